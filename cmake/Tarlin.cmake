@@ -1,0 +1,130 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt.
+function(tarlin_add_subdirs dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/${child} AND EXISTS ${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir}/${child} ${CMAKE_BINARY_DIR}/${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A shared library or plug-in named exactly NAME.so (no "lib" prefix), with only its
+# explicit exports visible and an RPATH of $ORIGIN so it finds its neighbours.
+#   tarlin_shared_library(NAME [DEST subfolder-of-dist] SOURCES ... [LIBS ...])
+function(tarlin_shared_library name)
+  cmake_parse_arguments(A "" "DEST" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  set(out ${TARLIN_DIST})
+  if(A_DEST)
+    set(out ${TARLIN_DIST}/${A_DEST})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${name}" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${out}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+  if(TARLIN_SANITIZE)
+    # Sanitizer runtimes are resolved by the main program.
+    target_link_options(${name} PRIVATE -Wl,--unresolved-symbols=ignore-all)
+  endif()
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
+# A program in the start folder (or a subfolder of it), finding libraries beside itself.
+#   tarlin_program(NAME [DEST subfolder] SOURCES ... [LIBS ...])
+function(tarlin_program name)
+  cmake_parse_arguments(A "" "DEST" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set(out ${TARLIN_DIST})
+  if(A_DEST)
+    set(out ${TARLIN_DIST}/${A_DEST})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
+# A test-only program, outside the start folder.
+#   tarlin_dev_program(NAME SOURCES ... [LIBS ...])
+function(tarlin_dev_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/devbin)
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
+if(TARLIN_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+# Builds just the tests that read outside input (and what they load), for the sanitizer run.
+add_custom_target(tarlin_input_tests)
+
+# A GoogleTest program whose cases CTest runs with the given labels.
+# Add the label "input" to tests that parse outside input: CI runs those under the sanitizers.
+#   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...])
+function(tarlin_test name)
+  if(NOT TARLIN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    TARLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARLIN_DIST_DIR="${TARLIN_DIST}"
+    TARLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  if("input" IN_LIST A_LABELS)
+    add_dependencies(tarlin_input_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+endfunction()
+
+# A Google Benchmark program under build/bench (not a test).
+#   tarlin_bench(NAME SOURCES ... [LIBS ...])
+function(tarlin_bench name)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    message(STATUS "Google Benchmark not found: ${name} is not built")
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    TARLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARLIN_DIST_DIR="${TARLIN_DIST}")
+endfunction()
+
+# A libFuzzer target, built only with -DTARLIN_FUZZ=ON and clang.
+#   tarlin_fuzzer(NAME SOURCES ... [LIBS ...])
+function(tarlin_fuzzer name)
+  if(NOT TARLIN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} ${CMAKE_DL_LIBS})
+endfunction()
