@@ -1,0 +1,1 @@
+int tarlin_core_anchor = 0;
