@@ -217,6 +217,15 @@ TEST_F(SimrunProgram, ReportsTheUnknownInstruction) {
   EXPECT_NE(r.out.find("message (kind 2): Unknown instruction\nend: instructions 1,"), std::string::npos) << r.out;
 }
 
+TEST_F(SimrunProgram, FreeRunIsStoppedFromAnotherThread) {
+  const std::string bin = (Dir / "loop.bin").string();
+  std::ofstream(bin, std::ios::binary) << std::string("\x02\x00\x03\x00", 4);  // INC; JMP 0
+  const Result r = Spawn({SIMRUN, TOY_PLUGIN, bin, "--free", "0.05", "--no-dump"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("free run: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("free run: 0 instructions"), std::string::npos) << r.out;
+}
+
 TEST_F(SimrunProgram, LoadsAndUnloadsWithoutLeaks) {
 #ifdef TARLIN_SANITIZED
   GTEST_SKIP() << "built with sanitizers: LeakSanitizer already checks the in-process tests";
