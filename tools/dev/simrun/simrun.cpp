@@ -239,6 +239,7 @@ int Run(const Options& o) {
     std::uint64_t value = 0;
     dev::CResourceData* r = eq == std::string::npos ? nullptr : simrun::FindResource(*cpu, set.substr(0, eq));
     if (r == nullptr || !ParseNumber(set.substr(eq + 1), value)) return finish(Fail("bad --set '" + set + "'"));
+    if (r->Count != 1) return finish(Fail(std::string("'") + r->Name + "' has several elements: load it from an image"));
     simrun::WriteValue(*r, value);
   }
 
