@@ -55,8 +55,17 @@ int main(int argc, char** argv) {
   if (inFd >= 0) posix_spawn_file_actions_adddup2(&actions, inFd, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  // This program ignores SIGPIPE; the command gets the default disposition back.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int spawnError = posix_spawnp(&pid, argv[3], &actions, nullptr, argv + 3, environ);
+  const int spawnError = posix_spawnp(&pid, argv[3], &actions, &attr, argv + 3, environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (inFd >= 0) close(inFd);

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ TEST_F(Redirect, ProgramPathWithBlankAndArgumentsArePassedExactly) {
   const RunResult r = Redir({"in.txt", "out.txt", tool.string(), "-x", "a \"b\" c", ""});
   EXPECT_EQ(r.out, "[-x][a \"b\" c][]\n");
   EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Redirect, TheCommandKeepsTheDefaultBrokenPipeSignal) {
+  const RunResult r = Redir({"in.txt", "out.txt", "/bin/grep", "SigIgn", "/proc/self/status"});
+  const auto tab = r.out.find('\t');
+  ASSERT_NE(tab, std::string::npos) << r.out;
+  const unsigned long long ignored = std::stoull(r.out.substr(tab + 1), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 TEST_F(Redirect, EmptyOutputLeavesAnEmptyFile) {
