@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "platform/export.h"
@@ -49,16 +50,19 @@ struct Model {
     Rebuild();
   }
 
-  uint32_t Cum(unsigned s) const {
+  // Returns cum(s) and counts one more s: freq[s], total and the odd nodes on the path from
+  // s's leaf to the root gain 1. cum(s) adds the right-hand siblings on that path, which are
+  // off the path and so unchanged by the update.
+  uint32_t CumAndUpdate(unsigned s) {
     uint32_t c = 1;
-    for (unsigned h = s + 256; h >= 2; h >>= 1) c += tree[h ^ 1];
-    return c;
-  }
-
-  void Update(unsigned s) {
+    for (unsigned h = s + 256; h >= 2; h >>= 1) {
+      c += tree[h ^ 1];
+      tree[h] += h & 1;
+    }
+    ++tree[1];
     ++freq[s];
-    for (unsigned h = s + 256; h >= 1; h >>= 1) tree[h] += h & 1;
     ++total;
+    return c;
   }
 };
 
@@ -206,8 +210,7 @@ class MatchFinder {
   std::unique_ptr<int32_t[]> child_;  // two children per position, indexed modulo the slots
 };
 
-// The coder state. Per thread: calls on one thread must not nest (a write callback must not
-// call back into the library), and the models are reset at the start of every call.
+// The coder state: one area for the whole library, reset at the start of every call.
 struct State {
   Model control;
   Model bytes;
@@ -250,10 +253,9 @@ struct State {
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
-    low += r * m.Cum(s);
-    range = r * m.freq[s];
+    low += r * m.CumAndUpdate(s);
+    range = r * (m.freq[s] - 1);
     Normalise();
-    m.Update(s);
   }
 
   void Literals(const uint8_t* data, int from, int to) {
@@ -276,7 +278,9 @@ struct State {
   }
 };
 
-thread_local State gState;
+State gState;
+// Calls from several threads take turns; a write callback must not call back into the library.
+std::mutex gStateLock;
 
 // The parse: greedy matches refined by lazy evaluation. Every position from 1 to size - 4
 // may start a match; a match found at p is kept unless the next position offers one at
@@ -356,7 +360,7 @@ struct Decoder {
 
   // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
   // outside every symbol's interval.
-  unsigned Decode(Model& m) {
+  [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
     const uint32_t x = (code - low) / r;
@@ -366,23 +370,47 @@ struct Decoder {
         return 0;
       }
     }
-    uint32_t v = x - 1;
-    uint32_t below = 0;  // sum of the frequencies of the symbols above the one found
-    unsigned n = 1;
-    while (n < 256) {
-      const unsigned right = 2 * n + 1;
-      const uint32_t t = m.tree[right];
-      if (t > v) {
-        n = right;
-      } else {
-        v -= t;
-        below += t;
-        n = 2 * n;
+    // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
+    // of the control model, the most frequent symbol there. Its path to the root has only
+    // even nodes below the root, so its update touches the root alone.
+    unsigned s;
+    uint32_t below;  // sum of the frequencies of the symbols above s
+    ++m.tree[1];
+    if (x >= m.total - m.freq[0]) {
+      s = 0;
+      below = m.total - 1 - m.freq[0];
+    } else {
+      // Descend from the root, two levels per step: the right-hand child holds the higher
+      // symbols, which lie lower on the scale. The odd nodes entered (the right-hand ones)
+      // take the update on the way down.
+      uint32_t v = x - 1;
+      below = 0;
+      unsigned n = 1;
+      for (int step = 0; step < 4; ++step) {
+        // Masks rather than branches: the path through the tree is data, not a pattern.
+        const uint32_t t = m.tree[2 * n + 1];
+        const uint32_t tRight = m.tree[4 * n + 3];
+        const uint32_t tLeft = m.tree[4 * n + 1];
+        const uint32_t right = uint32_t(t > v);
+        const uint32_t skip = t & (right - 1);
+        v -= skip;
+        below += skip;
+        m.tree[2 * n + 1] = t + right;
+        n = 2 * n + right;
+        const uint32_t t2 = tLeft ^ ((tLeft ^ tRight) & (0u - right));
+        const uint32_t right2 = uint32_t(t2 > v);
+        const uint32_t skip2 = t2 & (right2 - 1);
+        v -= skip2;
+        below += skip2;
+        m.tree[2 * n + 1] = t2 + right2;
+        n = 2 * n + right2;
       }
+      s = n - 256;
     }
-    const unsigned s = n - 256;
     low += r * (below + 1);
     range = r * m.freq[s];
+    ++m.freq[s];
+    ++m.total;
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;
@@ -392,7 +420,6 @@ struct Decoder {
       range <<= 8;
       low <<= 8;
     }
-    m.Update(s);
     return s;
   }
 
@@ -419,8 +446,18 @@ struct Decoder {
       }
       uint8_t* dst = out + pos;
       const uint8_t* src = dst - dist;
-      if (dist >= len) {
-        std::memcpy(dst, src, size_t(len));
+      if (dist >= 16 && (!Bounded || outSize - pos >= len + 15)) {
+        // Sixteen bytes at a time, each chunk reading only bytes written before it; the last
+        // chunk may run past the copy into space that later output overwrites.
+        if constexpr (Bounded) {
+          for (int i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
+        } else {
+          int i = 0;
+          for (; i + 16 <= len; i += 16) std::memcpy(dst + i, src + i, 16);
+          for (; i < len; ++i) dst[i] = src[i];
+        }
+      } else if (dist == 1) {
+        std::memset(dst, *src, size_t(len));
       } else {
         for (int i = 0; i < len; ++i) dst[i] = src[i];
       }
@@ -436,6 +473,7 @@ struct Decoder {
 }  // namespace
 
 TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc write) {
+  std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (size < 0) size = 0;
@@ -454,6 +492,7 @@ TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc w
 }
 
 TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
+  std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   st.Start();
   Decoder<false> dec{st.control, st.bytes, static_cast<const uint8_t*>(packed), nullptr};
@@ -462,6 +501,7 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
 
 TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {
   if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
+  std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);
