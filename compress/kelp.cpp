@@ -3,12 +3,17 @@
 #include "compress/kelp.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/export.h"
 
@@ -21,14 +26,53 @@ constexpr int kMaxMatch = 258;
 constexpr int kWindow = 65536;
 constexpr int kBlock = 4096;
 
+// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
+alignas(16) constexpr auto kFirstOnes = [] {
+  std::array<std::array<uint32_t, 16>, 17> t{};
+  for (int k = 0; k <= 16; ++k)
+    for (int j = 0; j < k; ++j) t[k][j] = 1;
+  return t;
+}();
+
+inline void AddToFirst(uint32_t* row, unsigned k) {
+#if defined(__SSE2__)
+  const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
+  auto* r = reinterpret_cast<__m128i*>(row);
+  for (int q = 0; q < 4; ++q) _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+#else
+  for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
+#endif
+}
+
+// Number of the 16 values of row (16-byte aligned) that are greater than v.
+inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi32(int(0x80000000u));  // unsigned order through signed compares
+  const __m128i vv = _mm_set1_epi32(int(v ^ 0x80000000u));
+  const auto* r = reinterpret_cast<const __m128i*>(row);
+  const __m128i c0 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 0), bias), vv);
+  const __m128i c1 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 1), bias), vv);
+  const __m128i c2 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 2), bias), vv);
+  const __m128i c3 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 3), bias), vv);
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+  return unsigned(std::popcount(unsigned(_mm_movemask_epi8(bytes))));
+#else
+  unsigned n = 0;
+  for (int j = 0; j < 16; ++j) n += row[j] > v;
+  return n;
+#endif
+}
+
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
-// cum(s) = 1 + the sum of freq[t] for t > s: symbol 255 lies lowest, [0, 1) is nobody's.
-// tree is a cumulative tree (root 1, children 2n and 2n + 1, leaves 256..511) in which only
-// odd nodes hold a value: the sum of the frequencies below them. Even nodes stay 0.
-struct Model {
+// cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
+// [0, 1) is nobody's. below(s) is kept in two levels over 16 groups of 16 symbols, so that it
+// is read in one step, found for a point of the scale with two 16-wide comparisons, and
+// updated with a few vector additions.
+struct alignas(16) Model {
+  uint32_t groupBelow[16];      // sum of freq over the groups after group g
+  uint32_t inGroup[16][16];     // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t tree[512];
-  uint32_t total;  // 1 + the sum of all freq
+  uint32_t total;               // 1 + the sum of all freq
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -37,12 +81,17 @@ struct Model {
   }
 
   void Rebuild() {
-    uint32_t sum[512];
-    for (int i = 0; i < 256; ++i) sum[256 + i] = freq[i];
-    for (int n = 255; n >= 1; --n) sum[n] = sum[2 * n] + sum[2 * n + 1];
-    tree[0] = 0;
-    for (int n = 1; n < 512; ++n) tree[n] = (n & 1) ? sum[n] : 0;
-    total = 1 + sum[1];
+    uint32_t after = 0;
+    for (int g = 15; g >= 0; --g) {
+      groupBelow[g] = after;
+      uint32_t inside = 0;
+      for (int i = 15; i >= 0; --i) {
+        inGroup[g][i] = inside;
+        inside += freq[16 * g + i];
+      }
+      after += inside;
+    }
+    total = 1 + after;
   }
 
   void Halve() {
@@ -50,19 +99,19 @@ struct Model {
     Rebuild();
   }
 
-  // Returns cum(s) and counts one more s: freq[s], total and the odd nodes on the path from
-  // s's leaf to the root gain 1. cum(s) adds the right-hand siblings on that path, which are
-  // off the path and so unchanged by the update.
-  uint32_t CumAndUpdate(unsigned s) {
-    uint32_t c = 1;
-    for (unsigned h = s + 256; h >= 2; h >>= 1) {
-      c += tree[h ^ 1];
-      tree[h] += h & 1;
-    }
-    ++tree[1];
+  uint32_t Below(unsigned s) const { return groupBelow[s >> 4] + inGroup[s >> 4][s & 15]; }
+
+  // The symbol whose interval holds 1 + v, for v < total - 1.
+  unsigned Find(uint32_t v) const {
+    const unsigned g = CountAbove(groupBelow, v);
+    return 16 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+  }
+
+  void Update(unsigned s) {
+    AddToFirst(groupBelow, s >> 4);
+    AddToFirst(inGroup[s >> 4], s & 15);
     ++freq[s];
     ++total;
-    return c;
   }
 };
 
@@ -253,9 +302,10 @@ struct State {
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
-    low += r * m.CumAndUpdate(s);
-    range = r * (m.freq[s] - 1);
+    low += r * (m.Below(s) + 1);
+    range = r * m.freq[s];
     Normalise();
+    m.Update(s);
   }
 
   void Literals(const uint8_t* data, int from, int to) {
@@ -371,46 +421,12 @@ struct Decoder {
       }
     }
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
-    // of the control model, the most frequent symbol there. Its path to the root has only
-    // even nodes below the root, so its update touches the root alone.
-    unsigned s;
-    uint32_t below;  // sum of the frequencies of the symbols above s
-    ++m.tree[1];
-    if (x >= m.total - m.freq[0]) {
-      s = 0;
-      below = m.total - 1 - m.freq[0];
-    } else {
-      // Descend from the root, two levels per step: the right-hand child holds the higher
-      // symbols, which lie lower on the scale. The odd nodes entered (the right-hand ones)
-      // take the update on the way down.
-      uint32_t v = x - 1;
-      below = 0;
-      unsigned n = 1;
-      for (int step = 0; step < 4; ++step) {
-        // Masks rather than branches: the path through the tree is data, not a pattern.
-        const uint32_t t = m.tree[2 * n + 1];
-        const uint32_t tRight = m.tree[4 * n + 3];
-        const uint32_t tLeft = m.tree[4 * n + 1];
-        const uint32_t right = uint32_t(t > v);
-        const uint32_t skip = t & (right - 1);
-        v -= skip;
-        below += skip;
-        m.tree[2 * n + 1] = t + right;
-        n = 2 * n + right;
-        const uint32_t t2 = tLeft ^ ((tLeft ^ tRight) & (0u - right));
-        const uint32_t right2 = uint32_t(t2 > v);
-        const uint32_t skip2 = t2 & (right2 - 1);
-        v -= skip2;
-        below += skip2;
-        m.tree[2 * n + 1] = t2 + right2;
-        n = 2 * n + right2;
-      }
-      s = n - 256;
-    }
+    // of the control model, the most frequent symbol there.
+    const unsigned s = x >= m.total - m.freq[0] ? 0 : m.Find(x - 1);
+    const uint32_t below = m.Below(s);
     low += r * (below + 1);
     range = r * m.freq[s];
-    ++m.freq[s];
-    ++m.total;
+    m.Update(s);
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;
