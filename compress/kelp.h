@@ -3,9 +3,9 @@
 // The stream carries no header, no length and no checksum: callers store the unpacked
 // length beside it and size the output from it.
 //
-// The coder state is kept per thread and reset by every call: calls on one thread must not
-// nest (a write callback must not call back into the library). Separate threads may pack
-// and unpack at the same time.
+// The library keeps one static coder state, reset by every call. Calls from several threads
+// take turns on it (each call holds a lock for its whole run), so a write callback must not
+// call back into the library: that call would wait for itself.
 #pragma once
 
 #include <cstddef>
