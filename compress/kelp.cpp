@@ -163,7 +163,7 @@ class MatchFinder {
     lastPos_ = -1;
     if (size < kMinMatch) return true;
     int bits = 10;
-    while (bits < 18 && (1 << bits) < size) ++bits;
+    while (bits < 16 && (1 << bits) < size) ++bits;
     hashShift_ = 32 - bits;
     int slots = 1;
     while (slots < size && slots < 2 * kWindow) slots <<= 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "compress/kelp.h"
 #include "compress/tests/kelp_reference.h"
@@ -312,6 +313,37 @@ TEST(KelpBounded, DamagedStreamsStayInBounds) {
     ASSERT_LE(n, cap);
     for (size_t k = size_t(cap); k < out.size(); ++k) ASSERT_EQ(out[k], 0x5A);
   }
+}
+
+// Threads take turns on the library's state: each gets the stream it would get alone.
+TEST(KelpLibrary, ThreadsTakeTurns) {
+  static thread_local Bytes mine;
+  auto collect = [](const void* block, int length) {
+    const auto* b = static_cast<const uint8_t*>(block);
+    mine.insert(mine.end(), b, b + length);
+    return 0;
+  };
+  std::vector<Bytes> inputs, expected;
+  for (uint32_t t = 0; t < 4; ++t) {
+    inputs.push_back(Concat({Random(20000, 20 + t, 8), SourceText()}));
+    expected.push_back(Compress(inputs.back()));
+  }
+  std::vector<int> failures(inputs.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < inputs.size(); ++t) {
+    threads.emplace_back([&, t] {
+      Bytes out(inputs[t].size());
+      for (int round = 0; round < 5; ++round) {
+        mine.clear();
+        KelpCompressData(inputs[t].data(), int(inputs[t].size()), collect);
+        if (mine != expected[t]) ++failures[t];
+        int n = KelpDeCompressBounded(mine.data(), int(mine.size()), out.data(), int(out.size()));
+        if (n != int(out.size()) || out != inputs[t]) ++failures[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(inputs.size(), 0));
 }
 
 TEST(KelpLibrary, ExportsItsFunctionsByName) {
