@@ -26,7 +26,7 @@ constexpr int kMaxMatch = 258;
 constexpr int kWindow = 65536;
 constexpr int kBlock = 4096;
 
-// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
+// kFirstOnes[k]: sixteen values, the first k of them 1 and the rest 0.
 alignas(16) constexpr auto kFirstOnes = [] {
   std::array<std::array<uint32_t, 16>, 17> t{};
   for (int k = 0; k <= 16; ++k)
@@ -34,11 +34,13 @@ alignas(16) constexpr auto kFirstOnes = [] {
   return t;
 }();
 
+// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
 inline void AddToFirst(uint32_t* row, unsigned k) {
 #if defined(__SSE2__)
   const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
   auto* r = reinterpret_cast<__m128i*>(row);
-  for (int q = 0; q < 4; ++q) _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+  for (int q = 0; q < 4; ++q)
+    _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
 #else
   for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
 #endif
@@ -69,10 +71,10 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 // is read in one step, found for a point of the scale with two 16-wide comparisons, and
 // updated with a few vector additions.
 struct alignas(16) Model {
-  uint32_t groupBelow[16];      // sum of freq over the groups after group g
-  uint32_t inGroup[16][16];     // sum of freq[16g + j] over j > i, within group g
+  uint32_t groupBelow[16];   // sum of freq over the groups after group g
+  uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t total;               // 1 + the sum of all freq
+  uint32_t total;  // 1 + the sum of all freq
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -116,7 +118,7 @@ struct alignas(16) Model {
 };
 
 struct Match {
-  int len = 0;   // 0 when there is no match of at least kMinMatch bytes
+  int len = 0;  // 0 when there is no match of at least kMinMatch bytes
   int dist = 0;
 };
 
@@ -515,7 +517,8 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   dec.Run(static_cast<uint8_t*>(out), 0);
 }
 
-TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {
+TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out,
+                                          int outSize) {
   if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
   std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;

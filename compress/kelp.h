@@ -28,7 +28,7 @@ void KelpDeCompressData(const void* packed, void* out);
 // Unpacks a stream of exactly packedSize bytes into out (outSize bytes at most).
 // Result: the number of bytes unpacked, or -1 when the stream is corrupt, ends early, has
 // bytes left over after its end, or would need more than outSize bytes of output.
-// Never reads or writes outside the two buffers and always returns.
+// Never reads or writes outside the two buffers and always returns. Bytes of out after the
+// unpacked ones (and all of out after a failure) hold no meaningful content.
 int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize);
-
 }

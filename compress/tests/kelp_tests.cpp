@@ -137,8 +137,8 @@ TEST(KelpStream, SameStreamAsChainWalk) {
       {"source text", SourceText()},
       {"pattern every five", PatternEveryFive(60000, 5)},
       {"zeros and repeats", zerosThenRepeat},
-      {"text repeated at 65536", Concat({SourceText(), Random(65536 - SourceText().size() % 65536, 6),
-                                         SourceText()})},
+      {"text repeated at 65536",
+       Concat({SourceText(), Random(65536 - SourceText().size() % 65536, 6), SourceText()})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,8 +193,9 @@ TEST(KelpStream, LazyEvaluation) {
   // the parse resumes after it, where the longest one is taken.
   Bytes chain = Str("abcd1bcdefg2cdefghij3defghijklm4efghijklmnop5#abcdefghijklmnopqrs");
   cmds = kelptest::ReadCommands(Compress(chain));
-  EXPECT_EQ(std::vector<Command>(cmds.end() - 6, cmds.end()),
-            (std::vector<Command>{Lit('#'), Copy(4, 46), Copy(12, 18), Lit('q'), Lit('r'), Lit('s')}));
+  EXPECT_EQ(
+      std::vector<Command>(cmds.end() - 6, cmds.end()),
+      (std::vector<Command>{Lit('#'), Copy(4, 46), Copy(12, 18), Lit('q'), Lit('r'), Lit('s')}));
 
   for (const Bytes* b : {&twoLonger, &oneLonger, &chain})
     EXPECT_EQ(Compress(*b), kelptest::ReferenceCompress(*b));
@@ -258,7 +259,8 @@ TEST(KelpBounded, RejectsTruncatedAndOverlongStreams) {
     ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(n), out.data(), int(out.size())), -1) << n;
   Bytes longer = stream;
   longer.push_back(0);
-  EXPECT_EQ(KelpDeCompressBounded(longer.data(), int(longer.size()), out.data(), int(out.size())), -1);
+  EXPECT_EQ(KelpDeCompressBounded(longer.data(), int(longer.size()), out.data(), int(out.size())),
+            -1);
   EXPECT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
             int(input.size()));
 }
