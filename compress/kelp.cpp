@@ -415,16 +415,19 @@ struct Decoder {
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
-    const uint32_t x = (code - low) / r;
+    const uint32_t offset = code - low;  // the symbol is the one whose interval holds offset / r
     if constexpr (Bounded) {
-      if (x == 0 || x >= m.total) {
+      // Below every symbol, or above all of them (r * total <= range, so no overflow).
+      if (offset < r || offset >= r * m.total) {
         bad = true;
         return 0;
       }
     }
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
-    // of the control model, the most frequent symbol there.
-    const unsigned s = x >= m.total - m.freq[0] ? 0 : m.Find(x - 1);
+    // of the control model, the most frequent symbol there, and is recognised with a
+    // multiplication instead of a second division.
+    const uint32_t zeroStart = m.total - m.freq[0];
+    const unsigned s = offset >= r * zeroStart ? 0 : m.Find(offset / r - 1);
     const uint32_t below = m.Below(s);
     low += r * (below + 1);
     range = r * m.freq[s];
