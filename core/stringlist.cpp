@@ -153,7 +153,16 @@ std::string CStrings::GetText(std::string_view lineEnd) const {
 }
 
 void CStrings::LoadLines(std::string_view text, const std::string& where) {
-  CUpdateGuard guard(*this);
+  try {
+    CUpdateGuard guard(*this);
+    AddText(text, where);
+  } catch (const EStringListLineError& e) {
+    // Raised when the end of the update turned the lines into the list's own data.
+    throw EStringListError(where + ":" + std::to_string(e.Line) + ": " + e.what());
+  }
+}
+
+void CStrings::AddText(std::string_view text, const std::string& where) {
   Clear();
   size_t pos = 0;
   int lineNo = 0;

@@ -2,6 +2,7 @@
 // and the stored list. Headless; texts are UTF-8 byte strings.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,7 @@ protected:
   void Changed();
   // Adds the lines of a text, one by one through Add; where names the text in error messages.
   void LoadLines(std::string_view text, const std::string& where);
+  void AddText(std::string_view text, const std::string& where);
   void CheckIndex(int index, int limit) const;
 
 private:
@@ -94,16 +96,35 @@ private:
   bool FCaseSensitive = false;
 };
 
-// Keeps an update of a list open for the lifetime of the guard.
+// A malformed line found while lines are turned into a list's own data; Line counts from 1.
+class EStringListLineError : public EStringListError {
+public:
+  EStringListLineError(int line, const std::string& message)
+      : EStringListError(message), Line(line) {}
+  int Line;
+};
+
+// Keeps an update of a list open for the lifetime of the guard. The end of an update may
+// raise (a list that parses its lines then); while another error unwinds, that one is dropped.
 class CUpdateGuard {
 public:
-  explicit CUpdateGuard(CStrings& list) : FList(list) { FList.BeginUpdate(); }
-  ~CUpdateGuard() { FList.EndUpdate(); }
+  explicit CUpdateGuard(CStrings& list)
+      : FList(list), FUncaught(std::uncaught_exceptions()) { FList.BeginUpdate(); }
+  ~CUpdateGuard() noexcept(false) {
+    if (std::uncaught_exceptions() > FUncaught) {
+      try {
+        FList.EndUpdate();
+      } catch (...) {
+      }
+    } else
+      FList.EndUpdate();
+  }
   CUpdateGuard(const CUpdateGuard&) = delete;
   CUpdateGuard& operator=(const CUpdateGuard&) = delete;
 
 private:
   CStrings& FList;
+  int FUncaught;
 };
 
 // The stored list: lines with an object pointer each (not owned).
