@@ -1,6 +1,7 @@
 // One-line text forms used by the list classes: tree lines, index entries, assignments.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
@@ -70,6 +71,25 @@ inline bool StringToAssign(const std::string& text, std::string& left, std::stri
 inline std::string GetFileName(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace textform_detail
+
+namespace textform_detail {
+
+inline int CountEqu(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size()), i = 0;
+  while (i < n && a[i] == b[i])
+    ++i;
+  return static_cast<int>(i);
+}
+
+inline int CountEquIC(const std::string& a, const std::string& b) {
+  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  size_t n = std::min(a.size(), b.size()), i = 0;
+  while (i < n && up(a[i]) == up(b[i]))
+    ++i;
+  return static_cast<int>(i);
 }
 
 }  // namespace textform_detail
