@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/stringlist.h"
 
 namespace {
@@ -45,9 +46,16 @@ uint32_t ParseHex(const std::string& text) {
 void FillFromStat(const struct stat& st, const std::string& name, CFindData& data) {
   data.Name = name;
   bool dir = S_ISDIR(st.st_mode);
-  data.Attributes = dir ? faDirectory : faArchive;
-  if (!name.empty() && name[0] == '.')
-    data.Attributes |= faHidden;
+  // The same bits as the file lists of paths.h give.
+  uint32_t a = dir ? uint32_t(faDirectory) : 0u;
+  if (name.size() > 1 && name[0] == '.' && name != "..")
+    a |= faHidden;
+  if (!dir) {
+    if (!(st.st_mode & S_IWUSR))
+      a |= faReadOnly;
+    a = a == 0 ? faArchive | faNormal : a | faArchive;
+  }
+  data.Attributes = a;
   data.Size = dir ? 0 : static_cast<uint64_t>(st.st_size);
   data.WriteTime = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
@@ -57,6 +65,7 @@ struct CScan {
   const CScanVisitor& Visitor;
   std::set<std::pair<dev_t, ino_t>> Visited;
 
+  // dir is the folder to list (absolute), path the caller's name of it with a trailing "/".
   void List(const std::string& dir, const std::string& path, int level) {
     DIR* d = opendir(dir.c_str());
     if (!d)
@@ -66,16 +75,16 @@ struct CScan {
       std::string name = e->d_name;
       if (name == "." || name == "..")
         continue;
-      std::string full = path.empty() ? name : path + name;
+      std::string full = dir + "/" + name;
       struct stat st;
       if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
         continue;
       CFindData data;
       FillFromStat(st, name, data);
       if (S_ISDIR(st.st_mode))
-        folders.emplace_back(full, std::move(data));
+        folders.emplace_back(std::move(full), std::move(data));
       else if (MatchesMask(name, Mask))
-        files.emplace_back(full, std::move(data));
+        files.emplace_back(std::move(full), std::move(data));
     }
     closedir(d);
     auto byName = [](const auto& a, const auto& b) {
@@ -90,7 +99,7 @@ struct CScan {
       struct stat st;
       if (stat(full.c_str(), &st) != 0 || !Visited.insert({st.st_dev, st.st_ino}).second)
         continue;
-      List(full, full + "/", level + 1);
+      List(full, path + data.Name + "/", level + 1);
     }
     for (const auto& [full, data] : files)
       Visitor(path, data, level);
@@ -106,7 +115,7 @@ uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds) {
 
 bool GetFindData(const std::string& path, CFindData& data) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0)
+  if (stat(ExpandFileName(path).c_str(), &st) != 0)
     return false;
   std::string name = path;
   while (name.size() > 1 && name.back() == '/')
@@ -150,7 +159,8 @@ void ScanFolder(const std::string& folder, const std::string& mask, const CScanV
   std::string path = folder;
   if (!path.empty() && path.back() != '/')
     path += '/';
-  std::string dir = folder.empty() ? "." : folder;
+  // Relative names are taken against the current folder of relative operations.
+  std::string dir = folder.empty() ? GetCurrentDir() : ExpandFileName(folder);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return;

@@ -5,19 +5,13 @@
 #include <functional>
 #include <string>
 
-class CStrings;
+#include "core/paths.h"  // the fa... attribute bits
 
-// File attribute bits as the stored trees and caches use them.
-enum : uint32_t {
-  faReadOnly = 0x01,
-  faHidden = 0x02,
-  faDirectory = 0x10,
-  faArchive = 0x20,
-};
+class CStrings;
 
 // What a folder listing tells about one entry.
 struct CFindData {
-  uint32_t Attributes = 0;  // faDirectory for folders, faArchive for files, faHidden for dot names
+  uint32_t Attributes = 0;  // fa... bits as the file lists of paths.h report them
   uint64_t Size = 0;        // 0 for folders
   uint64_t WriteTime = 0;   // last write: 100-ns intervals since 1601-01-01 UTC
   std::string Name;         // the entry's name without its folder

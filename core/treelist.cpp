@@ -5,9 +5,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/textforms_local.h"
 
-using namespace textform_detail;
+using textform_detail::FileAttrToString;
+using textform_detail::IndexFileToString;
+using textform_detail::StringToFileAttr;
+using textform_detail::StringToIndexFile;
 
 namespace {
 
@@ -340,11 +344,11 @@ CTreeList::CNodeInfo* CTreeList::AddFolder(const std::string& name, int level, u
 }
 
 CTreeList::CNodeInfo* CTreeList::AddFile(const std::string& file, int level, uint32_t attributes) {
-  return AddNode(GetFileName(file), file, level, attributes);
+  return AddNode(GetFileName(CorrectFilePath(file)), file, level, attributes);
 }
 
 int CTreeList::AddFile(const std::string& parentPath, const std::string& file, uint32_t attributes) {
-  return AddNode(parentPath, GetFileName(file), file, attributes);
+  return AddNode(parentPath, GetFileName(CorrectFilePath(file)), file, attributes);
 }
 
 void CTreeList::DelNode(CNodeInfo* node) {
@@ -450,7 +454,7 @@ void CTreeList::GetFiles(const std::string& path, CStrings& list) const {
     CPending p = std::move(pending.back());
     pending.pop_back();
     list.Add("<" + p.Prefix + p.Node->Name + ">");
-    writeFiles(p.Node, p.Prefix + p.Node->Name + "\\", pending);
+    writeFiles(p.Node, p.Prefix + p.Node->Name + "/", pending);
   }
 }
 
@@ -469,15 +473,8 @@ void CTreeList::SetFiles(const std::string& path, const CStrings& list) {
   for (int i = 0; i < n; ++i) {
     std::string line = list.Get(i);
     if (line.size() >= 2 && line.front() == '<' && line.back() == '>') {
-      std::string inner = line.substr(1, line.size() - 2);
-      int separators = 0;
-      size_t last = std::string::npos;
-      for (size_t k = 0; k < inner.size(); ++k)
-        if (IsSeparator(inner[k])) {
-          ++separators;
-          last = k;
-        }
-      std::string name = last == std::string::npos ? inner : inner.substr(last + 1);
+      int separators;
+      std::string name = GetFileName(CorrectFilePath(line.substr(1, line.size() - 2)), separators);
       AddFolder(name, level + 1 + separators, DefFolderAttrs);
       fileLevel = level + 2 + separators;
     } else

@@ -73,7 +73,8 @@ public:
   void ForEach(uint32_t wanted, uint32_t skipped, const CNodeMethod& method, CNodeInfo* start = nullptr);
   // The non-empty file values of the path's node and every node below it, each once.
   void GetItems(const std::string& path, CStrings& list) const;
-  // The flat file list of the path's subtree: file values and "<folder path>" lines.
+  // The flat file list of the path's subtree: file values and "<folder path>" lines
+  // (folder names joined by "/"; "\" is accepted when reading).
   void GetFiles(const std::string& path, CStrings& list) const;
   // Replaces the children of the path's node by a flat file list.
   void SetFiles(const std::string& path, const CStrings& list);

@@ -88,7 +88,7 @@ TEST(FileStamp, RealFilesIncludingOneOver4GiB) {
   CFindData d;
   ASSERT_TRUE(GetFindData(big, d));
   EXPECT_EQ(d.Name, "big.bin");
-  EXPECT_EQ(d.Attributes, faArchive);
+  EXPECT_EQ(d.Attributes, faArchive | faNormal);
   CStringList stamp;
   AddFileStamp(stamp, d);
   EXPECT_EQ(stamp.Get(0), "00000001");

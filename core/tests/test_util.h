@@ -22,6 +22,7 @@ public:
   const std::string& Path() const { return FPath; }
   std::string File(const std::string& name) const { return FPath + "/" + name; }
   void Write(const std::string& name, const std::string& data) const {
+    std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
     std::ofstream(File(name), std::ios::binary) << data;
   }
   std::string Read(const std::string& name) const {

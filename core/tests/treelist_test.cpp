@@ -97,7 +97,7 @@ TEST(TreeList, FileListRoundTrip) {
   tree.AddFile("N\\D\\E", "f4", 0);
   CStringList files;
   tree.GetFiles("N", files);
-  EXPECT_EQ(files.ToVector(), (Lines{"f1", "f2", "<D>", "sub/f3", "<D\\E>", "f4"}));
+  EXPECT_EQ(files.ToVector(), (Lines{"f1", "f2", "<D>", "sub/f3", "<D/E>", "f4"}));
 
   CTreeList rebuilt(0x10, 0x20);
   rebuilt.AddFolder("N", 0, 0x10);
@@ -108,6 +108,9 @@ TEST(TreeList, FileListRoundTrip) {
   CStringList again;
   rebuilt.GetFiles("N", again);
   EXPECT_TRUE(again.Equals(files));
+  CStringList stored{"<D>", "x", "<D\\E>", "y"};  // folder lines written with "\" still nest
+  rebuilt.SetFiles("Other", stored);
+  EXPECT_EQ(rebuilt.GetNode("Other\\D\\E\\y")->Level, 3);
 
   CStringList items;
   tree.AddFile("N\\D", "f1", 0);  // the same file twice is listed once
@@ -154,8 +157,8 @@ TEST(TreeList, LoadTreeFromFolder) {
   CTreeList tree;
   tree.LoadTree(dir.File("p"), "*.asm");
   std::string base = dir.File("p") + "/";
-  EXPECT_EQ(tree.ToVector(), (Lines{"16<0>src | " + base + "src", "32<1>m.asm | " + base + "src/m.asm",
-                                    "32<0>a.asm | " + base + "a.asm"}));
+  EXPECT_EQ(tree.ToVector(), (Lines{"16<0>src | " + base + "src", "160<1>m.asm | " + base + "src/m.asm",
+                                    "160<0>a.asm | " + base + "a.asm"}));
   int entries = 0;
   tree.OnAddFile = [&](const std::string&, const CFindData&, int) { return ++entries, false; };
   tree.LoadTree(dir.File("p"), "*.asm");
