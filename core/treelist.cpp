@@ -122,6 +122,8 @@ void CTreeList::TreeChanged() {
 }
 
 CTreeList::CNodeInfo* CTreeList::FindParent(CNodeInfo* from, int level) const {
+  if (level < 0)
+    return nullptr;
   CNodeInfo* node = from;
   while (node->Level < level - 1 && node->LastChild)
     node = node->LastChild;

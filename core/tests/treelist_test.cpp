@@ -27,6 +27,8 @@ TEST(TreeList, LinesBuildTheTreeAndReadBack) {
   EXPECT_EQ(tree.GetNode(""), tree.Root());
   EXPECT_EQ(tree.GetNode("A\\\\B"), tree.GetNode("A"));  // an empty name ends the walk
   EXPECT_EQ(tree.Add("<2>X"), -1);                          // no level-1 node on the last path
+  EXPECT_EQ(tree.Add("<-1>X"), -1);
+  EXPECT_EQ(tree.Add("<-2147483648>X"), -1);
   EXPECT_EQ(tree.GetCount(), 3);
   EXPECT_EQ(tree.Add("<1>D"), 3);
   EXPECT_EQ(tree.GetNode(3)->Parent, tree.GetNode("C"));
