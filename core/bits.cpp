@@ -1,0 +1,147 @@
+#include "core/bits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A position in an element array's bit stream as a raw bit address, with the bits
+// left in the current element (unlimited for widths without padding).
+struct Cursor {
+  size_t pos;          // raw bit address: byte * 8 + bit
+  unsigned left;       // bits left in the current element
+  unsigned width;      // element width
+  unsigned padding;    // padding bits behind each element
+};
+
+constexpr unsigned kUnlimited = ~0u;
+
+Cursor Start(unsigned first, unsigned width) {
+  if (width == 0 || width % 8 == 0) return {first, kUnlimited, width, 0};
+  const unsigned stride = (width + 7) / 8 * 8;
+  return {size_t(first / width) * stride + first % width, width - first % width, width, stride - width};
+}
+
+void Advance(Cursor& c, unsigned t) {
+  c.pos += t;
+  if (c.left == kUnlimited) return;
+  c.left -= t;
+  if (c.left == 0) {
+    c.pos += c.padding;
+    c.left = c.width;
+  }
+}
+
+// Reads t (at most 57) bits at a raw bit address, touching only the bytes that hold them.
+inline uint64_t Load(const uint8_t* p, size_t pos, unsigned t) {
+  const uint8_t* b = p + (pos >> 3);
+  const unsigned shift = unsigned(pos & 7);
+  const unsigned bytes = (shift + t + 7) >> 3;
+  uint64_t v = 0;
+  if (bytes == 8) {
+    std::memcpy(&v, b, 8);   // little-endian host
+  } else {
+    for (unsigned k = 0; k < bytes; ++k) v |= uint64_t(b[k]) << (8 * k);
+  }
+  return (v >> shift) & ((uint64_t(1) << t) - 1);
+}
+
+inline void Store(uint8_t* p, size_t pos, unsigned t, uint64_t value) {
+  uint8_t* b = p + (pos >> 3);
+  const unsigned shift = unsigned(pos & 7);
+  const unsigned bytes = (shift + t + 7) >> 3;
+  const uint64_t mask = ((uint64_t(1) << t) - 1) << shift;
+  uint64_t v = 0;
+  if (bytes == 8) {
+    std::memcpy(&v, b, 8);
+    v = (v & ~mask) | (value << shift);
+    std::memcpy(b, &v, 8);
+    return;
+  }
+  for (unsigned k = 0; k < bytes; ++k) v |= uint64_t(b[k]) << (8 * k);
+  v = (v & ~mask) | (value << shift);
+  for (unsigned k = 0; k < bytes; ++k) b[k] = uint8_t(v >> (8 * k));
+}
+
+}  // namespace
+
+void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, unsigned db, unsigned dw,
+                       unsigned count) {
+  if (count == 0) return;
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  Cursor sc = Start(sb, sw), dc = Start(db, dw);
+  // Runs of whole bytes on both sides without padding are plain byte copies.
+  if (sc.left == kUnlimited && dc.left == kUnlimited && (sc.pos & 7) == 0 && (dc.pos & 7) == 0 && count >= 8) {
+    const size_t bytes = count / 8;
+    std::memmove(d + dc.pos / 8, s + sc.pos / 8, bytes);
+    sc.pos += bytes * 8;
+    dc.pos += bytes * 8;
+    count -= unsigned(bytes * 8);
+  }
+  while (count) {
+    unsigned t = std::min({count, sc.left, dc.left, 56u});
+    Store(d, dc.pos, t, Load(s, sc.pos, t));
+    count -= t;
+    Advance(sc, t);
+    Advance(dc, t);
+  }
+}
+
+void SwapWords(void* data, unsigned count, unsigned width) {
+  uint8_t* p = static_cast<uint8_t*>(data);
+  std::reverse(p, p + size_t(count) * ((width + 7) / 8));
+}
+
+const void* SwapWords(const void* src, void* dst, unsigned count, unsigned width) {
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  const size_t n = size_t(count) * ((width + 7) / 8);
+  std::reverse_copy(s, s + n, static_cast<uint8_t*>(dst));
+  return s + n;
+}
+
+void WordsCopy(void* dst, const void* src, unsigned first, unsigned count, unsigned width) {
+  const size_t size = (width + 7) / 8;
+  std::memmove(dst, static_cast<const uint8_t*>(src) + first * size, count * size);
+}
+
+void WordsCopy(void* dst, unsigned first, const void* src, unsigned count, unsigned width) {
+  const size_t size = (width + 7) / 8;
+  std::memmove(static_cast<uint8_t*>(dst) + first * size, src, count * size);
+}
+
+bool CompareData(const void* a, const void* b, size_t size, int, CCompareType compare) {
+  const int r = size ? std::memcmp(a, b, size) : 0;
+  switch (compare) {
+    case ctEqual: return r == 0;
+    case ctNotEqual: return r != 0;
+    case ctLessEqual: return r <= 0;
+    case ctLess: return r < 0;
+    case ctGreaterEqual: return r >= 0;
+    case ctGreater: return r > 0;
+    default: return false;
+  }
+}
+
+uint8_t ContactToVal(uint32_t c) {
+  const uint8_t b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16), b3 = uint8_t(c >> 24);
+  return uint8_t((~b1 & b2) | b3);
+}
+
+uint32_t ContactToPin(uint32_t c) {
+  const uint8_t b0 = uint8_t(c), b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16), b3 = uint8_t(c >> 24);
+  const uint8_t levels = uint8_t((~b1 & b2) | b3);
+  const uint8_t states = uint8_t(~((b0 ^ b2) | (b1 ^ b3)));
+  return (c & 0xFFFF0000u) | uint32_t(states) << 8 | levels;
+}
+
+uint32_t PinToContactOZ(uint16_t pin) {
+  const uint8_t a = uint8_t(pin), s = uint8_t(pin >> 8);
+  const uint8_t low = uint8_t(~(a ^ s)), high = uint8_t(a | s);
+  return uint32_t(low) | uint32_t(low) << 8 | uint32_t(high) << 16 | uint32_t(high) << 24;
+}
+
+uint32_t ValToContactOD(uint8_t v) {
+  const uint8_t n = uint8_t(~v);
+  return uint32_t(n) | uint32_t(n) << 8 | uint32_t(v) << 16 | uint32_t(v) << 24;
+}
