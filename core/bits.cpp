@@ -19,10 +19,11 @@ constexpr unsigned kUnlimited = ~0u;
 Cursor Start(unsigned first, unsigned width) {
   if (width == 0 || width % 8 == 0) return {first, kUnlimited, width, 0};
   const unsigned stride = (width + 7) / 8 * 8;
+  if (first < width) return {first, width - first, width, stride - width};
   return {size_t(first / width) * stride + first % width, width - first % width, width, stride - width};
 }
 
-void Advance(Cursor& c, unsigned t) {
+inline void Advance(Cursor& c, unsigned t) {
   c.pos += t;
   if (c.left == kUnlimited) return;
   c.left -= t;
@@ -32,17 +33,44 @@ void Advance(Cursor& c, unsigned t) {
   }
 }
 
-// Reads t (at most 57) bits at a raw bit address, touching only the bytes that hold them.
-inline uint64_t Load(const uint8_t* p, size_t pos, unsigned t) {
-  const uint8_t* b = p + (pos >> 3);
-  const unsigned shift = unsigned(pos & 7);
-  const unsigned bytes = (shift + t + 7) >> 3;
-  uint64_t v = 0;
-  if (bytes == 8) {
-    std::memcpy(&v, b, 8);   // little-endian host
-  } else {
-    for (unsigned k = 0; k < bytes; ++k) v |= uint64_t(b[k]) << (8 * k);
+// Reads exactly n (1..8) bytes as a little-endian number.
+inline uint64_t LoadBytes(const uint8_t* b, unsigned n) {
+  uint32_t lo = 0, mid = 0;
+  uint8_t top = 0;
+  switch (n) {
+    case 1: return b[0];
+    case 2: { uint16_t x; std::memcpy(&x, b, 2); return x; }
+    case 3: { uint16_t x; std::memcpy(&x, b, 2); return x | uint32_t(b[2]) << 16; }
+    case 4: std::memcpy(&lo, b, 4); return lo;
+    case 5: std::memcpy(&lo, b, 4); return lo | uint64_t(b[4]) << 32;
+    case 6: { uint16_t x; std::memcpy(&lo, b, 4); std::memcpy(&x, b + 4, 2); return lo | uint64_t(x) << 32; }
+    case 7: {
+      uint16_t x;
+      std::memcpy(&lo, b, 4);
+      std::memcpy(&x, b + 4, 2);
+      top = b[6];
+      mid = x;
+      return lo | uint64_t(mid) << 32 | uint64_t(top) << 48;
+    }
+    default: { uint64_t x; std::memcpy(&x, b, 8); return x; }
   }
+}
+
+inline void StoreBytes(uint8_t* b, unsigned n, uint64_t v) {
+  switch (n) {
+    case 1: b[0] = uint8_t(v); return;
+    case 2: { const uint16_t x = uint16_t(v); std::memcpy(b, &x, 2); return; }
+    case 4: { const uint32_t x = uint32_t(v); std::memcpy(b, &x, 4); return; }
+    case 8: std::memcpy(b, &v, 8); return;
+    default:
+      for (unsigned k = 0; k < n; ++k) b[k] = uint8_t(v >> (8 * k));
+  }
+}
+
+// Reads t (at most 56) bits at a raw bit address, touching only the bytes that hold them.
+inline uint64_t Load(const uint8_t* p, size_t pos, unsigned t) {
+  const unsigned shift = unsigned(pos & 7);
+  const uint64_t v = LoadBytes(p + (pos >> 3), (shift + t + 7) >> 3);
   return (v >> shift) & ((uint64_t(1) << t) - 1);
 }
 
@@ -51,16 +79,7 @@ inline void Store(uint8_t* p, size_t pos, unsigned t, uint64_t value) {
   const unsigned shift = unsigned(pos & 7);
   const unsigned bytes = (shift + t + 7) >> 3;
   const uint64_t mask = ((uint64_t(1) << t) - 1) << shift;
-  uint64_t v = 0;
-  if (bytes == 8) {
-    std::memcpy(&v, b, 8);
-    v = (v & ~mask) | (value << shift);
-    std::memcpy(b, &v, 8);
-    return;
-  }
-  for (unsigned k = 0; k < bytes; ++k) v |= uint64_t(b[k]) << (8 * k);
-  v = (v & ~mask) | (value << shift);
-  for (unsigned k = 0; k < bytes; ++k) b[k] = uint8_t(v >> (8 * k));
+  StoreBytes(b, bytes, (LoadBytes(b, bytes) & ~mask) | (value << shift));
 }
 
 }  // namespace
@@ -78,6 +97,17 @@ void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, uns
     sc.pos += bytes * 8;
     dc.pos += bytes * 8;
     count -= unsigned(bytes * 8);
+  }
+  if (sc.left == kUnlimited && dc.left == kUnlimited) {
+    // Neither side has padding: the stream is contiguous on both.
+    while (count) {
+      const unsigned t = count < 56 ? count : 56;
+      Store(d, dc.pos, t, Load(s, sc.pos, t));
+      count -= t;
+      sc.pos += t;
+      dc.pos += t;
+    }
+    return;
   }
   while (count) {
     unsigned t = std::min({count, sc.left, dc.left, 56u});
