@@ -237,6 +237,20 @@ TEST(Formats, WriterReaderRoundTrips) {
   }
 }
 
+TEST(Formats, PinWordsRoundTrip) {
+  for (int count = 1; count <= 8; ++count)
+    for (unsigned word = 0; word < 0x10000; ++word) {
+      const unsigned mask = (1u << count) - 1;
+      const uint16_t pin = uint16_t(word & (mask | mask << 8));
+      char field[9] = {};
+      WritePin(field, &pin, count);
+      uint16_t back = 0xFFFF;
+      const char* cur = field;
+      ASSERT_EQ(ReadPin(&back, count, &cur), count);
+      ASSERT_EQ(back, pin) << field;
+    }
+}
+
 TEST(Formats, ListsAndValues) {
   std::vector<int> numbers;
   std::vector<uint32_t> attributes;
