@@ -1,6 +1,8 @@
 #include "core/formats.h"
 
 #include <array>
+#include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,36 @@ void WriteHexClipped(char* field, int width, const void* value, int bits) {
     FillZeros(field, width - digits);
     std::memcpy(field + width - digits, temp, size_t(digits));
   }
+}
+
+// "%+e" without the C locale's say in it: the stored and shown texts always use ".".
+template <class T>
+int FormatExp(char* buf, size_t size, T v) {
+  char* p = buf;
+  if (!std::signbit(v)) *p++ = '+';
+  const auto r = std::to_chars(p, buf + size, v, std::chars_format::scientific, 6);
+  return r.ec == std::errc() ? int(r.ptr - buf) : 0;
+}
+
+// The number at the start of a text as the C library reads it (blanks, an optional
+// sign, digits, "inf", "nan"), but always with "." as the decimal point; 0 when none.
+template <class T>
+T ParseFloat(const char* s) {
+  while (*s == ' ' || *s == '\t') ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  if (*s == '+' || *s == '-') return T(0);
+  T v = 0;
+  const auto r = std::from_chars(s, s + std::strlen(s), v);
+  if (r.ec == std::errc::invalid_argument) return T(0);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Overflow gives infinity and underflow zero, as the C library does.
+    const std::string_view number(s, size_t(r.ptr - s));
+    const size_t e = number.find_first_of("eE");
+    const bool underflow = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+    v = underflow ? T(0) : std::numeric_limits<T>::infinity();
+  }
+  return negative ? -v : v;
 }
 
 void WriteChrCommon(char* field, int count, const void* value, int bits, bool hint) {
@@ -193,19 +225,19 @@ void WriteFlt(char* field, const void* value, int bits) {
     case 32: {
       float f;
       std::memcpy(&f, value, 4);
-      n = std::snprintf(buf, sizeof buf, "%+e", double(f));
+      n = FormatExp(buf, sizeof buf, f);
       width = 13;
       break;
     }
     case 64: {
       double d;
       std::memcpy(&d, value, 8);
-      n = std::snprintf(buf, sizeof buf, "%+e", d);
+      n = FormatExp(buf, sizeof buf, d);
       width = 14;
       break;
     }
     case 80:
-      n = std::snprintf(buf, sizeof buf, "%+Le", ExtendedToLongDouble(static_cast<const uint8_t*>(value)));
+      n = FormatExp(buf, sizeof buf, ExtendedToLongDouble(static_cast<const uint8_t*>(value)));
       width = 15;
       break;
     default:
@@ -404,17 +436,17 @@ int ReadFlt(void* target, int size, const char** cursor) {
   const char* s = *cursor;
   switch (size) {
     case 4: {
-      const float f = std::strtof(s, nullptr);
+      const float f = ParseFloat<float>(s);
       std::memcpy(target, &f, 4);
       break;
     }
     case 8: {
-      const double d = std::strtod(s, nullptr);
+      const double d = ParseFloat<double>(s);
       std::memcpy(target, &d, 8);
       break;
     }
     case 10:
-      LongDoubleToExtended(std::strtold(s, nullptr), static_cast<uint8_t*>(target));
+      LongDoubleToExtended(ParseFloat<long double>(s), static_cast<uint8_t*>(target));
       break;
     default:
       break;

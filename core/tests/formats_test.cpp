@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <clocale>
 #include <cstring>
 #include <random>
 #include <string>
@@ -70,6 +71,24 @@ TEST(Formats, WriteSym) {
   EXPECT_EQ(Field(2, [&](char* f) { WriteSym(f, 2, text, 16, 256, false, false); }), "ok");
 }
 
+TEST(Formats, FloatTextsIgnoreTheLocale) {
+  // A program that takes its locale from the environment may have "," as the decimal
+  // point; stored and shown values keep ".".
+  const char* old = setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  const double d = 1.5;
+  char field[14];
+  WriteFlt(field, &d, 64);
+  EXPECT_EQ(std::string(field, 14), "+1.500000e+000");
+  const char* cur = "2.25";
+  double out = 0;
+  ReadFlt(&out, 8, &cur);
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(out, 2.25);
+}
+
 TEST(Formats, Floats) {
   const float f = 1.5f;
   const double d = 1.5, big = -2.5e300;
@@ -106,6 +125,16 @@ TEST(Formats, Floats) {
   uint8_t eo[10];
   ReadFlt(eo, 10, &cursor);
   EXPECT_EQ(ExtendedToLongDouble(eo), 2500.0L);
+  struct R {
+    const char* text;
+    double value;
+  } reads[] = {{" -1.5", -1.5}, {"+2", 2.0}, {"1e999", 1.0 / 0.0}, {"-1e999", -1.0 / 0.0}, {"1e-999", 0.0},
+               {"x", 0.0}, {"", 0.0}, {"--1", 0.0}, {"3,5", 3.0}};
+  for (const R& r : reads) {
+    const char* cur = r.text;
+    ReadFlt(&out, 8, &cur);
+    EXPECT_EQ(out, r.value) << r.text;
+  }
 }
 
 TEST(Formats, NumberReaders) {
