@@ -89,6 +89,14 @@ void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, uns
   if (count == 0) return;
   const uint8_t* s = static_cast<const uint8_t*>(src);
   uint8_t* d = static_cast<uint8_t*>(dst);
+  // The most common access: a few bits inside one byte on each side (pins, flags).
+  if (((sw | dw) & 7) == 0 && (sb & 7) + count <= 8 && (db & 7) + count <= 8) {
+    const unsigned mask = (1u << count) - 1;
+    const unsigned v = (unsigned(s[sb >> 3]) >> (sb & 7)) & mask;
+    uint8_t& out = d[db >> 3];
+    out = uint8_t((out & ~(mask << (db & 7))) | (v << (db & 7)));
+    return;
+  }
   Cursor sc = Start(sb, sw), dc = Start(db, dw);
   // Runs of whole bytes on both sides without padding are plain byte copies.
   if (sc.left == kUnlimited && dc.left == kUnlimited && (sc.pos & 7) == 0 && (dc.pos & 7) == 0 && count >= 8) {
@@ -110,7 +118,9 @@ void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, uns
     return;
   }
   while (count) {
-    unsigned t = std::min({count, sc.left, dc.left, 56u});
+    unsigned t = count < 56 ? count : 56;
+    if (sc.left < t) t = sc.left;
+    if (dc.left < t) t = dc.left;
     Store(d, dc.pos, t, Load(s, sc.pos, t));
     count -= t;
     Advance(sc, t);
