@@ -629,7 +629,9 @@ std::string CProject::FindProgram(const std::string& name) const {
 void CProject::DeleteByMasks(const CTextList& masks) {
   for (const auto& item : masks) {
     const std::string mask = RemoveQuotesIfNeed(Expand(item));
-    if (mask.empty()) continue;
+    if (mask.empty()) {
+      continue;
+    }
     BeginRelativeOperation(StartPath);
     DeleteFiles(mask);
     EndRelativeOperation();

@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* const kDirNames[] = {" ? ", "translator", "project", "source"};
-
 CTextList Split(const std::string& text, const char* sep) {
   CTextList list;
   StringToList(text, list, std::string_view(sep), '"', '"', true);
@@ -25,14 +23,6 @@ CTextList Complete(CTextList list, size_t count) {
 }
 
 }  // namespace
-
-CCurrentDir StringToCurrentDir(const std::string& text) {
-  for (int i = 0; i < 4; ++i)
-    if (text == kDirNames[i]) return CCurrentDir(i);
-  return cdNone;
-}
-
-std::string CurrentDirToString(CCurrentDir value) { return value <= cdSource ? kDirNames[value] : kDirNames[0]; }
 
 int StringsToTranslator(const CStrings& lines, CTranslatorText& t) {
   t = CTranslatorText();

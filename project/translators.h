@@ -6,14 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/keywords.h"
 #include "core/stringlist.h"
 #include "core/stringsupport.h"
-
-// The folder a tool runs in.
-enum CCurrentDir : uint8_t { cdNone = 0, cdTranslator = 1, cdProject = 2, cdSource = 3 };
-
-CCurrentDir StringToCurrentDir(const std::string& text);
-std::string CurrentDirToString(CCurrentDir value);
 
 // The twelve values of one description.
 struct CTranslatorText {
