@@ -432,8 +432,8 @@ void CProject::LoadPlatformConfiguration() {
     for (int i = 0; i < data.Count(); ++i) {
       const std::string line = data[i];
       if (section == "Devices") {
-        std::string nick;
-        const std::string file = StringToName(line, nick);
+        std::string file;
+        const std::string nick = StringToName(line, file);
         if (FHost) FHost->AddDevices(file, nick);
       } else if (section == "Debug") {
         std::string key, value;
