@@ -12,6 +12,10 @@ CProjectsManager::CProjectsManager(IProjectsShell* shell) : FShell(shell), FPara
                        std::chrono::steady_clock::now().time_since_epoch())
                        .count());
   };
+  // While a translator runs the user interface stays alive (and can ask to stop it).
+  FControl.OnIdle = [this] {
+    if (FShell) FShell->ProcessMessages();
+  };
 }
 
 CProjectsManager::~CProjectsManager() {

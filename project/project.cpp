@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/atomicfile.h"
+#include "core/listsupport.h"
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "core/textforms.h"
@@ -231,8 +233,62 @@ void CProject::GetFilesList(CStrings& list) const {
   }
 }
 
-void CProject::NotifyModified(const std::string& name) {
-  if (CSourceInfo* s = GetSource(name)) s->NeedTranslate = true;
+void CProject::NotifyModified(const std::string& name) { NotifyModified(name, 0); }
+
+// A changed include file makes every file that includes it (directly or not) out of date.
+void CProject::NotifyModified(const std::string& name, int depth) {
+  if (CSourceInfo* s = GetSource(name)) {
+    s->NeedTranslate = true;
+    return;
+  }
+  CTextList includers;
+  if (depth > 64 || !FHost || !FHost->GetIncludeInfo(name, includers)) return;
+  for (const auto& f : includers) NotifyModified(f, depth + 1);
+}
+
+bool CProject::IsRefered(const std::string& name) const {
+  if ((FMessages && FMessages->HasMessages(name)) || IsBelong(name)) return true;
+  if (FHost && FHost->IsRefered(name)) return true;
+  CStringList includes;
+  Tree.GetItems(Texts().IncludesName, includes);
+  return IndexOfIC(includes, name) >= 0;
+}
+
+void CProject::MakeSourceList(CStrings& list) const {
+  CUpdateGuard guard(list);
+  list.Clear();
+  for (const auto& s : FSources) list.Add(s->SourceName);
+  CTextList known;
+  if (FHost) FHost->MakeSourceList(known);
+  for (const auto& f : known)
+    if (IndexOfIC(list, f) < 0) list.Add(f);
+}
+
+void CProject::BuildDependenceTree() {
+  CTreeList::CNodeInfo* branch = Tree.GetNode(Texts().DependenceName);
+  if (!branch) return;
+  std::vector<CDependenceInfo> records;
+  if (FHost) FHost->GetDependence(records);
+  CStringList lines;
+  // The tree is rebuilt as lines: everything outside the branch stays as it is.
+  for (int i = 0; i < Tree.Count(); ++i) {
+    CTreeList::CNodeInfo* node = Tree.GetNode(i);
+    bool below = false;
+    for (auto* p = node ? node->Parent : nullptr; p; p = p->Parent)
+      if (p == branch) below = true;
+    if (below) continue;
+    lines.Add(Tree[i]);
+    if (node != branch) continue;
+    std::function<void(const std::vector<CDependenceInfo>&, int)> add = [&](const auto& recs, int level) {
+      for (const auto& r : recs) {
+        lines.Add(FileAttrToString(IndexFileToString(GetFileName(r.File), r.File), int(Tree.DefFileAttrs), level));
+        if (level < 64) add(r.Children, level + 1);
+      }
+    };
+    add(records, branch->Level + 1);
+  }
+  Tree.Assign(lines);
+  if (FManager) FManager->TreeChanged(*this, 4);
 }
 
 void CProject::Activated() {

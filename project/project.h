@@ -78,6 +78,9 @@ class CProject {
   std::string FindSource(const std::string& name) const;
   void GetFilesList(CStrings& list) const;
   void NotifyModified(const std::string& name);
+  bool IsRefered(const std::string& name) const;
+  void MakeSourceList(CStrings& list) const;
+  void BuildDependenceTree();
   void Activated();  // the application became active again: compare time stamps at the next make
   void AfterLanguageChanged(const CTextList& oldTexts);
 
@@ -154,6 +157,7 @@ class CProject {
   // that reported no error itself.
   bool CheckRun(const std::string& program, bool errorReported);
   void DeleteByMasks(const CTextList& masks);
+  void NotifyModified(const std::string& name, int depth);
   void ReadPlatformIni(CIniList& ini);
 
   CProjectsManager* FManager;

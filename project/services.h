@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/stringsupport.h"
 
@@ -14,6 +15,12 @@ struct CCodeMemory {
   uint32_t FirstAddress = 0;  // word address of Data[0]
   uint32_t WordCount = 0;
   int WordBits = 8;
+};
+
+// One file of the dependence information of a loaded program, with the files it includes.
+struct CDependenceInfo {
+  std::string File;
+  std::vector<CDependenceInfo> Children;
 };
 
 // The processor host of one project, with its tracer, debug loader and devices manager.
@@ -32,6 +39,14 @@ class IProjectHost {
   virtual bool LoadIncludes(const std::string& file) = 0;
   virtual void FreeIncludes() = 0;
   virtual bool GetCodeMemory(CCodeMemory& memory) = 0;
+  // The files that include the file (false when the debug information knows none).
+  virtual bool GetIncludeInfo(const std::string& file, CTextList& includers) = 0;
+  // The debug information refers to the file.
+  virtual bool IsRefered(const std::string& file) = 0;
+  // Appends the source files that the debug information names.
+  virtual void MakeSourceList(CTextList& list) = 0;
+  // The dependence information of the loaded program (empty when there is none).
+  virtual void GetDependence(std::vector<CDependenceInfo>& records) = 0;
   // The devices manager.
   virtual std::string GetPlatformPath(const std::string& type, const std::string& platform) = 0;
   virtual void GetPlatforms(CTextList& list, const std::string& type) = 0;

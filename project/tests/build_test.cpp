@@ -236,3 +236,44 @@ TEST_F(BuildTest, TheSummaryReportsCountsAndSeconds) {
 
 }  // namespace
 }  // namespace ptest
+
+namespace ptest {
+namespace {
+
+// Message files and filter lines are outside input: damaged ones give lines or errors, never
+// a crash or a read beyond their data.
+TEST_F(BuildTest, DamagedMessagesAreReadSafely) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(size_t(next() % 64), '\0');
+    for (char& c : bytes) c = char(next() % 4 == 0 ? next() % 3 : next());
+    WriteFile(Path("r.err"), bytes);
+    Project->ProcessExternalMessages("r.asm");
+    // The same bytes as filter lines.
+    Project->SetCurrent("r.asm", "r.obj");
+    CStringList t;
+    t.SetText("[Asm]\nMasks = *.asm\nTranslator = /bin/cat r.err$Filter(" + Fixture("catfilter.sh") +
+              ", )\nOutputExt = obj\n");
+    Project->SetTranslators(t);
+    ASSERT_TRUE(Project->ExecuteTranslator(*Project->GetTranslatorInfos()[0]));
+    Project->ProcessMessages("r.asm");
+    Messages.DoClear();
+  }
+  const struct {
+    const char* line;
+    bool parsed;
+  } lines[] = {{"1 2 1 \"f\" t", true},  {" -1 +2 2 \"\" t", true}, {"1 2 1  \"f\" t", false},
+               {"1 2 \"f\" t", false},    {"1 2 1 \"f", false},      {"1 2 1 \"f\"", true},
+               {"99999999999999999999 1 1 \"f\" t", true}};
+  for (const auto& l : lines) {
+    WriteFile(Path("r.err"), std::string(l.line) + "\n");
+    ASSERT_TRUE(Project->ExecuteTranslator(*Project->GetTranslatorInfos()[0]));
+    Project->ProcessMessages("r.asm");
+    EXPECT_EQ(Messages.GetCount(), l.parsed ? 1 : 0) << l.line;
+    Messages.DoClear();
+  }
+}
+
+}  // namespace
+}  // namespace ptest

@@ -181,3 +181,36 @@ TEST_F(ModelTest, HexExportWritesTheRangesInOrder) {
 
 }  // namespace
 }  // namespace ptest
+
+namespace ptest {
+namespace {
+
+TEST_F(ModelTest, IncludeChangesAndTheDependenceTree) {
+  UseFakeTools();
+  AddSources({{"a.asm", ""}, {"b.asm", ""}});
+  Host.Includers["defs.inc"] = {"inner.inc"};
+  Host.Includers["inner.inc"] = {"b.asm"};
+  Host.Includers["loop.inc"] = {"loop.inc"};  // damaged information must not recurse for ever
+  Project->NotifyModified("defs.inc");
+  Project->NotifyModified("loop.inc");
+  EXPECT_FALSE(Project->GetSource("a.asm")->NeedTranslate);
+  EXPECT_TRUE(Project->GetSource("b.asm")->NeedTranslate);
+
+  EXPECT_TRUE(Project->IsRefered("known.inc"));
+  EXPECT_TRUE(Project->IsRefered("A.ASM"));
+  EXPECT_FALSE(Project->IsRefered("other.asm"));
+  CStringList sources;
+  Project->MakeSourceList(sources);
+  EXPECT_EQ(sources.GetText("|"), "a.asm|b.asm|lib/crt.asm|");
+
+  Host.Dependence = {{"src/a.asm", {{"inc/defs.inc", {}}}}, {"b.asm", {}}};
+  Project->BuildDependenceTree();
+  Project->BuildDependenceTree();  // built again, not added twice
+  CStringList deps;
+  Project->Tree.GetItems(Manager.Texts().DependenceName, deps);
+  EXPECT_EQ(deps.GetText("|"), "src/a.asm|inc/defs.inc|b.asm|");
+  EXPECT_EQ(Project->Files.GetText("|"), "a.asm|b.asm|");
+}
+
+}  // namespace
+}  // namespace ptest

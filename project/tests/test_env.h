@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -70,6 +71,17 @@ class FakeHost : public IProjectHost {
     m.WordCount = uint32_t(Code.size() / size_t((CodeBits + 7) / 8));
     return !Code.empty();
   }
+  std::map<std::string, CTextList> Includers;
+  std::vector<CDependenceInfo> Dependence;
+  bool GetIncludeInfo(const std::string& file, CTextList& list) override {
+    auto it = Includers.find(file);
+    if (it == Includers.end()) return false;
+    list = it->second;
+    return true;
+  }
+  bool IsRefered(const std::string& file) override { return file == "known.inc"; }
+  void MakeSourceList(CTextList& list) override { list.push_back("lib/crt.asm"); }
+  void GetDependence(std::vector<CDependenceInfo>& records) override { records = Dependence; }
   std::string GetPlatformPath(const std::string&, const std::string& platform) override {
     return PlatformRoot.empty() ? std::string() : PlatformRoot + "/" + platform;
   }
