@@ -165,6 +165,10 @@ void CProjectsManager::PlatformsChanged() {
   for (CProject* p : FProjects) p->PlatformsChanged();
 }
 
+void CProjectsManager::ApplicationActivated() {
+  for (CProject* p : FProjects) p->Activated();
+}
+
 void CProjectsManager::AfterLanguageChanged(const CTextList& newEmptyProject) {
   const CTextList old = FTexts.EmptyProject;
   FTexts.EmptyProject = newEmptyProject;

@@ -45,6 +45,8 @@ class CProjectsManager {
   bool BeginMakeIfNeed(CProject& project);
   bool EndMakeIfNeed(bool ok);
   void PlatformsChanged();
+  // The application became active again: files may have changed outside.
+  void ApplicationActivated();
   void AfterLanguageChanged(const CTextList& newEmptyProject);
 
   void TreeChanged(CProject& project, int flds);

@@ -2,6 +2,8 @@
 // file times, failures of translators, and the forced full build.
 #include "project/tests/test_env.h"
 
+#include <csignal>
+
 namespace ptest {
 namespace {
 
@@ -273,6 +275,47 @@ TEST_F(BuildTest, DamagedMessagesAreReadSafely) {
     EXPECT_EQ(Messages.GetCount(), l.parsed ? 1 : 0) << l.line;
     Messages.DoClear();
   }
+}
+
+}  // namespace
+}  // namespace ptest
+
+namespace ptest {
+namespace {
+
+TEST_F(BuildTest, MessagesAreOrderedByLineAndTheErrorIsCurrent) {
+  AddSources({{"a.asm", "multi\n"}});
+  int opened = 0;
+  Manager.OnOpenFile = [&](const std::string&, const std::string&) { return ++opened, true; };
+  EXPECT_FALSE(Manager.Build());
+  const std::string all = Messages.All().GetText("|");
+  const size_t e3 = all.find("a.asm(3): e3"), m5 = all.find("a.asm(5): m5"), w9 = all.find("a.asm(9): w9");
+  ASSERT_NE(e3, std::string::npos) << all;
+  EXPECT_LT(e3, m5);
+  EXPECT_LT(m5, w9);
+  ASSERT_NE(Messages.GetCurrentLine(), nullptr);
+  EXPECT_EQ(Messages.GetCurrentLine()->Line, 3u);
+  EXPECT_EQ(Messages.GetCurrentLine()->FileName, "a.asm");
+  // The error line opens its file once the make is over, not while it runs.
+  EXPECT_EQ(opened, 0);
+  Messages.Apply();
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(BuildTest, InBatchModeAHangingTranslatorIsKilledWithItsChildren) {
+  Manager.Control().BatchMode = true;
+  Manager.Control().TranslatorTimeout = 300;
+  AddSources({{"a.asm", "hang\n"}});
+  EXPECT_FALSE(Manager.Build());
+  EXPECT_TRUE(Manager.Control().TranslatorTimedOut);
+  EXPECT_NE(Errors().find("did not end in time"), std::string::npos) << Messages.All().GetText();
+  const pid_t child = pid_t(std::stoi(ReadFile(Path("hang.pid"))));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = kill(child, 0) != 0 || ReadFile("/proc/" + std::to_string(child) + "/stat").find(" Z ") != std::string::npos;
+    if (!gone) usleep(20000);
+  }
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace
