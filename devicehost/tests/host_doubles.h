@@ -180,6 +180,7 @@ struct ManagerFixture {
       Manager->Nicks.Add(name);
     }
     Manager->Loaded();
+    Manager->ShowInitErrorsIfNeed();  // as the main window does after a desktop was read
   }
   ~ManagerFixture() { Manager.reset(); }
 };
