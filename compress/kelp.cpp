@@ -3,11 +3,17 @@
 #include "compress/kelp.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/export.h"
 
@@ -20,14 +26,53 @@ constexpr int kMaxMatch = 258;
 constexpr int kWindow = 65536;
 constexpr int kBlock = 4096;
 
+// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
+alignas(16) constexpr auto kFirstOnes = [] {
+  std::array<std::array<uint32_t, 16>, 17> t{};
+  for (int k = 0; k <= 16; ++k)
+    for (int j = 0; j < k; ++j) t[k][j] = 1;
+  return t;
+}();
+
+inline void AddToFirst(uint32_t* row, unsigned k) {
+#if defined(__SSE2__)
+  const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
+  auto* r = reinterpret_cast<__m128i*>(row);
+  for (int q = 0; q < 4; ++q) _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+#else
+  for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
+#endif
+}
+
+// Number of the 16 values of row (16-byte aligned) that are greater than v.
+inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi32(int(0x80000000u));  // unsigned order through signed compares
+  const __m128i vv = _mm_set1_epi32(int(v ^ 0x80000000u));
+  const auto* r = reinterpret_cast<const __m128i*>(row);
+  const __m128i c0 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 0), bias), vv);
+  const __m128i c1 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 1), bias), vv);
+  const __m128i c2 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 2), bias), vv);
+  const __m128i c3 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 3), bias), vv);
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+  return unsigned(std::popcount(unsigned(_mm_movemask_epi8(bytes))));
+#else
+  unsigned n = 0;
+  for (int j = 0; j < 16; ++j) n += row[j] > v;
+  return n;
+#endif
+}
+
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
-// cum(s) = 1 + the sum of freq[t] for t > s: symbol 255 lies lowest, [0, 1) is nobody's.
-// tree is a cumulative tree (root 1, children 2n and 2n + 1, leaves 256..511) in which only
-// odd nodes hold a value: the sum of the frequencies below them. Even nodes stay 0.
-struct Model {
+// cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
+// [0, 1) is nobody's. below(s) is kept in two levels over 16 groups of 16 symbols, so that it
+// is read in one step, found for a point of the scale with two 16-wide comparisons, and
+// updated with a few vector additions.
+struct alignas(16) Model {
+  uint32_t groupBelow[16];      // sum of freq over the groups after group g
+  uint32_t inGroup[16][16];     // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t tree[512];
-  uint32_t total;  // 1 + the sum of all freq
+  uint32_t total;               // 1 + the sum of all freq
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -36,12 +81,17 @@ struct Model {
   }
 
   void Rebuild() {
-    uint32_t sum[512];
-    for (int i = 0; i < 256; ++i) sum[256 + i] = freq[i];
-    for (int n = 255; n >= 1; --n) sum[n] = sum[2 * n] + sum[2 * n + 1];
-    tree[0] = 0;
-    for (int n = 1; n < 512; ++n) tree[n] = (n & 1) ? sum[n] : 0;
-    total = 1 + sum[1];
+    uint32_t after = 0;
+    for (int g = 15; g >= 0; --g) {
+      groupBelow[g] = after;
+      uint32_t inside = 0;
+      for (int i = 15; i >= 0; --i) {
+        inGroup[g][i] = inside;
+        inside += freq[16 * g + i];
+      }
+      after += inside;
+    }
+    total = 1 + after;
   }
 
   void Halve() {
@@ -49,15 +99,18 @@ struct Model {
     Rebuild();
   }
 
-  uint32_t Cum(unsigned s) const {
-    uint32_t c = 1;
-    for (unsigned h = s + 256; h >= 2; h >>= 1) c += tree[h ^ 1];
-    return c;
+  uint32_t Below(unsigned s) const { return groupBelow[s >> 4] + inGroup[s >> 4][s & 15]; }
+
+  // The symbol whose interval holds 1 + v, for v < total - 1.
+  unsigned Find(uint32_t v) const {
+    const unsigned g = CountAbove(groupBelow, v);
+    return 16 * g + CountAbove(inGroup[g], v - groupBelow[g]);
   }
 
   void Update(unsigned s) {
+    AddToFirst(groupBelow, s >> 4);
+    AddToFirst(inGroup[s >> 4], s & 15);
     ++freq[s];
-    for (unsigned h = s + 256; h >= 1; h >>= 1) tree[h] += h & 1;
     ++total;
   }
 };
@@ -206,8 +259,7 @@ class MatchFinder {
   std::unique_ptr<int32_t[]> child_;  // two children per position, indexed modulo the slots
 };
 
-// The coder state. Per thread: calls on one thread must not nest (a write callback must not
-// call back into the library), and the models are reset at the start of every call.
+// The coder state: one area for the whole library, reset at the start of every call.
 struct State {
   Model control;
   Model bytes;
@@ -250,7 +302,7 @@ struct State {
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
-    low += r * m.Cum(s);
+    low += r * (m.Below(s) + 1);
     range = r * m.freq[s];
     Normalise();
     m.Update(s);
@@ -276,7 +328,9 @@ struct State {
   }
 };
 
-thread_local State gState;
+State gState;
+// Calls from several threads take turns; a write callback must not call back into the library.
+std::mutex gStateLock;
 
 // The parse: greedy matches refined by lazy evaluation. Every position from 1 to size - 4
 // may start a match; a match found at p is kept unless the next position offers one at
@@ -356,7 +410,7 @@ struct Decoder {
 
   // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
   // outside every symbol's interval.
-  unsigned Decode(Model& m) {
+  [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
     const uint32_t x = (code - low) / r;
@@ -366,23 +420,13 @@ struct Decoder {
         return 0;
       }
     }
-    uint32_t v = x - 1;
-    uint32_t below = 0;  // sum of the frequencies of the symbols above the one found
-    unsigned n = 1;
-    while (n < 256) {
-      const unsigned right = 2 * n + 1;
-      const uint32_t t = m.tree[right];
-      if (t > v) {
-        n = right;
-      } else {
-        v -= t;
-        below += t;
-        n = 2 * n;
-      }
-    }
-    const unsigned s = n - 256;
+    // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
+    // of the control model, the most frequent symbol there.
+    const unsigned s = x >= m.total - m.freq[0] ? 0 : m.Find(x - 1);
+    const uint32_t below = m.Below(s);
     low += r * (below + 1);
     range = r * m.freq[s];
+    m.Update(s);
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;
@@ -392,7 +436,6 @@ struct Decoder {
       range <<= 8;
       low <<= 8;
     }
-    m.Update(s);
     return s;
   }
 
@@ -419,8 +462,18 @@ struct Decoder {
       }
       uint8_t* dst = out + pos;
       const uint8_t* src = dst - dist;
-      if (dist >= len) {
-        std::memcpy(dst, src, size_t(len));
+      if (dist >= 16 && (!Bounded || outSize - pos >= len + 15)) {
+        // Sixteen bytes at a time, each chunk reading only bytes written before it; the last
+        // chunk may run past the copy into space that later output overwrites.
+        if constexpr (Bounded) {
+          for (int i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
+        } else {
+          int i = 0;
+          for (; i + 16 <= len; i += 16) std::memcpy(dst + i, src + i, 16);
+          for (; i < len; ++i) dst[i] = src[i];
+        }
+      } else if (dist == 1) {
+        std::memset(dst, *src, size_t(len));
       } else {
         for (int i = 0; i < len; ++i) dst[i] = src[i];
       }
@@ -436,6 +489,7 @@ struct Decoder {
 }  // namespace
 
 TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc write) {
+  std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (size < 0) size = 0;
@@ -454,6 +508,7 @@ TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc w
 }
 
 TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
+  std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   st.Start();
   Decoder<false> dec{st.control, st.bytes, static_cast<const uint8_t*>(packed), nullptr};
@@ -462,6 +517,7 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
 
 TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {
   if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
+  std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);

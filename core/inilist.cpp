@@ -153,13 +153,16 @@ CStrings* CIniList::GetSectionData(int n, CStrings& list) const {
   const std::string headerLine = FItems[header].Text;
   CStringList own;
   CopySectionData(n, own);
-  if (headerLine[1] == '$' && !ReadInclude(n, list))
+  // Merged in a list of our own: lines compare ignoring case whatever the caller's list does.
+  CStringList merged;
+  if (headerLine[1] == '$' && !ReadInclude(n, merged))
     return nullptr;
-  list.Insert(0, headerLine);
+  merged.Insert(0, headerLine);
   if (Assigns)
-    CompactAssigns(list, own, false);
+    CompactAssigns(merged, own, false);
   else
-    CompactStrings(list, own, false);
+    CompactStrings(merged, own, false);
+  list.AddStrings(merged);
   return &list;
 }
 

@@ -1,8 +1,6 @@
 #include "core/listsupport.h"
 
-#include "core/textforms_local.h"
-
-using namespace textform_detail;
+#include "core/textforms.h"
 
 namespace {
 
@@ -108,7 +106,7 @@ int MatchIndex(const CStrings& list, const std::string& text) {
   int bestCS = -1, lenCS = 0, bestIC = -1, lenIC = 0;
   for (int i = 0; i < n; ++i) {
     std::string line = list.Get(i);
-    int cs = CountEqu(line, text), ic = CountEquIC(line, text);
+    int cs = static_cast<int>(CountEqu(line, text)), ic = static_cast<int>(CountEquIC(line, text));
     if (cs > lenCS) {
       lenCS = cs;
       bestCS = i;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "core/paths.h"
 #include "core/stringlist.h"
 
 namespace {
@@ -36,7 +37,7 @@ void AppendAsLines(std::string& out, const std::string& text) {
 void AppendToFile(const std::string& fileName, const std::string& block) {
   if (fileName.empty())
     return;
-  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = open(ExpandFileName(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0)
     return;
   const char* p = block.data();

@@ -19,12 +19,25 @@ CSectionsList::~CSectionsList() { ReleaseSections(); }
 CStrings* CSectionsList::CreateData() { return new CStringList; }
 
 std::unique_ptr<CStrings> CSectionsList::TakeData(CStrings* data, bool own) {
+  std::unique_ptr<CStrings> result;
   if (own && data)
-    return std::unique_ptr<CStrings>(data);
-  std::unique_ptr<CStrings> copy(CreateData());
-  if (data)
-    copy->Assign(*data);
-  return copy;
+    result.reset(data);
+  else {
+    result.reset(CreateData());
+    if (data)
+      result->Assign(*data);
+  }
+  Watch(*result);
+  return result;
+}
+
+void CSectionsList::Watch(CStrings& data) {
+  // Lines changed through GetSectionData reach the flat form too.
+  data.OnChange = [this, previous = std::move(data.OnChange)](CStrings& list) {
+    FStale = true;
+    if (previous)
+      previous(list);
+  };
 }
 
 void CSectionsList::CheckSection(int index) const {
@@ -48,9 +61,10 @@ void CSectionsList::ChgSection(int index, const std::string& name, CStrings* dat
   CheckSection(index);
   CSection& section = FSections[index];
   section.Name = name;
-  if (own && data)
+  if (own && data) {
     section.Data.reset(data);
-  else if (data)
+    Watch(*data);
+  } else if (data)
     section.Data->Assign(*data);
   else
     section.Data->Clear();
@@ -211,6 +225,7 @@ void CSectionsList::ReadSections() {
       for (long long i = first; i <= last; ++i)
         section.Data->Add(FItems[i].Text);
     }
+    Watch(*section.Data);
     sections.push_back(std::move(section));
   }
   FSections = std::move(sections);

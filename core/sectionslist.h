@@ -23,6 +23,7 @@ public:
   void DelSection(int index);
   int SectionsCount() const { return static_cast<int>(FSections.size()); }
   const std::string& GetSectionName(int index) const;
+  // The section's lines, owned by the list; changes to them show in the flat form.
   CStrings* GetSectionData(int index) const;
   // First section with exactly that name; -1 when absent.
   int GetSectionIndex(const std::string& name) const;
@@ -57,6 +58,7 @@ private:
   void ReleaseSections();
   void ReadSections();
   void CheckSection(int index) const;
+  void Watch(CStrings& data);
 
   std::vector<CSection> FSections;
   bool FStale = false;       // sections changed since the flat lines were built

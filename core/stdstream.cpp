@@ -1,8 +1,10 @@
 #include "core/stdstream.h"
 
+#include "core/paths.h"
+
 bool CStdStream::Open(const std::string& name, const std::string& mode) {
   Close();
-  FHandle = std::fopen(name.c_str(), mode.c_str());
+  FHandle = std::fopen(ExpandFileName(name).c_str(), mode.c_str());
   return FHandle != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/atomicfile.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -187,13 +188,13 @@ void CStrings::SetText(std::string_view text) { LoadLines(text, "line"); }
 
 void CStrings::LoadFromFile(const std::string& fileName) {
   std::string data;
-  if (!ReadWholeFile(fileName, data))
+  if (!ReadWholeFile(ExpandFileName(fileName), data))
     throw EStringListError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
   LoadLines(data, fileName);
 }
 
 void CStrings::SaveToFile(const std::string& fileName) const {
-  if (!WriteFileAtomic(fileName, GetText("\r\n")))
+  if (!WriteFileAtomic(ExpandFileName(fileName), GetText("\r\n")))
     throw EStringListError("Cannot write file \"" + fileName + "\": " + std::strerror(errno));
 }
 

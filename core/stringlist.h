@@ -64,7 +64,8 @@ public:
   // line ends; a final line without an end is kept, a final line end adds no empty line.
   std::string GetText(std::string_view lineEnd = "\r\n") const;
   void SetText(std::string_view text);
-  // Files are written with CR LF line ends, through a temporary file renamed over the target.
+  // Files are written with CR LF line ends, through a temporary file renamed over the target;
+  // relative names are taken against the current folder of relative operations.
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 

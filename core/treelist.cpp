@@ -6,18 +6,40 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "core/textforms_local.h"
-
-using textform_detail::FileAttrToString;
-using textform_detail::IndexFileToString;
-using textform_detail::StringToFileAttr;
-using textform_detail::StringToIndexFile;
+#include "core/strconv.h"
+#include "core/textforms.h"
 
 namespace {
 
 using CNode = CTreeList::CNodeInfo;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Attributes are written as an unsigned number, so values of 2^31 and above keep their bits.
+std::string NodeText(const CNode* node) {
+  std::string line = node->Attributes ? std::to_string(node->Attributes) : std::string();
+  return line + FileAttrToString(IndexFileToString(node->Name, node->File), 0, node->Level);
+}
+
+// Reads a tree line into attributes, level, name and file; raises EConvertError when malformed.
+void ParseLine(const std::string& line, uint32_t& attributes, int& level, std::string& name, std::string& file) {
+  size_t lt = line.find('<');
+  attributes = 0;
+  if (lt != std::string::npos && lt > 0) {
+    std::string_view number(line.data(), lt);
+    if (number[0] == '-')
+      attributes = static_cast<uint32_t>(StrToInt(number));
+    else {
+      int64_t v = StrToInt64(number);
+      if (v < 0 || v > UINT32_MAX)
+        throw EConvertError("'" + std::string(number) + "' is not a valid attribute value");
+      attributes = static_cast<uint32_t>(v);
+    }
+  }
+  int ignored;
+  std::string rest = StringToFileAttr(lt == std::string::npos ? line : line.substr(lt), ignored, level);
+  name = StringToIndexFile(rest, file);
+}
 
 // The node after node in depth-first order, staying below base; null at the end.
 CNode* NextBelow(CNode* node, const CNode* base) {
@@ -38,9 +60,7 @@ CTreeList::CTreeList(uint32_t defFolderAttrs, uint32_t defFileAttrs)
 
 CTreeList::~CTreeList() { FreeChildren(&FRoot); }
 
-std::string CTreeList::NodeLine(const CNodeInfo* node) {
-  return FileAttrToString(IndexFileToString(node->Name, node->File), node->Attributes, node->Level);
-}
+std::string CTreeList::NodeLine(const CNodeInfo* node) { return NodeText(node); }
 
 // ---- structure ----
 
@@ -102,6 +122,8 @@ void CTreeList::TreeChanged() {
 }
 
 CTreeList::CNodeInfo* CTreeList::FindParent(CNodeInfo* from, int level) const {
+  if (level < 0)
+    return nullptr;
   CNodeInfo* node = from;
   while (node->Level < level - 1 && node->LastChild)
     node = node->LastChild;
@@ -149,8 +171,8 @@ void CTreeList::Put(int index, const std::string& line) {
     return;
   uint32_t attributes;
   int level;
-  std::string file;
-  std::string name = StringToIndexFile(StringToFileAttr(line, attributes, level), file);
+  std::string name, file;
+  ParseLine(line, attributes, level, name, file);
   Changing();
   node->Attributes = attributes;
   node->Name = name;
@@ -161,8 +183,8 @@ void CTreeList::Put(int index, const std::string& line) {
 int CTreeList::Add(const std::string& line) {
   uint32_t attributes;
   int level;
-  std::string file;
-  std::string name = StringToIndexFile(StringToFileAttr(line, attributes, level), file);
+  std::string name, file;
+  ParseLine(line, attributes, level, name, file);
   CNodeInfo* parent = FindParent(&FRoot, level);
   if (!parent)
     return -1;

@@ -36,7 +36,9 @@ TEST(DllSupport, ModulePathIsTheFolderOfTheCallingModule) {
   EXPECT_EQ(std::string(proc()), std::string(real) + "/");
   free(real);
   // From the test program itself: the program's folder.
-  EXPECT_EQ(GetModulePath(), GetFilePath(std::string(realpath("/proc/self/exe", nullptr))) + "/");
+  char* exe = realpath("/proc/self/exe", nullptr);
+  EXPECT_EQ(GetModulePath(), GetFilePath(exe) + "/");
+  free(exe);
 }
 
 int gUnloadCalls = 0;

@@ -106,6 +106,10 @@ TEST(IniList, IncludeSectionsMergeWithOwnLines) {
   CIniList plain(bdNone, dir.File("inc/"), ".src", false);
   plain.AddStrings(Lines{"[$Plain]", "TWO", "three", "three"});
   EXPECT_EQ(Data(plain, 0), (Lines{"[$Plain]", "one", "two", "three", "three"}));
+  CStringList strict;
+  strict.SetCaseSensitive(true);
+  ASSERT_NE(plain.GetSectionData(0, strict), nullptr);
+  EXPECT_EQ(strict.GetCount(), 5);
 }
 
 TEST(IniList, ChangeSectionKeepsOnlyWhatDiffersFromTheInclude) {

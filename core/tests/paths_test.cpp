@@ -300,13 +300,14 @@ TEST(Paths, FilesMovesAndTemporaries) {
   ASSERT_TRUE(BeginRelativeOperation(t.path));
   const std::string tmp = CreateTempFile("TKDX");
   const std::string dir = CreateTempDir("BAT");
+  const std::string tmp2 = CreateTempFile("x");
+  EXPECT_NE(tmp2, CreateTempFile("x"));
   EndRelativeOperation();
   EXPECT_EQ(GetFilePath(tmp), t.path);
   EXPECT_EQ(GetFileName(tmp).substr(0, 3), "TKD");
   EXPECT_TRUE(IsFileExists(tmp));
   EXPECT_EQ(GetFilePath(dir), t.path);
   EXPECT_TRUE(IsPathExists(dir));
-  EXPECT_NE(CreateTempFile("x"), CreateTempFile("x"));
 
   t.Write("mz.exe", "MZ\x90");
   EXPECT_TRUE(IsDOSExecutable(t.path + "/mz.exe"));

@@ -131,8 +131,14 @@ TEST(SectionsList, CopyAndOwnership) {
   EXPECT_EQ(list.GetSectionData(0)->GetCount(), 1);
 
   auto* owned = new CStringList{"o"};
+  int calls = 0;
+  owned->OnChange = [&](CStrings&) { ++calls; };
   list.AddSection("own", owned, true);
   EXPECT_EQ(list.GetSectionData(1), owned);
+  EXPECT_EQ(list.GetCount(), 9);
+  owned->Add("o2");  // edits of a section's lines show in the flat form
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(list.ToVector(), (Lines{"2", "copy", "7", "7", "own", "8", "9", "a", "o", "o2"}));
 }
 
 TEST(SectionsList, SectionChangesInsideAnUpdateAreKept) {

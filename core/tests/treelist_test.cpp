@@ -27,6 +27,8 @@ TEST(TreeList, LinesBuildTheTreeAndReadBack) {
   EXPECT_EQ(tree.GetNode(""), tree.Root());
   EXPECT_EQ(tree.GetNode("A\\\\B"), tree.GetNode("A"));  // an empty name ends the walk
   EXPECT_EQ(tree.Add("<2>X"), -1);                          // no level-1 node on the last path
+  EXPECT_EQ(tree.Add("<-1>X"), -1);
+  EXPECT_EQ(tree.Add("<-2147483648>X"), -1);
   EXPECT_EQ(tree.GetCount(), 3);
   EXPECT_EQ(tree.Add("<1>D"), 3);
   EXPECT_EQ(tree.GetNode(3)->Parent, tree.GetNode("C"));
@@ -40,7 +42,7 @@ TEST(TreeList, LineFormAttributesAndTrimming) {
   EXPECT_EQ(tree.GetNode(1)->Attributes, 2147483648u);
   tree.Put(1, "7<5>renamed | r");  // the level in the line is ignored
   EXPECT_EQ(tree.Get(1), "7<1>renamed | r");
-  for (const char* bad : {"x<0>a", "<zero>a", "", "-1<0>a"})
+  for (const char* bad : {"x<0>a", "<zero>a", "", "<1", "4294967296<0>a"})
     EXPECT_THROW(tree.Add(bad), std::exception) << bad;
 }
 
@@ -141,7 +143,6 @@ TEST(TreeList, ForEachMasksAndEarlyStop) {
 TEST(TreeList, SortPutsFlaggedItemsFirstThenNamesIgnoringCase) {
   CTreeList tree;
   Fill(tree, {"<0>b", "<1>z", "<1>Y", "<1>x", "<0>A"});
-  EXPECT_THROW(tree.Add("0x800<0>p"), std::exception);
   Fill(tree, {"2048<0>p", "16777216<0>zz", "16779264<0>q", "1<0>last"});
   tree.Sort();
   EXPECT_EQ(tree.ToVector(), (Lines{"1<0>last", "2048<0>p", "16779264<0>q", "<0>A", "<0>b", "<1>x", "<1>Y",
