@@ -27,7 +27,7 @@ function(tarlin_shared_library name)
     BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
     BUILD_WITH_INSTALL_RPATH ON)
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
-  if(TARLIN_SANITIZE)
+  if(TARLIN_SANITIZE OR TARLIN_FUZZ)
     # Sanitizer runtimes are resolved by the main program.
     target_link_options(${name} PRIVATE -Wl,--unresolved-symbols=ignore-all)
   endif()

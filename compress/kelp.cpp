@@ -26,7 +26,7 @@ constexpr int kMaxMatch = 258;
 constexpr int kWindow = 65536;
 constexpr int kBlock = 4096;
 
-// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
+// kFirstOnes[k]: sixteen values, the first k of them 1 and the rest 0.
 alignas(16) constexpr auto kFirstOnes = [] {
   std::array<std::array<uint32_t, 16>, 17> t{};
   for (int k = 0; k <= 16; ++k)
@@ -34,11 +34,13 @@ alignas(16) constexpr auto kFirstOnes = [] {
   return t;
 }();
 
+// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
 inline void AddToFirst(uint32_t* row, unsigned k) {
 #if defined(__SSE2__)
   const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
   auto* r = reinterpret_cast<__m128i*>(row);
-  for (int q = 0; q < 4; ++q) _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+  for (int q = 0; q < 4; ++q)
+    _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
 #else
   for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
 #endif
@@ -69,10 +71,10 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 // is read in one step, found for a point of the scale with two 16-wide comparisons, and
 // updated with a few vector additions.
 struct alignas(16) Model {
-  uint32_t groupBelow[16];      // sum of freq over the groups after group g
-  uint32_t inGroup[16][16];     // sum of freq[16g + j] over j > i, within group g
+  uint32_t groupBelow[16];   // sum of freq over the groups after group g
+  uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t total;               // 1 + the sum of all freq
+  uint32_t total;  // 1 + the sum of all freq
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -116,7 +118,7 @@ struct alignas(16) Model {
 };
 
 struct Match {
-  int len = 0;   // 0 when there is no match of at least kMinMatch bytes
+  int len = 0;  // 0 when there is no match of at least kMinMatch bytes
   int dist = 0;
 };
 
@@ -163,7 +165,7 @@ class MatchFinder {
     lastPos_ = -1;
     if (size < kMinMatch) return true;
     int bits = 10;
-    while (bits < 18 && (1 << bits) < size) ++bits;
+    while (bits < 16 && (1 << bits) < size) ++bits;
     hashShift_ = 32 - bits;
     int slots = 1;
     while (slots < size && slots < 2 * kWindow) slots <<= 1;
@@ -413,16 +415,19 @@ struct Decoder {
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = range / m.total;
-    const uint32_t x = (code - low) / r;
+    const uint32_t offset = code - low;  // the symbol is the one whose interval holds offset / r
     if constexpr (Bounded) {
-      if (x == 0 || x >= m.total) {
+      // Below every symbol, or above all of them (r * total <= range, so no overflow).
+      if (offset < r || offset >= r * m.total) {
         bad = true;
         return 0;
       }
     }
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
-    // of the control model, the most frequent symbol there.
-    const unsigned s = x >= m.total - m.freq[0] ? 0 : m.Find(x - 1);
+    // of the control model, the most frequent symbol there, and is recognised with a
+    // multiplication instead of a second division.
+    const uint32_t zeroStart = m.total - m.freq[0];
+    const unsigned s = offset >= r * zeroStart ? 0 : m.Find(offset / r - 1);
     const uint32_t below = m.Below(s);
     low += r * (below + 1);
     range = r * m.freq[s];
@@ -515,7 +520,8 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   dec.Run(static_cast<uint8_t*>(out), 0);
 }
 
-TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {
+TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out,
+                                          int outSize) {
   if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
   std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;

@@ -3,9 +3,9 @@
 // The stream carries no header, no length and no checksum: callers store the unpacked
 // length beside it and size the output from it.
 //
-// The coder state is kept per thread and reset by every call: calls on one thread must not
-// nest (a write callback must not call back into the library). Separate threads may pack
-// and unpack at the same time.
+// The library keeps one static coder state, reset by every call. Calls from several threads
+// take turns on it (each call holds a lock for its whole run), so a write callback must not
+// call back into the library: that call would wait for itself.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,7 @@ void KelpDeCompressData(const void* packed, void* out);
 // Unpacks a stream of exactly packedSize bytes into out (outSize bytes at most).
 // Result: the number of bytes unpacked, or -1 when the stream is corrupt, ends early, has
 // bytes left over after its end, or would need more than outSize bytes of output.
-// Never reads or writes outside the two buffers and always returns.
+// Never reads or writes outside the two buffers and always returns. Bytes of out after the
+// unpacked ones (and all of out after a failure) hold no meaningful content.
 int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize);
-
 }

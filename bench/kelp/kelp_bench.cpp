@@ -164,7 +164,8 @@ void Register() {
   const char* text = std::getenv("KELP_BENCH_TEXT");
   const char* bins = std::getenv("KELP_BENCH_BINARIES");
   const std::string src = TARLIN_SOURCE_DIR;
-  std::string textList = text ? text : src + "/README.md:" + src + "/compress:" + src + "/core:" + src + "/platform";
+  std::string textList =
+      text ? text : src + "/README.md:" + src + "/compress:" + src + "/core:" + src + "/platform";
   gInputs.push_back({"text", Gather(textList, 64u << 20, IsText)});
   gInputs.push_back({"binaries", Gather(bins ? bins : "/usr/bin", 4u << 20, AnyFile)});
   gInputs.push_back({"pattern5", PatternEveryFive(2u << 20)});
@@ -179,27 +180,29 @@ void Register() {
       auto packed = std::make_shared<Bytes>(c.pack(in.data));
       const double ratio = double(packed->size()) / double(data->size());
       const double packedBytes = double(packed->size());
-      benchmark::RegisterBenchmark((in.name + "/" + c.name + "/pack").c_str(),
-                                   [data, c, ratio, packedBytes](benchmark::State& st) {
-                                     for (auto _ : st) benchmark::DoNotOptimize(c.pack(*data));
-                                     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
-                                     st.counters["ratio"] = ratio;
-                                     st.counters["packed"] = packedBytes;
-                                     st.counters["size"] = double(data->size());
-                                   })
+      benchmark::RegisterBenchmark(
+          (in.name + "/" + c.name + "/pack").c_str(),
+          [data, c, ratio, packedBytes](benchmark::State& st) {
+            for (auto _ : st) benchmark::DoNotOptimize(c.pack(*data));
+            st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
+            st.counters["ratio"] = ratio;
+            st.counters["packed"] = packedBytes;
+            st.counters["size"] = double(data->size());
+          })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
-      benchmark::RegisterBenchmark((in.name + "/" + c.name + "/unpack").c_str(),
-                                   [data, c, packed, ratio](benchmark::State& st) {
-                                     Bytes out(data->size());
-                                     for (auto _ : st) {
-                                       c.unpack(*packed, out);
-                                       benchmark::DoNotOptimize(out.data());
-                                     }
-                                     if (out != *data) st.SkipWithError("round trip differs");
-                                     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
-                                     st.counters["ratio"] = ratio;
-                                   })
+      benchmark::RegisterBenchmark(
+          (in.name + "/" + c.name + "/unpack").c_str(),
+          [data, c, packed, ratio](benchmark::State& st) {
+            Bytes out(data->size());
+            for (auto _ : st) {
+              c.unpack(*packed, out);
+              benchmark::DoNotOptimize(out.data());
+            }
+            if (out != *data) st.SkipWithError("round trip differs");
+            st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
+            st.counters["ratio"] = ratio;
+          })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
     }

@@ -31,8 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gStream.clear();
   KelpCompressData(data, int(size), &Collect);
   std::vector<uint8_t> back(size + 1);
-  if (KelpDeCompressBounded(gStream.data(), int(gStream.size()), back.data(), int(size)) != int(size))
+  if (KelpDeCompressBounded(gStream.data(), int(gStream.size()), back.data(), int(size)) !=
+      int(size))
     std::abort();
   if (size && std::memcmp(back.data(), data, size) != 0) std::abort();
+  // The same stream with one byte changed or cut short: close to valid, so the decoder gets
+  // deep before it meets the damage.
+  if (size >= 2 && !gStream.empty()) {
+    std::vector<uint8_t> damaged = gStream;
+    const size_t at = (size_t(data[0]) * 131 + size_t(data[1])) % damaged.size();
+    if (data[1] & 1)
+      damaged.resize(at);
+    else
+      damaged[at] ^= uint8_t(data[1] | 0x80);
+    const int n =
+        KelpDeCompressBounded(damaged.data(), int(damaged.size()), back.data(), int(size));
+    if (n < -1 || n > int(size)) std::abort();
+  }
   return 0;
 }

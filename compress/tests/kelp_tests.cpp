@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "compress/kelp.h"
 #include "compress/tests/kelp_reference.h"
@@ -136,8 +137,8 @@ TEST(KelpStream, SameStreamAsChainWalk) {
       {"source text", SourceText()},
       {"pattern every five", PatternEveryFive(60000, 5)},
       {"zeros and repeats", zerosThenRepeat},
-      {"text repeated at 65536", Concat({SourceText(), Random(65536 - SourceText().size() % 65536, 6),
-                                         SourceText()})},
+      {"text repeated at 65536",
+       Concat({SourceText(), Random(65536 - SourceText().size() % 65536, 6), SourceText()})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,8 +193,9 @@ TEST(KelpStream, LazyEvaluation) {
   // the parse resumes after it, where the longest one is taken.
   Bytes chain = Str("abcd1bcdefg2cdefghij3defghijklm4efghijklmnop5#abcdefghijklmnopqrs");
   cmds = kelptest::ReadCommands(Compress(chain));
-  EXPECT_EQ(std::vector<Command>(cmds.end() - 6, cmds.end()),
-            (std::vector<Command>{Lit('#'), Copy(4, 46), Copy(12, 18), Lit('q'), Lit('r'), Lit('s')}));
+  EXPECT_EQ(
+      std::vector<Command>(cmds.end() - 6, cmds.end()),
+      (std::vector<Command>{Lit('#'), Copy(4, 46), Copy(12, 18), Lit('q'), Lit('r'), Lit('s')}));
 
   for (const Bytes* b : {&twoLonger, &oneLonger, &chain})
     EXPECT_EQ(Compress(*b), kelptest::ReferenceCompress(*b));
@@ -257,7 +259,8 @@ TEST(KelpBounded, RejectsTruncatedAndOverlongStreams) {
     ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(n), out.data(), int(out.size())), -1) << n;
   Bytes longer = stream;
   longer.push_back(0);
-  EXPECT_EQ(KelpDeCompressBounded(longer.data(), int(longer.size()), out.data(), int(out.size())), -1);
+  EXPECT_EQ(KelpDeCompressBounded(longer.data(), int(longer.size()), out.data(), int(out.size())),
+            -1);
   EXPECT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
             int(input.size()));
 }
@@ -312,6 +315,37 @@ TEST(KelpBounded, DamagedStreamsStayInBounds) {
     ASSERT_LE(n, cap);
     for (size_t k = size_t(cap); k < out.size(); ++k) ASSERT_EQ(out[k], 0x5A);
   }
+}
+
+// Threads take turns on the library's state: each gets the stream it would get alone.
+TEST(KelpLibrary, ThreadsTakeTurns) {
+  static thread_local Bytes mine;
+  auto collect = [](const void* block, int length) {
+    const auto* b = static_cast<const uint8_t*>(block);
+    mine.insert(mine.end(), b, b + length);
+    return 0;
+  };
+  std::vector<Bytes> inputs, expected;
+  for (uint32_t t = 0; t < 4; ++t) {
+    inputs.push_back(Concat({Random(20000, 20 + t, 8), SourceText()}));
+    expected.push_back(Compress(inputs.back()));
+  }
+  std::vector<int> failures(inputs.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < inputs.size(); ++t) {
+    threads.emplace_back([&, t] {
+      Bytes out(inputs[t].size());
+      for (int round = 0; round < 5; ++round) {
+        mine.clear();
+        KelpCompressData(inputs[t].data(), int(inputs[t].size()), collect);
+        if (mine != expected[t]) ++failures[t];
+        int n = KelpDeCompressBounded(mine.data(), int(mine.size()), out.data(), int(out.size()));
+        if (n != int(out.size()) || out != inputs[t]) ++failures[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(inputs.size(), 0));
 }
 
 TEST(KelpLibrary, ExportsItsFunctionsByName) {
