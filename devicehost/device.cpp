@@ -374,31 +374,31 @@ void CDevice::SetParams() {
   if (!FParams) return;
   CCriticalSectionGuard guard(Tree());
   if (auto* p = FParams->GetParam("Frequency")) {
-    double f = p->Format == pending_core::vfFlt ? static_cast<double>(p->Real)
-                                                 : std::strtod(CParamList::ValueToString(*p).c_str(), nullptr);
+    double f = p->Format == vfFlt ? static_cast<double>(p->Float)
+                                                 : std::strtod(CParamList::ValueToString(p).c_str(), nullptr);
     if (!(f >= 1e-300)) f = 1e-300;  // also a value that is not a number
     FData->Frequency = f;
   }
   FPeriod = 1 / FData->Frequency;
   if (auto* p = FParams->GetParam("UpdateAfterExecute"))
-    SetUpdateAfterExecute(p->Format == pending_core::vfBool ? p->Bool : CParamList::ValueToString(*p) == "true");
+    SetUpdateAfterExecute(p->Format == vfBool ? p->Bool : CParamList::ValueToString(p) == "true");
   for (dev::CParameterData* d = FData->Params; d; d = d->Next) {
     if (!d->Name) continue;
     auto* p = FParams->GetParam(d->Name);
     if (!p) continue;
-    const std::string text = CParamList::ValueToString(*p);
+    const std::string text = CParamList::ValueToString(p);
     switch (d->Kind()) {
       case dev::ParameterText:
         CopyToBuffer(*d, text);
         break;
       case dev::ParameterInteger:
-        d->Value = p->Format == pending_core::vfDec ? p->Int : static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 0));
+        d->Value = p->Format == vfDec ? p->Int : static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 0));
         break;
       case dev::ParameterReal:
-        d->Real = LongToExtended(p->Format == pending_core::vfFlt ? p->Real : std::strtold(text.c_str(), nullptr));
+        d->Real = LongToExtended(p->Format == vfFlt ? p->Float : std::strtold(text.c_str(), nullptr));
         break;
       case dev::ParameterBoolean: {
-        const std::uint8_t b = p->Format == pending_core::vfBool ? p->Bool : text == "true";
+        const std::uint8_t b = p->Format == vfBool ? p->Bool : text == "true";
         std::memcpy(&d->Value, &b, 1);
         break;
       }
@@ -429,10 +429,10 @@ CParamList* CDevice::GetParams() {
     const std::string describe = d->Describe ? d->Describe : "";
     switch (d->Kind()) {
       case dev::ParameterText:
-        l.AddParam(name, describe, BufferText(*d), 0u);
+        l.AddParam(name, describe, BufferText(*d), std::uint16_t(0));
         break;
       case dev::ParameterInteger:
-        l.AddParam(name, describe, static_cast<std::int32_t>(d->Value));
+        l.AddParam(name, describe, static_cast<int>(d->Value));
         break;
       case dev::ParameterReal:
         l.AddParam(name, describe, ExtendedToLong(d->Real));
@@ -446,7 +446,7 @@ CParamList* CDevice::GetParams() {
       case dev::ParameterFile:
       case dev::ParameterFolder: {
         const CBaseDir base = BaseOfParameter(d->Type);
-        l.AddParam(name, describe, GetRelativePath(base, BufferText(*d)), static_cast<std::uint32_t>(base));
+        l.AddParam(name, describe, GetRelativePath(base, BufferText(*d)), static_cast<std::uint16_t>(base));
         break;
       }
       default:

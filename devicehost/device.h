@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "devicehost/links.h"
-#include "devicehost/pending_core.h"
+#include "core/paramlist.h"
 #include "devicehost/services.h"
 #include "plugin/plugin.h"
 
 class CDevicesManager;
-using pending_core::CParamList;
 
 // The five host callbacks of a device, one object with one shared count.
 class IHostDeviceBase : public dev::IResourcesChanged,

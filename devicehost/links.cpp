@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "devicehost/pending_core.h"
 
 void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
                   unsigned count) {
@@ -17,7 +16,7 @@ void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst
     target = static_cast<std::uint8_t>((target & ~(1u << (dstBit & 7))) | (bit << (dstBit & 7)));
     return;
   }
-  pending_core::FastBitsTransfer2(src, srcBit, srcWidth, dst, dstBit, dstWidth, count);
+  FastBitsTransfer2(src, srcBit, srcWidth, dst, dstBit, dstWidth, count);
 }
 
 namespace {

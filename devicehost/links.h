@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bits.h"
 #include "devicehost/rangeindex.h"
 #include "plugin/plugin.h"
 
@@ -19,12 +20,6 @@ inline std::uint32_t ContactFieldMask(unsigned s, unsigned b) noexcept {
   m |= m << 8;
   m |= m << 16;
   return m;
-}
-
-// Level byte v as the contact word of open-drain outputs: b0 = b1 = NOT v, b2 = b3 = v.
-inline std::uint32_t ValToContactOD(std::uint32_t v) noexcept {
-  const std::uint32_t n = ~v & 0xFF, l = v & 0xFF;
-  return n | (n << 8) | (l << 16) | (l << 24);
 }
 
 inline std::uint32_t PutContactMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t c) noexcept {
@@ -41,12 +36,12 @@ inline std::uint32_t AndContactMasked(std::uint32_t old, unsigned s, unsigned b,
 
 inline std::uint32_t ValToContactODMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t v) noexcept {
   const std::uint32_t m = ContactFieldMask(s, b);
-  return (m & ValToContactOD(v << (s & 31))) | (~m & old);
+  return (m & ValToContactOD(static_cast<std::uint8_t>(v << (s & 31)))) | (~m & old);
 }
 
 inline std::uint32_t AndValToContactODMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t v) noexcept {
   const std::uint32_t m = ContactFieldMask(s, b);
-  return (m & ValToContactOD(v << (s & 31)) & old) | (~m & old);
+  return (m & ValToContactOD(static_cast<std::uint8_t>(v << (s & 31))) & old) | (~m & old);
 }
 
 inline std::uint32_t ReleaseContactMasked(std::uint32_t old, unsigned s, unsigned b) noexcept {

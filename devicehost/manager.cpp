@@ -9,7 +9,7 @@
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "core/stringsupport.h"
-#include "devicehost/pending_core.h"
+#include "core/keywords.h"
 #include "devicehost/resourcetext.h"
 #include "plugin/exports.h"
 
@@ -746,7 +746,7 @@ void CDevicesManager::DoLinksChanged() {
 
 void CDevicesManager::UpdateLinkLine(const std::string& line, std::vector<CPendingLink>& pending) {
   std::string leftText, rightText;
-  const unsigned type = pending_core::StringToLink(line, leftText, rightText);
+  const unsigned type = StringToLink(line, leftText, rightText);
   if (type == 0) return;
   std::string lname, lw1, lb1, lw2, lb2, rname, rw1, rb1, rw2, rb2;
   std::string lowner = StringToResource(leftText, lname, lw1, lb1, lw2, lb2, this);
