@@ -16,6 +16,12 @@ void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst
     target = static_cast<std::uint8_t>((target & ~(1u << (dstBit & 7))) | (bit << (dstBit & 7)));
     return;
   }
+  if (((srcWidth | dstWidth | srcBit | dstBit | count) & 7) == 0) {
+    // Whole bytes on both sides: the bit streams are plain byte runs.
+    std::memmove(static_cast<std::uint8_t*>(dst) + dstBit / 8, static_cast<const std::uint8_t*>(src) + srcBit / 8,
+                 count / 8);
+    return;
+  }
   FastBitsTransfer2(src, srcBit, srcWidth, dst, dstBit, dstWidth, count);
 }
 
