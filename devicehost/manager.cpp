@@ -115,8 +115,9 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
       AddLogLine("Priority of %s is not a number: %s", folder.c_str(), priorityLine.c_str());
     }
     const std::uint32_t top = static_cast<std::uint32_t>(priority + 1) & 0xFF;
-    Tree.AddNode(caption, GetRelativePath(ExePath, folder) + (GetRelativePath(ExePath, folder).ends_with("/") ? "" : "/"),
-                 level, (top << 24) | 2049);
+    std::string file = GetRelativePath(ExePath, folder);
+    if (file.empty() || file.back() != '/') file += '/';
+    Tree.AddNode(caption, file, level, (top << 24) | 2049);
     return true;
   }
   const std::string key = GetRelativePath(FAbsRoot, full);

@@ -22,7 +22,10 @@ struct Manager : ::testing::Test {
 
 TEST_F(Manager, ProcessorsAndDevicesToldApart) {
   const int loads = CPluginLibrary::LoadCount();
+  const std::string cwd = fs::current_path().string();
   F.Load({{"cpu", "TestCpu"}, {"port", "TestPort"}, {"port2", "TestPort"}, {"ghost", "NoSuchType"}});
+  EXPECT_EQ(fs::current_path().string(), cwd);  // loading never moves the process's folder
+  EXPECT_EQ(F.App.ProgressShown, 0);            // a short pass shows no progress window
   ASSERT_NE(M().GetProcessor("cpu"), nullptr);
   EXPECT_TRUE(M().GetProcessor("cpu")->IsProcessor());
   EXPECT_EQ(M().GetProcessor("port"), nullptr);
