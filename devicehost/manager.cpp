@@ -485,7 +485,14 @@ void CDevicesManager::DestroyDevice(const std::string& name) {
       CDevice* host = i->Host;
       if (host == FActiveProcessor) FActiveProcessor = nullptr;
       list->erase(i);
-      delete host;
+      {
+        // Links of the other devices may read from or be announced by this one: they go
+        // before it does and are rebuilt without it.
+        CCriticalSectionGuard guard(GetDevicesTree());
+        FreeLinks();
+        delete host;
+      }
+      UpdateLinks();
       break;
     }
   }

@@ -212,6 +212,18 @@ TEST_F(Links, NotificationSinksFollowTheLinks) {
   EXPECT_FALSE(Dev("plain").GetHasLinks());
 }
 
+TEST_F(Links, DeletedDeviceTakesItsLinksAlong) {
+  Start();
+  SetLinks({"$port.R -> $plain.R", "$plain.RAM[0] -?> $port.RAM[0]", "$cpu.R -> $plain.RAM[1]"});
+  F.Manager->DeleteDevice("port");
+  // The remaining link still works; nothing reads the storage of the deleted device.
+  Value<std::uint16_t>("cpu", "R") = 0x77;
+  Dev("plain").ProcessLinks();
+  EXPECT_EQ(static_cast<std::uint8_t*>(Res("plain", "RAM").WriteValue)[1], 0x77);
+  ASSERT_EQ(Dev("plain").GetPolledLinks().Items().size(), 1u);
+  EXPECT_EQ(Dev("plain").GetData()->WriteNotify, nullptr);
+}
+
 TEST_F(Links, PowerOnMarksLinksChanged) {
   Start();
   SetLinks({"$port.R -?> $plain.R"});
