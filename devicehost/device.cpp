@@ -475,6 +475,11 @@ void CDevice::InitParams(bool quiet) {
   FData->ResourcesChanged = static_cast<dev::IResourcesChanged*>(this);
 }
 
+bool CDevice::EditProps() {
+  IHostApplication* app = FManager ? FManager->GetApplication() : nullptr;
+  return app && FManager && app->DeviceProperties(*this, *FManager);
+}
+
 bool CDevice::Properties() { return FData->Properties && FData->Properties->Properties() == S_OK; }
 
 bool CDevice::PowerOn() {

@@ -121,7 +121,10 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   bool GetExecutable() const;
   bool GetHasBeforeExecute() const { return IsProcessor(); }
   bool GetHasProperties() const { return FData->Properties != nullptr; }
+  // The plug-in's own property dialog.
   bool Properties();
+  // The environment's device-properties dialog.
+  bool EditProps();
   void SetParams();
   void SetParams(const CStrings& lines);
   CParamList* GetParams();

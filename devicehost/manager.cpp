@@ -687,7 +687,9 @@ std::string CDevicesManager::GetDefWordSize(const std::string& device, const std
 }
 
 IHostedView* CDevicesManager::CreateView(const std::string& name) {
-  return OnCreateView ? OnCreateView(name) : nullptr;
+  IHostedView* view = OnCreateView ? OnCreateView(name) : nullptr;
+  if (view) view->SetManager(this);
+  return view;
 }
 
 std::unique_ptr<CDisAssemblers> CDevicesManager::CreateDisAssemblers() { return std::make_unique<CDisAssemblers>(); }
@@ -1015,7 +1017,7 @@ bool CDevicesManager::DeviceParameters(const std::string& name) {
 
 bool CDevicesManager::DeviceProperties(const std::string& name) {
   CDevice* d = GetDevice(name);
-  return d && d->Properties();
+  return d && d->EditProps();
 }
 
 void CDevicesManager::FullUpdateViews() {

@@ -12,6 +12,7 @@
 
 class CStrings;
 class CDevicesManager;
+class CDevice;
 
 // The simulation engine (its worker thread and schedule).
 class IDevicesTree {
@@ -95,6 +96,8 @@ class IHostedView {
   virtual void DoDone() = 0;
   // Starts the view again: it asks the manager to call back when its device exists.
   virtual void Init() = 0;
+  // The devices manager the view belongs to.
+  virtual void SetManager(CDevicesManager* manager) = 0;
 
  protected:
   ~IHostedView() = default;
@@ -130,6 +133,8 @@ class IHostApplication {
   // Offers the three folders; true when accepted (they then hold the new texts).
   virtual bool DevicesOptions(std::string& root, std::string& disAssemblersRoot, std::string& platformsDir) = 0;
   virtual void LinksEdit(CDevicesManager& manager) = 0;
+  // The device-properties dialog of one device; true when accepted.
+  virtual bool DeviceProperties(CDevice& device, CDevicesManager& manager) = 0;
   // Edits parameter lines in the parameters dialog; true when accepted.
   virtual bool EditParameters(CStrings& list, const std::string& caption) = 0;
   // True when the view lies on the form that is active now.

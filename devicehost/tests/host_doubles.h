@@ -144,6 +144,11 @@ class FakeApplication final : public IHostApplication {
   }
   bool DevicesOptions(std::string&, std::string&, std::string&) override { return false; }
   void LinksEdit(CDevicesManager&) override {}
+  int PropertiesShown = 0;
+  bool DeviceProperties(CDevice&, CDevicesManager&) override {
+    ++PropertiesShown;
+    return true;
+  }
   bool EditParameters(CStrings& list, const std::string&) override {
     if (!EditedLines.empty()) {
       list.Clear();

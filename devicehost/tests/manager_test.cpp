@@ -295,6 +295,12 @@ TEST_F(Manager, AddDeviceAsksForTheName) {
   M().GetHelpIndexes(help);
   ASSERT_EQ(help.Count(), 1);
   EXPECT_EQ(help.Get(0), F.Folder.File("Devices/Help/Test.idx"));
+  // The menu's device commands reach the dialogs of the named device only.
+  EXPECT_TRUE(M().DeviceProperties("kbd"));
+  EXPECT_FALSE(M().DeviceProperties("nobody"));
+  EXPECT_EQ(F.App.PropertiesShown, 1);
+  EXPECT_TRUE(M().DeviceParameters("kbd"));
+  EXPECT_TRUE(M().GetDevice("kbd")->GetHasProperties() == false);
 }
 
 }  // namespace

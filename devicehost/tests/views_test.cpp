@@ -24,6 +24,8 @@ class FakeView final : public IHostedView {
   void Init() override {
     if (Device) Device->AddView(this);
   }
+  void SetManager(CDevicesManager* manager) override { Manager = manager; }
+  CDevicesManager* Manager = nullptr;
   std::string Caption;
   bool Custom, Redraw = false;
   CDevice* Device;
@@ -97,6 +99,15 @@ TEST_F(Views, DeviceWithoutViewsRecordDrawsEverything) {
   Plain->GetDeviceViewsList(types);
   EXPECT_EQ(types.Count(), 0);
   Plain->CloseViews();
+}
+
+TEST_F(Views, DesktopCreatesViewsByName) {
+  EXPECT_EQ(F.Manager->CreateView("CMemoryView"), nullptr);  // no handler
+  FakeView made("Memory", false);
+  F.Manager->OnCreateView = [&](const std::string& name) { return name == "CMemoryView" ? &made : nullptr; };
+  EXPECT_EQ(F.Manager->CreateView("CMemoryView"), &made);
+  EXPECT_EQ(made.Manager, F.Manager.get());
+  EXPECT_EQ(F.Manager->CreateView("Other"), nullptr);
 }
 
 TEST_F(Views, PluginViewsAndBadViews) {
