@@ -8,8 +8,11 @@ CConnectsData& CSortedRangeIndex::Insert(CRangeAddress first, CRangeAddress last
   const std::size_t pos = static_cast<std::size_t>(at - Keys.begin());
   Keys.insert(at, CConnectsIndex{first, last});
   Entries.insert(Entries.begin() + static_cast<std::ptrdiff_t>(pos), CConnectsData{});
-  MaxLast.insert(MaxLast.begin() + static_cast<std::ptrdiff_t>(pos), 0);
-  RebuildMaxFrom(pos);
+  // The running maximum grows to the new last address up to the first key that already
+  // reaches beyond it; the keys behind that one keep theirs.
+  const CRangeAddress before = pos == 0 ? 0 : MaxLast[pos - 1];
+  MaxLast.insert(MaxLast.begin() + static_cast<std::ptrdiff_t>(pos), std::max(before, last));
+  for (std::size_t i = pos + 1; i < MaxLast.size() && MaxLast[i] < last; ++i) MaxLast[i] = last;
   CursorPos = pos;
   return Entries[pos];
 }

@@ -65,10 +65,16 @@ class CSortedRangeIndex {
   void ForEachMatch(CRangeAddress first, CRangeAddress last, F&& f) {
     const std::size_t n = Keys.size();
     if (n == 0) return;
-    // First position whose running maximum reaches the access.
-    std::size_t i = static_cast<std::size_t>(
-        std::partition_point(MaxLast.begin(), MaxLast.end(), [first](CRangeAddress m) { return m < first; }) -
-        MaxLast.begin());
+    // First position whose running maximum reaches the access (a halving without
+    // branches on the data, so random accesses cost no mispredictions).
+    const CRangeAddress* base = MaxLast.data();
+    std::size_t len = n;
+    while (len > 1) {
+      const std::size_t half = len / 2;
+      base = base[half - 1] < first ? base + half : base;
+      len -= half;
+    }
+    std::size_t i = static_cast<std::size_t>(base - MaxLast.data()) + (*base < first ? 1 : 0);
     for (; i < n && Keys[i].First <= last; ++i)
       if (Keys[i].Last >= first) f(Entries[i]);
   }
