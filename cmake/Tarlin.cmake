@@ -2,7 +2,7 @@
 
 # Adds every immediate subfolder of DIR that has a CMakeLists.txt.
 function(tarlin_add_subdirs dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/${child} AND EXISTS ${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
@@ -27,7 +27,7 @@ function(tarlin_shared_library name)
     BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
     BUILD_WITH_INSTALL_RPATH ON)
   target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
-  if(TARLIN_SANITIZE)
+  if(TARLIN_SANITIZE OR TARLIN_FUZZ)
     # Sanitizer runtimes are resolved by the main program.
     target_link_options(${name} PRIVATE -Wl,--unresolved-symbols=ignore-all)
   endif()
