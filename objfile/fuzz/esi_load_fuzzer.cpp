@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to the ESI loader, plain and packed, in both variants, and walks
+// every record of what loads.
+#include <climits>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "objfile/esi.h"
+#include "objfile/esi_dump.h"
+#include "objfile/kelp_binding.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The fuzzer lives in build/fuzz, Kelp.so in build/dist.
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string path(buf, static_cast<std::size_t>(n));
+    path = path.substr(0, path.rfind('/'));
+    esi::SetKelpFolder(path + "/../dist");
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (bool predefined : {false, true}) {
+    IESIFile* f = esi::CreateFileObject(predefined);
+    if (f->LoadFromMemory(data, static_cast<unsigned>(size))) {
+      std::ostringstream out;
+      esi::DumpFile(f, out);
+      if (predefined) {
+        IESIFile* d = f->Duplicate();
+        if (d) d->Release();
+      }
+    }
+    f->Release();
+  }
+  return 0;
+}
