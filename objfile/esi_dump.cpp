@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
   void Run(bool headersOnly) {
     for (int i = 0; i < n_; ++i) {
       IESISection* s = f_->GetSection(i);
-      out_ << "section " << i << " " << f_->GetTypeName(i);
+      out_ << "section " << i << " " << TypeName(i);
       if (*s->GetName()) out_ << " \"" << s->GetName() << "\"";
       out_ << ": " << s->GetCount() << " x " << s->GetElementSize() << "\n";
       if (headersOnly) continue;
@@ -48,6 +49,13 @@ public:
   }
 
 private:
+  // The pure variant names sections by their own names; the types have theirs.
+  std::string TypeName(int position) const {
+    const int k = n_ - position;
+    if (schema_ && k <= kPredefinedCount) return PredefinedName(k);
+    return f_->GetTypeName(position);
+  }
+
   static void Hex(std::ostream& o, const std::uint8_t* p, std::size_t n) {
     static const char d[] = "0123456789abcdef";
     for (std::size_t i = 0; i < n; ++i) o << d[p[i] >> 4] << d[p[i] & 15];
@@ -73,10 +81,10 @@ private:
     const Range* r = Holder(p);
     if (!r) return "?";
     const std::size_t off = p - reinterpret_cast<std::uintptr_t>(r->data);
-    std::string s = f_->GetTypeName(r->position);
-    s += "[" + std::to_string(off / r->elem);
-    if (off % r->elem) s += "+" + std::to_string(off % r->elem);
-    return s;
+    std::ostringstream s;
+    s << TypeName(r->position) << '[' << off / r->elem;
+    if (off % r->elem) s << '+' << off % r->elem;
+    return s.str();
   }
 
   void Pointer(const Layout& L, std::size_t i, const std::uint8_t* rec) {
@@ -101,7 +109,7 @@ private:
       for (std::uint32_t j = 0; j < n; ++j) {
         std::uintptr_t v;
         std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(p) + 8 * j, 8);
-        out_ << (j ? " " : "") << (v ? Where(v) + "]" : std::string("null"));
+        out_ << (j ? " " : "") << (v ? Where(v) + ']' : std::string("null"));
       }
       out_ << "}";
       return;

@@ -6,6 +6,9 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "objfile/esi.h"
 #include "objfile/tests/test_util.h"
 
@@ -357,6 +360,57 @@ TEST(EsiSchema, PackingTheBareHeader) {
   ASSERT_TRUE(g->LoadFromMemory(bytes.data(), static_cast<unsigned>(bytes.size())));
   EXPECT_EQ(g->GetSectionCount(), 0);
   EXPECT_EQ(g->GetImageSize(), 32);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a program from an argument vector; its standard output and exit status.
+std::pair<std::string, int> RunProgram(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {"", -1};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(EsiSchema, DumpProgramListsAFile) {
+  const std::string dump = std::string(TARLIN_BINARY_DIR) + "/devbin/esidump";
+  if (access(dump.c_str(), X_OK) != 0) GTEST_SKIP() << "esidump is not built";
+  TempDir dir;
+  Program prog;
+  auto f = Esi();
+  prog.AddTo(f.get());
+  ASSERT_TRUE(f->SaveToFile(dir.File("d.esi").c_str(), false, false));
+  const auto [out, rc] = RunProgram({dump, dir.File("d.esi")});
+  EXPECT_EQ(rc, 0);
+  for (const char* want : {"image 1344 bytes, 26 sections, predefined types\n",
+                           "section 7 CValueInfo: 2 x 112\n",
+                           "  [1] +0=\"x\" +4=20 +8=\"CODE\" +12=0 +16=0 +20=CValueInfo[0] +24=0 +28=2a",
+                           "section 21 CAreaInfo: 1 x 32\n",
+                           "  [0] +0=2 +4={CValueInfo[0] CValueInfo[1]} +8=\"a.asm\" +12=null\n",
+                           "section 23 PChar: 18 x 1\n"})
+    EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+  const auto [out2, rc2] = RunProgram({dump, dir.File("missing.esi")});
+  EXPECT_EQ(rc2, 1);
 }
 
 }  // namespace
