@@ -126,19 +126,30 @@ public:
   }
 
   // The block that holds n records from addr, or null.
-  const Block* Find(std::uintptr_t addr, std::uint64_t n) {
+  const Block* Find(std::uintptr_t addr, std::uint64_t n) { return Find(addr, n, hint_); }
+  // hint: the caller's own guess, for callers that look up several streams of pointers.
+  const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint_) {
     if (blocks_.empty()) return nullptr;
     const std::uint64_t ns = layout_.nativeSize;
     auto holds = [&](const Block& b) {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
     };
+    // Records are mostly visited in the order their blocks were added.
     if (hint_ < blocks_.size() && holds(blocks_[hint_])) return &blocks_[hint_];
+    if (hint_ + 1 < blocks_.size() && holds(blocks_[hint_ + 1])) return &blocks_[++hint_];
+    if (byStart_.empty() || addr >= TopEnd()) return nullptr;
     auto it = byStart_.upper_bound(addr);
     if (it == byStart_.begin()) return nullptr;
     --it;
     if (!holds(blocks_[it->second])) return nullptr;
     hint_ = it->second;
     return &blocks_[hint_];
+  }
+
+  // End of the block with the highest start.
+  std::uintptr_t TopEnd() const {
+    const Block& b = blocks_[byStart_.rbegin()->second];
+    return b.start + static_cast<std::uint64_t>(layout_.nativeSize) * static_cast<std::uint64_t>(b.count);
   }
 
   FileImpl* file_;
@@ -326,6 +337,16 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   if (a + bytes < a) return 0;
   const std::uintptr_t end = a + bytes;
 
+  if (byStart_.empty() || a >= TopEnd()) {
+    // Above every stored block: the usual case when records are added in address order.
+    if ((records_ + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
+    const auto idx = static_cast<std::uint32_t>(blocks_.size());
+    blocks_.push_back({a, count, records_});
+    byStart_.emplace_hint(byStart_.end(), a, idx);
+    records_ += count;
+    file_->MarkPending(index_);
+    return 1;
+  }
   auto it1 = byStart_.upper_bound(a);
   auto it2 = byStart_.upper_bound(end - 1);
   auto lo = it1;  // the first stored block the new range would hold
@@ -484,6 +505,7 @@ bool FileImpl::Build(std::vector<std::uint8_t>& image) {
     pos += s->name_.size() + 1;
 
     std::vector<SectionSave*> targets(L.pointers.size());
+    std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
     for (std::size_t i = 0; i < L.pointers.size(); ++i) {
       targets[i] = Writer(L.pointers[i].target);
       if (!targets[i]) return Fail("section %s points into section %d, which does not exist",
@@ -518,7 +540,7 @@ bool FileImpl::Build(std::vector<std::uint8_t>& image) {
                   const std::int32_t c = LoadI32(src + L.countNative[f.pointer]);
                   n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
                 }
-                const Block* tb = t->Find(h, n);
+                const Block* tb = t->Find(h, n, hints[f.pointer]);
                 if (tb) {
                   const std::uint64_t dist = h - tb->start;
                   const std::uint64_t tns = t->layout_.nativeSize;
