@@ -478,7 +478,7 @@ bool FileImpl::Build(std::vector<std::uint8_t>& image) {
   if (total > INT_MAX) return Fail("the image would exceed 2 GB");
   image.assign(static_cast<std::size_t>(total), 0);
   std::uint8_t* img = image.data();
-  std::memcpy(img, header_, kHeaderSize);
+  for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
   Put32(img, kMagic);
   Put32(img + 4, static_cast<std::uint32_t>(total));
   img[8] = 0;
@@ -619,8 +619,10 @@ bool FileImpl::WriteFile(const char* file, const std::vector<std::uint8_t>& imag
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = std::string(file) + ".tmp" + std::to_string(getpid()) + "." +
-           std::to_string(g_tempCounter.fetch_add(1));
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()),
+                  g_tempCounter.fetch_add(1));
+    temp = std::string(file) + suffix;
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -865,6 +867,7 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
                          static_cast<std::uint64_t>(te.recordSize) * static_cast<std::uint64_t>(te.count),
                          d.countSpec == kCountString ? zeroOf(static_cast<std::int32_t>(t)) : -1});
     }
+    if (L.fileSize == 0) continue;  // records of no bytes: nothing to convert
     const std::uint8_t* src = img + e.data;
     std::uint8_t* dst = s.data_;
     for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {

@@ -73,6 +73,13 @@ TEST(EsiLoad, WellFormedHandMadeImage) {
   EXPECT_STREQ(r[0].text, "ab");
   EXPECT_EQ(r[1].words, nullptr);
   EXPECT_EQ(r[1].text, nullptr);
+
+  // Records of no bytes hold nothing, however many the file claims.
+  const auto empty = Image({{0, 0x7FFFFFFF, {}, {}}});
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromMemory(empty.data(), static_cast<unsigned>(empty.size())));
+  EXPECT_EQ(g->GetSection(0)->GetCount(), 0);
+  EXPECT_EQ(g->GetSection(0)->GetDataSize(), 0);
 }
 
 TEST(EsiLoad, DamagedImagesAreRefused) {
