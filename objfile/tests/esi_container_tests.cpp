@@ -1,6 +1,9 @@
 // The container with caller-defined sections (the pure variant).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -271,6 +274,58 @@ TEST(EsiContainer, UnusableLayoutsFailTheSave) {
     f->GetSection(0)->Add(rec, 1);
     EXPECT_FALSE(f->SaveToFile(dir.File("u.esi").c_str(), false, false)) << c.size << " " << c.off[0];
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Files may grow to 200 bytes while it lives: larger writes fail with EFBIG.
+class FileSizeLimit {
+public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+TEST(EsiContainer, WriteFailureKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("w.esi");
+  esitest::WriteFile(path, {7, 7, 7});
+  std::vector<char> text(1000, 'x');
+  text.back() = 0;
+  auto f = Pure();
+  f->Init(1);
+  f->GetSection(0)->AddString(text.data());
+  for (bool packed : {false, true}) {
+    if (packed && !esitest::KelpAvailable()) continue;
+    // Random text does not pack below the limit either.
+    std::uint32_t x = 1;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      x = x * 1103515245u + 12345u;
+      text[i] = static_cast<char>('a' + (x >> 16) % 26);
+    }
+    {
+      FileSizeLimit limit;
+      EXPECT_FALSE(f->SaveToFile(path.c_str(), false, packed)) << packed;
+    }
+    EXPECT_EQ(ReadFile(path), (std::vector<std::uint8_t>{7, 7, 7}));
+    EXPECT_EQ(dir.List().size(), 1u);
+  }
+  EXPECT_TRUE(f->SaveToFile(path.c_str(), false, false));
+  EXPECT_EQ(ReadFile(path).size(), 32u + 16 + 1 + 1000);
 }
 
 }  // namespace

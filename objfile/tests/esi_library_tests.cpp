@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "objfile/esi.h"
@@ -75,6 +76,45 @@ TEST(EsiLibrary, WithoutKelpOnlyPlainFilesWork) {
   EXPECT_FALSE(packed);
   EXPECT_FALSE(std::filesystem::exists(dir.File("packed.esi")));
   EXPECT_EQ(dir.List().size(), 1u);
+}
+
+}  // namespace
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "objfile/kelp_binding.h"
+
+namespace {
+
+TEST(EsiLibrary, KelpBindingPacksAndUnpacks) {
+  if (!esitest::KelpAvailable()) GTEST_SKIP() << "Kelp.so is not built in " TARLIN_DIST_DIR;
+  esi::IKelp* kelp = nullptr;
+  esi::CreateKelp(&kelp);
+  ASSERT_NE(kelp, nullptr);
+  esitest::TempDir dir;
+  const std::string path = dir.File("block");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  std::uint8_t image[32];
+  for (int i = 0; i < 32; ++i) image[i] = static_cast<std::uint8_t>(i % 5);
+  auto* sink = new esi::CKelpData(fd);
+  const int written = kelp->Compress(image, 32, sink);
+  sink->Release();
+  close(fd);
+  const auto block = esitest::ReadFile(path);
+  EXPECT_EQ(written, static_cast<int>(block.size()));
+  EXPECT_EQ(kelp->GetUnpackedSize(block.data()), 32u);
+  std::uint8_t out[32] = {};
+  EXPECT_EQ(kelp->Decompress(block.data(), static_cast<int>(block.size()), out, 32), 32);
+  EXPECT_EQ(std::memcmp(out, image, 32), 0);
+  EXPECT_EQ(kelp->Decompress(block.data(), static_cast<int>(block.size()), out, 31), -1);
+  void* none = &none;
+  EXPECT_EQ(kelp->QueryInterface(nullptr, &none), 1);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(kelp->AddRef(), 2);
+  EXPECT_EQ(kelp->Release(), 1);
+  EXPECT_EQ(kelp->Release(), 0);
 }
 
 }  // namespace

@@ -49,6 +49,14 @@ TEST(EsiSchema, InitMakesTheTypesBehindTheCallersSections) {
   EXPECT_STREQ(f->GetTypeName(1), "own");
   EXPECT_STREQ(f->GetTypeName(27), "CFormatInfo");
   EXPECT_STREQ(f->GetTypeName(2), "PCValueInfo");
+
+  // The field tables give the records the sizes of the native structs.
+  TempDir dir;
+  f->Init(0);
+  ASSERT_TRUE(f->SaveToFile(dir.File("t.esi").c_str(), false, false));
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromFile(dir.File("t.esi").c_str()));
+  for (int k = 1; k <= 26; ++k) EXPECT_EQ(g->GetSection(-k)->GetElementSize(), kNativeSize[k]) << k;
 }
 
 // The schema as the file format gives it: record size and the pointer fields
