@@ -614,8 +614,21 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool FileImpl::WriteFile(const char* file, const std::vector<std::uint8_t>& image, bool packed) {
+bool FileImpl::WriteFile(const char* name, const std::vector<std::uint8_t>& image, bool packed) {
   // Written beside the target and renamed over it: a failed save leaves the old file.
+  // A link is followed, so the file it names is replaced, not the link; an existing
+  // file keeps its permissions.
+  std::string target = name;
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(name, &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (::realpath(name, real)) target = real;
+    }
+    exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  const char* file = target.c_str();
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -627,6 +640,7 @@ bool FileImpl::WriteFile(const char* file, const std::vector<std::uint8_t>& imag
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return Fail("cannot create %s: %s", temp.c_str(), std::strerror(errno));
+  if (exists) (void)::fchmod(fd, st.st_mode & 07777);
 
   bool ok;
   if (!packed) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -326,6 +328,27 @@ TEST(EsiContainer, WriteFailureKeepsTheOldFile) {
   }
   EXPECT_TRUE(f->SaveToFile(path.c_str(), false, false));
   EXPECT_EQ(ReadFile(path).size(), 32u + 16 + 1 + 1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EsiContainer, ReplacingKeepsLinksAndPermissions) {
+  TempDir dir;
+  const std::string real = dir.File("real.esi"), link = dir.File("link.esi");
+  esitest::WriteFile(real, {1});
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  auto f = Pure();
+  f->Init(0);
+  ASSERT_TRUE(f->SaveToFile(link.c_str(), false, false));
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFile(real).size(), 32u);
 }
 
 }  // namespace
