@@ -128,22 +128,22 @@ public:
   // The block that holds n records from addr, or null.
   const Block* Find(std::uintptr_t addr, std::uint64_t n) { return Find(addr, n, hint_); }
   // hint: the caller's own guess, for callers that look up several streams of pointers.
-  const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint_) {
+  const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
     if (blocks_.empty()) return nullptr;
     const std::uint64_t ns = layout_.nativeSize;
     auto holds = [&](const Block& b) {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
     };
     // Records are mostly visited in the order their blocks were added.
-    if (hint_ < blocks_.size() && holds(blocks_[hint_])) return &blocks_[hint_];
-    if (hint_ + 1 < blocks_.size() && holds(blocks_[hint_ + 1])) return &blocks_[++hint_];
+    if (hint < blocks_.size() && holds(blocks_[hint])) return &blocks_[hint];
+    if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
     if (byStart_.empty() || addr >= TopEnd()) return nullptr;
     auto it = byStart_.upper_bound(addr);
     if (it == byStart_.begin()) return nullptr;
     --it;
     if (!holds(blocks_[it->second])) return nullptr;
-    hint_ = it->second;
-    return &blocks_[hint_];
+    hint = it->second;
+    return &blocks_[hint];
   }
 
   // End of the block with the highest start.
@@ -449,7 +449,10 @@ bool FileImpl::Gather(bool addAll) {
           if (!h) continue;
           int result;
           if (d.countSpec == kCountString) {
-            if (!addAll && t->Find(h, 1)) continue;
+            // Skipped only when the stored block holds the whole text with its end.
+            if (!addAll && t->Find(h, 1) && t->layout_.nativeSize == 1 &&
+                t->Find(h, std::strlen(reinterpret_cast<const char*>(h)) + 1))
+              continue;
             result = t->AddText(reinterpret_cast<const char*>(h), true);
           } else {
             const std::int32_t n = d.countSpec == kCountOne ? 1 : LoadI32(rec + countAt);
