@@ -43,6 +43,16 @@ inline std::uintptr_t LoadPtr(const std::uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+// Copies a run of plain bytes; the usual widths without a call.
+inline void CopyRun(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t width) {
+  switch (width) {
+    case 4: std::memcpy(dst, src, 4); break;
+    case 8: std::memcpy(dst, src, 8); break;
+    case 12: std::memcpy(dst, src, 12); break;
+    case 16: std::memcpy(dst, src, 16); break;
+    default: std::memcpy(dst, src, width); break;
+  }
+}
 inline std::int32_t LoadI32(const std::uint8_t* p) {
   std::int32_t v;
   std::memcpy(&v, p, sizeof v);
@@ -527,7 +537,7 @@ bool FileImpl::Build(std::vector<std::uint8_t>& image) {
         for (const FieldMap& f : L.fields) {
           switch (f.kind) {
             case FieldMap::kCopy:
-              std::memcpy(dst + f.fileOffset, src + f.nativeOffset, f.width);
+              CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width);
               break;
             case FieldMap::kWide:
               Put32(dst + f.fileOffset, static_cast<std::uint32_t>(LoadPtr(src + f.nativeOffset)));
@@ -891,7 +901,7 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
       for (const FieldMap& f : L.fields) {
         switch (f.kind) {
           case FieldMap::kCopy:
-            std::memcpy(dst + f.nativeOffset, src + f.fileOffset, f.width);
+            CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width);
             break;
           case FieldMap::kWide: {
             const std::uint64_t v = Get32(src + f.fileOffset);
