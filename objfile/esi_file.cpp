@@ -375,16 +375,15 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
     if (!merge) return file_->Refuse();
     const Block& last = blocks_[std::prev(it2)->second];
     if (last.start + ns * static_cast<std::uint64_t>(last.count) > end) return file_->Refuse();
-    for (auto it = lo; it != it2; ++it) {
-      Block& b = blocks_[it->second];
-      covered += b.count;
-      b.dead = true;
-    }
+    for (auto it = lo; it != it2; ++it) covered += blocks_[it->second].count;
+  }
+  // The section's data must stay addressable by 32-bit offsets.
+  if ((records_ - covered + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
+  if (covered) {
+    for (auto it = lo; it != it2; ++it) blocks_[it->second].dead = true;
     byStart_.erase(lo, it2);
     records_ -= covered;
   }
-  // The section's data must stay addressable by 32-bit offsets.
-  if ((records_ + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
   const auto idx = static_cast<std::uint32_t>(blocks_.size());
   blocks_.push_back({a, count, records_});
   if (covered) Renumber();

@@ -260,6 +260,30 @@ TEST(EsiSchema, ValueAttributeItemsAreGathered) {
   EXPECT_EQ(a->Items[2].Word1, 6u);
 }
 
+// Lines are followed before areas: the line's shorter array is met first, and the
+// area's array that holds it replaces it; texts work the same way.
+TEST(EsiSchema, AnArrayMetLaterMayHoldOneMetEarlier) {
+  TempDir dir;
+  Program prog;
+  prog.line.ValueCount = 1;
+  prog.line.Values = &prog.list[1];
+  prog.values[0].Name = prog.main + 2;  // "in", met before "main"
+  prog.values[1].Name = prog.main;
+  auto f = Esi();
+  prog.AddTo(f.get());
+  ASSERT_TRUE(f->SaveToFile(dir.File("m.esi").c_str(), false, false));
+  auto g = Esi();
+  ASSERT_TRUE(g->LoadFromFile(dir.File("m.esi").c_str()));
+  EXPECT_EQ(g->GetSection(kPCValueInfoType)->GetCount(), 2);
+  const auto* line = static_cast<const CLineInfo*>(g->GetSection(kLineInfo)->GetData());
+  const auto* area = static_cast<const CAreaInfo*>(g->GetSection(kAreaInfo)->GetData());
+  EXPECT_EQ(line->Values, area->Values + 1);
+  const auto* vals = static_cast<const CValueInfo*>(g->GetSection(kValueInfo)->GetData());
+  EXPECT_STREQ(vals[0].Name, "in");
+  EXPECT_STREQ(vals[1].Name, "main");
+  EXPECT_EQ(vals[0].Name, vals[1].Name + 2);
+}
+
 // The listing without the string and value-pointer sections, whose order follows the
 // order of gathering.
 std::string Stable(IESIFile* f) {
