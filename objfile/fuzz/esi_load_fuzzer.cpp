@@ -8,13 +8,20 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
 #include "objfile/kelp_binding.h"
 
+namespace {
+std::string g_out;  // where duplicates of loaded files are saved
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/esi_fuzz_XXXXXX";
+  if (mkdtemp(dir)) g_out = std::string(dir) + "/dup.esi";
   // The fuzzer lives in build/fuzz, Kelp.so in build/dist.
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -33,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::ostringstream out;
       esi::DumpFile(f, out);
       if (predefined) {
+        // A duplicate gathers the loaded records again, as the linker does.
         IESIFile* d = f->Duplicate();
-        if (d) d->Release();
+        if (d) {
+          if (!g_out.empty()) d->SaveToFile(g_out.c_str(), false, false);
+          d->Release();
+        }
       }
     }
     f->Release();
