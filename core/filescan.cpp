@@ -9,38 +9,24 @@
 #include <utility>
 #include <vector>
 
+#include "core/formats.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
 
 namespace {
 
 std::string Hex8(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%08X", value);
-  return buffer;
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  return ToHex(bytes, 8);
 }
 
 // A stamp line as a hexadecimal number; anything that is not one reads as 0.
 uint32_t ParseHex(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ')
-    ++i;
-  uint64_t value = 0;
-  size_t digits = 0;
-  for (; i < text.size(); ++i, ++digits) {
-    char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      break;
-    value = ((value << 4) | static_cast<uint64_t>(d)) & 0xFFFFFFFFull;
-  }
-  return static_cast<uint32_t>(value);
+  uint8_t bytes[4] = {};
+  const char* cursor = text.c_str();
+  ReadHex(bytes, 4, &cursor);
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 void FillFromStat(const struct stat& st, const std::string& name, CFindData& data) {

@@ -7,6 +7,18 @@
 
 #include "core/textforms.h"
 
+#include <locale.h>
+
+namespace {
+
+// Stored texts always use "." as the decimal point, whatever locale the program runs in.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+}  // namespace
+
 CParamList::~CParamList() = default;
 
 std::string CParamList::ValueToString(const CParamInfo* param) {
@@ -19,7 +31,9 @@ std::string CParamList::ValueToString(const CParamInfo* param) {
       return param->Bool ? "true" : "false";
     case vfFlt: {
       char buffer[64];
+      locale_t previous = uselocale(CLocale());
       std::snprintf(buffer, sizeof buffer, "%0.15Lg", param->Float);
+      uselocale(previous);
       return buffer;
     }
     default:
@@ -43,7 +57,7 @@ void CParamList::StringToValue(const std::string& text, CParamInfo* param) {
       param->Bool = text == "true";
       break;
     case vfFlt:
-      param->Float = std::strtold(text.c_str(), nullptr);
+      param->Float = strtold_l(text.c_str(), nullptr, CLocale());
       break;
     default:
       break;

@@ -1,5 +1,7 @@
 #include "core/paramlist.h"
 
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
@@ -111,6 +113,19 @@ TEST(ParamList, AssignKeepsAttributesOnlyBetweenParameterLists) {
   EXPECT_THROW(c.Delete(0), EStringListError);
   c.Clear();
   EXPECT_EQ(c.GetCount(), 0);
+}
+
+TEST(ParamList, FloatTextsIgnoreTheLocale) {
+  const char* saved = setlocale(LC_NUMERIC, nullptr);
+  std::string keep = saved ? saved : "C";
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8") &&
+      !setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  CParamList list;
+  list.Add("f flt: 2.75");
+  EXPECT_EQ(list.GetParam(0)->Float, 2.75L);
+  EXPECT_EQ(list.Get(0), "f flt: 2.75");
+  setlocale(LC_NUMERIC, keep.c_str());
 }
 
 TEST(ParamList, FileRoundTrip) {
