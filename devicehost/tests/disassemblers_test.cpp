@@ -56,6 +56,14 @@ TEST(DisAssemblers, RescanLoadsOnlyTouchedLibraries) {
   folder.CopyFixture("FixtureEmpty.so", "Dis/Empty.so");
   CDisAssemblers first;
   first.SetRoot("Dis");
+  CFindData a, e;
+  ASSERT_TRUE(GetFindData(folder.File("Dis/A.so"), a));
+  ASSERT_TRUE(GetFindData(folder.File("Dis/Empty.so"), e));
+  CStringList stampA, stampE;
+  AddFileStamp(stampA, a);
+  AddFileStamp(stampE, e);
+  EXPECT_EQ(folder.Read("Dis/DisAssemblers.lst"), "2\r\nA.so\r\n7\r\n12\r\nEmpty.so\r\n13\r\n16\r\n" +
+                                                       stampA.GetText() + "TestCpu\r\nOtherCpu\r\n" + stampE.GetText());
   int loads = CPluginLibrary::LoadCount();
   CDisAssemblers second;
   second.SetRoot("Dis");

@@ -103,6 +103,15 @@ TEST_F(Discovery, RescanLoadsOnlyChangedLibraries) {
             Stamp(Folder.File("Devices/B.so")));
 }
 
+TEST_F(Discovery, CacheTextOfOnePlatform) {
+  Folder.CopyFixture("FixtureDevices.so", "Devices/FixtureDevices.so");
+  Folder.Write("Platforms/English/Kit/platform.ini", "[Describe]\r\nName = Starter kit\r\nTypes = TestCpu, NoSuchCpu\r\n");
+  Build();
+  EXPECT_EQ(Folder.Read("Platforms/English/Platforms.lst"),
+            "1\r\nKit\r\n4\r\n10\r\n" + Stamp(Folder.File("Platforms/English/Kit/platform.ini")) +
+                "Starter kit\r\nTestCpu\r\nNoSuchCpu\r\n");
+}
+
 TEST_F(Discovery, PlatformsServeKnownTypes) {
   Folder.CopyFixture("FixtureDevices.so", "Devices/FixtureDevices.so");
   Folder.Write("Platforms/English/Kit/platform.ini",
