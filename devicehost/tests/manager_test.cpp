@@ -304,3 +304,44 @@ TEST_F(Manager, AddDeviceAsksForTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Commands : ::testing::Test {
+  ManagerFixture F;
+};
+
+TEST_F(Commands, SingleProcessorSetUpAndPowerOn) {
+  F.Load({{"port", "TestPort"}});
+  int changed = 0;
+  F.Manager->OnProcessorsChanged = [&] { ++changed; };
+  F.Manager->SetProcessor("TestCpu");
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(F.Manager->GetDevice("port"), nullptr);
+  ASSERT_NE(F.Manager->GetProcessor("TestCpu"), nullptr);
+  EXPECT_EQ(F.Manager->Nicks.ToVector(), (std::vector<std::string>{"TestCpu"}));
+  EXPECT_TRUE(F.Manager->LoadDevice("plain", "TestPlain", "plain", true));
+  CDevice& plain = *F.Manager->GetDevice("plain");
+  plain.SetTackts(99);
+  F.Manager->DevicesPowerOn();
+  EXPECT_EQ(plain.GetTackts(), 4u);
+}
+
+TEST_F(Commands, PrepareFollowsWhetherTheDestinationSteps) {
+  F.Load({{"port", "TestPort"}, {"plain", "TestPlain"}});
+  F.Manager->Links.Add("$port.R -?> $plain.R");
+  CDevice& plain = *F.Manager->GetDevice("plain");
+  CLinks::CLink& link = plain.GetPolledLinks().Items().at(0);
+  EXPECT_NE(link.State & CLinks::StateImmediate, 0u);
+  // A destination that steps copies on its steps, not at the source's write.
+  plain.SetUpdateAfterExecute(true);
+  EXPECT_TRUE(plain.GetExecutable());
+  plain.Prepare();
+  EXPECT_EQ(link.State & CLinks::StateImmediate, 0u);
+  EXPECT_EQ(link.StateAfterCopy & CLinks::StateImmediate, 0u);
+  plain.SetUpdateAfterExecute(false);
+  plain.Prepare();
+  EXPECT_NE(link.StateAfterCopy & CLinks::StateImmediate, 0u);
+}
+
+}  // namespace
