@@ -40,8 +40,9 @@ inline std::string WriteFile(const std::string& name, const std::string& text) {
 inline std::string ToyGrammarPath() { return TARLIN_SOURCE_DIR "/analyser/tests/toy.grm"; }
 
 // Compiles grammar text into a blob file; fails the test on a compile error.
-inline std::string CompileToFile(const std::string& text, const std::string& name) {
-  auto r = omnilex::CompileGrammarText(text, name, TARLIN_SOURCE_DIR "/analyser/tests/");
+inline std::string CompileToFile(const std::string& text, const std::string& name,
+                                 const std::string& baseDir = TARLIN_SOURCE_DIR "/analyser/tests/") {
+  auto r = omnilex::CompileGrammarText(text, name, baseDir);
   EXPECT_TRUE(r.ok) << r.messages;
   std::string path = TempDir() + name + ".arr";
   std::ofstream(path, std::ios::binary)
