@@ -93,6 +93,7 @@ class Reader {
   bool caseSensitive = false;
   std::string definesName, definesKeyword, definesWhere;
   int includeDepth = 0;
+  std::vector<std::string> includeDirs;
 
   void ReadSource(Source src) {
     Source* saved = cur_;
@@ -284,7 +285,13 @@ class Reader {
       if (++includeDepth > 16) Fail("includes nested too deep");
       std::string path = file.size() && file[0] == '/' ? file : cur_->dir + file;
       std::ifstream in(path, std::ios::binary);
-      if (!in) Fail("cannot read '" + path + "'");
+      for (size_t i = 0; !in && file[0] != '/' && i < includeDirs.size(); ++i) {
+        std::string dir = includeDirs[i];
+        if (!dir.empty() && dir.back() != '/') dir += '/';
+        path = dir + file;
+        in.open(path, std::ios::binary);
+      }
+      if (!in) Fail("cannot read '" + file + "'");
       std::stringstream ss;
       ss << in.rdbuf();
       Source s;
@@ -1305,10 +1312,12 @@ class Compiler {
 }  // namespace
 
 GrammarCompileResult CompileGrammarText(const std::string& text, const std::string& name,
-                                        const std::string& baseDir) {
+                                        const std::string& baseDir,
+                                        const std::vector<std::string>& includeDirs) {
   GrammarCompileResult res;
   try {
     Reader r;
+    r.includeDirs = includeDirs;
     Source s;
     s.text = text;
     s.name = name;
@@ -1323,7 +1332,8 @@ GrammarCompileResult CompileGrammarText(const std::string& text, const std::stri
   return res;
 }
 
-GrammarCompileResult CompileGrammarFile(const std::string& path) {
+GrammarCompileResult CompileGrammarFile(const std::string& path,
+                                        const std::vector<std::string>& includeDirs) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     GrammarCompileResult res;
@@ -1332,7 +1342,7 @@ GrammarCompileResult CompileGrammarFile(const std::string& path) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  return CompileGrammarText(ss.str(), path, path.substr(0, path.find_last_of('/') + 1));
+  return CompileGrammarText(ss.str(), path, path.substr(0, path.find_last_of('/') + 1), includeDirs);
 }
 
 }  // namespace omnilex

@@ -13,11 +13,14 @@ struct GrammarCompileResult {
   std::string messages;  // "file:line: text" lines
 };
 
-// Compiles the grammar file at path (its includes are found beside it).
-GrammarCompileResult CompileGrammarFile(const std::string& path);
+// Compiles the grammar file at path. An included file is looked for beside the file that
+// includes it, then in each of includeDirs.
+GrammarCompileResult CompileGrammarFile(const std::string& path,
+                                        const std::vector<std::string>& includeDirs = {});
 
-// Compiles grammar text; name is used in messages, includes are found in baseDir.
+// Compiles grammar text; name is used in messages, includes are looked for in baseDir first.
 GrammarCompileResult CompileGrammarText(const std::string& text, const std::string& name,
-                                        const std::string& baseDir);
+                                        const std::string& baseDir,
+                                        const std::vector<std::string>& includeDirs = {});
 
 }  // namespace omnilex

@@ -1,11 +1,13 @@
 // grammarc: compiles a grammar file into the blob the syntax analyser reads, and optionally
 // into a C++ source that embeds the blob in a plug-in with its exported resource function.
-//   grammarc GRAMMAR [-o BLOB] [--cpp SOURCE [--type ARRFILE] [--id 101]] [--check]
+//   grammarc GRAMMAR [-I DIR]... [-o BLOB] [--cpp SOURCE [--type ARRFILE] [--id 101]] [--check]
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analyser/grammar_compiler.h"
 
@@ -32,7 +34,7 @@ bool ValidSymbolPart(const std::string& s) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: grammarc GRAMMAR [-o BLOB] [--cpp SOURCE [--type TYPE] [--id N]] [--check]\n");
+               "usage: grammarc GRAMMAR [-I DIR]... [-o BLOB] [--cpp SOURCE [--type TYPE] [--id N]] [--check]\n");
   return 2;
 }
 
@@ -41,6 +43,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string input, blobOut, cppOut, type = "ARRFILE", id = "101";
   bool check = false;
+  std::vector<std::string> includeDirs;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& v) {
@@ -48,7 +51,11 @@ int main(int argc, char** argv) {
       v = argv[++i];
       return true;
     };
-    if (a == "-o") {
+    if (a == "-I") {
+      std::string dir;
+      if (!next(dir)) return Usage();
+      includeDirs.push_back(dir);
+    } else if (a == "-o") {
       if (!next(blobOut)) return Usage();
     } else if (a == "--cpp") {
       if (!next(cppOut)) return Usage();
@@ -71,7 +78,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "grammarc: the type and id must be letters, digits and _\n");
     return 2;
   }
-  omnilex::GrammarCompileResult r = omnilex::CompileGrammarFile(input);
+  omnilex::GrammarCompileResult r = omnilex::CompileGrammarFile(input, includeDirs);
   if (!r.messages.empty()) std::fputs(r.messages.c_str(), stderr);
   if (!r.ok) return 1;
   if (check) return 0;

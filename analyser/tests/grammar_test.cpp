@@ -140,3 +140,50 @@ TEST(GrammarTables, HeaderAsTheResourceFormatGivesIt) {
   std::string why;
   EXPECT_TRUE(t.Load(b.data(), b.size(), &why)) << why;
 }
+
+TEST(CommonGrammar, SharedDirectivesAndExpressionsOnABackEnd) {
+  auto r = omnilex::CompileGrammarFile(TARLIN_SOURCE_DIR "/analyser/tests/mini8051.grm",
+                                       {TARLIN_SOURCE_DIR "/analyser/grammars"});
+  ASSERT_TRUE(r.ok) << r.messages;
+  std::string blob = omnilex_test::TempDir() + "mini8051.arr";
+  std::ofstream(blob, std::ios::binary)
+      .write(reinterpret_cast<const char*>(r.blob.data()), static_cast<std::streamsize>(r.blob.size()));
+  struct Case {
+    const char* line;
+    const char* calls;  // names, numbers and actions, as "n:text #n @n"
+  } cases[] = {
+      {"start: mov a, #low(tab + 2)", "n:start @0 @249 @239 n:tab @280 @270 n:2 @236 @240 @237 #116 @100 @2"},
+      {"  MOV 30h, #-1", "n:30h @236 @237 @268 n:1 @236 @237 #117 @103 @2"},
+      {"  setb p1.3", "#144 @234 @235 n:3 @236 @237 #210 @100 @2"},
+      {"  mov a, @r0", "#230 #0 @98 @2"},
+      {"here: sjmp $", "n:here @0 @281 @237 #128 @107 @2"},
+      {"code1 segment CODE", "n:code1 @87 @11 @2"},
+      {"  rseg code1", "n:code1 @5 @2"},
+      {"  cseg at 100h", "@87 n:100h @236 @237 @48 @2"},
+      {"  .org 1010b", "n:1010b @236 @237 @29 @2"},
+      {"  extrn a1, b2", "n:a1 n:b2 @16 @2"},
+      {"  public start", "n:start @23 @2"},
+      {"size = 12q * 2 shl 1", "n:size n:12q @236 @272 n:2 @236 @252 n:1 @236 @237 @6 @2"},
+      {"tab: db 'A', \"hi\", 3 dup (0), 2 dup (?), 'abc'",
+       "n:tab @0 n:'A' @282 @237 n:\"hi\" @36 n:3 @236 @237 n:0 @35 n:2 @236 @237 n:? @35 n:'abc' @36 @66 @2"},
+      {"  dw 1234h", "n:1234h @236 @237 @69 @2"},
+      {"  $module \"x.c\"", "n:\"x.c\" @111 @2"},
+      {"  $line 17", "n:17 @112 @2"},
+      {"  end", "@26 @2"},
+  };
+  for (auto& c : cases) {
+    omnilex_test::Session s(blob);
+    s.rec->engine = false;
+    EXPECT_TRUE(s.Run(std::string(c.line) + "\n")) << c.line;
+    std::string got;
+    for (auto& l : s.rec->log) {
+      std::string item;
+      if (l.rfind("name ", 0) == 0) item = "n:" + l.substr(5);
+      else if (l.rfind("number ", 0) == 0) item = "#" + l.substr(7);
+      else if (l.rfind("action ", 0) == 0) item = "@" + l.substr(7);
+      else if (l.rfind("error", 0) == 0) item = "[" + l + "]";
+      if (!item.empty()) got += (got.empty() ? "" : " ") + item;
+    }
+    EXPECT_EQ(got, c.calls) << c.line;
+  }
+}
