@@ -20,6 +20,7 @@ namespace omnilex {
 namespace {
 
 constexpr size_t kMaxIncludeDepth = 64;
+constexpr size_t kMaxIncludes = 10000;  // include files opened in one parse
 constexpr size_t kMaxCallDepth = 10000;
 constexpr size_t kLookAheadRing = 32;      // tokens read ahead for LookAhead
 constexpr size_t kRecentTokens = 16;       // tokens kept for GetTokenText
@@ -27,8 +28,14 @@ constexpr uint64_t kMaxIdleSteps = 1u << 22;  // steps without a token: the gram
 
 char gEmptyText[1] = {0};
 
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
 // Reads a whole file; false when it cannot be read (or is not a regular file).
-bool ReadFile(const char* path, std::string& out) {
+bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
@@ -36,6 +43,7 @@ bool ReadFile(const char* path, std::string& out) {
     ::close(fd);
     return false;
   }
+  if (id) *id = FileId{st.st_dev, st.st_ino};
   out.clear();
   if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -130,6 +138,7 @@ class TokenQueue {
 };
 
 struct Input {
+  FileId id;
   const char* begin;
   const char* pos;
   const char* end;
@@ -274,7 +283,7 @@ class Analyzer final : public IOmnilexAnalyzer {
     if (!parsing_) {
       mainReady_ = false;
       std::string data;
-      if (!ReadFile(path, data)) {
+      if (!ReadFile(path, data, &mainId_)) {
         ext_->OnError(kOmnilexCannotOpen, 0, 0, gEmptyText, path, 0);
         return false;
       }
@@ -283,17 +292,22 @@ class Analyzer final : public IOmnilexAnalyzer {
       mainReady_ = true;
       return true;
     }
-    if (inputs_.size() >= kMaxIncludeDepth) {
+    // A file that includes itself (directly or through others) would never end.
+    if (inputs_.size() >= kMaxIncludeDepth || ++includes_ > kMaxIncludes) {
       ReportOpenFailure(path);
       return false;
     }
     buffers_.emplace_back();
-    if (!ReadFile(path, buffers_.back())) {
+    FileId id;
+    bool open = ReadFile(path, buffers_.back(), &id);
+    for (auto& in : inputs_)
+      if (open && in.id == id) open = false;
+    if (!open) {
       buffers_.pop_back();
       ReportOpenFailure(path);
       return false;
     }
-    PushInput(buffers_.back(), Intern(path));
+    PushInput(buffers_.back(), Intern(path), id);
     return true;
   }
 
@@ -316,6 +330,8 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   std::string mainText_, mainName_;
   bool mainReady_ = false;
+  FileId mainId_;
+  size_t includes_ = 0;
   std::deque<std::string> names_;    // file names, alive until the analyser is released
   std::deque<std::string> buffers_;  // texts the tokens point into, alive until the next parse
   std::vector<Input> inputs_;
@@ -335,6 +351,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   const char* curFile_ = nullptr;
   bool parsing_ = false, stopped_ = false, stopReleased_ = false, errorReported_ = false;
   bool eofGiven_ = false;
+  bool fetching_ = false;
 
   bool GrammarFailed(const char* what) {
     g_.reset();
@@ -358,8 +375,9 @@ class Analyzer final : public IOmnilexAnalyzer {
     names_.push_back(s);
     return names_.back().c_str();
   }
-  void PushInput(const std::string& text, const char* file) {
+  void PushInput(const std::string& text, const char* file, FileId id) {
     Input in;
+    in.id = id;
     in.begin = in.pos = in.lineStart = text.data();
     in.end = text.data() + text.size();
     in.file = file;
@@ -507,14 +525,15 @@ class Analyzer final : public IOmnilexAnalyzer {
     frames_.clear();
     reportedFile_ = nullptr;
     curLine_ = curCol_ = 0;
-    stopped_ = errorReported_ = eofGiven_ = false;
+    stopped_ = errorReported_ = eofGiven_ = fetching_ = false;
+    includes_ = 0;
     buffers_.push_back(std::move(mainText_));
     mainText_.clear();
     mainReady_ = false;
     const char* file = Intern(mainName_);
     curFile_ = file;
     if (defines && g_->defineNameType != kNoType) AddDefines(defines, file);
-    PushInput(buffers_.front(), file);
+    PushInput(buffers_.front(), file, mainId_);
   }
 
   // Each "name\nvalue\n" pair becomes the line: name, define keyword, value tokens, line end.
@@ -581,8 +600,13 @@ class Analyzer final : public IOmnilexAnalyzer {
     return false;
   }
   bool FetchLookAhead() {
+    // A callback made while a token is being read (line preprocessing) cannot look ahead.
+    if (fetching_) return false;
+    fetching_ = true;
     LaTok& slot = la_[(laHead_ + laCount_) % kLookAheadRing];
-    if (!FetchParserToken(slot.tok)) return false;
+    bool got = FetchParserToken(slot.tok);
+    fetching_ = false;
+    if (!got) return false;
     slot.id = g_->TokenId(slot.tok.type);
     ++laCount_;
     return true;

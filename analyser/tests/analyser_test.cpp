@@ -21,6 +21,15 @@ TEST(Analyser, CallbackSequenceOfAPlainSource) {
                              "success"}));
 }
 
+TEST(Analyser, CarriageReturnLineEndsAndBinaryBytes) {
+  Session s;
+  EXPECT_FALSE(s.Run(std::string("nop\r\norg 1\r\n\0\xff nop\r\nnop", 23)));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
+                             "line 2:1 org", "name 1", "action 29", "action 2",
+                             "line 3:1 " + std::string(1, '\0'), "error 2 3:1 main.asm '' 0",
+                             "line 4:1 nop", "number 0", "action 97", "action 2"}));
+}
+
 TEST(Analyser, IncludeSwitchesFilesAndComesBack) {
   Session s;
   omnilex_test::WriteFile("inc.asm", "db 1, \"x\"\n");
@@ -105,13 +114,16 @@ TEST(Analyser, MissingIncludeAndSourceAreKindFour) {
   }
 }
 
-TEST(Analyser, SelfIncludeStopsAtTheDepthLimit) {
+TEST(Analyser, RecursiveIncludeIsRefused) {
   Session s;
-  omnilex_test::WriteFile("self.asm", "$include \"self.asm\"\n");
+  // Twice per file: without the check this would open 2^64 files.
+  omnilex_test::WriteFile("self.asm", "$include \"self.asm\"\n$include \"other.asm\"\n");
+  omnilex_test::WriteFile("other.asm", "$include \"self.asm\"\nnop\n");
   EXPECT_FALSE(s.Run("$include \"self.asm\"\n"));
-  int errors = 0;
-  for (auto& l : s.rec->log) errors += l.rfind("error 4", 0) == 0;
-  EXPECT_EQ(errors, 1);
+  Log errors;
+  for (auto& l : s.rec->log)
+    if (l.rfind("error", 0) == 0) errors.push_back(l.substr(0, l.find('\'')));
+  EXPECT_EQ(errors, (Log{"error 4 1:10 self.asm ", "error 4 1:10 other.asm "}));
 }
 
 TEST(Analyser, StopEndsTheParseWithoutFurtherCallbacks) {
