@@ -575,6 +575,7 @@ struct Bits {
 class Compiler {
  public:
   explicit Compiler(Reader& r) : g_(r) {}
+  std::string warnings;
 
   std::vector<uint8_t> Run() {
     Tokens();
@@ -1017,6 +1018,96 @@ class Compiler {
     for (auto& k : n->kids) CheckLoops(k.get(), rule);
   }
 
+  // What can follow each rule, to warn where an option or a loop is taken greedily although
+  // the token could also end it.
+  std::vector<Bits> ruleFollow_;
+  bool followChanged_ = false;
+  bool warn_ = false;
+  std::set<const Node*> warned_;
+
+  std::string Names(const Bits& b) const {
+    std::string s;
+    int n = 0;
+    for (size_t t = 0; t < nTok_; ++t)
+      if (b.Test(t)) {
+        if (n++ < 4) s += (s.empty() ? "" : ", ") + idName_[t];
+      }
+    if (n > 4) s += ", ...";
+    return s;
+  }
+  void Warn(const Node* n, const std::string& rule, const Bits& both, const char* what) {
+    if (!warn_ || !warned_.insert(n).second) return;
+    warnings += n->where + ": warning: in rule '" + rule + "', " + what + " is taken on " +
+                Names(both) + " although that can also follow it\n";
+  }
+  static Bits And(const Bits& a, const Bits& b) {
+    Bits r = a;
+    for (size_t i = 0; i < r.w.size(); ++i) r.w[i] &= b.w[i];
+    return r;
+  }
+  static bool Any(const Bits& b) {
+    for (auto w : b.w)
+      if (w) return true;
+    return false;
+  }
+  void Walk(const Node* n, const Bits& follow, const std::string& rule) {
+    switch (n->kind) {
+      case Node::kSeq: {
+        Bits f = follow;
+        for (size_t i = n->kids.size(); i-- > 0;) {
+          const Node* k = n->kids[i].get();
+          Walk(k, f, rule);
+          Bits next = First(k);
+          if (Nullable(k)) next.OrWith(f);
+          f = next;
+        }
+        break;
+      }
+      case Node::kAlt: {
+        bool nullable = false;
+        Bits firsts(nTok_);
+        for (auto& k : n->kids) {
+          Walk(k.get(), follow, rule);
+          if (Nullable(k.get())) nullable = true;
+          else firsts.OrWith(First(k.get()));
+        }
+        if (nullable && Any(And(firsts, follow))) Warn(n, rule, And(firsts, follow), "a non-empty way");
+        break;
+      }
+      case Node::kOpt: {
+        Walk(n->kids[0].get(), follow, rule);
+        Bits both = And(First(n->kids[0].get()), follow);
+        if (Any(both)) Warn(n, rule, both, "[ ]");
+        break;
+      }
+      case Node::kStar:
+      case Node::kPlus: {
+        Bits f = First(n->kids[0].get());
+        f.OrWith(follow);
+        Walk(n->kids[0].get(), f, rule);
+        Bits both = And(First(n->kids[0].get()), follow);
+        if (Any(both)) Warn(n, rule, both, "another repetition");
+        break;
+      }
+      case Node::kRef:
+        if (n->rule >= 0 && ruleFollow_[n->rule].OrWith(follow)) followChanged_ = true;
+        break;
+      default: break;
+    }
+  }
+  void Follow(int startRule) {
+    ruleFollow_.assign(g_.rules.size(), Bits(nTok_));
+    ruleFollow_[startRule].Set(0);
+    do {
+      followChanged_ = false;
+      for (size_t i = 0; i < g_.rules.size(); ++i)
+        Walk(g_.rules[i].body.get(), ruleFollow_[i], g_.rules[i].name);
+    } while (followChanged_);
+    warn_ = true;
+    for (size_t i = 0; i < g_.rules.size(); ++i)
+      Walk(g_.rules[i].body.get(), ruleFollow_[i], g_.rules[i].name);
+  }
+
   std::vector<int32_t> code_;
   struct Entry {
     int tok;  // -1: default entry
@@ -1201,6 +1292,7 @@ class Compiler {
       if (it == ruleIndex_.end()) throw CompileError{"start rule '" + g_.start + "' not found"};
       startRule = it->second;
     }
+    Follow(startRule);
     // The program: the start rule, then the end of the source.
     entry_ = 0;
     Emit(kOpCall, startRule);
@@ -1325,6 +1417,7 @@ GrammarCompileResult CompileGrammarText(const std::string& text, const std::stri
     r.ReadSource(std::move(s));
     Compiler c(r);
     res.blob = c.Run();
+    res.messages = c.warnings;
     res.ok = true;
   } catch (const CompileError& e) {
     res.messages = e.text + "\n";

@@ -28,7 +28,7 @@ Log Scan(const std::string& grammar, const std::string& source) {
   Log out;
   for (auto& l : s.rec->log)
     if (l.rfind("name ", 0) == 0) out.push_back(l.substr(5));
-    else if (l.rfind("action ", 0) == 0) out.back() += "/" + l.substr(7);
+    else if (l.rfind("action ", 0) == 0) out.back().append("/").append(l, 7);
     else if (l.rfind("error", 0) == 0) out.push_back(l);
   return out;
 }
@@ -79,6 +79,17 @@ TEST(GrammarCompiler, RefusesGrammarsItCannotRun) {
     EXPECT_FALSE(r.ok) << c.text;
     EXPECT_NE(r.messages.find(c.message), std::string::npos) << c.text << "\n  gave: " << r.messages;
   }
+}
+
+TEST(GrammarCompiler, WarnsWhereAChoiceIsTakenGreedily) {
+  auto r = omnilex::CompileGrammarText(
+      "token N 1 = [a-z]+ ;\np : [ N \":\" ] N \"=\" ( N )* ;\ns : \"if\" N s [ \"else\" s ] | N ;", "g", "");
+  EXPECT_TRUE(r.ok) << r.messages;
+  EXPECT_EQ(r.messages,
+            "g:2: warning: in rule 'p', [ ] is taken on N although that can also follow it\n"
+            "g:3: warning: in rule 's', [ ] is taken on \"else\" although that can also follow it\n");
+  auto clean = omnilex::CompileGrammarFile(omnilex_test::ToyGrammarPath());
+  EXPECT_EQ(clean.messages, "");
 }
 
 TEST(GrammarCompiler, PredicatesDecideBetweenWaysWithTheSameStart) {
@@ -178,10 +189,10 @@ TEST(CommonGrammar, SharedDirectivesAndExpressionsOnABackEnd) {
     std::string got;
     for (auto& l : s.rec->log) {
       std::string item;
-      if (l.rfind("name ", 0) == 0) item = "n:" + l.substr(5);
-      else if (l.rfind("number ", 0) == 0) item = "#" + l.substr(7);
-      else if (l.rfind("action ", 0) == 0) item = "@" + l.substr(7);
-      else if (l.rfind("error", 0) == 0) item = "[" + l + "]";
+      if (l.rfind("name ", 0) == 0) item = std::string("n:").append(l, 5);
+      else if (l.rfind("number ", 0) == 0) item = std::string("#").append(l, 7);
+      else if (l.rfind("action ", 0) == 0) item = std::string("@").append(l, 7);
+      else if (l.rfind("error", 0) == 0) item = std::string("[").append(l).append("]");
       if (!item.empty()) got += (got.empty() ? "" : " ") + item;
     }
     EXPECT_EQ(got, c.calls) << c.line;

@@ -187,7 +187,9 @@ struct Session {
     EXPECT_TRUE(inst->GetAnalyzerInterface(rec, &an));
     inst->Release();
     rec->analyzer = an;
-    if (!blob.empty()) EXPECT_TRUE(an->LoadGrammarFile(blob.c_str()));
+    if (!blob.empty()) {
+      EXPECT_TRUE(an->LoadGrammarFile(blob.c_str()));
+    }
   }
   ~Session() {
     if (an && !rec->stopped) an->Release();

@@ -24,8 +24,8 @@ struct TreeNode : IOmnilexTreeNode {
 std::string Show(const TreeNode* n) {
   if (!n) return "nil";
   std::string s = "(" + std::to_string(n->type);
-  if (!n->text.empty()) s += " " + n->text;
-  for (auto* k : n->kids) s += " " + Show(k);
+  if (!n->text.empty()) s.append(" ").append(n->text);
+  for (auto* k : n->kids) s.append(" ").append(Show(k));
   return s + ")";
 }
 
