@@ -252,9 +252,10 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   const char* GetTokenText(int index) override {
     if (index < 0 || static_cast<size_t>(index) >= recentCount_) return gEmptyText;
-    const COmnilexToken& t = recent_[(recentHead_ + kRecentTokens - 1 - index) % kRecentTokens];
-    scratch_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
-    return scratch_.c_str();
+    size_t slot = (recentHead_ + kRecentTokens - 1 - static_cast<size_t>(index)) % kRecentTokens;
+    const COmnilexToken& t = recent_[slot];
+    recentText_[slot].assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
+    return recentText_[slot].c_str();
   }
 
   void SetOptionA(int) override {}
@@ -344,7 +345,8 @@ class Analyzer final : public IOmnilexAnalyzer {
   size_t recentHead_ = 0, recentCount_ = 0;
   std::vector<IOmnilexTreeNode*> nodes_;
   std::vector<Frame> frames_;
-  std::string scratch_, nameText_;
+  std::string recentText_[kRecentTokens];
+  std::string nameText_;
 
   const char* reportedFile_ = nullptr;
   int curLine_ = 0, curCol_ = 0;

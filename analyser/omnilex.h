@@ -163,8 +163,8 @@ class IOmnilexAnalyzer {
   virtual const char* GetFileName() = 0;
   // The node index entries below the top of the node stack (0: the top); null when none.
   virtual IOmnilexTreeNode* GetNode(int index, int unused) = 0;
-  // Text of the token matched index tokens ago (0: the last one), zero-ended, "" when none.
-  // Valid until the next call.
+  // Text of the token matched index tokens ago (0: the last one, up to 15), zero-ended, ""
+  // when none. Valid until 16 more tokens have been matched.
   virtual const char* GetTokenText(int index) = 0;
   // Two settings kept for callers that set them; this analyser ignores both.
   virtual void SetOptionA(int value) = 0;

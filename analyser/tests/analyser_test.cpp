@@ -136,6 +136,62 @@ TEST(Analyser, StopEndsTheParseWithoutFurtherCallbacks) {
   s.an->Release();
 }
 
+TEST(Analyser, BackEndStopsAtTheFirstActionAfterAnError) {
+  struct GivesUp : Recorder {
+    void OnAction(int a) override {
+      Recorder::OnAction(a);
+      for (auto& l : log)
+        if (l.rfind("error", 0) == 0 && !stopped) {
+          stopped = true;
+          analyzer->Stop();
+        }
+    }
+  };
+  auto* g = new GivesUp();
+  auto entry = omnilex_test::ParserEntry();
+  IOmnilexInstance* inst = nullptr;
+  ASSERT_TRUE(entry(&inst));
+  IOmnilexAnalyzer* an = nullptr;
+  ASSERT_TRUE(inst->GetAnalyzerInterface(g, &an));
+  inst->Release();
+  g->analyzer = an;
+  ASSERT_TRUE(an->LoadGrammarFile(omnilex_test::ToyBlob().c_str()));
+  std::string path = omnilex_test::WriteFile("g.asm", "mov b\nnop\nnop\n");
+  ASSERT_TRUE(an->GetSource()->Open(path.c_str()));
+  EXPECT_FALSE(an->Parse());
+  EXPECT_EQ(g->log, (Log{"file g.asm", "line 1:1 mov", "error 1 1:5 g.asm 'b' 3", "line 2:1 nop",
+                         "number 0", "action 97"}));
+  g->Release();
+}
+
+TEST(Analyser, PositionDuringActionsIsTheLastMatchedToken) {
+  struct Where : Recorder {
+    void OnAction(int a) override {
+      log.push_back(std::to_string(a) + "@" + std::to_string(analyzer->GetLine()) + ":" +
+                    std::to_string(analyzer->GetColumn()) + " " + omnilex_test::Base(analyzer->GetFileName()) +
+                    " '" + analyzer->GetTokenText(0) + "' '" + analyzer->GetTokenText(1) + "'");
+    }
+  };
+  auto* w = new Where();
+  auto entry = omnilex_test::ParserEntry();
+  IOmnilexInstance* inst = nullptr;
+  ASSERT_TRUE(entry(&inst));
+  IOmnilexAnalyzer* an = nullptr;
+  ASSERT_TRUE(inst->GetAnalyzerInterface(w, &an));
+  inst->Release();
+  w->analyzer = an;
+  w->engine = false;
+  ASSERT_TRUE(an->LoadGrammarFile(omnilex_test::ToyBlob().c_str()));
+  std::string path = omnilex_test::WriteFile("w.asm", "x: mov a, 12h\n");
+  ASSERT_TRUE(an->GetSource()->Open(path.c_str()));
+  EXPECT_TRUE(an->Parse());
+  EXPECT_EQ(w->log, (Log{"file w.asm", "name x", "0@1:1 w.asm 'x' ''", "name 12h",
+                         "236@1:11 w.asm '12h' ','", "number 116", "100@1:11 w.asm '12h' ','",
+                         "2@1:14 w.asm '\n' '12h'", "success"}));
+  an->Release();
+  w->Release();
+}
+
 TEST(Analyser, StopInsideAnErrorReportEndsTheParse) {
   struct Quitter : Recorder {
     void OnError(int kind, int line, int column, const char* file, const char* text,
