@@ -60,6 +60,15 @@ TEST(Analyser, DefinesReachLinePreprocessingBeforeTheSource) {
                              "line 10:1 org", "name 3", "action 29", "action 2", "success"}));
 }
 
+TEST(Analyser, FalseRegionReachingTheEndOfTheFile) {
+  Session s;
+  // Line preprocessing consumes the end of the source inside the false region; the parser
+  // still gets it and the parse ends normally.
+  EXPECT_TRUE(s.Run("nop\n$ifdef Q\nnop\n"));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
+                             "success"}));
+}
+
 TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
   struct Case {
     const char* line;
