@@ -282,7 +282,10 @@ TEST(Analyser, EmbeddedGrammarIsFoundThroughTheModule) {
   void* mod = dlopen(TARLIN_BINARY_DIR "/tests/analyser_toy_plugin.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(mod, nullptr) << dlerror();
   Session s("");
-  EXPECT_TRUE(s.an->LoadGrammarResource(mod, 101, "ARRFILE"));
+  // A plug-in finds its own handle from the address of one of its functions.
+  void* own = OmnilexModuleOf(dlsym(mod, "AnalyserToyPlugin"));
+  EXPECT_EQ(own, mod);
+  EXPECT_TRUE(s.an->LoadGrammarResource(own, 101, "ARRFILE"));
   EXPECT_TRUE(s.Run("nop\n"));
   EXPECT_FALSE(s.an->LoadGrammarResource(mod, 102, "ARRFILE"));
   EXPECT_EQ(s.rec->log.back(), "error 3 0:0  'ARRFILE 102' 0");
