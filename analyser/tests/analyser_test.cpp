@@ -30,6 +30,20 @@ TEST(Analyser, CarriageReturnLineEndsAndBinaryBytes) {
                              "line 4:1 nop", "number 0", "action 97", "action 2"}));
 }
 
+TEST(Analyser, EmptySourcesAndLongTokens) {
+  for (const char* src : {"", "; only a comment", "\n\n"}) {
+    Session s;
+    EXPECT_TRUE(s.Run(src)) << src;
+    EXPECT_EQ(s.rec->log.front(), "file main.asm");
+    EXPECT_EQ(s.rec->log.back(), "success");
+  }
+  Session s;
+  std::string big(1 << 20, 'x');
+  EXPECT_TRUE(s.Run("db \"" + big + "\"\n" + big + ":\n"));
+  EXPECT_EQ(s.rec->log[2], "name \"" + big + "\"");
+  EXPECT_EQ(s.rec->log.back(), "success");
+}
+
 TEST(Analyser, IncludeSwitchesFilesAndComesBack) {
   Session s;
   omnilex_test::WriteFile("inc.asm", "db 1, \"x\"\n");
