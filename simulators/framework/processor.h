@@ -1,0 +1,201 @@
+// The processor object every simulator plug-in builds its model on.
+//
+// A model derives from CProcessorImp, keeps its core state as members of its own class,
+// builds its resources in its constructor (with Add and EndGroup), and implements
+// ResetCore, RunCore and Step (see plugin/README.md). The object itself is the current
+// core: every entry from the host (PowerOn, Trace, Run, Execute, the resource hooks)
+// arrives on the object whose state it concerns, so two processors of one plug-in never
+// share state and nothing global has to be switched.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include "plugin/plugin.h"
+#include "simulators/framework/core.h"
+
+namespace sim {
+
+class CProcessorImp : public CUnknownData<IProcessorBase> {
+ public:
+  // The record the host reads and writes in place.
+  cpu::CProcessorData Data{};
+
+  // ---- boundary operations
+  HRESULT QueryData(const GUID* iid, void** data) override;
+  HRESULT GetConfig() override { return E_FAIL; }
+  HRESULT SetConfig(const char*) override { return E_FAIL; }
+  HRESULT PowerOn() override;
+  HRESULT Trace() override;
+  HRESULT Run() override;
+  HRESULT Stop() override;
+  HRESULT SetBreakpoint(unsigned, unsigned) override { return S_OK; }
+  HRESULT ReSetBreakpoint(unsigned, unsigned) override { return S_OK; }
+  unsigned Execute() override;
+
+  // ---- core entries reached through the hook resources (resources.h)
+  // Rebuild output word n for the host / take over input word n after the host wrote it.
+  // The defaults only flush the changed words.
+  virtual void PinBeforeRead(unsigned n);
+  virtual void PinAfterWrite(unsigned n);
+  // After the host wrote a register built as CRegWriteSFR; address is the register's
+  // data-space address. The default notes it in LastWrittenSFR and flushes.
+  virtual void WriteSFR(std::uint32_t address);
+
+  // Called once by the factory after construction; the object is complete by then.
+  virtual void InitCore() {}
+
+  CProcessorImp(const CProcessorImp&) = delete;
+  CProcessorImp& operator=(const CProcessorImp&) = delete;
+
+ protected:
+  // type: the processor name (a static text); name: the instance name (copied).
+  CProcessorImp(const char* type, const char* name, double frequency);
+  ~CProcessorImp() override;
+
+  // Power-on reset. Implementations call ResetCoreState first.
+  virtual void ResetCore() = 0;
+  // Runs instructions; implementations are one line: RunInstructions<MyCore>().
+  virtual void RunCore() = 0;
+
+  // The instruction loop, inlined into the model. Core must provide
+  //   void Step();              fetch, dispatch and execute one instruction: add its cycles
+  //                             to Cycles, set Kind, advance the event lists (Finish does
+  //                             all three), or call UnknownInstruction / LeaveCore;
+  // and may provide
+  //   void AfterInstruction();  peripherals and interrupt acceptance, after the counters.
+  // Step and AfterInstruction must be accessible to CProcessorImp (public, or befriend it).
+  template <class Core>
+  void RunInstructions();
+  void AfterInstruction() {}
+
+  // Ends a normally executed instruction: adds its cycles, sets its kind, and advances
+  // the cycle event list by the instruction's cycles and the instruction list by one.
+  void Finish(unsigned cycles, unsigned kind) {
+    Cycles += cycles;
+    Kind = kind;
+    AdvanceCycleEvents(Cycles);
+    AdvanceInstructionEvents();
+  }
+
+  // Leaves the instruction loop right after the current Step: nothing of this step is
+  // counted. The next Trace, Run or Execute starts a new run.
+  void LeaveCore() { Leave = true; }
+  // Sends "Unknown instruction" (kind 2) when a message sink is installed, then leaves.
+  // The program counter must still address the instruction.
+  void UnknownInstruction();
+
+  // ---- building the resource chain (in the constructor)
+  // Resources are built group by group in the order bits, flags, registers, memories,
+  // pins; within a group in the reverse of the order the chain lists them. Each new
+  // resource is prepended to the chain built so far. R's constructor takes
+  // (flags, name, next, rest...).
+  template <class R, class... A>
+  R* Add(std::uint32_t flags, const char* name, A&&... rest) {
+    R* r = new R(flags, name, ChainHead, std::forward<A>(rest)...);
+    ChainHead = &r->Data;
+    return r;
+  }
+  // Marks the resources built so far as the start of a group: call after building the
+  // bits, the flags, the registers, the memories and the pins, with that group. A group
+  // with nothing built in it thereby starts where the next one does.
+  void EndGroup(dev::CResourceData* dev::CDeviceData::*group) { Data.*group = ChainHead; }
+
+  // ---- calls out to the host
+  // Announces a read of storage the outside may supply (ReadNotify), when installed.
+  void NotifyRead(const void* address, unsigned size = 1) {
+    if (dev::IAccessNotify* sink = Data.ReadNotify) sink->Notify(address, size);
+  }
+  // Announces a write of storage others may follow (WriteNotify), when installed.
+  void NotifyWrite(const void* address, unsigned size = 1) {
+    if (dev::IAccessNotify* sink = Data.WriteNotify) sink->Notify(address, size);
+  }
+  // Input contact word n (n < 32) is about to be read: announced at most once per
+  // instruction.
+  void NotifyInput(unsigned n, const void* word) {
+    const std::uint32_t bit = std::uint32_t{1} << n;
+    if ((ReadNotified & bit) == 0) {
+      ReadNotified |= bit;
+      NotifyRead(word, 1);
+    }
+  }
+  // Input word n was just brought up to date by the host: no need to announce it.
+  void MarkInputRead(unsigned n) { ReadNotified |= std::uint32_t{1} << n; }
+  // Output word n (n < 32) changed: queued once until the next flush.
+  void QueueChanged(unsigned n, OutputWord& word) {
+    const std::uint32_t bit = std::uint32_t{1} << n;
+    if ((Changed.Members & bit) == 0) {
+      Changed.Members |= bit;
+      Changed.Slots[Changed.Used++] = &word;
+    }
+  }
+  // Marks output word n as queued without queuing it: used while rebuilding the word for
+  // the host, so that the rebuild is not reported back to it.
+  void MarkChanged(unsigned n) { Changed.Members |= std::uint32_t{1} << n; }
+  // Reports the queued words to the write sink in queue order and empties the queue.
+  // A nested call (a sink that calls back into a hook of this core) returns at once;
+  // words queued meanwhile are reported by the outer call.
+  void FlushChanges() {
+    if (Changed.Members != 0) FlushQueued();
+  }
+
+  // ---- timed events
+  void Schedule(EventList& list, CoreEvent& event, std::int32_t countdown);
+  void AdvanceCycleEvents(std::uint32_t cycles) {
+    if (CycleEvents.Head != nullptr) Advance(CycleEvents, cycles);
+  }
+  void AdvanceInstructionEvents() {
+    if (InstructionEvents.Head != nullptr) Advance(InstructionEvents, 1);
+  }
+  void Advance(EventList& list, std::uint32_t amount);
+
+  // Resets what the framework keeps: counters, kind and cycles, the changed queue and
+  // its guard, and both event lists. Models call it at the start of ResetCore.
+  void ResetCoreState();
+
+  // ---- framework state the models use
+  cpu::CMemoryData* CodeMemory = nullptr;  // first argument of every BeforeExecute call
+  unsigned Kind = cpu::KindRunEntry;       // kind of the last instruction
+  unsigned Cycles = 0;                     // cycles of the current (then last) instruction
+  std::uint32_t ReadNotified = 0;          // input words announced in this instruction
+  std::uint32_t LastWrittenSFR = 0;        // address published by the last CRegWriteSFR write
+  bool Leave = false;
+  std::atomic<std::uint8_t> CoreStop{0};   // written by Stop from any thread
+  EventList CycleEvents;
+  EventList InstructionEvents;
+  ChangedList Changed;
+
+ private:
+  void FlushQueued();
+
+  char* NameCopy = nullptr;
+  dev::CResourceData* ChainHead = nullptr;
+};
+
+template <class Core>
+inline void CProcessorImp::RunInstructions() {
+  Core& core = static_cast<Core&>(*this);
+  Kind = cpu::KindRunEntry;
+  Leave = false;
+  for (;;) {
+    if (cpu::IBeforeExecute* hook = Data.BeforeExecute) {
+      if (hook->BeforeExecute(CodeMemory, Kind, Cycles)) return;
+    } else if (CoreStop.load(std::memory_order_relaxed) != 0) {
+      return;
+    }
+    ReadNotified = 0;
+    Cycles = 0;
+    core.Step();
+    if (Leave) [[unlikely]] {
+      Leave = false;
+      return;
+    }
+    ++Data.Instructions;
+    Data.Tackts += Cycles;
+    core.AfterInstruction();
+    FlushChanges();
+  }
+}
+
+}  // namespace sim
