@@ -98,6 +98,8 @@ struct Core {
     flushChanges(s, env);
   }
 
+  // The instruction loop of a host without the plug-in framework (tests, benchmarks):
+  // the same protocol as the framework's loop.
   static void run(State& s, Env& env) {
     s.kind = kRunEntry;
     for (;;) {
@@ -106,38 +108,44 @@ struct Core {
       } else if (stopRequested(s)) {
         return;
       }
-      s.readNotified = 0;
-      s.machineCycles = 0;
-      s.clocks = 0;
-      const uint32_t pc = s.pc;
-      const uint8_t op = s.code[pc & kCodeMask];
-      const uint8_t b1 = s.code[(pc + 1) & kCodeMask];
-      const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
-      bool known = true;
-      switch (op) {
-#define CPU8051_CASE(n) \
-  case n: known = exec<n>(s, env, b1, b2); break;
-#define CPU8051_CASE4(n) CPU8051_CASE(n) CPU8051_CASE(n + 1) CPU8051_CASE(n + 2) CPU8051_CASE(n + 3)
-#define CPU8051_CASE16(n) CPU8051_CASE4(n) CPU8051_CASE4(n + 4) CPU8051_CASE4(n + 8) CPU8051_CASE4(n + 12)
-#define CPU8051_CASE64(n) CPU8051_CASE16(n) CPU8051_CASE16(n + 16) CPU8051_CASE16(n + 32) CPU8051_CASE16(n + 48)
-        CPU8051_CASE64(0) CPU8051_CASE64(64) CPU8051_CASE64(128) CPU8051_CASE64(192)
-#undef CPU8051_CASE64
-#undef CPU8051_CASE16
-#undef CPU8051_CASE4
-#undef CPU8051_CASE
-      }
-      if (!known) {
-        // Nothing was executed or counted; PC stays on the opcode.
+      if (!step(s, env)) {
         env.sendText(2, kUnknownInstruction);
         return;
       }
+      env.instructions() += 1;
+      env.tackts() += s.clocks;
       afterInstruction(s, env);
     }
   }
 
+  // Executes the instruction at PC. False for the undefined opcode: then nothing was
+  // executed or counted and PC stays on it.
+  static CPU8051_INLINE bool step(State& s, Env& env) {
+    s.readNotified = 0;
+    s.machineCycles = 0;
+    s.clocks = 0;
+    const uint32_t pc = s.pc;
+    const uint8_t op = s.code[pc & kCodeMask];
+    const uint8_t b1 = s.code[(pc + 1) & kCodeMask];
+    const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
+    switch (op) {
+#define CPU8051_CASE(n) \
+  case n: return exec<n>(s, env, b1, b2);
+#define CPU8051_CASE4(n) CPU8051_CASE(n) CPU8051_CASE(n + 1) CPU8051_CASE(n + 2) CPU8051_CASE(n + 3)
+#define CPU8051_CASE16(n) CPU8051_CASE4(n) CPU8051_CASE4(n + 4) CPU8051_CASE4(n + 8) CPU8051_CASE4(n + 12)
+#define CPU8051_CASE64(n) CPU8051_CASE16(n) CPU8051_CASE16(n + 16) CPU8051_CASE16(n + 32) CPU8051_CASE16(n + 48)
+      CPU8051_CASE64(0) CPU8051_CASE64(64) CPU8051_CASE64(128) CPU8051_CASE64(192)
+#undef CPU8051_CASE64
+#undef CPU8051_CASE16
+#undef CPU8051_CASE4
+#undef CPU8051_CASE
+    }
+    return false;
+  }
+
+  // After the counters: external interrupt edges, timers, interrupt acceptance, and the
+  // report of the changed port words.
   static CPU8051_INLINE void afterInstruction(State& s, Env& env) {
-    env.instructions() += 1;
-    env.tackts() += s.clocks;
     sampleExternalInterrupts(s, env);
     reconfigureTimers(s);
     s.timerIncrement = s.machineCycles;
