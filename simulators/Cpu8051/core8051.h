@@ -26,7 +26,12 @@ namespace cpu8051 {
 
 inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
-constexpr uint8_t parityOf(uint8_t v) { return uint8_t(__builtin_parity(v)); }
+// Forms that change A other than through the store routine.
+constexpr bool writesAcc(const Form& f) {
+  if (f.op == Op::Mul || f.op == Op::Div || f.op == Op::Xch || f.op == Op::Xchd) return true;
+  if (f.o1 != Opd::A) return false;
+  return f.op != Op::Cjne;
+}
 
 inline uint8_t nextResetRandom(State& s) {
   s.resetSeed = s.resetSeed * 214013u + 2531011u;
@@ -334,7 +339,10 @@ struct Core {
           env.notifyWrite(&s.xram[addr], 1);
         }
       } else if constexpr (f.op == Op::Push) {
-        push(s, env, readDirect(s, env, b1));
+        // SP moves first, so PUSH SP stores the incremented pointer.
+        const uint8_t sp = uint8_t((s.iram[SP] + 1) & 0x7F);
+        s.iram[SP] = sp;
+        store(s, env, sp, readDirect(s, env, b1));
       } else if constexpr (f.op == Op::Pop) {
         store(s, env, b1, pop(s));
       } else if constexpr (f.op == Op::Xch) {
@@ -402,8 +410,9 @@ struct Core {
         static_assert(f.op == Op::Nop, "operation without a handler");
       }
 
-      // PSW.P follows A after every instruction.
-      s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
+      // PSW.P follows A: recomputed by every instruction that changes A (writes of ACC
+      // as a direct or indirect operand go through the store routine, which does the same).
+      if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
       s.machineCycles += f.cycles;
       s.clocks += 12u * f.cycles;
       s.kind = f.kind;

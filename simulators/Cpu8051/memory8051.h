@@ -8,6 +8,8 @@
 
 namespace cpu8051 {
 
+constexpr uint8_t parityOf(uint8_t v) { return uint8_t(__builtin_parity(v)); }
+
 inline void reloadBank(State& s, uint32_t base) {
   s.bankBase = base;
   for (int i = 0; i < 8; ++i) s.bank[i] = s.iram[base + i];
@@ -45,6 +47,7 @@ inline void store(State& s, Env& env, uint8_t a, uint8_t v) {
     case PSW:
       if ((v & 0x18u) != s.bankBase) reloadBank(s, v & 0x18u);
       break;
+    case ACC: s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(v)); break;
     default: break;
   }
 }

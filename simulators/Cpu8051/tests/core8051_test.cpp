@@ -224,10 +224,16 @@ TEST(Cpu8051Core, HostWritesOfBankRegisterAndRam) {
 }
 
 TEST(Cpu8051Core, ParityFollowsA) {
-  Machine m{0x75, 0xD0, 0x00};  // MOV PSW,#0 with an odd A
-  m.a() = 0x01;
+  // MOV A,#01h; MOV PSW,#0; INC A; MOV ACC,#07h
+  Machine m{0x74, 0x01, 0x75, 0xD0, 0x00, 0x04, 0x75, 0xE0, 0x07};
   m.step(1);
-  EXPECT_EQ(m.psw(), kP);
+  EXPECT_EQ(m.psw() & kP, kP);
+  m.step(1);
+  EXPECT_EQ(m.psw(), 0);  // recomputed when A changes, not when PSW is written
+  m.step(1);
+  EXPECT_EQ(m.psw() & kP, kP);  // A = 02h
+  m.step(1);
+  EXPECT_EQ(m.psw() & kP, kP);  // A = 07h through its direct address
 }
 
 TEST(Cpu8051Core, JbcOnAPortWritesBackThePinLevel) {
