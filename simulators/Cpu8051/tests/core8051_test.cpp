@@ -54,7 +54,7 @@ TEST_P(Cpu8051Alu, ResultAndFlags) {
   for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
   m.a() = c.a;
   m.s.iram[B] = c.b;
-  m.psw() = c.psw;
+  m.psw() = uint8_t(c.psw | __builtin_parity(c.a));  // P as it stands for the given A
   const size_t n = c.code[0] == 0x24 && c.code.size() > 2 ? 2 : 1;  // ADD then DA
   m.step(long(n));
   EXPECT_EQ(m.a(), c.wantA) << c.what;
