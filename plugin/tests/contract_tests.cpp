@@ -103,6 +103,55 @@ TEST(PluginContract, BundleSharesOneCount) {
   EXPECT_EQ(destroyed, 1);
 }
 
+// A device of a device library and a disassembler: every bundle and family builds on the
+// templates, and each facet reaches the same object.
+class Device final : public CUnknownData<IDeviceBase> {
+ public:
+  Device() {
+    Data.Config = Data.Device = this;
+    Data.DeviceViews = this;
+    Data.Execute = this;
+    Data.Properties = this;
+  }
+  HRESULT QueryData(const GUID* iid, void** data) override {
+    return AnswerData(iid, IID_DeviceViewsData, &Data, data);
+  }
+  HRESULT GetConfig() override { return E_FAIL; }
+  HRESULT SetConfig(const char*) override { return E_FAIL; }
+  HRESULT PowerOn() override { Data.Tackts = 0; return S_OK; }
+  HRESULT CreateView(const char*, HWND, win::CDeviceViewData**) override { return E_FAIL; }
+  HRESULT Properties() override { return S_OK; }
+  unsigned Execute() override { return 3; }
+  win::CDeviceViewsData Data{};
+};
+
+class Lines final : public CUnknownData<dis::IDisAssembler> {
+ public:
+  const char* Disassemble(unsigned, unsigned* address, const unsigned char*) override {
+    ++*address;
+    return "NOP";
+  }
+};
+
+TEST(PluginContract, DeviceAndDisassemblerFamilies) {
+  auto* d = new Device;
+  void* answer = nullptr;
+  ASSERT_EQ(d->Data.Device->QueryData(&IID_DeviceViewsData, &answer), S_OK);
+  auto* views = static_cast<win::CDeviceViewsData*>(answer);
+  EXPECT_EQ(views->Execute->Execute(), 3u);
+  EXPECT_EQ(views->Properties->Properties(), S_OK);
+  EXPECT_EQ(views->DeviceViews->Release(), 1u);
+  EXPECT_EQ(d->Data.Execute->AddRef(), 2u);
+  EXPECT_EQ(d->Data.Properties->Release(), 1u);
+  EXPECT_EQ(d->Data.Device->Release(), 0u);
+
+  dis::IDisAssembler* l = new Lines;
+  unsigned address = 7;
+  EXPECT_STREQ(l->Disassemble(0, &address, nullptr), "NOP");
+  EXPECT_EQ(address, 8u);
+  EXPECT_EQ(l->Release(), 0u);
+}
+
 TEST(PluginContract, ElementAddressing) {
   unsigned char storage[64] = {};
   dev::CResourceData r{};

@@ -184,11 +184,13 @@ inline void CProcessorImp::RunInstructions() {
     } else if (CoreStop.load(std::memory_order_relaxed) != 0) {
       return;
     }
+    const unsigned last = Cycles;
     ReadNotified = 0;
     Cycles = 0;
     core.Step();
     if (Leave) [[unlikely]] {
       Leave = false;
+      Cycles = last;  // the step is not counted; the next run reports the last real one
       return;
     }
     ++Data.Instructions;

@@ -1,0 +1,41 @@
+// The engine's numbered message texts (English and Russian), the language choice, the two
+// senders that hand a message to the caller's callback, and the wording of the syntax
+// analyser's error reports.
+#pragma once
+
+#include "asm/engine/tolm_string.h"
+#include "tools/common/tool_message.h"
+
+namespace Tolm {
+
+constexpr int kFirstMessageCode = 1;
+constexpr int kLastMessageCode = 29;
+
+// Message kinds of the callback.
+constexpr int kMessageWarning = 0;
+constexpr int kMessageError = 1;
+
+// True when language is "Russian" in any letter case (the whole text; a null text is not).
+bool IsRussianLanguage(const char* language);
+// Selects the Russian table for "Russian" in any letter case, the English one otherwise.
+void SelectMessageLanguage(const char* language);
+bool RussianMessagesSelected();
+// The code's text in the selected table; "" for codes outside 1 to 29.
+const char* GetMessageText(int code);
+// The code's text in a given table.
+const char* GetMessageText(int code, bool russian);
+
+// The process-wide callback that SendError and SendWarning call (none: nothing is sent).
+void SetMessageProc(ToolMessageProc proc);
+ToolMessageProc GetMessageProc();
+void SendError(int line, int column, const char* text);
+void SendWarning(int line, int column, const char* text);
+
+// Text of an analyser error report. kind 1 is a syntax error whose detail picks the
+// directive, instruction or label text (tested in that order) or "Syntax error"; kind 2 an
+// invalid character (the report's first character); kind 3 a bad grammar table; kind 4 an
+// include file that cannot be opened; other kinds "Unknown Error".
+CString ComposeAnalyserError(int kind, int detail, const char* text, int directiveDetail,
+                             int instructionDetail, int labelDetail);
+
+}  // namespace Tolm

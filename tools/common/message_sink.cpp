@@ -1,0 +1,126 @@
+#include "tools/common/message_sink.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/common/tool_message.h"
+
+namespace toolmsg {
+
+CToolMessageSink::CToolMessageSink(std::FILE* console) : console_(console) { StartTimer(); }
+
+CToolMessageSink::~CToolMessageSink() { Close(); }
+
+std::uint32_t CToolMessageSink::TickCount() {
+  using namespace std::chrono;
+  auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<std::uint32_t>(ms);
+}
+
+void CToolMessageSink::StartTimer() { start_ = TickCount(); }
+
+bool CToolMessageSink::Open(const std::string& name) {
+  Close();
+  std::FILE* f = std::fopen(name.c_str(), "w+b");
+  if (!f) return false;
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0) {
+    file_dev_ = st.st_dev;
+    file_ino_ = st.st_ino;
+  }
+  file_ = f;
+  name_ = name;
+  return true;
+}
+
+// A tool may delete "its" old message file while the driver holds it open (the linker
+// clears name.err before it links). On this platform the deletion succeeds on an open file,
+// so the records written meanwhile would vanish with it; put them back under the name.
+void CToolMessageSink::RestoreIfUnlinked() {
+  struct stat st {};
+  if (stat(name_.c_str(), &st) == 0 && st.st_dev == file_dev_ && st.st_ino == file_ino_) return;
+  std::fflush(file_);
+  std::string content;
+  std::rewind(file_);
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) content.append(buf, n);
+  std::FILE* out = std::fopen(name_.c_str(), "wb");
+  if (!out) return;
+  std::fwrite(content.data(), 1, content.size(), out);
+  std::fclose(out);
+}
+
+void CToolMessageSink::Close() {
+  if (file_) {
+    if (errors_ == 0 && warnings_ == 0) {
+      std::fclose(file_);
+      struct stat st {};
+      if (stat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(name_.c_str());
+    } else {
+      RestoreIfUnlinked();
+      std::fclose(file_);
+    }
+    file_ = nullptr;
+  }
+  name_.clear();
+  errors_ = 0;
+  warnings_ = 0;
+}
+
+void CToolMessageSink::Print(std::string_view text) {
+  if (!console_on_ || !console_) return;
+  std::fwrite(text.data(), 1, text.size(), console_);
+}
+
+void CToolMessageSink::Report(const char* prefix, int kind, int line, int column, const char* text) {
+  if (!text) text = "";
+  if (file_) {
+    std::string rec;
+    AppendRecord(rec, line, column, static_cast<std::uint8_t>(kind & 0xFF), text);
+    std::fwrite(rec.data(), 1, rec.size(), file_);
+  }
+  std::string out = prefix;
+  if (line > 0 && column > 0) {
+    out += "at [";
+    out += std::to_string(static_cast<unsigned>(line));
+    out += ", ";
+    out += std::to_string(static_cast<unsigned>(column));
+    out += "] ";
+  }
+  out += ": ";
+  out += text;
+  out += '\n';
+  Print(out);
+}
+
+void CToolMessageSink::Error(int kind, int line, int column, const char* text) {
+  ++errors_;
+  Report("Error ", kind, line, column, text);
+}
+
+void CToolMessageSink::Warning(int kind, int line, int column, const char* text) {
+  ++warnings_;
+  Report("Warning ", kind, line, column, text);
+}
+
+void CToolMessageSink::PrintSummary() {
+  std::string out;
+  if (errors_ + warnings_ != 0) {
+    out = std::to_string(errors_) + " Errors " + std::to_string(warnings_) + " Warnings ";
+  } else {
+    out = "Done ";
+  }
+  const std::uint32_t elapsed = TickCount() - start_;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "(%.2f sec)", elapsed * 0.001);
+  out += buf;
+  out += '\n';
+  Print(out);
+}
+
+}  // namespace toolmsg

@@ -1,0 +1,116 @@
+#include "tools/dev/simrun/image.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace simrun {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool ParseIntelHex(const std::string& text, std::vector<ImageChunk>& out, std::string& error) {
+  out.clear();
+  std::uint64_t base = 0;
+  std::size_t lineNumber = 0;
+  std::size_t at = 0;
+  bool ended = false;
+  while (at < text.size() && !ended) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(lineNumber) + ": " + why;
+      return false;
+    };
+    if (line[0] != ':') return fail("a record must start with ':'");
+    if ((line.size() - 1) % 2 != 0 || line.size() < 11) return fail("malformed record");
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 1; i < line.size(); i += 2) {
+      const int hi = HexDigit(line[i]);
+      const int lo = HexDigit(line[i + 1]);
+      if (hi < 0 || lo < 0) return fail("not a hexadecimal digit");
+      bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    const std::size_t count = bytes[0];
+    if (bytes.size() != count + 5) return fail("record length does not match its byte count");
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
+    if (sum != 0) return fail("checksum error");
+    const std::uint32_t offset = (std::uint32_t{bytes[1]} << 8) | bytes[2];
+    const std::uint8_t type = bytes[3];
+    const std::uint8_t* data = bytes.data() + 4;
+    switch (type) {
+      case 0x00: {
+        const std::uint64_t address = base + offset;
+        if (!out.empty() && out.back().Address + out.back().Bytes.size() == address) {
+          out.back().Bytes.insert(out.back().Bytes.end(), data, data + count);
+        } else {
+          ImageChunk chunk;
+          chunk.Address = address;
+          chunk.Bytes.assign(data, data + count);
+          out.push_back(std::move(chunk));
+        }
+        break;
+      }
+      case 0x01:
+        ended = true;
+        break;
+      case 0x02:
+        if (count != 2) return fail("extended segment address record needs 2 bytes");
+        base = ((std::uint64_t{data[0]} << 8) | data[1]) << 4;
+        break;
+      case 0x04:
+        if (count != 2) return fail("extended linear address record needs 2 bytes");
+        base = ((std::uint64_t{data[0]} << 8) | data[1]) << 16;
+        break;
+      case 0x03:
+      case 0x05:
+        break;
+      default:
+        return fail("unknown record type " + std::to_string(type));
+    }
+  }
+  return true;
+}
+
+bool ReadImage(const std::string& path, bool hex, std::uint64_t offset, std::vector<ImageChunk>& out,
+               std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open image '" + path + "'";
+    return false;
+  }
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "cannot read image '" + path + "'";
+    return false;
+  }
+  if (hex) {
+    if (!ParseIntelHex(content, out, error)) {
+      error = path + ": " + error;
+      return false;
+    }
+    return true;
+  }
+  out.clear();
+  ImageChunk chunk;
+  chunk.Address = offset;
+  chunk.Bytes.assign(content.begin(), content.end());
+  out.push_back(std::move(chunk));
+  return true;
+}
+
+}  // namespace simrun

@@ -1,0 +1,24 @@
+// Program images for simrun: Intel HEX or raw binary, as runs of bytes at addresses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace simrun {
+
+struct ImageChunk {
+  std::uint64_t Address = 0;
+  std::vector<std::uint8_t> Bytes;
+};
+
+// Parses Intel HEX text (record types 00, 01, 02, 04; 03 and 05 are skipped). Every
+// record is checked: its syntax, its length against its byte count, its checksum.
+// Contiguous data records merge into one chunk. False with a message naming the line.
+bool ParseIntelHex(const std::string& text, std::vector<ImageChunk>& out, std::string& error);
+
+// Reads a file as Intel HEX (hex = true) or as raw bytes placed at offset.
+bool ReadImage(const std::string& path, bool hex, std::uint64_t offset, std::vector<ImageChunk>& out,
+               std::string& error);
+
+}  // namespace simrun
