@@ -85,6 +85,7 @@ struct Core {
     clearChanged(s);
     s.prevSample[0] = s.prevSample[1] = 1;
     s.prevSample[2] = s.prevSample[3] = 0;
+    s.p3SeenValid = 0;
     resetTimers(s);
     s.readNotified = 0;
     s.machineCycles = 0;
@@ -154,8 +155,10 @@ struct Core {
     sampleExternalInterrupts(s, env);
     reconfigureTimers(s);
     s.timerIncrement = s.machineCycles;
-    tickTimer(s, env, s.timer0, kTF0);
-    tickTimer(s, env, s.timer1, kTF1);
+    if ((s.iram[TCON] & (kTR0 | kTR1)) || s.timer0.source != Source::Cycles || s.timer1.source != Source::Cycles) {
+      tickTimer(s, env, s.timer0, kTF0);
+      tickTimer(s, env, s.timer1, kTF1);
+    }
     pollInterrupts(s, env);
     if (s.changedCount) flushChanges(s, env);
   }

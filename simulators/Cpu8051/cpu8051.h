@@ -22,7 +22,7 @@ class Cpu8051 final : public sim::CProcessorImp {
   State& CoreState() { return St; }
 
   // Reached from the framework's instruction loop.
-  void Step() {
+  __attribute__((always_inline)) void Step() {
     if (!Core<HostEnv>::step(St, Env)) [[unlikely]] {
       UnknownInstruction();
       return;
@@ -30,7 +30,7 @@ class Cpu8051 final : public sim::CProcessorImp {
     Cycles = St.clocks;
     Kind = St.kind;
   }
-  void AfterInstruction() {
+  __attribute__((always_inline)) void AfterInstruction() {
     Core<HostEnv>::afterInstruction(St, Env);
     Kind = St.kind;  // 2 when an interrupt was accepted
   }

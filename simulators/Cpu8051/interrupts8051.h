@@ -12,7 +12,11 @@ namespace cpu8051 {
 template <class Env>
 inline void sampleExternalInterrupts(State& s, Env& env) {
   announcePort(s, env, 3);
-  const uint16_t pins = contactPin(effectivePins(s, 3));
+  const uint32_t effective = effectivePins(s, 3);
+  if (s.p3SeenValid && effective == s.p3Seen) return;  // the pins did not move
+  s.p3Seen = effective;
+  s.p3SeenValid = 1;
+  const uint16_t pins = contactPin(effective);
   for (int i = 0; i < 2; ++i) {
     const int n = 2 + i;
     const uint32_t sample = (pins >> n) & 0x101u;

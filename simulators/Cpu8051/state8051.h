@@ -90,6 +90,9 @@ struct State {
   CoreEvent resetEvent;  // cycle-list node that applies the reset values
 
   uint32_t prevSample[4];   // T0, T1, INT0, INT1
+  uint32_t p3Seen;          // P3 pins (input AND output word) as last sampled for INT0/INT1
+  uint32_t p3SeenValid;
+  uint32_t tmodSeen;        // TMOD as last looked at by the timer reconfiguration
   uint32_t timerCache[4];   // C/T0, C/T1, timer 0 mode, timer 1 mode
 
   InterruptContext context[kContextEntries];

@@ -22,11 +22,14 @@ inline void resetTimers(State& s) {
   s.timer0 = TimerSlot{0x2000, RunIf::Timer0, Source::Cycles, Count::Mode0, TH0, TL0};
   s.timer1 = TimerSlot{0x2000, RunIf::Timer1, Source::Cycles, Count::Mode0, TH1, TL1};
   for (uint32_t& c : s.timerCache) c = 0;
+  s.tmodSeen = 0;  // the fields cached above
 }
 
 // Follows changes of the TMOD fields.
 inline void reconfigureTimers(State& s) {
   const uint8_t tmod = s.iram[TMOD];
+  if (tmod == s.tmodSeen) return;
+  s.tmodSeen = tmod;
   const uint32_t ct0 = (tmod >> 2) & 1, ct1 = (tmod >> 6) & 1, m0 = tmod & 3, m1 = (tmod >> 4) & 3;
   if (ct0 != s.timerCache[0]) {
     s.timerCache[0] = ct0;
