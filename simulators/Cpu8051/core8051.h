@@ -56,10 +56,10 @@ inline void initCore(State& s) {
   void* record = s.codeRecord;
   std::memset(static_cast<void*>(&s), 0, sizeof s);
   s.codeRecord = record;
-  for (PortOut& o : s.out) o.size = 1;
+  for (PortOut& o : s.out) o.Size = 1;
   s.blockEvent.callback = endInterruptBlock;
   s.resetEvent.callback = applyResetValues;
-  s.contextTop = &s.context[0];
+  s.contexts.Reset();
 }
 
 inline void requestStop(State& s) { std::atomic_ref<uint8_t>(s.coreStop).store(1, std::memory_order_relaxed); }

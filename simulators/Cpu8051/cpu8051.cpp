@@ -135,7 +135,7 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0), Env{t
 
   // Pins: the port groups and the named pins of P3, and RST which only the outside drives.
   auto pin = [&](const char* n, uint32_t width, uint32_t bit, int port) {
-    Add<sim::CPinImp>(0, n, width, bit, &s.out[port].word, &s.in[port]);
+    Add<sim::CPinImp>(0, n, width, bit, &s.out[port].Contact, &s.in[port]);
   };
   pin("INT1", 1, 3, 3);
   pin("INT0", 1, 2, 3);

@@ -32,8 +32,7 @@ inline void endInterruptBlock(State& s) {
 }
 
 inline void resetInterrupts(State& s) {
-  s.context[0] = InterruptContext{-2, -1, nullptr};
-  s.contextTop = &s.context[0];
+  s.contexts.Reset();
   s.currentLevel = -2;
   s.vectorInService = -1;
   s.selectedVector = -1;
@@ -62,7 +61,7 @@ inline bool pollInterrupts(State& s, Env& env) {
   const bool requests[5] = {(tcon & kIE0) != 0, (tcon & kTF0) != 0, (tcon & kIE1) != 0,
                             (tcon & kTF1) != 0, (scon & (kRI | kTI)) != 0};
   const uint8_t ip = s.iram[IP];
-  int32_t level = s.contextTop->level;
+  int32_t level = s.contexts.Top().State;
   int selected = -1;
   for (int i = 0; i < 5; ++i) {
     const uint8_t bit = uint8_t(1u << i);
@@ -74,15 +73,13 @@ inline bool pollInterrupts(State& s, Env& env) {
     }
   }
   if (selected < 0) return false;
-  if (s.contextTop == &s.context[kContextEntries - 1]) return false;  // cannot nest deeper
 
   static constexpr int32_t kVector[5] = {0x03, 0x0B, 0x13, 0x1B, 0x23};
   const int32_t vector = kVector[selected];
   s.currentLevel = level;
   s.selectedVector = vector;
   s.iram[PCON] &= uint8_t(~0x01);  // leaves idle mode
-  ++s.contextTop;
-  *s.contextTop = InterruptContext{level, vector, nullptr};
+  if (!s.contexts.Push(InterruptContext{level, vector, nullptr})) return false;  // cannot nest deeper
   s.vectorInService = vector;
   switch (selected) {
     case 0: if (tcon & kIT0) s.iram[TCON] &= uint8_t(~kIE0); break;
@@ -100,13 +97,13 @@ inline bool pollInterrupts(State& s, Env& env) {
 
 // Part of RETI after the return address is restored.
 inline void returnFromInterrupt(State& s) {
-  if (s.contextTop->exit) s.contextTop->exit(s);
+  // No source has an exit callback to run here.
   // Polling waits for one more instruction after RETI.
   ++s.blockCounter;
   scheduleEvent(s.instructionEvents, s.blockEvent, 1);
-  if (s.contextTop != &s.context[0]) --s.contextTop;  // never below the bottom entry
-  s.currentLevel = s.contextTop->level;
-  s.vectorInService = s.contextTop->vector;
+  const InterruptContext& below = s.contexts.Pop();  // never below the bottom entry
+  s.currentLevel = below.State;
+  s.vectorInService = below.Vector;
 }
 
 }  // namespace cpu8051

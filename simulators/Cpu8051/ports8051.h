@@ -41,13 +41,13 @@ constexpr uint32_t pinSample(uint32_t effective, int n) {
   return (contactPin(effective) >> n) & 0x101u;
 }
 
-inline uint32_t effectivePins(const State& s, int port) { return s.in[port] & s.out[port].word; }
+inline uint32_t effectivePins(const State& s, int port) { return s.in[port] & s.out[port].Contact; }
 
 inline void queueOutWord(State& s, int port) {
   uint32_t bit = 1u << port;
   if (s.changedSet & bit) return;
   s.changedSet |= bit;
-  s.changedSlots[s.changedCount++] = &s.out[port].word;
+  s.changedSlots[s.changedCount++] = &s.out[port];
 }
 
 inline void clearChanged(State& s) {
@@ -57,7 +57,7 @@ inline void clearChanged(State& s) {
 
 // An instruction wrote a latch: rebuild its output word and queue it.
 inline void latchWritten(State& s, int port) {
-  s.out[port].word = portOutWord(port, s.iram[kPortAddr[port]]);
+  s.out[port].Contact = portOutWord(port, s.iram[kPortAddr[port]]);
   queueOutWord(s, port);
 }
 
@@ -87,8 +87,8 @@ inline void flushChanges(State& s, Env& env) {
   }
   s.flushGuard = 1;
   for (uint32_t i = 0; i < s.changedCount; ++i) {
-    uint32_t* word = s.changedSlots[i];
-    env.notifyWrite(word, word[-1]);  // the size word sits in front of the contact word
+    const PortOut* word = s.changedSlots[i];
+    env.notifyWrite(&word->Contact, word->Size);
   }
   s.flushGuard = 0;
   clearChanged(s);

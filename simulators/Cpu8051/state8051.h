@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simulators/framework/core.h"
+
 namespace cpu8051 {
 
 constexpr uint32_t kCodeSize = 2048;  // code addresses wrap inside it
@@ -37,11 +39,11 @@ struct CoreEvent {
   void (*callback)(State&);
 };
 
-struct InterruptContext {
-  int32_t level;   // priority of the source in service; -2 at the bottom entry
-  int32_t vector;  // -1 at the bottom entry
-  void (*exit)(State&);
-};
+// The interrupt-context stack of the framework: entries {priority level of the source in
+// service (-2 at the bottom entry), vector (-1 at the bottom), exit callback}. No 8051
+// source has an exit callback.
+using InterruptContext = sim::InterruptContext;
+using ContextStack = sim::InterruptStack<9>;
 
 // How a timer slot reads and writes its count.
 enum class Count : uint8_t {
@@ -62,12 +64,8 @@ struct TimerSlot {
   uint8_t th, tl;  // SFR addresses of the count registers
 };
 
-struct PortOut {
-  uint32_t size;  // always 1: the host's notification size for this word
-  uint32_t word;
-};
-
-constexpr int kContextEntries = 9;
+// An output contact word preceded by its size word (1), as the framework keeps them.
+using PortOut = sim::OutputWord;
 
 struct State {
   uint16_t pc;
@@ -82,7 +80,7 @@ struct State {
 
   // Changed output words, reported after each instruction.
   uint32_t changedSet;
-  uint32_t* changedSlots[4];
+  PortOut* changedSlots[4];
   uint32_t changedCount;
   uint32_t flushGuard;
 
@@ -95,7 +93,7 @@ struct State {
   uint32_t tmodSeen;        // TMOD as last looked at by the timer reconfiguration
   uint32_t timerCache[4];   // C/T0, C/T1, timer 0 mode, timer 1 mode
 
-  InterruptContext context[kContextEntries];
+  ContextStack contexts;
   TimerSlot timer1;
   TimerSlot timer0;
   uint32_t timerIncrement;
@@ -103,7 +101,6 @@ struct State {
   uint32_t bankBase;
   uint32_t resetSeed;
   int32_t selectedVector, currentLevel, vectorInService;
-  InterruptContext* contextTop;
   CoreEvent* cycleEvents;
   CoreEvent* instructionEvents;
   void (*entryCallback)(State&);

@@ -17,13 +17,13 @@ TEST(Cpu8051Core, PowerOnState) {
   EXPECT_EQ(m.env.tacktsValue, 24u);
   EXPECT_EQ(m.env.instructionsValue, 0u);
   EXPECT_EQ(m.s.iram[SBUF], 0xC3);
-  EXPECT_EQ(m.s.out[0].word, 0xFFFF0000u);
-  for (int p = 1; p < 4; ++p) EXPECT_EQ(m.s.out[p].word, 0xFFFF00FFu);
+  EXPECT_EQ(m.s.out[0].Contact, 0xFFFF0000u);
+  for (int p = 1; p < 4; ++p) EXPECT_EQ(m.s.out[p].Contact, 0xFFFF00FFu);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(m.s.in[i], 0xFFFFFFFFu);
   EXPECT_EQ(m.s.changedCount, 4u);  // all four port words wait for the next flush
-  EXPECT_EQ(m.s.contextTop, &m.s.context[0]);
-  EXPECT_EQ(m.s.context[0].level, -2);
-  EXPECT_EQ(m.s.context[0].vector, -1);
+  EXPECT_FALSE(m.s.contexts.InService());
+  EXPECT_EQ(m.s.contexts.Top().State, -2);
+  EXPECT_EQ(m.s.contexts.Top().Vector, -1);
 
   // A second power-on restarts the reset generator and keeps RAM and code.
   m.s.iram[0x30] = 0x5A;
@@ -148,10 +148,10 @@ TEST(Cpu8051Core, BitChangesWorkOnTheLatch) {
   m.s.in[1] = 0xFEFEFFFF;             // pin held low by the outside
   m.step(1);
   EXPECT_EQ(m.s.iram[P1], 0xFE);
-  EXPECT_EQ(m.s.out[1].word, portOutWord(1, 0xFE));
+  EXPECT_EQ(m.s.out[1].Contact, portOutWord(1, 0xFE));
   m.step(1);
   EXPECT_EQ(m.s.iram[P1], 0xFF);
-  EXPECT_EQ(m.s.out[1].word, 0xFFFF00FFu);
+  EXPECT_EQ(m.s.out[1].Contact, 0xFFFF00FFu);
 }
 
 TEST(Cpu8051Core, IndirectSfrAccess) {
@@ -160,8 +160,8 @@ TEST(Cpu8051Core, IndirectSfrAccess) {
   m.s.in[1] = 0x00000000;  // outside drives every pin low
   m.step(3);
   EXPECT_EQ(m.s.iram[P1], 0x5A);
-  EXPECT_EQ(m.s.out[1].word, portOutWord(1, 0x5A));
-  EXPECT_EQ(m.env.writes.back(), &m.s.out[1].word);
+  EXPECT_EQ(m.s.out[1].Contact, portOutWord(1, 0x5A));
+  EXPECT_EQ(m.env.writes.back(), &m.s.out[1].Contact);
   m.a() = 0;
   m.step(1);
   EXPECT_EQ(m.a(), 0x5A);  // the latch, not the pins
@@ -291,7 +291,7 @@ TEST(Cpu8051Core, OutputWordQueuedOncePerInstruction) {
   m.load(3, {0x63, 0x90, 0xFF});  // XRL P1,#FFh reads and writes P1
   m.step(1);
   ASSERT_EQ(m.env.writes.size(), 1u);
-  EXPECT_EQ(m.env.writes[0], &m.s.out[1].word);
+  EXPECT_EQ(m.env.writes[0], &m.s.out[1].Contact);
   m.env.writeSink = false;  // without a sink the queue is emptied unreported
   m.load(6, {0x75, 0x80, 0x00});
   m.step(1);

@@ -159,7 +159,7 @@ TEST(Cpu8051Interrupts, HighPriorityNestsLowWaitsForRetiAndOneMore) {
   m.s.iram[TCON] |= kIE0;  // low priority request waits
   m.step(1);
   EXPECT_EQ(m.s.pc, 0x0013);
-  EXPECT_EQ(m.s.contextTop - m.s.context, 2);
+  EXPECT_EQ(m.s.contexts.TopIndex, 2u);
   m.step(1);  // RETI of INT1: back into the timer routine, polling blocked
   EXPECT_EQ(m.s.pc, 0x000C);
   m.step(1);  // NOP: IE0 is low priority and the timer routine is in service
@@ -187,8 +187,8 @@ TEST(Cpu8051Interrupts, RetiWithNothingInServiceKeepsTheBottomEntry) {
   m.s.iram[0x09] = 0x01;
   m.step(1);
   EXPECT_EQ(m.s.pc, 0x0100);
-  EXPECT_EQ(m.s.contextTop, &m.s.context[0]);
-  EXPECT_EQ(m.s.context[0].level, -2);
+  EXPECT_FALSE(m.s.contexts.InService());
+  EXPECT_EQ(m.s.contexts.Top().State, -2);
   EXPECT_EQ(m.env.kinds.back(), unsigned(kReturnI));
 }
 
