@@ -3,13 +3,13 @@
 //
 // The core talks to its host through Env, which provides:
 //   bool hookInstalled();  bool beforeExecute(unsigned kind, unsigned clocks);
+//   bool stopRequested();  (the stop flag, looked at only while no hook is installed)
 //   void notifyRead(const void*, unsigned);  void notifyWrite(const void*, unsigned);
 //   bool writeNotifyInstalled();  void sendText(unsigned kind, const char* text);
 //   uint64_t& tackts();  uint64_t& instructions();
 // notifyRead, notifyWrite and sendText do nothing when the host has no sink.
 #pragma once
 
-#include <atomic>
 #include <cstring>
 
 #include "simulators/Cpu8051/events8051.h"
@@ -62,12 +62,6 @@ inline void initCore(State& s) {
   s.contexts.Reset();
 }
 
-inline void requestStop(State& s) { std::atomic_ref<uint8_t>(s.coreStop).store(1, std::memory_order_relaxed); }
-inline void clearStop(State& s) { std::atomic_ref<uint8_t>(s.coreStop).store(0, std::memory_order_relaxed); }
-inline bool stopRequested(State& s) {
-  return std::atomic_ref<uint8_t>(s.coreStop).load(std::memory_order_relaxed) != 0;
-}
-
 template <class Env>
 struct Core {
   static void reset(State& s, Env& env) {
@@ -104,14 +98,15 @@ struct Core {
     flushChanges(s, env);
   }
 
-  // The instruction loop of a host without the plug-in framework (tests, benchmarks):
-  // the same protocol as the framework's loop.
+  // The instruction loop: before each instruction the host's hook (which may end the
+  // run) or, without a hook, the stop flag; then the instruction, the counters, and the
+  // after-instruction step. The undefined opcode ends the run with a message.
   static void run(State& s, Env& env) {
     s.kind = kRunEntry;
     for (;;) {
       if (env.hookInstalled()) {
         if (env.beforeExecute(s.kind, s.clocks)) return;
-      } else if (stopRequested(s)) {
+      } else if (env.stopRequested()) {
         return;
       }
       if (!step(s, env)) {

@@ -158,11 +158,13 @@ void Cpu8051::InitCore() { initCore(St); }
 void Cpu8051::ResetCore() {
   ResetCoreState();
   Core<HostEnv>::reset(St, Env);
-  Kind = St.kind;
-  Cycles = 0;
 }
 
-void Cpu8051::RunCore() { RunInstructions<Cpu8051>(); }
+// The core's own loop keeps the framework's protocol (hook with kind and clocks of the
+// last instruction, the stop flag without a hook, Instructions and Tackts, then the
+// after-instruction step and the flush) with the state in registers: it runs about twice
+// as fast as driving Step and AfterInstruction from the framework's generic loop.
+void Cpu8051::RunCore() { Core<HostEnv>::run(St, Env); }
 
 void Cpu8051::HostWroteInternal() { flushChanges(St, Env); }
 

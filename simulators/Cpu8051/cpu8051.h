@@ -21,20 +21,6 @@ class Cpu8051 final : public sim::CProcessorImp {
 
   State& CoreState() { return St; }
 
-  // Reached from the framework's instruction loop.
-  __attribute__((always_inline)) void Step() {
-    if (!Core<HostEnv>::step(St, Env)) [[unlikely]] {
-      UnknownInstruction();
-      return;
-    }
-    Cycles = St.clocks;
-    Kind = St.kind;
-  }
-  __attribute__((always_inline)) void AfterInstruction() {
-    Core<HostEnv>::afterInstruction(St, Env);
-    Kind = St.kind;  // 2 when an interrupt was accepted
-  }
-
  protected:
   void ResetCore() override;
   void RunCore() override;
@@ -44,6 +30,7 @@ class Cpu8051 final : public sim::CProcessorImp {
   struct HostEnv {
     Cpu8051* P;
     bool hookInstalled() const { return P->Data.BeforeExecute != nullptr; }
+    bool stopRequested() const { return P->CoreStop.load(std::memory_order_relaxed) != 0; }
     bool beforeExecute(unsigned kind, unsigned clocks) {
       return P->Data.BeforeExecute->BeforeExecute(P->CodeMemory, kind, clocks);
     }

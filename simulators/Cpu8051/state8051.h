@@ -107,7 +107,6 @@ struct State {
   void (*exitCallback)(State&);
   void* codeRecord;  // the host's record of the code memory, first argument of its hook
   uint32_t kind;
-  uint8_t coreStop;  // set by Stop from another thread: accessed through std::atomic_ref
   uint32_t machineCycles;
   uint32_t clocks;
 };

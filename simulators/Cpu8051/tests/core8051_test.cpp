@@ -279,7 +279,7 @@ TEST(Cpu8051Core, UnknownOpcodeStopsEveryRun) {
 TEST(Cpu8051Core, StopWithoutHook) {
   Machine m{0x80, 0xFE};
   m.env.hook = false;
-  requestStop(m.s);
+  m.env.stop = true;
   Core<TestEnv>::run(m.s, m.env);
   EXPECT_EQ(m.env.instructionsValue, 0u);
 }

@@ -5,6 +5,7 @@
 // their opcode only at link time, so the listing's cycles do not apply to them).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 

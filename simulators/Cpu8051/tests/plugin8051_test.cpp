@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,6 +190,15 @@ TEST_F(Cpu8051Plugin, HostWritesOfRegistersAndMemory) {
   cpu->Processor->Trace();
   EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x77);
   cpu->BeforeExecute = nullptr;
+}
+
+TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {
+  load({0x80, 0xFE});  // SJMP $
+  std::thread runner([&] { cpu->Processor->Run(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
+  runner.join();
+  EXPECT_GT(cpu->Instructions, 0u);
 }
 
 TEST_F(Cpu8051Plugin, TwoProcessorsKeepTheirOwnState) {

@@ -21,7 +21,9 @@ struct TestEnv {
   std::vector<const void*> reads, writes;
   std::vector<std::string> texts;
 
+  bool stop = false;
   bool hookInstalled() const { return hook; }
+  bool stopRequested() const { return stop; }
   bool beforeExecute(unsigned kind, unsigned c) {
     kinds.push_back(kind);
     clocks.push_back(c);
