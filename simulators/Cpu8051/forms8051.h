@@ -42,7 +42,7 @@ struct Form {
 
 namespace detail {
 
-struct Spec {
+struct Row {
   uint8_t opcode;
   uint8_t variants;  // 1, 2 (@R0/@R1), 8 (R0..R7 or the eight AJMP/ACALL pages)
   uint8_t step;      // opcode distance between variants
@@ -77,7 +77,7 @@ constexpr uint8_t kindOf(Op op) {
 
 using O = Opd;
 // clang-format off
-inline constexpr Spec kSpecs[] = {
+inline constexpr Row kRows[] = {
   {0x00,1,0,Op::Nop,O::None,O::None,O::None,1,"NOP"},
   {0x01,8,0x20,Op::Ajmp,O::Addr11,O::None,O::None,2,"AJMP"},
   {0x02,1,0,Op::Ljmp,O::Addr16,O::None,O::None,2,"LJMP"},
@@ -194,7 +194,7 @@ inline constexpr Spec kSpecs[] = {
 
 constexpr std::array<Form, 256> build() {
   std::array<Form, 256> t{};
-  for (const Spec& s : kSpecs) {
+  for (const Row& s : kRows) {
     for (int v = 0; v < s.variants; ++v) {
       Form f;
       f.op = s.op;

@@ -68,13 +68,18 @@ struct Tools {
       GTEST_SKIP() << "s51, sdas8051 or sdld not installed (packages sdcc and sdcc-ucsim)";     \
   } while (0)
 
+// A scratch folder for the images and s51's scripts, removed when the tests end.
 std::string workDir() {
-  static const std::string dir = [] {
-    fs::path p = fs::temp_directory_path() / ("cpu8051-ucsim-" + std::to_string(getpid()));
-    fs::create_directories(p);
-    return p.string();
-  }();
-  return dir;
+  struct Dir {
+    fs::path path = fs::temp_directory_path() / ("cpu8051-ucsim-" + std::to_string(getpid()));
+    Dir() { fs::create_directories(path); }
+    ~Dir() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Dir dir;
+  return dir.path.string();
 }
 
 Snapshot snapshotOf(Machine& m, const std::vector<unsigned>& xramBlocks) {
