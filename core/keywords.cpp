@@ -80,9 +80,11 @@ std::string LineOf(const std::vector<std::string>& list, int index) {
   return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : std::string();
 }
 
+// The lists are searched as string lists search: without regard to case.
 int IndexOf(const std::vector<std::string>& list, std::string_view text) {
-  const auto it = std::find(list.begin(), list.end(), text);
-  return it == list.end() ? -1 : int(it - list.begin());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (SameText(list[i], text)) return int(i);
+  return -1;
 }
 
 // Reads a double-quoted text at the start of s: up to the next quote followed by a

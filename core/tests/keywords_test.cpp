@@ -119,6 +119,7 @@ TEST(Keywords, StatesAndActionsComeFromTheLanguage) {
   SetLanguageTexts(&texts);
   EXPECT_EQ(BreakStateToString(2), "Aus");
   EXPECT_EQ(StringToBreakAction("Melden"), 2);
+  EXPECT_EQ(StringToBreakAction("melden"), 2);
   EXPECT_EQ(StringToBreakAction("Log"), 0);
   EXPECT_EQ(SourceBreakToString("f.c", 1, "", 0, 2, "", 2), "f.c 1 Melden Aus");
   SetLanguageTexts(nullptr);
