@@ -98,6 +98,7 @@ TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/AsmCpu8051.so") || !IsFileExists(dist + "/Linkcore.so"))
     GTEST_SKIP() << "AsmCpu8051.so or Linkcore.so is not in the start folder yet";
+  Host.RealCheck = true;
   Project->LoadPlatform("8051");
   AddSources({{"prog.asm", "\torg 0\nstart:\tmov a, #12h\n\tsjmp start\n"}});
   Project->SetName("prog.esi");

@@ -18,6 +18,7 @@
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "project/manager.h"
+#include "project/programfile.h"
 #include "project/project.h"
 
 namespace ptest {
@@ -58,7 +59,10 @@ class FakeHost : public IProjectHost {
   std::string GetProcessorType() override { return Type; }
   bool IsProgramLoaded() override { return Loaded; }
   void SetTracerFlag(const std::string& n, bool v) override { Flags.emplace_back(n, v); }
-  bool IsCorrectFormat(const std::string&) override { return ValidOutput; }
+  bool RealCheck = false;  // ask the object-file library instead of ValidOutput
+  bool IsCorrectFormat(const std::string& file) override {
+    return RealCheck ? IsLoadableProgramFile(GetAbsolutePath(StartPath, file)) : ValidOutput;
+  }
   std::string GetRoot(const std::string& file) override {
     return ValidOutput || SameText(GetExt(file), "hex") ? file : std::string();
   }
