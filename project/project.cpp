@@ -708,6 +708,12 @@ bool CProject::ExecuteTranslator(const CTranslatorInfo& translator) {
     if (CStrings::SameIC(FCurSource, FCurTarget)) return true;
     std::error_code ec;
     std::filesystem::copy_file(Abs(FCurSource), Abs(FCurTarget), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec && FMessages) {
+      FMessages->DoAdd(ProcessorName(), mtError,
+                       FormatText(Texts().ProjectMessage(CProjectTexts::pmCantCopy), {FCurSource, FCurTarget}));
+      FMessages->Apply();
+      FMessages->ShowWindow();
+    }
     return !ec;
   }
   CTextList args = SplitCommandLine(line);

@@ -24,6 +24,7 @@ CProjectTexts::CProjectTexts() {
       "%s was ended by the signal %s",                     // 19
       "%s did not end in time and was stopped",            // 20
       "%s was stopped",                                    // 21
+      "Can't copy %s to %s",                               // 22
   };
   ApplicationMessages = {
       "", "", "", "", "",

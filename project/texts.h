@@ -46,6 +46,7 @@ class CProjectTexts {
     pmSignal = 19,
     pmTimedOut = 20,
     pmStopped = 21,
+    pmCantCopy = 22,
   };
 
  private:

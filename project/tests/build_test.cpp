@@ -195,6 +195,10 @@ TEST_F(BuildTest, CopyToOutputFileLinksByCopyingTheFirstObject) {
   AddSources({{"a.asm", "payload\n"}});
   ASSERT_TRUE(Manager.Build()) << Messages.All().GetText();
   EXPECT_EQ(ReadFile(Path("out/prog.hex")), "payload\n");
+  // A copy that fails says so.
+  Project->SetName("no/such/dir/prog.hex");
+  EXPECT_FALSE(Manager.Build());
+  EXPECT_NE(Errors().find("Can't copy a.hex to no/such/dir/prog.hex"), std::string::npos) << Errors();
 }
 
 TEST_F(BuildTest, TheFilterPipeCarriesMessagesWhateverTheirLineEnds) {

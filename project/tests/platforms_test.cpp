@@ -94,6 +94,22 @@ TEST_F(ShippedPlatformTest, AvraBuildsTheSameHexAsADirectRun) {
   EXPECT_NE(Errors().find("prog.asm(5): Unknown mnemonic/macro: foo"), std::string::npos) << Messages.All().GetText("\n");
 }
 
+// asmcmd reports through its message file; the project reads it and adds no second line for
+// the exit code.
+TEST_F(ShippedPlatformTest, AsmcmdReportsThroughItsMessageFile) {
+  CStringList t;
+  t.SetText("[Asm]\nMasks = *.asm\nTranslator = $ExeRelative(asmcmd) -E- -L$ExeRelative(NoSuchPlugin.so) "
+            "$RelSourceFileName\nOutputExt = obj\n[Linker]\nMasks = *.obj\nTranslator = $CopyToOutputFile\n");
+  Project->SetTranslators(t);
+  AddSources({{"sub dir/prog.asm", "\tnop\n"}});
+  Project->SetName("prog.esi");
+  EXPECT_FALSE(Manager.Build());
+  EXPECT_EQ(Messages.GetCountErrors(), 1) << Messages.All().GetText("\n");
+  EXPECT_NE(Errors().find("NoSuchPlugin.so"), std::string::npos) << Errors();
+  ASSERT_NE(Messages.GetCurrentLine(), nullptr);
+  EXPECT_EQ(Messages.GetCurrentLine()->FileName, "sub dir/prog.asm");
+}
+
 TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/AsmCpu8051.so") || !IsFileExists(dist + "/Linkcore.so"))
