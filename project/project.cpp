@@ -661,23 +661,24 @@ bool CProject::ExecuteCmds(const CStrings& lines) {
   return true;
 }
 
+// A name with a folder part is taken against the start folder; a bare name is looked for in
+// the program's folder and then in PATH. The start folder is not searched for bare names, so
+// a file lying in a project folder can't take the place of a tool ("./tool" names it).
 std::string CProject::FindProgram(const std::string& name) const {
   if (name.empty()) return std::string();
+  auto usable = [](const std::string& full) {
+    return IsExecutableFile(full) && (SameText(GetExt(full), "sh") || access(full.c_str(), X_OK) == 0);
+  };
   if (name.find('/') != std::string::npos) {
     const std::string full = GetAbsolutePath(StartPath, name);
-    return IsExecutableFile(full) ? full : std::string();
+    return usable(full) ? full : std::string();
   }
-  for (const std::string& folder : {ExePath, StartPath}) {
-    const std::string full = JoinFolder(folder, name);
-    if (IsExecutableFile(full)) return full;
-  }
-  const std::string path = GetEnvVariable("PATH");
-  CTextList dirs;
-  StringToList(path, dirs, ':');
+  CTextList dirs{ExePath};
+  StringToList(GetEnvVariable("PATH"), dirs, ':');
   for (const auto& d : dirs) {
-    if (d.empty()) continue;
+    if (d.empty() || d[0] != '/') continue;
     const std::string full = JoinFolder(d, name);
-    if (IsExecutableFile(full) && access(full.c_str(), X_OK) == 0) return full;
+    if (usable(full)) return full;
   }
   return std::string();
 }

@@ -324,3 +324,28 @@ TEST_F(BuildTest, InBatchModeAHangingTranslatorIsKilledWithItsChildren) {
 
 }  // namespace
 }  // namespace ptest
+
+namespace ptest {
+namespace {
+
+TEST_F(BuildTest, ABareToolNameIsNotTakenFromTheProjectFolder) {
+  AddSources({{"a.asm", "A\n"}});
+  WriteFile(Path("fakeasm.sh"), "echo planted >> runs.log\n");
+  chmod(Path("fakeasm.sh").c_str(), 0755);
+  CStringList t;
+  t.SetText("[Asm]\nMasks = *.asm\nTranslator = fakeasm.sh $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n"
+            "[Linker]\nMasks = *.obj\nTranslator = ./fakeasm.sh\n");
+  Project->SetTranslators(t);
+  EXPECT_FALSE(Manager.Build());
+  EXPECT_NE(Messages.All().GetText().find("Program fakeasm.sh not found."), std::string::npos);
+  EXPECT_EQ(Runs(), "");
+  // Named with its folder, it runs.
+  t.SetText("[Asm]\nMasks = *.asm\nTranslator = " + Fixture("fakeasm.sh") +
+            " $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n[Linker]\nMasks = *.obj\nTranslator = ./fakeasm.sh\n");
+  Project->SetTranslators(t);
+  EXPECT_TRUE(Manager.Build()) << Messages.All().GetText();
+  EXPECT_EQ(Runs(), "asm a.asm\nplanted\n");
+}
+
+}  // namespace
+}  // namespace ptest
