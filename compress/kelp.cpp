@@ -1,0 +1,532 @@
+// Kelp: an LZ77 parse (64 KB window, matches of 4 to 258 bytes, lazy evaluation) whose
+// symbols are coded with two adaptive frequency models and a carry-less 32-bit range coder.
+#include "compress/kelp.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/export.h"
+
+namespace {
+
+constexpr uint32_t kTop = 1u << 24;
+constexpr uint32_t kBottom = 1u << 16;
+constexpr int kMinMatch = 4;
+constexpr int kMaxMatch = 258;
+constexpr int kWindow = 65536;
+constexpr int kBlock = 4096;
+
+// kFirstOnes[k]: sixteen values, the first k of them 1 and the rest 0.
+alignas(16) constexpr auto kFirstOnes = [] {
+  std::array<std::array<uint32_t, 16>, 17> t{};
+  for (int k = 0; k <= 16; ++k)
+    for (int j = 0; j < k; ++j) t[k][j] = 1;
+  return t;
+}();
+
+// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
+inline void AddToFirst(uint32_t* row, unsigned k) {
+#if defined(__SSE2__)
+  const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
+  auto* r = reinterpret_cast<__m128i*>(row);
+  for (int q = 0; q < 4; ++q)
+    _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+#else
+  for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
+#endif
+}
+
+// Number of the 16 values of row (16-byte aligned) that are greater than v.
+inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi32(int(0x80000000u));  // unsigned order through signed compares
+  const __m128i vv = _mm_set1_epi32(int(v ^ 0x80000000u));
+  const auto* r = reinterpret_cast<const __m128i*>(row);
+  const __m128i c0 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 0), bias), vv);
+  const __m128i c1 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 1), bias), vv);
+  const __m128i c2 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 2), bias), vv);
+  const __m128i c3 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 3), bias), vv);
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+  return unsigned(std::popcount(unsigned(_mm_movemask_epi8(bytes))));
+#else
+  unsigned n = 0;
+  for (int j = 0; j < 16; ++j) n += row[j] > v;
+  return n;
+#endif
+}
+
+// Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
+// cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
+// [0, 1) is nobody's. below(s) is kept in two levels over 16 groups of 16 symbols, so that it
+// is read in one step, found for a point of the scale with two 16-wide comparisons, and
+// updated with a few vector additions.
+struct alignas(16) Model {
+  uint32_t groupBelow[16];   // sum of freq over the groups after group g
+  uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
+  uint32_t freq[256];
+  uint32_t total;  // 1 + the sum of all freq
+
+  void Init(uint32_t first) {
+    for (auto& f : freq) f = 1;
+    freq[0] = first;
+    Rebuild();
+  }
+
+  void Rebuild() {
+    uint32_t after = 0;
+    for (int g = 15; g >= 0; --g) {
+      groupBelow[g] = after;
+      uint32_t inside = 0;
+      for (int i = 15; i >= 0; --i) {
+        inGroup[g][i] = inside;
+        inside += freq[16 * g + i];
+      }
+      after += inside;
+    }
+    total = 1 + after;
+  }
+
+  void Halve() {
+    for (auto& f : freq) f = (f + 1) >> 1;
+    Rebuild();
+  }
+
+  uint32_t Below(unsigned s) const { return groupBelow[s >> 4] + inGroup[s >> 4][s & 15]; }
+
+  // The symbol whose interval holds 1 + v, for v < total - 1.
+  unsigned Find(uint32_t v) const {
+    const unsigned g = CountAbove(groupBelow, v);
+    return 16 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+  }
+
+  void Update(unsigned s) {
+    AddToFirst(groupBelow, s >> 4);
+    AddToFirst(inGroup[s >> 4], s & 15);
+    ++freq[s];
+    ++total;
+  }
+};
+
+struct Match {
+  int len = 0;  // 0 when there is no match of at least kMinMatch bytes
+  int dist = 0;
+};
+
+// Number of equal bytes of a and b from offset len, up to cap.
+inline int MatchLength(const uint8_t* a, const uint8_t* b, int len, int cap) {
+  while (len + 8 <= cap) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (uint64_t d = x ^ y) {
+      if constexpr (std::endian::native == std::endian::little)
+        return len + (std::countr_zero(d) >> 3);
+      else
+        return len + (std::countl_zero(d) >> 3);
+    }
+    len += 8;
+  }
+  while (len < cap && a[len] == b[len]) ++len;
+  return len;
+}
+
+// Finds, for a position p, the longest earlier copy within the window, capped at
+// min(258, size - p), and among copies of that length the nearest one.
+//
+// Positions live in binary search trees ordered by the bytes that follow them (at most
+// 258; a key that reaches the end of the input sorts before its longer extensions), one
+// tree per hash of the first four bytes, with the newest position at the root and older
+// ones below (a treap whose priority is the position). Inserting p walks the search path
+// of p's key and splits the tree around it. For every length m, the newest position
+// sharing m bytes with p is the first node of that kind on the path (its ancestors are
+// newer, so they share fewer bytes and lie on the same side of it as p), so the first
+// node seen with the greatest length is the nearest one. Subtrees that fall out of the
+// window hold only older positions and are cut off; a position whose 258 bytes equal
+// p's is replaced by p, since p is nearer for every later search.
+//
+// Every position is inserted in order, so the cost per byte depends on the depth of the
+// trees rather than on the number of copies of a short prefix in the window.
+class MatchFinder {
+ public:
+  bool Init(const uint8_t* data, int size) {
+    data_ = data;
+    size_ = size;
+    next_ = 0;
+    lastPos_ = -1;
+    if (size < kMinMatch) return true;
+    int bits = 10;
+    while (bits < 16 && (1 << bits) < size) ++bits;
+    hashShift_ = 32 - bits;
+    int slots = 1;
+    while (slots < size && slots < 2 * kWindow) slots <<= 1;
+    slotMask_ = slots - 1;
+    head_.reset(new (std::nothrow) int32_t[size_t(1) << bits]);
+    child_.reset(new (std::nothrow) int32_t[2 * size_t(slots)]);
+    if (!head_ || !child_) return false;
+    std::fill_n(head_.get(), size_t(1) << bits, -1);
+    return true;
+  }
+
+  void Free() {
+    head_.reset();
+    child_.reset();
+  }
+
+  // Positions are asked for in non-decreasing order, all at most size - 4.
+  Match Find(int pos) {
+    if (pos == lastPos_) return last_;
+    while (next_ < pos) Insert(next_++);
+    last_ = Insert(pos);
+    next_ = pos + 1;
+    lastPos_ = pos;
+    return last_;
+  }
+
+ private:
+  uint32_t Hash(const uint8_t* p) const {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 2654435761u) >> hashShift_;
+  }
+
+  Match Insert(int pos) {
+    const uint8_t* cur = data_ + pos;
+    const int cap = std::min(kMaxMatch, size_ - pos);
+    const int lowLimit = pos > kWindow ? pos - kWindow : 0;  // -1 (no node) is always below
+    int32_t& head = head_[Hash(cur)];
+    int32_t j = head;
+    head = pos;
+    int32_t* smaller = &child_[2 * size_t(pos & slotMask_)];  // where the next smaller key goes
+    int32_t* larger = smaller + 1;                            // where the next larger key goes
+    int lenSmaller = 0, lenLarger = 0;
+    int bestLen = 0, bestPos = 0;
+    while (j >= lowLimit) {
+      int32_t* node = &child_[2 * size_t(j & slotMask_)];
+      const int len = MatchLength(data_ + j, cur, std::min(lenSmaller, lenLarger), cap);
+      if (len > bestLen) {
+        bestLen = len;
+        bestPos = j;
+      }
+      if (len == cap) {
+        if (cap == kMaxMatch) {  // same key: pos takes j's place
+          *smaller = node[0];
+          *larger = node[1];
+          return Result(pos, bestLen, bestPos);
+        }
+        // pos's key ends here: it sorts before j (falls through to "larger")
+      } else if (data_[j + len] < cur[len]) {
+        *smaller = j;
+        smaller = &node[1];
+        lenSmaller = len;
+        j = node[1];
+        continue;
+      }
+      *larger = j;
+      larger = &node[0];
+      lenLarger = len;
+      j = node[0];
+    }
+    *smaller = -1;
+    *larger = -1;
+    return Result(pos, bestLen, bestPos);
+  }
+
+  static Match Result(int pos, int len, int at) {
+    Match m;
+    if (len >= kMinMatch) {
+      m.len = len;
+      m.dist = pos - at;
+    }
+    return m;
+  }
+
+  const uint8_t* data_ = nullptr;
+  int size_ = 0;
+  int next_ = 0;
+  int lastPos_ = -1;
+  Match last_;
+  uint32_t hashShift_ = 0;
+  int slotMask_ = 0;
+  std::unique_ptr<int32_t[]> head_;   // newest position per hash, or -1
+  std::unique_ptr<int32_t[]> child_;  // two children per position, indexed modulo the slots
+};
+
+// The coder state: one area for the whole library, reset at the start of every call.
+struct State {
+  Model control;
+  Model bytes;
+  uint32_t low;
+  uint32_t range;
+  uint8_t block[kBlock];
+  int blockPos;
+  KelpWriteProc write;
+  int result;
+
+  void Start() {
+    control.Init(257);
+    bytes.Init(1);
+    low = 0;
+    range = 0xFFFFFFFFu;
+    blockPos = 0;
+    result = 0;
+  }
+
+  void Emit(uint8_t b) {
+    block[blockPos++] = b;
+    if (blockPos == kBlock) {
+      write(block, kBlock);
+      blockPos = 0;
+    }
+  }
+
+  void Normalise() {
+    for (;;) {
+      if ((low ^ (low + range)) >= kTop) {
+        if (range >= kBottom) break;
+        range = (0u - low) & (kBottom - 1);
+      }
+      Emit(uint8_t(low >> 24));
+      range <<= 8;
+      low <<= 8;
+    }
+  }
+
+  void Code(Model& m, unsigned s) {
+    while (range < m.total) m.Halve();
+    const uint32_t r = range / m.total;
+    low += r * (m.Below(s) + 1);
+    range = r * m.freq[s];
+    Normalise();
+    m.Update(s);
+  }
+
+  void Literals(const uint8_t* data, int from, int to) {
+    for (int i = from; i < to; ++i) {
+      Code(control, 0);
+      Code(bytes, data[i]);
+    }
+  }
+
+  void CodeMatch(int len, int dist) {
+    Code(control, unsigned(len - 3));
+    Code(bytes, unsigned(dist - 1) & 0xFF);
+    Code(control, unsigned(dist - 1) >> 8);
+  }
+
+  void Finish() {
+    Normalise();
+    for (int shift = 24; shift >= 0; shift -= 8) Emit(uint8_t(low >> shift));
+    if (blockPos > 0) result = write(block, blockPos);
+  }
+};
+
+State gState;
+// Calls from several threads take turns; a write callback must not call back into the library.
+std::mutex gStateLock;
+
+// The parse: greedy matches refined by lazy evaluation. Every position from 1 to size - 4
+// may start a match; a match found at p is kept unless the next position offers one at
+// least two bytes longer.
+void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
+  int lit = 0;
+  int p = 1;
+  const int last = size - kMinMatch;
+  while (p <= last) {
+    const Match first = finder.Find(p);
+    if (first.len == 0) {
+      ++p;
+      continue;
+    }
+    bool takeLast = false;
+    int q = p;
+    Match m = first;
+    if (first.len < kMaxMatch) {
+      const int limit = std::min(p + first.len, last);
+      while (q < limit) {
+        if (q >= size - m.len - 1) break;  // keeps the first match
+        const Match next = finder.Find(q + 1);
+        if (next.len <= m.len + 1) {
+          takeLast = true;
+          break;
+        }
+        ++q;
+        m = next;
+        if (m.len == kMaxMatch) {
+          takeLast = true;
+          break;
+        }
+      }
+      // Reaching the limit keeps the first match and drops what the lazy steps found.
+    }
+    if (takeLast) {
+      if (q - p >= kMinMatch) {
+        st.Literals(data, lit, p);
+        st.CodeMatch(q - p, first.dist);
+        lit = q;
+      }
+      st.Literals(data, lit, q);
+      st.CodeMatch(m.len, m.dist);
+      p = q + m.len;
+    } else {
+      st.Literals(data, lit, p);
+      st.CodeMatch(first.len, first.dist);
+      p += first.len;
+    }
+    lit = p;
+  }
+  st.Literals(data, lit, size);
+}
+
+// Decoder. Bounded: every read and write is checked and a corrupt stream gives -1.
+// Unbounded: trusts the stream and the caller's buffer.
+template <bool Bounded>
+struct Decoder {
+  Model& control;
+  Model& bytes;
+  const uint8_t* in;
+  const uint8_t* inEnd;
+  uint32_t low = 0;
+  uint32_t range = 0xFFFFFFFFu;
+  uint32_t code = 0;
+  bool bad = false;
+
+  uint8_t Next() {
+    if constexpr (Bounded) {
+      if (in == inEnd) {
+        bad = true;
+        return 0;
+      }
+    }
+    return *in++;
+  }
+
+  // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
+  // outside every symbol's interval.
+  [[gnu::always_inline]] unsigned Decode(Model& m) {
+    while (range < m.total) m.Halve();
+    const uint32_t r = range / m.total;
+    const uint32_t offset = code - low;  // the symbol is the one whose interval holds offset / r
+    if constexpr (Bounded) {
+      // Below every symbol, or above all of them (r * total <= range, so no overflow).
+      if (offset < r || offset >= r * m.total) {
+        bad = true;
+        return 0;
+      }
+    }
+    // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
+    // of the control model, the most frequent symbol there, and is recognised with a
+    // multiplication instead of a second division.
+    const uint32_t zeroStart = m.total - m.freq[0];
+    const unsigned s = offset >= r * zeroStart ? 0 : m.Find(offset / r - 1);
+    const uint32_t below = m.Below(s);
+    low += r * (below + 1);
+    range = r * m.freq[s];
+    m.Update(s);
+    for (;;) {
+      if ((low ^ (low + range)) >= kTop) {
+        if (range >= kBottom) break;
+        range = (0u - low) & (kBottom - 1);
+      }
+      code = (code << 8) | Next();
+      range <<= 8;
+      low <<= 8;
+    }
+    return s;
+  }
+
+  // Result: bytes written, or -1 (bounded only).
+  int Run(uint8_t* out, int outSize) {
+    for (int i = 0; i < 4; ++i) code = (code << 8) | Next();
+    int pos = 0;
+    while (!bad && code != low) {
+      const unsigned s = Decode(control);
+      if (s == 0) {
+        const unsigned b = Decode(bytes);
+        if constexpr (Bounded) {
+          if (bad || pos >= outSize) return -1;
+        }
+        out[pos++] = uint8_t(b);
+        continue;
+      }
+      const int len = int(s) + 3;
+      const unsigned lo = Decode(bytes);
+      const unsigned hi = Decode(control);
+      const int dist = int(hi * 256 + lo + 1);
+      if constexpr (Bounded) {
+        if (bad || dist > pos || len > outSize - pos) return -1;
+      }
+      uint8_t* dst = out + pos;
+      const uint8_t* src = dst - dist;
+      if (dist >= 16 && (!Bounded || outSize - pos >= len + 15)) {
+        // Sixteen bytes at a time, each chunk reading only bytes written before it; the last
+        // chunk may run past the copy into space that later output overwrites.
+        if constexpr (Bounded) {
+          for (int i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
+        } else {
+          int i = 0;
+          for (; i + 16 <= len; i += 16) std::memcpy(dst + i, src + i, 16);
+          for (; i < len; ++i) dst[i] = src[i];
+        }
+      } else if (dist == 1) {
+        std::memset(dst, *src, size_t(len));
+      } else {
+        for (int i = 0; i < len; ++i) dst[i] = src[i];
+      }
+      pos += len;
+    }
+    if constexpr (Bounded) {
+      if (bad || in != inEnd) return -1;
+    }
+    return pos;
+  }
+};
+
+}  // namespace
+
+TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc write) {
+  std::lock_guard<std::mutex> hold(gStateLock);
+  State& st = gState;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (size < 0) size = 0;
+  st.write = write;
+  st.Start();
+  MatchFinder finder;
+  if (finder.Init(bytes, size)) {
+    Parse(st, finder, bytes, size);
+  } else {
+    // No memory for the index: a literal-only stream still unpacks to the same bytes.
+    st.Literals(bytes, 0, size);
+  }
+  finder.Free();
+  st.Finish();
+  return st.result;
+}
+
+TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
+  std::lock_guard<std::mutex> hold(gStateLock);
+  State& st = gState;
+  st.Start();
+  Decoder<false> dec{st.control, st.bytes, static_cast<const uint8_t*>(packed), nullptr};
+  dec.Run(static_cast<uint8_t*>(out), 0);
+}
+
+TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out,
+                                          int outSize) {
+  if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
+  std::lock_guard<std::mutex> hold(gStateLock);
+  State& st = gState;
+  st.Start();
+  const auto* in = static_cast<const uint8_t*>(packed);
+  Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
+  return dec.Run(static_cast<uint8_t*>(out), outSize);
+}
