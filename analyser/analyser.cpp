@@ -615,7 +615,8 @@ class Analyzer final : public IOmnilexAnalyzer {
   }
   // The current token's id, reading it when needed; -2 when the parse was stopped.
   int Current() {
-    if (laCount_ == 0 && !FetchLookAhead()) return -2;
+    if (laCount_ != 0) return la_[laHead_].id;
+    if (!FetchLookAhead()) return -2;
     return la_[laHead_].id;
   }
   void Consume() {
@@ -670,7 +671,7 @@ class Analyzer final : public IOmnilexAnalyzer {
         ext_->OnError(kOmnilexBadGrammar, curLine_, curCol_, GetFileName(), "grammar loops", 0);
         return false;
       }
-      int32_t arg = code[pc + 1 < g.code.size() ? pc + 1 : pc];
+      int32_t arg = code[pc + 1];  // the loaded code ends with a spare word
       switch (code[pc]) {
         case kOpHalt:
           if (!errorReported_) ext_->OnSuccess();

@@ -225,6 +225,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   for (auto& e : entries)
     if (!isStart(e.target)) return fail("bad decision target");
   if (!isStart(entry)) return fail("bad entry address");
+  code.push_back(kOpHalt);  // so that reading an operand word never passes the end
   return true;
 }
 

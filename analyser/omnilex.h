@@ -12,6 +12,18 @@
 // Ownership: objects count references and are freed by their own Release.
 // Tokens handed out by the analyser stay valid until the parse ends; the texts of file
 // names until the analyser is released.
+//
+// Use, as the assembler engine does for one source:
+//   auto create = (CreateOmnilexInstanceProc)dlsym(lib, kCreateOmnilexInstanceName);
+//   IOmnilexInstance* instance; IOmnilexAnalyzer* analyzer;
+//   create(&instance);
+//   instance->GetAnalyzerInterface(callbacks, &analyzer);   // callbacks outlive analyzer
+//   instance->Release();
+//   analyzer->LoadGrammarResource(OmnilexModuleOf((void*)&SomeFunctionOfThePlugIn), 101,
+//                                 "ARRFILE");              // or LoadGrammarFile(path)
+//   if (analyzer->GetSource()->Open(path)) analyzer->ParseWithDefines(0, 0, defines);
+//   // inside the callbacks: NextToken / PushBack / CreateToken / GetLine / Stop ...
+//   analyzer->Release();   // unless Stop was called: Stop gives the reference up
 #pragma once
 
 #include <cstddef>

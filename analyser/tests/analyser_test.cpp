@@ -30,6 +30,20 @@ TEST(Analyser, CarriageReturnLineEndsAndBinaryBytes) {
                              "line 4:1 nop", "number 0", "action 97", "action 2"}));
 }
 
+TEST(Analyser, EmptySourcesAndLongTokens) {
+  for (const char* src : {"", "; only a comment", "\n\n"}) {
+    Session s;
+    EXPECT_TRUE(s.Run(src)) << src;
+    EXPECT_EQ(s.rec->log.front(), "file main.asm");
+    EXPECT_EQ(s.rec->log.back(), "success");
+  }
+  Session s;
+  std::string big(1 << 20, 'x');
+  EXPECT_TRUE(s.Run("db \"" + big + "\"\n" + big + ":\n"));
+  EXPECT_EQ(s.rec->log[2], "name \"" + big + "\"");
+  EXPECT_EQ(s.rec->log.back(), "success");
+}
+
 TEST(Analyser, IncludeSwitchesFilesAndComesBack) {
   Session s;
   omnilex_test::WriteFile("inc.asm", "db 1, \"x\"\n");
@@ -58,6 +72,15 @@ TEST(Analyser, DefinesReachLinePreprocessingBeforeTheSource) {
   EXPECT_EQ(s.rec->log, (Log{"file main.asm", "define X=1 @0", "define Y= @0",
                              "line 2:1 nop", "number 0", "action 97", "action 2",
                              "line 10:1 org", "name 3", "action 29", "action 2", "success"}));
+}
+
+TEST(Analyser, FalseRegionReachingTheEndOfTheFile) {
+  Session s;
+  // Line preprocessing consumes the end of the source inside the false region; the parser
+  // still gets it and the parse ends normally.
+  EXPECT_TRUE(s.Run("nop\n$ifdef Q\nnop\n"));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
+                             "success"}));
 }
 
 TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
@@ -273,7 +296,10 @@ TEST(Analyser, EmbeddedGrammarIsFoundThroughTheModule) {
   void* mod = dlopen(TARLIN_BINARY_DIR "/tests/analyser_toy_plugin.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(mod, nullptr) << dlerror();
   Session s("");
-  EXPECT_TRUE(s.an->LoadGrammarResource(mod, 101, "ARRFILE"));
+  // A plug-in finds its own handle from the address of one of its functions.
+  void* own = OmnilexModuleOf(dlsym(mod, "AnalyserToyPlugin"));
+  EXPECT_EQ(own, mod);
+  EXPECT_TRUE(s.an->LoadGrammarResource(own, 101, "ARRFILE"));
   EXPECT_TRUE(s.Run("nop\n"));
   EXPECT_FALSE(s.an->LoadGrammarResource(mod, 102, "ARRFILE"));
   EXPECT_EQ(s.rec->log.back(), "error 3 0:0  'ARRFILE 102' 0");

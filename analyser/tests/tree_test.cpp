@@ -87,14 +87,8 @@ struct TreeSession {
   TreeBuilder* b = new TreeBuilder();
   IOmnilexAnalyzer* an = nullptr;
   TreeSession() {
-    static std::string blob = omnilex_test::CompileToFile(
-        [] {
-          std::ifstream in(TARLIN_SOURCE_DIR "/analyser/tests/tree.grm");
-          std::stringstream s;
-          s << in.rdbuf();
-          return s.str();
-        }(),
-        "tree");
+    // Made at build time by tarlin_grammar_file.
+    static std::string blob = TARLIN_BINARY_DIR "/tests/tree.arr";
     IOmnilexInstance* inst = nullptr;
     EXPECT_TRUE(omnilex_test::ParserEntry()(&inst));
     EXPECT_TRUE(inst->GetAnalyzerInterface(b, &an));
