@@ -119,8 +119,16 @@ void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
       continue;
     }
     std::int32_t v;
+    const int line = e->Line() >= 0 ? e->Line() : GetLine();
+    const int column = e->Line() >= 0 ? e->Column() : GetColumn();
     if (e->GetConstant(v)) {
       seg->EmitConstant(f->Clone(), v, units);
+      // A constant that does not fit its field is placed masked, with the range warning.
+      try {
+        f->CheckRange(v);
+      } catch (const CException& x) {
+        SendWarning(line, column, x.Text());
+      }
     } else {
       seg->EmitField(e, f->Clone(), 0, units);
     }
