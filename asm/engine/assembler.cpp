@@ -112,8 +112,10 @@ void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
   std::uint32_t offset = 0;
   while (CExpression* e = TakeExpression()) {
     if (e->Uninitialised()) {
-      const std::uint32_t n = units * static_cast<std::uint32_t>(e->Uses() > 0 ? e->Uses() : 0);
+      const std::uint64_t wide = static_cast<std::uint64_t>(units) * static_cast<std::uint64_t>(e->Uses() > 0 ? e->Uses() : 0);
       job_->FreeExpression(e);
+      if (wide > 0xFFFFFFFFu) throw CStrException(seg->GetName() + " : " + GetMessageText(27));
+      const std::uint32_t n = static_cast<std::uint32_t>(wide);
       seg->Skip(n);
       offset += n;
       continue;
