@@ -225,7 +225,7 @@ TEST_F(Blank, HostileSourcesEndWithAnError) {
   std::string deep = "x = y";
   for (int i = 0; i < 5000; ++i) deep += " + 1";
   deep += "\ny = 1\n";
-  EXPECT_EQ(AsmText(deep).substr(0, 25), "1 1:16391 Invalid expres");
+  EXPECT_EQ(AsmText(deep), "1 1:16391 Invalid expression\n");
   std::string doubling = "a0 macro\n nop\nendm\n";
   for (int i = 1; i <= 22; ++i) {
     const std::string name = std::to_string(i), inner = std::to_string(i - 1);
