@@ -434,3 +434,28 @@ TEST_F(RevisionTest, SeqtorSegmentsThreadLabelsAndWholeRelocations) {
   EXPECT_EQ(t->Rec()->Extra->Word0, 2u);
   a->Release();
 }
+
+TEST(AsmRun, DefinesFromOptions) {
+  CAssembleRun run;
+  run.ParseOption("-DB=1,A,,C=");
+  run.ParseOption("-DX=a=b");
+  run.ParseOption("-Da");
+  EXPECT_EQ(run.GetDefinesText(), "A\n\nB\n1\nC\n\nX\na=b\na\n\n");
+  try {
+    run.ParseOption("-DA");
+    ADD_FAILURE();
+  } catch (const CStrException& e) {
+    EXPECT_STREQ(e.Text(), "A already defined");
+  }
+  try {
+    run.ParseOption("-Q");
+    ADD_FAILURE();
+  } catch (const CStrException& e) {
+    EXPECT_STREQ(e.Text(), "Unknown option : Q");
+  }
+  EXPECT_NO_THROW(run.ParseOption("--anything"));
+  run.ParseOption("-N\"out dir\"");
+  run.ParseOption("-X.o");
+  EXPECT_EQ(run.OutputFolder(), CString("out dir"));
+  EXPECT_EQ(run.ObjectExtension(), CString(".o"));
+}
