@@ -459,3 +459,61 @@ TEST(AsmRun, DefinesFromOptions) {
   EXPECT_EQ(run.OutputFolder(), CString("out dir"));
   EXPECT_EQ(run.ObjectExtension(), CString(".o"));
 }
+
+TEST_F(RevisionTest, OpenValuesBecomeRelocationRecords) {
+  const std::string dir = Scratch();
+  run_.Esi().Load(CString(TARLIN_DIST_DIR "/Esilib.so"));
+  run_.SetWorkFolder(CString(dir.c_str()));
+  CSourceJob job(&run_, CString("r.asm"));
+  auto* code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 255, 0, 8, true);
+  job.Memories().Add(code);
+  auto* a = new TestAssembler(&job);
+  a->StartInCodeMemory(code);
+  CSegment* rel = a->CreateSegment("rel", 1, 1, code);
+  a->SetCurrentSegment(rel);
+  a->Names().Push(2, 1, "here");
+  a->ActLabel();
+  job.Symbols().External("ext", 3, 1, code);
+  // here + 1 (relocatable), ext (external), 7 (constant): one byte each.
+  a->exprs_.push_back(Build(job, {"here", "+", "1"}));
+  a->exprs_.push_back(Build(job, {"ext"}));
+  a->exprs_.push_back(Build(job, {"7"}));
+  a->DefineData(1, new CByteField());
+  a->Release();
+  job.WriteModule();
+  CEsiFileHolder holder(run_.Esi());
+  holder.Load(job.OutputPath());
+  IESISection* relocs = holder.File()->GetSection(esi::kRelocationInfo);
+  ASSERT_EQ(relocs->GetCount(), 2);
+  const auto* r = static_cast<const esi::CRelocationInfo*>(relocs->GetData());
+  EXPECT_EQ(r[0].Kind, 12u);
+  EXPECT_EQ(r[0].Offset, 0u);
+  EXPECT_EQ(r[1].Offset, 1u);
+  EXPECT_EQ(r[0].Width, 8u);
+  EXPECT_EQ(r[0].Minimum, -128);
+  EXPECT_EQ(r[0].Maximum, 255);
+  ASSERT_NE(r[0].Value, nullptr);
+  ASSERT_NE(r[0].Value->Expression, nullptr);
+  EXPECT_EQ(r[0].Value->Flags & kKindMask, kValueExpression);
+  // The tree of here + 1: an add node over the label's value record and the number 1.
+  const esi::CExpressionInfo* root = r[0].Value->Expression;
+  EXPECT_EQ(root->Node & ~15u, 16u);
+  ASSERT_NE(root->Left, nullptr);
+  ASSERT_NE(root->Left->Leaf, nullptr);
+  EXPECT_STREQ(root->Left->Leaf->Name, "here");
+  EXPECT_EQ(root->Right->Value, 1u);
+  EXPECT_STREQ(r[1].Value->Expression->Leaf->Name, "ext");
+  // The segment's section holds the three bytes with both relocations.
+  IESISection* segs = holder.File()->GetSection(esi::kSegmentInfo);
+  const auto* seg = static_cast<const esi::CSegmentInfo*>(segs->GetData());
+  const esi::CSegmentInfo* relSeg = nullptr;
+  for (int i = 0; i < segs->GetCount(); ++i)
+    if (std::string(seg[i].Name) == "rel") relSeg = &seg[i];
+  ASSERT_NE(relSeg, nullptr);
+  EXPECT_EQ(relSeg->Flags, 1u);
+  ASSERT_EQ(relSeg->SectionCount, 1u);
+  EXPECT_EQ(relSeg->Sections[0].Size, 3u);
+  EXPECT_EQ(relSeg->Sections[0].RelocationCount, 2u);
+  EXPECT_EQ(relSeg->Sections[0].Data[2], 7);
+  ASSERT_EQ(relSeg->ValueCount, 2u);  // the segment's own symbol and the label
+}
