@@ -475,6 +475,10 @@ void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
   Expand();
 }
 
+namespace {
+constexpr std::size_t kMaxExpansion = 1u << 20;  // tokens one source line may expand to
+}  // namespace
+
 void CAsmParser::Expand() {
   const CBackEndInfo& b = BackEnd();
   auto popFinished = [&] {
@@ -484,6 +488,7 @@ void CAsmParser::Expand() {
     }
   };
   std::vector<COmnilexToken*> produced;
+  std::size_t expanded = 0;
   while (!work_.empty()) {
     popFinished();
     COmnilexToken* t = work_.front();
@@ -528,6 +533,14 @@ void CAsmParser::Expand() {
         if (IsLineEnd(w)) end = w;
       work_.clear();
       if (end && analyzer_) analyzer_->PushBack(end);
+      break;
+    }
+    // Macros that call each other several times can multiply a line without end.
+    expanded += e->body.size();
+    if (expanded > kMaxExpansion) {
+      ReportTokenError("Macro expansion too long");
+      e->args.clear();
+      work_.clear();
       break;
     }
     e->endLength = work_.size();

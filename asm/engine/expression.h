@@ -53,6 +53,7 @@ class CExprNode {
   esi::CExpressionInfo info{};
   bool folded = false;
   std::uint32_t count = 0;  // element count carried from a symbol operand
+  std::uint32_t depth = 1;  // levels of the subtree (trees are walked recursively)
   CExprNode* parent = nullptr;
   CExprNode* left = nullptr;
   CExprNode* right = nullptr;

@@ -218,3 +218,25 @@ TEST_F(Blank, ForwardReferencesAndAddressArithmetic) {
   EXPECT_EQ(last_.status, 0);
   EXPECT_EQ(Hex(DataBytes(dir_ / "s.obj")), "00 FF");
 }
+
+TEST_F(Blank, HostileSourcesEndWithAnError) {
+  // An expression tree too deep to walk, macros that double a line twenty-two times, a
+  // repeat count that overflows the address range.
+  std::string deep = "x = y";
+  for (int i = 0; i < 5000; ++i) deep += " + 1";
+  deep += "\ny = 1\n";
+  EXPECT_EQ(AsmText(deep), "1 1:16391 Invalid expression\n");
+  std::string doubling = "a0 macro\n nop\nendm\n";
+  for (int i = 1; i <= 22; ++i) {
+    const std::string name = std::to_string(i), inner = std::to_string(i - 1);
+    doubling += 'a';
+    doubling += name;
+    doubling += " macro\n a";
+    doubling += inner;
+    doubling += "\n a";
+    doubling += inner;
+    doubling += "\nendm\n";
+  }
+  doubling += " a22\n";
+  EXPECT_EQ(AsmText(doubling), "1 92:2 Macro expansion too long\n");
+}

@@ -286,6 +286,16 @@ TEST_F(JobTest, DataDefinitionsGiveLabelsTypes) {
   EXPECT_STREQ(l->Rec()->TypeInfo->Complex->Element->Name, "char");
   a->ResetStatement();
 
+  // A constant that does not fit its field is placed masked, with one range warning.
+  g_messages.clear();
+  a->exprs_.push_back(job_->NewDataItem(300, 1, false));
+  a->DefineData(1, new CByteField());
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].kind, 0);
+  EXPECT_EQ(g_messages[0].text, "Operand 300 not in range [-128..255]");
+  EXPECT_EQ(seg_->Blocks().front()->Data()[3], 0x2C);
+  a->ResetStatement();
+
   a->Names().Push(2, 1, "R");
   a->ActLabel();
   a->exprs_.push_back(job_->NewDataItem(0, 4, true));
@@ -293,13 +303,13 @@ TEST_F(JobTest, DataDefinitionsGiveLabelsTypes) {
   a->DefineData(1, new CByteField());
   CSymbol* r = job_->Symbols().Find("R");
   EXPECT_EQ(r->Rec()->Count, 7u);
-  EXPECT_EQ(seg_->GetLocation(), 10u);
-  // 5 6 7, a gap of 4, then 41 41 41 in a block of its own.
+  EXPECT_EQ(seg_->GetLocation(), 11u);
+  // 5 6 7 2C, a gap of 4, then 41 41 41 in a block of its own.
   const auto& blocks = seg_->Blocks();
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_FALSE(blocks[1]->HasData());
   EXPECT_EQ(blocks[1]->Units(), 4u);
-  EXPECT_EQ(blocks[2]->Start(), 7u);
+  EXPECT_EQ(blocks[2]->Start(), 8u);
   EXPECT_EQ(std::memcmp(blocks[2]->Data(), "AAA", 3), 0);
   a->Release();
 }
@@ -321,4 +331,189 @@ TEST_F(JobTest, ProcessorNamesAndAliases) {
   EXPECT_TRUE(job_->Aliases().Define("N", 0, "10", &n));
   EXPECT_FALSE(job_->Aliases().Define("N", 0, "11", &n));
   EXPECT_FALSE(job_->Aliases().Define("E", 17, "r17", &n));
+}
+
+// ---------------------------------------------------------------- engine revisions
+
+namespace {
+
+class RevisionTest : public JobTest {
+ protected:
+  void TearDown() override {
+    BackEnd() = CBackEndInfo();
+    JobTest::TearDown();
+  }
+  std::string Scratch() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = std::string(TARLIN_BINARY_DIR) + "/tests/scratch/Revision." + info->name();
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+  }
+};
+
+}  // namespace
+
+TEST_F(RevisionTest, Cpu8086MessageTexts) {
+  SetCommonBackEndTokens(BackEnd());
+  auto* a = new TestAssembler(job_.get());
+  a->OnError(1, 4, 2, "", "x", 1);
+  a->OnError(2, 5, 3, "", "#", 0);
+  BackEnd().Revision = EngineRevision::kCpu8086;
+  a->OnError(1, 6, 4, "", "x", 1);
+  a->OnError(2, 7, 5, "", "\xC3\xA4rger", 0);
+  a->OnError(2, 8, 6, "", "#", 0);
+  ASSERT_EQ(g_messages.size(), 5u);
+  EXPECT_EQ(g_messages[0].text, "Label declaration error");
+  EXPECT_EQ(g_messages[1].text, "Invalid symbol '#'(35)'");
+  EXPECT_EQ(g_messages[2].text, "Invalid instruction or label declaration error");
+  EXPECT_EQ(g_messages[3].text, "Invalid symbol '\xC3\xA4' - russian letter");
+  EXPECT_EQ(g_messages[4].text, "Invalid symbol '#'(35)'");
+  EXPECT_EQ(a->ErrorCount(), 5);
+  a->Release();
+}
+
+TEST_F(RevisionTest, MemoryEntriesAndObjectFileReading) {
+  const std::string dir = Scratch();
+  run_.Esi().Load(CString(TARLIN_DIST_DIR "/Esilib.so"));
+  run_.SetWorkFolder(CString(dir.c_str()));
+  for (EngineRevision rev : {EngineRevision::kStandard, EngineRevision::kCpu8086}) {
+    BackEnd().Revision = rev;
+    CSourceJob job(&run_, CString("m.asm"));
+    auto* code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 255, 0, 8, true);
+    job.Memories().Add(code);
+    auto* stack = new CMemorySpace("STACK", "%DefaultDataMemory", 0, 255, 0, 8, false);
+    job.Memories().Add(stack);
+    code->SetCodeEntry(0x10);
+    code->SetStackEntry(0);
+    stack->SetStackEntry(0x80);
+    code->DefaultSegment()->EmitConstant(new CByteField(), 1, 1);
+    job.WriteModule();
+    CEsiFileHolder holder(run_.Esi());
+    holder.Load(job.OutputPath());
+    // Entries with a value are written only by the revised engines; zero ones never.
+    const int expected = rev == EngineRevision::kStandard ? 0 : 2;
+    EXPECT_EQ(holder.File()->GetSection(esi::kPointerInfo)->GetCount(), expected);
+  }
+  // A file of another format version is refused by name.
+  IESIFile* f = nullptr;
+  run_.Esi().Entry()(&f);
+  ASSERT_NE(f, nullptr);
+  f->Init(0);
+  esi::CFormatInfo nine{9};
+  f->GetSection(esi::kFormatInfo)->Add(&nine, 1);
+  const std::string old = dir + "/a.esi";
+  ASSERT_TRUE(f->SaveToFile(old.c_str(), false, false));
+  f->Release();
+  CEsiFileHolder holder(run_.Esi());
+  try {
+    holder.Load(CString(old.c_str()));
+    ADD_FAILURE();
+  } catch (const CStrException& e) {
+    EXPECT_EQ(std::string(e.Text()), old + " : invalid ESI version 9 (10 expected)");
+  }
+}
+
+TEST_F(RevisionTest, SeqtorSegmentsThreadLabelsAndWholeRelocations) {
+  auto* data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 255, 0, 8, false);
+  job_->Memories().Add(data);
+  auto* a = new TestAssembler(job_.get());
+  EXPECT_FALSE(a->CreateSegment("plain", 1, 1, data)->HoldsData());
+  BackEnd().Revision = EngineRevision::kSeqtor;
+  CSegment* s = a->CreateSegment("kept", 2, 1, data);
+  EXPECT_TRUE(s->HoldsData());
+  s->ReserveLine(3, 1);
+  s->CurrentBlock()->AppendWholeRelocation(s->NewValueRecord(0), reinterpret_cast<const std::uint8_t*>("\x05"), 1);
+  s->Advance(2);
+  EXPECT_EQ(s->GetLocation(), 3u);
+  EXPECT_EQ(s->CurrentBlock()->Units(), 1u);
+  CSymbol* t = job_->Symbols().DefineAt("thread", 4, 1, seg_, 0, 0);
+  t->MarkThreadLabel();
+  t->Extra().Word0 = 2;
+  EXPECT_EQ(t->Rec()->Flags & 0x40u, 0x40u);
+  EXPECT_EQ(t->Rec()->Extra->Word0, 2u);
+  a->Release();
+}
+
+TEST(AsmRun, DefinesFromOptions) {
+  CAssembleRun run;
+  run.ParseOption("-DB=1,A,,C=");
+  run.ParseOption("-DX=a=b");
+  run.ParseOption("-Da");
+  EXPECT_EQ(run.GetDefinesText(), "A\n\nB\n1\nC\n\nX\na=b\na\n\n");
+  try {
+    run.ParseOption("-DA");
+    ADD_FAILURE();
+  } catch (const CStrException& e) {
+    EXPECT_STREQ(e.Text(), "A already defined");
+  }
+  try {
+    run.ParseOption("-Q");
+    ADD_FAILURE();
+  } catch (const CStrException& e) {
+    EXPECT_STREQ(e.Text(), "Unknown option : Q");
+  }
+  EXPECT_NO_THROW(run.ParseOption("--anything"));
+  run.ParseOption("-N\"out dir\"");
+  run.ParseOption("-X.o");
+  EXPECT_EQ(run.OutputFolder(), CString("out dir"));
+  EXPECT_EQ(run.ObjectExtension(), CString(".o"));
+}
+
+TEST_F(RevisionTest, OpenValuesBecomeRelocationRecords) {
+  const std::string dir = Scratch();
+  run_.Esi().Load(CString(TARLIN_DIST_DIR "/Esilib.so"));
+  run_.SetWorkFolder(CString(dir.c_str()));
+  CSourceJob job(&run_, CString("r.asm"));
+  auto* code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 255, 0, 8, true);
+  job.Memories().Add(code);
+  auto* a = new TestAssembler(&job);
+  a->StartInCodeMemory(code);
+  CSegment* rel = a->CreateSegment("rel", 1, 1, code);
+  a->SetCurrentSegment(rel);
+  a->Names().Push(2, 1, "here");
+  a->ActLabel();
+  job.Symbols().External("ext", 3, 1, code);
+  // here + 1 (relocatable), ext (external), 7 (constant): one byte each.
+  a->exprs_.push_back(Build(job, {"here", "+", "1"}));
+  a->exprs_.push_back(Build(job, {"ext"}));
+  a->exprs_.push_back(Build(job, {"7"}));
+  a->DefineData(1, new CByteField());
+  a->Release();
+  job.WriteModule();
+  CEsiFileHolder holder(run_.Esi());
+  holder.Load(job.OutputPath());
+  IESISection* relocs = holder.File()->GetSection(esi::kRelocationInfo);
+  ASSERT_EQ(relocs->GetCount(), 2);
+  const auto* r = static_cast<const esi::CRelocationInfo*>(relocs->GetData());
+  EXPECT_EQ(r[0].Kind, 12u);
+  EXPECT_EQ(r[0].Offset, 0u);
+  EXPECT_EQ(r[1].Offset, 1u);
+  EXPECT_EQ(r[0].Width, 8u);
+  EXPECT_EQ(r[0].Minimum, -128);
+  EXPECT_EQ(r[0].Maximum, 255);
+  ASSERT_NE(r[0].Value, nullptr);
+  ASSERT_NE(r[0].Value->Expression, nullptr);
+  EXPECT_EQ(r[0].Value->Flags & kKindMask, kValueExpression);
+  // The tree of here + 1: an add node over the label's value record and the number 1.
+  const esi::CExpressionInfo* root = r[0].Value->Expression;
+  EXPECT_EQ(root->Node & ~15u, 16u);
+  ASSERT_NE(root->Left, nullptr);
+  ASSERT_NE(root->Left->Leaf, nullptr);
+  EXPECT_STREQ(root->Left->Leaf->Name, "here");
+  EXPECT_EQ(root->Right->Value, 1u);
+  EXPECT_STREQ(r[1].Value->Expression->Leaf->Name, "ext");
+  // The segment's section holds the three bytes with both relocations.
+  IESISection* segs = holder.File()->GetSection(esi::kSegmentInfo);
+  const auto* seg = static_cast<const esi::CSegmentInfo*>(segs->GetData());
+  const esi::CSegmentInfo* relSeg = nullptr;
+  for (int i = 0; i < segs->GetCount(); ++i)
+    if (std::string(seg[i].Name) == "rel") relSeg = &seg[i];
+  ASSERT_NE(relSeg, nullptr);
+  EXPECT_EQ(relSeg->Flags, 1u);
+  ASSERT_EQ(relSeg->SectionCount, 1u);
+  EXPECT_EQ(relSeg->Sections[0].Size, 3u);
+  EXPECT_EQ(relSeg->Sections[0].RelocationCount, 2u);
+  EXPECT_EQ(relSeg->Sections[0].Data[2], 7);
+  ASSERT_EQ(relSeg->ValueCount, 2u);  // the segment's own symbol and the label
 }
