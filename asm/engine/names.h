@@ -1,0 +1,38 @@
+// Case-insensitive keys for the engine's hash maps and ordered maps. Names of symbols,
+// segments, memory spaces, macros and predefined names compare without letter case.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "asm/engine/tolm_string.h"
+
+namespace Tolm {
+
+// Hash consistent with CompareNoCase: ASCII letters folded, other bytes left out (case
+// folding maps non-ASCII letters onto non-ASCII letters only).
+struct NoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 1469598103934665603ull;
+    for (unsigned char c : s) {
+      if (c >= 0x80) continue;
+      if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+      h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return a.size() == b.size() ? CompareNoCase(a, b) == 0 : CompareNoCase(a, b) == 0;
+  }
+};
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+
+}  // namespace Tolm
