@@ -412,3 +412,36 @@ TEST_F(LinkTest, ImagesOfTheMappedMemoriesOnly) {
             ":0840200020212223242526277C\r\n"
             ":00000001FF\r\n");
 }
+
+TEST_F(LinkTest, PostLinkStep) {
+  Module m = Code();
+  Abs(m).sections.push_back(Data(0x10, {0x01}));
+  Put(m, "m.obj");
+  const std::string stub = "-A\"" STUB_POSTLINK "\"";
+  // The step's additions reach the images: the linker writes them from the file it reads back.
+  LinkResult r = RunLink({stub, "m.obj", "-HCODE=hex,#INFO=inf"}, "out.esi", "Russian");
+  ASSERT_TRUE(r.ok) << Error(r);
+  std::ifstream called("out.esi.called");
+  std::string args((std::istreambuf_iterator<char>(called)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(args, "out.esi|" TARLIN_DIST_DIR "/|Russian");
+  std::ifstream inf("out.inf"), hex("out.hex");
+  std::string infText((std::istreambuf_iterator<char>(inf)), std::istreambuf_iterator<char>());
+  std::string hexText((std::istreambuf_iterator<char>(hex)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(infText, ":04000000494E464FD0\r\n:00000001FF\r\n");
+  EXPECT_EQ(hexText, ":0100100001EE\r\n:00000001FF\r\n");
+
+  // Without -H only the step writes images.
+  ASSERT_TRUE(RunLink({stub, "m.obj"}, "plain.esi").ok);
+  EXPECT_FALSE(fs::exists("plain.hex"));
+
+  // A failing step fails the link with the step's own text; the linker writes no image.
+  r = RunLink({stub, "m.obj", "-HCODE=hex"}, "fail.esi");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(Error(r), "stub: cannot write images");
+  EXPECT_FALSE(fs::exists("fail.hex"));
+
+  // linkcmd counts it as an error and exits non-zero.
+  const std::string cmd = std::string(TARLIN_DIST_DIR "/linkcmd -E- -Pfail.esi ") + "'" + stub + "' m.obj";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(fs::exists("fail.err"));
+}
