@@ -445,3 +445,61 @@ TEST_F(LinkTest, PostLinkStep) {
   EXPECT_NE(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(fs::exists("fail.err"));
 }
+
+TEST_F(LinkTest, SourceNamesRelativeToTheBaseFolder) {
+  fs::create_directories("proj/src");
+  fs::create_directories("other");
+  Module a = Code(), b = Code();
+  a.source = "a.asm";
+  b.source = "../../other/b.asm";
+  Put(a, "proj/src/a.obj");
+  Put(b, "proj/src/b.obj");
+  ASSERT_TRUE(RunLink({"-B\"proj\"", "proj/src/a.obj", "proj/src/b.obj"}, "proj/out.esi").ok);
+  IESIFile* f = esi::CreateFileObject(true);
+  ASSERT_TRUE(f->LoadFromFile("proj/out.esi"));
+  IESISection* s = f->GetSection(esi::kDependenceInfo);
+  const auto* d = static_cast<const esi::CDependenceInfo*>(s->GetData());
+  ASSERT_EQ(s->GetCount(), 3);
+  EXPECT_STREQ(d[0].Name, "out.esi");
+  ASSERT_EQ(d[0].Count, 2u);
+  EXPECT_STREQ(d[0].Children[0].Name, "src/a.asm");
+  EXPECT_STREQ(d[0].Children[1].Name, "../other/b.asm");
+  // The scopes name the same stored texts.
+  IESISection* areas = f->GetSection(esi::kAreaInfo);
+  ASSERT_EQ(areas->GetCount(), 2);
+  EXPECT_STREQ(static_cast<const esi::CAreaInfo*>(areas->GetData())[1].Name, "../other/b.asm");
+  f->Release();
+
+  // Without -B the names are absolute.
+  ASSERT_TRUE(RunLink({"proj/src/a.obj"}, "out.esi").ok);
+  f = esi::CreateFileObject(true);
+  ASSERT_TRUE(f->LoadFromFile("out.esi"));
+  d = static_cast<const esi::CDependenceInfo*>(f->GetSection(esi::kDependenceInfo)->GetData());
+  EXPECT_EQ(std::string(d[0].Children[0].Name), (fs::current_path() / "proj/src/a.asm").string());
+  f->Release();
+}
+
+TEST_F(LinkTest, RegistersAreMergedByName) {
+  Module a = Code(), b = Code();
+  a.values = {Value{"R5", 0, 0, 3, 1, "="}, Value{"", 0, 0, 3, 0, "r5"}, Value{"v", 32, 0, 2, 1}};
+  a.values[2].index = 0;
+  b.values = {Value{"r5", 0, 0, 3, 1, "="}, Value{"w", 32, 0, 2, 1}, Value{"PC", 0, 0, 3, 1, "="}};
+  b.values[1].index = 2;
+  ASSERT_TRUE(RunLink({Put(a, "a.obj"), Put(b, "b.obj")}, "out.esi").ok);
+  IESIFile* f = esi::CreateFileObject(true);
+  ASSERT_TRUE(f->LoadFromFile("out.esi"));
+  IESISection* s = f->GetSection(esi::kValueInfo);
+  const auto* v = static_cast<const esi::CValueInfo*>(s->GetData());
+  std::vector<std::string> registers;
+  std::map<std::string, std::string> index;
+  for (int i = 0; i < s->GetCount(); ++i) {
+    if (v[i].Type == 3)
+      registers.push_back(std::string(v[i].Name ? v[i].Name : "-") + "/" + v[i].ResourceName);
+    if (v[i].Type == 2 && v[i].Index) index[v[i].Name] = v[i].Index->Name;
+  }
+  // Definitions first (both, sharing the first one's text), then the reference.
+  EXPECT_EQ(registers, (std::vector<std::string>{"R5/R5", "R5/R5", "PC/PC", "-/R5"}));
+  EXPECT_EQ(index["v"], "R5");
+  EXPECT_EQ(index["w"], "PC");
+  f->Release();
+}
