@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <dlfcn.h>
+
+#include "asm/engine/assemble_api.h"
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
 #include "tools/common/tool_message.h"
@@ -239,4 +242,51 @@ TEST_F(Blank, HostileSourcesEndWithAnError) {
   }
   doubling += " a22\n";
   EXPECT_EQ(AsmText(doubling), "1 92:2 Macro expansion too long\n");
+}
+
+namespace {
+
+std::vector<std::string> g_calls;
+void Record(int kind, int line, int column, const char* text) {
+  g_calls.push_back(std::to_string(kind) + " " + std::to_string(line) + ":" + std::to_string(column) + " " + text);
+}
+
+// Assemble of a plug-in, called in process with the start folder as the library folder.
+bool CallAssemble(const std::string& plugin, std::vector<std::string> args) {
+  g_calls.clear();
+  void* h = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(h, nullptr) << dlerror();
+  if (!h) return false;
+  auto assemble = reinterpret_cast<AssembleProc>(dlsym(h, "Assemble"));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  const std::string folder = std::string(TARLIN_DIST_DIR) + "/";
+  const bool ok = assemble(static_cast<int>(argv.size()), argv.data(), folder.c_str(), "English", Record, 0, 0);
+  dlclose(h);
+  return ok;
+}
+
+}  // namespace
+
+TEST_F(Blank, SourcesThatCannotBeReadOrParsedFail) {
+  WriteFile(dir_ / "a.asm", " nop\n");
+  const std::string a = (dir_ / "a.asm").string();
+  EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {(dir_ / "missing.asm").string()}));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].rfind("1 0:0 Can't open include file ", 0), 0u) << g_calls[0];
+  EXPECT_NE(g_calls[0].find("missing.asm"), std::string::npos);
+  // No grammar: the source fails, nothing is written.
+  EXPECT_FALSE(CallAssemble(Stub("AsmNoGrammar.so"), {a}));
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_NE(g_calls[0].find("Invalid .ARR file"), std::string::npos) << g_calls[0];
+  EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
+  // No factory: an error, not an empty object file.
+  EXPECT_FALSE(CallAssemble(Stub("AsmNoFactory.so"), {a}));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], "1 -1:-1 The assembler back end is not set up");
+  EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
+  // The same calls succeed with a back end that can assemble.
+  EXPECT_TRUE(CallAssemble(Dist("AsmBlank.so"), {}));
+  EXPECT_TRUE(CallAssemble(Dist("AsmBlank.so"), {a}));
+  EXPECT_TRUE(fs::exists(dir_ / "a.obj"));
 }
