@@ -420,7 +420,11 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
       if (!IsLineEnd(t)) SkipLine();
       return false;
     }
-    const CString name(t->text + 1, static_cast<std::size_t>(t->length - 2));
+    // Include names written with backslashes (sources from other systems) use '/'.
+    std::string file(t->text + 1, static_cast<std::size_t>(t->length - 2));
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    const CString name(file.c_str());
     const CString path = job_->Files().ResolvePath(name);
     if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
     return false;

@@ -112,6 +112,7 @@ TEST_F(Blank, ConditionalsIncludesAndMacros) {
       {"a define in an expression", "N equ 5\n org N+1\nL: nop\n org L+2\n stop\n", "00 FF", {}},
       {"redefinable define", "V set nop\n V\nV set stop\n V\n", "00 FF", {}},
       {"include beside the including file", "$INCLUDE \"inc/one.inc\"\n stop\n", "00 FF", {}},
+      {"include written with backslashes", "$INCLUDE \"inc\\one.inc\"\n stop\n", "00 FF", {}},
       {"end stops the source", " nop\n end\n whatever ( is here\n", "00", {}},
       {"location counter", " org 3\nL = $ + 2\n org L\n nop\n", "00", {}},
       {"repeat and string items are dropped", " nop\n", "00", {}},
