@@ -15,8 +15,11 @@ namespace fs = std::filesystem;
 
 TEST(DisasmHost, FindsEachPluginByProcessorName) {
   ScratchFolder program;
-  const std::string saved = ExePath;
-  ExePath = program.Path;
+  struct ProgramFolder {
+    explicit ProgramFolder(const std::string& path) : Saved(ExePath) { ExePath = path; }
+    ~ProgramFolder() { ExePath = Saved; }
+    std::string Saved;
+  } stand(program.Path);
   fs::create_directories(program.File("Dis"));
   for (const char* file : {"Cpu8051(da).so", "Cpu2313(da).so", "CpuDazaze(da).so"})
     fs::copy_file(PluginPath(file), program.File(std::string("Dis/") + file));
@@ -52,7 +55,6 @@ TEST(DisasmHost, FindsEachPluginByProcessorName) {
     EXPECT_EQ(host.GetDisAssembler("cpu8051"), nullptr);
     EXPECT_EQ(host.GetDisAssembler("Cpu8052"), nullptr);
   }
-  ExePath = saved;
 }
 
 }  // namespace
