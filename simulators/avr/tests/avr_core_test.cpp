@@ -240,6 +240,35 @@ TEST_P(AvrBoth, ConditionalBranchesReportTheStatusRegister) {
   cpu.P->ReadNotify = nullptr;
 }
 
+// Random code, random pointers and random host writes of the program counter, stack
+// pointer and EEPROM address: the models must stay inside their state (the sanitizer
+// build checks every access) and keep the program counter within 10 bits.
+TEST_P(AvrBoth, RandomCodeStaysInsideTheModel) {
+  Avr cpu(GetParam());
+  cpu.PowerOn();
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (unsigned i = 0; i < 512; ++i) cpu.Code[i] = static_cast<std::uint16_t>(next());
+  for (unsigned round = 0; round < 200; ++round) {
+    cpu.Write("PC", next() & 0xFFFF);
+    cpu.Write("SPL", next() & 0xFF);
+    cpu.Write("EEAR", next() & 0xFF);
+    cpu.Write("EECR", next() & 0x07);
+    for (unsigned a = 26; a < 32; ++a) cpu.D[a] = static_cast<std::uint8_t>(next());
+    cpu.Run(500);
+    ASSERT_LT(*cpu.Pc & ~1023u, 1u);
+    // After an unknown instruction, step over it.
+    if (!cpu.Messages.Seen.empty()) {
+      cpu.Messages.Seen.clear();
+      cpu.Write("PC", (*cpu.Pc + 1) & 1023);
+    }
+  }
+  EXPECT_GT(cpu.P->Instructions, 1000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, AvrBoth, ::testing::Values("CpuDazaze", "Cpu2313"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -88,17 +88,13 @@ std::vector<std::uint16_t> Assemble(const std::string& name) {
   return words;
 }
 
+// One simavr core for the whole test program, reset before each comparison (simavr does
+// not give back everything a core allocates).
 class Simavr {
  public:
-  Simavr() {
-    Avr = avr_make_mcu_by_name("attiny2313");
-    if (Avr != nullptr) {
-      avr_init(Avr);
-      Avr->log = 0;
-    }
-  }
-  ~Simavr() {
-    if (Avr != nullptr) avr_terminate(Avr);
+  static Simavr& Shared() {
+    static Simavr instance;
+    return instance;
   }
   unsigned Sreg() const {
     unsigned s = 0;
@@ -106,6 +102,15 @@ class Simavr {
     return s;
   }
   avr_t* Avr = nullptr;
+
+ private:
+  Simavr() {
+    Avr = avr_make_mcu_by_name("attiny2313");
+    if (Avr != nullptr) {
+      avr_init(Avr);
+      Avr->log = 0;
+    }
+  }
 };
 
 // The cycles simavr counts for an instruction that took ours on the models.
@@ -127,8 +132,9 @@ unsigned TheirCycles(avr::Op op, unsigned ours) {
 std::string Compare(const char* type, const std::vector<std::uint16_t>& program, unsigned end,
                     std::mt19937& random, unsigned sp = RamEnd, unsigned limit = 5000) {
   Avr ours(type);
-  Simavr theirs;
+  Simavr& theirs = Simavr::Shared();
   if (theirs.Avr == nullptr) return "simavr has no attiny2313 core";
+  avr_reset(theirs.Avr);
   const bool crosswise = std::string(type) == "CpuDazaze";
   ours.PowerOn();
   ours.Program(program);
@@ -208,8 +214,7 @@ std::string Compare(const char* type, const std::vector<std::uint16_t>& program,
 class AvrDiff : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    Simavr probe;
-    if (probe.Avr == nullptr) GTEST_SKIP() << "simavr has no attiny2313 core";
+    if (Simavr::Shared().Avr == nullptr) GTEST_SKIP() << "simavr has no attiny2313 core";
   }
 };
 
