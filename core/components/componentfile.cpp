@@ -47,6 +47,11 @@ private:
 
 }  // namespace
 
+void RegisterComponentFileClasses() {
+  RegisterComponentClass<CAssigns>();
+  RegisterComponentClass<CConfiguration>();
+}
+
 void SafeReadComponentResFile(const std::string& file, QObject*& component, uint32_t signature,
                               uint32_t extraSize, void* extra, const CSafeObjectStream::CDeleteEvent& onDelete) {
   if (!IsFileExists(file)) {
@@ -118,7 +123,9 @@ void LoadFromFile(const std::string& file, QObject*& holder, const std::string& 
       delete assigns;
     }
   if (QObject* owner = holder->parent()) {
+    // Unnamed children are the holder's own helpers and stay with it.
     for (QObject* child : OwnedComponents(holder)) {
+      if (child->objectName().isEmpty()) continue;
       child->setParent(owner);
       SetUniqueNameIfNeed(child);
     }

@@ -10,6 +10,9 @@
 
 #include "core/components/safeobjectstream.h"
 
+// Registers the streamable classes of this library (CAssigns, CConfiguration).
+void RegisterComponentFileClasses();
+
 // Reads the file into component (created from the stream when null; the pointer then
 // receives the component read). A missing file, a file that is no container of that
 // extra size, and a wrong signature that the person does not accept are reported through

@@ -40,10 +40,10 @@ int FindMethodIndex(const QMetaObject* meta, const QByteArray& name);
 // Calls an event with the sender and further arguments; false when it is not assigned or
 // the call failed.
 template <typename... Args>
-bool CallEvent(const CMethodRef& event, Args&&... args) {
+bool CallEvent(const CMethodRef& event, const Args&... args) {
   if (!event.IsAssigned()) return false;
   return QMetaObject::invokeMethod(event.Object.data(), event.Name.constData(), Qt::DirectConnection,
-                                   std::forward<Args>(args)...);
+                                   QArgument<Args>(QMetaType::fromType<Args>().name(), args)...);
 }
 
 // The class registry: a component class is registered once under its class name (the

@@ -222,6 +222,14 @@ struct ECorrupt {
 
 }  // namespace
 
+void WriteComponentStream(QObject* root, std::vector<uint8_t>& out) {
+  CWriter w(out);
+  for (char c : Magic) w.U8(uint8_t(c));
+  w.U16(ComponentStreamVersion);
+  w.Str(ComponentClassName(root));
+  w.Object(root, root);
+}
+
 // ---- reading ----
 
 struct CComponentReader::CCursor {
