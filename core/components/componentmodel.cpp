@@ -50,7 +50,8 @@ IComponentUI* CurrentUI = nullptr;
 
 int FindMethodIndex(const QMetaObject* meta, const QByteArray& name) {
   if (!meta || name.isEmpty()) return -1;
-  for (int i = meta->methodCount() - 1; i >= 0; --i) {
+  // QObject's own slots (deleteLater) are no handlers.
+  for (int i = meta->methodCount() - 1; i >= QObject::staticMetaObject.methodCount(); --i) {
     const QMetaMethod m = meta->method(i);
     if (m.methodType() != QMetaMethod::Slot && m.methodType() != QMetaMethod::Method) continue;
     if (m.name() == name) return i;

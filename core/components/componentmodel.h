@@ -35,7 +35,8 @@ Q_DECLARE_METATYPE(CStrings*)
 // Binds an event to the method of that name of the object; an unassigned reference when
 // the object has no such slot or invokable method.
 CMethodRef BindMethod(QObject* object, const QByteArray& name);
-// Finds a slot or invokable method by name (any argument list); -1 when there is none.
+// Finds a slot or invokable method by name (any argument list) declared below QObject;
+// -1 when there is none.
 int FindMethodIndex(const QMetaObject* meta, const QByteArray& name);
 // Calls an event with the sender and further arguments; false when it is not assigned or
 // the call failed.

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr char Magic[4] = {'T', 'C', 'M', 'P'};
+// Deeper trees than any window has are taken for damage (and would exhaust the stack).
+constexpr int MaxDepth = 200;
 
 // ---- writing ----
 
@@ -305,14 +307,16 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
   c.Pos = 4 + 2 + 4 + rootClass.size();
   FRead.clear();
   FFixups.clear();
+  FDepth = 0;
   bool created = false;
+  // The marks go by address, so they are removed also for components destroyed meanwhile.
   struct CLoadingGuard {
-    std::vector<QPointer<QObject>>& List;
+    std::vector<QObject*>& List;
     ~CLoadingGuard() {
-      for (auto& o : List)
-        if (o) SetLoading(o, false);
+      for (QObject* o : List) SetLoading(o, false);
+      List.clear();
     }
-  } guard{FRead};
+  } guard{FMarked};
   try {
     const std::string className = c.Str(FSize);
     const std::string name = c.Str(FSize);
@@ -354,8 +358,8 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
       Error(f.Instance, ComponentClassName(f.Instance), ComponentName(f.Instance),
             "Invalid property value: " + f.Property.toStdString() + " = " + f.Path);
   }
-  for (auto& o : FRead)
-    if (o) SetLoading(o, false);
+  for (QObject* o : FMarked) SetLoading(o, false);
+  FMarked.clear();
   for (auto& o : FRead)
     if (o)
       if (auto* s = dynamic_cast<IStreamedComponent*>(o.data())) s->Loaded();
@@ -363,7 +367,14 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
 }
 
 void CComponentReader::ReadObjectBody(CCursor& c, size_t end, QObject* object) {
+  if (FDepth >= MaxDepth) throw ECorrupt{"Components nested too deeply"};
+  struct CDepth {
+    int& Depth;
+    CDepth(int& d) : Depth(d) { ++Depth; }
+    ~CDepth() { --Depth; }
+  } depth(FDepth);
   SetLoading(object, true);
+  FMarked.push_back(object);
   FRead.emplace_back(object);
   if (OnName) OnName(object);
   ReadProperties(c, end, object);
@@ -446,7 +457,15 @@ void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::stri
     case CValueKind::Nested: {
       QObject* held = IsObjectProperty(p) ? p.read(object).value<QObject*>() : nullptr;
       if (!held) return fail("Invalid property value");
-      ReadProperties(c, end, held);
+      if (FDepth > MaxDepth) throw ECorrupt{"Components nested too deeply"};
+      ++FDepth;
+      try {
+        ReadProperties(c, end, held);
+      } catch (...) {
+        --FDepth;
+        throw;
+      }
+      --FDepth;
       return;
     }
     case CValueKind::Reference: {
@@ -495,7 +514,12 @@ void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::stri
       const int x = int(c.U32(end));
       const int y = int(c.U32(end));
       const int w = int(c.U32(end));
-      value = QRect(x, y, w, int(c.U32(end)));
+      const int h = int(c.U32(end));
+      // The far edges must be representable too.
+      if (int64_t(x) + w - 1 > INT32_MAX || int64_t(x) + w - 1 < INT32_MIN || int64_t(y) + h - 1 > INT32_MAX ||
+          int64_t(y) + h - 1 < INT32_MIN)
+        return fail("Invalid property value");
+      value = QRect(x, y, w, h);
       break;
     }
     default: return fail("Unknown value kind " + std::to_string(int(kind)));

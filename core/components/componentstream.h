@@ -82,6 +82,8 @@ private:
   const uint8_t* FData;
   size_t FSize;
   QObject* FRoot = nullptr;
+  int FDepth = 0;
   std::vector<QPointer<QObject>> FRead;
+  std::vector<QObject*> FMarked;
   std::vector<CFixup> FFixups;
 };

@@ -1,6 +1,7 @@
 #include "core/components/propertypath.h"
 
 #include <QCoreApplication>
+#include <QMetaEnum>
 #include <QMetaMethod>
 
 #include "core/components/componentmodel.h"
@@ -108,6 +109,20 @@ void FillList(CStrings& list, const CTextList& lines) {
   CUpdateGuard update(list);
   list.Clear();
   for (const std::string& s : lines) list.Add(s);
+}
+
+// An enumeration property takes only values its type names (anything else would be an
+// invalid value of the C++ enumeration).
+bool IsValidEnumValue(const QMetaProperty& p, qlonglong v) {
+  if (p.metaType().id() == QMetaType::Bool) return v == 0 || v == 1;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  const QMetaEnum e = p.enumerator();
+  if (e.isFlag()) {
+    int all = 0;
+    for (int i = 0; i < e.keyCount(); ++i) all |= e.value(i);
+    return (int(v) & ~all) == 0;
+  }
+  return e.valueToKey(int(v)) != nullptr;
 }
 
 bool WriteProperty(QObject* instance, const QMetaProperty& p, const QVariant& value) {
@@ -270,6 +285,7 @@ void SetPropertyString(const CPropertyValue& value, const std::string& text) {
     WriteProperty(value.Instance, p, QVariant(qlonglong(StrToInt64(text))));
   else if (IsEnumLikeProperty(p)) {
     const int v = EnumValue(p, text);
+    if (!IsValidEnumValue(p, v)) return;
     WriteProperty(value.Instance, p, p.metaType().id() == QMetaType::Bool ? QVariant(v == 1) : QVariant(v));
   } else if (IsStringType(p))
     WriteProperty(value.Instance, p, QVariant(QString::fromStdString(text)));
@@ -306,6 +322,7 @@ bool ProcessAssign(QObject* start, std::string_view line) {
       v = IsIntegerType(p) ? StrToInt64(source.Text) : EnumValue(p, source.Text);
     } else
       return false;
+    if (IsEnumLikeProperty(p) && !IsValidEnumValue(p, v)) return false;
     if (p.metaType().id() == QMetaType::Bool) return WriteProperty(instance, p, QVariant(v == 1));
     return WriteProperty(instance, p, QVariant(v));
   }

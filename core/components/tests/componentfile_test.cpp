@@ -279,6 +279,27 @@ TEST(ComponentFile, DamagedStreamsNeverCrash) {
   EXPECT_GT(refused, 0);
 }
 
+TEST(ComponentFile, OverlyDeepTreeLoadsItsTopOnly) {
+  CTestUI ui;
+  CTestItem top;
+  top.setObjectName("Top");
+  QObject* parent = &top;
+  for (int i = 0; i < 400; ++i) {
+    auto* item = new CTestItem(parent);
+    item->setObjectName("Level");
+    parent = item;
+  }
+  CSafeObjectStream stream;
+  stream.WriteComponent(&top);
+  std::unique_ptr<QObject> read(stream.ReadComponent(nullptr));
+  int depth = 0;
+  for (QObject* o = read.get(); (o = o->findChild<QObject*>("Level", Qt::FindDirectChildrenOnly)) != nullptr;)
+    ++depth;
+  EXPECT_GT(depth, 100);
+  EXPECT_LT(depth, 400);
+  EXPECT_EQ(ui.Errors.size(), 1u);
+}
+
 TEST(ComponentFile, SaveKeepsBackupAndExtraRewriteChecksTheFile) {
   CTestUI ui;
   CTempFolder dir;

@@ -48,6 +48,7 @@ TEST_F(CPathFixture, AssignmentLines) {
       {"Missing.Caption = 'x'", false},
       {"Label1.Ratio = 2", false},
       {"Button1.OnClick = NoSuchHandler", false},
+      {"Button1.OnClick = deleteLater", false},
       {"", false},
   };
   for (const CCase& c : cases) EXPECT_EQ(ProcessAssign(&form, c.Line), c.Result) << c.Line;
@@ -61,9 +62,11 @@ TEST_F(CPathFixture, AssignmentLines) {
   EXPECT_EQ(button->OnClick.Object, &form);
   EXPECT_EQ(memo->Buddy, button);
   EXPECT_EQ(label->GetFont()->Name, "Serif");
-  // An unknown enumeration name gives -1; a text that is no number raises.
-  EXPECT_TRUE(ProcessAssign(&form, "Label1.Align = alNowhere"));
-  EXPECT_EQ(int(label->Align), -1);
+  // An unknown enumeration name or a value the enumeration lacks changes nothing; a text
+  // that is no number raises.
+  EXPECT_FALSE(ProcessAssign(&form, "Label1.Align = alNowhere"));
+  EXPECT_FALSE(ProcessAssign(&form, "Label1.Align = Label1.Tag"));
+  EXPECT_EQ(label->Align, CTestItem::alBottom);
   EXPECT_THROW(ProcessAssign(&form, "Label1.Tag = many"), EConvertError);
 }
 
