@@ -325,6 +325,12 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
       root = CreateComponent(className, nullptr);
       if (!root) throw EReadError("Class " + className + " not found");
       created = true;
+    } else {
+      // A stream of another kind of component (a desktop given as a language file) would
+      // fill the component with foreign children: refused whole.
+      bool fits = false;
+      for (const QMetaObject* m = root->metaObject(); m && !fits; m = m->superClass()) fits = className == m->className();
+      if (!fits) throw EReadError("The stream holds a " + className + ", not a " + ComponentClassName(root));
     }
     FRoot = root;
     if (created || root->objectName().isEmpty()) root->setObjectName(QString::fromStdString(name));

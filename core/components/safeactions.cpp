@@ -81,25 +81,21 @@ CPropertyIO::CPropertyIO(QObject* component, const std::string& list, bool apost
   if (apostrophes)
     for (char& c : text)
       if (c == '\'') c = '"';
+  // Items are separated by ", " outside double quotes (a key may hold one).
   CTextList items;
-  size_t from = 0;
-  while (from <= text.size() && !text.empty()) {
-    size_t p = text.find(strConst::CS, from);
-    // A ", " inside a key in double quotes does not split.
-    size_t quote = text.find('"', from);
-    while (p != std::string::npos && quote != std::string::npos && quote < p) {
-      const size_t close = text.find('"', quote + 1);
-      if (close == std::string::npos) break;
-      if (close > p) p = text.find(strConst::CS, close);
-      quote = text.find('"', close + 1);
+  std::string item;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && text.compare(i, 2, strConst::CS) == 0) {
+      items.push_back(item);
+      item.clear();
+      ++i;
+      continue;
     }
-    if (p == std::string::npos) {
-      items.push_back(text.substr(from));
-      break;
-    }
-    items.push_back(text.substr(from, p - from));
-    from = p + 2;
+    item += text[i];
   }
+  if (!text.empty()) items.push_back(item);
   for (const std::string& item : items) {
     CEntry entry;
     std::string path;

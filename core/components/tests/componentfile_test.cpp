@@ -103,6 +103,30 @@ TEST(ComponentFile, TreeSavedAndReloadedEqual) {
   EXPECT_EQ(copy->LinesChanges, 1);
 }
 
+TEST(ComponentFile, TreeIsLoadingUntilTheWholeStreamIsRead) {
+  CTestUI ui;
+  CTestForm form;
+  form.setObjectName("Form");
+  auto* panel = new CTestItem(&form);
+  panel->setObjectName("Panel1");
+  auto* button = new CTestButton(panel);
+  button->setObjectName("Button1");
+  button->Probe = 1;
+  CSafeObjectStream stream;
+  stream.WriteComponent(&form);
+
+  std::vector<bool> seen;
+  CTestItem::ProbeHook() = [&](CTestItem* item) {
+    QObject* top = item;
+    while (top->parent()) top = top->parent();
+    seen = {IsLoading(item), IsFullLoaded(top), IsFullLoaded(item->parent())};
+  };
+  std::unique_ptr<QObject> read(stream.ReadComponent(nullptr));
+  CTestItem::ProbeHook() = nullptr;
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false}));
+  EXPECT_TRUE(IsFullLoaded(read.get()));
+}
+
 TEST(ComponentFile, ReadIntoExistingComponentKeepsItsChildren) {
   CTestUI ui;
   CTempFolder dir;

@@ -106,6 +106,20 @@ TEST_F(CLanguageFixture, ScriptAppliedThenSecondLanguageReplacesWords) {
   EXPECT_EQ(Item(form.get(), "Label1")->Tag, 0);
 }
 
+TEST_F(CLanguageFixture, FileOfAnotherKindIsRefusedWhole) {
+  SetScript(English);
+  auto form = MakeForm();
+  const std::string file = dir.File("desktop.TKD");
+  SafeWriteComponentResFile(file, form.get(), CConfiguration::FileSignature, 0, nullptr);
+  EXPECT_THROW(language.LoadFromFile(file, true), EReadError);
+  EXPECT_EQ(language.List()->ToVector(), English);
+  EXPECT_TRUE(language.children().isEmpty());
+  // The script still reacts to changes afterwards.
+  auto later = MakeForm();
+  language.Register(later.get(), "CTestForm");
+  EXPECT_EQ(later->Caption, "Main window");
+}
+
 TEST_F(CLanguageFixture, LanguageAppliedLaterWhenNotAtOnce) {
   auto form = MakeForm();
   language.Register(form.get(), "CTestForm");

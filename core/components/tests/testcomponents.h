@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class CTestItem : public QObject, public IStreamedComponent {
   Q_PROPERTY(CMethodRef OnClick MEMBER OnClick)
   Q_PROPERTY(CTestItem* Buddy MEMBER Buddy)
   Q_PROPERTY(CTestFont* Font READ GetFont)
+  Q_PROPERTY(int Probe READ GetProbe WRITE SetProbe)
 public:
   enum CAlign { alNone, alTop, alBottom, alClient };
   Q_ENUM(CAlign)
@@ -53,6 +55,16 @@ public:
     if (lines && lines != &Lines) Lines.Assign(*lines);
   }
   CTestFont* GetFont() const { return FFont; }
+  // A property whose setter lets a test look at the loading state in the middle of a read.
+  int GetProbe() const { return Probe; }
+  void SetProbe(int value) {
+    Probe = value;
+    if (value && ProbeHook()) ProbeHook()(this);
+  }
+  static std::function<void(CTestItem*)>& ProbeHook() {
+    static std::function<void(CTestItem*)> hook;
+    return hook;
+  }
 
   Q_INVOKABLE Q_SCRIPTABLE void Reset() {
     ++Resets;
@@ -68,6 +80,7 @@ public:
   void Loaded() override { ++LoadedCalls; }
 
   int Tag = 0;
+  int Probe = 0;
   QString Caption;
   CAlign Align = alNone;
   bool Visible = true;
