@@ -1,5 +1,7 @@
 #include "core/components/language.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "core/components/componentfile.h"
@@ -49,6 +51,13 @@ CConfiguration::CConfiguration(QObject* owner) : QObject(owner) {
 CConfiguration::~CConfiguration() {
   if (GlobalLanguage == this) GlobalLanguage = nullptr;
   FList.OnChange = nullptr;
+  // Objects destroyed after this point (own children included) must not call back into
+  // an engine that is no more.
+  for (auto& info : FSections)
+    for (QObject* o : info->Objects) disconnect(o, &QObject::destroyed, this, &CConfiguration::ObjectDestroyed);
+  for (const CSkippedInfo& s : FSkipped) disconnect(s.Object, &QObject::destroyed, this, &CConfiguration::ObjectDestroyed);
+  FSections.clear();
+  FSkipped.clear();
 }
 
 void CConfiguration::SetList(CStrings* lines) {
@@ -61,11 +70,11 @@ void CConfiguration::Watch(QObject* object) {
 
 void CConfiguration::ObjectDestroyed(QObject* object) { UnRegister(object); }
 
-CConfiguration::CSectionInfo* CConfiguration::FindSection(const std::string& name) {
+std::shared_ptr<CConfiguration::CSectionInfo> CConfiguration::FindSection(const std::string& name) {
   for (size_t i = 0; i < FSections.size(); ++i)
     if (FSections[i]->Name == name) {
       if (i) std::rotate(FSections.begin(), FSections.begin() + i, FSections.begin() + i + 1);
-      return FSections.front().get();
+      return FSections.front();
     }
   return nullptr;
 }
@@ -77,16 +86,15 @@ void CConfiguration::Register(QObject* object, const std::string& name) {
     FSkipped.push_back(CSkippedInfo{name, object});
     return;
   }
-  CSectionInfo* info = FindSection(name);
+  std::shared_ptr<CSectionInfo> info = FindSection(name);
   if (!info) {
-    auto fresh = std::make_unique<CSectionInfo>();
-    fresh->Name = name;
-    fresh->Start = GetRange(name, fresh->End, fresh->Options);
-    FSections.insert(FSections.begin(), std::move(fresh));
-    info = FSections.front().get();
+    info = std::make_shared<CSectionInfo>();
+    info->Name = name;
+    info->Start = GetRange(name, info->End, info->Options);
+    FSections.insert(FSections.begin(), info);
   }
   info->Objects.push_back(object);
-  ProcessConfig(*info, object);
+  ProcessConfig(info, object);
 }
 
 void CConfiguration::UnRegister(QObject* object) {
@@ -149,41 +157,50 @@ int CConfiguration::GetRange(const std::string& name, int& end, int& options) co
   return -1;
 }
 
-void CConfiguration::ProcessConfig(CSectionInfo& info, QObject* object) {
-  if (info.Start < 0 || info.End >= FList.Count() || info.End <= info.Start) return;
-  std::vector<QObject*> stack;
-  QObject* current = object;
+void CConfiguration::ProcessConfig(std::shared_ptr<CSectionInfo> info, QObject* object) {
+  if (info->Start < 0 || info->End >= FList.Count() || info->End <= info->Start) return;
+  // The block's lines are taken first: a line may change the script, and a script line
+  // that does so does not start the script over from inside (see DoChange).
+  const int start = info->Start;
+  std::vector<std::string> lines;
+  for (int i = start + 1; i < info->End; ++i) lines.push_back(FList.At(i));
+  const bool outer = !FApplying;
+  FApplying = true;
+  std::vector<QPointer<QObject>> stack;
+  QPointer<QObject> current = object;
   try {
-    for (int i = info.Start + 1; i < info.End; ++i) {
-      const std::string line = TrimLeftBlanks(FList.At(i));
+    for (size_t n = 0; n < lines.size(); ++n) {
+      if (!current) break;  // a line destroyed the object it worked on
+      const std::string line = TrimLeftBlanks(lines[n]);
       if (line.empty()) continue;
       if (line.back() == '{') {
         QObject* next = GetPersistent(current, TrimRightBlanks(line.substr(0, line.size() - 1)));
-        if (!next) return;
+        if (!next) break;
         stack.push_back(current);
         current = next;
         continue;
       }
       if (line[0] == '}') {
-        if (stack.empty()) return;
+        if (stack.empty()) break;
         current = stack.back();
         stack.pop_back();
         continue;
       }
       if (line.size() > 2 && EndsWith(line, "()")) {
-        if (!ProcessFunction(current, line)) return;
+        if (!ProcessFunction(current, line)) break;
         continue;
       }
       const size_t swap = line.find(strConst::SLEGS);
       if (swap != std::string::npos) {
-        if (!ProcessReplace(info, i - info.Start, current, line.substr(0, swap), line.substr(swap + 5))) return;
+        if (!ProcessReplace(*info, int(n) + 1, current, line.substr(0, swap), line.substr(swap + 5))) break;
         continue;
       }
-      if (!ProcessAssign(current, line)) return;
+      if (!ProcessAssign(current, line)) break;
     }
   } catch (const std::exception&) {
     // A line that cannot be applied ends the block for this object, like a failing one.
   }
+  if (outer) FApplying = false;
 }
 
 bool CConfiguration::ProcessReplace(CSectionInfo& info, int line, QObject* current, const std::string& target,
@@ -233,22 +250,19 @@ bool CConfiguration::ProcessReplace(CSectionInfo& info, int line, QObject* curre
 }
 
 void CConfiguration::DoChange() {
+  // A script line that changes the script itself would start this again from inside;
+  // such a change takes effect with the next change from outside.
+  if (FApplying) return;
   for (auto& info : FSections)
     if (!info->Objects.empty()) info->Start = GetRange(info->Name, info->End, info->Options);
-  // Applying can register or unregister objects, so the objects are collected first.
-  std::vector<std::pair<std::string, QPointer<QObject>>> first, others;
+  // Applying can register or unregister objects, so the work is collected first.
+  std::vector<std::pair<std::shared_ptr<CSectionInfo>, QPointer<QObject>>> first, others;
   for (auto& info : FSections)
-    for (QObject* o : info->Objects)
-      ((info->Options & optFirst) ? first : others).emplace_back(info->Name, o);
+    for (QObject* o : info->Objects) ((info->Options & optFirst) ? first : others).emplace_back(info, o);
   for (auto* group : {&first, &others})
-    for (auto& [name, object] : *group) {
-      if (!object) continue;
-      CSectionInfo* info = nullptr;
-      for (auto& s : FSections)
-        if (s->Name == name) info = s.get();
-      if (info && std::find(info->Objects.begin(), info->Objects.end(), object.data()) != info->Objects.end())
-        ProcessConfig(*info, object);
-    }
+    for (auto& [info, object] : *group)
+      if (object && std::find(info->Objects.begin(), info->Objects.end(), object.data()) != info->Objects.end())
+        ProcessConfig(info, object);
 }
 
 bool CConfiguration::LoadFromFile(const std::string& file, bool applyNow) {

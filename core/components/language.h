@@ -77,17 +77,20 @@ private:
     std::string Name;
     QObject* Object;
   };
-  CSectionInfo* FindSection(const std::string& name);
-  void ProcessConfig(CSectionInfo& info, QObject* object);
+  std::shared_ptr<CSectionInfo> FindSection(const std::string& name);
+  // Applies the block; the info is held so that objects unregistering meanwhile cannot
+  // take it away.
+  void ProcessConfig(std::shared_ptr<CSectionInfo> info, QObject* object);
   bool ProcessReplace(CSectionInfo& info, int line, QObject* current, const std::string& target,
                       const std::string& source);
   void Watch(QObject* object);
 
   CStringList FList;
   bool FIsLoaded = false;
-  std::vector<std::unique_ptr<CSectionInfo>> FSections;
+  std::vector<std::shared_ptr<CSectionInfo>> FSections;
   std::vector<CSkippedInfo> FSkipped;
   QObject* FLoading = nullptr;
+  bool FApplying = false;
 };
 
 // The application-wide language engine (null before start-up and after shutdown).

@@ -204,6 +204,23 @@ TEST_F(CLanguageFixture, ControlsLoadedWithTheirFormAreConfiguredAfterTheFile) {
   EXPECT_EQ(language.LoadingComponent(), nullptr);
 }
 
+TEST_F(CLanguageFixture, ScriptChangingItselfDoesNotRecurse) {
+  CTestItem item(nullptr, "CSelf");
+  item.setObjectName("Self");
+  auto* inner = new CConfiguration(&item);
+  inner->setObjectName("Inner");
+  GlobalLanguage = inner;
+  CStringList script;
+  script.AddStrings(CTextList{"CSelf {", "  Inner.List.Strings = ('CSelf {', '  Tag = 1', '}')", "  Tag = 2", "}"});
+  inner->SetList(&script);
+  inner->Register(&item, "CSelf");
+  EXPECT_EQ(item.Tag, 2);  // the block ran to its end as it stood
+  EXPECT_EQ(inner->List()->Count(), 3);
+  inner->List()->Add("");  // the script written by the first pass now applies
+  EXPECT_EQ(item.Tag, 1);
+  GlobalLanguage = &language;
+}
+
 TEST_F(CLanguageFixture, LastObjectOfAClassTakesItsCacheAlong) {
   SetScript(English);
   const int before = language.SectionCount();
