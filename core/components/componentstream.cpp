@@ -393,6 +393,12 @@ void CComponentReader::ReadChild(CCursor& c, size_t end, QObject* parent) {
   const std::string className = c.Str(end);
   const std::string name = c.Str(end);
   const size_t childEnd = c.Block(end);
+  if (name.empty()) {
+    // Only named components are streamed; an unnamed one would match a private helper.
+    Error(nullptr, className, name, "Component of class " + className + " without a name");
+    c.Pos = childEnd;
+    return;
+  }
   QObject* child = parent->findChild<QObject*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
   if (child && ComponentClassName(child) != className) {
     Error(child, className, name, "Component " + name + " is of class " + ComponentClassName(child) + ", not " + className);

@@ -21,7 +21,8 @@ private:
 };
 
 CSafeActions::CSafeActions(int eventType)
-    : FEventType(eventType), FReceiver(std::make_unique<CReceiver>(*this, eventType)) {}
+    : FEventType(eventType < 0 ? QEvent::registerEventType() : eventType),
+      FReceiver(std::make_unique<CReceiver>(*this, FEventType)) {}
 
 CSafeActions::~CSafeActions() {
   // Posted events die with their receiver; queued calls are dropped without running.

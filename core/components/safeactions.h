@@ -47,8 +47,9 @@ CSafeMethod SafeMethod(T* object, bool (T::*member)(const void*, size_t)) {
 
 class CSafeActions {
 public:
-  // eventType: a private event type; the main window uses QEvent::User + 10.
-  explicit CSafeActions(int eventType = QEvent::User + 10);
+  // eventType: the private event type posted to run the queue; a negative one takes a
+  // fresh type from QEvent::registerEventType.
+  explicit CSafeActions(int eventType = -1);
   ~CSafeActions();
   CSafeActions(const CSafeActions&) = delete;
   CSafeActions& operator=(const CSafeActions&) = delete;
