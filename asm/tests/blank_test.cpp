@@ -253,7 +253,8 @@ void Record(int kind, int line, int column, const char* text) {
 }
 
 // Assemble of a plug-in, called in process with the start folder as the library folder.
-bool CallAssemble(const std::string& plugin, std::vector<std::string> args) {
+bool CallAssemble(const std::string& plugin, std::vector<std::string> args,
+                  const char* language = "English") {
   g_calls.clear();
   void* h = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(h, nullptr) << dlerror();
@@ -262,7 +263,7 @@ bool CallAssemble(const std::string& plugin, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   const std::string folder = std::string(TARLIN_DIST_DIR) + "/";
-  const bool ok = assemble(static_cast<int>(argv.size()), argv.data(), folder.c_str(), "English", Record, 0, 0);
+  const bool ok = assemble(static_cast<int>(argv.size()), argv.data(), folder.c_str(), language, Record, 0, 0);
   dlclose(h);
   return ok;
 }
@@ -290,4 +291,15 @@ TEST_F(Blank, SourcesThatCannotBeReadOrParsedFail) {
   EXPECT_TRUE(CallAssemble(Dist("AsmBlank.so"), {}));
   EXPECT_TRUE(CallAssemble(Dist("AsmBlank.so"), {a}));
   EXPECT_TRUE(fs::exists(dir_ / "a.obj"));
+}
+
+TEST_F(Blank, MessagesInTheChosenLanguage) {
+  WriteFile(dir_ / "r.asm", " nop\n rseg x\n");
+  const std::string r = (dir_ / "r.asm").string();
+  EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {r}, "RUSSIAN"));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], "1 2:7 SEGMENT 'x'\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xBF\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD");
+  EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {r}, "Russian "));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], "1 2:7 SEGMENT 'x'undefined");
 }
