@@ -219,7 +219,7 @@ void CLinkModule::Write(IESIFile* file, std::uint32_t& stackSize) {
 // ---------------------------------------------------------------- the link
 
 CLinker::CLinker(const CString& outputName)
-    : work_(GetCurrentFolder()), output_(outputName), images_(outputName) {}
+    : work_(GetCurrentFolder()), output_(outputName), images_(std::string(outputName.View())) {}
 
 CLinker::~CLinker() = default;
 

@@ -354,6 +354,19 @@ bool CAsmParser::DefineMacro() {
   return true;
 }
 
+void CAsmParser::BeginDefinition(const std::string& name, int kind) {
+  defining_ = std::make_unique<CMacroEntry>();
+  defining_->name = name;
+  defining_->kind = kind;
+}
+
+bool CAsmParser::EndDefinition() {
+  if (!defining_) return false;
+  const bool ok = DefineMacro();
+  defining_.reset();
+  return ok;
+}
+
 bool CAsmParser::PreprocessLine(COmnilexToken* token) {
   const CBackEndInfo& b = BackEnd();
   tokenLine_ = token->line;
@@ -420,7 +433,11 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
       if (!IsLineEnd(t)) SkipLine();
       return false;
     }
-    const CString name(t->text + 1, static_cast<std::size_t>(t->length - 2));
+    // Include names written with backslashes (sources from other systems) use '/'.
+    std::string file(t->text + 1, static_cast<std::size_t>(t->length - 2));
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    const CString name(file.c_str());
     const CString path = job_->Files().ResolvePath(name);
     if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
     return false;
@@ -475,6 +492,10 @@ void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
   Expand();
 }
 
+namespace {
+constexpr std::size_t kMaxExpansion = 1u << 20;  // tokens one source line may expand to
+}  // namespace
+
 void CAsmParser::Expand() {
   const CBackEndInfo& b = BackEnd();
   auto popFinished = [&] {
@@ -484,6 +505,7 @@ void CAsmParser::Expand() {
     }
   };
   std::vector<COmnilexToken*> produced;
+  std::size_t expanded = 0;
   while (!work_.empty()) {
     popFinished();
     COmnilexToken* t = work_.front();
@@ -528,6 +550,14 @@ void CAsmParser::Expand() {
         if (IsLineEnd(w)) end = w;
       work_.clear();
       if (end && analyzer_) analyzer_->PushBack(end);
+      break;
+    }
+    // Macros that call each other several times can multiply a line without end.
+    expanded += e->body.size();
+    if (expanded > kMaxExpansion) {
+      ReportTokenError("Macro expansion too long");
+      e->args.clear();
+      work_.clear();
       break;
     }
     e->endLength = work_.size();

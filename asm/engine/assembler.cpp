@@ -37,6 +37,7 @@ CSegment* CAssembler::GetCodeSegment() {
 }
 
 void CAssembler::SetSegmentAddress(CMemorySpace* space) {
+  if (!space) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   segment_ = space->DefaultSegment();
   if (!exprs_.empty()) {
     const std::int32_t v =
@@ -75,6 +76,7 @@ void CAssembler::SelectSegment() {
 }
 
 void CAssembler::DoOrg() {
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   const std::int32_t v = TakeConstant(CString(GetMessageText(9)) + " 'org'");
   segment_->StartBlock(static_cast<std::uint32_t>(v));
 }
@@ -112,15 +114,25 @@ void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
   std::uint32_t offset = 0;
   while (CExpression* e = TakeExpression()) {
     if (e->Uninitialised()) {
-      const std::uint32_t n = units * static_cast<std::uint32_t>(e->Uses() > 0 ? e->Uses() : 0);
+      const std::uint64_t wide = static_cast<std::uint64_t>(units) * static_cast<std::uint64_t>(e->Uses() > 0 ? e->Uses() : 0);
       job_->FreeExpression(e);
+      if (wide > 0xFFFFFFFFu) throw CStrException(seg->GetName() + " : " + GetMessageText(27));
+      const std::uint32_t n = static_cast<std::uint32_t>(wide);
       seg->Skip(n);
       offset += n;
       continue;
     }
     std::int32_t v;
+    const int line = e->Line() >= 0 ? e->Line() : GetLine();
+    const int column = e->Line() >= 0 ? e->Column() : GetColumn();
     if (e->GetConstant(v)) {
       seg->EmitConstant(f->Clone(), v, units);
+      // A constant that does not fit its field is placed masked, with the range warning.
+      try {
+        f->CheckRange(v);
+      } catch (const CException& x) {
+        SendWarning(line, column, x.Text());
+      }
     } else {
       seg->EmitField(e, f->Clone(), 0, units);
     }

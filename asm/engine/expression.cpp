@@ -1,5 +1,7 @@
 #include "asm/engine/expression.h"
 
+#include <algorithm>
+
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/module.h"
 #include "asm/engine/tolm_exception.h"
@@ -11,6 +13,8 @@ namespace {
 constexpr std::uint32_t A = kKindAddress;
 constexpr std::uint32_t N = kKindNumber;
 constexpr std::uint32_t U = 0;  // not known yet (a symbol still undefined)
+
+constexpr std::uint32_t kMaxDepth = 4096;
 
 [[noreturn]] void ThrowInvalid() { throw CStrException(GetMessageText(15)); }
 
@@ -210,6 +214,8 @@ void CExprStore::FreeExpression(CExpression* e) {
 
 // ---------------------------------------------------------------- expression
 
+CExpression::~CExpression() { delete field_; }
+
 void CExpression::Reset(CSourceJob* job) {
   job_ = job;
   uses_ = 1;
@@ -313,7 +319,10 @@ void CExpression::Apply(const CExprOperator* op, bool unary) {
   }
   n->left->parent = n;
   if (n->right) n->right->parent = n;
+  n->depth = 1 + std::max(n->left->depth, n->right ? n->right->depth : 0u);
   operands_.push_back(n);  // owned by the expression from here on, also when refused
+  // Trees are walked recursively; a source cannot make one deep enough to exhaust the stack.
+  if (n->depth > kMaxDepth) ThrowInvalid();
   if (!op->Evaluate(n)) ThrowInvalid();
   if (n->folded) {
     FreeTree(n->left);

@@ -53,6 +53,7 @@ class CExprNode {
   esi::CExpressionInfo info{};
   bool folded = false;
   std::uint32_t count = 0;  // element count carried from a symbol operand
+  std::uint32_t depth = 1;  // levels of the subtree (trees are walked recursively)
   CExprNode* parent = nullptr;
   CExprNode* left = nullptr;
   CExprNode* right = nullptr;
@@ -71,6 +72,11 @@ class CExprNode {
 // job's expression store (CSourceJob::NewExpression).
 class CExpression {
  public:
+  CExpression() = default;
+  ~CExpression();  // a field still waiting for its value goes with the store
+  CExpression(const CExpression&) = delete;
+  CExpression& operator=(const CExpression&) = delete;
+
   struct Result {
     std::uint32_t count = 0;
     std::uint32_t kind = 0;

@@ -58,13 +58,16 @@ void COperandField::Insert(std::int32_t v) {
     word |= Encode(static_cast<std::uint32_t>(v));
     for (int i = 0; i < size_ && i < 4; ++i) bytes_[i] = static_cast<std::uint8_t>(word >> (8 * i));
   }
-  if (checked_) {
-    const esi::CRelocationInfo& r = part_[parts_ - 1];
-    if (v < r.Minimum || v > r.Maximum) {
-      const std::string text = "Operand " + std::to_string(v) + " not in range [" +
-                               std::to_string(r.Minimum) + ".." + std::to_string(r.Maximum) + "]";
-      throw CStrException(text.c_str());
-    }
+  CheckRange(v);
+}
+
+void COperandField::CheckRange(std::int32_t v) const {
+  if (!checked_) return;
+  const esi::CRelocationInfo& r = part_[parts_ - 1];
+  if (v < r.Minimum || v > r.Maximum) {
+    const std::string text = "Operand " + std::to_string(v) + " not in range [" +
+                             std::to_string(r.Minimum) + ".." + std::to_string(r.Maximum) + "]";
+    throw CStrException(text.c_str());
   }
 }
 

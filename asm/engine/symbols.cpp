@@ -117,6 +117,7 @@ CSymbol* CSymbolList::Find(const char* name) const {
 }
 
 CSymbol* CSymbolList::Insert(const char* name, int line, int column) {
+  if (index_.empty()) index_.reserve(1024);
   storage_.emplace_back(name, file_, line, column);
   CSymbol* s = &storage_.back();
   index_.emplace(s->Name().View(), s);
@@ -177,12 +178,15 @@ CSymbol* CSymbolList::External(const char* name, int line, int column, CMemorySp
 }
 
 std::vector<CSymbol*> CSymbolList::Sorted() const {
+  // Names are unique without case, so the keys are unique too.
+  std::vector<std::pair<std::string, CSymbol*>> keyed;
+  keyed.reserve(storage_.size());
+  for (const CSymbol& s : storage_) keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s));
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CSymbol*> out;
-  out.reserve(storage_.size());
-  for (const CSymbol& s : storage_) out.push_back(const_cast<CSymbol*>(&s));
-  std::stable_sort(out.begin(), out.end(), [](CSymbol* a, CSymbol* b) {
-    return CompareNoCase(a->Name(), b->Name()) < 0;
-  });
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(k.second);
   return out;
 }
 
@@ -217,6 +221,41 @@ void CSymbolList::Write(IESIFile* file, std::vector<CValueSlot*>& valueList) {
     }
     if ((r->Flags & (kFlagPublic | kFlagExternal)) || r->Count) valueList.push_back(s->Slot());
   }
+}
+
+}  // namespace Tolm
+
+namespace Tolm {
+
+std::string NoCaseKey(std::string_view s) {
+  std::string key;
+  key.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      key += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++i;
+      continue;
+    }
+    // The folded code point of one character, as CompareNoCase sees it.
+    std::size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data() + i);
+    std::uint32_t cp = p[0];
+    if (n == 2) cp = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    else if (n == 3) cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    else if (n >= 4) cp = ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    // The lower-case folding of CompareNoCase.
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;
+    else if (cp >= 0x410 && cp <= 0x42F) cp += 0x20;
+    else if (cp >= 0x400 && cp <= 0x40F) cp += 0x50;
+    key += static_cast<char>(0xFF);
+    key += static_cast<char>((cp >> 16) & 0xFF);
+    key += static_cast<char>((cp >> 8) & 0xFF);
+    key += static_cast<char>(cp & 0xFF);
+    i += n;
+  }
+  return key;
 }
 
 }  // namespace Tolm

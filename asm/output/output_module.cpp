@@ -1,67 +1,41 @@
 #include "asm/output/output_module.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <string_view>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "asm/engine/tolm_exception.h"
-#include "asm/engine/tolm_path.h"
 
 namespace Tolm {
 
-bool COutputMap::Add(std::string memory, std::string extension) {
-  return map_.emplace(std::move(memory), std::move(extension)).second;
-}
-
-const std::string* COutputMap::Find(const char* memory) const {
-  if (!memory) return nullptr;
-  const auto it = map_.find(memory);
-  return it == map_.end() ? nullptr : &it->second;
-}
-
-bool COutputOptions::Parse(const char* list, COutputMap& map) {
-  std::string_view rest(list ? list : "");
-  while (true) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view item = rest.substr(0, comma);
-    const std::size_t eq = item.find('=');
-    if (eq == std::string_view::npos) return false;
-    if (!map.Add(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)))) return false;
-    if (comma == std::string_view::npos) return true;
-    rest = rest.substr(comma + 1);
-  }
-}
-
-CString COutputModule::ImageName(const std::string& extension) const {
-  return SetPathExt(base_, ("." + extension).c_str());
-}
-
-void COutputModule::DeleteOldFiles() const {
-  for (const auto& [memory, extension] : map_.Entries()) DeleteFileIfExists(ImageName(extension));
-}
-
 namespace {
 
-std::atomic<unsigned> g_tempCounter{0};
+// The extension rule of the tool chain: the text after the last '.' of the file name goes.
+std::string ReplaceExtension(const std::string& path, const std::string& ext) {
+  const auto at = path.find_last_of("./");
+  std::string stem = (at != std::string::npos && path[at] == '.') ? path.substr(0, at) : path;
+  return stem + "." + ext;
+}
 
-// A HEX file being written: a 4096-byte buffer over a temporary file beside the final one,
-// renamed over it when closed. Any failure throws "name : " + the system's text.
+[[noreturn]] void ThrowSystem(const std::string& file) {
+  const std::string text = file + " : " + std::strerror(errno);
+  throw CException(text.c_str());
+}
+
+// An output file with a 4096-byte buffer, written beside its final name and renamed over it
+// when complete, so a failed write leaves an earlier image untouched.
 class CHexFile {
  public:
-  explicit CHexFile(const CString& name) : name_(name) {
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-      temp_ = name_.View();
-      temp_ += ".tmp" + std::to_string(getpid()) + "_" + std::to_string(g_tempCounter.fetch_add(1));
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && (errno != EEXIST || attempt > 100)) Fail();
-    }
+  explicit CHexFile(std::string name) : name_(std::move(name)) {
+    static std::atomic<unsigned> counter{0};
+    temp_ = name_ + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) ThrowSystem(name_);
   }
   ~CHexFile() {
     if (fd_ >= 0) {
@@ -69,106 +43,144 @@ class CHexFile {
       ::unlink(temp_.c_str());
     }
   }
-  CHexFile(const CHexFile&) = delete;
-  CHexFile& operator=(const CHexFile&) = delete;
-
   void Put(char c) {
-    if (fill_ == sizeof buffer_) Flush();
-    buffer_[fill_++] = c;
+    if (used_ == sizeof buf_) Flush();
+    buf_[used_++] = c;
   }
-  void PutHex(std::uint32_t byte) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    Put(kDigits[(byte >> 4) & 15]);
-    Put(kDigits[byte & 15]);
-  }
-  void PutText(const char* s) {
-    while (*s) Put(*s++);
+  void Hex(std::uint32_t v) {
+    static const char d[] = "0123456789ABCDEF";
+    Put(d[(v >> 4) & 15]);
+    Put(d[v & 15]);
   }
   void Close() {
     Flush();
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      ::unlink(temp_.c_str());
-      Fail();
-    }
+    const int fd = fd_;
     fd_ = -1;
+    if (::close(fd) != 0) {
+      const int e = errno;
+      ::unlink(temp_.c_str());
+      errno = e;
+      ThrowSystem(name_);
+    }
     if (::rename(temp_.c_str(), name_.c_str()) != 0) {
       const int e = errno;
       ::unlink(temp_.c_str());
       errno = e;
-      Fail();
+      ThrowSystem(name_);
     }
   }
 
  private:
   void Flush() {
-    std::size_t done = 0;
-    while (done < fill_) {
-      const ssize_t w = ::write(fd_, buffer_ + done, fill_ - done);
+    std::size_t at = 0;
+    while (at < used_) {
+      const ssize_t w = ::write(fd_, buf_ + at, used_ - at);
       if (w < 0) {
         if (errno == EINTR) continue;
-        Fail();
+        ThrowSystem(name_);
       }
-      done += static_cast<std::size_t>(w);
+      at += static_cast<std::size_t>(w);
     }
-    fill_ = 0;
+    used_ = 0;
   }
-  [[noreturn]] void Fail() const {
-    throw CStrException(Concat(name_, " : ") + std::strerror(errno));
-  }
-
-  CString name_;
-  std::string temp_;
+  std::string name_, temp_;
   int fd_ = -1;
-  char buffer_[4096];
-  std::size_t fill_ = 0;
+  char buf_[4096];
+  std::size_t used_ = 0;
 };
+
+void Record(CHexFile& f, std::uint32_t type, std::uint32_t address, const std::uint8_t* data,
+            std::uint32_t n) {
+  f.Put(':');
+  f.Hex(n);
+  f.Hex(address >> 8);
+  f.Hex(address);
+  f.Hex(type);
+  std::uint32_t sum = n + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    f.Hex(data[i]);
+    sum += data[i];
+  }
+  f.Hex((0x100 - (sum & 0xFF)) & 0xFF);
+  f.Put('\r');
+  f.Put('\n');
+}
 
 }  // namespace
 
-void WriteIntelHex(COutputModule& output, const esi::CSegmentGroupInfo& group) {
-  const std::string* extension = output.map_.Find(group.Name);
-  if (!extension) return;
+std::string COutputModule::ImageName(const std::string& memory) const {
+  auto it = map_.find(memory);
+  if (it == map_.end()) return std::string();
+  return ReplaceExtension(base_, it->second);
+}
+
+void COutputModule::DeleteOldFiles() const {
+  for (const auto& [memory, ext] : map_) {
+    const std::string name = ReplaceExtension(base_, ext);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+  }
+}
+
+bool COutputOptions::Parse(const char* text, COutputMap& map) {
+  const std::string s(text ? text : "");
+  if (s.empty()) return false;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t comma = s.find(',', pos);
+    const std::string item = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    const std::size_t eq = item.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string memory = item.substr(0, eq);
+    if (map.count(memory)) return false;
+    map.emplace(memory, item.substr(eq + 1));
+    if (comma == std::string::npos) return true;
+    pos = comma + 1;
+  }
+}
+
+bool WriteIntelHex(COutputModule& module, const esi::CSegmentGroupInfo& group) {
+  const std::string memory = group.Name ? group.Name : "";
+  const std::string name = module.ImageName(memory);
+  if (name.empty()) return false;
   const std::uint32_t b = (group.UnitBits + 7) / 8;
   const std::uint32_t u = b ? 16 / b : 0;
-  const CString name = output.ImageName(*extension);
-  CHexFile file(name);
-  output.base_ = name;
-  if (u == 0 && group.SegmentCount != 0) {
-    // Units wider than a record: no record can hold one.
-    throw CStrException(Concat(name, " : units of more than 16 bytes cannot be written as Intel HEX"));
-  }
+  if (u == 0) throw CException((name + " : units wider than 16 bytes cannot be written").c_str());
+  CHexFile f(name);
+  module.SetBaseName(name);
+  std::uint32_t upper = 0;  // the upper 16 bits of the byte addresses given last
   for (std::uint32_t si = 0; si < group.SegmentCount && group.Segments; ++si) {
-    const esi::CSegmentInfo& segment = group.Segments[si];
-    for (std::uint32_t k = 0; k < segment.SectionCount && segment.Sections; ++k) {
-      const esi::CSectionInfo& section = segment.Sections[k];
-      if (static_cast<std::int32_t>(section.Size) <= 0 || !section.Data) continue;
-      const std::uint8_t* data = section.Data;
-      std::uint32_t address = section.Start;
-      for (std::uint32_t left = section.Size; left > 0;) {
-        const std::uint32_t units = left < u ? left : u;
-        const std::uint32_t n = units * b;
-        const std::uint32_t at = (address * b) & 0xFFFFu;
-        std::uint32_t sum = n + (at >> 8) + (at & 0xFF);
-        file.Put(':');
-        file.PutHex(n);
-        file.PutHex(at >> 8);
-        file.PutHex(at & 0xFF);
-        file.PutHex(0);
-        for (std::uint32_t i = 0; i < n; ++i) {
-          file.PutHex(data[i]);
-          sum += data[i];
+    const esi::CSegmentInfo& seg = group.Segments[si];
+    for (std::uint32_t ci = 0; ci < seg.SectionCount && seg.Sections; ++ci) {
+      const esi::CSectionInfo& sec = seg.Sections[ci];
+      if (static_cast<std::int32_t>(sec.Size) <= 0 || !sec.Data) continue;
+      std::uint64_t unit = sec.Start;
+      std::uint32_t left = sec.Size;
+      const std::uint8_t* data = sec.Data;
+      while (left > 0) {
+        const std::uint64_t byteAddress = unit * b;
+        std::uint32_t units = left < u ? left : u;
+        // A record never crosses a 64 KB boundary: the next one gets its own upper address.
+        const std::uint64_t room = (0x10000 - (byteAddress & 0xFFFF)) / b;
+        if (room == 0) units = 1;
+        else if (units > room) units = static_cast<std::uint32_t>(room);
+        const std::uint32_t hi = static_cast<std::uint32_t>(byteAddress >> 16) & 0xFFFF;
+        if (hi != upper) {
+          const std::uint8_t ext[2] = {static_cast<std::uint8_t>(hi >> 8), static_cast<std::uint8_t>(hi)};
+          Record(f, 4, 0, ext, 2);
+          upper = hi;
         }
-        file.PutHex((0x100 - (sum & 0xFF)) & 0xFF);
-        file.PutText("\r\n");
-        data += n;
-        address += units;
+        Record(f, 0, static_cast<std::uint32_t>(byteAddress & 0xFFFF), data, units * b);
+        data += units * b;
+        unit += units;
         left -= units;
       }
     }
   }
-  file.PutText(":00000001FF\r\n");
-  file.Close();
+  const std::uint8_t none = 0;
+  Record(f, 1, 0, &none, 0);
+  f.Close();
+  return true;
 }
 
 }  // namespace Tolm

@@ -57,8 +57,8 @@ TEST_F(BlankLink, LinkedFileAndImage) {
                   "srec_cat low.bin -binary high.bin -binary -offset 0x40 -o expected.hex -intel -obs=16"},
                  dir_);
   ASSERT_EQ(r.status, 0);
-  // srec_cat starts with an extended-address record and ends lines with LF; the linker writes
-  // no extended-address records (addresses are cut to 16 bits) and ends lines with CR LF.
+  // srec_cat starts with an extended-address record even below 64 KB and ends lines with LF;
+  // the linker's writer gives one only for addresses above 64 KB and ends lines with CR LF.
   std::string expected = ReadFile(dir_ / "expected.hex");
   const std::string ext = ":020000040000FA\n";
   if (expected.rfind(ext, 0) == 0) expected.erase(0, ext.size());

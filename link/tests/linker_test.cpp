@@ -405,8 +405,9 @@ TEST_F(LinkTest, ImagesOfTheMappedMemoriesOnly) {
   std::ifstream in("out.dat", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  // Ten 4-byte units as records of 4, 4 and 2 units; the byte address 0x14000 cut to 16 bits.
+  // Ten 4-byte units as records of 4, 4 and 2 units at the byte address 0x14000.
   EXPECT_EQ(text.str(),
+            ":020000040001F9\r\n"
             ":10400000000102030405060708090A0B0C0D0E0F38\r\n"
             ":10401000101112131415161718191A1B1C1D1E1F28\r\n"
             ":0840200020212223242526277C\r\n"
