@@ -354,6 +354,19 @@ bool CAsmParser::DefineMacro() {
   return true;
 }
 
+void CAsmParser::BeginDefinition(const std::string& name, int kind) {
+  defining_ = std::make_unique<CMacroEntry>();
+  defining_->name = name;
+  defining_->kind = kind;
+}
+
+bool CAsmParser::EndDefinition() {
+  if (!defining_) return false;
+  const bool ok = DefineMacro();
+  defining_.reset();
+  return ok;
+}
+
 bool CAsmParser::PreprocessLine(COmnilexToken* token) {
   const CBackEndInfo& b = BackEnd();
   tokenLine_ = token->line;
@@ -420,7 +433,11 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
       if (!IsLineEnd(t)) SkipLine();
       return false;
     }
-    const CString name(t->text + 1, static_cast<std::size_t>(t->length - 2));
+    // Include names written with backslashes (sources from other systems) use '/'.
+    std::string file(t->text + 1, static_cast<std::size_t>(t->length - 2));
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    const CString name(file.c_str());
     const CString path = job_->Files().ResolvePath(name);
     if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
     return false;

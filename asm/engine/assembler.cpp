@@ -37,6 +37,7 @@ CSegment* CAssembler::GetCodeSegment() {
 }
 
 void CAssembler::SetSegmentAddress(CMemorySpace* space) {
+  if (!space) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   segment_ = space->DefaultSegment();
   if (!exprs_.empty()) {
     const std::int32_t v =
@@ -75,6 +76,7 @@ void CAssembler::SelectSegment() {
 }
 
 void CAssembler::DoOrg() {
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   const std::int32_t v = TakeConstant(CString(GetMessageText(9)) + " 'org'");
   segment_->StartBlock(static_cast<std::uint32_t>(v));
 }

@@ -214,6 +214,8 @@ void CExprStore::FreeExpression(CExpression* e) {
 
 // ---------------------------------------------------------------- expression
 
+CExpression::~CExpression() { delete field_; }
+
 void CExpression::Reset(CSourceJob* job) {
   job_ = job;
   uses_ = 1;

@@ -72,6 +72,11 @@ class CExprNode {
 // job's expression store (CSourceJob::NewExpression).
 class CExpression {
  public:
+  CExpression() = default;
+  ~CExpression();  // a field still waiting for its value goes with the store
+  CExpression(const CExpression&) = delete;
+  CExpression& operator=(const CExpression&) = delete;
+
   struct Result {
     std::uint32_t count = 0;
     std::uint32_t kind = 0;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <dlfcn.h>
+
+#include "asm/engine/assemble_api.h"
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
 #include "tools/common/tool_message.h"
@@ -109,6 +112,7 @@ TEST_F(Blank, ConditionalsIncludesAndMacros) {
       {"a define in an expression", "N equ 5\n org N+1\nL: nop\n org L+2\n stop\n", "00 FF", {}},
       {"redefinable define", "V set nop\n V\nV set stop\n V\n", "00 FF", {}},
       {"include beside the including file", "$INCLUDE \"inc/one.inc\"\n stop\n", "00 FF", {}},
+      {"include written with backslashes", "$INCLUDE \"inc\\one.inc\"\n stop\n", "00 FF", {}},
       {"end stops the source", " nop\n end\n whatever ( is here\n", "00", {}},
       {"location counter", " org 3\nL = $ + 2\n org L\n nop\n", "00", {}},
       {"repeat and string items are dropped", " nop\n", "00", {}},
@@ -239,4 +243,63 @@ TEST_F(Blank, HostileSourcesEndWithAnError) {
   }
   doubling += " a22\n";
   EXPECT_EQ(AsmText(doubling), "1 92:2 Macro expansion too long\n");
+}
+
+namespace {
+
+std::vector<std::string> g_calls;
+void Record(int kind, int line, int column, const char* text) {
+  g_calls.push_back(std::to_string(kind) + " " + std::to_string(line) + ":" + std::to_string(column) + " " + text);
+}
+
+// Assemble of a plug-in, called in process with the start folder as the library folder.
+bool CallAssemble(const std::string& plugin, std::vector<std::string> args,
+                  const char* language = "English") {
+  g_calls.clear();
+  void* h = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(h, nullptr) << dlerror();
+  if (!h) return false;
+  auto assemble = reinterpret_cast<AssembleProc>(dlsym(h, "Assemble"));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  const std::string folder = std::string(TARLIN_DIST_DIR) + "/";
+  const bool ok = assemble(static_cast<int>(argv.size()), argv.data(), folder.c_str(), language, Record, 0, 0);
+  dlclose(h);
+  return ok;
+}
+
+}  // namespace
+
+TEST_F(Blank, SourcesThatCannotBeReadOrParsedFail) {
+  WriteFile(dir_ / "a.asm", " nop\n");
+  const std::string a = (dir_ / "a.asm").string();
+  EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {(dir_ / "missing.asm").string()}));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].rfind("1 0:0 Can't open include file ", 0), 0u) << g_calls[0];
+  EXPECT_NE(g_calls[0].find("missing.asm"), std::string::npos);
+  // No grammar: the source fails, nothing is written.
+  EXPECT_FALSE(CallAssemble(Stub("AsmNoGrammar.so"), {a}));
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_NE(g_calls[0].find("Invalid .ARR file"), std::string::npos) << g_calls[0];
+  EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
+  // No factory: an error, not an empty object file.
+  EXPECT_FALSE(CallAssemble(Stub("AsmNoFactory.so"), {a}));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], "1 -1:-1 The assembler back end is not set up");
+  EXPECT_FALSE(fs::exists(dir_ / "a.obj"));
+  // The same calls succeed with a back end that can assemble.
+  EXPECT_TRUE(CallAssemble(Dist("AsmBlank.so"), {}));
+  EXPECT_TRUE(CallAssemble(Dist("AsmBlank.so"), {a}));
+  EXPECT_TRUE(fs::exists(dir_ / "a.obj"));
+}
+
+TEST_F(Blank, MessagesInTheChosenLanguage) {
+  WriteFile(dir_ / "r.asm", " nop\n rseg x\n");
+  const std::string r = (dir_ / "r.asm").string();
+  EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {r}, "RUSSIAN"));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], "1 2:7 SEGMENT 'x'\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xBF\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD");
+  EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {r}, "Russian "));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0], "1 2:7 SEGMENT 'x'undefined");
 }

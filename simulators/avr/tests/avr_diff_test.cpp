@@ -15,6 +15,7 @@
 //     stack pointer wrapping below 0 (the models keep SP in 8 bits).
 // Programs: one per instruction class (tests/diff/*.S, built with avr-as when it is
 // installed) and random instruction streams drawn from the instruction forms.
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,7 +71,8 @@ bool HaveTool(const char* name) {
 // Assembles a source of tests/diff into code words; empty on failure.
 std::vector<std::uint16_t> Assemble(const std::string& name) {
   const fs::path source = fs::path(TARLIN_SOURCE_DIR) / "simulators/avr/tests/diff" / (name + ".S");
-  const fs::path dir = fs::path(TARLIN_BINARY_DIR) / "avr_diff";
+  // One folder per test process: CTest runs the model instances side by side.
+  const fs::path dir = fs::path(TARLIN_BINARY_DIR) / ("avr_diff." + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string base = (dir / name).string();
   if (!RunTool({"avr-as", "-mmcu=avr5", source.string(), "-o", base + ".o"}) ||
