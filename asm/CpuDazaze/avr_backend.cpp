@@ -67,7 +67,11 @@ void PredefineAvrNames(CProcessorNames* names) {
   for (auto& r : g_refs) r = nullptr;
   names->AddRegister("pc", 1, 10);
   CProcessorName* r[32];
-  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(("r" + std::to_string(i)).c_str(), 1, 8);
+  static const char* const kRegisterNames[32] = {
+      "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
+      "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
+      "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
+  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(kRegisterNames[i], 1, 8);
   g_refs[0] = names->AddRegister("X", 2, 8);
   g_refs[1] = names->AddRegister("Y", 2, 8);
   g_refs[2] = names->AddRegister("Z", 2, 8);
