@@ -105,8 +105,8 @@ struct Spaces {
 };
 Spaces g_spaces;
 
-// The register items the register actions mark, by action number (285 .. 399, step 3).
-CProcessorName* g_registers[40];
+// The register items the register actions mark, by action number - 285 (285 .. 399).
+CProcessorName* g_registers[399 - 285 + 1];
 
 void SetUp8051Memories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 0xFFFF, 0, 8, true);
@@ -137,7 +137,7 @@ void Predefine8051Names(CProcessorNames* names) {
   for (auto& r : g_registers) r = nullptr;
   for (int i = 0; i < 36; ++i) {
     CProcessorName* item = names->AddRegister(kRegisters[i], 1, 8);
-    if (kActions[i]) g_registers[(kActions[i] - 285) / 3] = item;
+    if (kActions[i]) g_registers[kActions[i] - 285] = item;
   }
   for (const char* f : {"p", "ov", "rs0", "rs1", "f0", "ac", "cy"}) names->AddFlag(f);
   for (const char* b : {"ex0", "ex1", "et0",  "et1",  "et2",   "ea",  "es",  "pt0", "pt1", "pt2",
@@ -159,7 +159,7 @@ class CCpu8051Assembler : public CAssembler {
 
   void Action(int action) override {
     if (action >= 285 && action <= 399) {
-      if ((action - 285) % 3 == 0) ActUseName(g_registers[(action - 285) / 3]);
+      ActUseName(g_registers[action - 285]);
       return;
     }
     switch (action) {

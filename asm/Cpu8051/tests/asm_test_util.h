@@ -43,6 +43,21 @@ inline Image ObjectImage(const fs::path& file, const char* memory, unsigned unit
   return image;
 }
 
+// The names of the value records of an object file (symbols and predefined names), with the
+// record's type byte: "name:type" in record order.
+inline std::vector<std::string> ValueNames(const fs::path& file) {
+  std::vector<std::string> names;
+  IESIFile* f = esi::CreateFileObject(true);
+  if (f->LoadFromFile(file.c_str())) {
+    IESISection* s = f->GetSection(esi::kValueInfo);
+    const auto* v = static_cast<const esi::CValueInfo*>(s->GetData());
+    for (int i = 0; i < s->GetCount(); ++i)
+      names.push_back(std::string(v[i].Name ? v[i].Name : "") + ":" + std::to_string(v[i].Type));
+  }
+  f->Release();
+  return names;
+}
+
 // An Intel HEX file's data records (extended linear and segment addresses honoured).
 inline Image HexImage(const std::string& text) {
   Image image;

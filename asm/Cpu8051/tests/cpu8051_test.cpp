@@ -95,6 +95,16 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
   }
 }
 
+// Predefined names reach the object file only when the source uses them: the register
+// operands mark theirs, the debug declaration tied to the program counter marks "pc".
+TEST_F(Asm8051, OnlyUsedPredefinedNamesAreWritten) {
+  EXPECT_EQ(AsmText(" nop\n mov 30h,#1\n setb 20h.1\n"), "");
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"), std::vector<std::string>{});
+  EXPECT_EQ(AsmText(" mov a,r7\n mov dptr,#0\n mov p1,a\n $pc\n"), "");
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"),
+            (std::vector<std::string>{"a:3", "dptr:3", "p1:3", "pc:3", "r7:3"}));
+}
+
 // A jump of AJMP or ACALL cannot leave the 2 KB page of the next instruction: an error,
 // never a jump to the same offset in the wrong page.
 TEST_F(Asm8051, AbsoluteJumpOutsideItsPageIsAnError) {

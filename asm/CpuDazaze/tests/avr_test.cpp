@@ -78,6 +78,20 @@ TEST_F(AsmDazaze, LayoutsAndDirectives) {
   }
 }
 
+// The register, pointer and I/O names an instruction uses reach the object file; the
+// two grammars number these reference actions differently.
+TEST_F(Asm2313, UsedNamesAreWritten) {
+  EXPECT_EQ(AsmText(" ldi r16, 1\n out PORTB, r16\n ld r0, X+\n std Z+1, r31\n nop\n"), "");
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"),
+            (std::vector<std::string>{"PORTB:3", "r0:3", "r16:3", "r31:3", "X:3", "Z:3"}));
+}
+
+TEST_F(AsmDazaze, UsedNamesAreWritten) {
+  EXPECT_EQ(AsmText(" ldi r16, 1\n out PORTB, r16\n ld r0, X+\n std Z+1, r31\n nop\n"), "");
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"),
+            (std::vector<std::string>{"PORTB:3", "r0:3", "r16:3", "r31:3", "X:3", "Z:3"}));
+}
+
 TEST_F(Asm2313, NumbersAndDefinesOfTheSharedPreprocessing) {
   const Case cases[] = {
       {"suffix numbers", " ldi r16, 1Fh\n ldi r17, 101b\n ldi r18, 17q\n", "0F E1 15 E0 2F E0", ""},
