@@ -1,6 +1,7 @@
 // Assembling and linking a generated 50 000-line 8051 source: our asmcmd + linkcmd against
 // sdas8051 + sdld, in one run, as child processes (each pair starts its programs the same
-// way). The ratio sdas/ours is printed at the end: above 1 means we are faster.
+// way), and the two assemblers alone. The ratios sdas/ours are printed at the end: above 1
+// means we are faster.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -82,7 +83,7 @@ Setup Prepare(int lines) {
 }
 
 const std::string kDist = TARLIN_DIST_DIR;
-double g_ours = 0, g_theirs = 0;
+double g_ours = 0, g_theirs = 0, g_oursAsm = 0, g_theirsAsm = 0;
 
 void BM_OursAssembleAndLink(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
@@ -116,8 +117,35 @@ void BM_SdasAssembleAndLink(benchmark::State& state) {
   fs::remove_all(s.dir);
 }
 
+// The assemblers alone, without the linkers.
+void BM_OursAssembleOnly(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  Setup s = Prepare(lines);
+  for (auto _ : state)
+    if (!Run({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpu8051.so", "ours.asm"}, s.dir))
+      state.SkipWithError("asmcmd failed on the generated source");
+  state.SetItemsProcessed(state.iterations() * lines);
+  fs::remove_all(s.dir);
+}
+
+void BM_SdasAssembleOnly(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  if (!Have("sdas8051")) {
+    state.SkipWithError("sdas8051 (Debian sdcc) not installed");
+    return;
+  }
+  Setup s = Prepare(lines);
+  for (auto _ : state)
+    if (!Run({"sdas8051", "-plosgff", "theirs.rel", "theirs.asm"}, s.dir))
+      state.SkipWithError("sdas8051 failed on the generated source");
+  state.SetItemsProcessed(state.iterations() * lines);
+  fs::remove_all(s.dir);
+}
+
 BENCHMARK(BM_OursAssembleAndLink)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdasAssembleAndLink)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursAssembleOnly)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdasAssembleOnly)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // Prints the ratio of the two mean times after the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -126,8 +154,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred || r.iterations == 0) continue;
       const double t = r.GetAdjustedRealTime();
-      if (r.benchmark_name().find("Ours") != std::string::npos) g_ours = t;
-      if (r.benchmark_name().find("Sdas") != std::string::npos) g_theirs = t;
+      const std::string name = r.benchmark_name();
+      const bool only = name.find("Only") != std::string::npos;
+      if (name.find("Ours") != std::string::npos) (only ? g_oursAsm : g_ours) = t;
+      if (name.find("Sdas") != std::string::npos) (only ? g_theirsAsm : g_theirs) = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -135,6 +165,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     if (g_ours > 0 && g_theirs > 0)
       std::printf("sdas8051+sdld / asmcmd+linkcmd time ratio: %.2f (above 1: ours is faster)\n", g_theirs / g_ours);
+    if (g_oursAsm > 0 && g_theirsAsm > 0)
+      std::printf("sdas8051 / asmcmd time ratio: %.2f\n", g_theirsAsm / g_oursAsm);
   }
 };
 
