@@ -158,7 +158,11 @@ void Expand() {
       unsigned index = base;
       for (unsigned k = 0; k < freeCount; ++k)
         if ((combo >> k) & 1) index |= 1u << free[k];
-      const bool wide = wBit >= 0 && ((index >> wBit) & 1) != 0;
+      // Rows without a W bit whose decoder takes a word (INC, DEC, XCHG, PUSH and POP of
+      // a word register or operand, LEA) name the word operation.
+      const bool wordOnly = row.Dec == Decoder::RegWord || row.Dec == Decoder::XchgAcc ||
+                            row.Dec == Decoder::RmWord || row.Dec == Decoder::Lea;
+      const bool wide = wBit >= 0 ? ((index >> wBit) & 1) != 0 : wordOnly;
       DispatchTable[index] = {row.Dec, row.Operation, static_cast<std::uint8_t>(wide), row.Shift};
     }
   }
