@@ -23,7 +23,7 @@ Cpu80x86::Cpu80x86(const char* name) : CProcessorImp(TypeName, name, 12.0) {
   StateBlock& s = State;
   auto* regBytes = reinterpret_cast<std::uint8_t*>(s.R);
 
-  Add<sim::CBitImp>(0, "HB", 0, &s.BitReg);
+  Add<sim::CBitImp>(0, "HB", 0, &s.Hidden[BitRegAt]);
   EndGroup(&CDeviceData::Bits);
 
   // Flags, built last first: the chain reads AF CF DF IF OF PF SF TF ZF.
@@ -40,8 +40,8 @@ Cpu80x86::Cpu80x86(const char* name) : CProcessorImp(TypeName, name, 12.0) {
   (void)sp;
   Add<sim::CRegisterImp>(Own, "SI", 16, &s.R[SI]);
   Add<sim::CRegisterImp>(Own, "SFLAGS", 16, &s.Flags);
-  Add<sim::CRegisterImp>(0, "SEGPREF", 8, &s.SegPref);
-  Add<sim::CRegisterImp>(0, "RIP", 16, &s.Rip);
+  Add<sim::CRegisterImp>(0, "SEGPREF", 8, &s.Hidden[SegPrefAt]);
+  Add<sim::CRegisterImp>(0, "RIP", 16, &s.Hidden[RipAt]);
   auto* ip = Add<sim::CRegisterImp>(Own, "IP", 16, &s.R[IP]);
   Add<sim::CRegisterImp>(Own, "ES", 16, &s.R[ES]);
   Add<sim::CRegisterImp>(Own, "DX", 16, &s.R[DX]);
@@ -64,7 +64,7 @@ Cpu80x86::Cpu80x86(const char* name) : CProcessorImp(TypeName, name, 12.0) {
   Add<sim::CRegisterImp>(Own, "BX", 16, &s.R[BX]);
   Add<sim::CRegisterImp>(Own, "BP", 16, &s.R[BP]);
   Add<sim::CRegisterImp>(0, "BL", 8, regBytes + 2 * BX);
-  Add<sim::CRegisterImp>(0, "BITREG", 8, &s.BitReg);
+  Add<sim::CRegisterImp>(0, "BITREG", 8, &s.Hidden[BitRegAt]);
   Add<sim::CRegisterImp>(0, "BH", 8, regBytes + 2 * BX + 1);
   Add<sim::CRegisterImp>(Own, "AX", 16, &s.R[AX]);
   Add<sim::CRegisterImp>(0, "AL", 8, regBytes + 2 * AX);
@@ -77,49 +77,52 @@ Cpu80x86::Cpu80x86(const char* name) : CProcessorImp(TypeName, name, 12.0) {
   Add<sim::CMemoryImp>(0, "Debug Byte memory", nullptr, 8, 4, 0, s.DB);
   Add<sim::CMemoryImp>(0, "IO memory", nullptr, 8, 65536, 0, s.Io);
   Add<sim::CMemoryImp>(NoNoise, "Hidden Code memory", nullptr, 8, 8, 0, s.Prefetch);
-  Add<sim::CMemoryImp>(NoNoise, "Hidden memory", nullptr, 8, 16, 0, &s.SegPref);
+  Add<sim::CMemoryImp>(NoNoise, "Hidden memory", nullptr, 8, 16, 0, s.Hidden);
   Add<sim::CMemoryImp>(NoNoise, "Flags memory", nullptr, 8, 4, 0, &s.Flags);
   Add<sim::CMemoryImp>(NoNoise, "Special memory", nullptr, 8, sizeof s.R, 0, s.R);
   auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "All memory", &ip->Data, 8, 65536, 0, s.Mem);
   CodeMemory = &code->Data;
   EndGroup(&CDeviceData::Memories);
 
-  // Pins, built last first. Output words 0-9: A, D, D_C, BE0, BE1, W_R, ADS, M_IO, HLDA,
-  // LOCK; input words 0-10: D, NA, NMI, RST, BUSY, HOLD, CLK2, INTR, READY, ERROR, PEREQ.
+  // Pins, built last first. Single output words 0-7: D_C, BE0, BE1, W_R, ADS, M_IO, HLDA,
+  // LOCK; single input words 0-9: NA, NMI, RST, BUSY, HOLD, CLK2, INTR, READY, ERROR,
+  // PEREQ.
   auto in = [&](const char* n, unsigned i) { Add<sim::CPinImp>(Pin, n, 1, 0, nullptr, &s.In[i]); };
   auto out = [&](const char* n, unsigned i) { Add<sim::CPinImp>(Pin, n, 1, 0, &s.Out[i].Contact, nullptr); };
-  in("PEREQ", 10);
-  in("ERROR", 9);
-  in("READY", 8);
-  in("INTR", 7);
-  in("CLK2", 6);
-  out("LOCK", 9);
-  out("HLDA", 8);
-  in("HOLD", 5);
-  out("M_IO", 7);
-  in("BUSY", 4);
-  in("RST", 3);
-  out("ADS", 6);
-  out("W_R", 5);
-  out("BE1", 4);
-  out("BE0", 3);
-  out("D_C", 2);
-  in("NMI", 2);
-  in("NA", 1);
-  Add<sim::CPinImp>(Pin, "D", 16, 0, &s.Out[1].Contact, &s.In[0]);
-  Add<sim::CPinImp>(Pin, "A", 16, 0, &s.Out[0].Contact, nullptr);
+  in("PEREQ", 9);
+  in("ERROR", 8);
+  in("READY", 7);
+  in("INTR", 6);
+  in("CLK2", 5);
+  out("LOCK", 7);
+  out("HLDA", 6);
+  in("HOLD", 4);
+  out("M_IO", 5);
+  in("BUSY", 3);
+  in("RST", 2);
+  out("ADS", 4);
+  out("W_R", 3);
+  out("BE1", 2);
+  out("BE0", 1);
+  out("D_C", 0);
+  in("NMI", 1);
+  in("NA", 0);
+  Add<sim::CPinImp>(Pin, "D", 16, 0, s.OutD.Contact, s.InD);
+  Add<sim::CPinImp>(Pin, "A", 16, 0, s.OutA.Contact, nullptr);
   EndGroup(&CDeviceData::Pins);
 }
 
 void Cpu80x86::InitCore() {
   // Everything of the state block starts cleared (value-initialised with the object).
-  for (unsigned i = 0; i < 10; ++i) State.Out[i].Size = i < 2 ? 2 : 1;
+  State.OutA.Size = State.OutD.Size = 2;
+  for (sim::OutputWord& w : State.Out) w.Size = 1;
 }
 
 void Cpu80x86::ResetCore() {
   ResetCoreState();
   for (std::uint32_t& w : State.In) w = 0xFFFFFFFFu;
-  State.Rip = 0;
+  State.InD[0] = State.InD[1] = 0xFFFFFFFFu;
+  SetRip(0);
   State.R[IP] = 0;
   State.Flags = 0x0002;
 }
@@ -328,7 +331,8 @@ void Cpu80x86::Step() {
   const unsigned op = s.Mem[ip];
   // IP is what the host sees and may change between instructions; the operand bytes
   // come from the prefetch at RIP, which therefore starts from IP.
-  s.Rip = ip;
+  Start = ip;
+  SetRip(ip);
   const std::uint32_t base = std::uint32_t{r[CS]} << 4;
   if (base == 0 && ip <= 0x10000 - sizeof s.Prefetch) {
     std::memcpy(s.Prefetch, s.Mem + ip, sizeof s.Prefetch);
@@ -337,7 +341,7 @@ void Cpu80x86::Step() {
     for (unsigned i = 0; i < sizeof s.Prefetch; ++i)
       s.Prefetch[i] = s.Mem[(base + ((ip + i) & 0xFFFFu)) & 0xFFFFu];
   }
-  s.SegPref = 0;
+  s.Hidden[SegPrefAt] = 0;
   r[CS] = r[SS] = r[DS] = r[ES] = 0;
   Len = 1;
   Jumped = false;
@@ -391,7 +395,7 @@ void Cpu80x86::Step() {
     case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
     case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F: {
       const auto d = static_cast<std::int8_t>(Fetch8());
-      if (x86::Condition(op & 15, f)) Jump(static_cast<std::uint16_t>(s.Rip + Len + d));
+      if (x86::Condition(op & 15, f)) Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
     case 0x80: case 0x82: Group1<8>(op); break;
@@ -515,12 +519,12 @@ void Cpu80x86::Step() {
       const std::uint16_t cx = --r[CX];
       const bool zf = (f & x86::ZF) != 0;
       const bool take = cx != 0 && (op == 0xE2 || (op == 0xE1 ? zf : !zf));
-      if (take) Jump(static_cast<std::uint16_t>(s.Rip + Len + d));
+      if (take) Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
     case 0xE3: {
       const auto d = static_cast<std::int8_t>(Fetch8());
-      if (r[CX] == 0) Jump(static_cast<std::uint16_t>(s.Rip + Len + d));
+      if (r[CX] == 0) Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
     case 0xE4: case 0xE5: case 0xEC: case 0xED: {
@@ -546,14 +550,14 @@ void Cpu80x86::Step() {
     }
     case 0xE8: {
       const std::uint16_t d = Fetch16();
-      const auto next = static_cast<std::uint16_t>(s.Rip + Len);
+      const auto next = static_cast<std::uint16_t>(Start + Len);
       Push(next);
       Jump(static_cast<std::uint16_t>(next + d));
       break;
     }
     case 0xE9: {
       const std::uint16_t d = Fetch16();
-      Jump(static_cast<std::uint16_t>(s.Rip + Len + d));
+      Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
     case 0xEA: {
@@ -565,7 +569,7 @@ void Cpu80x86::Step() {
     }
     case 0xEB: {
       const auto d = static_cast<std::int8_t>(Fetch8());
-      Jump(static_cast<std::uint16_t>(s.Rip + Len + d));
+      Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
     case 0xF2: Rep(true); break;
@@ -604,8 +608,9 @@ void Cpu80x86::Step() {
     default: return Unknown();
   }
   if (Leave) return;  // an opcode extension that does not exist: IP stays on it
-  if (!Jumped) s.Rip = static_cast<std::uint16_t>(s.Rip + Len);
-  r[IP] = s.Rip;
+  const std::uint16_t next = Jumped ? Target : static_cast<std::uint16_t>(Start + Len);
+  SetRip(next);
+  r[IP] = next;
   Finish(1, cpu::KindPlain);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "simulators/framework/framework.h"
 
@@ -77,7 +78,7 @@ class Cpu80x86 final : public sim::CProcessorImp {
     return v;
   }
   void Jump(std::uint16_t target) {
-    State.Rip = target;
+    Target = target;
     Jumped = true;
   }
   void Message(const char* text) {
@@ -106,22 +107,37 @@ class Cpu80x86 final : public sim::CProcessorImp {
     std::uint8_t Prefetch[8];
     std::uint16_t DW[4];
     std::uint8_t Mem[65536];
-    // "Hidden memory": segment prefix, bit register, RIP and spare bytes (16 bytes).
-    std::uint8_t SegPref;
-    std::uint8_t BitReg;
-    std::uint16_t Rip;
-    std::uint8_t Spare[12];
+    // "Hidden memory" (16 bytes): the segment prefix, RIP (at byte 1, so it is read and
+    // written through memcpy), the bit register and spare bytes.
+    std::uint8_t Hidden[16];
     std::uint16_t R[RegCount];
     std::uint16_t Flags;
     std::uint16_t FlagsSpare;
-    std::uint32_t In[11];
-    sim::OutputWord Out[10];
+    // Contact words of the pins: one per group of up to eight pins, so the 16-pin groups
+    // A and D have two. Input: D (2 words), NA, NMI, RST, BUSY, HOLD, CLK2, INTR, READY,
+    // ERROR, PEREQ. Output: each group behind its size word.
+    std::uint32_t InD[2];
+    std::uint32_t In[10];
+    struct Wide {
+      std::uint32_t Size;
+      std::uint32_t Contact[2];
+    } OutA, OutD;
+    sim::OutputWord Out[8];
   };
+  static constexpr unsigned SegPrefAt = 0, RipAt = 1, BitRegAt = 3;
+  std::uint16_t Rip() const {
+    std::uint16_t v;
+    std::memcpy(&v, State.Hidden + RipAt, 2);
+    return v;
+  }
+  void SetRip(std::uint16_t v) { std::memcpy(State.Hidden + RipAt, &v, 2); }
   StateBlock State{};
 
   // Decoder scratch of the current instruction.
   unsigned Len = 0;
   bool Jumped = false;
+  std::uint16_t Start = 0;   // RIP of the instruction being executed
+  std::uint16_t Target = 0;  // where a jump goes
 };
 
 }  // namespace x86sim
