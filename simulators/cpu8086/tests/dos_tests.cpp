@@ -226,6 +226,18 @@ TEST(Cpu8086Dos, StopGivesUpAWaitingConsoleRead) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(dos.Cpu->Memory() + 0x100), 5), "abcde");
 }
 
+TEST(Cpu8086Dos, UnsupportedFunctionEndsTheRunEachTime) {
+  const std::vector<std::uint8_t> image = {0xB4, 0x02, 0xCD, 0x21};  // MOV AH,2; INT 21h
+  Dos dos(image, "");
+  dos.Cpu->Run();
+  dos.Cpu->Run();
+  ASSERT_EQ(dos.Messages.Items.size(), 2u);
+  EXPECT_EQ(dos.Messages.Items[1],
+            std::make_pair(2u, std::string("Supported only 3Dh, 3Eh, 3Ch, 40h, 3Fh, and 4Ch functions")));
+  EXPECT_EQ(dos.Cpu->Register(R::IP), 2);
+  EXPECT_EQ(dos.Cpu->Data.Instructions, 1u);
+}
+
 TEST(Cpu8086Dos, ProcessorsKeepTheirOwnFilesAndConsoles) {
   x86test::TempDir top;
   std::ofstream(top.Path + "/data.txt") << "abc";
