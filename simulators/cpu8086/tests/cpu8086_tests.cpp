@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/tests/tools.h"
@@ -172,13 +173,18 @@ TEST(Cpu8086Core, CountersAndHookKinds) {
   EXPECT_EQ(m.Cpu->Data.Tackts, 10u);
   EXPECT_EQ(m[R::IP], 10);
 
-  // Without a hook a set stop flag ends the run before anything runs.
-  Machine idle({0x90});
-  idle.Cpu->Data.BeforeExecute = nullptr;
-  idle.Cpu->Stop();
-  // Run clears the flag; stop it again from inside through the hook-free path.
-  idle.Cpu->Data.BeforeExecute = &idle.HookSink;
-  EXPECT_EQ(idle.Run(0), 0u);
+  // PowerOn clears IP, SP, Flags and the counters and keeps memory and the other registers.
+  m[R::SP] = 0x1234;
+  m[R::FL] = 0x0ED5;
+  m[R::BX] = 0x5555;
+  m.Cpu->PowerOn();
+  EXPECT_EQ(m[R::IP], 0);
+  EXPECT_EQ(m[R::SP], 0);
+  EXPECT_EQ(m[R::FL], 0);
+  EXPECT_EQ(m[R::BX], 0x5555);
+  EXPECT_EQ(m.Cpu->Data.Tackts, 0u);
+  EXPECT_EQ(m.Cpu->Data.Instructions, 0u);
+  EXPECT_EQ(m.Cpu->Memory()[9], 0x90);
 
   Machine c({0xE8, 0x01, 0x00, 0x90, 0xC3});  // CALL 4; NOP; RET
   c[R::SP] = 0x100;
@@ -190,6 +196,17 @@ TEST(Cpu8086Core, CountersAndHookKinds) {
   EXPECT_EQ(c.HookSink.Calls[2].second, 1u);
   EXPECT_EQ(c.HookSink.Calls[3].first, cpu::KindPlain);
   EXPECT_EQ(c[R::IP], 4);
+}
+
+TEST(Cpu8086Core, StopEndsAFreeRun) {
+  Machine m({0xEB, 0xFE});  // JMP $
+  m.Cpu->Data.BeforeExecute = nullptr;
+  std::thread runner([&] { m.Cpu->Run(); });
+  while (m.Cpu->Data.Instructions < 1000) std::this_thread::yield();
+  m.Cpu->Stop();
+  runner.join();
+  EXPECT_EQ(m[R::IP], 0);
+  EXPECT_EQ(m.Cpu->Data.Instructions, m.Cpu->Data.Tackts);
 }
 
 TEST(Cpu8086Core, CallThroughRegisterLoopsAndStack) {
