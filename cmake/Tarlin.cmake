@@ -96,7 +96,12 @@ function(tarlin_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+    PROPERTIES TIMEOUT 600)
+  # The discovery script cannot pass a list of labels, so they are set afterwards on
+  # the tests it discovered (it names them in the variable <name>_TESTS).
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${script} "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # A Google Benchmark program under build/bench (not a test).

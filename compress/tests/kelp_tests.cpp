@@ -342,6 +342,7 @@ TEST(KelpLibrary, ThreadsTakeTurns) {
         int n = KelpDeCompressBounded(mine.data(), int(mine.size()), out.data(), int(out.size()));
         if (n != int(out.size()) || out != inputs[t]) ++failures[t];
       }
+      Bytes().swap(mine);  // thread-local storage is not always reclaimed before leak checks
     });
   }
   for (auto& th : threads) th.join();

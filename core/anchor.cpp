@@ -1,1 +1,0 @@
-int tarlin_core_anchor = 0;

@@ -1,0 +1,91 @@
+#include "core/atomicfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool CAtomicFile::Open(const std::string& target) {
+  Abort();
+  FTarget = target;
+  FTemp = target + ".XXXXXX";
+  int fd = mkstemp(FTemp.data());
+  if (fd < 0) {
+    FTemp.clear();
+    return false;
+  }
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  struct stat st;
+  mode_t mode = 0666;
+  if (stat(target.c_str(), &st) == 0)
+    mode = st.st_mode & 07777;
+  else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  fchmod(fd, mode);
+  FFile = fdopen(fd, "wb");
+  if (!FFile) {
+    int err = errno;
+    close(fd);
+    unlink(FTemp.c_str());
+    FTemp.clear();
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
+bool CAtomicFile::Commit() {
+  if (!FFile)
+    return false;
+  bool ok = std::fflush(FFile) == 0 && !std::ferror(FFile);
+  if (ok)
+    ok = fsync(fileno(FFile)) == 0;
+  ok = (std::fclose(FFile) == 0) && ok;
+  FFile = nullptr;
+  if (ok)
+    ok = std::rename(FTemp.c_str(), FTarget.c_str()) == 0;
+  if (!ok) {
+    int err = errno;
+    unlink(FTemp.c_str());
+    errno = err;
+  }
+  FTemp.clear();
+  return ok;
+}
+
+void CAtomicFile::Abort() {
+  if (FFile) {
+    std::fclose(FFile);
+    FFile = nullptr;
+  }
+  if (!FTemp.empty()) {
+    unlink(FTemp.c_str());
+    FTemp.clear();
+  }
+}
+
+bool WriteFileAtomic(const std::string& fileName, std::string_view data) {
+  CAtomicFile file;
+  if (!file.Open(fileName))
+    return false;
+  if (!data.empty() && std::fwrite(data.data(), data.size(), 1, file.Handle()) != 1)
+    return false;
+  return file.Commit();
+}
+
+bool ReadWholeFile(const std::string& fileName, std::string& data) {
+  data.clear();
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f)
+    return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    data.append(buffer, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}

@@ -1,0 +1,152 @@
+#include "core/compressedfile.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "compress/kelp.h"
+#include "core/atomicfile.h"
+#include "core/paths.h"
+
+namespace {
+
+// The Kelp writer has no context argument; the library runs one compression at a time.
+thread_local std::FILE* gBodyFile = nullptr;
+thread_local bool gBodyFailed = false;
+
+int WriteData(const void* block, int length) {
+  if (!gBodyFile || length < 0 ||
+      (length > 0 && std::fwrite(block, static_cast<size_t>(length), 1, gBodyFile) != 1)) {
+    gBodyFailed = true;
+    return 0;
+  }
+  return 1;
+}
+
+void PutU32(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+CCompressedFile::CCompressedFile(const std::string& fileName, uint32_t signature, uint32_t extraSize)
+    : FFileName(fileName), FSignature(signature), FExtraSize(extraSize) {}
+
+void CCompressedFile::Write(const void* data, size_t size, const void* extra) {
+  if (size > static_cast<size_t>(INT_MAX))
+    throw EWriteError("Cannot write file " + Quoted(FFileName) + ": the contents are too large");
+  CAtomicFile file;
+  if (!file.Open(ExpandFileName(FFileName)))
+    throw EFCreateError("Cannot create file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  std::FILE* f = file.Handle();
+  unsigned char header[12];
+  PutU32(header, FSignature);
+  PutU32(header + 4, 0);  // the extra offset, known after the body
+  PutU32(header + 8, static_cast<uint32_t>(size));
+  bool ok = std::fwrite(header, sizeof header, 1, f) == 1;
+  if (ok) {
+    static const unsigned char none = 0;
+    gBodyFile = f;
+    gBodyFailed = false;
+    KelpCompressData(size ? data : &none, static_cast<int>(size), WriteData);
+    gBodyFile = nullptr;
+    ok = !gBodyFailed;
+  }
+  off_t end = ok ? ftello(f) : -1;
+  ok = ok && end >= 12 && end <= static_cast<off_t>(UINT32_MAX);
+  if (ok) {
+    FExtraOffset = static_cast<uint32_t>(end);
+    PutU32(header + 4, FExtraOffset);
+    ok = fseeko(f, 4, SEEK_SET) == 0 && std::fwrite(header + 4, 4, 1, f) == 1 && fseeko(f, 0, SEEK_END) == 0;
+  }
+  if (ok && extra && FExtraSize > 0)
+    ok = std::fwrite(extra, FExtraSize, 1, f) == 1;
+  if (!ok || !file.Commit())
+    throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  FOffsetKnown = true;
+}
+
+void CCompressedFile::WriteExtra(const void* data) {
+  if (!FOffsetKnown) {
+    // The offset stands in the header even while the extra block is still missing.
+    CStdStream file(ExpandFileName(FFileName), "rb");
+    uint32_t sig, offset;
+    if (!file.IsOpen())
+      throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
+    if (!file.Read(&sig) || !file.Read(&offset) || offset < 12)
+      throw EReadError("Wrong contents of file " + Quoted(FFileName));
+    FExtraOffset = offset;
+    FOffsetKnown = true;
+  }
+  CStdStream file(ExpandFileName(FFileName), "r+b");
+  if (!file.IsOpen())
+    throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  if (FExtraSize == 0)
+    return;
+  bool ok = file.Seek(FExtraOffset, smFromBeginning) && file.Write(data, FExtraSize);
+  ok = file.Close() && ok;
+  if (!ok)
+    throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
+}
+
+bool CCompressedFile::IsCompressed() {
+  FChecked = false;
+  CStdStream file(ExpandFileName(FFileName), "rb");
+  if (!file.IsOpen())
+    return false;
+  long long length = file.Size();
+  if (length < 12 || !file.Read(&FReadSignature) || !file.Read(&FExtraOffset) || !file.Read(&FUnpackedSize))
+    return false;
+  FOffsetKnown = true;
+  long long packed = length - static_cast<long long>(FExtraSize) - 12;
+  FPackedSize = packed < 0 ? 0 : static_cast<uint32_t>(packed > UINT32_MAX ? UINT32_MAX : packed);
+  FChecked = packed >= 0 && length == static_cast<long long>(FExtraOffset) + FExtraSize;
+  return FChecked;
+}
+
+bool CCompressedFile::OpenChecked(CStdStream& file) {
+  if (!FChecked && !IsCompressed()) {
+    if (!CStdStream(ExpandFileName(FFileName), "rb").IsOpen())
+      throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
+    throw EReadError("Wrong contents of file " + Quoted(FFileName));
+  }
+  if (!file.Open(ExpandFileName(FFileName), "rb"))
+    throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  return true;
+}
+
+void CCompressedFile::Read(std::vector<uint8_t>& data) {
+  CStdStream file;
+  OpenChecked(file);
+  if (FPackedSize > static_cast<uint32_t>(INT_MAX) || FUnpackedSize > static_cast<uint32_t>(INT_MAX))
+    throw EReadError("Wrong contents of file " + Quoted(FFileName));
+  std::vector<uint8_t> packed;
+  try {
+    packed.resize(FPackedSize);
+    data.resize(FUnpackedSize);
+  } catch (const std::bad_alloc&) {
+    data.clear();
+    throw EReadError("Wrong contents of file " + Quoted(FFileName) + ": the stored length is too large");
+  }
+  if (!file.Seek(12, smFromBeginning) || (FPackedSize > 0 && !file.Read(packed.data(), FPackedSize)))
+    throw EReadError("Cannot read file " + Quoted(FFileName));
+  static uint8_t none;
+  int got = KelpDeCompressBounded(FPackedSize ? packed.data() : &none, static_cast<int>(FPackedSize),
+                                  FUnpackedSize ? data.data() : &none, static_cast<int>(FUnpackedSize));
+  if (got != static_cast<int>(FUnpackedSize)) {
+    data.clear();
+    throw EReadError("Damaged contents of file " + Quoted(FFileName));
+  }
+}
+
+void CCompressedFile::ReadExtra(void* data) {
+  CStdStream file;
+  OpenChecked(file);
+  if (FExtraSize > 0 && (!file.Seek(FExtraOffset, smFromBeginning) || !file.Read(data, FExtraSize)))
+    throw EReadError("Cannot read file " + Quoted(FFileName));
+}

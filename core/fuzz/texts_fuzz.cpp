@@ -1,0 +1,108 @@
+// Feeds one text to the readers of stored and typed values and forms. A reader may
+// refuse a text with EConvertError; anything else (a crash, a write outside a target,
+// undefined behaviour) is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/formats.h"
+#include "core/keywords.h"
+#include "core/paths.h"
+#include "core/strconv.h"
+#include "core/stringsupport.h"
+#include "core/textforms.h"
+#include "core/tokens.h"
+
+namespace {
+
+template <class F>
+void Tolerant(F f) {
+  try {
+    f();
+  } catch (const EConvertError&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const int size1 = data[0] % 12, radix = data[1];
+  const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
+  const char* z = text.c_str();   // stops at an embedded zero, as the readers do
+
+  std::vector<uint8_t> target(static_cast<size_t>(size1), 0);
+  uint8_t* t = target.data();
+  const char* cur = z;
+  ReadHex(t, size1, &cur);
+  cur = z;
+  ReadBin(t, size1, &cur);
+  cur = z;
+  ReadSgn(t, size1, &cur);
+  cur = z;
+  ReadSym(t, size1, &cur, radix, false);
+  cur = z;
+  ReadSym(t, size1, &cur, 10, true);
+  uint16_t pin;
+  cur = z;
+  ReadPin(&pin, radix % 10, &cur);
+  std::vector<uint8_t> bytes;
+  cur = z;
+  ReadHex(bytes, &cur);
+  ReadValue(z, size1, CValueFormat(radix % 9), bytes, size1);
+  std::vector<int> numbers;
+  std::vector<uint32_t> attributes;
+  GetDecNumbersAttr(z, numbers, attributes);
+
+  // Writers over the same bytes as a value.
+  if (!text.empty()) {
+    const int bits = int(std::min<size_t>(text.size() * 8, 80));
+    const int width = BitsToSyms(bits, radix ? radix : 10, radix & 1, false);
+    if (width > 0 && width < 200) {
+      std::string field(size_t(width), ' ');
+      std::vector<uint8_t> value(text.begin(), text.end());
+      value.resize(16, 0);
+      WriteSym(field.data(), width, value.data(), bits, radix ? radix : 10, radix & 1, false);
+    }
+  }
+
+  std::string a, b, c;
+  int i = 0, j = 0, k = 0;
+  CTextList list;
+  StringToLink(text, a, b);
+  Tolerant([&] { StringToCompare(text, a, i); });
+  Tolerant([&] {
+    CBreakAction action;
+    CBreakState state;
+    StringToSourceBreak(text, i, a, j, action, b, state);
+  });
+  CValueFormat f;
+  StringToArrayValue(text, a, b, f);
+  StringToResource(text, a, b, c);
+  StringToResource(text, a, b);
+  StringToRange(text, a, b, c, "0");
+  Tolerant([&] { StringToRange(text, i, j, k, 8, "0"); });
+  Tolerant([&] { StringToFileAttr(text, i, j); });
+  Tolerant([&] { StringToArray(text, i); });
+  Tolerant([&] { StringToNamePos(text, i, j, 0, 0); });
+  Tolerant([&] {
+    int32_t color;
+    StringToNameColor(text, color, 0);
+  });
+  StringToArray(text, list);
+  StringToFunction(text, list);
+  StringToList(text, list, ',', '"', '"', true);
+  StringToList(text, list, std::string_view(", "), '[', ']', true);
+  StringToAssign(text, a, b);
+  StringToLine(text);
+  StringToShortCut(text);
+  GetFileNameParams(text, a);
+  ParseCmdLine(text);
+  ParseCommands(text, [](const std::string&, const CTextList*) { return std::string("v"); });
+  GetRelativePath("/a/b", text);
+  GetAbsolutePath("/a/b", text);
+  return 0;
+}

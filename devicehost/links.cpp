@@ -1,0 +1,160 @@
+#include "devicehost/links.h"
+
+#include <cstring>
+
+
+void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
+                  unsigned count) {
+  if (count == 1) {
+    // The common case of a single bit or pin: no run splitting.
+    auto* s = static_cast<const std::uint8_t*>(src);
+    auto* d = static_cast<std::uint8_t*>(dst);
+    if (srcWidth % 8) srcBit = srcBit / srcWidth * ((srcWidth + 7) / 8 * 8) + srcBit % srcWidth;
+    if (dstWidth % 8) dstBit = dstBit / dstWidth * ((dstWidth + 7) / 8 * 8) + dstBit % dstWidth;
+    const std::uint8_t bit = (s[srcBit >> 3] >> (srcBit & 7)) & 1;
+    std::uint8_t& target = d[dstBit >> 3];
+    target = static_cast<std::uint8_t>((target & ~(1u << (dstBit & 7))) | (bit << (dstBit & 7)));
+    return;
+  }
+  if (((srcWidth | dstWidth | srcBit | dstBit | count) & 7) == 0) {
+    // Whole bytes on both sides: the bit streams are plain byte runs.
+    std::memmove(static_cast<std::uint8_t*>(dst) + dstBit / 8, static_cast<const std::uint8_t*>(src) + srcBit / 8,
+                 count / 8);
+    return;
+  }
+  FastBitsTransfer2(src, srcBit, srcWidth, dst, dstBit, dstWidth, count);
+}
+
+namespace {
+
+inline std::uint32_t LoadWord(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void StoreWord(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+}  // namespace
+
+void CLinks::CLink::Transfer() {
+  if (!(State & StateChanged) || Busy) return;
+  Busy = true;
+  dev::CResourceData* const dst = Destination;
+  const bool dstPin = (dst->Flags & dev::ResourcePin) != 0;
+  bool first = true;
+  for (CSource& s : Sources) {
+    dev::CResourceData* const src = s.Source;
+    const bool srcPin = (src->Flags & dev::ResourcePin) != 0;
+    if (srcPin) {
+      if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
+      const std::uint32_t contact = LoadWord(s.ElementPointer);
+      if (dstPin) {
+        const std::uint32_t c = contact >> (s.Shift & 31);
+        const std::uint32_t old = LoadWord(ElementPointer);
+        StoreWord(ElementPointer, first ? PutContactMasked(old, Shift, Bits, c) : AndContactMasked(old, Shift, Bits, c));
+        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(0, 0);
+      } else {
+        const std::uint32_t level = dev::ContactToVal(contact);
+        TransferBits(&level, s.Shift, 8, ElementPointer, Shift, dst->Width, Bits);
+        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
+      }
+    } else {
+      if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
+      if (dstPin) {
+        std::uint32_t value = 0;
+        TransferBits(s.ElementPointer, s.Shift, src->Width, &value, 0, 8, Bits);
+        const std::uint32_t old = LoadWord(ElementPointer);
+        StoreWord(ElementPointer,
+                  first ? ValToContactODMasked(old, Shift, Bits, value) : AndValToContactODMasked(old, Shift, Bits, value));
+        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(0, 0);
+      } else {
+        TransferBits(s.ElementPointer, s.Shift, src->Width, ElementPointer, Shift, dst->Width, Bits);
+        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
+      }
+    }
+    first = false;
+  }
+  State = StateAfterCopy;
+  Busy = false;
+}
+
+int CLinks::Find(const dev::CResourceData* dest, std::uint32_t bits, std::uint32_t firstElement,
+                 std::uint32_t relativeBit) const {
+  for (std::size_t i = 0; i < FItems.size(); ++i) {
+    const CLink& l = FItems[i];
+    if (l.Destination == dest && l.Bits == bits && l.FirstElement == firstElement && l.RelativeBit == relativeBit)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CLinks::ReleaseAndClear() {
+  for (CLink& l : FItems)
+    if (l.Destination->Flags & dev::ResourcePin)
+      StoreWord(l.ElementPointer, ReleaseContactMasked(LoadWord(l.ElementPointer), l.Shift, l.Bits));
+  FItems.clear();
+}
+
+// ---------------------------------------------------------------- sinks
+
+void CConnectsBase::AddLink(CLinks::CLink* link, const void* address, std::uint32_t size) {
+  const CRangeAddress a = AddressKey(address);
+  CConnectsData& d = FIndex.Insert(a, a + (size ? size - 1 : 0));
+  d.Kind = CConnectsData::KindLink;
+  d.Object = link;
+}
+
+CConnectsData& CConnectsBase::AddHandler(const void* address, std::uint32_t size) {
+  const CRangeAddress a = AddressKey(address);
+  CConnectsData& d = FIndex.Insert(a, a + (size ? size - 1 : 0));
+  d.Kind = CConnectsData::KindHandler;
+  return d;
+}
+
+void CConnectsBase::CallHandler(const CConnectsData& d, const void* address, unsigned size) {
+  const auto* r = static_cast<const dev::CResourceData*>(d.Object);
+  if (d.Callback == nullptr || r == nullptr || r->Width == 0 || d.UnitWidth == 0 || size == 0) return;
+  const std::uint64_t bytes = dev::ElementBytes(r->Width);
+  const std::uint64_t base = AddressKey(d.StorageBase);
+  std::uint64_t from = AddressKey(address);
+  std::uint64_t to = from + size - 1;
+  if (from < base) from = base;  // an access that begins below the watched storage
+  if (to < from) return;
+  // The elements that hold the accessed bytes, the partly touched ones included.
+  const std::uint64_t element = (from - base) / bytes + r->BaseIndex;
+  const std::uint64_t count = (to - base) / bytes + r->BaseIndex - element + 1;
+  const std::uint64_t bits = count * r->Width;
+  const std::uint64_t units = (bits + d.UnitWidth - 1) / d.UnitWidth;
+  const std::uint64_t p = (element - d.FirstElement) * r->Width;
+  const std::uint64_t unitIndex = p / d.UnitWidth + d.IndexBase;
+  const std::uint64_t bit = p % d.UnitWidth;
+  d.Callback(d.CallbackData, d.ExtraArgument, static_cast<std::int32_t>(unitIndex), static_cast<std::int32_t>(units),
+             static_cast<std::int32_t>(bit), static_cast<std::int32_t>(bits));
+}
+
+void CWriteConnects::Notify(const void* address, unsigned size) {
+  if (size == 0) return;
+  const CRangeAddress a = AddressKey(address);
+  FIndex.ForEachMatch(a, a + size - 1, [&](CConnectsData& d) {
+    if (d.Kind == CConnectsData::KindLink) {
+      auto* link = static_cast<CLinks::CLink*>(d.Object);
+      link->State |= CLinks::StateChanged;
+      if (link->State & CLinks::StateImmediate) link->Transfer();
+    } else {
+      CallHandler(d, address, size);
+    }
+  });
+}
+
+void CReadConnects::Notify(const void* address, unsigned size) {
+  if (size == 0) return;
+  const CRangeAddress a = AddressKey(address);
+  FIndex.ForEachMatch(a, a + size - 1, [&](CConnectsData& d) {
+    if (d.Kind == CConnectsData::KindLink) {
+      auto* link = static_cast<CLinks::CLink*>(d.Object);
+      if (link->State & CLinks::StateChanged) link->Transfer();
+    } else {
+      CallHandler(d, address, size);
+    }
+  });
+}

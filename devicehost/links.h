@@ -1,0 +1,141 @@
+// The link engine's records: links that copy a range of one resource into a range of
+// another (with masks, shifts and open-drain pins), and the notification sinks through
+// which plug-ins report their reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/bits.h"
+#include "devicehost/rangeindex.h"
+#include "plugin/plugin.h"
+
+// ---------------------------------------------------------------- contact words
+//
+// For a field of b bits at shift s the mask is the b low bits shifted left by s, repeated
+// into all four bytes of the contact word.
+inline std::uint32_t ContactFieldMask(unsigned s, unsigned b) noexcept {
+  std::uint32_t m = b >= 32 ? 0xFFFFFFFFu : ((1u << b) - 1);
+  m = s >= 32 ? 0 : m << s;
+  m |= m << 8;
+  m |= m << 16;
+  return m;
+}
+
+inline std::uint32_t PutContactMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t c) noexcept {
+  const std::uint32_t m = ContactFieldMask(s, b);
+  return (m & (c << (s & 31))) | (~m & old);
+}
+
+// A further driver of a wired junction: inside the field the word is pulled low where
+// either side is low; the bits outside the field (neighbouring pins) keep their value.
+inline std::uint32_t AndContactMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t c) noexcept {
+  const std::uint32_t m = ContactFieldMask(s, b);
+  return (m & (c << (s & 31)) & old) | (~m & old);
+}
+
+inline std::uint32_t ValToContactODMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t v) noexcept {
+  const std::uint32_t m = ContactFieldMask(s, b);
+  return (m & ValToContactOD(static_cast<std::uint8_t>(v << (s & 31)))) | (~m & old);
+}
+
+inline std::uint32_t AndValToContactODMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t v) noexcept {
+  const std::uint32_t m = ContactFieldMask(s, b);
+  return (m & ValToContactOD(static_cast<std::uint8_t>(v << (s & 31))) & old) | (~m & old);
+}
+
+inline std::uint32_t ReleaseContactMasked(std::uint32_t old, unsigned s, unsigned b) noexcept {
+  return old | ContactFieldMask(s, b);
+}
+
+// Copies bits between element arrays; a single bit directly, longer fields bit-run by bit-run.
+void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
+                  unsigned count);
+
+// ---------------------------------------------------------------- links
+
+class CLinks {
+ public:
+  enum : std::uint32_t { StateChanged = 1, StateImmediate = 2 };
+
+  struct CSource {
+    dev::CResourceData* Source;
+    std::uint32_t FirstElement;
+    std::uint32_t ElementCount;
+    std::uint32_t RelativeBit;
+    std::uint32_t Shift;            // source BitOffset + relative bit
+    std::uint8_t* ElementPointer;   // in the source's read storage
+  };
+
+  struct CLink {
+    dev::CResourceData* Destination;
+    std::uint32_t FirstElement;
+    std::uint32_t ElementCount;
+    std::uint32_t RelativeBit;
+    std::uint32_t Shift;            // destination BitOffset + relative bit
+    std::uint8_t* ElementPointer;   // in the destination's write storage
+    std::uint32_t Bits;             // bits carried, from the destination side
+    std::uint32_t State;
+    std::uint32_t StateAfterCopy;
+    bool Busy;                      // a copy of this link is in progress (cycles end here)
+    std::vector<CSource> Sources;   // more than one: a wired junction
+
+    void Transfer();
+  };
+
+  std::vector<CLink>& Items() { return FItems; }
+  const std::vector<CLink>& Items() const { return FItems; }
+  bool Empty() const { return FItems.empty(); }
+
+  // Copies every link in order.
+  void Process() {
+    for (CLink& l : FItems) l.Transfer();
+  }
+  void SetChanged() {
+    for (CLink& l : FItems) l.State |= StateChanged;
+  }
+  // The link with that destination range, or -1.
+  int Find(const dev::CResourceData* dest, std::uint32_t bits, std::uint32_t firstElement,
+           std::uint32_t relativeBit) const;
+  // Puts the linked pins of every pin destination back to released (all ones in their
+  // field), then forgets all links.
+  void ReleaseAndClear();
+
+ private:
+  std::vector<CLink> FItems;
+};
+
+// ---------------------------------------------------------------- sinks
+
+// A notification sink of a device: its index maps byte ranges of plug-in storage to the
+// links and handlers concerned. Counted, but deleted directly by its wrapper.
+class CConnectsBase : public CUnknown<dev::IAccessNotify> {
+ public:
+  CLinksList& Index() { return FIndex; }
+  // A link entry covering size bytes at address.
+  void AddLink(CLinks::CLink* link, const void* address, std::uint32_t size);
+  // A handler entry of an outside library (see CConnectsData).
+  CConnectsData& AddHandler(const void* address, std::uint32_t size);
+  void RemoveLinks() { FIndex.RemoveLinkEntries(); }
+  ~CConnectsBase() override = default;
+
+ protected:
+  CConnectsBase() = default;
+  static void CallHandler(const CConnectsData& d, const void* address, unsigned size);
+  CLinksList FIndex;
+};
+
+// Written ranges: links whose source was written become changed, immediate ones copy at once.
+class CWriteConnects final : public CConnectsBase {
+ public:
+  void Notify(const void* address, unsigned size) override;
+};
+
+// Read ranges: changed links whose destination is about to be read copy now.
+class CReadConnects final : public CConnectsBase {
+ public:
+  void Notify(const void* address, unsigned size) override;
+};
+
+// Storage addresses as keys of the index.
+inline CRangeAddress AddressKey(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }

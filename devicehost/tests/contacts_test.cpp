@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "devicehost/links.h"
+
+namespace {
+
+TEST(ContactWords, MasksAndOpenDrain) {
+  EXPECT_EQ(ValToContactOD(0x0F), 0x0F0FF0F0u);
+  EXPECT_EQ(dev::ContactToVal(ValToContactOD(0x0F)), 0x0F);
+  EXPECT_EQ(ContactFieldMask(3, 1), 0x08080808u);
+  EXPECT_EQ(ReleaseContactMasked(0, 2, 2), 0x0C0C0C0Cu);
+  // A later driver of a junction keeps the neighbouring pins of the word.
+  const std::uint32_t old = ValToContactOD(0xFF);
+  const std::uint32_t low = ValToContactOD(0x00);
+  const std::uint32_t r = AndContactMasked(old, 4, 1, low >> 4);
+  EXPECT_EQ(dev::ContactToVal(r), 0xEF);
+  EXPECT_EQ(dev::ContactToVal(AndValToContactODMasked(old, 0, 1, 0)), 0xFE);
+}
+
+}  // namespace
+
+namespace {
+
+struct HandlerCall {
+  int Data, Extra, Unit, Units, Bit, Bits;
+};
+HandlerCall LastCall;
+int Calls = 0;
+int Record(std::int32_t data, std::int32_t extra, std::int32_t unit, std::int32_t units, std::int32_t bit,
+           std::int32_t bits) {
+  LastCall = {data, extra, unit, units, bit, bits};
+  ++Calls;
+  return 1;
+}
+
+// Handler entries of an outside library: the accessed elements are turned into the
+// receiver's units, also for an access that begins inside an element.
+TEST(Sinks, HandlerEntriesGetTheAccessedUnits) {
+  std::uint8_t storage[32] = {};
+  dev::CResourceData memory{};
+  memory.Width = 16;  // two bytes per element
+  memory.Count = 16;
+  memory.BaseIndex = 0x100;
+  memory.ReadValue = memory.WriteValue = storage;
+  CWriteConnects sink;
+  CConnectsData& d = sink.AddHandler(storage + 4, 8);  // elements 0x102 .. 0x105
+  d.Object = &memory;
+  d.FirstElement = 0x102;
+  d.StorageBase = storage;
+  d.CallbackData = 7;
+  d.ExtraArgument = 3;
+  d.IndexBase = 10;
+  d.UnitWidth = 8;
+  d.Callback = &Record;
+  struct Case {
+    unsigned Offset, Size;
+    HandlerCall Want;
+  } cases[] = {
+      {4, 2, {7, 3, 10, 2, 0, 16}},   // element 0x102 as two byte units
+      {6, 4, {7, 3, 12, 4, 0, 32}},   // elements 0x103 and 0x104
+      {7, 1, {7, 3, 12, 2, 0, 16}},   // the high byte of 0x103: its whole element
+      {9, 2, {7, 3, 14, 4, 0, 32}},   // straddles 0x104 and 0x105
+  };
+  for (const Case& c : cases) {
+    const int before = Calls;
+    sink.Notify(storage + c.Offset, c.Size);
+    ASSERT_EQ(Calls, before + 1) << c.Offset;
+    EXPECT_EQ(LastCall.Unit, c.Want.Unit) << c.Offset;
+    EXPECT_EQ(LastCall.Units, c.Want.Units) << c.Offset;
+    EXPECT_EQ(LastCall.Bit, c.Want.Bit) << c.Offset;
+    EXPECT_EQ(LastCall.Bits, c.Want.Bits) << c.Offset;
+    EXPECT_EQ(LastCall.Data, 7);
+    EXPECT_EQ(LastCall.Extra, 3);
+  }
+  const int before = Calls;
+  sink.Notify(storage + 12, 4);  // behind the watched bytes
+  sink.Notify(storage, 0);
+  EXPECT_EQ(Calls, before);
+  // Link removal keeps handler entries.
+  sink.RemoveLinks();
+  sink.Notify(storage + 4, 1);
+  EXPECT_EQ(Calls, before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,977 @@
+// The ESI container: writer sections gather caller-owned native records and save them in
+// the 32-bit file layout; a load converts the file back into native arrays.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <memory_resource>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "objfile/esi.h"
+#include "objfile/esi_layout.h"
+#include "objfile/kelp_binding.h"
+
+namespace esi {
+namespace {
+
+// Largest unpacked image a packed file may announce. The stream can be far smaller than
+// the image, so the size word alone must not decide how much memory a load takes.
+constexpr std::uint32_t kMaxPackedImage = 1u << 30;
+
+inline std::uint32_t Get32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(Get32(p)); }
+inline void Put32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+inline std::uintptr_t LoadPtr(const std::uint8_t* p) {
+  std::uintptr_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Copies a run of plain bytes; the usual widths without a call.
+inline void CopyRun(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t width) {
+  switch (width) {
+    case 4: std::memcpy(dst, src, 4); break;
+    case 8: std::memcpy(dst, src, 8); break;
+    case 12: std::memcpy(dst, src, 12); break;
+    case 16: std::memcpy(dst, src, 16); break;
+    default: std::memcpy(dst, src, width); break;
+  }
+}
+inline std::int32_t LoadI32(const std::uint8_t* p) {
+  std::int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+const Layout& DefaultLayout() {
+  static const Layout l = [] {
+    Layout x;
+    BuildLayout(1, {}, {}, x);
+    return x;
+  }();
+  return l;
+}
+
+class FileImpl;
+
+// Base of both section kinds: adds the destructor the interface leaves out.
+class IESISectionImpl : public IESISection {
+public:
+  virtual ~IESISectionImpl() = default;
+  virtual bool IsWriter() const = 0;
+  // For the image size: file record size, record count, pointer count, name length.
+  virtual std::int64_t FileBytes() const = 0;
+};
+
+struct Block {
+  std::uintptr_t start;
+  std::int32_t count;
+  std::int64_t firstRecord;  // record number of its first record in the section's data
+  bool dead = false;         // replaced by a larger block that holds it
+};
+
+class SectionSave final : public IESISectionImpl {
+public:
+  SectionSave(FileImpl* file, int index, std::pmr::memory_resource* mem)
+      : file_(file), index_(index), layout_(DefaultLayout()), byStart_(mem) {}
+
+  void SetName(const char* name) override {
+    name_ = name ? name : "";
+  }
+  void SetLayout(int recordSize, int p, const int* offsets, const int* countSpecs,
+                 const int* targetTypes) override {
+    std::vector<PointerDesc> d;
+    if (p > 0 && (!offsets || !countSpecs || !targetTypes)) p = -1;
+    for (int i = 0; i < p; ++i) d.push_back({targetTypes[i], offsets[i], countSpecs[i]});
+    layoutOk_ = p >= 0 && recordSize >= 1 && BuildLayout(recordSize, d, {}, layout_);
+    if (!layoutOk_) {
+      layout_ = DefaultLayout();
+      layout_.pointers = d;
+    }
+  }
+  void SetPredefined(const Layout& l) {
+    layout_ = l;
+    layoutOk_ = true;
+  }
+  int Add(const void* records, int count) override { return AddBlock(records, count, false); }
+  int AddString(const char* s) override { return AddText(s, false); }
+  // merge: a new range that holds whole stored blocks replaces them (used while
+  // gathering, where the order of the pointers decides which array comes first).
+  int AddBlock(const void* records, int count, bool merge);
+  int AddText(const char* s, bool merge);
+  void Renumber() {
+    std::int64_t n = 0;
+    for (Block& b : blocks_) {
+      if (b.dead) continue;
+      b.firstRecord = n;
+      n += b.count;
+    }
+  }
+  const char* GetName() override { return name_.c_str(); }
+  const void* GetData() override { return nullptr; }
+  int GetDataSize() override { return 0; }
+  int GetCount() override { return 0; }
+  int GetElementSize() override { return 0; }
+
+  bool IsWriter() const override { return true; }
+  std::int64_t FileBytes() const override {
+    return 16 + 12 * static_cast<std::int64_t>(layout_.pointers.size()) +
+           static_cast<std::int64_t>(name_.size()) + 1 + layout_.fileSize * records_;
+  }
+
+  // The block that holds n records from addr, or null.
+  const Block* Find(std::uintptr_t addr, std::uint64_t n) { return Find(addr, n, hint_); }
+  // hint: the caller's own guess, for callers that look up several streams of pointers.
+  const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
+    if (blocks_.empty()) return nullptr;
+    const std::uint64_t ns = layout_.nativeSize;
+    auto holds = [&](const Block& b) {
+      return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
+    };
+    // Records are mostly visited in the order their blocks were added.
+    if (hint < blocks_.size() && holds(blocks_[hint])) return &blocks_[hint];
+    if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
+    if (byStart_.empty() || addr >= TopEnd()) return nullptr;
+    auto it = byStart_.upper_bound(addr);
+    if (it == byStart_.begin()) return nullptr;
+    --it;
+    if (!holds(blocks_[it->second])) return nullptr;
+    hint = it->second;
+    return &blocks_[hint];
+  }
+
+  // End of the block with the highest start.
+  std::uintptr_t TopEnd() const {
+    const Block& b = blocks_[byStart_.rbegin()->second];
+    return b.start + static_cast<std::uint64_t>(layout_.nativeSize) * static_cast<std::uint64_t>(b.count);
+  }
+
+  FileImpl* file_;
+  int index_;
+  Layout layout_;
+  bool layoutOk_ = true;
+  std::string name_;
+  std::vector<Block> blocks_;
+  std::pmr::map<std::uintptr_t, std::uint32_t> byStart_;
+  std::int64_t records_ = 0;
+  std::size_t followed_ = 0;
+  std::size_t hint_ = 0;
+};
+
+class SectionLoad final : public IESISectionImpl {
+public:
+  void SetName(const char*) override {}
+  void SetLayout(int, int, const int*, const int*, const int*) override {}
+  int Add(const void*, int) override { return 0; }
+  int AddString(const char*) override { return 0; }
+  const char* GetName() override { return name_.c_str(); }
+  const void* GetData() override { return data_; }
+  int GetDataSize() override { return static_cast<int>(count_ * layout_.nativeSize); }
+  int GetCount() override { return layout_.nativeSize ? count_ : 0; }
+  int GetElementSize() override { return static_cast<int>(layout_.nativeSize); }
+
+  bool IsWriter() const override { return false; }
+  std::int64_t FileBytes() const override {
+    return 16 + 12 * static_cast<std::int64_t>(layout_.pointers.size()) +
+           static_cast<std::int64_t>(name_.size()) + 1 +
+           static_cast<std::int64_t>(layout_.fileSize) * count_;
+  }
+
+  std::string name_;
+  Layout layout_;
+  std::int32_t index_ = 0;
+  std::int32_t count_ = 0;
+  std::uint8_t* data_ = nullptr;
+};
+
+class FileImpl final : public IESIFile {
+public:
+  explicit FileImpl(bool predefined) : predefined_(predefined) {}
+
+  int Release() override {
+    delete this;
+    return 0;
+  }
+  bool IsLoaded() override { return hasHeader_; }
+  void Clear() override {
+    ClearContent();
+    CloseLog();
+  }
+  IESISection* GetSection(int index) override { return Section(index); }
+  void Init(int n) override;
+  int AddSections(int n) override;
+  void SetId(const void* id) override {
+    if (hasHeader_ && id) std::memcpy(header_ + 9, id, 16);
+  }
+  int GetImageSize() override {
+    const std::int64_t n = ImageSize();
+    return n > INT_MAX ? -1 : static_cast<int>(n);
+  }
+  void SetLog(const char* file) override {
+    CloseLog();
+    if (file) log_ = std::fopen(file, "w");
+  }
+  bool Reserved(void*) override { return false; }
+  bool SaveToFile(const char* file, bool addAll, bool packed) override;
+  const void* GetId() override { return hasHeader_ ? header_ + 9 : nullptr; }
+  int GetSectionCount() override { return static_cast<int>(sections_.size()); }
+  const char* GetTypeName(int index) override;
+  bool IsInImage(const void* p) override {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const auto b = reinterpret_cast<std::uintptr_t>(native_.get());
+    return native_ && a >= b && a < b + nativeSize_;
+  }
+  bool LoadFromFile(const char* file) override;
+  bool LoadFromMemory(const void* image, unsigned size) override;
+  IESIFile* Duplicate() override;
+
+  bool Schema() const { return schema_; }
+  void MarkPending(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < pending_.size() && !pending_[index]) {
+      pending_[index] = 1;
+      ++pendingCount_;
+    }
+  }
+  void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    if (!log_) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(log_, fmt, ap);
+    va_end(ap);
+  }
+  bool Logging() const { return log_ != nullptr; }
+  // A refused Add leaves records out that the caller meant to save: the save fails.
+  int Refuse() {
+    refused_ = true;
+    return 0;
+  }
+
+private:
+  ~FileImpl() {
+    ClearContent();
+    CloseLog();
+  }
+  void CloseLog() {
+    if (log_) std::fclose(log_);
+    log_ = nullptr;
+  }
+  void ClearContent() {
+    sections_.clear();
+    pending_.clear();
+    pendingCount_ = 0;
+    refused_ = false;
+    hasHeader_ = false;
+    schema_ = false;
+    std::memset(header_, 0, sizeof header_);
+    native_.reset();
+    nativeSize_ = 0;
+    mem_.release();
+  }
+  IESISectionImpl* Section(int index) {
+    const int n = static_cast<int>(sections_.size());
+    if (index < 0) index += n;
+    if (index < 0 || index >= n) return nullptr;
+    return sections_[index].get();
+  }
+  SectionSave* Writer(int index) {
+    IESISectionImpl* s = Section(index);
+    return s && s->IsWriter() ? static_cast<SectionSave*>(s) : nullptr;
+  }
+  std::int64_t ImageSize() const {
+    std::int64_t n = 32;
+    for (const auto& s : sections_) n += s->FileBytes();
+    return n;
+  }
+  std::string Name(int index) { return GetTypeName(index); }
+  bool Gather(bool addAll);
+  bool Build(std::vector<std::uint8_t>& image);
+  void LogOffsets(int position);
+  bool WriteFile(const char* file, const std::vector<std::uint8_t>& image, bool packed);
+  bool Fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  bool Parse(const std::uint8_t* data, std::size_t size);
+  bool ParseImage(const std::uint8_t* img, std::size_t size);
+
+  bool predefined_;
+  bool schema_ = false;  // the last 26 sections are the predefined types
+  bool hasHeader_ = false;
+  std::uint8_t header_[kHeaderSize] = {};
+  std::vector<std::unique_ptr<IESISectionImpl>> sections_;
+  std::vector<char> pending_;
+  std::size_t pendingCount_ = 0;
+  bool refused_ = false;
+  std::FILE* log_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> native_;  // the native arrays of a loaded file
+  std::size_t nativeSize_ = 0;
+  std::pmr::monotonic_buffer_resource mem_;  // block indexes of the writer sections
+  std::string typeName_;
+};
+
+bool FileImpl::Fail(const char* fmt, ...) {
+  if (log_) {
+    std::fputs("Error: ", log_);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(log_, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', log_);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------- writer
+
+int SectionSave::AddBlock(const void* records, int count, bool merge) {
+  if (count == 0) return 1;
+  if (file_->Logging())
+    file_->Log("\t\tsection %s data = %p count = %d\n", file_->GetTypeName(index_), records, count);
+  if (count < 0 || !records || !layoutOk_) return file_->Refuse();
+  const std::uint64_t ns = layout_.nativeSize;
+  const auto a = reinterpret_cast<std::uintptr_t>(records);
+  const std::uint64_t bytes = ns * static_cast<std::uint64_t>(count);
+  if (a + bytes < a) return 0;
+  const std::uintptr_t end = a + bytes;
+
+  if (byStart_.empty() || a >= TopEnd()) {
+    // Above every stored block: the usual case when records are added in address order.
+    if ((records_ + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
+    const auto idx = static_cast<std::uint32_t>(blocks_.size());
+    blocks_.push_back({a, count, records_});
+    byStart_.emplace_hint(byStart_.end(), a, idx);
+    records_ += count;
+    file_->MarkPending(index_);
+    return 1;
+  }
+  auto it1 = byStart_.upper_bound(a);
+  auto it2 = byStart_.upper_bound(end - 1);
+  auto lo = it1;  // the first stored block the new range would hold
+  if (it1 != byStart_.begin()) {
+    const Block& b1 = blocks_[std::prev(it1)->second];
+    const std::uintptr_t b1end = b1.start + ns * static_cast<std::uint64_t>(b1.count);
+    if (it1 == it2 && b1end >= end) return 2;
+    if (b1end > a) {
+      if (!merge || b1.start != a) return file_->Refuse();  // partial overlap
+      lo = std::prev(it1);
+    }
+  }
+  std::int64_t covered = 0;
+  if (lo != it2) {
+    // Other blocks lie inside the new range.
+    if (!merge) return file_->Refuse();
+    const Block& last = blocks_[std::prev(it2)->second];
+    if (last.start + ns * static_cast<std::uint64_t>(last.count) > end) return file_->Refuse();
+    for (auto it = lo; it != it2; ++it) covered += blocks_[it->second].count;
+  }
+  // The section's data must stay addressable by 32-bit offsets.
+  if ((records_ - covered + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
+  if (covered) {
+    for (auto it = lo; it != it2; ++it) blocks_[it->second].dead = true;
+    byStart_.erase(lo, it2);
+    records_ -= covered;
+  }
+  const auto idx = static_cast<std::uint32_t>(blocks_.size());
+  blocks_.push_back({a, count, records_});
+  if (covered) Renumber();
+  byStart_.emplace(a, idx);
+  records_ += count;
+  file_->MarkPending(index_);
+  return 1;
+}
+
+int SectionSave::AddText(const char* s, bool merge) {
+  if (!s) return AddBlock(nullptr, 0, merge);
+  // A string is only safe to copy into a section of 1-byte records.
+  if (layout_.fileSize != 1 || layout_.nativeSize != 1) return file_->Refuse();
+  const std::size_t n = std::strlen(s) + 1;
+  if (n > INT_MAX) return 0;
+  return AddBlock(s, static_cast<int>(n), merge);
+}
+
+void FileImpl::Init(int n) {
+  Clear();
+  if (n < 0) n = 0;
+  hasHeader_ = true;
+  AddSections(predefined_ ? n + kPredefinedCount : n);
+  if (predefined_) {
+    for (int k = 1; k <= kPredefinedCount; ++k) Writer(-k)->SetPredefined(PredefinedLayout(k));
+    schema_ = true;
+  }
+}
+
+int FileImpl::AddSections(int n) {
+  const int first = static_cast<int>(sections_.size());
+  if (n > 0) schema_ = false;  // negative indexes now count from the new end
+  for (int i = 0; i < n; ++i) {
+    sections_.push_back(std::make_unique<SectionSave>(this, first + i, &mem_));
+    pending_.push_back(0);
+  }
+  return first;
+}
+
+const char* FileImpl::GetTypeName(int index) {
+  if (predefined_) {
+    if (index >= 0) index -= static_cast<int>(sections_.size());
+    if (index < 0 && index >= -kPredefinedCount) return PredefinedName(-index);
+  }
+  IESISectionImpl* s = Section(index);
+  return s ? s->GetName() : "";
+}
+
+bool FileImpl::Gather(bool addAll) {
+  while (pendingCount_ > 0) {
+    int pos = 0;
+    while (!pending_[pos]) ++pos;
+    pending_[pos] = 0;
+    --pendingCount_;
+    SectionSave* s = Writer(pos);
+    if (!s) continue;
+    Log("checking section %s [%lld]\n", GetTypeName(pos), static_cast<long long>(s->records_));
+    const std::size_t first = s->followed_, end = s->blocks_.size();
+    const std::uint64_t ns = s->layout_.nativeSize;
+    for (std::size_t i = 0; i < s->layout_.pointers.size(); ++i) {
+      const PointerDesc& d = s->layout_.pointers[i];
+      SectionSave* t = Writer(d.target);
+      if (!t) return Fail("section %s points into section %d, which does not exist", GetTypeName(pos), d.target);
+      Log("\treferences to %s\n", GetTypeName(t->index_));
+      const std::uint32_t fieldAt = s->layout_.pointerNative[i];
+      const std::uint32_t countAt = s->layout_.countNative[i];
+      for (std::size_t b = first; b < end; ++b) {
+        const Block blk = s->blocks_[b];  // the list may grow while we follow it
+        for (std::int32_t r = 0; r < blk.count; ++r) {
+          const auto* rec = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
+          const std::uintptr_t h = LoadPtr(rec + fieldAt);
+          if (!h) continue;
+          int result;
+          if (d.countSpec == kCountString) {
+            // Skipped only when the stored block holds the whole text with its end.
+            if (!addAll && t->Find(h, 1) && t->layout_.nativeSize == 1 &&
+                t->Find(h, std::strlen(reinterpret_cast<const char*>(h)) + 1))
+              continue;
+            result = t->AddText(reinterpret_cast<const char*>(h), true);
+          } else {
+            const std::int32_t n = d.countSpec == kCountOne ? 1 : LoadI32(rec + countAt);
+            if (n == 0) continue;
+            if (n < 0) return Fail("record of %s has the count %d", GetTypeName(pos), n);
+            // Skip only when the whole array is held already; a partly held one must
+            // not be written with records that are not the caller's.
+            if (!addAll && t->Find(h, static_cast<std::uint64_t>(n))) continue;
+            result = t->AddBlock(reinterpret_cast<const void*>(h), n, true);
+          }
+          if (result == 0)
+            return Fail("cannot store the records at %p in %s (partial overlap or wrong layout)",
+                        reinterpret_cast<void*>(h), GetTypeName(t->index_));
+        }
+      }
+    }
+    s->followed_ = end;
+  }
+  return true;
+}
+
+bool FileImpl::Build(std::vector<std::uint8_t>& image) {
+  for (const auto& sec : sections_)
+    if (!sec->IsWriter()) return Fail("a loaded file is saved through Duplicate");
+  const std::int64_t total = ImageSize();
+  if (total > INT_MAX) return Fail("the image would exceed 2 GB");
+  image.assign(static_cast<std::size_t>(total), 0);
+  std::uint8_t* img = image.data();
+  for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
+  Put32(img, kMagic);
+  Put32(img + 4, static_cast<std::uint32_t>(total));
+  img[8] = 0;
+  Put32(img + 28, static_cast<std::uint32_t>(sections_.size()));
+  std::size_t pos = 32;
+
+  for (std::size_t si = 0; si < sections_.size(); ++si) {
+    auto* s = static_cast<SectionSave*>(sections_[si].get());
+    const Layout& L = s->layout_;
+    if (!s->layoutOk_) return Fail("section %s has an unusable layout", GetTypeName(static_cast<int>(si)));
+    Log("saving data for section %s\n", GetTypeName(static_cast<int>(si)));
+    Put32(img + pos, static_cast<std::uint32_t>(s->index_));
+    Put32(img + pos + 4, static_cast<std::uint32_t>(L.fileSize));
+    Put32(img + pos + 8, static_cast<std::uint32_t>(s->records_));
+    Put32(img + pos + 12, static_cast<std::uint32_t>(L.pointers.size()));
+    pos += 16;
+    for (const PointerDesc& d : L.pointers) {
+      Put32(img + pos, static_cast<std::uint32_t>(d.target));
+      Put32(img + pos + 4, static_cast<std::uint32_t>(d.offset));
+      Put32(img + pos + 8, static_cast<std::uint32_t>(d.countSpec));
+      pos += 12;
+    }
+    std::memcpy(img + pos, s->name_.c_str(), s->name_.size() + 1);
+    pos += s->name_.size() + 1;
+
+    std::vector<SectionSave*> targets(L.pointers.size());
+    std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
+    for (std::size_t i = 0; i < L.pointers.size(); ++i) {
+      targets[i] = Writer(L.pointers[i].target);
+      if (!targets[i]) return Fail("section %s points into section %d, which does not exist",
+                                   GetTypeName(static_cast<int>(si)), L.pointers[i].target);
+    }
+    const std::uint64_t ns = L.nativeSize;
+    std::size_t blockNo = 0;
+    for (const Block& blk : s->blocks_) {
+      if (blk.dead) continue;
+      Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++,
+          reinterpret_cast<void*>(blk.start), blk.count,
+          static_cast<long long>(blk.count) * L.fileSize);
+      for (std::int32_t r = 0; r < blk.count; ++r, pos += L.fileSize) {
+        const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
+        std::uint8_t* dst = img + pos;
+        for (const FieldMap& f : L.fields) {
+          switch (f.kind) {
+            case FieldMap::kCopy:
+              CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width);
+              break;
+            case FieldMap::kWide:
+              Put32(dst + f.fileOffset, static_cast<std::uint32_t>(LoadPtr(src + f.nativeOffset)));
+              break;
+            case FieldMap::kPointer: {
+              const std::uintptr_t h = LoadPtr(src + f.nativeOffset);
+              std::uint32_t out = 0xFFFFFFFFu;
+              if (h) {
+                const PointerDesc& d = L.pointers[f.pointer];
+                SectionSave* t = targets[f.pointer];
+                std::uint64_t n = 1;
+                if (d.countSpec >= 0) {
+                  const std::int32_t c = LoadI32(src + L.countNative[f.pointer]);
+                  n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
+                }
+                const Block* tb = t->Find(h, n, hints[f.pointer]);
+                if (tb) {
+                  const std::uint64_t dist = h - tb->start;
+                  const std::uint64_t tns = t->layout_.nativeSize;
+                  const std::uint64_t tfs = static_cast<std::uint64_t>(t->layout_.fileSize);
+                  std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * tfs;
+                  if (tns == tfs) {
+                    off += dist;
+                  } else if (dist % tns == 0) {
+                    off += dist / tns * tfs;
+                  } else {
+                    return Fail("a pointer of %s points into the middle of a %s record",
+                                GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
+                  }
+                  out = static_cast<std::uint32_t>(off);
+                } else if (n != 0) {
+                  return Fail("a pointer of %s leads to records not stored in %s",
+                              GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
+                }
+                // An array of no records is stored as null.
+              }
+              Put32(dst + f.fileOffset, out);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  if (log_)
+    for (std::size_t si = 0; si < sections_.size(); ++si) LogOffsets(static_cast<int>(si));
+  return true;
+}
+
+// The trace of the pointer conversion, for diagnosis only.
+void FileImpl::LogOffsets(int position) {
+  auto* s = static_cast<SectionSave*>(sections_[position].get());
+  const Layout& L = s->layout_;
+  Log("calculating offsets for section %s\n", GetTypeName(position));
+  for (std::size_t i = 0; i < L.pointers.size(); ++i) {
+    SectionSave* t = Writer(L.pointers[i].target);
+    Log("\tto %s\n\t\tDataCount= %lld\n", GetTypeName(t->index_), static_cast<long long>(s->records_));
+    std::int64_t k = 0;
+    for (const Block& blk : s->blocks_) {
+      if (blk.dead) continue;
+      for (std::int32_t r = 0; r < blk.count; ++r, ++k) {
+        const auto* rec = reinterpret_cast<const std::uint8_t*>(blk.start + r * L.nativeSize);
+        const std::uintptr_t h = LoadPtr(rec + L.pointerNative[i]);
+        Log("\t\tk= %lld\n", static_cast<long long>(k));
+        if (!h) continue;
+        Log("\t\t\tcur= %p\n", reinterpret_cast<void*>(h));
+        if (const Block* tb = t->Find(h, 0))
+          Log("\t\t\tdata_block->DataCount= %d\n\t\t\tdata_block->Offset= %lld\n"
+              "\t\t\tdata_block->Data= %p\n",
+              tb->count, static_cast<long long>(tb->firstRecord * t->layout_.fileSize),
+              reinterpret_cast<void*>(tb->start));
+      }
+    }
+  }
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool FileImpl::WriteFile(const char* name, const std::vector<std::uint8_t>& image, bool packed) {
+  // Written beside the target and renamed over it: a failed save leaves the old file.
+  // A link is followed, so the file it names is replaced, not the link; an existing
+  // file keeps its permissions.
+  std::string target = name;
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(name, &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (::realpath(name, real)) target = real;
+    }
+    exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  const char* file = target.c_str();
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()),
+                  g_tempCounter.fetch_add(1));
+    temp = std::string(file) + suffix;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Fail("cannot create %s: %s", temp.c_str(), std::strerror(errno));
+  if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+
+  bool ok;
+  if (!packed) {
+    ok = WriteAll(fd, image.data(), image.size());
+    if (!ok) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+  } else {
+    IKelp* kelp = nullptr;
+    CreateKelp(&kelp);
+    if (!kelp) {
+      ok = Fail("cannot pack: %s/%s is missing or incomplete", KelpFolder().c_str(), kKelpLibraryName);
+    } else {
+      std::uint8_t head[kHeaderSize];
+      std::memcpy(head, image.data(), kHeaderSize);
+      head[8] = 1;
+      ok = WriteAll(fd, head, kHeaderSize);
+      if (ok) {
+        auto* sink = new CKelpData(fd);
+        ok = kelp->Compress(image.data(), static_cast<int>(image.size()), sink) >= 0;
+        sink->Release();
+      }
+      kelp->Release();
+      if (!ok) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+    }
+  }
+  if (::close(fd) != 0 && ok) ok = Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+  if (ok && std::rename(temp.c_str(), file) != 0)
+    ok = Fail("cannot replace %s: %s", file, std::strerror(errno));
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {
+  Log("SaveToFile(%s, %d)\n", file ? file : "", addAll ? 1 : 0);
+  bool ok = file && *file;
+  std::vector<std::uint8_t> image;
+  if (ok && refused_) ok = Fail("records were refused by Add (partial overlap)");
+  if (ok) ok = Gather(addAll) && Build(image);
+  if (ok) ok = WriteFile(file, image, packed);
+  Log(ok ? "Ok\n" : "Error\n");
+  if (log_) std::fflush(log_);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------- reader
+
+bool FileImpl::LoadFromFile(const char* file) {
+  ClearContent();
+  if (!file) return false;
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("cannot open %s: %s", file, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {
+    ::close(fd);
+    return Fail("%s is not a readable file of at most 2 GB", file);
+  }
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < data.size()) {
+    const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  if (got != data.size()) return Fail("cannot read %s", file);
+  const bool ok = Parse(data.data(), data.size());
+  if (!ok) Fail("%s is not a valid ESI file", file);
+  return ok;
+}
+
+bool FileImpl::LoadFromMemory(const void* image, unsigned size) {
+  ClearContent();
+  if (!image) return false;
+  return Parse(static_cast<const std::uint8_t*>(image), size);
+}
+
+bool FileImpl::Parse(const std::uint8_t* data, std::size_t size) {
+  bool ok;
+  if (size < static_cast<std::size_t>(kHeaderSize)) {
+    ok = Fail("%zu bytes are fewer than a header", size);
+  } else if (Get32(data) != kMagic) {
+    ok = Fail("wrong magic number");
+  } else if (data[8] == 0) {
+    const std::uint32_t total = Get32(data + 4);
+    if (total > size) ok = Fail("the header announces %u bytes, there are %zu", total, size);
+    else ok = ParseImage(data, total);
+  } else if (data[8] == 1) {
+    const std::uint32_t total = Get32(data + 4);
+    if (size < 32) {
+      ok = Fail("the packed block is missing");
+    } else if (Get32(data + 28) != total || total < 32 || total > kMaxPackedImage) {
+      ok = Fail("the packed image size %u is not acceptable", Get32(data + 28));
+    } else {
+      IKelp* kelp = nullptr;
+      CreateKelp(&kelp);
+      if (!kelp) {
+        ok = Fail("cannot unpack: %s/%s is missing or incomplete", KelpFolder().c_str(), kKelpLibraryName);
+      } else {
+        std::unique_ptr<std::uint8_t[]> buf(new (std::nothrow) std::uint8_t[total]);
+        const std::size_t packedSize = size - kHeaderSize;
+        if (!buf) {
+          ok = Fail("no memory for %u bytes", total);
+        } else if (packedSize > INT_MAX ||
+                   kelp->Decompress(data + kHeaderSize, static_cast<int>(packedSize), buf.get(),
+                                    static_cast<int>(total)) != static_cast<int>(total)) {
+          ok = Fail("the packed stream is corrupt");
+        } else if (Get32(buf.get()) != kMagic || buf[8] != 0 || Get32(buf.get() + 4) != total) {
+          ok = Fail("the unpacked image has a wrong header");
+        } else {
+          ok = ParseImage(buf.get(), total);
+        }
+        kelp->Release();
+      }
+    }
+  } else {
+    ok = Fail("unknown packed flag %u", data[8]);
+  }
+  if (!ok) ClearContent();
+  return ok;
+}
+
+bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
+  if (size < 32) return Fail("the image is shorter than 32 bytes");
+  const std::int32_t n = GetI32(img + 28);
+  // Every entry takes at least 17 bytes (descriptor and name terminator).
+  if (n < 0 || static_cast<std::size_t>(n) > (size - 32) / 17)
+    return Fail("section count %d does not fit the image", n);
+
+  struct Entry {
+    std::int32_t index, recordSize, count;
+    std::vector<PointerDesc> pointers;
+    std::string name;
+    std::size_t data;
+  };
+  std::vector<Entry> entries(static_cast<std::size_t>(n));
+  std::size_t pos = 32;
+  for (std::int32_t i = 0; i < n; ++i) {
+    Entry& e = entries[i];
+    if (size - pos < 16) return Fail("section %d: descriptor past the end", i);
+    e.index = GetI32(img + pos);
+    e.recordSize = GetI32(img + pos + 4);
+    e.count = GetI32(img + pos + 8);
+    const std::int32_t p = GetI32(img + pos + 12);
+    pos += 16;
+    if (e.recordSize < 0 || e.count < 0 || p < 0)
+      return Fail("section %d: negative size or count", i);
+    if (static_cast<std::size_t>(p) > (size - pos) / 12)
+      return Fail("section %d: pointer fields past the end", i);
+    e.pointers.resize(static_cast<std::size_t>(p));
+    for (PointerDesc& d : e.pointers) {
+      d.target = GetI32(img + pos);
+      d.offset = GetI32(img + pos + 4);
+      d.countSpec = GetI32(img + pos + 8);
+      pos += 12;
+    }
+    const void* z = std::memchr(img + pos, 0, size - pos);
+    if (!z) return Fail("section %d: name not terminated", i);
+    const std::size_t len = static_cast<const std::uint8_t*>(z) - (img + pos);
+    e.name.assign(reinterpret_cast<const char*>(img + pos), len);
+    pos += len + 1;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(e.recordSize) * static_cast<std::uint64_t>(e.count);
+    if (bytes > size - pos) return Fail("section %d: records past the end", i);
+    e.data = pos;
+    pos += static_cast<std::size_t>(bytes);
+  }
+  if (pos != size) return Fail("the sections end at %zu, the image at %zu", pos, size);
+
+  bool schema = n >= kPredefinedCount;
+  for (int k = 1; schema && k <= kPredefinedCount; ++k) {
+    const Entry& e = entries[n - k];
+    schema = MatchesPredefined(k, e.recordSize, e.pointers);
+  }
+  if (predefined_ && !schema) return Fail("the predefined record types are missing or differ");
+
+  std::vector<std::unique_ptr<SectionLoad>> secs(static_cast<std::size_t>(n));
+  std::vector<std::size_t> at(static_cast<std::size_t>(n));
+  std::uint64_t total = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    Entry& e = entries[i];
+    auto s = std::make_unique<SectionLoad>();
+    if (schema && i >= n - kPredefinedCount) {
+      s->layout_ = PredefinedLayout(n - i);
+    } else if (!BuildLayout(e.recordSize, e.pointers, {}, s->layout_)) {
+      return Fail("section %d: unusable layout", i);
+    }
+    s->name_ = std::move(e.name);
+    s->index_ = e.index;
+    s->count_ = e.count;
+    at[i] = static_cast<std::size_t>(total);
+    total += (static_cast<std::uint64_t>(e.count) * s->layout_.nativeSize + 7) & ~std::uint64_t{7};
+    if (static_cast<std::uint64_t>(e.count) * s->layout_.nativeSize > INT_MAX)
+      return Fail("section %d is too large", i);
+    secs[i] = std::move(s);
+  }
+  nativeSize_ = static_cast<std::size_t>(total);
+  native_.reset(new (std::nothrow) std::uint8_t[nativeSize_ ? nativeSize_ : 8]());
+  if (!native_) return Fail("no memory for %zu bytes", nativeSize_);
+  for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.get() + at[i];
+
+  // Resolve targets and check them once per field.
+  struct Target {
+    const SectionLoad* s;
+    std::uint32_t fs, ns;
+    std::uint64_t bytes;      // file data size
+    std::int64_t lastZero;    // strings: offset of the last zero byte, -1 when none
+  };
+  std::vector<std::int64_t> lastZero(static_cast<std::size_t>(n), -2);
+  auto zeroOf = [&](std::int32_t t) {
+    if (lastZero[t] == -2) {
+      const Entry& e = entries[t];
+      std::int64_t z = -1;
+      for (std::int64_t j = e.count - 1; j >= 0; --j)
+        if (img[e.data + j] == 0) {
+          z = j;
+          break;
+        }
+      lastZero[t] = z;
+    }
+    return lastZero[t];
+  };
+
+  std::vector<Target> targets;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Entry& e = entries[i];
+    SectionLoad& s = *secs[i];
+    const Layout& L = s.layout_;
+    targets.clear();
+    for (const PointerDesc& d : L.pointers) {
+      const std::int64_t t = d.target < 0 ? static_cast<std::int64_t>(n) + d.target : d.target;
+      if (t < 0 || t >= n) return Fail("section %d: pointer into missing section %d", i, d.target);
+      const Entry& te = entries[t];
+      if (te.recordSize < 1) return Fail("section %d: pointer into section %lld of empty records", i, static_cast<long long>(t));
+      if (d.countSpec == kCountString && te.recordSize != 1)
+        return Fail("section %d: string field into section %lld of %d-byte records", i,
+                    static_cast<long long>(t), te.recordSize);
+      targets.push_back({secs[t].get(), static_cast<std::uint32_t>(te.recordSize),
+                         secs[t]->layout_.nativeSize,
+                         static_cast<std::uint64_t>(te.recordSize) * static_cast<std::uint64_t>(te.count),
+                         d.countSpec == kCountString ? zeroOf(static_cast<std::int32_t>(t)) : -1});
+    }
+    if (L.fileSize == 0) continue;  // records of no bytes: nothing to convert
+    const std::uint8_t* src = img + e.data;
+    std::uint8_t* dst = s.data_;
+    for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
+      for (const FieldMap& f : L.fields) {
+        switch (f.kind) {
+          case FieldMap::kCopy:
+            CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width);
+            break;
+          case FieldMap::kWide: {
+            const std::uint64_t v = Get32(src + f.fileOffset);
+            std::memcpy(dst + f.nativeOffset, &v, 8);
+            break;
+          }
+          case FieldMap::kPointer: {
+            const std::int32_t v = GetI32(src + f.fileOffset);
+            void* p = nullptr;
+            if (v != -1) {
+              const Target& t = targets[f.pointer];
+              const PointerDesc& d = L.pointers[f.pointer];
+              const auto off = static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+              bool good = v >= 0;
+              if (good && d.countSpec == kCountString) {
+                good = static_cast<std::int64_t>(off) <= t.lastZero;
+              } else if (good) {
+                const std::uint64_t cnt =
+                    d.countSpec == kCountOne ? 1 : Get32(src + d.countSpec);
+                good = off + cnt * t.fs <= t.bytes;
+              }
+              if (good && t.ns != t.fs && off % t.fs != 0) good = false;
+              if (!good)
+                return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r,
+                            v, f.fileOffset);
+              p = t.s->data_ + off / t.fs * t.ns + off % t.fs;
+            }
+            std::memcpy(dst + f.nativeOffset, &p, sizeof p);
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  std::memcpy(header_, img, kHeaderSize);
+  hasHeader_ = true;
+  schema_ = schema;
+  for (auto& s : secs) sections_.push_back(std::move(s));
+  pending_.assign(sections_.size(), 0);
+  return true;
+}
+
+IESIFile* FileImpl::Duplicate() {
+  if (!predefined_) return nullptr;
+  FileImpl* copy = new (std::nothrow) FileImpl(true);
+  if (!copy) return nullptr;
+  copy->Init(0);
+  for (int k = 1; k <= kPredefinedCount; ++k) {
+    if (k == -kPChar || k == -kPCValueInfoType) continue;
+    IESISection* from = GetSection(-k);
+    if (from) copy->GetSection(-k)->Add(from->GetData(), from->GetCount());
+  }
+  return copy;
+}
+
+}  // namespace
+
+bool HasPredefinedTypes(IESIFile* file) {
+  if (!file) return false;
+  if (auto* impl = dynamic_cast<FileImpl*>(file)) return impl->Schema();
+  if (file->GetSectionCount() < kPredefinedCount) return false;
+  for (int k = 1; k <= kPredefinedCount; ++k) {
+    IESISection* s = file->GetSection(-k);
+    if (!s || s->GetElementSize() != kNativeSize[k]) return false;
+  }
+  return true;
+}
+
+IESIFile* CreateFileObject(bool predefinedTypes) {
+  return new (std::nothrow) FileImpl(predefinedTypes);
+}
+
+}  // namespace esi

@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the ESI loader, plain and packed, in both variants, and walks
+// every record of what loads.
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
+//   cmake --build build-fuzz --target esi_load_fuzzer
+//   (packed inputs need Kelp.so in build-fuzz/dist; a copy from a normal build will do)
+//   build-fuzz/fuzz/esi_load_fuzzer -max_total_time=300 CORPUS objfile/fuzz/corpus
+#include <climits>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "objfile/esi.h"
+#include "objfile/esi_dump.h"
+#include "objfile/kelp_binding.h"
+
+namespace {
+std::string g_out;  // where duplicates of loaded files are saved
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/esi_fuzz_XXXXXX";
+  if (mkdtemp(dir)) g_out = std::string(dir) + "/dup.esi";
+  // The fuzzer lives in build/fuzz, Kelp.so in build/dist.
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string path(buf, static_cast<std::size_t>(n));
+    path = path.substr(0, path.rfind('/'));
+    esi::SetKelpFolder(path + "/../dist");
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (bool predefined : {false, true}) {
+    IESIFile* f = esi::CreateFileObject(predefined);
+    if (f->LoadFromMemory(data, static_cast<unsigned>(size))) {
+      std::ostringstream out;
+      esi::DumpFile(f, out);
+      if (predefined) {
+        // A duplicate gathers the loaded records again, as the linker does.
+        IESIFile* d = f->Duplicate();
+        if (d) {
+          if (!g_out.empty()) d->SaveToFile(g_out.c_str(), false, false);
+          d->Release();
+        }
+      }
+    }
+    f->Release();
+  }
+  return 0;
+}

@@ -1,0 +1,354 @@
+// The container with caller-defined sections (the pure variant).
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include "objfile/esi.h"
+#include "objfile/tests/test_util.h"
+
+using esitest::Bytes;
+using esitest::ReadFile;
+using esitest::TempDir;
+
+namespace {
+
+struct FileDeleter {
+  void operator()(IESIFile* f) const { f->Release(); }
+};
+using FilePtr = std::unique_ptr<IESIFile, FileDeleter>;
+
+FilePtr Pure() { return FilePtr(esi::CreateFileObject(false)); }
+
+// A caller's own record type: 8 bytes in the file, an integer and a pointer into its
+// own section (one record), natively the usual struct.
+struct Node {
+  std::int32_t value;
+  Node* next;
+};
+constexpr int kNodeOffsets[] = {4};
+constexpr int kNodeCounts[] = {-1};
+constexpr int kSection1[] = {1};
+
+// A record holding a string and a counted array of nodes.
+struct Holder {
+  const char* name;
+  std::int32_t count;
+  Node* nodes;
+};
+
+TEST(EsiContainer, EmptyPureFileIsTheBareHeader) {
+  TempDir dir;
+  auto f = Pure();
+  EXPECT_FALSE(f->IsLoaded());
+  f->Init(0);
+  EXPECT_TRUE(f->IsLoaded());
+  EXPECT_EQ(f->GetImageSize(), 32);
+  ASSERT_TRUE(f->SaveToFile(dir.File("e.esi").c_str(), false, false));
+  Bytes want;
+  want.u32(0x7FEC5AB).u32(32).zeros(1 + 16 + 3).u32(0);
+  EXPECT_EQ(ReadFile(dir.File("e.esi")), want.v);
+  EXPECT_EQ(dir.List().size(), 1u);  // no temporary left behind
+}
+
+TEST(EsiContainer, UnlaidSectionHoldsBytesUnderItsName) {
+  TempDir dir;
+  auto f = Pure();
+  f->Init(1);
+  const std::uint8_t id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  f->SetId(id);
+  IESISection* s = f->GetSection(0);
+  s->SetName("raw");
+  const char bytes[] = {'a', 'b', 'c'};
+  EXPECT_EQ(s->Add(bytes, 3), 1);
+  EXPECT_EQ(s->GetData(), nullptr);  // a writer section shows no data
+  ASSERT_TRUE(f->SaveToFile(dir.File("r.esi").c_str(), false, false));
+
+  Bytes want;
+  want.u32(0x7FEC5AB).u32(32 + 16 + 4 + 3).v.push_back(0);
+  want.v.insert(want.v.end(), id, id + 16);
+  want.zeros(3).u32(1);
+  want.i32(0).i32(1).i32(3).i32(0).str("raw");
+  want.v.insert(want.v.end(), {'a', 'b', 'c'});
+  EXPECT_EQ(ReadFile(dir.File("r.esi")), want.v);
+
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromFile(dir.File("r.esi").c_str()));
+  EXPECT_EQ(std::memcmp(g->GetId(), id, 16), 0);
+  IESISection* l = g->GetSection(-1);
+  EXPECT_STREQ(l->GetName(), "raw");
+  EXPECT_STREQ(g->GetTypeName(0), "raw");
+  EXPECT_EQ(l->GetCount(), 3);
+  EXPECT_EQ(l->GetElementSize(), 1);
+  EXPECT_EQ(std::memcmp(l->GetData(), "abc", 3), 0);
+  EXPECT_EQ(g->GetImageSize(), 55);
+}
+
+TEST(EsiContainer, AddResults) {
+  auto f = Pure();
+  f->Init(1);
+  IESISection* s = f->GetSection(0);
+  s->SetLayout(4, 0, nullptr, nullptr, nullptr);
+  std::int32_t a[16] = {};
+  struct Case {
+    int first, count, result;
+  } cases[] = {
+      {4, 4, 1},   // [4, 8)
+      {4, 4, 2},   // the same again
+      {5, 2, 2},   // inside
+      {0, 0, 1},   // nothing
+      {8, 2, 1},   // adjacent after
+      {2, 2, 1},   // adjacent before
+      {7, 4, 0},   // starts inside [8, 10), runs past its end
+      {0, 12, 0},  // covers blocks
+      {11, 2, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s->Add(a + c.first, c.count), c.result) << c.first << "," << c.count;
+}
+
+TEST(EsiContainer, RefusedAddMakesTheSaveFailAndKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("o.esi");
+  esitest::WriteFile(path, {1, 2, 3});
+  auto f = Pure();
+  f->Init(1);
+  f->SetLog(dir.File("log.txt").c_str());
+  char text[8] = "abcdefg";
+  IESISection* s = f->GetSection(0);
+  EXPECT_EQ(s->Add(text, 4), 1);
+  EXPECT_EQ(s->Add(text + 2, 4), 0);
+  EXPECT_FALSE(f->SaveToFile(path.c_str(), false, false));
+  EXPECT_EQ(ReadFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  f->SetLog(nullptr);
+  const auto log = ReadFile(dir.File("log.txt"));
+  const std::string text2(log.begin(), log.end());
+  EXPECT_NE(text2.find("Error\n"), std::string::npos);
+  EXPECT_EQ(dir.List().size(), 2u);
+}
+
+TEST(EsiContainer, SaveToUncreatablePathFails) {
+  TempDir dir;
+  auto f = Pure();
+  f->Init(0);
+  EXPECT_FALSE(f->SaveToFile(dir.File("no/such/folder/x.esi").c_str(), false, false));
+  EXPECT_FALSE(f->SaveToFile(dir.Path().c_str(), false, false));  // a folder
+  EXPECT_FALSE(f->SaveToFile("", false, false));
+}
+
+// Null pointers become -1, pointers into a block its offset plus the distance, and a
+// pointer into the middle of a record of a type whose native size differs is refused.
+TEST(EsiContainer, PointersBecomeOffsetsAndComeBack) {
+  TempDir dir;
+  Node first[2] = {{1, nullptr}, {2, nullptr}};
+  Node second[3] = {{3, nullptr}, {4, nullptr}, {5, nullptr}};
+  first[0].next = &second[2];
+  second[0].next = &first[1];
+  second[1].next = &second[0];
+  auto f = Pure();
+  f->Init(1);
+  IESISection* s = f->GetSection(0);
+  s->SetLayout(8, 1, kNodeOffsets, kNodeCounts, kNodeCounts /* target -1: itself */);
+  ASSERT_EQ(s->Add(first, 2), 1);
+  ASSERT_EQ(s->Add(second, 3), 1);
+  ASSERT_TRUE(f->SaveToFile(dir.File("n.esi").c_str(), false, false));
+
+  Bytes want;
+  want.u32(0x7FEC5AB).u32(32 + 16 + 12 + 1 + 40).zeros(20).u32(1);
+  want.i32(0).i32(8).i32(5).i32(1);
+  want.i32(-1).i32(4).i32(-1).str("");
+  want.i32(1).i32(32).i32(2).i32(-1);           // first[0] -> second[2]: block 2 at 16, + 16
+  want.i32(3).i32(8).i32(4).i32(16).i32(5).i32(-1);
+  EXPECT_EQ(ReadFile(dir.File("n.esi")), want.v);
+
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromFile(dir.File("n.esi").c_str()));
+  IESISection* l = g->GetSection(0);
+  ASSERT_EQ(l->GetElementSize(), static_cast<int>(sizeof(Node)));
+  ASSERT_EQ(l->GetCount(), 5);
+  const Node* n = static_cast<const Node*>(l->GetData());
+  EXPECT_EQ(n[0].next, &n[4]);
+  EXPECT_EQ(n[1].next, nullptr);
+  EXPECT_EQ(n[2].next, &n[1]);
+  EXPECT_EQ(n[3].next, &n[2]);
+  EXPECT_EQ(n[4].value, 5);
+  EXPECT_TRUE(g->IsInImage(&n[4].value));
+  EXPECT_FALSE(g->IsInImage(first));
+  g->Clear();
+  EXPECT_FALSE(g->IsLoaded());
+  EXPECT_EQ(g->GetSectionCount(), 0);
+
+  // A pointer to the inside of a node.
+  first[1].next = reinterpret_cast<Node*>(reinterpret_cast<char*>(&second[1]) + 4);
+  EXPECT_FALSE(f->SaveToFile(dir.File("m.esi").c_str(), false, false));
+}
+
+// Strings land in a section of 1-byte records, arrays through their count field, and
+// records reached only through pointers are gathered.
+TEST(EsiContainer, GatheringFollowsStringsAndCountedArrays) {
+  TempDir dir;
+  Node nodes[3] = {{7, nullptr}, {8, nullptr}, {9, nullptr}};
+  nodes[2].next = &nodes[0];
+  char name[] = "holder";
+  Holder h[2] = {{name, 3, nodes}, {name + 2, 2, nodes + 1}};
+
+  auto f = Pure();
+  f->Init(3);  // 0 holders, 1 nodes, 2 text
+  const int hOff[] = {0, 8}, hCount[] = {-2, 4}, hTarget[] = {2, 1};
+  f->GetSection(0)->SetLayout(12, 2, hOff, hCount, hTarget);
+  f->GetSection(1)->SetLayout(8, 1, kNodeOffsets, kNodeCounts, kSection1);
+  ASSERT_EQ(f->GetSection(0)->Add(h, 2), 1);
+  ASSERT_TRUE(f->SaveToFile(dir.File("g.esi").c_str(), false, false));
+
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromFile(dir.File("g.esi").c_str()));
+  ASSERT_EQ(g->GetSection(0)->GetElementSize(), static_cast<int>(sizeof(Holder)));
+  const Holder* lh = static_cast<const Holder*>(g->GetSection(0)->GetData());
+  const Node* ln = static_cast<const Node*>(g->GetSection(1)->GetData());
+  EXPECT_EQ(g->GetSection(1)->GetCount(), 3);   // the second array lies inside the first
+  EXPECT_EQ(g->GetSection(2)->GetCount(), 7);   // "holder" once; "lder" inside it
+  EXPECT_STREQ(lh[0].name, "holder");
+  EXPECT_STREQ(lh[1].name, "lder");
+  EXPECT_EQ(lh[0].nodes, ln);
+  EXPECT_EQ(lh[1].nodes, ln + 1);
+  EXPECT_EQ(lh[1].count, 2);
+  EXPECT_EQ(ln[2].next, ln);
+  EXPECT_EQ(ln[1].value, 8);
+
+  // With add all, the second array is checked too: an array that runs past the stored
+  // one cannot be saved (its tail would not be the caller's records).
+  h[1].count = 3;
+  auto f2 = Pure();
+  f2->Init(3);
+  f2->GetSection(0)->SetLayout(12, 2, hOff, hCount, hTarget);
+  f2->GetSection(1)->SetLayout(8, 1, kNodeOffsets, kNodeCounts, kSection1);
+  f2->GetSection(0)->Add(h, 2);
+  EXPECT_FALSE(f2->SaveToFile(dir.File("h.esi").c_str(), true, false));
+  EXPECT_FALSE(f2->SaveToFile(dir.File("h.esi").c_str(), false, false));
+}
+
+TEST(EsiContainer, AddStringNeedsByteRecords) {
+  auto f = Pure();
+  f->Init(2);
+  f->GetSection(1)->SetLayout(4, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(f->GetSection(0)->AddString("abc"), 1);
+  EXPECT_EQ(f->GetSection(0)->AddString(nullptr), 1);
+  EXPECT_EQ(f->GetSection(1)->AddString("abc"), 0);
+}
+
+TEST(EsiContainer, SectionIndexingAndNames) {
+  auto f = Pure();
+  f->Init(2);
+  EXPECT_EQ(f->AddSections(3), 2);
+  EXPECT_EQ(f->GetSectionCount(), 5);
+  f->GetSection(-2)->SetName("fourth");
+  EXPECT_STREQ(f->GetTypeName(3), "fourth");
+  EXPECT_STREQ(f->GetSection(0)->GetName(), "");
+  EXPECT_EQ(f->GetSection(5), nullptr);
+  EXPECT_EQ(f->GetSection(-6), nullptr);
+  EXPECT_EQ(f->Duplicate(), nullptr);
+  EXPECT_FALSE(f->Reserved(nullptr));
+}
+
+TEST(EsiContainer, UnusableLayoutsFailTheSave) {
+  TempDir dir;
+  struct Case {
+    int size, p;
+    int off[2], count[2], target[2];
+  } cases[] = {
+      {0, 0, {}, {}, {}},                       // no record size
+      {8, 1, {6}, {-1}, {0}},                  // field past the end
+      {8, 2, {0, 2}, {-1, -1}, {0, 0}},        // overlapping fields
+      {8, 1, {0}, {2}, {0}},                   // count field not a plain integer
+      {8, 1, {4}, {-3}, {0}},                  // unknown count spec
+      {8, 1, {4}, {-1}, {7}},                  // target section missing
+  };
+  std::uint8_t rec[8] = {};
+  for (const Case& c : cases) {
+    auto f = Pure();
+    f->Init(1);
+    f->GetSection(0)->SetLayout(c.size, c.p, c.off, c.count, c.target);
+    f->GetSection(0)->Add(rec, 1);
+    EXPECT_FALSE(f->SaveToFile(dir.File("u.esi").c_str(), false, false)) << c.size << " " << c.off[0];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Files may grow to 200 bytes while it lives: larger writes fail with EFBIG.
+class FileSizeLimit {
+public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+TEST(EsiContainer, WriteFailureKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("w.esi");
+  esitest::WriteFile(path, {7, 7, 7});
+  std::vector<char> text(1000, 'x');
+  text.back() = 0;
+  auto f = Pure();
+  f->Init(1);
+  f->GetSection(0)->AddString(text.data());
+  for (bool packed : {false, true}) {
+    if (packed && !esitest::KelpAvailable()) continue;
+    // Random text does not pack below the limit either.
+    std::uint32_t x = 1;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      x = x * 1103515245u + 12345u;
+      text[i] = static_cast<char>('a' + (x >> 16) % 26);
+    }
+    {
+      FileSizeLimit limit;
+      EXPECT_FALSE(f->SaveToFile(path.c_str(), false, packed)) << packed;
+    }
+    EXPECT_EQ(ReadFile(path), (std::vector<std::uint8_t>{7, 7, 7}));
+    EXPECT_EQ(dir.List().size(), 1u);
+  }
+  EXPECT_TRUE(f->SaveToFile(path.c_str(), false, false));
+  EXPECT_EQ(ReadFile(path).size(), 32u + 16 + 1 + 1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EsiContainer, ReplacingKeepsLinksAndPermissions) {
+  TempDir dir;
+  const std::string real = dir.File("real.esi"), link = dir.File("link.esi");
+  esitest::WriteFile(real, {1});
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  auto f = Pure();
+  f->Init(0);
+  ASSERT_TRUE(f->SaveToFile(link.c_str(), false, false));
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFile(real).size(), 32u);
+}
+
+}  // namespace
