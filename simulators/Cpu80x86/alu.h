@@ -228,18 +228,23 @@ struct Alu {
 using Alu8 = Alu<8>;
 using Alu16 = Alu<16>;
 
-// Decimal and ASCII adjustments of AL (and AH), with the flags they define.
+// Decimal and ASCII adjustments of AL (and AH), with the flags they define, as x86
+// processors execute them: the second step of DAA and DAS looks at AL and CF as they were
+// before the instruction, and AAA and AAS adjust AX as a whole.
 inline void Daa(std::uint8_t& al, std::uint16_t& f) {
   const std::uint8_t old = al;
   const bool oldCf = (f & CF) != 0;
   std::uint16_t n = 0;
   if ((al & 0x0F) > 9 || (f & AF) != 0) {
+    if (al > 0xF9 || oldCf) n |= CF;  // carry out of AL + 6
     al = static_cast<std::uint8_t>(al + 6);
     n |= AF;
   }
   if (old > 0x99 || oldCf) {
     al = static_cast<std::uint8_t>(al + 0x60);
     n |= CF;
+  } else {
+    n &= ~CF;
   }
   f = static_cast<std::uint16_t>((f & ~ArithFlags) | n | Alu8::Szp(al));
 }
@@ -248,7 +253,7 @@ inline void Das(std::uint8_t& al, std::uint16_t& f) {
   const bool oldCf = (f & CF) != 0;
   std::uint16_t n = 0;
   if ((al & 0x0F) > 9 || (f & AF) != 0) {
-    if (al < 6) n |= CF;
+    if (al < 6 || oldCf) n |= CF;  // borrow of AL - 6
     al = static_cast<std::uint8_t>(al - 6);
     n |= AF;
   }
@@ -278,6 +283,7 @@ inline void Aas(std::uint16_t& ax, std::uint16_t& f) {
   ax &= 0xFF0F;
   f = static_cast<std::uint16_t>((f & ~ArithFlags) | n | Alu8::Szp(ax & 0xFF));
 }
+
 // AAM and AAD with base 10.
 inline void Aam(std::uint16_t& ax, std::uint16_t& f) {
   const std::uint8_t al = static_cast<std::uint8_t>(ax);
@@ -285,9 +291,9 @@ inline void Aam(std::uint16_t& ax, std::uint16_t& f) {
   f = static_cast<std::uint16_t>((f & ~ArithFlags) | Alu8::Szp(ax & 0xFF));
 }
 inline void Aad(std::uint16_t& ax, std::uint16_t& f) {
-  const std::uint8_t al = static_cast<std::uint8_t>((ax & 0xFF) + (ax >> 8) * 10);
-  ax = al;
-  f = static_cast<std::uint16_t>((f & ~ArithFlags) | Alu8::Szp(al));
+  // An 8-bit addition of AH * 10 to AL: its flags are the ones processors leave.
+  const std::uint32_t al = Alu8::Add(ax & 0xFF, ((ax >> 8) * 10) & 0xFF, 0, f);
+  ax = static_cast<std::uint16_t>(al);
 }
 
 }  // namespace x86

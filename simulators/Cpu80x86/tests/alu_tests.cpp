@@ -2,10 +2,14 @@
 // instruction set leaves undefined included, and shift counts taken modulo 32.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/tests/host_alu.h"
+#include "simulators/Cpu80x86/tests/tools.h"
 
 namespace {
 
@@ -77,6 +81,72 @@ TEST(X86Alu, ProductsAndLogicMatchTheHost) {
     host = mine = in;
     ASSERT_EQ(hostalu::Sbb16(a, b, host), x86::Alu16::Sub(a, b, in & x86::CF, mine));
     ASSERT_EQ(host & Compared, mine & Compared);
+  }
+}
+
+// The decimal and ASCII adjustments do not exist in 64-bit mode: a small freestanding
+// 32-bit program runs them on the host and prints AX and the flags for every AL, four
+// values of AH and every combination of the flags that go in.
+const char* const AdjustProgram = R"(
+static unsigned char out[6 * 4 * 256 * 4 * 4];
+void _start(void) {
+  int k = 0;
+  for (int op = 0; op < 6; ++op)
+    for (int ah = 0; ah < 4; ++ah)
+      for (int al = 0; al < 256; ++al)
+        for (int fl = 0; fl < 4; ++fl) {
+          unsigned r = ((ah * 0x55u) << 8) | al, f = ((fl & 1) ? 0x01u : 0) | ((fl & 2) ? 0x10u : 0) | 0x2u;
+          switch (op) {
+            case 0: __asm__ volatile("push %1; popf; daa; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 1: __asm__ volatile("push %1; popf; das; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 2: __asm__ volatile("push %1; popf; aaa; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 3: __asm__ volatile("push %1; popf; aas; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 4: __asm__ volatile("push %1; popf; aam; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            default: __asm__ volatile("push %1; popf; aad; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+          }
+          out[k++] = (unsigned char)r, out[k++] = (unsigned char)(r >> 8);
+          out[k++] = (unsigned char)f, out[k++] = (unsigned char)(f >> 8);
+        }
+  __asm__ volatile("int $0x80" ::"a"(4), "b"(1), "c"(out), "d"(k) : "memory");
+  __asm__ volatile("int $0x80" ::"a"(1), "b"(0));
+}
+)";
+
+TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
+  if (!hostalu::Available) GTEST_SKIP() << "the host is not an x86-64 processor";
+  x86test::TempDir dir;
+  const std::string source = dir.Path + "/adjust.c", program = dir.Path + "/adjust", output = dir.Path + "/out.bin";
+  std::ofstream(source) << AdjustProgram;
+  if (!x86test::RunTool({"cc", "-m32", "-O1", "-nostdlib", "-static", "-fno-pie", "-no-pie", "-o", program, source}))
+    GTEST_SKIP() << "no compiler for 32-bit x86 programs";
+  if (!x86test::RunTool({program}, output)) GTEST_SKIP() << "32-bit programs do not run here";
+  const std::vector<std::uint8_t> host = x86test::ReadFile(output);
+  ASSERT_EQ(host.size(), 6u * 4 * 256 * 4 * 4);
+  static const char* names[] = {"DAA", "DAS", "AAA", "AAS", "AAM", "AAD"};
+  std::size_t k = 0;
+  for (unsigned op = 0; op < 6; ++op) {
+    int failures = 0;
+    for (unsigned ah = 0; ah < 4; ++ah)
+      for (unsigned al = 0; al < 256; ++al)
+        for (unsigned fl = 0; fl < 4; ++fl, k += 4) {
+          const auto ax = static_cast<std::uint16_t>(((ah * 0x55u) << 8) | al);
+          const auto in = static_cast<std::uint16_t>(((fl & 1) ? x86::CF : 0) | ((fl & 2) ? x86::AF : 0) | 2);
+          std::uint16_t r = ax, f = in;
+          auto low = static_cast<std::uint8_t>(ax);
+          switch (op) {
+            case 0: x86::Daa(low, f); r = static_cast<std::uint16_t>((ax & 0xFF00) | low); break;
+            case 1: x86::Das(low, f); r = static_cast<std::uint16_t>((ax & 0xFF00) | low); break;
+            case 2: x86::Aaa(r, f); break;
+            case 3: x86::Aas(r, f); break;
+            case 4: x86::Aam(r, f); break;
+            default: x86::Aad(r, f); break;
+          }
+          const auto hostAx = static_cast<std::uint16_t>(host[k] | host[k + 1] << 8);
+          const auto hostF = static_cast<std::uint16_t>(host[k + 2] | host[k + 3] << 8);
+          if ((r != hostAx || ((f ^ hostF) & Compared) != 0) && ++failures <= 3)
+            ADD_FAILURE() << names[op] << " AX " << std::hex << ax << " flags " << in << ": host " << hostAx << "/"
+                          << (hostF & Compared) << ", model " << r << "/" << (f & Compared);
+        }
   }
 }
 

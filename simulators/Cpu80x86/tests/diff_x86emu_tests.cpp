@@ -32,6 +32,11 @@ struct Model {
             Cpu->Register(R::SP), Cpu->Register(R::BP), Cpu->Register(R::SI), Cpu->Register(R::DI),
             Cpu->Register(R::IP), Cpu->Flags()};
   }
+  void Set(const x86test::Registers& r) {
+    Cpu->Register(R::AX) = r.AX, Cpu->Register(R::BX) = r.BX, Cpu->Register(R::CX) = r.CX, Cpu->Register(R::DX) = r.DX;
+    Cpu->Register(R::SP) = r.SP, Cpu->Register(R::BP) = r.BP, Cpu->Register(R::SI) = r.SI, Cpu->Register(R::DI) = r.DI;
+    Cpu->Register(R::IP) = r.IP, Cpu->Flags() = r.Flags;
+  }
   bool Step() {
     HookSink.Budget = 1;
     return Cpu->Execute() == 1;
@@ -48,6 +53,13 @@ TEST(Cpu80x86Reference, CommonInstructions) {
 TEST(Cpu80x86Reference, StringsDecimalAndOthers) {
   Model m;
   x86test::RunBeside(m, x86test::Extended80x86Program, 200000);
+}
+
+TEST(Cpu80x86Reference, RandomInstructions) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    Model m;
+    x86test::RunRandom(m, seed, 20000);
+  }
 }
 
 }  // namespace

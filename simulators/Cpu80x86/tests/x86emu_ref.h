@@ -21,6 +21,7 @@ class Reference {
     Emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
     Emu->_private = this;
     x86emu_set_memio_handler(Emu, &MemIo);
+    x86emu_set_intr_handler(Emu, &Interrupt);
     for (sel_t* s : {Emu->x86.R_CS_SEL, Emu->x86.R_DS_SEL, Emu->x86.R_SS_SEL, Emu->x86.R_ES_SEL})
       x86emu_set_seg_register(Emu, s, 0);
   }
@@ -41,13 +42,22 @@ class Reference {
     const auto& x = Emu->x86;
     return {x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_SP, x.R_BP, x.R_SI, x.R_DI, x.R_IP, static_cast<std::uint16_t>(x.R_FLG)};
   }
-  void Step() {
+  // One instruction; false when it raised a fault or interrupt instead (for instance a
+  // word at offset FFFFh, beyond the segment limit, where the models wrap).
+  bool Step() {
+    Faulted = false;
     Emu->max_instr = Emu->x86.R_TSC + 1;
     x86emu_run(Emu, X86EMU_RUN_MAX_INSTR);
+    return !Faulted;
   }
+  bool Faulted = false;
   x86emu_t* Emu;
 
  private:
+  static int Interrupt(x86emu_t* emu, u8, unsigned) {
+    static_cast<Reference*>(emu->_private)->Faulted = true;
+    return 1;  // handled: nothing is pushed
+  }
   static unsigned MemIo(x86emu_t* emu, u32 addr, u32* val, unsigned type) {
     auto* self = static_cast<Reference*>(emu->_private);
     const unsigned size = type & 0xFF, kind = type & ~0xFFu;
@@ -64,9 +74,9 @@ class Reference {
   }
 };
 
-// Flags the instruction at code leaves undefined (for the given CL), and those of a shift
-// by a count of 0: they are checked against the host processor elsewhere, not against
-// the reference.
+// Flags the instruction at code leaves undefined (for the given CL), those of a shift by
+// a count of 0 and OF of SAR by 1 (libx86emu differs from the 80386 there): they are
+// checked against the host processor elsewhere, not against the reference.
 inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
   constexpr std::uint16_t CF = 1, PF = 4, AF = 0x10, ZF = 0x40, SF = 0x80, OF = 0x800;
   const std::uint8_t op = code[0];
@@ -79,7 +89,8 @@ inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
       return AF;
     case 0x80: case 0x81: case 0x82: case 0x83:
       return reg == 1 || reg == 4 || reg == 6 ? AF : 0;
-    case 0xD0: case 0xD1: return AF;
+    // SAR by 1 clears OF (the host does); libx86emu keeps it.
+    case 0xD0: case 0xD1: return reg == 7 ? AF | OF : AF;
     case 0xD2: case 0xD3:
       // A count of 0 leaves every flag alone on the 80386; libx86emu changes some.
       if ((cl & 31) == 0) return CF | PF | AF | ZF | SF | OF;
@@ -89,10 +100,22 @@ inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
       if (reg == 4 || reg == 5) return SF | ZF | AF | PF;
       if (reg >= 6) return CF | PF | AF | ZF | SF | OF;
       return 0;
-    case 0x27: case 0x2F: return OF;
+    case 0x27: return OF;
+    // libx86emu's DAS takes its second step from the adjusted AL; x86 processors take it
+    // from AL as it was (checked against the host).
+    case 0x2F: return CF | PF | AF | ZF | SF | OF;
     case 0x37: case 0x3F: return OF | SF | ZF | PF;
     case 0xD4: case 0xD5: return OF | AF | CF;
     default: return 0;
+  }
+}
+
+// Results the reference gets wrong on purpose-checked instructions are taken over from
+// the model: AL after DAS (see UndefinedFlags).
+inline void TakeOverKnownDifferences(Reference& ref, const std::uint8_t* code, const Registers& model, Registers& reference) {
+  if (code[0] == 0x2F) {
+    ref.Emu->x86.R_EAX = model.AX;
+    reference.AX = model.AX;
   }
 }
 

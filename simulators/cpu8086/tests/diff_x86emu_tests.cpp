@@ -27,6 +27,11 @@ struct Model {
             Cpu->Register(R::SP), Cpu->Register(R::BP), Cpu->Register(R::SI), Cpu->Register(R::DI),
             Cpu->Register(R::IP), Cpu->Register(R::FL)};
   }
+  void Set(const x86test::Registers& r) {
+    Cpu->Register(R::AX) = r.AX, Cpu->Register(R::BX) = r.BX, Cpu->Register(R::CX) = r.CX, Cpu->Register(R::DX) = r.DX;
+    Cpu->Register(R::SP) = r.SP, Cpu->Register(R::BP) = r.BP, Cpu->Register(R::SI) = r.SI, Cpu->Register(R::DI) = r.DI;
+    Cpu->Register(R::IP) = r.IP, Cpu->Register(R::FL) = r.Flags;
+  }
   bool Step() {
     HookSink.Budget = 1;
     return Cpu->Execute() == 1;
@@ -38,6 +43,13 @@ struct Model {
 TEST(Cpu8086Reference, CommonInstructions) {
   Model m;
   x86test::RunBeside(m, x86test::CommonProgram, 200000);
+}
+
+TEST(Cpu8086Reference, RandomInstructions) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    Model m;
+    x86test::RunRandom(m, seed, 20000);
+  }
 }
 
 }  // namespace
