@@ -599,8 +599,11 @@ void Cpu80x86::Step() {
         Put<16>(rm, Alu16::Inc(Get<16>(rm), f));
       else if (reg == 1)
         Put<16>(rm, Alu16::Dec(Get<16>(rm), f));
-      else if (reg == 6)
-        Push(static_cast<std::uint16_t>(Get<16>(rm)));
+      else if (reg == 6) {
+        // Subtract first, then read: PUSH SP stores the decremented value in this form too.
+        r[SP] = static_cast<std::uint16_t>(r[SP] - 2);
+        WriteWord(r[SP], static_cast<std::uint16_t>(Get<16>(rm)));
+      }
       else
         return Unknown();
       break;

@@ -195,10 +195,11 @@ TEST(Cpu80x86, PushImmediateCallAndReturn) {
 }
 
 TEST(Cpu80x86, PushSpStoresTheDecrementedValue) {
-  Machine m({0x54});
+  Machine m({0x54, 0xFF, 0xF4});  // PUSH SP; PUSH SP through r/m
   m[R::SP] = 0x1000;
-  m.Run(1);
+  m.Run(2);
   EXPECT_EQ(m.Word(0x0FFE), 0x0FFE);
+  EXPECT_EQ(m.Word(0x0FFC), 0x0FFC);
 }
 
 TEST(Cpu80x86, UnknownInstructionsStopWithIpOnThem) {

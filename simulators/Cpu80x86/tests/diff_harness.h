@@ -94,7 +94,9 @@ void RunRandom(Model& model, unsigned seed, unsigned count) {
         break;
       case 0xF6: case 0xF7: excluded = reg >= 6; break;
       case 0x8D: excluded = (code[1] >> 6) == 3; break;
-      case 0xFF: excluded = reg == 3 || reg == 5; break;
+      // PUSH SP and CALL SP: the pushed value and the target differ on purpose (the models
+      // push the decremented SP, and a call reads its target before pushing).
+      case 0xFF: excluded = reg == 3 || reg == 5 || code[1] == 0xF4 || code[1] == 0xD4; break;
       default: break;
     }
     if (excluded) continue;

@@ -56,7 +56,7 @@ TEST(Cpu80x86Reference, StringsDecimalAndOthers) {
 }
 
 TEST(Cpu80x86Reference, RandomInstructions) {
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
     Model m;
     x86test::RunRandom(m, seed, 20000);
   }

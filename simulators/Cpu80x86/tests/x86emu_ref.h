@@ -94,7 +94,8 @@ inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
     case 0xD2: case 0xD3:
       // A count of 0 leaves every flag alone on the 80386; libx86emu changes some.
       if ((cl & 31) == 0) return CF | PF | AF | ZF | SF | OF;
-      return (cl & 31) > 1 ? AF | OF | CF : AF;
+      if ((cl & 31) > 1) return AF | OF | CF;
+      return reg == 7 ? AF | OF : AF;
     case 0xF6: case 0xF7:
       if (reg == 0) return AF;
       if (reg == 4 || reg == 5) return SF | ZF | AF | PF;

@@ -46,7 +46,7 @@ TEST(Cpu8086Reference, CommonInstructions) {
 }
 
 TEST(Cpu8086Reference, RandomInstructions) {
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
     Model m;
     x86test::RunRandom(m, seed, 20000);
   }
