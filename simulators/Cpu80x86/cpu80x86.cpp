@@ -36,8 +36,7 @@ Cpu80x86::Cpu80x86(const char* name) : CProcessorImp(TypeName, name, 12.0) {
 
   // Registers, built last first: the chain is in alphabetical order.
   Add<sim::CRegisterImp>(Own, "SS", 16, &s.R[SS]);
-  auto* sp = Add<sim::CRegisterImp>(Own, "SP", 16, &s.R[SP]);
-  (void)sp;
+  Add<sim::CRegisterImp>(Own, "SP", 16, &s.R[SP]);
   Add<sim::CRegisterImp>(Own, "SI", 16, &s.R[SI]);
   Add<sim::CRegisterImp>(Own, "SFLAGS", 16, &s.Flags);
   Add<sim::CRegisterImp>(0, "SEGPREF", 8, &s.Hidden[SegPrefAt]);
