@@ -2,6 +2,8 @@
 // tables (lengths checked against ndisasm) and the core's instructions and counters.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -91,6 +93,41 @@ TEST(Cpu8086Plugin, FactoryResourcesAndParameter) {
   EXPECT_EQ(simrun::ReadValue(*simrun::FindResource(*cpu, "OF")), 1u);
   EXPECT_EQ(cpu->Processor->GetConfig(), E_FAIL);
   cpu->Processor->Release();
+}
+
+cpu8086::ScriptedConsole* LastConsole = nullptr;
+std::unique_ptr<cpu8086::ConsoleProvider> MakeScripted() {
+  auto console = std::make_unique<cpu8086::ScriptedConsole>();
+  LastConsole = console.get();
+  return console;
+}
+
+TEST(Cpu8086Plugin, EnvironmentSuppliesTheConsole) {
+  simrun::PluginLibrary lib;
+  std::string error;
+  ASSERT_TRUE(lib.Open(PluginPath(), error)) << error;
+  void* handle = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  auto setFactory = reinterpret_cast<void (*)(cpu8086::ConsoleFactory)>(dlsym(handle, "Cpu8086SetConsoleFactory"));
+  ASSERT_NE(setFactory, nullptr);
+  setFactory(&MakeScripted);
+  cpu::CProcessorData* cpu = lib.CreateProcessor("Cpu8086", "p", error);
+  ASSERT_NE(cpu, nullptr) << error;
+  // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,20h; INT 21h; MOV AX,4C00h; INT 21h; "hi" at 20h
+  const std::uint8_t program[] = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x20, 0x00,
+                                  0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  cpu->Processor->PowerOn();
+  auto* memory = static_cast<std::uint8_t*>(simrun::FindCodeMemory(*cpu)->WriteValue);
+  std::memcpy(memory, program, sizeof program);
+  memory[0x20] = 'h';
+  memory[0x21] = 'i';
+  cpu->Processor->Run();
+  ASSERT_NE(LastConsole, nullptr);
+  EXPECT_EQ(LastConsole->Output(), "hi");
+  EXPECT_EQ(LastConsole->Closes(), 1);
+  cpu->Processor->Release();
+  setFactory(nullptr);
+  dlclose(handle);
 }
 
 // ---------------------------------------------------------------- decoder tables
