@@ -187,25 +187,27 @@ Cpu80x86::Operand Cpu80x86::ModRm(unsigned& reg, bool& mem) {
 }
 
 // 00-3D: the eight operations with r/m and register in both directions, and with the
-// accumulator and an immediate.
-template <unsigned W>
-void Cpu80x86::Alu(unsigned opcode) {
-  const unsigned op = (opcode >> 3) & 7;
-  if ((opcode & 4) != 0) {
+// accumulator and an immediate. One instance per opcode, so that width, direction and
+// operation are constants.
+template <unsigned Opcode>
+void Cpu80x86::AluOp() {
+  constexpr unsigned W = (Opcode & 1) != 0 ? 16 : 8;
+  constexpr unsigned op = (Opcode >> 3) & 7;
+  if constexpr ((Opcode & 4) != 0) {
     const std::uint32_t imm = W == 8 ? Fetch8() : Fetch16();
     const Operand acc{reinterpret_cast<std::uint8_t*>(&State.R[AX]), 0};
     const std::uint32_t r = x86::Alu<W>::Group1(op, Get<W>(acc), imm, State.Flags);
     if (op != 7) Put<W>(acc, r);
-    return;
+  } else {
+    unsigned reg;
+    bool mem;
+    Operand rm = ModRm<W>(reg, mem);
+    Operand rr{W == 8 ? Reg8(reg) : reinterpret_cast<std::uint8_t*>(&Reg16(reg)), 0};
+    const Operand& dst = (Opcode & 2) != 0 ? rr : rm;
+    const Operand& src = (Opcode & 2) != 0 ? rm : rr;
+    const std::uint32_t r = x86::Alu<W>::Group1(op, Get<W>(dst), Get<W>(src), State.Flags);
+    if (op != 7) Put<W>(dst, r);
   }
-  unsigned reg;
-  bool mem;
-  Operand rm = ModRm<W>(reg, mem);
-  Operand rr{W == 8 ? Reg8(reg) : reinterpret_cast<std::uint8_t*>(&Reg16(reg)), 0};
-  const Operand& dst = (opcode & 2) != 0 ? rr : rm;
-  const Operand& src = (opcode & 2) != 0 ? rm : rr;
-  const std::uint32_t r = x86::Alu<W>::Group1(op, Get<W>(dst), Get<W>(src), State.Flags);
-  if (op != 7) Put<W>(dst, r);
 }
 
 // 80-83: group 1 with an immediate.
@@ -347,18 +349,22 @@ void Cpu80x86::Step() {
   std::uint16_t& f = s.Flags;
 
   switch (op) {
-    case 0x00: case 0x02: case 0x04: case 0x08: case 0x0A: case 0x0C:
-    case 0x10: case 0x12: case 0x14: case 0x18: case 0x1A: case 0x1C:
-    case 0x20: case 0x22: case 0x24: case 0x28: case 0x2A: case 0x2C:
-    case 0x30: case 0x32: case 0x34: case 0x38: case 0x3A: case 0x3C:
-      Alu<8>(op);
-      break;
-    case 0x01: case 0x03: case 0x05: case 0x09: case 0x0B: case 0x0D:
-    case 0x11: case 0x13: case 0x15: case 0x19: case 0x1B: case 0x1D:
-    case 0x21: case 0x23: case 0x25: case 0x29: case 0x2B: case 0x2D:
-    case 0x31: case 0x33: case 0x35: case 0x39: case 0x3B: case 0x3D:
-      Alu<16>(op);
-      break;
+#define TARLIN_ALU_ROW(b)                  \
+  case b + 0: AluOp<b + 0>(); break;       \
+  case b + 1: AluOp<b + 1>(); break;       \
+  case b + 2: AluOp<b + 2>(); break;       \
+  case b + 3: AluOp<b + 3>(); break;       \
+  case b + 4: AluOp<b + 4>(); break;       \
+  case b + 5: AluOp<b + 5>(); break;
+    TARLIN_ALU_ROW(0x00)
+    TARLIN_ALU_ROW(0x08)
+    TARLIN_ALU_ROW(0x10)
+    TARLIN_ALU_ROW(0x18)
+    TARLIN_ALU_ROW(0x20)
+    TARLIN_ALU_ROW(0x28)
+    TARLIN_ALU_ROW(0x30)
+    TARLIN_ALU_ROW(0x38)
+#undef TARLIN_ALU_ROW
     case 0x06: case 0x0E: case 0x16: case 0x1E: {
       static constexpr unsigned seg[4] = {ES, CS, SS, DS};
       Push(r[seg[(op >> 3) & 3]]);

@@ -85,8 +85,8 @@ class Cpu80x86 final : public sim::CProcessorImp {
     if (dev::ISendText* sink = Data.SendText) sink->SendText(dev::TextError, text);
   }
 
-  template <unsigned W>
-  void Alu(unsigned opcode);
+  template <unsigned Opcode>
+  void AluOp();
   template <unsigned W>
   void Group1(unsigned opcode);
   template <unsigned W>

@@ -234,7 +234,7 @@ bool CProcessor::Step() {
   // effective address of the memory forms.
   std::uint16_t ea = 0;
   bool isMem = false;
-  auto modrm = [&](bool w) -> std::uint8_t* {
+  auto modrm = [&](bool w) __attribute__((always_inline)) -> std::uint8_t* {
     const unsigned mod = b1 >> 6, rm = b1 & 7;
     len = 2;
     if (mod == 3) return RegPtr(rm, w);
@@ -393,7 +393,7 @@ bool CProcessor::Step() {
   r[IP] = static_cast<std::uint16_t>(ip + len);
 
   std::uint16_t& f = r[FL];
-  auto group1 = [&](unsigned code) {
+  auto group1 = [&](unsigned code) __attribute__((always_inline)) {
     const std::uint32_t d = Load(dst, wide);
     const std::uint32_t res = wide ? Alu16::Group1(code, d, value, f) : Alu8::Group1(code, d, value, f);
     Normalise();
