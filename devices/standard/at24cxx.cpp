@@ -170,14 +170,14 @@ HRESULT CFlash::SetConfig(const char* text) {
   }
   const std::vector<std::string> lines = SplitLines(text);
   std::int32_t size = 0;
-  if (lines.size() < 2 || !ReadIntLine(lines[0], size) || size < 1) {
-    Error("Settings of the EEPROM are not valid: two lines expected, the size in bytes (at least 1) and the "
-          "memory file");
+  if (lines.empty() || !ReadIntLine(lines[0], size) || size < 1) {
+    Error("Settings of the EEPROM are not valid: the first line must give the size in bytes (at least 1), "
+          "the second the memory file");
     if (Memory == nullptr) Rebuild(false);
     return E_FAIL;
   }
   Size = size;
-  FileName = lines[1];
+  FileName = lines.size() > 1 ? lines[1] : std::string();
   Rebuild(false);
   return S_OK;
 }

@@ -63,8 +63,8 @@ class CFlash final : public CDeviceBase {
 
   HRESULT QueryData(const GUID* iid, void** data) override { return AnswerViews(iid, data); }
   HRESULT GetConfig() override;
-  // Refuses (with an error message) a text without the two lines or with a size that is
-  // not a number of at least 1.
+  // Refuses (with an error message, keeping the current settings) a text whose first line
+  // is not a size of at least 1; a missing second line is an empty file name.
   HRESULT SetConfig(const char* text) override;
   HRESULT PowerOn() override;
   HRESULT Properties() override { return S_OK; }

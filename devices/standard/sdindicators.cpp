@@ -37,14 +37,14 @@ HRESULT CSDIndicators::SetConfig(const char* text) {
   }
   const std::vector<std::string> lines = SplitLines(text);
   std::int32_t count = 0;
-  if (lines.size() < 2 || !ReadIntLine(lines[0], count) || count < 1 || count > MaxDigits) {
-    Error("Settings of the seven-segment indicators are not valid: two lines expected, "
-          "the number of digits (1 to " + std::to_string(MaxDigits) + ") and the resource name");
+  if (lines.empty() || !ReadIntLine(lines[0], count) || count < 1 || count > MaxDigits) {
+    Error("Settings of the seven-segment indicators are not valid: the first line must give the number of "
+          "digits (1 to " + std::to_string(MaxDigits) + "), the second the resource name");
     if (Data.Pins == nullptr) Rebuild();
     return E_FAIL;
   }
   DigitCount = count;
-  ResourceName = lines[1];
+  ResourceName = lines.size() > 1 ? lines[1] : std::string();
   Rebuild();
   return S_OK;
 }

@@ -17,8 +17,8 @@ class CSDIndicators final : public CDeviceBase {
 
   HRESULT QueryData(const GUID* iid, void** data) override { return AnswerViews(iid, data); }
   HRESULT GetConfig() override;
-  // Refuses (with an error message) a text without the two lines or with a digit count
-  // that is not a number from 1 to MaxDigits.
+  // Refuses (with an error message, keeping the current settings) a text whose first line
+  // is not a digit count from 1 to MaxDigits; a missing second line is an empty name.
   HRESULT SetConfig(const char* text) override;
   HRESULT Properties() override { return S_OK; }
 
