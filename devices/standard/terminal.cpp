@@ -136,7 +136,13 @@ void CTerminal::HandToProgram() {
   *static_cast<std::uint8_t*>(SBUF->ReadValue) = static_cast<std::uint8_t>(FPending);
   FPending = -1;
   const int c = NextInput();
-  if (c >= 0) SetPending(c);
+  if (c >= 0) {
+    SetPending(c);
+  } else {
+    // The input is used up: no byte is reported ready any more.
+    *ri = Ready() ^ 1;
+    NotifyWrite(ri, 1);
+  }
 }
 
 void CTerminal::TakeFromProgram() {
