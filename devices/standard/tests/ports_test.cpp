@@ -157,6 +157,34 @@ TEST_F(Ports, ChangedListKeepsQueuesOfKeptPortsAndRemovesTheOthers) {
   CSharedQueue::Unlink(P("k") + ".Get");
 }
 
+// Without a server Get gives up after its timeout; the request stays pending, so a late
+// reply is taken by the next read and no second request is sent.
+TEST_F(Ports, GetWithoutServerTimesOut) {
+  const std::string name = P("G");
+  CTarlinPort c(name);
+  ASSERT_TRUE(c.IsOpen());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.Get(), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(PortGetTimeoutMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(PortGetTimeoutMs + 3000));
+  CSharedQueue put, get;
+  ASSERT_TRUE(put.Open(name + ".Put"));
+  ASSERT_TRUE(get.Open(name + ".Get"));
+  bp::CPortEntry e;
+  ASSERT_TRUE(put.Peek(e));
+  EXPECT_EQ(e.Kind, bp::pcRead);
+  put.Consume();
+  EXPECT_EQ(c.TryGet(nullptr), E_FAIL);
+  EXPECT_FALSE(put.Peek(e));  // still the one request
+  get.Append(bp::pcReply, 77);
+  int value = 0;
+  EXPECT_EQ(c.TryGet(&value), S_OK);
+  EXPECT_EQ(value, 77);
+  CSharedQueue::Unlink(name + ".Put");
+  CSharedQueue::Unlink(name + ".Get");
+}
+
 // ---- another process
 
 // Runs f in a forked child; its result is the child's exit status.
