@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/atomicfile.h"
+#include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/stdstream.h"
 #include "core/strconv.h"
@@ -189,6 +190,8 @@ HRESULT CFlash::PowerOn() {
 }
 
 void CFlash::FreeResources() {
+  // The host is taking the device down: its message pane may already be gone.
+  FReleasing = true;
   Save();
   CDeviceBase::FreeResources();
   Memory = nullptr;
@@ -244,8 +247,13 @@ void CFlash::Save() {
   BeginRelativeOperation(bdStartPath);
   const std::string path = ExpandFileName(CorrectFilePath(FileName));
   EndRelativeOperation();
-  if (!WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(Memory->Bytes()), Memory->Data.Size)))
-    Error("The EEPROM memory cannot be written to \"" + path + "\"");
+  if (WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(Memory->Bytes()), Memory->Data.Size)))
+    return;
+  const std::string text = "The EEPROM memory cannot be written to \"" + path + "\"";
+  if (FReleasing)
+    AddLogLine("%s", text.c_str());
+  else
+    Error(text);
 }
 
 void CFlash::Clear(bool updateViews) {

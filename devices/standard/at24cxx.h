@@ -77,7 +77,8 @@ class CFlash final : public CDeviceBase {
   void WriteByte(std::uint32_t& address, std::uint8_t value);
 
   void Rebuild(bool clear);
-  // Load and Save report a file that cannot be read or written as an error message.
+  // Save reports a file that cannot be written as an error message (in the log while
+  // the device is being deleted); a file that cannot be read leaves the memory alone.
   void Load(bool updateViews);
   void Save();
   void Clear(bool updateViews);
@@ -86,6 +87,9 @@ class CFlash final : public CDeviceBase {
   std::string FileName;
   CI2CChanel Channel{*this};
   CMemoryImp* Memory = nullptr;
+
+ private:
+  bool FReleasing = false;
 };
 
 }  // namespace bp

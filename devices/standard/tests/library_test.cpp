@@ -188,6 +188,28 @@ TEST_F(Library, MalformedFirstSettingsKeepFixedResources) {
   ee->Device->Release();
 }
 
+TEST_F(Library, MemoriesAndTwoSidedBits) {
+  win::CDeviceViewsData* d = Create("AT24Cxx");
+  ASSERT_EQ(d->Config->SetConfig("256\r\n"), S_OK);
+  dev::CResourceData* mem = d->Memories;
+  EXPECT_EQ(mem->Size, 256u);
+  EXPECT_EQ(mem->Flags, 0x20000003u);
+  void* answer = nullptr;
+  ASSERT_EQ(mem->Resource->QueryData(&IID_MemoryData, &answer), S_OK);
+  auto* m = static_cast<cpu::CMemoryData*>(answer);
+  EXPECT_EQ(static_cast<dev::CResourceData*>(m), mem);
+  EXPECT_EQ(static_cast<dev::IResource*>(m->Memory), mem->Resource);
+  EXPECT_EQ(m->Pointer, nullptr);
+  EXPECT_EQ(m->Memory->Release(), 1u);
+  dev::CResourceData* scl = mem->Next;
+  dev::CResourceData* sda = scl->Next;
+  EXPECT_EQ(scl->ReadValue, scl->WriteValue);
+  EXPECT_NE(sda->ReadValue, sda->WriteValue);
+  EXPECT_EQ(d->Registers, scl);
+  EXPECT_EQ(d->Bits, scl);
+  d->Device->Release();
+}
+
 TEST_F(Library, PortLinkExport) {
   auto create = reinterpret_cast<CreateTarlinPortsProc>(dlsym(Handle, CreateTarlinPortsName));
   ASSERT_NE(create, nullptr);
