@@ -1,11 +1,28 @@
 #include "devices/standard/ports.h"
 
-#include <set>
+#include <map>
+#include <mutex>
 
 namespace bp {
 
+namespace {
+
+// Servers of this process per port name: the names go when the last one closes, so a
+// port that survives a change of the list, or that two devices serve, keeps its queues.
+std::mutex ServedLock;
+std::map<std::string, int>& Served() {
+  static std::map<std::string, int> served;
+  return served;
+}
+
+}  // namespace
+
 CTarlinPortServer::CTarlinPortServer(CDeviceBase& device, dev::CResourceData& port)
     : Port(port), FDevice(device), FName(port.Name) {
+  {
+    std::lock_guard<std::mutex> lock(ServedLock);
+    ++Served()[FName];
+  }
   if (!FGet.Open(FName + ".Get") || !FPut.Open(FName + ".Put"))
     device.Error("The port link of \"" + FName + "\" is not available: " +
                  (FGet.IsOpen() ? FPut.Error() : FGet.Error()));
@@ -14,10 +31,11 @@ CTarlinPortServer::CTarlinPortServer(CDeviceBase& device, dev::CResourceData& po
 CTarlinPortServer::~CTarlinPortServer() {
   FGet.Close();
   FPut.Close();
-  if (FOwner) {
-    CSharedQueue::Unlink(FName + ".Get");
-    CSharedQueue::Unlink(FName + ".Put");
-  }
+  std::lock_guard<std::mutex> lock(ServedLock);
+  if (--Served()[FName] > 0) return;
+  Served().erase(FName);
+  CSharedQueue::Unlink(FName + ".Get");
+  CSharedQueue::Unlink(FName + ".Put");
 }
 
 bool CTarlinPortServer::Step() {
@@ -77,7 +95,7 @@ dev::CResourceData* CPorts::AddResource(const std::string& name, std::uint32_t w
 }
 
 void CPorts::RebuildResources() {
-  // The new servers open the queues before the old ones let go of them, and only names
+  // The new servers open the queues before the old ones let go of them, so only names
   // no port uses any more are removed.
   std::vector<std::unique_ptr<CTarlinPortServer>> old = std::move(FServers);
   FServers.clear();
@@ -85,12 +103,8 @@ void CPorts::RebuildResources() {
   dev::CResourceData* oldChain = Data.Pins;
   Data.Pins = Data.Memories = Data.Registers = Data.Flags = Data.Bits = nullptr;
   CMonitorBase::RebuildResources();
-  std::set<std::string> names;
-  for (dev::CResourceData* r = Data.Registers; r != nullptr; r = r->Next) {
+  for (dev::CResourceData* r = Data.Registers; r != nullptr; r = r->Next)
     FServers.push_back(std::make_unique<CTarlinPortServer>(*this, *r));
-    names.insert(r->Name);
-  }
-  for (auto& s : old) s->SetOwner(names.count(s->Name()) == 0);
   old.clear();
   while (oldChain != nullptr) {
     dev::CResourceData* next = oldChain->Next;

@@ -3,9 +3,10 @@
 // the host reads its input (set by the outside program's writes) and writes its output
 // (sent to the outside program on read requests).
 //
-// The device owns the shared-memory names of its ports' queues: it unlinks them when a
-// port disappears from its list or the device is destroyed. A port that keeps its name
-// across a change of the list keeps its queues, so a connected program continues.
+// The devices own the shared-memory names of their ports' queues: the names are unlinked
+// when the last server of this process for that name closes (the port left the list, or
+// its device was destroyed). A port that keeps its name across a change of the list
+// keeps its queues, so a connected program continues.
 #pragma once
 
 #include <memory>
@@ -25,8 +26,6 @@ class CTarlinPortServer {
   bool Step();
   void ResetCounters() { WritesApplied = ReadsAnswered = 0; }
   bool IsOpen() const { return FGet.IsOpen() && FPut.IsOpen(); }
-  // Unlinks the queue names when this server closes.
-  void SetOwner(bool owner) { FOwner = owner; }
   const std::string& Name() const { return FName; }
 
   dev::CResourceData& Port;
@@ -36,7 +35,6 @@ class CTarlinPortServer {
   CDeviceBase& FDevice;
   std::string FName;
   CSharedQueue FGet, FPut;
-  bool FOwner = true;
 };
 
 class CPorts final : public CMonitorBase {

@@ -149,8 +149,13 @@ TEST_F(Ports, ChangedListKeepsQueuesOfKeptPortsAndRemovesTheOthers) {
   EXPECT_EQ(other.TryGet(nullptr), E_FAIL);
   D->Execute();
   EXPECT_EQ(other.TryGet(nullptr), E_FAIL);
+  // Two devices serving one name: the queues stay until the second one goes.
+  CPorts* second = new CPorts("second");
+  ASSERT_EQ(second->SetConfig((P("K") + "[8]").c_str()), S_OK);
   D->Release();
   D = nullptr;
+  EXPECT_TRUE(ShmExists(P("K") + ".Put"));
+  second->Release();
   EXPECT_FALSE(ShmExists(P("K") + ".Put"));
   EXPECT_FALSE(ShmExists(P("N") + ".Get"));
   CSharedQueue::Unlink(P("k") + ".Put");
