@@ -304,10 +304,11 @@ struct Partner {
           State = 4;
         }
         break;
-      case 4:
+      case 4:  // the demo is back to idle; it waits for 2 and 4, anything else is sent again
         if (!(in & 0x40)) {
+          const bool awaited = ToSend[Sending] == 2 || ToSend[Sending] == 4;
           ++Sending;
-          State = Sending < int(ToSend.size()) && ToSend[Sending - 1] != 2 && ToSend[Sending - 1] != 4 ? 2 : 0;
+          State = awaited || Sending >= int(ToSend.size()) ? 0 : 2;
         }
         break;
       default:
@@ -330,7 +331,6 @@ struct Demo {
     posix_spawn_file_actions_destroy(&fa);
     return ok;
   }
-  bool Running() const { return waitpid(Pid, nullptr, WNOHANG) == 0; }
   std::string Output() const { return Dir.Read("out.txt"); }
 };
 
