@@ -129,6 +129,7 @@ CFlatCheckBox::CFlatCheckBox(QWidget* owner) : CFlatSunken(owner) {
   pal.setColor(QPalette::Window, SysColor(clWindow));
   setPalette(pal);
   SetOpaque(true);
+  AssignNameIfNeed(this);
 }
 
 void CFlatCheckBox::SetChecked(bool checked) {

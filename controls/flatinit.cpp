@@ -183,7 +183,14 @@ void RemoveOnActivate(const void* key) {
 }
 
 void AssignNameIfNeed(QObject* component) {
-  if (!component || !component->objectName().isEmpty()) return;
+  if (!component) return;
+  // Every constructor of a class chain calls this; a name given by an earlier call (of a
+  // base class's constructor) is replaced by the one of the class now constructed.
+  static const char* const Marker = "_defaultName";
+  QString current = component->objectName();
+  if (!current.isEmpty() && component->property(Marker).toString() != current) return;
+  component->setObjectName(QString());
+  component->setProperty(Marker, QVariant());
   std::string name = ComponentClassName(component);
   if (name.size() > 1) name.erase(0, 1);
   QObject* owner = component->parent();
@@ -191,6 +198,7 @@ void AssignNameIfNeed(QObject* component) {
   for (QObject* sibling : owner->children())
     if (sibling != component && sibling->objectName().toStdString() == name) return;
   component->setObjectName(QString::fromStdString(name));
+  component->setProperty(Marker, QString::fromStdString(name));
 }
 
 void FlatStartup() {

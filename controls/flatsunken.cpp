@@ -159,6 +159,7 @@ CFlatSunken::CFlatSunken(QWidget* owner) : CTransparentControl(owner) {
   setFocusPolicy(Qt::NoFocus);
   SetNonClient(QMargins(2, 2, 2, 2));
   RegisterFlatControl(this, [this](const QPoint& p) { return IsMouseInside(p); });
+  AssignNameIfNeed(this);
 }
 
 CFlatSunken::~CFlatSunken() { UnregisterFlatControl(this); }

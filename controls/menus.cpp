@@ -69,7 +69,7 @@ QMenu& operator>>(QMenu& menu, QAction* item) {
   return menu;
 }
 
-CIndexView::CIndexView(QWidget* owner) : CPageControl(owner) {}
+CIndexView::CIndexView(QWidget* owner) : CPageControl(owner) { AssignNameIfNeed(this); }
 
 CIndexView::~CIndexView() {
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
