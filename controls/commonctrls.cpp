@@ -31,7 +31,7 @@ void CTabSheet::BoundCaption() {
   if (index < 0) return;
   QString text = FCaption;
   if (pc->GetFixedWidth() && pc->TabWidth() > 0) {
-    int room = pc->TabWidth() - 8;
+    int room = pc->CaptionRoom();
     if (!pc->tabIcon(index).isNull()) room -= pc->iconSize().width() + 4;
     text = ShortenText(QFontMetrics(pc->tabBar()->font()), FCaption, room);
   }
@@ -39,7 +39,33 @@ void CTabSheet::BoundCaption() {
   pc->setTabToolTip(index, text != FCaption ? FCaption : QString());
 }
 
-CPageControl::CPageControl(QWidget* owner) : QTabWidget(owner) { AssignNameIfNeed(this); }
+namespace {
+// Tabs of one fixed width when the page control asks for it.
+class CFixedTabBar : public QTabBar {
+public:
+  explicit CFixedTabBar(CPageControl* pages) : QTabBar(pages), FPages(pages) {}
+
+protected:
+  QSize tabSizeHint(int index) const override {
+    QSize s = QTabBar::tabSizeHint(index);
+    if (FPages->GetFixedWidth() && FPages->TabWidth() > 0) s.setWidth(FPages->TabWidth());
+    return s;
+  }
+  QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+  CPageControl* FPages;
+};
+}  // namespace
+
+CPageControl::CPageControl(QWidget* owner) : QTabWidget(owner) {
+  setTabBar(new CFixedTabBar(this));
+  AssignNameIfNeed(this);
+}
+
+int CPageControl::CaptionRoom() const {
+  return FTabWidth - style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabBar()) - 8;
+}
 
 void CPageControl::AddSheet(CTabSheet* sheet) {
   addTab(sheet, sheet->GetCaption());
@@ -62,14 +88,12 @@ void CPageControl::SetWidths() {
   VisibleCount = unsigned(count());
   if (!FFixedWidth || VisibleCount == 0) {
     FTabWidth = 0;
-    tabBar()->setStyleSheet(QString());
-    tabBar()->setExpanding(false);
   } else {
     int n = int(VisibleCount);
     FTabWidth = std::max(0, (width() - 3 * n + 3) / n - 2);
     tabBar()->setExpanding(false);
     tabBar()->setElideMode(Qt::ElideNone);
-    tabBar()->setStyleSheet(QString("QTabBar::tab { width: %1px; }").arg(FTabWidth));
+    tabBar()->setUsesScrollButtons(false);
   }
   for (int i = 0; i < count(); ++i)
     if (auto* sheet = qobject_cast<CTabSheet*>(widget(i))) sheet->BoundCaption();

@@ -57,6 +57,9 @@ public:
   bool FocusNever = false;
   bool FocusOnButtonDown = false;
 
+  // The room for a caption inside a tab of the fixed width.
+  int CaptionRoom() const;
+
 protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -55,7 +55,7 @@ void MeasureSystem() {
   Metrics.CaptionFont = QApplication::font();
   Metrics.CaptionFont.setPointSize(8);
   QFontMetrics fm(Metrics.CaptionFont);
-  Metrics.SmallCaption = std::max(15, fm.height() + 4);
+  Metrics.SmallCaption = std::max(15, fm.height() + 1);
   Metrics.CaptionTextHeight = fm.boundingRect(QStringLiteral("Wpqg_")).height() + 4;
   Metrics.GlyphSize = std::max(fm.horizontalAdvance(QLatin1Char('t')), fm.height()) + 2;
   Metrics.KeyboardRate = int(QGuiApplication::styleHints()->keyboardAutoRepeatRate());

@@ -12,6 +12,16 @@ void CWidget::SetBounds(int left, int top, int width, int height) {
 }
 
 void CWidget::SetNonClient(const QMargins& margins) {
+  QMargins old = contentsMargins();
+  if (old == margins) return;
+  // Children keep their place in the client area when the frame changes.
+  QPoint shift(margins.left() - old.left(), margins.top() - old.top());
+  if (!shift.isNull())
+    for (QObject* o : children())
+      if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow()) {
+        auto* w = static_cast<QWidget*>(o);
+        w->move(w->pos() + shift);
+      }
   setContentsMargins(margins);
   AlignChildren();
   update();

@@ -23,7 +23,8 @@ public:
   int Height() const { return height(); }
   virtual void SetBounds(int left, int top, int width, int height);
 
-  // The frame around the client area; the client area is what it leaves.
+  // The frame around the client area; the client area is what it leaves. Children are
+  // placed in the client area: a change of the frame moves them with it.
   QMargins NonClient() const { return contentsMargins(); }
   void SetNonClient(const QMargins& margins);
   QRect ClientRect() const { return contentsRect(); }
