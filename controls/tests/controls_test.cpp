@@ -12,6 +12,7 @@
 #include "controls/flatcontrols.h"
 #include "controls/hintsupport.h"
 #include "controls/menus.h"
+#include "controls/scrolledcontrol.h"
 #include "gui/mousehook.h"
 
 namespace {
@@ -280,4 +281,65 @@ TEST(Wheel, GoesToTheWidgetUnderThePointer) {
   QApplication::sendEvent(focused, &e);
   EXPECT_EQ(focused->Wheels, 0);
   EXPECT_EQ(under->Wheels, 1);
+}
+
+namespace {
+class CLines : public CScrolledControl {
+public:
+  explicit CLines(QWidget* owner) : CScrolledControl(owner) {
+    auto* inner = new CWidget();
+    inner->SetNonClient(QMargins(0, 3, 0, 3));
+    SetInner(inner);
+  }
+  int GetAlignHeight() const override { return 16; }
+  int GetPageSize() const override { return (Height() - 6) / 16; }
+};
+}  // namespace
+
+TEST(ScrolledControl, HeightSnapsToWholeLines) {
+  QWidget owner;
+  auto* lines = new CLines(&owner);
+  struct {
+    int height, expected;
+  } cases[] = {{46, 38}, {16, 22}, {6, 22}, {70, 70}};  // inner client 40 -> 32, 10 -> 16, 0 -> 16, 64 -> 64
+  for (auto& c : cases) {
+    lines->SetBounds(0, 0, 100, c.height);
+    EXPECT_EQ(lines->Height(), c.expected) << c.height;
+    EXPECT_EQ(lines->Inner()->height(), c.expected);
+  }
+  lines->SetLinesCount(3);
+  EXPECT_EQ(lines->Height(), 3 * 16 + 6);
+  lines->DoOpenCountChanged(10);
+  EXPECT_FALSE(lines->Bar()->isHidden());
+  EXPECT_EQ(lines->Inner()->width() + lines->Bar()->width(), 100);
+  lines->DoTopItemChanged(4);
+  EXPECT_EQ(lines->Bar()->value(), 4);
+}
+
+TEST(Tracking, HotControlLeavesAndFocusKeepsTheFrame) {
+  QWidget owner;
+  owner.resize(200, 100);
+  auto* a = new CFlatCheckBox(&owner);
+  auto* b = new CFlatCheckBox(&owner);
+  a->setGeometry(0, 0, 50, 20);
+  b->setGeometry(100, 0, 50, 20);
+  owner.show();
+  owner.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(ApplicationActive());
+  EXPECT_TRUE(a->DoMouseEnter(5, 5));
+  EXPECT_EQ(HotFlatControl(), a);
+  EXPECT_TRUE(a->MouseInside);
+  // Entering another control makes the first one leave.
+  EXPECT_TRUE(b->DoMouseEnter(5, 5));
+  EXPECT_FALSE(a->MouseInside);
+  EXPECT_EQ(HotFlatControl(), b);
+  // A mouse message far away: the hot control leaves.
+  QTest::mouseMove(&owner, QPoint(190, 90));
+  EXPECT_FALSE(b->MouseInside);
+  EXPECT_EQ(HotFlatControl(), nullptr);
+  LeaveFlatControls();
+  int before = FlatControlCount();
+  delete a;
+  EXPECT_EQ(FlatControlCount(), before - 1);
 }
