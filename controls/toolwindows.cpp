@@ -216,6 +216,13 @@ void CFlatToolWindow::Loaded() {
   AlignIfNeed();
 }
 
+void CFlatToolWindow::setVisible(bool visible) {
+  bool changed = visible == isHidden();
+  CWidget::setVisible(visible);
+  if (changed)
+    if (CFlatDock* d = Dock()) d->AlignIfNeed();
+}
+
 CFlatDock* CFlatToolWindow::Dock() const { return qobject_cast<CFlatDock*>(parentWidget()); }
 bool CFlatToolWindow::Docked() const { return Dock() != nullptr; }
 bool CFlatToolWindow::InVerticalDock() const { return Docked() && Dock()->Vertical(); }

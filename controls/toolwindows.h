@@ -74,6 +74,8 @@ public:
   void SetMoved(bool moved) override { FMoved = moved; }
 
   void Loaded() override;
+  // A grouping dock re-lays out when one of its windows is shown or hidden.
+  void setVisible(bool visible) override;
   bool Docked() const;
   bool InVerticalDock() const;
   CFlatDock* Dock() const;

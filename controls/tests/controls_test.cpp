@@ -316,7 +316,7 @@ TEST(ScrolledControl, HeightSnapsToWholeLines) {
   EXPECT_EQ(lines->Bar()->value(), 4);
 }
 
-TEST(Tracking, HotControlLeavesAndFocusKeepsTheFrame) {
+TEST(Tracking, HotControlLeaves) {
   QWidget owner;
   owner.resize(200, 100);
   auto* a = new CFlatCheckBox(&owner);

@@ -8,6 +8,9 @@
 #include "controls/flatinit.h"
 #include "controls/forms.h"
 #include "controls/toolwindows.h"
+#include "gui/mousehook.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -195,4 +198,70 @@ TEST(GroupLayout, DroppedChildSwapsPlaces) {
   form.AlignIfNeed();
   EXPECT_EQ(b->pos(), QPoint(0, 0));
   EXPECT_EQ(a->pos(), QPoint(0, 20));  // from where b was, the nearest free place
+}
+
+namespace {
+// A docked window whose saved path cannot be read: the insertion fails half-way.
+class CBrokenWindow : public CFlatToolWindow {
+public:
+  using CFlatToolWindow::CFlatToolWindow;
+  std::string GetSaveDockPath() const override { throw std::runtime_error("unreadable"); }
+};
+
+void Drop(const QPoint& global, QEvent::Type type) {
+  CMouseMessage m;
+  m.Type = type;
+  m.GlobalPos = global;
+  m.Button = Qt::LeftButton;
+  RunMouseHooks(m);
+}
+}  // namespace
+
+TEST(DockLayout, FailedInsertionReleasesTheLayoutGuard) {
+  CDockFixture f;
+  CFlatToolWindow* a = f.AddWindow("A", 80, 40);
+  auto* broken = new CBrokenWindow(&f.area);
+  broken->SetClientSize(80, 30);
+  broken->show();
+  f.dock->Insert(broken);  // fails inside the layout; the failure is swallowed
+  EXPECT_FALSE(LayoutRunning());
+  EXPECT_TRUE(f.dock->GetGrouping());
+  EXPECT_FALSE(broken->isHidden());
+  // Later layouts still run.
+  delete broken;
+  CFlatToolWindow* b = f.AddWindow("B", 80, 30);
+  EXPECT_NE(a->GetDockPath(), b->GetDockPath());
+  EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+}
+
+TEST(ToolWindowDrag, SnapsOnlyToAllowedDocks) {
+  for (int allowed : {int(CFlatToolWindow::dtLeft), int(CFlatToolWindow::dtTop)}) {
+    CWidget area;
+    area.resize(600, 400);
+    auto* dock = new CFlatDock(&area);
+    dock->SetAlign(alLeft);
+    dock->SetGrouping(true);
+    dock->SetLoaded();
+    dock->resize(0, 400);
+    auto* t = new CFlatToolWindow(&area);
+    t->DockingTo = allowed;
+    t->SetClientSize(100, 60);
+    t->move(200, 100);
+    area.show();
+    t->show();
+    area.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(dock->width(), 0);
+    QPoint start = t->mapToGlobal(QPoint(20, 5));
+    ASSERT_TRUE(t->BeginDrag(start));
+    EXPECT_TRUE(ToolWindowDragging());
+    // Within c - 1 pixels of the empty dock's edge.
+    QPoint over = area.mapToGlobal(QPoint(FlatMetrics().SmallCaption - 2, 150));
+    Drop(over, QEvent::MouseMove);
+    Drop(over, QEvent::MouseButtonRelease);
+    EXPECT_FALSE(ToolWindowDragging());
+    EXPECT_EQ(t->Docked(), allowed == CFlatToolWindow::dtLeft) << allowed;
+    if (!t->Docked()) EXPECT_EQ(t->pos(), QPoint(200, 100) + (over - start));
+    else EXPECT_EQ(dock->ClientWidth(), t->width());
+  }
 }
