@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QChildEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -280,6 +282,29 @@ void CFlatSunken::showEvent(QShowEvent* event) {
     FPosted = true;
     PostCall(this, [this] { ApplySafeVisible(); });
   }
+}
+
+void CFlatSunken::childEvent(QChildEvent* event) {
+  CTransparentControl::childEvent(event);
+  if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+}
+
+bool CFlatSunken::eventFilter(QObject* watched, QEvent* event) {
+  if (ArrowKeys && event->type() == QEvent::KeyPress && watched->parent() == this) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+      case Qt::Key_Right:
+      case Qt::Key_Down: {
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
+        QApplication::sendEvent(this, &copy);
+        return true;
+      }
+      default: break;
+    }
+  }
+  return CTransparentControl::eventFilter(watched, event);
 }
 
 void CFlatSunken::ApplySafeVisible() {

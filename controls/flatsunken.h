@@ -106,6 +106,9 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+  // With ArrowKeys, the arrow keys pressed in a child are handled by this control.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void ApplySafeVisible();

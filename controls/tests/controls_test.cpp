@@ -343,3 +343,25 @@ TEST(Tracking, HotControlLeaves) {
   delete a;
   EXPECT_EQ(FlatControlCount(), before - 1);
 }
+
+TEST(FlatSunken, ArrowKeysOfChildrenComeToTheControl) {
+  class CKeys : public CFlatSunken {
+  public:
+    using CFlatSunken::CFlatSunken;
+    std::vector<int> Keys;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override { Keys.push_back(e->key()); }
+  };
+  QWidget owner;
+  auto* control = new CKeys(&owner);
+  auto* child = new QLineEdit(control);
+  owner.show();
+  QTest::keyClick(child, Qt::Key_Left);
+  EXPECT_TRUE(control->Keys.empty());  // ArrowKeys off: the child keeps its keys
+  control->ArrowKeys = true;
+  QTest::keyClick(child, Qt::Key_Down);
+  QTest::keyClick(child, Qt::Key_A);
+  EXPECT_EQ(control->Keys, (std::vector<int>{Qt::Key_Down}));
+  EXPECT_EQ(child->text(), "a");
+}
