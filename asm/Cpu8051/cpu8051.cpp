@@ -338,7 +338,7 @@ class CCpu8051Assembler : public CAssembler {
     const std::int32_t next = static_cast<std::int32_t>(seg->GetLocation()) + 2;
     if (absolute && e->IsFolded()) {
       // Known now: refuse before anything is emitted.
-      const std::int32_t v = e->GetResult().value;
+      const std::int32_t v = e->Root() ? e->Root()->Value() : e->GetResult().value;
       if (((v ^ next) & ~0x7FF) != 0) {
         FreeExpression(e);
         throw CPosException(CPageField::Text(v, next), line, column);
