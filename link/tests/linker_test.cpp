@@ -80,6 +80,16 @@ Section Data(std::uint32_t start, std::vector<std::uint8_t> bytes) {
   return s;
 }
 
+// 1 + 1 + ... : a tree as deep as it is long.
+std::vector<Node> Chain(int n) {
+  std::vector<Node> nodes{Node{2, 1}};
+  for (int i = 1; i < n; ++i) {
+    nodes.push_back(Node{2, 1});
+    nodes.push_back(Node{2 | 16, 0, static_cast<int>(nodes.size()) - 2, static_cast<int>(nodes.size()) - 1});
+  }
+  return nodes;
+}
+
 Section Room(std::uint32_t start, std::uint32_t size) {
   Section s;
   s.start = start;
@@ -244,6 +254,7 @@ TEST_F(LinkTest, RefusedExpressionsFailTheLink) {
       {{Node{1, 4}, Node{1, 1}, Node{1 | 16, 0, 0, 1}}, "Invalid expression (operator + does not take these operands)"},
       {{Node{2, 0, -1, -1, 1}}, "ext : undefined external symbol"},
       {{Node{2 | 16, 0, 0, 0}}, "Invalid expression (the value cannot be computed)"},  // a loop
+      {Chain(6000), "Invalid expression (nested too deeply)"},
   };
   for (const Case& c : cases) {
     Module m = Code();
