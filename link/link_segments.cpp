@@ -156,6 +156,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
       };
       CEvalFailure failure;
       if (!evaluator.EvaluateValue(value, failure)) fail(failure.Text());
+      if (r.Width == 0) continue;  // a field of no bits
 
       std::uint8_t* at = section->Data + r.Offset;
       const std::uint32_t n = (r.Width + r.BitPosition + 7) / 8;

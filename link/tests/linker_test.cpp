@@ -344,6 +344,7 @@ TEST_F(LinkTest, OptionsAndInputNames) {
       {{"nothing.obj"}, "out.esi", "Error loading : nothing.obj"},
       {{"\"m.obj\""}, "out.esi", ""},
       {{"-A\"NoSuch.so\"", "m.obj"}, "out.esi", "Can't load library " TARLIN_DIST_DIR "/NoSuch.so"},
+      {{"-AEsilib.so", "m.obj"}, "out.esi", "Can't find 'PostLink' in " TARLIN_DIST_DIR "/Esilib.so"},
   };
   for (const auto& c : cases) {
     const LinkResult r = RunLink(c.args, c.name);
