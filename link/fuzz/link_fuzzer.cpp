@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <stdlib.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "link/link_api.h"
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string path(buf, static_cast<std::size_t>(n));
     g_dist = path.substr(0, path.rfind('/')) + "/../dist/";
   }
+  // The linker loads and frees Esilib.so on every link; kept mapped, its coverage counters
+  // stay valid between runs.
+  dlopen((g_dist + "Esilib.so").c_str(), RTLD_NOW | RTLD_NODELETE);
   return 0;
 }
 

@@ -516,3 +516,13 @@ TEST_F(LinkTest, RegistersAreMergedByName) {
   EXPECT_EQ(index["w"], "PC");
   f->Release();
 }
+
+TEST_F(LinkTest, MemoryWithoutAnAbsoluteSegment) {
+  // Only a relocatable segment, named like its memory: it is placed into an empty memory.
+  Module m = Code();
+  m.memories[0].segments[0].relocatable = true;
+  m.memories[0].segments[0].sections.push_back(Data(0, {7, 8}));
+  const LinkResult r = RunLink({Put(m, "m.obj"), "-HCODE=hex"}, "out.esi");
+  ASSERT_TRUE(r.ok) << Error(r);
+  EXPECT_EQ(Bytes("out.esi"), (std::map<std::uint32_t, int>{{0, 7}, {1, 8}}));
+}
