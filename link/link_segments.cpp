@@ -199,7 +199,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
 void CLinkSegment::Write(IESIFile* file) {
   auto add = [&](int type, const void* records, std::size_t count) {
     if (count && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0)
-      throw CStrException("Error saving : records refused");
+      throw CRecordsRefused{};
   };
   if (!lines_.empty()) {
     lineArray_.clear();

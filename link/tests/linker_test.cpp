@@ -343,6 +343,7 @@ TEST_F(LinkTest, OptionsAndInputNames) {
       {{"m.obj"}, "", "Output file name not specified!"},
       {{"nothing.obj"}, "out.esi", "Error loading : nothing.obj"},
       {{"\"m.obj\""}, "out.esi", ""},
+      {{"m.obj"}, "nodir/out.esi", "Error saving nodir/out.esi"},
       {{"-A\"NoSuch.so\"", "m.obj"}, "out.esi", "Can't load library " TARLIN_DIST_DIR "/NoSuch.so"},
       {{"-AEsilib.so", "m.obj"}, "out.esi", "Can't find 'PostLink' in " TARLIN_DIST_DIR "/Esilib.so"},
   };
