@@ -143,7 +143,7 @@ void CLinkSegment::MoveTo(std::uint32_t c, CLinkSegment* absolute) {
 void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
   for (const CLinkSection& s : sections_) {
     esi::CSectionInfo* section = s.rec;
-    for (std::uint32_t k = 0; k < section->RelocationCount; ++k) {
+    for (std::uint32_t k = 0; k < section->RelocationCount && section->Relocations; ++k) {
       const esi::CRelocationInfo& r = section->Relocations[k];
       esi::CValueInfo* value = r.Value;
       const esi::CExpressionInfo* tree = value->Expression;
@@ -156,6 +156,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
       };
       CEvalFailure failure;
       if (!evaluator.EvaluateValue(value, failure)) fail(failure.Text());
+      if (r.Width == 0) continue;  // a field of no bits
 
       std::uint8_t* at = section->Data + r.Offset;
       const std::uint32_t n = (r.Width + r.BitPosition + 7) / 8;
@@ -198,7 +199,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
 void CLinkSegment::Write(IESIFile* file) {
   auto add = [&](int type, const void* records, std::size_t count) {
     if (count && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0)
-      throw CStrException("Error saving : records refused");
+      throw CRecordsRefused{};
   };
   if (!lines_.empty()) {
     lineArray_.clear();
@@ -234,8 +235,10 @@ CLinkMemory::CLinkMemory(const CString& name, const esi::CSegmentGroupInfo& firs
 CLinkSegment* CLinkMemory::Segment(const char* name, const esi::CSegmentInfo* rec, bool relocatable) {
   const std::string_view key(name ? name : "");
   if (absolute_ && (!relocatable || CompareNoCase(absolute_->Name().View(), key) == 0)) return absolute_;
-  const auto it = segments_.find(key);
-  if (it != segments_.end()) return it->second.get();
+  if (relocatable) {
+    const auto it = segments_.find(key);
+    if (it != segments_.end()) return it->second.get();
+  }
   auto seg = std::make_unique<CLinkSegment>(this, relocatable ? CString(key) : name_, rec, relocatable);
   CLinkSegment* s = seg.get();
   if (relocatable) segments_.emplace(std::string(key), std::move(seg));

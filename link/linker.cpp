@@ -31,7 +31,7 @@ CString OwnFolder() {
 
 void AddRecords(IESIFile* file, int type, const void* records, std::size_t count) {
   if (count && records && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0)
-    throw CStrException("Error saving : records refused");
+    throw CRecordsRefused{};
 }
 
 // The post-link step reports its failure with kind -1; the link keeps the text to report it
@@ -300,6 +300,14 @@ void CLinker::Run(int argc, char** argv) {
 }
 
 void CLinker::WriteOutput() {
+  try {
+    FillOutput();
+  } catch (const CRecordsRefused&) {
+    throw CStrException(Concat("Error saving ", output_));
+  }
+}
+
+void CLinker::FillOutput() {
   IESIFile* file = nullptr;
   if (!esi_.Entry()) throw CStrException("Esilib library not loaded");
   esi_.Entry()(&file);

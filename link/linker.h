@@ -41,6 +41,10 @@ constexpr std::uint8_t kResourceRegister = 3;
 constexpr std::uint8_t kResourceFlag = 4;
 constexpr std::uint8_t kResourceBit = 5;
 
+// The container refused records handed to it while the linked file was being filled; the
+// link reports it as a failure to save that file.
+struct CRecordsRefused {};
+
 // A section of a segment with where it came from (for messages).
 struct CLinkSection {
   esi::CSectionInfo* rec;
@@ -225,6 +229,7 @@ class CLinker {
  private:
   void Option(const char* entry);
   void WriteOutput();
+  void FillOutput();
   void WriteImages();
   void RunPostLink();
 

@@ -80,6 +80,16 @@ Section Data(std::uint32_t start, std::vector<std::uint8_t> bytes) {
   return s;
 }
 
+// 1 + 1 + ... : a tree as deep as it is long.
+std::vector<Node> Chain(int n) {
+  std::vector<Node> nodes{Node{2, 1}};
+  for (int i = 1; i < n; ++i) {
+    nodes.push_back(Node{2, 1});
+    nodes.push_back(Node{2 | 16, 0, static_cast<int>(nodes.size()) - 2, static_cast<int>(nodes.size()) - 1});
+  }
+  return nodes;
+}
+
 Section Room(std::uint32_t start, std::uint32_t size) {
   Section s;
   s.start = start;
@@ -244,6 +254,7 @@ TEST_F(LinkTest, RefusedExpressionsFailTheLink) {
       {{Node{1, 4}, Node{1, 1}, Node{1 | 16, 0, 0, 1}}, "Invalid expression (operator + does not take these operands)"},
       {{Node{2, 0, -1, -1, 1}}, "ext : undefined external symbol"},
       {{Node{2 | 16, 0, 0, 0}}, "Invalid expression (the value cannot be computed)"},  // a loop
+      {Chain(6000), "Invalid expression (nested too deeply)"},
   };
   for (const Case& c : cases) {
     Module m = Code();
@@ -332,7 +343,9 @@ TEST_F(LinkTest, OptionsAndInputNames) {
       {{"m.obj"}, "", "Output file name not specified!"},
       {{"nothing.obj"}, "out.esi", "Error loading : nothing.obj"},
       {{"\"m.obj\""}, "out.esi", ""},
+      {{"m.obj"}, "nodir/out.esi", "Error saving nodir/out.esi"},
       {{"-A\"NoSuch.so\"", "m.obj"}, "out.esi", "Can't load library " TARLIN_DIST_DIR "/NoSuch.so"},
+      {{"-AEsilib.so", "m.obj"}, "out.esi", "Can't find 'PostLink' in " TARLIN_DIST_DIR "/Esilib.so"},
   };
   for (const auto& c : cases) {
     const LinkResult r = RunLink(c.args, c.name);
@@ -503,4 +516,14 @@ TEST_F(LinkTest, RegistersAreMergedByName) {
   EXPECT_EQ(index["v"], "R5");
   EXPECT_EQ(index["w"], "PC");
   f->Release();
+}
+
+TEST_F(LinkTest, MemoryWithoutAnAbsoluteSegment) {
+  // Only a relocatable segment, named like its memory: it is placed into an empty memory.
+  Module m = Code();
+  m.memories[0].segments[0].relocatable = true;
+  m.memories[0].segments[0].sections.push_back(Data(0, {7, 8}));
+  const LinkResult r = RunLink({Put(m, "m.obj"), "-HCODE=hex"}, "out.esi");
+  ASSERT_TRUE(r.ok) << Error(r);
+  EXPECT_EQ(Bytes("out.esi"), (std::map<std::uint32_t, int>{{0, 7}, {1, 8}}));
 }

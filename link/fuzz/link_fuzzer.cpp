@@ -1,0 +1,49 @@
+// Links arbitrary bytes as an object file (alone, with an image map), so every record the
+// linker follows comes from the input.
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
+//   cmake --build build-fuzz --target link_fuzzer Esilib
+//   build-fuzz/fuzz/link_fuzzer -max_total_time=300 CORPUS   (seed it with linked or assembled objects)
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <stdlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "link/link_api.h"
+
+namespace {
+std::string g_dir;     // scratch folder of the inputs and outputs
+std::string g_dist;    // the start folder with Esilib.so
+
+void Drop(int, int, int, const char*) {}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/link_fuzz_XXXXXX";
+  if (mkdtemp(dir)) g_dir = dir;
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string path(buf, static_cast<std::size_t>(n));
+    g_dist = path.substr(0, path.rfind('/')) + "/../dist/";
+  }
+  // The linker loads and frees Esilib.so on every link; kept mapped, its coverage counters
+  // stay valid between runs.
+  dlopen((g_dist + "Esilib.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input = g_dir + "/in.obj";
+  if (FILE* f = std::fopen(input.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  std::string a = input, h = "-HCODE=hex,DATA=dat";
+  char* argv[] = {a.data(), h.data()};
+  const std::string out = g_dir + "/out.esi";
+  Link(2, argv, out.c_str(), g_dist.c_str(), "English", &Drop);
+  return 0;
+}
