@@ -81,22 +81,33 @@ CCompareType StringToCondition(const std::string& text, std::string& processorNa
                                std::string& typeText, int& fromElement, int& fromBit, int& toElement, int& toBit,
                                CVariableType& type, std::int64_t& value, CProcessor* processor) {
   const std::string body = text.empty() ? std::string() : text.substr(1);
-  std::string left;
-  int small = 0;
-  const CCompareType compare = StringToCompare(body, left, small);
+  // The last comparison text splits the condition; the number behind it keeps all its bits.
+  CCompareType compare = ctNone;
+  std::size_t at = std::string::npos, opLength = 0;
+  for (int t = ctGreater; t > ctNone; --t) {
+    const std::string_view op = CompareTypeText(static_cast<CCompareType>(t));
+    const std::size_t p = body.rfind(op);
+    if (p == std::string::npos) continue;
+    compare = static_cast<CCompareType>(t);
+    at = p;
+    opLength = op.size();
+    break;
+  }
   if (compare == ctNone) return ctNone;
-  // The number behind the comparison, read with all its bits.
-  std::string number = body.substr(left.size() + std::string(CompareTypeText(compare)).size());
+  std::string number = body.substr(at + opLength);
   while (!number.empty() && number.front() == ' ') number.erase(number.begin());
   while (!number.empty() && number.back() == ' ') number.pop_back();
+  if (number.empty()) return ctNone;
   errno = 0;
   char* end = nullptr;
   long long v = std::strtoll(number.c_str(), &end, 0);
-  if (errno == ERANGE && !number.empty() && number.front() != '-') {
+  if (errno == ERANGE && number.front() != '-') {
     errno = 0;
     v = static_cast<long long>(std::strtoull(number.c_str(), &end, 0));
   }
-  value = (end && end != number.c_str()) ? static_cast<std::int64_t>(v) : small;
+  if (errno == ERANGE || !end || *end != 0) return ctNone;  // not a number
+  value = static_cast<std::int64_t>(v);
+  const std::string left = body.substr(0, at);
   const std::string rest = StringToNameType(left, type);
   std::string range;
   processorName = StringToResource(rest, typeText, resourceName, range);
