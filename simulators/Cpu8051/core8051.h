@@ -1,0 +1,425 @@
+// The 8051 core: power-on, the run loop and one handler per opcode, each
+// specialised at compile time from its form in the instruction table.
+//
+// The core talks to its host through Env, which provides:
+//   bool hookInstalled();  bool beforeExecute(unsigned kind, unsigned clocks);
+//   bool stopRequested();  (the stop flag, looked at only while no hook is installed)
+//   void notifyRead(const void*, unsigned);  void notifyWrite(const void*, unsigned);
+//   bool writeNotifyInstalled();  void sendText(unsigned kind, const char* text);
+//   uint64_t& tackts();  uint64_t& instructions();
+// notifyRead, notifyWrite and sendText do nothing when the host has no sink.
+#pragma once
+
+#include <cstring>
+
+#include "simulators/Cpu8051/events8051.h"
+#include "simulators/Cpu8051/forms8051.h"
+#include "simulators/Cpu8051/interrupts8051.h"
+#include "simulators/Cpu8051/memory8051.h"
+#include "simulators/Cpu8051/ports8051.h"
+#include "simulators/Cpu8051/state8051.h"
+#include "simulators/Cpu8051/timers8051.h"
+
+#define CPU8051_INLINE inline __attribute__((always_inline))
+
+namespace cpu8051 {
+
+inline constexpr char kUnknownInstruction[] = "Unknown instruction";
+
+// Forms that change A other than through the store routine.
+constexpr bool writesAcc(const Form& f) {
+  if (f.op == Op::Mul || f.op == Op::Div || f.op == Op::Xch || f.op == Op::Xchd) return true;
+  if (f.o1 != Opd::A) return false;
+  return f.op != Op::Cjne;
+}
+
+inline uint8_t nextResetRandom(State& s) {
+  s.resetSeed = s.resetSeed * 214013u + 2531011u;
+  return uint8_t(s.resetSeed);
+}
+
+// The reset values, applied by the reset event two machine cycles after power-on.
+inline void applyResetValues(State& s) {
+  s.pc = 0;
+  for (uint8_t a : {ACC, B, PSW, DPL, DPH, TMOD, TCON, TH0, TL0, TH1, TL1, IE, IP, SCON}) s.iram[a] = 0;
+  s.iram[PCON] &= uint8_t(~0xC2);
+  s.iram[SP] = 0x07;
+  s.iram[SBUF] = nextResetRandom(s);
+  for (int p = 0; p < 4; ++p) {
+    s.iram[kPortAddr[p]] = 0xFF;
+    latchWritten(s, p);
+  }
+}
+
+// Keeps the host's code-memory record; clears everything else.
+inline void initCore(State& s) {
+  void* record = s.codeRecord;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  s.codeRecord = record;
+  for (PortOut& o : s.out) o.Size = 1;
+  s.blockEvent.callback = endInterruptBlock;
+  s.resetEvent.callback = applyResetValues;
+  s.contexts.Reset();
+}
+
+template <class Env>
+struct Core {
+  static void reset(State& s, Env& env) {
+    s.blockCounter = 0;
+    reloadBank(s, 0);
+    for (uint32_t& w : s.in) w = 0xFFFFFFFFu;
+    s.resetSeed = 0;
+    resetInterrupts(s);
+    s.cycleEvents = nullptr;
+    s.instructionEvents = nullptr;
+    s.blockEvent.next = s.resetEvent.next = nullptr;
+    env.tackts() = 0;
+    env.instructions() = 0;
+    s.flushGuard = 0;
+    clearChanged(s);
+    s.prevSample[0] = s.prevSample[1] = 1;
+    s.prevSample[2] = s.prevSample[3] = 0;
+    s.p3SeenValid = 0;
+    resetTimers(s);
+    s.readNotified = 0;
+    s.machineCycles = 0;
+    s.clocks = 0;
+    s.timerIncrement = 0;
+    s.kind = kRunEntry;
+    // The reset takes two machine cycles of simulated time before the first instruction.
+    scheduleEvent(s.cycleEvents, s.resetEvent, 24);
+    env.tackts() += 24;
+    advanceEvents(s, s.cycleEvents, 24);
+  }
+
+  // The host wrote Rn through its register resource.
+  static void hostWroteBankReg(State& s, Env& env, int n) {
+    s.iram[(s.bankBase + uint32_t(n)) & 0xFF] = s.bank[n & 7];
+    flushChanges(s, env);
+  }
+
+  // The instruction loop: before each instruction the host's hook (which may end the
+  // run) or, without a hook, the stop flag; then the instruction, the counters, and the
+  // after-instruction step. The undefined opcode ends the run with a message.
+  static void run(State& s, Env& env) {
+    s.kind = kRunEntry;
+    for (;;) {
+      if (env.hookInstalled()) {
+        if (env.beforeExecute(s.kind, s.clocks)) return;
+      } else if (env.stopRequested()) {
+        return;
+      }
+      if (!step(s, env)) {
+        env.sendText(2, kUnknownInstruction);
+        return;
+      }
+      env.instructions() += 1;
+      env.tackts() += s.clocks;
+      afterInstruction(s, env);
+    }
+  }
+
+  // Executes the instruction at PC. False for the undefined opcode: then nothing was
+  // executed or counted and PC stays on it.
+  static CPU8051_INLINE bool step(State& s, Env& env) {
+    s.readNotified = 0;
+    s.machineCycles = 0;
+    s.clocks = 0;
+    const uint32_t pc = s.pc;
+    const uint8_t op = s.code[pc & kCodeMask];
+    const uint8_t b1 = s.code[(pc + 1) & kCodeMask];
+    const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
+    switch (op) {
+#define CPU8051_CASE(n) \
+  case n: return exec<n>(s, env, b1, b2);
+#define CPU8051_CASE4(n) CPU8051_CASE(n) CPU8051_CASE(n + 1) CPU8051_CASE(n + 2) CPU8051_CASE(n + 3)
+#define CPU8051_CASE16(n) CPU8051_CASE4(n) CPU8051_CASE4(n + 4) CPU8051_CASE4(n + 8) CPU8051_CASE4(n + 12)
+#define CPU8051_CASE64(n) CPU8051_CASE16(n) CPU8051_CASE16(n + 16) CPU8051_CASE16(n + 32) CPU8051_CASE16(n + 48)
+      CPU8051_CASE64(0) CPU8051_CASE64(64) CPU8051_CASE64(128) CPU8051_CASE64(192)
+#undef CPU8051_CASE64
+#undef CPU8051_CASE16
+#undef CPU8051_CASE4
+#undef CPU8051_CASE
+    }
+    return false;
+  }
+
+  // After the counters: external interrupt edges, timers, interrupt acceptance, and the
+  // report of the changed port words.
+  static CPU8051_INLINE void afterInstruction(State& s, Env& env) {
+    sampleExternalInterrupts(s, env);
+    reconfigureTimers(s);
+    s.timerIncrement = s.machineCycles;
+    if ((s.iram[TCON] & (kTR0 | kTR1)) || s.timer0.source != Source::Cycles || s.timer1.source != Source::Cycles) {
+      tickTimer(s, env, s.timer0, kTF0);
+      tickTimer(s, env, s.timer1, kTF1);
+    }
+    pollInterrupts(s, env);
+    if (s.changedCount) flushChanges(s, env);
+  }
+
+ private:
+  static CPU8051_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }
+  static CPU8051_INLINE void setCarry(State& s, bool c) {
+    s.iram[PSW] = c ? uint8_t(s.iram[PSW] | kCY) : uint8_t(s.iram[PSW] & ~kCY);
+  }
+  static CPU8051_INLINE void setFlags(State& s, bool cy, bool ac, bool ov) {
+    uint8_t psw = uint8_t(s.iram[PSW] & ~(kCY | kAC | kOV));
+    if (cy) psw |= kCY;
+    if (ac) psw |= kAC;
+    if (ov) psw |= kOV;
+    s.iram[PSW] = psw;
+  }
+
+  template <uint8_t P>
+  static CPU8051_INLINE uint8_t byteAt(uint8_t b1, uint8_t b2) {
+    static_assert(P == 1 || P == 2);
+    return P == 1 ? b1 : b2;
+  }
+
+  template <int OPC, Opd K, uint8_t P>
+  static CPU8051_INLINE uint8_t get(State& s, Env& env, uint8_t b1, uint8_t b2) {
+    if constexpr (K == Opd::A) return s.iram[ACC];
+    else if constexpr (K == Opd::R) return s.bank[OPC & 7];
+    else if constexpr (K == Opd::IR) return s.iram[s.bank[OPC & 1]];
+    else if constexpr (K == Opd::Dir) return readDirect(s, env, byteAt<P>(b1, b2));
+    else if constexpr (K == Opd::Imm) return byteAt<P>(b1, b2);
+    else static_assert(K == Opd::A, "operand cannot be read as a byte");
+  }
+
+  template <int OPC, Opd K, uint8_t P>
+  static CPU8051_INLINE void put(State& s, Env& env, uint8_t b1, uint8_t b2, uint8_t v) {
+    if constexpr (K == Opd::A) s.iram[ACC] = v;
+    else if constexpr (K == Opd::R) writeReg(s, OPC & 7, v);
+    else if constexpr (K == Opd::IR) store(s, env, s.bank[OPC & 1], v);
+    else if constexpr (K == Opd::Dir) store(s, env, byteAt<P>(b1, b2), v);
+    else static_assert(K == Opd::A, "operand cannot be written as a byte");
+  }
+
+  static CPU8051_INLINE uint16_t dptr(const State& s) { return uint16_t(s.iram[DPH] << 8 | s.iram[DPL]); }
+  static CPU8051_INLINE uint16_t relative(uint16_t next, uint8_t rel) { return uint16_t(next + int8_t(rel)); }
+  static CPU8051_INLINE uint16_t page(int opc, uint16_t next, uint8_t lo) {
+    return uint16_t((next & 0xF800) | ((opc >> 5) << 8) | lo);
+  }
+  static CPU8051_INLINE void pushPc(State& s, Env& env, uint16_t pc) {
+    push(s, env, uint8_t(pc));
+    push(s, env, uint8_t(pc >> 8));
+  }
+  static CPU8051_INLINE uint16_t popPc(State& s) {
+    uint8_t hi = pop(s);
+    uint8_t lo = pop(s);
+    return uint16_t(hi << 8 | lo);
+  }
+
+  template <int OPC>
+  static CPU8051_INLINE bool exec(State& s, Env& env, uint8_t b1, uint8_t b2) {
+    constexpr Form f = kForms[OPC];
+    if constexpr (f.op == Op::Undefined) {
+      return false;
+    } else {
+      const uint16_t next = uint16_t(s.pc + f.len);
+      s.pc = next;
+      uint8_t* const acc = &s.iram[ACC];
+
+      if constexpr (f.op == Op::Nop) {
+      } else if constexpr (f.op == Op::Ajmp) {
+        s.pc = page(OPC, next, b1);
+      } else if constexpr (f.op == Op::Ljmp) {
+        s.pc = uint16_t(b1 << 8 | b2);
+      } else if constexpr (f.op == Op::Sjmp) {
+        s.pc = relative(next, b1);
+      } else if constexpr (f.op == Op::JmpADptr) {
+        s.pc = uint16_t(*acc + dptr(s));
+      } else if constexpr (f.op == Op::Acall) {
+        pushPc(s, env, next);
+        s.pc = page(OPC, next, b1);
+      } else if constexpr (f.op == Op::Lcall) {
+        pushPc(s, env, next);
+        s.pc = uint16_t(b1 << 8 | b2);
+      } else if constexpr (f.op == Op::Ret || f.op == Op::Reti) {
+        s.pc = popPc(s);
+      } else if constexpr (f.op == Op::Rr) {
+        *acc = uint8_t(*acc >> 1 | *acc << 7);
+      } else if constexpr (f.op == Op::Rl) {
+        *acc = uint8_t(*acc << 1 | *acc >> 7);
+      } else if constexpr (f.op == Op::Rrc) {
+        const bool c = *acc & 1;
+        *acc = uint8_t(*acc >> 1 | (carry(s) ? 0x80 : 0));
+        setCarry(s, c);
+      } else if constexpr (f.op == Op::Rlc) {
+        const bool c = *acc & 0x80;
+        *acc = uint8_t(*acc << 1 | (carry(s) ? 1 : 0));
+        setCarry(s, c);
+      } else if constexpr (f.op == Op::Swap) {
+        *acc = uint8_t(*acc << 4 | *acc >> 4);
+      } else if constexpr (f.op == Op::ClrA) {
+        *acc = 0;
+      } else if constexpr (f.op == Op::CplA) {
+        *acc = uint8_t(~*acc);
+      } else if constexpr (f.op == Op::Da) {
+        uint32_t a = *acc;
+        bool cy = carry(s);
+        if ((a & 0x0F) > 9 || (s.iram[PSW] & kAC)) {
+          a += 0x06;
+          if (a > 0xFF) cy = true;
+          a &= 0xFF;
+        }
+        if ((a >> 4) > 9 || cy) {
+          a += 0x60;
+          if (a > 0xFF) cy = true;
+          a &= 0xFF;
+        }
+        *acc = uint8_t(a);
+        setCarry(s, cy);
+      } else if constexpr (f.op == Op::Mul) {
+        const uint32_t p = uint32_t(*acc) * s.iram[B];
+        *acc = uint8_t(p);
+        s.iram[B] = uint8_t(p >> 8);
+        setFlags(s, false, (s.iram[PSW] & kAC) != 0, p > 0xFF);
+      } else if constexpr (f.op == Op::Div) {
+        const uint8_t d = s.iram[B];
+        if (d == 0) {
+          setFlags(s, false, (s.iram[PSW] & kAC) != 0, true);
+        } else {
+          const uint8_t a = *acc;
+          *acc = uint8_t(a / d);
+          s.iram[B] = uint8_t(a % d);
+          setFlags(s, false, (s.iram[PSW] & kAC) != 0, false);
+        }
+      } else if constexpr (f.op == Op::Inc) {
+        put<OPC, f.o1, f.p1>(s, env, b1, b2, uint8_t(get<OPC, f.o1, f.p1>(s, env, b1, b2) + 1));
+      } else if constexpr (f.op == Op::Dec) {
+        put<OPC, f.o1, f.p1>(s, env, b1, b2, uint8_t(get<OPC, f.o1, f.p1>(s, env, b1, b2) - 1));
+      } else if constexpr (f.op == Op::IncDptr) {
+        const uint16_t d = uint16_t(dptr(s) + 1);
+        s.iram[DPL] = uint8_t(d);
+        s.iram[DPH] = uint8_t(d >> 8);
+      } else if constexpr (f.op == Op::Add || f.op == Op::Addc) {
+        const uint32_t a = *acc, v = get<OPC, f.o2, f.p2>(s, env, b1, b2);
+        const uint32_t c = (f.op == Op::Addc && carry(s)) ? 1 : 0;
+        const uint32_t r = a + v + c;
+        const bool ac = ((a & 0x0F) + (v & 0x0F) + c) > 0x0F;
+        const bool ov = ((~(a ^ v) & (a ^ r)) & 0x80) != 0;
+        *acc = uint8_t(r);
+        setFlags(s, r > 0xFF, ac, ov);
+      } else if constexpr (f.op == Op::Subb) {
+        const uint32_t a = *acc, v = get<OPC, f.o2, f.p2>(s, env, b1, b2);
+        const uint32_t c = carry(s) ? 1 : 0;
+        const uint32_t r = (a - v - c) & 0x1FF;
+        const bool cy = a < v + c;
+        const bool ac = (a & 0x0F) < (v & 0x0F) + c;
+        const bool ov = (((a ^ v) & (a ^ r)) & 0x80) != 0;
+        *acc = uint8_t(r);
+        setFlags(s, cy, ac, ov);
+      } else if constexpr (f.op == Op::Orl || f.op == Op::Anl || f.op == Op::Xrl) {
+        const uint8_t x = get<OPC, f.o1, f.p1>(s, env, b1, b2);
+        const uint8_t y = get<OPC, f.o2, f.p2>(s, env, b1, b2);
+        const uint8_t r = f.op == Op::Orl ? uint8_t(x | y) : f.op == Op::Anl ? uint8_t(x & y) : uint8_t(x ^ y);
+        put<OPC, f.o1, f.p1>(s, env, b1, b2, r);
+      } else if constexpr (f.op == Op::Mov) {
+        put<OPC, f.o1, f.p1>(s, env, b1, b2, get<OPC, f.o2, f.p2>(s, env, b1, b2));
+      } else if constexpr (f.op == Op::MovDptr) {
+        s.iram[DPH] = b1;
+        s.iram[DPL] = b2;
+      } else if constexpr (f.op == Op::Movc) {
+        const uint32_t base = f.o2 == Opd::AtAPc ? uint32_t(next) : uint32_t(dptr(s));
+        *acc = s.code[(base + *acc) & kCodeMask];
+      } else if constexpr (f.op == Op::Movx) {
+        constexpr Opd side = f.o1 == Opd::A ? f.o2 : f.o1;
+        uint32_t addr;
+        if constexpr (side == Opd::AtDptr) addr = dptr(s);
+        else addr = uint32_t(s.iram[P2]) << 8 | s.bank[OPC & 1];
+        if constexpr (f.o1 == Opd::A) {
+          env.notifyRead(&s.xram[addr], 1);
+          *acc = s.xram[addr];
+        } else {
+          s.xram[addr] = *acc;
+          env.notifyWrite(&s.xram[addr], 1);
+        }
+      } else if constexpr (f.op == Op::Push) {
+        // SP moves first, so PUSH SP stores the incremented pointer.
+        const uint8_t sp = uint8_t((s.iram[SP] + 1) & 0x7F);
+        s.iram[SP] = sp;
+        store(s, env, sp, readDirect(s, env, b1));
+      } else if constexpr (f.op == Op::Pop) {
+        store(s, env, b1, pop(s));
+      } else if constexpr (f.op == Op::Xch) {
+        const uint8_t t = get<OPC, f.o2, f.p2>(s, env, b1, b2);
+        put<OPC, f.o2, f.p2>(s, env, b1, b2, *acc);
+        *acc = t;
+      } else if constexpr (f.op == Op::Xchd) {
+        const uint8_t addr = s.bank[OPC & 1];
+        const uint8_t t = s.iram[addr];
+        store(s, env, addr, uint8_t((t & 0xF0) | (*acc & 0x0F)));
+        *acc = uint8_t((*acc & 0xF0) | (t & 0x0F));
+      } else if constexpr (f.op == Op::Jc) {
+        if (carry(s)) s.pc = relative(next, b1);
+      } else if constexpr (f.op == Op::Jnc) {
+        if (!carry(s)) s.pc = relative(next, b1);
+      } else if constexpr (f.op == Op::Jz) {
+        if (*acc == 0) s.pc = relative(next, b1);
+      } else if constexpr (f.op == Op::Jnz) {
+        if (*acc != 0) s.pc = relative(next, b1);
+      } else if constexpr (f.op == Op::Jb) {
+        if (testBit(s, env, b1)) s.pc = relative(next, b2);
+      } else if constexpr (f.op == Op::Jnb) {
+        if (!testBit(s, env, b1)) s.pc = relative(next, b2);
+      } else if constexpr (f.op == Op::Jbc) {
+        const uint8_t a = bitByte(b1);
+        const uint8_t v = readDirect(s, env, a);
+        if (v & bitMask(b1)) {
+          store(s, env, a, uint8_t(v & ~bitMask(b1)));
+          s.pc = relative(next, b2);
+        }
+      } else if constexpr (f.op == Op::Cjne) {
+        const uint8_t x = get<OPC, f.o1, f.p1>(s, env, b1, b2);
+        const uint8_t y = get<OPC, f.o2, f.p2>(s, env, b1, b2);
+        setCarry(s, x < y);
+        if (x != y) s.pc = relative(next, byteAt<f.p3>(b1, b2));
+      } else if constexpr (f.op == Op::Djnz) {
+        const uint8_t v = uint8_t(get<OPC, f.o1, f.p1>(s, env, b1, b2) - 1);
+        put<OPC, f.o1, f.p1>(s, env, b1, b2, v);
+        if (v) s.pc = relative(next, byteAt<f.p2>(b1, b2));
+      } else if constexpr (f.op == Op::OrlC) {
+        if (testBit(s, env, b1)) setCarry(s, true);
+      } else if constexpr (f.op == Op::OrlCN) {
+        if (!testBit(s, env, b1)) setCarry(s, true);
+      } else if constexpr (f.op == Op::AnlC) {
+        if (!testBit(s, env, b1)) setCarry(s, false);
+      } else if constexpr (f.op == Op::AnlCN) {
+        if (testBit(s, env, b1)) setCarry(s, false);
+      } else if constexpr (f.op == Op::MovCBit) {
+        setCarry(s, testBit(s, env, b1));
+      } else if constexpr (f.op == Op::MovBitC) {
+        writeBit(s, env, b1, carry(s));
+      } else if constexpr (f.op == Op::ClrBit) {
+        writeBit(s, env, b1, false);
+      } else if constexpr (f.op == Op::SetbBit) {
+        writeBit(s, env, b1, true);
+      } else if constexpr (f.op == Op::CplBit) {
+        writeBit(s, env, b1, !(s.iram[bitByte(b1)] & bitMask(b1)));
+      } else if constexpr (f.op == Op::ClrC) {
+        setCarry(s, false);
+      } else if constexpr (f.op == Op::SetbC) {
+        setCarry(s, true);
+      } else if constexpr (f.op == Op::CplC) {
+        setCarry(s, !carry(s));
+      } else {
+        static_assert(f.op == Op::Nop, "operation without a handler");
+      }
+
+      // PSW.P follows A: recomputed by every instruction that changes A (writes of ACC
+      // as a direct or indirect operand go through the store routine, which does the same).
+      if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
+      s.machineCycles += f.cycles;
+      s.clocks += 12u * f.cycles;
+      s.kind = f.kind;
+      if (s.cycleEvents) advanceEvents(s, s.cycleEvents, int32_t(s.clocks));
+      if (s.instructionEvents) advanceEvents(s, s.instructionEvents, 1);
+      if constexpr (f.op == Op::Reti) returnFromInterrupt(s);
+      return true;
+    }
+  }
+};
+
+}  // namespace cpu8051

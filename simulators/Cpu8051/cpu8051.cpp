@@ -1,0 +1,180 @@
+// The Cpu8051 plug-in: the 8051 core behind the simulator framework, with the
+// resources the host sees (pins, memories, registers, flags, bits) pointing into
+// the core state.
+#include "simulators/Cpu8051/cpu8051.h"
+
+#include "simulators/framework/devices.h"
+
+namespace cpu8051 {
+
+namespace {
+
+constexpr uint32_t kOwn = dev::ResourceOwn;
+
+// The internal data memory: a host write touches nothing but the bytes, then the
+// changed port words are reported.
+class CMemWriteInternal : public sim::CMemoryImp {
+ public:
+  CMemWriteInternal(uint32_t flags, const char* name, dev::CResourceData* next, dev::CResourceData* pointer,
+                    Cpu8051* core, void* storage)
+      : CMemoryImp(flags, name, next, pointer, 8, 256, 0, storage), Core(core) {
+    EnableAfterWrite();
+  }
+  void AfterWrite(unsigned, unsigned) override { Core->HostWroteInternal(); }
+
+ private:
+  Cpu8051* Core;
+};
+
+// PSW: a host write neither switches the bank copy nor moves the bank base.
+class CRegWritePSW : public sim::CRegisterImp {
+ public:
+  CRegWritePSW(uint32_t flags, const char* name, dev::CResourceData* next, Cpu8051* core, void* storage)
+      : CRegisterImp(flags, name, next, 8, storage), Core(core) {
+    EnableAfterWrite();
+  }
+  void AfterWrite(unsigned, unsigned) override { Core->HostWroteInternal(); }
+
+ private:
+  Cpu8051* Core;
+};
+
+// R0..R7: a host write goes on into the internal data memory of the current bank.
+class CRegWriteBankReg : public sim::CRegisterImp {
+ public:
+  CRegWriteBankReg(uint32_t flags, const char* name, dev::CResourceData* next, Cpu8051* core, int reg,
+                   void* storage)
+      : CRegisterImp(flags, name, next, 8, storage), Core(core), Reg(reg) {
+    EnableAfterWrite();
+  }
+  void AfterWrite(unsigned, unsigned) override { Core->HostWroteBankReg(Reg); }
+
+ private:
+  Cpu8051* Core;
+  int Reg;
+};
+
+}  // namespace
+
+Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0), Env{this} {
+  State& s = St;
+  uint8_t* const ram = s.iram;
+
+  // Bits, alphabetical in the chain: built from the last to the first.
+  struct BitDef {
+    const char* name;
+    uint8_t sfr, bit;
+  };
+  static constexpr BitDef kBits[] = {
+      {"CT0", TMOD, 2}, {"CT1", TMOD, 6}, {"EA", IE, 7},    {"ES", IE, 4},    {"ET0", IE, 1},
+      {"ET1", IE, 3},   {"ET2", IE, 5},   {"EX0", IE, 0},   {"EX1", IE, 2},   {"GATE0", TMOD, 3},
+      {"GATE1", TMOD, 7}, {"GF0", PCON, 2}, {"GF1", PCON, 3}, {"IDL", PCON, 0}, {"IE0", TCON, 1},
+      {"IE1", TCON, 3}, {"INT0", P3, 2},  {"INT1", P3, 3},  {"IT0", TCON, 0}, {"IT1", TCON, 2},
+      {"M00", TMOD, 0}, {"M01", TMOD, 1}, {"M10", TMOD, 4}, {"M11", TMOD, 5}, {"PD", PCON, 1},
+      {"PS", IP, 4},    {"PT0", IP, 1},   {"PT1", IP, 3},   {"PT2", IP, 5},   {"PX0", IP, 0},
+      {"PX1", IP, 2},   {"RB8", SCON, 2}, {"RD", P3, 7},    {"REN", SCON, 4}, {"RI", SCON, 0},
+      {"RXD", P3, 0},   {"SM0", SCON, 7}, {"SM1", SCON, 6}, {"SM2", SCON, 5}, {"SMOD", PCON, 7},
+      {"T0", P3, 4},    {"T1", P3, 5},    {"TB8", SCON, 3}, {"TF0", TCON, 5}, {"TF1", TCON, 7},
+      {"TI", SCON, 1},  {"TR0", TCON, 4}, {"TR1", TCON, 6}, {"TXD", P3, 1},   {"WR", P3, 6},
+  };
+  for (size_t i = std::size(kBits); i-- > 0;)
+    Add<sim::CBitImp>(0, kBits[i].name, kBits[i].bit, &ram[kBits[i].sfr]);
+  EndGroup(&dev::CDeviceData::Bits);
+
+  // Flags: single bits of PSW.
+  struct FlagDef {
+    const char* name;
+    uint8_t bit;
+  };
+  static constexpr FlagDef kFlags[] = {{"AC", 6}, {"CY", 7}, {"F0", 5}, {"OV", 2},
+                                       {"P", 0},  {"RS0", 3}, {"RS1", 4}};
+  for (size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kOwn, kFlags[i].name, kFlags[i].bit, &ram[PSW]);
+  EndGroup(&dev::CDeviceData::Flags);
+
+  // Registers, listed A .. TMOD in the chain: built from TMOD back to A.
+  auto reg = [&](const char* n, uint8_t sfr, uint32_t flags = 0) { Add<sim::CRegisterImp>(flags, n, 8, &ram[sfr]); };
+  reg("TMOD", TMOD);
+  reg("TL2", TL2);
+  reg("TL1", TL1);
+  reg("TL0", TL0);
+  reg("TH2", TH2);
+  reg("TH1", TH1);
+  reg("TH0", TH0);
+  reg("TCON", TCON);
+  auto* sp = Add<sim::CRegisterImp>(kOwn, "SP", 8, &ram[SP]);
+  reg("SCON", SCON);
+  reg("SBUF", SBUF);
+  reg("RCAP2L", RCAP2L);
+  reg("RCAP2H", RCAP2H);
+  static const char* const kRegNames[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7"};
+  for (int n = 7; n >= 0; --n) Add<CRegWriteBankReg>(kOwn, kRegNames[n], this, n, &s.bank[n]);
+  Add<CRegWritePSW>(kOwn, "PSW", this, &ram[PSW]);
+  reg("PCON", PCON);
+  auto* pc = Add<sim::CRegisterImp>(0, "PC", 16, &s.pc);
+  reg("P3", P3);
+  reg("P2", P2);
+  reg("P1", P1);
+  reg("P0", P0);
+  reg("IP", IP);
+  reg("IE", IE);
+  Add<sim::CRegisterImp>(kOwn, "DPTR", 16, &ram[DPL]);  // DPL, DPH: a little-endian pair
+  reg("DPL", DPL);
+  reg("DPH", DPH);
+  reg("B", B, kOwn);
+  reg("ACC", ACC);
+  reg("A", ACC, kOwn);
+  EndGroup(&dev::CDeviceData::Registers);
+
+  // Memories: internal data, code, external data in the chain.
+  Add<sim::CMemoryImp>(0, "External Data Memory", nullptr, 8, kXramSize, 0, s.xram);
+  auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code Memory", &pc->Data, 8, kCodeSize, 0, s.code);
+  Add<CMemWriteInternal>(dev::ResourceStackMemory, "Internal Data Memory", &sp->Data, this, ram);
+  EndGroup(&dev::CDeviceData::Memories);
+  CodeMemory = &code->Data;
+  s.codeRecord = CodeMemory;
+
+  // Pins: the port groups and the named pins of P3, and RST which only the outside drives.
+  auto pin = [&](const char* n, uint32_t width, uint32_t bit, int port) {
+    Add<sim::CPinImp>(0, n, width, bit, &s.out[port].Contact, &s.in[port]);
+  };
+  pin("INT1", 1, 3, 3);
+  pin("INT0", 1, 2, 3);
+  pin("RXD", 1, 0, 3);
+  Add<sim::CPinImp>(0, "RST", 1, 0, nullptr, &s.in[4]);
+  pin("TXD", 1, 1, 3);
+  pin("WR", 1, 6, 3);
+  pin("RD", 1, 7, 3);
+  pin("T1", 1, 5, 3);
+  pin("T0", 1, 4, 3);
+  pin("P3", 8, 0, 3);
+  pin("P2", 8, 0, 2);
+  pin("P1", 8, 0, 1);
+  pin("P0", 8, 0, 0);
+  EndGroup(&dev::CDeviceData::Pins);
+}
+
+void Cpu8051::InitCore() { initCore(St); }
+
+void Cpu8051::ResetCore() {
+  ResetCoreState();
+  Core<HostEnv>::reset(St, Env);
+}
+
+// The core's own loop keeps the framework's protocol (hook with kind and clocks of the
+// last instruction, the stop flag without a hook, Instructions and Tackts, then the
+// after-instruction step and the flush) with the state in registers: it runs about twice
+// as fast as driving Step and AfterInstruction from the framework's generic loop.
+void Cpu8051::RunCore() { Core<HostEnv>::run(St, Env); }
+
+void Cpu8051::HostWroteInternal() { flushChanges(St, Env); }
+
+void Cpu8051::HostWroteBankReg(int n) { Core<HostEnv>::hostWroteBankReg(St, Env, n); }
+
+namespace {
+sim::CProcessorImp* CreateCpu8051(const char* name) { return new Cpu8051(name); }
+const sim::ProcessorInfo kInfo = {kTypeName, &CreateCpu8051};
+}  // namespace
+
+}  // namespace cpu8051
+
+TARLIN_SIMULATOR_PLUGIN(cpu8051::kInfo)

@@ -1,0 +1,97 @@
+// The four ports: latches in the SFR bytes, output contact words the processor
+// drives, input contact words the outside writes, and the queue of changed
+// output words reported to the host.
+//
+// A contact word holds four bytes b0..b3, bit n of each for pin n; the level of
+// a pin is (NOT b1 AND b2) OR b3, and either side driving a 0 wins because the
+// processor sees the AND of both words.
+#pragma once
+
+#include "simulators/Cpu8051/state8051.h"
+
+namespace cpu8051 {
+
+constexpr uint8_t kPortAddr[4] = {P0, P1, P2, P3};
+
+// Output contact word for latch value v: P0 is open drain, P1-P3 have pull-ups.
+constexpr uint32_t portOutWord(int port, uint8_t v) {
+  if (port == 0) {
+    uint32_t nv = uint8_t(~v);
+    return nv | (nv << 8) | (uint32_t(v) << 16) | (uint32_t(v) << 24);
+  }
+  return 0xFFu | (uint32_t(v) << 16) | (uint32_t(v) << 24);
+}
+
+// Level byte of a contact word.
+constexpr uint8_t contactLevel(uint32_t w) {
+  uint8_t b1 = uint8_t(w >> 8), b2 = uint8_t(w >> 16), b3 = uint8_t(w >> 24);
+  return uint8_t((~b1 & b2) | b3);
+}
+
+// Level byte in the low byte, undriven marks in the high byte.
+constexpr uint16_t contactPin(uint32_t w) {
+  uint8_t b0 = uint8_t(w), b1 = uint8_t(w >> 8), b2 = uint8_t(w >> 16), b3 = uint8_t(w >> 24);
+  uint8_t level = uint8_t((~b1 & b2) | b3);
+  uint8_t undriven = uint8_t(~((b1 ^ b3) | (b0 ^ b2)));
+  return uint16_t(level | (undriven << 8));
+}
+
+// Sample of pin n: level in bit 0, undriven mark in bit 8.
+constexpr uint32_t pinSample(uint32_t effective, int n) {
+  return (contactPin(effective) >> n) & 0x101u;
+}
+
+inline uint32_t effectivePins(const State& s, int port) { return s.in[port] & s.out[port].Contact; }
+
+inline void queueOutWord(State& s, int port) {
+  uint32_t bit = 1u << port;
+  if (s.changedSet & bit) return;
+  s.changedSet |= bit;
+  s.changedSlots[s.changedCount++] = &s.out[port];
+}
+
+inline void clearChanged(State& s) {
+  s.changedSet = 0;
+  s.changedCount = 0;
+}
+
+// An instruction wrote a latch: rebuild its output word and queue it.
+inline void latchWritten(State& s, int port) {
+  s.out[port].Contact = portOutWord(port, s.iram[kPortAddr[port]]);
+  queueOutWord(s, port);
+}
+
+// Lets the host bring port n's input word up to date, once per instruction.
+template <class Env>
+inline void announcePort(State& s, Env& env, int port) {
+  uint32_t bit = 1u << port;
+  if (s.readNotified & bit) return;
+  s.readNotified |= bit;
+  env.notifyRead(&s.in[port], 1);
+}
+
+// Pin level byte of a port as an instruction reads it.
+template <class Env>
+inline uint8_t readPortPins(State& s, Env& env, int port) {
+  announcePort(s, env, port);
+  return contactLevel(effectivePins(s, port));
+}
+
+// Reports every queued output word through the host's write sink.
+template <class Env>
+inline void flushChanges(State& s, Env& env) {
+  if (s.flushGuard) return;
+  if (!env.writeNotifyInstalled()) {
+    clearChanged(s);
+    return;
+  }
+  s.flushGuard = 1;
+  for (uint32_t i = 0; i < s.changedCount; ++i) {
+    const PortOut* word = s.changedSlots[i];
+    env.notifyWrite(&word->Contact, word->Size);
+  }
+  s.flushGuard = 0;
+  clearChanged(s);
+}
+
+}  // namespace cpu8051

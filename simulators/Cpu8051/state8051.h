@@ -1,0 +1,114 @@
+// State of one 8051 core. Everything the host shows of the processor points
+// straight into this block, so the host reads and writes the model in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "simulators/framework/core.h"
+
+namespace cpu8051 {
+
+constexpr uint32_t kCodeSize = 2048;  // code addresses wrap inside it
+constexpr uint32_t kCodeMask = kCodeSize - 1;
+constexpr uint32_t kXramSize = 65536;
+
+// Special function register addresses (index into the internal data memory).
+enum Sfr : uint8_t {
+  P0 = 0x80, SP = 0x81, DPL = 0x82, DPH = 0x83, PCON = 0x87, TCON = 0x88, TMOD = 0x89,
+  TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C, TH1 = 0x8D, P1 = 0x90, SCON = 0x98, SBUF = 0x99,
+  P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8, RCAP2L = 0xCA, RCAP2H = 0xCB, TL2 = 0xCC,
+  TH2 = 0xCD, PSW = 0xD0, ACC = 0xE0, B = 0xF0,
+};
+
+// PSW bits.
+enum : uint8_t { kP = 0x01, kOV = 0x04, kRS0 = 0x08, kRS1 = 0x10, kF0 = 0x20, kAC = 0x40, kCY = 0x80 };
+// TCON bits.
+enum : uint8_t { kIT0 = 0x01, kIE0 = 0x02, kIT1 = 0x04, kIE1 = 0x08, kTR0 = 0x10, kTF0 = 0x20, kTR1 = 0x40, kTF1 = 0x80 };
+// IE / IP bits.
+enum : uint8_t { kEX0 = 0x01, kET0 = 0x02, kEX1 = 0x04, kET1 = 0x08, kES = 0x10, kEA = 0x80 };
+// SCON bits.
+enum : uint8_t { kRI = 0x01, kTI = 0x02 };
+
+struct State;
+
+// A one-shot timed event on one of the two event lists.
+struct CoreEvent {
+  int32_t countdown;
+  CoreEvent* next;
+  void (*callback)(State&);
+};
+
+// The interrupt-context stack of the framework: entries {priority level of the source in
+// service (-2 at the bottom entry), vector (-1 at the bottom), exit callback}. No 8051
+// source has an exit callback.
+using InterruptContext = sim::InterruptContext;
+using ContextStack = sim::InterruptStack<9>;
+
+// How a timer slot reads and writes its count.
+enum class Count : uint8_t {
+  Mode0,    // 13 bits: TH * 32 + (TL AND 1Fh)
+  Mode1,    // 16 bits: TH:TL
+  Mode2,    // TL, reloaded from TH on overflow
+  Mode3Tl,  // TL0 alone, no reload
+  Th0,      // TH0 alone (timer 1's slot while timer 0 is in mode 3)
+};
+enum class Source : uint8_t { Cycles, PinT0, PinT1 };
+enum class RunIf : uint8_t { Timer0, Timer1, Tr1Only };
+
+struct TimerSlot {
+  uint32_t modulus;
+  RunIf run;
+  Source source;
+  Count count;
+  uint8_t th, tl;  // SFR addresses of the count registers
+};
+
+// An output contact word preceded by its size word (1), as the framework keeps them.
+using PortOut = sim::OutputWord;
+
+struct State {
+  uint16_t pc;
+  uint8_t code[kCodeSize];
+  uint8_t bank[8];  // R0..R7 of the selected bank
+  uint8_t xram[kXramSize];
+  uint8_t iram[256];  // 00h-7Fh RAM, 80h-FFh the SFR bytes
+
+  uint32_t in[5];        // input contact words P0..P3, RST (written by the outside)
+  uint32_t readNotified; // bit n: port n's input word was announced in this instruction
+  PortOut out[4];        // output contact words P0..P3 (driven by the processor)
+
+  // Changed output words, reported after each instruction.
+  uint32_t changedSet;
+  PortOut* changedSlots[4];
+  uint32_t changedCount;
+  uint32_t flushGuard;
+
+  CoreEvent blockEvent;  // instruction-list node that ends the block after RETI
+  CoreEvent resetEvent;  // cycle-list node that applies the reset values
+
+  uint32_t prevSample[4];   // T0, T1, INT0, INT1
+  uint32_t p3Seen;          // P3 pins (input AND output word) as last sampled for INT0/INT1
+  uint32_t p3SeenValid;
+  uint32_t tmodSeen;        // TMOD as last looked at by the timer reconfiguration
+  uint32_t timerCache[4];   // C/T0, C/T1, timer 0 mode, timer 1 mode
+
+  ContextStack contexts;
+  TimerSlot timer1;
+  TimerSlot timer0;
+  uint32_t timerIncrement;
+  int32_t blockCounter;
+  uint32_t bankBase;
+  uint32_t resetSeed;
+  int32_t selectedVector, currentLevel, vectorInService;
+  CoreEvent* cycleEvents;
+  CoreEvent* instructionEvents;
+  void (*entryCallback)(State&);
+  void (*exitCallback)(State&);
+  void* codeRecord;  // the host's record of the code memory, first argument of its hook
+  uint32_t kind;
+  uint32_t machineCycles;
+  uint32_t clocks;
+};
+
+}  // namespace cpu8051

@@ -1,0 +1,220 @@
+// Cpu8051.so through the plug-in boundary, as the host sees it: the factory, the
+// resource chain, power-on, Execute, the host's write hooks and the messages.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/plugin.h"
+
+namespace {
+
+const char* const kPluginPath = TARLIN_DIST_DIR "/Devices/Cpu8051.so";
+
+struct Texts final : CUnknown<dev::ISendText> {
+  std::vector<std::string> lines;
+  void SendText(unsigned kind, const char* text) override { lines.push_back(std::to_string(kind) + ":" + text); }
+};
+
+// Lets a given number of instructions through per run.
+struct Hook final : CUnknown<cpu::IBeforeExecute> {
+  int budget = 0;
+  std::vector<unsigned> kinds;
+  bool BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned) override {
+    kinds.push_back(kind);
+    return budget-- <= 0;
+  }
+};
+
+class Cpu8051Plugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib = dlopen(kPluginPath, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(lib, CreateDevicesName));
+    ASSERT_NE(create, nullptr);
+    ASSERT_EQ(create(&devices), S_OK);
+    ASSERT_NE(devices, nullptr);
+    dev::CDeviceData* d = nullptr;
+    ASSERT_EQ(devices->Devices->CreateDevice("U1", "Cpu8051", &d), S_OK);
+    void* rec = nullptr;
+    ASSERT_EQ(d->Device->QueryData(&IID_ProcessorData, &rec), S_OK);
+    cpu = static_cast<cpu::CProcessorData*>(rec);
+    cpu->Processor->Release();  // the query reference
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  }
+  void TearDown() override {
+    if (cpu) cpu->Processor->Release();
+    if (devices) devices->Devices->Release();
+    if (lib) dlclose(lib);
+  }
+
+  dev::CResourceData* find(const char* name) {
+    for (dev::CResourceData* r = cpu->Pins; r; r = r->Next)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    return nullptr;
+  }
+  uint8_t* byteOf(const char* name) { return static_cast<uint8_t*>(find(name)->ReadValue); }
+  uint8_t* memory(const char* name) { return static_cast<uint8_t*>(find(name)->ReadValue); }
+  std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
+    std::vector<std::string> names;
+    for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
+    return names;
+  }
+  void load(std::initializer_list<uint8_t> program) {
+    uint8_t* code = memory("Code Memory");
+    size_t i = 0;
+    for (uint8_t b : program) code[i++] = b;
+  }
+
+  void* lib = nullptr;
+  dev::CDevicesData* devices = nullptr;
+  cpu::CProcessorData* cpu = nullptr;
+};
+
+TEST_F(Cpu8051Plugin, FactoryAndIdentity) {
+  ASSERT_EQ(devices->Count, 1);
+  EXPECT_STREQ(devices->Types[0], "Cpu8051");
+  dev::CDeviceData* d = nullptr;
+  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpu8051", &d), E_FAIL);
+  EXPECT_EQ(d, nullptr);
+  char help[64];
+  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
+  EXPECT_STREQ(help, "Help\\Cpu8051.idx");
+  EXPECT_STREQ(cpu->Type, "Cpu8051");
+  EXPECT_STREQ(cpu->Name, "U1");
+  EXPECT_DOUBLE_EQ(cpu->Frequency, 12.0);
+  void* rec = reinterpret_cast<void*>(1);
+  EXPECT_EQ(cpu->Device->QueryData(&IID_Reserved42, &rec), E_NOINTERFACE);
+  EXPECT_EQ(rec, reinterpret_cast<void*>(1));
+}
+
+TEST_F(Cpu8051Plugin, ResourceChainInOrder) {
+  EXPECT_EQ(group(cpu->Pins, cpu->Memories),
+            (std::vector<std::string>{"P0", "P1", "P2", "P3", "T0", "T1", "RD", "WR", "TXD", "RST", "RXD",
+                                      "INT0", "INT1"}));
+  EXPECT_EQ(group(cpu->Memories, cpu->Registers),
+            (std::vector<std::string>{"Internal Data Memory", "Code Memory", "External Data Memory"}));
+  EXPECT_EQ(group(cpu->Registers, cpu->Flags),
+            (std::vector<std::string>{"A",  "ACC", "B",  "DPH", "DPL", "DPTR", "IE",     "IP",     "P0",
+                                      "P1", "P2",  "P3", "PC",  "PCON", "PSW", "R0",    "R1",     "R2",
+                                      "R3", "R4",  "R5", "R6",  "R7",  "RCAP2H", "RCAP2L", "SBUF", "SCON",
+                                      "SP", "TCON", "TH0", "TH1", "TH2", "TL0",  "TL1",  "TL2",  "TMOD"}));
+  EXPECT_EQ(group(cpu->Flags, cpu->Bits),
+            (std::vector<std::string>{"AC", "CY", "F0", "OV", "P", "RS0", "RS1"}));
+  std::vector<std::string> bits = group(cpu->Bits, nullptr);
+  EXPECT_EQ(bits.size(), 50u);
+  EXPECT_TRUE(std::is_sorted(bits.begin(), bits.end()));
+
+  dev::CResourceData* internal = find("Internal Data Memory");
+  EXPECT_EQ(internal->Flags & 0xC0000000u, 0x40000000u);
+  EXPECT_EQ(internal->Count, 256u);
+  dev::CResourceData* code = find("Code Memory");
+  EXPECT_EQ(code->Flags & 0xC0000000u, 0x80000000u);
+  EXPECT_EQ(code->Count, 2048u);
+  void* mem = nullptr;
+  ASSERT_EQ(code->Resource->QueryData(&IID_MemoryData, &mem), S_OK);
+  EXPECT_STREQ(static_cast<cpu::CMemoryData*>(mem)->Pointer->Name, "PC");
+  static_cast<cpu::CMemoryData*>(mem)->Memory->Release();
+
+  dev::CResourceData* rst = find("RST");
+  EXPECT_EQ(rst->Flags & 3u, 2u);  // written by the outside only
+  dev::CResourceData* t1 = find("T1");
+  EXPECT_EQ(t1->BitOffset, 5u);
+  EXPECT_EQ(t1->Flags & 0x10000003u, 0x10000003u);
+  EXPECT_EQ(find("DPTR")->Width, 16u);
+  EXPECT_EQ(find("DPTR")->Flags & 0x20000000u, 0x20000000u);
+  EXPECT_EQ(find("ACC")->Flags & 0x20000000u, 0u);
+}
+
+TEST_F(Cpu8051Plugin, PowerOnAndExecute) {
+  EXPECT_EQ(cpu->Tackts, 24u);
+  EXPECT_EQ(cpu->Instructions, 0u);
+  EXPECT_EQ(*byteOf("SP"), 0x07);
+  EXPECT_EQ(*byteOf("SBUF"), 0xC3);
+  EXPECT_EQ(*static_cast<uint32_t*>(find("P0")->ReadValue), 0xFFFF0000u);
+
+  load({0x00, 0xA4});  // NOP; MUL AB
+  Hook hook;
+  cpu->BeforeExecute = &hook;
+  hook.budget = 1;
+  EXPECT_EQ(cpu->Execute->Execute(), 12u);
+  hook.budget = 1;
+  EXPECT_EQ(cpu->Execute->Execute(), 48u);
+  EXPECT_EQ(hook.kinds.front(), 255u);
+  EXPECT_EQ(cpu->Instructions, 2u);
+  cpu->BeforeExecute = nullptr;
+}
+
+TEST_F(Cpu8051Plugin, UnknownOpcodeSendsOneMessagePerRun) {
+  load({0xA5});
+  Texts texts;
+  cpu->SendText = &texts;
+  Hook hook;
+  hook.budget = 100;
+  cpu->BeforeExecute = &hook;
+  EXPECT_EQ(cpu->Processor->Trace(), S_OK);
+  EXPECT_EQ(cpu->Processor->Run(), S_OK);
+  EXPECT_EQ(texts.lines, (std::vector<std::string>{"2:Unknown instruction", "2:Unknown instruction"}));
+  EXPECT_EQ(*static_cast<uint16_t*>(find("PC")->ReadValue), 0);
+  EXPECT_EQ(cpu->Instructions, 0u);
+  cpu->BeforeExecute = nullptr;
+  cpu->SendText = nullptr;
+}
+
+TEST_F(Cpu8051Plugin, HostWritesOfRegistersAndMemory) {
+  uint8_t* ram = memory("Internal Data Memory");
+  dev::CResourceData* r3 = find("R3");
+  *static_cast<uint8_t*>(r3->WriteValue) = 0x5C;
+  r3->AfterWrite->AfterWrite(0, 0);
+  EXPECT_EQ(ram[3], 0x5C);
+  ram[3] = 0x01;
+  find("Internal Data Memory")->AfterWrite->AfterWrite(3, 1);
+  EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x5C);  // the host's RAM write leaves R3
+
+  // A host write of PSW selects no other bank; an instruction does.
+  ram[0x0B] = 0x77;
+  dev::CResourceData* psw = find("PSW");
+  *static_cast<uint8_t*>(psw->WriteValue) = 0x08;
+  psw->AfterWrite->AfterWrite(0, 0);
+  EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x5C);
+  load({0x75, 0xD0, 0x08, 0x00});  // MOV PSW,#08h
+  Hook hook;
+  hook.budget = 1;
+  cpu->BeforeExecute = &hook;
+  cpu->Processor->Trace();
+  EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x77);
+  cpu->BeforeExecute = nullptr;
+}
+
+TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {
+  load({0x80, 0xFE});  // SJMP $
+  std::thread runner([&] { cpu->Processor->Run(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
+  runner.join();
+  EXPECT_GT(cpu->Instructions, 0u);
+}
+
+TEST_F(Cpu8051Plugin, TwoProcessorsKeepTheirOwnState) {
+  load({0x80, 0xFE});
+  dev::CDeviceData* d = nullptr;
+  ASSERT_EQ(devices->Devices->CreateDevice("U2", "Cpu8051", &d), S_OK);
+  auto* other = reinterpret_cast<cpu::CProcessorData*>(d);
+  other->Processor->PowerOn();
+  Hook hook;
+  hook.budget = 3;
+  cpu->BeforeExecute = &hook;
+  cpu->Processor->Run();
+  EXPECT_EQ(cpu->Instructions, 3u);
+  EXPECT_EQ(other->Instructions, 0u);
+  cpu->BeforeExecute = nullptr;
+  other->Processor->Release();
+}
+
+}  // namespace

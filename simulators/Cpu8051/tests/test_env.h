@@ -1,0 +1,72 @@
+// A host for the 8051 core alone: counts, a hook that lets a given number of
+// instructions through, and logs of the reads, writes and messages.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulators/Cpu8051/core8051.h"
+
+namespace cpu8051::test {
+
+struct TestEnv {
+  uint64_t tacktsValue = 0, instructionsValue = 0;
+  bool hook = true;
+  bool readSink = true, writeSink = true;
+  long budget = 0;  // instructions still allowed through the hook
+  std::vector<unsigned> kinds, clocks;
+  std::vector<const void*> reads, writes;
+  std::vector<std::string> texts;
+
+  bool stop = false;
+  bool hookInstalled() const { return hook; }
+  bool stopRequested() const { return stop; }
+  bool beforeExecute(unsigned kind, unsigned c) {
+    kinds.push_back(kind);
+    clocks.push_back(c);
+    if (budget <= 0) return true;
+    --budget;
+    return false;
+  }
+  void notifyRead(const void* p, unsigned) {
+    if (readSink) reads.push_back(p);
+  }
+  void notifyWrite(const void* p, unsigned) {
+    if (writeSink) writes.push_back(p);
+  }
+  bool writeNotifyInstalled() const { return writeSink; }
+  void sendText(unsigned kind, const char* text) { texts.push_back(std::to_string(kind) + ":" + text); }
+  uint64_t& tackts() { return tacktsValue; }
+  uint64_t& instructions() { return instructionsValue; }
+};
+
+// One core with its host, powered on, with a program at address 0.
+struct Machine {
+  std::unique_ptr<State> state = std::make_unique<State>();
+  TestEnv env;
+  State& s = *state;
+
+  Machine() {
+    initCore(s);
+    Core<TestEnv>::reset(s, env);
+  }
+  explicit Machine(std::initializer_list<uint8_t> program) : Machine() { load(0, program); }
+
+  void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) s.code[at++ & kCodeMask] = b;
+  }
+  // Runs exactly n instructions (fewer when an unknown opcode ends the run).
+  void step(long n = 1) {
+    env.budget = n;
+    Core<TestEnv>::run(s, env);
+  }
+  uint8_t& a() { return s.iram[ACC]; }
+  uint8_t& psw() { return s.iram[PSW]; }
+  // Writes an SFR or RAM byte as a program would, with its side effects.
+  void poke(uint8_t addr, uint8_t v) { store(s, env, addr, v); }
+};
+
+}  // namespace cpu8051::test
