@@ -312,6 +312,7 @@ void CDevicesTree::Build() {
   FRunNumber.store(0);
   if (!manager || !FDebugged) {
     FActive = nullptr;
+    FHeapActive = false;
     return;
   }
   int count = 0;
@@ -326,6 +327,7 @@ void CDevicesTree::Build() {
     else FNonScheduled.push_back(&d);
   });
   FActive = count == 1 ? static_cast<CDevicesList*>(FSingle.get()) : FHeap.get();
+  FHeapActive = FActive == FHeap.get();
   FActive->Build(count);
 }
 

@@ -124,7 +124,7 @@ class CDevicesTree final : public IDevicesTree {
   bool SimulateToCurrent();
   bool GetStopFlag() const { return FStopFlag.load(std::memory_order_relaxed); }
   std::uint32_t GetRunNumber() const { return FRunNumber.load(std::memory_order_relaxed); }
-  bool GetHeapActive() const { return FActive == FHeap.get(); }
+  bool GetHeapActive() const { return FHeapActive; }
   CDevicesList* GetActiveList() const { return FActive; }
   CProcessor* GetDebugged() const { return FDebugged; }
   CProcessor* GetShown() const { return FShown; }
@@ -161,6 +161,7 @@ class CDevicesTree final : public IDevicesTree {
   int FAppliedExecutePriority = 3;
   CProcessor* FDebugged = nullptr;
   CDevicesList* FActive = nullptr;
+  bool FHeapActive = false;  // FActive is the heap
   std::unique_ptr<CDevicesListAsSingle> FSingle;
   std::unique_ptr<CDevicesListAsHeap> FHeap;
   bool FRunHook = false;  // the run's counted installation of the debugged processor's hook

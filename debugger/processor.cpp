@@ -70,6 +70,7 @@ bool CBreakTable::Add(std::uint32_t address, CEntry entry) {
     }
     if (level == 3) {
       node->P[index[3]].store(entry, std::memory_order_release);
+      FGeneration.fetch_add(1, std::memory_order_release);
       return true;
     }
     ++level;  // the first level to build below the slot
@@ -83,6 +84,7 @@ bool CBreakTable::Add(std::uint32_t address, CEntry entry) {
   }
   if (slot) slot->store(part, std::memory_order_release);
   else FRoot.store(static_cast<CNode*>(part), std::memory_order_release);
+  FGeneration.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -105,6 +107,7 @@ CBreakTable::CEntry CBreakTable::Remove(std::uint32_t address) {
     else FRoot.store(nullptr, std::memory_order_release);
     FRetired.push_back(path[l]);
   }
+  FGeneration.fetch_add(1, std::memory_order_release);
   return entry;
 }
 
@@ -150,15 +153,6 @@ CDevicesTree* CProcessor::GetEngine() {
   if (!FEngine)
     if (IEngineDebugger* d = Debugger()) FEngine = dynamic_cast<CDevicesTree*>(d->GetDevicesTree());
   return FEngine;
-}
-
-std::uint32_t CProcessor::ReadIP() const {
-  dev::CResourceData* r = FIPRegister;
-  if (!r || !r->ReadValue) return 0;
-  if (r->BeforeRead) r->BeforeRead->BeforeRead(0, 0);
-  std::uint32_t v = 0;
-  std::memcpy(&v, r->ReadValue, std::min<std::uint32_t>(4, std::max<std::uint32_t>(r->Size, 1)));
-  return r->TotalBits >= 32 ? v : v & ((1u << r->TotalBits) - 1);
 }
 
 // ---------------------------------------------------------------- overrides
@@ -395,28 +389,38 @@ void CProcessor::ProcessAnimate() {
 bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
   CDevicesTree* const tree = FEngine;
   if (tree && tree->GetStopFlag()) return true;
-  if (kind == cpu::KindRunEntry) {
-    if (FStepMode == smUntilBegin) {
-      if (StopPoint()) return true;
-      FStepMode = smStep;
+  if (kind != cpu::KindRunEntry) [[likely]] {
+    if (FUpdateAfterExecute && GetHasViews()) [[unlikely]]
+      NeedUpdate(1);
+    if (tree && tree->GetHeapActive()) {
+      Time += static_cast<double>(cycles) / FData->Frequency;
+      tree->GetActiveList()->Reheap();
+      if (this == tree->GetDebugged() && !tree->SimulateToCurrent()) return true;
     }
-    return CheckBreakpoints();
+    // A free run without a target needs nothing of the step modes.
+    if ((FStepMode != smRun || FGranularity == sgTarget) && StepModeStops(kind)) return true;
+  } else if (FStepMode == smUntilBegin) {
+    if (StopPoint()) return true;
+    FStepMode = smStep;
   }
-  if (FUpdateAfterExecute && GetHasViews()) NeedUpdate(1);
-  if (tree && tree->GetHeapActive()) {
-    Time += static_cast<double>(cycles) / FData->Frequency;
-    tree->GetActiveList()->Reheap();
-    if (this == tree->GetDebugged() && !tree->SimulateToCurrent()) return true;
-  }
+  if (!FUpdateLibraries.empty()) [[unlikely]]
+    return CheckBreakpoints(nullptr);
+  CBreakTable::CEntry entry = nullptr;
+  if (!FBreaks.Empty() && (entry = FBreaks.Find(ReadIP(), FCursor)) != nullptr) return CheckBreakpoints(entry);
+  // No break item here: whatever the run number, nothing stops.
+  FLastRunNumber = tree ? tree->GetRunNumber() : 0;
+  if (!FPolledLinks.Empty()) ProcessLinks();
+  return false;
+}
+
+bool CProcessor::StepModeStops(unsigned kind) {
   switch (FStepMode) {
     case smStopNext:
       return true;
     case smRun:
-      if (FGranularity == sgTarget && ReadIP() == FTargetAddress) return true;
-      break;
+      return FGranularity == sgTarget && ReadIP() == FTargetAddress;
     case smStep:
-      if (StopPoint()) return true;
-      break;
+      return StopPoint();
     default:
       if (kind == cpu::KindCall || kind == cpu::KindInterrupt) ++FCallDepth;
       else if (kind == cpu::KindReturn || kind == cpu::KindReturnInterrupt) --FCallDepth;
@@ -424,22 +428,26 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
         if (StopPoint()) return true;
         FCallDepth = FDepthReload;
       }
-      break;
+      return false;
   }
-  return CheckBreakpoints();
 }
 
-bool CProcessor::CheckBreakpoints() {
-  for (IOutsideLibrary* lib : FUpdateLibraries) lib->UpdateViews();
+// The breakpoint stage for an address with break items (entry), or for a processor with
+// per-step libraries (entry null: looked up here).
+bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
   CDevicesTree* const tree = FEngine;
   const std::uint32_t run = tree ? tree->GetRunNumber() : 0;
-  if (FBreaks.Empty()) {
-    FLastRunNumber = run;
-    ProcessLinks();
-    return false;
+  if (!entry) {
+    for (IOutsideLibrary* lib : FUpdateLibraries) lib->UpdateViews();
+    if (FBreaks.Empty()) {
+      FLastRunNumber = run;
+      ProcessLinks();
+      return false;
+    }
+    entry = FBreaks.Find(ReadIP(), FCursor);
   }
   bool stop = false;
-  if (CBreakTable::CEntry entry = FBreaks.Find(ReadIP())) {
+  if (entry) {
     const dbg::CLineInfo* line = *entry;
     const std::uint32_t count = line ? line->BreakCount : 0;
     for (std::uint32_t i = 0; i < count; ++i) {

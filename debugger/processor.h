@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,16 +48,24 @@ class CBreakTable {
   CBreakTable& operator=(const CBreakTable&) = delete;
 
   // Four array indexings; null when the address has no entry.
-  CEntry Find(std::uint32_t address) const noexcept {
-    const CNode* n = FRoot.load(std::memory_order_acquire);
-    if (!n) return nullptr;
-    n = static_cast<const CNode*>(n->P[address >> 24].load(std::memory_order_acquire));
-    if (!n) return nullptr;
-    n = static_cast<const CNode*>(n->P[(address >> 16) & 0xFF].load(std::memory_order_acquire));
-    if (!n) return nullptr;
-    n = static_cast<const CNode*>(n->P[(address >> 8) & 0xFF].load(std::memory_order_acquire));
-    if (!n) return nullptr;
-    return static_cast<CEntry>(n->P[address & 0xFF].load(std::memory_order_acquire));
+  CEntry Find(std::uint32_t address) const noexcept { return Leaf(FindLeaf(address), address); }
+  // The lookup of the hook: the leaf of the last address's upper 24 bits is kept in the
+  // cursor until the address leaves it or the table changes, so most instructions cost
+  // one comparison and one indexing. A kept leaf that a removal unlinked is only retired
+  // (its entries null), never freed while the worker may hold it.
+  struct CCursor {
+    std::uint32_t Generation = ~0u;
+    std::uint32_t High = 0;
+    const void* Leaf = nullptr;
+  };
+  CEntry Find(std::uint32_t address, CCursor& cursor) const noexcept {
+    const std::uint32_t generation = FGeneration.load(std::memory_order_acquire);
+    if (generation != cursor.Generation || (address >> 8) != cursor.High) {
+      cursor.Leaf = FindLeaf(address);
+      cursor.High = address >> 8;
+      cursor.Generation = generation;
+    }
+    return Leaf(static_cast<const CNode*>(cursor.Leaf), address);
   }
   bool Empty() const noexcept { return FRoot.load(std::memory_order_acquire) == nullptr; }
   // False when the address has an entry already.
@@ -79,7 +88,20 @@ class CBreakTable {
     }
   };
   static void FreeTree(CNode* node, int level);
+  const CNode* FindLeaf(std::uint32_t address) const noexcept {
+    const CNode* n = FRoot.load(std::memory_order_acquire);
+    if (!n) return nullptr;
+    n = static_cast<const CNode*>(n->P[address >> 24].load(std::memory_order_acquire));
+    if (!n) return nullptr;
+    n = static_cast<const CNode*>(n->P[(address >> 16) & 0xFF].load(std::memory_order_acquire));
+    if (!n) return nullptr;
+    return static_cast<const CNode*>(n->P[(address >> 8) & 0xFF].load(std::memory_order_acquire));
+  }
+  static CEntry Leaf(const CNode* leaf, std::uint32_t address) noexcept {
+    return leaf ? static_cast<CEntry>(leaf->P[address & 0xFF].load(std::memory_order_acquire)) : nullptr;
+  }
   std::atomic<CNode*> FRoot{nullptr};
+  std::atomic<std::uint32_t> FGeneration{0};  // changes with every change of the table
   std::vector<CNode*> FRetired;
 };
 
@@ -230,10 +252,28 @@ class CProcessor : public CProcessorBase {
   bool StopPoint();
   bool IsStopPoint();
   void ProcessAnimate();
-  bool CheckBreakpoints();
+  bool CheckBreakpoints(CBreakTable::CEntry entry);
+  bool StepModeStops(unsigned kind);
   IEngineDebugger* Debugger() const;
-  // Reads the instruction pointer as one value (segment 0).
-  std::uint32_t ReadIP() const;
+  // Reads the instruction pointer as one value (segment 0). Fixed-size loads: a copy of
+  // variable length would stall the load that follows it.
+  std::uint32_t ReadIP() const {
+    dev::CResourceData* r = FIPRegister;
+    if (!r || !r->ReadValue) return 0;
+    if (r->BeforeRead) r->BeforeRead->BeforeRead(0, 0);
+    std::uint32_t v;
+    if (r->Size >= 4) {
+      std::memcpy(&v, r->ReadValue, 4);
+    } else if (r->Size >= 2) {
+      std::uint16_t h;
+      std::memcpy(&h, r->ReadValue, 2);
+      v = h;
+      if (r->Size == 3) v |= std::uint32_t{static_cast<const std::uint8_t*>(r->ReadValue)[2]} << 16;
+    } else {
+      v = *static_cast<const std::uint8_t*>(r->ReadValue);
+    }
+    return r->TotalBits >= 32 ? v : v & ((1u << r->TotalBits) - 1);
+  }
   bool ValueElement(const dbg::CValueInfo* value, std::uint8_t*& storage, unsigned& bit, bool write,
                     std::uint32_t& element);
   void NotifyBreakHandlers(unsigned segment, unsigned address);
@@ -277,6 +317,7 @@ class CProcessor : public CProcessorBase {
   std::uint64_t FAnimateStamp = 0;
   std::vector<CActiveInfo> FActiveControls;  // front first
   CBreakTable FBreaks;
+  CBreakTable::CCursor FCursor;  // the hook's (worker's) cursor into FBreaks
   std::uint32_t FLastRunNumber = 0;
   bool FUpdateListHook = false;
   CVariableInfo FLinkVariable;
