@@ -201,6 +201,8 @@ class CProcessor : public CProcessorBase {
   IHostedView* GetDisAsmView() const;
   std::string GetEmptyText(unsigned* length);
   IProcessorCompanion* GetCompanion() const { return FCompanion; }
+  // The disassembler bound to the processor's type name, or null.
+  dis::CDisAssemblerData* GetDisAssembler() const { return FDisAssembler; }
   // The source mode of the tracer: the front active control shows source text and the
   // tracer's line information is on.
   bool GetSourceMode();
@@ -302,6 +304,7 @@ class CProcessor : public CProcessorBase {
   bool FActiveIsSource = false;
   std::uint32_t FLastIPSegment = 0, FLastIP = 0;
   IProcessorCompanion* FCompanion = nullptr;
+  dis::CDisAssemblerData* FDisAssembler = nullptr;  // one reference held
   CDevicesTree* FEngine = nullptr;
   std::vector<CIPHandlerInfo> FIPHandlers;        // newest first
   std::vector<CBreakHandlerInfo> FBreakHandlers;  // newest first

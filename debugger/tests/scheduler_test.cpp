@@ -189,6 +189,27 @@ TEST_F(Scheduler, DeviceDeletedDuringAPauseEndsTheInterruptedRun) {
   EXPECT_GT(D.Cpu("A").GetInstructions(), 0u);
 }
 
+TEST_F(Scheduler, PauseInsideAViewUpdateOfTheWorkerDoesNotWaitForIt) {
+  D.Load({{"A", "Toy"}}, "A");
+  D.Debugger.AnimatePass = 2;
+  int frames = 0;
+  CDevicesTree& tree = D.Tree();
+  D.Cpu("A").AddIPHandler(nullptr, nullptr, [&](dev::CResourceData*, unsigned, unsigned) {
+    CCriticalSectionGuard pause(&tree);  // as a view that changes a model would
+    ++frames;
+    return true;
+  });
+  frames = 0;
+  tree.AnimateTrace();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (frames < 5 && std::chrono::steady_clock::now() < until) D.Debugger.Queue.Pump();
+  EXPECT_GE(frames, 5);
+  EXPECT_TRUE(tree.GetRunning());
+  tree.Stop();
+  tree.WaitForStop();
+  EXPECT_EQ(tree.GetPauseCount(), 0);
+}
+
 TEST(MainThreadQueue, WorkerCallRunsOnTheMainThreadWhilePumping) {
   CMainThreadQueue q;
   std::atomic<bool> ranOnMain{false}, returned{false};
