@@ -159,3 +159,56 @@ TEST_F(Views, ResourceAndVariableLists) {
 }
 
 }  // namespace
+
+namespace {
+
+class FakeLibrary final : public IOutsideLibrary {
+ public:
+  CProcessor* Owner = nullptr;
+  int Updates = 0, Resets = 0, Begins = 0, Ends = 0;
+  std::string Window;
+  void AddLinkLine(const std::string&) override {}
+  void DisConnect() override {
+    if (Owner) Owner->RemoveFromDevicesList(this);
+    Owner = nullptr;
+  }
+  void UpdateViews() override { ++Updates; }
+  void ResetViews() override { ++Resets; }
+  void MakeDeviceWindowsList(CStrings& list) override { list.Add(Window); }
+  int GetDeviceWindowIndex(const std::string& nick) override { return nick == Window ? 3 : -1; }
+  void BeginLinkLines() override { ++Begins; }
+  void EndLinkLines() override { ++Ends; }
+};
+
+TEST_F(Views, OutsideLibrariesAttachedToTheProcessor) {
+  FakeLibrary one, two;
+  one.Window = "LCD";
+  two.Window = "Keys";
+  one.Owner = two.Owner = &A();
+  A().AddToDevicesList(&one);
+  A().AddToDevicesList(&two);
+  CStringList list;
+  A().GetDeviceWindowsList(list);
+  EXPECT_EQ(list.GetText(), "Keys\r\nLCD\r\n");
+  int index = -1;
+  EXPECT_EQ(A().GetDeviceWindow("LCD", index), &one);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(A().GetDeviceWindow("None", index), nullptr);
+  A().BeginChangeLinks();
+  A().EndChangeLinks();
+  EXPECT_EQ(one.Begins + one.Ends + two.Begins + two.Ends, 4);
+
+  // A library updated before every instruction installs the hook while it is listed.
+  A().AddToUpdateList(&one);
+  EXPECT_NE(A().GetProcessorData()->BeforeExecute, nullptr);
+  D.Tree().RunTo(0, 2);
+  D.Tree().WaitForStop();
+  EXPECT_EQ(one.Updates, 1);  // at the run's entry; the target stops the run before this stage
+  A().RemoveFromUpdateList(&one);
+  EXPECT_EQ(A().GetProcessorData()->BeforeExecute, nullptr);
+  EXPECT_TRUE(A().PowerOn());
+  EXPECT_EQ(one.Resets, 1);
+  EXPECT_EQ(two.Resets, 1);
+}
+
+}  // namespace
