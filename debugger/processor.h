@@ -277,7 +277,7 @@ class CProcessor : public CProcessorBase {
     return r->TotalBits >= 32 ? v : v & ((1u << r->TotalBits) - 1);
   }
   bool ValueElement(const dbg::CValueInfo* value, std::uint8_t*& storage, unsigned& bit, bool write,
-                    std::uint32_t& element);
+                    std::uint32_t& element, unsigned& width);
   void NotifyBreakHandlers(unsigned segment, unsigned address);
   bool AddBreak(unsigned segment, unsigned address, dbg::CLineInfo** entry);
   void CollectRetired();
