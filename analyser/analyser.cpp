@@ -1,0 +1,847 @@
+// The syntax analyser: scans the source with the grammar's DFA, parses it with the grammar's
+// rule code (one token of look-ahead, an explicit call stack) and calls the caller back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analyser/grammar_format.h"
+#include "analyser/grammar_tables.h"
+#include "analyser/omnilex.h"
+#include "platform/export.h"
+
+namespace omnilex {
+namespace {
+
+constexpr size_t kMaxIncludeDepth = 64;
+constexpr size_t kMaxIncludes = 10000;  // include files opened in one parse
+constexpr size_t kMaxCallDepth = 10000;
+constexpr size_t kLookAheadRing = 32;      // tokens read ahead for LookAhead
+constexpr size_t kRecentTokens = 16;       // tokens kept for GetTokenText
+constexpr uint64_t kMaxIdleSteps = 1u << 22;  // steps without a token: the grammar loops
+
+char gEmptyText[1] = {0};
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+// Reads a whole file; false when it cannot be read (or is not a regular file).
+bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (id) *id = FileId{st.st_dev, st.st_ino};
+  out.clear();
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Tokens and texts that live until the parse ends, allocated in blocks.
+class Arena {
+ public:
+  COmnilexToken* NewToken() {
+    if (tokUsed_ == kTokBlock || tokBlocks_.empty()) {
+      if (tokBlocksUsed_ < tokBlocks_.size()) {
+        ++tokBlocksUsed_;
+      } else {
+        tokBlocks_.emplace_back(new COmnilexToken[kTokBlock]);
+        tokBlocksUsed_ = tokBlocks_.size();
+      }
+      tokUsed_ = 0;
+    }
+    return &tokBlocks_[tokBlocksUsed_ - 1][tokUsed_++];
+  }
+  char* NewText(size_t n) {
+    if (n > kTextBlock / 4) {
+      big_.emplace_back(new char[n]());
+      return big_.back().get();
+    }
+    if (textBlocks_.empty() || textUsed_ + n > kTextBlock) {
+      textBlocks_.emplace_back(new char[kTextBlock]);
+      textUsed_ = 0;
+    }
+    char* p = textBlocks_.back().get() + textUsed_;
+    std::memset(p, 0, n);
+    textUsed_ += n;
+    return p;
+  }
+  // Forgets everything; token blocks are kept for the next parse.
+  void Reset() {
+    tokBlocksUsed_ = tokBlocks_.empty() ? 0 : 1;
+    tokUsed_ = 0;
+    textBlocks_.clear();
+    textUsed_ = 0;
+    big_.clear();
+  }
+
+ private:
+  static constexpr size_t kTokBlock = 4096;
+  static constexpr size_t kTextBlock = 65536;
+  std::vector<std::unique_ptr<COmnilexToken[]>> tokBlocks_;
+  size_t tokBlocksUsed_ = 0;
+  size_t tokUsed_ = 0;
+  std::vector<std::unique_ptr<char[]>> textBlocks_;
+  size_t textUsed_ = 0;
+  std::vector<std::unique_ptr<char[]>> big_;
+};
+
+// A queue of token records by value, growing as needed, without allocation once warm.
+class TokenQueue {
+ public:
+  bool Empty() const { return count_ == 0; }
+  void Push(const COmnilexToken& t) {
+    if (count_ == buf_.size()) Grow();
+    buf_[(head_ + count_) & (buf_.size() - 1)] = t;
+    ++count_;
+  }
+  COmnilexToken Pop() {
+    COmnilexToken t = buf_[head_];
+    head_ = (head_ + 1) & (buf_.size() - 1);
+    --count_;
+    return t;
+  }
+  void Clear() { head_ = count_ = 0; }
+
+ private:
+  void Grow() {
+    std::vector<COmnilexToken> n(buf_.empty() ? 64 : buf_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) n[i] = buf_[(head_ + i) & (buf_.size() - 1)];
+    buf_.swap(n);
+    head_ = 0;
+  }
+  std::vector<COmnilexToken> buf_;
+  size_t head_ = 0, count_ = 0;
+};
+
+struct Input {
+  FileId id;
+  const char* begin;
+  const char* pos;
+  const char* end;
+  const char* file;
+  const char* lineStart;
+  int line = 1;
+  bool atLineStart = true;
+  bool lastWasEol = false;
+  bool anyToken = false;
+};
+
+class Analyzer;
+
+class SourceReader final : public IOmnilexSource {
+ public:
+  explicit SourceReader(Analyzer* a) : a_(a) {}
+  int32_t QueryInterface(const void*, void** object) override {
+    if (object) *object = nullptr;
+    return kOmnilexNoInterface;
+  }
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  bool Open(const char* path) override;
+
+ private:
+  Analyzer* a_;
+};
+
+class Analyzer final : public IOmnilexAnalyzer {
+ public:
+  explicit Analyzer(IOmnilexExternal* ext) : ext_(ext), source_(this) {}
+
+  int32_t QueryInterface(const void*, void** object) override {
+    if (object) *object = nullptr;
+    return kOmnilexNoInterface;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  bool Parse() override { return ParseWithDefines(nullptr, nullptr, nullptr); }
+
+  bool ParseWithDefines(const char*, const char*, const char* defines) override {
+    if (parsing_ || !g_ || !mainReady_) return false;
+    AddRef();  // the object outlives a Stop or Release made from a callback
+    struct Guard {
+      Analyzer* a;
+      ~Guard() {
+        a->parsing_ = false;
+        a->Release();
+      }
+    } guard{this};
+    parsing_ = true;
+    StartParse(defines);
+    return Run();
+  }
+
+  void Stop() override {
+    stopped_ = true;
+    if (!stopReleased_) {
+      stopReleased_ = true;
+      Release();  // the caller forgets the analyser
+    }
+  }
+
+  IOmnilexSource* GetSource() override { return &source_; }
+
+  COmnilexToken* NextToken() override {
+    if (!parsing_) return nullptr;
+    auto [tok, lineStart] = RawNext();
+    (void)lineStart;
+    Deliver(tok);
+    SetPos(*tok);
+    return tok;
+  }
+
+  void TokenTaken(COmnilexToken*) override {}
+
+  void PushBack(COmnilexToken* token) override {
+    if (token) pending_.Push(*token);
+  }
+
+  COmnilexToken* CreateToken(int length) override {
+    COmnilexToken* t = arena_.NewToken();
+    size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+    *t = COmnilexToken{curLine_, curCol_, arena_.NewText(n + 1), static_cast<int32_t>(n),
+                       curFile_ ? curFile_ : gEmptyText, 0, nullptr};
+    return t;
+  }
+
+  void InsertToken(COmnilexToken*) override {}
+
+  COmnilexToken* LookAhead(int index) override {
+    if (!parsing_ || index < 0 || static_cast<size_t>(index) >= kLookAheadRing) return nullptr;
+    while (laCount_ <= static_cast<size_t>(index))
+      if (!FetchLookAhead()) return nullptr;
+    return &la_[(laHead_ + index) % kLookAheadRing].tok;
+  }
+
+  int GetLine() override { return curLine_; }
+  int GetColumn() override { return curCol_; }
+  const char* GetFileName() override { return curFile_ ? curFile_ : gEmptyText; }
+
+  IOmnilexTreeNode* GetNode(int index, int) override {
+    if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return nullptr;
+    return nodes_[nodes_.size() - 1 - static_cast<size_t>(index)];
+  }
+
+  const char* GetTokenText(int index) override {
+    if (index < 0 || static_cast<size_t>(index) >= recentCount_) return gEmptyText;
+    size_t slot = (recentHead_ + kRecentTokens - 1 - static_cast<size_t>(index)) % kRecentTokens;
+    const COmnilexToken& t = recent_[slot];
+    recentText_[slot].assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
+    return recentText_[slot].c_str();
+  }
+
+  void SetOptionA(int) override {}
+  void SetOptionB(int) override {}
+
+  bool LoadGrammarFile(const char* path) override {
+    std::string data;
+    if (!path || !ReadFile(path, data)) return GrammarFailed(path ? path : "");
+    return LoadBlob(reinterpret_cast<const uint8_t*>(data.data()), data.size(), path);
+  }
+
+  bool LoadGrammarResource(void* module, int id, const char* type) override {
+    std::string name = std::string(type ? type : "") + " " + std::to_string(id);
+    if (!module || !type) return GrammarFailed(name.c_str());
+    std::string symbol = "TarlinResource_" + std::string(type) + "_" + std::to_string(id);
+    auto proc = reinterpret_cast<OmnilexResourceProc>(dlsym(module, symbol.c_str()));
+    if (!proc) return GrammarFailed(name.c_str());
+    unsigned long size = 0;
+    const unsigned char* data = proc(&size);
+    return LoadBlob(data, data ? size : 0, name.c_str());
+  }
+
+  // From the source reader.
+  bool OpenFile(const char* path) {
+    if (!path) path = "";
+    if (!parsing_) {
+      mainReady_ = false;
+      std::string data;
+      if (!ReadFile(path, data, &mainId_)) {
+        ext_->OnError(kOmnilexCannotOpen, 0, 0, gEmptyText, path, 0);
+        return false;
+      }
+      mainText_ = std::move(data);
+      mainName_ = path;
+      mainReady_ = true;
+      return true;
+    }
+    // A file that includes itself (directly or through others) would never end.
+    if (inputs_.size() >= kMaxIncludeDepth || ++includes_ > kMaxIncludes) {
+      ReportOpenFailure(path);
+      return false;
+    }
+    buffers_.emplace_back();
+    FileId id;
+    bool open = ReadFile(path, buffers_.back(), &id);
+    for (auto& in : inputs_)
+      if (open && in.id == id) open = false;
+    if (!open) {
+      buffers_.pop_back();
+      ReportOpenFailure(path);
+      return false;
+    }
+    PushInput(buffers_.back(), Intern(path), id);
+    return true;
+  }
+
+ private:
+  ~Analyzer() override = default;
+
+  struct LaTok {
+    COmnilexToken tok;
+    int id;
+  };
+  struct Frame {
+    uint32_t ret;
+    int32_t detail;
+  };
+
+  uint32_t refs_ = 1;
+  IOmnilexExternal* ext_;  // not counted: the caller keeps it alive while it uses the analyser
+  SourceReader source_;
+  std::unique_ptr<GrammarTables> g_;
+
+  std::string mainText_, mainName_;
+  bool mainReady_ = false;
+  FileId mainId_;
+  size_t includes_ = 0;
+  std::deque<std::string> names_;    // file names, alive until the analyser is released
+  std::deque<std::string> buffers_;  // texts the tokens point into, alive until the next parse
+  std::vector<Input> inputs_;
+  std::deque<std::pair<COmnilexToken*, bool>> prelude_;  // tokens of -D definitions
+  Arena arena_;
+  TokenQueue pending_;
+  LaTok la_[kLookAheadRing];
+  size_t laHead_ = 0, laCount_ = 0;
+  COmnilexToken recent_[kRecentTokens];
+  size_t recentHead_ = 0, recentCount_ = 0;
+  std::vector<IOmnilexTreeNode*> nodes_;
+  std::vector<Frame> frames_;
+  std::string recentText_[kRecentTokens];
+  std::string nameText_;
+
+  const char* reportedFile_ = nullptr;
+  int curLine_ = 0, curCol_ = 0;
+  const char* curFile_ = nullptr;
+  bool parsing_ = false, stopped_ = false, stopReleased_ = false, errorReported_ = false;
+  bool eofGiven_ = false;
+  bool fetching_ = false;
+
+  bool GrammarFailed(const char* what) {
+    g_.reset();
+    ext_->OnError(kOmnilexBadGrammar, 0, 0, gEmptyText, what, 0);
+    return false;
+  }
+  bool LoadBlob(const uint8_t* data, size_t size, const char* what) {
+    auto t = std::make_unique<GrammarTables>();
+    std::string why;
+    if (!t->Load(data, size, &why)) return GrammarFailed(what);
+    g_ = std::move(t);
+    return true;
+  }
+  void ReportOpenFailure(const char* path) {
+    errorReported_ = true;
+    ext_->OnError(kOmnilexCannotOpen, curLine_, curCol_, GetFileName(), path, 0);
+  }
+  const char* Intern(const std::string& s) {
+    for (auto& n : names_)
+      if (n == s) return n.c_str();
+    names_.push_back(s);
+    return names_.back().c_str();
+  }
+  void PushInput(const std::string& text, const char* file, FileId id) {
+    Input in;
+    in.id = id;
+    in.begin = in.pos = in.lineStart = text.data();
+    in.end = text.data() + text.size();
+    in.file = file;
+    inputs_.push_back(in);
+  }
+  void SetPos(const COmnilexToken& t) {
+    curLine_ = t.line;
+    curCol_ = t.column;
+    curFile_ = t.file;
+  }
+  void Deliver(COmnilexToken* t) {
+    if (t->file != reportedFile_) {
+      reportedFile_ = t->file;
+      ext_->OnSourceFile(t);
+    }
+  }
+
+  // ---- Scanner ----
+
+  COmnilexToken* NewToken(int32_t type, char* text, size_t len, const char* file, int line, int col) {
+    COmnilexToken* t = arena_.NewToken();
+    *t = COmnilexToken{line, col, text, static_cast<int32_t>(len), file, type, nullptr};
+    return t;
+  }
+
+  int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
+    const GrammarTables& g = *g_;
+    if (g.keywords.empty() || n > g.maxKeyword || n == 0) return fallback;
+    char buf[4096];
+    const char* key = s;
+    if (!g.caseSensitive) {
+      for (size_t i = 0; i < n; ++i) {
+        char c = s[i];
+        buf[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+      }
+      key = buf;
+    }
+    size_t mask = g.keywords.size() - 1;
+    for (size_t i = KeywordHash(key, n) & mask;; i = (i + 1) & mask) {
+      const auto& k = g.keywords[i];
+      if (k.text.empty()) return fallback;
+      if (k.text.size() == n && std::memcmp(k.text.data(), key, n) == 0) return k.type;
+    }
+  }
+
+  // The next token of an input; false at its end.
+  bool ScanToken(Input& in, COmnilexToken*& out, bool& lineStart) {
+    const GrammarTables& g = *g_;
+    while (in.pos < in.end) {
+      const char* p = in.pos;
+      uint32_t state = 0;
+      int32_t acc = -1;
+      const char* accEnd = p;
+      const uint16_t* trans = g.trans.data();
+      const uint32_t nc = g.byteClasses;
+      while (p < in.end) {
+        uint16_t next = trans[state * nc + g.byteClass[static_cast<unsigned char>(*p)]];
+        if (next == kDeadState) break;
+        state = next;
+        ++p;
+        int32_t a = g.accept[state];
+        if (a >= 0) {
+          acc = a;
+          accEnd = p;
+        }
+      }
+      int32_t type;
+      bool skip = false;
+      const char* start = in.pos;
+      size_t len;
+      if (acc < 0) {
+        type = kOmnilexBadCharacter;
+        len = 1;
+      } else {
+        const auto& c = g.classes[static_cast<size_t>(acc)];
+        len = static_cast<size_t>(accEnd - start);
+        type = c.type;
+        skip = (c.flags & kClassSkip) != 0;
+        if (c.flags & kClassKeywords) type = KeywordType(start, len, type);
+      }
+      int line = in.line;
+      int col = static_cast<int>(start - in.lineStart) + 1;
+      // Line ends inside the token.
+      bool newline = false;
+      for (const char* q = static_cast<const char*>(std::memchr(start, '\n', len)); q;
+           q = static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(start + len - q - 1)))) {
+        ++in.line;
+        in.lineStart = q + 1;
+        newline = true;
+      }
+      in.pos = start + len;
+      if (skip) {
+        if (newline) in.atLineStart = true;
+        continue;
+      }
+      out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
+      lineStart = in.atLineStart;
+      in.atLineStart = newline;
+      in.anyToken = true;
+      in.lastWasEol = g.eolType != kNoType && type == g.eolType;
+      return true;
+    }
+    return false;
+  }
+
+  std::pair<COmnilexToken*, bool> RawNext() {
+    if (!prelude_.empty()) {
+      auto t = prelude_.front();
+      prelude_.pop_front();
+      return t;
+    }
+    while (!inputs_.empty()) {
+      Input& in = inputs_.back();
+      COmnilexToken* tok;
+      bool lineStart;
+      if (ScanToken(in, tok, lineStart)) return {tok, lineStart};
+      if (g_->eolType != kNoType && in.anyToken && !in.lastWasEol) {
+        // The last line of a file without a line end still ends with one.
+        in.lastWasEol = true;
+        lineStart = in.atLineStart;
+        in.atLineStart = true;
+        return {NewToken(g_->eolType, gEmptyText, 0, in.file, in.line,
+                         static_cast<int>(in.pos - in.lineStart) + 1), lineStart};
+      }
+      if (inputs_.size() == 1) {
+        bool first = !eofGiven_;
+        eofGiven_ = true;
+        return {NewToken(kOmnilexEndOfSource, gEmptyText, 0, in.file, in.line,
+                         static_cast<int>(in.pos - in.lineStart) + 1), first};
+      }
+      inputs_.pop_back();
+    }
+    return {NewToken(kOmnilexEndOfSource, gEmptyText, 0, gEmptyText, 0, 0), false};
+  }
+
+  void StartParse(const char* defines) {
+    arena_.Reset();
+    buffers_.clear();
+    inputs_.clear();
+    prelude_.clear();
+    pending_.Clear();
+    laHead_ = laCount_ = 0;
+    recentHead_ = recentCount_ = 0;
+    nodes_.clear();
+    frames_.clear();
+    reportedFile_ = nullptr;
+    curLine_ = curCol_ = 0;
+    stopped_ = errorReported_ = eofGiven_ = fetching_ = false;
+    includes_ = 0;
+    buffers_.push_back(std::move(mainText_));
+    mainText_.clear();
+    mainReady_ = false;
+    const char* file = Intern(mainName_);
+    curFile_ = file;
+    if (defines && g_->defineNameType != kNoType) AddDefines(defines, file);
+    PushInput(buffers_.front(), file, mainId_);
+  }
+
+  // Each "name\nvalue\n" pair becomes the line: name, define keyword, value tokens, line end.
+  void AddDefines(const char* text, const char* file) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (const char* p = text; *p; ++p) {
+      if (*p == '\n') {
+        parts.push_back(cur);
+        cur.clear();
+      } else {
+        cur += *p;
+      }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    for (size_t i = 0; i < parts.size(); i += 2) {
+      if (parts[i].empty()) continue;
+      std::string value = i + 1 < parts.size() ? parts[i + 1] : std::string();
+      buffers_.push_back(parts[i]);
+      const std::string& name = buffers_.back();
+      prelude_.emplace_back(NewToken(g_->defineNameType, const_cast<char*>(name.data()), name.size(),
+                                     file, 0, 0), true);
+      buffers_.push_back(g_->defineKeywordText);
+      const std::string& kw = buffers_.back();
+      prelude_.emplace_back(NewToken(g_->defineKeywordType, const_cast<char*>(kw.data()), kw.size(),
+                                     file, 0, 0), false);
+      buffers_.push_back(value);
+      Input in;
+      in.begin = in.pos = in.lineStart = buffers_.back().data();
+      in.end = in.begin + buffers_.back().size();
+      in.file = file;
+      COmnilexToken* t;
+      bool ls;
+      while (ScanToken(in, t, ls)) {
+        t->line = t->column = 0;
+        prelude_.emplace_back(t, false);
+      }
+      prelude_.emplace_back(NewToken(g_->eolType, gEmptyText, 0, file, 0, 0), false);
+    }
+  }
+
+  // ---- Parser ----
+
+  // The next token for the parser: pushed-back ones first, then the source, whose line
+  // starts go through line preprocessing. False when the parse was stopped.
+  bool FetchParserToken(COmnilexToken& out) {
+    while (!stopped_) {
+      if (!pending_.Empty()) {
+        out = pending_.Pop();
+        return true;
+      }
+      auto [tok, lineStart] = RawNext();
+      Deliver(tok);
+      if (stopped_) return false;
+      if (lineStart) {
+        SetPos(*tok);
+        bool own = ext_->PreprocessLine(tok);
+        if (stopped_) return false;
+        if (!own) continue;
+      }
+      out = *tok;
+      return true;
+    }
+    return false;
+  }
+  bool FetchLookAhead() {
+    // A callback made while a token is being read (line preprocessing) cannot look ahead.
+    if (fetching_) return false;
+    fetching_ = true;
+    LaTok& slot = la_[(laHead_ + laCount_) % kLookAheadRing];
+    bool got = FetchParserToken(slot.tok);
+    fetching_ = false;
+    if (!got) return false;
+    slot.id = g_->TokenId(slot.tok.type);
+    ++laCount_;
+    return true;
+  }
+  // The current token's id, reading it when needed; -2 when the parse was stopped.
+  int Current() {
+    if (laCount_ != 0) return la_[laHead_].id;
+    if (!FetchLookAhead()) return -2;
+    return la_[laHead_].id;
+  }
+  void Consume() {
+    const COmnilexToken& t = la_[laHead_].tok;
+    recent_[recentHead_] = t;
+    recentHead_ = (recentHead_ + 1) % kRecentTokens;
+    if (recentCount_ < kRecentTokens) ++recentCount_;
+    SetPos(t);
+    laHead_ = (laHead_ + 1) % kLookAheadRing;
+    --laCount_;
+  }
+
+  // Reports the current token as an error and skips to the next line. False: the parse ends.
+  bool SyntaxError(int32_t detail) {
+    if (stopped_ || laCount_ == 0) return false;
+    const COmnilexToken& t = la_[laHead_].tok;
+    bool bad = t.type == kOmnilexBadCharacter;
+    nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
+    errorReported_ = true;
+    ext_->OnError(bad ? kOmnilexBadSymbol : kOmnilexSyntaxError, t.line, t.column,
+                  t.file ? t.file : gEmptyText, nameText_.c_str(), bad ? 0 : detail);
+    if (stopped_) return false;
+    const int32_t eol = g_->eolType;
+    if (eol == kNoType || t.type == kOmnilexEndOfSource) return false;
+    while (true) {
+      int id = Current();
+      if (id == -2) return false;
+      int32_t type = la_[laHead_].tok.type;
+      if (type == kOmnilexEndOfSource) break;
+      Consume();
+      if (type == eol) break;
+    }
+    return true;
+  }
+
+  IOmnilexTreeNode* PopNode() {
+    IOmnilexTreeNode* n = nodes_.back();
+    nodes_.pop_back();
+    return n;
+  }
+
+  bool Run() {
+    const GrammarTables& g = *g_;
+    const int32_t* code = g.code.data();
+    uint32_t pc = g.entry;
+    int32_t detail = 0;
+    uint64_t idle = 0;
+    IOmnilexTreeNode* set[kMaxSetCount];
+    while (!stopped_) {
+      if (++idle > kMaxIdleSteps) {
+        errorReported_ = true;
+        ext_->OnError(kOmnilexBadGrammar, curLine_, curCol_, GetFileName(), "grammar loops", 0);
+        return false;
+      }
+      int32_t arg = code[pc + 1];  // the loaded code ends with a spare word
+      switch (code[pc]) {
+        case kOpHalt:
+          if (!errorReported_) ext_->OnSuccess();
+          return !errorReported_ && !stopped_;
+        case kOpMatch: {
+          int id = Current();
+          if (id == -2) return false;
+          if (id == arg) {
+            Consume();
+            idle = 0;
+            pc += 2;
+            break;
+          }
+          if (!SyntaxError(detail)) return false;
+          pc = g.entry;
+          detail = 0;
+          frames_.clear();
+          break;
+        }
+        case kOpCall: {
+          if (frames_.size() >= kMaxCallDepth) {
+            if (Current() == -2 || !SyntaxError(detail)) return false;
+            pc = g.entry;
+            detail = 0;
+            frames_.clear();
+            break;
+          }
+          frames_.push_back({pc + 2, detail});
+          const auto& r = g.rules[static_cast<size_t>(arg)];
+          if (r.detail >= 0) detail = r.detail;
+          pc = r.addr;
+          break;
+        }
+        case kOpRet:
+          if (frames_.empty()) return false;  // only a broken grammar gets here
+          pc = frames_.back().ret;
+          detail = frames_.back().detail;
+          frames_.pop_back();
+          break;
+        case kOpJump: pc = static_cast<uint32_t>(arg); break;
+        case kOpSwitch: {
+          int id = Current();
+          if (id == -2) return false;
+          const auto& d = g.decisions[static_cast<size_t>(arg)];
+          uint32_t target = UINT32_MAX;
+          // Token entries are sorted: find the first one of this token.
+          uint32_t lo = d.first, hi = d.tokEnd;
+          while (lo < hi) {
+            uint32_t mid = (lo + hi) / 2;
+            if (g.entries[mid].tok < id) lo = mid + 1;
+            else hi = mid;
+          }
+          for (uint32_t i = lo; i < d.tokEnd && g.entries[i].tok == id && target == UINT32_MAX; ++i)
+            if (Take(g.entries[i])) target = g.entries[i].target;
+          if (stopped_) return false;
+          for (uint32_t i = d.tokEnd; i < d.end && target == UINT32_MAX; ++i)
+            if (Take(g.entries[i])) target = g.entries[i].target;
+          if (stopped_) return false;
+          if (target != UINT32_MAX) {
+            pc = target;
+            break;
+          }
+          if (!SyntaxError(detail)) return false;
+          pc = g.entry;
+          detail = 0;
+          frames_.clear();
+          break;
+        }
+        case kOpAction:
+          ext_->OnAction(arg);
+          pc += 2;
+          break;
+        case kOpNumber:
+          ext_->OnNumber(arg);
+          pc += 2;
+          break;
+        case kOpName: {
+          if (recentCount_) {
+            const COmnilexToken& t = recent_[(recentHead_ + kRecentTokens - 1) % kRecentTokens];
+            nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
+          } else {
+            nameText_.clear();
+          }
+          ext_->OnName(nameText_.c_str());
+          pc += 1;
+          break;
+        }
+        case kOpPred:
+          if (ext_->Accept(arg)) {
+            pc += 2;
+            break;
+          }
+          if (stopped_ || Current() == -2 || !SyntaxError(detail)) return false;
+          pc = g.entry;
+          detail = 0;
+          frames_.clear();
+          break;
+        case kOpNode:
+          nodes_.push_back(ext_->CreateNode(arg));
+          pc += 2;
+          break;
+        case kOpNil:
+          nodes_.push_back(nullptr);
+          pc += 1;
+          break;
+        case kOpSet: {
+          size_t n = static_cast<size_t>(arg);
+          if (nodes_.size() < n) return NodeFault();
+          set[0] = nodes_.back();
+          for (size_t i = 1; i < n; ++i) set[i] = nodes_[nodes_.size() - n + i - 1];
+          nodes_.resize(nodes_.size() - n);
+          nodes_.push_back(ext_->SetChildren(set, static_cast<int>(n)));
+          pc += 2;
+          break;
+        }
+        case kOpAdd: {
+          if (nodes_.size() < 2) return NodeFault();
+          set[1] = PopNode();
+          set[0] = PopNode();
+          nodes_.push_back(ext_->AddChildren(set, arg));
+          pc += 2;
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+  bool Take(const GrammarTables::Entry& e) { return !e.hasPred || ext_->Accept(e.pred); }
+  bool NodeFault() {
+    errorReported_ = true;
+    ext_->OnError(kOmnilexBadGrammar, curLine_, curCol_, GetFileName(), "node stack", 0);
+    return false;
+  }
+};
+
+uint32_t SourceReader::AddRef() { return a_->AddRef(); }
+uint32_t SourceReader::Release() { return a_->Release(); }
+bool SourceReader::Open(const char* path) { return a_->OpenFile(path); }
+
+class Instance final : public IOmnilexInstance {
+ public:
+  int32_t QueryInterface(const void*, void** object) override {
+    if (object) *object = nullptr;
+    return kOmnilexNoInterface;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  bool GetAnalyzerInterface(IOmnilexExternal* external, IOmnilexAnalyzer** out) override {
+    if (!out) return false;
+    *out = nullptr;
+    if (!external) return false;
+    *out = new Analyzer(external);
+    return true;
+  }
+
+ private:
+  ~Instance() = default;
+  uint32_t refs_ = 1;
+};
+
+}  // namespace
+}  // namespace omnilex
+
+TARLIN_EXTERN_C bool CreateOmnilexInstance(IOmnilexInstance** out) {
+  if (!out) return false;
+  *out = new omnilex::Instance();
+  return true;
+}

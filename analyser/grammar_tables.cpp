@@ -1,0 +1,232 @@
+#include "analyser/grammar_tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analyser/grammar_format.h"
+
+namespace omnilex {
+
+uint32_t KeywordHash(const char* s, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+  return h;
+}
+
+namespace {
+
+struct In {
+  const uint8_t* p;
+  size_t size;
+  size_t pos = 0;
+  bool bad = false;
+
+  bool Need(size_t n) {
+    if (bad || size - pos < n) {
+      bad = true;
+      return false;
+    }
+    return true;
+  }
+  uint8_t U8() { return Need(1) ? p[pos++] : 0; }
+  uint16_t U16() {
+    if (!Need(2)) return 0;
+    uint16_t v = static_cast<uint16_t>(p[pos] | (p[pos + 1] << 8));
+    pos += 2;
+    return v;
+  }
+  uint32_t U32() {
+    if (!Need(4)) return 0;
+    uint32_t v = static_cast<uint32_t>(p[pos]) | (static_cast<uint32_t>(p[pos + 1]) << 8) |
+                 (static_cast<uint32_t>(p[pos + 2]) << 16) | (static_cast<uint32_t>(p[pos + 3]) << 24);
+    pos += 4;
+    return v;
+  }
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  std::string Text(uint32_t n) {
+    if (!Need(n)) return {};
+    std::string s(reinterpret_cast<const char*>(p + pos), n);
+    pos += n;
+    return s;
+  }
+  // A count whose items take at least itemBytes each: never more than the bytes left.
+  uint32_t Count(size_t itemBytes) {
+    uint32_t n = U32();
+    if (!bad && itemBytes && n > (size - pos) / itemBytes) bad = true;
+    return bad ? 0 : n;
+  }
+};
+
+bool ValidType(int32_t t) { return t >= -2 && t <= kMaxType; }
+
+}  // namespace
+
+bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
+  auto fail = [&](const char* what) {
+    if (why) *why = what;
+    return false;
+  };
+  if (!data || size < kBlobHeaderSize) return fail("too short");
+  In in{data, size};
+  if (in.U32() != kBlobMagic) return fail("not a grammar (magic)");
+  uint32_t total = in.U32();
+  if (total < kBlobHeaderSize || total > size) return fail("size field does not fit");
+  in.size = total;
+  in.U8();  // mark
+  if (std::memcmp(data + 9, kBlobId, sizeof(kBlobId)) != 0) return fail("not a grammar (identifier)");
+  in.pos = kBlobHeaderSize;
+  if (in.U32() != kBlobVersion) return fail("unknown format version");
+  caseSensitive = (in.U32() & kFlagCaseSensitive) != 0;
+  eolType = in.I32();
+  defineNameType = in.I32();
+  defineKeywordType = in.I32();
+  defineKeywordText = in.Text(in.Count(1));
+  if (in.bad) return fail("truncated");
+  auto optType = [](int32_t t) { return t == kNoType || (t >= 0 && t <= kMaxType); };
+  if (!optType(eolType) || !optType(defineNameType) || !optType(defineKeywordType))
+    return fail("bad option token");
+
+  for (int b = 0; b < 256; ++b) byteClass[b] = in.U8();
+  byteClasses = in.U32();
+  if (byteClasses == 0 || byteClasses > 256) return fail("bad byte classes");
+  for (int b = 0; b < 256; ++b)
+    if (byteClass[b] >= byteClasses) return fail("bad byte class");
+  states = in.Count(byteClasses * 2 + 4);
+  if (states == 0 || states > kMaxStates) return fail("bad scanner state count");
+  trans.resize(static_cast<size_t>(states) * byteClasses);
+  for (auto& t : trans) {
+    t = in.U16();
+    if (t != kDeadState && t >= states) return fail("bad scanner transition");
+  }
+  uint32_t nClasses;
+  accept.resize(states);
+  std::vector<int32_t> acc(states);
+  for (auto& a : acc) a = in.I32();
+  nClasses = in.Count(8);
+  classes.resize(nClasses);
+  for (auto& c : classes) {
+    c.type = in.I32();
+    c.flags = in.U32();
+    if (!ValidType(c.type) || c.type < 0) return fail("bad token class");
+  }
+  for (uint32_t s = 0; s < states; ++s) {
+    if (acc[s] < -1 || acc[s] >= static_cast<int32_t>(nClasses)) return fail("bad accepting state");
+    accept[s] = acc[s];
+  }
+  if (accept[0] >= 0) return fail("the scanner accepts the empty text");
+  uint32_t slots = in.Count(8);
+  if (slots & (slots - 1)) return fail("bad keyword table");
+  maxKeyword = in.U32();
+  if (maxKeyword > 4096) return fail("bad keyword length");
+  keywords.resize(slots);
+  bool anyFree = slots == 0;
+  for (auto& k : keywords) {
+    uint32_t len = in.U32();
+    k.type = in.I32();
+    if (len > maxKeyword) return fail("bad keyword");
+    k.text = in.Text(len);
+    if (len == 0) anyFree = true;
+    else if (!ValidType(k.type) || k.type < 0) return fail("bad keyword type");
+  }
+  if (!anyFree) return fail("keyword table full");  // probing must end
+
+  uint32_t nIds = in.Count(4);
+  if (nIds < 2) return fail("bad token table");
+  idType.resize(nIds);
+  int32_t maxType = 0;
+  for (auto& t : idType) {
+    t = in.I32();
+    if (!ValidType(t)) return fail("bad token type");
+    maxType = std::max(maxType, t);
+  }
+  typeToId.assign(static_cast<size_t>(maxType) + 3, -1);
+  for (uint32_t i = 0; i < nIds; ++i) {
+    auto& slot = typeToId[static_cast<size_t>(idType[i] + 2)];
+    if (slot >= 0) return fail("token type used twice");
+    slot = static_cast<int32_t>(i);
+  }
+  if (idType[0] != -1 || idType[1] != -2) return fail("bad built-in tokens");
+
+  uint32_t nRules = in.Count(8);
+  rules.resize(nRules);
+  for (auto& r : rules) {
+    r.addr = in.U32();
+    r.detail = in.I32();
+  }
+  uint32_t nDec = in.Count(4);
+  decisions.resize(nDec);
+  entries.clear();
+  for (auto& d : decisions) {
+    uint32_t n = in.Count(16);
+    d.first = static_cast<uint32_t>(entries.size());
+    d.tokEnd = d.first;
+    bool defaults = false;
+    int32_t lastTok = -1;
+    for (uint32_t i = 0; i < n; ++i) {
+      Entry e;
+      e.tok = in.I32();
+      e.hasPred = in.U32() != 0;
+      e.pred = in.I32();
+      e.target = in.U32();
+      if (e.tok < -1 || e.tok >= static_cast<int32_t>(nIds)) return fail("bad decision token");
+      if (e.tok >= 0) {
+        if (defaults || e.tok < lastTok) return fail("decision entries out of order");
+        lastTok = e.tok;
+        d.tokEnd = static_cast<uint32_t>(entries.size()) + 1;
+      } else {
+        defaults = true;
+      }
+      entries.push_back(e);
+    }
+    d.end = static_cast<uint32_t>(entries.size());
+  }
+  entry = in.U32();
+  uint32_t nCode = in.Count(4);
+  code.resize(nCode);
+  for (auto& w : code) w = in.I32();
+  if (in.bad) return fail("truncated");
+  if (in.pos != total) return fail("size field does not match the contents");
+
+  // The code: decode it once, check every operand and that every jump lands on an
+  // instruction, and that no instruction runs off the end.
+  std::vector<bool> start(nCode + 1, false);
+  for (uint32_t pc = 0; pc < nCode;) {
+    int32_t op = code[pc];
+    if (op < 0 || op >= kOpCount) return fail("bad opcode");
+    start[pc] = true;
+    uint32_t len = OpHasOperand(op) ? 2 : 1;
+    if (pc + len > nCode) return fail("code cut short");
+    int32_t arg = len == 2 ? code[pc + 1] : 0;
+    switch (op) {
+      case kOpMatch:
+        if (arg < 0 || arg >= static_cast<int32_t>(nIds)) return fail("bad token in code");
+        break;
+      case kOpCall:
+        if (arg < 0 || arg >= static_cast<int32_t>(nRules)) return fail("bad rule in code");
+        break;
+      case kOpSwitch:
+        if (arg < 0 || arg >= static_cast<int32_t>(nDec)) return fail("bad decision in code");
+        break;
+      case kOpSet:
+        if (arg < 1 || arg > kMaxSetCount) return fail("bad node count in code");
+        break;
+      default: break;
+    }
+    pc += len;
+    if (pc == nCode && op != kOpRet && op != kOpJump && op != kOpHalt && op != kOpSwitch)
+      return fail("code runs off its end");
+  }
+  auto isStart = [&](uint32_t a) { return a < nCode && start[a]; };
+  for (uint32_t pc = 0; pc < nCode; pc += OpHasOperand(code[pc]) ? 2 : 1)
+    if (code[pc] == kOpJump && !isStart(static_cast<uint32_t>(code[pc + 1])))
+      return fail("bad jump in code");
+  for (auto& r : rules)
+    if (!isStart(r.addr)) return fail("bad rule address");
+  for (auto& e : entries)
+    if (!isStart(e.target)) return fail("bad decision target");
+  if (!isStart(entry)) return fail("bad entry address");
+  code.push_back(kOpHalt);  // so that reading an operand word never passes the end
+  return true;
+}
+
+}  // namespace omnilex

@@ -1,0 +1,70 @@
+// A compiled grammar loaded from its blob, every count, index and offset checked, so that
+// the scanner and the parser can use the tables without further checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace omnilex {
+
+struct GrammarTables {
+  bool caseSensitive = false;
+  int32_t eolType;  // kNoType when the grammar has none
+  int32_t defineNameType;
+  int32_t defineKeywordType;
+  std::string defineKeywordText;
+
+  // Scanner.
+  uint8_t byteClass[256] = {};
+  uint32_t byteClasses = 0;
+  uint32_t states = 0;
+  std::vector<uint16_t> trans;  // states * byteClasses
+  std::vector<int32_t> accept;  // class index or -1
+  struct Class {
+    int32_t type;
+    uint32_t flags;
+  };
+  std::vector<Class> classes;
+  struct Keyword {
+    std::string text;  // empty: free slot
+    int32_t type;
+  };
+  std::vector<Keyword> keywords;  // open addressing, size a power of two (or 0)
+  uint32_t maxKeyword = 0;
+
+  // Parser.
+  std::vector<int32_t> idType;          // token id -> type
+  std::vector<int32_t> typeToId;        // type + 2 -> token id or -1
+  struct Rule {
+    uint32_t addr;
+    int32_t detail;
+  };
+  std::vector<Rule> rules;
+  struct Entry {
+    int32_t tok;  // -1: taken when no token entry applies
+    bool hasPred;
+    int32_t pred;
+    uint32_t target;
+  };
+  struct Decision {
+    uint32_t first, tokEnd, end;  // entries [first, tokEnd) by token, sorted; [tokEnd, end) defaults
+  };
+  std::vector<Entry> entries;
+  std::vector<Decision> decisions;
+  uint32_t entry = 0;
+  std::vector<int32_t> code;
+
+  int TokenId(int32_t type) const {
+    size_t i = static_cast<size_t>(static_cast<int64_t>(type) + 2);
+    return (type >= -2 && i < typeToId.size()) ? typeToId[i] : -1;
+  }
+
+  // Loads a blob; false with a reason when it is not a valid grammar.
+  bool Load(const uint8_t* data, size_t size, std::string* why);
+};
+
+uint32_t KeywordHash(const char* s, size_t n);
+
+}  // namespace omnilex

@@ -1,0 +1,51 @@
+#include "core/components/safeobjectstream.h"
+
+#include <algorithm>
+
+#include "core/components/componentmodel.h"
+#include "core/components/componentstream.h"
+
+void CSafeObjectStream::WriteComponent(QObject* root) {
+  FData.clear();
+  WriteComponentStream(root, FData);
+}
+
+QObject* CSafeObjectStream::ReadComponent(QObject* root) {
+  FDrop.clear();
+  CComponentReader reader(FData.data(), FData.size());
+  QObject* current = root;
+  reader.OnName = [&](QObject* component) {
+    if (!current) current = component;
+  };
+  reader.OnError = [&](QObject* component, const std::string& className, const std::string& name,
+                       const std::string& message) {
+    QObject* concerned = component;
+    if (concerned && std::find(FDrop.begin(), FDrop.end(), concerned) != FDrop.end()) return true;
+    // Only a component of the tree below the root can be dropped.
+    const bool canDelete = concerned && concerned != current;
+    const CLoadErrorAnswer answer =
+        ComponentUI().LoadError(concerned ? ComponentClassName(concerned) : className,
+                                concerned ? ComponentName(concerned) : name, message, canDelete);
+    if (answer == CLoadErrorAnswer::Abort) return false;
+    if (answer == CLoadErrorAnswer::Delete && canDelete) FDrop.emplace_back(concerned);
+    return true;
+  };
+  QObject* result;
+  try {
+    result = reader.ReadRoot(root);
+  } catch (...) {
+    FDrop.clear();
+    throw;
+  }
+  std::vector<QPointer<QObject>> drop;
+  drop.swap(FDrop);
+  for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+    QObject* component = it->data();
+    if (!component || !IsOwnedBy(component, result)) continue;
+    if (OnDelete)
+      OnDelete(component);
+    else
+      delete component;
+  }
+  return result;
+}

@@ -1,0 +1,63 @@
+#include "project/texts.h"
+
+CProjectTexts::CProjectTexts() {
+  ProjectMessages = {
+      "",                                                  // 0
+      "No translator is described for the file %s",        // 1
+      "The project has no linker",                         // 2
+      "Making %s",                                         // 3
+      "Building %s",                                       // 4
+      "Translating %s",                                    // 5
+      "The object file %s matches no mask of the linker",  // 6
+      "Linking %s",                                        // 7
+      "Error",                                             // 8
+      "Warning",                                           // 9
+      "Message",                                           // 10
+      "Errors: %d, warnings: %d",                          // 11
+      "Time: %s s",                                        // 12
+      "The project was named %s",                          // 13
+      "The project has no source files",                   // 14
+      "Program %s not found",                              // 15
+      "",                                                  // 16
+      "Can't read the message file %s",                    // 17
+      "%s ended with the exit code %s",                    // 18
+      "%s was ended by the signal %s",                     // 19
+      "%s did not end in time and was stopped",            // 20
+      "%s was stopped",                                    // 21
+      "Can't copy %s to %s",                               // 22
+  };
+  ApplicationMessages = {
+      "", "", "", "", "",
+      "The program is loaded. Rebuild it?",  // 5
+      "", "", "", "", "",
+      "Can't write the file %s",             // 11
+  };
+  StatusName = {"", "Ready", "", "", "", "Saving", "Making", "Building", "Exporting to HEX"};
+  EmptyProject = {"16<0>" + SourcesName, "16<0>" + IncludesName, "16<0>" + DependenceName};
+}
+
+std::string FormatText(const std::string& format, const CTextList& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // Flags, width, precision and length, then the conversion letter.
+    size_t k = i + 1;
+    while (k < format.size() && std::string_view("-+ #0123456789.*hlLqjzt").find(format[k]) != std::string_view::npos)
+      ++k;
+    if (k >= format.size()) break;  // a lone "%" at the end
+    if (next < args.size()) out += args[next];
+    ++next;
+    i = k;
+  }
+  return out;
+}

@@ -1,0 +1,61 @@
+// The texts the projects subsystem shows: the message tables of the application-wide object
+// with their English built-in lines, replaced by the language file when one is loaded, and a
+// formatter that takes its format from such a table without trusting it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/stringsupport.h"
+
+class CProjectTexts {
+ public:
+  CProjectTexts();
+
+  // Entry i of a table; empty when the table has no such line.
+  std::string ProjectMessage(int i) const { return At(ProjectMessages, i); }
+  std::string ApplicationMessage(int i) const { return At(ApplicationMessages, i); }
+  std::string Status(int i) const { return At(StatusName, i); }
+
+  CTextList ProjectMessages;
+  CTextList ApplicationMessages;
+  CTextList StatusName;
+  // The tree of an empty project: the three branches.
+  CTextList EmptyProject;
+  std::string SourcesName = "Sources";
+  std::string IncludesName = "Includes";
+  std::string DependenceName = "Dependence";
+  std::string PlatformsName = "Platforms";
+
+  // Entries of ProjectMessages that the build uses.
+  enum {
+    pmNoTranslator = 1,
+    pmNoLinker = 2,
+    pmMake = 3,
+    pmBuild = 4,
+    pmTranslate = 5,
+    pmNoLinkerMask = 6,
+    pmLink = 7,
+    pmCounts = 11,
+    pmElapsed = 12,
+    pmDefaultName = 13,
+    pmNoSources = 14,
+    pmNotFound = 15,
+    pmCantReadMessages = 17,
+    pmExitCode = 18,
+    pmSignal = 19,
+    pmTimedOut = 20,
+    pmStopped = 21,
+    pmCantCopy = 22,
+  };
+
+ private:
+  static std::string At(const CTextList& t, int i) {
+    return i >= 0 && size_t(i) < t.size() ? t[size_t(i)] : std::string();
+  }
+};
+
+// printf-like formatting whose format comes from a language file: each conversion ("%s",
+// "%d", "%5.2f", ...) takes the next argument's text as it is, "%%" gives "%", and a
+// conversion without an argument gives nothing. Never reads beyond the arguments.
+std::string FormatText(const std::string& format, const CTextList& args);

@@ -1,0 +1,244 @@
+#include "simulators/avr/core.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace avr {
+
+namespace {
+
+struct Tables {
+  std::array<Op, 65536> Decode{};
+  std::array<const Form*, static_cast<unsigned>(Op::Count)> ByOp{};
+  Tables() {
+    Decode.fill(Op::Unknown);
+    for (const Form& f : Forms) ByOp[static_cast<unsigned>(f.Operation)] = &f;
+    // The first form that matches a word decides it; no two forms overlap (tested).
+    for (unsigned w = 0; w < 65536; ++w) {
+      for (const Form& f : Forms) {
+        if ((w & f.Mask) == f.Pattern) {
+          Decode[w] = f.Operation;
+          break;
+        }
+      }
+    }
+  }
+};
+
+const Tables& TheTables() {
+  static const Tables tables;
+  return tables;
+}
+
+AvrCore& Core(sim::CProcessorImp& core) { return static_cast<AvrCore&>(core); }
+
+}  // namespace
+
+const Form* FormOf(Op op) {
+  const unsigned i = static_cast<unsigned>(op);
+  return i < TheTables().ByOp.size() ? TheTables().ByOp[i] : nullptr;
+}
+
+const Op* DecodeTable() { return TheTables().Decode.data(); }
+
+AvrCore::AvrCore(const char* type, const char* name, const Variant& variant)
+    : CProcessorImp(type, name, 10.0), Var(variant), Decode(DecodeTable()) {
+  for (unsigned n = 0; n < 2; ++n) {
+    IoEffect[Var.Ports[n].Pin - 0x20] = static_cast<std::uint8_t>(0x10 | n);
+    IoEffect[Var.Ports[n].Port - 0x20] = static_cast<std::uint8_t>(0x20 | n);
+  }
+  WdtoeClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[WDTCR] &= ~0x10; };
+  EemweClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[EECR] &= ~0x04; };
+  EepromWriteEvent.Callback = [](sim::CProcessorImp& c) {
+    AvrCore& a = Core(c);
+    a.Eeprom[a.D[EEAR] % EepromBytes] = a.D[EEDR];
+    a.D[EECR] &= ~0x02;
+  };
+  EepromReadEvent.Callback = [](sim::CProcessorImp& c) {
+    AvrCore& a = Core(c);
+    a.D[EECR] &= ~0x01;
+    a.D[EEDR] = a.Eeprom[a.D[EEAR] % EepromBytes];
+  };
+  IClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[SREG] &= ~FI; };
+  ISetEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[SREG] |= FI; };
+  RetiEvent.Callback = [](sim::CProcessorImp& c) {
+    AvrCore& a = Core(c);
+    a.Schedule(a.InstructionEvents, a.ISetEvent, 1);
+  };
+  StartUpEvent.Callback = [](sim::CProcessorImp& c) {
+    AvrCore& a = Core(c);
+    a.ResetPeripherals();
+    // The control registers were reset: that is not a clearing of WDE by the program.
+    a.PrevWdtcr = a.D[WDTCR];
+    a.PrevEecr = a.D[EECR];
+  };
+  PowerOnEvent.Callback = [](sim::CProcessorImp& c) {
+    AvrCore& a = Core(c);
+    a.PoweredOn();
+    a.StartUp();
+  };
+  // Nothing schedules the external reset (the RST pin has no behaviour).
+  ExternalResetEvent.Callback = nullptr;
+}
+
+namespace {
+bool NameBefore(const char* a, const char* b) { return strcasecmp(a, b) < 0; }
+}  // namespace
+
+void AvrCore::AddBits(const BitDef* bits, std::size_t count) {
+  std::vector<BitDef> sorted(bits, bits + count);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const BitDef& a, const BitDef& b) { return NameBefore(a.Name, b.Name); });
+  for (std::size_t i = sorted.size(); i-- > 0;)
+    Add<sim::CBitImp>(0, sorted[i].Name, sorted[i].Bit, &D[sorted[i].Address]);
+  EndGroup(&dev::CDeviceData::Bits);
+}
+
+void AvrCore::AddStatusFlags() {
+  static const char* const names[8] = {"C", "Z", "N", "V", "S", "H", "T", "I"};
+  static constexpr std::uint8_t chainOrder[8] = {0, 5, 7, 2, 4, 6, 3, 1};  // C H I N S T V Z
+  for (std::size_t i = 8; i-- > 0;)
+    Add<sim::CBitImp>(dev::ResourceOwn, names[chainOrder[i]], chainOrder[i], &D[SREG]);
+  EndGroup(&dev::CDeviceData::Flags);
+}
+
+void AvrCore::AddRegisters(const RegisterDef* registers, std::size_t count) {
+  static const char* const general[32] = {
+      "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
+      "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
+      "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
+  std::vector<RegisterDef> all(registers, registers + count);
+  for (std::uint8_t i = 0; i < 32; ++i) all.push_back({general[i], i, PlainRegister, 0});
+  all.push_back({"PC", 0, CounterRegister, dev::ResourceOwn});
+  std::stable_sort(all.begin(), all.end(),
+                   [](const RegisterDef& a, const RegisterDef& b) { return NameBefore(a.Name, b.Name); });
+  for (std::size_t i = all.size(); i-- > 0;) {
+    const RegisterDef& r = all[i];
+    switch (r.Form) {
+      case SfrRegister: {
+        auto* made = Add<sim::CRegWriteSFR>(r.Flags, r.Name, std::uint32_t{r.Address}, this, 8u, &D[r.Address]);
+        if (r.Address == SPL) SplRecord = &made->Data;
+        break;
+      }
+      case PlainRegister: Add<sim::CRegisterImp>(r.Flags, r.Name, 8u, &D[r.Address]); break;
+      case PairRegister: Add<sim::CRegisterImp>(r.Flags, r.Name, 16u, &D[r.Address]); break;
+      case CounterRegister: PcRecord = &Add<sim::CRegisterImp>(r.Flags, r.Name, 10u, &Pc[0])->Data; break;
+    }
+  }
+  EndGroup(&dev::CDeviceData::Registers);
+}
+
+void AvrCore::AddMemories() {
+  Add<sim::CMemoryImp>(0, "Program Counter", nullptr, 10u, 2u, 0u, &Pc[0]);
+  Add<sim::CMemoryImp>(0, "EEPROM", nullptr, 8u, EepromBytes, 0u, Eeprom);
+  auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code Memory", PcRecord, 16u, CodeWords, 0u, Code);
+  CodeMemory = &code->Data;
+  Add<sim::CMemoryImp>(dev::ResourceStackMemory, "Data Memory", SplRecord, 8u, 256u, 0u, D);
+  EndGroup(&dev::CDeviceData::Memories);
+}
+
+std::int32_t AvrCore::DelayCycles(double milliseconds) const {
+  const double cycles = std::round(Data.Frequency * 1000.0 * milliseconds);
+  if (!(cycles > 0)) return 0;  // also a clock that is not a number
+  if (cycles >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(cycles);
+}
+
+void AvrCore::StartUp() {
+  const std::int32_t delay = DelayCycles(16);
+  Schedule(CycleEvents, StartUpEvent, delay);
+  Data.Tackts += static_cast<std::uint32_t>(delay);
+  AdvanceCycleEvents(static_cast<std::uint32_t>(delay));
+}
+
+void AvrCore::ResetCore() {
+  ResetCoreState();
+  for (std::uint32_t& w : In) w = 0xFFFFFFFFu;
+  AcceptState = -2;
+  InService = -1;
+  Contexts.Reset();
+  T0Clock = TimerClock{};
+  PrevWdtcr = D[WDTCR];
+  PrevEecr = D[EECR];
+  WdPeriodMask = 16383;
+  WdCount = 0;
+  WdFraction = 0;
+  const std::int32_t delay = DelayCycles(3);
+  Schedule(CycleEvents, PowerOnEvent, delay);
+  Data.Tackts += static_cast<std::uint32_t>(delay);
+  AdvanceCycleEvents(static_cast<std::uint32_t>(delay));
+}
+
+void AvrCore::PinBeforeRead(unsigned n) {
+  if (n < 2) {
+    const PortMap& p = Var.Ports[n];
+    MarkChanged(n);
+    const unsigned ddr = D[p.Ddr];
+    const unsigned level = ((D[p.Port] & ddr) | ~ddr) & p.Pins;
+    const std::uint32_t pins = p.Pins * 0x01010101u;
+    Out[n].Contact = (Out[n].Contact & ~pins) | p.Pins | (level << 16) | (level << 24);
+  }
+  FlushChanges();
+}
+
+void AvrCore::PinAfterWrite(unsigned n) {
+  if (n < 2) {
+    const PortMap& p = Var.Ports[n];
+    MarkInputRead(n);
+    const unsigned ddr = D[p.Ddr];
+    const unsigned level = dev::ContactToVal(In[n] & Out[n].Contact);
+    const unsigned taken = ~ddr & p.Pins;
+    D[p.Pin] = static_cast<std::uint8_t>((D[p.Pin] & ~taken) | (level & taken));
+  }
+  FlushChanges();
+}
+
+void AvrCore::ControlWindowsChanged() {
+  const unsigned wd = D[WDTCR], wdOld = PrevWdtcr;
+  // WDTOE opens a 4-cycle window in which WDE may be cleared.
+  if ((wd & ~wdOld & 0x10) != 0) Schedule(CycleEvents, WdtoeClearEvent, 4);
+  if ((wdOld & ~wd & 0x08) != 0 && (wd & 0x10) == 0) D[WDTCR] |= 0x08;
+  PrevWdtcr = D[WDTCR];
+
+  const unsigned ee = D[EECR], eeOld = PrevEecr;
+  if ((ee & ~eeOld & 0x04) != 0) Schedule(CycleEvents, EemweClearEvent, 4);
+  if ((ee & ~eeOld & 0x02) != 0 && (ee & 0x04) != 0) Schedule(CycleEvents, EepromWriteEvent, DelayCycles(4));
+  if ((ee & ~eeOld & 0x01) != 0) Schedule(CycleEvents, EepromReadEvent, 2);
+  PrevEecr = static_cast<std::uint8_t>(ee);
+}
+
+void AvrCore::WatchdogTick() {
+  WdPeriodMask = (std::uint64_t{16384} << (D[WDTCR] & 7)) - 1;
+  if (!(Data.Frequency > 0)) return;  // no clock, no watchdog time
+  WdFraction += Cycles / Data.Frequency;
+  const double whole = std::floor(WdFraction);
+  WdFraction -= whole;
+  WdCount += whole < 1e18 ? static_cast<std::uint64_t>(whole) : std::uint64_t{1} << 60;
+  if (WdCount > WdPeriodMask) {
+    WdCount &= WdPeriodMask;
+    StartUp();
+  }
+}
+
+void AvrCore::EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&),
+                             void (*exit)(sim::CProcessorImp&)) {
+  AcceptState = -1;
+  Schedule(CycleEvents, IClearEvent, 4);
+  Data.Tackts += 4;
+  AdvanceCycleEvents(4);
+  Contexts.Push({-1, vector, exit});
+  InService = vector;
+  if (entry != nullptr) entry(*this);
+  PushReturn(Pc[0] & 1023);
+  Pc[0] = static_cast<std::uint16_t>(vector & 1023);
+  Kind = cpu::KindInterrupt;
+  AdvanceCycleEvents(Cycles);
+  AdvanceInstructionEvents();
+}
+
+}  // namespace avr
