@@ -209,6 +209,10 @@ TEST_F(Views, OutsideLibrariesAttachedToTheProcessor) {
   EXPECT_TRUE(A().PowerOn());
   EXPECT_EQ(one.Resets, 1);
   EXPECT_EQ(two.Resets, 1);
+  two.DisConnect();  // the libraries go before the processor
+  one.DisConnect();
+  A().GetDeviceWindowsList(list);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace
