@@ -11,6 +11,7 @@
 #include "devices/standard/keyboard.h"
 #include "devices/standard/ports.h"
 #include "devices/standard/sdindicators.h"
+#include "devices/standard/systemobject.h"
 #include "devices/standard/terminal.h"
 #include "platform/export.h"
 
@@ -34,7 +35,9 @@ class CDevicesImp final : public CUnknownData<dev::IDevices> {
     Data.Count = 7;
     Data.Types = DeviceTypes;
     Library().Folder = OwnFolder();
+    StartLibraryLanguage();
   }
+  ~CDevicesImp() override { StopLibraryLanguage(); }
 
   HRESULT SetStartPath(const char* path) override {
     if (path != nullptr) ::SetStartPath(path);
@@ -44,26 +47,18 @@ class CDevicesImp final : public CUnknownData<dev::IDevices> {
     Library().MainWindow = window;
     return S_OK;
   }
-  // The texts of the devices come from the language file; the language engine that
-  // reads them is the widget layer's. Here the file must exist to count as loaded.
-  HRESULT SetLanguage(const char* language) override {
-    CLibraryState& lib = Library();
-    const std::string name = language != nullptr ? language : "";
-    if (lib.LanguageLoaded && name == lib.Language) return S_OK;
-    if (!name.empty() && IsFileExists(lib.Folder + "/" + name + ".Lng")) {
-      lib.Language = name;
-      lib.LanguageLoaded = true;
-      return S_OK;
-    }
-    return E_FAIL;
-  }
+  HRESULT SetLanguage(const char* language) override { return SetLibraryLanguage(language); }
   HRESULT GetHelpIndex(char* buffer, int size) override {
     if (buffer == nullptr || size <= 0) return E_FAIL;
-    const std::string index = "Help/" + Library().Language + "/Corekit.Idx";
-    const std::size_t n = std::min<std::size_t>(index.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, index.data(), n);
-    buffer[n] = 0;
-    return S_OK;
+    try {
+      const std::string index = HelpIndex();
+      const std::size_t n = std::min<std::size_t>(index.size(), static_cast<std::size_t>(size - 1));
+      std::memcpy(buffer, index.data(), n);
+      buffer[n] = 0;
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
   }
   HRESULT CreateDevice(const char* name, const char* type, dev::CDeviceData** data) override {
     if (type == nullptr || data == nullptr) return E_FAIL;

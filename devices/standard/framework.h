@@ -191,14 +191,13 @@ std::string JoinLines(const std::vector<std::string>& lines);
 bool ReadIntLine(const std::string& line, std::int32_t& value);
 
 // The library-wide state the factory keeps.
+class CDevicesSystemObject;
 struct CLibraryState {
   std::string Folder;    // the library's own folder
-  std::string Language;  // the language whose file was loaded last
-  bool LanguageLoaded = false;
+  std::string Language;  // the language whose file was loaded last with success
   HWND MainWindow = nullptr;
-  // Texts of the devices and views (the language file's system-object section).
-  std::string MonitorName, IndicatorsName, IndicatorName, KeyboardName, ButtonsName, PortsName, PortName;
-  std::vector<std::string> MenuItemNames;
+  // Holds the texts of the devices and views (systemobject.h).
+  CDevicesSystemObject* SystemObject = nullptr;
 };
 CLibraryState& Library();
 

@@ -2,6 +2,7 @@
 
 #include "core/strconv.h"
 #include "core/textforms.h"
+#include "devices/standard/systemobject.h"
 
 namespace bp {
 
@@ -73,9 +74,9 @@ dev::CResourceData* CMonitor::AddResource(const std::string& name, std::uint32_t
 
 std::string CMonitor::GetItemName(int kind) const {
   switch (kind) {
-    case 0: return Library().MonitorName;
-    case 1: return Library().IndicatorsName;
-    case 2: return Library().IndicatorName;
+    case 0: return SystemText(&CDevicesSystemObject::MonitorName);
+    case 1: return SystemText(&CDevicesSystemObject::IndicatorsName);
+    case 2: return SystemText(&CDevicesSystemObject::IndicatorName);
     default: return {};
   }
 }

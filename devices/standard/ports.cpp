@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "devices/standard/systemobject.h"
+
 namespace bp {
 
 namespace {
@@ -116,8 +118,8 @@ void CPorts::RebuildResources() {
 std::string CPorts::GetItemName(int kind) const {
   switch (kind) {
     case 0:
-    case 1: return Library().PortsName;
-    case 2: return Library().PortName;
+    case 1: return SystemText(&CDevicesSystemObject::PortsName);
+    case 2: return SystemText(&CDevicesSystemObject::PortName);
     default: return {};
   }
 }

@@ -80,6 +80,16 @@ TEST_F(Library, HelpIndexAndLanguage) {
   ASSERT_EQ(Factory->Devices->GetHelpIndex(buffer, 6), S_OK);
   EXPECT_STREQ(buffer, "Help/");
   EXPECT_EQ(Factory->Devices->SetLanguage("NoSuchLanguage"), E_FAIL);
+  EXPECT_EQ(Factory->Devices->SetLanguage(""), E_FAIL);
+
+  // The English file the build puts beside the library.
+  EXPECT_EQ(Factory->Devices->SetLanguage("English"), S_OK);
+  EXPECT_EQ(Factory->Devices->SetLanguage("English"), S_OK);
+  ASSERT_EQ(Factory->Devices->GetHelpIndex(buffer, sizeof buffer), S_OK);
+  EXPECT_STREQ(buffer, "Help/English/Corekit.Idx");
+  EXPECT_EQ(Factory->Devices->SetLanguage("NoSuchLanguage"), E_FAIL);
+  ASSERT_EQ(Factory->Devices->GetHelpIndex(buffer, sizeof buffer), S_OK);
+  EXPECT_STREQ(buffer, "Help/English/Corekit.Idx");
 }
 
 TEST_F(Library, AD7712ResourcesAndRelease) {

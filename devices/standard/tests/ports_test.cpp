@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,12 +335,25 @@ struct Demo {
   std::string Output() const { return Dir.Read("out.txt"); }
 };
 
+// The demo's port name is fixed: tests (also of other builds on this machine) that run
+// it take turns, or one would serve the other's demo.
+struct CP8Turn {
+  int Fd = open("/tmp/tarlin_portdemo_P8.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  CP8Turn() {
+    if (Fd >= 0) flock(Fd, LOCK_EX);
+  }
+  ~CP8Turn() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
 void RemoveP8() {
   CSharedQueue::Unlink("P8.Put");
   CSharedQueue::Unlink("P8.Get");
 }
 
 TEST(Portdemo, ExchangesWithARunningPortServer) {
+  CP8Turn turn;
   RemoveP8();
   for (const std::vector<int>& answers : {std::vector<int>{2, 4}, std::vector<int>{5, 2, 4}}) {
     CPorts* d = new CPorts("ports");
@@ -377,6 +391,7 @@ TEST(Portdemo, ExchangesWithARunningPortServer) {
 }
 
 TEST(Portdemo, EndsWhenNothingServesThePort) {
+  CP8Turn turn;
   RemoveP8();
   Demo demo;
   ASSERT_TRUE(demo.Start());
