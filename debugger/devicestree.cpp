@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <unordered_set>
 
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
@@ -188,13 +189,17 @@ void CDevicesTree::ApplyMainPriority(bool running) {
 }
 
 void CDevicesTree::Command(int (CProcessor::*setter)()) {
-  if (FRunning.load() || !FSuspended.load() || !FDebugged || !FActive) return;
+  if (FRunning.load() || !FSuspended.load()) return;
+  if (!ScheduleValid()) DoBuild();
+  if (!FDebugged || !FActive) return;
   FRunKind = (FDebugged->*setter)();
   if (FRunKind != 0) Start();
 }
 
 void CDevicesTree::RunTo(unsigned segment, unsigned address) {
-  if (FRunning.load() || !FSuspended.load() || !FDebugged || !FActive) return;
+  if (FRunning.load() || !FSuspended.load()) return;
+  if (!ScheduleValid()) DoBuild();
+  if (!FDebugged || !FActive) return;
   FRunKind = FDebugged->RunTo(segment, address);
   if (FRunKind != 0) Start();
 }
@@ -291,6 +296,12 @@ void CDevicesTree::LeaveCriticalSection() {
   if (FPauseCount <= 0 || --FPauseCount != 0) return;
   if (!FPausedRun) return;
   FPausedRun = false;
+  if (!ScheduleValid()) {
+    // A participant went during the pause: the interrupted run ends here.
+    DoBuild();
+    FDebugger->SetReadyStatus();
+    return;
+  }
   if (FTerminated || !FDebugged || !FActive) return;
   FRunning.store(true);
   FStopFlag.store(false);
@@ -304,6 +315,25 @@ void CDevicesTree::Execute(const std::function<void()>& method) { Queue().Call(m
 
 void CDevicesTree::Build() {
   CCriticalSectionGuard guard(this);
+  DoBuild();
+}
+
+bool CDevicesTree::ScheduleValid() {
+  CDevicesManager* manager = FDebugger->GetDevicesManager();
+  if (!FActive) return true;
+  if (!manager) return false;
+  std::unordered_set<const CDevice*> alive;
+  manager->ForEachDevice([&](CDevice& d) { alive.insert(&d); });
+  if (!FDebugged || !alive.count(FDebugged)) return false;
+  if (FHeapActive)
+    for (const CParticipant& p : FHeap->Entries())
+      if (!alive.count(p.Device)) return false;
+  for (const CDevice* d : FNonScheduled)
+    if (!alive.count(d)) return false;
+  return true;
+}
+
+void CDevicesTree::DoBuild() {
   CDevicesManager* manager = FDebugger->GetDevicesManager();
   FNonScheduled.clear();
   FDebugged = manager ? dynamic_cast<CProcessor*>(manager->GetProcessor(manager->CurrentProcessor)) : nullptr;

@@ -138,6 +138,10 @@ class CDevicesTree final : public IDevicesTree {
 
  private:
   void Command(int (CProcessor::*setter)());
+  void DoBuild();
+  // False when a participant of the schedule was deleted since it was built (devices
+  // are deleted inside a pause).
+  bool ScheduleValid();
   void Resume();
   void Body();
   void ThreadStop();

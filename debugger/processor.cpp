@@ -218,7 +218,7 @@ bool CProcessor::Prepare() {
   CProcessorBase::Prepare();
   FGranularity = sgFree;
   FStepMode = smRun;
-  FLastRunNumber = 0;
+  FLastRunNumber.store(0, std::memory_order_relaxed);
   GetEngine();
   CollectRetired();
   return true;
@@ -408,7 +408,7 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
   CBreakTable::CEntry entry = nullptr;
   if (!FBreaks.Empty() && (entry = FBreaks.Find(ReadIP(), FCursor)) != nullptr) return CheckBreakpoints(entry);
   // No break item here: whatever the run number, nothing stops.
-  FLastRunNumber = tree ? tree->GetRunNumber() : 0;
+  FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
   if (!FPolledLinks.Empty()) ProcessLinks();
   return false;
 }
@@ -440,7 +440,7 @@ bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
   if (!entry) {
     for (IOutsideLibrary* lib : FUpdateLibraries) lib->UpdateViews();
     if (FBreaks.Empty()) {
-      FLastRunNumber = run;
+      FLastRunNumber.store(run, std::memory_order_relaxed);
       ProcessLinks();
       return false;
     }
@@ -467,7 +467,7 @@ bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
         ++b.PassCounter;
         continue;
       }
-      b.PassCounter = 0;
+      if (b.PassCounter) b.PassCounter = 0;  // the plain breakpoints share one item: no needless write
       switch (BreakActionOf(flags)) {
         case baStop:
           stop = true;
@@ -509,8 +509,8 @@ bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
       }
     }
   }
-  if (run != FLastRunNumber) {
-    FLastRunNumber = run;
+  if (run != FLastRunNumber.load(std::memory_order_relaxed)) {
+    FLastRunNumber.store(run, std::memory_order_relaxed);
     ProcessLinks();
     return false;
   }
@@ -643,7 +643,7 @@ bool CProcessor::AddBreak(unsigned segment, unsigned address, dbg::CLineInfo** e
   if (FProcessor->Processor->SetBreakpoint(segment, address) != S_OK) return false;
   if (FBreaks.Empty()) {
     CDevicesTree* tree = GetEngine();
-    if (tree && tree->GetRunning()) FLastRunNumber = tree->GetRunNumber();
+    if (tree && tree->GetRunning()) FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
     SetBeforeExecute();
   }
   FBreaks.Add(address, entry);

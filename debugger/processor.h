@@ -318,7 +318,8 @@ class CProcessor : public CProcessorBase {
   std::vector<CActiveInfo> FActiveControls;  // front first
   CBreakTable FBreaks;
   CBreakTable::CCursor FCursor;  // the hook's (worker's) cursor into FBreaks
-  std::uint32_t FLastRunNumber = 0;
+  // Written by the hook and, when a first breakpoint is set during a run, by the main thread.
+  std::atomic<std::uint32_t> FLastRunNumber{0};
   bool FUpdateListHook = false;
   CVariableInfo FLinkVariable;
   std::array<std::uint8_t, 4096> FBuffer1{};

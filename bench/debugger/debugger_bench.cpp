@@ -60,9 +60,10 @@ struct Desktop {
     Folder = mkdtemp(tmpl.data());
     SavedExe = ExePath;
     ExePath = Folder;
-    fs::create_directories(Folder + "/Devices");
-    fs::copy_file(plugin, Folder + "/Devices/" + fs::path(plugin).filename().string());
-    fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
+    const fs::path devices = fs::path(Folder) / "Devices";
+    fs::create_directories(devices);
+    fs::copy_file(plugin, devices / fs::path(plugin).filename());
+    fs::copy_file(ENGINE_FIXTURE, devices / "EngineFixture.so");
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);

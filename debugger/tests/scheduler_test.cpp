@@ -169,6 +169,26 @@ TEST_F(Scheduler, BreakpointOfAnotherProcessorStopsTheRunAndIsShown) {
   EXPECT_EQ(D.Cpu("B").GetInstructions(), 3u);
 }
 
+TEST_F(Scheduler, DeviceDeletedDuringAPauseEndsTheInterruptedRun) {
+  D.Load({{"A", "Toy"}, {"T", "Ticker"}}, "A");
+  D.Poke("A", "Code", 0, {0x03, 0x00});  // JMP 0
+  CDevicesTree& tree = D.Tree();
+  tree.Run();
+  tree.EnterCriticalSection();
+  D.Manager->DestroyDevice("T");
+  tree.LeaveCriticalSection();
+  EXPECT_FALSE(tree.GetRunning());
+  EXPECT_TRUE(tree.GetSuspended());
+  EXPECT_EQ(D.Debugger.ReadyStatus, 1);
+  EXPECT_FALSE(tree.GetHeapActive());  // rebuilt without the device
+  D.Tree().RunTo(0, 0x40);  // never reached by JMP 0: stop by hand
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(tree.GetRunning());
+  tree.Stop();
+  tree.WaitForStop();
+  EXPECT_GT(D.Cpu("A").GetInstructions(), 0u);
+}
+
 TEST(MainThreadQueue, WorkerCallRunsOnTheMainThreadWhilePumping) {
   CMainThreadQueue q;
   std::atomic<bool> ranOnMain{false}, returned{false};
