@@ -1,0 +1,177 @@
+// Run control over a linked program: loading at the first trace, the first source line,
+// source steps, a run to a source breakpoint set before loading, reset and reload, the
+// settings lines of the breakpoints, and the errors of loading.
+#include <gtest/gtest.h>
+
+#include "esi_fixture.h"
+#include "run_doubles.h"
+
+namespace {
+
+struct Run : ::testing::Test {
+  RunDesktop D;
+  ToyProgram Program;
+  void SetUp() override {
+    D.Load("cpu", "Toy");
+    D.Project().Program = "prog.esi";
+    D.Project().Sources = {"a.asm"};
+    D.Tracer().LineInfo = true;
+    Program.Save(D.Path("prog.esi"));
+  }
+  bool Break(std::uint32_t address) { return D.Cpu().IsBreakpoint(D.Cpu().GetCodeMemory(), 0, address); }
+  std::uint32_t Reg(const std::string& name) {
+    std::uint32_t v = 0;
+    D.Cpu().ReadValue(D.Cpu().GetValueInfo(name), &v);
+    return v;
+  }
+  // A saved breakpoint on line 12 of a.asm while nothing is loaded.
+  void BreakBeforeLoading() {
+    dev::CResourceData* code = nullptr;
+    CSourceLineInfo* file = D.Tracer().GetLineInfo("a.asm", &code);
+    ASSERT_NE(file, nullptr);
+    dbg::CLineInfo** line = D.Tracer().AddLineInfo(file, 12);
+    D.Tracer().SwitchSourceBreak(line);
+    ASSERT_NE(D.Tracer().GetExtraLineInfo("a.asm", 12), nullptr);
+  }
+};
+
+TEST_F(Run, TraceLoadsStepsAndRunStopsAtTheBreakpoint) {
+  BreakBeforeLoading();
+  D.Debugger.Trace();
+  EXPECT_TRUE(D.Debugger.WaitForStop());
+  ASSERT_TRUE(D.Debugger.GetIsLoaded()) << ::testing::PrintToString(D.Messages.Lines);
+  EXPECT_EQ(D.IP(), 0u);  // the first source line, nothing stepped further
+  EXPECT_EQ(D.Statuses, (std::vector<std::string>{"Loading", "Ready", "Running", "Ready"}));
+  EXPECT_EQ(D.Debugger.GetStatus(), "Ready");
+  EXPECT_EQ(Reg("SP"), 0x70u);  // start value from the debug information
+  // The breakpoint moved onto every address of line 12.
+  EXPECT_TRUE(Break(4));
+  EXPECT_TRUE(Break(10));
+  EXPECT_FALSE(Break(2));
+  EXPECT_EQ(D.Tracer().GetExtraLineInfo("a.asm", 12), D.Loader().GetLineInfo(D.Loader().GetLineInfo("a.asm"), 12));
+  EXPECT_EQ(D.Loader().GetValueInfo("count", D.Loader().GetGlobalArea())->First, 0x20u);
+
+  D.Debugger.Trace();
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.IP(), 2u);  // line 11
+  ASSERT_NE(D.Tracer().GetCurrentAreaInfo(), nullptr);
+  EXPECT_STREQ(D.Tracer().GetCurrentAreaInfo()->Name, "a.asm");
+
+  D.Statuses.clear();
+  D.Debugger.Run();
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.IP(), 4u);  // line 12
+  EXPECT_EQ(D.Statuses, (std::vector<std::string>{"Running", "Ready"}));
+  D.Debugger.Run();  // round the loop once more, back to the same breakpoint
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.IP(), 4u);
+  std::uint8_t count = 0;
+  ASSERT_TRUE(D.Cpu().ReadValue(D.Loader().GetValueInfo("count", D.Loader().GetGlobalArea()), &count));
+  EXPECT_EQ(count, 7);  // LDI 5, INC, INC, STA
+}
+
+TEST_F(Run, BreakpointSurvivesResetReloadAndTheSettingsLines) {
+  BreakBeforeLoading();
+  D.Debugger.Trace();
+  D.Debugger.WaitForStop();
+  ASSERT_TRUE(Break(4));
+  D.Debugger.Reset();
+  EXPECT_FALSE(D.Debugger.GetIsLoaded());
+  EXPECT_FALSE(Break(4));
+  EXPECT_FALSE(Break(10));
+  ASSERT_NE(D.Tracer().GetExtraLineInfo("a.asm", 12), nullptr);
+  EXPECT_EQ(D.Loader().GetLineTable(), nullptr);
+
+  D.Debugger.ReLoad();
+  D.Debugger.WaitForStop();
+  ASSERT_TRUE(D.Debugger.GetIsLoaded());
+  EXPECT_EQ(D.IP(), 0u);
+  EXPECT_TRUE(Break(4));
+  EXPECT_TRUE(Break(10));
+
+  // Stored and read back by a loader of another processor's settings.
+  CStringList lines;
+  D.Companion().GetProps(lines);
+  ASSERT_GE(lines.Count(), 5);
+  EXPECT_EQ(lines[3], "1");  // one source-break line after the three tracer options
+  EXPECT_NE(lines[4].find("a.asm"), std::string::npos);
+  EXPECT_NE(lines[4].find("12"), std::string::npos);
+  D.Debugger.Reset();
+  // Toggling the kept line twice: released, then set again.
+  dbg::CLineInfo** kept = D.Tracer().GetExtraLineInfo("a.asm", 12);
+  int notices = 0;
+  D.Tracer().AddToBreakList(this, [&](CTracer&, dbg::CLineInfo**, int kind) { notices = notices * 10 + kind; });
+  D.Tracer().SwitchSourceBreak(kept);
+  EXPECT_EQ(notices, 4);  // an extra record losing its last break goes
+  EXPECT_EQ(D.Tracer().GetExtraLineInfo("a.asm", 12), nullptr);
+  D.Tracer().RemoveFromBreakList(this);
+  int index = 0;
+  D.Companion().SetProps(&lines, index);
+  EXPECT_EQ(index, lines.Count());
+  ASSERT_NE(D.Tracer().GetExtraLineInfo("a.asm", 12), nullptr);
+  D.Debugger.Trace();
+  D.Debugger.WaitForStop();
+  EXPECT_TRUE(Break(4));
+  EXPECT_TRUE(Break(10));
+}
+
+TEST_F(Run, ConditionOnAProgramVariable) {
+  D.Debugger.Trace();
+  D.Debugger.WaitForStop();
+  CSourceLineInfo* file = D.Loader().GetLineInfo("a.asm");
+  dbg::CLineInfo** line = D.Loader().GetLineInfo(file, 11);
+  ASSERT_NE(line, nullptr);
+  D.Tracer().ApplyBreakRows(line, {{"a.asm", 11, "count == 9", 0, 1, "", 1, true, true}}, true);
+  ASSERT_TRUE(Break(2));
+  const dbg::CBreakInfo& b = (*line)->Breaks[0];
+  EXPECT_EQ(b.Flags & 3, 1u);
+  std::string condition, text;
+  int pass = 0, action = 0;
+  EXPECT_EQ(D.Tracer().BreakInfoToSourceBreak(&b, condition, pass, action, text), 1);
+  EXPECT_EQ(condition, "count == 9");
+  // count is 7 after the first loop, 9 after the second: the run stops at line 11 then.
+  D.Debugger.Run();
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.IP(), 2u);
+  std::uint8_t count = 0;
+  ASSERT_TRUE(D.Cpu().ReadValue(D.Loader().GetValueInfo("count", D.Loader().GetGlobalArea()), &count));
+  EXPECT_EQ(count, 9);
+  // A variable the program does not have makes the break invalid; it sets no breakpoint.
+  dbg::CLineInfo** other = D.Loader().GetLineInfo(file, 13);
+  D.Tracer().ApplyBreakRows(other, {{"a.asm", 13, "nothing == 1", 0, 1, "", 1, true, true}}, true);
+  EXPECT_EQ((*other)->Breaks[0].Flags & 3, 3u);
+  EXPECT_FALSE(Break(6));
+}
+
+TEST_F(Run, LoadingErrors) {
+  D.Project().Program = "missing.esi";
+  D.Debugger.Trace();
+  EXPECT_FALSE(D.Debugger.GetIsLoaded());
+  EXPECT_TRUE(D.Messages.Has("8|0|cpu|missing.esi|Object file missing.esi not found"))
+      << ::testing::PrintToString(D.Messages.Lines);
+  EXPECT_EQ(D.Messages.Shown, 1);
+
+  // A file that is no object file.
+  D.Write("bad.esi", "not an object file");
+  D.Project().Program = "bad.esi";
+  D.Messages.Lines.clear();
+  EXPECT_FALSE(D.Loader().IsCorrectFormat("bad.esi"));
+  EXPECT_TRUE(D.Messages.Has("8|0|cpu|bad.esi|Not a valid object file"));
+
+  // Hostile counts: a write reaching past the memory, or wrapping round, is refused.
+  std::uint8_t bytes[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(D.Tracer().WriteMemoryWords("Code", 0, 0xF0, bytes, 0xFFFFFFF0u));
+  EXPECT_FALSE(D.Tracer().WriteMemoryWords("Code", 0, 0xFFFFFFFFu, bytes, 2));
+  EXPECT_FALSE(D.Tracer().WriteMemoryWords("Code", 0, 0, bytes, 0));
+  EXPECT_TRUE(D.Tracer().WriteMemoryWords("Code", 0, 0xFC, bytes, 4));  // ends exactly at the end
+  EXPECT_FALSE(D.Loader().LoadCode("prog.txt"));  // unknown kind: nothing loaded
+
+  // Includes and dependences of the linked program.
+  ASSERT_TRUE(D.Loader().LoadIncludes("prog.esi"));
+  EXPECT_EQ(D.Loader().GetRoot("prog.esi"), "prog.esi");
+  ASSERT_NE(D.Loader().GetIncludeInfo("DEFS.INC"), nullptr);
+  EXPECT_EQ(D.Loader().GetIncludeInfo("defs.inc")->Sources.ToVector(), std::vector<std::string>{"a.asm"});
+  EXPECT_TRUE(D.Loader().IsRefered("A.ASM"));
+}
+
+}  // namespace
