@@ -147,7 +147,7 @@ void CDevicesTree::Body() {
       else FModel->Run();
     }
     FRunning.store(false);
-    Queue().Call([this] { ThreadStop(); });
+    Execute([this] { ThreadStop(); });
     {
       std::lock_guard<std::mutex> lock(FGateMutex);
       FSuspended.store(true);
@@ -285,6 +285,12 @@ bool CDevicesTree::EnterCriticalSection() {
   // The worker already owns the models; a pause asked from it has nothing to wait for.
   if (!Queue().IsMainThread()) return true;
   if (++FPauseCount != 1) return true;
+  if (FSyncDepth > 0) {
+    // Inside a synchronous call of the worker: it waits for this call and touches no
+    // model until the call returns, so waiting for its suspension would never end.
+    FPausedRun = false;
+    return true;
+  }
   FPausedRun = FRunning.load();
   if (FPausedRun && FModel && FModel->Stop() == S_OK) FStopFlag.store(true);
   WaitForStop();
@@ -311,7 +317,20 @@ void CDevicesTree::LeaveCriticalSection() {
   Resume();
 }
 
-void CDevicesTree::Execute(const std::function<void()>& method) { Queue().Call(method); }
+void CDevicesTree::Execute(const std::function<void()>& method) {
+  if (Queue().IsMainThread()) {
+    method();
+    return;
+  }
+  Queue().Call([this, &method] {
+    struct CDepth {
+      int& D;
+      explicit CDepth(int& d) : D(d) { ++D; }
+      ~CDepth() { --D; }
+    } depth(FSyncDepth);
+    method();
+  });
+}
 
 void CDevicesTree::Build() {
   CCriticalSectionGuard guard(this);

@@ -169,6 +169,9 @@ class CDevicesTree final : public IDevicesTree {
   std::unique_ptr<CDevicesListAsSingle> FSingle;
   std::unique_ptr<CDevicesListAsHeap> FHeap;
   bool FRunHook = false;  // the run's counted installation of the debugged processor's hook
+  // Synchronous calls of the worker being run on the main thread now: the worker waits
+  // for them, so a pause asked inside one has nothing to wait for.
+  int FSyncDepth = 0;
 
   // The resume gate.
   std::mutex FGateMutex;

@@ -124,6 +124,7 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
   FUpdateAfterExecute = false;
   if (IEngineDebugger* d = Debugger()) FCompanion = d->CreateCompanion(*this);
   GetEngine();
+  if (FManager) FDisAssembler = FManager->GetDisAssembler(GetType());
 }
 
 CProcessor::~CProcessor() {
@@ -134,6 +135,8 @@ CProcessor::~CProcessor() {
   }
   CloseViews();
   FValueCache.clear();
+  if (FDisAssembler) FDisAssembler->DisAssembler->Release();
+  FDisAssembler = nullptr;
   if (FCompanion) FCompanion->Destroy();
   FCompanion = nullptr;
 }

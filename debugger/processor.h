@@ -203,6 +203,8 @@ class CProcessor : public CProcessorBase {
   IHostedView* GetDisAsmView() const;
   std::string GetEmptyText(unsigned* length);
   IProcessorCompanion* GetCompanion() const { return FCompanion; }
+  // The disassembler bound to the processor's type name, or null.
+  dis::CDisAssemblerData* GetDisAssembler() const { return FDisAssembler; }
   // The source mode of the tracer: the front active control shows source text and the
   // tracer's line information is on.
   bool GetSourceMode();
@@ -277,7 +279,7 @@ class CProcessor : public CProcessorBase {
     return r->TotalBits >= 32 ? v : v & ((1u << r->TotalBits) - 1);
   }
   bool ValueElement(const dbg::CValueInfo* value, std::uint8_t*& storage, unsigned& bit, bool write,
-                    std::uint32_t& element);
+                    std::uint32_t& element, unsigned& width);
   void NotifyBreakHandlers(unsigned segment, unsigned address);
   bool AddBreak(unsigned segment, unsigned address, dbg::CLineInfo** entry);
   void CollectRetired();
@@ -304,6 +306,7 @@ class CProcessor : public CProcessorBase {
   bool FActiveIsSource = false;
   std::uint32_t FLastIPSegment = 0, FLastIP = 0;
   IProcessorCompanion* FCompanion = nullptr;
+  dis::CDisAssemblerData* FDisAssembler = nullptr;  // one reference held
   CDevicesTree* FEngine = nullptr;
   std::vector<CIPHandlerInfo> FIPHandlers;        // newest first
   std::vector<CBreakHandlerInfo> FBreakHandlers;  // newest first

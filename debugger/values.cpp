@@ -208,11 +208,15 @@ dbg::CValueInfo* CProcessor::CreateValueInfo(dbg::CValueInfo* info, const std::s
   return info;
 }
 
-// The storage of a value's first element and the bit position inside it. Refuses values
-// whose elements or bits do not lie inside their resource (values of the debug
-// information are outside input).
+// The storage of a value's first element, the bit position inside it and the element
+// width the bit transfer counts in. Refuses values whose elements or bits do not lie
+// inside their resource (values of the debug information are outside input).
+//
+// The resource's BitOffset is a position inside the element's bytes: for elements whose
+// width is not a whole number of bytes (flags and bits inside a byte) the transfer then
+// counts in plain bytes, so that the offset reaches the bit it names.
 bool CProcessor::ValueElement(const dbg::CValueInfo* value, std::uint8_t*& storage, unsigned& bit, bool write,
-                              std::uint32_t& element) {
+                              std::uint32_t& element, unsigned& width) {
   auto* r = static_cast<dev::CResourceData*>(value->Resource);
   if (!r) return false;
   std::uint32_t n = 0;
@@ -224,11 +228,13 @@ bool CProcessor::ValueElement(const dbg::CValueInfo* value, std::uint8_t*& stora
     if (!ok) return false;
   }
   const std::int64_t e = std::int64_t{value->First} + n - r->BaseIndex;
-  const std::uint32_t width = r->Width ? r->Width : 1;
+  const std::uint32_t count = std::max<std::uint32_t>(value->Count, 1);
+  const std::uint32_t rw = r->Width ? r->Width : 1;
+  const bool raw = r->BitOffset != 0 && rw % 8 != 0;
+  width = raw ? 8 : rw;
+  const std::uint64_t capacity = raw ? std::uint64_t{count} * BitsToBytes(rw) * 8 : std::uint64_t{count} * rw;
   const std::uint64_t bitEnd = std::uint64_t{r->BitOffset} + value->FirstBit + value->TotalBits;
-  if (e < 0 || static_cast<std::uint64_t>(e) + std::max<std::uint32_t>(value->Count, 1) > r->Count ||
-      bitEnd > std::uint64_t{std::max<std::uint32_t>(value->Count, 1)} * width)
-    return false;
+  if (e < 0 || static_cast<std::uint64_t>(e) + count > r->Count || bitEnd > capacity) return false;
   void* base = write ? r->WriteValue : r->ReadValue;
   if (!base) return false;
   element = static_cast<std::uint32_t>(e);
@@ -252,9 +258,9 @@ bool CProcessor::ReadValue(const dbg::CValueInfo* value, void* data) {
     return true;
   }
   std::uint8_t* storage;
-  unsigned bit;
+  unsigned bit, width;
   std::uint32_t element;
-  if (!ValueElement(value, storage, bit, false, element)) return false;
+  if (!ValueElement(value, storage, bit, false, element, width)) return false;
   auto* r = static_cast<dev::CResourceData*>(value->Resource);
   if (r->BeforeRead) r->BeforeRead->BeforeRead(element, value->Count);
   if (total == 0) return true;
@@ -262,14 +268,14 @@ bool CProcessor::ReadValue(const dbg::CValueInfo* value, void* data) {
   if (value->Flags & kReversedBytes) {
     if (std::uint64_t{value->Count} * eb > FSwap.size()) return false;
     for (std::uint32_t i = 0; i < value->Count; ++i) SwapWords(storage + i * eb, FSwap.data() + i * eb, 1, r->Width);
-    TransferBits(FSwap.data(), bit, r->Width, out, 0, 8, total);
+    TransferBits(FSwap.data(), bit, width, out, 0, 8, total);
   } else if (r->Flags & dev::ResourcePin) {
     std::uint32_t contact;
     std::memcpy(&contact, storage, 4);
     const std::uint32_t v = (std::uint32_t{dev::ContactToVal(contact)} >> (bit & 31)) & BitMask(total);
     std::memcpy(out, &v, std::min<std::uint32_t>(4, value->ValueBytes));
   } else {
-    TransferBits(storage, bit, r->Width, out, 0, 8, total);
+    TransferBits(storage, bit, width, out, 0, 8, total);
   }
   return true;
 }
@@ -278,9 +284,9 @@ bool CProcessor::WriteValue(const dbg::CValueInfo* value, const void* data) {
   if (!value || !data) return false;
   const auto* in = static_cast<const std::uint8_t*>(data);
   std::uint8_t* storage;
-  unsigned bit;
+  unsigned bit, width;
   std::uint32_t element;
-  if (!ValueElement(value, storage, bit, true, element)) return false;
+  if (!ValueElement(value, storage, bit, true, element, width)) return false;
   auto* r = static_cast<dev::CResourceData*>(value->Resource);
   const std::uint32_t total = value->TotalBits;
   const std::uint32_t eb = BitsToBytes(r->Width);
@@ -293,7 +299,7 @@ bool CProcessor::WriteValue(const dbg::CValueInfo* value, const void* data) {
     } else if (r->Width % 8) {
       std::memset(FSwap.data(), 0, bytes);
     }
-    if (total) TransferBits(in, 0, 8, FSwap.data(), bit, r->Width, total);
+    if (total) TransferBits(in, 0, 8, FSwap.data(), bit, width, total);
     for (std::uint32_t i = 0; i < value->Count; ++i) SwapWords(FSwap.data() + i * eb, 1, r->Width);
     std::memcpy(storage, FSwap.data(), bytes);
   } else if (r->Flags & dev::ResourcePin) {
@@ -302,7 +308,7 @@ bool CProcessor::WriteValue(const dbg::CValueInfo* value, const void* data) {
     contact = ValToContactODMasked(contact, bit, total, in[0]);
     std::memcpy(storage, &contact, 4);
   } else if (total) {
-    TransferBits(in, 0, 8, storage, bit, r->Width, total);
+    TransferBits(in, 0, 8, storage, bit, width, total);
   }
   if (r->AfterWrite) r->AfterWrite->AfterWrite(element, value->Count);
   return true;

@@ -60,10 +60,10 @@ struct Desktop {
     Folder = mkdtemp(tmpl.data());
     SavedExe = ExePath;
     ExePath = Folder;
-    const fs::path devices = fs::path(Folder) / "Devices";
-    fs::create_directories(devices);
-    fs::copy_file(plugin, devices / fs::path(plugin).filename());
-    fs::copy_file(ENGINE_FIXTURE, devices / "EngineFixture.so");
+    const fs::path libraries = fs::path(Folder) / "Devices";
+    fs::create_directories(libraries);
+    fs::copy_file(plugin, libraries / fs::path(plugin).filename());
+    fs::copy_file(ENGINE_FIXTURE, libraries / "EngineFixture.so");
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);
@@ -74,7 +74,7 @@ struct Desktop {
       Manager->Types.Add(type);
       Manager->Nicks.Add(name);
     }
-    Manager->CurrentProcessor = "A";
+    Manager->CurrentProcessor = std::string(1, 'A');  // the debugged processor
     Manager->Loaded();
     Manager->Loading = false;
     if (!links.empty()) {

@@ -37,10 +37,10 @@ struct Scheduler : ::testing::Test {
     D.Tree().WaitForStop();
     ASSERT_FALSE(D.Tree().GetRunning());
   }
-  // A: 1 MHz (debugged), B: 2 MHz; both run NOPs of one cycle.
-  void TwoProcessors(double timeA, double timeB) {
+  // A: 1 MHz (debugged), B: 2 MHz unless said otherwise; both run NOPs of one cycle.
+  void TwoProcessors(double timeA, double timeB, double clockB = 2) {
     D.Load({{"A", "Toy"}, {"B", "Toy"}}, "A");
-    D.Cpu("B").GetData()->Frequency = 2;
+    D.Cpu("B").GetData()->Frequency = clockB;
     D.Cpu("A").Time = timeA;
     D.Cpu("B").Time = timeB;
     D.Tree().Build();
@@ -61,6 +61,13 @@ TEST_F(Scheduler, ProcessorOfTwiceTheClockRunsTwoInstructionsForOne) {
   // The run's installation of the hook is gone again: nothing else needs it.
   EXPECT_EQ(D.Cpu("A").GetProcessorData()->BeforeExecute, nullptr);
   EXPECT_EQ(D.Cpu("B").GetProcessorData()->BeforeExecute, nullptr);
+}
+
+TEST_F(Scheduler, ProcessorsOfTheSameClockAlternate) {
+  TwoProcessors(0, 0, 1);
+  RunToAndWait(8);
+  EXPECT_EQ(Log, (std::vector<std::string>{"A", "B", "A", "B", "A", "B", "A", "B"}));
+  EXPECT_EQ(D.Cpu("B").GetInstructions(), 4u);
 }
 
 TEST_F(Scheduler, RenormalisationKeepsOrderAndDifferences) {
@@ -187,6 +194,27 @@ TEST_F(Scheduler, DeviceDeletedDuringAPauseEndsTheInterruptedRun) {
   tree.Stop();
   tree.WaitForStop();
   EXPECT_GT(D.Cpu("A").GetInstructions(), 0u);
+}
+
+TEST_F(Scheduler, PauseInsideAViewUpdateOfTheWorkerDoesNotWaitForIt) {
+  D.Load({{"A", "Toy"}}, "A");
+  D.Debugger.AnimatePass = 2;
+  int frames = 0;
+  CDevicesTree& tree = D.Tree();
+  D.Cpu("A").AddIPHandler(nullptr, nullptr, [&](dev::CResourceData*, unsigned, unsigned) {
+    CCriticalSectionGuard pause(&tree);  // as a view that changes a model would
+    ++frames;
+    return true;
+  });
+  frames = 0;
+  tree.AnimateTrace();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (frames < 5 && std::chrono::steady_clock::now() < until) D.Debugger.Queue.Pump();
+  EXPECT_GE(frames, 5);
+  EXPECT_TRUE(tree.GetRunning());
+  tree.Stop();
+  tree.WaitForStop();
+  EXPECT_EQ(tree.GetPauseCount(), 0);
 }
 
 TEST(MainThreadQueue, WorkerCallRunsOnTheMainThreadWhilePumping) {

@@ -55,7 +55,7 @@ TEST_F(Values, ResourceTypesAndDefaultRanges) {
   CStringList list;
   V().GetResourcesList(0xFFFFFFFFu, dev::ResourcePin, list);
   EXPECT_EQ(list.GetText(), "Memory.M\r\nMemory.One\r\nMemory.Big\r\nMemory.W\r\nMemory.Odd\r\nRegister.R12\r\n"
-                         "Register.R16\r\nRegister.PC\r\nFlag.F\r\nBit.B\r\n");
+                         "Register.R16\r\nRegister.PC\r\nFlag.F\r\nBit.B\r\nBit.B5\r\n");
 }
 
 TEST_F(Values, RangesAndWholeResources) {
@@ -117,6 +117,21 @@ TEST_F(Values, BitRangesReadAndWriteOnlyTheirBits) {
   EXPECT_EQ(m[2], 0xA5 & 0x07);
   EXPECT_EQ(m[3], 0x00);
   EXPECT_EQ(m[4], 0xFC);
+
+  // Elements of 12 bits: the padding behind each element is not part of the value.
+  std::uint8_t* odd = Storage<std::uint8_t>("Odd");
+  const std::uint8_t init[4] = {0x23, 0xF1, 0x56, 0xF4};  // 0x123 and 0x456, padding set
+  std::memcpy(odd, init, 4);
+  dbg::CValueInfo two;
+  V().CreateValueInfo(&two, "Odd", "Memory", 0, 0, 1, 11);
+  EXPECT_EQ(two.TotalBits, 24u);
+  std::uint8_t got[3] = {};
+  ASSERT_TRUE(V().ReadValue(&two, got));
+  EXPECT_EQ(got[0] | got[1] << 8 | got[2] << 16, 0x456123);
+  const std::uint8_t put[3] = {0xBC, 0x9A, 0x78};  // 0x789ABC: elements 0xABC and 0x789
+  ASSERT_TRUE(V().WriteValue(&two, put));
+  EXPECT_EQ(odd[0] | (odd[1] & 0x0F) << 8, 0xABC);
+  EXPECT_EQ(odd[2] | (odd[3] & 0x0F) << 8, 0x789);
 }
 
 TEST_F(Values, IndexValuesAreReadFirstAndAFailedIndexStopsTheAccess) {
@@ -179,6 +194,23 @@ TEST_F(Values, ReversedBytesKeepTheBitsAroundTheValue) {
   std::uint8_t out[4] = {};
   ASSERT_TRUE(V().ReadValue(&both, out));
   EXPECT_EQ(0, std::memcmp(out, in, 4));
+}
+
+TEST_F(Values, BitsAtAnOffsetInsideTheirByte) {
+  std::uint8_t* b = Storage<std::uint8_t>("B");
+  *b = 0x20;
+  dbg::CValueInfo* b5 = V().GetValueInfo("B5");
+  std::uint8_t x = 0xFF;
+  ASSERT_TRUE(V().ReadValue(b5, &x));
+  EXPECT_EQ(x, 1);
+  const std::uint8_t zero = 0, one = 1;
+  ASSERT_TRUE(V().WriteValue(b5, &zero));
+  EXPECT_EQ(*b, 0x00);
+  *b = 0xDF;
+  ASSERT_TRUE(V().WriteValue(b5, &one));
+  EXPECT_EQ(*b, 0xFF);
+  ASSERT_TRUE(V().WriteValue(V().GetValueInfo("B"), &zero));
+  EXPECT_EQ(*b, 0xFE);
 }
 
 TEST_F(Values, PinsGoThroughContactWords) {
