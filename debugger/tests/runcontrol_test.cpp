@@ -3,6 +3,7 @@
 // settings lines of the breakpoints, and the errors of loading.
 #include <gtest/gtest.h>
 
+#include "debugger/evalbridge.h"
 #include "esi_fixture.h"
 #include "run_doubles.h"
 
@@ -172,6 +173,53 @@ TEST_F(Run, LoadingErrors) {
   ASSERT_NE(D.Loader().GetIncludeInfo("DEFS.INC"), nullptr);
   EXPECT_EQ(D.Loader().GetIncludeInfo("defs.inc")->Sources.ToVector(), std::vector<std::string>{"a.asm"});
   EXPECT_TRUE(D.Loader().IsRefered("A.ASM"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Run, ExpressionsOverVariablesAndRegisters) {
+  D.Debugger.Trace();
+  D.Debugger.WaitForStop();
+  D.Debugger.Run();
+  D.Debugger.Run();
+  D.Debugger.WaitForStop();
+  ASSERT_EQ(D.IP(), 4u);  // after LDI 5 and one INC: A is 6
+  std::uint8_t nine = 9;
+  ASSERT_TRUE(D.Cpu().WriteValue(D.Loader().GetValueInfo("count", D.Loader().GetGlobalArea()), &nine));
+
+  // Without the library every hint is empty, and no box is shown.
+  UnbindExpressionEvaluator();
+  int boxes = 0;
+  D.Debugger.Testing = false;
+  D.Debugger.OnWarning = [&](const std::string&) { ++boxes; };
+  D.Debugger.OnFatal = [&](const std::string&) { ++boxes; };
+  EXPECT_EQ(CalcExpression("count + A", false, &D.Cpu(), D.Loader().GetGlobalArea()), "");
+  EXPECT_EQ(boxes, 0);
+
+  fs::create_directories(D.Folder + "/Eval");
+  fs::copy_file(EVAL_LIBRARY, D.Folder + "/Eval/Eval.so");
+  const dbg::CAreaInfo* scope = D.Loader().GetGlobalArea();
+  const struct {
+    const char* Text;
+    bool Binary;
+    const char* Value;
+  } cases[] = {
+      {"count + A", false, "15 (0x0000000F)"},
+      {"count == 9 && A > 5", false, "1 (0x00000001)"},
+      {"(unsigned char)(A - 7)", false, "255 (0xFF)"},
+      {"(signed char)(A - 7)", false, "-1 (0xFF)"},
+      {"A", true, "6 (0x06) (0b00000110)"},
+      {"Code[2] * 0x10 + Code[3]", false, "32 (0x00000020)"},
+      {"count ? PC : -1", false, "4 (0x04)"},
+      {"Code[300]", false, "error: index 300 out of range"},
+      {"nothing + 1", false, "error: unknown name \"nothing\""},
+      {"A / (count - 9)", false, "error: division by zero"},
+      {"(A", false, "error: \")\" expected"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalcExpression(c.Text, c.Binary, &D.Cpu(), scope), c.Value) << c.Text;
+  EXPECT_EQ(boxes, 0);
 }
 
 }  // namespace
