@@ -182,7 +182,7 @@ namespace {
 TEST_F(Run, ExpressionsOverVariablesAndRegisters) {
   D.Debugger.Trace();
   D.Debugger.WaitForStop();
-  D.Debugger.Run();
+  D.Tracer().SwitchSourceBreak(D.Loader().GetLineInfo(D.Loader().GetLineInfo("a.asm"), 12));
   D.Debugger.Run();
   D.Debugger.WaitForStop();
   ASSERT_EQ(D.IP(), 4u);  // after LDI 5 and one INC: A is 6
