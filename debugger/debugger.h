@@ -115,7 +115,9 @@ class CDebugger final : public IEngineDebugger {
 
   void SetDevicesManager(CDevicesManager* manager) override { FManager = manager; }
   CDevicesManager* GetDevicesManager() override { return FManager; }
+  // Set before the processors are made: their loaders and projects take them then.
   void SetProjects(IRunProjects* projects) { FProjects = projects; }
+  void SetMessages(IRunMessages* messages) { FMessages = messages; }
   IRunMessages* GetMessages() const { return FMessages; }
   IRunProjects* GetProjects() const { return FProjects; }
   CDevicesTree& Tree() { return *FTree; }

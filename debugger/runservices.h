@@ -7,15 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "debugger/engine.h"
-
 class CStrings;
 class CProcessor;
 class IProjectHost;
-
-// The further message tables the engine takes texts from (see CEngineMessages).
-inline constexpr CEngineMessages emDebugLoader = static_cast<CEngineMessages>(2);
-inline constexpr CEngineMessages emStatus = static_cast<CEngineMessages>(3);
 
 // Kinds of a message line: none, error, warning.
 enum : int { rmNone = 0, rmError = 8, rmWarning = 9 };

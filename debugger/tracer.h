@@ -16,6 +16,7 @@
 #include "core/keywords.h"
 #include "debugger/debugloader.h"
 #include "debugger/runservices.h"
+#include "plugin/plugin.h"
 
 class CProcessor;
 
