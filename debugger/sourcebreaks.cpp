@@ -545,3 +545,35 @@ void CTracer::SourceBreakToBreakInfo(dbg::CBreakInfo* info, const dbg::CAreaInfo
   info->PassCounter = 0;
   info->PassCount = std::uint32_t(std::max(0, passCount));
 }
+
+void CTracer::ProcessBreakEdit(std::vector<CLineBreakEdit> oldRows, std::vector<CLineBreakEdit> newRows,
+                               const CLineBreakEdit* goTo) {
+  if (!FLoader) return;
+  CCriticalSectionGuard pause(FProcessor ? FProcessor->GetEngine() : nullptr);
+  auto same = [](const CLineBreakEdit& a, const std::string& file, int line) { return a.Line == line && a.File == file; };
+  while (!newRows.empty()) {
+    const std::string file = newRows.front().File;
+    const int line = newRows.front().Line;
+    const auto n = std::erase_if(oldRows, [&](const CLineBreakEdit& r) { return same(r, file, line); });
+    std::vector<CLineBreakEdit> rows;
+    for (const CLineBreakEdit& r : newRows)
+      if (same(r, file, line)) rows.push_back(r);
+    std::erase_if(newRows, [&](const CLineBreakEdit& r) { return same(r, file, line); });
+    if (n > 0 && rows.size() == n && std::none_of(rows.begin(), rows.end(), [](const CLineBreakEdit& r) { return r.Changed; }))
+      continue;  // the line stays as it is
+    dbg::CLineInfo** h = GetExtraLineInfo(file, std::uint32_t(line));
+    if (!h) {
+      CSourceLineInfo* f = FLoader->GetLineInfo(file);
+      if (!f) f = FLoader->AddLineInfo(file);
+      h = AddLineInfo(f, std::uint32_t(line));
+    }
+    ApplyBreakRows(h, rows, false);
+  }
+  while (!oldRows.empty()) {
+    const std::string file = oldRows.front().File;
+    const int line = oldRows.front().Line;
+    if (dbg::CLineInfo** h = GetExtraLineInfo(file, std::uint32_t(line))) ReSetSourceBreak(h, true);
+    std::erase_if(oldRows, [&](const CLineBreakEdit& r) { return same(r, file, line); });
+  }
+  if (goTo && FProject) FProject->GoToFileLine(goTo->File, goTo->Line);
+}

@@ -102,6 +102,11 @@ class CTracer {
                               int passCount, int action, const std::string& actionText, int state, bool userEdit);
   // Sets or replaces the break infos of a line from rows (the list dialogs' result).
   void ApplyBreakRows(dbg::CLineInfo** line, const std::vector<CLineBreakEdit>& rows, bool notify);
+  // Applies the result of the list of all breakpoints: lines whose rows are unchanged stay,
+  // changed lines are rebuilt, lines that lost all rows lose their breaks; then the
+  // project opens the chosen row's file at its line (goTo may be null).
+  void ProcessBreakEdit(std::vector<CLineBreakEdit> oldRows, std::vector<CLineBreakEdit> newRows,
+                        const CLineBreakEdit* goTo);
 
  private:
   dbg::CValueInfo* ValueByName(const std::string& name, const dbg::CAreaInfo* area, int& state, std::uint8_t*& data,

@@ -223,3 +223,38 @@ TEST_F(Run, ExpressionsOverVariablesAndRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Run, ListOfAllBreakpoints) {
+  D.Debugger.Trace();
+  D.Debugger.WaitForStop();
+  CSourceLineInfo* file = D.Loader().GetLineInfo("a.asm");
+  D.Tracer().SwitchSourceBreak(D.Loader().GetLineInfo(file, 12));
+  D.Tracer().SwitchSourceBreak(D.Loader().GetLineInfo(file, 13));
+  auto rows = D.Loader().MakeSourceBreakList();
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<int> notices;
+  D.Tracer().AddToBreakList(this, [&](CTracer&, dbg::CLineInfo**, int kind) { notices.push_back(kind); });
+  // Confirmed without changes: nothing happens.
+  D.Tracer().ProcessBreakEdit(rows, rows, nullptr);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(Break(4) && Break(10) && Break(6));
+  // Line 13 loses its row, line 12 gets a pass count, line 20 (no code) a new row.
+  auto edited = rows;
+  std::erase_if(edited, [](const CLineBreakEdit& r) { return r.Line == 13; });
+  for (auto& r : edited)
+    if (r.Line == 12) r.PassCount = 2, r.Changed = true;
+  edited.push_back({"a.asm", 20, "", 0, 1, "", 1, true, true});
+  D.Tracer().ProcessBreakEdit(rows, edited, nullptr);
+  EXPECT_FALSE(Break(6));
+  EXPECT_TRUE(Break(4) && Break(10));
+  EXPECT_EQ((*D.Loader().GetLineInfo(file, 12))->Breaks[0].PassCount, 2u);
+  EXPECT_NE(D.Loader().GetExtraLineInfo(file, 20), nullptr);
+  EXPECT_EQ(D.Loader().MakeSourceBreakList().size(), 2u);
+  D.Tracer().RemoveFromBreakList(this);
+  // Names of variables are found in any letter case when no exact match exists.
+  EXPECT_NE(D.Loader().GetValueInfo("COUNT", D.Loader().GetGlobalArea()), nullptr);
+}
+
+}  // namespace
