@@ -258,3 +258,29 @@ TEST_F(Run, ListOfAllBreakpoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Run, FirstRunStartsWithNoisyRegistersAndStopClearsTheFirstSteps) {
+  BreakBeforeLoading();
+  D.Debugger.Run();  // loads; does not stop at the first source line
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.IP(), 4u);
+  EXPECT_FALSE(D.Debugger.GetFirstDebug());
+  EXPECT_EQ(Reg("SP"), 0x70u);  // noise spares the pointers
+  EXPECT_GT(D.Debugger.GetInstructions(), 0u);
+  D.Debugger.ResetInstructions();
+  EXPECT_EQ(D.Debugger.GetInstructions(), 0u);
+
+  D.Debugger.ReLoad();
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.IP(), 0u);
+  D.Debugger.Reset();
+  D.Debugger.TraceInto();  // loads; the first steps are still pending
+  EXPECT_TRUE(D.Debugger.GetIsLoaded());
+  D.Debugger.WaitForStop();
+  D.Debugger.Stop();
+  EXPECT_FALSE(D.Debugger.GetFirstDebug());
+}
+
+}  // namespace
