@@ -407,10 +407,12 @@ bool CDevicesTree::SimulateToCurrent() {
     CParticipant p = list->Top();
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
     if (p.Processor == FDebugged) return true;
-    if (p.Processor) {
+    if (p.Processor && p.Device->GetData()->Execute) {
       p.Processor->Execute();  // its hook advances its time and re-sorts the heap
       continue;
     }
+    // A device, or a processor model without a step operation (it then only follows its
+    // links, so that it cannot hold the others back).
     CDevice& d = *p.Device;
     d.ProcessLinks();
     if (dev::IExecute* e = d.GetData()->Execute) {

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -100,21 +102,29 @@ struct Desktop {
   CProcessor& A() { return *dynamic_cast<CProcessor*>(Manager->GetProcessor("A")); }
 };
 
-// Runs the debugged processor for about 200 ms per iteration.
+double ProcessSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the debugged processor for about 200 ms per iteration. The rate is counted per
+// second of processor time of the process (the main thread sleeps meanwhile), so that
+// other programs on a shared machine change it little.
 void Measure(benchmark::State& state, Desktop& d) {
   std::uint64_t total = 0;
   double seconds = 0;
   for (auto _ : state) {
     const std::uint64_t before = d.A().GetInstructions();
+    const double cpu = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
     d.Debugger.Tree->Run();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     d.Debugger.Tree->Stop();
     d.Debugger.Tree->WaitForStop();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     total += d.A().GetInstructions() - before;
-    seconds += s;
+    seconds += ProcessSeconds() - cpu;
   }
   state.counters["MIPS"] = benchmark::Counter(static_cast<double>(total) / seconds / 1e6);
 }

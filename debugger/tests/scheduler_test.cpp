@@ -101,6 +101,18 @@ TEST_F(Scheduler, DeviceStepAdvancesByTicksOverItsClock) {
   EXPECT_EQ(*static_cast<std::uint32_t*>(t.GetResource("N")->ReadValue), 5u);
 }
 
+TEST_F(Scheduler, LinkedDeviceWithoutStepFollowsByItsPeriod) {
+  D.Load({{"A", "Toy"}, {"L", "Latch"}}, "A");
+  D.Manager->Links.Add("$A.LAT0 -> $L.R");
+  D.Tree().Build();
+  ASSERT_TRUE(D.Tree().GetHeapActive());
+  D.Poke("A", "Code", 0, {0x01, 0x5A, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00});  // LDI 5A; OUT 0; NOP; NOP
+  RunToAndWait(8);  // 4 us
+  CDevice& l = D.Dev("L");
+  EXPECT_DOUBLE_EQ(l.Time, 4.0);  // stepped every 0.25 us; reaching 4.0 after A it goes behind A
+  EXPECT_EQ(*static_cast<std::uint8_t*>(l.GetResource("R")->WriteValue), 0x5A);
+}
+
 TEST_F(Scheduler, SingleProcessorFreeRunInstallsNoHook) {
   D.Load({{"A", "Toy"}}, "A");
   EXPECT_FALSE(D.Tree().GetHeapActive());

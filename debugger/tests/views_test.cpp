@@ -162,6 +162,32 @@ TEST_F(Views, ResourceAndVariableLists) {
 
 namespace {
 
+class FakeMessages final : public IMessagesManager {
+ public:
+  std::vector<std::pair<std::string, CMessageTemplate>> Lines;
+  void AddMain(const std::string&, const std::string&, const std::string& text, CMessageTemplate kind) override {
+    Lines.emplace_back(text, kind);
+  }
+};
+
+TEST(Resources, ProcessorWithoutInstructionPointerIsReported) {
+  EngineDesktop d;
+  FakeMessages messages;
+  d.Manager->SetMessagesManager(&messages);
+  d.Load({{"N", "NoIpCpu"}, {"V", "ValueCpu"}}, "V");
+  d.Cpu("N").CheckResources();
+  d.Cpu("V").CheckResources();
+  ASSERT_EQ(messages.Lines.size(), 1u);
+  EXPECT_EQ(messages.Lines[0].first, "debugger 14 N M");
+  EXPECT_EQ(messages.Lines[0].second, mtError);
+  // Without an instruction pointer the handlers are never called and nothing breaks.
+  int calls = 0;
+  d.Cpu("N").AddIPHandler(nullptr, nullptr, [&](dev::CResourceData*, unsigned, unsigned) { return ++calls > 0; });
+  d.Cpu("N").UpdateIPHandlersIfNeed();
+  d.Cpu("N").UpdateIPHandlers();
+  EXPECT_EQ(calls, 1);  // only the call of AddIPHandler itself
+}
+
 class FakeLibrary final : public IOutsideLibrary {
  public:
   CProcessor* Owner = nullptr;

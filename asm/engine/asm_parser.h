@@ -1,0 +1,266 @@
+// The assembler object of one source: the analyser's callbacks, the statement state that
+// grammar actions fill (int stack, name stack, expressions), line preprocessing with
+// conditionals, includes, defines and macros, and (CAssembler) the segment directives and
+// the actions every back end shares. A back end derives from CAssembler and implements
+// Action(). See asm/engine/README.md.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analyser/omnilex.h"
+#include "asm/engine/module.h"
+#include "asm/engine/tolm_dll.h"
+#include "asm/engine/tolm_memory.h"
+
+namespace Tolm {
+
+class CParserLibrary {
+ public:
+  void Load(const CString& path);
+  // A new analyser calling back into external; throws CStrException on failure.
+  IOmnilexAnalyzer* CreateAnalyzer(IOmnilexExternal* external);
+  bool Loaded() const { return entry_ != nullptr; }
+
+ private:
+  CDll dll_;
+  CreateOmnilexInstanceProc entry_ = nullptr;
+};
+
+// Names, number and literal texts the grammar hands over, with their positions.
+class CNameStack {
+ public:
+  struct Entry {
+    int line;
+    int column;
+    std::string text;
+  };
+  void Push(int line, int column, const char* text) { items_.push_back({line, column, text ? text : ""}); }
+  bool Empty() const { return items_.empty(); }
+  std::size_t Count() const { return items_.size(); }
+  const Entry& Top() const;
+  const char* TopName() const { return Top().text.c_str(); }
+  int TopLine() const { return Top().line; }
+  int TopColumn() const { return Top().column; }
+  void Pop();
+  void RemoveHead() { Pop(); }
+  void Clear() { items_.clear(); }
+  const Entry& At(std::size_t i) const { return items_[i]; }  // 0 = oldest
+  // The top name read as a number, required to lie in 0..limit (message 14 otherwise).
+  std::int32_t TopIndex(std::int32_t limit) const;
+  std::int32_t TopNumber() const;
+  // The second character of the top name when it has at least three (a quoted character).
+  int TopChar() const;
+  std::vector<std::uint8_t> TopCharBytes(std::size_t size) const;
+  std::vector<std::uint8_t> TopFloatBytes(std::size_t size) const;
+  std::vector<std::uint8_t> TopStringBytes(std::size_t size) const;
+
+ private:
+  std::vector<Entry> items_;
+};
+
+// A define (kind 0 fixed, 1 redefinable) or a macro (kind 2) with its body tokens.
+struct CMacroEntry {
+  std::string name;
+  int kind = 0;
+  std::vector<COmnilexToken*> body;
+  std::vector<std::string> params;
+  std::vector<COmnilexToken*> args;  // bound argument of each parameter during an expansion
+  int callLine = 0;
+  int callColumn = 0;
+  std::size_t endLength = 0;
+  bool inUse = false;
+};
+
+class CAsmParser : public COmnilexExternalImplementation {
+ public:
+  explicit CAsmParser(CSourceJob* job);
+
+  // Analyser callbacks.
+  void OnAction(int action) override;
+  void OnName(const char* text) override;
+  void OnNumber(int value) override { ints_.Push(value); }
+  bool Accept(int) override { return errors_ == 0; }
+  void OnError(int kind, int line, int column, const char* file, const char* text,
+               int detail) override;
+  bool PreprocessLine(COmnilexToken* token) override;
+  void OnSourceFile(COmnilexToken* token) override;
+
+  virtual COmnilexToken* NextToken();
+  // Parses the source; true when no error was counted.
+  virtual bool Run();
+  virtual void OnParsed() {}
+  virtual void ResetStatement();
+
+  void ReportError(int line, int column, const char* text);
+  void ReportError(int line, int column, const CString& text) { ReportError(line, column, text.c_str()); }
+  void ReportTokenError(const char* text) { ReportError(tokenLine_, tokenColumn_, text); }
+  int ErrorCount() const { return errors_; }
+  int GetLine();
+  int GetColumn();
+  void StopAnalyzer();
+  IOmnilexAnalyzer* Analyzer() const { return analyzer_; }
+
+  // Statement state.
+  CIntStack& Ints() { return ints_; }
+  CNameStack& Names() { return names_; }
+  CExpression* CurrentExpression() { return expr_; }
+  void EndExpression();
+  std::deque<CExpression*>& Expressions() { return exprs_; }
+  // The oldest expression, removed unless it is a repeated item with uses left.
+  CExpression* TakeExpression();
+  // The newest expression, removed from the list.
+  CExpression* TakeNewestExpression();
+  // Takes the oldest expression, which must be constant (else CPosException text).
+  std::int32_t TakeConstant(const CString& failText);
+  void FreeExpression(CExpression* e) { job_->FreeExpression(e); }
+
+  CSourceJob* Job() const { return job_; }
+  CSymbol* FindSymbol(const char* name) const { return job_->Symbols().Find(name); }
+
+  // Line preprocessing pieces (back ends with their own preprocessing use them).
+  void PushCondition(bool condition);
+  void DoElse();
+  void DoEndif();
+  void SkipLine();
+  bool ReadMacroLine(bool keepLineEnd);
+  bool ReadMacroParameters();
+  void ExpandLine(COmnilexToken* first, COmnilexToken* second);
+  // Enters the definition in progress; false when a fixed define or macro of its name exists.
+  bool DefineMacro();
+  // For back ends with their own define spellings: opens a definition (kind 0 fixed define,
+  // 1 redefinable define, 2 macro), which ReadMacroLine / ReadMacroParameters fill;
+  // EndDefinition enters it (DefineMacro) and closes it.
+  void BeginDefinition(const std::string& name, int kind);
+  bool EndDefinition();
+  bool Defining() const { return defining_ != nullptr; }
+  CMacroEntry* FindMacro(const char* name, std::size_t length) const;
+
+ protected:
+  ~CAsmParser() override;
+  // The next token of the line read ahead, taken (skippable tokens passed over).
+  COmnilexToken* ReadToken();
+  bool IsSkipping() const { return skipping_; }
+
+  CSourceJob* job_;
+  IOmnilexAnalyzer* analyzer_ = nullptr;
+  int errors_ = 0;
+  CExpression* expr_ = nullptr;
+  CSymbol* pendingLabel_ = nullptr;
+  CItemList* itemList_ = nullptr;
+  int tokenLine_ = 0;
+  int tokenColumn_ = 0;
+  CString lastMessage_;
+  CIntStack ints_;
+  CNameStack names_;
+  std::deque<CExpression*> exprs_;
+
+ private:
+  void Expand();
+  bool IsType(COmnilexToken* t, int type) const { return t && type != -1 && t->type == type; }
+  bool IsLineEnd(COmnilexToken* t) const;
+
+  struct Cond {
+    int state;
+    bool skipping;
+    bool elseValue;
+  };
+  bool skipping_ = false;
+  bool elseValue_ = false;
+  std::vector<Cond> conds_;
+  std::unique_ptr<CMacroEntry> defining_;  // the definition in progress
+  std::unordered_map<std::string, std::unique_ptr<CMacroEntry>, NoCaseHash, NoCaseEqual> macros_;
+  // Expansion queue.
+  std::vector<COmnilexToken*> lineBuffer_;
+  std::deque<COmnilexToken*> work_;
+  std::vector<CMacroEntry*> active_;
+};
+
+// Segment state and the directives and actions that every back end shares.
+class CAssembler : public CAsmParser {
+ public:
+  explicit CAssembler(CSourceJob* job) : CAsmParser(job) {}
+
+  // Runs the back end's Action under the guard: an error is reported at its position, the
+  // statement is dropped, and after an error the parse of the source ends.
+  void OnAction(int action) override;
+  // The back end's grammar actions.
+  virtual void Action(int action) = 0;
+
+  // Back ends' constructors: the code memory, whose default segment becomes current.
+  void StartInCodeMemory(CMemorySpace* code);
+  CMemorySpace* CodeMemory() const { return codeMemory_; }
+  CMemorySpace* CurrentMemory() const { return memory_; }
+  void SetCurrentMemory(CMemorySpace* m) { memory_ = m; }
+  CSegment* CurrentSegment() const { return segment_; }
+  void SetCurrentSegment(CSegment* s) { segment_ = s; }
+  CSymbol* PendingLabel() const { return pendingLabel_; }
+
+  // Directives.
+  CSegment* GetCodeSegment();
+  void SetSegmentAddress(CMemorySpace* space);
+  CSegment* CreateSegment(const char* name, int line, int column, CMemorySpace* space);
+  void DefineSegment();
+  void SelectSegment();
+  void DoOrg();
+  void DeclareExternals();
+  void DeclarePublics();
+  void DefineLabel();
+  void DefineData(std::uint32_t units, COperandField* field);
+  void EndSource();
+
+  // Common actions (the groups every back end's grammar has).
+  void ActLabel();
+  void ActLabelType();
+  void ActRepeat();
+  void ActString();
+  void ActModuleName();
+  void ActLine();
+  void ActNumber();
+  void ActIntConstant();
+  void ActChar();
+  void ActSymbol();
+  void ActLocation();
+  void ActOpen() { expr_->OpenGroup(); }
+  void ActClose() { expr_->CloseGroup(); }
+  void ActEndExpression() { EndExpression(); }
+  void ActUnary(const CExprOperator& op) { expr_->PushUnary(&op); }
+  void ActBinary(const CExprOperator& op) { expr_->PushOperator(&op); }
+  // Predefined-name reference: use mark and the statement's value list.
+  void ActUseName(CProcessorName* name);
+  // Debug declarations.
+  void ActOpenGroup(std::uint32_t kind);
+  void ActAddVariable(std::uint32_t orKind);
+  void ActPcGroup(CProcessorName* pc);
+  void ActModifier(std::uint32_t bits);
+  void ActCount();
+  void ActInitNumber();
+  void ActInitFloat();
+  void ActInitChar();
+  void ActInitValue();
+  void ActSecondFlag();
+  enum class NameKind { kRegister, kPin, kFlag, kBit, kAny };
+  void ActBoundVariable(NameKind kind);
+  void ActNamedVariable();
+  void ActSymbolVariable();
+  void ActFirstBit();     // offset 44 := n, 48 := 1
+  void ActAddFirst();     // offset 28 += n
+  void ActTotalBits();    // offset 48 := n
+  // Line information of the group into the current segment (checkCode: must be code).
+  void ActGroupLines(bool checkCode);
+
+  void ResetStatement() override;
+
+ protected:
+  CItemList* CurrentItems();
+  CVariable* LastVariable();
+  CMemorySpace* codeMemory_ = nullptr;
+  CMemorySpace* memory_ = nullptr;
+  CSegment* segment_ = nullptr;
+};
+
+}  // namespace Tolm

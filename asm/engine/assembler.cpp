@@ -1,0 +1,386 @@
+// Segment directives, data definitions and the actions that every back end shares.
+#include <cstring>
+#include <memory>
+
+#include "asm/engine/asm_parser.h"
+#include "asm/engine/backend.h"
+#include "asm/engine/engine_messages.h"
+#include "asm/engine/literals.h"
+#include "asm/engine/tolm_exception.h"
+
+namespace Tolm {
+
+void CAssembler::OnAction(int action) {
+  try {
+    Action(action);
+  } catch (const CPosException& e) {
+    ReportError(e.Line(), e.Column(), e.Text());
+    ResetStatement();
+  } catch (const CException& e) {
+    ReportError(GetLine(), GetColumn(), e.Text());
+    ResetStatement();
+  }
+  // The first statement with an error ends the assembly of the source.
+  if (errors_ > 0) StopAnalyzer();
+}
+
+void CAssembler::ResetStatement() { CAsmParser::ResetStatement(); }
+
+void CAssembler::StartInCodeMemory(CMemorySpace* code) {
+  codeMemory_ = code;
+  segment_ = code ? code->DefaultSegment() : nullptr;
+}
+
+CSegment* CAssembler::GetCodeSegment() {
+  if (segment_ && codeMemory_ && segment_->Space() == codeMemory_) return segment_;
+  throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+}
+
+void CAssembler::SetSegmentAddress(CMemorySpace* space) {
+  if (!space) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  segment_ = space->DefaultSegment();
+  if (!exprs_.empty()) {
+    const std::int32_t v =
+        TakeConstant(CString(GetMessageText(9)) + " '" + segment_->GetName() + "'");
+    segment_->StartBlock(static_cast<std::uint32_t>(v));
+  }
+}
+
+CSegment* CAssembler::CreateSegment(const char* name, int line, int column, CMemorySpace* space) {
+  CMemoryTable& table = job_->Memories();
+  if (table.FindSegment(name)) throw CStrException(CString(name) + " : " + GetMessageText(12));
+  const bool data = space->HoldsData() || BackEnd().Revision == EngineRevision::kSeqtor;
+  CSegment* s = space->CreateSegment(CString(name), data);
+  table.segmentIndex_[std::string(name)] = s;
+  job_->Symbols().DefineSegmentSymbol(s, line, column);
+  return s;
+}
+
+void CAssembler::DefineSegment() {
+  const auto& top = names_.Top();
+  if (!memory_) throw CPosException(CString(GetMessageText(9)) + " 'segment'", top.line, top.column);
+  const std::string name = top.text;
+  const int line = top.line, column = top.column;
+  names_.Pop();
+  segment_ = CreateSegment(name.c_str(), line, column, memory_);
+}
+
+void CAssembler::SelectSegment() {
+  const std::string name = names_.TopName();
+  names_.Pop();
+  CSegment* s = job_->Memories().FindSegment(name.c_str());
+  if (!s)
+    throw CPosException(CString("SEGMENT '") + name.c_str() + "'" + GetMessageText(19), GetLine(),
+                        GetColumn());
+  segment_ = s;
+}
+
+void CAssembler::DoOrg() {
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  const std::int32_t v = TakeConstant(CString(GetMessageText(9)) + " 'org'");
+  segment_->StartBlock(static_cast<std::uint32_t>(v));
+}
+
+void CAssembler::DeclareExternals() {
+  while (!names_.Empty()) {
+    const auto& top = names_.Top();
+    job_->Symbols().External(top.text.c_str(), top.line, top.column, memory_);
+    names_.Pop();
+  }
+}
+
+void CAssembler::DeclarePublics() {
+  while (!names_.Empty()) {
+    const auto& top = names_.Top();
+    job_->Symbols().Public(top.text.c_str(), top.line, top.column);
+    names_.Pop();
+  }
+}
+
+void CAssembler::DefineLabel() {
+  const auto top = names_.Top();
+  names_.Pop();
+  CSymbol* s = job_->Symbols().Define(top.text.c_str(), top.line, top.column);
+  CExpression* e = TakeExpression();
+  if (!e) throw CPosException(GetMessageText(15), top.line, top.column);
+  s->DefineByExpression(memory_, e);
+}
+
+void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
+  std::unique_ptr<COperandField> f(field);
+  CSegment* seg = segment_;
+  if (!seg) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  seg->AddLine(GetLine());
+  std::uint32_t offset = 0;
+  while (CExpression* e = TakeExpression()) {
+    if (e->Uninitialised()) {
+      const std::uint64_t wide = static_cast<std::uint64_t>(units) * static_cast<std::uint64_t>(e->Uses() > 0 ? e->Uses() : 0);
+      job_->FreeExpression(e);
+      if (wide > 0xFFFFFFFFu) throw CStrException(seg->GetName() + " : " + GetMessageText(27));
+      const std::uint32_t n = static_cast<std::uint32_t>(wide);
+      seg->Skip(n);
+      offset += n;
+      continue;
+    }
+    std::int32_t v;
+    const int line = e->Line() >= 0 ? e->Line() : GetLine();
+    const int column = e->Line() >= 0 ? e->Column() : GetColumn();
+    if (e->GetConstant(v)) {
+      seg->EmitConstant(f->Clone(), v, units);
+      // A constant that does not fit its field is placed masked, with the range warning.
+      try {
+        f->CheckRange(v);
+      } catch (const CException& x) {
+        SendWarning(line, column, x.Text());
+      }
+    } else {
+      seg->EmitField(e, f->Clone(), 0, units);
+    }
+    offset += units;
+  }
+  if (pendingLabel_) {
+    const bool isChar = units == 1 && seg->UnitBits() == 8;
+    const char* elemName = isChar ? "char" : "unsigned";
+    esi::CTypeInfo* type = job_->Types().AddType(isChar ? 5 : 2, elemName, units * seg->UnitBits());
+    std::string typeName = elemName;
+    if (offset > units) {
+      esi::CComplexTypeInfo* c = job_->Types().AddComplexType(offset / units, type);
+      typeName += "[]";
+      type = job_->Types().AddArrayType(c, typeName.c_str());
+    }
+    pendingLabel_->SetType(type);
+    pendingLabel_->SetTypeName(typeName.c_str());
+    pendingLabel_->SetCount(offset);
+  }
+}
+
+void CAssembler::EndSource() {
+  ResetStatement();
+  StopAnalyzer();
+}
+
+// ---------------------------------------------------------------- common actions
+
+void CAssembler::ActLabel() {
+  const auto top = names_.Top();
+  names_.Pop();
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), top.line, top.column);
+  pendingLabel_ = job_->Symbols().DefineAt(top.text.c_str(), top.line, top.column, segment_,
+                                           segment_->GetLocation(), 0);
+}
+
+void CAssembler::ActLabelType() {
+  if (pendingLabel_) pendingLabel_->SetTypeName(names_.TopName());
+  names_.Pop();
+}
+
+void CAssembler::ActRepeat() {
+  CExpression* countExpr = TakeNewestExpression();
+  std::int32_t count = 0;
+  const CString fail = CString(GetMessageText(9)) + " 'dup'";
+  if (!countExpr) throw CPosException(fail, GetLine(), GetColumn());
+  if (!countExpr->GetConstant(count)) {
+    job_->FreeExpression(countExpr);
+    throw CPosException(fail, GetLine(), GetColumn());
+  }
+  const std::string text = names_.TopName();
+  names_.Pop();
+  const bool uninit = text == "?";
+  std::int32_t value = 0;
+  if (!uninit) {
+    if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"')) value = static_cast<unsigned char>(text[1]);
+    else value = StringToNumber(text.c_str());
+  }
+  if (count <= 0) return;  // nothing to repeat
+  exprs_.push_back(job_->NewDataItem(value, count, uninit));
+}
+
+void CAssembler::ActString() {
+  const std::string text = names_.TopName();
+  names_.Pop();
+  if (text.size() < 2) return;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    exprs_.push_back(job_->NewDataItem(static_cast<unsigned char>(text[i]), 1, false));
+}
+
+void CAssembler::ActModuleName() {
+  const CString name = CString(names_.TopName()).Unquote().Unquote('\'', '\'');
+  names_.Pop();
+  job_->SetModuleName(name.c_str());
+}
+
+void CAssembler::ActLine() {
+  const std::int32_t line = names_.TopNumber();
+  names_.Pop();
+  if (job_->Named() && segment_ && segment_->HoldsData()) segment_->ExplicitLine(line);
+}
+
+void CAssembler::ActNumber() {
+  expr_->PushConstant(names_.TopNumber());
+  names_.Pop();
+}
+
+void CAssembler::ActIntConstant() { expr_->PushConstant(ints_.Pop()); }
+
+void CAssembler::ActChar() {
+  expr_->PushConstant(names_.TopChar());
+  names_.Pop();
+}
+
+void CAssembler::ActSymbol() {
+  const auto top = names_.Top();
+  names_.Pop();
+  CSymbol* s = expr_->PushSymbol(top.text.c_str(), top.line, top.column);
+  job_->StatementValues().push_back(s->Slot());
+}
+
+void CAssembler::ActLocation() {
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  expr_->PushLocation(segment_, 0);
+}
+
+void CAssembler::ActUseName(CProcessorName* name) {
+  if (!name) return;
+  name->used = true;
+  job_->StatementValues().push_back(&name->slot);
+}
+
+// ---------------------------------------------------------------- debug declarations
+
+CItemList* CAssembler::CurrentItems() {
+  if (!itemList_) itemList_ = job_->NewItemList(0);
+  return itemList_;
+}
+
+CVariable* CAssembler::LastVariable() {
+  CVariable* v = itemList_ ? itemList_->Last() : nullptr;
+  if (!v) throw CStrException(GetMessageText(16));
+  return v;
+}
+
+void CAssembler::ActOpenGroup(std::uint32_t kind) { itemList_ = job_->NewItemList(kind); }
+
+void CAssembler::ActAddVariable(std::uint32_t orKind) {
+  CItemList* l = CurrentItems();
+  l->Add(std::make_unique<CVariable>(l->Kind() | orKind));
+}
+
+void CAssembler::ActPcGroup(CProcessorName* pc) {
+  itemList_ = job_->NewItemList(17);
+  if (!codeMemory_ || !pc) throw CStrException(GetMessageText(16));
+  itemList_->Add(std::make_unique<CVariable>(17, codeMemory_, pc));
+}
+
+void CAssembler::ActModifier(std::uint32_t bits) { CurrentItems()->OrIntoLast(bits); }
+
+void CAssembler::ActCount() {
+  CVariable* v = LastVariable();
+  v->SetCount(static_cast<std::uint32_t>(names_.TopNumber()));
+  names_.Pop();
+}
+
+void CAssembler::ActInitNumber() {
+  CVariable* v = LastVariable();
+  const std::uint32_t size = v->Rec()->ValueBytes;
+  if (size == 0) throw CStrException(GetMessageText(16));
+  std::vector<std::uint8_t> bytes = ParseDataConstant(names_.TopName(), size);
+  if (v->negative) {
+    std::uint32_t bits = v->Rec()->TotalBits;
+    if (!bits) bits = v->Rec()->Width * v->Rec()->Count;
+    NegateBytes(bytes.data(), bits);
+  }
+  v->SetData(std::move(bytes));
+  names_.Pop();
+}
+
+void CAssembler::ActInitFloat() {
+  CVariable* v = LastVariable();
+  if (v->Rec()->ValueBytes != 4) throw CStrException(GetMessageText(16));
+  v->SetData(names_.TopFloatBytes(4));
+  names_.Pop();
+}
+
+void CAssembler::ActInitChar() {
+  CVariable* v = LastVariable();
+  if (v->Rec()->ValueBytes != 1) throw CStrException(GetMessageText(16));
+  v->SetData(names_.TopCharBytes(1));
+  names_.Pop();
+}
+
+void CAssembler::ActInitValue() {
+  CVariable* v = LastVariable();
+  v->SetData(names_.TopStringBytes(v->Rec()->ValueBytes));
+  names_.Pop();
+}
+
+void CAssembler::ActSecondFlag() { LastVariable()->negative = 1; }
+
+void CAssembler::ActBoundVariable(NameKind kind) {
+  const auto top = names_.Top();
+  CProcessorNames& n = job_->Names();
+  const char* name = top.text.c_str();
+  CProcessorName* item = nullptr;
+  switch (kind) {
+    case NameKind::kRegister: item = n.FindRegister(name); break;
+    case NameKind::kPin: item = n.FindPin(name); break;
+    case NameKind::kFlag: item = n.FindFlag(name); break;
+    case NameKind::kBit: item = n.FindBit(name); break;
+    case NameKind::kAny: item = n.Find(name); break;
+  }
+  if (!item)
+    throw CPosException(CString(GetMessageText(10)) + " '" + name + "'", top.line, top.column);
+  item->used = true;
+  CItemList* l = CurrentItems();
+  l->Add(std::make_unique<CVariable>(l->Kind(), item));
+  names_.Pop();
+}
+
+void CAssembler::ActNamedVariable() {
+  CMemorySpace* space = memory_ ? memory_ : codeMemory_;
+  if (!space) throw CStrException(GetMessageText(16));
+  CItemList* l = CurrentItems();
+  CVariable* v = l->Add(std::make_unique<CVariable>(l->Kind(), space));
+  v->SetName(names_.TopName());
+  names_.Pop();
+}
+
+void CAssembler::ActSymbolVariable() {
+  const auto top = names_.Top();
+  CItemList* l = CurrentItems();
+  if (CSymbol* s = FindSymbol(top.text.c_str())) {
+    l->Add(std::make_unique<CVariable>(l->Kind(), s));
+  } else if (CProcessorName* item = job_->Names().Find(top.text.c_str())) {
+    item->used = true;
+    l->Add(std::make_unique<CVariable>(l->Kind(), item));
+  } else {
+    throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line,
+                        top.column);
+  }
+  names_.Pop();
+}
+
+void CAssembler::ActFirstBit() {
+  CVariable* v = LastVariable();
+  v->Rec()->FirstBit = static_cast<std::uint32_t>(names_.TopNumber());
+  v->Rec()->TotalBits = 1;
+  names_.Pop();
+}
+
+void CAssembler::ActAddFirst() {
+  CVariable* v = LastVariable();
+  v->Rec()->First += static_cast<std::uint32_t>(names_.TopNumber());
+  names_.Pop();
+}
+
+void CAssembler::ActTotalBits() {
+  CVariable* v = LastVariable();
+  v->Rec()->TotalBits = static_cast<std::uint32_t>(names_.TopNumber());
+  names_.Pop();
+}
+
+void CAssembler::ActGroupLines(bool checkCode) {
+  CSegment* seg = checkCode ? GetCodeSegment() : segment_;
+  if (seg && itemList_) seg->AddLines(itemList_);
+}
+
+}  // namespace Tolm
