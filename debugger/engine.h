@@ -56,6 +56,9 @@ class IProcessorCompanion {
 
 // Message tables of the application object the engine takes texts from.
 enum CEngineMessages : int { emDebugger = 0, emApplication = 1 };
+// The further tables of run control and the debug loader.
+inline constexpr CEngineMessages emDebugLoader = static_cast<CEngineMessages>(2);
+inline constexpr CEngineMessages emStatus = static_cast<CEngineMessages>(3);
 
 // The debugger as the simulation thread and the processor hosts use it.
 class IEngineDebugger : public IDebugger {

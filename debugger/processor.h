@@ -196,6 +196,8 @@ class CProcessor : public CProcessorBase {
   void SetSource(IHostedView* view, bool isSource);
   void RemoveActiveControl(IHostedView* view);
   bool GetActiveIsSource() const { return FActiveIsSource; }
+  // The tracer sets the source flag after a load: on when the program has line information.
+  void SetSourceMode(bool value) { FActiveIsSource = value; }
   void AddToBreakList(IHostedView* view, CBreakCallback callback);
   void RemoveFromBreakList(IHostedView* view);
   IHostedView* GetDisAsmView() const;
