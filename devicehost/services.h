@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/plugin.h"
+#include "project/messagetemplate.h"
 
 class CStrings;
 class CDevicesManager;
@@ -63,7 +64,6 @@ class IDebugger {
 };
 
 // Kinds of a messages-pane line.
-enum CMessageTemplate : int { mtError = 8, mtWarning = 9, mtMessage = 10 };
 
 class IMessagesManager {
  public:

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "core/stringlist.h"
+#include "project/messagetemplate.h"
 
 class CProjectTexts;
 
-// Kinds of a message line; the value indexes the ProjectMessages table for its label.
-enum CMessageTemplate : uint8_t { mtNone = 0, mtError = 8, mtWarning = 9, mtMessage = 10 };
 
 // A pane that shows the lines (the messages view registers itself).
 class IMessagesPane {
