@@ -6,11 +6,13 @@
 void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
                   unsigned count) {
   if (count == 1) {
-    // The common case of a single bit or pin: no run splitting.
+    // The common case of a single bit or pin: copied directly at its bit from the element
+    // pointer. The bit includes the resource's own bit offset (a flag such as PSW.CY is a
+    // one-bit resource at bit 7), so it is not a position in a padded element stream.
     auto* s = static_cast<const std::uint8_t*>(src);
     auto* d = static_cast<std::uint8_t*>(dst);
-    if (srcWidth % 8) srcBit = srcBit / srcWidth * ((srcWidth + 7) / 8 * 8) + srcBit % srcWidth;
-    if (dstWidth % 8) dstBit = dstBit / dstWidth * ((dstWidth + 7) / 8 * 8) + dstBit % dstWidth;
+    (void)srcWidth;
+    (void)dstWidth;
     const std::uint8_t bit = (s[srcBit >> 3] >> (srcBit & 7)) & 1;
     std::uint8_t& target = d[dstBit >> 3];
     target = static_cast<std::uint8_t>((target & ~(1u << (dstBit & 7))) | (bit << (dstBit & 7)));

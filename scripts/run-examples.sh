@@ -1,7 +1,30 @@
 #!/usr/bin/env bash
-# The main job on the bundled examples. Each step is added as the tool chain grows.
+# The main job on the bundled examples: each program is assembled and linked with the
+# tool chain of the start folder into an object file, a linked ESI file and Intel HEX,
+# then run on its simulated processor; the messages of every tool are printed.
 set -eu
 cd "$(dirname "$0")/.."
-DIST=build/dist
-echo "Start folder $DIST:"
-(cd "$DIST" && find . -mindepth 1 \( -name '*.so' -o -type f -executable -o -type d \) | sort)
+ROOT=$PWD
+DIST=$ROOT/build/dist
+OUT=$ROOT/build/examples
+rm -rf "$OUT"
+mkdir -p "$OUT"
+cp examples/*.asm "$OUT"/
+cd "$OUT"
+
+status=0
+# name | assembler plug-in | processor plug-in | registers to show
+while IFS='|' read -r name asm cpu regs; do
+  echo "== $name.asm ($asm, $cpu)"
+  if ! "$DIST/asmcmd" "-L$DIST/$asm" "$name.asm"; then status=1; continue; fi
+  if ! "$DIST/linkcmd" "-P$name.esi" -HCODE=hex "$name.obj"; then status=1; continue; fi
+  echo "-- $name.hex:"
+  cat "$name.hex"
+  echo "-- 200 instructions on $cpu:"
+  "$ROOT/build/devbin/simrun" "$DIST/Devices/$cpu" "$name.hex" -n 200 -q --no-dump -r "$regs" || status=1
+done <<'LIST'
+counter8051|AsmCpu8051.so|Cpu8051.so|PC,A,R7,P1
+counter_avr|AsmCpu2313.so|Cpu2313.so|PC,R16,R17,PORTB
+LIST
+echo "Outputs are in $OUT"
+exit $status

@@ -30,7 +30,7 @@ class COperandField {
   std::uint32_t Encode(std::uint32_t v) const;
   // ORs Encode(v) into the bound bytes; a range-checked field then throws CStrException
   // "Operand v not in range [min..max]" when v lies outside (the bits stay inserted).
-  void Insert(std::int32_t v);
+  virtual void Insert(std::int32_t v);
   // The range check of Insert alone (nothing for a field without a range).
   void CheckRange(std::int32_t v) const;
   // Appends the parts' relocation records, last part first, each naming value.

@@ -17,6 +17,20 @@ TEST(ContactWords, MasksAndOpenDrain) {
   EXPECT_EQ(dev::ContactToVal(AndValToContactODMasked(old, 0, 1, 0)), 0xFE);
 }
 
+// A one-bit resource at a bit offset (a flag inside a register byte) is read and written
+// at that bit of its element, not at a later element.
+TEST(ContactWords, SingleBitAtAnOffsetStaysInItsByte) {
+  std::uint8_t src[8] = {0x20, 0, 0, 0, 0, 0, 0, 0};
+  std::uint8_t dst[8] = {0x00, 0, 0, 0, 0, 0, 0, 0xFF};
+  TransferBits(src, 5, 1, dst, 7, 1, 1);
+  EXPECT_EQ(dst[0], 0x80);
+  EXPECT_EQ(dst[7], 0xFF);
+  src[0] = 0xDF;
+  dst[0] = 0xFF;
+  TransferBits(src, 5, 1, dst, 2, 1, 1);
+  EXPECT_EQ(dst[0], 0xFB);
+}
+
 }  // namespace
 
 namespace {

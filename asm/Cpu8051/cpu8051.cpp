@@ -1,0 +1,415 @@
+// AsmCpu8051: the assembler engine with the 8051 back end. The grammar hands over the
+// opcode (and the register number of Rn and @Ri forms) and fires the action of the
+// instruction's layout; this file places the operands into the layouts, with their range
+// checks, and supplies the memories, the predefined names and the three operators of
+// the 8051 syntax (bit address byte.bit, low, high).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "asm/engine/asm_parser.h"
+#include "asm/engine/backend.h"
+#include "asm/engine/engine_messages.h"
+#include "asm/engine/literals.h"
+#include "asm/engine/tolm_exception.h"
+
+namespace {
+
+using namespace Tolm;
+
+// ---------------------------------------------------------------- operators
+
+bool Known(const CExprNode* n) { return n->folded; }
+
+// byte.bit: a bit-addressable byte (20h..2Fh, or an SFR at a multiple of 8) and a bit 0..7.
+bool EvalBitAddress(CExprNode* n) {
+  const std::uint32_t l = n->left->Kind(), r = n->right->Kind();
+  if (l != kKindAddress && l != kKindNumber && l != 0) return false;
+  if (r != kKindNumber && r != 0) return false;
+  n->SetKind(kKindAddress);
+  n->count = 0;
+  n->folded = Known(n->left) && Known(n->right);
+  if (!n->folded) return true;
+  const std::int32_t e = n->left->Value(), d = n->right->Value();
+  const bool low = e >= 0x20 && e <= 0x2F;
+  const bool sfr = e >= 0x80 && e <= 0xFF && (e & 7) == 0;
+  if (d < 0 || d > 7 || (!low && !sfr)) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%.*X", 2, static_cast<unsigned>(e));
+    throw CStrException(CString(GetMessageText(26)) + " " + hex + "h." + std::to_string(d).c_str());
+  }
+  n->SetValue(low ? (e - 0x20) * 8 + d : e + d);
+  return true;
+}
+
+bool ByteOf(CExprNode* n, int shift) {
+  const std::uint32_t k = n->left->Kind();
+  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
+  n->SetKind(kKindNumber);
+  n->count = n->left->count;
+  n->folded = Known(n->left);
+  if (n->folded) n->SetValue((n->left->Value() >> shift) & 0xFF);
+  return true;
+}
+bool EvalLow(CExprNode* n) { return ByteOf(n, 0); }
+bool EvalHigh(CExprNode* n) { return ByteOf(n, 8); }
+
+const CExprOperator OpBitAddress(4096, 15, EvalBitAddress);
+const CExprOperator OpLow(8192, 0, EvalLow);
+const CExprOperator OpHigh(12288, 0, EvalHigh);
+
+// ---------------------------------------------------------------- fields
+
+CByteField* ByteOperand() { return new CByteField(); }
+CRangeField* Displacement() { return new CRangeField(12, -128, 127, 1, 8, 0); }
+// 16-bit operands and words: high byte first.
+CRangeField2* WordOperand() { return new CRangeField2(12, -32768, 65535, 2, 8, 8, 8, 0); }
+
+// The 11-bit address of AJMP and ACALL: bits 0..7 into the second byte, 8..10 into the top
+// of the opcode byte. A target outside the 2 KB page of the next instruction cannot be
+// reached: when the field's place is known at assembly time (an absolute segment) such a
+// target is an error of the statement, also when the target is a label defined later.
+class CPageField : public COperandField2 {
+ public:
+  CPageField(CAsmParser* owner, std::int32_t next, bool checked, int line, int column)
+      : COperandField2(2, 8, 8, 3, 5), owner_(owner), next_(next), checked_(checked),
+        line_(line), column_(column) {}
+  COperandField* Clone() const override { return new CPageField(*this); }
+  void Insert(std::int32_t v) override {
+    COperandField::Insert(v);
+    if (checked_ && ((v ^ next_) & ~0x7FF) != 0 && owner_) owner_->ReportError(line_, column_, Text(v, next_));
+  }
+  static CString Text(std::int32_t target, std::int32_t next) {
+    char b[96];
+    std::snprintf(b, sizeof b, " %04Xh: not in the 2 KB page %04Xh..%04Xh",
+                  static_cast<unsigned>(target) & 0xFFFFu, static_cast<unsigned>(next) & 0xF800u,
+                  (static_cast<unsigned>(next) & 0xF800u) + 0x7FFu);
+    return CString(GetMessageText(14)) + b;
+  }
+
+ private:
+  CAsmParser* owner_;
+  std::int32_t next_;
+  bool checked_;
+  int line_, column_;
+};
+
+// ---------------------------------------------------------------- memories and names
+
+struct Spaces {
+  CMemorySpace* bit = nullptr;
+  CMemorySpace* code = nullptr;
+  CMemorySpace* data = nullptr;
+  CMemorySpace* idata = nullptr;
+  CMemorySpace* xdata = nullptr;
+};
+Spaces g_spaces;
+
+// The register items the register actions mark, by action number - 285 (285 .. 399).
+CProcessorName* g_registers[399 - 285 + 1];
+
+void SetUp8051Memories(CMemoryTable* table) {
+  g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 0xFFFF, 0, 8, true);
+  g_spaces.data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0x7F, 0, 8, false);
+  g_spaces.idata = new CMemorySpace("IDATA", "%DefaultDataMemory", 0x80, 0xFF, 0x80, 8, false);
+  g_spaces.xdata = new CMemorySpace("XDATA", "External Data Memory", 0, 0xFFFF, 0, 8, false);
+  g_spaces.bit = new CMemorySpace("BIT", "%DefaultDataMemory", 0, 0x7F, 0, 1, false);
+  table->Add(g_spaces.bit);
+  table->Add(g_spaces.code);
+  table->Add(g_spaces.data);
+  table->Add(g_spaces.idata);
+  table->Add(g_spaces.xdata);
+}
+
+void Predefine8051Symbols(CSymbolList*) {}
+
+void Predefine8051Names(CProcessorNames* names) {
+  static const char* const kRegisters[] = {
+      "pc",  "a",   "r0",  "r1",  "r2",  "r3",  "r4",   "r5",   "r6",     "r7",     "acc",  "b",
+      "psw", "tcon", "scon", "ip",  "ie",  "p0",  "p1",   "p2",   "p3",     "sp",     "dph",  "dpl",
+      "th0", "tl0", "th1", "tl1", "th2", "tl2", "tmod", "pcon", "sbuf",   "rcap2h", "rcap2l", "dptr"};
+  // Action number of each register that has a reference action (0: none).
+  static const int kActions[] = {0,   285, 299, 302, 305, 308, 311, 314, 317, 320, 327, 330,
+                                 0,   0,   0,   339, 345, 348, 351, 354, 357, 360, 366, 369,
+                                 372, 375, 378, 381, 384, 387, 363, 393, 399, 390, 396, 294};
+  static_assert(sizeof kRegisters / sizeof kRegisters[0] == 36);
+  static_assert(sizeof kActions / sizeof kActions[0] == 36);
+  for (auto& r : g_registers) r = nullptr;
+  for (int i = 0; i < 36; ++i) {
+    CProcessorName* item = names->AddRegister(kRegisters[i], 1, 8);
+    if (kActions[i]) g_registers[kActions[i] - 285] = item;
+  }
+  for (const char* f : {"p", "ov", "rs0", "rs1", "f0", "ac", "cy"}) names->AddFlag(f);
+  for (const char* b : {"ex0", "ex1", "et0",  "et1",  "et2",   "ea",  "es",  "pt0", "pt1", "pt2",
+                        "px0", "px1", "ps",   "it0",  "it1",   "ie0", "ie1", "tr0", "tr1", "tf0",
+                        "tf1", "sm0", "sm1",  "sm2",  "rb8",   "tb8", "ri",  "ti",  "ren", "idl",
+                        "pd",  "gf0", "gf1",  "smod", "M00",   "M01", "CT0", "GATE0", "M10", "M11",
+                        "CT1", "GATE1", "RXD", "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
+    names->AddBit(b);
+  for (const char* p : {"ALE", "PME", "EA", "XTAL1", "XTAL2", "RST", "P0", "P1", "P2", "P3", "RXD",
+                        "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
+    names->AddPin(p, 1);
+}
+
+// ---------------------------------------------------------------- the assembler
+
+class CCpu8051Assembler : public CAssembler {
+ public:
+  explicit CCpu8051Assembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(g_spaces.code); }
+
+  void Action(int action) override {
+    if (action >= 285 && action <= 399) {
+      ActUseName(g_registers[action - 285]);
+      return;
+    }
+    switch (action) {
+      case 0: ActLabel(); break;
+      case 1: ActLabelType(); break;
+      case 2: ResetStatement(); break;
+      case 5: SelectSegment(); break;
+      case 11: DefineSegment(); break;
+      case 29: DoOrg(); break;
+      case 6: DefineLabel(); break;
+      case 16: DeclareExternals(); break;
+      case 23: DeclarePublics(); break;
+      case 26: EndSource(); break;
+      case 84: SetCurrentMemory(g_spaces.bit); break;
+      case 87: SetCurrentMemory(g_spaces.code); break;
+      case 90: SetCurrentMemory(g_spaces.data); break;
+      case 93: SetCurrentMemory(g_spaces.idata); break;
+      case 96: SetCurrentMemory(g_spaces.xdata); break;
+      case 32: SetCurrentMemory(nullptr); break;
+      case 43: SetSegmentAddress(g_spaces.bit); break;
+      case 48: SetSegmentAddress(g_spaces.code); break;
+      case 53: SetSegmentAddress(g_spaces.data); break;
+      case 58: SetSegmentAddress(g_spaces.idata); break;
+      case 63: SetSegmentAddress(g_spaces.xdata); break;
+      case 111: ActModuleName(); break;
+      case 112: ActLine(); break;
+      case 35: ActRepeat(); break;
+      case 36: ActString(); break;
+      case 66: CodeData(); DefineData(1, ByteOperand()); break;
+      case 69: CodeData(); DefineData(2, WordOperand()); break;
+      case 72: Data32(); break;
+      case 75: DataFloat(); break;
+      case 78: Reserve(false); break;
+      case 81: Reserve(true); break;
+      case 97: Plain(Ints().Count() ? Ints().At(0) : 0); break;
+      case 98: Plain(Opcode(true)); break;
+      case 100: EmitWithByte(Opcode(false), false); break;
+      case 101: EmitWithByte(Opcode(true), false); break;
+      case 102:
+      case 106: EmitWithWord(); break;
+      case 103: EmitWithTwoBytes(Opcode(false), false, false); break;
+      case 104: EmitWithTwoBytes(Opcode(false), false, true); break;
+      case 105: EmitPage(); break;
+      case 107: EmitWithByte(Opcode(false), true); break;
+      case 108: EmitWithByte(Opcode(true), true); break;
+      case 109: EmitWithTwoBytes(Opcode(false), true, false); break;
+      case 110: EmitWithTwoBytes(Opcode(true), true, false); break;
+      case 234: ActIntConstant(); break;
+      case 236: ActNumber(); break;
+      case 282: ActChar(); break;
+      case 280: ActSymbol(); break;
+      case 281: ActLocation(); break;
+      case 239: ActOpen(); break;
+      case 240: ActClose(); break;
+      case 237: ActEndExpression(); break;
+      case 235: ActBinary(OpBitAddress); break;
+      case 249: ActUnary(OpLow); break;
+      case 246: ActUnary(OpHigh); break;
+      case 268: ActUnary(OpNegate); break;
+      case 269: ActUnary(OpPlus); break;
+      case 243: ActUnary(OpNot); break;
+      case 270: ActBinary(OpAdd); break;
+      case 271: ActBinary(OpSubtract); break;
+      case 272: ActBinary(OpMultiply); break;
+      case 273: ActBinary(OpDivide); break;
+      case 258: ActBinary(OpModulo); break;
+      case 252: ActBinary(OpShiftLeft); break;
+      case 255: ActBinary(OpShiftRight); break;
+      case 261: ActBinary(OpAnd); break;
+      case 264: ActBinary(OpOr); break;
+      case 267: ActBinary(OpXor); break;
+      case 274: ActBinary(OpLess); break;
+      case 276: ActBinary(OpGreater); break;
+      case 277: ActBinary(OpLessEqual); break;
+      case 278: ActBinary(OpGreaterEqual); break;
+      case 279: ActBinary(OpEqual); break;
+      case 275: ActBinary(OpNotEqual); break;
+      case 117: ActOpenGroup(5); break;
+      case 118: ActOpenGroup(17); break;
+      case 119: ActOpenGroup(13); break;
+      case 113: ActAddVariable(9); break;
+      case 114: ActAddVariable(5); break;
+      case 115: ActAddVariable(25); break;
+      case 116: ActAddVariable(21); break;
+      case 135: ActBoundVariable(NameKind::kRegister); break;
+      case 136: ActBoundVariable(NameKind::kBit); break;
+      case 137: ActBoundVariable(NameKind::kFlag); break;
+      case 138: ActBoundVariable(NameKind::kPin); break;
+      case 140: ActSymbolVariable(); break;
+      case 139: ActNamedVariable(); break;
+      case 120: ActPcGroup(Job()->Names().FindRegister("pc")); break;
+      case 122: ActModifier(32); break;
+      case 124: ActModifier(64); break;
+      case 125: ActModifier(128); break;
+      case 126: ActModifier(192); break;
+      case 127: ActModifier(96); break;
+      case 128: ActModifier(160); break;
+      case 121: ActCount(); break;
+      case 130: ActInitNumber(); break;
+      case 131: ActInitFloat(); break;
+      case 132: ActInitChar(); break;
+      case 133: ActInitValue(); break;
+      case 129: ActSecondFlag(); break;
+      case 142: ActAddFirst(); break;
+      case 141: ActFirstBit(); break;
+      case 143: ActTotalBits(); break;
+      case 123: ActGroupLines(true); break;
+      default: break;
+    }
+  }
+
+ private:
+  // The opcode: the first number, plus the register number for Rn and @Ri forms.
+  int Opcode(bool withRegister) {
+    const std::size_t n = Ints().Count();
+    int op = n ? Ints().At(0) : 0;
+    if (withRegister && n > 1) op += Ints().At(1);
+    return op & 0xFF;
+  }
+
+  CExpression* Need(CExpression* e) {
+    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+    return e;
+  }
+
+  void Plain(int opcode) {
+    CSegment* seg = GetCodeSegment();
+    seg->ReserveLine(GetLine(), 1);
+    seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(opcode) & 0xFF, 1);
+  }
+
+  // One operand byte: the oldest expression, or the newest as a displacement.
+  void EmitWithByte(int opcode, bool relative) {
+    CSegment* seg = GetCodeSegment();
+    CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
+    if (relative) e->MakeRelative(seg, 2);
+    seg->ReserveLine(GetLine(), 2);
+    seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(opcode), 1);
+    seg->CurrentBlock()->AppendField(e, relative ? static_cast<COperandField*>(Displacement()) : ByteOperand(), 0, 1);
+  }
+
+  // Two operand bytes: oldest then next; swapped for MOV direct,direct; the second one a
+  // displacement in the compare and bit jumps.
+  void EmitWithTwoBytes(int opcode, bool relative, bool reversed) {
+    CSegment* seg = GetCodeSegment();
+    CExpression* second = Need(TakeNewestExpression());
+    CExpression* first = TakeExpression();
+    if (!first) {
+      FreeExpression(second);
+      Need(nullptr);
+    }
+    if (relative) second->MakeRelative(seg, 3);
+    if (reversed) std::swap(first, second);
+    seg->ReserveLine(GetLine(), 3);
+    CSegmentBlock* block = seg->CurrentBlock();
+    block->AppendBits(static_cast<std::uint32_t>(opcode), 1);
+    block->AppendField(first, ByteOperand(), 0, 1);
+    block = seg->CurrentBlock();
+    block->AppendField(second, relative ? static_cast<COperandField*>(Displacement()) : ByteOperand(), 0, 1);
+  }
+
+  void EmitWithWord() {
+    CSegment* seg = GetCodeSegment();
+    CExpression* e = Need(TakeExpression());
+    seg->ReserveLine(GetLine(), 3);
+    seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(Opcode(false)), 1);
+    seg->CurrentBlock()->AppendField(e, WordOperand(), 0, 2);
+  }
+
+  void EmitPage() {
+    CSegment* seg = GetCodeSegment();
+    CExpression* e = Need(TakeExpression());
+    const int line = e->Line() >= 0 ? e->Line() : GetLine();
+    const int column = e->Line() >= 0 ? e->Column() : GetColumn();
+    const bool absolute = !seg->Relocatable();
+    const std::int32_t next = static_cast<std::int32_t>(seg->GetLocation()) + 2;
+    if (absolute && e->IsFolded()) {
+      // Known now: refuse before anything is emitted.
+      const std::int32_t v = e->Root() ? e->Root()->Value() : e->GetResult().value;
+      if (((v ^ next) & ~0x7FF) != 0) {
+        FreeExpression(e);
+        throw CPosException(CPageField::Text(v, next), line, column);
+      }
+    }
+    seg->ReserveLine(GetLine(), 2);
+    seg->CurrentBlock()->AppendField(e, new CPageField(this, next, absolute, line, column),
+                                     static_cast<std::uint32_t>(Opcode(false)) & 0xFF, 2);
+  }
+
+  // Data in the code memory only.
+  void CodeData() {
+    if (!CurrentSegment() || CurrentSegment()->Space() != g_spaces.code)
+      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  }
+
+  void Data32() {
+    CodeData();
+    CSegment* seg = CurrentSegment();
+    CExpression* e = Need(TakeExpression());
+    seg->ReserveLine(GetLine(), 4);
+    seg->CurrentBlock()->AppendField(e, new COperandField(4, 32, 0), 0, 4);
+    if (CSymbol* s = PendingLabel()) {
+      s->SetType(Job()->Types().AddType(1, "signed", 32));
+      s->SetCount(4);
+    }
+  }
+
+  void DataFloat() {
+    CodeData();
+    CSegment* seg = CurrentSegment();
+    const float f = ParseFloat(Names().Empty() ? "" : Names().TopName());
+    if (!Names().Empty()) Names().Pop();
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    seg->ReserveLine(GetLine(), 4);
+    seg->CurrentBlock()->AppendBits(bits, 4);
+    if (CSymbol* s = PendingLabel()) {
+      s->SetType(Job()->Types().AddType(3, "fload", 32));
+      s->SetCount(4);
+    }
+  }
+
+  void Reserve(bool bits) {
+    CSegment* seg = CurrentSegment();
+    CMemorySpace* m = seg ? seg->Space() : nullptr;
+    const bool ok = bits ? m == g_spaces.bit
+                         : (m == g_spaces.data || m == g_spaces.idata || m == g_spaces.xdata);
+    if (!ok)
+      throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")),
+                          GetLine(), GetColumn());
+    const std::int32_t n =
+        TakeConstant(CString(GetMessageText(9)) + (bits ? " 'dbit'" : " 'ds'"));
+    if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
+    seg->Reserve(static_cast<std::uint32_t>(n));
+  }
+};
+
+CAsmParser* Create8051Assembler(CSourceJob* job) { return new CCpu8051Assembler(job); }
+
+void InitBackEnd() {
+  CBackEndInfo& b = BackEnd();
+  SetCommonBackEndTokens(b);
+  b.CreateAssembler = Create8051Assembler;
+  b.ParseNumber = nullptr;
+  b.SetUpMemories = SetUp8051Memories;
+  b.PredefineSymbols = Predefine8051Symbols;
+  b.PredefineNames = Predefine8051Names;
+  b.Revision = EngineRevision::kStandard;
+}
+
+}  // namespace
+
+TARLIN_ASSEMBLER_PLUGIN(InitBackEnd)

@@ -1,0 +1,341 @@
+#include "asm/CpuDazaze/avr_backend.h"
+
+#include <cstring>
+#include <memory>
+
+#include "asm/engine/engine_messages.h"
+#include "asm/engine/literals.h"
+#include "asm/engine/tolm_exception.h"
+
+namespace avrasm {
+
+using namespace Tolm;
+
+namespace {
+
+bool ByteOf(CExprNode* n, int shift) {
+  const std::uint32_t k = n->left->Kind();
+  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
+  n->SetKind(kKindNumber);
+  n->count = n->left->count;
+  n->folded = n->left->folded;
+  if (n->folded) n->SetValue((n->left->Value() >> shift) & 0xFF);
+  return true;
+}
+bool EvalLow(CExprNode* n) { return ByteOf(n, 0); }
+bool EvalHigh(CExprNode* n) { return ByteOf(n, 8); }
+
+const CExprOperator OpLow(4096, 0, EvalLow);
+const CExprOperator OpHigh(8192, 0, EvalHigh);
+
+struct Spaces {
+  CMemorySpace* code = nullptr;
+  CMemorySpace* data = nullptr;
+  CMemorySpace* eeprom = nullptr;
+};
+Spaces g_spaces;
+
+// The items of the reference actions 393 .. 594 (step 3), by (action - 393) / 3.
+CProcessorName* g_refs[68];
+
+const char* const kIoNames[] = {"ACSR",   "UBRR",   "UCR",    "USR",    "UDR",    "PIND",  "DDRD",
+                                "PORTD",  "PINB",   "DDRB",   "PORTB",  "EECR",   "EEDR",  "EEAR",
+                                "WDTCR",  "ICR1L",  "ICR1H",  "OCR1AL", "OCR1AH", "TCNT1L", "TCNT1H",
+                                "TCCR1B", "TCCR1A", "TCNT0",  "TCCR0",  "MCUSR",  "MCUCR", "TIFR",
+                                "TIMSK",  "GIFR",   "GIMSK",  "SPL",    "SREG"};
+static_assert(sizeof kIoNames / sizeof kIoNames[0] == 33);
+
+// A field of total width w accepts both readings of w bits: -2^(w-1) .. 2^w - 1.
+CRangeField* Field(int width, int position, int size = 2) {
+  return new CRangeField(12, -(1 << (width - 1)), (1 << width) - 1, size, width, position);
+}
+
+}  // namespace
+
+void SetUpAvrMemories(CMemoryTable* table) {
+  g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 1023, 0, 16, true);
+  g_spaces.eeprom = new CMemorySpace("EEPROM", "EEPROM", 0, 0xFFFF, 0, 8, true);
+  g_spaces.data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0xDF, 0x60, 8, false);
+  table->Add(g_spaces.code);
+  table->Add(g_spaces.data);
+  table->Add(g_spaces.eeprom);
+}
+
+void PredefineNoSymbols(CSymbolList*) {}
+
+void PredefineAvrNames(CProcessorNames* names) {
+  for (auto& r : g_refs) r = nullptr;
+  names->AddRegister("pc", 1, 10);
+  CProcessorName* r[32];
+  static const char* const kRegisterNames[32] = {
+      "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
+      "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
+      "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
+  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(kRegisterNames[i], 1, 8);
+  g_refs[0] = names->AddRegister("X", 2, 8);
+  g_refs[1] = names->AddRegister("Y", 2, 8);
+  g_refs[2] = names->AddRegister("Z", 2, 8);
+  for (int i = 0; i < 33; ++i) g_refs[35 + i] = names->AddRegister(kIoNames[i], 1, 8);
+  // r24, r26, r28, r30; r16..r23; r25, r27, r29, r31; r0..r15.
+  g_refs[3] = r[24];
+  g_refs[4] = r[26];
+  g_refs[5] = r[28];
+  g_refs[6] = r[30];
+  for (int i = 0; i < 8; ++i) g_refs[7 + i] = r[16 + i];
+  g_refs[15] = r[25];
+  g_refs[16] = r[27];
+  g_refs[17] = r[29];
+  g_refs[18] = r[31];
+  for (int i = 0; i < 16; ++i) g_refs[19 + i] = r[i];
+  for (const char* f : {"i", "t", "h", "s", "v", "n", "z", "c"}) names->AddFlag(f);
+  names->AddPin("RST", 1);
+  names->AddPin("XTAL1", 1);
+  names->AddPin("XTAL2", 1);
+  names->AddPin("PB", 3);
+  names->AddPin("INT0", 1);
+  names->AddPin("T0", 1);
+}
+
+int ParseCpuDazazeNumber(const char* text) {
+  const std::size_t n = std::strlen(text);
+  if (n == 0) return 0;
+  if (text[0] == '$') return static_cast<int>(ParseHex(text + 1, n - 1));
+  if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return static_cast<int>(ParseHex(text + 2, n - 2));
+  return static_cast<int>(ParseDecimal(text, n));
+}
+
+CAvrAssembler::CAvrAssembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(g_spaces.code); }
+
+int CAvrAssembler::Int(std::size_t i) const {
+  auto& ints = const_cast<CAvrAssembler*>(this)->Ints();
+  return i < ints.Count() ? ints.At(i) : 0;
+}
+
+CExpression* CAvrAssembler::Need(CExpression* e) {
+  if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+  return e;
+}
+
+int CAvrAssembler::BitIndex() {
+  if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
+  const int b = Names().TopIndex(7);
+  Names().Pop();
+  return b;
+}
+
+void CAvrAssembler::Plain(std::uint32_t opcode) {
+  CSegment* seg = GetCodeSegment();
+  seg->ReserveLine(GetLine(), 1);
+  seg->CurrentBlock()->AppendBits(opcode & 0xFFFF, 1);
+}
+
+void CAvrAssembler::EmitWord(std::uint32_t opcode, COperandField* field, bool relative) {
+  std::unique_ptr<COperandField> f(field);
+  CSegment* seg = GetCodeSegment();
+  CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
+  if (relative) e->MakeRelative(seg, 1);
+  seg->ReserveLine(GetLine(), 1);
+  seg->CurrentBlock()->AppendField(e, f.release(), opcode & 0xFFFF, 1);
+}
+
+void CAvrAssembler::EmitTwoWords(std::uint32_t opcode, COperandField* field) {
+  std::unique_ptr<COperandField> f(field);
+  CSegment* seg = GetCodeSegment();
+  CExpression* e = Need(TakeExpression());
+  seg->ReserveLine(GetLine(), 2);
+  seg->CurrentBlock()->AppendField(e, f.release(), opcode & 0xFFFF, 2);
+}
+
+void CAvrAssembler::Bytes() {
+  CSegment* seg = CurrentSegment();
+  CMemorySpace* m = seg ? seg->Space() : nullptr;
+  if (m != g_spaces.code && m != g_spaces.eeprom)
+    throw CPosException(CString("CODE, EEPROM ") + GetMessageText(21), GetLine(), GetColumn());
+  if (m == g_spaces.eeprom) {
+    DefineData(1, new CRangeField(12, -128, 255, 1, 8, 0));
+    return;
+  }
+  // Code words hold two bytes each, the first in the low half.
+  seg->AddLine(GetLine());
+  std::uint32_t words = 0;
+  while (CExpression* e = TakeExpression()) {
+    const int uses = e->Uses();
+    if (e->Uninitialised()) {
+      FreeExpression(e);
+      words += seg->Skip(static_cast<std::uint32_t>(uses + 1) / 2);
+      continue;
+    }
+    if (uses >= 2) {
+      // A repeated constant (left at the front of the list): whole words of two copies.
+      const std::int32_t v = e->GetResult().value;
+      Expressions().pop_front();
+      FreeExpression(e);
+      const std::uint32_t n = static_cast<std::uint32_t>(uses + 1) / 2;
+      for (std::uint32_t i = 0; i < n; ++i)
+        words += seg->EmitConstant(new CRangeField(12, -32768, 65535, 2, 16, 0),
+                                   (v & 0xFF) | ((v & 0xFF) << 8), 1);
+      continue;
+    }
+    CExpression* second = nullptr;
+    if (!Expressions().empty() && Expressions().front()->Uses() == 1 &&
+        !Expressions().front()->Uninitialised())
+      second = TakeExpression();
+    if (second) {
+      words += seg->EmitFieldPair(e, new CRangeField(12, -128, 255, 2, 8, 0), second,
+                                  new CRangeField(12, -128, 255, 2, 8, 8), 0, 1);
+    } else {
+      words += seg->EmitField(e, new CRangeField(12, -128, 255, 2, 8, 0), 0, 1);
+    }
+  }
+  if (CSymbol* s = PendingLabel()) s->SetCount(words);
+}
+
+void CAvrAssembler::Words() {
+  CSegment* seg = CurrentSegment();
+  CMemorySpace* m = seg ? seg->Space() : nullptr;
+  if (m != g_spaces.code && m != g_spaces.eeprom)
+    throw CPosException(CString("CODE, EEPROM ") + GetMessageText(21), GetLine(), GetColumn());
+  DefineData(m == g_spaces.code ? 1 : 2, new CRangeField(12, -32768, 65535, 2, 16, 0));
+}
+
+void CAvrAssembler::Reservation() {
+  CSegment* seg = CurrentSegment();
+  CMemorySpace* m = seg ? seg->Space() : nullptr;
+  if (m != g_spaces.data && m != g_spaces.eeprom)
+    throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")),
+                        GetLine(), GetColumn());
+  const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " 'byte'");
+  if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
+  seg->Reserve(static_cast<std::uint32_t>(n));
+}
+
+void CAvrAssembler::Action(int action) {
+  if (action >= 393 && action <= 594) {
+    if ((action - 393) % 3 == 0) ActUseName(g_refs[(action - 393) / 3]);
+    return;
+  }
+  const std::uint32_t i1 = static_cast<std::uint32_t>(Int(0));
+  const std::uint32_t i2 = static_cast<std::uint32_t>(Int(1));
+  const std::uint32_t i3 = static_cast<std::uint32_t>(Int(2));
+  switch (action) {
+    case 0: ActLabel(); break;
+    case 1: ActLabelType(); break;
+    case 2: ResetStatement(); break;
+    case 5: SelectSegment(); break;
+    case 11: DefineSegment(); break;
+    case 34: DoOrg(); break;
+    case 6: DefineLabel(); break;
+    case 31: EndSource(); break;
+    case 63: DeclareExternals(); break;
+    case 70: DeclarePublics(); break;
+    case 73: SetCurrentMemory(g_spaces.code); break;
+    case 76: SetCurrentMemory(g_spaces.data); break;
+    case 79: SetCurrentMemory(g_spaces.eeprom); break;
+    case 14: SetCurrentMemory(nullptr); break;
+    case 39: SetSegmentAddress(g_spaces.code); break;
+    case 44: SetSegmentAddress(g_spaces.data); break;
+    case 49: SetSegmentAddress(g_spaces.eeprom); break;
+    case 17: ActRepeat(); break;
+    case 18: ActString(); break;
+    case 52: Bytes(); break;
+    case 55: Words(); break;
+    case 58: Reservation(); break;
+    case 80: Plain(i1); break;
+    case 81: {
+      std::uint32_t w = i1 | ((i2 & 31) << 4);
+      if (i1 == 0x0C00 || i1 == 0x1C00 || i1 == 0x2000 || i1 == 0x2400) w |= (i2 & 15) | (((i2 >> 4) & 1) << 9);
+      Plain(w);
+      break;
+    }
+    case 82: Plain(i1 | ((i2 & 15) << 4)); break;
+    case 83: EmitWord(i1, Field(7, 3), true); break;
+    case 84: EmitWord(i1, Field(12, 0), true); break;
+    case 85: Plain(i1 | (static_cast<std::uint32_t>(BitIndex()) << 4)); break;
+    case 86: Plain(i1 | ((i2 & 31) << 4) | (i3 & 15) | (((i3 >> 4) & 1) << 9)); break;
+    case 87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(12, -128, 255, 2, 4, 0, 4, 8), false); break;
+    case 89: {
+      if (Expressions().empty()) Need(nullptr);
+      Expressions().back()->ApplyConstant(255, &OpSubtract);
+      EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(12, -128, 255, 2, 4, 0, 4, 8), false);
+      break;
+    }
+    case 88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(12, -32, 63, 2, 4, 0, 2, 6), false); break;
+    case 90: Plain(i1 | (i2 << 4) | static_cast<std::uint32_t>(BitIndex())); break;
+    case 91:
+    case 93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(12, -32, 63, 2, 4, 0, 2, 9), false); break;
+    case 92: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(5, 3), false); break;
+    case 94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(7, 3), true); break;
+    case 95:
+    case 96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(12, -32768, 65535, 4, 16, 16)); break;
+    case 97: case 98: case 99: case 101: case 102: case 103: Plain(i2 | ((i1 & 31) << 4)); break;
+    case 100:
+    case 104:
+      EmitWord(i2 | ((i1 & 31) << 4), new CRangeField3(12, -32, 63, 2, 3, 0, 2, 10, 1, 13), false);
+      break;
+    case 105: ActModuleName(); break;
+    case 106: ActLine(); break;
+    case 107: ActAddVariable(9); break;
+    case 108: ActAddVariable(5); break;
+    case 109: ActAddVariable(25); break;
+    case 110: ActAddVariable(21); break;
+    case 111: ActOpenGroup(5); break;
+    case 112: ActOpenGroup(17); break;
+    case 113: ActOpenGroup(13); break;
+    case 114: ActPcGroup(Job()->Names().FindRegister("pc")); break;
+    case 115: ActCount(); break;
+    case 116: ActModifier(32); break;
+    case 118: ActModifier(64); break;
+    case 119: ActModifier(128); break;
+    case 120: ActModifier(192); break;
+    case 121: ActModifier(96); break;
+    case 122: ActModifier(160); break;
+    case 117: ActGroupLines(true); break;
+    case 123: ActSecondFlag(); break;
+    case 124: ActInitNumber(); break;
+    case 125: ActInitFloat(); break;
+    case 126: ActInitChar(); break;
+    case 127: ActInitValue(); break;
+    case 129: ActBoundVariable(NameKind::kRegister); break;
+    case 130: ActBoundVariable(NameKind::kPin); break;
+    case 131: ActBoundVariable(NameKind::kFlag); break;
+    case 132: ActBoundVariable(NameKind::kBit); break;
+    case 133: ActNamedVariable(); break;
+    case 134: ActSymbolVariable(); break;
+    case 135: ActFirstBit(); break;
+    case 136: ActAddFirst(); break;
+    case 137: ActTotalBits(); break;
+    case 344: ActIntConstant(); break;
+    case 387: ActNumber(); break;
+    case 390: ActChar(); break;
+    case 388: ActSymbol(); break;
+    case 389: ActLocation(); break;
+    case 346: ActOpen(); break;
+    case 347: ActClose(); break;
+    case 345: ActEndExpression(); break;
+    case 377: ActBinary(OpAdd); break;
+    case 378: ActBinary(OpSubtract); break;
+    case 379: ActBinary(OpMultiply); break;
+    case 380: ActBinary(OpDivide); break;
+    case 365: ActBinary(OpModulo); break;
+    case 359: ActBinary(OpShiftLeft); break;
+    case 362: ActBinary(OpShiftRight); break;
+    case 368: ActBinary(OpAnd); break;
+    case 371: ActBinary(OpOr); break;
+    case 374: ActBinary(OpXor); break;
+    case 381: ActBinary(OpLess); break;
+    case 383: ActBinary(OpGreater); break;
+    case 384: ActBinary(OpLessEqual); break;
+    case 385: ActBinary(OpGreaterEqual); break;
+    case 386: ActBinary(OpEqual); break;
+    case 382: ActBinary(OpNotEqual); break;
+    case 375: ActUnary(OpNegate); break;
+    case 376: ActUnary(OpPlus); break;
+    case 350: ActUnary(OpNot); break;
+    case 356: ActUnary(OpLow); break;
+    case 353: ActUnary(OpHigh); break;
+    default: break;
+  }
+}
+
+}  // namespace avrasm

@@ -1,0 +1,35 @@
+// The AVR back end shared by AsmCpuDazaze and AsmCpu2313: the memories, the predefined
+// names, the LOW and HIGH operators and the instruction and data actions, numbered as in
+// the CpuDazaze grammar; AsmCpu2313 maps its own grammar's numbers onto them.
+#pragma once
+
+#include "asm/engine/asm_parser.h"
+#include "asm/engine/backend.h"
+
+namespace avrasm {
+
+class CAvrAssembler : public Tolm::CAssembler {
+ public:
+  explicit CAvrAssembler(Tolm::CSourceJob* job);
+  // An action in the CpuDazaze numbering.
+  void Action(int action) override;
+
+ private:
+  int Int(std::size_t i) const;
+  Tolm::CExpression* Need(Tolm::CExpression* e);
+  void EmitWord(std::uint32_t opcode, Tolm::COperandField* field, bool relative);
+  void EmitTwoWords(std::uint32_t opcode, Tolm::COperandField* field);
+  void Plain(std::uint32_t opcode);
+  int BitIndex();
+  void Bytes();
+  void Words();
+  void Reservation();
+};
+
+void SetUpAvrMemories(Tolm::CMemoryTable* table);
+void PredefineAvrNames(Tolm::CProcessorNames* names);
+void PredefineNoSymbols(Tolm::CSymbolList* symbols);
+// "$1F" and "0x1F" hexadecimal, anything else decimal.
+int ParseCpuDazazeNumber(const char* text);
+
+}  // namespace avrasm

@@ -1,0 +1,194 @@
+// Instructions per second of a processor run by the simulation engine through its
+// commands: a free run without the hook, a free run with the hook installed and no
+// breakpoints, with 100 breakpoints that are never reached (in the same leaf of the table
+// as the running code), and with a second processor and a stepping device linked to the
+// first on the schedule. Processors: the 8051 model (NOP loop) and the toy core (NOPs of
+// one cycle, the cheapest instruction there is, so the hook's cost shows most).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/paths.h"
+#include "debugger/devicestree.h"
+#include "debugger/processor.h"
+#include "debugger/taskqueue.h"
+#include "devicehost/manager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BenchDebugger final : public IEngineDebugger {
+ public:
+  CMainThreadQueue Queue;
+  std::unique_ptr<CDevicesTree> Tree;
+  CDevicesManager* Manager = nullptr;
+  BenchDebugger() { Tree = std::make_unique<CDevicesTree>(this); }
+  IDevicesTree* GetDevicesTree() override { return Tree.get(); }
+  bool GetIsLoaded() override { return true; }
+  bool CheckProcessors() override { return true; }
+  void SetDevicesManager(CDevicesManager* m) override { Manager = m; }
+  CDevicesManager* GetDevicesManager() override { return Manager; }
+  CMainThreadQueue& GetMainQueue() override { return Queue; }
+  void SetRunStatus() override {}
+  void SetReadyStatus() override {}
+  unsigned GetAnimatePass() override { return 0; }
+  unsigned GetAnimateDelay() override { return 0; }
+  bool GetOpenSources() override { return false; }
+  bool GetOpenOnlyCurrent() override { return false; }
+  std::string GetMessage(CEngineMessages, int) override { return {}; }
+  bool GetTesting() override { return true; }
+  void SetVerifyFailed() override {}
+  void ShowWarning(const std::string&) override {}
+  IProcessorCompanion* CreateCompanion(CProcessor&) override { return nullptr; }
+};
+
+struct Desktop {
+  std::string Folder, SavedExe;
+  BenchDebugger Debugger;
+  std::unique_ptr<CDevicesManager> Manager;
+
+  Desktop(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& devices,
+          const std::vector<std::string>& links, const std::vector<std::uint8_t>& program) {
+    std::string tmpl = (fs::temp_directory_path() / "enginebenchXXXXXX").string();
+    Folder = mkdtemp(tmpl.data());
+    SavedExe = ExePath;
+    ExePath = Folder;
+    const fs::path libraries = fs::path(Folder) / "Devices";
+    fs::create_directories(libraries);
+    fs::copy_file(plugin, libraries / fs::path(plugin).filename());
+    fs::copy_file(ENGINE_FIXTURE, libraries / "EngineFixture.so");
+    Manager = std::make_unique<CDevicesManager>();
+    CProcessor::Install(*Manager);
+    Manager->SetDebugger(&Debugger);
+    Manager->Loading = true;
+    Manager->SetRoot("Devices");
+    for (const auto& [name, type] : devices) {
+      Manager->Names.Add(name);
+      Manager->Types.Add(type);
+      Manager->Nicks.Add(name);
+    }
+    Manager->CurrentProcessor = std::string(1, 'A');  // the debugged processor
+    Manager->Loaded();
+    Manager->Loading = false;
+    if (!links.empty()) {
+      Manager->Links.BeginUpdate();
+      for (const auto& l : links) Manager->Links.Add(l);
+      Manager->Links.EndUpdate();
+    }
+    Manager->ForEachDevice([](CDevice& d) { d.PowerOn(); });
+    Manager->ForEachProcessor([&](CProcessorBase& p) {
+      dev::CResourceData* code = p.GetCodeMemory();
+      std::memcpy(code->WriteValue, program.data(), program.size());
+      if (code->AfterWrite) code->AfterWrite->AfterWrite(0, code->Count);
+    });
+    Debugger.Tree->Build();
+  }
+  ~Desktop() {
+    Debugger.Tree->StopAll();
+    Manager.reset();
+    ExePath = SavedExe;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  CProcessor& A() { return *dynamic_cast<CProcessor*>(Manager->GetProcessor("A")); }
+};
+
+double ProcessSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the debugged processor for about 200 ms per iteration. The rate is counted per
+// second of processor time of the process (the main thread sleeps meanwhile), so that
+// other programs on a shared machine change it little.
+void Measure(benchmark::State& state, Desktop& d) {
+  std::uint64_t total = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = d.A().GetInstructions();
+    const double cpu = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    d.Debugger.Tree->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    d.Debugger.Tree->Stop();
+    d.Debugger.Tree->WaitForStop();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    total += d.A().GetInstructions() - before;
+    seconds += ProcessSeconds() - cpu;
+  }
+  state.counters["MIPS"] = benchmark::Counter(static_cast<double>(total) / seconds / 1e6);
+}
+
+struct CModel {
+  const char* Plugin;
+  const char* Type;
+  std::vector<std::uint8_t> Program;
+  unsigned FirstBreak;  // 100 addresses from here, two apart, never reached
+  const char* Link;
+};
+
+#ifdef CPU8051_PLUGIN
+// 0x00..0x7C NOP, 0x7D LJMP 0x0000; the breakpoints lie at 0x80..0x146.
+CModel Cpu8051() {
+  std::vector<std::uint8_t> p(0x80, 0x00);
+  p[0x7D] = 0x02;
+  p[0x7E] = 0x00;
+  p[0x7F] = 0x00;
+  return {CPU8051_PLUGIN, "Cpu8051", p, 0x81, "$A.P1 -> $T.N[0 : 7]"};
+}
+#endif
+// NOPs everywhere; the breakpoints lie at odd addresses.
+CModel Toy() { return {TOY_PLUGIN, "Toy", {}, 1, "$A.LAT0 -> $T.N[0 : 7]"}; }
+
+void FreeRun(benchmark::State& state, CModel m) {
+  Desktop d(m.Plugin, {{"A", m.Type}}, {}, m.Program);
+  Measure(state, d);
+}
+
+void HookNoBreakpoints(benchmark::State& state, CModel m) {
+  Desktop d(m.Plugin, {{"A", m.Type}}, {}, m.Program);
+  d.A().SetBeforeExecute();
+  Measure(state, d);
+  d.A().ReSetBeforeExecute();
+}
+
+void Hook100Breakpoints(benchmark::State& state, CModel m) {
+  Desktop d(m.Plugin, {{"A", m.Type}}, {}, m.Program);
+  for (unsigned i = 0; i < 100; ++i) d.A().SetBreakpoint(d.A().GetCodeMemory(), 0, m.FirstBreak + 2 * i);
+  Measure(state, d);
+}
+
+void TwoProcessorsAndLinkedDevice(benchmark::State& state, CModel m) {
+  Desktop d(m.Plugin, {{"A", m.Type}, {"B", m.Type}, {"T", "Ticker"}}, {m.Link}, m.Program);
+  Measure(state, d);
+  const CProcessor& b = *dynamic_cast<CProcessor*>(d.Manager->GetProcessor("B"));
+  state.counters["B_per_A"] = benchmark::Counter(static_cast<double>(b.GetInstructions()) /
+                                                 static_cast<double>(std::max<std::uint64_t>(1, d.A().GetInstructions())));
+  state.counters["links"] = d.Manager->GetDevice("T")->GetHasLinks() ? 1 : 0;
+}
+
+}  // namespace
+
+#define ENGINE_BENCH(name, model) \
+  BENCHMARK_CAPTURE(name, model, model())->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)
+#ifdef CPU8051_PLUGIN
+ENGINE_BENCH(FreeRun, Cpu8051);
+ENGINE_BENCH(HookNoBreakpoints, Cpu8051);
+ENGINE_BENCH(Hook100Breakpoints, Cpu8051);
+ENGINE_BENCH(TwoProcessorsAndLinkedDevice, Cpu8051);
+#endif
+ENGINE_BENCH(FreeRun, Toy);
+ENGINE_BENCH(HookNoBreakpoints, Toy);
+ENGINE_BENCH(Hook100Breakpoints, Toy);
+ENGINE_BENCH(TwoProcessorsAndLinkedDevice, Toy);
+BENCHMARK_MAIN();

@@ -1,0 +1,131 @@
+// Instructions per second of Cpu80x86, Cpu8086 and libx86emu running the same
+// compute-bound program freely (no per-instruction hook) until its HLT, and the models'
+// speeds as ratios of libx86emu's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "simulators/Cpu80x86/cpu80x86.h"
+#include "simulators/Cpu80x86/tests/tools.h"
+#include "simulators/Cpu80x86/tests/x86emu_ref.h"
+#include "simulators/cpu8086/cpu8086.h"
+
+namespace {
+
+// Arithmetic, logic, memory operands, a shift, a call and two loops: instructions both
+// models have, with word immediates for the logic (the 8086 model has no byte form).
+const char* const Program = R"(
+  mov sp, 0F000h
+  mov dx, 100
+outer:
+  mov cx, 1000
+  mov si, 2000h
+  xor ax, ax
+inner:
+  add ax, cx
+  xor ax, strict word 5A5Ah
+  mov [si], ax
+  add si, 2
+  and si, strict word 3FFFh
+  adc bx, [si+4]
+  shl bx, 1
+  cmp ax, bx
+  jb .skip
+  inc di
+.skip:
+  loop inner
+  call mix
+  dec dx
+  jnz outer
+  hlt
+mix:
+  xchg ax, bx
+  sub ax, di
+  ret
+)";
+
+const std::vector<std::uint8_t>& Image() {
+  static const std::vector<std::uint8_t> image = x86test::Assemble(Program);
+  return image;
+}
+
+void Cpu80x86Run(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  auto* cpu = new x86sim::Cpu80x86("bench");
+  cpu->InitCore();
+  std::memcpy(cpu->Memory(), Image().data(), Image().size());
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    cpu->PowerOn();
+    cpu->Run();  // ends on the HLT, which this model does not know
+    total += cpu->Data.Instructions;
+  }
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  cpu->Release();
+}
+
+void Cpu8086Run(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  auto* cpu = new cpu8086::CProcessor("bench");
+  std::memcpy(cpu->Memory(), Image().data(), Image().size());
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    cpu->PowerOn();
+    cpu->Run();
+    total += cpu->Data.Instructions;
+  }
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  cpu->Release();
+}
+
+void LibX86emuRun(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  x86test::Reference ref;
+  std::memcpy(ref.Mem, Image().data(), Image().size());
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    ref.Set({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0002});
+    ref.Emu->x86.mode &= ~0x80u;  // not halted
+    const std::uint64_t before = ref.Emu->x86.R_TSC;
+    x86emu_run(ref.Emu, 0);  // until the HLT
+    total += ref.Emu->x86.R_TSC - before;
+  }
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(Cpu80x86Run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Cpu8086Run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LibX86emuRun)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Notes each run's instructions per second, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> Ips;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("ips");
+      if (it != r.counters.end()) Ips[r.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double base = 0;
+  for (const auto& [name, ips] : reporter.Ips)
+    if (name.rfind("LibX86emuRun", 0) == 0) base = ips;
+  std::printf("\ninstructions per second (millions) and ratio to libx86emu:\n");
+  for (const auto& [name, ips] : reporter.Ips)
+    std::printf("  %-32s %8.1f  %5.2fx\n", name.c_str(), ips / 1e6, base > 0 ? ips / base : 0.0);
+  benchmark::Shutdown();
+  return 0;
+}

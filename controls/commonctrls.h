@@ -1,0 +1,114 @@
+// Thin subclasses of the standard widgets used by the forms and dialogs: a group box, tab
+// sheets whose captions are shortened to fit fixed-width tabs, a page control with images,
+// button-style tabs and fixed tab widths, a check box, a button with a background colour
+// and a track bar with a selection range.
+#pragma once
+
+#include <QCheckBox>
+#include <QColor>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+
+class CGroupBox : public QGroupBox {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ title WRITE setTitle)
+public:
+  Q_INVOKABLE explicit CGroupBox(QWidget* owner = nullptr);
+};
+
+class CPageControl;
+
+class CTabSheet : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+  Q_PROPERTY(int ImageIndex MEMBER ImageIndex)
+public:
+  Q_INVOKABLE explicit CTabSheet(QWidget* owner = nullptr);
+  QString GetCaption() const { return FCaption; }
+  void SetCaption(const QString& caption);
+  // Puts the caption into the tab, shortened to the room of the tab.
+  void BoundCaption();
+  CPageControl* PageControl() const;
+  int ImageIndex = 0;
+
+private:
+  QString FCaption;
+};
+
+class CPageControl : public QTabWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool Buttons READ GetButtons WRITE SetButtons)
+  Q_PROPERTY(bool FixedWidth READ GetFixedWidth WRITE SetFixedWidth)
+  Q_PROPERTY(bool FocusNever MEMBER FocusNever)
+  Q_PROPERTY(bool FocusOnButtonDown MEMBER FocusOnButtonDown)
+public:
+  Q_INVOKABLE explicit CPageControl(QWidget* owner = nullptr);
+  void AddSheet(CTabSheet* sheet);
+  bool GetButtons() const { return FButtons; }
+  void SetButtons(bool buttons);
+  bool GetFixedWidth() const { return FFixedWidth; }
+  void SetFixedWidth(bool fixed);
+  // Spreads the width over the tabs (fixed width only) and re-shortens their captions.
+  void SetWidths();
+  int TabWidth() const { return FTabWidth; }
+  unsigned VisibleCount = 0;
+  bool FocusNever = false;
+  bool FocusOnButtonDown = false;
+
+  // The room for a caption inside a tab of the fixed width.
+  int CaptionRoom() const;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  bool FButtons = false;
+  bool FFixedWidth = false;
+  int FTabWidth = 0;
+};
+
+class CCheckBox : public QCheckBox {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ text WRITE setText)
+  Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
+  Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
+public:
+  Q_INVOKABLE explicit CCheckBox(QWidget* owner = nullptr);
+  bool GetTransparent() const { return FTransparent; }
+  // Transparent: the parent's background shows through (Qt paints check boxes that way
+  // when the box does not fill its own background).
+  void SetTransparent(bool transparent);
+
+private:
+  bool FTransparent = false;
+};
+
+class CButton : public QPushButton {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ text WRITE setText)
+  Q_PROPERTY(QColor BackColor READ GetBackColor WRITE SetBackColor)
+public:
+  Q_INVOKABLE explicit CButton(QWidget* owner = nullptr);
+  QColor GetBackColor() const { return FBackColor; }
+  void SetBackColor(const QColor& color);
+
+private:
+  QColor FBackColor = Qt::white;
+};
+
+class CTrackBar : public QSlider {
+  Q_OBJECT
+  Q_PROPERTY(bool SelectRange MEMBER SelectRange)
+  Q_PROPERTY(int Position READ value WRITE setValue)
+  Q_PROPERTY(int Min READ minimum WRITE setMinimum)
+  Q_PROPERTY(int Max READ maximum WRITE setMaximum)
+public:
+  Q_INVOKABLE explicit CTrackBar(QWidget* owner = nullptr);
+  bool SelectRange = false;
+  int SelStart = 0, SelEnd = 0;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+};

@@ -1,0 +1,38 @@
+#include "controls/controlclasses.h"
+
+#include "controls/commonctrls.h"
+#include "controls/flatcontrols.h"
+#include "controls/flatinit.h"
+#include "controls/forms.h"
+#include "controls/menus.h"
+#include "controls/toolwindows.h"
+#include "core/components/componentmodel.h"
+#include "core/components/language.h"
+
+namespace {
+// Widgets take a widget as owner; a component read under another owner starts as a window.
+template <class T>
+void RegisterWidgetClass() {
+  RegisterComponentClass(&T::staticMetaObject,
+                         [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
+}
+}  // namespace
+
+void RegisterControlClasses() {
+  RegisterWidgetClass<CFlatDock>();
+  RegisterWidgetClass<CFlatToolWindow>();
+  RegisterWidgetClass<CFlatButtons>();
+  RegisterWidgetClass<CFlatCheckBox>();
+  RegisterWidgetClass<CFlatEdit>();
+  RegisterWidgetClass<CForm>();
+  RegisterWidgetClass<CMainMenu>();
+  RegisterWidgetClass<CIndexView>();
+  RegisterWidgetClass<CTabSheet>();
+  RegisterWidgetClass<CPageControl>();
+  RegisterWidgetClass<CGroupBox>();
+  RegisterWidgetClass<CCheckBox>();
+  RegisterWidgetClass<CButton>();
+  RegisterWidgetClass<CTrackBar>();
+  RegisterComponentClass(&CFlatSystemObject::staticMetaObject,
+                         [](QObject* owner) -> QObject* { return new CFlatSystemObject(owner); });
+}

@@ -1,0 +1,4 @@
+// Registration of the streamable control classes by name.
+#pragma once
+
+void RegisterControlClasses();

@@ -1,0 +1,269 @@
+#include "controls/flatinit.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleHints>
+#include <QWidget>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "controls/controlclasses.h"
+#include "controls/flatsunken.h"
+#include "controls/forms.h"
+#include "controls/toolwindows.h"
+#include "controls/wheel.h"
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
+#include "core/dllsupport.h"
+#include "core/formats.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "gui/messageboxes.h"
+
+int AlignParameters::GridWidth = 4;
+int AlignParameters::GridHeight = 4;
+QPointer<QWidget> MainWindow;
+CFlatSystemObject* FlatSystemObject = nullptr;
+
+namespace {
+
+CFlatMetrics Metrics;
+bool Started = false;
+std::vector<std::string> Steps;
+std::unique_ptr<CWidgetComponentUI> ComponentBoxes;
+
+struct CActivateInfo {
+  const void* Key;
+  std::function<void(QObject*)> Listener;
+};
+std::vector<CActivateInfo> ActivateListeners;  // newest first
+
+void Step(const char* name) { Steps.emplace_back(name); }
+
+void MeasureSystem() {
+  QStyle* style = QApplication::style();
+  Metrics.FrameX = std::max(2, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth));
+  Metrics.FrameY = Metrics.FrameX;
+  Metrics.CaptionFont = QApplication::font();
+  Metrics.CaptionFont.setPointSize(8);
+  QFontMetrics fm(Metrics.CaptionFont);
+  Metrics.SmallCaption = std::max(15, fm.height() + 1);
+  Metrics.CaptionTextHeight = fm.boundingRect(QStringLiteral("Wpqg_")).height() + 4;
+  Metrics.GlyphSize = std::max(fm.horizontalAdvance(QLatin1Char('t')), fm.height()) + 2;
+  Metrics.KeyboardRate = int(QGuiApplication::styleHints()->keyboardAutoRepeatRate());
+  QBitmap pattern(8, 8);
+  pattern.fill(Qt::color0);
+  {
+    QPainter p(&pattern);
+    p.setPen(Qt::color1);
+    for (int y = 0; y < 8; ++y)
+      for (int x = (y & 1); x < 8; x += 2) p.drawPoint(x, y);
+  }
+  Metrics.Halftone = QBrush(Qt::black, pattern);
+}
+
+}  // namespace
+
+const CFlatMetrics& FlatMetrics() { return Metrics; }
+
+std::string ExceptionClassName(const std::exception& e) {
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string result = status == 0 && name ? name : mangled;
+  free(name);
+  return result;
+}
+
+std::string ExceptionLogLine(QObject* sender, const std::exception& e, const char* file, int line) {
+  std::string suffix;
+  if ((file && *file) || line > 0) {
+    suffix = " in ";
+    if (file) suffix += file;
+    if (line > 0) suffix += "(" + std::to_string(line) + ")";
+  }
+  std::string senderClass = sender ? ComponentClassName(sender) : std::string();
+  std::string message = e.what() ? e.what() : "";
+  if (sender)
+    return senderClass + " \"" + ComponentName(sender) + "\" throw " + ExceptionClassName(e) + " with \"" + message +
+           "\"" + suffix;
+  return senderClass + " throw " + ExceptionClassName(e) + " with \"" + message + "\"" + suffix;
+}
+
+CFlatSystemObject::CFlatSystemObject(QObject* owner) : QObject(owner) {
+  WrongResFile = "Wrong contents of file \"%s\".";
+  IncorrectResVersion = "Incorrect version of file \"%s\". Continue?";
+  FileExists = "File \"%s\" already exists, overwrite?";
+  FileNotExists = "File \"%s\" not exists.";
+  DelFile = "Delete file \"%s\"?";
+  RestoreDesktop = "Restore desktop";
+  CantLoadLanguageFor = "Can't load language \"%s\" for \"%s\".";
+  while (MessageCaption.Count() < 5) MessageCaption.Add("");
+  MessageCaption.Put(1, "Error");
+  MessageCaption.Put(2, "Warning");
+  MessageCaption.Put(4, "Confirmation");
+  if (GlobalLanguage) GlobalLanguage->Register(this, "CFlatSystemObject");
+}
+
+CFlatSystemObject::~CFlatSystemObject() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (FlatSystemObject == this) {
+    FlatSystemObject = nullptr;
+    if (qApp) QObject::disconnect(qApp, nullptr, this, nullptr);
+  }
+}
+
+void CFlatSystemObject::SetHandlers() {
+  if (!qApp) return;
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive)
+      DoActivate(qApp);
+    else
+      DoDeactivate(qApp);
+  });
+}
+
+void CFlatSystemObject::DoActivate(QObject* sender) {
+  auto listeners = ActivateListeners;
+  for (auto& l : listeners) l.Listener(sender);
+}
+
+void CFlatSystemObject::DoDeactivate(QObject* sender) {
+  // A drag in progress ends as a drop; the control under the mouse leaves.
+  EndToolWindowDrag();
+  LeaveFlatControls();
+  CallEvent(OnDeactivate, static_cast<QObject*>(this));
+  (void)sender;
+}
+
+void CFlatSystemObject::DoException(QObject* sender, const std::exception& e, const char* file, int line) {
+  std::string text = ExceptionLogLine(sender, e, file, line);
+  AddLogLine("%s", text.c_str());
+  if (ShowExceptions)
+    ShowMessageBox(QApplication::activeWindow(), e.what(), ExceptionClassName(e), biError, bbOk);
+}
+
+std::string CFlatSystemObject::Caption(int index) const {
+  return index < MessageCaption.Count() ? MessageCaption.Get(index) : std::string();
+}
+
+void CFlatSystemObject::Fatal(const std::string& text) { ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk); }
+bool CFlatSystemObject::Retry(const std::string& text) {
+  return ShowMessageBox(MainWindow, text, Caption(1), biError, bbRetryCancel) == baRetry;
+}
+void CFlatSystemObject::Warning(const std::string& text) {
+  ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
+}
+bool CFlatSystemObject::Continue(const std::string& text) {
+  return ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbYesNo) == baYes;
+}
+void CFlatSystemObject::Verify(const std::string& text) {
+  ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
+}
+bool CFlatSystemObject::Confirmation(const std::string& text) {
+  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == baYes;
+}
+
+void AddOnActivate(const void* key, std::function<void(QObject*)> listener) {
+  ActivateListeners.insert(ActivateListeners.begin(), CActivateInfo{key, std::move(listener)});
+}
+
+void RemoveOnActivate(const void* key) {
+  auto it = std::find_if(ActivateListeners.begin(), ActivateListeners.end(),
+                         [key](const CActivateInfo& i) { return i.Key == key; });
+  if (it != ActivateListeners.end()) ActivateListeners.erase(it);
+}
+
+void AssignNameIfNeed(QObject* component) {
+  if (!component) return;
+  // Every constructor of a class chain calls this; a name given by an earlier call (of a
+  // base class's constructor) is replaced by the one of the class now constructed.
+  static const char* const Marker = "_defaultName";
+  QString current = component->objectName();
+  if (!current.isEmpty() && component->property(Marker).toString() != current) return;
+  component->setObjectName(QString());
+  component->setProperty(Marker, QVariant());
+  std::string name = ComponentClassName(component);
+  if (name.size() > 1) name.erase(0, 1);
+  QObject* owner = component->parent();
+  if (!owner) return;
+  for (QObject* sibling : owner->children())
+    if (sibling != component && sibling->objectName().toStdString() == name) return;
+  component->setObjectName(QString::fromStdString(name));
+  component->setProperty(Marker, QString::fromStdString(name));
+}
+
+void FlatStartup() {
+  if (Started) return;
+  Started = true;
+  Steps.clear();
+  Step("metrics");
+  MeasureSystem();
+  Step("classes");
+  RegisterControlClasses();
+  RegisterComponentFileClasses();
+  Step("language");
+  GlobalLanguage = new CConfiguration(nullptr);
+  Step("paths");
+  InitStartPaths();
+  Step("system object");
+  FlatSystemObject = new CFlatSystemObject(qApp);
+  FlatSystemObject->setObjectName("FlatSystemObject");
+  // No designer hosts this library here: the handlers are always installed.
+  FlatSystemObject->SetHandlers();
+  ComponentBoxes = std::make_unique<CWidgetComponentUI>();
+  SetComponentUI(ComponentBoxes.get());
+  Step("log");
+  if (qApp) StartLogFile(QCoreApplication::applicationFilePath().toStdString());
+  Step("wheel");
+  RegisterWheel();
+  Step("grid");
+  AlignParameters::GridWidth = 4;
+  AlignParameters::GridHeight = 4;
+  MainWindow = nullptr;
+  Step("formats");
+  InitFormatSupport();
+}
+
+void FlatShutdown() {
+  if (!Started) return;
+  Step("~wheel");
+  UnRegisterWheel();
+  Step("~forms");
+  DeleteForms();
+  Step("~system object");
+  SetComponentUI(nullptr);
+  ComponentBoxes.reset();
+  delete FlatSystemObject;
+  FlatSystemObject = nullptr;
+  Step("~language");
+  delete GlobalLanguage;
+  GlobalLanguage = nullptr;
+  Step("~libraries");
+  UnLoadLibs();
+  Started = false;
+  PredStartPath.clear();
+}
+
+bool FlatStarted() { return Started; }
+const std::vector<std::string>& FlatStartupSteps() { return Steps; }
+
+bool CApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    if (FlatSystemObject) FlatSystemObject->DoException(receiver, e);
+  } catch (...) {
+    std::runtime_error unknown("unknown exception");
+    if (FlatSystemObject) FlatSystemObject->DoException(receiver, unknown);
+  }
+  return false;
+}

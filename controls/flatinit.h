@@ -1,0 +1,133 @@
+// Start-up and shutdown of the control library, the shared metrics and drawing objects,
+// and the system object: the standard message boxes, the translatable texts of the
+// library, the exception log and the activation listeners.
+#pragma once
+
+#include <QApplication>
+#include <QBrush>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/stringlist.h"
+#include "core/components/componentmodel.h"
+
+class QWidget;
+
+// Metrics and drawing objects prepared at start-up; read-only afterwards.
+struct CFlatMetrics {
+  int FrameX = 4, FrameY = 4;          // sizing frame of a floating tool window
+  int SmallCaption = 17;               // c: small caption height
+  int CaptionTextHeight = 0;           // height of "Wpqg_" in the caption font + 4
+  int GlyphSize = 0;                   // g of the scroll bar: a glyph cell
+  int MinimizedWidth = 160, MinimizedHeight = 28;
+  int KeyboardRate = 0;                // repeats per second as the system reports it (0: none given)
+  QFont CaptionFont;
+  QBrush Halftone;
+  int FloatingCaption() const { return FrameY + SmallCaption + 1; }  // h
+  int ButtonSize() const { return SmallCaption - 3; }                 // g of the captions
+  // Interval of keyboard auto-repeat in ms; a rate of 0 gives the usual 30 per second.
+  int RepeatInterval() const { return KeyboardRate > 0 ? std::max(1, 1000 / KeyboardRate) : 33; }
+};
+const CFlatMetrics& FlatMetrics();
+
+namespace AlignParameters {
+extern int GridWidth;
+extern int GridHeight;
+}  // namespace AlignParameters
+
+// When set, the owner of every standard message box.
+extern QPointer<QWidget> MainWindow;
+
+class CFlatSystemObject : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(CMethodRef OnDeactivate MEMBER OnDeactivate)
+  Q_PROPERTY(CStrings* ActionName READ GetActionName WRITE SetActionName)
+  Q_PROPERTY(CStrings* StateName READ GetStateName WRITE SetStateName)
+  Q_PROPERTY(CStrings* ActionStateNameReplace READ GetActionStateNameReplace WRITE SetActionStateNameReplace)
+  Q_PROPERTY(CStrings* MessageCaption READ GetMessageCaption WRITE SetMessageCaption)
+  Q_PROPERTY(QString WrongResFile MEMBER WrongResFile)
+  Q_PROPERTY(QString IncorrectResVersion MEMBER IncorrectResVersion)
+  Q_PROPERTY(QString HelpPathReplace MEMBER HelpPathReplace)
+  Q_PROPERTY(QString FileExists MEMBER FileExists)
+  Q_PROPERTY(QString FileNotExists MEMBER FileNotExists)
+  Q_PROPERTY(QString DelFile MEMBER DelFile)
+  Q_PROPERTY(QString RestoreDesktop MEMBER RestoreDesktop)
+  Q_PROPERTY(QString NumberName MEMBER NumberName)
+  Q_PROPERTY(QString StringName MEMBER StringName)
+  Q_PROPERTY(QString SignedName MEMBER SignedName)
+  Q_PROPERTY(QString FloatName MEMBER FloatName)
+  Q_PROPERTY(QString DesktopName MEMBER DesktopName)
+  Q_PROPERTY(QString CantLoadLanguageFor MEMBER CantLoadLanguageFor)
+public:
+  Q_INVOKABLE explicit CFlatSystemObject(QObject* owner = nullptr);
+  ~CFlatSystemObject() override;
+
+  CStrings* GetActionName() { return &ActionName; }
+  CStrings* GetStateName() { return &StateName; }
+  CStrings* GetActionStateNameReplace() { return &ActionStateNameReplace; }
+  CStrings* GetMessageCaption() { return &MessageCaption; }
+  void SetActionName(CStrings* s) { if (s && s != &ActionName) ActionName.Assign(*s); }
+  void SetStateName(CStrings* s) { if (s && s != &StateName) StateName.Assign(*s); }
+  void SetActionStateNameReplace(CStrings* s) {
+    if (s && s != &ActionStateNameReplace) ActionStateNameReplace.Assign(*s);
+  }
+  void SetMessageCaption(CStrings* s) { if (s && s != &MessageCaption) MessageCaption.Assign(*s); }
+
+  // Installs the application's activation handlers.
+  void SetHandlers();
+  void DoActivate(QObject* sender);
+  void DoDeactivate(QObject* sender);
+  // Logs an exception that reached the event loop and, with ShowExceptions, shows it.
+  void DoException(QObject* sender, const std::exception& e, const char* file = nullptr, int line = 0);
+
+  void Fatal(const std::string& text);
+  bool Retry(const std::string& text);
+  void Warning(const std::string& text);
+  bool Continue(const std::string& text);
+  void Verify(const std::string& text);
+  bool Confirmation(const std::string& text);
+
+  CMethodRef OnDeactivate;
+  CStringList ActionName, StateName, ActionStateNameReplace, MessageCaption;
+  QString WrongResFile, IncorrectResVersion, HelpPathReplace, FileExists, FileNotExists, DelFile, RestoreDesktop;
+  QString NumberName, StringName, SignedName, FloatName, DesktopName, CantLoadLanguageFor;
+  bool ShowExceptions = false;
+
+private:
+  std::string Caption(int index) const;
+};
+
+extern CFlatSystemObject* FlatSystemObject;
+
+// The log line of an exception (without the time stamp the log adds).
+std::string ExceptionLogLine(QObject* sender, const std::exception& e, const char* file, int line);
+std::string ExceptionClassName(const std::exception& e);
+
+// Activation listeners, keyed by their object.
+void AddOnActivate(const void* key, std::function<void(QObject*)> listener);
+void RemoveOnActivate(const void* key);
+
+// Runs the start-up once (later calls do nothing until shutdown) and the shutdown in the
+// reverse order. The steps done are recorded by name for diagnostics.
+void FlatStartup();
+void FlatShutdown();
+bool FlatStarted();
+const std::vector<std::string>& FlatStartupSteps();
+// Names every component when it has no name: the class name without its first letter,
+// when no other component of the owner has that name.
+void AssignNameIfNeed(QObject* component);
+
+// The application object of the environment: exceptions escaping an event handler go to
+// the system object's exception handler instead of ending the program.
+class CApplication : public QApplication {
+public:
+  CApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};

@@ -1,0 +1,119 @@
+// The bases of the windowed controls: CTransparentControl (a background that is not
+// erased once loaded, size and destruction events, the size of one character, a default
+// name) and CFlatSunken (a two-pixel frame, flat while idle and sunken while the mouse is
+// over the control or it has the focus; a character caret; deferred visibility). The
+// tracking service keeps the hot control (the one under the mouse) and tests it again on
+// every mouse message and once a second, because no leave notice fits every case.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+
+#include "core/components/componentmodel.h"
+#include "gui/widget.h"
+
+class CTransparentControl : public CWidget, public IStreamedComponent {
+  Q_OBJECT
+  Q_PROPERTY(bool Visible READ isVisibleTo WRITE setVisible)
+  Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
+  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
+public:
+  explicit CTransparentControl(QWidget* owner = nullptr);
+  ~CTransparentControl() override;
+
+  bool isVisibleTo() const { return !isHidden(); }
+  int CharWidth = 0;
+  int CharHeight = 0;
+  CMethodRef OnDestroy;
+  CMethodRef OnSize;
+
+  void Loaded() override;
+  bool IsLoaded() const { return FLoaded; }
+  // Creators that build a control at run time mark it loaded themselves.
+  void SetLoaded(bool loaded);
+  // The background is not erased once loaded (the control paints all of it).
+  void SetOpaque(bool opaque);
+  bool Opaque() const { return FOpaque; }
+  virtual void FontChanged();
+
+protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void ApplyOpaque();
+  bool FLoaded = false;
+  bool FOpaque = true;
+  bool FDestroyed = false;
+};
+
+// The mouse-leave tracking of flat controls.
+using CMouseInsideTest = std::function<bool(const QPoint& screenPoint)>;
+void RegisterFlatControl(QWidget* control, CMouseInsideTest test);
+void UnregisterFlatControl(QWidget* control);
+// Makes the control hot (the previous one leaves); false while the application is inactive.
+bool EnterFlatControl(QWidget* control);
+QWidget* HotFlatControl();
+int FlatControlCount();
+// The hot control leaves (deactivation).
+void LeaveFlatControls();
+// The check of the timer: the hot control is tested at the cursor position.
+void CheckHotFlatControl();
+bool ApplicationActive();
+
+class CFlatSunken : public CTransparentControl {
+  Q_OBJECT
+  Q_PROPERTY(bool SafeVisible READ GetSafeVisible WRITE SetSafeVisible STORED false)
+  Q_PROPERTY(CMethodRef OnVisibleChanged MEMBER OnVisibleChanged)
+public:
+  explicit CFlatSunken(QWidget* owner = nullptr);
+  ~CFlatSunken() override;
+
+  bool GetSafeVisible() const { return FSafeVisible; }
+  // Applied when the event loop next runs, then OnVisibleChanged(this, visible).
+  void SetSafeVisible(bool visible);
+
+  bool MouseInside = false;
+  bool PrevMouseInside = false;
+  bool Focusable = false;
+  bool ArrowKeys = false;
+  int CursorX = 0, CursorY = 0;
+  QPoint CaretOrigin;
+  CMethodRef OnVisibleChanged;
+  std::function<void(CFlatSunken*, bool)> VisibleChanged;
+
+  bool FlatBorder() const { return FFlatBorder; }
+  void SetFlatBorder(bool on);
+  virtual bool DoMouseEnter(int x, int y);
+  virtual bool IsMouseInside(const QPoint& screenPoint);
+  virtual void SafeEnter();
+  virtual void SafeExit();
+  // Gives the focus to the parent.
+  void KillFocus();
+  void SizeToClient(int& w, int& h) const;
+  void ClientToSize(int& w, int& h) const;
+
+  bool VisibleCursor() const { return FVisibleCursor; }
+  void SetVisibleCursor(bool visible);
+  void MoveCursor(int x, int y);
+  QRect CaretRect() const;
+
+protected:
+  void PaintFrame(QPainter& p) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+  // With ArrowKeys, the arrow keys pressed in a child are handled by this control.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void ApplySafeVisible();
+  bool FSafeVisible = false;
+  bool FFlatBorder = true;
+  bool FVisibleCursor = false;
+  bool FPosted = false;
+};

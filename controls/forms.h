@@ -1,0 +1,107 @@
+// The form of the environment's desktop windows, the cache of dialog forms and grid
+// alignment of child controls. Forms are created empty and filled from component files;
+// in the main window they live as sub-windows of its multiple-document area.
+#pragma once
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+#include "core/components/componentmodel.h"
+#include "gui/widget.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+
+class CForm : public CWidget, public IStreamedComponent {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
+  Q_PROPERTY(QString FontName READ GetFontName WRITE SetFontName)
+  Q_PROPERTY(int Left READ Left WRITE SetLeft)
+  Q_PROPERTY(int Top READ Top WRITE SetTop)
+  Q_PROPERTY(int Width READ Width WRITE SetWidth)
+  Q_PROPERTY(int Height READ Height WRITE SetHeight)
+  Q_PROPERTY(int SaveMinLeft MEMBER SaveMinLeft)
+  Q_PROPERTY(int SaveMinTop MEMBER SaveMinTop)
+  Q_PROPERTY(int SaveNormalLeft MEMBER SaveNormalLeft)
+  Q_PROPERTY(int SaveNormalTop MEMBER SaveNormalTop)
+  Q_PROPERTY(int SaveNormalRight MEMBER SaveNormalRight)
+  Q_PROPERTY(int SaveNormalBottom MEMBER SaveNormalBottom)
+  Q_PROPERTY(bool Grouping READ GetGrouping WRITE SetGrouping)
+  Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
+  Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
+  Q_PROPERTY(bool LeftTopMove MEMBER LeftTopMove)
+  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
+public:
+  Q_INVOKABLE explicit CForm(QWidget* owner = nullptr);
+  ~CForm() override;
+
+  void SetLeft(int v) { move(v, y()); }
+  void SetTop(int v) { move(x(), v); }
+  void SetWidth(int v) { resize(v, height()); }
+  void SetHeight(int v) { resize(width(), v); }
+  QString GetFontName() const { return font().family(); }
+  void SetFontName(const QString& name);
+  bool GetGrouping() const { return FGrouping; }
+  void SetGrouping(bool grouping);
+  bool GetTransparent() const { return FTransparent; }
+  void SetTransparent(bool transparent);
+  QString GetLanguage() const { return FLanguage; }
+  void SetLanguage(const QString& language);
+
+  void Loaded() override;
+  bool IsLoaded() const { return FLoaded; }
+  void AlignIfNeed();
+  // The windowed child at index i counted from the first windowed child; null past the end.
+  QWidget* WinControls(int i) const;
+
+  int SaveMinLeft = 0, SaveMinTop = 0;
+  int SaveNormalLeft = 0, SaveNormalTop = 0, SaveNormalRight = 0, SaveNormalBottom = 0;
+  bool LeftTopMove = false;
+  // OnSize(QSize& clientSize): the handler may change the size; the window follows.
+  CMethodRef OnSize;
+  std::function<void(QSize&)> SizeHandler;
+  // OnWindowStateChanged(CForm*, int state): 0 normal, 1 minimised, 2 maximised.
+  CMethodRef OnWindowStateChanged;
+
+protected:
+  void ControlsChanged() override { AlignIfNeed(); }
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  bool FLoaded = false;
+  bool FGrouping = false;
+  bool FTransparent = false;
+  bool FInSize = false;
+  int FLastState = 0;
+  QString FLanguage;
+};
+
+// Shows a form as a sub-window of the main window's multiple-document area.
+QMdiSubWindow* AddMDIChild(QMdiArea* area, CForm* form);
+
+// The dialog-form cache: a dialog is created on first use and kept until shutdown.
+QWidget* FindCachedForm(const QMetaObject* cls);
+void AddCachedForm(QWidget* form, const QMetaObject* cls);
+int CachedFormCount();
+template <class T>
+T* CachedForm() {
+  if (QWidget* f = FindCachedForm(&T::staticMetaObject)) return static_cast<T*>(f);
+  T* form = new T(nullptr);
+  AddCachedForm(form, &T::staticMetaObject);
+  return form;
+}
+void DeleteForms();
+// Paints the pending regions of every visible top-level window at once.
+void UpdateForms();
+
+using CControlFilter = std::function<bool(QWidget*)>;
+// Snaps the children's top left (and with snapEnd their right and bottom) to the grid.
+int AlignToCurrentGrid(QWidget* parent, bool snapEnd, const CControlFilter& filter = {});
+// -1: keep each child's own; -2: the smallest; -3: the largest; else the value.
+void AlignSizes(QWidget* parent, int width, int height, const CControlFilter& filter = {});

@@ -1,0 +1,603 @@
+#include "controls/toolwindows.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+
+#include <algorithm>
+#include <vector>
+
+#include "controls/drawsupport.h"
+#include "controls/flatinit.h"
+#include "controls/flatsunken.h"
+#include "core/components/language.h"
+#include "gui/mousehook.h"
+
+namespace {
+
+int C() { return FlatMetrics().SmallCaption; }
+int FX() { return FlatMetrics().FrameX; }
+int FY() { return FlatMetrics().FrameY; }
+int CT() { return FlatMetrics().CaptionTextHeight; }
+int G() { return FlatMetrics().ButtonSize(); }
+int H() { return FlatMetrics().FloatingCaption(); }
+
+bool IsVerticalDock(const QWidget* w) {
+  auto* d = qobject_cast<const CFlatDock*>(w);
+  return d && d->Vertical();
+}
+
+std::vector<CFlatDock*> Docks;  // newest first
+
+struct CDragState {
+  QPointer<CFlatToolWindow> Window;
+  QPoint LastPos;
+  QRect Rect;  // screen
+  QPoint Start;
+  QPointer<QWidget> StartParent;
+  QPointer<CFlatDock> Target;
+  QPointer<QWidget> Area;  // the client area the window floats over
+  bool StartedDocked = false;
+  int Allowed = 0;
+  QRubberBand* Outline = nullptr;
+} Drag;
+
+void ShowOutline() {
+  if (!Drag.Area) return;
+  if (!Drag.Outline) Drag.Outline = new QRubberBand(QRubberBand::Rectangle, Drag.Area);
+  Drag.Outline->setGeometry(QRect(Drag.Area->mapFromGlobal(Drag.Rect.topLeft()), Drag.Rect.size()));
+  Drag.Outline->show();
+  Drag.Outline->raise();
+}
+
+void HideOutline() {
+  if (Drag.Outline) Drag.Outline->hide();
+}
+
+void ClearDrag() {
+  if (Drag.Window) Drag.Window->releaseMouse();
+  delete Drag.Outline;
+  Drag = CDragState();
+}
+
+void MoveToolWindow(QWidget* parent) {
+  CFlatToolWindow* w = Drag.Window;
+  QRect r = CFlatToolWindow::ChangeRect(Drag.Rect, Drag.Target, Drag.StartParent, w->GetDockCaption());
+  auto* startDock = qobject_cast<CFlatDock*>(Drag.StartParent.data());
+  bool regroup = startDock && startDock->GetGrouping();
+  if (regroup) startDock->SetGrouping(false);
+  try {
+    QPoint pos = w->pos() + (r.topLeft() - Drag.Start);
+    QPoint global = Drag.StartParent ? Drag.StartParent->mapToGlobal(pos) : pos;
+    QPoint local = parent->mapFromGlobal(global);
+    w->hide();
+    w->setGeometry(QRect(local, r.size()));
+    if (regroup) {
+      w->raise();
+      RemoveFromDock(startDock);
+    }
+    w->SetParentControl(parent);
+  } catch (...) {
+  }
+  if (regroup) startDock->SetGrouping(true);
+  w->show();
+}
+
+void FinishDrag(const QPoint&) {
+  CFlatToolWindow* w = Drag.Window;
+  HideOutline();
+  QRect r = Drag.Rect;
+  if (!Drag.Target && !Drag.StartedDocked) {
+    w->setGeometry(QRect(w->pos() + (r.topLeft() - Drag.Start), r.size()));
+  } else if (!Drag.Target && Drag.StartedDocked) {
+    MoveToolWindow(Drag.StartParent->parentWidget());
+  } else if (Drag.Target.data() == Drag.StartParent.data()) {
+    w->move(w->pos() + (r.topLeft() - Drag.Start));
+    w->SetMoved(true);
+    w->raise();
+    Drag.Target->AlignIfNeed();
+  } else {
+    MoveToolWindow(Drag.Target);
+  }
+  ClearDrag();
+}
+
+}  // namespace
+
+bool ToolWindowDragging() { return Drag.Window != nullptr; }
+
+void EndToolWindowDrag() {
+  if (!Drag.Window) return;
+  CMouseMessage m;
+  m.Type = QEvent::MouseButtonRelease;
+  m.GlobalPos = QCursor::pos();
+  m.Button = Qt::LeftButton;
+  ToolWindowDragHook(m);
+}
+
+bool ToolWindowDragHook(CMouseMessage& m) {
+  if (!Drag.Window) return true;
+  if (m.Type != QEvent::MouseMove && m.Type != QEvent::MouseButtonRelease) return true;
+  QPoint p = m.GlobalPos;
+  bool inside = false;
+  if (Drag.Area) {
+    QRect area(Drag.Area->mapToGlobal(QPoint(0, 0)), Drag.Area->size());
+    inside = area.contains(p);
+  }
+  if (inside) {
+    CFlatDock* target = nullptr;
+    const int e = C() - 1;
+    for (CFlatDock* d : Docks) {
+      if (!d->isVisible() || d->parentWidget() != Drag.Area) continue;
+      QPoint q = d->mapFromGlobal(p);
+      int W = d->width(), Hh = d->height();
+      bool match = false;
+      switch (d->Align()) {
+        case alLeft: match = (Drag.Allowed & CFlatToolWindow::dtLeft) && q.x() < (W ? W : e) && q.y() >= 0 && q.y() < Hh; break;
+        case alRight: match = (Drag.Allowed & CFlatToolWindow::dtRight) && q.x() >= (W ? 0 : -e) && q.y() >= 0 && q.y() < Hh; break;
+        case alTop: match = (Drag.Allowed & CFlatToolWindow::dtTop) && q.x() >= 0 && q.x() < W && q.y() < (Hh ? Hh : e); break;
+        case alBottom:
+          match = (Drag.Allowed & CFlatToolWindow::dtBottom) && q.x() >= 0 && q.x() < W && q.y() >= (Hh ? 0 : -e);
+          break;
+        default: break;
+      }
+      if (match) target = d;
+    }
+    Drag.Rect.translate(p - Drag.LastPos);
+    Drag.LastPos = p;
+    if (target != Drag.Target.data()) {
+      Drag.Rect = CFlatToolWindow::ChangeRect(Drag.Rect, Drag.Target, target, Drag.Window->GetDockCaption());
+      Drag.Target = target;
+    }
+    if (m.Type == QEvent::MouseMove) ShowOutline();
+  }
+  if (m.Type == QEvent::MouseButtonRelease) FinishDrag(p);
+  return false;
+}
+
+// ---- CFlatToolWindow ----
+
+CFlatToolWindow::CFlatToolWindow(QWidget* owner) : CWidget(owner) {
+  setAutoFillBackground(true);
+  setMouseTracking(true);
+  UpdateFrame();
+  RegisterFlatControl(this, [this](const QPoint& p) { return IsMouseInside(p); });
+}
+
+CFlatToolWindow::~CFlatToolWindow() {
+  if (Drag.Window == this) ClearDrag();
+  CFlatDock* dock = Dock();
+  if (dock && dock->GetGrouping() && !LayoutRunning()) {
+    raise();
+    RemoveFromDock(dock);
+  }
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  UnregisterFlatControl(this);
+}
+
+void CFlatToolWindow::SetCaption(const QString& caption) {
+  FCaption = caption;
+  setWindowTitle(caption);
+  update();
+}
+
+void CFlatToolWindow::SetFontName(const QString& name) {
+  QFont f = font();
+  f.setFamily(name);
+  f.setPointSize(8);
+  setFont(f);
+}
+
+CFlatDock* CFlatToolWindow::GetDefaultDockedTo() const { return FDefaultDockedTo; }
+void CFlatToolWindow::SetDefaultDockedTo(CFlatDock* dock) { FDefaultDockedTo = dock; }
+
+void CFlatToolWindow::SetGrouping(bool grouping) {
+  FGrouping = grouping;
+  AlignIfNeed();
+}
+
+void CFlatToolWindow::SetDockCaption(bool on) {
+  if (FDockCaption == on) return;
+  FDockCaption = on;
+  if (Docked()) UpdateFrame();
+}
+
+void CFlatToolWindow::SetLanguage(const QString& language) {
+  if (language == FLanguage) return;
+  FLanguage = language;
+  if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
+}
+
+void CFlatToolWindow::Loaded() {
+  FLoaded = true;
+  UpdateFrame();
+  AlignIfNeed();
+}
+
+void CFlatToolWindow::setVisible(bool visible) {
+  bool changed = visible == isHidden();
+  CWidget::setVisible(visible);
+  if (changed)
+    if (CFlatDock* d = Dock()) d->AlignIfNeed();
+}
+
+CFlatDock* CFlatToolWindow::Dock() const { return qobject_cast<CFlatDock*>(parentWidget()); }
+bool CFlatToolWindow::Docked() const { return Dock() != nullptr; }
+bool CFlatToolWindow::InVerticalDock() const { return Docked() && Dock()->Vertical(); }
+
+void CFlatToolWindow::UpdateFrame() {
+  QMargins m;
+  if (!Docked())
+    m = QMargins(FX(), H(), FX(), FY());
+  else if (InVerticalDock())
+    m = QMargins(2, C(), 2, 2);
+  else
+    m = QMargins(C(), 2, 2, 2);
+  if (Docked() && FDockCaption) m.setBottom(CT() + 2);
+  SetNonClient(m);
+}
+
+QRect CFlatToolWindow::ChangeRect(const QRect& rect, const QWidget* from, const QWidget* to, bool dockCaption) {
+  QRect r = rect;
+  bool fromDock = qobject_cast<const CFlatDock*>(from) != nullptr;
+  bool toDock = qobject_cast<const CFlatDock*>(to) != nullptr;
+  const int c = C(), fx = FX(), fy = FY(), ct = CT();
+  // Width and height growth of a window moved out of a dock of that orientation.
+  auto outOf = [&](bool vertical, int& dw, int& dh) {
+    if (vertical) {
+      dw = 2 * fx - 4;
+      dh = 2 * fy - 1;
+    } else {
+      dw = 2 * fx - (c - 2) - 4;
+      dh = 2 * fy + c - 3;
+    }
+    if (dockCaption) dh -= ct;
+  };
+  if (fromDock && toDock) {
+    bool v1 = IsVerticalDock(from), v2 = IsVerticalDock(to);
+    if (v1 && !v2) {
+      r.setRight(r.right() + (c - 2));
+      r.setBottom(r.bottom() - (c - 2));
+    } else if (!v1 && v2) {
+      r.setRight(r.right() - (c - 2));
+      r.setBottom(r.bottom() + (c - 2));
+    }
+  } else if (fromDock) {
+    int dw, dh;
+    outOf(IsVerticalDock(from), dw, dh);
+    r.setRight(r.right() + dw);
+    r.setBottom(r.bottom() + dh);
+  } else if (toDock) {
+    int dw, dh;
+    outOf(IsVerticalDock(to), dw, dh);
+    r.setRight(r.right() - dw);
+    r.setBottom(r.bottom() - dh);
+  }
+  return r;
+}
+
+void CFlatToolWindow::SetParentControl(QWidget* p) {
+  QWidget* old = parentWidget();
+  if (p == old) return;
+  if (qobject_cast<CFlatDock*>(old)) FDockPath.clear();
+  bool toDock = qobject_cast<CFlatDock*>(p) != nullptr;
+  if (toDock) FMoved = true;
+  bool wasHidden = isHidden();
+  if (p && old) {
+    QRect r = ChangeRect(geometry(), old, p, FDockCaption);
+    setGeometry(r);
+  }
+  setParent(p);
+  UpdateFrame();
+  if (!wasHidden) show();
+  if (auto* d = qobject_cast<CFlatDock*>(p)) d->AlignIfNeed();
+}
+
+void CFlatToolWindow::SwitchDocked() {
+  if (CFlatDock* d = Dock())
+    d->Remove(this);
+  else if (FDefaultDockedTo)
+    FDefaultDockedTo->Insert(this);
+}
+
+QWidget* CFlatToolWindow::WinControls(int i) const {
+  std::vector<QWidget*> kids;
+  for (QObject* o : children())
+    if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow()) kids.push_back(static_cast<QWidget*>(o));
+  return i >= 0 && size_t(i) < kids.size() ? kids[i] : nullptr;
+}
+
+void CFlatToolWindow::AlignIfNeed() {
+  if (FLoaded && FGrouping) {
+    AlignGroup(this);
+    if (CFlatDock* d = Dock()) d->AlignIfNeed();
+  }
+}
+
+QRect CFlatToolWindow::ButtonRect(int index) const {
+  const int g = G(), w = width();
+  QRect close;
+  if (!Docked()) {
+    close = QRect(w - FX() - g - 1, FY() + 1, g, g);
+    return index == 1 ? close : close.translated(-g, 0);
+  }
+  if (InVerticalDock()) {
+    close = QRect(w - g - 2, 2, g, g);
+    return index == 1 ? close : close.translated(-g, 0);
+  }
+  close = QRect(2, 2, g, g);
+  return index == 1 ? close : close.translated(0, g);
+}
+
+int CFlatToolWindow::HitButton(const QPoint& p) const {
+  if (Docked() && !Buttons) return -1;
+  for (int i = 0; i < 2; ++i)
+    if (ButtonRect(i).contains(p)) return i;
+  return -1;
+}
+
+int CFlatToolWindow::SizingEdges(const QPoint& p) const {
+  if (Docked() || !ReSizable) return 0;
+  int edges = 0;
+  if (p.x() < FX()) edges |= 1;
+  if (p.y() < FY()) edges |= 2;
+  if (p.x() >= width() - FX()) edges |= 4;
+  if (p.y() >= height() - FY()) edges |= 8;
+  if (!LeftTopMove && (edges & 3)) return 0;
+  return edges;
+}
+
+void CFlatToolWindow::PaintFrame(QPainter& p) {
+  CCanvas canvas(p);
+  const int c = C(), g = G(), w = width(), h = height();
+  QFont captionFont = FlatMetrics().CaptionFont;
+  if (!Docked()) {
+    QRect frame(0, 0, w, h);
+    QRect edge = frame;
+    canvas.DrawEdge(edge, edRaisedOuter, true);
+    canvas.DrawEdge(edge, edRaisedInner, true);
+    QRect cap(FX(), FY(), w - 2 * FX(), H() - 2 - FY());
+    canvas.FillRect(cap, SysColor(clActiveCaption));
+    canvas.Line(cap.left(), H() - 2, cap.right(), H() - 2, SysColor(clBtnFace));
+    canvas.Line(cap.left(), H() - 1, cap.right(), H() - 1, SysColor(clBtnFace));
+    QRect buttons(cap.right() + 1 - (2 * g + 2), cap.top(), 2 * g + 2, cap.height());
+    DrawGlyphButtons(canvas, buttons.adjusted(0, 0, -1, 0), "ur", SysColor(clCaptionText), true, g, 2);
+    p.setFont(captionFont);
+    p.setPen(SysColor(clCaptionText));
+    QRect text(cap.left() + 2, cap.top(), cap.width() - (2 * g + 2) - 2, cap.height());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               QFontMetrics(captionFont).elidedText(FCaption, Qt::ElideRight, text.width()));
+    if (FHotButton >= 0) {
+      QRect b = ButtonRect(FHotButton);
+      canvas.DrawEdge(b, FButtonDown ? edSunkenOuter : edRaisedInner, false);
+    }
+    return;
+  }
+  QRect r(0, 0, w, h);
+  canvas.DrawEdge(r, edRaisedInner, true);
+  canvas.FrameRect(r, SysColor(clBtnFace));
+  bool vertical = InVerticalDock();
+  if (FDockCaption) {
+    QRect strip(vertical ? 2 : c, h - 2 - CT(), 0, CT());
+    strip.setRight(w - 2);
+    QRect s = strip;
+    canvas.DrawEdge(s, edSunkenOuter, true);
+    canvas.FillRect(s, SysColor(clBtnFace));
+    p.setFont(captionFont);
+    p.setPen(SysColor(clBtnText));
+    p.drawText(s.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               QFontMetrics(captionFont).elidedText(FCaption, Qt::ElideRight, s.width() - 4));
+  }
+  QRect grip = vertical ? QRect(1, 1, w - 2, c - 2) : QRect(1, 1, c - 2, h - 2);
+  canvas.FillRect(grip, SysColor(clBtnFace));
+  if (Buttons) {
+    if (vertical) {
+      DrawGlyphButtons(canvas, QRect(grip.left(), 2, grip.width() - 1, g), "tr", SysColor(clBtnText), true, g, 2);
+      grip.setRight(grip.right() - (2 * g + 2));
+    } else {
+      DrawGlyphButtons(canvas, QRect(2, 2, g, 2 * g), "rt", SysColor(clBtnText), false, g, 2);
+      grip.setTop(grip.top() + 2 * g + 2);
+    }
+  }
+  int o = (c - 2 - 7) >> 1;
+  for (int i = 0; i < 2; ++i) {
+    QRect bar = vertical ? QRect(grip.left() + 2, grip.top() + o + i * 3, grip.width() - 4, 3)
+                         : QRect(grip.left() + o + i * 3, grip.top() + 2, 3, grip.height() - 4);
+    QRect b = bar;
+    canvas.DrawEdge(b, edRaisedInner, true);
+    if (vertical)
+      canvas.Line(bar.left() + 1, bar.top() + 1, bar.right() - 1, bar.top() + 1, SysColor(clBtnFace));
+    else
+      canvas.Line(bar.left() + 1, bar.top() + 1, bar.left() + 1, bar.bottom() - 1, SysColor(clBtnFace));
+  }
+  if (FHotButton >= 0) {
+    QRect b = ButtonRect(FHotButton);
+    canvas.DrawEdge(b, FButtonDown ? edSunkenOuter : edRaisedInner, false);
+  }
+}
+
+bool CFlatToolWindow::IsMouseInside(const QPoint& screenPoint) {
+  if (FHotButton >= 0 && ButtonRect(FHotButton).contains(mapFromGlobal(screenPoint))) return true;
+  if (FHotButton >= 0) {
+    FHotButton = -1;
+    FButtonDown = false;
+    update();
+  }
+  return false;
+}
+
+void CFlatToolWindow::mouseMoveEvent(QMouseEvent* event) {
+  QPoint p = event->position().toPoint();
+  if (FSizing && (event->buttons() & Qt::LeftButton)) {
+    QPoint d = event->globalPosition().toPoint() - FSizeStart;
+    QRect r = FSizeRect;
+    if (FSizing & 1) r.setLeft(std::min(r.left() + d.x(), r.right() - 2 * FX()));
+    if (FSizing & 2) r.setTop(std::min(r.top() + d.y(), r.bottom() - H() - FY()));
+    if (FSizing & 4) r.setRight(std::max(r.right() + d.x(), r.left() + 2 * FX()));
+    if (FSizing & 8) r.setBottom(std::max(r.bottom() + d.y(), r.top() + H() + FY()));
+    setGeometry(r);
+    return;
+  }
+  if (FHotButton < 0) {
+    int b = HitButton(p);
+    if (b >= 0 && EnterFlatControl(this)) {
+      FHotButton = b;
+      update();
+    }
+  } else if (HitButton(p) != FHotButton) {
+    IsMouseInside(event->globalPosition().toPoint());
+  }
+  int edges = SizingEdges(p);
+  switch (edges) {
+    case 1: case 4: setCursor(Qt::SizeHorCursor); break;
+    case 2: case 8: setCursor(Qt::SizeVerCursor); break;
+    case 3: case 12: setCursor(Qt::SizeFDiagCursor); break;
+    case 6: case 9: setCursor(Qt::SizeBDiagCursor); break;
+    default: unsetCursor(); break;
+  }
+  CWidget::mouseMoveEvent(event);
+}
+
+void CFlatToolWindow::leaveEvent(QEvent* event) {
+  IsMouseInside(QPoint(-10000, -10000));
+  CWidget::leaveEvent(event);
+}
+
+void CFlatToolWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return CWidget::mousePressEvent(event);
+  QPoint p = event->position().toPoint();
+  raise();
+  setFocus(Qt::MouseFocusReason);
+  if (FHotButton >= 0) {
+    FButtonDown = true;
+    update();
+    return;
+  }
+  int edges = SizingEdges(p);
+  if (edges) {
+    FSizing = edges;
+    FSizeStart = event->globalPosition().toPoint();
+    FSizeRect = geometry();
+    return;
+  }
+  bool deepEnough = Docked() ? QRect(2, 2, width() - 4, height() - 4).contains(p)
+                             : QRect(FX(), FY(), width() - 2 * FX(), height() - 2 * FY()).contains(p);
+  if (deepEnough && !ClientRect().contains(p)) BeginDrag(event->globalPosition().toPoint());
+}
+
+void CFlatToolWindow::mouseReleaseEvent(QMouseEvent* event) {
+  FSizing = 0;
+  if (FHotButton >= 0 && FButtonDown) {
+    int b = FHotButton;
+    FButtonDown = false;
+    FHotButton = -1;
+    update();
+    if (b == 0)
+      SwitchDocked();
+    else {
+      hide();
+      deleteLater();
+    }
+    return;
+  }
+  CWidget::mouseReleaseEvent(event);
+}
+
+void CFlatToolWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!ClientRect().contains(event->position().toPoint())) SwitchDocked();
+}
+
+bool CFlatToolWindow::BeginDrag(const QPoint& globalPos) {
+  if (!ApplicationActive() || Drag.Window) return false;
+  Drag.Window = this;
+  Drag.LastPos = globalPos;
+  Drag.Rect = QRect(mapToGlobal(QPoint(0, 0)), size());
+  Drag.Start = Drag.Rect.topLeft();
+  Drag.StartParent = parentWidget();
+  Drag.Target = Dock();
+  Drag.StartedDocked = Docked();
+  Drag.Allowed = DockingTo;
+  Drag.Area = Docked() ? parentWidget()->parentWidget() : parentWidget();
+  ShowOutline();
+  grabMouse();
+  return true;
+}
+
+// ---- CFlatDock ----
+
+CFlatDock::CFlatDock(QWidget* owner) : CWidget(owner) {
+  setAutoFillBackground(true);
+  SetNonClient(QMargins(1, 1, 1, 1));
+  if (Docks.empty()) AddMouseHook(&ToolWindowDragHook);
+  Docks.insert(Docks.begin(), this);
+}
+
+CFlatDock::~CFlatDock() {
+  auto it = std::find(Docks.begin(), Docks.end(), this);
+  if (it != Docks.end()) Docks.erase(it);
+  if (Docks.empty()) RemoveMouseHook(&ToolWindowDragHook);
+  FLoaded = false;
+}
+
+void CFlatDock::SetGrouping(bool grouping) {
+  FGrouping = grouping;
+  AlignIfNeed();
+}
+
+void CFlatDock::Loaded() {
+  FLoaded = true;
+  if (FGrouping) AlignLoadedDock(this);
+}
+
+void CFlatDock::AlignIfNeed() {
+  if (FLoaded && FGrouping) AlignDock(this);
+}
+
+void CFlatDock::PaintFrame(QPainter& p) {
+  CCanvas canvas(p);
+  DrawDockFrame(canvas, this);
+}
+
+void CFlatDock::Insert(CFlatToolWindow* window) {
+  window->SaveLeft = window->Left();
+  window->SaveTop = window->Top();
+  if (!FGrouping) {
+    window->SetParentControl(this);
+    return;
+  }
+  FGrouping = false;
+  try {
+    window->hide();
+    window->SetParentControl(this);
+    window->raise();
+    InsertIntoDock(this);
+  } catch (...) {
+    // The layout guard is released by the layout itself; grouping comes back below.
+  }
+  window->show();
+  FGrouping = true;
+}
+
+void CFlatDock::Remove(CFlatToolWindow* window) {
+  window->SetSaveDockPathQ(window->GetDockPathQ());
+  window->SetDefaultDockedTo(this);
+  QWidget* area = parentWidget();
+  if (!FGrouping) {
+    window->SetParentControl(area);
+    window->move(window->SaveLeft, window->SaveTop);
+    return;
+  }
+  FGrouping = false;
+  try {
+    window->hide();
+    window->raise();
+    RemoveFromDock(this);
+    window->SetParentControl(area);
+    window->move(window->SaveLeft, window->SaveTop);
+  } catch (...) {
+  }
+  window->show();
+  FGrouping = true;
+}

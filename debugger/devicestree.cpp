@@ -1,0 +1,430 @@
+#include "debugger/devicestree.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <unordered_set>
+
+#include "debugger/taskqueue.h"
+#include "devicehost/manager.h"
+
+namespace {
+
+// The seven priority levels as nice values of a thread (idle .. time critical).
+constexpr int kNice[7] = {19, 10, 5, 0, -5, -10, -20};
+
+int ClampIndex(int i) { return i < 0 ? 0 : (i > 6 ? 6 : i); }
+
+// Best effort: an unprivileged process may lower a thread's priority but not raise it.
+void SetThreadNice(pid_t tid, int nice) { setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice); }
+
+pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- single list
+
+void CDevicesListAsSingle::Build(int) { FParticipant = FTree->GetDebugged(); }
+
+void CDevicesListAsSingle::Renormalise() {
+  if (FParticipant) FParticipant->Time = 0;
+}
+
+void CDevicesListAsSingle::ClearHooks() {
+  if (FParticipant) FParticipant->GetProcessorData()->BeforeExecute = nullptr;
+}
+
+void CDevicesListAsSingle::UpdateIPHandlers() {
+  if (FParticipant) FParticipant->UpdateIPHandlers();
+}
+
+void CDevicesListAsSingle::ForceUpdateViews() {
+  if (FParticipant) FParticipant->ForceUpdateViews();
+}
+
+// ---------------------------------------------------------------- heap
+
+void CDevicesListAsHeap::Build(int count) {
+  FHeap.clear();
+  FHeap.reserve(static_cast<std::size_t>(count));
+  CProcessor* debugged = FTree->GetDebugged();
+  FHeap.push_back({debugged, debugged});
+  CDevicesManager* manager = FTree->GetDebugger()->GetDevicesManager();
+  manager->ForEachProcessor([&](CProcessorBase& p) {
+    if (&p == debugged) return;
+    auto* host = dynamic_cast<CProcessor*>(&p);
+    if (host) FHeap.push_back({host, host});
+  });
+  manager->ForEachDevice([&](CDevice& d) {
+    if (!d.IsProcessor() && d.GetExecutable()) FHeap.push_back({&d, nullptr});
+  });
+  // Sift each entry up; equal times keep their order, so the debugged processor stays on
+  // top when all times are equal.
+  for (std::size_t i = 1; i < FHeap.size(); ++i) {
+    std::size_t k = i;
+    while (k > 0) {
+      const std::size_t parent = (k - 1) / 2;
+      if (!(FHeap[parent].Device->Time > FHeap[k].Device->Time)) break;
+      std::swap(FHeap[parent], FHeap[k]);
+      k = parent;
+    }
+  }
+}
+
+void CDevicesListAsHeap::Renormalise() {
+  const double t = FHeap.front().Device->Time;
+  for (CParticipant& p : FHeap) p.Device->Time -= t;
+}
+
+void CDevicesListAsHeap::Reheap() {
+  // The top sinks behind every child whose time is not later than its own; between two
+  // children of equal time the right one is taken, so participants of equal time take turns.
+  const std::size_t n = FHeap.size();
+  std::size_t i = 0;
+  const CParticipant moving = FHeap[0];
+  const double t = moving.Device->Time;
+  for (;;) {
+    const std::size_t l = 2 * i + 1;
+    if (l >= n) break;
+    const std::size_t r = l + 1;
+    std::size_t c = l;
+    if (r < n) {
+      const double lt = FHeap[l].Device->Time, rt = FHeap[r].Device->Time;
+      c = rt <= lt ? r : l;
+    }
+    if (!(FHeap[c].Device->Time <= t)) break;
+    FHeap[i] = FHeap[c];
+    i = c;
+  }
+  FHeap[i] = moving;
+}
+
+void CDevicesListAsHeap::ClearHooks() {
+  for (CParticipant& p : FHeap)
+    if (p.Device->GetProcessorData()) p.Device->GetProcessorData()->BeforeExecute = nullptr;
+}
+
+void CDevicesListAsHeap::UpdateIPHandlers() {
+  for (CParticipant& p : FHeap)
+    if (p.Device->GetData()->Execute) p.Device->UpdateIPHandlers();
+}
+
+void CDevicesListAsHeap::ForceUpdateViews() {
+  for (CParticipant& p : FHeap) p.Device->ForceUpdateViews();
+}
+
+// ---------------------------------------------------------------- thread
+
+CDevicesTree::CDevicesTree(IEngineDebugger* debugger)
+    : FDebugger(debugger),
+      FSingle(std::make_unique<CDevicesListAsSingle>(this)),
+      FHeap(std::make_unique<CDevicesListAsHeap>(this)) {
+  FThread = std::thread([this] { Body(); });
+}
+
+CDevicesTree::~CDevicesTree() {
+  StopAll();
+  if (FThread.joinable()) FThread.join();
+}
+
+void CDevicesTree::Body() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(FGateMutex);
+      FGate.wait(lock, [&] { return FGo || FTerminated; });
+      if (FTerminated) return;
+      FGo = false;
+    }
+    const int priority = FExecutePriority.load();
+    if (priority != FAppliedExecutePriority) {
+      FAppliedExecutePriority = priority;
+      SetThreadNice(CurrentTid(), kNice[priority]);
+    }
+    if (SimulateToCurrent()) {
+      if (FRunKind == 1) FModel->Trace();
+      else FModel->Run();
+    }
+    FRunning.store(false);
+    Execute([this] { ThreadStop(); });
+    {
+      std::lock_guard<std::mutex> lock(FGateMutex);
+      FSuspended.store(true);
+    }
+    Queue().Wake();
+  }
+}
+
+void CDevicesTree::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(FGateMutex);
+    FSuspended.store(false);
+    FGo = true;
+  }
+  FGate.notify_all();
+}
+
+// The run's counted installation of the hook: a stepping run always needs it, a free run
+// only when other participants are scheduled. Taken and released on the main thread so
+// that the count never changes on two threads at once.
+void CDevicesTree::TakeRunHook() {
+  if (FRunHook || !FDebugged) return;
+  if (FRunKind == 1 || GetHeapActive()) {
+    FDebugged->SetBeforeExecute();
+    FRunHook = true;
+  }
+}
+
+void CDevicesTree::ReleaseRunHook() {
+  if (!FRunHook) return;
+  FRunHook = false;
+  if (FDebugged) FDebugged->ReSetBeforeExecute();
+}
+
+void CDevicesTree::ApplyMainPriority(bool running) {
+  // The main thread is only ever raised: lowering it could not be undone without privileges.
+  const int nice = running ? kNice[FMainPriority] : 0;
+  if (nice < 0 || !running) SetThreadNice(CurrentTid(), nice < 0 ? nice : 0);
+}
+
+void CDevicesTree::Command(int (CProcessor::*setter)()) {
+  if (FRunning.load() || !FSuspended.load()) return;
+  if (!ScheduleValid()) DoBuild();
+  if (!FDebugged || !FActive) return;
+  FRunKind = (FDebugged->*setter)();
+  if (FRunKind != 0) Start();
+}
+
+void CDevicesTree::RunTo(unsigned segment, unsigned address) {
+  if (FRunning.load() || !FSuspended.load()) return;
+  if (!ScheduleValid()) DoBuild();
+  if (!FDebugged || !FActive) return;
+  FRunKind = FDebugged->RunTo(segment, address);
+  if (FRunKind != 0) Start();
+}
+
+void CDevicesTree::Start() {
+  if (FTerminated || !FDebugged || !FActive) return;
+  FRunning.store(true);
+  FDebugger->SetRunStatus();
+  FStopFlag.store(false);
+  FUpdateAtStop = true;
+  FShown = FDebugged;
+  FRunNumber.fetch_add(1);
+  Queue().Pump();
+  TakeRunHook();
+  ApplyMainPriority(true);
+  Resume();
+}
+
+bool CDevicesTree::Stop() {
+  if (!FRunning.load()) return true;
+  if (FModel && FModel->Stop() == S_OK) {
+    FStopFlag.store(true);
+    return true;
+  }
+  return false;
+}
+
+bool CDevicesTree::Reset() {
+  FUpdateAtStop = false;
+  Stop();
+  WaitForStop();
+  return true;
+}
+
+void CDevicesTree::StopAll() {
+  if (!FThread.joinable()) return;
+  if (FRunning.load()) {
+    if (FActive) FActive->ClearHooks();
+    Stop();
+  }
+  if (Queue().IsMainThread()) Queue().PumpUntil([this] { return FSuspended.load(); });
+  {
+    std::lock_guard<std::mutex> lock(FGateMutex);
+    FTerminated = true;
+  }
+  FGate.notify_all();
+  FThread.join();
+  ReleaseRunHook();
+  ApplyMainPriority(false);
+}
+
+bool CDevicesTree::WaitForStop() {
+  if (FSuspended.load() || FTerminated) return true;
+  Queue().PumpUntil([this] { return FSuspended.load(); });
+  return !FStopFlag.load();
+}
+
+bool CDevicesTree::WaitForStop(unsigned milliseconds) {
+  if (FSuspended.load() || FTerminated) return true;
+  const auto start = std::chrono::steady_clock::now();
+  bool timedOut = false;
+  for (;;) {
+    if (Queue().PumpUntil([this] { return FSuspended.load(); }, std::chrono::milliseconds(10))) break;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed > std::chrono::milliseconds(milliseconds) && !FStopFlag.load()) {
+      Stop();
+      timedOut = true;
+    }
+  }
+  return !timedOut;
+}
+
+void CDevicesTree::ThreadStop() {
+  ReleaseRunHook();
+  ApplyMainPriority(false);
+  if (FPausedRun) return;  // the last resume continues the run
+  Queue().Pump();
+  if (FUpdateAtStop) ForceUpdateViews();
+  FDebugger->SetReadyStatus();
+}
+
+bool CDevicesTree::EnterCriticalSection() {
+  // The worker already owns the models; a pause asked from it has nothing to wait for.
+  if (!Queue().IsMainThread()) return true;
+  if (++FPauseCount != 1) return true;
+  if (FSyncDepth > 0) {
+    // Inside a synchronous call of the worker: it waits for this call and touches no
+    // model until the call returns, so waiting for its suspension would never end.
+    FPausedRun = false;
+    return true;
+  }
+  FPausedRun = FRunning.load();
+  if (FPausedRun && FModel && FModel->Stop() == S_OK) FStopFlag.store(true);
+  WaitForStop();
+  return true;
+}
+
+void CDevicesTree::LeaveCriticalSection() {
+  if (!Queue().IsMainThread()) return;
+  if (FPauseCount <= 0 || --FPauseCount != 0) return;
+  if (!FPausedRun) return;
+  FPausedRun = false;
+  if (!ScheduleValid()) {
+    // A participant went during the pause: the interrupted run ends here.
+    DoBuild();
+    FDebugger->SetReadyStatus();
+    return;
+  }
+  if (FTerminated || !FDebugged || !FActive) return;
+  FRunning.store(true);
+  FStopFlag.store(false);
+  Queue().Pump();
+  TakeRunHook();
+  ApplyMainPriority(true);
+  Resume();
+}
+
+void CDevicesTree::Execute(const std::function<void()>& method) {
+  if (Queue().IsMainThread()) {
+    method();
+    return;
+  }
+  Queue().Call([this, &method] {
+    struct CDepth {
+      int& D;
+      explicit CDepth(int& d) : D(d) { ++D; }
+      ~CDepth() { --D; }
+    } depth(FSyncDepth);
+    method();
+  });
+}
+
+void CDevicesTree::Build() {
+  CCriticalSectionGuard guard(this);
+  DoBuild();
+}
+
+bool CDevicesTree::ScheduleValid() {
+  CDevicesManager* manager = FDebugger->GetDevicesManager();
+  if (!FActive) return true;
+  if (!manager) return false;
+  std::unordered_set<const CDevice*> alive;
+  manager->ForEachDevice([&](CDevice& d) { alive.insert(&d); });
+  if (!FDebugged || !alive.count(FDebugged)) return false;
+  if (FHeapActive)
+    for (const CParticipant& p : FHeap->Entries())
+      if (!alive.count(p.Device)) return false;
+  for (const CDevice* d : FNonScheduled)
+    if (!alive.count(d)) return false;
+  return true;
+}
+
+void CDevicesTree::DoBuild() {
+  CDevicesManager* manager = FDebugger->GetDevicesManager();
+  FNonScheduled.clear();
+  FDebugged = manager ? dynamic_cast<CProcessor*>(manager->GetProcessor(manager->CurrentProcessor)) : nullptr;
+  FModel = FDebugged ? FDebugged->GetProcessorData()->Processor : nullptr;
+  FShown = FDebugged;
+  FRunNumber.store(0);
+  if (!manager || !FDebugged) {
+    FActive = nullptr;
+    FHeapActive = false;
+    return;
+  }
+  int count = 0;
+  manager->ForEachProcessor([&](CProcessorBase& p) {
+    p.Prepare();
+    ++count;
+  });
+  manager->ForEachDevice([&](CDevice& d) {
+    if (d.IsProcessor()) return;
+    d.Prepare();
+    if (d.GetExecutable()) ++count;
+    else FNonScheduled.push_back(&d);
+  });
+  FActive = count == 1 ? static_cast<CDevicesList*>(FSingle.get()) : FHeap.get();
+  FHeapActive = FActive == FHeap.get();
+  FActive->Build(count);
+}
+
+void CDevicesTree::UpdateIPHandlers() {
+  if (FActive) FActive->UpdateIPHandlers();
+}
+
+void CDevicesTree::ForceUpdateViews() {
+  if (FActive) FActive->ForceUpdateViews();
+  for (CDevice* d : FNonScheduled) d->ForceUpdateViews();
+  if (FDebugger->GetOpenSources() && FShown && FShown->GetCompanion()) FShown->GetCompanion()->ShowCurrent();
+}
+
+void CDevicesTree::UpdatePriority(int mainIndex, int executeIndex) {
+  FMainPriority = ClampIndex(mainIndex);
+  FExecutePriority.store(ClampIndex(executeIndex));
+}
+
+void CDevicesTree::Stopped(CProcessor* p) {
+  FStopFlag.store(true);
+  FShown = p;
+  if (p != FDebugged && FModel) FModel->Stop();
+}
+
+bool CDevicesTree::SimulateToCurrent() {
+  CDevicesList* list = FActive;
+  while (!FStopFlag.load(std::memory_order_relaxed)) {
+    CParticipant p = list->Top();
+    if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
+    if (p.Processor == FDebugged) return true;
+    if (p.Processor && p.Device->GetData()->Execute) {
+      p.Processor->Execute();  // its hook advances its time and re-sorts the heap
+      continue;
+    }
+    // A device, or a processor model without a step operation (it then only follows its
+    // links, so that it cannot hold the others back).
+    CDevice& d = *p.Device;
+    d.ProcessLinks();
+    if (dev::IExecute* e = d.GetData()->Execute) {
+      const unsigned ticks = e->Execute();
+      if (ticks == 0) continue;  // executed again at once; only a stop ends this
+      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
+      d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
+    } else {
+      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
+      d.Time += d.GetPeriod();
+    }
+    list->Reheap();
+  }
+  return false;
+}

@@ -1,0 +1,183 @@
+// The simulation thread and its scheduler. All processor and device models run on one
+// worker thread; each participant keeps its own simulated time (microseconds) and the
+// worker advances whichever is earliest until the debugged processor is, then lets the
+// debugged processor execute through its run operations. The schedule is a binary
+// min-heap when several participants take part and a one-entry list otherwise.
+//
+// The main thread starts runs, stops them, and pauses the worker (counted) around every
+// change it makes to models, links or the schedule. The worker reaches the main thread
+// only through the synchronous call (the main-thread queue): the stop notice, animation
+// frames, update actions and view updates.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "debugger/engine.h"
+#include "debugger/processor.h"
+#include "devicehost/services.h"
+
+class CDevicesTree;
+
+// One scheduled participant: a device, and its processor host when it is a processor.
+struct CParticipant {
+  CDevice* Device;
+  CProcessor* Processor;
+};
+
+class CDevicesList {
+ public:
+  virtual ~CDevicesList() = default;
+  virtual void Build(int count) = 0;
+  virtual CParticipant Top() = 0;
+  virtual void Renormalise() = 0;
+  virtual void Reheap() = 0;
+  virtual void ClearHooks() = 0;
+  virtual void UpdateIPHandlers() = 0;
+  virtual void ForceUpdateViews() = 0;
+};
+
+class CDevicesListAsSingle final : public CDevicesList {
+ public:
+  explicit CDevicesListAsSingle(CDevicesTree* tree) : FTree(tree) {}
+  void Build(int count) override;
+  CParticipant Top() override { return {FParticipant, FParticipant}; }
+  void Renormalise() override;
+  void Reheap() override {}
+  void ClearHooks() override;
+  void UpdateIPHandlers() override;
+  void ForceUpdateViews() override;
+
+ private:
+  CDevicesTree* FTree;
+  CProcessor* FParticipant = nullptr;
+};
+
+class CDevicesListAsHeap final : public CDevicesList {
+ public:
+  explicit CDevicesListAsHeap(CDevicesTree* tree) : FTree(tree) {}
+  void Build(int count) override;
+  CParticipant Top() override { return FHeap.front(); }
+  void Renormalise() override;
+  void Reheap() override;
+  void ClearHooks() override;
+  void UpdateIPHandlers() override;
+  void ForceUpdateViews() override;
+  const std::vector<CParticipant>& Entries() const { return FHeap; }
+
+ private:
+  CDevicesTree* FTree;
+  std::vector<CParticipant> FHeap;  // index 0 is the top
+};
+
+class CDevicesTree final : public IDevicesTree {
+ public:
+  // Renormalisation threshold of simulated times, microseconds.
+  static constexpr double RenormaliseLimit = 1e10;
+
+  explicit CDevicesTree(IEngineDebugger* debugger);
+  ~CDevicesTree();
+  CDevicesTree(const CDevicesTree&) = delete;
+  CDevicesTree& operator=(const CDevicesTree&) = delete;
+
+  // ---- IDevicesTree
+  bool EnterCriticalSection() override;
+  void LeaveCriticalSection() override;
+  bool GetNeedSynchronize() override { return FRunning.load() || !FSuspended.load(); }
+  void Execute(const std::function<void()>& method) override;
+  void Build() override;
+
+  // ---- run commands (main thread); ignored while a run is in progress
+  void Trace() { Command(&CProcessor::Trace); }
+  void SourceTrace() { Command(&CProcessor::SourceTrace); }
+  void TraceOver() { Command(&CProcessor::TraceOver); }
+  void SourceTraceOver() { Command(&CProcessor::SourceTraceOver); }
+  void TraceUntilReturn() { Command(&CProcessor::TraceUntilReturn); }
+  void SourceTraceUntilReturn() { Command(&CProcessor::SourceTraceUntilReturn); }
+  void SourceTraceUntilBegin() { Command(&CProcessor::SourceTraceUntilBegin); }
+  void AnimateTrace() { Command(&CProcessor::AnimateTrace); }
+  void AnimateSourceTrace() { Command(&CProcessor::AnimateSourceTrace); }
+  void AnimateTraceOver() { Command(&CProcessor::AnimateTraceOver); }
+  void AnimateSourceTraceOver() { Command(&CProcessor::AnimateSourceTraceOver); }
+  void Run() { Command(&CProcessor::Run); }
+  void RunTo() { Command(static_cast<int (CProcessor::*)()>(&CProcessor::RunTo)); }
+  void RunTo(unsigned segment, unsigned address);
+
+  void Start();
+  bool Stop();
+  bool Reset();
+  void StopAll();
+  bool WaitForStop();
+  bool WaitForStop(unsigned milliseconds);
+  void UpdateIPHandlers();
+  void ForceUpdateViews();
+  // Priorities: indexes 0..6 from idle to time-critical; applied as far as the system lets.
+  void UpdatePriority(int mainIndex, int executeIndex);
+
+  // ---- worker side (also read by the processor hosts' hooks)
+  void Stopped(CProcessor* p);
+  bool SimulateToCurrent();
+  bool GetStopFlag() const { return FStopFlag.load(std::memory_order_relaxed); }
+  std::uint32_t GetRunNumber() const { return FRunNumber.load(std::memory_order_relaxed); }
+  bool GetHeapActive() const { return FHeapActive; }
+  CDevicesList* GetActiveList() const { return FActive; }
+  CProcessor* GetDebugged() const { return FDebugged; }
+  CProcessor* GetShown() const { return FShown; }
+  bool GetRunning() const { return FRunning.load(); }
+  bool GetSuspended() const { return FSuspended.load(); }
+  int GetPauseCount() const { return FPauseCount; }
+  int GetRunKind() const { return FRunKind; }
+  IEngineDebugger* GetDebugger() const { return FDebugger; }
+  CMainThreadQueue& Queue() const { return FDebugger->GetMainQueue(); }
+  const std::vector<CDevice*>& GetNonScheduled() const { return FNonScheduled; }
+
+ private:
+  void Command(int (CProcessor::*setter)());
+  void DoBuild();
+  // False when a participant of the schedule was deleted since it was built (devices
+  // are deleted inside a pause).
+  bool ScheduleValid();
+  void Resume();
+  void Body();
+  void ThreadStop();
+  void TakeRunHook();
+  void ReleaseRunHook();
+  void ApplyMainPriority(bool running);
+
+  std::vector<CDevice*> FNonScheduled;
+  IEngineDebugger* FDebugger;
+  cpu::IProcessor* FModel = nullptr;
+  CProcessor* FShown = nullptr;
+  int FRunKind = 0;
+  std::atomic<std::uint32_t> FRunNumber{0};
+  std::atomic<bool> FRunning{false};
+  std::atomic<bool> FStopFlag{false};
+  bool FUpdateAtStop = true;
+  int FPauseCount = 0;
+  bool FPausedRun = false;
+  int FMainPriority = 3;
+  std::atomic<int> FExecutePriority{3};
+  int FAppliedExecutePriority = 3;
+  CProcessor* FDebugged = nullptr;
+  CDevicesList* FActive = nullptr;
+  bool FHeapActive = false;  // FActive is the heap
+  std::unique_ptr<CDevicesListAsSingle> FSingle;
+  std::unique_ptr<CDevicesListAsHeap> FHeap;
+  bool FRunHook = false;  // the run's counted installation of the debugged processor's hook
+  // Synchronous calls of the worker being run on the main thread now: the worker waits
+  // for them, so a pause asked inside one has nothing to wait for.
+  int FSyncDepth = 0;
+
+  // The resume gate.
+  std::mutex FGateMutex;
+  std::condition_variable FGate;
+  bool FGo = false;
+  bool FTerminated = false;
+  std::atomic<bool> FSuspended{true};
+  std::thread FThread;
+};

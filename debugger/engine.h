@@ -1,0 +1,86 @@
+// What the simulation engine (the simulation thread and the processor host) uses of its
+// neighbours: the debugger that owns the thread (run status, options, message texts, the
+// verify box) and the per-processor companions (tracer, project and debug loader). The
+// debugger implements IEngineDebugger; it makes one IProcessorCompanion per processor
+// host. Until those exist (and in the tests) doubles stand in for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "devicehost/services.h"
+#include "objfile/esi.h"
+#include "plugin/plugin.h"
+
+class CStrings;
+class CProcessor;
+class CMainThreadQueue;
+
+namespace dbg {
+// The kind of resource a program value lies in.
+enum CResourceType : std::uint8_t { rtNone = 0, rtPin = 1, rtMemory = 2, rtRegister = 3, rtFlag = 4, rtBit = 5 };
+}  // namespace dbg
+
+// The tracer, project and debug loader of one processor, as its host uses them.
+class IProcessorCompanion {
+ public:
+  // Options of the tracer.
+  virtual bool GetTraceIntoLib() = 0;
+  virtual bool GetSkipStartUp() = 0;
+  virtual bool GetLineInfo() = 0;
+  // The line whose code starts exactly at the instruction pointer, or null.
+  virtual const dbg::CLineInfo* GetExactCurrentLineInfo() = 0;
+  // The file belongs to the processor's project (the project file or one of its sources).
+  virtual bool IsInProject(const char* file) = 0;
+  // The instruction pointer changed (shown to the views).
+  virtual void IPChanged(dev::CResourceData* codeMemory) = 0;
+  // Removes the source breakpoint whose line handle the breakpoint table holds.
+  virtual bool ReSetBreakpoints(dbg::CLineInfo** line) = 0;
+  // Values of the global scope of the loaded program (null / nothing without one).
+  virtual dbg::CValueInfo* GetGlobalValue(const std::string& name) = 0;
+  virtual void GetGlobalValueNames(CStrings& list) = 0;
+  // Opens the source of the current execution point / shows it after a stop.
+  virtual void OpenCurrent() = 0;
+  virtual void ShowCurrent() = 0;
+  // Settings lines of the tracer, the project and the loader, in this order.
+  virtual void SetProps(const CStrings* lines, int& index) = 0;
+  virtual void GetProps(CStrings& list) = 0;
+  // Makes the processor's project and tracer the current ones.
+  virtual void Activate() = 0;
+  // The processor host is being destroyed: the companion frees itself.
+  virtual void Destroy() = 0;
+
+ protected:
+  ~IProcessorCompanion() = default;
+};
+
+// Message tables of the application object the engine takes texts from.
+enum CEngineMessages : int { emDebugger = 0, emApplication = 1 };
+
+// The debugger as the simulation thread and the processor hosts use it.
+class IEngineDebugger : public IDebugger {
+ public:
+  // The queue through which the worker reaches the main thread.
+  virtual CMainThreadQueue& GetMainQueue() = 0;
+  // Status line while a run is in progress / after it.
+  virtual void SetRunStatus() = 0;
+  virtual void SetReadyStatus() = 0;
+  // Options.
+  virtual unsigned GetAnimatePass() = 0;
+  virtual unsigned GetAnimateDelay() = 0;  // milliseconds
+  virtual bool GetOpenSources() = 0;
+  virtual bool GetOpenOnlyCurrent() = 0;
+  // A text of one of the message tables (empty when the index is unknown).
+  virtual std::string GetMessage(CEngineMessages table, int index) = 0;
+  // Set while the batch tester runs: boxes are not shown.
+  virtual bool GetTesting() = 0;
+  // Marks the failed verification of a batch test.
+  virtual void SetVerifyFailed() = 0;
+  // Shows a warning box (main thread).
+  virtual void ShowWarning(const std::string& text) = 0;
+  // Makes the tracer, project and loader of a new processor host (may return null).
+  virtual IProcessorCompanion* CreateCompanion(CProcessor& processor) = 0;
+
+ protected:
+  ~IEngineDebugger() = default;
+};

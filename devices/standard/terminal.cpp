@@ -1,0 +1,199 @@
+#include "devices/standard/terminal.h"
+
+#include "core/paths.h"
+
+namespace bp {
+
+void CTerminalScreen::Put(std::uint8_t c) {
+  if (c == 13) return;
+  if (c == 10) {
+    ++Current;
+    return;
+  }
+  if (Lines.size() <= Current) Lines.resize(Current + 1);
+  Lines[Current] += static_cast<char>(c);
+}
+
+CTerminal::CSBuf::CSBuf(CTerminal& owner, dev::CResourceData* next)
+    : CRegisterImp(OwnFlags, "SBUF", 8, next), FOwner(owner) {
+  EnableBeforeRead();
+  EnableAfterWrite();
+}
+
+CTerminal::CTerminal(const char* name) : CDeviceBase(name) {
+  Data.Type = "Terminal";
+  Equ = &(new CBitImp(OwnFlags, "Equ", nullptr))->Data;
+  RI = &(new CBitImp(OwnFlags, "RI", Equ))->Data;
+  TI = &(new CBitImp(OwnFlags, "TI", RI))->Data;
+  SBUF = &(new CSBuf(*this, TI))->Data;
+  Data.Pins = Data.Memories = Data.Registers = SBUF;
+  Data.Flags = Data.Bits = TI;
+  *static_cast<std::uint8_t*>(Equ->ReadValue) = 1;
+  OfferViews();
+  PublishProperties();
+}
+
+CTerminal::~CTerminal() {
+  FOutput.Close();
+  FInput.Close();
+}
+
+HRESULT CTerminal::GetConfig() {
+  static std::string buffer;  // shared by every terminal
+  const CSettings& s = FSettings;
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  return PublishConfig(buffer, JoinLines({flag(s.ReceiveMode), flag(s.TransmitMode), s.InputFile, flag(s.InputText),
+                                          s.OutputFile, flag(s.OutputText), flag(s.Compare)}));
+}
+
+HRESULT CTerminal::SetConfig(const char* text) {
+  if (text == nullptr) {
+    FSettings = CSettings{};
+    return S_OK;
+  }
+  const std::vector<std::string> lines = SplitLines(text);
+  std::int32_t f[7] = {};
+  bool ok = lines.size() >= 7;
+  for (int i : {0, 1, 3, 5, 6})
+    if (ok && !ReadIntLine(lines[i], f[i])) ok = false;
+  if (!ok) {
+    Error("Settings of the terminal are not valid: seven lines expected, the receive and transmit modes, "
+          "the input file, its text flag, the output file, its text flag and the compare flag");
+    return E_FAIL;
+  }
+  FSettings.ReceiveMode = f[0] != 0;
+  FSettings.TransmitMode = f[1] != 0;
+  FSettings.InputFile = lines[2];
+  FSettings.InputText = f[3] != 0;
+  FSettings.OutputFile = lines[4];
+  FSettings.OutputText = f[5] != 0;
+  FSettings.Compare = f[6] != 0;
+  return S_OK;
+}
+
+void CTerminal::SetSettings(const CSettings& settings) {
+  FSettings = settings;
+  Reopen();
+}
+
+HRESULT CTerminal::PowerOn() {
+  // No byte is ready until the input gives one.
+  *static_cast<std::uint8_t*>(RI->ReadValue) = Ready() ^ 1;
+  *static_cast<std::uint8_t*>(TI->ReadValue) = Taken();
+  FPending = -1;
+  Reopen();
+  {
+    std::lock_guard<std::mutex> lock(FScreenLock);
+    FScreen.Clear();
+  }
+  NeedUpdate(1);
+  return S_OK;
+}
+
+void CTerminal::Reopen() {
+  FOutput.Close();
+  FInput.Close();
+  BeginRelativeOperation(bdStartPath);
+  if (!FSettings.InputFile.empty()) FInput.Open(ExpandFileName(CorrectFilePath(FSettings.InputFile)), "rb");
+  if (!FSettings.OutputFile.empty())
+    FOutput.Open(ExpandFileName(CorrectFilePath(FSettings.OutputFile)), FSettings.Compare ? "rb" : "wb");
+  EndRelativeOperation();
+  SetEqual(true);
+  const int c = NextInput();
+  if (c >= 0) SetPending(c);
+}
+
+int CTerminal::NextInput() {
+  if (!FInput) return -1;
+  int c = FInput.GetByte();
+  if (c == 13 && FSettings.InputText) {
+    const int next = FInput.GetByte();
+    if (next == 10) return 10;
+    if (next != EOF) std::ungetc(next, FInput.Handle());
+  }
+  return c == EOF ? -1 : c;
+}
+
+void CTerminal::SetPending(int byte) {
+  FPending = byte;
+  auto* ri = static_cast<std::uint8_t*>(RI->ReadValue);
+  *ri = Ready();
+  NotifyWrite(ri, 1);
+}
+
+void CTerminal::SetEqual(bool equal) {
+  FEqual = equal;
+  auto* e = static_cast<std::uint8_t*>(Equ->ReadValue);
+  if (*e == (equal ? 1 : 0)) return;
+  *e = equal ? 1 : 0;
+  NotifyWrite(e, 1);
+}
+
+void CTerminal::HandToProgram() {
+  auto* ri = static_cast<std::uint8_t*>(RI->ReadValue);
+  NotifyRead(ri, 1);
+  if (*ri != Ready() || FPending < 0) return;
+  *static_cast<std::uint8_t*>(SBUF->ReadValue) = static_cast<std::uint8_t>(FPending);
+  FPending = -1;
+  const int c = NextInput();
+  if (c >= 0) {
+    SetPending(c);
+  } else {
+    // The input is used up: no byte is reported ready any more.
+    *ri = Ready() ^ 1;
+    NotifyWrite(ri, 1);
+  }
+}
+
+void CTerminal::TakeFromProgram() {
+  auto* ti = static_cast<std::uint8_t*>(TI->ReadValue);
+  NotifyRead(ti, 1);
+  if (*ti == Taken()) return;  // the previous byte is not acknowledged yet
+  const std::uint8_t c = *static_cast<std::uint8_t*>(SBUF->ReadValue);
+  if (FOutput.IsOpen() && !(c == 13 && FSettings.OutputText)) {
+    if (FSettings.Compare) {
+      if (FEqual) {
+        int expected = FOutput.GetByte();
+        if (expected == 13 && FSettings.OutputText) {
+          const int next = FOutput.GetByte();
+          if (next == 10)
+            expected = 10;
+          else if (next != EOF)
+            std::ungetc(next, FOutput.Handle());
+        }
+        SetEqual(expected == c);
+      }
+    } else if (c == 10 && FSettings.OutputText) {
+      FOutput.PutByte(13);
+      FOutput.PutByte(10);
+    } else {
+      FOutput.PutByte(c);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(FScreenLock);
+    FScreen.Put(c);
+  }
+  NeedUpdate(1);
+  *ti = Taken();
+  NotifyWrite(ti, 1);
+}
+
+bool CTerminal::TypeKey(int key) {
+  int byte = -1;
+  if (key == 13)
+    byte = 10;
+  else if (key >= 32 && key <= 126)
+    byte = key;
+  if (byte < 0) return false;
+  SetPending(byte);
+  return true;
+}
+
+
+CTerminalScreen CTerminal::Screen() const {
+  std::lock_guard<std::mutex> lock(FScreenLock);
+  return FScreen;
+}
+
+}  // namespace bp

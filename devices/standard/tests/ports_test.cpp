@@ -1,0 +1,388 @@
+// The Ports device with its port servers, the shared-memory queues, a client in another
+// process through the library's export, and Portdemo against a running port server.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "devices/standard/ports.h"
+#include "testhost.h"
+
+using namespace bptest;
+using bp::CPorts;
+using bp::CSharedQueue;
+using bp::CTarlinPort;
+
+extern char** environ;
+
+namespace {
+
+bool ShmExists(const std::string& queue) {
+  return std::filesystem::exists("/dev/shm" + PosixShmName(CSharedQueue::BlockName(queue)));
+}
+
+struct Ports : ::testing::Test {
+  // Port names of this process, so parallel runs never share queues.
+  std::string P(const std::string& name) const { return "T" + std::to_string(getpid()) + name; }
+  CPorts* D = new CPorts("ports");
+  CHost Host;
+  void SetUp() override { Host.Attach(D->Data); }
+  void TearDown() override {
+    if (D) D->Release();
+  }
+  void Configure(const std::string& lines) {
+    ASSERT_EQ(D->SetConfig(lines.c_str()), S_OK);
+    ASSERT_EQ(D->PowerOn(), S_OK);
+  }
+  dev::CResourceData* Port(std::size_t i) const { return &D->Servers().at(i)->Port; }
+  std::uint32_t In(std::size_t i) const { return bp::ReadStorage(Port(i)->ReadValue, Port(i)->Size); }
+};
+
+TEST_F(Ports, WritesAppliedInOrderAndMasked) {
+  Configure(P("A") + "[8]\r\n" + P("B") + "[12]");
+  EXPECT_EQ(In(0), 0xFFu);
+  EXPECT_EQ(In(1), 0xFFFu);
+  EXPECT_EQ(D->IndicatorText(0, false), "255\\0 [0\\0]");
+  EXPECT_NE(Port(0)->ReadValue, Port(0)->WriteValue);
+  CTarlinPort a(P("A")), b(P("B"));
+  ASSERT_TRUE(a.IsOpen());
+  for (int v : {3, 0x1FF, 7}) EXPECT_EQ(a.Put(v), S_OK);
+  const std::uint32_t expected[] = {3, 0xFF, 7};
+  for (std::uint32_t e : expected) {
+    Host.Updates.Flags.clear();
+    EXPECT_EQ(D->Execute(), 1u);
+    EXPECT_EQ(In(0), e);
+    EXPECT_EQ(Host.Updates.Flags, std::vector<unsigned>{1});
+    EXPECT_EQ(Host.Write.Calls.back(), std::make_pair(static_cast<const void*>(Port(0)->ReadValue), 1u));
+  }
+  EXPECT_EQ(In(1), 0xFFFu);
+  EXPECT_EQ(b.Put(0x1234), S_OK);
+  D->Execute();
+  EXPECT_EQ(In(1), 0x234u);
+  EXPECT_EQ(D->Servers()[0]->WritesApplied, 3u);
+  Host.Updates.Flags.clear();
+  D->Execute();  // nothing queued: no redraw
+  EXPECT_TRUE(Host.Updates.Flags.empty());
+  D->PowerOn();
+  EXPECT_EQ(D->Servers()[0]->WritesApplied, 0u);
+  EXPECT_EQ(In(0), 0xFFu);
+}
+
+TEST_F(Ports, ReadRequestsAnsweredOnePerStep) {
+  Configure(P("R") + "[4]");
+  bp::WriteStorage(Port(0)->WriteValue, 1, 0x3A);  // the output, as a link writes it
+  CSharedQueue put, get;
+  ASSERT_TRUE(put.Open(P("R") + ".Put"));
+  ASSERT_TRUE(get.Open(P("R") + ".Get"));
+  put.Append(bp::pcRead, 0);
+  put.Append(9, 0);  // an unknown kind is dropped
+  put.Append(bp::pcRead, 0);
+  bp::CPortEntry e;
+  D->Execute();
+  ASSERT_TRUE(get.Peek(e));
+  EXPECT_EQ(e.Kind, bp::pcReply);
+  EXPECT_EQ(e.Value, 0xA);  // masked to the port's four bits
+  get.Consume();
+  EXPECT_FALSE(get.Peek(e));
+  D->Execute();  // the unknown entry
+  EXPECT_FALSE(get.Peek(e));
+  D->Execute();
+  EXPECT_TRUE(get.Peek(e));
+  EXPECT_EQ(D->Servers()[0]->ReadsAnswered, 2u);
+  // A 4-bit signed indicator with the input 15.
+  EXPECT_EQ(D->IndicatorText(0, true).substr(0, 3), "-1\\");
+  EXPECT_EQ(D->IndicatorText(0, false), "15\\10 [0\\2]");
+}
+
+// A writer that gets ahead of its reader sees the full queue; nothing is overwritten.
+TEST_F(Ports, FullQueueIsVisibleToTheWriter) {
+  Configure(P("F") + "[8]");
+  CTarlinPort c(P("F"));
+  int accepted = 0;
+  while (c.Put(100 + accepted) == S_OK && accepted < 100) ++accepted;
+  EXPECT_EQ(accepted, 32);
+  for (int i = 0; i < accepted; ++i) {
+    D->Execute();
+    ASSERT_EQ(In(0), std::uint32_t(100 + i));
+  }
+  // Unaligned: after the wrap the queue holds at most 31 unread entries.
+  accepted = 0;
+  D->Execute();
+  EXPECT_EQ(c.Put(1), S_OK);
+  D->Execute();
+  while (c.Put(200 + accepted) == S_OK && accepted < 100) ++accepted;
+  EXPECT_EQ(accepted, 31);
+  for (int i = 0; i < accepted; ++i) {
+    D->Execute();
+    ASSERT_EQ(In(0), std::uint32_t(200 + i));
+  }
+  // A reply that does not fit waits with its request.
+  CSharedQueue put;
+  ASSERT_TRUE(put.Open(P("F") + ".Put"));
+  for (int i = 0; i < 33; ++i) {
+    put.Append(bp::pcRead, 0);
+    D->Execute();
+  }
+  EXPECT_EQ(D->Servers()[0]->ReadsAnswered, 32u);
+  bp::CPortEntry e;
+  EXPECT_TRUE(put.Peek(e));  // the 33rd request still queued
+}
+
+TEST_F(Ports, ChangedListKeepsQueuesOfKeptPortsAndRemovesTheOthers) {
+  Configure(P("K") + "[8]\r\n" + P("X") + "[8]");
+  CTarlinPort k(P("K"));
+  EXPECT_EQ(k.Put(0x42), S_OK);
+  EXPECT_TRUE(ShmExists(P("X") + ".Put"));
+  ASSERT_EQ(D->SetConfig((P("N") + "[8]\r\n" + P("K") + "[8]").c_str()), S_OK);
+  EXPECT_FALSE(ShmExists(P("X") + ".Put"));
+  EXPECT_FALSE(ShmExists(P("X") + ".Get"));
+  EXPECT_TRUE(ShmExists(P("K") + ".Put"));
+  D->Execute();
+  EXPECT_EQ(In(1), 0x42u);  // the new server continued from the queue's indices
+  // A name that differs only in case is another port.
+  CTarlinPort other(P("k"));
+  EXPECT_EQ(other.TryGet(nullptr), E_FAIL);
+  D->Execute();
+  EXPECT_EQ(other.TryGet(nullptr), E_FAIL);
+  // Two devices serving one name: the queues stay until the second one goes.
+  CPorts* second = new CPorts("second");
+  ASSERT_EQ(second->SetConfig((P("K") + "[8]").c_str()), S_OK);
+  D->Release();
+  D = nullptr;
+  EXPECT_TRUE(ShmExists(P("K") + ".Put"));
+  second->Release();
+  EXPECT_FALSE(ShmExists(P("K") + ".Put"));
+  EXPECT_FALSE(ShmExists(P("N") + ".Get"));
+  CSharedQueue::Unlink(P("k") + ".Put");
+  CSharedQueue::Unlink(P("k") + ".Get");
+}
+
+// Without a server Get gives up after its timeout; the request stays pending, so a late
+// reply is taken by the next read and no second request is sent.
+TEST_F(Ports, GetWithoutServerTimesOut) {
+  const std::string name = P("G");
+  CTarlinPort c(name);
+  ASSERT_TRUE(c.IsOpen());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.Get(), 0);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(PortGetTimeoutMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(PortGetTimeoutMs + 3000));
+  CSharedQueue put, get;
+  ASSERT_TRUE(put.Open(name + ".Put"));
+  ASSERT_TRUE(get.Open(name + ".Get"));
+  bp::CPortEntry e;
+  ASSERT_TRUE(put.Peek(e));
+  EXPECT_EQ(e.Kind, bp::pcRead);
+  put.Consume();
+  EXPECT_EQ(c.TryGet(nullptr), E_FAIL);
+  EXPECT_FALSE(put.Peek(e));  // still the one request
+  get.Append(bp::pcReply, 77);
+  int value = 0;
+  EXPECT_EQ(c.TryGet(&value), S_OK);
+  EXPECT_EQ(value, 77);
+  CSharedQueue::Unlink(name + ".Put");
+  CSharedQueue::Unlink(name + ".Get");
+}
+
+// ---- another process
+
+// Runs f in a forked child; its result is the child's exit status.
+template <class F>
+pid_t Fork(F f) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(f());
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(Ports, ClientInAnotherProcess) {
+  const std::string name = P("C");
+  Configure(name + "[8]");
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  const pid_t child = Fork([&]() -> int {
+    void* lib = dlopen(TARLIN_DIST_DIR "/Devices/Baseparts.so", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return 2;
+    auto create = reinterpret_cast<CreateTarlinPortsProc>(dlsym(lib, CreateTarlinPortsName));
+    ITarlinPorts* ports = nullptr;
+    ITarlinPort* port = nullptr;
+    if (create == nullptr || create(&ports) != S_OK || ports->GetPort(name.c_str(), &port) != S_OK) return 3;
+    ports->Release();
+    for (int v : {11, 12, 13})
+      if (port->Put(v) != S_OK) return 4;
+    char c = 'p';
+    if (write(toParent[1], &c, 1) != 1) return 5;
+    int value = 0;
+    if (port->TryGet(&value) == S_OK) return 6;  // nothing answered yet
+    value = port->Get();                         // the parent answers while we wait
+    if (value != 0x5A) return 7;
+    // Fill the queue while the parent does not step.
+    int accepted = 0;
+    while (port->Put(accepted) == S_OK) ++accepted;
+    c = static_cast<char>(accepted);
+    if (write(toParent[1], &c, 1) != 1) return 8;
+    if (read(toChild[0], &c, 1) != 1) return 9;
+    // Everything written was applied: now there is room again.
+    if (port->Put(99) != S_OK) return 10;
+    port->Release();
+    return 0;
+  });
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  for (std::uint32_t e : {11u, 12u, 13u}) {
+    D->Execute();
+    EXPECT_EQ(In(0), e);
+  }
+  bp::WriteStorage(Port(0)->WriteValue, 1, 0x5A);
+  // Answer the request (and let the child fill the queue behind it).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (D->Servers()[0]->ReadsAnswered == 0 && std::chrono::steady_clock::now() < until) {
+    D->Execute();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  const int accepted = c;
+  EXPECT_GE(accepted, 31);
+  const std::uint32_t writes = D->Servers()[0]->WritesApplied;
+  for (int i = 0; i < accepted; ++i) {
+    D->Execute();
+    ASSERT_EQ(In(0), std::uint32_t(i));
+  }
+  EXPECT_EQ(D->Servers()[0]->WritesApplied, writes + accepted);
+  ASSERT_EQ(write(toChild[1], &c, 1), 1);
+  EXPECT_EQ(ExitStatus(child), 0);
+  D->Execute();
+  EXPECT_EQ(In(0), 99u);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// ---- Portdemo
+
+// The program on the other end of "P8": receives a value through the handshake of bit 7
+// of its input and acknowledges with bit 6 of its output, then sends the next value of
+// its list the other way.
+struct Partner {
+  std::vector<int> ToSend;
+  std::vector<int> Received;
+  int State = 0, Sending = 0, Taken = 0;
+  std::uint32_t Out = 0xFF;
+  void Step(std::uint32_t in) {
+    switch (State) {
+      case 0:  // the demo puts its data with bit 7 low
+        if (!(in & 0x80)) {
+          Taken = static_cast<int>(in & 0x3F);
+          Out &= ~0x40u;
+          State = 1;
+        }
+        break;
+      case 1:  // the demo is back to idle
+        if (in & 0x80) {
+          Out |= 0x40;
+          Received.push_back(Taken);
+          State = Sending < int(ToSend.size()) ? 2 : 5;
+        }
+        break;
+      case 2:  // our data with bit 7 low
+        Out = 0x40 | (ToSend[Sending] & 0x3F);
+        State = 3;
+        break;
+      case 3:  // acknowledged with bit 6: raise bit 7, the data stays
+        if (in & 0x40) {
+          Out = 0xC0 | (ToSend[Sending] & 0x3F);
+          State = 4;
+        }
+        break;
+      case 4:  // the demo is back to idle; it waits for 2 and 4, anything else is sent again
+        if (!(in & 0x40)) {
+          const bool awaited = ToSend[Sending] == 2 || ToSend[Sending] == 4;
+          ++Sending;
+          State = awaited || Sending >= int(ToSend.size()) ? 0 : 2;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+struct Demo {
+  CTempDir Dir;
+  pid_t Pid = -1;
+  bool Start() {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string out = Dir.File("out.txt");
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = TARLIN_DIST_DIR "/Portdemo";
+    char* argv[] = {program.data(), nullptr};
+    const bool ok = posix_spawn(&Pid, program.c_str(), &fa, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return ok;
+  }
+  std::string Output() const { return Dir.Read("out.txt"); }
+};
+
+void RemoveP8() {
+  CSharedQueue::Unlink("P8.Put");
+  CSharedQueue::Unlink("P8.Get");
+}
+
+TEST(Portdemo, ExchangesWithARunningPortServer) {
+  RemoveP8();
+  for (const std::vector<int>& answers : {std::vector<int>{2, 4}, std::vector<int>{5, 2, 4}}) {
+    CPorts* d = new CPorts("ports");
+    ASSERT_EQ(d->SetConfig("P8[8]"), S_OK);
+    d->PowerOn();
+    dev::CResourceData& port = d->Servers()[0]->Port;
+    Partner partner{answers, {}};
+    Demo demo;
+    ASSERT_TRUE(demo.Start());
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      bp::WriteStorage(port.WriteValue, 1, partner.Out);
+      d->Execute();
+      partner.Step(bp::ReadStorage(port.ReadValue, 1));
+      int st = 0;
+      if (waitpid(demo.Pid, &st, WNOHANG) == demo.Pid) {
+        status = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        kill(demo.Pid, SIGKILL);
+        waitpid(demo.Pid, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_EQ(status, 0) << demo.Output();
+    EXPECT_EQ(demo.Output(),
+              "Port usage demo program\nPrepare...\nExchange...\nSending  1...\nReciving 2...\nSending  3...\n"
+              "Reciving 4...\n");
+    EXPECT_EQ(partner.Received, (std::vector<int>{1, 3}));
+    d->Release();
+  }
+}
+
+TEST(Portdemo, EndsWhenNothingServesThePort) {
+  RemoveP8();
+  Demo demo;
+  ASSERT_TRUE(demo.Start());
+  EXPECT_EQ(ExitStatus(demo.Pid), 1);
+  EXPECT_NE(demo.Output().find("No answer from the port P8"), std::string::npos);
+  RemoveP8();
+}
+
+}  // namespace

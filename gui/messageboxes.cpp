@@ -1,0 +1,100 @@
+#include "gui/messageboxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/logsupport.h"
+
+namespace {
+bool Job = false;
+
+const char* AnswerName(CBoxAnswer a) {
+  switch (a) {
+    case baOk: return "OK";
+    case baRetry: return "Retry";
+    case baCancel: return "Cancel";
+    case baYes: return "Yes";
+    case baNo: return "No";
+  }
+  return "";
+}
+}  // namespace
+
+bool JobMode() { return Job; }
+void SetJobMode(bool job) { Job = job; }
+
+CBoxAnswer DefaultAnswer(CBoxButtons buttons) {
+  switch (buttons) {
+    case bbOk: return baOk;
+    case bbRetryCancel: return baCancel;
+    case bbYesNo: return baNo;
+  }
+  return baOk;
+}
+
+CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, CBoxIcon icon,
+                          CBoxButtons buttons) {
+  if (Job || !qApp) {
+    CBoxAnswer a = DefaultAnswer(buttons);
+    AddLogLine("%s: %s (%s)", caption.c_str(), text.c_str(), AnswerName(a));
+    return a;
+  }
+  QMessageBox box(owner);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  switch (icon) {
+    case biError: box.setIcon(QMessageBox::Critical); break;
+    case biWarning: box.setIcon(QMessageBox::Warning); break;
+    case biQuestion: box.setIcon(QMessageBox::Question); break;
+    case biInformation: box.setIcon(QMessageBox::Information); break;
+    case biNone: break;
+  }
+  switch (buttons) {
+    case bbOk: box.setStandardButtons(QMessageBox::Ok); break;
+    case bbRetryCancel:
+      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Retry);
+      break;
+    case bbYesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Retry: return baRetry;
+    case QMessageBox::Yes: return baYes;
+    case QMessageBox::No: return baNo;
+    case QMessageBox::Cancel: return baCancel;
+    default: return buttons == bbOk ? baOk : DefaultAnswer(buttons);
+  }
+}
+
+void CWidgetComponentUI::Fatal(const std::string& text) {
+  ShowMessageBox(QApplication::activeWindow(), text, "Error", biError, bbOk);
+}
+
+bool CWidgetComponentUI::Continue(const std::string& text) {
+  return ShowMessageBox(QApplication::activeWindow(), text, "Warning", biWarning, bbYesNo) == baYes;
+}
+
+CLoadErrorAnswer CWidgetComponentUI::LoadError(const std::string& className, const std::string& name,
+                                               const std::string& message, bool canDelete) {
+  std::string text = "Error reading " + className + (name.empty() ? "" : " \"" + name + "\"") + ": " + message;
+  if (Job || !qApp) {
+    AddLogLine("%s (ignored)", text.c_str());
+    return CLoadErrorAnswer::Ignore;
+  }
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(QMessageBox::Critical);
+  box.setWindowTitle("Error");
+  box.setText(QString::fromStdString(text));
+  QPushButton* del = canDelete ? box.addButton("Delete", QMessageBox::DestructiveRole) : nullptr;
+  QPushButton* ignore = box.addButton("Ignore", QMessageBox::AcceptRole);
+  QPushButton* abort = box.addButton("Abort", QMessageBox::RejectRole);
+  box.setDefaultButton(ignore);
+  box.exec();
+  if (del && box.clickedButton() == del) return CLoadErrorAnswer::Delete;
+  if (box.clickedButton() == abort) return CLoadErrorAnswer::Abort;
+  return CLoadErrorAnswer::Ignore;
+}

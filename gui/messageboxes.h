@@ -1,0 +1,30 @@
+// Standard message boxes. In job mode (a run without a person: command-line jobs, tests)
+// no box is shown: each is answered by its default button and written to the log.
+#pragma once
+
+#include <string>
+
+#include "core/components/componentmodel.h"
+
+class QWidget;
+
+enum CBoxIcon { biNone, biError, biWarning, biQuestion, biInformation };
+enum CBoxButtons { bbOk, bbRetryCancel, bbYesNo };
+enum CBoxAnswer { baOk, baRetry, baCancel, baYes, baNo };
+
+bool JobMode();
+void SetJobMode(bool job);
+
+// The default answer: OK, and for questions the answer that changes nothing (No, Cancel).
+CBoxAnswer DefaultAnswer(CBoxButtons buttons);
+CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, CBoxIcon icon,
+                          CBoxButtons buttons);
+
+// The message boxes of the component model (file errors, version questions, load errors).
+class CWidgetComponentUI : public IComponentUI {
+public:
+  void Fatal(const std::string& text) override;
+  bool Continue(const std::string& text) override;
+  CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
+                             bool canDelete) override;
+};

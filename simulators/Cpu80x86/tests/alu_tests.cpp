@@ -1,0 +1,166 @@
+// The shared x86 arithmetic against the host processor: every flag, the ones the
+// instruction set leaves undefined included, and shift counts taken modulo 32.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "simulators/Cpu80x86/alu.h"
+#include "simulators/Cpu80x86/tests/host_alu.h"
+#include "simulators/Cpu80x86/tests/tools.h"
+
+namespace {
+
+constexpr std::uint16_t Compared = x86::ArithFlags;
+
+TEST(X86Alu, ShiftsAndRotatesMatchTheHost) {
+  if (!hostalu::Available) GTEST_SKIP() << "the host is not an x86-64 processor";
+  std::mt19937 rng(7);
+  static const char* names[] = {"ROL", "ROR", "RCL", "RCR", "SHL", "SHR", "SAL", "SAR"};
+  for (unsigned width : {8u, 16u}) {
+    const std::uint32_t mask = width == 8 ? 0xFF : 0xFFFF;
+    for (unsigned op = 0; op < 8; ++op) {
+      int failures = 0;
+      for (int i = 0; i < 50000 && failures < 3; ++i) {
+        const auto value = static_cast<std::uint16_t>(rng());
+        const auto count = static_cast<std::uint8_t>(i < 64 ? i : rng() % 64);  // beyond 31 too
+        const auto in = static_cast<std::uint16_t>(rng() & Compared);
+        std::uint16_t host = in, mine = in;
+        const std::uint32_t expect = hostalu::Shift(width, op, value, count, host) & mask;
+        const std::uint32_t got = width == 8 ? x86::Alu8::Shift(op, value & mask, count & 31, mine)
+                                             : x86::Alu16::Shift(op, value, count & 31, mine);
+        if (got != expect || ((host ^ mine) & Compared) != 0) {
+          ++failures;
+          ADD_FAILURE() << names[op] << width << " value " << std::hex << value << " count " << std::dec
+                        << int(count) << " flags in " << std::hex << in << ": host " << expect << "/" << (host & Compared)
+                        << ", model " << got << "/" << (mine & Compared);
+        }
+      }
+    }
+  }
+}
+
+TEST(X86Alu, ProductsAndLogicMatchTheHost) {
+  if (!hostalu::Available) GTEST_SKIP() << "the host is not an x86-64 processor";
+  std::mt19937 rng(11);
+  for (int i = 0; i < 100000; ++i) {
+    const auto a = static_cast<std::uint16_t>(rng()), b = static_cast<std::uint16_t>(i < 256 ? 0 : rng());
+    const auto in = static_cast<std::uint16_t>(rng() & Compared);
+    for (unsigned width : {8u, 16u}) {
+      for (bool sign : {false, true}) {
+        std::uint16_t host = in, mine = in;
+        const std::uint32_t expect = hostalu::Mul(width, sign, a, b, host);
+        std::uint32_t got;
+        if (width == 8)
+          got = (sign ? x86::Alu8::IMul(a & 0xFF, b & 0xFF, mine) : x86::Alu8::Mul(a & 0xFF, b & 0xFF, mine)) & 0xFFFF;
+        else
+          got = sign ? x86::Alu16::IMul(a, b, mine) : x86::Alu16::Mul(a, b, mine);
+        ASSERT_EQ(got, expect) << width << sign << " " << a << "*" << b;
+        ASSERT_EQ(host & Compared, mine & Compared) << width << sign << " " << a << "*" << b;
+      }
+    }
+    std::uint16_t host = in, mine = in;
+    hostalu::And16(a, b, host);
+    x86::Alu16::Logic(a & b, mine);
+    ASSERT_EQ(host & Compared, mine & Compared);
+    host = mine = in;
+    hostalu::Xor8(a, b, host);
+    x86::Alu8::Logic((a ^ b) & 0xFF, mine);
+    ASSERT_EQ(host & Compared, mine & Compared);
+    host = mine = in;
+    ASSERT_EQ(hostalu::Add8(a, b, host), x86::Alu8::Add(a & 0xFF, b & 0xFF, 0, mine));
+    ASSERT_EQ(host & Compared, mine & Compared);
+    host = mine = in;
+    ASSERT_EQ(hostalu::Sub8(a, b, host), x86::Alu8::Sub(a & 0xFF, b & 0xFF, 0, mine));
+    ASSERT_EQ(host & Compared, mine & Compared);
+    host = mine = in;
+    ASSERT_EQ(hostalu::Adc16(a, b, host), x86::Alu16::Add(a, b, in & x86::CF, mine));
+    ASSERT_EQ(host & Compared, mine & Compared);
+    host = mine = in;
+    ASSERT_EQ(hostalu::Sbb16(a, b, host), x86::Alu16::Sub(a, b, in & x86::CF, mine));
+    ASSERT_EQ(host & Compared, mine & Compared);
+  }
+}
+
+// The decimal and ASCII adjustments do not exist in 64-bit mode: a small freestanding
+// 32-bit program runs them on the host and prints AX and the flags for every AL, four
+// values of AH and every combination of the flags that go in.
+const char* const AdjustProgram = R"(
+static unsigned char out[6 * 4 * 256 * 4 * 4];
+void _start(void) {
+  int k = 0;
+  for (int op = 0; op < 6; ++op)
+    for (int ah = 0; ah < 4; ++ah)
+      for (int al = 0; al < 256; ++al)
+        for (int fl = 0; fl < 4; ++fl) {
+          unsigned r = ((ah * 0x55u) << 8) | al, f = ((fl & 1) ? 0x01u : 0) | ((fl & 2) ? 0x10u : 0) | 0x2u;
+          switch (op) {
+            case 0: __asm__ volatile("push %1; popf; daa; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 1: __asm__ volatile("push %1; popf; das; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 2: __asm__ volatile("push %1; popf; aaa; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 3: __asm__ volatile("push %1; popf; aas; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            case 4: __asm__ volatile("push %1; popf; aam; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+            default: __asm__ volatile("push %1; popf; aad; pushf; pop %1" : "+a"(r), "+r"(f)::"cc"); break;
+          }
+          out[k++] = (unsigned char)r, out[k++] = (unsigned char)(r >> 8);
+          out[k++] = (unsigned char)f, out[k++] = (unsigned char)(f >> 8);
+        }
+  __asm__ volatile("int $0x80" ::"a"(4), "b"(1), "c"(out), "d"(k) : "memory");
+  __asm__ volatile("int $0x80" ::"a"(1), "b"(0));
+}
+)";
+
+TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
+  if (!hostalu::Available) GTEST_SKIP() << "the host is not an x86-64 processor";
+  x86test::TempDir dir;
+  const std::string source = dir.Path + "/adjust.c", program = dir.Path + "/adjust", output = dir.Path + "/out.bin";
+  std::ofstream(source) << AdjustProgram;
+  if (!x86test::RunTool({"cc", "-m32", "-O1", "-nostdlib", "-static", "-fno-pie", "-no-pie", "-o", program, source}))
+    GTEST_SKIP() << "no compiler for 32-bit x86 programs";
+  if (!x86test::RunTool({program}, output)) GTEST_SKIP() << "32-bit programs do not run here";
+  const std::vector<std::uint8_t> host = x86test::ReadFile(output);
+  ASSERT_EQ(host.size(), 6u * 4 * 256 * 4 * 4);
+  static const char* names[] = {"DAA", "DAS", "AAA", "AAS", "AAM", "AAD"};
+  std::size_t k = 0;
+  for (unsigned op = 0; op < 6; ++op) {
+    int failures = 0;
+    for (unsigned ah = 0; ah < 4; ++ah)
+      for (unsigned al = 0; al < 256; ++al)
+        for (unsigned fl = 0; fl < 4; ++fl, k += 4) {
+          const auto ax = static_cast<std::uint16_t>(((ah * 0x55u) << 8) | al);
+          const auto in = static_cast<std::uint16_t>(((fl & 1) ? x86::CF : 0) | ((fl & 2) ? x86::AF : 0) | 2);
+          std::uint16_t r = ax, f = in;
+          auto low = static_cast<std::uint8_t>(ax);
+          switch (op) {
+            case 0: x86::Daa(low, f); r = static_cast<std::uint16_t>((ax & 0xFF00) | low); break;
+            case 1: x86::Das(low, f); r = static_cast<std::uint16_t>((ax & 0xFF00) | low); break;
+            case 2: x86::Aaa(r, f); break;
+            case 3: x86::Aas(r, f); break;
+            case 4: x86::Aam(r, f); break;
+            default: x86::Aad(r, f); break;
+          }
+          const auto hostAx = static_cast<std::uint16_t>(host[k] | host[k + 1] << 8);
+          const auto hostF = static_cast<std::uint16_t>(host[k + 2] | host[k + 3] << 8);
+          if ((r != hostAx || ((f ^ hostF) & Compared) != 0) && ++failures <= 3)
+            ADD_FAILURE() << names[op] << " AX " << std::hex << ax << " flags " << in << ": host " << hostAx << "/"
+                          << (hostF & Compared) << ", model " << r << "/" << (f & Compared);
+        }
+  }
+}
+
+TEST(X86Alu, DivisionLimits) {
+  std::uint32_t q = 0, r = 0;
+  EXPECT_EQ(x86::Alu8::Div(0x1000, 0x10, q, r), x86::DivStatus::Overflow);
+  EXPECT_EQ(x86::Alu8::Div(0x1000, 0, q, r), x86::DivStatus::DivideByZero);
+  EXPECT_EQ(x86::Alu8::IDiv(0xFF80, 1, q, r), x86::DivStatus::Ok);  // -128 fits
+  EXPECT_EQ(q, 0x80u);
+  EXPECT_EQ(x86::Alu8::IDiv(0x0080, 1, q, r), x86::DivStatus::Overflow);
+  EXPECT_EQ(x86::Alu16::IDiv(0x80000000u, 0xFFFF, q, r), x86::DivStatus::Overflow);
+  EXPECT_EQ(x86::Alu8::IDiv(static_cast<std::uint16_t>(-7), 2, q, r), x86::DivStatus::Ok);
+  EXPECT_EQ(q, 0xFDu);  // -3: towards zero
+  EXPECT_EQ(r, 0xFFu);  // -1: the dividend's sign
+}
+
+}  // namespace

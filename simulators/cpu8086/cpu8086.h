@@ -1,0 +1,140 @@
+// The Cpu8086 processor: a reduced 8086 with one flat 64 KB memory (no segment
+// registers), a 64 KB port space, no interrupts and no string instructions, one cycle per
+// instruction, and INT 21h served by DOS-style file and console services. Built on the
+// plug-in's own older framework (framework.h).
+//
+// Every processor keeps its own state, open files and console: two processors of one
+// desktop never touch each other's.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "plugin/plugin.h"
+#include "simulators/cpu8086/console.h"
+#include "simulators/cpu8086/decoder.h"
+#include "simulators/cpu8086/framework.h"
+
+namespace cpu8086 {
+
+// The start folder the host gave the factory: an empty I/O folder means this folder.
+void SetStartFolder(const char* path);
+std::string StartFolder();
+
+// The file a DOS program names, inside folder (an empty folder: the start folder, or the
+// current folder when none is known). Backslashes separate folders as slashes do. Empty
+// when the name would lead outside the folder (through "..", an absolute name or a
+// symbolic link) or the folder does not exist.
+std::string ResolveDosName(const std::string& folder, const std::string& name);
+
+class CProcessor final : public CUnknownData<IProcessorBase> {
+ public:
+  static constexpr const char* TypeName = "Cpu8086";
+  enum Reg : unsigned { AX, BX, CX, DX, SP, BP, DI, SI, IP, FL, RegCount };
+
+  explicit CProcessor(const char* name);
+
+  cpu::CProcessorData Data{};
+
+  HRESULT QueryData(const GUID* iid, void** data) override {
+    return AnswerData(iid, IID_ProcessorData, &Data, data);
+  }
+  HRESULT GetConfig() override { return E_FAIL; }
+  HRESULT SetConfig(const char*) override { return E_FAIL; }
+  HRESULT PowerOn() override;
+  HRESULT Trace() override;
+  HRESULT Run() override;
+  HRESULT Stop() override;
+  HRESULT SetBreakpoint(unsigned, unsigned) override { return S_OK; }
+  HRESULT ReSetBreakpoint(unsigned, unsigned) override { return S_OK; }
+  unsigned Execute() override;
+
+  // Direct access for tests and the benchmark.
+  std::uint8_t* Memory() { return S.Mem; }
+  std::uint8_t* Ports() { return S.Ports; }
+  std::uint16_t& Register(Reg r) { return S.R[r]; }
+  // Gives the processor its console (before the program first uses it).
+  void SetConsole(std::unique_ptr<ConsoleProvider> console);
+  // The I/O folder as the host wrote it into the parameter.
+  const char* Folder() const { return FolderParam->Path(); }
+  // Handle slot n (0-15) holds an open stream.
+  bool HandleOpen(unsigned n) const;
+
+ private:
+  ~CProcessor() override;
+
+  void RunCore();
+  // Executes the instruction at IP; false when it ends the run (IP is then put back).
+  bool Step();
+  bool DosService(unsigned number);
+
+  std::uint8_t* Reg8(unsigned n) { return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 3]]) + (n >> 2); }
+  std::uint8_t* Reg16(unsigned n) { return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 7]]); }
+  std::uint8_t* RegPtr(unsigned n, bool wide) { return wide ? Reg16(n) : Reg8(n); }
+  std::uint32_t Load(const std::uint8_t* p, bool wide) const {
+    if (!wide) return *p;
+    if (p == &S.Mem[0xFFFF]) return S.Mem[0xFFFF] | (S.Mem[0] << 8);  // a word at FFFFh wraps
+    return p[0] | (p[1] << 8);
+  }
+  void Store(std::uint8_t* p, std::uint32_t v, bool wide) {
+    p[0] = static_cast<std::uint8_t>(v);
+    if (wide) (p == &S.Mem[0xFFFF] ? S.Mem[0] : p[1]) = static_cast<std::uint8_t>(v >> 8);
+  }
+  unsigned SizeOf(const std::uint8_t* p, bool wide) const { return wide && p != &S.Mem[0xFFFF] ? 2 : 1; }
+  void NotifyRead(const void* p, unsigned size) {
+    if (dev::IAccessNotify* sink = Data.ReadNotify) sink->Notify(p, size);
+  }
+  void NotifyWrite(const void* p, unsigned size) {
+    if (dev::IAccessNotify* sink = Data.WriteNotify) sink->Notify(p, size);
+  }
+  void Text(unsigned kind, const char* text) {
+    if (dev::ISendText* sink = Data.SendText) sink->SendText(kind, text);
+  }
+  void Push(std::uint16_t v) {
+    S.R[SP] = static_cast<std::uint16_t>(S.R[SP] - 2);
+    Store(&S.Mem[S.R[SP]], v, true);
+  }
+  std::uint16_t Pop() {
+    const auto v = static_cast<std::uint16_t>(Load(&S.Mem[S.R[SP]], true));
+    S.R[SP] = static_cast<std::uint16_t>(S.R[SP] + 2);
+    return v;
+  }
+  void Normalise() { S.R[FL] = static_cast<std::uint16_t>((S.R[FL] & ~0x28u) | 0x02u); }
+
+  // DOS services.
+  ConsoleProvider& Console();
+  bool OpenConsole();
+  void CloseConsole();
+  void CloseAllFiles();
+  void CloseConsoleAndFiles();
+  int OpenDosFile(unsigned mode);
+  bool ReadName(std::string& name) const;
+  void SetCarry(bool on) { S.R[FL] = static_cast<std::uint16_t>(on ? (S.R[FL] | 1) : (S.R[FL] & ~1u)); }
+
+  static constexpr unsigned Map16[8] = {AX, CX, DX, BX, SP, BP, SI, DI};
+
+  struct State {
+    std::uint8_t Mem[65536];
+    std::uint16_t R[RegCount];
+    std::uint8_t Ports[65536];
+  };
+  State S{};
+  cpu::CMemoryData* CodeMemory = nullptr;
+  unsigned Kind = cpu::KindRunEntry;
+  unsigned LastCycles = 0;
+  std::atomic<std::uint8_t> CoreStop{0};
+
+  char* NameCopy = nullptr;
+  dev::CResourceData* Chain = nullptr;
+  CFolderImp* FolderParam = nullptr;
+
+  std::unique_ptr<ConsoleProvider> ConsoleOwner;
+  std::atomic<ConsoleProvider*> ConsolePtr{nullptr};
+  bool ConsoleIsOpen = false;
+  std::FILE* Files[16] = {};
+};
+
+}  // namespace cpu8086
