@@ -1,5 +1,5 @@
-// 8051 sources assembled with AsmCpu8051 and linked with linkcmd: relocatable segments
-// placed by name after the absolute block, and every patched operand checked by hand.
+// 8051 and AVR sources assembled with their plug-ins and linked with linkcmd: relocatable
+// segments placed by name after the absolute block, and every patched operand checked by hand.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -75,4 +75,32 @@ TEST_F(Cpu8051Link, JumpOutOfReach) {
   EXPECT_EQ(StripElapsed(r.out), "Linkcore : c.obj d.obj\n"
                                  "Error : c.obj : code2 : far : Operand 4094 not in range [-128..127]\n"
                                  "1 Errors 0 Warnings (T sec)\n");
+}
+
+namespace {
+
+class AvrLink : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    if (!fs::exists(Dist("AsmCpu2313.so"))) GTEST_SKIP() << "AsmCpu2313.so is not in the start folder";
+    fs::copy(fs::path(TARLIN_SOURCE_DIR) / "link/tests/avr", dir_, fs::copy_options::recursive);
+    const RunResult r = RunProgram({Dist("asmcmd"), "-L" + Dist("AsmCpu2313.so"), "a.asm", "b.asm"}, dir_);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+};
+
+}  // namespace
+
+TEST_F(AvrLink, WordAddressedCode) {
+  const RunResult r = RunProgram({Dist("linkcmd"), "-Pout.esi", "-HCODE=hex", "a.obj", "b.obj"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Units are 16-bit words: the reset jump at word 0, lib (b, 4 words) at 1, prog (a) at 5.
+  // rjmp main = C004; inc r16; brne done (+1) = F409; rjmp main (+1) = C001; ret;
+  // ldi r16, 5 = E005; rcall blink (-6) = DFFA; rjmp main (-3) = CFFD; .dw blink, main.
+  EXPECT_EQ(ReadFile(dir_ / "out.hex"),
+            ":0200000004C03A\r\n"
+            ":08000200039509F401C0089503\r\n"
+            ":0A000A0005E0FADFFDCF010005005C\r\n"
+            ":00000001FF\r\n");
 }
