@@ -278,9 +278,17 @@ void CLinker::Run(int argc, char** argv) {
   if (output_.IsEmpty()) throw CStrException("Output file name not specified!");
   if (!base_.IsEmpty()) base_ = MakeAbsolutePath(work_, base_);
 
-  DeleteFileIfExists(SetPathExt(output_, ".err"));
-  DeleteFileIfExists(SetPathExt(output_, ".esi"));
-  images_.DeleteOldFiles();
+  // Old outputs go, but never a file this link reads.
+  std::unordered_set<std::string> inputs;
+  for (int i = 0; i < argc; ++i)
+    if (argv[i] && argv[i][0] != '-') inputs.insert(std::string(MakePathBeside(work_, Unquoted(argv[i])).View()));
+  auto removeOld = [&](const CString& path) {
+    if (!inputs.count(std::string(MakePathBeside(work_, path).View()))) DeleteFileIfExists(path);
+  };
+  removeOld(SetPathExt(output_, ".err"));
+  removeOld(SetPathExt(output_, ".esi"));
+  for (const auto& [memory, extension] : images_.Map())
+    removeOld(SetPathExt(output_, ("." + extension).c_str()));
 
   sourceNames_ = std::make_unique<CSourceNamePool>(base_);
   for (int i = 0; i < argc; ++i) {

@@ -4,6 +4,8 @@
 //   cmake --build build-fuzz --target link_fuzzer Esilib
 //   build-fuzz/fuzz/link_fuzzer -max_total_time=300 CORPUS   (seed it with linked or assembled objects)
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +25,10 @@ void Drop(int, int, int, const char*) {}
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/link_fuzz_XXXXXX";
   if (mkdtemp(dir)) g_dir = dir;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+  });
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n > 0) {

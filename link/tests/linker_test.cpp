@@ -527,3 +527,19 @@ TEST_F(LinkTest, MemoryWithoutAnAbsoluteSegment) {
   ASSERT_TRUE(r.ok) << Error(r);
   EXPECT_EQ(Bytes("out.esi"), (std::map<std::uint32_t, int>{{0, 7}, {1, 8}}));
 }
+
+TEST_F(LinkTest, OldOutputsGoButNotTheInputs) {
+  Module m = Code();
+  Abs(m).sections.push_back(Data(0, {1}));
+  Put(m, "prog.esi");
+  std::ofstream("prog.hex") << "old";
+  std::ofstream("prog.err") << "old";
+  // The output prog.abs would clear prog.esi, prog.err and prog.hex; prog.esi is the input.
+  const LinkResult r = RunLink({"prog.esi", "-HCODE=hex"}, "prog.abs");
+  ASSERT_TRUE(r.ok) << Error(r);
+  EXPECT_TRUE(fs::exists("prog.esi"));
+  EXPECT_FALSE(fs::exists("prog.err"));
+  std::ifstream hex("prog.hex");
+  std::string text((std::istreambuf_iterator<char>(hex)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, ":0100000001FE\r\n:00000001FF\r\n");
+}

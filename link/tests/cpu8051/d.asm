@@ -1,0 +1,5 @@
+; A public far away from everything else.
+        public far
+        cseg at 1000h
+far:    ret
+        end
