@@ -128,6 +128,20 @@ class Desktop {
     }
     return v;
   }
+  void SetValue(const std::string& name, std::uint32_t v) {
+    dbg::CValueInfo* info = Cpu().GetValueInfo(name);
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_TRUE(Cpu().WriteValue(info, &v)) << name;
+  }
+  // The first start after a load fills the registers with noise, the interrupt enables
+  // too, and the examples do not clear them: the first trace loads the program and stops
+  // at its first line; then the enables are cleared as a reset would.
+  void FirstTrace(std::initializer_list<const char*> enables) {
+    Debugger.Trace();
+    ASSERT_TRUE(Stopped());
+    ASSERT_TRUE(Debugger.GetIsLoaded()) << Env.Text();
+    for (const char* r : enables) SetValue(r, 0);
+  }
   std::string Eval(const std::string& text) {
     return CalcExpression(text, false, &Cpu(), Loader().GetDebugInfo() ? Loader().GetGlobalArea() : nullptr);
   }
@@ -188,7 +202,10 @@ TEST(EndToEnd, Counter8051BuildsLoadsStopsAtTheSourceBreakpointAndSteps) {
             inc = D.LineOf(src, "inc   r7"), back = D.LineOf(src, "sjmp  loop");
   ASSERT_TRUE(D.BreakAt(src, inc));
 
-  D.Debugger.Run();  // makes the program, loads it and runs to the breakpoint
+  D.FirstTrace({"IE"});  // makes the program and loads it
+  EXPECT_EQ(D.CurrentLine(), D.LineOf(src, "ljmp  start"));
+  EXPECT_EQ(D.IP(), 0u);
+  D.Debugger.Run();  // to the breakpoint
   ASSERT_TRUE(D.Stopped());
   ASSERT_TRUE(D.Debugger.GetIsLoaded()) << D.Env.Text();
   EXPECT_EQ(D.Env.Errors(), 0) << D.Env.Text();
@@ -244,6 +261,8 @@ TEST(EndToEnd, CounterAvrBuildsLoadsStopsAtTheSourceBreakpointAndSteps) {
             inc = D.LineOf(src, "inc   r17"), back = D.LineOf(src, "rjmp  loop");
   ASSERT_TRUE(D.BreakAt(src, inc));
 
+  D.FirstTrace({"SREG"});
+  EXPECT_EQ(D.IP(), 0u);
   D.Debugger.Run();
   ASSERT_TRUE(D.Stopped());
   ASSERT_TRUE(D.Debugger.GetIsLoaded()) << D.Env.Text();
@@ -309,9 +328,9 @@ TEST(EndToEnd, BuildErrorIsReportedAndTheRunDoesNotStart) {
   D.Debugger.Trace();
   EXPECT_FALSE(D.Debugger.GetIsLoaded());
   std::ofstream(D.Folder + "/" + src) << "\torg 0\nstart:\tmov a, #12h\n\tmov r7, #1\n\tmov a, @r1\n\tsjmp start\n";
+  D.FirstTrace({"IE"});
   D.Debugger.Run();
   ASSERT_TRUE(D.Stopped());
-  ASSERT_TRUE(D.Debugger.GetIsLoaded()) << D.Env.Text();
   EXPECT_EQ(D.Env.Errors(), 0) << D.Env.Text();
   EXPECT_EQ(D.CurrentLine(), 3);
   EXPECT_EQ(D.Value("A"), 0x12u);
