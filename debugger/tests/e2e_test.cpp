@@ -319,7 +319,7 @@ TEST(EndToEnd, BuildErrorIsReportedAndTheRunDoesNotStart) {
   for (const E2EProjects::CLine& l : D.Env.Lines())
     if (l.Error && l.File == src) {
       EXPECT_EQ(l.Line, 4u) << l.Text;
-      EXPECT_GT(l.Column, 0) << l.Text;
+      EXPECT_EQ(l.Column, 9) << l.Text;  // the "@" after the tab
       located = true;
     }
   EXPECT_TRUE(located) << D.Env.Text();
