@@ -46,7 +46,7 @@ inline void AddToFirst(uint32_t* row, unsigned k) {
 #endif
 }
 
-// Number of the 16 values of row (16-byte aligned) that are greater than v.
+// Number of the 16 values of row (16-byte aligned, non-increasing) that are greater than v.
 inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #if defined(__SSE2__)
   const __m128i bias = _mm_set1_epi32(int(0x80000000u));  // unsigned order through signed compares
@@ -57,7 +57,10 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
   const __m128i c2 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 2), bias), vv);
   const __m128i c3 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 3), bias), vv);
   const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
-  return unsigned(std::popcount(unsigned(_mm_movemask_epi8(bytes))));
+  // The values greater than v form a prefix of the row, so the count is the number of
+  // trailing ones of the mask: one bit scan, where a population count without a hardware
+  // instruction in the baseline instruction set would be a library call.
+  return unsigned(std::countr_zero(~unsigned(_mm_movemask_epi8(bytes))));
 #else
   unsigned n = 0;
   for (int j = 0; j < 16; ++j) n += row[j] > v;
