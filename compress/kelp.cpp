@@ -46,16 +46,20 @@ inline void AddToFirst(uint32_t* row, unsigned k) {
 #endif
 }
 
-// Number of the 16 values of row (16-byte aligned, non-increasing) that are greater than v.
+// Sums are stored with their top bit flipped, so that signed comparisons order them as
+// unsigned numbers; adding 1 to a stored value adds 1 to the sum it stands for.
+constexpr uint32_t kFlip = 0x80000000u;
+
+// Number of the 16 sums of row (16-byte aligned, stored flipped, non-increasing) that are
+// greater than v.
 inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi32(int(0x80000000u));  // unsigned order through signed compares
-  const __m128i vv = _mm_set1_epi32(int(v ^ 0x80000000u));
+  const __m128i vv = _mm_set1_epi32(int(v ^ kFlip));
   const auto* r = reinterpret_cast<const __m128i*>(row);
-  const __m128i c0 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 0), bias), vv);
-  const __m128i c1 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 1), bias), vv);
-  const __m128i c2 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 2), bias), vv);
-  const __m128i c3 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 3), bias), vv);
+  const __m128i c0 = _mm_cmpgt_epi32(_mm_load_si128(r + 0), vv);
+  const __m128i c1 = _mm_cmpgt_epi32(_mm_load_si128(r + 1), vv);
+  const __m128i c2 = _mm_cmpgt_epi32(_mm_load_si128(r + 2), vv);
+  const __m128i c3 = _mm_cmpgt_epi32(_mm_load_si128(r + 3), vv);
   const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
   // The values greater than v form a prefix of the row, so the count is the number of
   // trailing ones of the mask: one bit scan, where a population count without a hardware
@@ -63,7 +67,7 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
   return unsigned(std::countr_zero(~unsigned(_mm_movemask_epi8(bytes))));
 #else
   unsigned n = 0;
-  for (int j = 0; j < 16; ++j) n += row[j] > v;
+  for (int j = 0; j < 16; ++j) n += (row[j] ^ kFlip) > v;
   return n;
 #endif
 }
@@ -74,6 +78,7 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 // is read in one step, found for a point of the scale with two 16-wide comparisons, and
 // updated with a few vector additions.
 struct alignas(16) Model {
+  // Both levels are stored flipped (see kFlip).
   uint32_t groupBelow[16];   // sum of freq over the groups after group g
   uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
@@ -88,10 +93,10 @@ struct alignas(16) Model {
   void Rebuild() {
     uint32_t after = 0;
     for (int g = 15; g >= 0; --g) {
-      groupBelow[g] = after;
+      groupBelow[g] = after ^ kFlip;
       uint32_t inside = 0;
       for (int i = 15; i >= 0; --i) {
-        inGroup[g][i] = inside;
+        inGroup[g][i] = inside ^ kFlip;
         inside += freq[16 * g + i];
       }
       after += inside;
@@ -104,12 +109,13 @@ struct alignas(16) Model {
     Rebuild();
   }
 
+  // Two flipped values add up to the plain sum (each flip adds 2^31 modulo 2^32).
   uint32_t Below(unsigned s) const { return groupBelow[s >> 4] + inGroup[s >> 4][s & 15]; }
 
   // The symbol whose interval holds 1 + v, for v < total - 1.
   unsigned Find(uint32_t v) const {
     const unsigned g = CountAbove(groupBelow, v);
-    return 16 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+    return 16 * g + CountAbove(inGroup[g], v - (groupBelow[g] ^ kFlip));
   }
 
   void Update(unsigned s) {
