@@ -14,6 +14,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The decoder has a second build of its model search and update with 256-bit vectors,
+// chosen at run time when the processor has them.
+#define KELP_WIDE 1
+#include <immintrin.h>
+#endif
 
 #include "platform/export.h"
 
@@ -27,7 +33,7 @@ constexpr int kWindow = 65536;
 constexpr int kBlock = 4096;
 
 // kFirstOnes[k]: sixteen values, the first k of them 1 and the rest 0.
-alignas(16) constexpr auto kFirstOnes = [] {
+alignas(32) constexpr auto kFirstOnes = [] {
   std::array<std::array<uint32_t, 16>, 17> t{};
   for (int k = 0; k <= 16; ++k)
     for (int j = 0; j < k; ++j) t[k][j] = 1;
@@ -72,12 +78,32 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #endif
 }
 
+#if KELP_WIDE
+[[gnu::target("avx2")]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
+  const auto* ones = reinterpret_cast<const __m256i*>(kFirstOnes[k].data());
+  auto* r = reinterpret_cast<__m256i*>(row);
+  _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones)));
+  _mm256_store_si256(r + 1,
+                     _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones + 1)));
+}
+
+[[gnu::target("avx2")]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
+  const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
+  const auto* r = reinterpret_cast<const __m256i*>(row);
+  const __m256i c0 = _mm256_cmpgt_epi32(_mm256_load_si256(r), vv);
+  const __m256i c1 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 1), vv);
+  const unsigned mask = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(c0))) |
+                        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(c1))) << 8;
+  return unsigned(std::countr_zero(~mask));
+}
+#endif
+
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
 // cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
 // [0, 1) is nobody's. below(s) is kept in two levels over 16 groups of 16 symbols, so that it
 // is read in one step, found for a point of the scale with two 16-wide comparisons, and
 // updated with a few vector additions.
-struct alignas(16) Model {
+struct alignas(32) Model {
   // Both levels are stored flipped (see kFlip).
   uint32_t groupBelow[16];   // sum of freq over the groups after group g
   uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
@@ -124,6 +150,21 @@ struct alignas(16) Model {
     ++freq[s];
     ++total;
   }
+
+#if KELP_WIDE
+  // The same with 256-bit vectors, for code compiled for them.
+  [[gnu::target("avx2")]] unsigned FindWide(uint32_t v) const {
+    const unsigned g = CountAboveWide(groupBelow, v);
+    return 16 * g + CountAboveWide(inGroup[g], v - (groupBelow[g] ^ kFlip));
+  }
+
+  [[gnu::target("avx2")]] void UpdateWide(unsigned s) {
+    AddToFirstWide(groupBelow, s >> 4);
+    AddToFirstWide(inGroup[s >> 4], s & 15);
+    ++freq[s];
+    ++total;
+  }
+#endif
 };
 
 struct Match {
@@ -398,7 +439,7 @@ void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
 
 // Decoder. Bounded: every read and write is checked and a corrupt stream gives -1.
 // Unbounded: trusts the stream and the caller's buffer.
-template <bool Bounded>
+template <bool Bounded, bool Wide = false>
 struct Decoder {
   Model& control;
   Model& bytes;
@@ -419,6 +460,20 @@ struct Decoder {
     return *in++;
   }
 
+  static unsigned FindIn(const Model& m, uint32_t v) {
+#if KELP_WIDE
+    if constexpr (Wide) return m.FindWide(v);
+#endif
+    return m.Find(v);
+  }
+
+  static void UpdateIn(Model& m, unsigned s) {
+#if KELP_WIDE
+    if constexpr (Wide) return m.UpdateWide(s);
+#endif
+    m.Update(s);
+  }
+
   // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
   // outside every symbol's interval.
   [[gnu::always_inline]] unsigned Decode(Model& m) {
@@ -436,11 +491,11 @@ struct Decoder {
     // of the control model, the most frequent symbol there, and is recognised with a
     // multiplication instead of a second division.
     const uint32_t zeroStart = m.total - m.freq[0];
-    const unsigned s = offset >= r * zeroStart ? 0 : m.Find(offset / r - 1);
+    const unsigned s = offset >= r * zeroStart ? 0 : FindIn(m, offset / r - 1);
     const uint32_t below = m.Below(s);
     low += r * (below + 1);
     range = r * m.freq[s];
-    m.Update(s);
+    UpdateIn(m, s);
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;
@@ -500,6 +555,31 @@ struct Decoder {
   }
 };
 
+#if KELP_WIDE
+// The decoder compiled for 256-bit vectors, with the model's search and update inlined.
+template <bool Bounded>
+[[gnu::target("avx2"), gnu::flatten]] int RunWide(Model& control, Model& bytes,
+                                                   const uint8_t* in, const uint8_t* inEnd,
+                                                   uint8_t* out, int outSize) {
+  Decoder<Bounded, true> dec{control, bytes, in, inEnd};
+  return dec.Run(out, outSize);
+}
+
+const bool gWide = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+template <bool Bounded>
+int Unpack(State& st, const uint8_t* in, const uint8_t* inEnd, uint8_t* out, int outSize) {
+#if KELP_WIDE
+  if (gWide) return RunWide<Bounded>(st.control, st.bytes, in, inEnd, out, outSize);
+#endif
+  Decoder<Bounded> dec{st.control, st.bytes, in, inEnd};
+  return dec.Run(out, outSize);
+}
+
 }  // namespace
 
 TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc write) {
@@ -525,8 +605,7 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   st.Start();
-  Decoder<false> dec{st.control, st.bytes, static_cast<const uint8_t*>(packed), nullptr};
-  dec.Run(static_cast<uint8_t*>(out), 0);
+  Unpack<false>(st, static_cast<const uint8_t*>(packed), nullptr, static_cast<uint8_t*>(out), 0);
 }
 
 TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out,
@@ -536,6 +615,5 @@ TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, vo
   State& st = gState;
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);
-  Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
-  return dec.Run(static_cast<uint8_t*>(out), outSize);
+  return Unpack<true>(st, in, in + packedSize, static_cast<uint8_t*>(out), outSize);
 }
