@@ -536,10 +536,18 @@ struct Decoder {
         // chunk may run past the copy into space that later output overwrites.
         if constexpr (Bounded) {
           for (int i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
-        } else {
+        } else if (len >= 16) {
+          // Whole chunks, then one last chunk that ends with the copy and overlaps the one
+          // before (it reads only bytes written before it, as dist >= 16).
           int i = 0;
           for (; i + 16 <= len; i += 16) std::memcpy(dst + i, src + i, 16);
-          for (; i < len; ++i) dst[i] = src[i];
+          if (i < len) std::memcpy(dst + len - 16, src + len - 16, 16);
+        } else if (len >= 8) {
+          std::memcpy(dst, src, 8);
+          std::memcpy(dst + len - 8, src + len - 8, 8);
+        } else {
+          std::memcpy(dst, src, 4);
+          std::memcpy(dst + len - 4, src + len - 4, 4);
         }
       } else if (dist == 1) {
         std::memset(dst, *src, size_t(len));
