@@ -108,7 +108,8 @@ struct alignas(32) Model {
   uint32_t groupBelow[16];   // sum of freq over the groups after group g
   uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t total;  // 1 + the sum of all freq
+  uint32_t total;   // 1 + the sum of all freq
+  uint64_t recip;   // 2^64 / total rounded up: turns the division by total into a multiplication
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -128,6 +129,14 @@ struct alignas(32) Model {
       after += inside;
     }
     total = 1 + after;
+    recip = ~uint64_t(0) / total + 1;
+  }
+
+  // x / total for every 32-bit x (exact: 2^64 / total rounded up carries enough bits for
+  // 32-bit dividends). The reciprocal is refreshed when the model changes, which is off the
+  // decoder's path from one symbol to the next, where the division itself would sit.
+  uint32_t DivideByTotal(uint32_t x) const {
+    return uint32_t((static_cast<unsigned __int128>(recip) * x) >> 64);
   }
 
   void Halve() {
@@ -149,6 +158,7 @@ struct alignas(32) Model {
     AddToFirst(inGroup[s >> 4], s & 15);
     ++freq[s];
     ++total;
+    recip = ~uint64_t(0) / total + 1;
   }
 
 #if KELP_WIDE
@@ -163,6 +173,7 @@ struct alignas(32) Model {
     AddToFirstWide(inGroup[s >> 4], s & 15);
     ++freq[s];
     ++total;
+    recip = ~uint64_t(0) / total + 1;
   }
 #endif
 };
@@ -353,7 +364,7 @@ struct State {
 
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
-    const uint32_t r = range / m.total;
+    const uint32_t r = m.DivideByTotal(range);
     low += r * (m.Below(s) + 1);
     range = r * m.freq[s];
     Normalise();
@@ -478,7 +489,7 @@ struct Decoder {
   // outside every symbol's interval.
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
-    const uint32_t r = range / m.total;
+    const uint32_t r = m.DivideByTotal(range);
     const uint32_t offset = code - low;  // the symbol is the one whose interval holds offset / r
     if constexpr (Bounded) {
       // Below every symbol, or above all of them (r * total <= range, so no overflow).
