@@ -14,6 +14,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The decoder has a second build of its model search and update with 256-bit vectors,
+// chosen at run time when the processor has them.
+#define KELP_WIDE 1
+#include <immintrin.h>
+#endif
 
 #include "platform/export.h"
 
@@ -27,7 +33,7 @@ constexpr int kWindow = 65536;
 constexpr int kBlock = 4096;
 
 // kFirstOnes[k]: sixteen values, the first k of them 1 and the rest 0.
-alignas(16) constexpr auto kFirstOnes = [] {
+alignas(32) constexpr auto kFirstOnes = [] {
   std::array<std::array<uint32_t, 16>, 17> t{};
   for (int k = 0; k <= 16; ++k)
     for (int j = 0; j < k; ++j) t[k][j] = 1;
@@ -46,35 +52,64 @@ inline void AddToFirst(uint32_t* row, unsigned k) {
 #endif
 }
 
-// Number of the 16 values of row (16-byte aligned) that are greater than v.
+// Sums are stored with their top bit flipped, so that signed comparisons order them as
+// unsigned numbers; adding 1 to a stored value adds 1 to the sum it stands for.
+constexpr uint32_t kFlip = 0x80000000u;
+
+// Number of the 16 sums of row (16-byte aligned, stored flipped, non-increasing) that are
+// greater than v.
 inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi32(int(0x80000000u));  // unsigned order through signed compares
-  const __m128i vv = _mm_set1_epi32(int(v ^ 0x80000000u));
+  const __m128i vv = _mm_set1_epi32(int(v ^ kFlip));
   const auto* r = reinterpret_cast<const __m128i*>(row);
-  const __m128i c0 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 0), bias), vv);
-  const __m128i c1 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 1), bias), vv);
-  const __m128i c2 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 2), bias), vv);
-  const __m128i c3 = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(r + 3), bias), vv);
+  const __m128i c0 = _mm_cmpgt_epi32(_mm_load_si128(r + 0), vv);
+  const __m128i c1 = _mm_cmpgt_epi32(_mm_load_si128(r + 1), vv);
+  const __m128i c2 = _mm_cmpgt_epi32(_mm_load_si128(r + 2), vv);
+  const __m128i c3 = _mm_cmpgt_epi32(_mm_load_si128(r + 3), vv);
   const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
-  return unsigned(std::popcount(unsigned(_mm_movemask_epi8(bytes))));
+  // The values greater than v form a prefix of the row, so the count is the number of
+  // trailing ones of the mask: one bit scan, where a population count without a hardware
+  // instruction in the baseline instruction set would be a library call.
+  return unsigned(std::countr_zero(~unsigned(_mm_movemask_epi8(bytes))));
 #else
   unsigned n = 0;
-  for (int j = 0; j < 16; ++j) n += row[j] > v;
+  for (int j = 0; j < 16; ++j) n += (row[j] ^ kFlip) > v;
   return n;
 #endif
 }
+
+#if KELP_WIDE
+[[gnu::target("avx2")]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
+  const auto* ones = reinterpret_cast<const __m256i*>(kFirstOnes[k].data());
+  auto* r = reinterpret_cast<__m256i*>(row);
+  _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones)));
+  _mm256_store_si256(r + 1,
+                     _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones + 1)));
+}
+
+[[gnu::target("avx2")]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
+  const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
+  const auto* r = reinterpret_cast<const __m256i*>(row);
+  const __m256i c0 = _mm256_cmpgt_epi32(_mm256_load_si256(r), vv);
+  const __m256i c1 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 1), vv);
+  const unsigned mask = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(c0))) |
+                        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(c1))) << 8;
+  return unsigned(std::countr_zero(~mask));
+}
+#endif
 
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
 // cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
 // [0, 1) is nobody's. below(s) is kept in two levels over 16 groups of 16 symbols, so that it
 // is read in one step, found for a point of the scale with two 16-wide comparisons, and
 // updated with a few vector additions.
-struct alignas(16) Model {
+struct alignas(32) Model {
+  // Both levels are stored flipped (see kFlip).
   uint32_t groupBelow[16];   // sum of freq over the groups after group g
   uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t total;  // 1 + the sum of all freq
+  uint32_t total;   // 1 + the sum of all freq
+  uint64_t recip;   // 2^64 / total rounded up: turns the division by total into a multiplication
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -85,15 +120,23 @@ struct alignas(16) Model {
   void Rebuild() {
     uint32_t after = 0;
     for (int g = 15; g >= 0; --g) {
-      groupBelow[g] = after;
+      groupBelow[g] = after ^ kFlip;
       uint32_t inside = 0;
       for (int i = 15; i >= 0; --i) {
-        inGroup[g][i] = inside;
+        inGroup[g][i] = inside ^ kFlip;
         inside += freq[16 * g + i];
       }
       after += inside;
     }
     total = 1 + after;
+    recip = ~uint64_t(0) / total + 1;
+  }
+
+  // x / total for every 32-bit x (exact: 2^64 / total rounded up carries enough bits for
+  // 32-bit dividends). The reciprocal is refreshed when the model changes, which is off the
+  // decoder's path from one symbol to the next, where the division itself would sit.
+  uint32_t DivideByTotal(uint32_t x) const {
+    return uint32_t((static_cast<unsigned __int128>(recip) * x) >> 64);
   }
 
   void Halve() {
@@ -101,12 +144,13 @@ struct alignas(16) Model {
     Rebuild();
   }
 
+  // Two flipped values add up to the plain sum (each flip adds 2^31 modulo 2^32).
   uint32_t Below(unsigned s) const { return groupBelow[s >> 4] + inGroup[s >> 4][s & 15]; }
 
   // The symbol whose interval holds 1 + v, for v < total - 1.
   unsigned Find(uint32_t v) const {
     const unsigned g = CountAbove(groupBelow, v);
-    return 16 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+    return 16 * g + CountAbove(inGroup[g], v - (groupBelow[g] ^ kFlip));
   }
 
   void Update(unsigned s) {
@@ -114,7 +158,24 @@ struct alignas(16) Model {
     AddToFirst(inGroup[s >> 4], s & 15);
     ++freq[s];
     ++total;
+    recip = ~uint64_t(0) / total + 1;
   }
+
+#if KELP_WIDE
+  // The same with 256-bit vectors, for code compiled for them.
+  [[gnu::target("avx2")]] unsigned FindWide(uint32_t v) const {
+    const unsigned g = CountAboveWide(groupBelow, v);
+    return 16 * g + CountAboveWide(inGroup[g], v - (groupBelow[g] ^ kFlip));
+  }
+
+  [[gnu::target("avx2")]] void UpdateWide(unsigned s) {
+    AddToFirstWide(groupBelow, s >> 4);
+    AddToFirstWide(inGroup[s >> 4], s & 15);
+    ++freq[s];
+    ++total;
+    recip = ~uint64_t(0) / total + 1;
+  }
+#endif
 };
 
 struct Match {
@@ -303,7 +364,7 @@ struct State {
 
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
-    const uint32_t r = range / m.total;
+    const uint32_t r = m.DivideByTotal(range);
     low += r * (m.Below(s) + 1);
     range = r * m.freq[s];
     Normalise();
@@ -389,7 +450,7 @@ void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
 
 // Decoder. Bounded: every read and write is checked and a corrupt stream gives -1.
 // Unbounded: trusts the stream and the caller's buffer.
-template <bool Bounded>
+template <bool Bounded, bool Wide = false>
 struct Decoder {
   Model& control;
   Model& bytes;
@@ -410,11 +471,25 @@ struct Decoder {
     return *in++;
   }
 
+  static unsigned FindIn(const Model& m, uint32_t v) {
+#if KELP_WIDE
+    if constexpr (Wide) return m.FindWide(v);
+#endif
+    return m.Find(v);
+  }
+
+  static void UpdateIn(Model& m, unsigned s) {
+#if KELP_WIDE
+    if constexpr (Wide) return m.UpdateWide(s);
+#endif
+    m.Update(s);
+  }
+
   // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
   // outside every symbol's interval.
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
-    const uint32_t r = range / m.total;
+    const uint32_t r = m.DivideByTotal(range);
     const uint32_t offset = code - low;  // the symbol is the one whose interval holds offset / r
     if constexpr (Bounded) {
       // Below every symbol, or above all of them (r * total <= range, so no overflow).
@@ -427,11 +502,11 @@ struct Decoder {
     // of the control model, the most frequent symbol there, and is recognised with a
     // multiplication instead of a second division.
     const uint32_t zeroStart = m.total - m.freq[0];
-    const unsigned s = offset >= r * zeroStart ? 0 : m.Find(offset / r - 1);
+    const unsigned s = offset >= r * zeroStart ? 0 : FindIn(m, offset / r - 1);
     const uint32_t below = m.Below(s);
     low += r * (below + 1);
     range = r * m.freq[s];
-    m.Update(s);
+    UpdateIn(m, s);
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;
@@ -472,10 +547,18 @@ struct Decoder {
         // chunk may run past the copy into space that later output overwrites.
         if constexpr (Bounded) {
           for (int i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
-        } else {
+        } else if (len >= 16) {
+          // Whole chunks, then one last chunk that ends with the copy and overlaps the one
+          // before (it reads only bytes written before it, as dist >= 16).
           int i = 0;
           for (; i + 16 <= len; i += 16) std::memcpy(dst + i, src + i, 16);
-          for (; i < len; ++i) dst[i] = src[i];
+          if (i < len) std::memcpy(dst + len - 16, src + len - 16, 16);
+        } else if (len >= 8) {
+          std::memcpy(dst, src, 8);
+          std::memcpy(dst + len - 8, src + len - 8, 8);
+        } else {
+          std::memcpy(dst, src, 4);
+          std::memcpy(dst + len - 4, src + len - 4, 4);
         }
       } else if (dist == 1) {
         std::memset(dst, *src, size_t(len));
@@ -490,6 +573,31 @@ struct Decoder {
     return pos;
   }
 };
+
+#if KELP_WIDE
+// The decoder compiled for 256-bit vectors, with the model's search and update inlined.
+template <bool Bounded>
+[[gnu::target("avx2"), gnu::flatten]] int RunWide(Model& control, Model& bytes,
+                                                   const uint8_t* in, const uint8_t* inEnd,
+                                                   uint8_t* out, int outSize) {
+  Decoder<Bounded, true> dec{control, bytes, in, inEnd};
+  return dec.Run(out, outSize);
+}
+
+const bool gWide = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+template <bool Bounded>
+int Unpack(State& st, const uint8_t* in, const uint8_t* inEnd, uint8_t* out, int outSize) {
+#if KELP_WIDE
+  if (gWide) return RunWide<Bounded>(st.control, st.bytes, in, inEnd, out, outSize);
+#endif
+  Decoder<Bounded> dec{st.control, st.bytes, in, inEnd};
+  return dec.Run(out, outSize);
+}
 
 }  // namespace
 
@@ -516,8 +624,7 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;
   st.Start();
-  Decoder<false> dec{st.control, st.bytes, static_cast<const uint8_t*>(packed), nullptr};
-  dec.Run(static_cast<uint8_t*>(out), 0);
+  Unpack<false>(st, static_cast<const uint8_t*>(packed), nullptr, static_cast<uint8_t*>(out), 0);
 }
 
 TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out,
@@ -527,6 +634,5 @@ TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, vo
   State& st = gState;
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);
-  Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
-  return dec.Run(static_cast<uint8_t*>(out), outSize);
+  return Unpack<true>(st, in, in + packedSize, static_cast<uint8_t*>(out), outSize);
 }

@@ -317,6 +317,75 @@ TEST(KelpBounded, DamagedStreamsStayInBounds) {
   }
 }
 
+// The bytes a list of commands stands for, or nothing when a copy reaches before the start.
+bool Replay(const std::vector<Command>& commands, Bytes& out) {
+  out.clear();
+  for (const Command& c : commands) {
+    if (c.len == 0) {
+      out.push_back(c.literal);
+      continue;
+    }
+    if (c.dist > int(out.size())) return false;
+    for (int i = 0; i < c.len; ++i) out.push_back(out[out.size() - size_t(c.dist)]);
+  }
+  return true;
+}
+
+// The library's symbol search and model update against the plain reader (a linear walk over
+// the frequencies with a division per symbol), on command lists no parse would make: every
+// length and distance byte, skewed statistics that halve the models many times, and
+// damaged copies of the streams.
+TEST(KelpBounded, AgreesWithPlainReader) {
+  std::mt19937 rng(16);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Command> commands{Lit(uint8_t(rng()))};
+    int produced = 1;
+    const int skew = round % 4;  // 0: uniform; 1-3: ever stronger favourites
+    auto pick = [&](int n) {
+      int v = int(rng() % unsigned(n));
+      for (int k = 0; k < skew; ++k) v = std::min(v, int(rng() % unsigned(n)));
+      return v;
+    };
+    const int count = round == 11 ? 400000 : 20000;  // the last round runs the models long
+    for (int i = 0; i < count; ++i) {
+      if (rng() % 3 == 0 || produced < 4) {
+        commands.push_back(Lit(uint8_t(skew == 3 ? 'e' : pick(256))));
+        ++produced;
+      } else {
+        const int len = 4 + pick(255);
+        commands.push_back(Copy(len, 1 + pick(std::min(produced, 65536))));
+        produced += len;
+      }
+    }
+    Bytes expected;
+    ASSERT_TRUE(Replay(commands, expected));
+    const Bytes stream = kelptest::EncodeCommands(commands);
+    Bytes out(expected.size() + 16, 0xEE);
+    ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
+              int(expected.size()));
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+    std::fill(out.begin(), out.end(), 0xEE);
+    KelpDeCompressData(stream.data(), out.data());
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+
+    // A damaged stream the library accepts must say what the plain reader reads from it.
+    for (int d = 0; d < 20; ++d) {
+      Bytes damaged = stream;
+      const size_t at = rng() % damaged.size();
+      for (size_t k = at; k < std::min(damaged.size(), at + 1 + rng() % 4); ++k)
+        damaged[k] ^= uint8_t(1 + rng() % 255);
+      const int n = KelpDeCompressBounded(damaged.data(), int(damaged.size()), out.data(),
+                                          int(out.size()));
+      if (n < 0) continue;
+      Bytes reread;
+      ASSERT_TRUE(Replay(kelptest::ReadCommands(damaged), reread));
+      ASSERT_EQ(reread.size(), size_t(n));
+      ASSERT_TRUE(std::equal(reread.begin(), reread.end(), out.begin()));
+    }
+  }
+}
+
 // Threads take turns on the library's state: each gets the stream it would get alone.
 TEST(KelpLibrary, ThreadsTakeTurns) {
   static thread_local Bytes mine;
