@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -147,19 +148,37 @@ public:
     // Records are mostly visited in the order their blocks were added.
     if (hint < blocks_.size() && holds(blocks_[hint])) return &blocks_[hint];
     if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
-    if (byStart_.empty() || addr >= TopEnd()) return nullptr;
-    auto it = byStart_.upper_bound(addr);
-    if (it == byStart_.begin()) return nullptr;
-    --it;
-    if (!holds(blocks_[it->second])) return nullptr;
-    hint = it->second;
+    if (addr >= TopEnd()) return nullptr;
+    std::uint32_t at;
+    if (!mapped_) {
+      // Blocks added in address order: the list itself is the index.
+      auto it = std::upper_bound(blocks_.begin(), blocks_.end(), addr,
+                                 [](std::uintptr_t x, const Block& b) { return x < b.start; });
+      if (it == blocks_.begin()) return nullptr;
+      at = static_cast<std::uint32_t>(std::prev(it) - blocks_.begin());
+    } else {
+      auto it = byStart_.upper_bound(addr);
+      if (it == byStart_.begin()) return nullptr;
+      at = std::prev(it)->second;
+    }
+    if (!holds(blocks_[at])) return nullptr;
+    hint = at;
     return &blocks_[hint];
   }
 
-  // End of the block with the highest start.
+  // End of the block with the highest start; 0 without blocks.
   std::uintptr_t TopEnd() const {
-    const Block& b = blocks_[byStart_.rbegin()->second];
+    if (blocks_.empty()) return 0;
+    const Block& b = mapped_ ? blocks_[byStart_.rbegin()->second] : blocks_.back();
     return b.start + static_cast<std::uint64_t>(layout_.nativeSize) * static_cast<std::uint64_t>(b.count);
+  }
+
+  // From the first block added below the top on, the blocks are indexed by start.
+  void MapBlocks() {
+    if (mapped_) return;
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+      byStart_.emplace_hint(byStart_.end(), blocks_[i].start, static_cast<std::uint32_t>(i));
+    mapped_ = true;
   }
 
   FileImpl* file_;
@@ -168,7 +187,10 @@ public:
   bool layoutOk_ = true;
   std::string name_;
   std::vector<Block> blocks_;
+  // Only used once a block was added below the top one (mapped_); until then blocks_
+  // is sorted by start, without dead blocks, and serves as its own index.
   std::pmr::map<std::uintptr_t, std::uint32_t> byStart_;
+  bool mapped_ = false;
   std::int64_t records_ = 0;
   std::size_t followed_ = 0;
   std::size_t hint_ = 0;
@@ -347,16 +369,17 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   if (a + bytes < a) return 0;
   const std::uintptr_t end = a + bytes;
 
-  if (byStart_.empty() || a >= TopEnd()) {
+  if (blocks_.empty() || a >= TopEnd()) {
     // Above every stored block: the usual case when records are added in address order.
     if ((records_ + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
     const auto idx = static_cast<std::uint32_t>(blocks_.size());
     blocks_.push_back({a, count, records_});
-    byStart_.emplace_hint(byStart_.end(), a, idx);
+    if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
     records_ += count;
     file_->MarkPending(index_);
     return 1;
   }
+  MapBlocks();
   auto it1 = byStart_.upper_bound(a);
   auto it2 = byStart_.upper_bound(end - 1);
   auto lo = it1;  // the first stored block the new range would hold

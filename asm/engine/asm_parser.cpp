@@ -487,7 +487,7 @@ void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
     if (t->type == b.EndOfSourceToken && b.EndOfLineToken != -1) t->type = b.EndOfLineToken;
     lineBuffer_.push_back(t);
   }
-  work_.insert(work_.begin(), lineBuffer_.begin(), lineBuffer_.end());
+  work_.insert(work_.end(), lineBuffer_.rbegin(), lineBuffer_.rend());
   lineBuffer_.clear();
   Expand();
 }
@@ -508,8 +508,8 @@ void CAsmParser::Expand() {
   std::size_t expanded = 0;
   while (!work_.empty()) {
     popFinished();
-    COmnilexToken* t = work_.front();
-    work_.pop_front();
+    COmnilexToken* t = work_.back();
+    work_.pop_back();
     if (!IsType(t, b.IdentifierToken)) {
       if (analyzer_) analyzer_->PushBack(t);
       continue;
@@ -526,19 +526,19 @@ void CAsmParser::Expand() {
     bool bad = false;
     for (std::size_t i = 0; i < e->params.size() && !bad; ++i) {
       popFinished();
-      if (work_.empty() || IsLineEnd(work_.front())) {
+      if (work_.empty() || IsLineEnd(work_.back())) {
         bad = true;
         break;
       }
-      e->args[i] = work_.front();
-      work_.pop_front();
+      e->args[i] = work_.back();
+      work_.pop_back();
       if (i + 1 < e->params.size()) {
         popFinished();
-        if (work_.empty() || !IsType(work_.front(), b.CommaToken)) {
+        if (work_.empty() || !IsType(work_.back(), b.CommaToken)) {
           bad = true;
           break;
         }
-        work_.pop_front();
+        work_.pop_back();
       }
     }
     if (bad) {
@@ -546,8 +546,8 @@ void CAsmParser::Expand() {
       e->args.clear();
       // The rest of the line is dropped, its end kept so the line still ends.
       COmnilexToken* end = nullptr;
-      for (COmnilexToken* w : work_)
-        if (IsLineEnd(w)) end = w;
+      for (auto it = work_.rbegin(); it != work_.rend(); ++it)
+        if (IsLineEnd(*it)) end = *it;
       work_.clear();
       if (end && analyzer_) analyzer_->PushBack(end);
       break;
@@ -585,7 +585,7 @@ void CAsmParser::Expand() {
       if (analyzer_) analyzer_->InsertToken(out);
       produced.push_back(out);
     }
-    work_.insert(work_.begin(), produced.begin(), produced.end());
+    work_.insert(work_.end(), produced.rbegin(), produced.rend());
     e->args.clear();
   }
   work_.clear();

@@ -176,7 +176,8 @@ class CAsmParser : public COmnilexExternalImplementation {
   std::unordered_map<std::string, std::unique_ptr<CMacroEntry>, NoCaseHash, NoCaseEqual> macros_;
   // Expansion queue.
   std::vector<COmnilexToken*> lineBuffer_;
-  std::deque<COmnilexToken*> work_;
+  // Tokens still to expand, the next one last: a line and each expansion go on top.
+  std::vector<COmnilexToken*> work_;
   std::vector<CMacroEntry*> active_;
 };
 

@@ -208,18 +208,22 @@ class CSegment {
   CSegmentBlock* current_ = nullptr;
   std::vector<CValueSlot*> values_;
   std::deque<CValueSlot> ownSlots_;
+  // A line's statement values are the range [firstValue, firstValue + valueCount) of
+  // lineSlots_: one array for the segment instead of one per line.
   struct LineRec {
     esi::CLineInfo info;
-    std::vector<CValueSlot*> values;
+    std::uint32_t firstValue;
+    std::uint32_t valueCount;
     CItemList* breaks;
     CSourceFile* file;
   };
   std::vector<LineRec> lines_;
+  std::vector<CValueSlot*> lineSlots_;
   CSourceFile* lineFile_ = nullptr;
   // Arrays of the object file.
   std::vector<esi::CValueInfo> valueArray_;
   std::vector<esi::CLineInfo> lineArray_;
-  std::vector<std::vector<esi::CValueInfo*>> lineValues_;
+  std::vector<esi::CValueInfo*> lineValues_;  // the lines' value arrays, one after another
   std::vector<esi::CSectionInfo> sectionArray_;
 };
 

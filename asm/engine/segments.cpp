@@ -205,10 +205,13 @@ void CSegment::LineRecord(int line) {
   LineRec r{};
   r.info.Address = location_;
   r.info.Line = static_cast<std::uint32_t>(line);
-  r.values = job_->StatementValues();
+  const std::vector<CValueSlot*>& values = job_->StatementValues();
+  r.firstValue = static_cast<std::uint32_t>(lineSlots_.size());
+  r.valueCount = static_cast<std::uint32_t>(values.size());
+  lineSlots_.insert(lineSlots_.end(), values.begin(), values.end());
   r.breaks = nullptr;
   r.file = lineFile_;
-  lines_.push_back(std::move(r));
+  lines_.push_back(r);
 }
 
 void CSegment::ReserveLine(int line, std::uint32_t n) {

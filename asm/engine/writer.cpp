@@ -21,14 +21,16 @@ void CSegment::Write(IESIFile* file) {
   info.Flags = relocatable_ ? 1u : 0u;
   if (data_ && !lines_.empty()) {
     lineArray_.clear();
-    lineValues_.assign(lines_.size(), {});
+    lineArray_.reserve(lines_.size());
+    // Filled once to its full size: the lines point into it.
+    lineValues_.resize(lineSlots_.size());
+    for (std::size_t k = 0; k < lineSlots_.size(); ++k) lineValues_[k] = lineSlots_[k]->Rec();
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       LineRec& l = lines_[i];
       esi::CLineInfo r = l.info;
       r.Area = l.file ? &l.file->area : nullptr;
-      for (CValueSlot* s : l.values) lineValues_[i].push_back(s->Rec());
-      r.ValueCount = static_cast<std::uint32_t>(lineValues_[i].size());
-      r.Values = lineValues_[i].empty() ? nullptr : lineValues_[i].data();
+      r.ValueCount = l.valueCount;
+      r.Values = l.valueCount == 0 ? nullptr : lineValues_.data() + l.firstValue;
       if (l.breaks && l.breaks->Count()) {
         r.BreakCount = static_cast<std::uint32_t>(l.breaks->Count());
         r.Breaks = l.breaks->Records();
