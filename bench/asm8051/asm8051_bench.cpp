@@ -153,6 +153,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred || r.iterations == 0) continue;
+      // With repetitions only the mean row counts (not the median, deviation or cv rows).
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
       const double t = r.GetAdjustedRealTime();
       const std::string name = r.benchmark_name();
       const bool only = name.find("Only") != std::string::npos;
