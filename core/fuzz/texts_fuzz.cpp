@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/text_readers.h"
 #include "core/formats.h"
 #include "core/keywords.h"
 #include "core/paths.h"
@@ -16,17 +17,6 @@
 #include "core/textforms.h"
 #include "core/tokens.h"
 
-namespace {
-
-template <class F>
-void Tolerant(F f) {
-  try {
-    f();
-  } catch (const EConvertError&) {
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -69,40 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  std::string a, b, c;
-  int i = 0, j = 0, k = 0;
-  CTextList list;
-  StringToLink(text, a, b);
-  Tolerant([&] { StringToCompare(text, a, i); });
-  Tolerant([&] {
-    CBreakAction action;
-    CBreakState state;
-    StringToSourceBreak(text, i, a, j, action, b, state);
-  });
-  CValueFormat f;
-  StringToArrayValue(text, a, b, f);
-  StringToResource(text, a, b, c);
-  StringToResource(text, a, b);
-  StringToRange(text, a, b, c, "0");
-  Tolerant([&] { StringToRange(text, i, j, k, 8, "0"); });
-  Tolerant([&] { StringToFileAttr(text, i, j); });
-  Tolerant([&] { StringToArray(text, i); });
-  Tolerant([&] { StringToNamePos(text, i, j, 0, 0); });
-  Tolerant([&] {
-    int32_t color;
-    StringToNameColor(text, color, 0);
-  });
-  StringToArray(text, list);
-  StringToFunction(text, list);
-  StringToList(text, list, ',', '"', '"', true);
-  StringToList(text, list, std::string_view(", "), '[', ']', true);
-  StringToAssign(text, a, b);
-  StringToLine(text);
-  StringToShortCut(text);
-  GetFileNameParams(text, a);
-  ParseCmdLine(text);
-  ParseCommands(text, [](const std::string&, const CTextList*) { return std::string("v"); });
-  GetRelativePath("/a/b", text);
-  GetAbsolutePath("/a/b", text);
+  ExerciseFormReaders(text);
   return 0;
 }

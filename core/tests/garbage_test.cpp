@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/text_readers.h"
 #include "core/formats.h"
 #include "core/keywords.h"
 #include "core/paths.h"
@@ -22,14 +23,6 @@ std::string RandomText(std::mt19937& rng) {
   std::string s(rng() % 24, ' ');
   for (char& c : s) c = rng() % 8 ? alphabet[rng() % (sizeof alphabet - 1)] : char(rng());
   return s;
-}
-
-template <class F>
-void Tolerant(F f) {
-  try {
-    f();
-  } catch (const EConvertError&) {
-  }
 }
 
 TEST(Garbage, NumberReadersStayInsideTheirTargets) {
@@ -79,41 +72,7 @@ TEST(Garbage, TextFormReadersAcceptOrRefuse) {
   std::mt19937 rng(7);
   for (int round = 0; round < 20000; ++round) {
     const std::string text = RandomText(rng);
-    std::string a, b, c;
-    int i = 0, j = 0, k = 0;
-    CTextList list;
-    StringToLink(text, a, b);
-    Tolerant([&] { StringToCompare(text, a, i); });
-    Tolerant([&] {
-      CBreakAction action;
-      CBreakState state;
-      StringToSourceBreak(text, i, a, j, action, b, state);
-    });
-    CValueFormat f;
-    StringToArrayValue(text, a, b, f);
-    StringToResource(text, a, b, c);
-    StringToResource(text, a, b);
-    StringToRange(text, a, b, c, "0");
-    Tolerant([&] { StringToRange(text, i, j, k, 8, "0"); });
-    Tolerant([&] { StringToFileAttr(text, i, j); });
-    Tolerant([&] { StringToArray(text, i); });
-    Tolerant([&] { StringToNamePos(text, i, j, 0, 0); });
-    Tolerant([&] {
-      int32_t color;
-      StringToNameColor(text, color, 0);
-    });
-    StringToArray(text, list);
-    StringToFunction(text, list);
-    StringToList(text, list, ',', '"', '"', true);
-    StringToAssign(text, a, b);
-    StringToName(text, a);
-    StringToLine(text);
-    StringToShortCut(text);
-    GetFileNameParams(text, a);
-    ParseCmdLine(text);
-    ParseCommands(text, [](const std::string&, const CTextList*) { return std::string("v"); });
-    GetRelativePath("/a/b", text);
-    GetAbsolutePath("/a/b", text);
+    ExerciseFormReaders(text);
   }
 }
 
