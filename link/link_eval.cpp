@@ -175,9 +175,9 @@ bool CLinkEvaluator::Node(esi::CExpressionInfo* node, CEvalFailure& failure, int
   }
   if (esi::CValueInfo* v = node->Leaf) {
     if (!Value(v, failure, depth + 1)) return false;
-    const std::uint32_t state = v->Flags & kStateMask;
-    if (state == kStateAddress) Set(node, kNodeAddress, v->First);
-    else if (state == kStateConstant) Set(node, kNodeConstant, v->First);
+    const std::uint32_t state = v->Flags & kKindMask;
+    if (state == kValueAddress) Set(node, kNodeAddress, v->First);
+    else if (state == kValueConstant) Set(node, kNodeConstant, v->First);
     else if (v->Flags & 2u) {
       failure.reason = CEvalFailure::kUndefinedExternal;
       failure.symbol = v->Name;
@@ -189,7 +189,7 @@ bool CLinkEvaluator::Node(esi::CExpressionInfo* node, CEvalFailure& failure, int
 }
 
 bool CLinkEvaluator::Value(esi::CValueInfo* value, CEvalFailure& failure, int depth) {
-  if ((value->Flags & kStateMask) != kStatePending) return true;
+  if ((value->Flags & kKindMask) != kValueExpression) return true;
   esi::CExpressionInfo* root = value->Expression;
   if (!root) {
     failure.reason = CEvalFailure::kUnresolved;
@@ -208,7 +208,7 @@ bool CLinkEvaluator::Value(esi::CValueInfo* value, CEvalFailure& failure, int de
     if (!failure.symbol) failure.symbol = value->Name;
     return false;
   }
-  value->Flags = (value->Flags & ~kStateMask) | (kind == kNodeAddress ? kStateAddress : kStateConstant);
+  value->Flags = (value->Flags & ~kKindMask) | (kind == kNodeAddress ? kValueAddress : kValueConstant);
   value->First = root->Value;
   return true;
 }
@@ -216,8 +216,8 @@ bool CLinkEvaluator::Value(esi::CValueInfo* value, CEvalFailure& failure, int de
 bool CLinkEvaluator::EvaluateValue(esi::CValueInfo* value, CEvalFailure& failure) {
   failure = CEvalFailure{};
   if (!Value(value, failure, 0)) return false;
-  const std::uint32_t state = value->Flags & kStateMask;
-  if ((value->Flags & 2u) && state != kStateAddress && state != kStateConstant) {
+  const std::uint32_t state = value->Flags & kKindMask;
+  if ((value->Flags & 2u) && state != kValueAddress && state != kValueConstant) {
     failure.reason = CEvalFailure::kUndefinedExternal;
     failure.symbol = value->Name;
     return false;

@@ -9,15 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "asm/engine/module.h"
 #include "objfile/esi.h"
 
 namespace Tolm {
 
-// Value states (flags bits 3-5) and node kinds.
-constexpr std::uint32_t kStateMask = 0x38;
-constexpr std::uint32_t kStatePending = 8;
-constexpr std::uint32_t kStateAddress = 16;
-constexpr std::uint32_t kStateConstant = 32;
+// Value states (flags bits 3-5) are the module writer's kKindMask, kValueExpression,
+// kValueAddress and kValueConstant. Node kinds:
 constexpr std::uint32_t kNodeAddress = 1;
 constexpr std::uint32_t kNodeConstant = 2;
 

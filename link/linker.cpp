@@ -178,7 +178,7 @@ void CLinkModule::LoadPublics() {
   std::size_t count = 0;
   esi::CValueInfo* values = Records<esi::CValueInfo>(esi::kValueInfo, count);
   for (std::size_t i = 0; i < count; ++i)
-    if (values[i].Flags & kLinkPublic) linker_->AddPublic(&values[i]);
+    if (values[i].Flags & kFlagPublic) linker_->AddPublic(&values[i]);
 }
 
 void CLinkModule::ResolveExternals() {
@@ -187,7 +187,7 @@ void CLinkModule::ResolveExternals() {
   for (std::size_t a = 0; a < count; ++a) {
     for (std::uint32_t i = 0; i < areas[a].ValueCount && areas[a].Values; ++i) {
       esi::CValueInfo* v = areas[a].Values[i];
-      if (!v || !(v->Flags & kLinkExternal)) continue;
+      if (!v || !(v->Flags & kFlagExternal)) continue;
       const esi::CValueInfo* pub = linker_->FindPublic(v->Name);
       if (!pub) throw CStrException(Concat(CString(v->Name ? v->Name : ""), " : ") + GetMessageText(29));
       *v = *pub;

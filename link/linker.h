@@ -30,9 +30,8 @@ class CLinkMemory;
 class CLinkModule;
 class CLinkSegment;
 
-// Value-record flags the linker reads.
-constexpr std::uint32_t kLinkPublic = 1;
-constexpr std::uint32_t kLinkExternal = 2;
+// Value-record flags the linker reads: kFlagPublic and kFlagExternal of the assembler's
+// module writer (asm/engine/module.h), and its own mark.
 constexpr std::uint32_t kLinkThreadMark = 0x40;
 
 // Resource kinds of value records.
