@@ -976,25 +976,19 @@ void CDevicesManager::EditLinks() {
   if (FApplication) FApplication->LinksEdit(*this);
 }
 
+CProcessorBase* CDevicesManager::NamedOrActiveProcessor(const std::string& name) {
+  if (!name.empty()) return GetProcessor(name);
+  if (FDebugger && !FDebugger->CheckProcessors()) return nullptr;
+  return GetActiveProcessor();
+}
+
 bool CDevicesManager::SelectPlatform(const std::string& name) {
-  CProcessorBase* p = nullptr;
-  if (name.empty()) {
-    if (FDebugger && !FDebugger->CheckProcessors()) return false;
-    p = GetActiveProcessor();
-  } else {
-    p = GetProcessor(name);
-  }
+  CProcessorBase* p = NamedOrActiveProcessor(name);
   return p && p->SelectPlatform();
 }
 
 bool CDevicesManager::ProjectOptions(const std::string& name) {
-  CProcessorBase* p = nullptr;
-  if (name.empty()) {
-    if (FDebugger && !FDebugger->CheckProcessors()) return false;
-    p = GetActiveProcessor();
-  } else {
-    p = GetProcessor(name);
-  }
+  CProcessorBase* p = NamedOrActiveProcessor(name);
   return p && p->ProjectOptions();
 }
 

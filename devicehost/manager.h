@@ -128,6 +128,8 @@ class CDevicesManager {
   void ActivateCurrent();
   IHostedView* GetActiveView();
   CProcessorBase* GetActiveProcessor();
+  // The processor of that name, or (empty name) the active one once the debugger allows it.
+  CProcessorBase* NamedOrActiveProcessor(const std::string& name);
   void SetProcessor(const std::string& type);
   void DeleteDevice(const std::string& name);
   void Options();
