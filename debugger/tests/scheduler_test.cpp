@@ -201,8 +201,11 @@ TEST_F(Scheduler, DeviceDeletedDuringAPauseEndsTheInterruptedRun) {
   EXPECT_EQ(D.Debugger.ReadyStatus, 1);
   EXPECT_FALSE(tree.GetHeapActive());  // rebuilt without the device
   D.Tree().RunTo(0, 0x40);  // never reached by JMP 0: stop by hand
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(tree.GetRunning());
+  // Stop only once the worker is seen executing, however loaded the machine is.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (D.Cpu("A").GetInstructions() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   tree.Stop();
   tree.WaitForStop();
   EXPECT_GT(D.Cpu("A").GetInstructions(), 0u);

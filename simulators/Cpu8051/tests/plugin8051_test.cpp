@@ -195,7 +195,11 @@ TEST_F(Cpu8051Plugin, HostWritesOfRegistersAndMemory) {
 TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {
   load({0x80, 0xFE});  // SJMP $
   std::thread runner([&] { cpu->Processor->Run(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Run clears the stop flag as it starts, so stop only once the loop is seen running.
+  const volatile auto& executed = cpu->Instructions;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_GT(executed, 0u) << "the run never started";
   EXPECT_EQ(cpu->Processor->Stop(), S_OK);
   runner.join();
   EXPECT_GT(cpu->Instructions, 0u);

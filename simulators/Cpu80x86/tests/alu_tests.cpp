@@ -1,5 +1,9 @@
-// The shared x86 arithmetic against the host processor: every flag, the ones the
-// instruction set leaves undefined included, and shift counts taken modulo 32.
+// The shared x86 arithmetic against the host processor, and the flags the instruction
+// set leaves undefined against the values the model chooses for them.
+//
+// Processors of different makers set the undefined flags differently, so the host is the
+// reference only for the flags the architecture defines for each operation; the model's
+// own choice for the others is pinned by a table of cases that holds on every machine.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +18,26 @@
 namespace {
 
 constexpr std::uint16_t Compared = x86::ArithFlags;
+
+// The flags a rotate or shift defines, by operation (reg field), width and count already
+// taken modulo 32. A zero count changes nothing, so every flag is defined (kept).
+std::uint16_t ShiftDefined(unsigned op, unsigned width, unsigned count) {
+  if (count == 0) return Compared;
+  const bool single = count == 1;
+  switch (op & 7) {
+    case 0: case 1: case 2: case 3:  // rotates touch CF and OF only; OF only for one bit
+      return static_cast<std::uint16_t>(Compared & ~(single ? 0 : x86::OF));
+    case 4: case 5: case 6: {  // SHL, SHR: CF is undefined once every bit is shifted out
+      std::uint16_t undefined = x86::AF | (single ? 0 : x86::OF);
+      if (count >= width) undefined |= x86::CF;
+      return static_cast<std::uint16_t>(Compared & ~undefined);
+    }
+    default:  // SAR
+      return static_cast<std::uint16_t>(Compared & ~(x86::AF | (single ? 0 : x86::OF)));
+  }
+}
+constexpr std::uint16_t MulDefined = x86::CF | x86::OF;
+constexpr std::uint16_t LogicDefined = Compared & ~x86::AF;
 
 TEST(X86Alu, ShiftsAndRotatesMatchTheHost) {
   if (!hostalu::Available) GTEST_SKIP() << "the host is not an x86-64 processor";
@@ -31,11 +55,12 @@ TEST(X86Alu, ShiftsAndRotatesMatchTheHost) {
         const std::uint32_t expect = hostalu::Shift(width, op, value, count, host) & mask;
         const std::uint32_t got = width == 8 ? x86::Alu8::Shift(op, value & mask, count & 31, mine)
                                              : x86::Alu16::Shift(op, value, count & 31, mine);
-        if (got != expect || ((host ^ mine) & Compared) != 0) {
+        const std::uint16_t defined = ShiftDefined(op, width, count & 31);
+        if (got != expect || ((host ^ mine) & defined) != 0) {
           ++failures;
           ADD_FAILURE() << names[op] << width << " value " << std::hex << value << " count " << std::dec
-                        << int(count) << " flags in " << std::hex << in << ": host " << expect << "/" << (host & Compared)
-                        << ", model " << got << "/" << (mine & Compared);
+                        << int(count) << " flags in " << std::hex << in << ": host " << expect << "/" << (host & defined)
+                        << ", model " << got << "/" << (mine & defined);
         }
       }
     }
@@ -58,17 +83,17 @@ TEST(X86Alu, ProductsAndLogicMatchTheHost) {
         else
           got = sign ? x86::Alu16::IMul(a, b, mine) : x86::Alu16::Mul(a, b, mine);
         ASSERT_EQ(got, expect) << width << sign << " " << a << "*" << b;
-        ASSERT_EQ(host & Compared, mine & Compared) << width << sign << " " << a << "*" << b;
+        ASSERT_EQ(host & MulDefined, mine & MulDefined) << width << sign << " " << a << "*" << b;
       }
     }
     std::uint16_t host = in, mine = in;
     hostalu::And16(a, b, host);
     x86::Alu16::Logic(a & b, mine);
-    ASSERT_EQ(host & Compared, mine & Compared);
+    ASSERT_EQ(host & LogicDefined, mine & LogicDefined);
     host = mine = in;
     hostalu::Xor8(a, b, host);
     x86::Alu8::Logic((a ^ b) & 0xFF, mine);
-    ASSERT_EQ(host & Compared, mine & Compared);
+    ASSERT_EQ(host & LogicDefined, mine & LogicDefined);
     host = mine = in;
     ASSERT_EQ(hostalu::Add8(a, b, host), x86::Alu8::Add(a & 0xFF, b & 0xFF, 0, mine));
     ASSERT_EQ(host & Compared, mine & Compared);
@@ -81,6 +106,51 @@ TEST(X86Alu, ProductsAndLogicMatchTheHost) {
     host = mine = in;
     ASSERT_EQ(hostalu::Sbb16(a, b, host), x86::Alu16::Sub(a, b, in & x86::CF, mine));
     ASSERT_EQ(host & Compared, mine & Compared);
+  }
+}
+
+// The model's values for the flags the architecture leaves undefined: OF of a multi-bit
+// rotate or shift is that of its first single step (0 for SAR), AF after a shift or a
+// logical operation is 0, and a product leaves ZF 0 with SF and PF of its low half. The
+// defined flags of each case are checked too, so each row is a whole result.
+TEST(X86Alu, UndefinedFlagsTakeTheModelsValues) {
+  using namespace x86;
+  enum Kind { Shift8, Shift16, Mul8, Mul16, IMul16, And16 };
+  struct Case {
+    const char* name;
+    Kind kind;
+    unsigned op;  // shift reg field
+    std::uint16_t a, b;  // operands, or value and count
+    std::uint16_t in;
+    std::uint32_t result;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"SHL 81h by 2: OF of the first step", Shift8, 4, 0x81, 2, 0, 0x04, OF},
+      {"SHL keeps AF 0 whatever came in", Shift8, 4, 0x03, 3, AF, 0x18, PF},
+      {"SHR 81h by 3: OF is the old top bit", Shift8, 5, 0x81, 3, 0, 0x10, OF},
+      {"SAR 8001h by 4: OF 0", Shift16, 7, 0x8001, 4, OF | AF, 0xF800, SF | PF},
+      {"ROL 40h by 3: OF of the first step, others kept", Shift8, 0, 0x40, 3, ZF | AF, 0x02, ZF | AF | OF},
+      {"ROR 0001h by 2: OF of the first step", Shift16, 1, 0x0001, 2, 0, 0x4000, OF},
+      {"RCL 80h by 2 with CF in", Shift8, 2, 0x80, 2, CF, 0x03, OF},
+      {"MUL 10h*10h: ZF 0, PF of the low half", Mul8, 0, 0x10, 0x10, ZF | SF, 0x100, CF | OF | PF},
+      {"MUL 0*1234h: ZF 0 although the product is 0", Mul16, 0, 0, 0x1234, ZF, 0, PF},
+      {"IMUL -1*2: SF of the low half", IMul16, 0, 0xFFFF, 2, CF | OF, 0xFFFFFFFE, SF},
+      {"AND to 0 clears AF", And16, 0, 0x00F0, 0x0F0F, AF | CF | OF, 0, ZF | PF},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t f = c.in;
+    std::uint32_t r = 0;
+    switch (c.kind) {
+      case Shift8: r = Alu8::Shift(c.op, c.a, c.b, f); break;
+      case Shift16: r = Alu16::Shift(c.op, c.a, c.b, f); break;
+      case Mul8: r = Alu8::Mul(c.a, c.b, f); break;
+      case Mul16: r = Alu16::Mul(c.a, c.b, f); break;
+      case IMul16: r = Alu16::IMul(c.a, c.b, f); break;
+      case And16: r = Alu16::Logic(c.a & c.b, f); break;
+    }
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_EQ(f & Compared, c.flags) << c.name << std::hex << ": flags " << (f & Compared);
   }
 }
 
@@ -123,6 +193,10 @@ TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
   const std::vector<std::uint8_t> host = x86test::ReadFile(output);
   ASSERT_EQ(host.size(), 6u * 4 * 256 * 4 * 4);
   static const char* names[] = {"DAA", "DAS", "AAA", "AAS", "AAM", "AAD"};
+  // The flags each adjustment defines; the others differ between processor makers.
+  static const std::uint16_t defined[] = {
+      Compared & ~x86::OF, Compared & ~x86::OF, x86::AF | x86::CF, x86::AF | x86::CF,
+      x86::SF | x86::ZF | x86::PF, x86::SF | x86::ZF | x86::PF};
   std::size_t k = 0;
   for (unsigned op = 0; op < 6; ++op) {
     int failures = 0;
@@ -143,9 +217,9 @@ TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
           }
           const auto hostAx = static_cast<std::uint16_t>(host[k] | host[k + 1] << 8);
           const auto hostF = static_cast<std::uint16_t>(host[k + 2] | host[k + 3] << 8);
-          if ((r != hostAx || ((f ^ hostF) & Compared) != 0) && ++failures <= 3)
+          if ((r != hostAx || ((f ^ hostF) & defined[op]) != 0) && ++failures <= 3)
             ADD_FAILURE() << names[op] << " AX " << std::hex << ax << " flags " << in << ": host " << hostAx << "/"
-                          << (hostF & Compared) << ", model " << r << "/" << (f & Compared);
+                          << (hostF & defined[op]) << ", model " << r << "/" << (f & defined[op]);
         }
   }
 }
