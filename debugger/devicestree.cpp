@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_set>
 
 #include "debugger/taskqueue.h"
@@ -78,27 +80,10 @@ void CDevicesListAsHeap::Renormalise() {
   for (CParticipant& p : FHeap) p.Device->Time -= t;
 }
 
-void CDevicesListAsHeap::Reheap() {
-  // The top sinks behind every child whose time is not later than its own; between two
-  // children of equal time the right one is taken, so participants of equal time take turns.
-  const std::size_t n = FHeap.size();
-  std::size_t i = 0;
-  const CParticipant moving = FHeap[0];
-  const double t = moving.Device->Time;
-  for (;;) {
-    const std::size_t l = 2 * i + 1;
-    if (l >= n) break;
-    const std::size_t r = l + 1;
-    std::size_t c = l;
-    if (r < n) {
-      const double lt = FHeap[l].Device->Time, rt = FHeap[r].Device->Time;
-      c = rt <= lt ? r : l;
-    }
-    if (!(FHeap[c].Device->Time <= t)) break;
-    FHeap[i] = FHeap[c];
-    i = c;
-  }
-  FHeap[i] = moving;
+double CDevicesListAsHeap::NextTime() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (std::size_t c = 1; c <= 2 && c < FHeap.size(); ++c) next = std::min(next, FHeap[c].Device->Time);
+  return next;
 }
 
 void CDevicesListAsHeap::ClearHooks() {
@@ -403,10 +388,14 @@ void CDevicesTree::Stopped(CProcessor* p) {
 
 bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
+  FFreeUntil = -std::numeric_limits<double>::infinity();
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = list->Top();
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
-    if (p.Processor == FDebugged) return true;
+    if (p.Processor == FDebugged) {
+      if (FHeapActive && !FSwitchEveryInstruction) FFreeUntil = std::min(FHeap->NextTime(), RenormaliseLimit);
+      return true;
+    }
     if (p.Processor && p.Device->GetData()->Execute) {
       p.Processor->Execute();  // its hook advances its time and re-sorts the heap
       continue;
