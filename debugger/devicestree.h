@@ -157,12 +157,13 @@ class CDevicesTree final : public IDevicesTree {
   // While the debugged processor's time stays below this, re-sorting the schedule would
   // leave it on top and no one else would be due: its hook need not switch.
   double GetFreeUntil() const { return FFreeUntil; }
+  // The time below which the participant stepped for the catch-up stays on top.
+  double GetStepUntil() const { return FStepUntil; }
   // Whether a processor stepped for the catch-up may go on with its next instruction in
   // the same step call: it must still be the earliest participant, with nothing asked
   // to stop and no renormalisation due.
   bool MayContinueStep(const CProcessor* p) const {
-    const CParticipant& top = FHeap->Entries().front();
-    return !FStopFlag.load(std::memory_order_relaxed) && top.Processor == p && top.Device->Time < RenormaliseLimit;
+    return p->Time < FStepUntil && !FStopFlag.load(std::memory_order_relaxed);
   }
   // Without the shortcuts every switch goes through the re-sort and the catch-up, one
   // instruction per step call: the reference the tests compare the shortcuts with.
@@ -209,6 +210,7 @@ class CDevicesTree final : public IDevicesTree {
   CDevicesList* FActive = nullptr;
   bool FHeapActive = false;  // FActive is the heap
   double FFreeUntil = -std::numeric_limits<double>::infinity();
+  double FStepUntil = -std::numeric_limits<double>::infinity();
   bool FSwitchEveryInstruction = false;
   std::unique_ptr<CDevicesListAsSingle> FSingle;
   std::unique_ptr<CDevicesListAsHeap> FHeap;

@@ -400,7 +400,7 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
       // The debugged processor stays on top, with nobody due, until its time reaches the
       // next participant's: then the re-sort and the catch-up would change nothing.
       if (this != tree->GetDebugged()) {
-        tree->GetHeap()->Reheap();
+        if (!(Time < tree->GetStepUntil())) tree->GetHeap()->Reheap();
       } else if (!(Time < tree->GetFreeUntil())) {
         tree->GetHeap()->Reheap();
         if (!tree->SimulateToCurrent()) return true;
