@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_set>
 
 #include "debugger/taskqueue.h"
@@ -78,27 +80,10 @@ void CDevicesListAsHeap::Renormalise() {
   for (CParticipant& p : FHeap) p.Device->Time -= t;
 }
 
-void CDevicesListAsHeap::Reheap() {
-  // The top sinks behind every child whose time is not later than its own; between two
-  // children of equal time the right one is taken, so participants of equal time take turns.
-  const std::size_t n = FHeap.size();
-  std::size_t i = 0;
-  const CParticipant moving = FHeap[0];
-  const double t = moving.Device->Time;
-  for (;;) {
-    const std::size_t l = 2 * i + 1;
-    if (l >= n) break;
-    const std::size_t r = l + 1;
-    std::size_t c = l;
-    if (r < n) {
-      const double lt = FHeap[l].Device->Time, rt = FHeap[r].Device->Time;
-      c = rt <= lt ? r : l;
-    }
-    if (!(FHeap[c].Device->Time <= t)) break;
-    FHeap[i] = FHeap[c];
-    i = c;
-  }
-  FHeap[i] = moving;
+double CDevicesListAsHeap::NextTime() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (std::size_t c = 1; c <= 2 && c < FHeap.size(); ++c) next = std::min(next, FHeap[c].Device->Time);
+  return next;
 }
 
 void CDevicesListAsHeap::ClearHooks() {
@@ -403,26 +388,53 @@ void CDevicesTree::Stopped(CProcessor* p) {
 
 bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
+  const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
+  FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = list->Top();
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
-    if (p.Processor == FDebugged) return true;
+    // Until its time reaches the earliest of the others (or the renormalisation), the top
+    // participant stays on top: stepping it again needs no re-sort.
+    const double until = shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit)
+                                   : -std::numeric_limits<double>::infinity();
+    if (p.Processor == FDebugged) {
+      FFreeUntil = until;
+      return true;
+    }
     if (p.Processor && p.Device->GetData()->Execute) {
+      FStepUntil = until;
       p.Processor->Execute();  // its hook advances its time and re-sorts the heap
       continue;
     }
     // A device, or a processor model without a step operation (it then only follows its
     // links, so that it cannot hold the others back).
     CDevice& d = *p.Device;
-    d.ProcessLinks();
-    if (dev::IExecute* e = d.GetData()->Execute) {
-      const unsigned ticks = e->Execute();
-      if (ticks == 0) continue;  // executed again at once; only a stop ends this
-      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
-      d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
-    } else {
-      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
-      d.Time += d.GetPeriod();
+    dev::IExecute* const e = d.GetData()->Execute;
+    for (;;) {
+      d.ProcessLinks();
+      if (e) {
+        const unsigned ticks = e->Execute();
+        if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          continue;
+        }
+        if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
+        d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
+      } else {
+        const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
+        if (views) d.NeedUpdate(1);
+        const double period = d.GetPeriod();
+        d.Time += period;
+        // Nothing else runs while this device stays on top, so once its links hold no
+        // change its further steps would only advance its time: add the periods one by
+        // one (the same sums as stepping), looking at the stop flag now and then.
+        if (!views && d.Time < until && d.GetLinksQuiet())
+          for (unsigned n = 1; d.Time < until; ++n) {
+            if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+            d.Time += period;
+          }
+      }
+      if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) break;
     }
     list->Reheap();
   }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,7 +65,33 @@ class CDevicesListAsHeap final : public CDevicesList {
   void Build(int count) override;
   CParticipant Top() override { return FHeap.front(); }
   void Renormalise() override;
-  void Reheap() override;
+  // Inline and reached through the final class on the hooks' path, so a switch between
+  // participants costs no indirect call.
+  void Reheap() override {
+    // The top sinks behind every child whose time is not later than its own; between two
+    // children of equal time the right one is taken, so participants of equal time take turns.
+    const std::size_t n = FHeap.size();
+    std::size_t i = 0;
+    const CParticipant moving = FHeap[0];
+    const double t = moving.Device->Time;
+    for (;;) {
+      const std::size_t l = 2 * i + 1;
+      if (l >= n) break;
+      const std::size_t r = l + 1;
+      std::size_t c = l;
+      if (r < n) {
+        const double lt = FHeap[l].Device->Time, rt = FHeap[r].Device->Time;
+        c = rt <= lt ? r : l;
+      }
+      if (!(FHeap[c].Device->Time <= t)) break;
+      FHeap[i] = FHeap[c];
+      i = c;
+    }
+    FHeap[i] = moving;
+  }
+  // The earliest time of the participants below the top: while the top's time stays
+  // below it, the top keeps its place and nobody else is due.
+  double NextTime() const;
   void ClearHooks() override;
   void UpdateIPHandlers() override;
   void ForceUpdateViews() override;
@@ -126,6 +153,22 @@ class CDevicesTree final : public IDevicesTree {
   std::uint32_t GetRunNumber() const { return FRunNumber.load(std::memory_order_relaxed); }
   bool GetHeapActive() const { return FHeapActive; }
   CDevicesList* GetActiveList() const { return FActive; }
+  CDevicesListAsHeap* GetHeap() const { return FHeap.get(); }
+  // While the debugged processor's time stays below this, re-sorting the schedule would
+  // leave it on top and no one else would be due: its hook need not switch.
+  double GetFreeUntil() const { return FFreeUntil; }
+  // The time below which the participant stepped for the catch-up stays on top.
+  double GetStepUntil() const { return FStepUntil; }
+  // Whether a processor stepped for the catch-up may go on with its next instruction in
+  // the same step call: it must still be the earliest participant, with nothing asked
+  // to stop and no renormalisation due.
+  bool MayContinueStep(const CProcessor* p) const {
+    return p->Time < FStepUntil && !FStopFlag.load(std::memory_order_relaxed);
+  }
+  // Without the shortcuts every switch goes through the re-sort and the catch-up, one
+  // instruction per step call: the reference the tests compare the shortcuts with.
+  void SetSwitchEveryInstruction(bool value) { FSwitchEveryInstruction = value; }
+  bool GetSwitchEveryInstruction() const { return FSwitchEveryInstruction; }
   CProcessor* GetDebugged() const { return FDebugged; }
   CProcessor* GetShown() const { return FShown; }
   bool GetRunning() const { return FRunning.load(); }
@@ -166,6 +209,9 @@ class CDevicesTree final : public IDevicesTree {
   CProcessor* FDebugged = nullptr;
   CDevicesList* FActive = nullptr;
   bool FHeapActive = false;  // FActive is the heap
+  double FFreeUntil = -std::numeric_limits<double>::infinity();
+  double FStepUntil = -std::numeric_limits<double>::infinity();
+  bool FSwitchEveryInstruction = false;
   std::unique_ptr<CDevicesListAsSingle> FSingle;
   std::unique_ptr<CDevicesListAsHeap> FHeap;
   bool FRunHook = false;  // the run's counted installation of the debugged processor's hook

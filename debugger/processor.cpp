@@ -348,7 +348,7 @@ int CProcessor::Run() {
 }
 
 void CProcessor::Execute() {
-  FStepMode = smStopNext;
+  FStepMode = FEngine && !FEngine->GetSwitchEveryInstruction() ? smBatch : smStopNext;
   FProcessor->BeforeExecute = static_cast<cpu::IBeforeExecute*>(this);
   if (FData->Execute) FData->Execute->Execute();
   if (FBeforeExecuteCount == 0) FProcessor->BeforeExecute = nullptr;
@@ -397,8 +397,14 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
       NeedUpdate(1);
     if (tree && tree->GetHeapActive()) {
       Time += static_cast<double>(cycles) / FData->Frequency;
-      tree->GetActiveList()->Reheap();
-      if (this == tree->GetDebugged() && !tree->SimulateToCurrent()) return true;
+      // The debugged processor stays on top, with nobody due, until its time reaches the
+      // next participant's: then the re-sort and the catch-up would change nothing.
+      if (this != tree->GetDebugged()) {
+        if (!(Time < tree->GetStepUntil())) tree->GetHeap()->Reheap();
+      } else if (!(Time < tree->GetFreeUntil())) {
+        tree->GetHeap()->Reheap();
+        if (!tree->SimulateToCurrent()) return true;
+      }
     }
     // A free run without a target needs nothing of the step modes.
     if ((FStepMode != smRun || FGranularity == sgTarget) && StepModeStops(kind)) return true;
@@ -420,6 +426,9 @@ bool CProcessor::StepModeStops(unsigned kind) {
   switch (FStepMode) {
     case smStopNext:
       return true;
+    case smBatch:
+      // Going on is what the catch-up would do next: step this processor again.
+      return !FEngine->MayContinueStep(this);
     case smRun:
       return FGranularity == sgTarget && ReadIP() == FTargetAddress;
     case smStep:

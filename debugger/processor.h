@@ -25,7 +25,9 @@
 
 class CDevicesTree;
 
-enum CStepMode : std::uint8_t { smStopNext = 0, smRun = 1, smStep = 2, smStepOver = 3, smUntilBegin = 4 };
+// smBatch: a processor stepped for the catch-up goes on from instruction to instruction
+// while it stays the earliest participant (smStopNext stops after one).
+enum CStepMode : std::uint8_t { smStopNext = 0, smRun = 1, smStep = 2, smStepOver = 3, smUntilBegin = 4, smBatch = 5 };
 enum CStepGranularity : std::uint8_t {
   sgInstruction = 0,
   sgAnyLine = 1,

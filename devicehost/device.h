@@ -149,6 +149,8 @@ class CDevice : public CUnknown<IHostDeviceBase> {
               std::uint32_t dFirstBit, std::uint32_t dLast, std::uint32_t dLastBit, int& sourceIndex);
   void FreeLinks();
   void ProcessLinks() { FPolledLinks.Process(); }
+  // Whether ProcessLinks would copy nothing now.
+  bool GetLinksQuiet() const { return FPolledLinks.Quiet(); }
   bool GetHasLinks() const { return !FPolledLinks.Empty(); }
   CLinks& GetPolledLinks() { return FPolledLinks; }
   CLinks& GetReadLinks() { return FReadLinks; }

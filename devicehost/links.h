@@ -94,6 +94,12 @@ class CLinks {
   void SetChanged() {
     for (CLink& l : FItems) l.State |= StateChanged;
   }
+  // Whether processing would copy nothing: no link holds a change.
+  bool Quiet() const {
+    for (const CLink& l : FItems)
+      if (l.State & StateChanged) return false;
+    return true;
+  }
   // The link with that destination range, or -1.
   int Find(const dev::CResourceData* dest, std::uint32_t bits, std::uint32_t firstElement,
            std::uint32_t relativeBit) const;

@@ -135,6 +135,7 @@ struct CModel {
   std::vector<std::uint8_t> Program;
   unsigned FirstBreak;  // 100 addresses from here, two apart, never reached
   const char* Link;
+  const char* LatchLink;
 };
 
 #ifdef CPU8051_PLUGIN
@@ -144,11 +145,11 @@ CModel Cpu8051() {
   p[0x7D] = 0x02;
   p[0x7E] = 0x00;
   p[0x7F] = 0x00;
-  return {CPU8051_PLUGIN, "Cpu8051", p, 0x81, "$A.P1 -> $T.N[0 : 7]"};
+  return {CPU8051_PLUGIN, "Cpu8051", p, 0x81, "$A.P1 -> $T.N[0 : 7]", "$A.P2 -> $L.R"};
 }
 #endif
 // NOPs everywhere; the breakpoints lie at odd addresses.
-CModel Toy() { return {TOY_PLUGIN, "Toy", {}, 1, "$A.LAT0 -> $T.N[0 : 7]"}; }
+CModel Toy() { return {TOY_PLUGIN, "Toy", {}, 1, "$A.LAT0 -> $T.N[0 : 7]", "$A.LAT1 -> $L.R"}; }
 
 void FreeRun(benchmark::State& state, CModel m) {
   Desktop d(m.Plugin, {{"A", m.Type}}, {}, m.Program);
@@ -168,9 +169,22 @@ void Hook100Breakpoints(benchmark::State& state, CModel m) {
   Measure(state, d);
 }
 
-void TwoProcessorsAndLinkedDevice(benchmark::State& state, CModel m) {
-  Desktop d(m.Plugin, {{"A", m.Type}, {"B", m.Type}, {"T", "Ticker"}}, {m.Link}, m.Program);
+// The same desktops with the scheduler's shortcuts off: every switch through the re-sort
+// and the catch-up, one instruction per step call (the figures before the shortcuts).
+void SwitchEveryInstruction(benchmark::State& state, Desktop& d, bool reference) {
+  d.Debugger.Tree->SetSwitchEveryInstruction(reference);
   Measure(state, d);
+}
+
+void OneProcessorThreeLinkedDevices(benchmark::State& state, CModel m, bool reference) {
+  Desktop d(m.Plugin, {{"A", m.Type}, {"T", "Ticker"}, {"U", "Ticker"}, {"L", "Latch"}},
+            {m.Link, std::string(m.Link).replace(std::string(m.Link).find("$T"), 2, "$U"), m.LatchLink}, m.Program);
+  SwitchEveryInstruction(state, d, reference);
+}
+
+void TwoProcessorsAndLinkedDevice(benchmark::State& state, CModel m, bool reference) {
+  Desktop d(m.Plugin, {{"A", m.Type}, {"B", m.Type}, {"T", "Ticker"}}, {m.Link}, m.Program);
+  SwitchEveryInstruction(state, d, reference);
   const CProcessor& b = *dynamic_cast<CProcessor*>(d.Manager->GetProcessor("B"));
   state.counters["B_per_A"] = benchmark::Counter(static_cast<double>(b.GetInstructions()) /
                                                  static_cast<double>(std::max<std::uint64_t>(1, d.A().GetInstructions())));
@@ -181,14 +195,19 @@ void TwoProcessorsAndLinkedDevice(benchmark::State& state, CModel m) {
 
 #define ENGINE_BENCH(name, model) \
   BENCHMARK_CAPTURE(name, model, model())->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)
+#define SWITCH_BENCH(name, model)                                                                                 \
+  BENCHMARK_CAPTURE(name, model##_shortcuts, model(), false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(name, model##_every_instruction, model(), true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)
 #ifdef CPU8051_PLUGIN
 ENGINE_BENCH(FreeRun, Cpu8051);
 ENGINE_BENCH(HookNoBreakpoints, Cpu8051);
 ENGINE_BENCH(Hook100Breakpoints, Cpu8051);
-ENGINE_BENCH(TwoProcessorsAndLinkedDevice, Cpu8051);
+SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Cpu8051);
+SWITCH_BENCH(OneProcessorThreeLinkedDevices, Cpu8051);
 #endif
 ENGINE_BENCH(FreeRun, Toy);
 ENGINE_BENCH(HookNoBreakpoints, Toy);
 ENGINE_BENCH(Hook100Breakpoints, Toy);
-ENGINE_BENCH(TwoProcessorsAndLinkedDevice, Toy);
+SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Toy);
+SWITCH_BENCH(OneProcessorThreeLinkedDevices, Toy);
 BENCHMARK_MAIN();

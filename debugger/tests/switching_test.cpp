@@ -1,0 +1,149 @@
+// The shortcuts of the schedule (the debugged processor not re-sorting while nobody else
+// is due, a processor stepped for the catch-up going on while it stays the earliest)
+// against the reference that switches through the re-sort and the catch-up at every
+// instruction: the same desktop must give the same interleaving, times and values.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_doubles.h"
+
+namespace {
+
+// Records every instruction a processor ends: its name, the address of the next
+// instruction and its simulated time.
+class TracingProcessor final : public CProcessor {
+ public:
+  TracingProcessor(const std::string& nick, cpu::CProcessorData* data, std::unique_ptr<CParamList> params,
+                   CDevicesManager* manager, std::vector<std::string>* log)
+      : CProcessor(nick, data, std::move(params), manager), Log(log) {}
+  bool BeforeExecute(cpu::CMemoryData* code, unsigned kind, unsigned cycles) override {
+    const bool stop = CProcessor::BeforeExecute(code, kind, cycles);
+    if (kind != cpu::KindRunEntry) {
+      std::uint32_t segment = 0, ip = 0;
+      GetIP(segment, ip);
+      std::ostringstream line;
+      line.precision(17);
+      line << GetNickname() << ' ' << ip << ' ' << Time;
+      Log->push_back(line.str());
+    }
+    return stop;
+  }
+  std::vector<std::string>* Log;
+};
+
+using Program = std::vector<std::uint8_t>;
+
+// A: counts B down twice around an output to its latch, with a timer interrupt whose
+// handler writes the other latch; it ends at 10h.
+const Program CountingWithInterrupt = [] {
+  Program p(256, 0);
+  const Program main = {0x10, 40, 0x02, 0, 0x04, 0, 0x0F, 0x02, 0x08, 7, 0x10, 30, 0x02, 0, 0x0F, 0x0C, 0x00, 0};
+  const Program handler = {0x02, 0, 0x04, 1, 0x09, 0};
+  std::copy(main.begin(), main.end(), p.begin());
+  std::copy(handler.begin(), handler.end(), p.begin() + 0x80);
+  return p;
+}();
+// The others loop for ever: INC; OUT 0; JMP 0.
+const Program Looping = [] {
+  Program p(256, 0);
+  const Program loop = {0x02, 0, 0x04, 0, 0x03, 0};
+  std::copy(loop.begin(), loop.end(), p.begin());
+  return p;
+}();
+
+struct CDesktopCase {
+  const char* Name;
+  std::vector<std::pair<std::string, std::string>> Devices;  // the first is the debugged processor
+  std::vector<std::pair<std::string, double>> Clocks;        // MHz of processors other than 1
+  std::vector<std::string> Links;
+  std::string BreakAt;  // "B" to stop the shared run where B reaches 4, before the run to the end
+};
+
+// Everything a run leaves behind, as text: the trace and each participant's time and
+// counters.
+std::vector<std::string> RunDesktop(const CDesktopCase& c, bool reference) {
+  std::vector<std::string> log;
+  EngineDesktop d;
+  d.Manager->ProcessorFactory = [&log](const std::string& nick, cpu::CProcessorData* data,
+                                       std::unique_ptr<CParamList> params, CDevicesManager* m) -> CProcessorBase* {
+    return new TracingProcessor(nick, data, std::move(params), m, &log);
+  };
+  d.Load(c.Devices, c.Devices.front().first);
+  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
+  if (!c.Links.empty()) {
+    d.Manager->Links.BeginUpdate();
+    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
+    d.Manager->Links.EndUpdate();
+  }
+  for (const auto& [name, type] : c.Devices)
+    if (type == "Toy") d.Poke(name, "Code", 0, name == c.Devices.front().first ? CountingWithInterrupt : Looping);
+  d.Tree().Build();
+  d.Tree().SetSwitchEveryInstruction(reference);
+  EXPECT_TRUE(d.Tree().GetHeapActive()) << c.Name;
+  if (!c.BreakAt.empty()) {
+    CProcessor& p = d.Cpu(c.BreakAt);
+    EXPECT_TRUE(p.SetBreakpoint(p.GetCodeMemory(), 0, 4));
+    d.Tree().RunTo(0, 0x10);
+    d.Tree().WaitForStop();
+    EXPECT_EQ(d.Tree().GetShown(), &p) << c.Name;
+    log.push_back("stopped");
+    EXPECT_TRUE(p.ReSetBreakpoint(p.GetCodeMemory(), 0, 4));
+  }
+  d.Tree().RunTo(0, 0x10);
+  d.Tree().WaitForStop();
+  std::uint32_t segment = 0, ip = 0;
+  d.Cpu(c.Devices.front().first).GetIP(segment, ip);
+  EXPECT_EQ(ip, 0x10u) << c.Name;
+  for (const auto& [name, type] : c.Devices) {
+    std::ostringstream line;
+    line.precision(17);
+    line << name << " time " << d.Dev(name).Time;
+    if (type == "Toy")
+      line << " instructions " << d.Cpu(name).GetInstructions() << " A " << d.Reg(name, "A") << " LAT1 "
+           << d.Reg(name, "LAT1");
+    else if (type == "Ticker")
+      line << " N " << *static_cast<std::uint32_t*>(d.Dev(name).GetResource("N")->ReadValue);
+    else
+      line << " R " << int(*static_cast<std::uint8_t*>(d.Dev(name).GetResource("R")->WriteValue));
+    log.push_back(line.str());
+  }
+  return log;
+}
+
+TEST(Switching, ShortcutsKeepTheInterleavingOfEveryDesktop) {
+  const CDesktopCase cases[] = {
+      {"two processors of one clock and a linked device",
+       {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
+       {},
+       {"$A.LAT0 -> $T.N[0 : 7]"},
+       ""},
+      {"three processors of different clocks",
+       {{"A", "Toy"}, {"B", "Toy"}, {"C", "Toy"}, {"T", "Ticker"}},
+       {{"B", 2.5}, {"C", 0.4}},
+       {"$B.LAT0 -> $T.N[0 : 7]"},
+       ""},
+      {"one processor interrupted by its timer, with three linked devices",
+       {{"A", "Toy"}, {"T1", "Ticker"}, {"T2", "Ticker"}, {"L", "Latch"}},
+       {{"A", 3}},
+       {"$A.LAT0 -> $T1.N[0 : 7]", "$A.LAT1 -> $T2.N[0 : 7]", "$A.LAT0 -> $L.R"},
+       ""},
+      {"a breakpoint of another processor hit inside the shared run",
+       {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
+       {{"B", 0.3}},
+       {"$A.LAT0 -> $T.N[0 : 7]"},
+       "B"},
+  };
+  for (const CDesktopCase& c : cases) {
+    const std::vector<std::string> reference = RunDesktop(c, true);
+    const std::vector<std::string> shortcut = RunDesktop(c, false);
+    ASSERT_GT(reference.size(), 100u) << c.Name;
+    ASSERT_EQ(shortcut.size(), reference.size()) << c.Name;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+      ASSERT_EQ(shortcut[i], reference[i]) << c.Name << ", line " << i;
+  }
+}
+
+}  // namespace
