@@ -167,6 +167,10 @@ CFlatToolWindow::CFlatToolWindow(QWidget* owner) : CWidget(owner) {
 }
 
 CFlatToolWindow::~CFlatToolWindow() {
+  // The handler's object may be the owner being destroyed around this window: by now it is
+  // no longer of the class that has the method, and the event is not called.
+  if (OnDestroy.IsAssigned() && FindMethodIndex(OnDestroy.Object->metaObject(), OnDestroy.Name) >= 0)
+    CallEvent(OnDestroy, static_cast<QObject*>(this));
   if (Drag.Window == this) ClearDrag();
   CFlatDock* dock = Dock();
   if (dock && dock->GetGrouping() && !LayoutRunning()) {
@@ -210,10 +214,25 @@ void CFlatToolWindow::SetLanguage(const QString& language) {
   if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
 }
 
+void CFlatToolWindow::SetTransparent(bool transparent) {
+  FTransparent = transparent;
+  const bool skipBackground = FLoaded && FTransparent;
+  setAutoFillBackground(!skipBackground);
+  setAttribute(Qt::WA_OpaquePaintEvent, skipBackground);
+}
+
 void CFlatToolWindow::Loaded() {
+  const bool first = !FLoaded;
   FLoaded = true;
+  SetTransparent(FTransparent);
   UpdateFrame();
   AlignIfNeed();
+  if (first) CallEvent(OnCreate, static_cast<QObject*>(this));
+}
+
+void CFlatToolWindow::resizeEvent(QResizeEvent* event) {
+  CWidget::resizeEvent(event);
+  FSizeCorrection.Resized(this, QSize(ClientWidth(), ClientHeight()), OnSize, SizeHandler);
 }
 
 void CFlatToolWindow::setVisible(bool visible) {
@@ -437,6 +456,15 @@ void CFlatToolWindow::mouseMoveEvent(QMouseEvent* event) {
     if (FSizing & 2) r.setTop(std::min(r.top() + d.y(), r.bottom() - H() - FY()));
     if (FSizing & 4) r.setRight(std::max(r.right() + d.x(), r.left() + 2 * FX()));
     if (FSizing & 8) r.setBottom(std::max(r.bottom() + d.y(), r.top() + H() + FY()));
+    if (OnSizing.IsAssigned() || SizingHandler) {
+      // The handler sees the client size of the proposed rectangle; the right and bottom
+      // edges follow its answer.
+      const QMargins frame = NonClient();
+      const QSize client(r.width() - frame.left() - frame.right(), r.height() - frame.top() - frame.bottom());
+      const QSize s = RunSizeEvent(OnSizing, SizingHandler, client);
+      r.setRight(r.right() + s.width() - client.width());
+      r.setBottom(r.bottom() + s.height() - client.height());
+    }
     setGeometry(r);
     return;
   }
@@ -544,6 +572,11 @@ CFlatDock::~CFlatDock() {
 void CFlatDock::SetGrouping(bool grouping) {
   FGrouping = grouping;
   AlignIfNeed();
+}
+
+void CFlatDock::resizeEvent(QResizeEvent* event) {
+  CWidget::resizeEvent(event);
+  if (OnSize.IsAssigned()) RunSizeEvent(OnSize, {}, QSize(ClientWidth(), ClientHeight()));
 }
 
 void CFlatDock::Loaded() {

@@ -176,3 +176,67 @@ TEST(FormEvents, LeftAndTopEdgesResizeOnlyWithLeftTopMove) {
       EXPECT_EQ(sub->geometry(), before);
   }
 }
+
+TEST(ToolWindowEvents, CreatedAfterReadingDestroyedBeforeTheChildren) {
+  TempDir dir;
+  CCellForm form(nullptr);
+  form.setObjectName("Desk");
+  auto* window = new CFlatToolWindow(&form);
+  window->setObjectName("Registers");
+  window->OnCreate = BindMethod(&form, "Created");
+  window->OnDestroy = BindMethod(&form, "Destroyed");
+  window->SetTransparent(true);
+  EXPECT_TRUE(window->autoFillBackground());  // not loaded yet: the background is filled
+
+  RegisterComponentClass(&CCellForm::staticMetaObject,
+                         [](QObject* owner) -> QObject* { return new CCellForm(qobject_cast<QWidget*>(owner)); });
+  std::unique_ptr<CCellForm> read = RoundTrip<CCellForm>(&form, dir);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Log, std::vector<std::string>{"created Registers"});
+  auto* copy = read->findChild<CFlatToolWindow*>("Registers");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->GetTransparent());
+  EXPECT_FALSE(copy->autoFillBackground());
+  delete copy;
+  EXPECT_EQ(read->Log.back(), "destroyed Registers");
+  // Destroyed together with the form that handles the event: nothing is called on it.
+  auto* other = new CFlatToolWindow(read.get());
+  other->OnDestroy = BindMethod(read.get(), "Destroyed");
+  read.reset();
+}
+
+TEST(ToolWindowEvents, SizeHandlersKeepWholeCells) {
+  CCellForm form(nullptr);
+  form.resize(600, 400);
+  form.show();
+  auto* window = new CFlatToolWindow(&form);
+  window->ReSizable = true;
+  window->OnSize = BindMethod(&form, "Snap");
+  window->OnSizing = BindMethod(&form, "Snap");
+  window->setGeometry(10, 10, 200, 150);
+  window->show();
+  EXPECT_EQ(window->ClientWidth() % 8, 0);
+  EXPECT_EQ(window->ClientHeight() % 10, 0);
+
+  // A drag of the bottom-right corner: the handler sees the proposed size first.
+  window->OnSize = CMethodRef();
+  const QPoint corner(window->width() - 1, window->height() - 1), to = corner + QPoint(37, 23);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, window->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(window, &e);
+  };
+  const QSize before = window->size();
+  send(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  EXPECT_GT(window->width(), before.width());
+  EXPECT_EQ(window->ClientWidth() % 8, 0);
+  EXPECT_EQ(window->ClientHeight() % 10, 0);
+
+  auto* dock = new CFlatDock(&form);
+  dock->OnSize = BindMethod(&form, "DockSized");
+  dock->show();
+  dock->resize(50, 300);
+  ASSERT_FALSE(form.Log.empty());
+  EXPECT_EQ(form.Log.back(), "dock " + std::to_string(dock->ClientWidth()));
+}
