@@ -291,6 +291,8 @@ void DeleteForms() {
   for (auto& f : forms) delete f.Form.data();
 }
 
+void InitFormCache() { AddShutdownStep("~forms", [] { DeleteForms(); }); }
+
 void UpdateForms() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) w->repaint();

@@ -141,6 +141,8 @@ T* CachedForm() {
   return form;
 }
 void DeleteForms();
+// Makes the shutdown of the control library delete the cached dialogs.
+void InitFormCache();
 // Paints the pending regions of every visible top-level window at once.
 void UpdateForms();
 
