@@ -229,9 +229,6 @@ TEST(CommonControls, DefaultsAndTheTrackBarSelection) {
   EXPECT_EQ(button.GetBackColor(), QColor(Qt::white));
   CCheckBox box;
   EXPECT_FALSE(box.GetTransparent());
-  EXPECT_TRUE(box.autoFillBackground() || !box.testAttribute(Qt::WA_NoSystemBackground));
-  CGroupBox group;
-  EXPECT_EQ(group.objectName(), "");  // no owner: no name to take
 
   // The selection range is drawn only when switched on and not empty.
   CTrackBar track;

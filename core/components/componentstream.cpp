@@ -73,6 +73,13 @@ const QObject* StreamedParent(const QObject* object) {
   return object->parent();
 }
 
+// The streamed child of that name (the first one), or null.
+QObject* FindStreamedChild(const QObject* parent, const std::string& name) {
+  for (QObject* child : StreamedChildren(parent))
+    if (child->objectName().toStdString() == name) return child;
+  return nullptr;
+}
+
 std::string PathFromRoot(const QObject* object, const QObject* root) {
   std::string path;
   for (const QObject* o = object; o && o != root; o = StreamedParent(o)) {
@@ -372,14 +379,7 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
     while (target && from <= f.Path.size()) {
       size_t dot = f.Path.find('.', from);
       if (dot == std::string::npos) dot = f.Path.size();
-      const std::string name = f.Path.substr(from, dot - from);
-      QObject* next = nullptr;
-      for (QObject* child : StreamedChildren(target))
-        if (child->objectName().toStdString() == name) {
-          next = child;
-          break;
-        }
-      target = next;
+      target = FindStreamedChild(target, f.Path.substr(from, dot - from));
       from = dot + 1;
     }
     const QMetaObject* meta = f.Instance->metaObject();
@@ -424,13 +424,7 @@ void CComponentReader::ReadChild(CCursor& c, size_t end, QObject* parent) {
     return;
   }
   auto* container = dynamic_cast<IComponentContainer*>(parent);
-  QObject* child = nullptr;
-  if (container) {
-    for (QObject* held : container->StreamedChildren())
-      if (held->objectName().toStdString() == name) child = held;
-  } else {
-    child = parent->findChild<QObject*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
-  }
+  QObject* child = FindStreamedChild(parent, name);
   if (child && ComponentClassName(child) != className) {
     Error(child, className, name, "Component " + name + " is of class " + ComponentClassName(child) + ", not " + className);
     c.Pos = childEnd;
