@@ -75,6 +75,19 @@ TEST(FormPlacement, TopLevelFormComesBackWhereItWas) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->geometry(), QRect(70, 80, 300, 220));
   EXPECT_EQ(read->NormalRect(), QRect(70, 80, 300, 220));
+
+  // Written without the placement step, all saved values are 0: the stream's own geometry holds.
+  const std::string file = dir.File("plain.TKD");
+  CForm fresh(nullptr);
+  fresh.setGeometry(15, 25, 250, 150);
+  SafeWriteComponentResFile(file, &fresh, 4, 0, nullptr);
+  QObject* plain = nullptr;
+  SafeReadComponentResFile(file, plain, 4, 0, nullptr);
+  std::unique_ptr<QObject> owned(plain);
+  auto* plainForm = qobject_cast<CForm*>(plain);
+  ASSERT_NE(plainForm, nullptr);
+  EXPECT_EQ(plainForm->SaveNormalRight, 0);
+  EXPECT_EQ(plainForm->geometry(), QRect(15, 25, 250, 150));
 }
 
 TEST(FormPlacement, CaptionLosesTheMaximisedChildPart) {
