@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStackedWidget>
 #include <QStyleOptionSlider>
 #include <QTabBar>
 
@@ -22,6 +23,11 @@ CPageControl* CTabSheet::PageControl() const {
 void CTabSheet::SetCaption(const QString& caption) {
   FCaption = caption;
   BoundCaption();
+}
+
+void CTabSheet::SetImageIndex(int index) {
+  FImageIndex = index;
+  if (CPageControl* pc = PageControl()) pc->SetImageIndexes();
 }
 
 void CTabSheet::BoundCaption() {
@@ -68,10 +74,48 @@ int CPageControl::CaptionRoom() const {
 }
 
 void CPageControl::AddSheet(CTabSheet* sheet) {
-  addTab(sheet, sheet->GetCaption());
-  SetWidths();
+  if (indexOf(sheet) < 0) addTab(sheet, sheet->GetCaption());
+  SetImageIndexes();
   sheet->BoundCaption();
 }
+
+void CPageControl::SetImages(CImageList* images) {
+  if (images == FImages) return;
+  disconnect(FImagesChanged);
+  FImages = images;
+  if (images) FImagesChanged = connect(images, &CImageList::Changed, this, [this] { SetImageIndexes(); });
+  SetImageIndexes();
+}
+
+void CPageControl::SetImageIndexes() {
+  if (FImages) setIconSize(QSize(FImages->GetWidth(), FImages->GetHeight()));
+  for (int i = 0; i < count(); ++i) {
+    auto* sheet = qobject_cast<CTabSheet*>(widget(i));
+    if (sheet) setTabIcon(i, FImages ? FImages->Icon(sheet->GetImageIndex()) : QIcon());
+  }
+  SetWidths();
+  updateGeometry();
+}
+
+void CPageControl::SetActivePage(CTabSheet* sheet) {
+  if (sheet && indexOf(sheet) >= 0) setCurrentWidget(sheet);
+}
+
+std::vector<QObject*> CPageControl::StreamedChildren() const {
+  // The tab bar and the page stack are the control's own; the sheets in tab order and any
+  // other named child are streamed.
+  std::vector<QObject*> list;
+  for (QObject* child : children())
+    if (child != tabBar() && !qobject_cast<QStackedWidget*>(child)) list.push_back(child);
+  for (int i = 0; i < count(); ++i) list.push_back(widget(i));
+  return list;
+}
+
+void CPageControl::InsertStreamedChild(QObject* child) {
+  if (auto* sheet = qobject_cast<CTabSheet*>(child)) AddSheet(sheet);
+}
+
+void CPageControl::Loaded() { SetImageIndexes(); }
 
 void CPageControl::SetButtons(bool buttons) {
   FButtons = buttons;

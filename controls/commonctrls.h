@@ -9,7 +9,13 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QPointer>
 #include <QTabWidget>
+
+#include <vector>
+
+#include "controls/imagelist.h"
+#include "core/components/componentmodel.h"
 
 class CGroupBox : public QGroupBox {
   Q_OBJECT
@@ -23,22 +29,29 @@ class CPageControl;
 class CTabSheet : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
-  Q_PROPERTY(int ImageIndex MEMBER ImageIndex)
+  Q_PROPERTY(int ImageIndex READ GetImageIndex WRITE SetImageIndex)
 public:
   Q_INVOKABLE explicit CTabSheet(QWidget* owner = nullptr);
   QString GetCaption() const { return FCaption; }
   void SetCaption(const QString& caption);
+  // The image of the sheet's tab in the page control's image list.
+  int GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int index);
   // Puts the caption into the tab, shortened to the room of the tab.
   void BoundCaption();
   CPageControl* PageControl() const;
-  int ImageIndex = 0;
 
 private:
   QString FCaption;
+  int FImageIndex = 0;
 };
 
-class CPageControl : public QTabWidget {
+// The sheets are streamed as the page control's children in tab order; a sheet a stream
+// brings becomes a tab at the end.
+class CPageControl : public QTabWidget, public IComponentContainer, public IStreamedComponent {
   Q_OBJECT
+  Q_PROPERTY(CImageList* Images READ GetImages WRITE SetImages)
+  Q_PROPERTY(CTabSheet* ActivePage READ GetActivePage WRITE SetActivePage)
   Q_PROPERTY(bool Buttons READ GetButtons WRITE SetButtons)
   Q_PROPERTY(bool FixedWidth READ GetFixedWidth WRITE SetFixedWidth)
   Q_PROPERTY(bool FocusNever MEMBER FocusNever)
@@ -53,6 +66,17 @@ public:
   // Spreads the width over the tabs (fixed width only) and re-shortens their captions.
   void SetWidths();
   int TabWidth() const { return FTabWidth; }
+  CImageList* GetImages() const { return FImages; }
+  void SetImages(CImageList* images);
+  // Gives every sheet's tab the image of its ImageIndex (no images without a list).
+  void SetImageIndexes();
+  CTabSheet* GetActivePage() const { return qobject_cast<CTabSheet*>(currentWidget()); }
+  void SetActivePage(CTabSheet* sheet);
+
+  // IComponentContainer
+  std::vector<QObject*> StreamedChildren() const override;
+  void InsertStreamedChild(QObject* child) override;
+  void Loaded() override;
   unsigned VisibleCount = 0;
   bool FocusNever = false;
   bool FocusOnButtonDown = false;
@@ -67,6 +91,8 @@ private:
   bool FButtons = false;
   bool FFixedWidth = false;
   int FTabWidth = 0;
+  QPointer<CImageList> FImages;
+  QMetaObject::Connection FImagesChanged;
 };
 
 class CCheckBox : public QCheckBox {

@@ -4,6 +4,7 @@
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/forms.h"
+#include "controls/imagelist.h"
 #include "controls/menus.h"
 #include "controls/toolwindows.h"
 #include "core/components/componentmodel.h"
@@ -33,6 +34,7 @@ void RegisterControlClasses() {
   RegisterWidgetClass<CCheckBox>();
   RegisterWidgetClass<CButton>();
   RegisterWidgetClass<CTrackBar>();
+  RegisterComponentClass<CImageList>();
   RegisterComponentClass(&CFlatSystemObject::staticMetaObject,
                          [](QObject* owner) -> QObject* { return new CFlatSystemObject(owner); });
 }

@@ -16,7 +16,24 @@ CFlatButtons::CFlatButtons(QWidget* owner) : CWidget(owner) {
 }
 
 void CFlatButtons::SetImages(const std::vector<QIcon>& images) {
+  disconnect(FImageListChanged);
+  FImageList = nullptr;
   FImages = images;
+  ReCreate();
+}
+
+void CFlatButtons::SetImages(CImageList* images) {
+  if (images == FImageList) return;
+  disconnect(FImageListChanged);
+  FImageList = images;
+  if (images) FImageListChanged = connect(images, &CImageList::Changed, this, [this] { TakeListImages(); });
+  TakeListImages();
+}
+
+void CFlatButtons::TakeListImages() {
+  FImages.clear();
+  if (FImageList)
+    for (int i = 0; i < FImageList->Count(); ++i) FImages.push_back(FImageList->Icon(i));
   ReCreate();
 }
 

@@ -5,15 +5,18 @@
 
 #include <QIcon>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <vector>
 
 #include "controls/flatsunken.h"
+#include "controls/imagelist.h"
 #include "core/stringlist.h"
 
 class CFlatButtons : public CWidget {
   Q_OBJECT
+  Q_PROPERTY(CImageList* Images READ GetImages WRITE SetImages)
   Q_PROPERTY(int FirstIndex READ GetFirstIndex WRITE SetFirstIndex)
   Q_PROPERTY(int ButtonsCount READ GetButtonsCount WRITE SetButtonsCount)
   Q_PROPERTY(int ButtonsWidth READ GetButtonsWidth WRITE SetButtonsWidth)
@@ -25,6 +28,9 @@ class CFlatButtons : public CWidget {
 public:
   Q_INVOKABLE explicit CFlatButtons(QWidget* owner = nullptr);
 
+  // The glyphs: the images of a list (followed when it changes), or icons given in code.
+  CImageList* GetImages() const { return FImageList; }
+  void SetImages(CImageList* images);
   void SetImages(const std::vector<QIcon>& images);
   int GetFirstIndex() const { return FFirstIndex; }
   void SetFirstIndex(int v) { FFirstIndex = v; ReCreate(); }
@@ -56,6 +62,10 @@ private:
   void ApplyStyles();
   void Clicked(QToolButton* button);
 
+  void TakeListImages();
+
+  QPointer<CImageList> FImageList;
+  QMetaObject::Connection FImageListChanged;
   std::vector<QIcon> FImages;
   std::vector<QToolButton*> FButtons;
   std::vector<QWidget*> FSeparators;

@@ -16,9 +16,7 @@
 #include <memory>
 
 #include "controls/controlclasses.h"
-#include "controls/flatsunken.h"
 #include "controls/forms.h"
-#include "controls/toolwindows.h"
 #include "controls/wheel.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
@@ -45,6 +43,18 @@ struct CActivateInfo {
   std::function<void(QObject*)> Listener;
 };
 std::vector<CActivateInfo> ActivateListeners;  // newest first
+
+struct CDeactivateStep {
+  const void* Key;
+  std::function<void()> Step;
+};
+std::vector<CDeactivateStep> DeactivateSteps;  // newest first
+
+struct CShutdownStep {
+  std::string Name;
+  std::function<void()> Step;
+};
+std::vector<CShutdownStep> ShutdownSteps;  // in the order of registration
 
 void Step(const char* name) { Steps.emplace_back(name); }
 
@@ -137,9 +147,10 @@ void CFlatSystemObject::DoActivate(QObject* sender) {
 }
 
 void CFlatSystemObject::DoDeactivate(QObject* sender) {
-  // A drag in progress ends as a drop; the control under the mouse leaves.
-  EndToolWindowDrag();
-  LeaveFlatControls();
+  // The modules' clean-up: a drag in progress ends as a drop, the control under the mouse
+  // leaves.
+  const auto steps = DeactivateSteps;
+  for (const CDeactivateStep& s : steps) s.Step();
   CallEvent(OnDeactivate, static_cast<QObject*>(this));
   (void)sender;
 }
@@ -182,6 +193,21 @@ void RemoveOnActivate(const void* key) {
   if (it != ActivateListeners.end()) ActivateListeners.erase(it);
 }
 
+void AddDeactivateStep(const void* key, std::function<void()> step) {
+  RemoveDeactivateStep(key);
+  DeactivateSteps.insert(DeactivateSteps.begin(), CDeactivateStep{key, std::move(step)});
+}
+
+void RemoveDeactivateStep(const void* key) {
+  auto it = std::find_if(DeactivateSteps.begin(), DeactivateSteps.end(),
+                         [key](const CDeactivateStep& s) { return s.Key == key; });
+  if (it != DeactivateSteps.end()) DeactivateSteps.erase(it);
+}
+
+void AddShutdownStep(const std::string& name, std::function<void()> step) {
+  ShutdownSteps.push_back(CShutdownStep{name, std::move(step)});
+}
+
 void AssignNameIfNeed(QObject* component) {
   if (!component) return;
   // Every constructor of a class chain calls this; a name given by an earlier call (of a
@@ -205,6 +231,7 @@ void FlatStartup() {
   if (Started) return;
   Started = true;
   Steps.clear();
+  AddShutdownStep("~libraries", [] { UnLoadLibs(); });
   Step("metrics");
   MeasureSystem();
   Step("classes");
@@ -212,6 +239,10 @@ void FlatStartup() {
   RegisterComponentFileClasses();
   Step("language");
   GlobalLanguage = new CConfiguration(nullptr);
+  AddShutdownStep("~language", [] {
+    delete GlobalLanguage;
+    GlobalLanguage = nullptr;
+  });
   Step("paths");
   InitStartPaths();
   Step("system object");
@@ -221,6 +252,14 @@ void FlatStartup() {
   FlatSystemObject->SetHandlers();
   ComponentBoxes = std::make_unique<CWidgetComponentUI>();
   SetComponentUI(ComponentBoxes.get());
+  AddShutdownStep("~system object", [] {
+    SetComponentUI(nullptr);
+    ComponentBoxes.reset();
+    delete FlatSystemObject;
+    FlatSystemObject = nullptr;
+  });
+  // The dialogs kept by the forms' cache use the system object: they go before it.
+  InitFormCache();
   Step("log");
   if (qApp) StartLogFile(QCoreApplication::applicationFilePath().toStdString());
   Step("wheel");
@@ -235,20 +274,12 @@ void FlatStartup() {
 
 void FlatShutdown() {
   if (!Started) return;
-  Step("~wheel");
-  UnRegisterWheel();
-  Step("~forms");
-  DeleteForms();
-  Step("~system object");
-  SetComponentUI(nullptr);
-  ComponentBoxes.reset();
-  delete FlatSystemObject;
-  FlatSystemObject = nullptr;
-  Step("~language");
-  delete GlobalLanguage;
-  GlobalLanguage = nullptr;
-  Step("~libraries");
-  UnLoadLibs();
+  std::vector<CShutdownStep> steps;
+  steps.swap(ShutdownSteps);
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    Steps.push_back(it->Name);
+    it->Step();
+  }
   Started = false;
   PredStartPath.clear();
 }

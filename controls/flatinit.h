@@ -114,6 +114,16 @@ std::string ExceptionClassName(const std::exception& e);
 void AddOnActivate(const void* key, std::function<void(QObject*)> listener);
 void RemoveOnActivate(const void* key);
 
+// Clean-up steps of the modules of the library. A module registers what must happen when
+// the application loses the activation, or at shutdown, as it starts to need it; this unit
+// runs the steps without knowing the modules.
+// Deactivation steps, keyed by their owner, run newest first before OnDeactivate.
+void AddDeactivateStep(const void* key, std::function<void()> step);
+void RemoveDeactivateStep(const void* key);
+// Shutdown steps run newest first, once, at the next shutdown; the name goes into the
+// recorded steps.
+void AddShutdownStep(const std::string& name, std::function<void()> step);
+
 // Runs the start-up once (later calls do nothing until shutdown) and the shutdown in the
 // reverse order. The steps done are recorded by name for diagnostics.
 void FlatStartup();

@@ -115,6 +115,8 @@ void RegisterFlatControl(QWidget* control, CMouseInsideTest test) {
   if (Tracked.empty()) {
     AddMouseHook(&TrackingHook);
     TrackTimer.Start(1000, [] { CheckHotFlatControl(); });
+    // Losing the activation makes the control under the mouse leave.
+    AddDeactivateStep(&Tracked, [] { LeaveFlatControls(); });
   }
   Tracked.insert(Tracked.begin(), CFlatInfo{control, std::move(test)});
 }
@@ -127,6 +129,7 @@ void UnregisterFlatControl(QWidget* control) {
   if (Tracked.empty()) {
     TrackTimer.Stop();
     RemoveMouseHook(&TrackingHook);
+    RemoveDeactivateStep(&Tracked);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 CForm::CForm(QWidget* owner) : CWidget(owner) {
   if (owner) setWindowFlags(Qt::Window);
+  WatchPlacementWindow();
 }
 
 CForm::~CForm() {
@@ -44,12 +47,169 @@ void CForm::SetLanguage(const QString& language) {
   if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
 }
 
+QWidget* CForm::PlacementWindow() const {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
+  return const_cast<CForm*>(this);
+}
+
+CForm::CWindowState CForm::GetWindowState() const {
+  const Qt::WindowStates state = PlacementWindow()->windowState();
+  return state & Qt::WindowMinimized ? wsMinimized : state & Qt::WindowMaximized ? wsMaximized : wsNormal;
+}
+
+void CForm::SetWindowState(CWindowState state) {
+  FWindowState = state;
+  FWindowStateSet = true;
+  if (IsLoading(this)) return;
+  QWidget* w = PlacementWindow();
+  const Qt::WindowStates others = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  w->setWindowState(others | (state == wsMinimized   ? Qt::WindowMinimized
+                              : state == wsMaximized ? Qt::WindowMaximized
+                                                     : Qt::WindowNoState));
+}
+
+QRect CForm::NormalRect() const {
+  const QWidget* w = PlacementWindow();
+  if (!(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) || FNormalRect.isNull()) return w->geometry();
+  return FNormalRect;
+}
+
+void CForm::ApplyPlacement() {
+  QWidget* w = PlacementWindow();
+  if (SaveNormalLeft || SaveNormalTop || SaveNormalRight || SaveNormalBottom) {
+    // The normal rectangle is set in the normal state, so that a later restore returns to it.
+    const CWindowState state = FWindowStateSet ? FWindowState : GetWindowState();
+    w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    FNormalRect = QRect(SaveNormalLeft, SaveNormalTop, SaveNormalRight - SaveNormalLeft, SaveNormalBottom - SaveNormalTop);
+    w->setGeometry(FNormalRect);
+    FMinPos = QPoint(SaveMinLeft, SaveMinTop);
+    FWindowState = state;
+    FWindowStateSet = true;
+  }
+  if (!FWindowStateSet) return;
+  SetWindowState(FWindowState);
+  if (FWindowState == wsMinimized && (SaveMinLeft || SaveMinTop)) w->move(FMinPos);
+}
+
+bool CForm::LoadIconA(const QString& fileName) {
+  QPixmap picture;
+  if (!picture.load(fileName)) return false;
+  const QIcon icon(picture);
+  setWindowIcon(icon);
+  // A maximised sub-window shows its icon in the main window's menu bar: it follows.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowIcon(icon);
+  return true;
+}
+
 void CForm::Loaded() {
-  if (SaveNormalLeft || SaveNormalTop || SaveNormalRight || SaveNormalBottom)
-    setGeometry(SaveNormalLeft, SaveNormalTop, SaveNormalRight - SaveNormalLeft, SaveNormalBottom - SaveNormalTop);
   FLoaded = true;
+  ApplyPlacement();
   SetTransparent(FTransparent);
   AlignIfNeed();
+}
+
+void CForm::BeforeSaveToFile() {
+  const QRect normal = NormalRect();
+  SaveNormalLeft = normal.left();
+  SaveNormalTop = normal.top();
+  SaveNormalRight = normal.left() + normal.width();
+  SaveNormalBottom = normal.top() + normal.height();
+  const QWidget* w = PlacementWindow();
+  const QPoint min = w->windowState() & Qt::WindowMinimized ? w->pos() : FMinPos;
+  SaveMinLeft = min.x();
+  SaveMinTop = min.y();
+  FWindowState = GetWindowState();
+}
+
+void CForm::AfterLoadFromFile() {
+  // With a maximised child the caption holds " - [child]" added by the window system: the
+  // form's own caption is what comes before it.
+  for (QMdiArea* area : findChildren<QMdiArea*>()) {
+    QMdiSubWindow* active = area->currentSubWindow();
+    if (!active || !active->isMaximized()) continue;
+    const QString caption = windowTitle();
+    const qsizetype cut = caption.indexOf(QLatin1String(" - ["));
+    if (cut >= 0) setWindowTitle(caption.left(cut));
+    break;
+  }
+  AlignChildren();
+  AlignIfNeed();
+}
+
+void CForm::WatchPlacementWindow() {
+  QWidget* w = PlacementWindow();
+  if (w == FWatched) return;
+  if (FWatched && FWatched != this) FWatched->removeEventFilter(this);
+  FWatched = w;
+  if (w != this) {
+    w->installEventFilter(this);
+    auto* sub = static_cast<QMdiSubWindow*>(w);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates, Qt::WindowStates now) {
+      if (sub == FWatched) NCActivated(now & Qt::WindowActive);
+    });
+  }
+  TrackPlacement();
+}
+
+void CForm::TrackPlacement() {
+  QWidget* w = PlacementWindow();
+  const Qt::WindowStates state = w->windowState();
+  if (state & Qt::WindowMinimized)
+    FMinPos = w->pos();
+  else if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    FNormalRect = w->geometry();
+}
+
+void CForm::NCActivated(bool active) {
+  if (active == FActive) return;
+  FActive = active;
+  CallEvent(OnNCActivate, static_cast<QObject*>(this), active);
+}
+
+bool CForm::IsLeftTopEdge(const QPoint& p) const {
+  // The frame is what the sub-window leaves around the form: its left width is the border,
+  // and a corner reaches as far as the caption is high.
+  const int border = std::max(1, x());
+  const int corner = std::max(border, y());
+  if (p.x() < border || p.y() < border) return true;
+  return p.x() < corner && p.y() >= y() + height();  // the bottom-left corner
+}
+
+bool CForm::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange: WatchPlacementWindow(); break;
+    case QEvent::Move: if (FWatched == this) TrackPlacement(); break;
+    case QEvent::WindowActivate: if (isWindow()) NCActivated(true); break;
+    case QEvent::WindowDeactivate: if (isWindow()) NCActivated(false); break;
+    default: break;
+  }
+  return CWidget::event(event);
+}
+
+bool CForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FWatched && watched != this) {
+    auto* window = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowStateChange: TrackPlacement(); break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        if (!LeftTopMove && !window->isMaximized() &&
+            IsLeftTopEdge(static_cast<QMouseEvent*>(event)->position().toPoint()))
+          return true;
+        break;
+      case QEvent::MouseMove:
+        if (!LeftTopMove && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton &&
+            IsLeftTopEdge(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+          window->setCursor(Qt::ArrowCursor);
+          return true;
+        }
+        break;
+      default: break;
+    }
+  }
+  return CWidget::eventFilter(watched, event);
 }
 
 void CForm::AlignIfNeed() {
@@ -65,17 +225,16 @@ QWidget* CForm::WinControls(int i) const {
 
 void CForm::resizeEvent(QResizeEvent* event) {
   CWidget::resizeEvent(event);
-  if (FInSize || (!OnSize.IsAssigned() && !SizeHandler)) return;
-  QSize reported(ClientWidth(), ClientHeight());
-  QSize s = reported;
-  if (SizeHandler) SizeHandler(s);
-  CallEvent(OnSize, s);
-  if (s != reported) {
-    // The handler corrected the size: the window follows at once.
-    FInSize = true;
-    resize(width() + s.width() - reported.width(), height() + s.height() - reported.height());
-    FInSize = false;
-  }
+  if (FWatched == this) TrackPlacement();
+  QWidget* window = PlacementWindow();
+  if (window->isMinimized()) return;
+  QSize client(ClientWidth(), ClientHeight());
+  // A size change while a mouse button is held is the user dragging a border: the sizing
+  // event may correct it first.
+  if ((QApplication::mouseButtons() & Qt::LeftButton) &&
+      FSizeCorrection.Resized(window, client, OnSizing, SizingHandler))
+    client = QSize(ClientWidth(), ClientHeight());
+  FSizeCorrection.Resized(window, client, OnSize, SizeHandler);
 }
 
 void CForm::changeEvent(QEvent* event) {
@@ -98,6 +257,7 @@ void CForm::closeEvent(QCloseEvent* event) {
 QMdiSubWindow* AddMDIChild(QMdiArea* area, CForm* form) {
   QMdiSubWindow* sub = area->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
+  if (form->IsLoaded()) form->ApplyPlacement();
   return sub;
 }
 
@@ -130,6 +290,8 @@ void DeleteForms() {
   forms.swap(FormCache);
   for (auto& f : forms) delete f.Form.data();
 }
+
+void InitFormCache() { AddShutdownStep("~forms", [] { DeleteForms(); }); }
 
 void UpdateForms() {
   for (QWidget* w : QApplication::topLevelWidgets())

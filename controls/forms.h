@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "controls/sizeevents.h"
 #include "core/components/componentmodel.h"
 #include "gui/widget.h"
 
@@ -33,9 +34,15 @@ class CForm : public CWidget, public IStreamedComponent {
   Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
   Q_PROPERTY(bool LeftTopMove MEMBER LeftTopMove)
+  Q_PROPERTY(CWindowState WindowState READ GetWindowState WRITE SetWindowState)
   Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(CMethodRef OnSizing MEMBER OnSizing)
+  Q_PROPERTY(CMethodRef OnNCActivate MEMBER OnNCActivate)
   Q_PROPERTY(CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
 public:
+  enum CWindowState { wsNormal, wsMinimized, wsMaximized };
+  Q_ENUM(CWindowState)
+
   Q_INVOKABLE explicit CForm(QWidget* owner = nullptr);
   ~CForm() override;
 
@@ -52,7 +59,24 @@ public:
   QString GetLanguage() const { return FLanguage; }
   void SetLanguage(const QString& language);
 
+  // The window the form's placement belongs to: its sub-window in a multiple-document
+  // area, else the form itself.
+  QWidget* PlacementWindow() const;
+  CWindowState GetWindowState() const;
+  // Applied at once, or when the stream has been read.
+  void SetWindowState(CWindowState state);
+  // The rectangle of the window when neither minimised nor maximised, and the position of
+  // its minimised icon (null before it was minimised).
+  QRect NormalRect() const;
+  QPoint MinimizedPos() const { return FMinPos; }
+  // Applies the saved normal rectangle, minimised position and window state.
+  void ApplyPlacement();
+  // The window's icon from a picture file; false when the file holds no picture.
+  bool LoadIconA(const QString& fileName);
+
   void Loaded() override;
+  void BeforeSaveToFile() override;
+  void AfterLoadFromFile() override;
   bool IsLoaded() const { return FLoaded; }
   void AlignIfNeed();
   // The windowed child at index i counted from the first windowed child; null past the end.
@@ -61,9 +85,14 @@ public:
   int SaveMinLeft = 0, SaveMinTop = 0;
   int SaveNormalLeft = 0, SaveNormalTop = 0, SaveNormalRight = 0, SaveNormalBottom = 0;
   bool LeftTopMove = false;
-  // OnSize(QSize& clientSize): the handler may change the size; the window follows.
+  // OnSize(QSize* clientSize): the handler may change the size; the window follows.
   CMethodRef OnSize;
-  std::function<void(QSize&)> SizeHandler;
+  CSizeHandler SizeHandler;
+  // OnSizing(QSize* clientSize): while the user drags a border; may change the size too.
+  CMethodRef OnSizing;
+  CSizeHandler SizingHandler;
+  // OnNCActivate(QObject* form, bool active): after the window frame was (de)activated.
+  CMethodRef OnNCActivate;
   // OnWindowStateChanged(CForm*, int state): 0 normal, 1 minimised, 2 maximised.
   CMethodRef OnWindowStateChanged;
 
@@ -72,17 +101,32 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void WatchPlacementWindow();
+  void TrackPlacement();
+  // Presses on the left or top edges of a sub-window that must not start a resize.
+  bool IsLeftTopEdge(const QPoint& p) const;
+  void NCActivated(bool active);
+
   bool FLoaded = false;
   bool FGrouping = false;
   bool FTransparent = false;
-  bool FInSize = false;
   int FLastState = 0;
+  bool FActive = false;
   QString FLanguage;
+  CSizeCorrection FSizeCorrection;
+  QPointer<QWidget> FWatched;
+  QRect FNormalRect;
+  QPoint FMinPos;
+  CWindowState FWindowState = wsNormal;
+  bool FWindowStateSet = false;
 };
 
-// Shows a form as a sub-window of the main window's multiple-document area.
+// Shows a form as a sub-window of the main window's multiple-document area; a form read
+// from a stream gets its saved placement there.
 QMdiSubWindow* AddMDIChild(QMdiArea* area, CForm* form);
 
 // The dialog-form cache: a dialog is created on first use and kept until shutdown.
@@ -97,6 +141,8 @@ T* CachedForm() {
   return form;
 }
 void DeleteForms();
+// Makes the shutdown of the control library delete the cached dialogs.
+void InitFormCache();
 // Paints the pending regions of every visible top-level window at once.
 void UpdateForms();
 

@@ -17,12 +17,13 @@
 
 namespace {
 
-int C() { return FlatMetrics().SmallCaption; }
-int FX() { return FlatMetrics().FrameX; }
-int FY() { return FlatMetrics().FrameY; }
-int CT() { return FlatMetrics().CaptionTextHeight; }
-int G() { return FlatMetrics().ButtonSize(); }
-int H() { return FlatMetrics().FloatingCaption(); }
+// The metrics of the captions and frames, measured at start-up.
+int CaptionHeight() { return FlatMetrics().SmallCaption; }
+int FrameWidth() { return FlatMetrics().FrameX; }
+int FrameHeight() { return FlatMetrics().FrameY; }
+int CaptionTextHeight() { return FlatMetrics().CaptionTextHeight; }
+int CaptionButtonSize() { return FlatMetrics().ButtonSize(); }
+int FloatingCaptionHeight() { return FlatMetrics().FloatingCaption(); }
 
 bool IsVerticalDock(const QWidget* w) {
   auto* d = qobject_cast<const CFlatDock*>(w);
@@ -31,47 +32,189 @@ bool IsVerticalDock(const QWidget* w) {
 
 std::vector<CFlatDock*> Docks;  // newest first
 
-struct CDragState {
-  QPointer<CFlatToolWindow> Window;
-  QPoint LastPos;
-  QRect Rect;  // screen
-  QPoint Start;
-  QPointer<QWidget> StartParent;
-  QPointer<CFlatDock> Target;
-  QPointer<QWidget> Area;  // the client area the window floats over
-  bool StartedDocked = false;
-  int Allowed = 0;
-  QRubberBand* Outline = nullptr;
-} Drag;
+// Turns a dock's grouping off for the time of a change made by hand and on again however
+// the change ends.
+class CGroupingPause {
+public:
+  explicit CGroupingPause(CFlatDock* dock) : FDock(dock && dock->GetGrouping() ? dock : nullptr) {
+    if (FDock) FDock->SetGrouping(false);
+  }
+  ~CGroupingPause() {
+    if (FDock) FDock->SetGrouping(true);
+  }
+  CGroupingPause(const CGroupingPause&) = delete;
+  CGroupingPause& operator=(const CGroupingPause&) = delete;
 
-void ShowOutline() {
-  if (!Drag.Area) return;
-  if (!Drag.Outline) Drag.Outline = new QRubberBand(QRubberBand::Rectangle, Drag.Area);
-  Drag.Outline->setGeometry(QRect(Drag.Area->mapFromGlobal(Drag.Rect.topLeft()), Drag.Rect.size()));
-  Drag.Outline->show();
-  Drag.Outline->raise();
+private:
+  QPointer<CFlatDock> FDock;
+};
+
+// Sets a flag for the time of a scope and puts the previous value back however it ends.
+class CFlagScope {
+public:
+  CFlagScope(bool& flag, bool value) : FFlag(flag), FPrevious(flag) { flag = value; }
+  ~CFlagScope() { FFlag = FPrevious; }
+  CFlagScope(const CFlagScope&) = delete;
+  CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+  bool& FFlag;
+  bool FPrevious;
+};
+
+// Shows a window again however the change made to it while hidden ends.
+class CShowAfter {
+public:
+  explicit CShowAfter(QWidget* window) : FWindow(window) {}
+  ~CShowAfter() {
+    if (FWindow) FWindow->show();
+  }
+  CShowAfter(const CShowAfter&) = delete;
+  CShowAfter& operator=(const CShowAfter&) = delete;
+
+private:
+  QPointer<QWidget> FWindow;
+};
+
+// A failure of the dock layout while a window is put in or taken out goes to the exception
+// log; the window and the dock stay usable.
+void ReportLayoutFailure(QObject* sender, const std::exception& e) {
+  if (FlatSystemObject) FlatSystemObject->DoException(sender, e);
 }
 
-void HideOutline() {
-  if (Drag.Outline) Drag.Outline->hide();
+// The drag of a tool window by its caption or grip (one at a time): an outline follows the
+// mouse over the client area and snaps to a dock whose side the window allows; the drop
+// moves the window.
+class CToolWindowDrag {
+public:
+  bool Active() const { return FWindow != nullptr; }
+  CFlatToolWindow* Window() const { return FWindow; }
+  bool Begin(CFlatToolWindow* window, const QPoint& globalPos);
+  // Follows a mouse message while a drag is active; false (swallowed) for the messages
+  // of the drag.
+  bool Track(const CMouseMessage& m);
+  void Clear();
+
+private:
+  CFlatDock* DockUnder(const QPoint& globalPos) const;
+  void ShowOutline();
+  void HideOutline();
+  void MoveWindowTo(QWidget* parent);
+  void Finish();
+
+  QPointer<CFlatToolWindow> FWindow;
+  QPoint FLastPos;
+  QRect FRect;  // screen
+  QPoint FStart;
+  QPointer<QWidget> FStartParent;
+  QPointer<CFlatDock> FTarget;
+  QPointer<QWidget> FArea;  // the client area the window floats over
+  bool FStartedDocked = false;
+  int FAllowed = 0;
+  QRubberBand* FOutline = nullptr;
+};
+
+CToolWindowDrag& Drag() {
+  static CToolWindowDrag drag;
+  return drag;
 }
 
-void ClearDrag() {
-  if (Drag.Window) Drag.Window->releaseMouse();
-  delete Drag.Outline;
-  Drag = CDragState();
+bool CToolWindowDrag::Begin(CFlatToolWindow* window, const QPoint& globalPos) {
+  if (!ApplicationActive() || FWindow) return false;
+  FWindow = window;
+  FLastPos = globalPos;
+  FRect = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+  FStart = FRect.topLeft();
+  FStartParent = window->parentWidget();
+  FTarget = window->Dock();
+  FStartedDocked = window->Docked();
+  FAllowed = window->DockingTo;
+  FArea = window->Docked() ? window->parentWidget()->parentWidget() : window->parentWidget();
+  // Losing the activation ends the drag as a drop at the cursor.
+  AddDeactivateStep(this, [] { EndToolWindowDrag(); });
+  ShowOutline();
+  window->grabMouse();
+  return true;
 }
 
-void MoveToolWindow(QWidget* parent) {
-  CFlatToolWindow* w = Drag.Window;
-  QRect r = CFlatToolWindow::ChangeRect(Drag.Rect, Drag.Target, Drag.StartParent, w->GetDockCaption());
-  auto* startDock = qobject_cast<CFlatDock*>(Drag.StartParent.data());
-  bool regroup = startDock && startDock->GetGrouping();
-  if (regroup) startDock->SetGrouping(false);
+void CToolWindowDrag::Clear() {
+  RemoveDeactivateStep(this);
+  if (FWindow) FWindow->releaseMouse();
+  delete FOutline;
+  *this = CToolWindowDrag();
+}
+
+void CToolWindowDrag::ShowOutline() {
+  if (!FArea) return;
+  if (!FOutline) FOutline = new QRubberBand(QRubberBand::Rectangle, FArea);
+  FOutline->setGeometry(QRect(FArea->mapFromGlobal(FRect.topLeft()), FRect.size()));
+  FOutline->show();
+  FOutline->raise();
+}
+
+void CToolWindowDrag::HideOutline() {
+  if (FOutline) FOutline->hide();
+}
+
+CFlatDock* CToolWindowDrag::DockUnder(const QPoint& globalPos) const {
+  // Snapping reaches a little outside an empty dock: a caption's height.
+  const int reach = CaptionHeight() - 1;
+  CFlatDock* target = nullptr;
+  for (CFlatDock* d : Docks) {
+    if (!d->isVisible() || d->parentWidget() != FArea) continue;
+    const QPoint q = d->mapFromGlobal(globalPos);
+    const int width = d->width(), height = d->height();
+    bool match = false;
+    switch (d->Align()) {
+      case alLeft:
+        match = (FAllowed & CFlatToolWindow::dtLeft) && q.x() < (width ? width : reach) && q.y() >= 0 && q.y() < height;
+        break;
+      case alRight:
+        match = (FAllowed & CFlatToolWindow::dtRight) && q.x() >= (width ? 0 : -reach) && q.y() >= 0 && q.y() < height;
+        break;
+      case alTop:
+        match = (FAllowed & CFlatToolWindow::dtTop) && q.x() >= 0 && q.x() < width && q.y() < (height ? height : reach);
+        break;
+      case alBottom:
+        match = (FAllowed & CFlatToolWindow::dtBottom) && q.x() >= 0 && q.x() < width && q.y() >= (height ? 0 : -reach);
+        break;
+      default: break;
+    }
+    if (match) target = d;
+  }
+  return target;
+}
+
+bool CToolWindowDrag::Track(const CMouseMessage& m) {
+  if (!FWindow) return true;
+  if (m.Type != QEvent::MouseMove && m.Type != QEvent::MouseButtonRelease) return true;
+  const QPoint p = m.GlobalPos;
+  const bool inside = FArea && QRect(FArea->mapToGlobal(QPoint(0, 0)), FArea->size()).contains(p);
+  if (inside) {
+    CFlatDock* target = DockUnder(p);
+    FRect.translate(p - FLastPos);
+    FLastPos = p;
+    if (target != FTarget.data()) {
+      FRect = CFlatToolWindow::ChangeRect(FRect, FTarget, target, FWindow->GetDockCaption());
+      FTarget = target;
+    }
+    if (m.Type == QEvent::MouseMove) ShowOutline();
+  }
+  if (m.Type == QEvent::MouseButtonRelease) Finish();
+  return false;
+}
+
+void CToolWindowDrag::MoveWindowTo(QWidget* parent) {
+  CFlatToolWindow* w = FWindow;
+  const QRect r = CFlatToolWindow::ChangeRect(FRect, FTarget, FStartParent, w->GetDockCaption());
+  auto* startDock = qobject_cast<CFlatDock*>(FStartParent.data());
+  const bool regroup = startDock && startDock->GetGrouping();
+  CShowAfter show(w);
+  CGroupingPause pause(startDock);
   try {
-    QPoint pos = w->pos() + (r.topLeft() - Drag.Start);
-    QPoint global = Drag.StartParent ? Drag.StartParent->mapToGlobal(pos) : pos;
-    QPoint local = parent->mapFromGlobal(global);
+    const QPoint pos = w->pos() + (r.topLeft() - FStart);
+    const QPoint global = FStartParent ? FStartParent->mapToGlobal(pos) : pos;
+    const QPoint local = parent->mapFromGlobal(global);
     w->hide();
     w->setGeometry(QRect(local, r.size()));
     if (regroup) {
@@ -79,37 +222,36 @@ void MoveToolWindow(QWidget* parent) {
       RemoveFromDock(startDock);
     }
     w->SetParentControl(parent);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    ReportLayoutFailure(w, e);
   }
-  if (regroup) startDock->SetGrouping(true);
-  w->show();
 }
 
-void FinishDrag(const QPoint&) {
-  CFlatToolWindow* w = Drag.Window;
+void CToolWindowDrag::Finish() {
+  CFlatToolWindow* w = FWindow;
   HideOutline();
-  QRect r = Drag.Rect;
-  if (!Drag.Target && !Drag.StartedDocked) {
-    w->setGeometry(QRect(w->pos() + (r.topLeft() - Drag.Start), r.size()));
-  } else if (!Drag.Target && Drag.StartedDocked) {
-    MoveToolWindow(Drag.StartParent->parentWidget());
-  } else if (Drag.Target.data() == Drag.StartParent.data()) {
-    w->move(w->pos() + (r.topLeft() - Drag.Start));
+  const QRect r = FRect;
+  if (!FTarget && !FStartedDocked) {
+    w->setGeometry(QRect(w->pos() + (r.topLeft() - FStart), r.size()));
+  } else if (!FTarget && FStartedDocked) {
+    MoveWindowTo(FStartParent->parentWidget());
+  } else if (FTarget.data() == FStartParent.data()) {
+    w->move(w->pos() + (r.topLeft() - FStart));
     w->SetMoved(true);
     w->raise();
-    Drag.Target->AlignIfNeed();
+    FTarget->AlignIfNeed();
   } else {
-    MoveToolWindow(Drag.Target);
+    MoveWindowTo(FTarget);
   }
-  ClearDrag();
+  Clear();
 }
 
 }  // namespace
 
-bool ToolWindowDragging() { return Drag.Window != nullptr; }
+bool ToolWindowDragging() { return Drag().Active(); }
 
 void EndToolWindowDrag() {
-  if (!Drag.Window) return;
+  if (!Drag().Active()) return;
   CMouseMessage m;
   m.Type = QEvent::MouseButtonRelease;
   m.GlobalPos = QCursor::pos();
@@ -117,45 +259,7 @@ void EndToolWindowDrag() {
   ToolWindowDragHook(m);
 }
 
-bool ToolWindowDragHook(CMouseMessage& m) {
-  if (!Drag.Window) return true;
-  if (m.Type != QEvent::MouseMove && m.Type != QEvent::MouseButtonRelease) return true;
-  QPoint p = m.GlobalPos;
-  bool inside = false;
-  if (Drag.Area) {
-    QRect area(Drag.Area->mapToGlobal(QPoint(0, 0)), Drag.Area->size());
-    inside = area.contains(p);
-  }
-  if (inside) {
-    CFlatDock* target = nullptr;
-    const int e = C() - 1;
-    for (CFlatDock* d : Docks) {
-      if (!d->isVisible() || d->parentWidget() != Drag.Area) continue;
-      QPoint q = d->mapFromGlobal(p);
-      int W = d->width(), Hh = d->height();
-      bool match = false;
-      switch (d->Align()) {
-        case alLeft: match = (Drag.Allowed & CFlatToolWindow::dtLeft) && q.x() < (W ? W : e) && q.y() >= 0 && q.y() < Hh; break;
-        case alRight: match = (Drag.Allowed & CFlatToolWindow::dtRight) && q.x() >= (W ? 0 : -e) && q.y() >= 0 && q.y() < Hh; break;
-        case alTop: match = (Drag.Allowed & CFlatToolWindow::dtTop) && q.x() >= 0 && q.x() < W && q.y() < (Hh ? Hh : e); break;
-        case alBottom:
-          match = (Drag.Allowed & CFlatToolWindow::dtBottom) && q.x() >= 0 && q.x() < W && q.y() >= (Hh ? 0 : -e);
-          break;
-        default: break;
-      }
-      if (match) target = d;
-    }
-    Drag.Rect.translate(p - Drag.LastPos);
-    Drag.LastPos = p;
-    if (target != Drag.Target.data()) {
-      Drag.Rect = CFlatToolWindow::ChangeRect(Drag.Rect, Drag.Target, target, Drag.Window->GetDockCaption());
-      Drag.Target = target;
-    }
-    if (m.Type == QEvent::MouseMove) ShowOutline();
-  }
-  if (m.Type == QEvent::MouseButtonRelease) FinishDrag(p);
-  return false;
-}
+bool ToolWindowDragHook(CMouseMessage& m) { return Drag().Track(m); }
 
 // ---- CFlatToolWindow ----
 
@@ -167,7 +271,11 @@ CFlatToolWindow::CFlatToolWindow(QWidget* owner) : CWidget(owner) {
 }
 
 CFlatToolWindow::~CFlatToolWindow() {
-  if (Drag.Window == this) ClearDrag();
+  // The handler's object may be the owner being destroyed around this window: by now it is
+  // no longer of the class that has the method, and the event is not called.
+  if (OnDestroy.IsAssigned() && FindMethodIndex(OnDestroy.Object->metaObject(), OnDestroy.Name) >= 0)
+    CallEvent(OnDestroy, static_cast<QObject*>(this));
+  if (Drag().Window() == this) Drag().Clear();
   CFlatDock* dock = Dock();
   if (dock && dock->GetGrouping() && !LayoutRunning()) {
     raise();
@@ -210,10 +318,25 @@ void CFlatToolWindow::SetLanguage(const QString& language) {
   if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
 }
 
+void CFlatToolWindow::SetTransparent(bool transparent) {
+  FTransparent = transparent;
+  const bool skipBackground = FLoaded && FTransparent;
+  setAutoFillBackground(!skipBackground);
+  setAttribute(Qt::WA_OpaquePaintEvent, skipBackground);
+}
+
 void CFlatToolWindow::Loaded() {
+  const bool first = !FLoaded;
   FLoaded = true;
+  SetTransparent(FTransparent);
   UpdateFrame();
   AlignIfNeed();
+  if (first) CallEvent(OnCreate, static_cast<QObject*>(this));
+}
+
+void CFlatToolWindow::resizeEvent(QResizeEvent* event) {
+  CWidget::resizeEvent(event);
+  FSizeCorrection.Resized(this, QSize(ClientWidth(), ClientHeight()), OnSize, SizeHandler);
 }
 
 void CFlatToolWindow::setVisible(bool visible) {
@@ -230,12 +353,12 @@ bool CFlatToolWindow::InVerticalDock() const { return Docked() && Dock()->Vertic
 void CFlatToolWindow::UpdateFrame() {
   QMargins m;
   if (!Docked())
-    m = QMargins(FX(), H(), FX(), FY());
+    m = QMargins(FrameWidth(), FloatingCaptionHeight(), FrameWidth(), FrameHeight());
   else if (InVerticalDock())
-    m = QMargins(2, C(), 2, 2);
+    m = QMargins(2, CaptionHeight(), 2, 2);
   else
-    m = QMargins(C(), 2, 2, 2);
-  if (Docked() && FDockCaption) m.setBottom(CT() + 2);
+    m = QMargins(CaptionHeight(), 2, 2, 2);
+  if (Docked() && FDockCaption) m.setBottom(CaptionTextHeight() + 2);
   SetNonClient(m);
 }
 
@@ -243,7 +366,7 @@ QRect CFlatToolWindow::ChangeRect(const QRect& rect, const QWidget* from, const 
   QRect r = rect;
   bool fromDock = qobject_cast<const CFlatDock*>(from) != nullptr;
   bool toDock = qobject_cast<const CFlatDock*>(to) != nullptr;
-  const int c = C(), fx = FX(), fy = FY(), ct = CT();
+  const int c = CaptionHeight(), fx = FrameWidth(), fy = FrameHeight(), ct = CaptionTextHeight();
   // Width and height growth of a window moved out of a dock of that orientation.
   auto outOf = [&](bool vertical, int& dw, int& dh) {
     if (vertical) {
@@ -317,10 +440,10 @@ void CFlatToolWindow::AlignIfNeed() {
 }
 
 QRect CFlatToolWindow::ButtonRect(int index) const {
-  const int g = G(), w = width();
+  const int g = CaptionButtonSize(), w = width();
   QRect close;
   if (!Docked()) {
-    close = QRect(w - FX() - g - 1, FY() + 1, g, g);
+    close = QRect(w - FrameWidth() - g - 1, FrameHeight() + 1, g, g);
     return index == 1 ? close : close.translated(-g, 0);
   }
   if (InVerticalDock()) {
@@ -341,27 +464,27 @@ int CFlatToolWindow::HitButton(const QPoint& p) const {
 int CFlatToolWindow::SizingEdges(const QPoint& p) const {
   if (Docked() || !ReSizable) return 0;
   int edges = 0;
-  if (p.x() < FX()) edges |= 1;
-  if (p.y() < FY()) edges |= 2;
-  if (p.x() >= width() - FX()) edges |= 4;
-  if (p.y() >= height() - FY()) edges |= 8;
+  if (p.x() < FrameWidth()) edges |= 1;
+  if (p.y() < FrameHeight()) edges |= 2;
+  if (p.x() >= width() - FrameWidth()) edges |= 4;
+  if (p.y() >= height() - FrameHeight()) edges |= 8;
   if (!LeftTopMove && (edges & 3)) return 0;
   return edges;
 }
 
 void CFlatToolWindow::PaintFrame(QPainter& p) {
   CCanvas canvas(p);
-  const int c = C(), g = G(), w = width(), h = height();
+  const int c = CaptionHeight(), g = CaptionButtonSize(), w = width(), h = height();
   QFont captionFont = FlatMetrics().CaptionFont;
   if (!Docked()) {
     QRect frame(0, 0, w, h);
     QRect edge = frame;
     canvas.DrawEdge(edge, edRaisedOuter, true);
     canvas.DrawEdge(edge, edRaisedInner, true);
-    QRect cap(FX(), FY(), w - 2 * FX(), H() - 2 - FY());
+    QRect cap(FrameWidth(), FrameHeight(), w - 2 * FrameWidth(), FloatingCaptionHeight() - 2 - FrameHeight());
     canvas.FillRect(cap, SysColor(clActiveCaption));
-    canvas.Line(cap.left(), H() - 2, cap.right(), H() - 2, SysColor(clBtnFace));
-    canvas.Line(cap.left(), H() - 1, cap.right(), H() - 1, SysColor(clBtnFace));
+    canvas.Line(cap.left(), FloatingCaptionHeight() - 2, cap.right(), FloatingCaptionHeight() - 2, SysColor(clBtnFace));
+    canvas.Line(cap.left(), FloatingCaptionHeight() - 1, cap.right(), FloatingCaptionHeight() - 1, SysColor(clBtnFace));
     QRect buttons(cap.right() + 1 - (2 * g + 2), cap.top(), 2 * g + 2, cap.height());
     DrawGlyphButtons(canvas, buttons.adjusted(0, 0, -1, 0), "ur", SysColor(clCaptionText), true, g, 2);
     p.setFont(captionFont);
@@ -380,7 +503,7 @@ void CFlatToolWindow::PaintFrame(QPainter& p) {
   canvas.FrameRect(r, SysColor(clBtnFace));
   bool vertical = InVerticalDock();
   if (FDockCaption) {
-    QRect strip(vertical ? 2 : c, h - 2 - CT(), 0, CT());
+    QRect strip(vertical ? 2 : c, h - 2 - CaptionTextHeight(), 0, CaptionTextHeight());
     strip.setRight(w - 2);
     QRect s = strip;
     canvas.DrawEdge(s, edSunkenOuter, true);
@@ -433,10 +556,19 @@ void CFlatToolWindow::mouseMoveEvent(QMouseEvent* event) {
   if (FSizing && (event->buttons() & Qt::LeftButton)) {
     QPoint d = event->globalPosition().toPoint() - FSizeStart;
     QRect r = FSizeRect;
-    if (FSizing & 1) r.setLeft(std::min(r.left() + d.x(), r.right() - 2 * FX()));
-    if (FSizing & 2) r.setTop(std::min(r.top() + d.y(), r.bottom() - H() - FY()));
-    if (FSizing & 4) r.setRight(std::max(r.right() + d.x(), r.left() + 2 * FX()));
-    if (FSizing & 8) r.setBottom(std::max(r.bottom() + d.y(), r.top() + H() + FY()));
+    if (FSizing & 1) r.setLeft(std::min(r.left() + d.x(), r.right() - 2 * FrameWidth()));
+    if (FSizing & 2) r.setTop(std::min(r.top() + d.y(), r.bottom() - FloatingCaptionHeight() - FrameHeight()));
+    if (FSizing & 4) r.setRight(std::max(r.right() + d.x(), r.left() + 2 * FrameWidth()));
+    if (FSizing & 8) r.setBottom(std::max(r.bottom() + d.y(), r.top() + FloatingCaptionHeight() + FrameHeight()));
+    if (OnSizing.IsAssigned() || SizingHandler) {
+      // The handler sees the client size of the proposed rectangle; the right and bottom
+      // edges follow its answer.
+      const QMargins frame = NonClient();
+      const QSize client(r.width() - frame.left() - frame.right(), r.height() - frame.top() - frame.bottom());
+      const QSize s = RunSizeEvent(OnSizing, SizingHandler, client);
+      r.setRight(r.right() + s.width() - client.width());
+      r.setBottom(r.bottom() + s.height() - client.height());
+    }
     setGeometry(r);
     return;
   }
@@ -483,7 +615,7 @@ void CFlatToolWindow::mousePressEvent(QMouseEvent* event) {
     return;
   }
   bool deepEnough = Docked() ? QRect(2, 2, width() - 4, height() - 4).contains(p)
-                             : QRect(FX(), FY(), width() - 2 * FX(), height() - 2 * FY()).contains(p);
+                             : QRect(FrameWidth(), FrameHeight(), width() - 2 * FrameWidth(), height() - 2 * FrameHeight()).contains(p);
   if (deepEnough && !ClientRect().contains(p)) BeginDrag(event->globalPosition().toPoint());
 }
 
@@ -509,21 +641,7 @@ void CFlatToolWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!ClientRect().contains(event->position().toPoint())) SwitchDocked();
 }
 
-bool CFlatToolWindow::BeginDrag(const QPoint& globalPos) {
-  if (!ApplicationActive() || Drag.Window) return false;
-  Drag.Window = this;
-  Drag.LastPos = globalPos;
-  Drag.Rect = QRect(mapToGlobal(QPoint(0, 0)), size());
-  Drag.Start = Drag.Rect.topLeft();
-  Drag.StartParent = parentWidget();
-  Drag.Target = Dock();
-  Drag.StartedDocked = Docked();
-  Drag.Allowed = DockingTo;
-  Drag.Area = Docked() ? parentWidget()->parentWidget() : parentWidget();
-  ShowOutline();
-  grabMouse();
-  return true;
-}
+bool CFlatToolWindow::BeginDrag(const QPoint& globalPos) { return Drag().Begin(this, globalPos); }
 
 // ---- CFlatDock ----
 
@@ -544,6 +662,11 @@ CFlatDock::~CFlatDock() {
 void CFlatDock::SetGrouping(bool grouping) {
   FGrouping = grouping;
   AlignIfNeed();
+}
+
+void CFlatDock::resizeEvent(QResizeEvent* event) {
+  CWidget::resizeEvent(event);
+  if (OnSize.IsAssigned()) RunSizeEvent(OnSize, {}, QSize(ClientWidth(), ClientHeight()));
 }
 
 void CFlatDock::Loaded() {
@@ -567,17 +690,17 @@ void CFlatDock::Insert(CFlatToolWindow* window) {
     window->SetParentControl(this);
     return;
   }
-  FGrouping = false;
+  // The window is placed by hand with the layout off; both come back however that ends.
+  CFlagScope layoutOff(FGrouping, false);
+  CShowAfter show(window);
   try {
     window->hide();
     window->SetParentControl(this);
     window->raise();
     InsertIntoDock(this);
-  } catch (...) {
-    // The layout guard is released by the layout itself; grouping comes back below.
+  } catch (const std::exception& e) {
+    ReportLayoutFailure(this, e);
   }
-  window->show();
-  FGrouping = true;
 }
 
 void CFlatDock::Remove(CFlatToolWindow* window) {
@@ -589,15 +712,15 @@ void CFlatDock::Remove(CFlatToolWindow* window) {
     window->move(window->SaveLeft, window->SaveTop);
     return;
   }
-  FGrouping = false;
+  CFlagScope layoutOff(FGrouping, false);
+  CShowAfter show(window);
   try {
     window->hide();
     window->raise();
     RemoveFromDock(this);
     window->SetParentControl(area);
     window->move(window->SaveLeft, window->SaveTop);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    ReportLayoutFailure(this, e);
   }
-  window->show();
-  FGrouping = true;
 }

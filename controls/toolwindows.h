@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include "controls/alignsupport.h"
+#include "controls/sizeevents.h"
 #include "core/components/componentmodel.h"
 #include "gui/widget.h"
 
@@ -37,6 +38,11 @@ class CFlatToolWindow : public CWidget, public IDockable, public IStreamedCompon
   Q_PROPERTY(int SaveTop MEMBER SaveTop)
   Q_PROPERTY(QString SaveDockPath READ GetSaveDockPathQ WRITE SetSaveDockPathQ)
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
+  Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
+  Q_PROPERTY(CMethodRef OnCreate MEMBER OnCreate)
+  Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
+  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(CMethodRef OnSizing MEMBER OnSizing)
 public:
   // Dock sides a window may snap to.
   enum { dtLeft = 1, dtTop = 2, dtRight = 4, dtBottom = 8 };
@@ -65,6 +71,9 @@ public:
   void SetDockCaption(bool on);
   QString GetLanguage() const { return FLanguage; }
   void SetLanguage(const QString& language);
+  // Transparent: once loaded, the background is not filled before the window paints.
+  bool GetTransparent() const { return FTransparent; }
+  void SetTransparent(bool transparent);
 
   // IDockable
   std::string GetDockPath() const override { return FDockPath; }
@@ -96,10 +105,21 @@ public:
   bool Buttons = false;
   bool LeftTopMove = false;
   int SaveLeft = 0, SaveTop = 0;
+  // OnCreate(QObject* window): once the window has been read from a stream.
+  CMethodRef OnCreate;
+  // OnDestroy(QObject* window): as the window is being destroyed, before its children.
+  CMethodRef OnDestroy;
+  // OnSize(QSize* clientSize): the handler may change the size; the window follows.
+  CMethodRef OnSize;
+  CSizeHandler SizeHandler;
+  // OnSizing(QSize* clientSize): while the user drags a border; may change the size.
+  CMethodRef OnSizing;
+  CSizeHandler SizingHandler;
 
 protected:
   void PaintFrame(QPainter& p) override;
   void ControlsChanged() override { AlignIfNeed(); }
+  void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,6 +142,8 @@ private:
   bool FDockCaption = false;
   bool FLoaded = false;
   bool FMoved = false;
+  bool FTransparent = false;
+  CSizeCorrection FSizeCorrection;
   int FHotButton = -1;
   bool FButtonDown = false;
   int FSizing = 0;
@@ -134,6 +156,7 @@ class CFlatDock : public CWidget, public IStreamedComponent {
   Q_PROPERTY(int Align READ GetAlign WRITE SetAlignValue)
   Q_PROPERTY(bool Visible READ GetVisible WRITE setVisible)
   Q_PROPERTY(bool Grouping READ GetGrouping WRITE SetGrouping)
+  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
 public:
   Q_INVOKABLE explicit CFlatDock(QWidget* owner = nullptr);
   ~CFlatDock() override;
@@ -150,10 +173,13 @@ public:
   void Insert(CFlatToolWindow* window);
   void Remove(CFlatToolWindow* window);
   void AlignIfNeed();
+  // OnSize(QSize* clientSize): after every size change; a change of the size is ignored.
+  CMethodRef OnSize;
 
 protected:
   void PaintFrame(QPainter& p) override;
   void ControlsChanged() override { AlignIfNeed(); }
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   bool FGrouping = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "controls/flatinit.h"
 #include "gui/mousehook.h"
 
 namespace {
@@ -21,5 +22,8 @@ bool WheelFilter(CMouseMessage& m) {
 
 }  // namespace
 
-void RegisterWheel() { AddMouseHook(&WheelFilter); }
+void RegisterWheel() {
+  AddMouseHook(&WheelFilter);
+  AddShutdownStep("~wheel", [] { UnRegisterWheel(); });
+}
 void UnRegisterWheel() { RemoveMouseHook(&WheelFilter); }

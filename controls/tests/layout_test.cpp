@@ -6,6 +6,7 @@
 
 #include "controls/alignsupport.h"
 #include "controls/flatinit.h"
+#include "controls/flatsunken.h"
 #include "controls/forms.h"
 #include "controls/toolwindows.h"
 #include "gui/mousehook.h"
@@ -223,7 +224,7 @@ TEST(DockLayout, FailedInsertionReleasesTheLayoutGuard) {
   auto* broken = new CBrokenWindow(&f.area);
   broken->SetClientSize(80, 30);
   broken->show();
-  f.dock->Insert(broken);  // fails inside the layout; the failure is swallowed
+  f.dock->Insert(broken);  // fails inside the layout; the failure goes to the log
   EXPECT_FALSE(LayoutRunning());
   EXPECT_TRUE(f.dock->GetGrouping());
   EXPECT_FALSE(broken->isHidden());
@@ -264,4 +265,24 @@ TEST(ToolWindowDrag, SnapsOnlyToAllowedDocks) {
     if (!t->Docked()) EXPECT_EQ(t->pos(), QPoint(200, 100) + (over - start));
     else EXPECT_EQ(dock->ClientWidth(), t->width());
   }
+}
+
+TEST(ToolWindowDrag, LosingTheActivationDropsTheWindowAndLeavesTheHotControl) {
+  CWidget area;
+  area.resize(600, 400);
+  auto* t = new CFlatToolWindow(&area);
+  t->SetClientSize(100, 60);
+  t->move(200, 100);
+  area.show();
+  area.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(t->BeginDrag(t->mapToGlobal(QPoint(20, 5))));
+  ASSERT_TRUE(EnterFlatControl(t));
+  ASSERT_TRUE(ToolWindowDragging());
+  FlatSystemObject->DoDeactivate(nullptr);
+  EXPECT_FALSE(ToolWindowDragging());
+  EXPECT_EQ(HotFlatControl(), nullptr);
+  // Nothing is left registered for the drag: a later deactivation finds nothing to end.
+  FlatSystemObject->DoDeactivate(nullptr);
+  EXPECT_FALSE(ToolWindowDragging());
 }

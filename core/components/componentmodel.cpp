@@ -141,6 +141,12 @@ bool IsFullLoaded(const QObject* component) {
   return true;
 }
 
+std::vector<QObject*> StreamedChildren(const QObject* component) {
+  if (auto* container = dynamic_cast<const IComponentContainer*>(component)) return container->StreamedChildren();
+  const QObjectList& children = component->children();
+  return std::vector<QObject*>(children.begin(), children.end());
+}
+
 std::vector<QMetaProperty> PublishedProperties(const QObject* component) {
   std::vector<QMetaProperty> list;
   const QMetaObject* meta = component->metaObject();

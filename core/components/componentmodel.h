@@ -83,6 +83,21 @@ protected:
   ~IComponentItems() = default;
 };
 
+// Components whose streamed children live inside a private container of theirs (the sheets
+// of a page control sit in its page stack) list them and take in the ones a stream brings.
+class IComponentContainer {
+public:
+  // The children to stream, in their order.
+  virtual std::vector<QObject*> StreamedChildren() const = 0;
+  // A child the stream reader created under the component, before its properties are read.
+  virtual void InsertStreamedChild(QObject* child) = 0;
+
+protected:
+  ~IComponentContainer() = default;
+};
+// The children a stream holds for a component: the container's list, else its children.
+std::vector<QObject*> StreamedChildren(const QObject* component);
+
 // Components that want to know about streaming implement this interface.
 class IStreamedComponent {
 public:

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/components/componentmodel.h"
@@ -61,9 +62,27 @@ private:
   std::vector<uint8_t>& FOut;
 };
 
+// The streamed parent of an object: its parent, or the container above that keeps it in a
+// private holder of its own.
+const QObject* StreamedParent(const QObject* object) {
+  for (const QObject* p = object->parent(); p; p = p->parent())
+    if (auto* container = dynamic_cast<const IComponentContainer*>(p)) {
+      const std::vector<QObject*> held = container->StreamedChildren();
+      if (std::find(held.begin(), held.end(), object) != held.end()) return p;
+    }
+  return object->parent();
+}
+
+// The streamed child of that name (the first one), or null.
+QObject* FindStreamedChild(const QObject* parent, const std::string& name) {
+  for (QObject* child : StreamedChildren(parent))
+    if (child->objectName().toStdString() == name) return child;
+  return nullptr;
+}
+
 std::string PathFromRoot(const QObject* object, const QObject* root) {
   std::string path;
-  for (const QObject* o = object; o && o != root; o = o->parent()) {
+  for (const QObject* o = object; o && o != root; o = StreamedParent(o)) {
     const std::string name = ComponentName(o);
     if (name.empty() || !o->parent()) return std::string();
     path = path.empty() ? name : name + "." + path;
@@ -78,7 +97,7 @@ void CWriter::Object(QObject* object, QObject* root) {
   Properties(object, root);
   const size_t countAt = Open();
   uint32_t count = 0;
-  for (QObject* child : object->children()) {
+  for (QObject* child : StreamedChildren(object)) {
     if (child->objectName().isEmpty()) continue;
     Object(child, root);
     ++count;
@@ -167,6 +186,12 @@ bool CWriter::Property(QObject* object, const QMetaProperty& p, QObject* root) {
         break;
       }
       case QMetaType::QString:
+        len = kind(CValueKind::String);
+        Str(v.toString().toStdString());
+        break;
+      case QMetaType::QColor:
+        // A colour is stored by its name ("#rrggbb", "#aarrggbb" when not opaque); the
+        // conversions come with the widget layer, the only one that has colour properties.
         len = kind(CValueKind::String);
         Str(v.toString().toStdString());
         break;
@@ -354,8 +379,7 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
     while (target && from <= f.Path.size()) {
       size_t dot = f.Path.find('.', from);
       if (dot == std::string::npos) dot = f.Path.size();
-      target = target->findChild<QObject*>(QString::fromStdString(f.Path.substr(from, dot - from)),
-                                           Qt::FindDirectChildrenOnly);
+      target = FindStreamedChild(target, f.Path.substr(from, dot - from));
       from = dot + 1;
     }
     const QMetaObject* meta = f.Instance->metaObject();
@@ -399,7 +423,8 @@ void CComponentReader::ReadChild(CCursor& c, size_t end, QObject* parent) {
     c.Pos = childEnd;
     return;
   }
-  QObject* child = parent->findChild<QObject*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+  auto* container = dynamic_cast<IComponentContainer*>(parent);
+  QObject* child = FindStreamedChild(parent, name);
   if (child && ComponentClassName(child) != className) {
     Error(child, className, name, "Component " + name + " is of class " + ComponentClassName(child) + ", not " + className);
     c.Pos = childEnd;
@@ -413,6 +438,7 @@ void CComponentReader::ReadChild(CCursor& c, size_t end, QObject* parent) {
       return;
     }
     child->setObjectName(QString::fromStdString(name));
+    if (container) container->InsertStreamedChild(child);
   }
   try {
     ReadObjectBody(c, childEnd, child);
@@ -544,7 +570,8 @@ void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::stri
     const bool ok = numeric ? (QMetaType::canConvert(value.metaType(), p.metaType()) && !p.isEnumType() &&
                                p.metaType().id() != QMetaType::QString && p.metaType().id() != QMetaType::QByteArray)
                             : (kind == CValueKind::String || kind == CValueKind::Bytes)
-                                  ? (p.metaType().id() == QMetaType::QString || p.metaType().id() == QMetaType::QByteArray)
+                                  ? (p.metaType().id() == QMetaType::QString || p.metaType().id() == QMetaType::QByteArray ||
+                                     (kind == CValueKind::String && p.metaType().id() == QMetaType::QColor))
                                   : kind == CValueKind::Enum ? IsEnumLikeProperty(p)
                                   : kind == CValueKind::Float ? (p.metaType().id() == QMetaType::Float)
                                                                 : false;

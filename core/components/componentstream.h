@@ -8,7 +8,9 @@
 //   property := string name, u8 kind, u32 valueLength, value
 //   string   := u32 length, UTF-8 bytes
 // Integers are little-endian. Owned components are streamed when they have a name (unnamed
-// children are a component's private helpers).
+// children are a component's private helpers); a component that keeps its children in a
+// private holder of its own lists them itself (IComponentContainer). Colours are texts
+// ("#rrggbb").
 #pragma once
 
 #include <QObject>

@@ -134,15 +134,11 @@ void CTerminal::HandToProgram() {
   NotifyRead(ri, 1);
   if (*ri != Ready() || FPending < 0) return;
   *static_cast<std::uint8_t*>(SBUF->ReadValue) = static_cast<std::uint8_t>(FPending);
-  FPending = -1;
+  // At the end of the input the last byte stays pending and RI keeps its level, as a
+  // serial port's flag does until the program clears it: a program that reads SBUF again
+  // without clearing RI gets the same byte again.
   const int c = NextInput();
-  if (c >= 0) {
-    SetPending(c);
-  } else {
-    // The input is used up: no byte is reported ready any more.
-    *ri = Ready() ^ 1;
-    NotifyWrite(ri, 1);
-  }
+  if (c >= 0) SetPending(c);
 }
 
 void CTerminal::TakeFromProgram() {

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -9,6 +11,7 @@
 
 #include "core/logsupport.h"
 #include "gui/canvas.h"
+#include "gui/clipboard.h"
 #include "gui/messageboxes.h"
 #include "gui/mousehook.h"
 #include "gui/widget.h"
@@ -136,4 +139,13 @@ TEST(MessageBoxes, JobModeAnswersTheDefaultAndLogs) {
   EXPECT_NE(text.find("Confirmation: Overwrite? (No)"), std::string::npos) << text;
   EXPECT_NE(text.find("Error: Disk full (Cancel)"), std::string::npos) << text;
   std::remove(log.c_str());
+}
+
+TEST(Clipboard, TextReplacesTheContents) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("old");
+  ASSERT_TRUE(CopyToClipboard("first line\r\nzweite Zeile \xc3\xa4"));
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("first line\r\nzweite Zeile \xc3\xa4"));
+  ASSERT_TRUE(CopyToClipboard(""));
+  EXPECT_EQ(clipboard->text(), "");
 }

@@ -109,15 +109,21 @@ TEST_F(Terminal, InputFileAndTypedKeys) {
     ASSERT_EQ(Byte(D->RI), 1);  // raised again at once after each read
     EXPECT_EQ(Receive(), expected);
   }
-  // The input is used up: RI falls, and a read gives no byte twice.
-  EXPECT_EQ(Byte(D->RI), 0);
-  EXPECT_EQ(Host.Write.Calls.back().first, static_cast<const void*>(&Byte(D->RI)));
-  Byte(D->RI) = 1;
+  // The input is used up: RI keeps the ready level and further reads give the last byte
+  // again; once the program clears RI, reads leave SBUF alone.
+  EXPECT_EQ(Byte(D->RI), 1);
+  EXPECT_EQ(Receive(), 99);
+  EXPECT_EQ(Receive(), 99);
+  Byte(D->RI) = 0;
   EXPECT_EQ(Receive(), -1);
+  EXPECT_EQ(Byte(D->RI), 0);
   // Typed keys: Enter gives 10, printable keys themselves, control keys nothing.
   EXPECT_TRUE(D->TypeKey(13));
+  EXPECT_EQ(Byte(D->RI), 1);
   EXPECT_EQ(Receive(), 10);
+  Byte(D->RI) = 0;
   EXPECT_FALSE(D->TypeKey(27));
+  EXPECT_EQ(Byte(D->RI), 0);
   EXPECT_EQ(Receive(), -1);
   EXPECT_TRUE(D->TypeKey('z'));
   EXPECT_EQ(Receive(), 'z');
@@ -141,7 +147,8 @@ TEST_F(Terminal, TextInputAndInvertedModes) {
   EXPECT_EQ(Receive(), 'a');
   EXPECT_EQ(Receive(), 10);  // CR LF read as one line end
   EXPECT_EQ(Receive(), 'b');
-  EXPECT_EQ(Byte(D->RI), 1);
+  EXPECT_EQ(Byte(D->RI), 0);  // the end of the input leaves RI at the ready level
+  EXPECT_EQ(Receive(), 'b');
   ASSERT_EQ(D->GetConfig(), S_OK);
   EXPECT_STREQ(D->Data.ConfigText, "0\r\n0\r\nin.txt\r\n1\r\n\r\n0\r\n0\r\n");
 }

@@ -17,6 +17,7 @@
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/forms.h"
+#include "controls/imagelist.h"
 #include "controls/menus.h"
 #include "controls/toolwindows.h"
 
@@ -176,9 +177,22 @@ int main(int argc, char** argv) {
   auto* formLayout = new QVBoxLayout(form);
   auto* pages = new CPageControl(form);
   pages->SetFixedWidth(true);
+  auto* glyphs = new CImageList(form);
+  for (QColor color : {QColor(0x20, 0x80, 0x20), QColor(0x20, 0x40, 0xC0), QColor(0xC0, 0x40, 0x20)}) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setBrush(color);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(2, 2, 12, 12);
+    glyphs->Add(image);
+  }
+  pages->SetImages(glyphs);
+  int glyph = 0;
   for (const char* caption : {"Source", "Disassembly", "A very long page caption"}) {
     auto* sheet = new CTabSheet(pages);
     sheet->SetCaption(caption);
+    sheet->SetImageIndex(glyph++);
     pages->AddSheet(sheet);
   }
   formLayout->addWidget(pages);
