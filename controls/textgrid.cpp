@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -224,6 +225,21 @@ std::string CTextGrid::CellText(int col, int row, int width) const {
   const std::string& line = FLines.At(row);
   if (size_t(col) >= line.size()) return std::string();
   return line.substr(size_t(col), size_t(std::max(0, width)));
+}
+
+int CTextGrid::TextRun(int row, int start, int end, QRgb& color) const {
+  const std::string& line = FLines.At(row);
+  end = std::min({end, FCols, int(line.size())});
+  const QRgb text = FTextColors[size_t(row)];
+  auto own = [&](int c) {
+    const CTextCell& cell = Cell(c, row);
+    return cell.UseOwnColor ? cell.OwnColor : text;
+  };
+  color = own(start);
+  int c = start + 1;
+  // A blank continues the run before it, whatever its own colour.
+  while (c < end && (line[size_t(c)] == ' ' || own(c) == color)) ++c;
+  return c;
 }
 
 std::string CTextGrid::SelectText() const { return FSelected ? CellText(FSelX, FSelY, FSelW) : std::string(); }
@@ -875,15 +891,13 @@ void CFlatText::SetBounds(int left, int top, int width, int height) {
     if (FGrid.AutoSizeX()) width = ww;
     if (FGrid.AutoSizeY()) height = wh;
   }
-  const bool sync = FSyncSize;
-  FSyncSize = false;  // the resize that follows is this one
+  FBoundsSize = QSize(std::max(0, width), std::max(0, height));  // the resize that follows is this one
   CFlatSunken::SetBounds(left, top, width, height);
-  FSyncSize = sync;
 }
 
 void CFlatText::resizeEvent(QResizeEvent* event) {
   CFlatSunken::resizeEvent(event);
-  if (!FSyncSize) return;
+  if (!FSyncSize || event->size() == FBoundsSize) return;
   // Resized by a layout rather than through SetBounds: the grid follows the window.
   int dx = width(), dy = height();
   FGrid.WindowSizeToClientGridSize(dx, dy);
@@ -894,6 +908,7 @@ void CFlatText::AdjustWindowSize() {
   FSyncSize = false;
   int w, h;
   FGrid.FittedWindowSize(ClientWidth(), ClientHeight(), w, h);
+  FBoundsSize = QSize(std::max(0, w), std::max(0, h));
   CFlatSunken::SetBounds(Left(), Top(), w, h);
   FSyncSize = true;
 }
@@ -956,23 +971,14 @@ void CFlatText::PaintClient(QPainter& p) {
       const int len = std::min<int>(int(line.size()), FGrid.CountCols() > 0 ? FGrid.Cell(0, r).CellWidth : 0);
       DrawRun(p, 1, y, line, 0, len, text);
     } else {
-      // One text output per run of one colour; a blank continues the run before it.
+      // One text output per run of one colour.
       const int len = std::min<int>(int(line.size()), FGrid.CountCols());
-      int start = 0;
-      QRgb runColor = text;
-      for (int c = 0; c < len; ++c) {
-        const CTextCell& cell = FGrid.Cell(c, r);
-        QRgb color = cell.UseOwnColor ? cell.OwnColor : text;
-        if (line[size_t(c)] == ' ') color = c > start ? runColor : color;
-        if (c == start) {
-          runColor = color;
-        } else if (color != runColor) {
-          DrawRun(p, 1 + start * cw, y, line, start, c - start, runColor);
-          start = c;
-          runColor = color;
-        }
+      for (int start = 0; start < len;) {
+        QRgb color;
+        const int end = FGrid.TextRun(r, start, len, color);
+        DrawRun(p, 1 + start * cw, y, line, start, end - start, color);
+        start = end;
       }
-      DrawRun(p, 1 + start * cw, y, line, start, len - start, runColor);
       for (int i = 0; i < FGrid.SeparatorCount(); ++i) {
         const int x = FGrid.SeparatorX(i);
         if (x < width - 1) p.fillRect(QRect(x, y, 1, ch), QColor(text));
@@ -1108,6 +1114,12 @@ void CFlatText::SafeExit() {
 void CFlatText::TrackMouse(const QPoint& widgetPoint, const QPoint& globalPoint) {
   if (!MouseInside && IsMouseInside(globalPoint)) DoMouseEnter(widgetPoint.x(), widgetPoint.y());
   IsMouseInside(globalPoint);
+}
+
+void CFlatText::mouseMoveEvent(QMouseEvent* event) {
+  const bool wasInside = MouseInside;
+  CFlatSunken::mouseMoveEvent(event);
+  if (wasInside) IsMouseInside(event->globalPosition().toPoint());
 }
 
 void CFlatText::mousePressEvent(QMouseEvent* event) {

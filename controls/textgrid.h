@@ -71,6 +71,9 @@ public:
   void SetCellColorUse(int col, int row, bool use) { SetCellsColorUse(col, row, 1, use); }
   void SetCellsColor(int col, int row, int count, QRgb color);
   void SetCellsColorUse(int col, int row, int count, bool use);
+  // The run of one colour that starts at column start of a line (before column end): its
+  // colour and where it ends. A blank continues the run before it.
+  int TextRun(int row, int start, int end, QRgb& color) const;
 
   bool SimpleMode() const { return FSimpleMode; }
   void SetSimpleMode(bool on) { FSimpleMode = on; }
@@ -321,6 +324,7 @@ public:
 
 protected:
   void PaintClient(QPainter& p) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -347,6 +351,7 @@ private:
   QString FRun;  // reused for every text run, so painting allocates no texts
   int FAscent = 0;
   QRect FCaretRect;
+  QSize FBoundsSize{-1, -1};
   QPoint FLastMouse;
   int FClickCol = 0, FClickRow = 0;
   bool FClickPending = false;
