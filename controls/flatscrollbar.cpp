@@ -317,7 +317,7 @@ void CFlatScrollBar::mousePressEvent(QMouseEvent* event) {
   FMouse = event->position().toPoint() - ClientRect().topLeft();
   FMouseOver = true;
   const int y = FMouse.y();
-  if (FHot < 0) FHot = ButtonAt(FMouse);
+  FHot = ButtonAt(FMouse);
   if (FTrack > 0 && y >= b + FThumbPos && y < b + FThumbPos + FThumbSize && FHot < 0) {
     FDragging = true;
     FLastY = y;
