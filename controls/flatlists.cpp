@@ -191,6 +191,8 @@ CFlatSimpleListView::CFlatSimpleListView(QWidget* owner) : CScrolledControl(owne
   connect(FList->model(), &QAbstractItemModel::modelReset, this, changed);
 }
 
+CFlatSimpleListView::~CFlatSimpleListView() { disconnect(FList->model(), nullptr, this, nullptr); }
+
 void CFlatSimpleListView::ItemsChanged() { DoOpenCountChanged(FList->count()); }
 
 int CFlatSimpleListView::GetPageSize() const { return FList->VisibleRows(); }

@@ -86,6 +86,7 @@ class CFlatSimpleListView : public CScrolledControl {
   Q_PROPERTY(CStrings* Items READ GetItems WRITE SetItems)
 public:
   Q_INVOKABLE explicit CFlatSimpleListView(QWidget* owner = nullptr);
+  ~CFlatSimpleListView() override;
 
   CFlatSimpleList* List() const { return FList; }
   CStrings* GetItems();

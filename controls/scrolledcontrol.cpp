@@ -83,11 +83,14 @@ void CScrolledControl::DoChangeScroll() {
 }
 
 void CScrolledControl::DoOpenCountChanged(int count) {
+  if (!FBar) return;  // being destroyed
   FBar->SetMaxOfs(count - 1);
   DoChangeScroll();
 }
 
-void CScrolledControl::DoTopItemChanged(int top) { FBar->SetOffset(top); }
+void CScrolledControl::DoTopItemChanged(int top) {
+  if (FBar) FBar->SetOffset(top);
+}
 
 void CScrolledControl::focusInEvent(QFocusEvent* event) {
   if (FInner && FInner->focusPolicy() != Qt::NoFocus)
