@@ -12,6 +12,7 @@
 #include "gui/messageboxes.h"
 #include "gui/mousehook.h"
 #include "gui/widget.h"
+#include "gui/windowinfo.h"
 
 namespace {
 
@@ -136,4 +137,14 @@ TEST(MessageBoxes, JobModeAnswersTheDefaultAndLogs) {
   EXPECT_NE(text.find("Confirmation: Overwrite? (No)"), std::string::npos) << text;
   EXPECT_NE(text.find("Error: Disk full (Cancel)"), std::string::npos) << text;
   std::remove(log.c_str());
+}
+
+TEST(WindowInfo, ClassNameAndCaptionAreCut) {
+  QWidget w;
+  w.setWindowTitle(QString(300, QLatin1Char('x')));
+  EXPECT_EQ(GetWindowClassName(&w), "QWidget");
+  EXPECT_EQ(GetWindowText(&w), std::string(255, 'x'));
+  w.setWindowTitle("Registers");
+  EXPECT_EQ(GetWindowText(&w), "Registers");
+  EXPECT_EQ(GetWindowText(nullptr), "");
 }
