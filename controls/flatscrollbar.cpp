@@ -197,10 +197,9 @@ void CFlatScrollBar::SetHeightLinePage(int height, int line, int page) {
   auto params = std::move(FModel.ParamsChanged);
   FModel.SetLinePage(line, page);
   FModel.ParamsChanged = std::move(params);
-  if (height != Height())
-    SetBounds(Left(), Top(), Width(), height);
-  else
-    CalcParams();
+  // A hidden bar gets its resize event only when shown: the thumb is computed here.
+  if (height != Height()) SetBounds(Left(), Top(), Width(), height);
+  CalcParams();
 }
 
 int CFlatScrollBar::GetWidthByHeightLinePage(int height, int line, int page) const {

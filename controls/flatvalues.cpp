@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "controls/drawsupport.h"
+#include "controls/textgrid.h"
 #include "controls/flatinit.h"
 #include "core/formats.h"
 #include "gui/canvas.h"
@@ -334,6 +335,7 @@ CFlatValues::~CFlatValues() {
 
 void CFlatValues::FontChanged() {
   CFlatSunken::FontChanged();
+  FCellFont = CellFont(font(), CharWidth);
   FModel.CharWidth = std::max(1, CharWidth);
   FModel.CharHeight = std::max(1, CharHeight);
   if (FModel.CalcParams()) ApplySize();
@@ -352,7 +354,7 @@ void CFlatValues::DoSize(QSize& s) {
 void CFlatValues::PaintClient(QPainter& p) {
   const int cw = FModel.CharWidth, ch = FModel.CharHeight;
   p.fillRect(QRect(0, 0, ClientWidth(), ClientHeight()), SysColor(clBtnFace));
-  p.setFont(font());
+  p.setFont(FCellFont);
   CCanvas canvas(p);
   const QColor window = SysColor(clWindow), text = SysColor(clBtnText);
   for (int c = 0; c < FModel.ColumnCount(); ++c) {
@@ -361,12 +363,12 @@ void CFlatValues::PaintClient(QPainter& p) {
       const int y = 2 + (i - FModel.ColumnFirst(c)) * (ch + 4);
       const int lw = FModel.LabelWidth(i), vw = FModel.ValueWidth(i);
       if (lw > 0 && i < FModel.Labels().Count())
-        canvas.TextOut(FModel.ColumnLabelX(c), y, QString::fromStdString(FModel.Labels().At(i).substr(0, size_t(lw))), text);
+        canvas.TextOut(FModel.ColumnLabelX(c), y, QString::fromLatin1(FModel.Labels().At(i).substr(0, size_t(lw))), text);
       p.fillRect(QRect(x0, y, vw * cw, ch), window);
       p.fillRect(QRect(x0 - 1, y, 1, ch), window);
       p.fillRect(QRect(x0 + vw * cw, y, 1, ch), window);
       const std::string value = FModel.Value(i).substr(0, size_t(vw));
-      if (!value.empty()) canvas.TextOut(x0, y, QString::fromStdString(value), QColor(FModel.ValueColor(i)));
+      if (!value.empty()) canvas.TextOut(x0, y, QString::fromLatin1(value), QColor(FModel.ValueColor(i)));
       if (i == FModel.HotIndex || i == FModel.EditIndex()) {
         QRect r(QPoint(x0 - 3, y - 2), QPoint(x0 + vw * cw + 2, y + ch + 1));
         DrawSunkenFrame(canvas, r);

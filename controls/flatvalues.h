@@ -177,4 +177,5 @@ private:
   void Hover(const QPoint& screenPoint);
 
   CValuesModel FModel;
+  QFont FCellFont;
 };

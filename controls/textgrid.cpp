@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "controls/flatinit.h"
@@ -823,6 +824,14 @@ void CTextGrid::DoPageDown() {
 
 // ---- CFlatText ----
 
+QFont CellFont(const QFont& font, int& charWidth) {
+  const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('W'));
+  charWidth = std::max(1, int(std::lround(advance)));
+  QFont f = font;
+  if (std::abs(charWidth - advance) > 0.001) f.setLetterSpacing(QFont::AbsoluteSpacing, charWidth - advance);
+  return f;
+}
+
 CFlatText::CFlatText(QWidget* owner) : CFlatSunken(owner) {
   AssignNameIfNeed(this);
   // The grid lays text out column by column: it needs a font of one pitch.
@@ -874,6 +883,7 @@ QRect CFlatText::CellRect(int col, int row, int width) const {
 
 void CFlatText::FontChanged() {
   CFlatSunken::FontChanged();
+  FCellFont = CellFont(font(), CharWidth);
   FGrid.CharWidth = std::max(1, CharWidth);
   FGrid.CharHeight = std::max(1, CharHeight);
   FAscent = QFontMetrics(font()).ascent();
@@ -958,7 +968,7 @@ void CFlatText::PaintClient(QPainter& p) {
   const int cw = FGrid.CharWidth, ch = FGrid.CharHeight;
   const int width = ClientWidth(), height = ClientHeight();
   const int n = FGrid.VisibleLineCount();
-  p.setFont(font());
+  p.setFont(FCellFont);
   const QRect clip = p.clipBoundingRect().toAlignedRect();
   const int firstRow = clip.isValid() ? std::max(0, clip.top() / ch) : 0;
   const int lastRow = clip.isValid() ? std::min(n, clip.bottom() / ch + 1) : n;

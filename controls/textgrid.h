@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +33,10 @@ class CGridLines : public CStringList {
 public:
   std::string& Line(int index) { return FItems[size_t(index)].Text; }
 };
+
+// The font a character grid draws with: the character advance made a whole number of
+// pixels (charWidth), so that a run of characters keeps to the columns.
+QFont CellFont(const QFont& font, int& charWidth);
 
 enum CGridKey { gkEnter, gkEscape, gkPageUp, gkPageDown, gkLeft, gkUp, gkRight, gkDown, gkOther };
 
@@ -349,6 +354,7 @@ private:
   CTextGrid FGrid;
   bool FSyncSize = true;
   QString FRun;  // reused for every text run, so painting allocates no texts
+  QFont FCellFont;
   int FAscent = 0;
   QRect FCaretRect;
   QSize FBoundsSize{-1, -1};

@@ -119,3 +119,14 @@ TEST(ComponentNames, UnnamedControlsOfOneOwner) {
   SetUniqueNameIfNeed(second);
   EXPECT_EQ(second->objectName(), "FlatText0");
 }
+
+TEST(ComponentNames, GridsAndListsAreCreatedByClassName) {
+  QWidget owner;
+  for (const char* name : {"CFlatText", "CFlatScrollBar", "CFlatListBox", "CFlatSimpleListBox", "CFlatSimpleListView",
+                           "CFlatSeparator", "CFlatLevelsView", "CFlatValues", "CNumSystems"}) {
+    QObject* c = CreateComponent(name, &owner);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(ComponentClassName(c), name);
+    EXPECT_EQ(c->parent(), &owner);
+  }
+}
