@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -923,11 +924,72 @@ void CFlatText::AdjustWindowSize() {
   FSyncSize = true;
 }
 
+uint64_t CFlatText::RowLook(int row) const {
+  // The row's colours and own colours in one number: a change of any shows as a change.
+  uint64_t h = (uint64_t(FGrid.LineTextColor(row)) << 32) ^ FGrid.LineBackColor(row);
+  for (int c = 0; c < FGrid.CountCols(); ++c) {
+    const CTextCell& cell = FGrid.Cell(c, row);
+    h = (h << 7 | h >> 57) ^ (cell.UseOwnColor ? uint64_t(cell.OwnColor) | (uint64_t(1) << 40) : 0);
+  }
+  return h;
+}
+
 void CFlatText::LinesChanged() {
-  if (FGrid.SimpleMode())
+  if (FGrid.SimpleMode()) {
+    FShownRows = -1;
     repaint();
-  else
+    return;
+  }
+  // Only the rows that look different are repainted; when the page moved by whole rows the
+  // pixels on screen move with it and only the rows that came in are painted.
+  const int n = FGrid.VisibleLineCount(), ch = FGrid.CharHeight;
+  const CGridLines& lines = FGrid.Lines();
+  if (FShownRows != n || FShownCols != FGrid.CountCols() || !isVisible()) {
+    TakeShownRows();
     update();
+    return;
+  }
+  auto same = [&](int row, int shown) {
+    return lines.At(row) == FShownText[size_t(shown)] && RowLook(row) == FShownLook[size_t(shown)];
+  };
+  int shift = 0;
+  for (int k = 1; k < n && shift == 0; ++k) {
+    bool down = true, up = true;
+    for (int r = 0; r + k < n && (down || up); ++r) {
+      if (down && !same(r, r + k)) down = false;  // page moved down: row r shows old row r + k
+      if (up && !same(r + k, r)) up = false;
+    }
+    if (down) shift = k;
+    else if (up) shift = -k;
+  }
+  const QPoint o = ClientRect().topLeft();
+  const QRect rows(o.x(), o.y(), ClientWidth(), n * ch);
+  if (shift != 0 && n > 1 && std::abs(shift) < n) {
+    // The hot cell and the caret are painted over the rows: they stay where they are.
+    UpdateHotCell();
+    if (!FCaretRect.isEmpty()) update(FCaretRect);
+    scroll(0, -shift * ch, rows);
+    UpdateHotCell();
+    if (!FCaretRect.isEmpty()) update(FCaretRect);
+  }
+  for (int r = 0; r < n; ++r) {
+    const int shown = r + shift;
+    if (shown >= 0 && shown < n && same(r, shown)) continue;
+    update(QRect(o.x(), o.y() + r * ch, ClientWidth(), ch));
+  }
+  TakeShownRows();
+}
+
+void CFlatText::TakeShownRows() {
+  const int n = FGrid.VisibleLineCount();
+  FShownRows = n;
+  FShownCols = FGrid.CountCols();
+  FShownText.resize(size_t(n));
+  FShownLook.resize(size_t(n));
+  for (int r = 0; r < n; ++r) {
+    FShownText[size_t(r)] = FGrid.Lines().At(r);  // reuses the string's room
+    FShownLook[size_t(r)] = RowLook(r);
+  }
 }
 
 void CFlatText::UpdateCursorCaret() {
@@ -964,14 +1026,22 @@ void CFlatText::DrawRun(QPainter& p, int x, int y, const std::string& line, int 
   p.drawText(x, y + FAscent, FRun);
 }
 
+void CFlatText::paintEvent(QPaintEvent* event) {
+  FPaintRect = event->rect().translated(-ClientRect().topLeft());
+  CFlatSunken::paintEvent(event);
+  FPaintRect = QRect();
+}
+
 void CFlatText::PaintClient(QPainter& p) {
   const int cw = FGrid.CharWidth, ch = FGrid.CharHeight;
   const int width = ClientWidth(), height = ClientHeight();
   const int n = FGrid.VisibleLineCount();
   p.setFont(FCellFont);
-  const QRect clip = p.clipBoundingRect().toAlignedRect();
+  // Only the rows the paint asks for are drawn.
+  const QRect clip = FPaintRect;
   const int firstRow = clip.isValid() ? std::max(0, clip.top() / ch) : 0;
   const int lastRow = clip.isValid() ? std::min(n, clip.bottom() / ch + 1) : n;
+  FPaintedRows += std::max(0, lastRow - firstRow);
   for (int r = firstRow; r < lastRow; ++r) {
     const int y = r * ch;
     const QRgb text = FGrid.LineTextColor(r), back = FGrid.LineBackColor(r);

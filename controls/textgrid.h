@@ -324,6 +324,8 @@ public:
   // Shows the hint of the hot cell at a client point; at the mouse without one.
   void ChangeSelect(int x, int y);
   void ChangeSelect();
+  // Rows painted since the control was made (a measure for tests and benchmarks).
+  int64_t PaintedRows() const { return FPaintedRows; }
   void BeginUpdate() { FGrid.Lines().BeginUpdate(); }
   void EndUpdate() { FGrid.Lines().EndUpdate(); }
 
@@ -337,11 +339,14 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
 
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   void PaintHotCell(QPainter& p, const QColor& fore, const QColor& back);
   void DrawRun(QPainter& p, int x, int y, const std::string& line, int from, int count, QRgb color);
   void LinesChanged();
+  uint64_t RowLook(int row) const;
+  void TakeShownRows();
   void UpdateCursorCaret();
   void UpdateHotCell();
   // Widget rectangle of width characters from (col, row).
@@ -355,6 +360,12 @@ private:
   bool FSyncSize = true;
   QString FRun;  // reused for every text run, so painting allocates no texts
   QFont FCellFont;
+  // What the rows showed at the last change of the lines.
+  std::vector<std::string> FShownText;
+  std::vector<uint64_t> FShownLook;
+  int FShownRows = -1, FShownCols = -1;
+  int64_t FPaintedRows = 0;
+  QRect FPaintRect;  // client rectangle of the paint in progress
   int FAscent = 0;
   QRect FCaretRect;
   QSize FBoundsSize{-1, -1};

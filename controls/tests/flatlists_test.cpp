@@ -278,3 +278,23 @@ TEST(FlatSeparator, TakesTheHeightOfThePreviousButton) {
   EXPECT_EQ(sep->height(), 22);
   EXPECT_EQ(sep->width(), 6);
 }
+
+TEST(FlatListBox, ScrollingOneRowPaintsOnlyTheNewRow) {
+  CDumpOwner o;
+  o.box->SetGridSize(4, 8);
+  o.owner.show();
+  CFlatText* text = o.box->Text();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->PaintedRows() >= 8; }));
+  QApplication::processEvents();
+  const int64_t before = text->PaintedRows();
+  o.box->SetOffset(16);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->PaintedRows() > before; }));
+  QApplication::processEvents();
+  EXPECT_EQ(text->PaintedRows() - before, 1);
+  // A jump to another page paints every row.
+  const int64_t jump = text->PaintedRows();
+  o.box->SetOffset(800);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->PaintedRows() > jump; }));
+  QApplication::processEvents();
+  EXPECT_EQ(text->PaintedRows() - jump, 8);
+}
