@@ -1,5 +1,6 @@
 #include "controls/flatlists.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,7 +166,11 @@ void CFlatSimpleList::focusOutEvent(QFocusEvent* event) {
 
 void CFlatSimpleList::wheelEvent(QWheelEvent* event) {
   if (OnCancelEdit) OnCancelEdit(this);
-  QListWidget::wheelEvent(event);
+  // The list scrolls itself: handing the wheel on to its hidden scroll bar would let the
+  // wheel redirection send it back to the list under the pointer, again and again.
+  const int lines = event->angleDelta().y() * QApplication::wheelScrollLines() / 120;
+  if (lines != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - lines);
+  event->accept();
 }
 
 void CFlatSimpleList::scrollContentsBy(int dx, int dy) {

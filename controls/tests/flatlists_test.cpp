@@ -2,6 +2,7 @@
 // and the separator.
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -297,4 +298,24 @@ TEST(FlatListBox, ScrollingOneRowPaintsOnlyTheNewRow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return text->PaintedRows() > jump; }));
   QApplication::processEvents();
   EXPECT_EQ(text->PaintedRows() - jump, 8);
+}
+
+TEST(FlatSimpleList, WheelCancelsTheEditBeforeScrolling) {
+  QWidget owner;
+  owner.resize(200, 200);
+  auto* list = new CFlatSimpleList(&owner);
+  list->setGeometry(0, 0, 150, 80);
+  for (int i = 0; i < 40; ++i) list->addItem(QString("item %1").arg(i));
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  std::vector<std::string> order;
+  list->OnCancelEdit = [&](CFlatSimpleList*) { order.push_back("cancel"); };
+  list->OnTopItemChanged = [&](int top) { order.push_back("top " + std::to_string(top)); };
+  QWheelEvent wheel(QPointF(20, 20), list->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list->viewport(), &wheel);
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], "cancel");
+  EXPECT_EQ(order[1].substr(0, 4), "top ");
+  EXPECT_GT(list->TopIndex(), 0);
 }
