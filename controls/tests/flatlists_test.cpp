@@ -1,6 +1,7 @@
 // The scroll bar's arithmetic, the virtual list's layout and scroll cycle, the simple lists
 // and the separator.
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -318,4 +319,31 @@ TEST(FlatSimpleList, WheelCancelsTheEditBeforeScrolling) {
   EXPECT_EQ(order[0], "cancel");
   EXPECT_EQ(order[1].substr(0, 4), "top ");
   EXPECT_GT(list->TopIndex(), 0);
+}
+
+TEST(FlatScrollBar, DraggingTheThumbSkipsTheGuard) {
+  QWidget owner;
+  owner.resize(100, 300);
+  auto* bar = new CFlatScrollBar(&owner);
+  bar->SetHeightLinePage(200, 1, 10);
+  bar->SetMaxOfs(99);
+  owner.show();
+  int guarded = 0;
+  std::vector<int> changes;
+  bar->Model().OnBeforeChangeOffset = [&](int&) { ++guarded; };
+  bar->Model().OnChangeOffset = [&](int ofs) { changes.push_back(ofs); };
+  const int b = CFlatScrollBar::ButtonSize();
+  const QPoint o = bar->ClientRect().topLeft();
+  const QPoint grab = o + QPoint(2, b + bar->ThumbPos() + bar->ThumbSize() / 2);
+  QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(0, bar->TrackLength() / 2)),
+                   bar->mapToGlobal(QPointF(grab + QPoint(0, bar->TrackLength() / 2))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(bar, &move);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, grab + QPoint(0, bar->TrackLength() / 2));
+  EXPECT_EQ(guarded, 0);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_NEAR(changes[0], 45, 1);
+  EXPECT_EQ(bar->GetOffset(), changes[0]);
+  EXPECT_EQ(bar->ThumbPos(), bar->TrackLength() / 2);
 }
