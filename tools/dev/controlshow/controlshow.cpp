@@ -135,6 +135,7 @@ CForm* NewGridsForm(std::vector<CDumpView*>& dumps) {
   dump->Box->move(8, 8);
 
   auto* messages = new CFlatSimpleListBox(form);
+  messages->SetAutoSizeY(true);  // whole rows only
   messages->SetBounds(8, dump->Box->Height() + 16, 330, 96);
   messages->BeginUpdate();
   for (int i = 0; i < 30; ++i)
