@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,33 @@ TEST(TextGridTemplate, OversizedAndOpenTemplatesStayInsideTheGrid) {
     g.SetGridSize(4, 2);
     g.SetTemplate(t);
     EXPECT_EQ(g.CountCols(), 4) << t;
+  }
+}
+
+TEST(TextGridTemplate, ArbitraryTemplatesAndPositionsEnd) {
+  // A fixed sequence of made-up templates (cells cut by the grid's edge, separators inside
+  // cells): parsing ends, and mapping every column to a position and back ends too.
+  const char letters[] = "{}{}0123456789crn[]: X";
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string t;
+    const int length = int(next() % 30);
+    for (int i = 0; i < length; ++i) t += letters[next() % (sizeof letters - 1)];
+    CTextGrid g;
+    g.SetGridSize(8, 4);
+    g.SetSeparators("2 5");
+    g.SetTemplate(t);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) {
+        int rg, ps, sp, back;
+        g.CoordToPosition(x, y, rg, ps, sp);
+        g.PositionToCoord(rg, ps, sp, back, y);
+        EXPECT_GE(back, 0) << t;
+      }
   }
 }
 
