@@ -3,6 +3,13 @@
 #include "controls/commonctrls.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
+#include "controls/flatlistbox.h"
+#include "controls/flatlists.h"
+#include "controls/flatscrollbar.h"
+#include "controls/flatvalues.h"
+#include "controls/levelsview.h"
+#include "controls/numsystems.h"
+#include "controls/textgrid.h"
 #include "controls/forms.h"
 #include "controls/imagelist.h"
 #include "controls/menus.h"
@@ -35,6 +42,15 @@ void RegisterControlClasses() {
   RegisterWidgetClass<CButton>();
   RegisterWidgetClass<CTrackBar>();
   RegisterComponentClass<CImageList>();
+  RegisterWidgetClass<CFlatText>();
+  RegisterWidgetClass<CFlatScrollBar>();
+  RegisterWidgetClass<CFlatListBox>();
+  RegisterWidgetClass<CFlatSimpleListBox>();
+  RegisterWidgetClass<CFlatSimpleListView>();
+  RegisterWidgetClass<CFlatSeparator>();
+  RegisterWidgetClass<CFlatLevelsView>();
+  RegisterWidgetClass<CFlatValues>();
+  RegisterWidgetClass<CNumSystems>();
   RegisterComponentClass(&CFlatSystemObject::staticMetaObject,
                          [](QObject* owner) -> QObject* { return new CFlatSystemObject(owner); });
 }

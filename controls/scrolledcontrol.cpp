@@ -1,13 +1,16 @@
 #include "controls/scrolledcontrol.h"
 
-#include <QStyle>
+#include <QResizeEvent>
 
 CScrolledControl::CScrolledControl(QWidget* owner) : CTransparentControl(owner) {
-  FBar = new QScrollBar(Qt::Vertical, this);
+  FBar = new CFlatScrollBar(this);
   FBar->hide();
-  FBar->setMinimum(0);
-  FBar->setSingleStep(1);
-  connect(FBar, &QScrollBar::valueChanged, this, [this](int offset) { ScrollTo(offset); });
+  FBar->SetSafeVisible(false);
+  FBar->SetMinOfs(0);
+  FBar->SetLineSize(1);
+  FBar->Model().OnChangeOffset = [this](int offset) { ScrollTo(offset); };
+  FBar->VisibleChanged = [this](CFlatSunken*, bool) { DoChangeScroll(); };
+  FBar->SetLoaded(true);
 }
 
 CScrolledControl::~CScrolledControl() {
@@ -22,21 +25,18 @@ void CScrolledControl::SetInner(QWidget* inner) {
   if (FInner) FInner->setParent(this);
 }
 
-int CScrolledControl::InnerFrameHeight(int, int) const {
+int CScrolledControl::InnerFrameHeight() const {
   if (auto* w = qobject_cast<CWidget*>(FInner)) return w->NonClient().top() + w->NonClient().bottom();
   return FInner ? FInner->contentsMargins().top() + FInner->contentsMargins().bottom() : 0;
 }
 
-void CScrolledControl::SetBounds(int left, int top, int width, int height) {
-  if (left == Left() && top == Top() && width == Width() && height == Height()) return;
-  int barWidth = !FBar->isHidden() ? FBar->sizeHint().width() : 0;
-  int innerWidth = width - barWidth;
+void CScrolledControl::Layout(int width, int& height) {
+  int innerWidth = width - FBar->Width();
   FInLayout = true;
   const int h = GetAlignHeight();
   if (h > 1 && FInner) {
     // The inner client height rounded down to whole lines, never below one line.
-    int frame = InnerFrameHeight(innerWidth, height);
-    int clientH = height - frame;
+    const int clientH = height - InnerFrameHeight();
     if (h < clientH)
       height += (clientH / h) * h;
     else
@@ -45,41 +45,52 @@ void CScrolledControl::SetBounds(int left, int top, int width, int height) {
   }
   if (FInner) FInner->setGeometry(0, 0, innerWidth, height);
   const int page = GetPageSize();
-  bool needBar = FBar->maximum() > 0 && FBar->maximum() + 1 > page;
-  FBar->setPageStep(page);
-  int w = needBar ? FBar->sizeHint().width() : 0;
-  if (w != barWidth) innerWidth = width - w;
-  if (FInner) FInner->setGeometry(0, 0, innerWidth, height);
-  FBar->setGeometry(innerWidth, 0, w, height);
-  FBar->setVisible(needBar);
+  const int w = FBar->GetWidthByHeightLinePage(height, 1, page);
+  if (w != FBar->Width()) {
+    innerWidth = width - w;
+    if (FInner) FInner->setGeometry(0, 0, innerWidth, height);
+  }
+  FBar->move(innerWidth, 0);
+  FBar->SetHeightLinePage(height, 1, page);
   FInLayout = false;
+}
+
+void CScrolledControl::SetBounds(int left, int top, int width, int height) {
+  if (left == Left() && top == Top() && width == Width() && height == Height()) return;
+  Layout(width, height);
+  FInLayout = true;  // the resize below is this layout's
   CTransparentControl::SetBounds(left, top, width, height);
+  FInLayout = false;
+}
+
+void CScrolledControl::resizeEvent(QResizeEvent* event) {
+  CTransparentControl::resizeEvent(event);
+  if (FInLayout) return;
+  // Resized by a layout of the parent: the parts follow without snapping the window.
+  int height = Height();
+  Layout(Width(), height);
 }
 
 void CScrolledControl::SetLinesCount(int n) {
-  int frame = InnerFrameHeight(FInner ? FInner->width() : 0, FInner ? FInner->height() : 0);
-  SetBounds(Left(), Top(), Width(), n * GetAlignHeight() + frame);
+  SetBounds(Left(), Top(), Width(), n * GetAlignHeight() + InnerFrameHeight());
 }
 
-void CScrolledControl::BarVisibilityChanged() {
+void CScrolledControl::DoChangeScroll() {
   if (FInLayout || !FInner) return;
-  int barWidth = !FBar->isHidden() ? FBar->width() : 0;
-  FInner->resize(ClientWidth() - barWidth, FInner->height());
-  FBar->move(FInner->width(), 0);
+  const int innerWidth = ClientWidth() - FBar->Width();
+  FInner->resize(innerWidth, FInner->height());
+  FBar->move(innerWidth, 0);
 }
 
 void CScrolledControl::DoOpenCountChanged(int count) {
-  bool wasVisible = !FBar->isHidden();
-  FBar->setMaximum(std::max(0, count - 1));
-  bool needBar = count > GetPageSize();
-  if (needBar != wasVisible) {
-    if (needBar) FBar->resize(FBar->sizeHint().width(), height());
-    FBar->setVisible(needBar);
-    BarVisibilityChanged();
-  }
+  if (!FBar) return;  // being destroyed
+  FBar->SetMaxOfs(count - 1);
+  DoChangeScroll();
 }
 
-void CScrolledControl::DoTopItemChanged(int top) { FBar->setValue(top); }
+void CScrolledControl::DoTopItemChanged(int top) {
+  if (FBar) FBar->SetOffset(top);
+}
 
 void CScrolledControl::focusInEvent(QFocusEvent* event) {
   if (FInner && FInner->focusPolicy() != Qt::NoFocus)

@@ -1,9 +1,8 @@
 // A control hosting one inner control (a list or a tree, set by the subclass) beside a
-// vertical scroll bar, the two laid out side by side; the height can snap to whole lines.
+// vertical flat scroll bar, the two laid out side by side; the height can snap to whole lines.
 #pragma once
 
-#include <QScrollBar>
-
+#include "controls/flatscrollbar.h"
 #include "controls/flatsunken.h"
 
 class CScrolledControl : public CTransparentControl {
@@ -21,10 +20,11 @@ public:
   void SetLinesCount(int n);
   int GetLinesCount() const { return GetPageSize(); }
   void SetWindowSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
+  // The inner control's count of open lines and its top line changed.
   void DoOpenCountChanged(int count);
   void DoTopItemChanged(int top);
   QWidget* Inner() const { return FInner; }
-  QScrollBar* Bar() const { return FBar; }
+  CFlatScrollBar* Bar() const { return FBar; }
 
 protected:
   // The subclass's inner control; owned from then on.
@@ -32,12 +32,14 @@ protected:
   // The bar moved to the offset: the inner control scrolls there.
   virtual void ScrollTo(int offset) { (void)offset; }
   void focusInEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void BarVisibilityChanged();
-  int InnerFrameHeight(int width, int height) const;
+  void DoChangeScroll();
+  int InnerFrameHeight() const;
+  void Layout(int width, int& height);
 
   QWidget* FInner = nullptr;
-  QScrollBar* FBar = nullptr;
+  CFlatScrollBar* FBar = nullptr;
   bool FInLayout = false;
 };

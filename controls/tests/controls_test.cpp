@@ -310,10 +310,12 @@ TEST(ScrolledControl, HeightSnapsToWholeLines) {
   lines->SetLinesCount(3);
   EXPECT_EQ(lines->Height(), 3 * 16 + 6);
   lines->DoOpenCountChanged(10);
+  QApplication::processEvents();  // the bar shows itself when the event loop runs
   EXPECT_FALSE(lines->Bar()->isHidden());
+  EXPECT_EQ(lines->Bar()->width(), CFlatScrollBar::BarWidth());
   EXPECT_EQ(lines->Inner()->width() + lines->Bar()->width(), 100);
   lines->DoTopItemChanged(4);
-  EXPECT_EQ(lines->Bar()->value(), 4);
+  EXPECT_EQ(lines->Bar()->GetOffset(), 4);
 }
 
 TEST(Tracking, HotControlLeaves) {
