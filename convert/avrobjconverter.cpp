@@ -63,7 +63,8 @@ void CAvrObjConverter::ReadImage(const std::uint8_t* data, std::size_t size, con
 
 void CAvrObjConverter::CloseRun() {
   if (Run.empty()) return;
-  AddCodeBlock(RunStart, static_cast<std::uint32_t>(Run.size() / 2), std::move(Run));
+  const auto words = static_cast<std::uint32_t>(Run.size() / 2);
+  AddCodeBlock(RunStart, words, std::move(Run));
   Run.clear();
 }
 
