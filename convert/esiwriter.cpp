@@ -1,7 +1,7 @@
 #include "convert/esiwriter.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "core/dllsupport.h"
 
@@ -25,10 +25,13 @@ IESIFile* CEsiLibrary::NewFile() const {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
+  const std::streamoff size = f.tellg();
+  if (size < 0) return false;
+  out.resize(static_cast<std::size_t>(size));
+  f.seekg(0);
+  return size == 0 || static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 std::string NotFoundText(const std::string& path) { return "[Error]: " + path + " file not found"; }
@@ -106,8 +109,14 @@ const esi::CSectionInfo* CEsiWriter::FirstBlockAt(std::uint32_t start) const {
 }
 
 void CEsiWriter::AddLine(const esi::CLineInfo& line) {
+  // The first translator only keeps the last record of each address: the records are
+  // collected as they come and sorted once when the file is saved.
+  if (Translator != 1) {
+    NewLines.push_back(line);
+    return;
+  }
   const auto key = std::make_pair(line.Line, static_cast<const esi::CAreaInfo*>(line.Area));
-  if (Translator == 1 && LineKeys.count(key)) return;
+  if (LineKeys.count(key)) return;
   auto [it, added] = Lines.try_emplace(line.Address, line);
   if (!added) {
     auto old = LineKeys.find(std::make_pair(it->second.Line, static_cast<const esi::CAreaInfo*>(it->second.Area)));
@@ -136,11 +145,16 @@ void CEsiWriter::Save(const std::string& outputPath) {
     seg.Sections = Blocks.empty() ? nullptr : Blocks.data();
     for (const esi::CSectionInfo& b : Blocks)
       if (b.Size) File->GetSection(esi::kData)->Add(b.Data, static_cast<int>(b.Size * CodeBytesPerUnit));
-    LineArray.clear();
-    LineArray.reserve(Lines.size());
-    for (const auto& [address, line] : Lines) LineArray.push_back(line);
-    seg.LineCount = static_cast<std::uint32_t>(LineArray.size());
-    seg.Lines = LineArray.empty() ? nullptr : LineArray.data();
+    // Sorted by address, the last record given for an address is the last of its run.
+    std::stable_sort(NewLines.begin(), NewLines.end(),
+                     [](const esi::CLineInfo& a, const esi::CLineInfo& b) { return a.Address < b.Address; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < NewLines.size(); ++i)
+      if (i + 1 == NewLines.size() || NewLines[i + 1].Address != NewLines[i].Address) NewLines[kept++] = NewLines[i];
+    NewLines.resize(kept);
+    for (const auto& [address, line] : Lines) NewLines.push_back(line);
+    seg.LineCount = static_cast<std::uint32_t>(NewLines.size());
+    seg.Lines = NewLines.empty() ? nullptr : NewLines.data();
   }
   RootChildren.clear();
   for (const auto& list : Dependencies) RootChildren.push_back(list[0]);
@@ -148,10 +162,7 @@ void CEsiWriter::Save(const std::string& outputPath) {
   Root.Count = static_cast<std::uint32_t>(RootChildren.size());
   Root.Children = RootChildren.empty() ? nullptr : RootChildren.data();
   File->GetSection(esi::kDependenceInfo)->Add(&Root, 1);
-  const bool saved = File->SaveToFile(outputPath.c_str(), true, false);
-  LineArray.clear();
-  LineArray.shrink_to_fit();
-  if (!saved) Fail("error saving esi file");
+  if (!File->SaveToFile(outputPath.c_str(), true, false)) Fail("error saving esi file");
 }
 
 }  // namespace conv

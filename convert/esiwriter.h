@@ -71,11 +71,6 @@ class CEsiWriter {
   void Save(const std::string& outputPath);
   [[noreturn]] static void Fail(const std::string& message);
 
-  // What the tests look at before saving.
-  std::size_t LineCount() const { return Lines.size(); }
-  std::size_t CodeBlockCount() const { return Blocks.size(); }
-  const esi::CSectionInfo& CodeBlock(std::size_t i) const { return Blocks[i]; }
-
  protected:
   // A memory with its one segment; the code memory's segment gets the blocks and lines.
   struct CMemory {
@@ -109,14 +104,17 @@ class CEsiWriter {
   std::vector<esi::CSectionInfo> Blocks;
   std::deque<std::vector<std::uint8_t>> BlockBytes;
   std::map<std::uint32_t, std::size_t> FirstBlock;
+  // The line records of the first translator, in the order given; on saving, the line
+  // array of the code segment.
+  std::vector<esi::CLineInfo> NewLines;
+  // The line table of the second translator, which drops a record whose line and area a
+  // stored one has: how many stored records hold each (line, area) is kept beside it, so
+  // the check is a lookup instead of a scan of the table.
   std::map<std::uint32_t, esi::CLineInfo> Lines;
-  // How many stored line records hold each (line, area); only the second translator
-  // drops repeats, and it asks this index instead of scanning the table.
   std::map<std::pair<std::uint32_t, const esi::CAreaInfo*>, int> LineKeys;
   std::deque<std::vector<esi::CDependenceInfo>> Dependencies;
   std::deque<esi::CValueInfo> Values;
   std::vector<esi::CDependenceInfo> RootChildren;
-  std::vector<esi::CLineInfo> LineArray;
   esi::CFormatInfo Format{esi::kFormatVersion};
   esi::CDependenceInfo Root{};
 };

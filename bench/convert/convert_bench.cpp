@@ -31,7 +31,9 @@ void Record(std::vector<std::uint8_t>& out, std::uint8_t type, const std::vector
   out.push_back(std::uint8_t(n));
   out.push_back(std::uint8_t(n >> 8));
   out.insert(out.end(), content.begin(), content.end());
-  out.push_back(0);
+  std::uint8_t sum = std::uint8_t(type + n + (n >> 8));
+  for (std::uint8_t b : content) sum = std::uint8_t(sum + b);
+  out.push_back(std::uint8_t(-sum));
 }
 
 // A module with one procedure: code in 1 KB records, line items in records of 10 000.
