@@ -130,6 +130,8 @@ void COmfConverter::ConvertImage(const std::uint8_t* data, std::size_t size, con
 
 void COmfConverter::ReadImage(const std::uint8_t* data, std::size_t size, const std::string& name) {
   Input = name;
+  // The second translator's blocks count 16-bit words.
+  CodeBytesPerUnit = Translator == 1 ? 2 : 1;
   Root = NewArea(Intern(""), nullptr);
   Current = Root;
   SourceName = Intern("");

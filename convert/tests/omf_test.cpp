@@ -283,9 +283,15 @@ TEST(OmfRecords, IarFormsCountWordsAndDropRepeatedLines) {
   EXPECT_EQ(code.Sections[0].Size, 5u);
   EXPECT_EQ(code.Sections[1].Start, 0x85u);
   EXPECT_EQ(code.Sections[1].Size, 3u);
-  EXPECT_EQ(code.Sections[1].Data[0], 0xA1);
   EXPECT_EQ(code.Sections[2].Start, 0x100u);
   EXPECT_EQ(code.Sections[2].Size, 1u);
+  // Two bytes a word are stored.
+  std::map<std::uint32_t, std::uint8_t> bytes;
+  for (int i = 0; i < 10; ++i) bytes[0x100 + i] = ten[i];
+  for (int i = 0; i < 6; ++i) bytes[0x10A + i] = patched[4 + i];
+  bytes[0x200] = 0xB1;
+  bytes[0x201] = 0xB2;
+  EXPECT_EQ(esi.CodeBytes(2), bytes);
   EXPECT_EQ(esi.Lines(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x80, 3}, {0x81, 4}}));
 }
 
