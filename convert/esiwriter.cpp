@@ -112,7 +112,7 @@ void CEsiWriter::AddLine(const esi::CLineInfo& line) {
   // The first translator only keeps the last record of each address: the records are
   // collected as they come and sorted once when the file is saved.
   if (Translator != 1) {
-    NewLines.push_back(line);
+    NewLines.push_back({line.Address, line.Line, line.Area});
     return;
   }
   const auto key = std::make_pair(line.Line, static_cast<const esi::CAreaInfo*>(line.Area));
@@ -147,14 +147,22 @@ void CEsiWriter::Save(const std::string& outputPath) {
       if (b.Size) File->GetSection(esi::kData)->Add(b.Data, static_cast<int>(b.Size * CodeBytesPerUnit));
     // Sorted by address, the last record given for an address is the last of its run.
     std::stable_sort(NewLines.begin(), NewLines.end(),
-                     [](const esi::CLineInfo& a, const esi::CLineInfo& b) { return a.Address < b.Address; });
+                     [](const CNewLine& a, const CNewLine& b) { return a.Address < b.Address; });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < NewLines.size(); ++i)
-      if (i + 1 == NewLines.size() || NewLines[i + 1].Address != NewLines[i].Address) NewLines[kept++] = NewLines[i];
-    NewLines.resize(kept);
-    for (const auto& [address, line] : Lines) NewLines.push_back(line);
-    seg.LineCount = static_cast<std::uint32_t>(NewLines.size());
-    seg.Lines = NewLines.empty() ? nullptr : NewLines.data();
+      kept += i + 1 == NewLines.size() || NewLines[i + 1].Address != NewLines[i].Address;
+    LineArray.clear();
+    LineArray.reserve(kept + Lines.size());
+    for (std::size_t i = 0; i < NewLines.size(); ++i)
+      if (i + 1 == NewLines.size() || NewLines[i + 1].Address != NewLines[i].Address) {
+        esi::CLineInfo& l = LineArray.emplace_back();
+        l.Address = NewLines[i].Address;
+        l.Line = NewLines[i].Line;
+        l.Area = NewLines[i].Area;
+      }
+    for (const auto& [address, line] : Lines) LineArray.push_back(line);
+    seg.LineCount = static_cast<std::uint32_t>(LineArray.size());
+    seg.Lines = LineArray.empty() ? nullptr : LineArray.data();
   }
   RootChildren.clear();
   for (const auto& list : Dependencies) RootChildren.push_back(list[0]);

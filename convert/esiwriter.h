@@ -104,9 +104,14 @@ class CEsiWriter {
   std::vector<esi::CSectionInfo> Blocks;
   std::deque<std::vector<std::uint8_t>> BlockBytes;
   std::map<std::uint32_t, std::size_t> FirstBlock;
-  // The line records of the first translator, in the order given; on saving, the line
-  // array of the code segment.
-  std::vector<esi::CLineInfo> NewLines;
+  // The line records of the first translator in the order given (only the fields the
+  // readers fill), and on saving the line array of the code segment.
+  struct CNewLine {
+    std::uint32_t Address, Line;
+    esi::CAreaInfo* Area;
+  };
+  std::vector<CNewLine> NewLines;
+  std::vector<esi::CLineInfo> LineArray;
   // The line table of the second translator, which drops a record whose line and area a
   // stored one has: how many stored records hold each (line, area) is kept beside it, so
   // the check is a lookup instead of a scan of the table.
