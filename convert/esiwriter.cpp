@@ -7,15 +7,13 @@
 
 namespace conv {
 
-CEsiLibrary::CEsiLibrary() {
-  auto* lib = new TLdll(esi::kLibraryName, GetModulePath().c_str());
-  Handle = lib;
-  if (!lib->IsLoaded()) throw CConvertError(std::string(esi::kLibraryName) + " not found");
-  Entry = reinterpret_cast<GetESIFileInterfaceProc>(lib->GetProc(esi::kGetESIFileInterfaceName));
+CEsiLibrary::CEsiLibrary() : Library(std::make_unique<TLdll>(esi::kLibraryName, GetModulePath().c_str())) {
+  if (!Library->IsLoaded()) throw CConvertError(std::string(esi::kLibraryName) + " not found");
+  Entry = reinterpret_cast<GetESIFileInterfaceProc>(Library->GetProc(esi::kGetESIFileInterfaceName));
   if (!Entry) throw CConvertError(std::string("Invalid ") + esi::kLibraryName);
 }
 
-CEsiLibrary::~CEsiLibrary() { delete static_cast<TLdll*>(Handle); }
+CEsiLibrary::~CEsiLibrary() = default;
 
 IESIFile* CEsiLibrary::NewFile() const {
   IESIFile* file = nullptr;

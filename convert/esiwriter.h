@@ -21,6 +21,8 @@
 
 #include "objfile/esi.h"
 
+class TLdll;
+
 namespace conv {
 
 // A failure that ends the conversion: its text is printed and the program ends with 1.
@@ -39,7 +41,7 @@ class CEsiLibrary {
   IESIFile* NewFile() const;
 
  private:
-  void* Handle = nullptr;
+  std::unique_ptr<TLdll> Library;
   GetESIFileInterfaceProc Entry = nullptr;
 };
 

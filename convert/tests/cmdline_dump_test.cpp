@@ -62,6 +62,18 @@ TEST(ConverterPrograms, TranslatorOptionIsExactAndOnlyAbsconvDumps) {
   }
 }
 
+// The library is bound before the input is looked at: a program without it beside itself
+// reports that, even for an input that does not exist.
+TEST(ConverterPrograms, MissingLibraryIsReportedFirst) {
+  TempDir dir;
+  for (const char* program : {"absconv", "objconv"}) {
+    std::filesystem::copy_file(Dist(program), dir.File(program));
+    const CExec r = Exec(dir.File(program), {"missing.in", "out.esi"}, dir.Path());
+    EXPECT_EQ(r.Code, 1) << program;
+    EXPECT_EQ(r.Output, "Esilib.so not found\n") << program;
+  }
+}
+
 // One record of each kind the dump shows in its own form, and some it shows as bytes.
 COmfWriter DumpFixture() {
   COmfWriter w;
