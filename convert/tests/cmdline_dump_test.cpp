@@ -66,6 +66,10 @@ TEST(ConverterPrograms, TranslatorOptionIsExactAndOnlyAbsconvDumps) {
 // reports that, even for an input that does not exist.
 TEST(ConverterPrograms, MissingLibraryIsReportedFirst) {
   TempDir dir;
+  // Every other library of the start folder comes along, so only Esilib.so is missing.
+  for (const auto& e : std::filesystem::directory_iterator(TARLIN_DIST_DIR))
+    if (e.path().extension() == ".so" && e.path().filename() != "Esilib.so")
+      std::filesystem::copy_file(e.path(), dir.File(e.path().filename().string()));
   for (const char* program : {"absconv", "objconv"}) {
     std::filesystem::copy_file(Dist(program), dir.File(program));
     const CExec r = Exec(dir.File(program), {"missing.in", "out.esi"}, dir.Path());

@@ -10,10 +10,8 @@ namespace {
 
 using esitest::TempDir;
 
-Bytes Cut(Bytes b, std::size_t drop) {
-  b.resize(b.size() - drop);
-  return b;
-}
+// The image without its last drop bytes.
+Bytes Cut(const Bytes& b, std::size_t drop) { return Bytes(b.begin(), b.end() - std::ptrdiff_t(drop)); }
 
 Bytes Patched(Bytes b, std::size_t at, std::uint8_t value) {
   b.at(at) = value;

@@ -3,7 +3,6 @@
 // the second translator.
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
 #include "convert/tests/convert_fixture.h"
@@ -67,13 +66,15 @@ TEST(OmfOracle, SdccProgramCodeLinesAndSymbolsMatchItsOtherOutputs) {
   EXPECT_EQ(lines, OmfLineItems(esitest::ReadFile(dir.File("prog.omf"))));
 
   // Every global of the debug records at the address the .cdb gives it.
-  const std::string cdb = ReadText(dir.File("prog.cdb"));
-  const std::regex global(R"(L:G\$(\w+)\$[^:]*:([0-9A-Fa-f]+))");
+  std::istringstream cdb(ReadText(dir.File("prog.cdb")));
   int checked = 0;
-  for (std::sregex_iterator it(cdb.begin(), cdb.end(), global), end; it != end; ++it) {
-    const esi::CValueInfo* v = esi.Value((*it)[1]);
-    ASSERT_NE(v, nullptr) << (*it)[1];
-    EXPECT_EQ(v->First, std::stoul((*it)[2], nullptr, 16)) << (*it)[1];
+  for (std::string line; std::getline(cdb, line);) {
+    // L:G$name$level$block:address
+    if (line.rfind("L:G$", 0) != 0) continue;
+    const std::string name = line.substr(4, line.find('$', 4) - 4);
+    const esi::CValueInfo* v = esi.Value(name);
+    ASSERT_NE(v, nullptr) << name;
+    EXPECT_EQ(v->First, std::stoul(line.substr(line.rfind(':') + 1), nullptr, 16)) << name;
     ++checked;
   }
   EXPECT_GE(checked, 4);
