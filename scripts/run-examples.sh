@@ -30,7 +30,7 @@ echo
 if [ $status -eq 0 ]; then
   echo "Done: the two example programs in examples/ were assembled and linked with"
   echo "build/dist/asmcmd and build/dist/linkcmd, and each ran 200 instructions on its"
-  echo "simulated processor. Object, linked ESI, HEX and message files are in build/examples/."
+  echo "simulated processor. Object, linked ESI and HEX files are in build/examples/."
 else
   echo "Some examples failed; the messages above say why. Outputs are in build/examples/."
 fi
