@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   const std::string folder = ProgramFolder();
   if (!folder.empty()) g_dist = folder + "/../dist/";
-  // The linker loads and frees Esilib.so on every link; kept mapped, its coverage counters
-  // stay valid between runs.
+  // The linker loads and frees Esilib.so on every link; a handle held here for the whole
+  // run keeps it mapped, so its coverage counters stay valid between runs.
   OpenLibrary(g_dist + "Esilib.so");
   return 0;
 }
