@@ -11,6 +11,11 @@ function(tarlin_add_subdirs dir)
   endforeach()
 endfunction()
 
+# Names targets that belong to the start folder, built by the target "start".
+function(tarlin_start_folder_part)
+  set_property(GLOBAL APPEND PROPERTY TARLIN_START_PARTS ${ARGN})
+endfunction()
+
 # A shared library or plug-in named exactly NAME.so (no "lib" prefix), with only its
 # explicit exports visible and an RPATH of $ORIGIN so it finds its neighbours.
 #   tarlin_shared_library(NAME [DEST subfolder-of-dist] SOURCES ... [LIBS ...])
@@ -35,6 +40,7 @@ function(tarlin_shared_library name)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  tarlin_start_folder_part(${name})
 endfunction()
 
 # A program in the start folder (or a subfolder of it), finding libraries beside itself.
@@ -52,6 +58,7 @@ function(tarlin_program name)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
   target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  tarlin_start_folder_part(${name})
 endfunction()
 
 # A test-only program, outside the start folder.

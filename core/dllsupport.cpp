@@ -1,7 +1,5 @@
 #include "core/dllsupport.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "core/paths.h"
 #include "core/simple.h"
+#include "platform/modules.h"
 
 TLdll::TLdll(const char* name, const char* folder) {
   if (!name) return;
@@ -20,14 +19,12 @@ TLdll::TLdll(const char* name, const char* folder) {
     if (path.back() != '/') path += '/';
   }
   path += name;
-  Handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  Handle = OpenLibrary(path);
 }
 
-TLdll::~TLdll() {
-  if (Handle) ::dlclose(Handle);
-}
+TLdll::~TLdll() { CloseLibrary(Handle); }
 
-void* TLdll::GetProc(const char* name) const { return Handle && name ? ::dlsym(Handle, name) : nullptr; }
+void* TLdll::GetProc(const char* name) const { return LibrarySymbol(Handle, name); }
 
 namespace {
 
@@ -52,22 +49,10 @@ struct CLibInfo {
 using CLibStack = CSimpleStack<CLibInfo, std::string>;
 CLibStack* gLibs = nullptr;
 
-// The canonical file of a loaded library, as its key in the list.
-std::string KeyOfHandle(void* handle) {
-  link_map* map = nullptr;
-  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return std::string();
-  return RealPath(map->l_name);
-}
-
 }  // namespace
 
 std::string GetModulePath() {
-  Dl_info info{};
-  std::string file;
-  if (::dladdr(reinterpret_cast<void*>(&GetModulePath), &info) && info.dli_fname && *info.dli_fname)
-    file = RealPath(info.dli_fname);
-  if (file.empty()) file = RealPath("/proc/self/exe");
-  return FolderWithSeparator(file);
+  return FolderWithSeparator(ModuleFileOf(reinterpret_cast<const void*>(&GetModulePath)));
 }
 
 namespace DllSupport {
@@ -84,7 +69,7 @@ void* GetDynamicLib(std::string_view nameIn, const CLoadCheck& loadCheck, CUnloa
     key = RealPath(ExpandFileName(name));
     if (key.empty()) return nullptr;
   } else if (!ExePath.empty()) {
-    key = RealPath(ExePath + "/" + name);
+    key = RealPath(GetAbsolutePath(ExePath, name));
   }
   if (!key.empty()) {
     if (CLibStack* found = CLibStack::Find(key, &gLibs)) {
@@ -92,20 +77,20 @@ void* GetDynamicLib(std::string_view nameIn, const CLoadCheck& loadCheck, CUnloa
       return found->info.handle;
     }
   }
-  void* handle = ::dlopen(key.empty() ? name.c_str() : key.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = OpenLibrary(key.empty() ? name : key);
   if (!handle) return nullptr;
   if (key.empty()) {
     // Found by the loader's own search: the same file may be listed under its full name.
-    key = KeyOfHandle(handle);
+    key = LibraryFileOf(handle);
     if (key.empty()) key = name;
     if (CLibStack* found = CLibStack::Find(key, &gLibs)) {
-      ::dlclose(handle);
+      CloseLibrary(handle);
       SelectLib(found->info.handle);
       return found->info.handle;
     }
   }
   if (loadCheck && !loadCheck(handle)) {
-    ::dlclose(handle);
+    CloseLibrary(handle);
     return nullptr;
   }
   CLibStack* entry = new CLibStack(key, &gLibs);
@@ -119,7 +104,7 @@ void UnLoadLibs() {
   while (gLibs) {
     CLibStack* entry = gLibs;
     gLibs = entry->next;
-    if (!entry->info.unloadCheck || entry->info.unloadCheck(entry->info.handle)) ::dlclose(entry->info.handle);
+    if (!entry->info.unloadCheck || entry->info.unloadCheck(entry->info.handle)) CloseLibrary(entry->info.handle);
     delete entry;
   }
   DllSupport::CurrentLib = nullptr;

@@ -20,6 +20,7 @@
 
 #include "core/stringsupport.h"
 #include "core/strconv.h"
+#include "platform/modules.h"
 
 extern char** environ;
 
@@ -225,13 +226,7 @@ bool FileTimeToDateTime(time_t t, double& out) {
 }  // namespace
 
 void InitStartPaths() {
-  std::vector<char> buf(PATH_MAX + 1);
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n > 0) {
-    std::string exe(buf.data(), size_t(n));
-    std::string folder = GetFilePathName(exe);
-    ExePath = folder;
-  }
+  ExePath = ProgramFolder();
   std::lock_guard<std::mutex> lock(gDirMutex);
   gCurrentDir = ProcessWorkingDir();
   StartPath = gCurrentDir;

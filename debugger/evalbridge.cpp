@@ -1,8 +1,6 @@
 // The expression evaluator bridge and the callbacks it hands the evaluator.
 #include "debugger/evalbridge.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 #include "eval/expression.h"
+#include "platform/modules.h"
 #include "plugin/unknown.h"
 
 namespace {
@@ -23,7 +22,7 @@ HRESULT BindFactory(IExpressionFactory** factory) {
     if (!IsFileExists(path)) return E_FAIL;
     void* handle = GetDynamicLib(path);
     if (!handle) return E_FAIL;
-    Factory = reinterpret_cast<CreateExpressionFactoryProc>(dlsym(handle, kCreateExpressionFactoryName));
+    Factory = reinterpret_cast<CreateExpressionFactoryProc>(LibrarySymbol(handle, kCreateExpressionFactoryName));
     if (!Factory) return E_FAIL;
   }
   return Factory(factory);

@@ -71,7 +71,7 @@ dbg::CBreakInfo* CDebugLoader::AddSourceBreak(dbg::CLineInfo** line, bool saved)
   const std::uint32_t count = rec->Breaks ? rec->BreakCount : 0;
   IncreaseBreakInfo(rec, 1);
   dbg::CBreakInfo* info = &rec->Breaks[count];
-  info->Flags = saved ? BreakSaved : 0;
+  info->Flags = saved ? std::uint32_t(BreakSaved) : 0;
   rec->BreakCount = count + 1;
   DuplicateBreakInfo(line);
   return info;
@@ -540,8 +540,8 @@ void CTracer::SourceBreakToBreakInfo(dbg::CBreakInfo* info, const dbg::CAreaInfo
       state = bsInvalid;
   }
   info->Flags = saved | (std::uint32_t(action & 7) << BreakActionShift) | (std::uint32_t(cc) << BreakConditionShift) |
-                (std::uint32_t(vc) << BreakVerifyShift) | (cs ? BreakSignedCondition : 0) |
-                (vs ? BreakSignedVerify : 0) | std::uint32_t(state & 3);
+                (std::uint32_t(vc) << BreakVerifyShift) | (cs ? std::uint32_t(BreakSignedCondition) : 0) |
+                (vs ? std::uint32_t(BreakSignedVerify) : 0) | std::uint32_t(state & 3);
   info->PassCounter = 0;
   info->PassCount = std::uint32_t(std::max(0, passCount));
 }

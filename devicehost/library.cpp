@@ -1,7 +1,5 @@
 #include "devicehost/library.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 
 namespace {
@@ -10,17 +8,11 @@ std::atomic<int> Loads{0};
 
 CPluginLibrary::CPluginLibrary(const std::string& path) : FPath(path) {
   ++Loads;
-  FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!FHandle) {
-    const char* e = dlerror();
-    FError = "Can't load " + path + ": " + (e ? e : "unknown error");
-  }
+  if (!FLibrary.Open(path)) FError = "Can't load " + path + ": " + FLibrary.Error();
 }
 
-CPluginLibrary::~CPluginLibrary() {
-  if (FHandle) dlclose(FHandle);
-}
+CPluginLibrary::~CPluginLibrary() = default;
 
-void* CPluginLibrary::GetProc(const char* name) const { return FHandle ? dlsym(FHandle, name) : nullptr; }
+void* CPluginLibrary::GetProc(const char* name) const { return FLibrary.Symbol(name); }
 
 int CPluginLibrary::LoadCount() { return Loads.load(); }

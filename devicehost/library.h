@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/modules.h"
+
 class CPluginLibrary {
  public:
   explicit CPluginLibrary(const std::string& path);
@@ -12,7 +14,7 @@ class CPluginLibrary {
   CPluginLibrary(const CPluginLibrary&) = delete;
   CPluginLibrary& operator=(const CPluginLibrary&) = delete;
 
-  bool IsLoaded() const { return FHandle != nullptr; }
+  bool IsLoaded() const { return FLibrary.IsOpen(); }
   void* GetProc(const char* name) const;
   const std::string& GetPath() const { return FPath; }
   // "Can't load <path>: <loader message>" after a failed load; empty otherwise.
@@ -23,7 +25,7 @@ class CPluginLibrary {
   static int LoadCount();
 
  private:
-  void* FHandle = nullptr;
+  CSharedLibrary FLibrary;
   std::string FPath;
   std::string FError;
 };

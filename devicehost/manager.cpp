@@ -26,13 +26,6 @@ bool ReadFirstLine(const std::string& file, std::string& line) {
   return true;
 }
 
-std::string JoinPath(const std::string& a, const std::string& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  if (a.back() == '/' || a.back() == '\\') return a + b;
-  return a + "/" + b;
-}
-
 std::string StripTrailingSlash(std::string s) {
   while (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
   return s;
@@ -82,7 +75,7 @@ void CDevicesManager::Loaded() {
 void CDevicesManager::BuildDevicesList() {
   FTypes.clear();
   FAbsRoot = GetAbsolutePath(ExePath, FRoot);
-  const std::string cache = JoinPath(FAbsRoot, "Devices.lst");
+  const std::string cache = GetAbsolutePath(FAbsRoot, "Devices.lst");
   try {
     FDevicesCache.LoadFromFile(cache);
   } catch (const std::exception&) {
@@ -158,8 +151,8 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
 void CDevicesManager::BuildPlatformsList() {
   for (CTypeInfo& t : FTypes) t.Platforms.clear();
   if (FPlatformsDir.empty()) return;
-  FAbsPlatformsRoot = GetAbsolutePath(ExePath, JoinPath(FPlatformsDir, FLanguage));
-  const std::string cache = JoinPath(FAbsPlatformsRoot, "Platforms.lst");
+  FAbsPlatformsRoot = GetAbsolutePath(ExePath, GetAbsolutePath(FPlatformsDir, FLanguage));
+  const std::string cache = GetAbsolutePath(FAbsPlatformsRoot, "Platforms.lst");
   try {
     FPlatformsCache.LoadFromFile(cache);
   } catch (const std::exception&) {
@@ -272,7 +265,7 @@ std::string CDevicesManager::GetPlatformPath(const std::string& type, const std:
   auto p = std::find_if(t->Platforms.begin(), t->Platforms.end(), [&](const auto& i) { return i.Name == platform; });
   if (p == t->Platforms.end()) return {};
   std::rotate(t->Platforms.begin(), p, p + 1);
-  return JoinPath(JoinPath(FPlatformsDir, FLanguage), t->Platforms.front().Folder);
+  return GetAbsolutePath(GetAbsolutePath(FPlatformsDir, FLanguage), t->Platforms.front().Folder);
 }
 
 // ---------------------------------------------------------------- devices
@@ -669,7 +662,7 @@ void CDevicesManager::GetHelpIndexes(CStrings& list) {
     if (l->Data->Devices->GetHelpIndex(buffer, sizeof buffer) == S_OK) {
       buffer[sizeof buffer - 1] = 0;
       const std::string path = l->Module ? l->Module->GetPath() : l->Key;
-      found.push_back(GetFilePath(path) + "/" + buffer);
+      found.push_back(GetAbsolutePath(GetFilePath(path), buffer));
     }
   }
   std::sort(found.begin(), found.end());

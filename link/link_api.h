@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "platform/export.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 // argc, argv: options (-A, -B, -H) and input object files, in any order; entry 0 is an
 //   ordinary entry. The vector belongs to the caller.

@@ -21,7 +21,7 @@
 #include "asm/output/output_module.h"
 #include "link/link_eval.h"
 #include "objfile/esi.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 namespace Tolm {
 

@@ -1,6 +1,5 @@
 #include "objfile/kelp_binding.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <new>
 
 #include "compress/kelp.h"
+#include "platform/modules.h"
 
 namespace tl_cunknown_namespace {
 
@@ -61,29 +61,18 @@ int Forward(const void* block, int length) {
 }
 
 std::string ModuleFolder() {
-  Dl_info info{};
-  std::string path;
-  if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) && info.dli_fname &&
-      info.dli_fname[0] == '/') {
-    path = info.dli_fname;
-  } else {
-    // Code compiled into the main program: its own file.
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) path.assign(buf, static_cast<std::size_t>(n));
-  }
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  const std::string file = ModuleFileOf(reinterpret_cast<const void*>(&ModuleFolder));
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
 }
 
 class CKelp : public IKelp {
 public:
   bool Open() {
     const std::string file = KelpFolder() + "/" + kKelpLibraryName;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) return false;
-    compress_ = reinterpret_cast<CompressProc>(dlsym(handle_, "KelpCompressData"));
-    bounded_ = reinterpret_cast<BoundedProc>(dlsym(handle_, "KelpDeCompressBounded"));
+    if (!library_.Open(file)) return false;
+    compress_ = library_.Proc<CompressProc>("KelpCompressData");
+    bounded_ = library_.Proc<BoundedProc>("KelpDeCompressBounded");
     return compress_ && bounded_;
   }
 
@@ -113,12 +102,10 @@ public:
   }
 
 protected:
-  ~CKelp() override {
-    if (handle_) dlclose(handle_);
-  }
+  ~CKelp() override = default;
 
 private:
-  void* handle_ = nullptr;
+  CSharedLibrary library_;
   CompressProc compress_ = nullptr;
   BoundedProc bounded_ = nullptr;
 };

@@ -16,7 +16,7 @@
 #include "core/tokens.h"
 #include "project/hexwriter.h"
 #include "project/manager.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 namespace {
 
@@ -33,12 +33,6 @@ bool Older(const timespec& a, const timespec& b) {
 }
 
 std::string Abs(const std::string& name) { return GetAbsolutePath(StartPath, name); }
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-  return folder + "/" + name;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -468,7 +462,7 @@ void CProject::LoadPlatform(const std::string& name) {
 }
 
 void CProject::ReadPlatformIni(CIniList& ini) {
-  const std::string file = GetAbsolutePath(ExePath, JoinFolder(Translators.IncludeDir, "platform.ini"));
+  const std::string file = GetAbsolutePath(ExePath, GetAbsolutePath(Translators.IncludeDir, "platform.ini"));
   try {
     if (!Translators.IncludeDir.empty()) ini.LoadFromFile(file);
   } catch (const std::exception&) {
@@ -677,7 +671,7 @@ std::string CProject::FindProgram(const std::string& name) const {
   StringToList(GetEnvVariable("PATH"), dirs, ':');
   for (const auto& d : dirs) {
     if (d.empty() || d[0] != '/') continue;
-    const std::string full = JoinFolder(d, name);
+    const std::string full = GetAbsolutePath(d, name);
     if (usable(full)) return full;
   }
   return std::string();

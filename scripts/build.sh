@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (the start folder is build/dist/).
+# Configures and builds everything into build/ (the start folder is build/dist/). Options
+# given are passed to CMake on every run, so they also change an existing configuration:
+#   scripts/build.sh -DTARLIN_WERROR=ON
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 GEN=()
-command -v ninja >/dev/null && GEN=(-G Ninja)
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release "$@"
+  command -v ninja >/dev/null && GEN=(-G Ninja)
+  GEN+=(-DCMAKE_BUILD_TYPE=Release)
+fi
+if [ ! -f build/CMakeCache.txt ] || [ $# -gt 0 ]; then
+  cmake -S . -B build "${GEN[@]}" "$@"
 fi
 cmake --build build -j "$JOBS"

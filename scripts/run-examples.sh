@@ -26,5 +26,16 @@ done <<'LIST'
 counter8051|AsmCpu8051.so|Cpu8051.so|PC,A,R7,P1
 counter_avr|AsmCpu2313.so|Cpu2313.so|PC,R16,R17,PORTB
 LIST
-echo "Outputs are in $OUT"
+echo
+if [ $status -eq 0 ]; then
+  echo "Done: the two example programs in examples/ were assembled and linked with"
+  echo "build/dist/asmcmd and build/dist/linkcmd, and each ran 200 instructions on its"
+  echo "simulated processor. Object, linked ESI and HEX files are in build/examples/."
+else
+  echo "Some examples failed; the messages above say why. Outputs are in build/examples/."
+fi
+echo "Next:"
+echo "  - README.md, section \"Your own program\": assemble, link and run a program of your own."
+echo "  - docs/processors.md: where the simulated processors differ from the chips."
+echo "  - ./test: build everything, tests and benchmarks included, and run every test."
 exit $status

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "platform/export.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 // argc, argv: options (entries beginning with '-') and source files, in any order; the
 //   vector belongs to the caller.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "asm/engine/tolm_string.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 namespace Tolm {
 

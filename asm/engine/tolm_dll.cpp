@@ -1,28 +1,21 @@
 #include "asm/engine/tolm_dll.h"
 
-#include <dlfcn.h>
-
 #include "asm/engine/tolm_exception.h"
 
 namespace Tolm {
 
 void CDll::Load(const CString& path, bool exact) {
   Free();
-  // An empty name would give the program's own handle; that is no library.
-  if (!path.IsEmpty()) {
-    CString name = path;
-    if (exact && path.Find("/") == 0) name = Concat("./", path);
-    handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  if (!handle_) throw CStrException(Concat("Can't load library ", path));
+  CString name = path;
+  if (exact && path.Find("/") == 0) name = Concat("./", path);
+  if (!library_.Open(name.c_str())) throw CStrException(Concat("Can't load library ", path));
   path_ = path;
 }
 
-void* CDll::GetProc(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* CDll::GetProc(const char* name) const { return library_.Symbol(name); }
 
 void CDll::Free() {
-  if (handle_) dlclose(handle_);
-  handle_ = nullptr;
+  library_.Close();
   path_ = "";
 }
 

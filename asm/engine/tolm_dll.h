@@ -2,6 +2,7 @@
 #pragma once
 
 #include "asm/engine/tolm_string.h"
+#include "platform/modules.h"
 
 namespace Tolm {
 
@@ -20,12 +21,12 @@ class CDll {
   void* GetProc(const char* name) const;
   void Free();
 
-  bool IsLoaded() const { return handle_ != nullptr; }
+  bool IsLoaded() const { return library_.IsOpen(); }
   const CString& Path() const { return path_; }
 
  private:
   CString path_;
-  void* handle_ = nullptr;
+  CSharedLibrary library_;
 };
 
 }  // namespace Tolm

@@ -10,7 +10,7 @@
 #include "asm/engine/assemble_api.h"
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 #include "tools/tests/driver_test_util.h"
 
 using namespace drivertest;

@@ -40,16 +40,22 @@ const std::vector<std::string>& Program(int n) {
   for (int m = 0; m < n; ++m) {
     Module mod;
     Memory mem;
-    mem.segments.push_back(Segment{"CODE"});
-    Segment code{"PROG", true};
+    mem.segments.emplace_back().name = "CODE";
+    Segment code;
+    code.name = "PROG";
+    code.relocatable = true;
     Section s;
     s.data.assign(2 * kSymbols, 0);
     for (int i = 0; i < kSymbols; ++i) {
-      mod.values.push_back(Value{"p" + std::to_string(m) + "_" + std::to_string(i), 1 | 16,
-                                 static_cast<std::uint32_t>(2 * i)});
+      Value& v = mod.values.emplace_back();
+      v.name = "p" + std::to_string(m) + "_" + std::to_string(i);
+      v.flags = 1 | 16;
+      v.first = static_cast<std::uint32_t>(2 * i);
     }
     for (int i = 0; i < kSymbols; ++i) {
-      mod.values.push_back(Value{"p" + std::to_string((m + 1) % n) + "_" + std::to_string(i), 2 | 32});
+      Value& v = mod.values.emplace_back();
+      v.name = "p" + std::to_string((m + 1) % n) + "_" + std::to_string(i);
+      v.flags = 2 | 32;
       mod.scope.push_back(kSymbols + i);
       s.relocations.push_back({2, static_cast<std::uint32_t>(2 * i), 16, 0, 0, 0, 0, kSymbols + i});
     }

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <string>
 #include <stdlib.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include "link/link_api.h"
+#include "platform/modules.h"
 
 namespace {
 std::string g_dir;     // scratch folder of the inputs and outputs
@@ -29,15 +29,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
   });
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string path(buf, static_cast<std::size_t>(n));
-    g_dist = path.substr(0, path.rfind('/')) + "/../dist/";
-  }
-  // The linker loads and frees Esilib.so on every link; kept mapped, its coverage counters
-  // stay valid between runs.
-  dlopen((g_dist + "Esilib.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) g_dist = folder + "/../dist/";
+  // The linker loads and frees Esilib.so on every link; a handle held here for the whole
+  // run keeps it mapped, so its coverage counters stay valid between runs.
+  OpenLibrary(g_dist + "Esilib.so");
   return 0;
 }
 

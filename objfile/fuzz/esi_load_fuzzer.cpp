@@ -14,6 +14,7 @@
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
 #include "objfile/kelp_binding.h"
+#include "platform/modules.h"
 
 namespace {
 std::string g_out;  // where duplicates of loaded files are saved
@@ -23,13 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/esi_fuzz_XXXXXX";
   if (mkdtemp(dir)) g_out = std::string(dir) + "/dup.esi";
   // The fuzzer lives in build/fuzz, Kelp.so in build/dist.
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string path(buf, static_cast<std::size_t>(n));
-    path = path.substr(0, path.rfind('/'));
-    esi::SetKelpFolder(path + "/../dist");
-  }
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) esi::SetKelpFolder(folder + "/../dist");
   return 0;
 }
 

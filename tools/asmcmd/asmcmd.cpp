@@ -14,7 +14,7 @@
 #include "asm/engine/tolm_exception.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/message_sink.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 namespace {
 

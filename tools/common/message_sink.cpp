@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 namespace toolmsg {
 

@@ -15,7 +15,8 @@
 #include "link/link_api.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/message_sink.h"
-#include "tools/common/tool_message.h"
+#include "platform/modules.h"
+#include "toolmsg/tool_message.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ toolmsg::CToolMessageSink* g_sink = nullptr;
 void LinkcmdMessageProc(int kind, int line, int column, const char* text) {
   if (kind == 1) g_sink->Error(toolmsg::kKindError, line, column, text);
   else if (kind == 2) g_sink->Warning(toolmsg::kKindWarning, line, column, text);
-}
-
-// The folder of this program, with its trailing '/'; "" when it cannot be found.
-std::string ProgramFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  return toolmsg::FolderOf(std::string(buf, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -80,7 +73,8 @@ int main(int argc, char** argv) {
   // The default linker is the one beside this program.
   bool exact = true;
   if (libraryPath.empty()) {
-    libraryPath = ProgramFolder() + "Linkcore.so";
+    const std::string folder = ProgramFolder();
+    libraryPath = folder.empty() ? std::string("Linkcore.so") : folder + "/Linkcore.so";
     exact = false;
   }
 

@@ -4,7 +4,6 @@
 //   bits 0-5 data, bit 6 the handshake of the demo's sending direction, bit 7 that of
 //   its receiving direction; 191 is the idle state, 192 acknowledges received data.
 // The library is looked for in the devices folder beside the program.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "devices/standard/tarlinports.h"
+#include "platform/modules.h"
 
 namespace {
 
@@ -22,15 +22,6 @@ constexpr int Idle = 191, Acknowledge = 192;
 void Say(const char* text) {
   std::printf("%s\n", text);
   std::fflush(stdout);
-}
-
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return ".";
-  std::string p(path, static_cast<std::size_t>(n));
-  const std::size_t slash = p.rfind('/');
-  return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
 // Ends the demo when the port gives no answer: nothing serves it.
@@ -92,14 +83,14 @@ class CDemo {
 int main() {
   Say("Port usage demo program");
   Say("Prepare...");
-  const std::string library = ProgramFolder() + "/Devices/Baseparts.so";
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
+  const std::string folder = ProgramFolder();
+  CSharedLibrary library((folder.empty() ? std::string(".") : folder) + "/Devices/Baseparts.so");
+  if (!library.IsOpen()) {
     Say("Can't load DLL");
     return -1;
   }
   ITarlinPort* port = nullptr;
-  auto create = reinterpret_cast<CreateTarlinPortsProc>(dlsym(handle, CreateTarlinPortsName));
+  auto create = library.Proc<CreateTarlinPortsProc>(CreateTarlinPortsName);
   ITarlinPorts* ports = nullptr;
   if (create != nullptr && create(&ports) == S_OK && ports != nullptr) {
     if (ports->GetPort("P8", &port) != S_OK) port = nullptr;
@@ -107,7 +98,6 @@ int main() {
   }
   if (port == nullptr) {
     Say("Can't get port interface.h");
-    dlclose(handle);
     return -1;
   }
   CDemo demo(port);
@@ -122,6 +112,5 @@ int main() {
   Say("Reciving 4...");
   demo.ReceiveUntil(4);
   port->Release();
-  dlclose(handle);
   return 0;
 }

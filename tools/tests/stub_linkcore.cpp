@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "link/link_api.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 #include "tools/tests/stub_script.h"
 
 TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder,

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 namespace stub {
 

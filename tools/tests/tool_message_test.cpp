@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "tools/common/message_sink.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 using toolmsg::ParseRecords;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "objfile/esi.h"
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 #include "tools/tests/driver_test_util.h"
 
 namespace asmtest {

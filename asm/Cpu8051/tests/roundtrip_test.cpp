@@ -17,10 +17,6 @@ using namespace asmtest;
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool IsHex(const std::string& s) {
   if (s.empty()) return false;
@@ -182,6 +178,8 @@ TEST_F(RoundTripAvr, EveryDisassembledLineAssemblesToItsWords) {
       ours.push_back(image_[2 * s.address + i]);
       same = same && ours.back() == expected[2 * s.address + i];
     }
-    if (!same) EXPECT_EQ(d.Line(ours, s.address), s.line) << "at word " << s.address;
+    if (!same) {
+      EXPECT_EQ(d.Line(ours, s.address), s.line) << "at word " << s.address;
+    }
   }
 }

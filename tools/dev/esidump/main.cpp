@@ -13,15 +13,13 @@
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
 #include "objfile/kelp_binding.h"
+#include "platform/modules.h"
 
 namespace {
 
 std::string ExeFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string p(buf, static_cast<std::size_t>(n));
-  return p.substr(0, p.rfind('/'));
+  const std::string folder = ProgramFolder();
+  return folder.empty() ? std::string(".") : folder;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tools/dev/simrun/plugin_host.h"
 
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -23,8 +22,7 @@ PluginLibrary::~PluginLibrary() { Close(); }
 void PluginLibrary::Close() {
   if (Factory != nullptr && Factory->Devices != nullptr) Factory->Devices->Release();
   Factory = nullptr;
-  if (Handle != nullptr) dlclose(Handle);
-  Handle = nullptr;
+  Library.Close();
 }
 
 bool PluginLibrary::Open(const std::string& path, std::string& error) {
@@ -32,13 +30,11 @@ bool PluginLibrary::Open(const std::string& path, std::string& error) {
   Path = path;
   // A bare file name would make dlopen search the library path: name it as a file.
   const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  Handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (Handle == nullptr) {
-    const char* why = dlerror();
-    error = "cannot load plug-in '" + path + "': " + (why != nullptr ? why : "unknown reason");
+  if (!Library.Open(file)) {
+    error = "cannot load plug-in '" + path + "': " + Library.Error();
     return false;
   }
-  auto create = reinterpret_cast<CreateDevicesProc>(dlsym(Handle, CreateDevicesName));
+  auto create = Library.Proc<CreateDevicesProc>(CreateDevicesName);
   if (create == nullptr) {
     error = "plug-in '" + path + "' has no export " + CreateDevicesName;
     Close();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/modules.h"
 #include "plugin/plugin.h"
 
 namespace simrun {
@@ -34,7 +35,7 @@ class PluginLibrary {
 
  private:
   std::string Path;
-  void* Handle = nullptr;
+  CSharedLibrary Library;
   dev::CDevicesData* Factory = nullptr;
 };
 

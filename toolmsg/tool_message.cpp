@@ -1,4 +1,4 @@
-#include "tools/common/tool_message.h"
+#include "toolmsg/tool_message.h"
 
 #include <cstring>
 

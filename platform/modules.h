@@ -1,0 +1,56 @@
+// The running program's own file and folder, the file of the module that holds a piece
+// of code, and shared libraries loaded at run time. Every part of the system that looks
+// for files beside itself or loads a library by its path goes through here, so the way
+// the platform answers those questions lives in one place.
+#pragma once
+
+#include <string>
+
+// Absolute path of the running program's file; empty when the platform cannot tell.
+std::string ProgramFile();
+// Folder of the running program's file, without a trailing separator; empty when unknown.
+std::string ProgramFolder();
+// Canonical absolute path of the module (program or shared library) whose code or data
+// holds address; the program's file when the loader does not know the address.
+std::string ModuleFileOf(const void* address);
+
+// Owns one library loaded by path with its symbols resolved now and kept local to it.
+// A path without '/' is looked up by the loader's own search (the library path), not in
+// the current folder. The library finds its own dependencies beside itself through its
+// $ORIGIN run path, so no folder is made current while it loads.
+class CSharedLibrary {
+ public:
+  CSharedLibrary() = default;
+  explicit CSharedLibrary(const std::string& path) { Open(path); }
+  ~CSharedLibrary() { Close(); }
+  CSharedLibrary(const CSharedLibrary&) = delete;
+  CSharedLibrary& operator=(const CSharedLibrary&) = delete;
+
+  // Loads the library, closing any held before. False on failure (also for an empty path,
+  // which would give the program's own handle), with the loader's reason in Error().
+  bool Open(const std::string& path);
+  void Close();
+
+  bool IsOpen() const { return FHandle != nullptr; }
+  void* Handle() const { return FHandle; }
+  // The address of an export; null when it is missing or nothing is loaded.
+  void* Symbol(const char* name) const;
+  template <class T>
+  T Proc(const char* name) const {
+    return reinterpret_cast<T>(Symbol(name));
+  }
+  // The loader's reason for the last failed Open; empty after a successful one.
+  const std::string& Error() const { return FError; }
+
+ private:
+  void* FHandle = nullptr;
+  std::string FError;
+};
+
+// The same services on bare handles, for owners that keep handles in lists of their own.
+// OpenLibrary gives null on failure and the loader's reason in *error when error is set.
+void* OpenLibrary(const std::string& path, std::string* error = nullptr);
+void* LibrarySymbol(void* handle, const char* name);
+void CloseLibrary(void* handle);
+// Canonical absolute path of the file a loaded library came from; empty when unknown.
+std::string LibraryFileOf(void* handle);
