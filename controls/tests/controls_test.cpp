@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -281,6 +283,24 @@ TEST(Wheel, GoesToTheWidgetUnderThePointer) {
   QApplication::sendEvent(focused, &e);
   EXPECT_EQ(focused->Wheels, 0);
   EXPECT_EQ(under->Wheels, 1);
+}
+
+TEST(Wheel, AScrollAreaScrollsThroughItsOwnScrollBar) {
+  // The list's viewport hands the wheel on to the list's scroll bar, away from the
+  // pointer; the redirection must let it arrive there instead of sending it back.
+  QWidget window;
+  window.resize(200, 100);
+  auto* list = new QListWidget(&window);
+  list->setGeometry(0, 0, 200, 100);
+  for (int i = 0; i < 200; ++i) list->addItem(QString::number(i));
+  window.show();
+  QApplication::processEvents();
+  const QPoint global = list->viewport()->mapToGlobal(QPoint(50, 50));
+  if (QApplication::widgetAt(global) != list->viewport()) GTEST_SKIP() << "the platform cannot find widgets at a point";
+  QWheelEvent e(QPointF(50, 50), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list->viewport(), &e);
+  EXPECT_GT(list->verticalScrollBar()->value(), 0);
 }
 
 namespace {
