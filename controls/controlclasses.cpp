@@ -4,6 +4,7 @@
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/forms.h"
+#include "controls/indexes.h"
 #include "controls/menus.h"
 #include "controls/toolwindows.h"
 #include "core/components/componentmodel.h"
@@ -27,6 +28,10 @@ void RegisterControlClasses() {
   RegisterWidgetClass<CForm>();
   RegisterWidgetClass<CMainMenu>();
   RegisterWidgetClass<CIndexView>();
+  RegisterWidgetClass<CFlatTreeView>();
+  RegisterWidgetClass<CFolderIndex>();
+  RegisterWidgetClass<CFileIndex>();
+  RegisterWidgetClass<CDirMenuItem>();
   RegisterWidgetClass<CTabSheet>();
   RegisterWidgetClass<CPageControl>();
   RegisterWidgetClass<CGroupBox>();

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "controls/controlclasses.h"
+#include "controls/dialogs/commondialogs.h"
 #include "controls/flatsunken.h"
 #include "controls/forms.h"
 #include "controls/toolwindows.h"
@@ -219,7 +220,10 @@ void FlatStartup() {
   FlatSystemObject->setObjectName("FlatSystemObject");
   // No designer hosts this library here: the handlers are always installed.
   FlatSystemObject->SetHandlers();
-  ComponentBoxes = std::make_unique<CWidgetComponentUI>();
+  // The boxes of the component model with the load-error dialog; the parameters dialog edits
+  // parameter lists.
+  ComponentBoxes = NewDialogComponentUI();
+  CParamList::SetEditor(&EditParametersExecute);
   SetComponentUI(ComponentBoxes.get());
   Step("log");
   if (qApp) StartLogFile(QCoreApplication::applicationFilePath().toStdString());
@@ -242,6 +246,7 @@ void FlatShutdown() {
   Step("~system object");
   SetComponentUI(nullptr);
   ComponentBoxes.reset();
+  CParamList::SetEditor(nullptr);
   delete FlatSystemObject;
   FlatSystemObject = nullptr;
   Step("~language");
