@@ -4,6 +4,7 @@
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/forms.h"
+#include "controls/htmlviewer.h"
 #include "controls/indexes.h"
 #include "controls/menus.h"
 #include "controls/toolwindows.h"
@@ -32,6 +33,7 @@ void RegisterControlClasses() {
   RegisterWidgetClass<CFolderIndex>();
   RegisterWidgetClass<CFileIndex>();
   RegisterWidgetClass<CDirMenuItem>();
+  RegisterWidgetClass<CHTMLViewer>();
   RegisterWidgetClass<CTabSheet>();
   RegisterWidgetClass<CPageControl>();
   RegisterWidgetClass<CGroupBox>();
