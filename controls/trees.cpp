@@ -176,20 +176,25 @@ void CFlatTree::DeleteChildren(QTreeWidgetItem* node) {
 }
 
 void CFlatTree::SortChildren(QTreeWidgetItem* node) {
+  // Ordered while still in place, so the comparison sees each node's parent.
+  QTreeWidgetItem* parent = node ? node : invisibleRootItem();
   QList<QTreeWidgetItem*> children;
-  if (node)
-    children = node->takeChildren();
-  else
-    while (topLevelItemCount() > 0) children.append(takeTopLevelItem(0));
+  for (int i = 0; i < parent->childCount(); ++i) children.append(parent->child(i));
   auto less = [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
     if (OnCompare) return OnCompare(a, b) < 0;
     return CStrings::CompareIC(a->text(0).toStdString(), b->text(0).toStdString()) < 0;
   };
   std::stable_sort(children.begin(), children.end(), less);
-  if (node)
+  bool same = true;
+  for (int i = 0; i < children.size() && same; ++i) same = children[i] == parent->child(i);
+  if (same) return;
+  if (node) {
+    node->takeChildren();
     node->addChildren(children);
-  else
+  } else {
+    while (topLevelItemCount() > 0) takeTopLevelItem(0);
     addTopLevelItems(children);
+  }
 }
 
 namespace {
