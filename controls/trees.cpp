@@ -329,6 +329,12 @@ void CFlatTree::wheelEvent(QWheelEvent* e) {
   QTreeWidget::wheelEvent(e);
 }
 
+void CFlatTree::resizeEvent(QResizeEvent* e) {
+  QTreeWidget::resizeEvent(e);
+  // The number of lines in sight changed: the outer bar's page follows.
+  DoChange();
+}
+
 void CFlatTree::focusInEvent(QFocusEvent* e) {
   QTreeWidget::focusInEvent(e);
   update();
@@ -344,7 +350,10 @@ void CFlatTree::focusOutEvent(QFocusEvent* e) {
 CFlatTreeView::CFlatTreeView(QWidget* owner) : CScrolledControl(owner) {
   FTree = new CFlatTree(this);
   SetInner(FTree);
-  FTree->OnOpenCountChanged = [this](int count) { DoOpenCountChanged(count); };
+  FTree->OnOpenCountChanged = [this](int count) {
+    Bar()->setPageStep(std::max(1, GetPageSize()));
+    DoOpenCountChanged(count);
+  };
   FTree->OnTopItemChanged = [this](int top) {
     if (top >= 0) DoTopItemChanged(top);
   };

@@ -45,7 +45,7 @@ TConditionMessage::TConditionMessage(QWidget* owner) : CDialogForm("TConditionMe
 void TConditionMessage::Setup(const std::string& caption, const std::string& message) {
   setWindowTitle(QString::fromStdString(caption));
   // Broken into lines that fit the memo, so a long message is read without scrolling.
-  const int width = Message->viewport()->width() - 2 * int(Message->document()->documentMargin());
+  const int width = Message->width() - 2 * Message->frameWidth() - 2 * int(Message->document()->documentMargin()) - 2;
   Message->setPlainText(WrapText(Message->fontMetrics(), QString::fromStdString(message), width, "\n"));
   DontShow->setChecked(false);
 }

@@ -84,8 +84,8 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
   Table->setRootIsDecorated(false);
   Table->setColumnWidth(0, 192);
   Table->setColumnWidth(1, 384);
-  Table->setAlternatingRowColors(false);
-  Table->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+  // Alternate rows stand in for the grid lines of a report view.
+  Table->setAlternatingRowColors(true);
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->installEventFilter(this);

@@ -111,16 +111,16 @@ void CSetEditorModel::Clear() {
 TSetEditor::TSetEditor(QWidget* owner) : CDialogForm("TSetEditor", 369, 248) {
   (void)owner;
   List = new QListWidget(this);
-  List->setGeometry(8, 8, 264, 204);
+  List->setGeometry(8, 8, 250, 204);
   Edit = new QLineEdit(this);
-  Edit->setGeometry(8, 219, 264, 21);
-  Add = AddButton("Добавить", 284, 8, 77);
-  Delete = AddButton("Удалить", 284, 38, 77);
-  DeleteAll = AddButton("Удалить все", 284, 68, 77);
-  Earlier = AddButton("Раньше", 284, 98, 77);
-  Later = AddButton("Позже", 284, 128, 77);
-  Ok = AddButton("Ok", 284, 185, 77);
-  Cancel = AddButton("Отмена", 284, 215, 77);
+  Edit->setGeometry(8, 219, 250, 21);
+  Add = AddButton("Добавить", 266, 8, 95);
+  Delete = AddButton("Удалить", 266, 38, 95);
+  DeleteAll = AddButton("Удалить все", 266, 68, 95);
+  Earlier = AddButton("Раньше", 266, 98, 95);
+  Later = AddButton("Позже", 266, 128, 95);
+  Ok = AddButton("Ok", 266, 185, 95);
+  Cancel = AddButton("Отмена", 266, 215, 95);
   Add->setDefault(true);
   connect(List, &QListWidget::currentRowChanged, this, [this](int row) { Model.Selected = row; });
   connect(Add, &QPushButton::clicked, this, [this] {

@@ -102,7 +102,7 @@ TEST_F(Dialogs, ConditionMessage) {
     // A long message without breaks is broken into lines that fit the memo.
     const QStringList lines = f->Message->toPlainText().split('\n');
     EXPECT_GT(lines.size(), 1);
-    for (const QString& l : lines) EXPECT_LE(f->fontMetrics().horizontalAdvance(l), f->Message->viewport()->width());
+    for (const QString& l : lines) EXPECT_LE(f->Message->fontMetrics().horizontalAdvance(l), f->Message->viewport()->width());
     f->DontShow->setChecked(true);
     QTest::mouseClick(f->Ok, Qt::LeftButton);
   });

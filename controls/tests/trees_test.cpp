@@ -131,6 +131,10 @@ TEST(FlatTreeView, ScrollBarFollowsTheOpenNodes) {
   view.Tree()->EndUpdate();
   EXPECT_EQ(view.Bar()->maximum(), 39);
   EXPECT_FALSE(view.Bar()->isHidden());
+  // The bar stands at the right edge over the whole height, beside the tree.
+  EXPECT_EQ(view.Bar()->geometry().right(), view.width() - 1);
+  EXPECT_EQ(view.Bar()->height(), view.height());
+  EXPECT_EQ(view.Tree()->geometry().right() + 1, view.Bar()->x());
   view.Bar()->setValue(10);
   EXPECT_EQ(view.Tree()->OpenIndexOf(view.Tree()->TopItem()), 10);
   view.Tree()->scrollToItem(view.Tree()->GetNode(30), QAbstractItemView::PositionAtTop);
