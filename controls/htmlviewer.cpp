@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 
 #include "controls/forms.h"
 #include "core/components/language.h"
@@ -32,19 +31,9 @@ int32_t Binder(IHTMLViewer** viewer) {
 
 }  // namespace
 
-class CHTMLViewer::CHTMLViewerEventHandler final : public IHTMLViewerEvents {
+class CHTMLViewer::CHTMLViewerEventHandler final : public CHTMLViewObject<IHTMLViewerEvents> {
 public:
   explicit CHTMLViewerEventHandler(CHTMLViewer* host) : FHost(host) {}
-  int32_t QueryInterface(const void*, void** object) override {
-    if (object) *object = nullptr;
-    return htmlview::E_NoInterface;
-  }
-  uint32_t AddRef() override { return ++FRefs; }
-  uint32_t Release() override {
-    uint32_t r = --FRefs;
-    if (r == 0) delete this;
-    return r;
-  }
   int32_t HistoryChanged() override {
     if (FHost) FHost->DoHistoryChange();
     return 0;
@@ -60,9 +49,6 @@ public:
     return 0;
   }
   CHTMLViewer* FHost;
-
-private:
-  std::atomic<uint32_t> FRefs{1};
 };
 
 CHTMLViewer::CHTMLViewer(QWidget* owner) : CTransparentControl(owner) {

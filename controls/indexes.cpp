@@ -138,6 +138,8 @@ void CTreeIndex::DoChange(CStrings* sender) {
 
 void CTreeIndex::CreateTreeView() {
   FView = new CFlatTreeView(this);
+  // Made by the index itself, so never streamed with it.
+  FView->setObjectName(QString());
   FView->SetAlign(alClient);
   FView->SetReadOnly(true);
   FView->SetHideSelection(false);

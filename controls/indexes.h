@@ -110,6 +110,12 @@ public:
   bool AllowDuplicate = false;
   std::function<void(QObject*, const std::string& item, bool isRO)> OnOpenItem;
   std::function<void(CTreeIndex*, const std::string& item)> OnSelectionChanged;
+  // The owner builds the popup menu: called at once when set.
+  std::function<void(CTreeIndex*)> OnCreateMenu;
+  void SetOnCreateMenu(std::function<void(CTreeIndex*)> handler) {
+    OnCreateMenu = std::move(handler);
+    if (OnCreateMenu) OnCreateMenu(this);
+  }
   CMethodRef OnOpenItemRef;
   CMethodRef OnSelectionChangedRef;
 

@@ -349,6 +349,8 @@ void CFlatTree::focusOutEvent(QFocusEvent* e) {
 
 CFlatTreeView::CFlatTreeView(QWidget* owner) : CScrolledControl(owner) {
   FTree = new CFlatTree(this);
+  // The inner tree is part of the view, not a component of its own in a stream.
+  FTree->setObjectName(QString());
   SetInner(FTree);
   FTree->OnOpenCountChanged = [this](int count) {
     Bar()->setPageStep(std::max(1, GetPageSize()));

@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,23 +28,12 @@ int32_t CopyOut(const QString& text, char* buffer, int32_t size) {
   return htmlview::S_Ok;
 }
 
-class CViewer : public QObject, public IHTMLViewer {
+class CViewer : public QObject, public CHTMLViewObject<IHTMLViewer> {
 public:
   CViewer() = default;
   ~CViewer() override {
     if (FEvents) FEvents->Release();
     delete FPanel.data();
-  }
-
-  int32_t QueryInterface(const void*, void** object) override {
-    if (object) *object = nullptr;
-    return htmlview::E_NoInterface;
-  }
-  uint32_t AddRef() override { return ++FRefs; }
-  uint32_t Release() override {
-    uint32_t r = --FRefs;
-    if (r == 0) delete this;
-    return r;
   }
 
   int32_t GoHistory(int32_t delta) override {
@@ -225,7 +213,6 @@ private:
     Report();
   }
 
-  std::atomic<uint32_t> FRefs{1};
   QPointer<QWidget> FPanel;
   QTextBrowser* FBrowser = nullptr;
   QLineEdit* FFindLine = nullptr;

@@ -4,6 +4,7 @@
 // serve the viewer's own keys. Result codes: 0 success, 0x80004005 failure.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace htmlview {
@@ -46,6 +47,28 @@ public:
   virtual int32_t GetTarget(char* buffer, int32_t size) = 0;                       // 10
   virtual int32_t GoToTarget(const char* target) = 0;                              // 11
   virtual int32_t SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;  // 12
+};
+
+// Reference counting and the (empty) interface query of the objects on both sides.
+template <class Interface>
+class CHTMLViewObject : public Interface {
+public:
+  int32_t QueryInterface(const void*, void** object) override {
+    if (object) *object = nullptr;
+    return htmlview::E_NoInterface;
+  }
+  uint32_t AddRef() override { return ++FRefs; }
+  uint32_t Release() override {
+    const uint32_t r = --FRefs;
+    if (r == 0) delete this;
+    return r;
+  }
+
+protected:
+  virtual ~CHTMLViewObject() = default;
+
+private:
+  std::atomic<uint32_t> FRefs{1};
 };
 
 using CCreateHTMLViewer = int32_t (*)(IHTMLViewer** viewer);

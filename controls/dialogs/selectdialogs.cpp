@@ -1,6 +1,9 @@
 // Choosing a text of a list, a folder relative to a base, and a window of the window list.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -104,22 +107,40 @@ bool SelectDirExecute(QWidget* owner, const std::string& caption, const std::str
 
 // ---- Window list ----
 
-CTextList WindowsListCaptions(const QWidget* main, const QWidget* dialog, const QWidget* closed) {
-  CTextList out;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w != main && w != dialog && w != closed && !w->windowTitle().isEmpty())
-      out.push_back(w->windowTitle().toStdString());
-  std::sort(out.begin(), out.end());
+namespace {
+// The windows a person sees: top-level windows and the forms inside the main window's
+// multiple-document area.
+std::vector<QWidget*> OpenWindows(const QWidget* main, const QWidget* dialog, const QWidget* closed) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (!w->isWindow() && !qobject_cast<CForm*>(w)) continue;
+    if (!w->isVisible() || w == main || w == dialog || w == closed || w->windowTitle().isEmpty()) continue;
+    if (qobject_cast<QMenu*>(w)) continue;
+    out.push_back(w);
+  }
   return out;
 }
 
-namespace {
 QWidget* FormByCaption(const QString& caption, const QWidget* dialog) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w != dialog && w->windowTitle() == caption) return w;
+  for (QWidget* w : OpenWindows(MainWindow.data(), dialog, nullptr))
+    if (w->windowTitle() == caption) return w;
   return nullptr;
 }
+
+void CloseWindow(QWidget* w) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+    sub->close();
+  else
+    w->close();
+}
 }  // namespace
+
+CTextList WindowsListCaptions(const QWidget* main, const QWidget* dialog, const QWidget* closed) {
+  CTextList out;
+  for (QWidget* w : OpenWindows(main, dialog, closed)) out.push_back(w->windowTitle().toStdString());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 273) {
   (void)owner;
@@ -153,12 +174,11 @@ TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 27
   connect(Close, &QPushButton::clicked, this, [this] {
     if (!Shown->currentItem()) return;
     QWidget* form = FormByCaption(Shown->currentItem()->text(), this);
-    if (form) form->close();
+    if (form) CloseWindow(form);
     FillShown(form);
   });
   connect(CloseAll, &QPushButton::clicked, this, [this] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w != this && w != MainWindow.data()) w->close();
+    for (QWidget* w : OpenWindows(MainWindow.data(), this, nullptr)) CloseWindow(w);
     Shown->clear();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -191,8 +211,10 @@ void TWindowsList::DoShow() {
   if (!Shown->currentItem()) return;
   QWidget* form = FormByCaption(Shown->currentItem()->text(), this);
   if (!form) return;
-  form->raise();
-  form->activateWindow();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()); sub && sub->mdiArea())
+    sub->mdiArea()->setActiveSubWindow(sub);
+  form->window()->raise();
+  form->window()->activateWindow();
   OpenChosen = false;
   accept();
 }

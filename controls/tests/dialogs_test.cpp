@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -191,7 +193,14 @@ TEST_F(Dialogs, WindowsList) {
   QWidget other;
   other.setWindowTitle("Memory");
   other.show();
+  // Forms inside the multiple-document area are listed as well.
+  QMdiArea area;
+  auto* inner = new CForm(nullptr);
+  inner->setWindowTitle("Disassembly");
+  AddMDIChild(&area, inner)->show();
+  area.show();
   Drive<TWindowsList>([](TWindowsList* f) {
+    EXPECT_EQ(f->Shown->findItems("Disassembly", Qt::MatchExactly).size(), 1);
     ASSERT_EQ(f->Shown->findItems("Memory", Qt::MatchExactly).size(), 1);
     f->Shown->setCurrentItem(f->Shown->findItems("Memory", Qt::MatchExactly)[0]);
     QTest::mouseClick(f->Show, Qt::LeftButton);

@@ -9,6 +9,8 @@
 
 #include "controls/indexes.h"
 #include "controls/trees.h"
+#include "controls/forms.h"
+#include "core/components/componentstream.h"
 #include "core/listsupport.h"
 #include "core/treelist.h"
 
@@ -470,4 +472,29 @@ TEST(DirMenuItem, ListsTheFolderSorted) {
   item.DeleteExtension = false;
   item.Loaded();
   EXPECT_EQ(item.Captions(), (std::vector<std::string>{"English.Lng", "Russian.Lng"}));
+}
+
+TEST(FolderIndex, StreamsWithItsForm) {
+  CForm form;
+  auto* index = new CFolderIndex(&form);
+  index->setObjectName("Project");
+  index->DefFolderAttrs = naFolder | naRename;
+  CTreeList list;
+  list.AddNode("Blinker", "", 0, naFolder);
+  list.AddNode("main.asm", "/p/main.asm", 1, naFile | naDelete);
+  index->SetIndex(&list);
+  index->SelectItem("/p/main.asm");
+  std::vector<uint8_t> data;
+  WriteComponentStream(&form, data);
+
+  CForm copy;
+  CComponentReader reader(data.data(), data.size());
+  reader.ReadRoot(&copy);
+  auto* read = copy.findChild<CFolderIndex*>("Project");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(copy.findChildren<CFlatTreeView*>().size(), 1u);  // the index's own view only
+  ASSERT_NE(read->Tree(), nullptr);
+  EXPECT_EQ(read->Tree()->NodeCount(), 2);
+  EXPECT_EQ(read->DefFolderAttrs, uint32_t(naFolder | naRename));
+  EXPECT_EQ(read->GetItem("Blinker", "/p/main.asm", nullptr), read->Tree()->GetNode(1));
 }
