@@ -91,7 +91,15 @@ CTreeIndex::CTreeIndex(QWidget* owner) : CTransparentControl(owner) {
 CTreeIndex::~CTreeIndex() {
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   DetachIndex();
-  if (FView) FView->Tree()->OnBeforeDelete = nullptr;
+  // The view goes first, while this control is whole: its last signals reach nothing here.
+  if (FView) {
+    CFlatTree* tree = FView->Tree();
+    tree->disconnect(this);
+    tree->OnBeforeDelete = nullptr;
+    tree->OnChangedText = nullptr;
+    tree->OnCompare = nullptr;
+    delete std::exchange(FView, nullptr);
+  }
 }
 
 std::unique_ptr<CStrings> CTreeIndex::CreateIndex() { return std::make_unique<CStringList>(); }
