@@ -116,6 +116,10 @@ public:
   QPlainTextEdit* Description;
   QPushButton *Save, *Load, *Ok, *Cancel;
   QAction *PickFolder, *PickFile;
+  // Kept with the form, so each opens again where it was last used.
+  CQtFileDialog SaveDialog{CQtFileDialog::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg", false};
+  CQtFileDialog LoadDialog{CQtFileDialog::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg", true};
+  CQtFileDialog FileDialog{CQtFileDialog::fdOpen, "Выбор файла", "Любой файл|*.*", "", false};
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -125,20 +125,18 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     if (QTreeWidgetItem* item = Table->currentItem()) item->setText(1, text);
   });
   connect(Save, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg", false);
-    if (!OpenSaveFile(d, StartPath)) return;
+    if (!OpenSaveFile(SaveDialog, StartPath)) return;
     ReadTable();
     try {
-      Model.Save(d.FileName);
+      Model.Save(SaveDialog.FileName);
     } catch (const std::exception& e) {
       ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
     }
   });
   connect(Load, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg", true);
-    if (!OpenSaveFile(d, StartPath)) return;
+    if (!OpenSaveFile(LoadDialog, StartPath)) return;
     try {
-      Model.Load(d.FileName);
+      Model.Load(LoadDialog.FileName);
     } catch (const std::exception& e) {
       ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
     }
@@ -194,9 +192,8 @@ void TEditParameters::Pick(bool folder) {
   if (folder) {
     ok = SelectDirExecute(this, Model.Rows[size_t(row)].Name, base, value);
   } else {
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Выбор файла", "Любой файл|*.*", "", false);
-    ok = OpenSaveFile(d, base, value);
-    if (ok) value = d.FileName;
+    ok = OpenSaveFile(FileDialog, base, value);
+    if (ok) value = FileDialog.FileName;
   }
   if (!ok) return;
   Table->currentItem()->setText(1, QString::fromStdString(value));

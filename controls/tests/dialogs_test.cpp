@@ -366,6 +366,30 @@ TEST_F(Dialogs, EditParametersThroughTheList) {
   EXPECT_FALSE(list.GetParam("Trace")->Bool);
 }
 
+TEST_F(Dialogs, EditParametersSavesTheTableBeforeOk) {
+  CTempDir dir;
+  const std::string saved = StartPath;
+  StartPath = dir.Path.string();
+  SetFilePicker([](CQtFileDialog& d) {
+    EXPECT_EQ(d.Filter, "Файл с параметрами|*.cfg");
+    d.FileName = StartPath + "/device.cfg";
+    return true;
+  });
+  Drive<TEditParameters>([](TEditParameters* f) {
+    f->Table->topLevelItem(1)->setText(1, "77");
+    QTest::mouseClick(f->Save, Qt::LeftButton);
+    f->reject();
+  });
+  CParamList list;
+  SampleParams(list);
+  EXPECT_FALSE(list.Edit(""));
+  EXPECT_EQ(list.GetParam("Speed")->Int, 1000);
+  CParamList file;
+  file.LoadFromFile((dir.Path / "device.cfg").string());
+  EXPECT_EQ(file.GetParam("Speed")->Int, 77);
+  StartPath = saved;
+}
+
 TEST(SelectDesktopModel, FileActions) {
   CTempDir dir;
   CSelectDesktopModel m;
