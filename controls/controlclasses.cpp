@@ -12,6 +12,8 @@
 #include "controls/textgrid.h"
 #include "controls/forms.h"
 #include "controls/imagelist.h"
+#include "controls/htmlviewer.h"
+#include "controls/indexes.h"
 #include "controls/menus.h"
 #include "controls/toolwindows.h"
 #include "core/components/componentmodel.h"
@@ -35,6 +37,11 @@ void RegisterControlClasses() {
   RegisterWidgetClass<CForm>();
   RegisterWidgetClass<CMainMenu>();
   RegisterWidgetClass<CIndexView>();
+  RegisterWidgetClass<CFlatTreeView>();
+  RegisterWidgetClass<CFolderIndex>();
+  RegisterWidgetClass<CFileIndex>();
+  RegisterWidgetClass<CDirMenuItem>();
+  RegisterWidgetClass<CHTMLViewer>();
   RegisterWidgetClass<CTabSheet>();
   RegisterWidgetClass<CPageControl>();
   RegisterWidgetClass<CGroupBox>();

@@ -16,6 +16,8 @@
 #include <memory>
 
 #include "controls/controlclasses.h"
+#include "controls/dialogs/commondialogs.h"
+#include "controls/flatsunken.h"
 #include "controls/forms.h"
 #include "controls/wheel.h"
 #include "core/components/componentfile.h"
@@ -250,11 +252,15 @@ void FlatStartup() {
   FlatSystemObject->setObjectName("FlatSystemObject");
   // No designer hosts this library here: the handlers are always installed.
   FlatSystemObject->SetHandlers();
-  ComponentBoxes = std::make_unique<CWidgetComponentUI>();
+  // The boxes of the component model with the load-error dialog; the parameters dialog edits
+  // parameter lists.
+  ComponentBoxes = NewDialogComponentUI();
+  CParamList::SetEditor(&EditParametersExecute);
   SetComponentUI(ComponentBoxes.get());
   AddShutdownStep("~system object", [] {
     SetComponentUI(nullptr);
     ComponentBoxes.reset();
+    CParamList::SetEditor(nullptr);
     delete FlatSystemObject;
     FlatSystemObject = nullptr;
   });

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/textforms.h"
 
@@ -226,3 +227,14 @@ CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std:
   Changed();
   return p;
 }
+
+namespace {
+CParamList::CEditor& Editor() {
+  static CParamList::CEditor editor;
+  return editor;
+}
+}  // namespace
+
+bool CParamList::Edit(const std::string& caption) { return Editor() ? Editor()(caption, *this) : false; }
+
+void CParamList::SetEditor(CEditor editor) { Editor() = std::move(editor); }

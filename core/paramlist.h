@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ public:
   CParamInfo* GetParam(const std::string& name) const;
   CParamInfo* GetParam(int index) const;
   CParamInfo* First() const { return FParams.empty() ? nullptr : FParams.front().get(); }
+
+  // Runs the parameters dialog on this list; true when the person confirmed, and then the
+  // list holds the edited values. Without a window layer (no editor installed) false.
+  bool Edit(const std::string& caption);
+  using CEditor = std::function<bool(const std::string& caption, CParamList& list)>;
+  static void SetEditor(CEditor editor);
 
   static std::string ValueToString(const CParamInfo* param);
   static void StringToValue(const std::string& text, CParamInfo* param);
