@@ -7,13 +7,12 @@
 #include <cctype>
 #include <utility>
 
+#include "controls/dialogs/commondialogs.h"
 #include "controls/flatinit.h"
 #include "controls/menus.h"
 #include "core/components/language.h"
 #include "core/formats.h"
 #include "gui/canvas.h"
-
-std::function<bool(CNumSystemsProps&)> NumSystemsPropertiesExecute;
 
 // ---- CNumberSystems ----
 
@@ -193,17 +192,13 @@ bool CNumberSystems::DoValueClick(int) {
 }
 
 void CNumberSystems::DoProperties() {
-  if (!NumSystemsPropertiesExecute) return;
-  CNumSystemsProps props;
-  props.Bits = FBits;
-  props.ChangeBits = ChangeBits;
-  props.Radices = FRadices;
-  props.Attributes = FAttributes;
-  if (!NumSystemsPropertiesExecute(props)) return;
-  const size_t n = std::min(props.Radices.size(), props.Attributes.size());
-  FSystems = SetDecNumbersAttr(props.Radices.data(), props.Attributes.data(), int(n));
+  int bits = FBits;
+  std::vector<uint32_t> attributes = FAttributes;
+  const size_t n = std::min(FRadices.size(), attributes.size());
+  if (!NumSystemsPropertiesExecute(bits, FRadices.data(), attributes.data(), int(n), ChangeBits)) return;
+  FSystems = SetDecNumbersAttr(FRadices.data(), attributes.data(), int(n));
   GetDecNumbersAttr(FSystems.c_str(), FRadices, FAttributes);
-  SetBits(props.Bits);
+  SetBits(bits);
   ApplyVisible();
 }
 

@@ -12,15 +12,6 @@
 
 #include "controls/flatvalues.h"
 
-// What the properties dialog edits.
-struct CNumSystemsProps {
-  int Bits = 0;
-  bool ChangeBits = false;
-  std::vector<int> Radices;
-  std::vector<uint32_t> Attributes;
-};
-// The properties dialog; installed by the dialogs unit. Unset: the menu item does nothing.
-extern std::function<bool(CNumSystemsProps&)> NumSystemsPropertiesExecute;
 
 class CNumberSystems {
 public:

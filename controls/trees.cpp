@@ -353,7 +353,7 @@ CFlatTreeView::CFlatTreeView(QWidget* owner) : CScrolledControl(owner) {
   FTree->setObjectName(QString());
   SetInner(FTree);
   FTree->OnOpenCountChanged = [this](int count) {
-    Bar()->setPageStep(std::max(1, GetPageSize()));
+    Bar()->SetPageSize(std::max(1, GetPageSize()));
     DoOpenCountChanged(count);
   };
   FTree->OnTopItemChanged = [this](int top) {
@@ -378,10 +378,6 @@ void CFlatTreeView::ScrollTo(int offset) {
 
 void CFlatTreeView::resizeEvent(QResizeEvent* event) {
   CScrolledControl::resizeEvent(event);
-  // The tree fills the control beside the bar whatever way the size was set.
-  int bar = Bar()->isHidden() ? 0 : Bar()->sizeHint().width();
-  FTree->setGeometry(0, 0, width() - bar, height());
-  Bar()->setGeometry(width() - bar, 0, bar, height());
-  Bar()->setPageStep(std::max(1, GetPageSize()));
+  Bar()->SetPageSize(std::max(1, GetPageSize()));
   FTree->DoChange();
 }

@@ -131,16 +131,17 @@ TEST(FlatTreeView, ScrollBarFollowsTheOpenNodes) {
   view.Tree()->BeginUpdate();
   for (int i = 0; i < 40; ++i) view.Tree()->AddChild(nullptr, QString("node %1").arg(i));
   view.Tree()->EndUpdate();
-  EXPECT_EQ(view.Bar()->maximum(), 39);
+  QApplication::processEvents();  // the bar applies its visibility in a posted call
+  EXPECT_EQ(view.Bar()->GetMaxOfs(), 39);
   EXPECT_FALSE(view.Bar()->isHidden());
   // The bar stands at the right edge over the whole height, beside the tree.
   EXPECT_EQ(view.Bar()->geometry().right(), view.width() - 1);
   EXPECT_EQ(view.Bar()->height(), view.height());
   EXPECT_EQ(view.Tree()->geometry().right() + 1, view.Bar()->x());
-  view.Bar()->setValue(10);
+  view.Bar()->SetOffset(10);
   EXPECT_EQ(view.Tree()->OpenIndexOf(view.Tree()->TopItem()), 10);
   view.Tree()->scrollToItem(view.Tree()->GetNode(30), QAbstractItemView::PositionAtTop);
-  EXPECT_EQ(view.Bar()->value(), view.Tree()->OpenIndexOf(view.Tree()->TopItem()));
+  EXPECT_EQ(view.Bar()->GetOffset(), view.Tree()->OpenIndexOf(view.Tree()->TopItem()));
 }
 
 // ---- Index rules without a window ----
