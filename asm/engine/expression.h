@@ -47,6 +47,15 @@ extern const CExprOperator OpAdd, OpSubtract, OpMultiply, OpDivide, OpModulo, Op
     OpShiftLeft, OpShiftRight, OpAnd, OpOr, OpXor, OpNot, OpLess, OpGreater, OpLessEqual,
     OpGreaterEqual, OpEqual, OpNotEqual;
 
+// Operators that back ends add to their syntax, with codes every back end writes alike, so
+// that the linker can finish them whichever assembler wrote the object file: the low and
+// high byte of a value (unary) and the 8051 bit address byte.bit (the back end supplies its
+// evaluator under this code).
+constexpr int kOpCodeLow = 320;
+constexpr int kOpCodeHigh = 336;
+constexpr int kOpCodeBitAddress = 352;
+extern const CExprOperator OpLow, OpHigh;
+
 // One node of a tree. info is the object file's expression record, written as it is.
 class CExprNode {
  public:

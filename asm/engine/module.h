@@ -334,6 +334,7 @@ class CSymbol {
   int line_, column_;
   bool resolved_ = false;
   CSegment* segment_ = nullptr;
+  CSegment* listedIn_ = nullptr;  // the relocatable segment whose value list holds the symbol
   CMemorySpace* space_ = nullptr;
   CExpression* defining_ = nullptr;
   std::vector<std::pair<CExpression*, CExprNode*>> refs_;

@@ -83,6 +83,9 @@ void CSymbol::DefineByExpression(CMemorySpace* space, CExpression* e) {
 
 void CSymbol::Place(CSegment* segment, std::uint32_t address, std::uint32_t count) {
   esi::CValueInfo& r = *Rec();
+  // A label on a reservation is placed by the label and again by the reservation (with its
+  // size): the segment lists the symbol once.
+  const bool listed = listedIn_ == segment;
   segment_ = segment;
   space_ = segment->Space();
   r.ResourceName = space_->DefaultName().c_str();
@@ -91,7 +94,8 @@ void CSymbol::Place(CSegment* segment, std::uint32_t address, std::uint32_t coun
   r.First = address;
   SetCount(count);
   if (segment->Relocatable()) {
-    segment->AddValue(&slot);
+    if (!listed) segment->AddValue(&slot);
+    listedIn_ = segment;
   } else {
     ResolveTo(static_cast<std::int32_t>(address));
   }
@@ -105,8 +109,12 @@ void CSymbol::PlaceSegmentSymbol(CSegment* segment) {
   r.Width = space_->UnitBits();
   r.Flags = (r.Flags & ~kKindMask) | kValueAddress | kFlagSegment;
   r.First = 0;
-  if (segment->Relocatable()) segment->AddValue(&slot);
-  else ResolveTo(0);
+  if (segment->Relocatable()) {
+    if (listedIn_ != segment) segment->AddValue(&slot);
+    listedIn_ = segment;
+  } else {
+    ResolveTo(0);
+  }
 }
 
 // ---------------------------------------------------------------- table

@@ -47,8 +47,6 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
       {"bit jump and compare", " org 100h\nL: jb 20h.0,L\n cjne a,#3,L\n cjne @r1,#0FFh,L\n djnz 30h,L\n",
        "20 00 FD B4 03 FA B7 FF F7 D5 30 F4", ""},
       {"displacement 128 back is the lower end", " org 200h\n sjmp 200h+2-128\n", "80 80", ""},
-      {"displacement 128 forward is out of range", " sjmp 130\n", "80 80",
-       "2 1:7 Operand 128 not in range [-128..127]\n"},
       {"immediate -1 without a warning", " mov a,#-1\n", "74 FF", ""},
       {"immediate 256 keeps the masked byte", " mov a,#256\n", "74 00",
        "2 1:9 Operand 256 not in range [-128..255]\n"},
@@ -93,6 +91,23 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
     EXPECT_FALSE(ObjectWritten()) << c.name;
   }
+}
+
+// A relative jump whose target is out of reach would branch elsewhere: an error, whether the
+// target is known at once or defined later. Data keep the warning (both readings are meant).
+TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
+  const Case cases[] = {
+      {"constant target 128 forward", " sjmp 130\n", "", "1 1:7 Operand 128 not in range [-128..127]\n"},
+      {"label defined later", " sjmp L\n db 200 dup (0)\nL: nop\n", "", "1 1:7 Operand 200 not in range [-128..127]\n"},
+      {"bit jump backward", "L: db 200 dup (0)\n jnb 20h.1,L\n", "", "1 2:12 Operand -203 not in range [-128..127]\n"},
+      {"counting loop", "L: db 130 dup (0)\n djnz r2,L\n", "", "1 2:10 Operand -132 not in range [-128..127]\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+    EXPECT_FALSE(ObjectWritten()) << c.name;
+  }
+  EXPECT_EQ(AsmText(" db 200, 300\n"), "2 1:10 Operand 300 not in range [-128..255]\n");
+  EXPECT_TRUE(ObjectWritten());
 }
 
 // Predefined names reach the object file only when the source uses them: the register
