@@ -219,7 +219,10 @@ bool CAsmParser::Run() {
       } else {
         if (!defines.empty()) analyzer_->ParseWithDefines(nullptr, nullptr, defines.c_str());
         else analyzer_->Parse();
-        if (errors_ == 0) job_->Symbols().CheckSymbols();
+        if (errors_ == 0) {
+          job_->Aliases().PublishConstants(job_->Symbols());
+          job_->Symbols().CheckSymbols();
+        }
       }
     }
     OnParsed();
@@ -486,6 +489,14 @@ void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
     if (!t) break;
     if (t->type == b.EndOfSourceToken && b.EndOfLineToken != -1) t->type = b.EndOfLineToken;
     lineBuffer_.push_back(t);
+  }
+  // A public line names symbols: a number define of that name becomes a public constant
+  // (PublishConstants) instead of being replaced.
+  if (IsType(first, b.PublicToken)) {
+    if (analyzer_)
+      for (COmnilexToken* t : lineBuffer_) analyzer_->PushBack(t);
+    lineBuffer_.clear();
+    return;
   }
   work_.insert(work_.end(), lineBuffer_.rbegin(), lineBuffer_.rend());
   lineBuffer_.clear();

@@ -410,6 +410,9 @@ class CAliasList {
   // A macro with the one-token body token named name: an alias of a predefined name or a
   // constant of a number token. True when one was made.
   bool Define(const char* name, int tokenType, const char* tokenText, CProcessorNames* names);
+  // Public names that are number defines become constant symbols of that value (the define
+  // itself is then not written again as an alias).
+  void PublishConstants(CSymbolList& symbols);
   void Write(CSourceFile* root, std::vector<CValueSlot*>& valueList);
 
  private:
@@ -417,6 +420,7 @@ class CAliasList {
     CString name;
     CValueSlot slot;
     CProcessorName* target = nullptr;
+    bool published = false;
   };
   std::map<std::string, std::unique_ptr<Alias>, NoCaseLess> aliases_;
 };

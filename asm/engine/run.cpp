@@ -35,6 +35,7 @@ void SetCommonBackEndTokens(CBackEndInfo& b) {
   b.IncludeToken = 16;
   b.StringToken = 23;
   b.BlankToken = 5;
+  b.PublicToken = 204;
   b.NumberTokens[0] = 0;
   b.NumberTokens[1] = 18;
   b.NumberTokens[2] = 6;

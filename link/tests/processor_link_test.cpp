@@ -319,3 +319,29 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatchAvrTools) {
   const Image theirs = HexImage(ReadFile(dir_ / "g.hex"));
   EXPECT_EQ(asmtest::FirstDifference(ours, theirs), "");
 }
+
+// A public number define is a public constant, whether public comes before the define or after.
+TEST_F(SourceLink, PublicDefineInEitherOrder) {
+  if (!fs::exists(Dist("AsmCpu8051.so")) || !fs::exists(Dist("AsmCpuDazaze.so"))) GTEST_SKIP() << "plug-ins not built";
+  const struct {
+    const char* plugin;
+    const char* definer;
+    const char* user;
+    const char* image;
+  } kCases[] = {
+      {"AsmCpu8051.so", " public BAUD\nBAUD equ 0FDh\n mov th1,#BAUD\n end\n",
+       " extrn BAUD\n cseg at 10h\n mov a,#BAUD\n end\n", "75 8D FD 74 FD"},
+      {"AsmCpu8051.so", "BAUD equ 0FDh\n public BAUD\n mov th1,#BAUD\n end\n",
+       " extrn BAUD\n cseg at 10h\n mov a,#BAUD\n end\n", "75 8D FD 74 FD"},
+      {"AsmCpuDazaze.so", ".global BAUD\n.equ BAUD = 0x12\n ldi r16, BAUD\n",
+       ".extern BAUD\n .org 8\n ldi r17, BAUD\n", "02 E1 12 E1"},
+      {"AsmCpuDazaze.so", ".equ BAUD = 0x12\n.global BAUD\n ldi r16, BAUD\n",
+       ".extern BAUD\n .org 8\n ldi r17, BAUD\n", "02 E1 12 E1"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(Assemble(c.plugin, {{"def.asm", c.definer}, {"use.asm", c.user}}), "") << c.definer;
+    const RunResult r = Link({"def.obj", "use.obj"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), c.image) << c.definer;
+  }
+}
