@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "asm/Cpu8051/tests/asm_test_util.h"
 #include "simulators/Cpu8051/forms8051.h"
@@ -108,6 +109,35 @@ TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
   }
   EXPECT_EQ(AsmText(" db 200, 300\n"), "2 1:10 Operand 300 not in range [-128..255]\n");
   EXPECT_TRUE(ObjectWritten());
+}
+
+// Every register, flag, bit and pin name can be bound in a debug declaration, also those that
+// are reserved words of the instructions, alone and in the groups.
+TEST_F(Asm8051, DebugDeclarationsTakeEveryPredefinedName) {
+  const struct {
+    const char* directive;
+    const char* names;
+  } kKinds[] = {
+      {"$reg", "pc a r0 r1 r2 r3 r4 r5 r6 r7 acc b psw tcon scon ip ie p0 p1 p2 p3 sp dph dpl th0 tl0 th1 "
+               "tl1 th2 tl2 tmod pcon sbuf rcap2h rcap2l dptr"},
+      {"$flag", "p ov rs0 rs1 f0 ac cy"},
+      {"$bit", "ex0 ex1 et0 et1 et2 EA es pt0 pt1 pt2 px0 px1 ps it0 it1 ie0 ie1 tr0 tr1 tf0 tf1 sm0 sm1 "
+               "sm2 rb8 tb8 ri ti ren idl pd gf0 gf1 smod M00 M01 CT0 GATE0 M10 M11 CT1 GATE1 RXD TXD INT0 "
+               "INT1 T0 T1 WR RD"},
+      {"$pin", "ALE PME EA XTAL1 XTAL2 RST P0 P1 P2 P3 RXD TXD INT0 INT1 T0 T1 WR RD"},
+  };
+  std::string source;
+  for (const auto& k : kKinds) {
+    std::istringstream names(k.names);
+    std::string name;
+    while (names >> name) source += std::string(" ") + k.directive + " " + name + "\n";
+  }
+  source += " $watch $reg a, $flag ov\n $break $reg psw\n $trace $bit EA\n nop\n";
+  EXPECT_EQ(AsmText(source), "");
+  EXPECT_TRUE(ObjectWritten());
+  // The bound names are written as used.
+  EXPECT_EQ(AsmText(" $reg dptr\n $flag ov\n $bit EA\n nop\n"), "");
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"), (std::vector<std::string>{"dptr:3", "ea:4", "ov:4"}));
 }
 
 // Predefined names reach the object file only when the source uses them: the register

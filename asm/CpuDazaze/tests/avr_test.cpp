@@ -87,6 +87,31 @@ TEST_F(AsmDazaze, LayoutsAndDirectives) {
   }
 }
 
+// Every register, flag and pin name can be bound in a debug declaration, also the register,
+// pointer and I/O names that are reserved words of the instructions.
+std::string EveryDebugName() {
+  std::string source;
+  for (int i = 0; i < 32; ++i) source += " $reg r" + std::to_string(i) + "\n";
+  for (const char* r : {"pc", "X", "Y", "Z", "ACSR", "UBRR", "UCR", "USR", "UDR", "PIND", "DDRD", "PORTD", "PINB",
+                        "DDRB", "PORTB", "EECR", "EEDR", "EEAR", "WDTCR", "ICR1L", "ICR1H", "OCR1AL", "OCR1AH",
+                        "TCNT1L", "TCNT1H", "TCCR1B", "TCCR1A", "TCNT0", "TCCR0", "MCUSR", "MCUCR", "TIFR",
+                        "TIMSK", "GIFR", "GIMSK", "SPL", "SREG"})
+    source += std::string(" $reg ") + r + "\n";
+  for (const char* f : {"i", "t", "h", "s", "v", "n", "z", "c"}) source += std::string(" $flag ") + f + "\n";
+  for (const char* p : {"RST", "XTAL1", "XTAL2", "PB", "INT0", "T0"}) source += std::string(" $pin ") + p + "\n";
+  return source + " $watch $reg r16, $flag z\n $break $reg SREG\n $trace $reg X\n nop\n";
+}
+
+TEST_F(Asm2313, DebugDeclarationsTakeEveryPredefinedName) {
+  EXPECT_EQ(AsmText(EveryDebugName()), "");
+  EXPECT_TRUE(ObjectWritten());
+}
+
+TEST_F(AsmDazaze, DebugDeclarationsTakeEveryPredefinedName) {
+  EXPECT_EQ(AsmText(EveryDebugName()), "");
+  EXPECT_TRUE(ObjectWritten());
+}
+
 TEST_F(Asm2313, RelativeBranchOutOfReachIsAnError) {
   for (const Case& c : kBranchOutOfReach) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
