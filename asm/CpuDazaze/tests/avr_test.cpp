@@ -112,6 +112,25 @@ TEST_F(AsmDazaze, DebugDeclarationsTakeEveryPredefinedName) {
   EXPECT_TRUE(ObjectWritten());
 }
 
+// -D names reach the conditionals and expressions of both plug-ins.
+const char kDefinedSource[] = ".ifdef FAST\n ldi r16, SPEED\n.else\n ldi r16, 1\n.endif\n";
+
+TEST_F(Asm2313, CommandLineDefines) {
+  WriteFile(dir_ / "d.asm", kDefinedSource);
+  ASSERT_EQ(Asm({"-DFAST", "-DSPEED=20h", "d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
+  ASSERT_EQ(Asm({"d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
+}
+
+TEST_F(AsmDazaze, CommandLineDefines) {
+  WriteFile(dir_ / "d.asm", kDefinedSource);
+  ASSERT_EQ(Asm({"-DFAST", "-DSPEED=0x20", "d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
+  ASSERT_EQ(Asm({"d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
+}
+
 TEST_F(Asm2313, RelativeBranchOutOfReachIsAnError) {
   for (const Case& c : kBranchOutOfReach) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
