@@ -295,17 +295,18 @@ class Analyzer final : public IOmnilexAnalyzer {
     }
     // A file that includes itself (directly or through others) would never end.
     if (inputs_.size() >= kMaxIncludeDepth || ++includes_ > kMaxIncludes) {
-      ReportOpenFailure(path);
+      ReportOpenFailure(path, kOmnilexOpenTooDeep);
       return false;
     }
     buffers_.emplace_back();
     FileId id;
-    bool open = ReadFile(path, buffers_.back(), &id);
+    const bool read = ReadFile(path, buffers_.back(), &id);
+    bool loop = false;
     for (auto& in : inputs_)
-      if (open && in.id == id) open = false;
-    if (!open) {
+      if (read && in.id == id) loop = true;
+    if (!read || loop) {
       buffers_.pop_back();
-      ReportOpenFailure(path);
+      ReportOpenFailure(path, loop ? kOmnilexOpenLoop : 0);
       return false;
     }
     PushInput(buffers_.back(), Intern(path), id);
@@ -367,9 +368,9 @@ class Analyzer final : public IOmnilexAnalyzer {
     g_ = std::move(t);
     return true;
   }
-  void ReportOpenFailure(const char* path) {
+  void ReportOpenFailure(const char* path, int why) {
     errorReported_ = true;
-    ext_->OnError(kOmnilexCannotOpen, curLine_, curCol_, GetFileName(), path, 0);
+    ext_->OnError(kOmnilexCannotOpen, curLine_, curCol_, GetFileName(), path, why);
   }
   const char* Intern(const std::string& s) {
     for (auto& n : names_)

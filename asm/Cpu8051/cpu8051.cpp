@@ -60,7 +60,7 @@ class CPageField : public COperandField2 {
  public:
   CPageField(CAsmParser* owner, std::int32_t next, bool checked, int line, int column)
       : COperandField2(2, 8, 8, 3, 5), owner_(owner), next_(next), checked_(checked),
-        line_(line), column_(column) {
+        line_(line), column_(column), file_(owner ? owner->Job()->Files().Current() : nullptr) {
     // In a relocatable segment the linker makes the same check once the field is placed.
     part_[1].Kind = kRelocationSamePage;
     part_[1].Minimum = 2;
@@ -69,7 +69,8 @@ class CPageField : public COperandField2 {
   COperandField* Clone() const override { return new CPageField(*this); }
   void Insert(std::int32_t v) override {
     COperandField::Insert(v);
-    if (checked_ && ((v ^ next_) & ~0x7FF) != 0 && owner_) owner_->ReportError(line_, column_, Text(v, next_));
+    if (checked_ && ((v ^ next_) & ~0x7FF) != 0 && owner_)
+      owner_->ReportErrorIn(file_, line_, column_, Text(v, next_).c_str());
   }
   static CString Text(std::int32_t target, std::int32_t next) {
     char b[96];
@@ -84,6 +85,7 @@ class CPageField : public COperandField2 {
   std::int32_t next_;
   bool checked_;
   int line_, column_;
+  const CSourceFile* file_;
 };
 
 // ---------------------------------------------------------------- memories and names

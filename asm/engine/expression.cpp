@@ -238,6 +238,7 @@ void CExpression::Reset(CSourceJob* job) {
   result_ = Result();
   uninit_ = false;
   line_ = column_ = -1;
+  file_ = nullptr;
   defined_ = nullptr;
   field_ = nullptr;
   root_ = nullptr;
@@ -370,6 +371,7 @@ void CExpression::CloseGroup() {
 void CExpression::End(int line, int column) {
   line_ = line;
   column_ = column;
+  file_ = job_ ? job_->Files().Current() : nullptr;
   while (!ops_.empty()) {
     const CExprOperator* top = ops_.back();
     ops_.pop_back();
@@ -421,7 +423,9 @@ void CExpression::Finish() {
     try {
       f->Insert(result_.value);
     } catch (const CException& e) {
-      if (f->Strict() && job_ && job_->Parser()) job_->Parser()->ReportError(line_, column_, e.Text());
+      CAsmParser* parser = job_ ? job_->Parser() : nullptr;
+      if (f->Strict() && parser) parser->ReportErrorIn(file_, line_, column_, e.Text());
+      else if (parser) parser->ReportWarningIn(file_, line_, column_, e.Text());
       else SendWarning(line_, column_, e.Text());
     }
     delete f;

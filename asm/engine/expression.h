@@ -19,6 +19,7 @@ class CSegment;
 class CSegmentBlock;
 class COperandField;
 class CSourceJob;
+class CSourceFile;
 struct CValueSlot;
 
 // Value kinds of a node.
@@ -119,6 +120,7 @@ class CExpression {
   const Result& GetResult() const { return result_; }
   int Line() const { return line_; }
   int Column() const { return column_; }
+  const CSourceFile* File() const { return file_; }  // the file the expression was read from
   CSymbol* DefinedSymbol() const { return defined_; }
   void SetDefinedSymbol(CSymbol* s) { defined_ = s; }
   COperandField* Field() const { return field_; }
@@ -152,6 +154,7 @@ class CExpression {
   bool uninit_ = false;
   int line_ = -1;
   int column_ = -1;
+  const CSourceFile* file_ = nullptr;
   CSymbol* defined_ = nullptr;
   COperandField* field_ = nullptr;
   CExprNode* root_ = nullptr;

@@ -82,8 +82,10 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
       {"bit address of a byte that has no bits", " setb 91h.0\n", "",
        "1 1:11 Invalid bit address 91h.0\n"},
       {"bit number 8", " setb 20h.8\n", "", "1 1:11 Invalid bit address 20h.8\n"},
-      // An unknown word at the start of a line is taken for a label without its colon.
-      {"unknown mnemonic", " mov a,#1\n jump 3\n nop\n", "74 01", "1 2:7 Label declaration error\n"},
+      // An unknown word at the start of a line is named, not taken for a bad label.
+      {"unknown mnemonic", " mov a,#1\n jump 3\n nop\n", "74 01", "1 2:2 Unknown instruction or directive 'jump'\n"},
+      {"misspelt mnemonic", " movv a,#1\n", "", "1 1:2 Unknown instruction or directive 'movv'\n"},
+      {"label without its memory", "L1 segment\n", "", "1 1:11 Label declaration error\n"},
       {"register forms the processor lacks", " mov r1,r2\n", "", "1 1:9 Invalid instruction\n"},
       {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01",
        "1 2:11 Invalid bit address 21h.9\n"},
@@ -109,6 +111,11 @@ TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
   }
   EXPECT_EQ(AsmText(" db 200, 300\n"), "2 1:10 Operand 300 not in range [-128..255]\n");
   EXPECT_TRUE(ObjectWritten());
+  // A jump in an included file whose target comes later in the source: the message names
+  // the included file, where its line and column are.
+  WriteFile(dir_ / "jump.inc", " nop\n sjmp far\n");
+  EXPECT_EQ(AsmText("$include \"jump.inc\"\n db 200 dup (0)\nfar: nop\n"),
+            "1 2:7 jump.inc : Operand 200 not in range [-128..127]\n");
 }
 
 // Every register, flag, bit and pin name can be bound in a debug declaration, also those that
