@@ -1,12 +1,15 @@
 // The syntax analyser: scans the source with the grammar's DFA, parses it with the grammar's
 // rule code (one token of look-ahead, an explicit call stack) and calls the caller back.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +64,14 @@ bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
 }
 
 // Tokens and texts that live until the parse ends, allocated in blocks.
+// Token records live until the parse ends, so a long source touches many megabytes of
+// them: blocks of 2 MB that the kernel may back with huge pages (one page fault per block
+// instead of one per 4 KB, which is what dominates on virtual machines).
+struct TokenBlockFree {
+  void operator()(COmnilexToken* p) const { std::free(p); }
+};
+using TokenBlock = std::unique_ptr<COmnilexToken, TokenBlockFree>;
+
 class Arena {
  public:
   COmnilexToken* NewToken() {
@@ -68,12 +79,12 @@ class Arena {
       if (tokBlocksUsed_ < tokBlocks_.size()) {
         ++tokBlocksUsed_;
       } else {
-        tokBlocks_.emplace_back(new COmnilexToken[kTokBlock]);
+        tokBlocks_.push_back(NewTokenBlock());
         tokBlocksUsed_ = tokBlocks_.size();
       }
       tokUsed_ = 0;
     }
-    return &tokBlocks_[tokBlocksUsed_ - 1][tokUsed_++];
+    return tokBlocks_[tokBlocksUsed_ - 1].get() + tokUsed_++;
   }
   char* NewText(size_t n) {
     if (n > kTextBlock / 4) {
@@ -99,9 +110,16 @@ class Arena {
   }
 
  private:
-  static constexpr size_t kTokBlock = 4096;
+  static constexpr size_t kTokBlockBytes = size_t{2} << 20;
+  static constexpr size_t kTokBlock = kTokBlockBytes / sizeof(COmnilexToken);
   static constexpr size_t kTextBlock = 65536;
-  std::vector<std::unique_ptr<COmnilexToken[]>> tokBlocks_;
+  static TokenBlock NewTokenBlock() {
+    void* p = nullptr;
+    if (posix_memalign(&p, kTokBlockBytes, kTokBlockBytes) != 0 || !p) throw std::bad_alloc();
+    madvise(p, kTokBlockBytes, MADV_HUGEPAGE);  // a hint: without huge pages nothing changes
+    return TokenBlock(static_cast<COmnilexToken*>(p));
+  }
+  std::vector<TokenBlock> tokBlocks_;
   size_t tokBlocksUsed_ = 0;
   size_t tokUsed_ = 0;
   std::vector<std::unique_ptr<char[]>> textBlocks_;

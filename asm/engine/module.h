@@ -211,7 +211,8 @@ class CSegment {
   // A line's statement values are the range [firstValue, firstValue + valueCount) of
   // lineSlots_: one array for the segment instead of one per line.
   struct LineRec {
-    esi::CLineInfo info;
+    std::uint32_t address;
+    std::uint32_t line;
     std::uint32_t firstValue;
     std::uint32_t valueCount;
     CItemList* breaks;
@@ -594,6 +595,10 @@ class CSourceJob {
   const CString& SourcePath() const { return source_; }
   const CString& OutputPath() const { return outputPath_; }
   bool Named() const { return named_; }
+  // How many line records a segment may need, from the size of the source file: room
+  // reserved for them up front is only address space until it is used, and the records
+  // are never copied to a bigger array while the source is read.
+  std::size_t LineRecordHint();
   CSourceFileList& Files() { return *files_; }
   CMemoryTable& Memories() { return *memories_; }
   CSymbolList& Symbols() { return *symbols_; }
@@ -624,6 +629,7 @@ class CSourceJob {
   CString outputFolder_;
   CString outputPath_;
   bool named_ = false;
+  std::size_t lineHint_ = 0;
   CExprStore store_;  // first: the tables below refer to its expressions
   std::unique_ptr<CSourceFileList> files_;
   std::unique_ptr<CMemoryTable> memories_;
