@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -68,6 +69,27 @@ const Layout& DefaultLayout() {
   }();
   return l;
 }
+
+// A zero-filled byte buffer from calloc: large ones come as fresh zero pages from the
+// kernel, so the bytes are not cleared a second time before they are written.
+class ZeroBuffer {
+ public:
+  bool Allocate(std::size_t n) {
+    data_.reset(static_cast<std::uint8_t*>(std::calloc(n ? n : 1, 1)));
+    size_ = data_ ? n : 0;
+    return data_ != nullptr;
+  }
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t size_ = 0;
+};
 
 class FileImpl;
 
@@ -256,8 +278,8 @@ public:
   const char* GetTypeName(int index) override;
   bool IsInImage(const void* p) override {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    const auto b = reinterpret_cast<std::uintptr_t>(native_.get());
-    return native_ && a >= b && a < b + nativeSize_;
+    const auto b = reinterpret_cast<std::uintptr_t>(native_.data());
+    return native_.data() && a >= b && a < b + nativeSize_;
   }
   bool LoadFromFile(const char* file) override;
   bool LoadFromMemory(const void* image, unsigned size) override;
@@ -301,7 +323,7 @@ private:
     hasHeader_ = false;
     schema_ = false;
     std::memset(header_, 0, sizeof header_);
-    native_.reset();
+    native_ = ZeroBuffer();
     nativeSize_ = 0;
     mem_.release();
   }
@@ -322,9 +344,9 @@ private:
   }
   std::string Name(int index) { return GetTypeName(index); }
   bool Gather(bool addAll);
-  bool Build(std::vector<std::uint8_t>& image);
+  bool Build(ZeroBuffer& image);
   void LogOffsets(int position);
-  bool WriteFile(const char* file, const std::vector<std::uint8_t>& image, bool packed);
+  bool WriteFile(const char* file, const ZeroBuffer& image, bool packed);
   bool Fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool Parse(const std::uint8_t* data, std::size_t size);
   bool ParseImage(const std::uint8_t* img, std::size_t size);
@@ -338,7 +360,7 @@ private:
   std::size_t pendingCount_ = 0;
   bool refused_ = false;
   std::FILE* log_ = nullptr;
-  std::unique_ptr<std::uint8_t[]> native_;  // the native arrays of a loaded file
+  ZeroBuffer native_;  // the native arrays of a loaded file
   std::size_t nativeSize_ = 0;
   std::pmr::monotonic_buffer_resource mem_;  // block indexes of the writer sections
   std::string typeName_;
@@ -506,12 +528,12 @@ bool FileImpl::Gather(bool addAll) {
   return true;
 }
 
-bool FileImpl::Build(std::vector<std::uint8_t>& image) {
+bool FileImpl::Build(ZeroBuffer& image) {
   for (const auto& sec : sections_)
     if (!sec->IsWriter()) return Fail("a loaded file is saved through Duplicate");
   const std::int64_t total = ImageSize();
   if (total > INT_MAX) return Fail("the image would exceed 2 GB");
-  image.assign(static_cast<std::size_t>(total), 0);
+  if (!image.Allocate(static_cast<std::size_t>(total))) return Fail("no memory for %lld bytes", static_cast<long long>(total));
   std::uint8_t* img = image.data();
   for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
   Put32(img, kMagic);
@@ -649,7 +671,7 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool FileImpl::WriteFile(const char* name, const std::vector<std::uint8_t>& image, bool packed) {
+bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed) {
   // Written beside the target and renamed over it: a failed save leaves the old file.
   // A link is followed, so the file it names is replaced, not the link; an existing
   // file keeps its permissions.
@@ -710,7 +732,7 @@ bool FileImpl::WriteFile(const char* name, const std::vector<std::uint8_t>& imag
 bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {
   Log("SaveToFile(%s, %d)\n", file ? file : "", addAll ? 1 : 0);
   bool ok = file && *file;
-  std::vector<std::uint8_t> image;
+  ZeroBuffer image;
   if (ok && refused_) ok = Fail("records were refused by Add (partial overlap)");
   if (ok) ok = Gather(addAll) && Build(image);
   if (ok) ok = WriteFile(file, image, packed);
@@ -731,17 +753,23 @@ bool FileImpl::LoadFromFile(const char* file) {
     ::close(fd);
     return Fail("%s is not a readable file of at most 2 GB", file);
   }
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+  // Read into memory that is not cleared first: every byte is read or the load fails.
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[st.st_size > 0 ? st.st_size : 1]);
+  if (!buffer) {
+    ::close(fd);
+    return Fail("no memory for %s", file);
+  }
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
   std::size_t got = 0;
-  while (got < data.size()) {
-    const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+  while (got < size) {
+    const ssize_t r = ::read(fd, buffer.get() + got, size - got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
-  if (got != data.size()) return Fail("cannot read %s", file);
-  const bool ok = Parse(data.data(), data.size());
+  if (got != size) return Fail("cannot read %s", file);
+  const bool ok = Parse(buffer.get(), size);
   if (!ok) Fail("%s is not a valid ESI file", file);
   return ok;
 }
@@ -871,9 +899,8 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     secs[i] = std::move(s);
   }
   nativeSize_ = static_cast<std::size_t>(total);
-  native_.reset(new (std::nothrow) std::uint8_t[nativeSize_ ? nativeSize_ : 8]());
-  if (!native_) return Fail("no memory for %zu bytes", nativeSize_);
-  for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.get() + at[i];
+  if (!native_.Allocate(nativeSize_ ? nativeSize_ : 8)) return Fail("no memory for %zu bytes", nativeSize_);
+  for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.data() + at[i];
 
   // Resolve targets and check them once per field.
   struct Target {
