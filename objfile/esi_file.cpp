@@ -1,6 +1,7 @@
 // The ESI container: writer sections gather caller-owned native records and save them in
 // the 32-bit file layout; a load converts the file back into native arrays.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,14 +71,31 @@ const Layout& DefaultLayout() {
   return l;
 }
 
-// A zero-filled byte buffer from calloc: large ones come as fresh zero pages from the
-// kernel, so the bytes are not cleared a second time before they are written.
+// Byte buffers of the file images and native arrays. Small ones come from calloc (fresh
+// zero pages, so they are not cleared twice); large ones are whole 2 MB blocks that the
+// kernel may back with huge pages, which saves one page fault per 4 KB (expensive on
+// virtual machines).
 class ZeroBuffer {
  public:
-  bool Allocate(std::size_t n) {
-    data_.reset(static_cast<std::uint8_t*>(std::calloc(n ? n : 1, 1)));
-    size_ = data_ ? n : 0;
-    return data_ != nullptr;
+  // zero: the bytes read as 0 (otherwise the caller writes every byte).
+  bool Allocate(std::size_t n, bool zero = true) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    data_.reset();
+    size_ = 0;
+    void* p = nullptr;
+    if (n >= kHuge / 2) {
+      const std::size_t rounded = (n + kHuge - 1) / kHuge * kHuge;
+      if (posix_memalign(&p, kHuge, rounded) != 0) p = nullptr;
+      if (p) {
+        madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without huge pages nothing changes
+        if (zero) std::memset(p, 0, n);
+      }
+    } else {
+      p = std::calloc(n ? n : 1, 1);
+    }
+    data_.reset(static_cast<std::uint8_t*>(p));
+    size_ = p ? n : 0;
+    return p != nullptr;
   }
   std::uint8_t* data() { return data_.get(); }
   const std::uint8_t* data() const { return data_.get(); }
@@ -754,22 +772,22 @@ bool FileImpl::LoadFromFile(const char* file) {
     return Fail("%s is not a readable file of at most 2 GB", file);
   }
   // Read into memory that is not cleared first: every byte is read or the load fails.
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[st.st_size > 0 ? st.st_size : 1]);
-  if (!buffer) {
+  ZeroBuffer buffer;
+  if (!buffer.Allocate(static_cast<std::size_t>(st.st_size), false)) {
     ::close(fd);
     return Fail("no memory for %s", file);
   }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t r = ::read(fd, buffer.get() + got, size - got);
+    const ssize_t r = ::read(fd, buffer.data() + got, size - got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
   if (got != size) return Fail("cannot read %s", file);
-  const bool ok = Parse(buffer.get(), size);
+  const bool ok = Parse(buffer.data(), size);
   if (!ok) Fail("%s is not a valid ESI file", file);
   return ok;
 }

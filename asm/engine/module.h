@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asm/engine/expression.h"
+#include "asm/engine/tolm_memory.h"
 #include "asm/engine/names.h"
 #include "asm/engine/operand_field.h"
 #include "asm/engine/tolm_dll.h"
@@ -218,13 +219,13 @@ class CSegment {
     CItemList* breaks;
     CSourceFile* file;
   };
-  std::vector<LineRec> lines_;
-  std::vector<CValueSlot*> lineSlots_;
+  CBigVector<LineRec> lines_;
+  CBigVector<CValueSlot*> lineSlots_;
   CSourceFile* lineFile_ = nullptr;
   // Arrays of the object file.
   std::vector<esi::CValueInfo> valueArray_;
-  std::vector<esi::CLineInfo> lineArray_;
-  std::vector<esi::CValueInfo*> lineValues_;  // the lines' value arrays, one after another
+  CBigVector<esi::CLineInfo> lineArray_;
+  CBigVector<esi::CValueInfo*> lineValues_;  // the lines' value arrays, one after another
   std::vector<esi::CSectionInfo> sectionArray_;
 };
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/mman.h>
+
 namespace Tolm {
 
 void* MemAlloc(std::size_t size) {
@@ -166,5 +168,21 @@ void CNodePool::Free(void* node) {
   }
   current_ = b.start;
 }
+
+void* BigAlloc(std::size_t size) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (size < kHuge / 2) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  const std::size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
+  void* p = nullptr;
+  if (posix_memalign(&p, kHuge, rounded) != 0 || !p) throw std::bad_alloc();
+  madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without huge pages nothing changes
+  return p;
+}
+
+void BigFree(void* block) { std::free(block); }
 
 }  // namespace Tolm

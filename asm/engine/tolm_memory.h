@@ -25,6 +25,32 @@ inline void MemMove(void* to, const void* from, std::size_t size) { std::memmove
 // Opens n 32-bit entries at index in an array of count entries; returns the array.
 std::int32_t* InsertSlots(std::int32_t* array, std::size_t count, std::size_t index, std::size_t n);
 
+// Memory for large arrays of a whole source (line records and their values): blocks of
+// 1 MB and more are whole 2 MB pages that the kernel may back with huge pages, which saves
+// one page fault per 4 KB touched (expensive on virtual machines). Smaller ones come from
+// the heap.
+void* BigAlloc(std::size_t size);
+void BigFree(void* block);
+
+template <class T>
+struct CBigAllocator {
+  using value_type = T;
+  CBigAllocator() = default;
+  template <class U>
+  CBigAllocator(const CBigAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(BigAlloc(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t) { BigFree(p); }
+  template <class U>
+  bool operator==(const CBigAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const CBigAllocator<U>&) const { return false; }
+};
+template <class T>
+using CBigVector = std::vector<T, CBigAllocator<T>>;
+
 // Growable int array; its capacity grows and shrinks in steps of 16 entries.
 class CIntStack {
  public:
