@@ -412,6 +412,22 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   if (blocks_.empty() || a >= TopEnd()) {
     // Above every stored block: the usual case when records are added in address order.
     if ((records_ + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
+    // Right after the newest block (the parts of one array, line by line): that block
+    // grows, so a file of many small adjacent arrays keeps few blocks.
+    if (!blocks_.empty()) {
+      Block& last = blocks_.back();
+      const std::uintptr_t lastEnd = last.start + ns * static_cast<std::uint64_t>(last.count);
+      // A block whose pointers were followed already (or are being followed) stays as it
+      // is: the new records must be followed too, as a block of their own.
+      if (!last.dead && lastEnd == a && last.firstRecord + last.count == records_ &&
+          blocks_.size() - 1 >= followed_ &&
+          static_cast<std::int64_t>(last.count) + count <= INT_MAX) {
+        last.count += count;
+        records_ += count;
+        file_->MarkPending(index_);
+        return 1;
+      }
+    }
     const auto idx = static_cast<std::uint32_t>(blocks_.size());
     blocks_.push_back({a, count, records_});
     if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
@@ -505,6 +521,7 @@ bool FileImpl::Gather(bool addAll) {
     if (!s) continue;
     Log("checking section %s [%lld]\n", GetTypeName(pos), static_cast<long long>(s->records_));
     const std::size_t first = s->followed_, end = s->blocks_.size();
+    s->followed_ = end;  // blocks added from here on are followed in a later round
     const std::uint64_t ns = s->layout_.nativeSize;
     for (std::size_t i = 0; i < s->layout_.pointers.size(); ++i) {
       const PointerDesc& d = s->layout_.pointers[i];
@@ -541,7 +558,6 @@ bool FileImpl::Gather(bool addAll) {
         }
       }
     }
-    s->followed_ = end;
   }
   return true;
 }
