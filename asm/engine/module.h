@@ -369,7 +369,7 @@ class CSymbolList {
   CSymbol* Insert(const char* name, int line, int column);
   CSourceJob* job_;
   CSourceFile* file_ = nullptr;
-  std::deque<CSymbol> storage_;
+  CStableStore<CSymbol> storage_;
   std::unordered_map<std::string_view, CSymbol*, NoCaseHash, NoCaseEqual> index_;
 };
 

@@ -126,8 +126,7 @@ CSymbol* CSymbolList::Find(const char* name) const {
 
 CSymbol* CSymbolList::Insert(const char* name, int line, int column) {
   if (index_.empty()) index_.reserve(1024);
-  storage_.emplace_back(name, file_, line, column);
-  CSymbol* s = &storage_.back();
+  CSymbol* s = &storage_.Emplace(name, file_, line, column);
   index_.emplace(s->Name().View(), s);
   return s;
 }
@@ -188,8 +187,8 @@ CSymbol* CSymbolList::External(const char* name, int line, int column, CMemorySp
 std::vector<CSymbol*> CSymbolList::Sorted() const {
   // Names are unique without case, so the keys are unique too.
   std::vector<std::pair<std::string, CSymbol*>> keyed;
-  keyed.reserve(storage_.size());
-  for (const CSymbol& s : storage_) keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s));
+  keyed.reserve(storage_.Size());
+  storage_.ForEach([&](const CSymbol& s) { keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s)); });
   std::sort(keyed.begin(), keyed.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CSymbol*> out;
@@ -200,10 +199,10 @@ std::vector<CSymbol*> CSymbolList::Sorted() const {
 
 void CSymbolList::CheckSymbols() {
   const CSymbol* first = nullptr;
-  for (const CSymbol& s : storage_) {
-    if ((s.slot.rec.Flags & kKindMask) != kValueUndefined || s.defining_) continue;
+  storage_.ForEach([&](const CSymbol& s) {
+    if ((s.slot.rec.Flags & kKindMask) != kValueUndefined || s.defining_) return;
     if (!first || CompareNoCase(s.Name(), first->Name()) < 0) first = &s;
-  }
+  });
   if (first) {
     CString text = CString(GetMessageText(10)) + " '" + first->Name() + "'";
     throw CPosException(text, first->Line(), first->Column());
