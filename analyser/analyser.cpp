@@ -1,7 +1,6 @@
 // The syntax analyser: scans the source with the grammar's DFA, parses it with the grammar's
 // rule code (one token of look-ahead, an explicit call stack) and calls the caller back.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "analyser/grammar_format.h"
 #include "analyser/grammar_tables.h"
 #include "analyser/omnilex.h"
+#include "platform/big_block.h"
 #include "platform/export.h"
 
 namespace omnilex {
@@ -65,8 +65,7 @@ bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
 
 // Tokens and texts that live until the parse ends, allocated in blocks.
 // Token records live until the parse ends, so a long source touches many megabytes of
-// them: blocks of 2 MB that the kernel may back with huge pages (one page fault per block
-// instead of one per 4 KB, which is what dominates on virtual machines).
+// them: blocks of 2 MB from the large-block allocator.
 struct TokenBlockFree {
   void operator()(COmnilexToken* p) const { std::free(p); }
 };
@@ -114,9 +113,8 @@ class Arena {
   static constexpr size_t kTokBlock = kTokBlockBytes / sizeof(COmnilexToken);
   static constexpr size_t kTextBlock = 65536;
   static TokenBlock NewTokenBlock() {
-    void* p = nullptr;
-    if (posix_memalign(&p, kTokBlockBytes, kTokBlockBytes) != 0 || !p) throw std::bad_alloc();
-    madvise(p, kTokBlockBytes, MADV_HUGEPAGE);  // a hint: without huge pages nothing changes
+    void* p = tarlin::AllocateBigBlock(kTokBlockBytes);
+    if (!p) throw std::bad_alloc();
     return TokenBlock(static_cast<COmnilexToken*>(p));
   }
   std::vector<TokenBlock> tokBlocks_;

@@ -1,7 +1,6 @@
 // The ESI container: writer sections gather caller-owned native records and save them in
 // the 32-bit file layout; a load converts the file back into native arrays.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "objfile/esi.h"
 #include "objfile/esi_layout.h"
 #include "objfile/kelp_binding.h"
+#include "platform/big_block.h"
 
 namespace esi {
 namespace {
@@ -72,24 +72,18 @@ const Layout& DefaultLayout() {
 }
 
 // Byte buffers of the file images and native arrays. Small ones come from calloc (fresh
-// zero pages, so they are not cleared twice); large ones are whole 2 MB blocks that the
-// kernel may back with huge pages, which saves one page fault per 4 KB (expensive on
-// virtual machines).
+// zero pages, so they are not cleared twice); large ones from the large-block allocator.
 class ZeroBuffer {
  public:
   // zero: the bytes read as 0 (otherwise the caller writes every byte).
   bool Allocate(std::size_t n, bool zero = true) {
-    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    constexpr std::size_t kBig = std::size_t{1} << 20;
     data_.reset();
     size_ = 0;
     void* p = nullptr;
-    if (n >= kHuge / 2) {
-      const std::size_t rounded = (n + kHuge - 1) / kHuge * kHuge;
-      if (posix_memalign(&p, kHuge, rounded) != 0) p = nullptr;
-      if (p) {
-        madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without huge pages nothing changes
-        if (zero) std::memset(p, 0, n);
-      }
+    if (n >= kBig) {
+      p = tarlin::AllocateBigBlock(n);
+      if (p && zero) std::memset(p, 0, n);
     } else {
       p = std::calloc(n ? n : 1, 1);
     }

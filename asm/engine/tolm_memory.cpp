@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include <sys/mman.h>
+#include "platform/big_block.h"
 
 namespace Tolm {
 
@@ -170,16 +170,8 @@ void CNodePool::Free(void* node) {
 }
 
 void* BigAlloc(std::size_t size) {
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
-  if (size < kHuge / 2) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-  }
-  const std::size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
-  void* p = nullptr;
-  if (posix_memalign(&p, kHuge, rounded) != 0 || !p) throw std::bad_alloc();
-  madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without huge pages nothing changes
+  void* p = tarlin::AllocateBigBlock(size);
+  if (!p) throw std::bad_alloc();
   return p;
 }
 

@@ -25,10 +25,8 @@ inline void MemMove(void* to, const void* from, std::size_t size) { std::memmove
 // Opens n 32-bit entries at index in an array of count entries; returns the array.
 std::int32_t* InsertSlots(std::int32_t* array, std::size_t count, std::size_t index, std::size_t n);
 
-// Memory for large arrays of a whole source (line records and their values): blocks of
-// 1 MB and more are whole 2 MB pages that the kernel may back with huge pages, which saves
-// one page fault per 4 KB touched (expensive on virtual machines). Smaller ones come from
-// the heap.
+// Memory for large arrays of a whole source (line records and their values, symbols):
+// tarlin::AllocateBigBlock, throwing std::bad_alloc when there is none.
 void* BigAlloc(std::size_t size);
 void BigFree(void* block);
 
