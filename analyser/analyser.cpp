@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "analyser/grammar_format.h"
 #include "analyser/grammar_tables.h"
 #include "analyser/omnilex.h"
+#include "platform/big_block.h"
 #include "platform/export.h"
 
 namespace omnilex {
@@ -61,6 +64,13 @@ bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
 }
 
 // Tokens and texts that live until the parse ends, allocated in blocks.
+// Token records live until the parse ends, so a long source touches many megabytes of
+// them: blocks of 2 MB from the large-block allocator.
+struct TokenBlockFree {
+  void operator()(COmnilexToken* p) const { std::free(p); }
+};
+using TokenBlock = std::unique_ptr<COmnilexToken, TokenBlockFree>;
+
 class Arena {
  public:
   COmnilexToken* NewToken() {
@@ -68,12 +78,12 @@ class Arena {
       if (tokBlocksUsed_ < tokBlocks_.size()) {
         ++tokBlocksUsed_;
       } else {
-        tokBlocks_.emplace_back(new COmnilexToken[kTokBlock]);
+        tokBlocks_.push_back(NewTokenBlock());
         tokBlocksUsed_ = tokBlocks_.size();
       }
       tokUsed_ = 0;
     }
-    return &tokBlocks_[tokBlocksUsed_ - 1][tokUsed_++];
+    return tokBlocks_[tokBlocksUsed_ - 1].get() + tokUsed_++;
   }
   char* NewText(size_t n) {
     if (n > kTextBlock / 4) {
@@ -99,9 +109,15 @@ class Arena {
   }
 
  private:
-  static constexpr size_t kTokBlock = 4096;
+  static constexpr size_t kTokBlockBytes = size_t{2} << 20;
+  static constexpr size_t kTokBlock = kTokBlockBytes / sizeof(COmnilexToken);
   static constexpr size_t kTextBlock = 65536;
-  std::vector<std::unique_ptr<COmnilexToken[]>> tokBlocks_;
+  static TokenBlock NewTokenBlock() {
+    void* p = tarlin::AllocateBigBlock(kTokBlockBytes);
+    if (!p) throw std::bad_alloc();
+    return TokenBlock(static_cast<COmnilexToken*>(p));
+  }
+  std::vector<TokenBlock> tokBlocks_;
   size_t tokBlocksUsed_ = 0;
   size_t tokUsed_ = 0;
   std::vector<std::unique_ptr<char[]>> textBlocks_;
@@ -295,17 +311,18 @@ class Analyzer final : public IOmnilexAnalyzer {
     }
     // A file that includes itself (directly or through others) would never end.
     if (inputs_.size() >= kMaxIncludeDepth || ++includes_ > kMaxIncludes) {
-      ReportOpenFailure(path);
+      ReportOpenFailure(path, kOmnilexOpenTooDeep);
       return false;
     }
     buffers_.emplace_back();
     FileId id;
-    bool open = ReadFile(path, buffers_.back(), &id);
+    const bool read = ReadFile(path, buffers_.back(), &id);
+    bool loop = false;
     for (auto& in : inputs_)
-      if (open && in.id == id) open = false;
-    if (!open) {
+      if (read && in.id == id) loop = true;
+    if (!read || loop) {
       buffers_.pop_back();
-      ReportOpenFailure(path);
+      ReportOpenFailure(path, loop ? kOmnilexOpenLoop : 0);
       return false;
     }
     PushInput(buffers_.back(), Intern(path), id);
@@ -367,9 +384,9 @@ class Analyzer final : public IOmnilexAnalyzer {
     g_ = std::move(t);
     return true;
   }
-  void ReportOpenFailure(const char* path) {
+  void ReportOpenFailure(const char* path, int why) {
     errorReported_ = true;
-    ext_->OnError(kOmnilexCannotOpen, curLine_, curCol_, GetFileName(), path, 0);
+    ext_->OnError(kOmnilexCannotOpen, curLine_, curCol_, GetFileName(), path, why);
   }
   const char* Intern(const std::string& s) {
     for (auto& n : names_)

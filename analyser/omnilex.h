@@ -44,6 +44,9 @@ inline constexpr int kOmnilexSyntaxError = 1;   // detail: the tag of the rule b
 inline constexpr int kOmnilexBadSymbol = 2;     // text: the character
 inline constexpr int kOmnilexBadGrammar = 3;    // text: the grammar file or resource
 inline constexpr int kOmnilexCannotOpen = 4;    // text: the source or include path
+// Details of kOmnilexCannotOpen when the file exists but was not opened.
+inline constexpr int kOmnilexOpenLoop = 1;     // it is being read already (it includes itself)
+inline constexpr int kOmnilexOpenTooDeep = 2;  // too many include levels or include files
 
 // One token. Owned by the analyser; the engine may change the fields of a token it was
 // given and hand it back with PushBack (the analyser copies it there).

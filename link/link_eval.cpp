@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "asm/engine/engine_messages.h"
 
@@ -30,6 +31,9 @@ const char* OperatorName(std::uint32_t code) {
     case 272: return ">=";
     case 288: return "==";
     case 304: return "!=";
+    case kOpCodeLow: return "low";
+    case kOpCodeHigh: return "high";
+    case kOpCodeBitAddress: return "byte.bit";
     default: return "?";
   }
 }
@@ -51,6 +55,8 @@ std::string CEvalFailure::Text() const {
       return invalid + " (operator " + OperatorName(code) + " does not take these operands)";
     case kDivideByZero:
       return invalid + " (division by zero)";
+    case kInvalidBitAddress:
+      return std::string(GetMessageText(26)) + " " + detail;
     case kUnknownOperator:
       return invalid + " (unknown operator " + std::to_string(code) + ")";
     case kUndefinedExternal:
@@ -87,7 +93,7 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
   esi::CExpressionInfo* l = node->Left;
   esi::CExpressionInfo* r = node->Right;
   const std::uint32_t lk = KindOf(l), rk = KindOf(r);
-  const bool unary = code == 96 || code == 112 || code == 208;
+  const bool unary = code == 96 || code == 112 || code == 208 || code == kOpCodeLow || code == kOpCodeHigh;
   const bool constants = unary ? lk == kNodeConstant : (lk == kNodeConstant && rk == kNodeConstant);
   const std::uint32_t a = l ? l->Value : 0, b = r ? r->Value : 0;
   const std::int32_t sa = l ? ValueOf(l) : 0, sb = r ? ValueOf(r) : 0;
@@ -115,6 +121,29 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
       if (!constants) return refuse();
       Set(node, kNodeConstant, code == 96 ? 0u - a : code == 112 ? a : ~a);
       return true;
+    case kOpCodeLow:
+    case kOpCodeHigh:
+      // A byte of an address is a plain number (an immediate operand).
+      if (lk != kNodeAddress && lk != kNodeConstant) return refuse();
+      Set(node, kNodeConstant, (code == kOpCodeLow ? a : a >> 8) & 0xFFu);
+      return true;
+    case kOpCodeBitAddress: {
+      // byte.bit: a byte of the bit-addressable area 20h..2Fh or a special function register
+      // at a multiple of 8, and a bit 0..7; the result is an address in the bit memory.
+      if ((lk != kNodeAddress && lk != kNodeConstant) || rk != kNodeConstant) return refuse();
+      const bool low = a >= 0x20 && a <= 0x2F;
+      const bool sfr = a >= 0x80 && a <= 0xFF && (a & 7) == 0;
+      if (b > 7 || (!low && !sfr)) {
+        failure.reason = CEvalFailure::kInvalidBitAddress;
+        failure.code = code;
+        char text[32];
+        std::snprintf(text, sizeof text, "%02Xh.%d", a, sb);
+        failure.detail = text;
+        return false;
+      }
+      Set(node, kNodeAddress, low ? (a - 0x20) * 8 + b : a + b);
+      return true;
+    }
     case 48: case 64: case 80: case 128: case 144: case 160: case 176: case 192:
     case 224: case 240: case 256: case 272: case 288: case 304:
       break;

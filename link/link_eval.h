@@ -29,10 +29,12 @@ struct CEvalFailure {
     kUndefinedExternal,
     kUnresolved,      // a value that is still an expression (or refers to itself)
     kTooDeep,
+    kInvalidBitAddress,
   };
   Reason reason = kNone;
   std::uint32_t code = 0;             // the operator code
   const char* symbol = nullptr;       // the value concerned, when it has a name
+  std::string detail;                 // the operands of a refused bit address
   // Readable text of the failure (without context).
   std::string Text() const;
 };

@@ -2,10 +2,12 @@
 // overlap and bounds checks, placement of relocatable segments and the patching of
 // relocations.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "asm/engine/engine_messages.h"
+#include "asm/engine/operand_field.h"
 #include "asm/engine/tolm_exception.h"
 #include "link/linker.h"
 
@@ -181,6 +183,19 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
         }
         const std::uint32_t field = (r.Kind == 2 ? old + v : old - v) & Mask(width);
         w = (field << pos) | (w & (~Mask(width + pos) | Mask(pos)));
+      } else if (r.Kind == kRelocationSamePage) {
+        // A jump within a page: the target must share the page of the address Minimum units
+        // after the field (the next instruction).
+        const std::uint32_t next = section->Start + r.Offset / (bytesPerUnit_ ? bytesPerUnit_ : 1) +
+                                   static_cast<std::uint32_t>(r.Minimum);
+        const std::uint32_t mask = static_cast<std::uint32_t>(r.Maximum);
+        if (((value->First ^ next) & ~mask) != 0) {
+          char text[96];
+          std::snprintf(text, sizeof text, "%04Xh: not in the page %04Xh..%04Xh", value->First, next & ~mask,
+                        (next & ~mask) + mask);
+          fail(std::string(GetMessageText(14)) + " " + text);
+        }
+        w |= (v & Mask(width)) << pos;
       } else {
         const std::int32_t whole = static_cast<std::int32_t>(value->First);
         if (r.Kind != 0 && r.Minimum <= r.Maximum && (r.Minimum != 0 || r.Maximum != 0) &&

@@ -97,7 +97,7 @@ class CLinkSegment {
   std::vector<CLinkSection> sections_;   // by start; equal starts keep their order
   std::vector<esi::CSectionInfo> collected_;
   std::vector<CLinkSegment*> placed_;
-  std::vector<esi::CLineInfo> lineArray_;     // the written lines, as one array
+  CBigVector<esi::CLineInfo> lineArray_;      // the written lines, as one array
   std::vector<esi::CSectionInfo> written_;    // the written sections (those with data)
 };
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "objfile/esi.h"
 #include "objfile/esi_layout.h"
 #include "objfile/kelp_binding.h"
+#include "platform/big_block.h"
 
 namespace esi {
 namespace {
@@ -68,6 +70,38 @@ const Layout& DefaultLayout() {
   }();
   return l;
 }
+
+// Byte buffers of the file images and native arrays. Small ones come from calloc (fresh
+// zero pages, so they are not cleared twice); large ones from the large-block allocator.
+class ZeroBuffer {
+ public:
+  // zero: the bytes read as 0 (otherwise the caller writes every byte).
+  bool Allocate(std::size_t n, bool zero = true) {
+    constexpr std::size_t kBig = std::size_t{1} << 20;
+    data_.reset();
+    size_ = 0;
+    void* p = nullptr;
+    if (n >= kBig) {
+      p = tarlin::AllocateBigBlock(n);
+      if (p && zero) std::memset(p, 0, n);
+    } else {
+      p = std::calloc(n ? n : 1, 1);
+    }
+    data_.reset(static_cast<std::uint8_t*>(p));
+    size_ = p ? n : 0;
+    return p != nullptr;
+  }
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t size_ = 0;
+};
 
 class FileImpl;
 
@@ -256,8 +290,8 @@ public:
   const char* GetTypeName(int index) override;
   bool IsInImage(const void* p) override {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    const auto b = reinterpret_cast<std::uintptr_t>(native_.get());
-    return native_ && a >= b && a < b + nativeSize_;
+    const auto b = reinterpret_cast<std::uintptr_t>(native_.data());
+    return native_.data() && a >= b && a < b + nativeSize_;
   }
   bool LoadFromFile(const char* file) override;
   bool LoadFromMemory(const void* image, unsigned size) override;
@@ -301,7 +335,7 @@ private:
     hasHeader_ = false;
     schema_ = false;
     std::memset(header_, 0, sizeof header_);
-    native_.reset();
+    native_ = ZeroBuffer();
     nativeSize_ = 0;
     mem_.release();
   }
@@ -322,9 +356,9 @@ private:
   }
   std::string Name(int index) { return GetTypeName(index); }
   bool Gather(bool addAll);
-  bool Build(std::vector<std::uint8_t>& image);
+  bool Build(ZeroBuffer& image);
   void LogOffsets(int position);
-  bool WriteFile(const char* file, const std::vector<std::uint8_t>& image, bool packed);
+  bool WriteFile(const char* file, const ZeroBuffer& image, bool packed);
   bool Fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool Parse(const std::uint8_t* data, std::size_t size);
   bool ParseImage(const std::uint8_t* img, std::size_t size);
@@ -338,7 +372,7 @@ private:
   std::size_t pendingCount_ = 0;
   bool refused_ = false;
   std::FILE* log_ = nullptr;
-  std::unique_ptr<std::uint8_t[]> native_;  // the native arrays of a loaded file
+  ZeroBuffer native_;  // the native arrays of a loaded file
   std::size_t nativeSize_ = 0;
   std::pmr::monotonic_buffer_resource mem_;  // block indexes of the writer sections
   std::string typeName_;
@@ -372,6 +406,22 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   if (blocks_.empty() || a >= TopEnd()) {
     // Above every stored block: the usual case when records are added in address order.
     if ((records_ + count) * layout_.fileSize > INT_MAX) return file_->Refuse();
+    // Right after the newest block (the parts of one array, line by line): that block
+    // grows, so a file of many small adjacent arrays keeps few blocks.
+    if (!blocks_.empty()) {
+      Block& last = blocks_.back();
+      const std::uintptr_t lastEnd = last.start + ns * static_cast<std::uint64_t>(last.count);
+      // A block whose pointers were followed already (or are being followed) stays as it
+      // is: the new records must be followed too, as a block of their own.
+      if (!last.dead && lastEnd == a && last.firstRecord + last.count == records_ &&
+          blocks_.size() - 1 >= followed_ &&
+          static_cast<std::int64_t>(last.count) + count <= INT_MAX) {
+        last.count += count;
+        records_ += count;
+        file_->MarkPending(index_);
+        return 1;
+      }
+    }
     const auto idx = static_cast<std::uint32_t>(blocks_.size());
     blocks_.push_back({a, count, records_});
     if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
@@ -465,6 +515,7 @@ bool FileImpl::Gather(bool addAll) {
     if (!s) continue;
     Log("checking section %s [%lld]\n", GetTypeName(pos), static_cast<long long>(s->records_));
     const std::size_t first = s->followed_, end = s->blocks_.size();
+    s->followed_ = end;  // blocks added from here on are followed in a later round
     const std::uint64_t ns = s->layout_.nativeSize;
     for (std::size_t i = 0; i < s->layout_.pointers.size(); ++i) {
       const PointerDesc& d = s->layout_.pointers[i];
@@ -501,17 +552,16 @@ bool FileImpl::Gather(bool addAll) {
         }
       }
     }
-    s->followed_ = end;
   }
   return true;
 }
 
-bool FileImpl::Build(std::vector<std::uint8_t>& image) {
+bool FileImpl::Build(ZeroBuffer& image) {
   for (const auto& sec : sections_)
     if (!sec->IsWriter()) return Fail("a loaded file is saved through Duplicate");
   const std::int64_t total = ImageSize();
   if (total > INT_MAX) return Fail("the image would exceed 2 GB");
-  image.assign(static_cast<std::size_t>(total), 0);
+  if (!image.Allocate(static_cast<std::size_t>(total))) return Fail("no memory for %lld bytes", static_cast<long long>(total));
   std::uint8_t* img = image.data();
   for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
   Put32(img, kMagic);
@@ -649,7 +699,7 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool FileImpl::WriteFile(const char* name, const std::vector<std::uint8_t>& image, bool packed) {
+bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed) {
   // Written beside the target and renamed over it: a failed save leaves the old file.
   // A link is followed, so the file it names is replaced, not the link; an existing
   // file keeps its permissions.
@@ -710,7 +760,7 @@ bool FileImpl::WriteFile(const char* name, const std::vector<std::uint8_t>& imag
 bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {
   Log("SaveToFile(%s, %d)\n", file ? file : "", addAll ? 1 : 0);
   bool ok = file && *file;
-  std::vector<std::uint8_t> image;
+  ZeroBuffer image;
   if (ok && refused_) ok = Fail("records were refused by Add (partial overlap)");
   if (ok) ok = Gather(addAll) && Build(image);
   if (ok) ok = WriteFile(file, image, packed);
@@ -731,17 +781,23 @@ bool FileImpl::LoadFromFile(const char* file) {
     ::close(fd);
     return Fail("%s is not a readable file of at most 2 GB", file);
   }
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+  // Read into memory that is not cleared first: every byte is read or the load fails.
+  ZeroBuffer buffer;
+  if (!buffer.Allocate(static_cast<std::size_t>(st.st_size), false)) {
+    ::close(fd);
+    return Fail("no memory for %s", file);
+  }
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
   std::size_t got = 0;
-  while (got < data.size()) {
-    const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+  while (got < size) {
+    const ssize_t r = ::read(fd, buffer.data() + got, size - got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
-  if (got != data.size()) return Fail("cannot read %s", file);
-  const bool ok = Parse(data.data(), data.size());
+  if (got != size) return Fail("cannot read %s", file);
+  const bool ok = Parse(buffer.data(), size);
   if (!ok) Fail("%s is not a valid ESI file", file);
   return ok;
 }
@@ -871,9 +927,8 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     secs[i] = std::move(s);
   }
   nativeSize_ = static_cast<std::size_t>(total);
-  native_.reset(new (std::nothrow) std::uint8_t[nativeSize_ ? nativeSize_ : 8]());
-  if (!native_) return Fail("no memory for %zu bytes", nativeSize_);
-  for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.get() + at[i];
+  if (!native_.Allocate(nativeSize_ ? nativeSize_ : 8)) return Fail("no memory for %zu bytes", nativeSize_);
+  for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.data() + at[i];
 
   // Resolve targets and check them once per field.
   struct Target {

@@ -42,42 +42,35 @@ bool EvalBitAddress(CExprNode* n) {
   return true;
 }
 
-bool ByteOf(CExprNode* n, int shift) {
-  const std::uint32_t k = n->left->Kind();
-  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
-  n->SetKind(kKindNumber);
-  n->count = n->left->count;
-  n->folded = Known(n->left);
-  if (n->folded) n->SetValue((n->left->Value() >> shift) & 0xFF);
-  return true;
-}
-bool EvalLow(CExprNode* n) { return ByteOf(n, 0); }
-bool EvalHigh(CExprNode* n) { return ByteOf(n, 8); }
-
-const CExprOperator OpBitAddress(4096, 15, EvalBitAddress);
-const CExprOperator OpLow(8192, 0, EvalLow);
-const CExprOperator OpHigh(12288, 0, EvalHigh);
+const CExprOperator OpBitAddress(kOpCodeBitAddress, 15, EvalBitAddress);
 
 // ---------------------------------------------------------------- fields
 
 CByteField* ByteOperand() { return new CByteField(); }
-CRangeField* Displacement() { return new CRangeField(12, -128, 127, 1, 8, 0); }
+CRangeField* Displacement() { return new CRelativeField(1, 8, 0); }
 // 16-bit operands and words: high byte first.
-CRangeField2* WordOperand() { return new CRangeField2(12, -32768, 65535, 2, 8, 8, 8, 0); }
+CRangeField2* WordOperand() { return new CRangeField2(kRelocationRange, -32768, 65535, 2, 8, 8, 8, 0); }
 
 // The 11-bit address of AJMP and ACALL: bits 0..7 into the second byte, 8..10 into the top
 // of the opcode byte. A target outside the 2 KB page of the next instruction cannot be
 // reached: when the field's place is known at assembly time (an absolute segment) such a
-// target is an error of the statement, also when the target is a label defined later.
+// target is an error of the statement, also when the target is a label defined later;
+// otherwise the linker refuses it.
 class CPageField : public COperandField2 {
  public:
   CPageField(CAsmParser* owner, std::int32_t next, bool checked, int line, int column)
       : COperandField2(2, 8, 8, 3, 5), owner_(owner), next_(next), checked_(checked),
-        line_(line), column_(column) {}
+        line_(line), column_(column), file_(owner ? owner->Job()->Files().Current() : nullptr) {
+    // In a relocatable segment the linker makes the same check once the field is placed.
+    part_[1].Kind = kRelocationSamePage;
+    part_[1].Minimum = 2;
+    part_[1].Maximum = 0x7FF;
+  }
   COperandField* Clone() const override { return new CPageField(*this); }
   void Insert(std::int32_t v) override {
     COperandField::Insert(v);
-    if (checked_ && ((v ^ next_) & ~0x7FF) != 0 && owner_) owner_->ReportError(line_, column_, Text(v, next_));
+    if (checked_ && ((v ^ next_) & ~0x7FF) != 0 && owner_)
+      owner_->ReportErrorIn(file_, line_, column_, Text(v, next_).c_str());
   }
   static CString Text(std::int32_t target, std::int32_t next) {
     char b[96];
@@ -92,6 +85,7 @@ class CPageField : public COperandField2 {
   std::int32_t next_;
   bool checked_;
   int line_, column_;
+  const CSourceFile* file_;
 };
 
 // ---------------------------------------------------------------- memories and names

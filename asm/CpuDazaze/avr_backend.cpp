@@ -13,21 +13,6 @@ using namespace Tolm;
 
 namespace {
 
-bool ByteOf(CExprNode* n, int shift) {
-  const std::uint32_t k = n->left->Kind();
-  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
-  n->SetKind(kKindNumber);
-  n->count = n->left->count;
-  n->folded = n->left->folded;
-  if (n->folded) n->SetValue((n->left->Value() >> shift) & 0xFF);
-  return true;
-}
-bool EvalLow(CExprNode* n) { return ByteOf(n, 0); }
-bool EvalHigh(CExprNode* n) { return ByteOf(n, 8); }
-
-const CExprOperator OpLow(4096, 0, EvalLow);
-const CExprOperator OpHigh(8192, 0, EvalHigh);
-
 struct Spaces {
   CMemorySpace* code = nullptr;
   CMemorySpace* data = nullptr;
@@ -47,7 +32,7 @@ static_assert(sizeof kIoNames / sizeof kIoNames[0] == 33);
 
 // A field of total width w accepts both readings of w bits: -2^(w-1) .. 2^w - 1.
 CRangeField* Field(int width, int position, int size = 2) {
-  return new CRangeField(12, -(1 << (width - 1)), (1 << width) - 1, size, width, position);
+  return new CRangeField(kRelocationRange, -(1 << (width - 1)), (1 << width) - 1, size, width, position);
 }
 
 }  // namespace
@@ -153,7 +138,7 @@ void CAvrAssembler::Bytes() {
   if (m != g_spaces.code && m != g_spaces.eeprom)
     throw CPosException(CString("CODE, EEPROM ") + GetMessageText(21), GetLine(), GetColumn());
   if (m == g_spaces.eeprom) {
-    DefineData(1, new CRangeField(12, -128, 255, 1, 8, 0));
+    DefineData(1, new CRangeField(kRelocationRange, -128, 255, 1, 8, 0));
     return;
   }
   // Code words hold two bytes each, the first in the low half.
@@ -173,7 +158,7 @@ void CAvrAssembler::Bytes() {
       FreeExpression(e);
       const std::uint32_t n = static_cast<std::uint32_t>(uses + 1) / 2;
       for (std::uint32_t i = 0; i < n; ++i)
-        words += seg->EmitConstant(new CRangeField(12, -32768, 65535, 2, 16, 0),
+        words += seg->EmitConstant(new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0),
                                    (v & 0xFF) | ((v & 0xFF) << 8), 1);
       continue;
     }
@@ -182,10 +167,10 @@ void CAvrAssembler::Bytes() {
         !Expressions().front()->Uninitialised())
       second = TakeExpression();
     if (second) {
-      words += seg->EmitFieldPair(e, new CRangeField(12, -128, 255, 2, 8, 0), second,
-                                  new CRangeField(12, -128, 255, 2, 8, 8), 0, 1);
+      words += seg->EmitFieldPair(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), second,
+                                  new CRangeField(kRelocationRange, -128, 255, 2, 8, 8), 0, 1);
     } else {
-      words += seg->EmitField(e, new CRangeField(12, -128, 255, 2, 8, 0), 0, 1);
+      words += seg->EmitField(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), 0, 1);
     }
   }
   if (CSymbol* s = PendingLabel()) s->SetCount(words);
@@ -196,7 +181,7 @@ void CAvrAssembler::Words() {
   CMemorySpace* m = seg ? seg->Space() : nullptr;
   if (m != g_spaces.code && m != g_spaces.eeprom)
     throw CPosException(CString("CODE, EEPROM ") + GetMessageText(21), GetLine(), GetColumn());
-  DefineData(m == g_spaces.code ? 1 : 2, new CRangeField(12, -32768, 65535, 2, 16, 0));
+  DefineData(m == g_spaces.code ? 1 : 2, new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0));
 }
 
 void CAvrAssembler::Reservation() {
@@ -249,29 +234,29 @@ void CAvrAssembler::Action(int action) {
       break;
     }
     case 82: Plain(i1 | ((i2 & 15) << 4)); break;
-    case 83: EmitWord(i1, Field(7, 3), true); break;
-    case 84: EmitWord(i1, Field(12, 0), true); break;
+    case 83: EmitWord(i1, new CRelativeField(2, 7, 3), true); break;
+    case 84: EmitWord(i1, new CRelativeField(2, 12, 0), true); break;
     case 85: Plain(i1 | (static_cast<std::uint32_t>(BitIndex()) << 4)); break;
     case 86: Plain(i1 | ((i2 & 31) << 4) | (i3 & 15) | (((i3 >> 4) & 1) << 9)); break;
-    case 87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(12, -128, 255, 2, 4, 0, 4, 8), false); break;
+    case 87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false); break;
     case 89: {
       if (Expressions().empty()) Need(nullptr);
       Expressions().back()->ApplyConstant(255, &OpSubtract);
-      EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(12, -128, 255, 2, 4, 0, 4, 8), false);
+      EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false);
       break;
     }
-    case 88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(12, -32, 63, 2, 4, 0, 2, 6), false); break;
+    case 88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 6), false); break;
     case 90: Plain(i1 | (i2 << 4) | static_cast<std::uint32_t>(BitIndex())); break;
     case 91:
-    case 93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(12, -32, 63, 2, 4, 0, 2, 9), false); break;
+    case 93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 9), false); break;
     case 92: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(5, 3), false); break;
-    case 94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(7, 3), true); break;
+    case 94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), new CRelativeField(2, 7, 3), true); break;
     case 95:
-    case 96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(12, -32768, 65535, 4, 16, 16)); break;
+    case 96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(kRelocationRange, -32768, 65535, 4, 16, 16)); break;
     case 97: case 98: case 99: case 101: case 102: case 103: Plain(i2 | ((i1 & 31) << 4)); break;
     case 100:
     case 104:
-      EmitWord(i2 | ((i1 & 31) << 4), new CRangeField3(12, -32, 63, 2, 3, 0, 2, 10, 1, 13), false);
+      EmitWord(i2 | ((i1 & 31) << 4), new CRangeField3(kRelocationRange, -32, 63, 2, 3, 0, 2, 10, 1, 13), false);
       break;
     case 105: ActModuleName(); break;
     case 106: ActLine(); break;

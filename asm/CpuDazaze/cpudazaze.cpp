@@ -28,6 +28,8 @@ constexpr int kString = 24;
 constexpr int kBlank = 4;
 constexpr int kMacro = 64;
 constexpr int kEndm = 65;
+constexpr int kPublic = 204;
+constexpr int kNumber = 0;
 
 class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
  public:
@@ -135,6 +137,8 @@ void InitBackEnd() {
   b.IncludeToken = kInclude;
   b.StringToken = kString;
   b.BlankToken = kBlank;
+  b.PublicToken = kPublic;
+  b.NumberTokens[0] = kNumber;
   b.DirectiveErrorDetail = 2;
   b.InstructionErrorDetail = 3;
   b.LabelErrorDetail = 1;

@@ -119,9 +119,39 @@ void CAsmParser::StopAnalyzer() {
   a->Stop();  // gives up our reference
 }
 
-void CAsmParser::ReportError(int line, int column, const char* text) {
+namespace {
+
+// The text of a message about a line of file: inside an included file, prefixed with that
+// file's name (relative to the source's folder when it lies there).
+std::string_view ShortName(CSourceJob* job, std::string_view name) {
+  const CSourceFile* root = job ? job->Files().Root() : nullptr;
+  const std::string_view folder = root ? root->folder.View() : std::string_view();
+  if (!folder.empty() && name.size() > folder.size() && name.substr(0, folder.size()) == folder) {
+    name.remove_prefix(folder.size());
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  }
+  return name;
+}
+
+CString TextAt(CSourceJob* job, const CSourceFile* file, int line, const char* text) {
+  if (!text) text = "";
+  if (!job) return CString(text);
+  if (!file) file = job->Files().Current();
+  if (!file || file == job->Files().Root() || line <= 0) return CString(text);
+  return CString(ShortName(job, file->path.View())) + " : " + text;
+}
+
+}  // namespace
+
+void CAsmParser::ReportError(int line, int column, const char* text) { ReportErrorIn(nullptr, line, column, text); }
+
+void CAsmParser::ReportErrorIn(const CSourceFile* file, int line, int column, const char* text) {
   ++errors_;
-  SendError(line, column, text);
+  SendError(line, column, TextAt(job_, file, line, text).c_str());
+}
+
+void CAsmParser::ReportWarningIn(const CSourceFile* file, int line, int column, const char* text) {
+  SendWarning(line, column, TextAt(job_, file, line, text).c_str());
 }
 
 void CAsmParser::OnError(int kind, int line, int column, const char*, const char* text,
@@ -140,6 +170,19 @@ void CAsmParser::OnError(int kind, int line, int column, const char*, const char
     message = CString(GetMessageText(5)) + " '";
     message.Append(text, len);
     message.Append("' - russian letter");
+  } else if (kind == kOmnilexSyntaxError && detail == b.LabelErrorDetail && !lineWord_.empty() &&
+             line == afterWordLine_ && column == afterWordColumn_) {
+    // The first word of the line was taken for a label without its colon because it is no
+    // instruction or directive: name the word (a misspelt mnemonic, mostly).
+    message = CString(RussianMessagesSelected() ? "Неизвестная инструкция или директива '"
+                                                : "Unknown instruction or directive '") +
+              lineWord_.c_str() + "'";
+    line = lineWordLine_;
+    column = lineWordColumn_;
+  } else if (kind == kOmnilexCannotOpen && text) {
+    const CString name(ShortName(job_, text));
+    message = ComposeAnalyserError(kind, detail, name.c_str(), b.DirectiveErrorDetail,
+                                   b.InstructionErrorDetail, b.LabelErrorDetail);
   } else {
     message = ComposeAnalyserError(kind, detail, text, b.DirectiveErrorDetail,
                                    b.InstructionErrorDetail, b.LabelErrorDetail);
@@ -219,7 +262,10 @@ bool CAsmParser::Run() {
       } else {
         if (!defines.empty()) analyzer_->ParseWithDefines(nullptr, nullptr, defines.c_str());
         else analyzer_->Parse();
-        if (errors_ == 0) job_->Symbols().CheckSymbols();
+        if (errors_ == 0) {
+          job_->Aliases().PublishConstants(job_->Symbols());
+          job_->Symbols().CheckSymbols();
+        }
       }
     }
     OnParsed();
@@ -476,6 +522,15 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
 
 void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
   const CBackEndInfo& b = BackEnd();
+  if (second && IsType(first, b.IdentifierToken)) {
+    lineWord_.assign(first->text, static_cast<std::size_t>(first->length));
+    lineWordLine_ = first->line;
+    lineWordColumn_ = first->column;
+    afterWordLine_ = second->line;
+    afterWordColumn_ = second->column;
+  } else {
+    lineWord_.clear();
+  }
   lineBuffer_.clear();
   lineBuffer_.push_back(first);
   if (second) lineBuffer_.push_back(second);
@@ -486,6 +541,14 @@ void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
     if (!t) break;
     if (t->type == b.EndOfSourceToken && b.EndOfLineToken != -1) t->type = b.EndOfLineToken;
     lineBuffer_.push_back(t);
+  }
+  // A public line names symbols: a number define of that name becomes a public constant
+  // (PublishConstants) instead of being replaced.
+  if (IsType(first, b.PublicToken)) {
+    if (analyzer_)
+      for (COmnilexToken* t : lineBuffer_) analyzer_->PushBack(t);
+    lineBuffer_.clear();
+    return;
   }
   work_.insert(work_.end(), lineBuffer_.rbegin(), lineBuffer_.rend());
   lineBuffer_.clear();

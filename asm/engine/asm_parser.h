@@ -97,6 +97,10 @@ class CAsmParser : public COmnilexExternalImplementation {
   virtual void ResetStatement();
 
   void ReportError(int line, int column, const char* text);
+  // A message about a position in file (null: the current file); a position inside an
+  // included file is read with that file's name.
+  void ReportErrorIn(const CSourceFile* file, int line, int column, const char* text);
+  void ReportWarningIn(const CSourceFile* file, int line, int column, const char* text);
   void ReportError(int line, int column, const CString& text) { ReportError(line, column, text.c_str()); }
   void ReportTokenError(const char* text) { ReportError(tokenLine_, tokenColumn_, text); }
   int ErrorCount() const { return errors_; }
@@ -155,6 +159,11 @@ class CAsmParser : public COmnilexExternalImplementation {
   int tokenLine_ = 0;
   int tokenColumn_ = 0;
   CString lastMessage_;
+  // The first word of the current line and the token after it (line preprocessing saw
+  // them): a syntax error at that token means the word itself was not understood.
+  std::string lineWord_;
+  int lineWordLine_ = 0, lineWordColumn_ = 0;
+  int afterWordLine_ = -1, afterWordColumn_ = -1;
   CIntStack ints_;
   CNameStack names_;
   std::deque<CExpression*> exprs_;

@@ -131,7 +131,7 @@ void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
       try {
         f->CheckRange(v);
       } catch (const CException& x) {
-        SendWarning(line, column, x.Text());
+        ReportWarningIn(nullptr, line, column, x.Text());
       }
     } else {
       seg->EmitField(e, f->Clone(), 0, units);

@@ -43,6 +43,7 @@ struct CBackEndInfo {
   int IncludeToken = -1;
   int StringToken = -1;
   int BlankToken = -1;   // read past by line preprocessing
+  int PublicToken = -1;  // names in a public line are not replaced by defines
   // Number-literal token types: a define whose body is one such token is also a constant.
   int NumberTokens[4] = {-1, -1, -1, -1};
   // Analyser error details reported as "Invalid directive", "Invalid instruction" and

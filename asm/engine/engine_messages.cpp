@@ -1,5 +1,7 @@
 #include "asm/engine/engine_messages.h"
 
+#include "analyser/omnilex.h"
+
 #include <string_view>
 
 namespace Tolm {
@@ -155,12 +157,19 @@ CString ComposeAnalyserError(int kind, int detail, const char* text, int directi
       out.Append(text, len);
       out.Append("'(");
       out.Append(CString::FromUnsigned(code));
-      out.Append(")'");
+      out.Append(")");
       return out;
     }
     case 3:
       return CString(GetMessageText(6)) + " " + text;
     case 4:
+      // The file exists but was not opened: say what stopped it.
+      if (detail == kOmnilexOpenLoop)
+        return CString(text) + (RussianMessagesSelected() ? " : файл уже читается (include по кругу)"
+                                                          : " : include loop (the file is already being read)");
+      if (detail == kOmnilexOpenTooDeep)
+        return CString(text) + (RussianMessagesSelected() ? " : слишком глубокая вложенность include"
+                                                          : " : include files nested too deeply");
       return CString(GetMessageText(7)) + " " + text;
     default:
       return CString(GetMessageText(20));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "asm/engine/asm_parser.h"
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/module.h"
 #include "asm/engine/tolm_exception.h"
@@ -124,6 +125,19 @@ bool EvalGreaterEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, s
 bool EvalEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a == b ? 1 : 0; }); }
 bool EvalNotEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a != b ? 1 : 0; }); }
 
+// low and high: a byte of an address or a number, a number itself.
+bool ByteOf(CExprNode* n, int shift) {
+  const std::uint32_t k = n->left->Kind();
+  if (k != A && k != N && k != U) return false;
+  n->SetKind(N);
+  n->count = n->left->count;
+  n->folded = n->left->folded;
+  if (n->folded) n->SetValue((n->left->Value() >> shift) & 0xFF);
+  return true;
+}
+bool EvalLow(CExprNode* n) { return ByteOf(n, 0); }
+bool EvalHigh(CExprNode* n) { return ByteOf(n, 8); }
+
 // The kind a symbol leaf takes: addresses 1, constants 2, unknown 0.
 std::uint32_t SymbolKind(CSymbol* s) {
   switch (s->Kind()) {
@@ -154,6 +168,8 @@ const CExprOperator OpLessEqual(256, 8, EvalLessEqual);
 const CExprOperator OpGreaterEqual(272, 8, EvalGreaterEqual);
 const CExprOperator OpEqual(288, 8, EvalEqual);
 const CExprOperator OpNotEqual(304, 8, EvalNotEqual);
+const CExprOperator OpLow(kOpCodeLow, 0, EvalLow);
+const CExprOperator OpHigh(kOpCodeHigh, 0, EvalHigh);
 
 // ---------------------------------------------------------------- store
 
@@ -222,6 +238,7 @@ void CExpression::Reset(CSourceJob* job) {
   result_ = Result();
   uninit_ = false;
   line_ = column_ = -1;
+  file_ = nullptr;
   defined_ = nullptr;
   field_ = nullptr;
   root_ = nullptr;
@@ -354,6 +371,7 @@ void CExpression::CloseGroup() {
 void CExpression::End(int line, int column) {
   line_ = line;
   column_ = column;
+  file_ = job_ ? job_->Files().Current() : nullptr;
   while (!ops_.empty()) {
     const CExprOperator* top = ops_.back();
     ops_.pop_back();
@@ -405,7 +423,10 @@ void CExpression::Finish() {
     try {
       f->Insert(result_.value);
     } catch (const CException& e) {
-      SendWarning(line_, column_, e.Text());
+      CAsmParser* parser = job_ ? job_->Parser() : nullptr;
+      if (f->Strict() && parser) parser->ReportErrorIn(file_, line_, column_, e.Text());
+      else if (parser) parser->ReportWarningIn(file_, line_, column_, e.Text());
+      else SendWarning(line_, column_, e.Text());
     }
     delete f;
   }

@@ -19,6 +19,7 @@ class CSegment;
 class CSegmentBlock;
 class COperandField;
 class CSourceJob;
+class CSourceFile;
 struct CValueSlot;
 
 // Value kinds of a node.
@@ -46,6 +47,15 @@ class CExprOperator {
 extern const CExprOperator OpAdd, OpSubtract, OpMultiply, OpDivide, OpModulo, OpNegate, OpPlus,
     OpShiftLeft, OpShiftRight, OpAnd, OpOr, OpXor, OpNot, OpLess, OpGreater, OpLessEqual,
     OpGreaterEqual, OpEqual, OpNotEqual;
+
+// Operators that back ends add to their syntax, with codes every back end writes alike, so
+// that the linker can finish them whichever assembler wrote the object file: the low and
+// high byte of a value (unary) and the 8051 bit address byte.bit (the back end supplies its
+// evaluator under this code).
+constexpr int kOpCodeLow = 320;
+constexpr int kOpCodeHigh = 336;
+constexpr int kOpCodeBitAddress = 352;
+extern const CExprOperator OpLow, OpHigh;
 
 // One node of a tree. info is the object file's expression record, written as it is.
 class CExprNode {
@@ -110,6 +120,7 @@ class CExpression {
   const Result& GetResult() const { return result_; }
   int Line() const { return line_; }
   int Column() const { return column_; }
+  const CSourceFile* File() const { return file_; }  // the file the expression was read from
   CSymbol* DefinedSymbol() const { return defined_; }
   void SetDefinedSymbol(CSymbol* s) { defined_ = s; }
   COperandField* Field() const { return field_; }
@@ -143,6 +154,7 @@ class CExpression {
   bool uninit_ = false;
   int line_ = -1;
   int column_ = -1;
+  const CSourceFile* file_ = nullptr;
   CSymbol* defined_ = nullptr;
   COperandField* field_ = nullptr;
   CExprNode* root_ = nullptr;

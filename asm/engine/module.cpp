@@ -141,8 +141,19 @@ bool CAliasList::Define(const char* name, int tokenType, const char* tokenText,
   return true;
 }
 
+void CAliasList::PublishConstants(CSymbolList& symbols) {
+  for (auto& [key, a] : aliases_) {
+    if (a->target) continue;
+    CSymbol* s = symbols.Find(a->name.c_str());
+    if (!s || !(s->Rec()->Flags & kFlagPublic) || s->Kind() != kValueUndefined) continue;
+    s->ExpressionFinished(static_cast<std::int32_t>(a->slot.rec.First));
+    a->published = true;
+  }
+}
+
 void CAliasList::Write(CSourceFile* root, std::vector<CValueSlot*>& valueList) {
   for (auto& [key, a] : aliases_) {
+    if (a->published) continue;
     if (a->target) a->slot.rec = *a->target->Rec();
     a->slot.rec.Name = a->name.c_str();
     a->slot.rec.Area = &root->area;

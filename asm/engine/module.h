@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asm/engine/expression.h"
+#include "asm/engine/tolm_memory.h"
 #include "asm/engine/names.h"
 #include "asm/engine/operand_field.h"
 #include "asm/engine/tolm_dll.h"
@@ -211,19 +212,20 @@ class CSegment {
   // A line's statement values are the range [firstValue, firstValue + valueCount) of
   // lineSlots_: one array for the segment instead of one per line.
   struct LineRec {
-    esi::CLineInfo info;
+    std::uint32_t address;
+    std::uint32_t line;
     std::uint32_t firstValue;
     std::uint32_t valueCount;
     CItemList* breaks;
     CSourceFile* file;
   };
-  std::vector<LineRec> lines_;
-  std::vector<CValueSlot*> lineSlots_;
+  CBigVector<LineRec> lines_;
+  CBigVector<CValueSlot*> lineSlots_;
   CSourceFile* lineFile_ = nullptr;
   // Arrays of the object file.
   std::vector<esi::CValueInfo> valueArray_;
-  std::vector<esi::CLineInfo> lineArray_;
-  std::vector<esi::CValueInfo*> lineValues_;  // the lines' value arrays, one after another
+  CBigVector<esi::CLineInfo> lineArray_;
+  CBigVector<esi::CValueInfo*> lineValues_;  // the lines' value arrays, one after another
   std::vector<esi::CSectionInfo> sectionArray_;
 };
 
@@ -334,6 +336,7 @@ class CSymbol {
   int line_, column_;
   bool resolved_ = false;
   CSegment* segment_ = nullptr;
+  CSegment* listedIn_ = nullptr;  // the relocatable segment whose value list holds the symbol
   CMemorySpace* space_ = nullptr;
   CExpression* defining_ = nullptr;
   std::vector<std::pair<CExpression*, CExprNode*>> refs_;
@@ -366,7 +369,7 @@ class CSymbolList {
   CSymbol* Insert(const char* name, int line, int column);
   CSourceJob* job_;
   CSourceFile* file_ = nullptr;
-  std::deque<CSymbol> storage_;
+  CStableStore<CSymbol> storage_;
   std::unordered_map<std::string_view, CSymbol*, NoCaseHash, NoCaseEqual> index_;
 };
 
@@ -409,6 +412,9 @@ class CAliasList {
   // A macro with the one-token body token named name: an alias of a predefined name or a
   // constant of a number token. True when one was made.
   bool Define(const char* name, int tokenType, const char* tokenText, CProcessorNames* names);
+  // Public names that are number defines become constant symbols of that value (the define
+  // itself is then not written again as an alias).
+  void PublishConstants(CSymbolList& symbols);
   void Write(CSourceFile* root, std::vector<CValueSlot*>& valueList);
 
  private:
@@ -416,6 +422,7 @@ class CAliasList {
     CString name;
     CValueSlot slot;
     CProcessorName* target = nullptr;
+    bool published = false;
   };
   std::map<std::string, std::unique_ptr<Alias>, NoCaseLess> aliases_;
 };
@@ -589,6 +596,10 @@ class CSourceJob {
   const CString& SourcePath() const { return source_; }
   const CString& OutputPath() const { return outputPath_; }
   bool Named() const { return named_; }
+  // How many line records a segment may need, from the size of the source file: room
+  // reserved for them up front is only address space until it is used, and the records
+  // are never copied to a bigger array while the source is read.
+  std::size_t LineRecordHint();
   CSourceFileList& Files() { return *files_; }
   CMemoryTable& Memories() { return *memories_; }
   CSymbolList& Symbols() { return *symbols_; }
@@ -619,6 +630,7 @@ class CSourceJob {
   CString outputFolder_;
   CString outputPath_;
   bool named_ = false;
+  std::size_t lineHint_ = 0;
   CExprStore store_;  // first: the tables below refer to its expressions
   std::unique_ptr<CSourceFileList> files_;
   std::unique_ptr<CMemoryTable> memories_;

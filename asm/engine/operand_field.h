@@ -13,6 +13,13 @@ namespace Tolm {
 
 class CSegmentBlock;
 
+// Relocation kinds besides the linker's add (2) and subtract (1) modes.
+// A range-checked part: the whole value must lie within [Minimum..Maximum].
+constexpr std::uint32_t kRelocationRange = 12;
+// The value must lie in the same page as the field's own address plus Minimum (the address
+// of the next instruction); Maximum is the mask of the address bits inside a page.
+constexpr std::uint32_t kRelocationSamePage = 13;
+
 class COperandField {
  public:
   // One part: size bytes of item (at most 4), width bits of the value at position.
@@ -37,6 +44,9 @@ class COperandField {
   void WriteRelocation(std::vector<esi::CRelocationInfo>& out, esi::CValueInfo* value) const;
 
   const esi::CRelocationInfo& Part(int i) const { return part_[i]; }
+  // A value outside the range is an error of the statement, not a warning: the bits placed
+  // would mean another value (a branch displacement), not the same value read otherwise.
+  bool Strict() const { return strict_; }
 
  protected:
   COperandField() = default;
@@ -47,6 +57,7 @@ class COperandField {
   int parts_ = 0;
   int size_ = 0;
   bool checked_ = false;
+  bool strict_ = false;
   std::uint8_t* bytes_ = nullptr;
 };
 
@@ -86,10 +97,20 @@ class CRangeField3 : public COperandField {
   COperandField* Clone() const override { return new CRangeField3(*this); }
 };
 
-// One byte, kind 12, -128 .. 255: the data directives' field.
+// A relative branch displacement: signed, and a target out of reach is an error.
+class CRelativeField : public CRangeField {
+ public:
+  CRelativeField(int size, int width, int position)
+      : CRangeField(kRelocationRange, -(1 << (width - 1)), (1 << (width - 1)) - 1, size, width, position) {
+    strict_ = true;
+  }
+  COperandField* Clone() const override { return new CRelativeField(*this); }
+};
+
+// One byte, -128 .. 255 (both readings of the bits): the data directives' field.
 class CByteField : public CRangeField {
  public:
-  CByteField() : CRangeField(12, -128, 255, 1, 8, 0) {}
+  CByteField() : CRangeField(kRelocationRange, -128, 255, 1, 8, 0) {}
   COperandField* Clone() const override { return new CByteField(*this); }
 };
 

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "asm/engine/asm_parser.h"
 #include "asm/engine/backend.h"
 #include "asm/engine/engine_messages.h"
@@ -35,6 +37,7 @@ void SetCommonBackEndTokens(CBackEndInfo& b) {
   b.IncludeToken = 16;
   b.StringToken = 23;
   b.BlankToken = 5;
+  b.PublicToken = 204;
   b.NumberTokens[0] = 0;
   b.NumberTokens[1] = 18;
   b.NumberTokens[2] = 6;
@@ -203,6 +206,17 @@ bool CSourceJob::Assemble() {
   if (!ok) return false;
   WriteModule();
   return true;
+}
+
+std::size_t CSourceJob::LineRecordHint() {
+  if (lineHint_ == 0) {
+    struct stat st {};
+    const bool sized = ::stat(source_.c_str(), &st) == 0 && st.st_size > 0;
+    // A statement line holds at least a few characters; includes and macros may add more
+    // (the array then grows as usual).
+    lineHint_ = 64 + (sized ? static_cast<std::size_t>(st.st_size) / 4 : 0);
+  }
+  return lineHint_;
 }
 
 void CSourceJob::SetModuleName(const char* name) {

@@ -202,9 +202,13 @@ std::uint32_t CSegment::Reserve(std::uint32_t n) {
 
 void CSegment::LineRecord(int line) {
   if (!data_) return;
+  if (lines_.capacity() == 0) {
+    lines_.reserve(job_->LineRecordHint());
+    lineSlots_.reserve(job_->LineRecordHint());
+  }
   LineRec r{};
-  r.info.Address = location_;
-  r.info.Line = static_cast<std::uint32_t>(line);
+  r.address = location_;
+  r.line = static_cast<std::uint32_t>(line);
   const std::vector<CValueSlot*>& values = job_->StatementValues();
   r.firstValue = static_cast<std::uint32_t>(lineSlots_.size());
   r.valueCount = static_cast<std::uint32_t>(values.size());

@@ -83,6 +83,9 @@ void CSymbol::DefineByExpression(CMemorySpace* space, CExpression* e) {
 
 void CSymbol::Place(CSegment* segment, std::uint32_t address, std::uint32_t count) {
   esi::CValueInfo& r = *Rec();
+  // A label on a reservation is placed by the label and again by the reservation (with its
+  // size): the segment lists the symbol once.
+  const bool listed = listedIn_ == segment;
   segment_ = segment;
   space_ = segment->Space();
   r.ResourceName = space_->DefaultName().c_str();
@@ -91,7 +94,8 @@ void CSymbol::Place(CSegment* segment, std::uint32_t address, std::uint32_t coun
   r.First = address;
   SetCount(count);
   if (segment->Relocatable()) {
-    segment->AddValue(&slot);
+    if (!listed) segment->AddValue(&slot);
+    listedIn_ = segment;
   } else {
     ResolveTo(static_cast<std::int32_t>(address));
   }
@@ -105,8 +109,12 @@ void CSymbol::PlaceSegmentSymbol(CSegment* segment) {
   r.Width = space_->UnitBits();
   r.Flags = (r.Flags & ~kKindMask) | kValueAddress | kFlagSegment;
   r.First = 0;
-  if (segment->Relocatable()) segment->AddValue(&slot);
-  else ResolveTo(0);
+  if (segment->Relocatable()) {
+    if (listedIn_ != segment) segment->AddValue(&slot);
+    listedIn_ = segment;
+  } else {
+    ResolveTo(0);
+  }
 }
 
 // ---------------------------------------------------------------- table
@@ -118,8 +126,7 @@ CSymbol* CSymbolList::Find(const char* name) const {
 
 CSymbol* CSymbolList::Insert(const char* name, int line, int column) {
   if (index_.empty()) index_.reserve(1024);
-  storage_.emplace_back(name, file_, line, column);
-  CSymbol* s = &storage_.back();
+  CSymbol* s = &storage_.Emplace(name, file_, line, column);
   index_.emplace(s->Name().View(), s);
   return s;
 }
@@ -180,8 +187,8 @@ CSymbol* CSymbolList::External(const char* name, int line, int column, CMemorySp
 std::vector<CSymbol*> CSymbolList::Sorted() const {
   // Names are unique without case, so the keys are unique too.
   std::vector<std::pair<std::string, CSymbol*>> keyed;
-  keyed.reserve(storage_.size());
-  for (const CSymbol& s : storage_) keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s));
+  keyed.reserve(storage_.Size());
+  storage_.ForEach([&](const CSymbol& s) { keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s)); });
   std::sort(keyed.begin(), keyed.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CSymbol*> out;
@@ -192,10 +199,10 @@ std::vector<CSymbol*> CSymbolList::Sorted() const {
 
 void CSymbolList::CheckSymbols() {
   const CSymbol* first = nullptr;
-  for (const CSymbol& s : storage_) {
-    if ((s.slot.rec.Flags & kKindMask) != kValueUndefined || s.defining_) continue;
+  storage_.ForEach([&](const CSymbol& s) {
+    if ((s.slot.rec.Flags & kKindMask) != kValueUndefined || s.defining_) return;
     if (!first || CompareNoCase(s.Name(), first->Name()) < 0) first = &s;
-  }
+  });
   if (first) {
     CString text = CString(GetMessageText(10)) + " '" + first->Name() + "'";
     throw CPosException(text, first->Line(), first->Column());

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/big_block.h"
+
 namespace Tolm {
 
 void* MemAlloc(std::size_t size) {
@@ -166,5 +168,13 @@ void CNodePool::Free(void* node) {
   }
   current_ = b.start;
 }
+
+void* BigAlloc(std::size_t size) {
+  void* p = tarlin::AllocateBigBlock(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void BigFree(void* block) { std::free(block); }
 
 }  // namespace Tolm

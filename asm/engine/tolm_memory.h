@@ -25,6 +25,68 @@ inline void MemMove(void* to, const void* from, std::size_t size) { std::memmove
 // Opens n 32-bit entries at index in an array of count entries; returns the array.
 std::int32_t* InsertSlots(std::int32_t* array, std::size_t count, std::size_t index, std::size_t n);
 
+// Memory for large arrays of a whole source (line records and their values, symbols):
+// tarlin::AllocateBigBlock, throwing std::bad_alloc when there is none.
+void* BigAlloc(std::size_t size);
+void BigFree(void* block);
+
+template <class T>
+struct CBigAllocator {
+  using value_type = T;
+  CBigAllocator() = default;
+  template <class U>
+  CBigAllocator(const CBigAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(BigAlloc(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t) { BigFree(p); }
+  template <class U>
+  bool operator==(const CBigAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const CBigAllocator<U>&) const { return false; }
+};
+template <class T>
+using CBigVector = std::vector<T, CBigAllocator<T>>;
+
+// Objects that never move (others keep pointers to them), made in blocks of kBlock from
+// BigAlloc, in the order they were added.
+template <class T, std::size_t kBlock = 4096>
+class CStableStore {
+ public:
+  CStableStore() = default;
+  CStableStore(const CStableStore&) = delete;
+  CStableStore& operator=(const CStableStore&) = delete;
+  ~CStableStore() {
+    ForEach([](T& item) { item.~T(); });
+    for (T* b : blocks_) BigFree(b);
+  }
+  template <class... A>
+  T& Emplace(A&&... args) {
+    if (count_ == blocks_.size() * kBlock) {
+      blocks_.reserve(blocks_.size() + 1);
+      blocks_.push_back(static_cast<T*>(BigAlloc(kBlock * sizeof(T))));
+    }
+    T* at = blocks_[count_ / kBlock] + count_ % kBlock;
+    new (at) T(std::forward<A>(args)...);
+    ++count_;
+    return *at;
+  }
+  std::size_t Size() const { return count_; }
+  template <class F>
+  void ForEach(F f) {
+    for (std::size_t i = 0; i < count_; ++i) f(blocks_[i / kBlock][i % kBlock]);
+  }
+  template <class F>
+  void ForEach(F f) const {
+    for (std::size_t i = 0; i < count_; ++i) f(static_cast<const T&>(blocks_[i / kBlock][i % kBlock]));
+  }
+
+ private:
+  std::vector<T*> blocks_;
+  std::size_t count_ = 0;
+};
+
 // Growable int array; its capacity grows and shrinks in steps of 16 entries.
 class CIntStack {
  public:

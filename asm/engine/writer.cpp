@@ -25,9 +25,15 @@ void CSegment::Write(IESIFile* file) {
     // Filled once to its full size: the lines point into it.
     lineValues_.resize(lineSlots_.size());
     for (std::size_t k = 0; k < lineSlots_.size(); ++k) lineValues_[k] = lineSlots_[k]->Rec();
+    // The lines' value arrays lie one after another: handed over as one array, the file
+    // finds each line's part in it instead of storing one array per line.
+    if (!lineValues_.empty())
+      file->GetSection(esi::kPCValueInfoType)->Add(lineValues_.data(), static_cast<int>(lineValues_.size()));
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       LineRec& l = lines_[i];
-      esi::CLineInfo r = l.info;
+      esi::CLineInfo r{};
+      r.Address = l.address;
+      r.Line = l.line;
       r.Area = l.file ? &l.file->area : nullptr;
       r.ValueCount = l.valueCount;
       r.Values = l.valueCount == 0 ? nullptr : lineValues_.data() + l.firstValue;

@@ -133,9 +133,10 @@ TEST_F(Blank, EveryErrorHasItsPositionInTheMessageFile) {
     const char* messages;
   };
   const Case cases[] = {
-      {" nop\n jmp x\n", "1 2:6 Label declaration error\n"},
+      {" nop\n jmp x\n", "1 2:2 Unknown instruction or directive 'jmp'\n"},
+      {"L1 segment\n", "1 1:11 Label declaration error\n"},
       {" nop\n org\n", "1 2:5 Invalid directive\n"},
-      {" nop\n #\n", "1 2:2 Invalid symbol '#'(35)'\n"},
+      {" nop\n #\n", "1 2:2 Invalid symbol '#'(35)\n"},
       {" nop\nx = here + 1\nzz = there\n", "1 2:5 Undefined symbol 'here'\n"},
       {" org here\n nop\n", "1 1:6 Undefined argument of 'org'\n"},
       {" nop\n org 2 + L\nL:\n", "1 2:10 Undefined argument of 'org'\n"},
@@ -170,10 +171,34 @@ TEST_F(Blank, EveryErrorHasItsPositionInTheMessageFile) {
   }
 }
 
+// Messages about lines of an included file name that file; an include that exists but is
+// refused says why (a loop, or too many levels), not that it cannot be opened.
+TEST_F(Blank, MessagesInsideIncludedFiles) {
+  fs::create_directories(dir_ / "inc");
+  WriteFile(dir_ / "inc/bad.inc", " nop\n org\n");
+  WriteFile(dir_ / "inc/late.inc", " nop\n org L\n");
+  WriteFile(dir_ / "inc/self.inc", "$INCLUDE \"self.inc\"\n");
+  for (int i = 0; i < 70; ++i)
+    WriteFile(dir_ / ("inc/d" + std::to_string(i) + ".inc"), "$INCLUDE \"d" + std::to_string(i + 1) + ".inc\"\n");
+  const struct {
+    const char* source;
+    const char* messages;
+  } kCases[] = {
+      {" nop\n$INCLUDE \"inc/bad.inc\"\n nop\n", "1 2:5 inc/bad.inc : Invalid directive\n"},
+      {" nop\n$INCLUDE \"inc/late.inc\"\n", "1 2:6 inc/late.inc : Undefined argument of 'org'\n"},
+      {"$INCLUDE \"inc/self.inc\"\n", "1 1:10 inc/self.inc : inc/self.inc : include loop (the file is already being read)\n"},
+      {"$INCLUDE \"inc/d0.inc\"\n", "1 1:10 inc/d62.inc : inc/d63.inc : include files nested too deeply\n"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(AsmText(c.source), c.messages) << c.source;
+  // The source itself keeps plain messages.
+  EXPECT_EQ(AsmText(" org\n"), "1 1:5 Invalid directive\n");
+}
+
 TEST_F(Blank, OnlyTheFirstErrorOfASourceIsAssembled) {
   // Syntax errors are all reported; the first action after an error ends the source.
-  EXPECT_EQ(AsmText(" jmp 1\n jmp 2\n"), "1 1:6 Label declaration error\n1 2:6 Label declaration error\n");
-  EXPECT_EQ(AsmText(" jmp 1\n nop\n rseg b\n"), "1 1:6 Label declaration error\n");
+  EXPECT_EQ(AsmText(" jmp 1\n jmp 2\n"),
+            "1 1:2 Unknown instruction or directive 'jmp'\n1 2:2 Unknown instruction or directive 'jmp'\n");
+  EXPECT_EQ(AsmText(" jmp 1\n nop\n rseg b\n"), "1 1:2 Unknown instruction or directive 'jmp'\n");
   EXPECT_EQ(AsmText(" rseg a\n rseg b\n"), "1 1:7 SEGMENT 'a'undefined\n");
 }
 
@@ -212,7 +237,7 @@ TEST_F(Blank, RunsOptionsAndOutputFiles) {
   EXPECT_TRUE(fs::exists(dir_ / "a.obj"));
   EXPECT_FALSE(fs::exists(dir_ / "b.obj"));
   EXPECT_FALSE(fs::exists(dir_ / "c.obj"));
-  EXPECT_EQ(Messages("a.asm"), "1 1:5 Label declaration error\n");
+  EXPECT_EQ(Messages("a.asm"), "1 1:2 Unknown instruction or directive 'jmp'\n");
 }
 
 TEST_F(Blank, ForwardReferencesAndAddressArithmetic) {

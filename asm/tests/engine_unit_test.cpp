@@ -365,10 +365,10 @@ TEST_F(RevisionTest, Cpu8086MessageTexts) {
   a->OnError(2, 8, 6, "", "#", 0);
   ASSERT_EQ(g_messages.size(), 5u);
   EXPECT_EQ(g_messages[0].text, "Label declaration error");
-  EXPECT_EQ(g_messages[1].text, "Invalid symbol '#'(35)'");
+  EXPECT_EQ(g_messages[1].text, "Invalid symbol '#'(35)");
   EXPECT_EQ(g_messages[2].text, "Invalid instruction or label declaration error");
   EXPECT_EQ(g_messages[3].text, "Invalid symbol '\xC3\xA4' - russian letter");
-  EXPECT_EQ(g_messages[4].text, "Invalid symbol '#'(35)'");
+  EXPECT_EQ(g_messages[4].text, "Invalid symbol '#'(35)");
   EXPECT_EQ(a->ErrorCount(), 5);
   a->Release();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "asm/Cpu8051/tests/asm_test_util.h"
 #include "simulators/Cpu8051/forms8051.h"
@@ -47,8 +48,6 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
       {"bit jump and compare", " org 100h\nL: jb 20h.0,L\n cjne a,#3,L\n cjne @r1,#0FFh,L\n djnz 30h,L\n",
        "20 00 FD B4 03 FA B7 FF F7 D5 30 F4", ""},
       {"displacement 128 back is the lower end", " org 200h\n sjmp 200h+2-128\n", "80 80", ""},
-      {"displacement 128 forward is out of range", " sjmp 130\n", "80 80",
-       "2 1:7 Operand 128 not in range [-128..127]\n"},
       {"immediate -1 without a warning", " mov a,#-1\n", "74 FF", ""},
       {"immediate 256 keeps the masked byte", " mov a,#256\n", "74 00",
        "2 1:9 Operand 256 not in range [-128..255]\n"},
@@ -83,8 +82,10 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
       {"bit address of a byte that has no bits", " setb 91h.0\n", "",
        "1 1:11 Invalid bit address 91h.0\n"},
       {"bit number 8", " setb 20h.8\n", "", "1 1:11 Invalid bit address 20h.8\n"},
-      // An unknown word at the start of a line is taken for a label without its colon.
-      {"unknown mnemonic", " mov a,#1\n jump 3\n nop\n", "74 01", "1 2:7 Label declaration error\n"},
+      // An unknown word at the start of a line is named, not taken for a bad label.
+      {"unknown mnemonic", " mov a,#1\n jump 3\n nop\n", "74 01", "1 2:2 Unknown instruction or directive 'jump'\n"},
+      {"misspelt mnemonic", " movv a,#1\n", "", "1 1:2 Unknown instruction or directive 'movv'\n"},
+      {"label without its memory", "L1 segment\n", "", "1 1:11 Label declaration error\n"},
       {"register forms the processor lacks", " mov r1,r2\n", "", "1 1:9 Invalid instruction\n"},
       {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01",
        "1 2:11 Invalid bit address 21h.9\n"},
@@ -93,6 +94,57 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
     EXPECT_FALSE(ObjectWritten()) << c.name;
   }
+}
+
+// A relative jump whose target is out of reach would branch elsewhere: an error, whether the
+// target is known at once or defined later. Data keep the warning (both readings are meant).
+TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
+  const Case cases[] = {
+      {"constant target 128 forward", " sjmp 130\n", "", "1 1:7 Operand 128 not in range [-128..127]\n"},
+      {"label defined later", " sjmp L\n db 200 dup (0)\nL: nop\n", "", "1 1:7 Operand 200 not in range [-128..127]\n"},
+      {"bit jump backward", "L: db 200 dup (0)\n jnb 20h.1,L\n", "", "1 2:12 Operand -203 not in range [-128..127]\n"},
+      {"counting loop", "L: db 130 dup (0)\n djnz r2,L\n", "", "1 2:10 Operand -132 not in range [-128..127]\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+    EXPECT_FALSE(ObjectWritten()) << c.name;
+  }
+  EXPECT_EQ(AsmText(" db 200, 300\n"), "2 1:10 Operand 300 not in range [-128..255]\n");
+  EXPECT_TRUE(ObjectWritten());
+  // A jump in an included file whose target comes later in the source: the message names
+  // the included file, where its line and column are.
+  WriteFile(dir_ / "jump.inc", " nop\n sjmp far\n");
+  EXPECT_EQ(AsmText("$include \"jump.inc\"\n db 200 dup (0)\nfar: nop\n"),
+            "1 2:7 jump.inc : Operand 200 not in range [-128..127]\n");
+}
+
+// Every register, flag, bit and pin name can be bound in a debug declaration, also those that
+// are reserved words of the instructions, alone and in the groups.
+TEST_F(Asm8051, DebugDeclarationsTakeEveryPredefinedName) {
+  const struct {
+    const char* directive;
+    const char* names;
+  } kKinds[] = {
+      {"$reg", "pc a r0 r1 r2 r3 r4 r5 r6 r7 acc b psw tcon scon ip ie p0 p1 p2 p3 sp dph dpl th0 tl0 th1 "
+               "tl1 th2 tl2 tmod pcon sbuf rcap2h rcap2l dptr"},
+      {"$flag", "p ov rs0 rs1 f0 ac cy"},
+      {"$bit", "ex0 ex1 et0 et1 et2 EA es pt0 pt1 pt2 px0 px1 ps it0 it1 ie0 ie1 tr0 tr1 tf0 tf1 sm0 sm1 "
+               "sm2 rb8 tb8 ri ti ren idl pd gf0 gf1 smod M00 M01 CT0 GATE0 M10 M11 CT1 GATE1 RXD TXD INT0 "
+               "INT1 T0 T1 WR RD"},
+      {"$pin", "ALE PME EA XTAL1 XTAL2 RST P0 P1 P2 P3 RXD TXD INT0 INT1 T0 T1 WR RD"},
+  };
+  std::string source;
+  for (const auto& k : kKinds) {
+    std::istringstream names(k.names);
+    std::string name;
+    while (names >> name) source += std::string(" ") + k.directive + " " + name + "\n";
+  }
+  source += " $watch $reg a, $flag ov\n $break $reg psw\n $trace $bit EA\n nop\n";
+  EXPECT_EQ(AsmText(source), "");
+  EXPECT_TRUE(ObjectWritten());
+  // The bound names are written as used.
+  EXPECT_EQ(AsmText(" $reg dptr\n $flag ov\n $bit EA\n nop\n"), "");
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"), (std::vector<std::string>{"dptr:3", "ea:4", "ov:4"}));
 }
 
 // Predefined names reach the object file only when the source uses them: the register

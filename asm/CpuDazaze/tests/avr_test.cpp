@@ -34,13 +34,22 @@ struct Case {
   const char* messages;  // "kind line:column text" lines
 };
 
+// Relative branches out of their signed reach would branch elsewhere: errors of the statement.
+const Case kBranchOutOfReach[] = {
+    {"breq 100 words forward", " breq L\n .org 101\nL: nop\n", "", "1 1:7 Operand 100 not in range [-64..63]\n"},
+    {"brne 65 words back", "L: nop\n .org 65\n brne L\n", "", "1 3:7 Operand -66 not in range [-64..63]\n"},
+    {"rjmp 2048 words forward", " rjmp 2049\n", "", "1 1:7 Operand 2048 not in range [-2048..2047]\n"},
+    {"constant target", " rcall 3000\n", "", "1 1:8 Operand 2999 not in range [-2048..2047]\n"},
+};
+
 // Forms written the same way for both plug-ins (decimal numbers, Atmel spelling).
 const Case kCommonCases[] = {
     {"clr is eor of the register with itself", " clr r17\n", "11 27", ""},
     {"one register", " com r17\n push r0\n pop r31\n", "10 95 0F 92 FF 91", ""},
     {"lsl, rol and tst repeat the register", " lsl r31\n rol r0\n tst r16\n", "FF 0F 00 1C 00 23", ""},
     {"branch to itself and to the next word", "L: breq L\n rjmp N\nN: rcall N\n", "F9 F3 00 C0 FF DF", ""},
-    {"forward branch of 100 words is placed in 7 bits", " breq L\n .org 101\nL: nop\n", "21 F3 00 00", ""},
+    {"branches at the ends of their reach", " breq L\n .org 64\nL: nop\n brne L\n .org 127\n brne L\n",
+     "F9 F1 00 00 F1 F7 01 F6", ""},
     {"immediate forms", " ldi r16, 255\n cpi r31, 0\n ori r20, 15\n cbr r16, 1\n",
      "0F EF F0 30 4F 60 0E 7F", ""},
     {"immediate out of range keeps the masked bits", " ldi r16, 256\n", "00 E0",
@@ -75,6 +84,64 @@ TEST_F(AsmDazaze, LayoutsAndDirectives) {
   for (const Case& c : kCommonCases) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
     EXPECT_EQ(Hex(image_), c.bytes) << c.name;
+  }
+}
+
+// Every register, flag and pin name can be bound in a debug declaration, also the register,
+// pointer and I/O names that are reserved words of the instructions.
+std::string EveryDebugName() {
+  std::string source;
+  for (int i = 0; i < 32; ++i) source += " $reg r" + std::to_string(i) + "\n";
+  for (const char* r : {"pc", "X", "Y", "Z", "ACSR", "UBRR", "UCR", "USR", "UDR", "PIND", "DDRD", "PORTD", "PINB",
+                        "DDRB", "PORTB", "EECR", "EEDR", "EEAR", "WDTCR", "ICR1L", "ICR1H", "OCR1AL", "OCR1AH",
+                        "TCNT1L", "TCNT1H", "TCCR1B", "TCCR1A", "TCNT0", "TCCR0", "MCUSR", "MCUCR", "TIFR",
+                        "TIMSK", "GIFR", "GIMSK", "SPL", "SREG"})
+    source += std::string(" $reg ") + r + "\n";
+  for (const char* f : {"i", "t", "h", "s", "v", "n", "z", "c"}) source += std::string(" $flag ") + f + "\n";
+  for (const char* p : {"RST", "XTAL1", "XTAL2", "PB", "INT0", "T0"}) source += std::string(" $pin ") + p + "\n";
+  return source + " $watch $reg r16, $flag z\n $break $reg SREG\n $trace $reg X\n nop\n";
+}
+
+TEST_F(Asm2313, DebugDeclarationsTakeEveryPredefinedName) {
+  EXPECT_EQ(AsmText(EveryDebugName()), "");
+  EXPECT_TRUE(ObjectWritten());
+}
+
+TEST_F(AsmDazaze, DebugDeclarationsTakeEveryPredefinedName) {
+  EXPECT_EQ(AsmText(EveryDebugName()), "");
+  EXPECT_TRUE(ObjectWritten());
+}
+
+// -D names reach the conditionals and expressions of both plug-ins.
+const char kDefinedSource[] = ".ifdef FAST\n ldi r16, SPEED\n.else\n ldi r16, 1\n.endif\n";
+
+TEST_F(Asm2313, CommandLineDefines) {
+  WriteFile(dir_ / "d.asm", kDefinedSource);
+  ASSERT_EQ(Asm({"-DFAST", "-DSPEED=20h", "d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
+  ASSERT_EQ(Asm({"d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
+}
+
+TEST_F(AsmDazaze, CommandLineDefines) {
+  WriteFile(dir_ / "d.asm", kDefinedSource);
+  ASSERT_EQ(Asm({"-DFAST", "-DSPEED=0x20", "d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
+  ASSERT_EQ(Asm({"d.asm"}).status, 0);
+  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
+}
+
+TEST_F(Asm2313, RelativeBranchOutOfReachIsAnError) {
+  for (const Case& c : kBranchOutOfReach) {
+    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+    EXPECT_FALSE(ObjectWritten()) << c.name;
+  }
+}
+
+TEST_F(AsmDazaze, RelativeBranchOutOfReachIsAnError) {
+  for (const Case& c : kBranchOutOfReach) {
+    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+    EXPECT_FALSE(ObjectWritten()) << c.name;
   }
 }
 
