@@ -1,4 +1,4 @@
-#include "simulators/cpu8086/cpu8086.h"
+#include "simulators/Cpu8086/cpu8086.h"
 
 #include <unistd.h>
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "plugin/plugin.h"
-#include "simulators/cpu8086/console.h"
-#include "simulators/cpu8086/decoder.h"
-#include "simulators/cpu8086/framework.h"
+#include "simulators/Cpu8086/console.h"
+#include "simulators/Cpu8086/decoder.h"
+#include "simulators/Cpu8086/framework.h"
 
 namespace cpu8086 {
 

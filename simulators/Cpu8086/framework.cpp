@@ -1,11 +1,11 @@
-#include "simulators/cpu8086/framework.h"
+#include "simulators/Cpu8086/framework.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "simulators/cpu8086/cpu8086.h"
-#include "simulators/cpu8086/decoder.h"
+#include "simulators/Cpu8086/cpu8086.h"
+#include "simulators/Cpu8086/decoder.h"
 
 namespace cpu8086 {
 
