@@ -2,7 +2,6 @@
 // priority levels, a context stack of the sources in service.
 #pragma once
 
-#include "simulators/Cpu8051/events8051.h"
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/memory8051.h"
 
@@ -100,7 +99,7 @@ inline void returnFromInterrupt(State& s) {
   // No source has an exit callback to run here.
   // Polling waits for one more instruction after RETI.
   ++s.blockCounter;
-  scheduleEvent(s.instructionEvents, s.blockEvent, 1);
+  s.instructionEvents.Schedule(s.blockEvent, 1);
   const InterruptContext& below = s.contexts.Pop();  // never below the bottom entry
   s.currentLevel = below.State;
   s.vectorInService = below.Vector;
