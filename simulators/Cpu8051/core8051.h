@@ -63,6 +63,10 @@ inline void initCore(State& s) {
 
 template <class Env>
 struct Core {
+  // The peripherals, advanced in this order after every instruction; the interrupt
+  // sources are kSources (interrupts8051.h).
+  using Units = sim::PeripheralSet<CoreRef<Env>, ExternalInterrupts<Env>, Timers<Env>>;
+
   static void reset(State& s, Env& env) {
     s.blockCounter = 0;
     reloadBank(s, 0);
@@ -74,10 +78,8 @@ struct Core {
     env.Tackts() = 0;
     env.Instructions() = 0;
     s.changed.Reset();
-    s.prevSample[0] = s.prevSample[1] = 1;
-    s.prevSample[2] = s.prevSample[3] = 0;
-    s.p3SeenValid = 0;
-    resetTimers(s);
+    CoreRef<Env> c{s, env};
+    Units().Reset(c);
     s.readNotified = 0;
     s.machineCycles = 0;
     s.clocks = 0;
@@ -128,16 +130,11 @@ struct Core {
     return false;
   }
 
-  // After the counters: external interrupt edges, timers, interrupt acceptance, and the
-  // report of the changed port words.
+  // After the counters: the peripherals (external interrupt edges, timers), interrupt
+  // acceptance, and the report of the changed port words.
   static CPU8051_INLINE void afterInstruction(State& s, Env& env) {
-    sampleExternalInterrupts(s, env);
-    reconfigureTimers(s);
-    s.timerIncrement = s.machineCycles;
-    if ((s.iram[TCON] & (kTR0 | kTR1)) || s.timer0.source != Source::Cycles || s.timer1.source != Source::Cycles) {
-      tickTimer(s, env, s.timer0, kTF0);
-      tickTimer(s, env, s.timer1, kTF1);
-    }
+    CoreRef<Env> c{s, env};
+    Units().Advance(c, s.machineCycles);
     pollInterrupts(s, env);
     s.changed.Flush(env);
   }

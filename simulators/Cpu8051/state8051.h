@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "simulators/framework/core.h"
+#include "simulators/framework/peripheral.h"
 
 namespace cpu8051 {
 
@@ -102,6 +103,15 @@ struct State {
   uint32_t kind;
   uint32_t machineCycles;
   uint32_t clocks;
+};
+
+// The core as its peripherals see it: the state and the host binding. The peripherals of
+// the 8051 keep their state in State (the host shows parts of it), so a component is an
+// empty class whose hooks (sim::Peripheral) take this pair.
+template <class Env>
+struct CoreRef {
+  State& s;
+  Env& env;
 };
 
 }  // namespace cpu8051
