@@ -32,6 +32,11 @@ CProcessorImp::~CProcessorImp() {
     r->Resource->Release();
     r = next;
   }
+  for (dev::CParameterData* p = Data.Params; p != nullptr;) {
+    dev::CParameterData* next = p->Next;
+    p->Parameter->Release();
+    p = next;
+  }
   delete[] NameCopy;
 }
 

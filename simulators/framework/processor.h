@@ -124,6 +124,16 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // bits, the flags, the registers, the memories and the pins, with that group. A group
   // with nothing built in it thereby starts where the next one does.
   void EndGroup(dev::CResourceData* dev::CDeviceData::*group) { Data.*group = ChainHead; }
+  // A processor with settings the host edits in place (CDeviceData::Params) builds its
+  // parameters in the constructor; each new one is prepended to the chain. P's
+  // constructor takes (rest..., next). A processor without pins builds no pin group:
+  // EndGroup(&CDeviceData::Pins) after the memories leaves it empty.
+  template <class P, class... A>
+  P* AddParameter(A&&... rest) {
+    P* p = new P(std::forward<A>(rest)..., Data.Params);
+    Data.Params = &p->Data;
+    return p;
+  }
 
   // ---- calls out to the host
   // Announces a read of storage the outside may supply (ReadNotify), when installed.
