@@ -6,8 +6,10 @@
 //   void Advance(Core&, unsigned cycles);    after every instruction, with its cycles
 //   void SampleRequests(Core&);              sets its interrupt flags from its inputs; run
 //                                            only while the core may take interrupts
-//   void Written(Core&, unsigned address);   after a register of the data space was written
-//                                            (by the program or the host)
+//   void Written(Core&, unsigned address);   a register was set outside the program's
+//                                            instructions (the start-up reset): a peripheral
+//                                            that follows the register's changes takes the
+//                                            new value as already seen
 // Peripheral<Core> gives each hook a default that does nothing. A model lists its
 // peripherals in a PeripheralSet; the set calls the hooks of every member in list order,
 // resolved at compile time, so the hot path has no indirect call.

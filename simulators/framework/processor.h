@@ -101,7 +101,6 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   };
 
  protected:
-
   // Leaves the instruction loop right after the current Step: nothing of this step is
   // counted. The next Trace, Run or Execute starts a new run.
   void LeaveCore() { Leave = true; }
