@@ -28,18 +28,24 @@ struct Eeprom : sim::Peripheral<AvrCore> {
 
   void Reset(AvrCore& core) { PrevEecr = core.D[EECR]; }
 
+  // The common case (EECR unchanged) is one compare; the rest stays out of the loop.
   void Advance(AvrCore& core, unsigned) {
-    const unsigned ee = core.D[EECR], old = PrevEecr;
-    if (ee == old) return;
-    if ((ee & ~old & 0x04) != 0) core.ScheduleCycles(MasterWriteClose, 4);
-    if ((ee & ~old & 0x02) != 0 && (ee & 0x04) != 0) core.ScheduleCycles(WriteDone, core.DelayCycles(4));
-    if ((ee & ~old & 0x01) != 0) core.ScheduleCycles(ReadDone, 2);
-    PrevEecr = static_cast<std::uint8_t>(ee);
+    if (core.D[EECR] != PrevEecr) [[unlikely]]
+      Changed(core);
   }
 
   // EECR as the reset left it starts nothing.
   void Written(AvrCore& core, unsigned address) {
     if (address == EECR) PrevEecr = core.D[EECR];
+  }
+
+ private:
+  __attribute__((noinline)) void Changed(AvrCore& core) {
+    const unsigned ee = core.D[EECR], old = PrevEecr;
+    if ((ee & ~old & 0x04) != 0) core.ScheduleCycles(MasterWriteClose, 4);
+    if ((ee & ~old & 0x02) != 0 && (ee & 0x04) != 0) core.ScheduleCycles(WriteDone, core.DelayCycles(4));
+    if ((ee & ~old & 0x01) != 0) core.ScheduleCycles(ReadDone, 2);
+    PrevEecr = static_cast<std::uint8_t>(ee);
   }
 };
 

@@ -27,9 +27,13 @@ struct Watchdog : sim::Peripheral<AvrCore> {
     Fraction = 0;
   }
 
+  // The common case (WDTCR unchanged, the watchdog off) is two tests; the rest stays out
+  // of the loop.
   void Advance(AvrCore& core, unsigned cycles) {
-    if (core.D[WDTCR] != PrevWdtcr) Changed(core);
-    if ((core.D[WDTCR] & 0x08) != 0) Tick(core, cycles);
+    const unsigned wd = core.D[WDTCR];
+    if (wd == PrevWdtcr && (wd & 0x08) == 0) [[likely]]
+      return;
+    Running(core, cycles);
   }
 
   // WDTCR as the reset left it: that is not a clearing of WDE by the program.
@@ -38,6 +42,11 @@ struct Watchdog : sim::Peripheral<AvrCore> {
   }
 
  private:
+  __attribute__((noinline)) void Running(AvrCore& core, unsigned cycles) {
+    if (core.D[WDTCR] != PrevWdtcr) Changed(core);
+    if ((core.D[WDTCR] & 0x08) != 0) Tick(core, cycles);
+  }
+
   void Changed(AvrCore& core) {
     const unsigned wd = core.D[WDTCR], old = PrevWdtcr;
     if ((wd & ~old & 0x10) != 0) core.ScheduleCycles(ChangeClose, 4);

@@ -16,8 +16,13 @@ namespace sim {
 //   std::uint64_t& Tackts();  std::uint64_t& Instructions();
 // CProcessorImp::Host (processor.h) is the host of a plug-in's processor; a test may
 // bring its own.
+//
+// Core is a small handle (references to the state), taken by value and the loop inlined
+// into its caller, so that the handle's references live in registers: a byte store of the
+// core could otherwise alias a handle kept in memory and force a reload of it after every
+// store.
 template <class Core, class Host>
-inline void RunLoop(Core& core, Host& host) {
+__attribute__((always_inline)) inline void RunLoop(Core core, Host& host) {
   for (;;) {
     if (host.HookInstalled()) {
       if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
