@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/plugin.h"
+#include "plugin/resources.h"
 
 namespace bp {
 
@@ -25,56 +26,42 @@ inline constexpr const char* StandardView = "Standart";
 
 // ---- resources
 
-template <class Bundle, class Record>
-class CResourceT : public CUnknownData<Bundle> {
- public:
-  Record Data{};
-
-  void BeforeRead(unsigned, unsigned) override {}
-  void AfterWrite(unsigned, unsigned) override {}
-
-  std::uint8_t* Bytes() const { return static_cast<std::uint8_t*>(Data.ReadValue); }
-  std::uint8_t* WriteBytes() const { return static_cast<std::uint8_t*>(Data.WriteValue); }
-
- protected:
-  CResourceT(std::uint32_t flags, const char* name, std::uint32_t baseIndex, std::uint32_t bitOffset,
-             std::uint32_t count, std::uint32_t width, dev::CResourceData* next)
-      : FName(name != nullptr ? name : "") {
-    Data.Resource = static_cast<dev::IResource*>(this);
-    Data.Flags = flags | dev::ResourceReadable | dev::ResourceWritable;
-    Data.Name = FName.c_str();
-    Data.Alias = Data.Name;
-    Data.BaseIndex = baseIndex;
-    Data.BitOffset = bitOffset;
-    Data.Count = count;
-    Data.Width = width;
-    Data.TotalBits = count * width;
-    Data.Size = count * dev::ElementBytes(width);
-    Data.Reserved = 0;
-    Data.BeforeRead = nullptr;
-    Data.AfterWrite = nullptr;
-    Data.Next = next;
-    FStorage.reset(new std::uint8_t[Data.Size ? Data.Size : 1]());
-    Data.ReadValue = Data.WriteValue = FStorage.get();
-  }
-  // Two-sided resources: the host writes a second block and reads the first.
-  void MakeTwoSided() {
-    FWriteStorage.reset(new std::uint8_t[Data.Size ? Data.Size : 1]());
-    Data.WriteValue = FWriteStorage.get();
-  }
-  void EnableBeforeRead() { Data.BeforeRead = static_cast<dev::IBeforeRead*>(this); }
-  void EnableAfterWrite() { Data.AfterWrite = static_cast<dev::IAfterWrite*>(this); }
-
- private:
+// The library's resources are the plug-ins' shared classes (plugin/resources.h) with a
+// name and storage of their own: devices build them at run time from their settings.
+// The owned parts form a base ahead of the shared class, so that both exist before the
+// record points at them.
+struct COwnedStorage {
+  COwnedStorage(const char* name, std::uint32_t size)
+      : FName(name != nullptr ? name : ""), FStorage(new std::uint8_t[size ? size : 1]()) {}
   std::string FName;
   std::unique_ptr<std::uint8_t[]> FStorage, FWriteStorage;
 };
 
-class CResourceImp : public CResourceT<IResourceBase, dev::CResourceData> {
+template <class Shared>
+class COwnedResource : private COwnedStorage, public Shared {
+ public:
+  std::uint8_t* Bytes() const { return static_cast<std::uint8_t*>(this->Data.ReadValue); }
+  std::uint8_t* WriteBytes() const { return static_cast<std::uint8_t*>(this->Data.WriteValue); }
+
+ protected:
+  // size: bytes of storage; the shared class's arguments follow without name and storage.
+  template <class... Middle>
+  COwnedResource(std::uint32_t size, std::uint32_t flags, const char* name, Middle... middle)
+      : COwnedStorage(name, size), Shared(flags, FName.c_str(), middle..., static_cast<void*>(FStorage.get())) {}
+
+  // Two-sided resources: the host writes a second block and reads the first.
+  void MakeTwoSided() {
+    const std::uint32_t size = this->Data.Size;
+    FWriteStorage.reset(new std::uint8_t[size ? size : 1]());
+    this->Data.WriteValue = FWriteStorage.get();
+  }
+};
+
+class CResourceImp : public COwnedResource<::CResourceImp> {
  public:
   CResourceImp(std::uint32_t flags, const char* name, std::uint32_t baseIndex, std::uint32_t bitOffset,
                std::uint32_t count, std::uint32_t width, dev::CResourceData* next)
-      : CResourceT(flags, name, baseIndex, bitOffset, count, width, next) {}
+      : COwnedResource(count * dev::ElementBytes(width), flags, name, next, width, count, bitOffset, baseIndex) {}
 };
 
 class CRegisterImp : public CResourceImp {
@@ -104,21 +91,11 @@ class CBiBitImp : public CBitImp {
   }
 };
 
-class CMemoryImp : public CResourceT<IMemoryBase, cpu::CMemoryData> {
+class CMemoryImp : public COwnedResource<::CMemoryImp> {
  public:
   CMemoryImp(std::uint32_t flags, const char* name, std::uint32_t count, std::uint32_t width,
              dev::CResourceData* pointer, dev::CResourceData* next)
-      : CResourceT(flags, name, 0, 0, count, width, next) {
-    Data.Memory = static_cast<cpu::IMemory*>(this);
-    Data.Pointer = pointer;
-    Data.Destroy = nullptr;
-  }
-  ~CMemoryImp() override {
-    if (cpu::IMemoryDestroy* hook = Data.Destroy) hook->Destroy(&Data);
-  }
-  HRESULT QueryData(const GUID* iid, void** data) override {
-    return AnswerData(iid, IID_MemoryData, &Data, data);
-  }
+      : COwnedResource(count * dev::ElementBytes(width), flags, name, next, pointer, width, count, 0u) {}
 };
 
 // Little-endian unsigned value of a register's storage (at most the first 4 bytes).

@@ -1,18 +1,17 @@
 // The 8051 core: power-on, the run loop and one handler per opcode, each
 // specialised at compile time from its form in the instruction table.
 //
-// The core talks to its host through Env, which provides:
-//   bool hookInstalled();  bool beforeExecute(unsigned kind, unsigned clocks);
-//   bool stopRequested();  (the stop flag, looked at only while no hook is installed)
-//   void notifyRead(const void*, unsigned);  void notifyWrite(const void*, unsigned);
-//   bool writeNotifyInstalled();  void sendText(unsigned kind, const char* text);
-//   uint64_t& tackts();  uint64_t& instructions();
-// notifyRead, notifyWrite and sendText do nothing when the host has no sink.
+// The core talks to its host through Env, which provides what the framework's run loop
+// asks of a host (sim::RunLoop: HookInstalled, BeforeExecute, StopRequested, Tackts,
+// Instructions) and the sinks:
+//   void NotifyRead(const void*, unsigned);  void NotifyWrite(const void*, unsigned);
+//   bool WriteNotifyInstalled();  void SendText(unsigned kind, const char* text);
+// NotifyRead, NotifyWrite and SendText do nothing when the host has no sink.
+// sim::CProcessorImp::Host is the plug-in's Env.
 #pragma once
 
 #include <cstring>
 
-#include "simulators/Cpu8051/events8051.h"
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/interrupts8051.h"
 #include "simulators/Cpu8051/memory8051.h"
@@ -57,66 +56,53 @@ inline void initCore(State& s) {
   std::memset(static_cast<void*>(&s), 0, sizeof s);
   s.codeRecord = record;
   for (PortOut& o : s.out) o.Size = 1;
-  s.blockEvent.callback = endInterruptBlock;
-  s.resetEvent.callback = applyResetValues;
+  s.blockEvent.Callback = endInterruptBlock;
+  s.resetEvent.Callback = applyResetValues;
   s.contexts.Reset();
 }
 
 template <class Env>
 struct Core {
+  // The peripherals, advanced in this order after every instruction; the interrupt
+  // sources are kSources (interrupts8051.h).
+  using Units = sim::PeripheralSet<CoreRef<Env>, ExternalInterrupts<Env>, Timers<Env>>;
+
   static void reset(State& s, Env& env) {
     s.blockCounter = 0;
     reloadBank(s, 0);
     for (uint32_t& w : s.in) w = 0xFFFFFFFFu;
     s.resetSeed = 0;
     resetInterrupts(s);
-    s.cycleEvents = nullptr;
-    s.instructionEvents = nullptr;
-    s.blockEvent.next = s.resetEvent.next = nullptr;
-    env.tackts() = 0;
-    env.instructions() = 0;
-    s.flushGuard = 0;
-    clearChanged(s);
-    s.prevSample[0] = s.prevSample[1] = 1;
-    s.prevSample[2] = s.prevSample[3] = 0;
-    s.p3SeenValid = 0;
-    resetTimers(s);
+    s.cycleEvents.Clear();
+    s.instructionEvents.Clear();
+    env.Tackts() = 0;
+    env.Instructions() = 0;
+    s.changed.Reset();
+    CoreRef<Env> c{s, env};
+    Units().Reset(c);
     s.readNotified = 0;
     s.machineCycles = 0;
     s.clocks = 0;
     s.timerIncrement = 0;
     s.kind = kRunEntry;
     // The reset takes two machine cycles of simulated time before the first instruction.
-    scheduleEvent(s.cycleEvents, s.resetEvent, 24);
-    env.tackts() += 24;
-    advanceEvents(s, s.cycleEvents, 24);
+    s.cycleEvents.Schedule(s.resetEvent, 24);
+    env.Tackts() += 24;
+    s.cycleEvents.Advance(s, 24);
   }
 
   // The host wrote Rn through its register resource.
   static void hostWroteBankReg(State& s, Env& env, int n) {
     s.iram[(s.bankBase + uint32_t(n)) & 0xFF] = s.bank[n & 7];
-    flushChanges(s, env);
+    s.changed.Flush(env);
   }
 
-  // The instruction loop: before each instruction the host's hook (which may end the
-  // run) or, without a hook, the stop flag; then the instruction, the counters, and the
-  // after-instruction step. The undefined opcode ends the run with a message.
+  // The framework's instruction loop over this core. The undefined opcode ends the run
+  // with a message.
   static void run(State& s, Env& env) {
     s.kind = kRunEntry;
-    for (;;) {
-      if (env.hookInstalled()) {
-        if (env.beforeExecute(s.kind, s.clocks)) return;
-      } else if (env.stopRequested()) {
-        return;
-      }
-      if (!step(s, env)) {
-        env.sendText(2, kUnknownInstruction);
-        return;
-      }
-      env.instructions() += 1;
-      env.tackts() += s.clocks;
-      afterInstruction(s, env);
-    }
+    Runner runner{s, env};
+    sim::RunLoop(runner, env);
   }
 
   // Executes the instruction at PC. False for the undefined opcode: then nothing was
@@ -144,21 +130,31 @@ struct Core {
     return false;
   }
 
-  // After the counters: external interrupt edges, timers, interrupt acceptance, and the
-  // report of the changed port words.
+  // After the counters: the peripherals (external interrupt edges, timers), interrupt
+  // acceptance, and the report of the changed port words.
   static CPU8051_INLINE void afterInstruction(State& s, Env& env) {
-    sampleExternalInterrupts(s, env);
-    reconfigureTimers(s);
-    s.timerIncrement = s.machineCycles;
-    if ((s.iram[TCON] & (kTR0 | kTR1)) || s.timer0.source != Source::Cycles || s.timer1.source != Source::Cycles) {
-      tickTimer(s, env, s.timer0, kTF0);
-      tickTimer(s, env, s.timer1, kTF1);
-    }
+    CoreRef<Env> c{s, env};
+    Units().Advance(c, s.machineCycles);
     pollInterrupts(s, env);
-    if (s.changedCount) flushChanges(s, env);
+    s.changed.Flush(env);
   }
 
  private:
+  // The core as the run loop sees it.
+  struct Runner {
+    State& s;
+    Env& env;
+    CPU8051_INLINE bool Step() {
+      if (step(s, env)) [[likely]]
+        return true;
+      env.SendText(2, kUnknownInstruction);
+      return false;
+    }
+    CPU8051_INLINE void AfterInstruction() { afterInstruction(s, env); }
+    unsigned LastKind() const { return s.kind; }
+    unsigned LastCycles() const { return s.clocks; }
+  };
+
   static CPU8051_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }
   static CPU8051_INLINE void setCarry(State& s, bool c) {
     s.iram[PSW] = c ? uint8_t(s.iram[PSW] | kCY) : uint8_t(s.iram[PSW] & ~kCY);
@@ -330,11 +326,11 @@ struct Core {
         if constexpr (side == Opd::AtDptr) addr = dptr(s);
         else addr = uint32_t(s.iram[P2]) << 8 | s.bank[OPC & 1];
         if constexpr (f.o1 == Opd::A) {
-          env.notifyRead(&s.xram[addr], 1);
+          env.NotifyRead(&s.xram[addr], 1);
           *acc = s.xram[addr];
         } else {
           s.xram[addr] = *acc;
-          env.notifyWrite(&s.xram[addr], 1);
+          env.NotifyWrite(&s.xram[addr], 1);
         }
       } else if constexpr (f.op == Op::Push) {
         // SP moves first, so PUSH SP stores the incremented pointer.
@@ -414,8 +410,8 @@ struct Core {
       s.machineCycles += f.cycles;
       s.clocks += 12u * f.cycles;
       s.kind = f.kind;
-      if (s.cycleEvents) advanceEvents(s, s.cycleEvents, int32_t(s.clocks));
-      if (s.instructionEvents) advanceEvents(s, s.instructionEvents, 1);
+      s.cycleEvents.Advance(s, s.clocks);
+      s.instructionEvents.Advance(s, 1);
       if constexpr (f.op == Op::Reti) returnFromInterrupt(s);
       return true;
     }

@@ -56,7 +56,7 @@ class CRegWriteBankReg : public sim::CRegisterImp {
 
 }  // namespace
 
-Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0), Env{this} {
+Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   State& s = St;
   uint8_t* const ram = s.iram;
 
@@ -157,18 +157,16 @@ void Cpu8051::InitCore() { initCore(St); }
 
 void Cpu8051::ResetCore() {
   ResetCoreState();
-  Core<HostEnv>::reset(St, Env);
+  Core<Host>::reset(St, Env);
 }
 
-// The core's own loop keeps the framework's protocol (hook with kind and clocks of the
-// last instruction, the stop flag without a hook, Instructions and Tackts, then the
-// after-instruction step and the flush) with the state in registers: it runs about twice
-// as fast as driving Step and AfterInstruction from the framework's generic loop.
-void Cpu8051::RunCore() { Core<HostEnv>::run(St, Env); }
+// The framework's run loop over the core state, which stays apart from the object so
+// that the core runs (and is tested) without the plug-in around it.
+void Cpu8051::RunCore() { Core<Host>::run(St, Env); }
 
-void Cpu8051::HostWroteInternal() { flushChanges(St, Env); }
+void Cpu8051::HostWroteInternal() { St.changed.Flush(Env); }
 
-void Cpu8051::HostWroteBankReg(int n) { Core<HostEnv>::hostWroteBankReg(St, Env, n); }
+void Cpu8051::HostWroteBankReg(int n) { Core<Host>::hostWroteBankReg(St, Env, n); }
 
 namespace {
 sim::CProcessorImp* CreateCpu8051(const char* name) { return new Cpu8051(name); }

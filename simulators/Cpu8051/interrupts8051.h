@@ -2,7 +2,6 @@
 // priority levels, a context stack of the sources in service.
 #pragma once
 
-#include "simulators/Cpu8051/events8051.h"
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/memory8051.h"
 
@@ -26,6 +25,38 @@ inline void sampleExternalInterrupts(State& s, Env& env) {
     if (sample == 0 && (s.iram[TCON] & it)) s.iram[TCON] |= i ? kIE1 : kIE0;
   }
 }
+
+// INT0 and INT1 edges as a component of the core: sampled after every instruction.
+template <class Env>
+struct ExternalInterrupts : sim::Peripheral<CoreRef<Env>> {
+  void Reset(CoreRef<Env>& c) {
+    c.s.prevSample[2] = c.s.prevSample[3] = 0;
+    c.s.p3SeenValid = 0;
+  }
+  void Advance(CoreRef<Env>& c, unsigned) { sampleExternalInterrupts(c.s, c.env); }
+};
+
+// What entering a source does to its flag: an edge-triggered external request and a timer
+// overflow are cleared; a level-triggered request and RI / TI stay.
+inline void enteredInt0(State& s) {
+  if (s.iram[TCON] & kIT0) s.iram[TCON] &= uint8_t(~kIE0);
+}
+inline void enteredInt1(State& s) {
+  if (s.iram[TCON] & kIT1) s.iram[TCON] &= uint8_t(~kIE1);
+}
+inline void enteredTimer0(State& s) { s.iram[TCON] &= uint8_t(~kTF0); }
+inline void enteredTimer1(State& s) { s.iram[TCON] &= uint8_t(~kTF1); }
+
+// The five sources by priority, each at the level of its IP bit. EA is part of every
+// enable.
+inline constexpr sim::InterruptSource<State> kSources[] = {
+    {IE, kEA | kEX0, TCON, kIE0, 0x03, 0, enteredInt0, nullptr, IP, 0x01},
+    {IE, kEA | kET0, TCON, kTF0, 0x0B, 1, enteredTimer0, nullptr, IP, 0x02},
+    {IE, kEA | kEX1, TCON, kIE1, 0x13, 2, enteredInt1, nullptr, IP, 0x04},
+    {IE, kEA | kET1, TCON, kTF1, 0x1B, 3, enteredTimer1, nullptr, IP, 0x08},
+    {IE, kEA | kES, SCON, kRI | kTI, 0x23, 4, nullptr, nullptr, IP, 0x10},
+};
+static_assert(sim::InPriorityOrder(kSources));
 
 inline void endInterruptBlock(State& s) {
   if (s.blockCounter > 0) --s.blockCounter;
@@ -57,37 +88,16 @@ inline bool pollInterrupts(State& s, Env& env) {
     if (!(tcon & kIT1) && !(level & 0x08)) tcon |= kIE1;
     s.iram[TCON] = tcon;
   }
-  const uint8_t scon = s.iram[SCON];
-  const bool requests[5] = {(tcon & kIE0) != 0, (tcon & kTF0) != 0, (tcon & kIE1) != 0,
-                            (tcon & kTF1) != 0, (scon & (kRI | kTI)) != 0};
-  const uint8_t ip = s.iram[IP];
-  int32_t level = s.contexts.Top().State;
-  int selected = -1;
-  for (int i = 0; i < 5; ++i) {
-    const uint8_t bit = uint8_t(1u << i);
-    if (!requests[i] || !(ie & bit)) continue;
-    const int32_t prio = (ip & bit) ? 1 : 0;
-    if (prio > level) {
-      level = prio;
-      selected = i;
-    }
-  }
-  if (selected < 0) return false;
-
-  static constexpr int32_t kVector[5] = {0x03, 0x0B, 0x13, 0x1B, 0x23};
-  const int32_t vector = kVector[selected];
+  int32_t level;
+  const sim::InterruptSource<State>* source = sim::SelectInterrupt(kSources, s.iram, s.contexts.Top().State, &level);
+  if (source == nullptr) return false;
+  const int32_t vector = source->Vector;
   s.currentLevel = level;
   s.selectedVector = vector;
   s.iram[PCON] &= uint8_t(~0x01);  // leaves idle mode
   if (!s.contexts.Push(InterruptContext{level, vector, nullptr})) return false;  // cannot nest deeper
   s.vectorInService = vector;
-  switch (selected) {
-    case 0: if (tcon & kIT0) s.iram[TCON] &= uint8_t(~kIE0); break;
-    case 1: s.iram[TCON] &= uint8_t(~kTF0); break;
-    case 2: if (tcon & kIT1) s.iram[TCON] &= uint8_t(~kIE1); break;
-    case 3: s.iram[TCON] &= uint8_t(~kTF1); break;
-    default: break;  // RI and TI stay until the program clears them
-  }
+  if (source->Entry != nullptr) source->Entry(s);
   push(s, env, uint8_t(s.pc));
   push(s, env, uint8_t(s.pc >> 8));
   s.pc = uint16_t(vector);
@@ -100,7 +110,7 @@ inline void returnFromInterrupt(State& s) {
   // No source has an exit callback to run here.
   // Polling waits for one more instruction after RETI.
   ++s.blockCounter;
-  scheduleEvent(s.instructionEvents, s.blockEvent, 1);
+  s.instructionEvents.Schedule(s.blockEvent, 1);
   const InterruptContext& below = s.contexts.Pop();  // never below the bottom entry
   s.currentLevel = below.State;
   s.vectorInService = below.Vector;

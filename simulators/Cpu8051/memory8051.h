@@ -24,7 +24,7 @@ inline uint8_t readDirect(State& s, Env& env, uint8_t a) {
     case P2: return readPortPins(s, env, 2);
     case P3: return readPortPins(s, env, 3);
     case SBUF:
-      env.notifyRead(&s.iram[SBUF], 1);
+      env.NotifyRead(&s.iram[SBUF], 1);
       return s.iram[SBUF];
     default: return s.iram[a];
   }
@@ -43,7 +43,7 @@ inline void store(State& s, Env& env, uint8_t a, uint8_t v) {
     case P1: latchWritten(s, 1); break;
     case P2: latchWritten(s, 2); break;
     case P3: latchWritten(s, 3); break;
-    case SBUF: env.notifyWrite(&s.iram[SBUF], 1); break;
+    case SBUF: env.NotifyWrite(&s.iram[SBUF], 1); break;
     case PSW:
       if ((v & 0x18u) != s.bankBase) reloadBank(s, v & 0x18u);
       break;

@@ -1,6 +1,7 @@
 // The four ports: latches in the SFR bytes, output contact words the processor
-// drives, input contact words the outside writes, and the queue of changed
-// output words reported to the host.
+// drives and input contact words the outside writes. Changed output words go on the
+// framework's queue (State::changed) and are reported to the host after each
+// instruction.
 //
 // A contact word holds four bytes b0..b3, bit n of each for pin n; the level of
 // a pin is (NOT b1 AND b2) OR b3, and either side driving a 0 wins because the
@@ -43,22 +44,10 @@ constexpr uint32_t pinSample(uint32_t effective, int n) {
 
 inline uint32_t effectivePins(const State& s, int port) { return s.in[port] & s.out[port].Contact; }
 
-inline void queueOutWord(State& s, int port) {
-  uint32_t bit = 1u << port;
-  if (s.changedSet & bit) return;
-  s.changedSet |= bit;
-  s.changedSlots[s.changedCount++] = &s.out[port];
-}
-
-inline void clearChanged(State& s) {
-  s.changedSet = 0;
-  s.changedCount = 0;
-}
-
 // An instruction wrote a latch: rebuild its output word and queue it.
 inline void latchWritten(State& s, int port) {
   s.out[port].Contact = portOutWord(port, s.iram[kPortAddr[port]]);
-  queueOutWord(s, port);
+  s.changed.Queue(unsigned(port), s.out[port]);
 }
 
 // Lets the host bring port n's input word up to date, once per instruction.
@@ -67,7 +56,7 @@ inline void announcePort(State& s, Env& env, int port) {
   uint32_t bit = 1u << port;
   if (s.readNotified & bit) return;
   s.readNotified |= bit;
-  env.notifyRead(&s.in[port], 1);
+  env.NotifyRead(&s.in[port], 1);
 }
 
 // Pin level byte of a port as an instruction reads it.
@@ -75,23 +64,6 @@ template <class Env>
 inline uint8_t readPortPins(State& s, Env& env, int port) {
   announcePort(s, env, port);
   return contactLevel(effectivePins(s, port));
-}
-
-// Reports every queued output word through the host's write sink.
-template <class Env>
-inline void flushChanges(State& s, Env& env) {
-  if (s.flushGuard) return;
-  if (!env.writeNotifyInstalled()) {
-    clearChanged(s);
-    return;
-  }
-  s.flushGuard = 1;
-  for (uint32_t i = 0; i < s.changedCount; ++i) {
-    const PortOut* word = s.changedSlots[i];
-    env.notifyWrite(&word->Contact, word->Size);
-  }
-  s.flushGuard = 0;
-  clearChanged(s);
 }
 
 }  // namespace cpu8051

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "simulators/framework/core.h"
+#include "simulators/framework/peripheral.h"
 
 namespace cpu8051 {
 
@@ -32,12 +33,9 @@ enum : uint8_t { kRI = 0x01, kTI = 0x02 };
 
 struct State;
 
-// A one-shot timed event on one of the two event lists.
-struct CoreEvent {
-  int32_t countdown;
-  CoreEvent* next;
-  void (*callback)(State&);
-};
+// A one-shot timed event on one of the two event lists of the framework.
+using CoreEvent = sim::TimedEvent<State>;
+using EventList = sim::TimedEvents<State>;
 
 // The interrupt-context stack of the framework: entries {priority level of the source in
 // service (-2 at the bottom entry), vector (-1 at the bottom), exit callback}. No 8051
@@ -78,11 +76,7 @@ struct State {
   uint32_t readNotified; // bit n: port n's input word was announced in this instruction
   PortOut out[4];        // output contact words P0..P3 (driven by the processor)
 
-  // Changed output words, reported after each instruction.
-  uint32_t changedSet;
-  PortOut* changedSlots[4];
-  uint32_t changedCount;
-  uint32_t flushGuard;
+  sim::ChangedWords<4> changed;  // changed output words, reported after each instruction
 
   CoreEvent blockEvent;  // instruction-list node that ends the block after RETI
   CoreEvent resetEvent;  // cycle-list node that applies the reset values
@@ -101,14 +95,23 @@ struct State {
   uint32_t bankBase;
   uint32_t resetSeed;
   int32_t selectedVector, currentLevel, vectorInService;
-  CoreEvent* cycleEvents;
-  CoreEvent* instructionEvents;
+  EventList cycleEvents;
+  EventList instructionEvents;
   void (*entryCallback)(State&);
   void (*exitCallback)(State&);
   void* codeRecord;  // the host's record of the code memory, first argument of its hook
   uint32_t kind;
   uint32_t machineCycles;
   uint32_t clocks;
+};
+
+// The core as its peripherals see it: the state and the host binding. The peripherals of
+// the 8051 keep their state in State (the host shows parts of it), so a component is an
+// empty class whose hooks (sim::Peripheral) take this pair.
+template <class Env>
+struct CoreRef {
+  State& s;
+  Env& env;
 };
 
 }  // namespace cpu8051

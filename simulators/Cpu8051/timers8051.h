@@ -6,6 +6,8 @@
 #include "simulators/Cpu8051/ports8051.h"
 #include "simulators/Cpu8051/state8051.h"
 
+#define CPU8051_TIMER_INLINE inline __attribute__((always_inline))
+
 namespace cpu8051 {
 
 inline void setTimerMode(TimerSlot& t, uint32_t mode, uint8_t th, uint8_t tl) {
@@ -122,5 +124,24 @@ inline void tickTimer(State& s, Env& env, TimerSlot& t, uint8_t tf) {
     writeCount(s, t, c);
   }
 }
+
+// Timers 0 and 1 as a component of the core: counted after every instruction by its
+// machine cycles (or by the edges of T0 and T1).
+template <class Env>
+struct Timers : sim::Peripheral<CoreRef<Env>> {
+  void Reset(CoreRef<Env>& c) {
+    c.s.prevSample[0] = c.s.prevSample[1] = 1;
+    resetTimers(c.s);
+  }
+  CPU8051_TIMER_INLINE void Advance(CoreRef<Env>& c, unsigned machineCycles) {
+    State& s = c.s;
+    reconfigureTimers(s);
+    s.timerIncrement = machineCycles;
+    if ((s.iram[TCON] & (kTR0 | kTR1)) || s.timer0.source != Source::Cycles || s.timer1.source != Source::Cycles) {
+      tickTimer(s, c.env, s.timer0, kTF0);
+      tickTimer(s, c.env, s.timer1, kTF1);
+    }
+  }
+};
 
 }  // namespace cpu8051

@@ -51,31 +51,13 @@ AvrCore::AvrCore(const char* type, const char* name, const Variant& variant)
     IoEffect[Var.Ports[n].Pin - 0x20] = static_cast<std::uint8_t>(0x10 | n);
     IoEffect[Var.Ports[n].Port - 0x20] = static_cast<std::uint8_t>(0x20 | n);
   }
-  WdtoeClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[WDTCR] &= ~0x10; };
-  EemweClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[EECR] &= ~0x04; };
-  EepromWriteEvent.Callback = [](sim::CProcessorImp& c) {
-    AvrCore& a = Core(c);
-    a.Eeprom[a.D[EEAR] % EepromBytes] = a.D[EEDR];
-    a.D[EECR] &= ~0x02;
-  };
-  EepromReadEvent.Callback = [](sim::CProcessorImp& c) {
-    AvrCore& a = Core(c);
-    a.D[EECR] &= ~0x01;
-    a.D[EEDR] = a.Eeprom[a.D[EEAR] % EepromBytes];
-  };
   IClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[SREG] &= ~FI; };
   ISetEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[SREG] |= FI; };
   RetiEvent.Callback = [](sim::CProcessorImp& c) {
     AvrCore& a = Core(c);
     a.Schedule(a.InstructionEvents, a.ISetEvent, 1);
   };
-  StartUpEvent.Callback = [](sim::CProcessorImp& c) {
-    AvrCore& a = Core(c);
-    a.ResetPeripherals();
-    // The control registers were reset: that is not a clearing of WDE by the program.
-    a.PrevWdtcr = a.D[WDTCR];
-    a.PrevEecr = a.D[EECR];
-  };
+  StartUpEvent.Callback = [](sim::CProcessorImp& c) { Core(c).ResetPeripherals(); };
   PowerOnEvent.Callback = [](sim::CProcessorImp& c) {
     AvrCore& a = Core(c);
     a.PoweredOn();
@@ -89,8 +71,9 @@ namespace {
 bool NameBefore(const char* a, const char* b) { return strcasecmp(a, b) < 0; }
 }  // namespace
 
-void AvrCore::AddBits(const BitDef* bits, std::size_t count) {
-  std::vector<BitDef> sorted(bits, bits + count);
+void AvrCore::AddBits(std::initializer_list<std::span<const BitDef>> tables) {
+  std::vector<BitDef> sorted;
+  for (std::span<const BitDef> t : tables) sorted.insert(sorted.end(), t.begin(), t.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const BitDef& a, const BitDef& b) { return NameBefore(a.Name, b.Name); });
   for (std::size_t i = sorted.size(); i-- > 0;)
@@ -106,12 +89,13 @@ void AvrCore::AddStatusFlags() {
   EndGroup(&dev::CDeviceData::Flags);
 }
 
-void AvrCore::AddRegisters(const RegisterDef* registers, std::size_t count) {
+void AvrCore::AddRegisters(std::initializer_list<std::span<const RegisterDef>> tables) {
   static const char* const general[32] = {
       "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
       "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
       "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
-  std::vector<RegisterDef> all(registers, registers + count);
+  std::vector<RegisterDef> all;
+  for (std::span<const RegisterDef> t : tables) all.insert(all.end(), t.begin(), t.end());
   for (std::uint8_t i = 0; i < 32; ++i) all.push_back({general[i], i, PlainRegister, 0});
   all.push_back({"PC", 0, CounterRegister, dev::ResourceOwn});
   std::stable_sort(all.begin(), all.end(),
@@ -162,12 +146,7 @@ void AvrCore::ResetCore() {
   AcceptState = -2;
   InService = -1;
   Contexts.Reset();
-  T0Clock = TimerClock{};
-  PrevWdtcr = D[WDTCR];
-  PrevEecr = D[EECR];
-  WdPeriodMask = 16383;
-  WdCount = 0;
-  WdFraction = 0;
+  WatchdogCount = 0;
   const std::int32_t delay = DelayCycles(3);
   Schedule(CycleEvents, PowerOnEvent, delay);
   Data.Tackts += static_cast<std::uint32_t>(delay);
@@ -196,33 +175,6 @@ void AvrCore::PinAfterWrite(unsigned n) {
     D[p.Pin] = static_cast<std::uint8_t>((D[p.Pin] & ~taken) | (level & taken));
   }
   FlushChanges();
-}
-
-void AvrCore::ControlWindowsChanged() {
-  const unsigned wd = D[WDTCR], wdOld = PrevWdtcr;
-  // WDTOE opens a 4-cycle window in which WDE may be cleared.
-  if ((wd & ~wdOld & 0x10) != 0) Schedule(CycleEvents, WdtoeClearEvent, 4);
-  if ((wdOld & ~wd & 0x08) != 0 && (wd & 0x10) == 0) D[WDTCR] |= 0x08;
-  PrevWdtcr = D[WDTCR];
-
-  const unsigned ee = D[EECR], eeOld = PrevEecr;
-  if ((ee & ~eeOld & 0x04) != 0) Schedule(CycleEvents, EemweClearEvent, 4);
-  if ((ee & ~eeOld & 0x02) != 0 && (ee & 0x04) != 0) Schedule(CycleEvents, EepromWriteEvent, DelayCycles(4));
-  if ((ee & ~eeOld & 0x01) != 0) Schedule(CycleEvents, EepromReadEvent, 2);
-  PrevEecr = static_cast<std::uint8_t>(ee);
-}
-
-void AvrCore::WatchdogTick() {
-  WdPeriodMask = (std::uint64_t{16384} << (D[WDTCR] & 7)) - 1;
-  if (!(Data.Frequency > 0)) return;  // no clock, no watchdog time
-  WdFraction += Cycles / Data.Frequency;
-  const double whole = std::floor(WdFraction);
-  WdFraction -= whole;
-  WdCount += whole < 1e18 ? static_cast<std::uint64_t>(whole) : std::uint64_t{1} << 60;
-  if (WdCount > WdPeriodMask) {
-    WdCount &= WdPeriodMask;
-    StartUp();
-  }
 }
 
 void AvrCore::EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&),

@@ -1,14 +1,16 @@
 // The AVR core shared by the CpuDazaze and Cpu2313 models: the data space, code memory,
-// program counter and EEPROM, the instruction set (forms.h), the two ports, timer 0, the
-// EEPROM and watchdog control sequences, the watchdog itself and interrupt entry and
-// return. A model derives from AvrCore, describes its resources, and composes its own
-// AfterInstruction from the pieces below in its own order; its RunCore is
-// RunInstructions<Model>(), so Step and the peripheral updates are inlined into one loop.
+// program counter and EEPROM, the instruction set (forms.h), the two ports, power-on and
+// start-up, and interrupt entry and return. The peripherals are components, one file
+// each (timer0.h, timer1.h, watchdog.h, eeprom.h, external_interrupts.h, comparator.h);
+// a model is a declaration of its peripherals, its interrupt sources and its names on
+// AvrModel (model.h).
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "simulators/avr/forms.h"
 #include "simulators/avr/registers.h"
@@ -40,6 +42,29 @@ struct TimerClock {
   std::uint16_t Prescaler = 0;
 };
 
+// One entry of a table of names: a bit of a register.
+struct BitDef {
+  const char* Name;
+  std::uint8_t Address;
+  std::uint8_t Bit;
+};
+
+// One entry of a table of names: a register and how the host sees it.
+enum RegisterForm : std::uint8_t { SfrRegister, PlainRegister, PairRegister, CounterRegister };
+struct RegisterDef {
+  const char* Name;
+  std::uint8_t Address;  // data address (pairs: of the low byte)
+  RegisterForm Form;
+  std::uint32_t Flags;
+};
+
+// Base cycles and kind of an operation, from its form.
+constexpr const Form& FormFor(Op op) {
+  for (const Form& f : Forms)
+    if (f.Operation == op) return f;
+  return Forms[0];
+}
+
 class AvrCore : public sim::CProcessorImp {
  public:
   static constexpr unsigned CodeWords = 512;
@@ -56,55 +81,21 @@ class AvrCore : public sim::CProcessorImp {
   std::uint8_t Eeprom[EepromBytes] = {};
   std::uint32_t In[MaxWords] = {};
   sim::OutputWord Out[MaxWords];
+  std::uint64_t WatchdogCount = 0;  // the watchdog's count, cleared by WDR
 
- protected:
-  AvrCore(const char* type, const char* name, const Variant& variant);
-
-  // ---- describing the resources (in the model's constructor)
-  enum RegisterForm : std::uint8_t { SfrRegister, PlainRegister, PairRegister, CounterRegister };
-  struct RegisterDef {
-    const char* Name;
-    std::uint8_t Address;  // data address (pairs: of the low byte)
-    RegisterForm Form;
-    std::uint32_t Flags;
-  };
-  struct BitDef {
-    const char* Name;
-    std::uint8_t Address;
-    std::uint8_t Bit;
-  };
-  // Bits, in case-insensitive alphabetical chain order.
-  void AddBits(const BitDef* bits, std::size_t count);
-  // The eight status flags, C H I N S T V Z.
-  void AddStatusFlags();
-  // The given registers with r0-r31 and PC, in case-insensitive alphabetical chain order.
-  void AddRegisters(const RegisterDef* registers, std::size_t count);
-  // "Data Memory", "Code Memory", "EEPROM", "Program Counter" (after AddRegisters).
-  void AddMemories();
-
-  // ---- model hooks (not on the hot path)
-  // The 3 ms power-on event: the model's power-on flag.
-  virtual void PoweredOn() {}
-  // The 16 ms start-up event, also run by a watchdog reset.
-  virtual void ResetPeripherals() = 0;
-
-  // ---- framework entries
-  void ResetCore() override;
-  void PinBeforeRead(unsigned n) override;
-  void PinAfterWrite(unsigned n) override;
-
-  // ---- peripheral pieces the models compose in AfterInstruction
-  // Timer 0 clock select (TCCR0 CS02-CS00).
-  void UpdateTimer0Select() { UpdateSelect(T0Clock, D[TCCR0] & 7); }
+  // ---- services of the core to its peripherals
+  using Event = sim::CoreEvent;
+  const Variant& Var;
+  // Cycles of the current instruction.
+  unsigned InstructionCycles() const { return Cycles; }
+  double Frequency() const { return Data.Frequency; }
+  void ScheduleCycles(Event& event, std::int32_t countdown) { Schedule(CycleEvents, event, countdown); }
+  void AnnounceInput(unsigned n) { NotifyInput(n, &In[n]); }
   void UpdateSelect(TimerClock& clock, unsigned select) {
     if (select != clock.Select) {
       clock.Select = static_cast<std::uint8_t>(select);
       if (select == 0) clock.Prescaler = 0;
     }
-  }
-  // WDTOE window, WDE protection, EEMWE window, EEPROM write and read starts.
-  void UpdateControlWindows() {
-    if (((D[WDTCR] ^ PrevWdtcr) | (D[EECR] ^ PrevEecr)) != 0) ControlWindowsChanged();
   }
   // Ticks of a prescaled clock for this instruction; pin = T0 (4) or T1 (5) of port D.
   unsigned ClockTicks(TimerClock& clock, unsigned pin) {
@@ -126,17 +117,6 @@ class AvrCore : public sim::CProcessorImp {
       }
     }
   }
-  // Timer 0 count and TOV0.
-  void CountTimer0() {
-    if (T0Clock.Select == 0 || Cycles == 0) return;
-    const unsigned sum = D[TCNT0] + ClockTicks(T0Clock, 4);
-    D[TCNT0] = static_cast<std::uint8_t>(sum);
-    if (sum > 0xFF) D[TIFR] |= 0x02;
-  }
-  // The watchdog count and its time-out reset.
-  void CountWatchdog() {
-    if ((D[WDTCR] & 0x08) != 0) WatchdogTick();
-  }
   // Level code of port pin (input word AND output word), the input word announced once.
   unsigned PortPin(unsigned port, unsigned pin) {
     NotifyInput(port, &In[port]);
@@ -144,7 +124,7 @@ class AvrCore : public sim::CProcessorImp {
     return ((seen >> pin) & 1u) | (((seen >> (8 + pin)) & 1u) << 1);
   }
   // External interrupt on a pin with its sense field (0 low level, 2 falling, 3 rising).
-  bool ExternalEdge(std::uint8_t& memory, unsigned code, unsigned sense) {
+  static bool ExternalEdge(std::uint8_t& memory, unsigned code, unsigned sense) {
     const unsigned previous = memory;
     memory = static_cast<std::uint8_t>(code);
     switch (sense) {
@@ -154,44 +134,72 @@ class AvrCore : public sim::CProcessorImp {
       default: return false;
     }
   }
-  // Selects and enters an interrupt when they may be accepted. entry / exit: run at
-  // entry and by the return from it (nullptr: nothing).
-  bool MayAccept() const { return (D[SREG] & FI) != 0 && AcceptState == -2; }
-  void EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&), void (*exit)(sim::CProcessorImp&));
+  // Sets an output word to a value and queues it.
+  void SetOutput(unsigned n, std::uint32_t contact) {
+    Out[n].Contact = contact;
+    QueueChanged(n, Out[n]);
+  }
+  // Cycles of a delay in milliseconds at the current clock (rounded, kept in range).
+  std::int32_t DelayCycles(double milliseconds) const;
+  // Runs the start-up event: Tackts grows by 16 ms of cycles, then ResetPeripherals.
+  void StartUp();
 
   template <std::uint8_t Address, std::uint8_t Mask>
   static void ClearFlag(sim::CProcessorImp& core) {
     static_cast<AvrCore&>(core).D[Address] &= static_cast<std::uint8_t>(~Mask);
   }
 
-  // Cycles of a delay in milliseconds at the current clock (rounded, kept in range).
-  std::int32_t DelayCycles(double milliseconds) const;
-  // Runs the start-up event: Tackts grows by 16 ms of cycles, then ResetPeripherals.
-  void StartUp();
-  // Sets an output word to a value and queues it.
-  void SetOutput(unsigned n, std::uint32_t contact) {
-    Out[n].Contact = contact;
-    QueueChanged(n, Out[n]);
-  }
+ protected:
+  AvrCore(const char* type, const char* name, const Variant& variant);
 
-  const Variant& Var;
-  TimerClock T0Clock;
+  // ---- describing the resources (in the model's constructor)
+  // Bits, in case-insensitive alphabetical chain order (the tables together).
+  void AddBits(std::initializer_list<std::span<const BitDef>> tables);
+  // The eight status flags, C H I N S T V Z.
+  void AddStatusFlags();
+  // The given registers with r0-r31 and PC, in case-insensitive alphabetical chain order.
+  void AddRegisters(std::initializer_list<std::span<const RegisterDef>> tables);
+  // "Data Memory", "Code Memory", "EEPROM", "Program Counter" (after AddRegisters).
+  void AddMemories();
+
+  // ---- model hooks (not on the hot path)
+  // The 3 ms power-on event: the model's power-on flag.
+  virtual void PoweredOn() {}
+  // The 16 ms start-up event, also run by a watchdog reset: the registers' reset values.
+  virtual void ResetPeripherals() = 0;
+
+  // ---- framework entries
+  void ResetCore() override;
+  void PinBeforeRead(unsigned n) override;
+  void PinAfterWrite(unsigned n) override;
+
+  // Selects and enters an interrupt when they may be accepted. entry / exit: run at
+  // entry and by the return from it (nullptr: nothing).
+  bool MayAccept() const { return (D[SREG] & FI) != 0 && AcceptState == -2; }
+  void EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&), void (*exit)(sim::CProcessorImp&));
+
+
   std::int32_t AcceptState = -2;
   std::int32_t InService = -1;
   sim::InterruptStack<8> Contexts;
   std::uint8_t IoEffect[64] = {};  // per I/O address: 0x10 | n port n input, 0x20 | n output
-  std::uint8_t PrevWdtcr = 0, PrevEecr = 0;
-  std::uint64_t WdCount = 0;
-  std::uint64_t WdPeriodMask = 16383;
-  double WdFraction = 0;
 
  private:
   static unsigned FellBit(unsigned old, unsigned now, unsigned bit) {
     return (old >> bit) & ~(now >> bit) & 1u;
   }
-  void ControlWindowsChanged();
-  void WatchdogTick();
   void Unknown() { UnknownInstruction(); }
+  // Ends an instruction of operation O with its cycles and kind from the instruction
+  // table; extra: the cycles a taken branch or a skip adds. The other operations a
+  // handler serves share O's timing.
+  template <Op O, Op... Same>
+  void Done(unsigned extra = 0) {
+    constexpr const Form& f = FormFor(O);
+    static_assert(f.Operation == O, "operation without a form");
+    static_assert(((FormFor(Same).Cycles == f.Cycles && FormFor(Same).Kind == f.Kind) && ...),
+                  "operations of one handler differ in timing");
+    Finish(f.Cycles + extra, f.Kind);
+  }
 
   void PushReturn(unsigned address) {
     std::uint8_t& sp = D[SPL];
@@ -254,8 +262,7 @@ class AvrCore : public sim::CProcessorImp {
   const Op* const Decode;
   dev::CResourceData* PcRecord = nullptr;
   dev::CResourceData* SplRecord = nullptr;
-  sim::CoreEvent WdtoeClearEvent, EemweClearEvent, EepromWriteEvent, EepromReadEvent, IClearEvent,
-      ISetEvent, RetiEvent, StartUpEvent, PowerOnEvent, ExternalResetEvent;
+  sim::CoreEvent IClearEvent, ISetEvent, RetiEvent, StartUpEvent, PowerOnEvent, ExternalResetEvent;
 };
 
 inline void AvrCore::Step() {
@@ -272,12 +279,12 @@ inline void AvrCore::Step() {
     case Op::Nop:
     case Op::Sleep:
       Advance(1);
-      Finish(1, KPlain);
+      Done<Op::Nop, Op::Sleep>();
       return;
     case Op::Wdr:
       Advance(1);
-      WdCount = 0;
-      Finish(1, KPlain);
+      WatchdogCount = 0;
+      Done<Op::Wdr>();
       return;
     case Op::Add:
     case Op::Adc: {
@@ -286,7 +293,7 @@ inline void AvrCore::Step() {
       const unsigned r = d + s + (Decode[op] == Op::Adc ? (D[SREG] & FC) : 0);
       AddFlags(d, s, r);
       D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Add, Op::Adc>();
       return;
     }
     case Op::Sub:
@@ -295,7 +302,7 @@ inline void AvrCore::Step() {
       const unsigned d = D[rd], s = D[rr], r = d - s;
       SubFlags(d, s, r, false);
       if (Decode[op] == Op::Sub) D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Sub, Op::Cp>();
       return;
     }
     case Op::Sbc:
@@ -304,7 +311,7 @@ inline void AvrCore::Step() {
       const unsigned d = D[rd], s = D[rr], r = d - s - (D[SREG] & FC);
       SubFlags(d, s, r, true);
       if (Decode[op] == Op::Sbc) D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Sbc, Op::Cpc>();
       return;
     }
     case Op::Subi:
@@ -313,7 +320,7 @@ inline void AvrCore::Step() {
       const unsigned d = D[rh], r = d - k8;
       SubFlags(d, k8, r, false);
       if (Decode[op] == Op::Subi) D[rh] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Subi, Op::Cpi>();
       return;
     }
     case Op::Sbci: {
@@ -321,14 +328,14 @@ inline void AvrCore::Step() {
       const unsigned d = D[rh], r = d - k8 - (D[SREG] & FC);
       SubFlags(d, k8, r, true);
       D[rh] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Sbci>();
       return;
     }
-    case Op::And: Advance(1); D[rd] &= D[rr]; LogicFlags(D[rd]); Finish(1, KPlain); return;
-    case Op::Eor: Advance(1); D[rd] ^= D[rr]; LogicFlags(D[rd]); Finish(1, KPlain); return;
-    case Op::Or: Advance(1); D[rd] |= D[rr]; LogicFlags(D[rd]); Finish(1, KPlain); return;
-    case Op::Andi: Advance(1); D[rh] &= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Finish(1, KPlain); return;
-    case Op::Ori: Advance(1); D[rh] |= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Finish(1, KPlain); return;
+    case Op::And: Advance(1); D[rd] &= D[rr]; LogicFlags(D[rd]); Done<Op::And>(); return;
+    case Op::Eor: Advance(1); D[rd] ^= D[rr]; LogicFlags(D[rd]); Done<Op::Eor>(); return;
+    case Op::Or: Advance(1); D[rd] |= D[rr]; LogicFlags(D[rd]); Done<Op::Or>(); return;
+    case Op::Andi: Advance(1); D[rh] &= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Done<Op::Andi>(); return;
+    case Op::Ori: Advance(1); D[rh] |= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Done<Op::Ori>(); return;
     case Op::Adiw:
     case Op::Sbiw: {
       Advance(1);
@@ -342,34 +349,34 @@ inline void AvrCore::Step() {
       Flags(FI | FT | FH, (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) |
                               (r == 0 ? FZ : 0));
       SetPair(low, r);
-      Finish(2, KPlain);
+      Done<Op::Adiw, Op::Sbiw>();
       return;
     }
     case Op::Com:
       Advance(1);
       D[rd] = static_cast<std::uint8_t>(~D[rd]);
       Flags(FI | FT | FH, Nzs(D[rd], 0) | FC);
-      Finish(1, KPlain);
+      Done<Op::Com>();
       return;
     case Op::Neg: {
       Advance(1);
       const unsigned d = D[rd], r = (0u - d) & 0xFF;
       Flags(FI | FT, Nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
       D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Neg>();
       return;
     }
     case Op::Swap:
       Advance(1);
       D[rd] = static_cast<std::uint8_t>((D[rd] << 4) | (D[rd] >> 4));
-      Finish(1, KPlain);
+      Done<Op::Swap>();
       return;
     case Op::Inc: {
       Advance(1);
       const unsigned r = (D[rd] + 1u) & 0xFF;
       Flags(FI | FT | FH | FC, Nzs(r, r == 0x80 ? FV : 0));
       D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Inc>();
       return;
     }
     case Op::Dec: {
@@ -377,7 +384,7 @@ inline void AvrCore::Step() {
       const unsigned r = (D[rd] - 1u) & 0xFF;
       Flags(FI | FT | FH | FC, Nzs(r, r == 0x7F ? FV : 0));
       D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Dec>();
       return;
     }
     case Op::Asr:
@@ -389,24 +396,24 @@ inline void AvrCore::Step() {
       const unsigned r = (d >> 1) | top;
       ShiftFlags(r, d & 1);
       D[rd] = static_cast<std::uint8_t>(r);
-      Finish(1, KPlain);
+      Done<Op::Asr, Op::Lsr, Op::Ror>();
       return;
     }
-    case Op::Ldi: Advance(1); D[rh] = static_cast<std::uint8_t>(k8); Finish(1, KPlain); return;
-    case Op::Mov: Advance(1); D[rd] = D[rr]; Finish(1, KPlain); return;
-    case Op::Bset: Advance(1); D[SREG] |= static_cast<std::uint8_t>(1u << ((op >> 4) & 7)); Finish(1, KPlain); return;
-    case Op::Bclr: Advance(1); D[SREG] &= static_cast<std::uint8_t>(~(1u << ((op >> 4) & 7))); Finish(1, KPlain); return;
+    case Op::Ldi: Advance(1); D[rh] = static_cast<std::uint8_t>(k8); Done<Op::Ldi>(); return;
+    case Op::Mov: Advance(1); D[rd] = D[rr]; Done<Op::Mov>(); return;
+    case Op::Bset: Advance(1); D[SREG] |= static_cast<std::uint8_t>(1u << ((op >> 4) & 7)); Done<Op::Bset>(); return;
+    case Op::Bclr: Advance(1); D[SREG] &= static_cast<std::uint8_t>(~(1u << ((op >> 4) & 7))); Done<Op::Bclr>(); return;
     case Op::Bld: {
       Advance(1);
       const unsigned bit = 1u << (op & 7);
       D[rd] = static_cast<std::uint8_t>((D[SREG] & FT) ? (D[rd] | bit) : (D[rd] & ~bit));
-      Finish(1, KPlain);
+      Done<Op::Bld>();
       return;
     }
     case Op::Bst:
       Advance(1);
       D[SREG] = static_cast<std::uint8_t>((D[rd] >> (op & 7)) & 1 ? (D[SREG] | FT) : (D[SREG] & ~FT));
-      Finish(1, KPlain);
+      Done<Op::Bst>();
       return;
     case Op::Cbi:
     case Op::Sbi: {
@@ -415,7 +422,7 @@ inline void AvrCore::Step() {
       IoRead(a);
       D[0x20 + a] = static_cast<std::uint8_t>(Decode[op] == Op::Sbi ? (D[0x20 + a] | bit) : (D[0x20 + a] & ~bit));
       IoWritten(a);
-      Finish(2, KPlain);
+      Done<Op::Cbi, Op::Sbi>();
       return;
     }
     case Op::Mul: {
@@ -424,7 +431,7 @@ inline void AvrCore::Step() {
       D[0] = static_cast<std::uint8_t>(p);
       D[1] = static_cast<std::uint8_t>(p >> 8);
       Flags(static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
-      Finish(2, KPlain);
+      Done<Op::Mul>();
       return;
     }
     case Op::Rjmp:
@@ -434,23 +441,23 @@ inline void AvrCore::Step() {
       if (Decode[op] == Op::Rcall) PushReturn(Pc[0]);
       Pc[0] = static_cast<std::uint16_t>((Pc[0] + k) & 1023);
       if (Decode[op] == Op::Rcall)
-        Finish(3, KCall);
+        Done<Op::Rcall>();
       else
-        Finish(2, KJump);
+        Done<Op::Rjmp>();
       return;
     }
-    case Op::Ijmp: Advance(1); Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023); Finish(2, KJump); return;
+    case Op::Ijmp: Advance(1); Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023); Done<Op::Ijmp>(); return;
     case Op::Icall:
       Advance(1);
       PushReturn(Pc[0]);
       Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023);
-      Finish(3, KCall);
+      Done<Op::Icall>();
       return;
-    case Op::Ret: Advance(1); Pc[0] = static_cast<std::uint16_t>(PopReturn()); Finish(4, KReturn); return;
+    case Op::Ret: Advance(1); Pc[0] = static_cast<std::uint16_t>(PopReturn()); Done<Op::Ret>(); return;
     case Op::Reti: {
       Advance(1);
       Pc[0] = static_cast<std::uint16_t>(PopReturn());
-      Finish(4, KReturnI);
+      Done<Op::Reti>();
       if (auto* exit = Contexts.Top().Exit) exit(*this);
       Schedule(CycleEvents, RetiEvent, 4);
       Data.Tackts += 4;
@@ -469,16 +476,16 @@ inline void AvrCore::Step() {
       if (set == (Decode[op] == Op::Brbs)) {
         const int k = static_cast<int>(op << 22) >> 25;  // bits 9-3, signed
         Pc[0] = static_cast<std::uint16_t>((Pc[0] + k) & 1023);
-        Finish(2, KJump);
+        Done<Op::Brbs, Op::Brbc>(1);
       } else {
-        Finish(1, KJump);
+        Done<Op::Brbs, Op::Brbc>();
       }
       return;
     }
     case Op::Cpse:
       Advance(1);
       if (D[rd] == D[rr]) Skip();
-      Finish(1, KJump);
+      Done<Op::Cpse>();
       return;
     case Op::Sbrc:
     case Op::Sbrs: {
@@ -486,9 +493,9 @@ inline void AvrCore::Step() {
       const bool set = (D[rd] >> (op & 7)) & 1;
       if (set == (Decode[op] == Op::Sbrs)) {
         Skip();
-        Finish(3, KJump);
+        Done<Op::Sbrc, Op::Sbrs>(1);
       } else {
-        Finish(2, KJump);
+        Done<Op::Sbrc, Op::Sbrs>();
       }
       return;
     }
@@ -500,19 +507,19 @@ inline void AvrCore::Step() {
       const bool set = (D[0x20 + a] >> (op & 7)) & 1;
       if (set == (Decode[op] == Op::Sbis)) {
         Skip();
-        Finish(3, KJump);
+        Done<Op::Sbic, Op::Sbis>(1);
       } else {
-        Finish(2, KJump);
+        Done<Op::Sbic, Op::Sbis>();
       }
       return;
     }
-    case Op::LdX: Advance(1); D[rd] = D[Pair(26) & 0xFF]; Finish(2, KPlain); return;
+    case Op::LdX: Advance(1); D[rd] = D[Pair(26) & 0xFF]; Done<Op::LdX>(); return;
     case Op::LdXInc: {
       Advance(1);
       const unsigned p = Pair(26);
       SetPair(26, p + 1);
       D[rd] = D[p & 0xFF];
-      Finish(2, KPlain);
+      Done<Op::LdXInc>();
       return;
     }
     case Op::LdXDec: {
@@ -520,7 +527,7 @@ inline void AvrCore::Step() {
       const unsigned p = (Pair(26) - 1) & 0xFFFF;
       SetPair(26, p);
       D[rd] = D[p & 0xFF];
-      Finish(2, KPlain);
+      Done<Op::LdXDec>();
       return;
     }
     case Op::LdYInc:
@@ -530,7 +537,7 @@ inline void AvrCore::Step() {
       const unsigned p = Pair(low);
       SetPair(low, p + 1);
       D[rd] = D[p & 0xFF];
-      Finish(2, KPlain);
+      Done<Op::LdYInc, Op::LdZInc>();
       return;
     }
     case Op::LdYDec:
@@ -540,7 +547,7 @@ inline void AvrCore::Step() {
       const unsigned p = (Pair(low) - 1) & 0xFFFF;
       SetPair(low, p);
       D[rd] = D[p & 0xFF];
-      Finish(2, KPlain);
+      Done<Op::LdYDec, Op::LdZDec>();
       return;
     }
     case Op::LddY:
@@ -548,24 +555,24 @@ inline void AvrCore::Step() {
       Advance(1);
       const unsigned q = (op & 7) | ((op >> 7) & 0x18) | ((op >> 8) & 0x20);
       D[rd] = D[(Pair(Decode[op] == Op::LddY ? 28 : 30) + q) & 0xFF];
-      Finish(2, KPlain);
+      Done<Op::LddY, Op::LddZ>();
       return;
     }
     case Op::Lds: {
       const unsigned address = Code[(pc + 1) & (CodeWords - 1)];
       Advance(2);
       D[rd] = D[address & 0xFF];
-      Finish(3, KPlain);
+      Done<Op::Lds>();
       return;
     }
-    case Op::StX: Advance(1); D[Pair(26) & 0xFF] = D[rd]; Finish(2, KPlain); return;
+    case Op::StX: Advance(1); D[Pair(26) & 0xFF] = D[rd]; Done<Op::StX>(); return;
     case Op::StXInc: {
       Advance(1);
       const unsigned p = Pair(26);
       const std::uint8_t v = D[rd];
       SetPair(26, p + 1);
       D[p & 0xFF] = v;
-      Finish(2, KPlain);
+      Done<Op::StXInc>();
       return;
     }
     case Op::StXDec: {
@@ -574,7 +581,7 @@ inline void AvrCore::Step() {
       const unsigned p = (Pair(26) - 1) & 0xFFFF;
       SetPair(26, p);
       D[p & 0xFF] = v;
-      Finish(2, KPlain);
+      Done<Op::StXDec>();
       return;
     }
     case Op::StYInc:
@@ -585,7 +592,7 @@ inline void AvrCore::Step() {
       const std::uint8_t v = D[rd];
       SetPair(low, p + 1);
       D[p & 0xFF] = v;
-      Finish(2, KPlain);
+      Done<Op::StYInc, Op::StZInc>();
       return;
     }
     case Op::StYDec:
@@ -596,7 +603,7 @@ inline void AvrCore::Step() {
       const unsigned p = (Pair(low) - 1) & 0xFFFF;
       SetPair(low, p);
       D[p & 0xFF] = v;
-      Finish(2, KPlain);
+      Done<Op::StYDec, Op::StZDec>();
       return;
     }
     case Op::StdY:
@@ -604,14 +611,14 @@ inline void AvrCore::Step() {
       Advance(1);
       const unsigned q = (op & 7) | ((op >> 7) & 0x18) | ((op >> 8) & 0x20);
       D[(Pair(Decode[op] == Op::StdY ? 28 : 30) + q) & 0xFF] = D[rd];
-      Finish(2, KPlain);
+      Done<Op::StdY, Op::StdZ>();
       return;
     }
     case Op::Sts: {
       const unsigned address = Code[(pc + 1) & (CodeWords - 1)];
       Advance(2);
       D[address & 0xFF] = D[rd];
-      Finish(3, KPlain);
+      Done<Op::Sts>();
       return;
     }
     case Op::Lpm: {
@@ -619,7 +626,7 @@ inline void AvrCore::Step() {
       const unsigned z = Pair(30);
       const unsigned w = Code[(z >> 1) & (CodeWords - 1)];
       D[0] = static_cast<std::uint8_t>((z & 1) ? (w >> 8) : w);
-      Finish(1, KPlain);
+      Done<Op::Lpm>();
       return;
     }
     case Op::Push: {
@@ -627,7 +634,7 @@ inline void AvrCore::Step() {
       std::uint8_t& sp = D[SPL];
       D[sp] = D[rd];
       sp = static_cast<std::uint8_t>(sp - 1);
-      Finish(2, KPlain);
+      Done<Op::Push>();
       return;
     }
     case Op::Pop: {
@@ -635,7 +642,7 @@ inline void AvrCore::Step() {
       std::uint8_t& sp = D[SPL];
       sp = static_cast<std::uint8_t>(sp + 1);
       D[rd] = D[sp];
-      Finish(2, KPlain);
+      Done<Op::Pop>();
       return;
     }
     case Op::In: {
@@ -643,7 +650,7 @@ inline void AvrCore::Step() {
       const unsigned a = (op & 0x0F) | ((op >> 5) & 0x30);
       IoRead(a);
       D[rd] = D[0x20 + a];
-      Finish(1, KPlain);
+      Done<Op::In>();
       return;
     }
     case Op::Out: {
@@ -651,7 +658,7 @@ inline void AvrCore::Step() {
       const unsigned a = (op & 0x0F) | ((op >> 5) & 0x30);
       D[0x20 + a] = D[rd];
       IoWritten(a);
-      Finish(1, KPlain);
+      Done<Op::Out>();
       return;
     }
     case Op::Count:

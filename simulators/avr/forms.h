@@ -1,7 +1,9 @@
 // The AVR instruction set as the two AVR models execute it, written down once as data:
 // one form per instruction class with its encoding pattern and mask, its cycles (taken /
-// skipping variants are added by the handler), and the kind the core reports to the
-// host's hook. The decoder table (one entry per 16-bit instruction word) is built from it.
+// skipping variants add theirs in the handler), and the kind the core reports to the
+// host's hook. The decoder table (one entry per 16-bit instruction word) is built from it,
+// and each handler of AvrCore::Step ends its instruction with the cycles and kind of its
+// form (AvrCore::Done).
 #pragma once
 
 #include <cstdint>

@@ -1,28 +1,21 @@
-// Building blocks of a processor core: timed events, the interrupt-context stack and the
-// queue of changed output words. The instruction loop itself is CProcessorImp's
-// RunInstructions (processor.h).
+// Building blocks of a processor core: timed events (events.h), the queue of changed
+// output words (changed.h), the instruction loop (runloop.h) and the interrupt-context
+// stack below.
 #pragma once
 
 #include <cstdint>
+
+#include "simulators/framework/changed.h"
+#include "simulators/framework/events.h"
+#include "simulators/framework/runloop.h"
 
 namespace sim {
 
 class CProcessorImp;
 
-// A one-shot timed event. Each kind of event is one node at a fixed place in the core
-// state; scheduling stores its countdown and pushes it at the head of a list. When an
-// advance brings the countdown to 0 or below, the node is unlinked and its callback runs
-// at once (it may schedule further nodes and advance the list itself).
-struct CoreEvent {
-  std::int32_t Countdown = 0;
-  CoreEvent* Next = nullptr;
-  void (*Callback)(CProcessorImp& core) = nullptr;
-  bool Linked = false;
-};
-
-struct EventList {
-  CoreEvent* Head = nullptr;
-};
+// The timed events of a processor object whose callbacks take the object itself.
+using CoreEvent = TimedEvent<CProcessorImp>;
+using EventList = TimedEvents<CProcessorImp>;
 
 // One entry of the interrupt-context stack.
 struct InterruptContext {
@@ -56,23 +49,6 @@ struct InterruptStack {
     if (TopIndex != 0) --TopIndex;
     return Entries[TopIndex];
   }
-};
-
-// An output contact word the processor drives, preceded by its size word: the size
-// reported to the write sink when the word is flushed.
-struct OutputWord {
-  std::uint32_t Size = 1;
-  std::uint32_t Contact = 0;
-};
-
-// The queue of output words changed since the last flush: one membership bit per word
-// (so each word is queued at most once), the words in queue order, and the flush guard.
-struct ChangedList {
-  static constexpr unsigned Capacity = 32;
-  std::uint32_t Members = 0;
-  std::uint32_t Used = 0;
-  std::uint32_t Guard = 0;
-  OutputWord* Slots[Capacity] = {};
 };
 
 }  // namespace sim

@@ -11,14 +11,21 @@ CDevicesImp::CDevicesImp(const ProcessorInfo& info) : Info(info) {
   Data.Types = &Info.Type;
 }
 
+HRESULT CDevicesImp::SetStartPath(const char* path) {
+  if (Info.StartPath != nullptr) Info.StartPath(path);
+  return S_OK;
+}
+
 HRESULT CDevicesImp::GetHelpIndex(char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return E_FAIL;
+  const bool fills = Info.HelpIndexForm == ProcessorInfo::HelpIndex::FillsBuffer;
+  if (buffer == nullptr || size <= 0) return fills ? S_OK : E_FAIL;
+  const int room = fills ? size : size - 1;
   static constexpr char prefix[] = "Help\\";
   static constexpr char suffix[] = ".idx";
   const char* parts[] = {prefix, Info.Type, suffix};
   int at = 0;
   for (const char* part : parts)
-    for (const char* c = part; *c != '\0' && at < size - 1; ++c) buffer[at++] = *c;
+    for (const char* c = part; *c != '\0' && at < room; ++c) buffer[at++] = *c;
   std::memset(buffer + at, 0, static_cast<std::size_t>(size - at));
   return S_OK;
 }
@@ -40,6 +47,14 @@ HRESULT CDevicesImp::CreateDevice(const char* name, const char* type, dev::CDevi
 
 HRESULT CreateDevicesFor(const ProcessorInfo& info, dev::CDevicesData** data) noexcept {
   if (data == nullptr) return E_FAIL;
+  if (info.Prepare != nullptr) {
+    try {
+      info.Prepare();
+    } catch (...) {
+      *data = nullptr;
+      return E_FAIL;
+    }
+  }
   CDevicesImp* devices = new (std::nothrow) CDevicesImp(info);
   if (devices == nullptr) {
     *data = nullptr;

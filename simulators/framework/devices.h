@@ -20,6 +20,17 @@ struct ProcessorInfo {
   // Builds a processor object with the given instance name (its resources included);
   // may throw. The factory runs InitCore on it afterwards.
   CProcessorImp* (*Create)(const char* name);
+
+  // ---- options for plug-ins of the older revision
+  // How GetHelpIndex fills a buffer the name does not fit: cut to keep a terminator, or
+  // filled with the first size characters and no terminator (a missing buffer is then
+  // accepted with S_OK).
+  enum class HelpIndex { Terminated, FillsBuffer } HelpIndexForm = HelpIndex::Terminated;
+  // Receives the start folder the host passes to SetStartPath, or nullptr: ignored.
+  void (*StartPath)(const char* path) = nullptr;
+  // Runs on every CreateDevices before the factory is made (may throw: the factory then
+  // fails), or nullptr.
+  void (*Prepare)() = nullptr;
 };
 
 class CDevicesImp : public CUnknownData<dev::IDevices> {
@@ -28,11 +39,12 @@ class CDevicesImp : public CUnknownData<dev::IDevices> {
 
   dev::CDevicesData Data{};
 
-  HRESULT SetStartPath(const char*) override { return S_OK; }
+  HRESULT SetStartPath(const char* path) override;
   HRESULT SetMainWindowHWND(HWND) override { return S_OK; }
   HRESULT SetLanguage(const char*) override { return S_OK; }
-  // "Help\<type>.idx", cut so that it fits the buffer with its terminating zero; the rest
-  // of the buffer is filled with zeros.
+  // "Help\<type>.idx", cut so that it fits the buffer with its terminating zero (or, by
+  // the info's option, cut to the buffer without one); the rest of the buffer is filled
+  // with zeros.
   HRESULT GetHelpIndex(char* buffer, int size) override;
   HRESULT CreateDevice(const char* name, const char* type, dev::CDeviceData** data) override;
 

@@ -32,6 +32,11 @@ CProcessorImp::~CProcessorImp() {
     r->Resource->Release();
     r = next;
   }
+  for (dev::CParameterData* p = Data.Params; p != nullptr;) {
+    dev::CParameterData* next = p->Next;
+    p->Parameter->Release();
+    p = next;
+  }
   delete[] NameCopy;
 }
 
@@ -81,80 +86,6 @@ void CProcessorImp::UnknownInstruction() {
   LeaveCore();
 }
 
-void CProcessorImp::FlushQueued() {
-  if (Changed.Guard != 0) return;
-  if (Data.WriteNotify == nullptr) {
-    Changed.Members = 0;
-    Changed.Used = 0;
-    return;
-  }
-  Changed.Guard = 1;
-  // Used is read again on every turn: a sink that calls back into this core may queue
-  // further words, and they are reported in the same flush.
-  for (std::uint32_t i = 0; i < Changed.Used; ++i) {
-    dev::IAccessNotify* sink = Data.WriteNotify;
-    if (sink == nullptr) break;
-    OutputWord* word = Changed.Slots[i];
-    sink->Notify(&word->Contact, word->Size);
-  }
-  Changed.Guard = 0;
-  Changed.Members = 0;
-  Changed.Used = 0;
-}
-
-void CProcessorImp::Schedule(EventList& list, CoreEvent& event, std::int32_t countdown) {
-  // A node already waiting is taken out first, so that rescheduling it cannot link the
-  // list into a loop.
-  if (event.Linked) {
-    for (CoreEvent** link = &list.Head; *link != nullptr; link = &(*link)->Next) {
-      if (*link == &event) {
-        *link = event.Next;
-        break;
-      }
-    }
-  }
-  event.Countdown = countdown;
-  event.Next = list.Head;
-  event.Linked = true;
-  list.Head = &event;
-}
-
-void CProcessorImp::Advance(EventList& list, std::uint32_t amount) {
-  CoreEvent* previous = nullptr;
-  CoreEvent* node = list.Head;
-  while (node != nullptr) {
-    CoreEvent* const next = node->Next;
-    const std::int64_t left = std::int64_t{node->Countdown} - amount;
-    if (left > 0) {
-      node->Countdown = static_cast<std::int32_t>(left);
-      previous = node;
-    } else {
-      node->Countdown = 0;
-      if (previous != nullptr)
-        previous->Next = next;
-      else
-        list.Head = next;
-      node->Linked = false;
-      node->Next = nullptr;
-      if (node->Callback != nullptr) {
-        node->Callback(*this);
-        // The callback may have changed the list (scheduled nodes at its head, advanced
-        // it itself). Go on with the node that followed, from wherever it now sits; if
-        // that node was fired meanwhile, the nested advance has walked the rest.
-        if (next == nullptr || !next->Linked) return;
-        previous = nullptr;
-        CoreEvent* p = list.Head;
-        while (p != nullptr && p != next) {
-          previous = p;
-          p = p->Next;
-        }
-        if (p == nullptr) return;
-      }
-    }
-    node = next;
-  }
-}
-
 void CProcessorImp::ResetCoreState() {
   Data.Tackts = 0;
   Data.Instructions = 0;
@@ -162,18 +93,9 @@ void CProcessorImp::ResetCoreState() {
   Cycles = 0;
   ReadNotified = 0;
   Leave = false;
-  Changed.Members = 0;
-  Changed.Used = 0;
-  Changed.Guard = 0;
-  for (EventList* list : {&CycleEvents, &InstructionEvents}) {
-    for (CoreEvent* e = list->Head; e != nullptr;) {
-      CoreEvent* next = e->Next;
-      e->Linked = false;
-      e->Next = nullptr;
-      e = next;
-    }
-    list->Head = nullptr;
-  }
+  Changed.Reset();
+  CycleEvents.Clear();
+  InstructionEvents.Clear();
 }
 
 }  // namespace sim

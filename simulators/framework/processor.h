@@ -59,7 +59,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // Runs instructions; implementations are one line: RunInstructions<MyCore>().
   virtual void RunCore() = 0;
 
-  // The instruction loop, inlined into the model. Core must provide
+  // The instruction loop (runloop.h), inlined into the model. Core must provide
   //   void Step();              fetch, dispatch and execute one instruction: add its cycles
   //                             to Cycles, set Kind, advance the event lists (Finish does
   //                             all three), or call UnknownInstruction / LeaveCore;
@@ -79,6 +79,28 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     AdvanceInstructionEvents();
   }
 
+ public:
+  // The binding of a core to this object's record and sinks, as the run loop, the
+  // changed-word queue and the peripherals reach the host. Cores whose state is kept
+  // apart from the object (with their own tests) take it as their Env.
+  struct Host {
+    CProcessorImp* P;
+    bool HookInstalled() const { return P->Data.BeforeExecute != nullptr; }
+    bool BeforeExecute(unsigned kind, unsigned cycles) {
+      return P->Data.BeforeExecute->BeforeExecute(P->CodeMemory, kind, cycles);
+    }
+    bool StopRequested() const { return P->CoreStop.load(std::memory_order_relaxed) != 0; }
+    void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
+    void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
+    bool WriteNotifyInstalled() const { return P->Data.WriteNotify != nullptr; }
+    void SendText(unsigned kind, const char* text) {
+      if (dev::ISendText* sink = P->Data.SendText) sink->SendText(kind, text);
+    }
+    std::uint64_t& Tackts() { return P->Data.Tackts; }
+    std::uint64_t& Instructions() { return P->Data.Instructions; }
+  };
+
+ protected:
   // Leaves the instruction loop right after the current Step: nothing of this step is
   // counted. The next Trace, Run or Execute starts a new run.
   void LeaveCore() { Leave = true; }
@@ -101,6 +123,16 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // bits, the flags, the registers, the memories and the pins, with that group. A group
   // with nothing built in it thereby starts where the next one does.
   void EndGroup(dev::CResourceData* dev::CDeviceData::*group) { Data.*group = ChainHead; }
+  // A processor with settings the host edits in place (CDeviceData::Params) builds its
+  // parameters in the constructor; each new one is prepended to the chain. P's
+  // constructor takes (rest..., next). A processor without pins builds no pin group:
+  // EndGroup(&CDeviceData::Pins) after the memories leaves it empty.
+  template <class P, class... A>
+  P* AddParameter(A&&... rest) {
+    P* p = new P(std::forward<A>(rest)..., Data.Params);
+    Data.Params = &p->Data;
+    return p;
+  }
 
   // ---- calls out to the host
   // Announces a read of storage the outside may supply (ReadNotify), when installed.
@@ -123,32 +155,23 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // Input word n was just brought up to date by the host: no need to announce it.
   void MarkInputRead(unsigned n) { ReadNotified |= std::uint32_t{1} << n; }
   // Output word n (n < 32) changed: queued once until the next flush.
-  void QueueChanged(unsigned n, OutputWord& word) {
-    const std::uint32_t bit = std::uint32_t{1} << n;
-    if ((Changed.Members & bit) == 0) {
-      Changed.Members |= bit;
-      Changed.Slots[Changed.Used++] = &word;
-    }
-  }
+  void QueueChanged(unsigned n, OutputWord& word) { Changed.Queue(n, word); }
   // Marks output word n as queued without queuing it: used while rebuilding the word for
   // the host, so that the rebuild is not reported back to it.
-  void MarkChanged(unsigned n) { Changed.Members |= std::uint32_t{1} << n; }
+  void MarkChanged(unsigned n) { Changed.Mark(n); }
   // Reports the queued words to the write sink in queue order and empties the queue.
   // A nested call (a sink that calls back into a hook of this core) returns at once;
   // words queued meanwhile are reported by the outer call.
   void FlushChanges() {
-    if (Changed.Members != 0) FlushQueued();
+    Host host{this};
+    Changed.Flush(host);
   }
 
   // ---- timed events
-  void Schedule(EventList& list, CoreEvent& event, std::int32_t countdown);
-  void AdvanceCycleEvents(std::uint32_t cycles) {
-    if (CycleEvents.Head != nullptr) Advance(CycleEvents, cycles);
-  }
-  void AdvanceInstructionEvents() {
-    if (InstructionEvents.Head != nullptr) Advance(InstructionEvents, 1);
-  }
-  void Advance(EventList& list, std::uint32_t amount);
+  void Schedule(EventList& list, CoreEvent& event, std::int32_t countdown) { list.Schedule(event, countdown); }
+  void AdvanceCycleEvents(std::uint32_t cycles) { CycleEvents.Advance(*this, cycles); }
+  void AdvanceInstructionEvents() { InstructionEvents.Advance(*this, 1); }
+  void Advance(EventList& list, std::uint32_t amount) { list.Advance(*this, amount); }
 
   // Resets what the framework keeps: counters, kind and cycles, the changed queue and
   // its guard, and both event lists. Models call it at the start of ResetCore.
@@ -164,10 +187,35 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   std::atomic<std::uint8_t> CoreStop{0};   // written by Stop from any thread
   EventList CycleEvents;
   EventList InstructionEvents;
-  ChangedList Changed;
+  ChangedWords<32> Changed;
 
  private:
-  void FlushQueued();
+  // Drives a model's Step and AfterInstruction through the run loop: clears the
+  // per-instruction state before the step, keeps the last counted cycles when the step
+  // leaves, and flushes the changed words after each instruction.
+  template <class Core>
+  struct Runner {
+    Core& C;
+    bool Step() {
+      CProcessorImp& p = C;
+      const unsigned last = p.Cycles;
+      p.ReadNotified = 0;
+      p.Cycles = 0;
+      C.Step();
+      if (p.Leave) [[unlikely]] {
+        p.Leave = false;
+        p.Cycles = last;  // the step is not counted; the next run reports the last real one
+        return false;
+      }
+      return true;
+    }
+    void AfterInstruction() {
+      C.AfterInstruction();
+      static_cast<CProcessorImp&>(C).FlushChanges();
+    }
+    unsigned LastKind() const { return static_cast<const CProcessorImp&>(C).Kind; }
+    unsigned LastCycles() const { return static_cast<const CProcessorImp&>(C).Cycles; }
+  };
 
   char* NameCopy = nullptr;
   dev::CResourceData* ChainHead = nullptr;
@@ -175,29 +223,11 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
 
 template <class Core>
 inline void CProcessorImp::RunInstructions() {
-  Core& core = static_cast<Core&>(*this);
   Kind = cpu::KindRunEntry;
   Leave = false;
-  for (;;) {
-    if (cpu::IBeforeExecute* hook = Data.BeforeExecute) {
-      if (hook->BeforeExecute(CodeMemory, Kind, Cycles)) return;
-    } else if (CoreStop.load(std::memory_order_relaxed) != 0) {
-      return;
-    }
-    const unsigned last = Cycles;
-    ReadNotified = 0;
-    Cycles = 0;
-    core.Step();
-    if (Leave) [[unlikely]] {
-      Leave = false;
-      Cycles = last;  // the step is not counted; the next run reports the last real one
-      return;
-    }
-    ++Data.Instructions;
-    Data.Tackts += Cycles;
-    core.AfterInstruction();
-    FlushChanges();
-  }
+  Runner<Core> runner{static_cast<Core&>(*this)};
+  Host host{this};
+  RunLoop(runner, host);
 }
 
 }  // namespace sim

@@ -20,7 +20,7 @@ TEST(Cpu8051Core, PowerOnState) {
   EXPECT_EQ(m.s.out[0].Contact, 0xFFFF0000u);
   for (int p = 1; p < 4; ++p) EXPECT_EQ(m.s.out[p].Contact, 0xFFFF00FFu);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(m.s.in[i], 0xFFFFFFFFu);
-  EXPECT_EQ(m.s.changedCount, 4u);  // all four port words wait for the next flush
+  EXPECT_EQ(m.s.changed.Used, 4u);  // all four port words wait for the next flush
   EXPECT_FALSE(m.s.contexts.InService());
   EXPECT_EQ(m.s.contexts.Top().State, -2);
   EXPECT_EQ(m.s.contexts.Top().Vector, -1);
@@ -295,7 +295,7 @@ TEST(Cpu8051Core, OutputWordQueuedOncePerInstruction) {
   m.env.writeSink = false;  // without a sink the queue is emptied unreported
   m.load(6, {0x75, 0x80, 0x00});
   m.step(1);
-  EXPECT_EQ(m.s.changedCount, 0u);
+  EXPECT_EQ(m.s.changed.Used, 0u);
 }
 
 }  // namespace

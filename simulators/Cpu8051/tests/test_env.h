@@ -22,25 +22,25 @@ struct TestEnv {
   std::vector<std::string> texts;
 
   bool stop = false;
-  bool hookInstalled() const { return hook; }
-  bool stopRequested() const { return stop; }
-  bool beforeExecute(unsigned kind, unsigned c) {
+  bool HookInstalled() const { return hook; }
+  bool StopRequested() const { return stop; }
+  bool BeforeExecute(unsigned kind, unsigned c) {
     kinds.push_back(kind);
     clocks.push_back(c);
     if (budget <= 0) return true;
     --budget;
     return false;
   }
-  void notifyRead(const void* p, unsigned) {
+  void NotifyRead(const void* p, unsigned) {
     if (readSink) reads.push_back(p);
   }
-  void notifyWrite(const void* p, unsigned) {
+  void NotifyWrite(const void* p, unsigned) {
     if (writeSink) writes.push_back(p);
   }
-  bool writeNotifyInstalled() const { return writeSink; }
-  void sendText(unsigned kind, const char* text) { texts.push_back(std::to_string(kind) + ":" + text); }
-  uint64_t& tackts() { return tacktsValue; }
-  uint64_t& instructions() { return instructionsValue; }
+  bool WriteNotifyInstalled() const { return writeSink; }
+  void SendText(unsigned kind, const char* text) { texts.push_back(std::to_string(kind) + ":" + text); }
+  uint64_t& Tackts() { return tacktsValue; }
+  uint64_t& Instructions() { return instructionsValue; }
 };
 
 // One core with its host, powered on, with a program at address 0.

@@ -1,4 +1,5 @@
-// The framework's event lists and interrupt-context stack, on a core built in the test.
+// The framework's event lists, interrupt-context stack and interrupt selection, on a core
+// built in the test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,44 @@ TEST(CoreEvents, InterruptStackKeepsItsSentinelAndItsRoom) {
   EXPECT_EQ(stack.Pop().Vector, 3);
   EXPECT_EQ(stack.Pop().Vector, -1);
   EXPECT_FALSE(stack.InService());
+}
+
+struct Flags {};
+
+// Sources requesting on bit n of byte 1, enabled by bit n of byte 0 and bit 7 (a master
+// enable), at level 1 while bit n of byte 2 is set.
+constexpr sim::InterruptSource<Flags> kSources[] = {
+    {0, 0x81, 1, 0x01, 10, 0, nullptr, nullptr, 2, 0x01},
+    {0, 0x82, 1, 0x02, 20, 1, nullptr, nullptr, 2, 0x02},
+    {0, 0x84, 1, 0x04, 30, 2, nullptr, nullptr, 2, 0x04},
+};
+static_assert(sim::InPriorityOrder(kSources));
+
+TEST(CoreInterrupts, SelectionTakesTheHighestLevelThenTheTableOrder) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Enable, Flag, Level;
+    std::int32_t Above;  // level in service (-2: none)
+    std::int32_t Vector, LevelTaken;  // -1: none taken
+  };
+  const Case cases[] = {
+      {"first requesting source wins", 0x87, 0x06, 0x00, -2, 20, 0},
+      {"a higher level goes first", 0x87, 0x07, 0x04, -2, 30, 1},
+      {"without the master enable nothing", 0x07, 0x07, 0x00, -2, -1, -1},
+      {"a disabled source is passed over", 0x86, 0x03, 0x00, -2, 20, 0},
+      {"only above the level in service", 0x87, 0x07, 0x00, 0, -1, -1},
+      {"a high source interrupts a low one", 0x87, 0x03, 0x02, 0, 20, 1},
+      {"nothing requested", 0x87, 0x00, 0x07, -2, -1, -1},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t data[3] = {c.Enable, c.Flag, c.Level};
+    std::int32_t level = 99;
+    const sim::InterruptSource<Flags>* s = sim::SelectInterrupt(kSources, data, c.Above, &level);
+    EXPECT_EQ(s != nullptr ? s->Vector : -1, c.Vector) << c.Name;
+    if (s != nullptr) {
+      EXPECT_EQ(level, c.LevelTaken) << c.Name;
+    }
+  }
 }
 
 }  // namespace

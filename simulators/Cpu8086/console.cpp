@@ -1,4 +1,4 @@
-#include "simulators/cpu8086/console.h"
+#include "simulators/Cpu8086/console.h"
 
 #include <fcntl.h>
 #include <poll.h>

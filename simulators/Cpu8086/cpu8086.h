@@ -1,7 +1,9 @@
 // The Cpu8086 processor: a reduced 8086 with one flat 64 KB memory (no segment
 // registers), a 64 KB port space, no interrupts and no string instructions, one cycle per
 // instruction, and INT 21h served by DOS-style file and console services. Built on the
-// plug-in's own older framework (framework.h).
+// simulator framework with the options of the older plug-in revision: no pins, a
+// parameter chain (the I/O folder), notifications at each operand access instead of a
+// changed-word queue.
 //
 // Every processor keeps its own state, open files and console: two processors of one
 // desktop never touch each other's.
@@ -14,9 +16,9 @@
 #include <string>
 
 #include "plugin/plugin.h"
-#include "simulators/cpu8086/console.h"
-#include "simulators/cpu8086/decoder.h"
-#include "simulators/cpu8086/framework.h"
+#include "simulators/Cpu8086/console.h"
+#include "simulators/Cpu8086/decoder.h"
+#include "simulators/framework/framework.h"
 
 namespace cpu8086 {
 
@@ -30,27 +32,18 @@ std::string StartFolder();
 // symbolic link) or the folder does not exist.
 std::string ResolveDosName(const std::string& folder, const std::string& name);
 
-class CProcessor final : public CUnknownData<IProcessorBase> {
+// The plug-in's description for the framework's factory.
+extern const sim::ProcessorInfo Info;
+
+class CProcessor final : public sim::CProcessorImp {
  public:
   static constexpr const char* TypeName = "Cpu8086";
   enum Reg : unsigned { AX, BX, CX, DX, SP, BP, DI, SI, IP, FL, RegCount };
 
   explicit CProcessor(const char* name);
 
-  cpu::CProcessorData Data{};
-
-  HRESULT QueryData(const GUID* iid, void** data) override {
-    return AnswerData(iid, IID_ProcessorData, &Data, data);
-  }
-  HRESULT GetConfig() override { return E_FAIL; }
-  HRESULT SetConfig(const char*) override { return E_FAIL; }
-  HRESULT PowerOn() override;
-  HRESULT Trace() override;
-  HRESULT Run() override;
+  // Sets the stop flag and lets a read of a console line give up.
   HRESULT Stop() override;
-  HRESULT SetBreakpoint(unsigned, unsigned) override { return S_OK; }
-  HRESULT ReSetBreakpoint(unsigned, unsigned) override { return S_OK; }
-  unsigned Execute() override;
 
   // Direct access for tests and the benchmark.
   std::uint8_t* Memory() { return S.Mem; }
@@ -66,7 +59,29 @@ class CProcessor final : public CUnknownData<IProcessorBase> {
  private:
   ~CProcessor() override;
 
-  void RunCore();
+  // PowerOn: IP, SP, Flags and the counters; the console and the files are closed.
+  void ResetCore() override;
+  // Trace, Run and Execute: the console goes on, then the framework's run loop.
+  void RunCore() override;
+  // The core as the run loop drives it: one cycle per instruction; an instruction that
+  // ends the run puts IP back and is not counted.
+  struct Runner {
+    CProcessor& P;
+    bool Step() {
+      const std::uint16_t start = P.S.R[IP];
+      P.Kind = cpu::KindPlain;
+      P.Cycles = 0;
+      if (!P.Step()) [[unlikely]] {
+        P.S.R[IP] = start;
+        return false;
+      }
+      P.Cycles = 1;
+      return true;
+    }
+    void AfterInstruction() {}
+    unsigned LastKind() const { return P.Kind; }
+    unsigned LastCycles() const { return P.Cycles; }
+  };
   // Executes the instruction at IP; false when it ends the run (IP is then put back).
   bool Step();
   bool DosService(unsigned number);
@@ -84,12 +99,6 @@ class CProcessor final : public CUnknownData<IProcessorBase> {
     if (wide) (p == &S.Mem[0xFFFF] ? S.Mem[0] : p[1]) = static_cast<std::uint8_t>(v >> 8);
   }
   unsigned SizeOf(const std::uint8_t* p, bool wide) const { return wide && p != &S.Mem[0xFFFF] ? 2 : 1; }
-  void NotifyRead(const void* p, unsigned size) {
-    if (dev::IAccessNotify* sink = Data.ReadNotify) sink->Notify(p, size);
-  }
-  void NotifyWrite(const void* p, unsigned size) {
-    if (dev::IAccessNotify* sink = Data.WriteNotify) sink->Notify(p, size);
-  }
   void Text(unsigned kind, const char* text) {
     if (dev::ISendText* sink = Data.SendText) sink->SendText(kind, text);
   }
@@ -122,14 +131,7 @@ class CProcessor final : public CUnknownData<IProcessorBase> {
     std::uint8_t Ports[65536];
   };
   State S{};
-  cpu::CMemoryData* CodeMemory = nullptr;
-  unsigned Kind = cpu::KindRunEntry;
-  unsigned LastCycles = 0;
-  std::atomic<std::uint8_t> CoreStop{0};
-
-  char* NameCopy = nullptr;
-  dev::CResourceData* Chain = nullptr;
-  CFolderImp* FolderParam = nullptr;
+  sim::CFolderImp* FolderParam = nullptr;
 
   std::unique_ptr<ConsoleProvider> ConsoleOwner;
   std::atomic<ConsoleProvider*> ConsolePtr{nullptr};

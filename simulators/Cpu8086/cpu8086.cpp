@@ -1,4 +1,4 @@
-#include "simulators/cpu8086/cpu8086.h"
+#include "simulators/Cpu8086/cpu8086.h"
 
 #include <unistd.h>
 
@@ -73,44 +73,41 @@ std::string ResolveDosName(const std::string& folder, const std::string& rawName
   return candidate;
 }
 
+// ---------------------------------------------------------------- the plug-in
+
+namespace {
+sim::CProcessorImp* Create(const char* name) { return new CProcessor(name); }
+}  // namespace
+
+const sim::ProcessorInfo Info = {CProcessor::TypeName, &Create, sim::ProcessorInfo::HelpIndex::FillsBuffer,
+                                 &SetStartFolder, &BuildDispatchTables};
+
 // ---------------------------------------------------------------- the processor object
 
-CProcessor::CProcessor(const char* name) {
+CProcessor::CProcessor(const char* name) : CProcessorImp(TypeName, name, 12.0) {
   BuildDispatchTables();
-  const char* source = name != nullptr ? name : "";
-  const std::size_t length = std::strlen(source);
-  NameCopy = new char[length + 1];
-  std::memcpy(NameCopy, source, length + 1);
-
-  Data.Config = this;
-  Data.Device = this;
-  Data.Processor = this;
-  Data.Type = TypeName;
-  Data.Name = NameCopy;
-  Data.Frequency = 12.0;
-  Data.Execute = this;
 
   // The chain is built from its end: the flag bits from OF back to CF, the registers from
-  // Flags back to AX, then the memories.
+  // Flags back to AX, then the memories. There are no bits and no pins.
   constexpr std::uint32_t own = dev::ResourceOwn;
   auto* flags = reinterpret_cast<std::uint8_t*>(&S.R[FL]);
-  auto add = [&](CResourceImp* r) { Chain = &r->Data; return r; };
-  add(new CBitImp(own, "OF", Chain, 11, flags));
-  add(new CBitImp(own, "DF", Chain, 10, flags));
-  add(new CBitImp(0, "IF", Chain, 9, flags));
-  add(new CBitImp(0, "TF", Chain, 8, flags));
-  add(new CBitImp(own, "SF", Chain, 7, flags));
-  add(new CBitImp(own, "ZF", Chain, 6, flags));
-  add(new CBitImp(own, "AF", Chain, 4, flags));
-  add(new CBitImp(own, "PF", Chain, 2, flags));
-  add(new CBitImp(own, "CF", Chain, 0, flags));
-  dev::CResourceData* firstFlag = Chain;
-  add(new CRegisterImp(own, "Flags", Chain, 16, &S.R[FL]));
-  auto* ip = add(new CRegisterImp(own, "IP", Chain, 16, &S.R[IP]));
-  add(new CRegisterImp(own, "SI", Chain, 16, &S.R[SI]));
-  add(new CRegisterImp(own, "DI", Chain, 16, &S.R[DI]));
-  add(new CRegisterImp(own, "BP", Chain, 16, &S.R[BP]));
-  auto* sp = add(new CRegisterImp(own, "SP", Chain, 16, &S.R[SP]));
+  EndGroup(&dev::CDeviceData::Bits);
+  Add<sim::CBitImp>(own, "OF", 11u, flags);
+  Add<sim::CBitImp>(own, "DF", 10u, flags);
+  Add<sim::CBitImp>(0, "IF", 9u, flags);
+  Add<sim::CBitImp>(0, "TF", 8u, flags);
+  Add<sim::CBitImp>(own, "SF", 7u, flags);
+  Add<sim::CBitImp>(own, "ZF", 6u, flags);
+  Add<sim::CBitImp>(own, "AF", 4u, flags);
+  Add<sim::CBitImp>(own, "PF", 2u, flags);
+  Add<sim::CBitImp>(own, "CF", 0u, flags);
+  EndGroup(&dev::CDeviceData::Flags);
+  Add<sim::CRegisterImp>(own, "Flags", 16u, &S.R[FL]);
+  auto* ip = Add<sim::CRegisterImp>(own, "IP", 16u, &S.R[IP]);
+  Add<sim::CRegisterImp>(own, "SI", 16u, &S.R[SI]);
+  Add<sim::CRegisterImp>(own, "DI", 16u, &S.R[DI]);
+  Add<sim::CRegisterImp>(own, "BP", 16u, &S.R[BP]);
+  auto* sp = Add<sim::CRegisterImp>(own, "SP", 16u, &S.R[SP]);
   static constexpr struct {
     const char* Word;
     const char* Low;
@@ -119,65 +116,33 @@ CProcessor::CProcessor(const char* name) {
   } pairs[] = {{"DX", "DL", "DH", DX}, {"CX", "CL", "CH", CX}, {"BX", "BL", "BH", BX}, {"AX", "AL", "AH", AX}};
   for (const auto& p : pairs) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(&S.R[p.R]);
-    add(new CRegisterImp(0, p.High, Chain, 8, bytes + 1));
-    add(new CRegisterImp(0, p.Low, Chain, 8, bytes));
-    add(new CRegisterImp(own, p.Word, Chain, 16, bytes));
+    Add<sim::CRegisterImp>(0, p.High, 8u, bytes + 1);
+    Add<sim::CRegisterImp>(0, p.Low, 8u, bytes);
+    Add<sim::CRegisterImp>(own, p.Word, 16u, bytes);
   }
-  dev::CResourceData* firstRegister = Chain;
-  Chain = &(new CMemoryImp(0, "Ports", Chain, nullptr, 8, 65536, S.Ports))->Data;
-  auto* code = new CMemoryImp(dev::ResourceCodeMemory, "Code", Chain, &ip->Data, 8, 65536, S.Mem);
-  Chain = &code->Data;
+  EndGroup(&dev::CDeviceData::Registers);
+  Add<sim::CMemoryImp>(0, "Ports", nullptr, 8u, 65536u, 0u, S.Ports);
+  auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code", &ip->Data, 8u, 65536u, 0u, S.Mem);
   CodeMemory = &code->Data;
-  Chain = &(new CMemoryImp(dev::ResourceStackMemory, "Data", Chain, &sp->Data, 8, 65536, S.Mem))->Data;
-
-  Data.Pins = Data.Memories = Chain;
-  Data.Registers = firstRegister;
-  Data.Flags = firstFlag;
-  Data.Bits = nullptr;
-  FolderParam = new CFolderImp("FolderIO", "Folder for file input/output operations");
-  Data.Params = &FolderParam->Data;
+  Add<sim::CMemoryImp>(dev::ResourceStackMemory, "Data", &sp->Data, 8u, 65536u, 0u, S.Mem);
+  EndGroup(&dev::CDeviceData::Memories);
+  EndGroup(&dev::CDeviceData::Pins);
+  FolderParam = AddParameter<sim::CFolderImp>("FolderIO", "Folder for file input/output operations");
 }
 
-CProcessor::~CProcessor() {
-  CloseConsoleAndFiles();
-  for (dev::CResourceData* r = Chain; r != nullptr;) {
-    dev::CResourceData* next = r->Next;
-    r->Resource->Release();
-    r = next;
-  }
-  FolderParam->Release();
-  delete[] NameCopy;
-}
+CProcessor::~CProcessor() { CloseConsoleAndFiles(); }
 
-HRESULT CProcessor::PowerOn() {
+void CProcessor::ResetCore() {
+  ResetCoreState();
   S.R[IP] = S.R[SP] = S.R[FL] = 0;
-  Data.Tackts = 0;
-  Data.Instructions = 0;
-  LastCycles = 0;
   CloseConsoleAndFiles();
-  return S_OK;
-}
-
-HRESULT CProcessor::Trace() { return Run(); }
-
-HRESULT CProcessor::Run() {
-  CoreStop.store(0, std::memory_order_relaxed);
-  if (ConsoleProvider* c = ConsolePtr.load()) c->Resume();
-  RunCore();
-  return S_OK;
 }
 
 HRESULT CProcessor::Stop() {
-  CoreStop.store(1, std::memory_order_relaxed);
+  CProcessorImp::Stop();
   // A program waiting for a console line must not hold the run: the read gives up.
   if (ConsoleProvider* c = ConsolePtr.load()) c->Cancel();
   return S_OK;
-}
-
-unsigned CProcessor::Execute() {
-  const auto before = static_cast<std::uint32_t>(Data.Tackts);
-  Run();
-  return static_cast<std::uint32_t>(Data.Tackts) - before;
 }
 
 void CProcessor::SetConsole(std::unique_ptr<ConsoleProvider> console) {
@@ -194,24 +159,11 @@ bool CProcessor::HandleOpen(unsigned n) const {
 // ---------------------------------------------------------------- the core
 
 void CProcessor::RunCore() {
+  if (ConsoleProvider* c = ConsolePtr.load()) c->Resume();
   Kind = cpu::KindRunEntry;
-  for (;;) {
-    if (cpu::IBeforeExecute* hook = Data.BeforeExecute) {
-      if (hook->BeforeExecute(CodeMemory, Kind, LastCycles)) return;
-    } else if (CoreStop.load(std::memory_order_relaxed) != 0) {
-      return;
-    }
-    const std::uint16_t start = S.R[IP];
-    Kind = cpu::KindPlain;
-    LastCycles = 0;
-    if (!Step()) {
-      S.R[IP] = start;
-      return;
-    }
-    ++Data.Instructions;
-    LastCycles = 1;
-    ++Data.Tackts;
-  }
+  Runner runner{*this};
+  Host host{this};
+  sim::RunLoop(runner, host);
 }
 
 bool CProcessor::Step() {

@@ -14,7 +14,7 @@
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/tests/tools.h"
 #include "simulators/Cpu80x86/tests/x86_host.h"
-#include "simulators/cpu8086/cpu8086.h"
+#include "simulators/Cpu8086/cpu8086.h"
 #include "tools/dev/simrun/plugin_host.h"
 
 using cpu8086::CProcessor;

@@ -1,4 +1,4 @@
-#include "simulators/cpu8086/decoder.h"
+#include "simulators/Cpu8086/decoder.h"
 
 #include <mutex>
 #include <stdexcept>

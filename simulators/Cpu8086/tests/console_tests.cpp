@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "simulators/cpu8086/console.h"
+#include "simulators/Cpu8086/console.h"
 
 namespace {
 

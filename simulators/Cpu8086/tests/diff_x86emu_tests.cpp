@@ -6,7 +6,7 @@
 #include "simulators/Cpu80x86/tests/diff_harness.h"
 #include "simulators/Cpu80x86/tests/diff_programs.h"
 #include "simulators/Cpu80x86/tests/x86_host.h"
-#include "simulators/cpu8086/cpu8086.h"
+#include "simulators/Cpu8086/cpu8086.h"
 
 namespace {
 

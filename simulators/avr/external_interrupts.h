@@ -1,0 +1,31 @@
+// External interrupts INT0 (and INT1): pins 2 and 3 of port D, each with its sense field
+// in MCUCR (ISCn1:ISCn0: low level, falling or rising edge), setting INTFn in GIFR.
+// Sampled only while the core may take interrupts.
+#pragma once
+
+#include "simulators/avr/core.h"
+#include "simulators/framework/peripheral.h"
+
+namespace avr {
+
+template <unsigned Lines>
+struct ExternalInterrupts : sim::Peripheral<AvrCore> {
+  static_assert(Lines == 1 || Lines == 2);
+  std::uint8_t Memory[Lines];
+
+  ExternalInterrupts() { Reset(); }
+  void Reset(AvrCore&) { Reset(); }
+  void Reset() {
+    for (std::uint8_t& m : Memory) m = DrivenHigh;
+  }
+
+  void SampleRequests(AvrCore& core) {
+    for (unsigned i = 0; i < Lines; ++i) {
+      const unsigned sense = (core.D[MCUCR] >> (2 * i)) & 3;
+      if (AvrCore::ExternalEdge(Memory[i], core.PortPin(core.Var.PortD, 2 + i), sense))
+        core.D[GIFR] |= static_cast<std::uint8_t>(0x40 << i);
+    }
+  }
+};
+
+}  // namespace avr

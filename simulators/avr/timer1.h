@@ -1,0 +1,83 @@
+// Timer 1: a 16-bit up-counter on the prescaled clock or the T1 pin, with compare match
+// A (OCF1A, the OC1 output pin, clear on match) and input capture on the ICP pin (ICF1),
+// setting TOV1 when it wraps. Pins: OC1 is bit Oc1Pin of output word Oc1Word; ICP is
+// pin 6 of port D.
+#pragma once
+
+#include "simulators/avr/core.h"
+#include "simulators/framework/peripheral.h"
+
+namespace avr {
+
+template <unsigned Oc1Word, unsigned Oc1Pin>
+struct Timer1 : sim::Peripheral<AvrCore> {
+  TimerClock Clock;
+  std::uint8_t IcpMemory = DrivenHigh;
+  bool PrevMatch = true;
+
+  void Reset(AvrCore&) {
+    Clock = TimerClock{};
+    IcpMemory = DrivenHigh;
+  }
+
+  void Advance(AvrCore& core, unsigned cycles) {
+    core.UpdateSelect(Clock, core.D[TCCR1B] & 7);
+    CompareMatch(core);
+    Capture(core);
+    if (Clock.Select == 0 || cycles == 0) return;
+    const unsigned sum = Count(core) + core.ClockTicks(Clock, 5);
+    SetCount(core, sum);
+    if (sum > 0xFFFF) core.D[TIFR] |= 0x80;  // TOV1
+  }
+
+  // The count and the compare value as set by the reset: a match that stands already is
+  // no new match.
+  void Written(AvrCore& core, unsigned address) {
+    if (address == TCNT1L || address == TCNT1H || address == OCR1L || address == OCR1H)
+      PrevMatch = Count(core) == Compare(core);
+  }
+
+ private:
+  static unsigned Count(const AvrCore& core) { return core.D[TCNT1L] | (core.D[TCNT1H] << 8); }
+  static unsigned Compare(const AvrCore& core) { return core.D[OCR1L] | (core.D[OCR1H] << 8); }
+  static void SetCount(AvrCore& core, unsigned v) {
+    core.D[TCNT1L] = static_cast<std::uint8_t>(v);
+    core.D[TCNT1H] = static_cast<std::uint8_t>(v >> 8);
+  }
+
+  void CompareMatch(AvrCore& core) {
+    const bool match = Count(core) == Compare(core);
+    const bool was = PrevMatch;
+    PrevMatch = match;
+    if (!match || was) return;
+    core.D[TIFR] |= 0x40;  // OCF1A
+    unsigned level = 2;
+    switch (core.D[TCCR1A] >> 6) {  // COM1A1, COM1A0: toggle, clear or set OC1
+      case 1: {
+        core.AnnounceInput(Oc1Word);
+        level = ((dev::ContactToVal(core.In[Oc1Word] & core.Out[Oc1Word].Contact) >> Oc1Pin) & 1u) ^ 1u;
+        break;
+      }
+      case 2: level = 0; break;
+      case 3: level = 1; break;
+      default: break;
+    }
+    if (level != 2)
+      core.SetOutput(Oc1Word, dev::SetContactPin(core.Out[Oc1Word].Contact, Oc1Pin, level ? 0xDu : 0x1u));
+    if ((core.D[TCCR1A] & 0x03) == 0) SetCount(core, 0);
+  }
+
+  void Capture(AvrCore& core) {
+    const unsigned code = core.PortPin(core.Var.PortD, 6);
+    if (code == IcpMemory) return;
+    IcpMemory = static_cast<std::uint8_t>(code);
+    const bool risingEdge = (core.D[TCCR1B] & 0x40) != 0;  // ICES1
+    if ((risingEdge && code == DrivenHigh) || (!risingEdge && code == DrivenLow)) {
+      core.D[ICR1L] = core.D[TCNT1L];
+      core.D[ICR1H] = core.D[TCNT1H];
+      core.D[TIFR] |= 0x08;  // ICF1
+    }
+  }
+};
+
+}  // namespace avr

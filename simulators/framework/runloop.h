@@ -1,0 +1,40 @@
+// The instruction loop every core runs, inlined into the core so that its state stays in
+// registers: before each instruction the host's hook (which may end the run) or, without
+// a hook, the stop flag; then the instruction, the counters, and the step after it.
+#pragma once
+
+namespace sim {
+
+// Core provides
+//   bool Step();               one instruction; false when it did not run (an unknown
+//                              opcode or a leave): the loop ends and nothing is counted;
+//   void AfterInstruction();   peripherals, interrupt acceptance, the changed words;
+//   unsigned LastKind() const; unsigned LastCycles() const;   of the last instruction.
+// Host provides
+//   bool HookInstalled();  bool BeforeExecute(unsigned kind, unsigned cycles);
+//   bool StopRequested();  (looked at only while no hook is installed)
+//   std::uint64_t& Tackts();  std::uint64_t& Instructions();
+// CProcessorImp::Host (processor.h) is the host of a plug-in's processor; a test may
+// bring its own.
+//
+// Core is a small handle (references to the state), taken by value and the loop inlined
+// into its caller, so that the handle's references live in registers: a byte store of the
+// core could otherwise alias a handle kept in memory and force a reload of it after every
+// store.
+template <class Core, class Host>
+__attribute__((always_inline)) inline void RunLoop(Core core, Host& host) {
+  for (;;) {
+    if (host.HookInstalled()) {
+      if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
+    } else if (host.StopRequested()) {
+      return;
+    }
+    if (!core.Step()) [[unlikely]]
+      return;
+    host.Instructions() += 1;
+    host.Tackts() += core.LastCycles();
+    core.AfterInstruction();
+  }
+}
+
+}  // namespace sim
