@@ -41,6 +41,7 @@ TEST_F(Linkcmd, OnlyErrorsAndWarningsAreKeptAndTheFileSurvivesTheLinkersCleanUp)
   const RunResult r = LinkRun({LibOption(), "-P\"out.esi\"", "a.obj"});
   EXPECT_EQ(StripElapsed(r.out),
             "Linkcore : a.obj\n"
+            "Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"
             "Error : x : undefined external symbol\n"
             "Warning at [4, 2] : a warning\n"
             "1 Errors 1 Warnings (T sec)\n");
@@ -50,7 +51,8 @@ TEST_F(Linkcmd, OnlyErrorsAndWarningsAreKeptAndTheFileSurvivesTheLinkersCleanUp)
 
 TEST_F(Linkcmd, MissingOutputNameWritesDotErr) {
   const RunResult r = LinkRun({LibOption()});
-  EXPECT_EQ(StripElapsed(r.out), "Linkcore :\nError : Output file name not specified!\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(StripElapsed(r.out), "Linkcore :\nNote : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"
+            "Error : Output file name not specified!\n1 Errors 0 Warnings (T sec)\n");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(ReadFile(dir_ / ".err"), Record(0, 0, 1, "Output file name not specified!"));
 }
@@ -84,4 +86,47 @@ TEST_F(Linkcmd, DefaultLibraryIsTheLinkerBesideTheProgram) {
   const RunResult r = LinkRun({"-Pout.esi", "-Rcall.txt"}, (bin / "linkcmd").string());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(ReadFile(dir_ / "call.txt").find("folder=" + bin.string() + "/\n"), std::string::npos);
+}
+
+TEST_F(Linkcmd, HelpOrNoArgumentsPrintTheUsageAndWriteNoMessageFile) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--help"}}) {
+    const RunResult r = LinkRun(args);
+    EXPECT_EQ(r.status, args.empty() ? 255 : 0);
+    EXPECT_EQ(r.out.rfind("Usage: linkcmd -P<linked file> [options] [--] object...\n", 0), 0u) << r.out;
+    fs::remove(dir_ / "stderr.txt");  // the test's own capture
+    EXPECT_TRUE(fs::is_empty(dir_));
+  }
+}
+
+TEST_F(Linkcmd, AnOutputNameWithoutExtensionGetsTheLinkedFilesExtension) {
+  const struct {
+    std::string option;
+    std::string name;
+  } cases[] = {{"-Pout", "out.esi"}, {"-Psub.d/out", "sub.d/out.esi"}, {"-Pout.bin", "out.bin"}};
+  fs::create_directories(dir_ / "sub.d");
+  for (const auto& c : cases) {
+    const RunResult r = LinkRun({LibOption(), c.option, "-HCODE=hex", "-Rcall.txt", "-M2,0,0,kept"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(ReadFile(dir_ / "call.txt").find("\nname=" + c.name + "\n"), std::string::npos) << ReadFile(dir_ / "call.txt");
+    const std::string err = c.name.substr(0, c.name.rfind('.')) + ".err";
+    EXPECT_EQ(ReadFile(dir_ / err), Record(0, 0, 2, "kept")) << err;
+  }
+}
+
+TEST_F(Linkcmd, ImageOptionsThatWriteNothingAreReported) {
+  // Lower case names no memory: a warning, so the build shows it.
+  RunResult r = LinkRun({LibOption(), "-Pout.esi", "-HCODE=hex,xdata=xhx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "out.err"),
+            Record(0, 0, 2, "-Hxdata=xhx : memory names are upper case, no memory is named xdata and no HEX image is "
+                            "written for it"));
+  EXPECT_EQ(r.out.find("Note : no -H"), std::string::npos);
+  // No -H at all is a valid link (the environment writes its own images): a note on the console.
+  fs::remove(dir_ / "out.err");
+  r = LinkRun({LibOption(), "-Pout.esi"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "out.err"));
 }
