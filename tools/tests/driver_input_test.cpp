@@ -82,6 +82,16 @@ TEST_F(DriverInput, FifosAreRefusedWithoutWaitingForAWriter) {
   EXPECT_EQ(ReadFile(dir_ / "out.err"), Record(0, 0, 1, "Can't open object file pipe.obj : not a regular file"));
 }
 
+TEST_F(DriverInput, AnIncludedFifoIsRefusedByTheRealAssembler) {
+  const std::string plugin = Dist("AsmCpu8051.so");
+  if (!fs::exists(plugin)) GTEST_SKIP() << "AsmCpu8051.so is not in the start folder";
+  ASSERT_EQ(mkfifo((dir_ / "pipe.inc").c_str(), 0600), 0);
+  WriteFile(dir_ / "prog.asm", "$INCLUDE \"pipe.inc\"\n\tnop\n");
+  const RunResult r = Run("asmcmd", {"-L" + plugin, "prog.asm"});
+  EXPECT_EQ(r.status, 255) << r.out;
+  EXPECT_NE(r.out.find("Can't open include file"), std::string::npos) << r.out;
+}
+
 TEST_F(DriverInput, AMessageFileThatCannotBeWrittenIsReportedOnStandardError) {
   // A full disk: every write into the message file fails.
   WriteFile(dir_ / "full.asm", "msg 1 1 1 an error nobody can store\n");
