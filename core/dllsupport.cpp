@@ -11,6 +11,7 @@
 
 #include "core/paths.h"
 #include "core/simple.h"
+#include "platform/library_flags.h"
 
 TLdll::TLdll(const char* name, const char* folder) {
   if (!name) return;
@@ -20,7 +21,7 @@ TLdll::TLdll(const char* name, const char* folder) {
     if (path.back() != '/') path += '/';
   }
   path += name;
-  Handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  Handle = ::dlopen(path.c_str(), kLibraryLoadFlags);
 }
 
 TLdll::~TLdll() {
@@ -92,7 +93,7 @@ void* GetDynamicLib(std::string_view nameIn, const CLoadCheck& loadCheck, CUnloa
       return found->info.handle;
     }
   }
-  void* handle = ::dlopen(key.empty() ? name.c_str() : key.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(key.empty() ? name.c_str() : key.c_str(), kLibraryLoadFlags);
   if (!handle) return nullptr;
   if (key.empty()) {
     // Found by the loader's own search: the same file may be listed under its full name.

@@ -1,4 +1,5 @@
 #include "devicehost/library.h"
+#include "platform/library_flags.h"
 
 #include <dlfcn.h>
 
@@ -10,7 +11,7 @@ std::atomic<int> Loads{0};
 
 CPluginLibrary::CPluginLibrary(const std::string& path) : FPath(path) {
   ++Loads;
-  FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  FHandle = dlopen(path.c_str(), kLibraryLoadFlags);
   if (!FHandle) {
     const char* e = dlerror();
     FError = "Can't load " + path + ": " + (e ? e : "unknown error");

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "compress/kelp.h"
+#include "platform/library_flags.h"
 
 namespace tl_cunknown_namespace {
 
@@ -80,7 +81,7 @@ class CKelp : public IKelp {
 public:
   bool Open() {
     const std::string file = KelpFolder() + "/" + kKelpLibraryName;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(file.c_str(), kLibraryLoadFlags);
     if (!handle_) return false;
     compress_ = reinterpret_cast<CompressProc>(dlsym(handle_, "KelpCompressData"));
     bounded_ = reinterpret_cast<BoundedProc>(dlsym(handle_, "KelpDeCompressBounded"));

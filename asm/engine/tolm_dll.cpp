@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "asm/engine/tolm_exception.h"
+#include "platform/library_flags.h"
 
 namespace Tolm {
 
@@ -12,7 +13,7 @@ void CDll::Load(const CString& path, bool exact) {
   if (!path.IsEmpty()) {
     CString name = path;
     if (exact && path.Find("/") == 0) name = Concat("./", path);
-    handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(name.c_str(), kLibraryLoadFlags);
   }
   if (!handle_) throw CStrException(Concat("Can't load library ", path));
   path_ = path;

@@ -1,0 +1,62 @@
+// Fuzz target: one text read as an ini list (sections, include sections, assignments), as a
+// tree list and as a parameter list, then written out and read again. A list may refuse a
+// line with EStringListError (naming the line); anything else is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/inilist.h"
+#include "core/paramlist.h"
+#include "core/treelist.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  for (bool assigns : {false, true}) {
+    CIniList ini(assigns);
+    ini.SetText(text);
+    CStringList section;
+    for (int n = 0; n < ini.GetSectionsCount(); ++n) {
+      int last = 0;
+      ini.GetSectionRange(n, last);
+      ini.GetSectionName(n);
+      ini.GetIncludeFileName(n);
+      // An include section reads its file from disk; the name comes from the input.
+      if (!ini.IsIncludeSection(n)) ini.CopySectionData(n, section);
+    }
+    if (ini.GetSectionsCount() > 0) {
+      ini.GetSectionIndex(ini.GetSectionName(0));
+      ini.DownSection(0);
+      ini.UpSection(ini.GetSectionsCount() - 1);
+      ini.DelSection(0);
+    }
+    ini.RemoveEmptyLines();
+    ini.GetText();
+  }
+
+  // A refused text ends the reader's turn; what a list wrote it must read back unchanged.
+  auto read = [&](auto& list) {
+    try {
+      list.SetText(text);
+      return true;
+    } catch (const EStringListError&) {
+      return false;
+    }
+  };
+  CTreeList tree;
+  if (read(tree)) {
+    for (int i = 0; i < tree.GetCount(); ++i) tree.Get(i);
+    tree.Sort();
+    CTreeList again;
+    again.SetText(tree.GetText());
+    if (again.GetText() != tree.GetText()) __builtin_trap();
+  }
+  CParamList params;
+  if (read(params)) {
+    for (CParamList::CParamInfo* p = params.First(); p; p = p->Next) params.GetParam(p->Name);
+    CParamList again;
+    again.SetText(params.GetText());
+    if (again.GetText() != params.GetText()) __builtin_trap();
+  }
+  return 0;
+}
