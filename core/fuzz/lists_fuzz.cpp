@@ -10,7 +10,8 @@
 #include "core/treelist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Stored lists are texts: a zero byte ends them, as it ends every text the readers get.
+  const std::string text = std::string(reinterpret_cast<const char*>(data), size).c_str();
 
   for (bool assigns : {false, true}) {
     CIniList ini(assigns);
