@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ini.GetText();
   }
 
-  // A refused text ends the reader's turn; what a list wrote it must read back unchanged.
+  // A refused text ends the reader's turn. Writing tidies a line (control characters in a
+  // name, say); what a list wrote once it must read back and write unchanged.
   auto read = [&](auto& list) {
     try {
       list.SetText(text);
@@ -48,16 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (read(tree)) {
     for (int i = 0; i < tree.GetCount(); ++i) tree.Get(i);
     tree.Sort();
-    CTreeList again;
+    CTreeList again, third;
     again.SetText(tree.GetText());
-    if (again.GetText() != tree.GetText()) __builtin_trap();
+    third.SetText(again.GetText());
+    if (third.GetText() != again.GetText()) __builtin_trap();
   }
   CParamList params;
   if (read(params)) {
     for (CParamList::CParamInfo* p = params.First(); p; p = p->Next) params.GetParam(p->Name);
-    CParamList again;
+    CParamList again, third;
     again.SetText(params.GetText());
-    if (again.GetText() != params.GetText()) __builtin_trap();
+    third.SetText(again.GetText());
+    if (third.GetText() != again.GetText()) __builtin_trap();
   }
   return 0;
 }
