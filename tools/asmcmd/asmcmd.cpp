@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
     for (const auto& file : sourceFiles) {
       const std::string problem = toolmsg::RegularFileProblem(file);
       if (problem.empty()) continue;
-      const std::string text = "Can't open source file " + file + (problem == std::strerror(ENOENT) ? "" : " : " + problem);
+      // A missing file keeps its short message; any other refusal says why.
+      const std::string reason = problem == std::strerror(ENOENT) ? std::string() : " : " + problem;
+      const std::string text = "Can't open source file " + file + reason;
       sink.Error(toolmsg::kKindError, 0, 0, text.c_str());
       readable = false;
     }

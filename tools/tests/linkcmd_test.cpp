@@ -51,7 +51,8 @@ TEST_F(Linkcmd, OnlyErrorsAndWarningsAreKeptAndTheFileSurvivesTheLinkersCleanUp)
 
 TEST_F(Linkcmd, MissingOutputNameWritesDotErr) {
   const RunResult r = LinkRun({LibOption()});
-  EXPECT_EQ(StripElapsed(r.out), "Linkcore :\nNote : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"
+  EXPECT_EQ(StripElapsed(r.out),
+            "Linkcore :\nNote : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"
             "Error : Output file name not specified!\n1 Errors 0 Warnings (T sec)\n");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(ReadFile(dir_ / ".err"), Record(0, 0, 1, "Output file name not specified!"));
@@ -107,7 +108,8 @@ TEST_F(Linkcmd, AnOutputNameWithoutExtensionGetsTheLinkedFilesExtension) {
   for (const auto& c : cases) {
     const RunResult r = LinkRun({LibOption(), c.option, "-HCODE=hex", "-Rcall.txt", "-M2,0,0,kept"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(ReadFile(dir_ / "call.txt").find("\nname=" + c.name + "\n"), std::string::npos) << ReadFile(dir_ / "call.txt");
+    const std::string call = ReadFile(dir_ / "call.txt");
+    EXPECT_NE(call.find("\nname=" + c.name + "\n"), std::string::npos) << call;
     const std::string err = c.name.substr(0, c.name.rfind('.')) + ".err";
     EXPECT_EQ(ReadFile(dir_ / err), Record(0, 0, 2, "kept")) << err;
   }
