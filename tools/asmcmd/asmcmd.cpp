@@ -79,11 +79,13 @@ int main(int argc, char** argv) {
   std::string pluginPath;
   std::string outputFolder;
   std::string extension = ".obj";
+  bool console = true;
 
   // Options first, wherever they stand.
   for (char* arg : args.options) {
     if (arg[1] == 'E') {
-      if (std::strcmp(arg, "-E-") == 0) sink.SetConsole(false);
+      if (std::strcmp(arg, "-E-") == 0) console = false;
+      sink.SetConsole(console);
       continue;
     }
     if (arg[1] == 'L') {
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
       if (!ok && done < sources.size()) {
         std::string text = "Not assembled after the errors in " + args.inputs[done - 1] + " :";
         for (std::size_t i = done; i < args.inputs.size(); ++i) text += " " + args.inputs[i];
-        sink.Note(text.c_str());
+        // Said beside the run's messages, not among them: the message file keeps the tools' own.
+        if (console) std::fprintf(stderr, "Note : %s\n", text.c_str());
       }
     }
   } catch (const Tolm::CException& e) {

@@ -31,8 +31,6 @@ class CToolMessageSink {
   // Record with kind byte = low 8 bits of kind, count, print "Error " / "Warning " line.
   void Error(int kind, int line, int column, const char* text);
   void Warning(int kind, int line, int column, const char* text);
-  // A record with kind byte 0 and a "Note " line, counted as neither error nor warning.
-  void Note(const char* text) { Report("Note ", 0, 0, 0, text); }
 
   void StartTimer();
   void PrintSummary();

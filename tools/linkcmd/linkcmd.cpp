@@ -133,10 +133,12 @@ int main(int argc, char** argv) {
   std::string outputName;
   std::vector<std::string> imageOptions;  // the -H values
   bool postLink = false;
+  bool console = true;
 
   for (char* arg : args.options) {
     if (arg[1] == 'E') {
-      if (std::strcmp(arg, "-E-") == 0) sink.SetConsole(false);
+      if (std::strcmp(arg, "-E-") == 0) console = false;
+      sink.SetConsole(console);
       continue;
     }
     if (arg[1] == 'L') {
@@ -193,8 +195,10 @@ int main(int argc, char** argv) {
                              memory + " and no HEX image is written for it";
     sink.Warning(toolmsg::kKindWarning, 0, 0, text.c_str());
   }
-  if (imageOptions.empty() && !postLink)
-    sink.Print("Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n");
+  // A link without images is what the environment asks for (it writes its own): a note beside
+  // the messages, not a warning among them.
+  if (imageOptions.empty() && !postLink && console)
+    std::fputs("Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n", stderr);
 
   // The default linker is the one beside this program.
   bool exact = true;

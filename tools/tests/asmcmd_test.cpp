@@ -137,16 +137,14 @@ TEST_F(Asmcmd, SourcesAfterAFailedOneAreNamedAsNotAssembled) {
   WriteFile(dir_ / "d.asm", "");
   const RunResult r = Asm({PluginOption(), "a.asm", "b.asm", "c.asm", "d.asm"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(StripElapsed(r.out),
-            "Asmcore : a.asm b.asm c.asm d.asm\n"
-            "Error at [2, 3] : bad\n"
-            "Note : Not assembled after the errors in b.asm : c.asm d.asm\n"
-            "1 Errors 0 Warnings (T sec)\n");
-  EXPECT_EQ(ReadFile(dir_ / "a.err"),
-            Record(2, 3, 1, "bad") + Record(0, 0, 0, "Not assembled after the errors in b.asm : c.asm d.asm"));
-  // The last source failing leaves nothing to name.
-  const RunResult last = Asm({PluginOption(), "a.asm", "b.asm"});
-  EXPECT_EQ(last.out.find("Not assembled"), std::string::npos) << last.out;
+  EXPECT_EQ(StripElapsed(r.out), "Asmcore : a.asm b.asm c.asm d.asm\nError at [2, 3] : bad\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "Note : Not assembled after the errors in b.asm : c.asm d.asm\n");
+  EXPECT_EQ(ReadFile(dir_ / "a.err"), Record(2, 3, 1, "bad"));  // the tools' messages only
+  // The last source failing leaves nothing to name; a silent console says nothing.
+  Asm({PluginOption(), "a.asm", "b.asm"});
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+  Asm({"-E-", PluginOption(), "a.asm", "b.asm", "c.asm"});
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
 }
 
 TEST_F(Asmcmd, HelpOrNoArgumentsPrintTheUsageAndWriteNoMessageFile) {

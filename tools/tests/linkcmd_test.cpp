@@ -41,7 +41,6 @@ TEST_F(Linkcmd, OnlyErrorsAndWarningsAreKeptAndTheFileSurvivesTheLinkersCleanUp)
   const RunResult r = LinkRun({LibOption(), "-P\"out.esi\"", "a.obj"});
   EXPECT_EQ(StripElapsed(r.out),
             "Linkcore : a.obj\n"
-            "Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"
             "Error : x : undefined external symbol\n"
             "Warning at [4, 2] : a warning\n"
             "1 Errors 1 Warnings (T sec)\n");
@@ -51,9 +50,7 @@ TEST_F(Linkcmd, OnlyErrorsAndWarningsAreKeptAndTheFileSurvivesTheLinkersCleanUp)
 
 TEST_F(Linkcmd, MissingOutputNameWritesDotErr) {
   const RunResult r = LinkRun({LibOption()});
-  EXPECT_EQ(StripElapsed(r.out),
-            "Linkcore :\nNote : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"
-            "Error : Output file name not specified!\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(StripElapsed(r.out), "Linkcore :\nError : Output file name not specified!\n1 Errors 0 Warnings (T sec)\n");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(ReadFile(dir_ / ".err"), Record(0, 0, 1, "Output file name not specified!"));
 }
@@ -122,13 +119,15 @@ TEST_F(Linkcmd, ImageOptionsThatWriteNothingAreReported) {
   EXPECT_EQ(ReadFile(dir_ / "out.err"),
             Record(0, 0, 2, "-Hxdata=xhx : memory names are upper case, no memory is named xdata and no HEX image is "
                             "written for it"));
-  EXPECT_EQ(r.out.find("Note : no -H"), std::string::npos);
-  // No -H at all is a valid link (the environment writes its own images): a note on the console.
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+  // No -H at all is a valid link (the environment writes its own images): a note on standard
+  // error, unless the console is off.
   fs::remove(dir_ / "out.err");
   r = LinkRun({LibOption(), "-Pout.esi"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"),
+            "Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n");
   EXPECT_FALSE(fs::exists(dir_ / "out.err"));
+  r = LinkRun({LibOption(), "-Pout.esi", "-E-"});
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
 }
