@@ -137,7 +137,8 @@ TEST_F(Asmcmd, SourcesAfterAFailedOneAreNamedAsNotAssembled) {
   WriteFile(dir_ / "d.asm", "");
   const RunResult r = Asm({PluginOption(), "a.asm", "b.asm", "c.asm", "d.asm"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(StripElapsed(r.out), "Asmcore : a.asm b.asm c.asm d.asm\nError at [2, 3] : bad\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(StripElapsed(r.out),
+            "Asmcore : a.asm b.asm c.asm d.asm\nError at [2, 3] : bad\n1 Errors 0 Warnings (T sec)\n");
   EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "Note : Not assembled after the errors in b.asm : c.asm d.asm\n");
   EXPECT_EQ(ReadFile(dir_ / "a.err"), Record(2, 3, 1, "bad"));  // the tools' messages only
   // The last source failing leaves nothing to name; a silent console says nothing.
