@@ -39,7 +39,8 @@ struct FileId {
 
 // Reads a whole file; false when it cannot be read (or is not a regular file).
 bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO would otherwise hold the open until a writer came; it is refused below.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

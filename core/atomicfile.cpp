@@ -78,14 +78,24 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view data) {
 
 bool ReadWholeFile(const std::string& fileName, std::string& data) {
   data.clear();
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f)
+  // O_NONBLOCK: a FIFO would otherwise hold the open until some writer came; only regular
+  // files are read.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
     return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    data.append(buffer, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return ok;
 }

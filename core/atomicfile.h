@@ -32,5 +32,6 @@ private:
 
 // Writes data as the whole new content of the file; false when anything failed.
 bool WriteFileAtomic(const std::string& fileName, std::string_view data);
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole regular file; false when it cannot be opened or read, or is a FIFO, a device
+// or a folder (refused without waiting for a writer).
 bool ReadWholeFile(const std::string& fileName, std::string& data);

@@ -2,9 +2,9 @@
 // extended address records), the line file beside an image, and the writer.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "core/atomicfile.h"
 #include "core/paths.h"
 #include "debugger/debugloader.h"
 #include "debugger/processor.h"
@@ -15,14 +15,15 @@ namespace {
 
 // Reads the text lines of a file; false when it cannot be read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
-  return !in.bad();
+  return true;
 }
 
 // Digits of one record: "0"-"9" and upper-case "A"-"F" only.
@@ -132,15 +133,8 @@ bool CDebugLoader::LoadHexDebugInfo(const std::string& file) {
   BeginRelativeOperation(StartPath);
   const std::string path = ExpandFileName(ChangeExt(file, "dbg"));
   EndRelativeOperation();
-  std::ifstream in(path, std::ios::binary);
   std::string bytes;
-  const bool opened = in.is_open();
-  if (opened) {
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = s.str();
-  }
-  if (!opened || in.bad()) {
+  if (!ReadWholeFile(path, bytes)) {
     // Nothing changed: the index is built again over the table as it was.
     AfterDebugInfoChanged();
     return false;

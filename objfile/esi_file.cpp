@@ -774,7 +774,8 @@ bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {
 bool FileImpl::LoadFromFile(const char* file) {
   ClearContent();
   if (!file) return false;
-  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would hold the open until some writer came; it is refused below.
+  const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Fail("cannot open %s: %s", file, std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT_MAX) {

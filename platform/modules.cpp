@@ -1,5 +1,7 @@
 #include "platform/modules.h"
 
+#include "platform/library_flags.h"
+
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -48,7 +50,7 @@ void* OpenLibrary(const std::string& path, std::string* error) {
     if (error) *error = "no library named";
     return nullptr;
   }
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(path.c_str(), kLibraryLoadFlags);
   if (!handle && error) {
     const char* why = ::dlerror();
     *error = why ? why : "unknown reason";

@@ -58,7 +58,19 @@ bool CSharedBlock::Open(std::string_view name, std::size_t size) {
     FError = "Shared memory \"" + posix + "\" of no size";
     return false;
   }
-  const int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // Created exclusively, or else opened as it is and then trusted only when this user owns it
+  // and nobody else may reach it: another user's object could feed or read our queues.
+  int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0 && errno == EEXIST) {
+    fd = shm_open(posix.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                    (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)) {
+      close(fd);
+      FError = "Shared memory \"" + posix + "\" belongs to another user or is open to others";
+      return false;
+    }
+  }
   if (fd < 0) {
     FError = Reason("Cannot open shared memory", posix);
     return false;

@@ -22,8 +22,8 @@ class CSharedBlock {
   CSharedBlock& operator=(const CSharedBlock&) = delete;
 
   // Opens the block of that name, creating it with size bytes (all zero) when it does
-  // not exist yet. An existing block smaller than size is refused. False on failure,
-  // with the reason in Error().
+  // not exist yet. An existing block smaller than size, or one that another user owns or
+  // that its mode opens to others, is refused. False on failure, with the reason in Error().
   bool Open(std::string_view name, std::size_t size);
   // Unmaps the block; the name stays.
   void Close();

@@ -530,8 +530,11 @@ bool CProject::SelectPlatform() {
 
 // ---------------------------------------------------------------- command language
 
+// Every value quoted here is a file or folder name. A relative one that begins with '-' gets
+// "./" in front, so the translator cannot read it as one of its options.
 std::string CProject::Quote(const std::string& text) const {
-  return FShellMode ? ShellEscape(text) : QuoteArgument(text);
+  const std::string name = !text.empty() && text[0] == '-' ? "./" + text : text;
+  return FShellMode ? ShellEscape(name) : QuoteArgument(name);
 }
 
 std::string CProject::Expand(const std::string& text, bool forShell) {
@@ -872,8 +875,10 @@ bool CProject::Make(CMakeMode mode) {
       }
       if (ok && RunAfterBuild) ExecuteCmds(AfterBuild);
       if (ok && FHost) ok = FHost->LoadIncludes(FName);
-      if (ok) NeedLink = false;
     }
+    // A link that failed part way (its images not written, say) may still leave an output
+    // newer than every object: only the flag makes the next make link again.
+    NeedLink = !ok;
   }
   FMakeStarted = false;
   return ok;

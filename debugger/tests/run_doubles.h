@@ -2,7 +2,6 @@
 // processor plug-ins driven by the real debugger in a scratch start folder.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>

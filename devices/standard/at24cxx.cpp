@@ -171,15 +171,23 @@ HRESULT CFlash::SetConfig(const char* text) {
   }
   const std::vector<std::string> lines = SplitLines(text);
   std::int32_t size = 0;
-  if (lines.empty() || !ReadIntLine(lines[0], size) || size < 1) {
-    Error("Settings of the EEPROM are not valid: the first line must give the size in bytes (at least 1), "
-          "the second the memory file");
+  if (lines.empty() || !ReadIntLine(lines[0], size) || size < 1 || size > MaxSize) {
+    Error("Settings of the EEPROM are not valid: the first line must give the size in bytes (1 to " +
+          std::to_string(MaxSize) + "), the second the memory file");
     if (Memory == nullptr) Rebuild(false);
     return E_FAIL;
   }
   Size = size;
   FileName = lines.size() > 1 ? lines[1] : std::string();
-  Rebuild(false);
+  try {
+    Rebuild(false);
+  } catch (const std::exception&) {
+    // Nothing may leave the plug-in: the device keeps a memory of the smallest size.
+    Error("The EEPROM memory of " + std::to_string(size) + " bytes cannot be allocated");
+    Size = 1;
+    Rebuild(false);
+    return E_FAIL;
+  }
   return S_OK;
 }
 
@@ -262,7 +270,7 @@ void CFlash::Clear(bool updateViews) {
 }
 
 bool CFlash::ApplyProperties(int size, const std::string& fileName, bool clear) {
-  if (size < 1) return false;
+  if (size < 1 || size > MaxSize) return false;
   const bool nameChanged = UpperCase(fileName) != UpperCase(FileName);
   // The contents reach their old file before the device moves to another one.
   if (nameChanged) Save();

@@ -63,14 +63,18 @@ class CFlash final : public CDeviceBase {
 
   HRESULT QueryData(const GUID* iid, void** data) override { return AnswerViews(iid, data); }
   HRESULT GetConfig() override;
+  // The largest part of the family holds 2 Mbit; a larger size is a mistyped setting.
+  static constexpr std::int32_t MaxSize = 256 * 1024;
+
   // Refuses (with an error message, keeping the current settings) a text whose first line
-  // is not a size of at least 1; a missing second line is an empty file name.
+  // is not a size from 1 to MaxSize; a missing second line is an empty file name.
   HRESULT SetConfig(const char* text) override;
   HRESULT PowerOn() override;
   HRESULT Properties() override { return S_OK; }
   void FreeResources() override;
 
-  // As the property dialog does when accepted. A size below 1 is refused (false).
+  // As the property dialog does when accepted. A size below 1 or above MaxSize is refused
+  // (false).
   bool ApplyProperties(int size, const std::string& fileName, bool clear);
 
   std::uint8_t ReadByte(std::uint32_t& address);

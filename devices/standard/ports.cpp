@@ -75,6 +75,22 @@ CPorts::CPorts(const char* name) : CMonitorBase(name) {
 
 CPorts::~CPorts() { FServers.clear(); }
 
+HRESULT CPorts::SetConfig(const char* text) {
+  const std::size_t count = SplitLines(text).size();
+  if (count > MaxPorts) {
+    Error("Settings of the ports are not valid: " + std::to_string(count) + " ports, at most " +
+          std::to_string(MaxPorts));
+    return E_FAIL;
+  }
+  try {
+    return CMonitorBase::SetConfig(text);
+  } catch (const std::exception& e) {
+    // Nothing may leave the plug-in; the ports built so far stay.
+    Error(std::string("The ports cannot be set up: ") + e.what());
+    return E_FAIL;
+  }
+}
+
 HRESULT CPorts::PowerOn() {
   for (auto& s : FServers) {
     s->ResetCounters();

@@ -42,6 +42,13 @@ class CPorts final : public CMonitorBase {
   explicit CPorts(const char* name);
   ~CPorts() override;
 
+  // Each port holds two shared-memory queues; far more than any desktop uses is a damaged
+  // setting, refused before the system runs out of mappings.
+  static constexpr std::size_t MaxPorts = 1024;
+
+  // Refuses (with an error message, keeping the current ports) more than MaxPorts lines,
+  // besides what every monitor refuses.
+  HRESULT SetConfig(const char* text) override;
   HRESULT PowerOn() override;
   unsigned Execute() override;
   dev::CResourceData* AddResource(const std::string& name, std::uint32_t width, dev::CResourceData* next) override;

@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the ESI loader, plain and packed, in both variants, and walks
 // every record of what loads.
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
-//   cmake --build build-fuzz --target esi_load_fuzzer
-//   (packed inputs need Kelp.so in build-fuzz/dist; a copy from a normal build will do)
+//   cmake --build build-fuzz --target esi_load_fuzzer      (builds the instrumented Kelp.so too)
 //   build-fuzz/fuzz/esi_load_fuzzer -max_total_time=300 CORPUS objfile/fuzz/corpus
 #include <climits>
 #include <cstdint>

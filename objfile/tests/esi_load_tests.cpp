@@ -1,5 +1,6 @@
 // Loading files from outside: damaged images fail cleanly, nothing is read out of bounds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -148,6 +149,9 @@ TEST(EsiLoad, ShortOrForeignDataAndMissingFiles) {
   EXPECT_FALSE(f->LoadFromMemory(nullptr, 0));
   EXPECT_FALSE(f->LoadFromFile(dir.File("missing.esi").c_str()));
   EXPECT_FALSE(f->LoadFromFile(dir.Path().c_str()));
+  // A FIFO nobody writes into: refused at once instead of waiting for a writer.
+  ASSERT_EQ(mkfifo(dir.File("pipe.esi").c_str(), 0600), 0);
+  EXPECT_FALSE(f->LoadFromFile(dir.File("pipe.esi").c_str()));
   esitest::WriteFile(dir.File("empty.esi"), {});
   EXPECT_FALSE(f->LoadFromFile(dir.File("empty.esi").c_str()));
 

@@ -351,5 +351,28 @@ TEST_F(BuildTest, ABareToolNameIsNotTakenFromTheProjectFolder) {
   EXPECT_EQ(Runs(), "asm a.asm\nplanted\n");
 }
 
+// A linker that writes its output and then fails (its HEX image could not be written, say):
+// the output is newer than every object, yet the next make must link again.
+TEST_F(BuildTest, ALinkThatFailedAfterWritingItsOutputIsLinkedAgain) {
+  AddSources({{"a.asm", "A\n"}});
+  WriteFile(Path("halflink.sh"), "out=$1\nshift\necho \"link $out\" >> runs.log\ncat -- \"$@\" > \"$out\"\n"
+                                 "test ! -e fail-link\n");
+  chmod(Path("halflink.sh").c_str(), 0755);
+  CStringList t;
+  t.SetText("[Asm]\nMasks = *.asm\nTranslator = " + Fixture("fakeasm.sh") +
+            " $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n[Linker]\nMasks = *.obj\n"
+            "Translator = ./halflink.sh $RelTargetFileName $RelObjectFiles\nOutputExt = esi\n");
+  Project->SetTranslators(t);
+  WriteFile(Path("fail-link"), "");
+  EXPECT_FALSE(Manager.Build());
+  ASSERT_TRUE(IsFileExists(Path("prog.esi")));
+  EXPECT_TRUE(Project->NeedLink);
+  std::filesystem::remove(Path("fail-link"));
+  ClearRuns();
+  ASSERT_TRUE(Manager.Make()) << Messages.All().GetText();
+  EXPECT_EQ(Runs(), "link prog.esi\n");
+  EXPECT_FALSE(Project->NeedLink);
+}
+
 }  // namespace
 }  // namespace ptest

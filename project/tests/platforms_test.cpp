@@ -125,5 +125,23 @@ TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
   EXPECT_NE(Errors().find("prog.asm(1)"), std::string::npos) << Messages.All().GetText("\n");
 }
 
+// A source whose name looks like an option reaches the translators as a file: were
+// "-Levil.asm" read as -L, asmcmd would load it as its plug-in.
+TEST_F(ShippedPlatformTest, FileNamesThatLookLikeOptionsStayFileNames) {
+  const std::string dist = TARLIN_DIST_DIR;
+  if (!IsFileExists(dist + "/AsmCpu8051.so") || !IsFileExists(dist + "/Linkcore.so"))
+    GTEST_SKIP() << "AsmCpu8051.so or Linkcore.so is not in the start folder yet";
+  Host.RealCheck = true;
+  Project->LoadPlatform("8051");
+  AddSources({{"-Levil.asm", "\torg 0\nstart:\tmov a, #12h\n\tsjmp start\n"}});
+  Project->SetName("-Pevil.esi");
+  ASSERT_TRUE(Manager.Build()) << Messages.All().GetText("\n");
+  EXPECT_TRUE(IsFileExists(Path("-Levil.obj")));
+  EXPECT_TRUE(IsFileExists(Path("-Pevil.esi")));
+  Project->SetCurrent("-Levil.asm", "-Levil.obj");
+  EXPECT_EQ(Project->Expand("$RelSourceFileName $SourceName $ObjectFiles $TargetFileName", false),
+            "./-Levil.asm ./-Levil ./-Levil.obj ./-Pevil.esi");
+}
+
 }  // namespace
 }  // namespace ptest

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "simulators/Cpu80x86/alu.h"
+#include "simulators/Cpu8086/dosfiles.h"
 
 static_assert(std::endian::native == std::endian::little, "byte registers are the halves of word registers");
 
@@ -41,7 +42,7 @@ std::string StartFolder() {
   return StartPath;
 }
 
-std::string ResolveDosName(const std::string& folder, const std::string& rawName) {
+std::string DosFolder(const std::string& folder) {
   std::string base = folder.empty() ? StartFolder() : folder;
   if (base.empty()) {
     char cwd[PATH_MAX];
@@ -52,6 +53,12 @@ std::string ResolveDosName(const std::string& folder, const std::string& rawName
     if (c == '\\') c = '/';
   std::string root;
   if (!Canonical(base, root)) return {};
+  return root;
+}
+
+std::string ResolveDosName(const std::string& folder, const std::string& rawName) {
+  const std::string root = DosFolder(folder);
+  if (root.empty()) return {};
   std::string name = rawName;
   for (char& c : name)
     if (c == '\\') c = '/';
@@ -608,9 +615,10 @@ int CProcessor::OpenDosFile(unsigned mode) {
     }
   }
   if (slot < 0) return -1;
-  const std::string path = ResolveDosName(FolderParam->Path(), name);
-  if (path.empty()) return -1;
-  std::FILE* file = std::fopen(path.c_str(), modes[mode]);
+  // The name check refuses what leaves the folder by its text; the open itself follows no
+  // link below the folder, so a link (even one to a file still to be made) cannot either.
+  if (ResolveDosName(FolderParam->Path(), name).empty()) return -1;
+  std::FILE* file = OpenBeneath(DosFolder(FolderParam->Path()), name, modes[mode]);
   if (file == nullptr) return -1;
   Files[slot] = file;
   return slot;

@@ -31,6 +31,8 @@ std::string StartFolder();
 // when the name would lead outside the folder (through "..", an absolute name or a
 // symbolic link) or the folder does not exist.
 std::string ResolveDosName(const std::string& folder, const std::string& name);
+// The I/O folder as ResolveDosName takes it, made canonical; empty when it does not exist.
+std::string DosFolder(const std::string& folder);
 
 // The plug-in's description for the framework's factory.
 extern const sim::ProcessorInfo Info;

@@ -1,6 +1,8 @@
 #include "tools/common/message_sink.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,11 @@ void CToolMessageSink::StartTimer() { start_ = TickCount(); }
 bool CToolMessageSink::Open(const std::string& name) {
   Close();
   std::FILE* f = std::fopen(name.c_str(), "w+b");
-  if (!f) return false;
+  if (!f) {
+    // The environment reads only the message file; without one the user must hear of it here.
+    std::fprintf(stderr, "Can't create message file %s : %s\n", name.c_str(), std::strerror(errno));
+    return false;
+  }
   struct stat st {};
   if (fstat(fileno(f), &st) == 0) {
     file_dev_ = st.st_dev;
@@ -50,9 +56,19 @@ void CToolMessageSink::RestoreIfUnlinked() {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) content.append(buf, n);
   std::FILE* out = std::fopen(name_.c_str(), "wb");
-  if (!out) return;
-  std::fwrite(content.data(), 1, content.size(), out);
-  std::fclose(out);
+  if (!out) {
+    WriteFailed(errno);
+    return;
+  }
+  const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+  const int error = errno;
+  if (std::fclose(out) != 0 || !written) WriteFailed(written ? errno : error);
+}
+
+void CToolMessageSink::WriteFailed(int error) {
+  if (write_failed_) return;
+  write_failed_ = true;
+  std::fprintf(stderr, "Can't write message file %s : %s\n", name_.c_str(), std::strerror(error));
 }
 
 void CToolMessageSink::Close() {
@@ -62,11 +78,13 @@ void CToolMessageSink::Close() {
       struct stat st {};
       if (stat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(name_.c_str());
     } else {
+      if (std::fflush(file_) != 0) WriteFailed(errno);
       RestoreIfUnlinked();
-      std::fclose(file_);
+      if (std::fclose(file_) != 0) WriteFailed(errno);
     }
     file_ = nullptr;
   }
+  write_failed_ = false;
   name_.clear();
   errors_ = 0;
   warnings_ = 0;
@@ -82,7 +100,7 @@ void CToolMessageSink::Report(const char* prefix, int kind, int line, int column
   if (file_) {
     std::string rec;
     AppendRecord(rec, line, column, static_cast<std::uint8_t>(kind & 0xFF), text);
-    std::fwrite(rec.data(), 1, rec.size(), file_);
+    if (std::fwrite(rec.data(), 1, rec.size(), file_) != rec.size()) WriteFailed(errno);
   }
   std::string out = prefix;
   if (line > 0 && column > 0) {

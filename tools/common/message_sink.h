@@ -21,7 +21,8 @@ class CToolMessageSink {
   CToolMessageSink& operator=(const CToolMessageSink&) = delete;
 
   // Closes any open file first, then creates (or empties) name. When that fails no file is
-  // open: messages are still counted and printed, and nothing is written or removed later.
+  // open and standard error says so: messages are still counted and printed, and nothing is
+  // written or removed later. A later failure to write the file is reported there too.
   bool Open(const std::string& name);
   // Closes the file; removes it when no error and no warning was counted. Clears the name
   // and both counts.
@@ -46,6 +47,8 @@ class CToolMessageSink {
  private:
   void Report(const char* prefix, int kind, int line, int column, const char* text);
   void RestoreIfUnlinked();
+  // Says once on standard error that the message file could not be written.
+  void WriteFailed(int error);
 
   std::FILE* console_;
   std::string name_;
@@ -55,6 +58,7 @@ class CToolMessageSink {
   std::uint32_t errors_ = 0;
   std::uint32_t warnings_ = 0;
   bool console_on_ = true;
+  bool write_failed_ = false;
   std::uint32_t start_ = 0;
 };
 

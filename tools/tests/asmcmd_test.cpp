@@ -55,8 +55,9 @@ TEST_F(Asmcmd, PassesOptionsThenInputsAndRemovesAnEmptyMessageFile) {
   const RunResult r = Asm({PluginOption(), "a.asm", "-Dfoo", "b.asm", "-E", "-Ex", "-Rcall.txt"});
   EXPECT_EQ(StripElapsed(r.out), "Asmcore : a.asm b.asm\nDone (T sec)\n");
   EXPECT_EQ(r.status, 0);
+  // One call per source, each with every passed-on option; the record holds the last one.
   EXPECT_EQ(ReadFile(dir_ / "call.txt"),
-            "argc=4\nitem=-Dfoo\nitem=-Rcall.txt\nitem=a.asm\nitem=b.asm\ndirectory=" + std::string(TOOL_STUB_DIR) +
+            "argc=3\nitem=-Dfoo\nitem=-Rcall.txt\nitem=b.asm\ndirectory=" + std::string(TOOL_STUB_DIR) +
                 "/\nlanguage=English\nreserved=0,0\n");
   EXPECT_FALSE(fs::exists(dir_ / "a.err"));
 }
@@ -116,9 +117,10 @@ TEST_F(Asmcmd, TheItemListIsBounded) {
     args.push_back(std::to_string(i) + ".asm");
     WriteFile(dir_ / args.back(), "");
   }
-  RunResult r = Asm(args);  // 256 items: the most one call takes
+  RunResult r = Asm(args);  // 256 items: the most one run takes
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(ReadFile(dir_ / "call.txt").rfind("argc=256\n", 0), 0u);
+  EXPECT_EQ(ReadFile(dir_ / "call.txt"), "argc=2\nitem=-Rcall.txt\nitem=254.asm\ndirectory=" +
+                                             std::string(TOOL_STUB_DIR) + "/\nlanguage=English\nreserved=0,0\n");
   fs::remove(dir_ / "call.txt");
   args.push_back("one-more.asm");
   WriteFile(dir_ / args.back(), "");
@@ -126,4 +128,32 @@ TEST_F(Asmcmd, TheItemListIsBounded) {
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.out.find("Error : Too many options and source files (at most 256)\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "call.txt"));
+}
+
+TEST_F(Asmcmd, SourcesAfterAFailedOneAreNamedAsNotAssembled) {
+  WriteFile(dir_ / "a.asm", "");
+  WriteFile(dir_ / "b.asm", "msg 1 2 3 bad\n");
+  WriteFile(dir_ / "c.asm", "msg 0 1 1 c was assembled\n");
+  WriteFile(dir_ / "d.asm", "");
+  const RunResult r = Asm({PluginOption(), "a.asm", "b.asm", "c.asm", "d.asm"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(StripElapsed(r.out),
+            "Asmcore : a.asm b.asm c.asm d.asm\nError at [2, 3] : bad\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "Note : Not assembled after the errors in b.asm : c.asm d.asm\n");
+  EXPECT_EQ(ReadFile(dir_ / "a.err"), Record(2, 3, 1, "bad"));  // the tools' messages only
+  // The last source failing leaves nothing to name; a silent console says nothing.
+  Asm({PluginOption(), "a.asm", "b.asm"});
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+  Asm({"-E-", PluginOption(), "a.asm", "b.asm", "c.asm"});
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+}
+
+TEST_F(Asmcmd, HelpOrNoArgumentsPrintTheUsageAndWriteNoMessageFile) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--help"}}) {
+    const RunResult r = Asm(args);
+    EXPECT_EQ(r.status, args.empty() ? 255 : 0);
+    EXPECT_EQ(r.out.rfind("Usage: asmcmd -L<assembler plug-in> [options] [--] source...\n", 0), 0u) << r.out;
+    fs::remove(dir_ / "stderr.txt");  // the test's own capture
+    EXPECT_TRUE(fs::is_empty(dir_));
+  }
 }

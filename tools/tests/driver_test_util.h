@@ -25,13 +25,16 @@ struct RunResult {
   std::string out;  // standard output
 };
 
-inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
+// limitSeconds > 0 ends a child that hangs with SIGALRM (status 128 + 14) instead of
+// holding the test until its timeout.
+inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd, unsigned limitSeconds = 0) {
   RunResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(121);
+    if (limitSeconds) alarm(limitSeconds);
     dup2(fds[1], 1);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);

@@ -85,3 +85,49 @@ TEST_F(Linkcmd, DefaultLibraryIsTheLinkerBesideTheProgram) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(ReadFile(dir_ / "call.txt").find("folder=" + bin.string() + "/\n"), std::string::npos);
 }
+
+TEST_F(Linkcmd, HelpOrNoArgumentsPrintTheUsageAndWriteNoMessageFile) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--help"}}) {
+    const RunResult r = LinkRun(args);
+    EXPECT_EQ(r.status, args.empty() ? 255 : 0);
+    EXPECT_EQ(r.out.rfind("Usage: linkcmd -P<linked file> [options] [--] object...\n", 0), 0u) << r.out;
+    fs::remove(dir_ / "stderr.txt");  // the test's own capture
+    EXPECT_TRUE(fs::is_empty(dir_));
+  }
+}
+
+TEST_F(Linkcmd, AnOutputNameWithoutExtensionGetsTheLinkedFilesExtension) {
+  const struct {
+    std::string option;
+    std::string name;
+  } cases[] = {{"-Pout", "out.esi"}, {"-Psub.d/out", "sub.d/out.esi"}, {"-Pout.bin", "out.bin"}};
+  fs::create_directories(dir_ / "sub.d");
+  for (const auto& c : cases) {
+    const RunResult r = LinkRun({LibOption(), c.option, "-HCODE=hex", "-Rcall.txt", "-M2,0,0,kept"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string call = ReadFile(dir_ / "call.txt");
+    EXPECT_NE(call.find("\nname=" + c.name + "\n"), std::string::npos) << call;
+    const std::string err = c.name.substr(0, c.name.rfind('.')) + ".err";
+    EXPECT_EQ(ReadFile(dir_ / err), Record(0, 0, 2, "kept")) << err;
+  }
+}
+
+TEST_F(Linkcmd, ImageOptionsThatWriteNothingAreReported) {
+  // Lower case names no memory: a warning, so the build shows it.
+  RunResult r = LinkRun({LibOption(), "-Pout.esi", "-HCODE=hex,xdata=xhx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "out.err"),
+            Record(0, 0, 2, "-Hxdata=xhx : memory names are upper case, no memory is named xdata and no HEX image is "
+                            "written for it"));
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+  // No -H at all is a valid link (the environment writes its own images): a note on standard
+  // error, unless the console is off.
+  fs::remove(dir_ / "out.err");
+  r = LinkRun({LibOption(), "-Pout.esi"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"),
+            "Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "out.err"));
+  r = LinkRun({LibOption(), "-Pout.esi", "-E-"});
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+}

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "run_doubles.h"
 
 namespace {
@@ -114,6 +116,15 @@ TEST_F(Hex, MalformedLinesGiveTheirMessages) {
   D.Messages.Lines.clear();
   EXPECT_FALSE(D.Loader().LoadCode("missing.hex"));
   EXPECT_EQ(D.Messages.Lines, std::vector<std::string>{"0|0|cpu|missing.hex|Cannot read the file"});
+}
+
+TEST_F(Hex, FifosAreRefusedWithoutWaitingForAWriter) {
+  // Nobody ever writes into these: a reader that opened them blocking would never return.
+  ASSERT_EQ(mkfifo(D.Path("pipe.hex").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(D.Path("pipe.dbg").c_str(), 0600), 0);
+  EXPECT_FALSE(D.Loader().LoadCode("pipe.hex"));
+  EXPECT_EQ(D.Messages.Lines, std::vector<std::string>{"0|0|cpu|pipe.hex|Cannot read the file"});
+  EXPECT_FALSE(D.Loader().LoadDebugInfo("pipe.hex"));
 }
 
 TEST_F(Hex, LineFileWithoutSourceAreas) {

@@ -275,6 +275,24 @@ TEST_F(Eeprom, AddressingWrapsToTheSize) {
   EXPECT_EQ(std::vector<std::uint8_t>(Mem(), Mem() + 16), before);
 }
 
+TEST_F(Eeprom, SizesBeyondTheLargestPartAreRefused) {
+  Configure("16\r\n");
+  // 2^31-1 bytes would be allocated, filled and written to the memory file.
+  for (const char* text : {"2147483647\r\nbig.mem", "262145\r\n", "0\r\n", "-5\r\n"}) {
+    SCOPED_TRACE(text);
+    Host.Texts.Texts.clear();
+    EXPECT_EQ(D->SetConfig(text), E_FAIL);
+    ASSERT_EQ(Host.Texts.Texts.size(), 1u);
+    EXPECT_NE(Host.Texts.Texts[0].second.find("size in bytes (1 to 262144)"), std::string::npos);
+    EXPECT_EQ(D->Memory->Data.Count, 16u);  // the settings before stay
+  }
+  EXPECT_FALSE(D->ApplyProperties(CFlash::MaxSize + 1, "", false));
+  EXPECT_EQ(D->Memory->Data.Count, 16u);
+  Configure("262144\r\n");  // the largest part of the family
+  EXPECT_EQ(D->Memory->Data.Count, 262144u);
+  EXPECT_FALSE(std::filesystem::exists(Start.Dir.File("big.mem")));
+}
+
 TEST_F(Eeprom, FileSavedOnDeleteAndBeforeRenaming) {
   Start.Dir.Write("a.mem", "\x01\x02");  // shorter than the memory: only its bytes are read
   Configure("4\r\na.mem");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +163,60 @@ TEST_F(Ports, ChangedListKeepsQueuesOfKeptPortsAndRemovesTheOthers) {
   EXPECT_FALSE(ShmExists(P("N") + ".Get"));
   CSharedQueue::Unlink(P("k") + ".Put");
   CSharedQueue::Unlink(P("k") + ".Get");
+}
+
+TEST_F(Ports, PortCountsFarBeyondAnyDesktopAreRefused) {
+  Configure(P("Kept") + "[8]");
+  std::string lines;
+  for (std::size_t i = 0; i <= CPorts::MaxPorts; ++i) lines += P("M") + std::to_string(i) + "\r\n";
+  Host.Texts.Texts.clear();
+  EXPECT_EQ(D->SetConfig(lines.c_str()), E_FAIL);
+  ASSERT_EQ(Host.Texts.Texts.size(), 1u);
+  EXPECT_EQ(Host.Texts.Texts[0].second, "Settings of the ports are not valid: 1025 ports, at most 1024");
+  EXPECT_FALSE(ShmExists(P("M0") + ".Put"));
+  ASSERT_EQ(D->Servers().size(), 1u);  // the ports before stay
+  EXPECT_EQ(D->Servers()[0]->Name(), P("Kept"));
+}
+
+// A queue object that another user made, or that anybody may open, is not used.
+TEST_F(Ports, ForeignOrOpenQueueObjectsAreRefused) {
+  struct Case {
+    const char* Name;
+    mode_t Mode;
+    bool OtherOwner;
+  } cases[] = {{"Open", 0666, false}, {"Group", 0660, false}, {"Foreign", 0600, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string queue = P(c.Name) + ".Put";
+    const std::string posix = PosixShmName(CSharedQueue::BlockName(queue));
+    const int fd = shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, CSharedQueue::Bytes), 0);
+    ASSERT_EQ(fchmod(fd, c.Mode), 0);
+    if (c.OtherOwner && fchown(fd, 65534, 65534) != 0) {
+      close(fd);
+      shm_unlink(posix.c_str());
+      continue;  // only the superuser can hand an object to another user
+    }
+    close(fd);
+    CSharedQueue q;
+    EXPECT_FALSE(q.Open(queue));
+    EXPECT_EQ(q.Error(), "Shared memory \"" + posix + "\" belongs to another user or is open to others");
+    Host.Texts.Texts.clear();
+    Configure(P(c.Name) + "[8]");
+    ASSERT_EQ(Host.Texts.Texts.size(), 1u);
+    EXPECT_NE(Host.Texts.Texts[0].second.find("belongs to another user or is open to others"), std::string::npos);
+    shm_unlink(posix.c_str());
+  }
+  // Our own private object is shared as before.
+  CSharedQueue mine, again;
+  ASSERT_TRUE(mine.Open(P("Own")));
+  ASSERT_TRUE(again.Open(P("Own")));
+  ASSERT_TRUE(mine.Append(bp::pcWrite, 5));
+  bp::CPortEntry e;
+  ASSERT_TRUE(again.Peek(e));
+  EXPECT_EQ(e.Value, 5);
+  CSharedQueue::Unlink(P("Own"));
 }
 
 // Without a server Get gives up after its timeout; the request stays pending, so a late

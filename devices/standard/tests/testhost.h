@@ -1,7 +1,6 @@
 // Host callbacks the device tests install into a device's record, recording every call.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>

@@ -4,17 +4,20 @@
 // processors with their own files and consoles.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "simulators/Cpu80x86/tests/tools.h"
 #include "simulators/Cpu80x86/tests/x86_host.h"
 #include "simulators/Cpu8086/cpu8086.h"
+#include "simulators/Cpu8086/dosfiles.h"
 
 using cpu8086::CProcessor;
 using cpu8086::ScriptedConsole;
@@ -165,6 +168,53 @@ TEST(Cpu8086Dos, NamesAreKeptInsideTheFolder) {
   cpu8086::SetStartFolder(folder.c_str());
   EXPECT_EQ(cpu8086::ResolveDosName("", "b.bin"), folder + "/b.bin");
   cpu8086::SetStartFolder("");
+}
+
+// Links below the folder are never followed, not even one whose target does not exist yet
+// (the file would be created outside). Both the kernel's walk and the fallback are checked.
+TEST(Cpu8086Dos, CreatedFilesNeverFollowALink) {
+  x86test::TempDir top;
+  const std::string folder = top.Path + "/io";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink((top.Path + "/absolute.txt").c_str(), (folder + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink("../relative.txt", (folder + "/sub/rel.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (folder + "/inner").c_str()), 0);
+  const char* const names[] = {"dangling.txt", "sub\\rel.txt", "inner/x.txt", "sub/../ok.txt", "sub/../../a.txt"};
+  // MOV AH,3Ch; XOR CX,CX; MOV DX,name; INT 21h for each name, then INT 10h ends the run.
+  std::vector<std::uint8_t> image;
+  const std::size_t code = 9 * std::size(names) + 2;
+  std::string text;
+  for (const char* name : names) {
+    const std::size_t at = code + text.size();
+    image.insert(image.end(), {0xB4, 0x3C, 0x31, 0xC9, 0xBA, std::uint8_t(at), std::uint8_t(at >> 8), 0xCD, 0x21});
+    text += std::string(name) + '\0';
+  }
+  image.insert(image.end(), {0xCD, 0x10});
+  image.insert(image.end(), text.begin(), text.end());
+  Dos dos(image, folder);
+  dos.Cpu->Run();
+  const std::vector<std::pair<std::uint16_t, bool>> expected = {{2, true}, {2, true}, {2, true}, {6, false}, {2, true}};
+  EXPECT_EQ(dos.Watch.Results, expected);
+  EXPECT_FALSE(std::filesystem::exists(top.Path + "/absolute.txt"));
+  EXPECT_FALSE(std::filesystem::exists(top.Path + "/relative.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/sub/x.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/ok.txt"));
+
+  const int dir = open(folder.c_str(), O_PATH | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (const char* name : {"dangling.txt", "sub/rel.txt", "inner/x.txt", "../a.txt", "sub/../../a.txt", "sub/..", ""}) {
+    SCOPED_TRACE(name);
+    const int fd = cpu8086::OpenBeneathByWalk(dir, name, O_WRONLY | O_CREAT | O_TRUNC);
+    EXPECT_LT(fd, 0);
+    if (fd >= 0) close(fd);
+  }
+  const int fd = cpu8086::OpenBeneathByWalk(dir, "sub/./../walked.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  close(dir);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/walked.txt"));
+  EXPECT_FALSE(std::filesystem::exists(top.Path + "/absolute.txt"));
 }
 
 TEST(Cpu8086Dos, OpenRulesWithoutTouchingFiles) {

@@ -1,5 +1,9 @@
-// libFuzzer target: arbitrary bytes as an AsmBlank source (with a small include beside it),
-// assembled in process. Every input must end in a result, never in a crash or a hang.
+// Fuzz target: arbitrary bytes as a source of one assembler back end (FUZZ_PLUGIN: AsmBlank,
+// AsmCpu8051 or AsmCpu2313), with a small include beside it, assembled in process through
+// the engine. Every input must end in a result, never in a crash or a hang.
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
+//   cmake --build build-fuzz --target asm8051_fuzzer
+//   build-fuzz/fuzz/asm8051_fuzzer -max_total_time=300 CORPUS asm/tests/fuzz/corpus/8051
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -18,17 +22,22 @@ struct Plugin {
   std::string dir;
   Plugin() {
     // The engine loads and frees its helper libraries on every call; holding them here keeps
-    // their coverage counters mapped for the fuzzer.
-    dlopen(TARLIN_DIST_DIR "/parser.so", RTLD_NOW | RTLD_LOCAL);
-    dlopen(TARLIN_DIST_DIR "/Esilib.so", RTLD_NOW | RTLD_LOCAL);
-    void* h = dlopen(TARLIN_DIST_DIR "/AsmBlank.so", RTLD_NOW | RTLD_LOCAL);
+    // them loaded between inputs.
+    dlopen(TARLIN_DIST_DIR "/parser.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    dlopen(TARLIN_DIST_DIR "/Esilib.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* h = dlopen(TARLIN_DIST_DIR "/" FUZZ_PLUGIN, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (h) assemble = reinterpret_cast<AssembleProc>(dlsym(h, "Assemble"));
-    char tmpl[] = "/tmp/blank_fuzz_XXXXXX";
+    if (!assemble) std::fprintf(stderr, "cannot load %s\n", TARLIN_DIST_DIR "/" FUZZ_PLUGIN);
+    char tmpl[] = "/tmp/asm_fuzz_XXXXXX";
     if (mkdtemp(tmpl)) dir = tmpl;
     if (FILE* f = std::fopen((dir + "/inc.inc").c_str(), "wb")) {
       std::fputs("D equ 1\nm macro a\n a\nendm\n nop\n", f);
       std::fclose(f);
     }
+  }
+  ~Plugin() {
+    std::remove((dir + "/inc.inc").c_str());
+    rmdir(dir.c_str());
   }
 };
 
@@ -46,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char* argv[] = {arg.data()};
   plugin.assemble(1, argv, TARLIN_DIST_DIR "/", "English", Ignore, 0, 0);
   std::remove((plugin.dir + "/s.obj").c_str());
+  std::remove(src.c_str());
   return 0;
 }
