@@ -238,7 +238,10 @@ void CDevicesTree::StopAll() {
 
 bool CDevicesTree::WaitForStop() {
   if (FSuspended.load() || FTerminated) return true;
-  Queue().PumpUntil([this] { return FSuspended.load(); });
+  // A model's run clears its stop request as it starts, so a stop asked for just before
+  // the worker entered the model is lost: ask again while waiting for it.
+  while (!Queue().PumpUntil([this] { return FSuspended.load(); }, std::chrono::milliseconds(20)))
+    if (FStopFlag.load() && FModel) FModel->Stop();
   return !FStopFlag.load();
 }
 
@@ -252,6 +255,8 @@ bool CDevicesTree::WaitForStop(unsigned milliseconds) {
     if (elapsed > std::chrono::milliseconds(milliseconds) && !FStopFlag.load()) {
       Stop();
       timedOut = true;
+    } else if (FStopFlag.load() && FModel) {
+      FModel->Stop();  // asked again: see WaitForStop()
     }
   }
   return !timedOut;
