@@ -128,29 +128,14 @@ int CFlatSimpleList::VisibleRows() const {
 
 bool CFlatSimpleList::event(QEvent* e) {
   const bool result = QListWidget::event(e);
-  if (e->type() == QEvent::Paint) {
-    QPainter p(this);
-    CCanvas canvas(p);
-    if (FHot || IsFocused())
-      DrawSunkenBorder(canvas, this);
-    else
-      DrawFlatBorder(canvas, this);
-  }
+  if (e->type() == QEvent::Paint) FHot.PaintFrame(this, IsFocused());
   return result;
 }
 
-bool CFlatSimpleList::IsMouseInside(const QPoint& screenPoint) {
-  if (rect().contains(mapFromGlobal(screenPoint))) return true;
-  FHot = false;
-  update();
-  return false;
-}
+bool CFlatSimpleList::IsMouseInside(const QPoint& screenPoint) { return FHot.MouseInside(this, screenPoint); }
 
 void CFlatSimpleList::mouseMoveEvent(QMouseEvent* event) {
-  if (!FHot && EnterFlatControl(this)) {
-    FHot = true;
-    update();
-  }
+  FHot.MouseMoved(this);
   QListWidget::mouseMoveEvent(event);
 }
 

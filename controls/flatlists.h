@@ -54,7 +54,7 @@ public:
   explicit CFlatSimpleList(QWidget* owner = nullptr);
   ~CFlatSimpleList() override;
 
-  bool Hot() const { return FHot; }
+  bool Hot() const { return FHot.Hot(); }
   virtual bool IsFocused() const;
   int TopIndex() const;
   void SetTopIndex(int index);
@@ -76,7 +76,7 @@ protected:
 
 private:
   bool IsMouseInside(const QPoint& screenPoint);
-  bool FHot = false;
+  CFlatHotState FHot;
   bool FLoaded = false;
   int FLastTop = 0;
 };

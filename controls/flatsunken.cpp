@@ -317,3 +317,26 @@ void CFlatSunken::ApplySafeVisible() {
   CallEvent(OnVisibleChanged, static_cast<QObject*>(this), FSafeVisible);
   if (VisibleChanged) VisibleChanged(this, FSafeVisible);
 }
+
+void CFlatHotState::MouseMoved(QWidget* view) {
+  if (!FHot && EnterFlatControl(view)) {
+    FHot = true;
+    view->update();
+  }
+}
+
+bool CFlatHotState::MouseInside(QWidget* view, const QPoint& screenPoint) {
+  if (view->rect().contains(view->mapFromGlobal(screenPoint))) return true;
+  FHot = false;
+  view->update();
+  return false;
+}
+
+void CFlatHotState::PaintFrame(QWidget* view, bool focused) const {
+  QPainter p(view);
+  CCanvas canvas(p);
+  if (FHot || focused)
+    DrawSunkenBorder(canvas, view);
+  else
+    DrawFlatBorder(canvas, view);
+}

@@ -59,6 +59,22 @@ QWidget* HotFlatControl();
 int FlatControlCount();
 // The hot control leaves (deactivation).
 void LeaveFlatControls();
+
+// The hot state of a flat control built on a Qt item view, which cannot derive from the
+// flat base: the view calls these from its mouse-move, leave test and paint.
+class CFlatHotState {
+public:
+  bool Hot() const { return FHot; }
+  // The mouse moved over the view: it becomes the hot control.
+  void MouseMoved(QWidget* view);
+  // The leave test of the tracking: outside, the view cools down.
+  bool MouseInside(QWidget* view, const QPoint& screenPoint);
+  // The frame: sunken while hot or focused, flat otherwise.
+  void PaintFrame(QWidget* view, bool focused) const;
+
+private:
+  bool FHot = false;
+};
 // The check of the timer: the hot control is tested at the cursor position.
 void CheckHotFlatControl();
 bool ApplicationActive();

@@ -288,29 +288,16 @@ void CFlatTree::ItemChanged(QTreeWidgetItem* item) {
 bool CFlatTree::event(QEvent* e) {
   if (e->type() == QEvent::Paint) {
     // The scroll area's own paint is the frame; the viewport paints the nodes.
-    QPainter p(this);
-    CCanvas canvas(p);
-    if (FHot || IsFocused())
-      DrawSunkenBorder(canvas, this);
-    else
-      DrawFlatBorder(canvas, this);
+    FHot.PaintFrame(this, IsFocused());
     return true;
   }
   return QTreeWidget::event(e);
 }
 
-bool CFlatTree::MouseInside(const QPoint& screenPoint) {
-  if (rect().contains(mapFromGlobal(screenPoint))) return true;
-  FHot = false;
-  update();
-  return false;
-}
+bool CFlatTree::MouseInside(const QPoint& screenPoint) { return FHot.MouseInside(this, screenPoint); }
 
 void CFlatTree::mouseMoveEvent(QMouseEvent* e) {
-  if (!FHot && EnterFlatControl(this)) {
-    FHot = true;
-    update();
-  }
+  FHot.MouseMoved(this);
   QTreeWidget::mouseMoveEvent(e);
 }
 

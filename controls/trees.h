@@ -68,7 +68,7 @@ public:
   void SetBolded(QTreeWidgetItem* node);
   bool GetHotTrack() const { return FHotTrack; }
   void SetHotTrack(bool on);
-  bool IsHot() const { return FHot; }
+  bool IsHot() const { return FHot.Hot(); }
   virtual bool IsFocused() const;
   // The caption editor is open.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
@@ -106,7 +106,7 @@ private:
 
   QTreeWidgetItem* FBolded = nullptr;
   bool FHotTrack = false;
-  bool FHot = false;
+  CFlatHotState FHot;
   int FLastTop = -1;
   bool FSorting = false;
   int FUpdating = 0;
