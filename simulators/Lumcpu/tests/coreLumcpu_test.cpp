@@ -110,6 +110,56 @@ TEST(LumcpuCore, EveryOpcodeHasItsEffect) {
   }
 }
 
+// Whole programs run to the undefined opcode at their end: the instructions counted and
+// the data bytes they leave.
+TEST(LumcpuCore, ProgramsLeaveTheirResults) {
+  struct Program {
+    const char* name;
+    std::vector<uint8_t> code;
+    std::vector<Byte> set;
+    uint64_t instructions;
+    std::vector<Byte> expect;
+  };
+  const Program programs[] = {
+      // D[10] := 10 + 9 + ... + 1 with a counting loop.
+      {"sum loop",
+       {0x02, 0x10, 0x01, 0x0A, 0x38, 0x31, 0x01, 0x21, 0x0B, 0x20, 0x04, 0xFF},
+       {},
+       2 + 10 * 4 - 1,
+       {{D, 0x10, 55}, {D, 0, 0}}},
+      // Packed BCD 38 + 45 = 83 and 83 - 45 = 38, stored at D[20] and D[21].
+      {"decimal arithmetic",
+       {0x01, 0x38, 0x30, 0x45, 0x3A, 0x02, 0x20, 0x0B, 0x31, 0x45, 0x3B, 0x34, 0x01, 0x0B, 0xFF},
+       {},
+       9,
+       {{D, 0x20, 0x83}, {D, 0x21, 0x38}}},
+      // Three bytes reversed through the stack.
+      {"reverse through the stack",
+       {0x1F, 0x02, 0x40, 0x12, 0x34, 0x01, 0x12, 0x34, 0x01, 0x12,
+        0x02, 0x50, 0x13, 0x34, 0x01, 0x13, 0x34, 0x01, 0x13, 0xFF},
+       {{D, 0x40, 1}, {D, 0x41, 2}, {D, 0x42, 3}},
+       13,
+       {{D, 0x50, 3}, {D, 0x51, 2}, {D, 0x52, 1}, {S, 1, 1}, {S, 3, 3}}},
+      // and, or, xor and not in turn: 3F & 0F = 0F, | F0 = FF, ^ 0F = F0, not = 0F.
+      {"logic",
+       {0x01, 0x3F, 0x0D, 0x0F, 0x40, 0x0D, 0xF0, 0x41, 0x0D, 0x0F, 0x42, 0x43, 0x02, 0x30, 0x0B, 0xFF},
+       {},
+       10,
+       {{D, 0x30, 0x0F}}},
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    Machine m;
+    uint8_t at = 0;
+    for (uint8_t byte : p.code) m.s.code[at++] = byte;
+    for (const Byte& b : p.set) (b.space == D ? m.s.data : m.s.stack)[b.address] = b.value;
+    m.step(1000);
+    EXPECT_EQ(m.env.instructionsValue, p.instructions);
+    EXPECT_EQ(m.env.texts.size(), 1u);
+    for (const Byte& b : p.expect) EXPECT_EQ((b.space == D ? m.s.data : m.s.stack)[b.address], b.value) << int(b.address);
+  }
+}
+
 TEST(LumcpuCore, DecimalAdjust) {
   struct Adjust {
     uint8_t opcode, before, after;

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -203,6 +205,20 @@ TEST_F(LumcpuPlugin, UndefinedOpcodeStopsEveryRun) {
   EXPECT_EQ(*bytes("PC"), 2);
   EXPECT_EQ(cpu->Instructions, 2u);
   cpu->SendText = nullptr;
+}
+
+TEST_F(LumcpuPlugin, StopEndsAFreeRunFromAnotherThread) {
+  load({0x20, 0x00});  // jmp 0: the end of a program
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  std::thread runner([&] { cpu->Processor->Run(); });
+  // Run clears the stop flag as it starts, so stop only once the loop is seen running.
+  const volatile auto& executed = cpu->Instructions;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_GT(executed, 0u) << "the run never started";
+  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
+  runner.join();
+  EXPECT_EQ(*bytes("PC"), 0);
 }
 
 struct Result {
