@@ -285,7 +285,15 @@ TEST(LumcpuSimrun, LoadsAHexImageAndRunsToTheUndefinedOpcode) {
   const uint8_t program[] = {0x02, 0x20, 0x01, 0x03, 0x0B, 0x34, 0x01, 0x31, 0x01, 0x21, 0x0D, 0x20, 0x04, 0x14};
   std::ofstream(hex) << HexRecord(0, program, sizeof program) << ":00000001FF\n";
   const Result r = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", hex, "-r", "A,R1,PC,SP", "-n", "100"});
+  // An image reaching past the 256 bytes of code is refused before anything runs.
+  const std::string past = (dir / "past.hex").string();
+  std::ofstream(past) << HexRecord(0xFF, program, 2) << ":00000001FF\n";
+  const Result refused = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", past});
   fs::remove_all(dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("bytes 0xFF..0x100 lie outside memory 'Code' (0x0..0xFF)"), std::string::npos)
+      << refused.out;
+  EXPECT_EQ(r.status, 0) << r.out;
   const char* expected[] = {
       "       1  00  kind 0   cycles 1      A=00 R1=20 PC=02 SP=00\n",
       "       7  0B  kind 5   cycles 1      A=02 R1=21 PC=04 SP=00\n",
