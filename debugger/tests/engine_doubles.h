@@ -121,6 +121,7 @@ class EngineDesktop {
     fs::create_directories(Folder + "/Devices");
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
+    fs::copy_file(LUMCPU_PLUGIN, Folder + "/Devices/Lumcpu.so");
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);

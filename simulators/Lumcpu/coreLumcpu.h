@@ -1,0 +1,171 @@
+// The Lumcpu core: its state, power-on and one handler per opcode, each specialised at
+// compile time from its form in the instruction table, run by the framework's loop.
+//
+// The core talks to its host through Env, which provides what the framework's run loop
+// asks of a host (sim::RunLoop: HookInstalled, BeforeExecute, StopRequested, Tackts,
+// Instructions) and SendText(kind, text), which does nothing without a message sink.
+// sim::CProcessorImp::Host is the plug-in's Env.
+//
+// Every address is a byte and every memory has 256 bytes, so no program can reach
+// outside the state: the program counter, the stack pointer and the data pointers wrap.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "simulators/Lumcpu/formsLumcpu.h"
+#include "simulators/framework/runloop.h"
+
+#define LUMCPU_INLINE inline __attribute__((always_inline))
+
+namespace lumcpu {
+
+inline constexpr char kUnknownInstruction[] = "Unknown instruction";
+
+struct State {
+  uint8_t data[256];   // bytes 0 to 3 are A, B, R1, R2
+  uint8_t code[256];
+  uint8_t stack[256];
+  uint8_t pc, sp;      // adjacent: the host sees them as the two bytes of one memory
+  uint32_t reset;      // the contact word of the reset pin; nothing reads it
+  unsigned kind;       // of the last instruction
+  unsigned cycles;     // of the last instruction
+};
+
+// Creation: everything zero.
+inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s); }
+
+// Power-on keeps the memories, the registers in data memory and SP: the loaded program
+// stays and runs from address 0.
+inline void resetCore(State& s) {
+  s.reset = 0xFFFFFFFFu;
+  s.pc = 0;
+  s.kind = kRunEntry;
+  s.cycles = 0;
+}
+
+template <class Env>
+class Core {
+ public:
+  // The framework's instruction loop over this core. An undefined opcode ends the run
+  // with a message, leaving PC on it.
+  static void run(State& s, Env& env) {
+    s.kind = kRunEntry;
+    Runner runner{s, env};
+    sim::RunLoop(runner, env);
+  }
+
+  // Executes the instruction at PC. False for an undefined opcode: then nothing was
+  // executed or counted.
+  static LUMCPU_INLINE bool step(State& s) {
+    const uint8_t pc = s.pc;
+    const uint8_t n = s.code[uint8_t(pc + 1)];
+    switch (s.code[pc]) {
+#define LUMCPU_CASE(c) \
+  case c: return exec<c>(s, n);
+#define LUMCPU_CASE4(c) LUMCPU_CASE(c) LUMCPU_CASE(c + 1) LUMCPU_CASE(c + 2) LUMCPU_CASE(c + 3)
+#define LUMCPU_CASE16(c) LUMCPU_CASE4(c) LUMCPU_CASE4(c + 4) LUMCPU_CASE4(c + 8) LUMCPU_CASE4(c + 12)
+#define LUMCPU_CASE64(c) LUMCPU_CASE16(c) LUMCPU_CASE16(c + 16) LUMCPU_CASE16(c + 32) LUMCPU_CASE16(c + 48)
+      LUMCPU_CASE64(0) LUMCPU_CASE64(64) LUMCPU_CASE64(128) LUMCPU_CASE64(192)
+#undef LUMCPU_CASE64
+#undef LUMCPU_CASE16
+#undef LUMCPU_CASE4
+#undef LUMCPU_CASE
+    }
+    return false;
+  }
+
+ private:
+  struct Runner {
+    State& s;
+    Env& env;
+    LUMCPU_INLINE bool Step() {
+      if (step(s)) [[likely]]
+        return true;
+      env.SendText(2, kUnknownInstruction);
+      return false;
+    }
+    // No peripherals, no interrupts and no output words: nothing after an instruction.
+    LUMCPU_INLINE void AfterInstruction() {}
+    unsigned LastKind() const { return s.kind; }
+    unsigned LastCycles() const { return s.cycles; }
+  };
+
+  template <Opd K>
+  static LUMCPU_INLINE uint8_t& place(State& s, uint8_t n) {
+    if constexpr (K == Opd::A) return s.data[kA];
+    else if constexpr (K == Opd::B) return s.data[kB];
+    else if constexpr (K == Opd::R1) return s.data[kR1];
+    else if constexpr (K == Opd::R2) return s.data[kR2];
+    else if constexpr (K == Opd::Dir) return s.data[n];
+    else if constexpr (K == Opd::AtR1) return s.data[s.data[kR1]];
+    else if constexpr (K == Opd::AtR2) return s.data[s.data[kR2]];
+    else static_assert(K == Opd::A, "operand has no place in data memory");
+  }
+
+  template <Opd K>
+  static LUMCPU_INLINE uint8_t get(State& s, uint8_t n) {
+    if constexpr (K == Opd::Imm || K == Opd::Label) return n;
+    else return place<K>(s, n);
+  }
+
+  static LUMCPU_INLINE uint8_t decimalAdjust(uint8_t v, int sign) {
+    uint8_t a = v;
+    if ((v & 0x0F) > 9) a = uint8_t(a + sign * 6);
+    if (v > 0x99) a = uint8_t(a + sign * 0x60);
+    return a;
+  }
+
+  template <int OPC>
+  static LUMCPU_INLINE bool exec(State& s, uint8_t n) {
+    constexpr Form f = kForms[OPC];
+    if constexpr (f.op == Op::Undefined) {
+      return false;
+    } else {
+      s.pc = uint8_t(s.pc + f.len);
+      // Every source is read before the destination is written: with R1 pointing at
+      // itself, pop @r1 writes where R1 pointed before.
+      if constexpr (f.op == Op::Mov) {
+        place<f.o1>(s, n) = get<f.o2>(s, n);
+      } else if constexpr (f.op == Op::Push) {
+        const uint8_t v = get<f.o1>(s, n);
+        s.sp = uint8_t(s.sp + 1);
+        s.stack[s.sp] = v;
+      } else if constexpr (f.op == Op::Pop) {
+        place<f.o1>(s, n) = s.stack[s.sp];
+        s.sp = uint8_t(s.sp - 1);
+      } else if constexpr (f.op == Op::Strst) {
+        s.sp = 0;
+      } else if constexpr (f.op == Op::Jmp) {
+        s.pc = n;
+      } else if constexpr (f.op == Op::Jaz) {
+        if (s.data[kA] == 0) s.pc = n;
+      } else if constexpr (f.op == Op::Add) {
+        uint8_t& d = place<f.o1>(s, n);
+        d = uint8_t(d + get<f.o2>(s, n));
+      } else if constexpr (f.op == Op::Sub) {
+        uint8_t& d = place<f.o1>(s, n);
+        d = uint8_t(d - get<f.o2>(s, n));
+      } else if constexpr (f.op == Op::Daa) {
+        s.data[kA] = decimalAdjust(s.data[kA], 1);
+      } else if constexpr (f.op == Op::Das) {
+        s.data[kA] = decimalAdjust(s.data[kA], -1);
+      } else if constexpr (f.op == Op::And) {
+        s.data[kA] &= s.data[kB];
+      } else if constexpr (f.op == Op::Or) {
+        s.data[kA] |= s.data[kB];
+      } else if constexpr (f.op == Op::Xor) {
+        s.data[kA] ^= s.data[kB];
+      } else if constexpr (f.op == Op::Not) {
+        s.data[kA] = uint8_t(~s.data[kA]);
+      } else {
+        static_assert(f.op == Op::Nop, "every operation has a handler");
+      }
+      s.cycles = 1;
+      s.kind = f.kind;
+      return true;
+    }
+  }
+};
+
+}  // namespace lumcpu

@@ -1,0 +1,151 @@
+// The Lumcpu instruction set as data: one form per opcode with its operation, operands,
+// length and the kind the core reports to the host. The core specialises one handler
+// per opcode from this table at compile time; the assembler looks a form up by its
+// mnemonic and operand shapes, the listing by its opcode. Each encoding is written once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace lumcpu {
+
+// What an instruction does.
+enum class Op : uint8_t { Undefined, Nop, Mov, Push, Pop, Strst, Jmp, Jaz, Add, Sub, Daa, Das, And, Or, Xor, Not };
+
+// Operand shapes. Imm is the operand byte as a value ("n"), Dir the data byte it
+// addresses ("#n"), Label a code address; A, B, R1 and R2 are data bytes 0 to 3.
+enum class Opd : uint8_t { None, A, B, R1, R2, Imm, Dir, AtR1, AtR2, Label };
+
+// Data addresses of the registers.
+inline constexpr uint8_t kA = 0, kB = 1, kR1 = 2, kR2 = 3;
+
+// Kind of instruction as the host's per-instruction hook receives it.
+enum Kind : uint8_t { kPlain = 0, kJump = 5, kRunEntry = 255 };
+
+struct Form {
+  uint8_t opcode = 0;
+  Op op = Op::Undefined;
+  Opd o1 = Opd::None, o2 = Opd::None;
+  uint8_t len = 1;  // bytes; every instruction takes one cycle
+  uint8_t kind = kPlain;
+  const char* mnemonic = nullptr;
+};
+
+constexpr bool takesByte(Opd o) { return o == Opd::Imm || o == Opd::Dir || o == Opd::Label; }
+
+namespace detail {
+
+constexpr Form row(uint8_t opcode, Op op, const char* mnemonic, Opd o1 = Opd::None, Opd o2 = Opd::None) {
+  Form f;
+  f.opcode = opcode;
+  f.op = op;
+  f.o1 = o1;
+  f.o2 = o2;
+  f.len = uint8_t(1 + (takesByte(o1) || takesByte(o2)));
+  f.kind = op == Op::Jmp || op == Op::Jaz ? kJump : kPlain;
+  f.mnemonic = mnemonic;
+  return f;
+}
+
+}  // namespace detail
+
+using O = Opd;
+// clang-format off
+inline constexpr Form kDefinedForms[] = {
+  detail::row(0x00, Op::Nop,   "nop"),
+  detail::row(0x01, Op::Mov,   "mov",   O::A,    O::Imm),
+  detail::row(0x02, Op::Mov,   "mov",   O::R1,   O::Imm),
+  detail::row(0x03, Op::Mov,   "mov",   O::R2,   O::Imm),
+  detail::row(0x04, Op::Mov,   "mov",   O::R1,   O::A),
+  detail::row(0x05, Op::Mov,   "mov",   O::R2,   O::A),
+  detail::row(0x06, Op::Mov,   "mov",   O::A,    O::R1),
+  detail::row(0x07, Op::Mov,   "mov",   O::A,    O::R2),
+  detail::row(0x08, Op::Mov,   "mov",   O::A,    O::Dir),
+  detail::row(0x09, Op::Mov,   "mov",   O::A,    O::AtR1),
+  detail::row(0x0A, Op::Mov,   "mov",   O::A,    O::AtR2),
+  detail::row(0x0B, Op::Mov,   "mov",   O::AtR1, O::A),
+  detail::row(0x0C, Op::Mov,   "mov",   O::AtR2, O::A),
+  detail::row(0x0D, Op::Mov,   "mov",   O::B,    O::Imm),
+  detail::row(0x0E, Op::Mov,   "mov",   O::A,    O::B),
+  detail::row(0x0F, Op::Mov,   "mov",   O::B,    O::A),
+  detail::row(0x10, Op::Push,  "push",  O::A),
+  detail::row(0x11, Op::Pop,   "pop",   O::A),
+  detail::row(0x12, Op::Push,  "push",  O::AtR1),
+  detail::row(0x13, Op::Pop,   "pop",   O::AtR1),
+  detail::row(0x1F, Op::Strst, "strst"),
+  detail::row(0x20, Op::Jmp,   "jmp",   O::Label),
+  detail::row(0x21, Op::Jaz,   "jaz",   O::Label),
+  detail::row(0x30, Op::Add,   "add",   O::A,    O::Imm),
+  detail::row(0x31, Op::Sub,   "sub",   O::A,    O::Imm),
+  detail::row(0x32, Op::Add,   "add",   O::AtR1, O::Imm),
+  detail::row(0x33, Op::Sub,   "sub",   O::AtR1, O::Imm),
+  detail::row(0x34, Op::Add,   "add",   O::R1,   O::Imm),
+  detail::row(0x35, Op::Sub,   "sub",   O::R1,   O::Imm),
+  detail::row(0x36, Op::Add,   "add",   O::R2,   O::Imm),
+  detail::row(0x37, Op::Sub,   "sub",   O::R2,   O::Imm),
+  detail::row(0x38, Op::Add,   "add",   O::AtR1, O::A),
+  detail::row(0x39, Op::Sub,   "sub",   O::AtR1, O::A),
+  detail::row(0x3A, Op::Daa,   "daa"),
+  detail::row(0x3B, Op::Das,   "das"),
+  detail::row(0x40, Op::And,   "and",   O::A,    O::B),
+  detail::row(0x41, Op::Or,    "or",    O::A,    O::B),
+  detail::row(0x42, Op::Xor,   "xor",   O::A,    O::B),
+  detail::row(0x43, Op::Not,   "not",   O::A),
+};
+// clang-format on
+
+namespace detail {
+
+constexpr std::array<Form, 256> build() {
+  std::array<Form, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i].opcode = uint8_t(i);
+  for (const Form& f : kDefinedForms) t[f.opcode] = f;
+  return t;
+}
+
+}  // namespace detail
+
+// The form of every opcode; an undefined opcode has Op::Undefined.
+inline constexpr std::array<Form, 256> kForms = detail::build();
+
+constexpr bool formsComplete() {
+  int defined = 0;
+  for (const Form& f : kForms) defined += f.op != Op::Undefined;
+  return defined == 39 && std::size(kDefinedForms) == 39;
+}
+static_assert(formsComplete(), "39 opcodes, each listed once");
+
+// The form an assembler line names, by mnemonic and operand shapes, or nullptr.
+constexpr const Form* FindForm(std::string_view mnemonic, Opd o1 = Opd::None, Opd o2 = Opd::None) {
+  for (const Form& f : kDefinedForms)
+    if (mnemonic == f.mnemonic && f.o1 == o1 && f.o2 == o2) return &f;
+  return nullptr;
+}
+
+// Encodes a form with its operand byte (ignored by one-byte forms) into out; returns the
+// number of bytes written.
+constexpr unsigned Encode(const Form& f, uint8_t operand, uint8_t* out) {
+  out[0] = f.opcode;
+  if (f.len == 2) out[1] = operand;
+  return f.len;
+}
+
+// The assembler text of an operand shape, with n standing for the operand byte.
+constexpr const char* OperandText(Opd o) {
+  switch (o) {
+    case Opd::A: return "a";
+    case Opd::B: return "b";
+    case Opd::R1: return "r1";
+    case Opd::R2: return "r2";
+    case Opd::Imm: return "n";
+    case Opd::Dir: return "#n";
+    case Opd::AtR1: return "@r1";
+    case Opd::AtR2: return "@r2";
+    case Opd::Label: return "label";
+    case Opd::None: break;
+  }
+  return "";
+}
+
+}  // namespace lumcpu

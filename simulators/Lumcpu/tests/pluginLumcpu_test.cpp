@@ -1,0 +1,313 @@
+// Lumcpu.so through the plug-in boundary, as the host sees it: the factory, the
+// resource chain and its shared storage, power-on, Execute, the hook and the messages;
+// and through simrun, a program image loaded and run to its undefined opcode.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/plugin.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kPluginPath = TARLIN_DIST_DIR "/Devices/Lumcpu.so";
+
+struct Texts final : CUnknown<dev::ISendText> {
+  std::vector<std::string> lines;
+  void SendText(unsigned kind, const char* text) override { lines.push_back(std::to_string(kind) + ":" + text); }
+};
+
+// Lets a given number of instructions through per run.
+struct Hook final : CUnknown<cpu::IBeforeExecute> {
+  int budget = 0;
+  std::vector<unsigned> kinds, cycles;
+  cpu::CMemoryData* code = nullptr;
+  bool BeforeExecute(cpu::CMemoryData* memory, unsigned kind, unsigned c) override {
+    code = memory;
+    kinds.push_back(kind);
+    cycles.push_back(c);
+    return budget-- <= 0;
+  }
+};
+
+class LumcpuPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib = dlopen(kPluginPath, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(lib, CreateDevicesName));
+    ASSERT_NE(create, nullptr);
+    ASSERT_EQ(create(&devices), S_OK);
+    ASSERT_NE(devices, nullptr);
+    dev::CDeviceData* d = nullptr;
+    ASSERT_EQ(devices->Devices->CreateDevice("CPU", "Lumcpu", &d), S_OK);
+    void* rec = nullptr;
+    ASSERT_EQ(d->Device->QueryData(&IID_ProcessorData, &rec), S_OK);
+    cpu = static_cast<cpu::CProcessorData*>(rec);
+    cpu->Processor->Release();  // the query reference
+  }
+  void TearDown() override {
+    if (cpu) cpu->Processor->Release();
+    if (devices) devices->Devices->Release();
+    if (lib) dlclose(lib);
+  }
+
+  dev::CResourceData* find(const char* name) {
+    for (dev::CResourceData* r = cpu->Pins; r; r = r->Next)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    return nullptr;
+  }
+  uint8_t* bytes(const char* name) { return static_cast<uint8_t*>(find(name)->ReadValue); }
+  std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
+    std::vector<std::string> names;
+    for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
+    return names;
+  }
+  void load(std::initializer_list<uint8_t> program) {
+    uint8_t* code = bytes("Code");
+    size_t i = 0;
+    for (uint8_t b : program) code[i++] = b;
+  }
+
+  void* lib = nullptr;
+  dev::CDevicesData* devices = nullptr;
+  cpu::CProcessorData* cpu = nullptr;
+};
+
+TEST_F(LumcpuPlugin, FactoryAndIdentity) {
+  ASSERT_EQ(devices->Count, 1);
+  EXPECT_STREQ(devices->Types[0], "Lumcpu");
+  dev::CDeviceData* d = nullptr;
+  EXPECT_EQ(devices->Devices->CreateDevice("U2", "lumcpu", &d), E_FAIL);
+  EXPECT_EQ(d, nullptr);
+  char help[64];
+  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
+  EXPECT_STREQ(help, "Help\\Lumcpu.idx");
+  EXPECT_STREQ(cpu->Type, "Lumcpu");
+  EXPECT_STREQ(cpu->Name, "CPU");
+  EXPECT_DOUBLE_EQ(cpu->Frequency, 1.0);
+  EXPECT_EQ(cpu->Params, nullptr);
+}
+
+TEST_F(LumcpuPlugin, ResourcesShareTheCoreState) {
+  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
+  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data", "Code", "Hidden", "Stack"}));
+  EXPECT_EQ(group(cpu->Registers, cpu->Flags), (std::vector<std::string>{"A", "B", "PC", "R1", "R2", "SP"}));
+  EXPECT_EQ(cpu->Flags, nullptr);
+  EXPECT_EQ(cpu->Bits, nullptr);
+
+  struct Expect {
+    const char* name;
+    uint32_t flags, count;
+    const char* pointer;
+  };
+  const Expect kExpect[] = {
+      {"RST", 0x10000003, 1, nullptr},    {"Data", 0x00000003, 256, nullptr}, {"Code", 0x80000003, 256, "PC"},
+      {"Hidden", 0x00000013, 2, nullptr}, {"Stack", 0x40000003, 256, "SP"},   {"A", 0x20000003, 1, nullptr},
+      {"B", 0x20000003, 1, nullptr},      {"PC", 0x00000003, 1, nullptr},     {"R1", 0x20000003, 1, nullptr},
+      {"R2", 0x20000003, 1, nullptr},     {"SP", 0x00000003, 1, nullptr},
+  };
+  for (const Expect& e : kExpect) {
+    SCOPED_TRACE(e.name);
+    dev::CResourceData* r = find(e.name);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Flags, e.flags);
+    EXPECT_EQ(r->Count, e.count);
+    EXPECT_EQ(r->ReadValue, r->WriteValue);
+    EXPECT_EQ(r->Width, std::strcmp(e.name, "RST") == 0 ? 1u : 8u);
+    void* mem = nullptr;
+    if (r->Resource->QueryData(&IID_MemoryData, &mem) == S_OK) {
+      auto* m = static_cast<cpu::CMemoryData*>(mem);
+      if (e.pointer) {
+        ASSERT_NE(m->Pointer, nullptr);
+        EXPECT_STREQ(m->Pointer->Name, e.pointer);
+      } else {
+        EXPECT_EQ(m->Pointer, nullptr);
+      }
+      m->Memory->Release();
+    }
+  }
+
+  // The registers are data bytes 0 to 3 and the two bytes of "Hidden", both ways.
+  uint8_t* data = bytes("Data");
+  *bytes("A") = 0x11;
+  EXPECT_EQ(data[0], 0x11);
+  data[1] = 0x22;
+  data[2] = 0x33;
+  data[3] = 0x44;
+  EXPECT_EQ(*bytes("B"), 0x22);
+  EXPECT_EQ(*bytes("R1"), 0x33);
+  EXPECT_EQ(*bytes("R2"), 0x44);
+  bytes("Hidden")[1] = 0x55;
+  EXPECT_EQ(*bytes("SP"), 0x55);
+  *bytes("PC") = 0x66;
+  EXPECT_EQ(bytes("Hidden")[0], 0x66);
+}
+
+TEST_F(LumcpuPlugin, PowerOnExecuteAndTheHook) {
+  load({0x01, 0x07, 0x10, 0x0D, 0x03, 0x20, 0x05});  // mov a, 7; push a; mov b, 3; jmp 5 (itself)
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  EXPECT_EQ(*static_cast<uint32_t*>(find("RST")->ReadValue), 0xFFFFFFFFu);
+  EXPECT_EQ(cpu->Tackts, 0u);
+  Hook hook;
+  cpu->BeforeExecute = &hook;
+  hook.budget = 1;
+  EXPECT_EQ(cpu->Execute->Execute(), 1u);
+  hook.budget = 3;
+  EXPECT_EQ(cpu->Execute->Execute(), 3u);
+  EXPECT_EQ(hook.kinds, (std::vector<unsigned>{255, 0, 255, 0, 0, 5}));
+  EXPECT_EQ(hook.cycles[1], 1u);
+  void* codeRecord = nullptr;
+  ASSERT_EQ(find("Code")->Resource->QueryData(&IID_MemoryData, &codeRecord), S_OK);
+  EXPECT_EQ(hook.code, codeRecord);
+  static_cast<cpu::CMemoryData*>(codeRecord)->Memory->Release();
+  EXPECT_EQ(cpu->Tackts, 4u);
+  EXPECT_EQ(cpu->Instructions, 4u);
+  EXPECT_EQ(*bytes("PC"), 0x05);
+
+  // Power-on again: PC to 0, the counters cleared, everything else kept.
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  EXPECT_EQ(*bytes("PC"), 0);
+  EXPECT_EQ(*bytes("SP"), 1);
+  EXPECT_EQ(*bytes("A"), 7);
+  EXPECT_EQ(*bytes("B"), 3);
+  EXPECT_EQ(bytes("Stack")[1], 7);
+  EXPECT_EQ(bytes("Code")[0], 0x01);
+  EXPECT_EQ(cpu->Tackts, 0u);
+  EXPECT_EQ(cpu->Instructions, 0u);
+  cpu->BeforeExecute = nullptr;
+}
+
+TEST_F(LumcpuPlugin, UndefinedOpcodeStopsEveryRun) {
+  load({0x00, 0x00, 0x14});
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  // Without a hook and without a message sink the run still ends on it.
+  EXPECT_EQ(cpu->Execute->Execute(), 2u);
+  EXPECT_EQ(*bytes("PC"), 2);
+  Texts texts;
+  cpu->SendText = &texts;
+  EXPECT_EQ(cpu->Processor->Run(), S_OK);
+  EXPECT_EQ(cpu->Processor->Trace(), S_OK);
+  EXPECT_EQ(cpu->Execute->Execute(), 0u);
+  EXPECT_EQ(texts.lines, (std::vector<std::string>(3, "2:Unknown instruction")));
+  EXPECT_EQ(*bytes("PC"), 2);
+  EXPECT_EQ(cpu->Instructions, 2u);
+  cpu->SendText = nullptr;
+}
+
+TEST_F(LumcpuPlugin, StopEndsAFreeRunFromAnotherThread) {
+  load({0x20, 0x00});  // jmp 0: the end of a program
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  std::thread runner([&] { cpu->Processor->Run(); });
+  // Run clears the stop flag as it starts, so stop only once the loop is seen running.
+  const volatile auto& executed = cpu->Instructions;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_GT(executed, 0u) << "the run never started";
+  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
+  runner.join();
+  EXPECT_EQ(*bytes("PC"), 0);
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a program from an argument vector and collects its standard output and error.
+Result Spawn(const std::vector<std::string>& args) {
+  Result result;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (spawned != 0) {
+    close(pipe_fds[0]);
+    return result;
+  }
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// One Intel HEX data record.
+std::string HexRecord(unsigned address, const uint8_t* data, unsigned size) {
+  std::string line = ":";
+  unsigned sum = 0;
+  auto put = [&](unsigned byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    line += digits[(byte >> 4) & 15];
+    line += digits[byte & 15];
+    sum += byte;
+  };
+  put(size);
+  put(address >> 8);
+  put(address & 0xFF);
+  put(0);
+  for (unsigned i = 0; i < size; ++i) put(data[i]);
+  put((0x100 - (sum & 0xFF)) & 0xFF);
+  return line + "\n";
+}
+
+TEST(LumcpuSimrun, LoadsAHexImageAndRunsToTheUndefinedOpcode) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lumcpu-simrun-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  // mov r1, 0x20; mov a, 3; loop: mov @r1, a; add r1, 1; sub a, 1; jaz end; jmp loop; end: 0x14
+  const std::string hex = (dir / "count.hex").string();
+  const uint8_t program[] = {0x02, 0x20, 0x01, 0x03, 0x0B, 0x34, 0x01, 0x31, 0x01, 0x21, 0x0D, 0x20, 0x04, 0x14};
+  std::ofstream(hex) << HexRecord(0, program, sizeof program) << ":00000001FF\n";
+  const Result r = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", hex, "-r", "A,R1,PC,SP", "-n", "100"});
+  // An image reaching past the 256 bytes of code is refused before anything runs.
+  const std::string past = (dir / "past.hex").string();
+  std::ofstream(past) << HexRecord(0xFF, program, 2) << ":00000001FF\n";
+  const Result refused = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", past});
+  fs::remove_all(dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("bytes 0xFF..0x100 lie outside memory 'Code' (0x0..0xFF)"), std::string::npos)
+      << refused.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  const char* expected[] = {
+      "       1  00  kind 0   cycles 1      A=00 R1=20 PC=02 SP=00\n",
+      "       7  0B  kind 5   cycles 1      A=02 R1=21 PC=04 SP=00\n",
+      "message (kind 2): Unknown instruction\n",
+      "end: instructions 16, tackts 16\n",
+      "memory Data: 256 x 8 bits\n  00000000: 00 00 23 00 00 00 00 00 00 00 00 00 00 00 00 00\n",
+      "  00000020: 03 02 01 00",
+  };
+  std::size_t at = 0;
+  for (const char* line : expected) {
+    const std::size_t found = r.out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << "\nin:\n" << r.out;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+}  // namespace
