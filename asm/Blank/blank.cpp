@@ -2,6 +2,7 @@
 // declarations, for a processor without an instruction set of its own.
 #include "asm/engine/asm_parser.h"
 #include "asm/engine/backend.h"
+#include "blank_grammar.h"
 
 namespace {
 
@@ -14,23 +15,24 @@ class CBlankAssembler : public CAssembler {
   }
 
   void Action(int action) override {
+    using namespace blank_grammar;
     switch (action) {
-      case 0: ActLabel(); break;
-      case 1: ActLabelType(); break;
-      case 2: ResetStatement(); break;
-      case 5: SelectSegment(); break;
-      case 6: DefineLabel(); break;
-      case 11: DefineSegment(); break;
-      case 16: DeclareExternals(); break;
-      case 23: DeclarePublics(); break;
-      case 26: EndSource(); break;
-      case 29: DoOrg(); break;
-      case 32: SetCurrentMemory(nullptr); break;
-      case 46: SetCurrentMemory(CodeMemory()); break;
-      case 43: SetSegmentAddress(CodeMemory()); break;
-      case 35: ActRepeat(); break;
-      case 36: ActString(); break;
-      case 47: {
+      case A_LABEL: ActLabel(); break;
+      case A_LABEL_TYPE: ActLabelType(); break;
+      case A_END: ResetStatement(); break;
+      case A_SELECT_SEGMENT: SelectSegment(); break;
+      case A_DEFINE_LABEL: DefineLabel(); break;
+      case A_DEFINE_SEGMENT: DefineSegment(); break;
+      case A_EXTERNALS: DeclareExternals(); break;
+      case A_PUBLICS: DeclarePublics(); break;
+      case A_END_SOURCE: EndSource(); break;
+      case A_ORG: DoOrg(); break;
+      case D_MEM_NONE: SetCurrentMemory(nullptr); break;
+      case D_MEM_CODE: SetCurrentMemory(CodeMemory()); break;
+      case D_CSEG: SetSegmentAddress(CodeMemory()); break;
+      case A_DUP: ActRepeat(); break;
+      case A_STRING: ActString(); break;
+      case I_BYTE: {
         // One code byte: the first number of the statement, its low 8 bits, unchecked.
         const int v = Ints().Count() ? Ints().At(0) : 0;
         CSegment* seg = CurrentSegment();
@@ -38,65 +40,65 @@ class CBlankAssembler : public CAssembler {
         seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(v) & 0xFFu, 1);
         break;
       }
-      case 48: ActModuleName(); break;
-      case 49: ActLine(); break;
-      case 50: ActAddVariable(9); break;
-      case 51: ActAddVariable(5); break;
-      case 52: ActAddVariable(25); break;
-      case 53: ActAddVariable(21); break;
-      case 54: ActOpenGroup(5); break;
-      case 55: ActOpenGroup(17); break;
-      case 56: ActOpenGroup(13); break;
-      case 57: ActPcGroup(Job()->Names().FindRegister("pc")); break;
-      case 58: ActCount(); break;
-      case 59: ActModifier(32); break;
-      case 61: ActModifier(64); break;
-      case 62: ActModifier(128); break;
-      case 63: ActModifier(192); break;
-      case 64: ActModifier(96); break;
-      case 65: ActModifier(160); break;
+      case A_MODULE_NAME: ActModuleName(); break;
+      case A_LINE: ActLine(); break;
+      case D_VAR: ActAddVariable(9); break;
+      case D_COND: ActAddVariable(5); break;
+      case D_ACT: ActAddVariable(25); break;
+      case D_SETVAR: ActAddVariable(21); break;
+      case D_WATCH: ActOpenGroup(5); break;
+      case D_BREAK: ActOpenGroup(17); break;
+      case D_TRACE: ActOpenGroup(13); break;
+      case D_PC: ActPcGroup(Job()->Names().FindRegister("pc")); break;
+      case D_COUNT: ActCount(); break;
+      case D_T32: ActModifier(32); break;
+      case D_T64: ActModifier(64); break;
+      case D_T128: ActModifier(128); break;
+      case D_T192: ActModifier(192); break;
+      case D_T96: ActModifier(96); break;
+      case D_T160: ActModifier(160); break;
       // Every segment lies in the code memory: no check.
-      case 60: ActGroupLines(false); break;
-      case 66: ActSecondFlag(); break;
-      case 67: ActInitNumber(); break;
-      case 68: ActInitFloat(); break;
-      case 69: ActInitChar(); break;
-      case 70: ActInitValue(); break;
-      case 72: ActBoundVariable(NameKind::kRegister); break;
-      case 73: ActBoundVariable(NameKind::kPin); break;
-      case 74: ActBoundVariable(NameKind::kFlag); break;
-      case 75: ActBoundVariable(NameKind::kBit); break;
-      case 76: ActNamedVariable(); break;
-      case 77: ActSymbolVariable(); break;
-      case 78: ActFirstBit(); break;
-      case 79: ActAddFirst(); break;
-      case 80: ActTotalBits(); break;
-      case 83: ActEndExpression(); break;
-      case 84: ActOpen(); break;
-      case 85: ActClose(); break;
-      case 86: ActNumber(); break;
-      case 87: ActSymbol(); break;
-      case 88: ActLocation(); break;
-      case 89: ActChar(); break;
-      case 90: ActUnary(OpNot); break;
-      case 91: ActUnary(OpNegate); break;
-      case 92: ActUnary(OpPlus); break;
-      case 93: ActBinary(OpAnd); break;
-      case 94: ActBinary(OpOr); break;
-      case 95: ActBinary(OpXor); break;
-      case 96: ActBinary(OpAdd); break;
-      case 97: ActBinary(OpSubtract); break;
-      case 98: ActBinary(OpMultiply); break;
-      case 99: ActBinary(OpDivide); break;
-      case 100: ActBinary(OpModulo); break;
-      case 101: ActBinary(OpShiftLeft); break;
-      case 102: ActBinary(OpShiftRight); break;
-      case 103: ActBinary(OpLess); break;
-      case 104: ActBinary(OpNotEqual); break;
-      case 105: ActBinary(OpGreater); break;
-      case 106: ActBinary(OpLessEqual); break;
-      case 107: ActBinary(OpGreaterEqual); break;
-      case 108: ActBinary(OpEqual); break;
+      case D_LINES: ActGroupLines(false); break;
+      case D_NEG: ActSecondFlag(); break;
+      case D_INIT_NUM: ActInitNumber(); break;
+      case D_INIT_FLOAT: ActInitFloat(); break;
+      case D_INIT_CHAR: ActInitChar(); break;
+      case D_INIT_NAME: ActInitValue(); break;
+      case D_BIND_REG: ActBoundVariable(NameKind::kRegister); break;
+      case D_BIND_PIN: ActBoundVariable(NameKind::kPin); break;
+      case D_BIND_FLAG: ActBoundVariable(NameKind::kFlag); break;
+      case D_BIND_BIT: ActBoundVariable(NameKind::kBit); break;
+      case D_BIND_MEM: ActNamedVariable(); break;
+      case D_BIND_SYM: ActSymbolVariable(); break;
+      case D_FIRST_BIT: ActFirstBit(); break;
+      case D_ADD_FIRST: ActAddFirst(); break;
+      case D_TOTAL_BITS: ActTotalBits(); break;
+      case A_EX_END: ActEndExpression(); break;
+      case A_EX_OPEN: ActOpen(); break;
+      case A_EX_CLOSE: ActClose(); break;
+      case A_EX_NUMBER: ActNumber(); break;
+      case A_EX_SYMBOL: ActSymbol(); break;
+      case A_EX_LOCATION: ActLocation(); break;
+      case A_EX_CHAR: ActChar(); break;
+      case A_NOT: ActUnary(OpNot); break;
+      case A_NEG: ActUnary(OpNegate); break;
+      case A_POS: ActUnary(OpPlus); break;
+      case A_AND: ActBinary(OpAnd); break;
+      case A_OR: ActBinary(OpOr); break;
+      case A_XOR: ActBinary(OpXor); break;
+      case A_ADD: ActBinary(OpAdd); break;
+      case A_SUB: ActBinary(OpSubtract); break;
+      case A_MUL: ActBinary(OpMultiply); break;
+      case A_DIV: ActBinary(OpDivide); break;
+      case A_MOD: ActBinary(OpModulo); break;
+      case A_SHL: ActBinary(OpShiftLeft); break;
+      case A_SHR: ActBinary(OpShiftRight); break;
+      case A_LT: ActBinary(OpLess); break;
+      case A_NE: ActBinary(OpNotEqual); break;
+      case A_GT: ActBinary(OpGreater); break;
+      case A_LE: ActBinary(OpLessEqual); break;
+      case A_GE: ActBinary(OpGreaterEqual); break;
+      case A_EQ: ActBinary(OpEqual); break;
       default: break;  // numbers this back end does not handle
     }
   }
