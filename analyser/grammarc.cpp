@@ -122,6 +122,14 @@ int main(int argc, char** argv) {
       << "// The named constants of the grammar: its action numbers and the other numbers it names.\n"
       << "#pragma once\n\nnamespace " << nameSpace << " {\n\n";
     for (const auto& [name, value] : r.constants) s << "inline constexpr int " << name << " = " << value << ";\n";
+    if (!r.constants.empty()) {
+      // The same by name, for tables that find the actions they know among a grammar's.
+      s << "\ninline constexpr const char* kConstantNames[] = {";
+      for (const auto& c : r.constants) s << "\n    \"" << c.first << "\",";
+      s << "\n};\ninline constexpr int kConstantValues[] = {";
+      for (const auto& c : r.constants) s << "\n    " << c.first << ",";
+      s << "\n};\n";
+    }
     s << "\n}  // namespace " << nameSpace << "\n";
     if (!WriteAtomically(headerOut, s.str())) {
       std::fprintf(stderr, "grammarc: cannot write %s\n", headerOut.c_str());

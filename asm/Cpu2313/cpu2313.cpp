@@ -15,19 +15,6 @@ int ToDazazeAction(int action) {
   namespace dz = cpudazaze_grammar;
   if (action >= own::F80) return action + (dz::F80 - own::F80);
   switch (action) {
-    case own::A_LABEL: return dz::A_LABEL;
-    case own::A_LABEL_TYPE: return dz::A_LABEL_TYPE;
-    case own::A_END: return dz::A_END;
-    case own::A_SELECT_SEGMENT: return dz::A_SELECT_SEGMENT;
-    case own::A_DEFINE_LABEL: return dz::A_DEFINE_LABEL;
-    case own::A_DEFINE_SEGMENT: return dz::A_DEFINE_SEGMENT;
-    case own::A_EXTERNALS: return dz::A_EXTERNALS;
-    case own::A_PUBLICS: return dz::A_PUBLICS;
-    case own::A_END_SOURCE: return dz::A_END_SOURCE;  // also D_EXIT, the same action
-    case own::A_ORG: return dz::A_ORG;
-    case own::D_MEM_NONE: return dz::D_MEM_NONE;
-    case own::A_DUP: return dz::A_DUP;
-    case own::A_STRING: return dz::A_STRING;
     case own::D_CSEG: return dz::D_CSEG;
     case own::D_DSEG: return dz::D_DSEG;
     case own::D_ESEG: return dz::D_ESEG;
@@ -51,6 +38,7 @@ CAsmParser* CreateCpu2313Assembler(CSourceJob* job) { return new CCpu2313Assembl
 
 void InitBackEnd() {
   CBackEndInfo& b = BackEnd();
+  SetGrammarActions(b, cpu2313_grammar::kConstantNames, cpu2313_grammar::kConstantValues);
   SetCommonBackEndTokens(b);
   b.CreateAssembler = CreateCpu2313Assembler;
   b.ParseNumber = nullptr;
