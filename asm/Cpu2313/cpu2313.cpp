@@ -1,7 +1,7 @@
 // AsmCpu2313: the AVR back end with the shared grammar, the engine's number rules and its
 // line preprocessing. Its grammar numbers the directive actions anew and every action from
-// the instruction forms up 8 below the CpuDazaze number; they are mapped by name onto the
-// shared handlers.
+// the instruction forms up 8 below the CpuDazaze number. The engine runs the shared actions
+// by their names; the back end's own are mapped by name onto the CpuDazaze numbering.
 #include "asm/CpuDazaze/avr_backend.h"
 #include "cpu2313_grammar.h"
 #include "cpudazaze_grammar.h"
