@@ -89,6 +89,7 @@ class Reader {
   std::vector<Keyword> keywords;
   std::vector<Rule> rules;
   std::map<std::string, int> consts;
+  std::vector<std::pair<std::string, int>> constOrder;  // consts in definition order
   std::string start;
   bool caseSensitive = false;
   std::string definesName, definesKeyword, definesWhere;
@@ -277,6 +278,7 @@ class Reader {
       int v = Value();
       Expect(';');
       if (!consts.emplace(n, v).second) Fail("constant '" + n + "' defined twice");
+      constOrder.emplace_back(n, v);
       return;
     }
     if (TryWord("include")) {
@@ -1418,6 +1420,7 @@ GrammarCompileResult CompileGrammarText(const std::string& text, const std::stri
     Compiler c(r);
     res.blob = c.Run();
     res.messages = c.warnings;
+    res.constants = r.constOrder;
     res.ok = true;
   } catch (const CompileError& e) {
     res.messages = e.text + "\n";

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace omnilex {
@@ -11,6 +12,9 @@ struct GrammarCompileResult {
   bool ok = false;
   std::vector<uint8_t> blob;
   std::string messages;  // "file:line: text" lines
+  // The grammar's named constants in the order they are defined (included files too), so a
+  // program that handles the grammar's actions can call them by name.
+  std::vector<std::pair<std::string, int>> constants;
 };
 
 // Compiles the grammar file at path. An included file is looked for beside the file that

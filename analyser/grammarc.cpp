@@ -1,6 +1,8 @@
 // grammarc: compiles a grammar file into the blob the syntax analyser reads, and optionally
-// into a C++ source that embeds the blob in a plug-in with its exported resource function.
-//   grammarc GRAMMAR [-I DIR]... [-o BLOB] [--cpp SOURCE [--type ARRFILE] [--id 101]] [--check]
+// into a C++ source that embeds the blob in a plug-in with its exported resource function,
+// and a C++ header that names the grammar's constants (its action numbers) for the program.
+//   grammarc GRAMMAR [-I DIR]... [-o BLOB] [--cpp SOURCE [--type ARRFILE] [--id 101]]
+//            [--header HEADER --namespace NAME] [--check]
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -34,14 +36,15 @@ bool ValidSymbolPart(const std::string& s) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: grammarc GRAMMAR [-I DIR]... [-o BLOB] [--cpp SOURCE [--type TYPE] [--id N]] [--check]\n");
+               "usage: grammarc GRAMMAR [-I DIR]... [-o BLOB] [--cpp SOURCE [--type TYPE] [--id N]]\n"
+               "                [--header HEADER --namespace NAME] [--check]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, blobOut, cppOut, type = "ARRFILE", id = "101";
+  std::string input, blobOut, cppOut, headerOut, nameSpace, type = "ARRFILE", id = "101";
   bool check = false;
   std::vector<std::string> includeDirs;
   for (int i = 1; i < argc; ++i) {
@@ -63,6 +66,10 @@ int main(int argc, char** argv) {
       if (!next(type)) return Usage();
     } else if (a == "--id") {
       if (!next(id)) return Usage();
+    } else if (a == "--header") {
+      if (!next(headerOut)) return Usage();
+    } else if (a == "--namespace") {
+      if (!next(nameSpace)) return Usage();
     } else if (a == "--check") {
       check = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -73,9 +80,14 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (input.empty() || (!check && blobOut.empty() && cppOut.empty())) return Usage();
+  if (input.empty() || (!check && blobOut.empty() && cppOut.empty() && headerOut.empty())) return Usage();
+  if (headerOut.empty() != nameSpace.empty()) return Usage();
   if (!ValidSymbolPart(type) || !ValidSymbolPart(id)) {
     std::fprintf(stderr, "grammarc: the type and id must be letters, digits and _\n");
+    return 2;
+  }
+  if (!headerOut.empty() && (!ValidSymbolPart(nameSpace) || std::isdigit(static_cast<unsigned char>(nameSpace[0])))) {
+    std::fprintf(stderr, "grammarc: the namespace must be a C++ name\n");
     return 2;
   }
   omnilex::GrammarCompileResult r = omnilex::CompileGrammarFile(input, includeDirs);
@@ -101,6 +113,26 @@ int main(int argc, char** argv) {
       << "  if (size) *size = sizeof kGrammarBlob;\n  return kGrammarBlob;\n}\n";
     if (!WriteAtomically(cppOut, s.str())) {
       std::fprintf(stderr, "grammarc: cannot write %s\n", cppOut.c_str());
+      return 1;
+    }
+  }
+  if (!headerOut.empty()) {
+    std::ostringstream s;
+    s << "// Made by grammarc from " << input << "; do not edit.\n"
+      << "// The named constants of the grammar: its action numbers and the other numbers it names.\n"
+      << "#pragma once\n\nnamespace " << nameSpace << " {\n\n";
+    for (const auto& [name, value] : r.constants) s << "inline constexpr int " << name << " = " << value << ";\n";
+    if (!r.constants.empty()) {
+      // The same by name, for tables that find the actions they know among a grammar's.
+      s << "\ninline constexpr const char* kConstantNames[] = {";
+      for (const auto& c : r.constants) s << "\n    \"" << c.first << "\",";
+      s << "\n};\ninline constexpr int kConstantValues[] = {";
+      for (const auto& c : r.constants) s << "\n    " << c.first << ",";
+      s << "\n};\n";
+    }
+    s << "\n}  // namespace " << nameSpace << "\n";
+    if (!WriteAtomically(headerOut, s.str())) {
+      std::fprintf(stderr, "grammarc: cannot write %s\n", headerOut.c_str());
       return 1;
     }
   }

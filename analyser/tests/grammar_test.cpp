@@ -137,6 +137,17 @@ TEST(GrammarCompiler, IncludesAndConstantsShareDefinitions) {
                              "action 42", "number -16", "success"}));
 }
 
+// The constants reach the generated header of action names in the order they are defined,
+// those of included files at the place of the include.
+TEST(GrammarCompiler, ConstantsAreListedInDefinitionOrder) {
+  omnilex_test::WriteFile("shared_consts.grm", "const B = 0x10;\nconst A = -3;\n");
+  auto r = omnilex::CompileGrammarText(
+      "const Z = 7;\ninclude \"shared_consts.grm\";\nconst C = A;\ntoken N 1 = [a-z]+ ;\np : N @Z ;", "g",
+      omnilex_test::TempDir());
+  ASSERT_TRUE(r.ok) << r.messages;
+  EXPECT_EQ(r.constants, (std::vector<std::pair<std::string, int>>{{"Z", 7}, {"B", 16}, {"A", -3}, {"C", -3}}));
+}
+
 TEST(GrammarTables, HeaderAsTheResourceFormatGivesIt) {
   auto r = omnilex::CompileGrammarFile(omnilex_test::ToyGrammarPath());
   ASSERT_TRUE(r.ok);

@@ -1,32 +1,29 @@
 // AsmCpu2313: the AVR back end with the shared grammar, the engine's number rules and its
 // line preprocessing. Its grammar numbers the directive actions anew and every action from
-// 72 up 8 below the CpuDazaze number; they are mapped onto the shared handlers.
+// the instruction forms up 8 below the CpuDazaze number. The engine runs the shared actions
+// by their names; the back end's own are mapped by name onto the CpuDazaze numbering.
 #include "asm/CpuDazaze/avr_backend.h"
+#include "cpu2313_grammar.h"
+#include "cpudazaze_grammar.h"
 
 namespace {
 
 using namespace Tolm;
 
 int ToDazazeAction(int action) {
-  if (action >= 72) return action + 8;
+  namespace own = cpu2313_grammar;
+  namespace dz = cpudazaze_grammar;
+  if (action >= own::F80) return action + (dz::F80 - own::F80);
   switch (action) {
-    case 0: case 1: case 2: case 5: case 6: case 11: return action;
-    case 16: return 63;
-    case 23: return 70;
-    case 26: return 31;
-    case 29: return 34;
-    case 32: return 14;
-    case 35: return 17;
-    case 36: return 18;
-    case 43: return 39;
-    case 48: return 44;
-    case 53: return 49;
-    case 56: return 52;
-    case 59: return 55;
-    case 62: return 58;
-    case 65: return 73;
-    case 68: return 76;
-    case 71: return 79;
+    case own::D_CSEG: return dz::D_CSEG;
+    case own::D_DSEG: return dz::D_DSEG;
+    case own::D_ESEG: return dz::D_ESEG;
+    case own::D_BYTES: return dz::D_BYTES;
+    case own::D_WORDS: return dz::D_WORDS;
+    case own::D_RESERVE: return dz::D_RESERVE;
+    case own::D_MEM_CODE: return dz::D_MEM_CODE;
+    case own::D_MEM_DATA: return dz::D_MEM_DATA;
+    case own::D_MEM_EEPROM: return dz::D_MEM_EEPROM;
     default: return -1;
   }
 }
@@ -41,6 +38,7 @@ CAsmParser* CreateCpu2313Assembler(CSourceJob* job) { return new CCpu2313Assembl
 
 void InitBackEnd() {
   CBackEndInfo& b = BackEnd();
+  SetGrammarActions(b, cpu2313_grammar::kConstantNames, cpu2313_grammar::kConstantValues);
   SetCommonBackEndTokens(b);
   b.CreateAssembler = CreateCpu2313Assembler;
   b.ParseNumber = nullptr;

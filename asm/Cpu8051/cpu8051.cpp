@@ -12,6 +12,7 @@
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
+#include "cpu8051_grammar.h"
 
 namespace {
 
@@ -152,115 +153,43 @@ class CCpu8051Assembler : public CAssembler {
   explicit CCpu8051Assembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(g_spaces.code); }
 
   void Action(int action) override {
-    if (action >= 285 && action <= 399) {
-      ActUseName(g_registers[action - 285]);
+    using namespace cpu8051_grammar;
+    if (action >= R_FIRST && action <= R_LAST) {
+      ActUseName(g_registers[action - R_FIRST]);
       return;
     }
     switch (action) {
-      case 0: ActLabel(); break;
-      case 1: ActLabelType(); break;
-      case 2: ResetStatement(); break;
-      case 5: SelectSegment(); break;
-      case 11: DefineSegment(); break;
-      case 29: DoOrg(); break;
-      case 6: DefineLabel(); break;
-      case 16: DeclareExternals(); break;
-      case 23: DeclarePublics(); break;
-      case 26: EndSource(); break;
-      case 84: SetCurrentMemory(g_spaces.bit); break;
-      case 87: SetCurrentMemory(g_spaces.code); break;
-      case 90: SetCurrentMemory(g_spaces.data); break;
-      case 93: SetCurrentMemory(g_spaces.idata); break;
-      case 96: SetCurrentMemory(g_spaces.xdata); break;
-      case 32: SetCurrentMemory(nullptr); break;
-      case 43: SetSegmentAddress(g_spaces.bit); break;
-      case 48: SetSegmentAddress(g_spaces.code); break;
-      case 53: SetSegmentAddress(g_spaces.data); break;
-      case 58: SetSegmentAddress(g_spaces.idata); break;
-      case 63: SetSegmentAddress(g_spaces.xdata); break;
-      case 111: ActModuleName(); break;
-      case 112: ActLine(); break;
-      case 35: ActRepeat(); break;
-      case 36: ActString(); break;
-      case 66: CodeData(); DefineData(1, ByteOperand()); break;
-      case 69: CodeData(); DefineData(2, WordOperand()); break;
-      case 72: Data32(); break;
-      case 75: DataFloat(); break;
-      case 78: Reserve(false); break;
-      case 81: Reserve(true); break;
-      case 97: Plain(Ints().Count() ? Ints().At(0) : 0); break;
-      case 98: Plain(Opcode(true)); break;
-      case 100: EmitWithByte(Opcode(false), false); break;
-      case 101: EmitWithByte(Opcode(true), false); break;
-      case 102:
-      case 106: EmitWithWord(); break;
-      case 103: EmitWithTwoBytes(Opcode(false), false, false); break;
-      case 104: EmitWithTwoBytes(Opcode(false), false, true); break;
-      case 105: EmitPage(); break;
-      case 107: EmitWithByte(Opcode(false), true); break;
-      case 108: EmitWithByte(Opcode(true), true); break;
-      case 109: EmitWithTwoBytes(Opcode(false), true, false); break;
-      case 110: EmitWithTwoBytes(Opcode(true), true, false); break;
-      case 234: ActIntConstant(); break;
-      case 236: ActNumber(); break;
-      case 282: ActChar(); break;
-      case 280: ActSymbol(); break;
-      case 281: ActLocation(); break;
-      case 239: ActOpen(); break;
-      case 240: ActClose(); break;
-      case 237: ActEndExpression(); break;
-      case 235: ActBinary(OpBitAddress); break;
-      case 249: ActUnary(OpLow); break;
-      case 246: ActUnary(OpHigh); break;
-      case 268: ActUnary(OpNegate); break;
-      case 269: ActUnary(OpPlus); break;
-      case 243: ActUnary(OpNot); break;
-      case 270: ActBinary(OpAdd); break;
-      case 271: ActBinary(OpSubtract); break;
-      case 272: ActBinary(OpMultiply); break;
-      case 273: ActBinary(OpDivide); break;
-      case 258: ActBinary(OpModulo); break;
-      case 252: ActBinary(OpShiftLeft); break;
-      case 255: ActBinary(OpShiftRight); break;
-      case 261: ActBinary(OpAnd); break;
-      case 264: ActBinary(OpOr); break;
-      case 267: ActBinary(OpXor); break;
-      case 274: ActBinary(OpLess); break;
-      case 276: ActBinary(OpGreater); break;
-      case 277: ActBinary(OpLessEqual); break;
-      case 278: ActBinary(OpGreaterEqual); break;
-      case 279: ActBinary(OpEqual); break;
-      case 275: ActBinary(OpNotEqual); break;
-      case 117: ActOpenGroup(5); break;
-      case 118: ActOpenGroup(17); break;
-      case 119: ActOpenGroup(13); break;
-      case 113: ActAddVariable(9); break;
-      case 114: ActAddVariable(5); break;
-      case 115: ActAddVariable(25); break;
-      case 116: ActAddVariable(21); break;
-      case 135: ActBoundVariable(NameKind::kRegister); break;
-      case 136: ActBoundVariable(NameKind::kBit); break;
-      case 137: ActBoundVariable(NameKind::kFlag); break;
-      case 138: ActBoundVariable(NameKind::kPin); break;
-      case 140: ActSymbolVariable(); break;
-      case 139: ActNamedVariable(); break;
-      case 120: ActPcGroup(Job()->Names().FindRegister("pc")); break;
-      case 122: ActModifier(32); break;
-      case 124: ActModifier(64); break;
-      case 125: ActModifier(128); break;
-      case 126: ActModifier(192); break;
-      case 127: ActModifier(96); break;
-      case 128: ActModifier(160); break;
-      case 121: ActCount(); break;
-      case 130: ActInitNumber(); break;
-      case 131: ActInitFloat(); break;
-      case 132: ActInitChar(); break;
-      case 133: ActInitValue(); break;
-      case 129: ActSecondFlag(); break;
-      case 142: ActAddFirst(); break;
-      case 141: ActFirstBit(); break;
-      case 143: ActTotalBits(); break;
-      case 123: ActGroupLines(true); break;
+      case D_MEM_BIT: SetCurrentMemory(g_spaces.bit); break;
+      case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
+      case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
+      case D_MEM_IDATA: SetCurrentMemory(g_spaces.idata); break;
+      case D_MEM_XDATA: SetCurrentMemory(g_spaces.xdata); break;
+      case D_BSEG: SetSegmentAddress(g_spaces.bit); break;
+      case D_CSEG: SetSegmentAddress(g_spaces.code); break;
+      case D_DSEG: SetSegmentAddress(g_spaces.data); break;
+      case D_ISEG: SetSegmentAddress(g_spaces.idata); break;
+      case D_XSEG: SetSegmentAddress(g_spaces.xdata); break;
+      case D_BYTES: CodeData(); DefineData(1, ByteOperand()); break;
+      case D_WORDS: CodeData(); DefineData(2, WordOperand()); break;
+      case D_DWORD: Data32(); break;
+      case D_FLOAT: DataFloat(); break;
+      case D_RESERVE: Reserve(false); break;
+      case D_RESERVE_BITS: Reserve(true); break;
+      case I_PLAIN: Plain(Ints().Count() ? Ints().At(0) : 0); break;
+      case I_PLAIN_REG: Plain(Opcode(true)); break;
+      case I_BYTE: EmitWithByte(Opcode(false), false); break;
+      case I_BYTE_REG: EmitWithByte(Opcode(true), false); break;
+      case I_WORD:
+      case I_DPTR_WORD: EmitWithWord(); break;
+      case I_TWO_BYTES: EmitWithTwoBytes(Opcode(false), false, false); break;
+      case I_MOV_DIRECT: EmitWithTwoBytes(Opcode(false), false, true); break;
+      case I_PAGE: EmitPage(); break;
+      case I_REL: EmitWithByte(Opcode(false), true); break;
+      case I_REL_REG: EmitWithByte(Opcode(true), true); break;
+      case I_BYTE_REL: EmitWithTwoBytes(Opcode(false), true, false); break;
+      case I_BYTE_REL_REG: EmitWithTwoBytes(Opcode(true), true, false); break;
+      case A_BIT_ADDRESS: ActBinary(OpBitAddress); break;
+      case D_LINES: ActGroupLines(true); break;
       default: break;
     }
   }
@@ -395,6 +324,7 @@ CAsmParser* Create8051Assembler(CSourceJob* job) { return new CCpu8051Assembler(
 
 void InitBackEnd() {
   CBackEndInfo& b = BackEnd();
+  SetGrammarActions(b, cpu8051_grammar::kConstantNames, cpu8051_grammar::kConstantValues);
   SetCommonBackEndTokens(b);
   b.CreateAssembler = Create8051Assembler;
   b.ParseNumber = nullptr;

@@ -48,7 +48,7 @@ Shape ShapeOf(Opd o, int variant) {
   }
 }
 
-// The layout action of a form (the back end's numbering) and the numbers pushed before it.
+// The layout action of a form (named in the grammar's head) and the numbers pushed before it.
 std::string LeafOf(const cpu8051::Form& f, int opcode, int base, int variant) {
   const Opd ops[3] = {f.o1, f.o2, f.o3};
   bool reg = false, rel = false, a11 = false, a16 = false;
@@ -66,16 +66,16 @@ std::string LeafOf(const cpu8051::Form& f, int opcode, int base, int variant) {
     return std::string(b);
   };
   const std::string first = reg ? num(base) + " #" + std::to_string(variant) : num(opcode);
-  int action = 0;
-  if (a11) action = 105;
-  else if (a16) action = f.o1 == Opd::DPTR ? 106 : 102;
-  else if (rel) action = bytes ? (reg ? 110 : 109) : (reg ? 108 : 107);
-  else if (bytes == 2) action = opcode == 0x85 ? 104 : 103;
-  else if (bytes == 1) action = reg ? 101 : 100;
-  else action = reg ? 98 : 97;
+  const char* action = nullptr;
+  if (a11) action = "I_PAGE";
+  else if (a16) action = f.o1 == Opd::DPTR ? "I_DPTR_WORD" : "I_WORD";
+  else if (rel) action = bytes ? (reg ? "I_BYTE_REL_REG" : "I_BYTE_REL") : (reg ? "I_REL_REG" : "I_REL");
+  else if (bytes == 2) action = opcode == 0x85 ? "I_MOV_DIRECT" : "I_TWO_BYTES";
+  else if (bytes == 1) action = reg ? "I_BYTE_REG" : "I_BYTE";
+  else action = reg ? "I_PLAIN_REG" : "I_PLAIN";
   // AJMP and ACALL: the opcode of page 0 starts the field; the page comes from the address.
   const std::string pushed = a11 ? num(opcode & 0x1F) : first;
-  return pushed + " @" + std::to_string(action);
+  return pushed + " @" + action;
 }
 
 struct Node {

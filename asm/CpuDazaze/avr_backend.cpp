@@ -6,6 +6,7 @@
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
+#include "cpudazaze_grammar.h"
 
 namespace avrasm {
 
@@ -20,7 +21,7 @@ struct Spaces {
 };
 Spaces g_spaces;
 
-// The items of the reference actions 393 .. 594 (step 3), by (action - 393) / 3.
+// The items of the reference actions REF_X .. REF_SREG (step 3), by (action - REF_X) / 3.
 CProcessorName* g_refs[68];
 
 const char* const kIoNames[] = {"ACSR",   "UBRR",   "UCR",    "USR",    "UDR",    "PIND",  "DDRD",
@@ -196,129 +197,57 @@ void CAvrAssembler::Reservation() {
 }
 
 void CAvrAssembler::Action(int action) {
-  if (action >= 393 && action <= 594) {
-    if ((action - 393) % 3 == 0) ActUseName(g_refs[(action - 393) / 3]);
+  using namespace cpudazaze_grammar;
+  if (action >= REF_X && action <= REF_SREG) {
+    if ((action - REF_X) % 3 == 0) ActUseName(g_refs[(action - REF_X) / 3]);
     return;
   }
   const std::uint32_t i1 = static_cast<std::uint32_t>(Int(0));
   const std::uint32_t i2 = static_cast<std::uint32_t>(Int(1));
   const std::uint32_t i3 = static_cast<std::uint32_t>(Int(2));
   switch (action) {
-    case 0: ActLabel(); break;
-    case 1: ActLabelType(); break;
-    case 2: ResetStatement(); break;
-    case 5: SelectSegment(); break;
-    case 11: DefineSegment(); break;
-    case 34: DoOrg(); break;
-    case 6: DefineLabel(); break;
-    case 31: EndSource(); break;
-    case 63: DeclareExternals(); break;
-    case 70: DeclarePublics(); break;
-    case 73: SetCurrentMemory(g_spaces.code); break;
-    case 76: SetCurrentMemory(g_spaces.data); break;
-    case 79: SetCurrentMemory(g_spaces.eeprom); break;
-    case 14: SetCurrentMemory(nullptr); break;
-    case 39: SetSegmentAddress(g_spaces.code); break;
-    case 44: SetSegmentAddress(g_spaces.data); break;
-    case 49: SetSegmentAddress(g_spaces.eeprom); break;
-    case 17: ActRepeat(); break;
-    case 18: ActString(); break;
-    case 52: Bytes(); break;
-    case 55: Words(); break;
-    case 58: Reservation(); break;
-    case 80: Plain(i1); break;
-    case 81: {
+    case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
+    case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
+    case D_MEM_EEPROM: SetCurrentMemory(g_spaces.eeprom); break;
+    case D_CSEG: SetSegmentAddress(g_spaces.code); break;
+    case D_DSEG: SetSegmentAddress(g_spaces.data); break;
+    case D_ESEG: SetSegmentAddress(g_spaces.eeprom); break;
+    case D_BYTES: Bytes(); break;
+    case D_WORDS: Words(); break;
+    case D_RESERVE: Reservation(); break;
+    case F80: Plain(i1); break;
+    case F81: {
       std::uint32_t w = i1 | ((i2 & 31) << 4);
       if (i1 == 0x0C00 || i1 == 0x1C00 || i1 == 0x2000 || i1 == 0x2400) w |= (i2 & 15) | (((i2 >> 4) & 1) << 9);
       Plain(w);
       break;
     }
-    case 82: Plain(i1 | ((i2 & 15) << 4)); break;
-    case 83: EmitWord(i1, new CRelativeField(2, 7, 3), true); break;
-    case 84: EmitWord(i1, new CRelativeField(2, 12, 0), true); break;
-    case 85: Plain(i1 | (static_cast<std::uint32_t>(BitIndex()) << 4)); break;
-    case 86: Plain(i1 | ((i2 & 31) << 4) | (i3 & 15) | (((i3 >> 4) & 1) << 9)); break;
-    case 87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false); break;
-    case 89: {
+    case F82: Plain(i1 | ((i2 & 15) << 4)); break;
+    case F83: EmitWord(i1, new CRelativeField(2, 7, 3), true); break;
+    case F84: EmitWord(i1, new CRelativeField(2, 12, 0), true); break;
+    case F85: Plain(i1 | (static_cast<std::uint32_t>(BitIndex()) << 4)); break;
+    case F86: Plain(i1 | ((i2 & 31) << 4) | (i3 & 15) | (((i3 >> 4) & 1) << 9)); break;
+    case F87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false); break;
+    case F89: {
       if (Expressions().empty()) Need(nullptr);
       Expressions().back()->ApplyConstant(255, &OpSubtract);
       EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false);
       break;
     }
-    case 88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 6), false); break;
-    case 90: Plain(i1 | (i2 << 4) | static_cast<std::uint32_t>(BitIndex())); break;
-    case 91:
-    case 93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 9), false); break;
-    case 92: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(5, 3), false); break;
-    case 94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), new CRelativeField(2, 7, 3), true); break;
-    case 95:
-    case 96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(kRelocationRange, -32768, 65535, 4, 16, 16)); break;
-    case 97: case 98: case 99: case 101: case 102: case 103: Plain(i2 | ((i1 & 31) << 4)); break;
-    case 100:
-    case 104:
+    case F88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 6), false); break;
+    case F90: Plain(i1 | (i2 << 4) | static_cast<std::uint32_t>(BitIndex())); break;
+    case F91:
+    case F93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 9), false); break;
+    case F92: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(5, 3), false); break;
+    case F94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), new CRelativeField(2, 7, 3), true); break;
+    case F95:
+    case F96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(kRelocationRange, -32768, 65535, 4, 16, 16)); break;
+    case F97: case F98: case F99: case F101: case F102: case F103: Plain(i2 | ((i1 & 31) << 4)); break;
+    case F100:
+    case F104:
       EmitWord(i2 | ((i1 & 31) << 4), new CRangeField3(kRelocationRange, -32, 63, 2, 3, 0, 2, 10, 1, 13), false);
       break;
-    case 105: ActModuleName(); break;
-    case 106: ActLine(); break;
-    case 107: ActAddVariable(9); break;
-    case 108: ActAddVariable(5); break;
-    case 109: ActAddVariable(25); break;
-    case 110: ActAddVariable(21); break;
-    case 111: ActOpenGroup(5); break;
-    case 112: ActOpenGroup(17); break;
-    case 113: ActOpenGroup(13); break;
-    case 114: ActPcGroup(Job()->Names().FindRegister("pc")); break;
-    case 115: ActCount(); break;
-    case 116: ActModifier(32); break;
-    case 118: ActModifier(64); break;
-    case 119: ActModifier(128); break;
-    case 120: ActModifier(192); break;
-    case 121: ActModifier(96); break;
-    case 122: ActModifier(160); break;
-    case 117: ActGroupLines(true); break;
-    case 123: ActSecondFlag(); break;
-    case 124: ActInitNumber(); break;
-    case 125: ActInitFloat(); break;
-    case 126: ActInitChar(); break;
-    case 127: ActInitValue(); break;
-    case 129: ActBoundVariable(NameKind::kRegister); break;
-    case 130: ActBoundVariable(NameKind::kPin); break;
-    case 131: ActBoundVariable(NameKind::kFlag); break;
-    case 132: ActBoundVariable(NameKind::kBit); break;
-    case 133: ActNamedVariable(); break;
-    case 134: ActSymbolVariable(); break;
-    case 135: ActFirstBit(); break;
-    case 136: ActAddFirst(); break;
-    case 137: ActTotalBits(); break;
-    case 344: ActIntConstant(); break;
-    case 387: ActNumber(); break;
-    case 390: ActChar(); break;
-    case 388: ActSymbol(); break;
-    case 389: ActLocation(); break;
-    case 346: ActOpen(); break;
-    case 347: ActClose(); break;
-    case 345: ActEndExpression(); break;
-    case 377: ActBinary(OpAdd); break;
-    case 378: ActBinary(OpSubtract); break;
-    case 379: ActBinary(OpMultiply); break;
-    case 380: ActBinary(OpDivide); break;
-    case 365: ActBinary(OpModulo); break;
-    case 359: ActBinary(OpShiftLeft); break;
-    case 362: ActBinary(OpShiftRight); break;
-    case 368: ActBinary(OpAnd); break;
-    case 371: ActBinary(OpOr); break;
-    case 374: ActBinary(OpXor); break;
-    case 381: ActBinary(OpLess); break;
-    case 383: ActBinary(OpGreater); break;
-    case 384: ActBinary(OpLessEqual); break;
-    case 385: ActBinary(OpGreaterEqual); break;
-    case 386: ActBinary(OpEqual); break;
-    case 382: ActBinary(OpNotEqual); break;
-    case 375: ActUnary(OpNegate); break;
-    case 376: ActUnary(OpPlus); break;
-    case 350: ActUnary(OpNot); break;
-    case 356: ActUnary(OpLow); break;
-    case 353: ActUnary(OpHigh); break;
+    case D_LINES: ActGroupLines(true); break;
     default: break;
   }
 }

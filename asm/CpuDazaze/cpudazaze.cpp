@@ -6,6 +6,7 @@
 #include "asm/CpuDazaze/avr_backend.h"
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/tolm_exception.h"
+#include "cpudazaze_grammar.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ CAsmParser* CreateCpuDazazeAssembler(CSourceJob* job) { return new CCpuDazazeAss
 
 void InitBackEnd() {
   CBackEndInfo& b = BackEnd();
+  SetGrammarActions(b, cpudazaze_grammar::kConstantNames, cpudazaze_grammar::kConstantValues);
   b.EndOfSourceToken = -1;
   b.EndOfLineToken = kEndOfLine;
   b.CommaToken = kComma;

@@ -193,12 +193,14 @@ class CAsmParser : public COmnilexExternalImplementation {
 // Segment state and the directives and actions that every back end shares.
 class CAssembler : public CAsmParser {
  public:
-  explicit CAssembler(CSourceJob* job) : CAsmParser(job) {}
+  // Looks up the shared actions among the names of the back end's grammar actions.
+  explicit CAssembler(CSourceJob* job);
 
-  // Runs the back end's Action under the guard: an error is reported at its position, the
-  // statement is dropped, and after an error the parse of the source ends.
+  // Runs a shared action, or else the back end's Action, under the guard: an error is
+  // reported at its position, the statement is dropped, and after an error the parse of the
+  // source ends.
   void OnAction(int action) override;
-  // The back end's grammar actions.
+  // The back end's own grammar actions: those the engine does not know by name.
   virtual void Action(int action) = 0;
 
   // Back ends' constructors: the code memory, whose default segment becomes current.
@@ -271,6 +273,18 @@ class CAssembler : public CAsmParser {
   CMemorySpace* codeMemory_ = nullptr;
   CMemorySpace* memory_ = nullptr;
   CSegment* segment_ = nullptr;
+
+ private:
+  using SharedAction = void (*)(CAssembler&);
+  struct SharedActionName {
+    const char* name;
+    SharedAction run;
+  };
+  // The actions every grammar names alike: labels, the shared directives, expressions and
+  // debug declarations.
+  static const std::vector<SharedActionName>& SharedActions();
+  // By action number: the shared action the grammar's name stands for, or null.
+  std::vector<SharedAction> shared_;
 };
 
 }  // namespace Tolm

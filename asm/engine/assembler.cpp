@@ -1,6 +1,7 @@
 // Segment directives, data definitions and the actions that every back end shares.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "asm/engine/asm_parser.h"
 #include "asm/engine/backend.h"
@@ -10,9 +11,110 @@
 
 namespace Tolm {
 
+CAssembler::CAssembler(CSourceJob* job) : CAsmParser(job) {
+  const CBackEndInfo& b = BackEnd();
+  const auto& known = SharedActions();
+  for (std::size_t i = 0; i < b.ActionCount; ++i) {
+    const int number = b.ActionNumbers[i];
+    // Action numbers are small; a constant outside them is no action the analyser calls.
+    if (number < 0 || number > 0xFFFF) continue;
+    for (const SharedActionName& k : known) {
+      if (std::strcmp(k.name, b.ActionNames[i]) != 0) continue;
+      if (shared_.size() <= static_cast<std::size_t>(number)) shared_.resize(static_cast<std::size_t>(number) + 1);
+      shared_[static_cast<std::size_t>(number)] = k.run;
+      break;
+    }
+  }
+}
+
+const std::vector<CAssembler::SharedActionName>& CAssembler::SharedActions() {
+  // Defined inside a member so that the entries may call the protected handlers.
+  static const std::vector<SharedActionName> kActions = {
+      {"A_LABEL", [](CAssembler& a) { a.ActLabel(); }},
+      {"A_LABEL_TYPE", [](CAssembler& a) { a.ActLabelType(); }},
+      {"A_END", [](CAssembler& a) { a.ResetStatement(); }},
+      {"A_SELECT_SEGMENT", [](CAssembler& a) { a.SelectSegment(); }},
+      {"A_DEFINE_SEGMENT", [](CAssembler& a) { a.DefineSegment(); }},
+      {"A_ORG", [](CAssembler& a) { a.DoOrg(); }},
+      {"A_DEFINE_LABEL", [](CAssembler& a) { a.DefineLabel(); }},
+      {"A_EXTERNALS", [](CAssembler& a) { a.DeclareExternals(); }},
+      {"A_PUBLICS", [](CAssembler& a) { a.DeclarePublics(); }},
+      {"A_END_SOURCE", [](CAssembler& a) { a.EndSource(); }},
+      {"A_MODULE_NAME", [](CAssembler& a) { a.ActModuleName(); }},
+      {"A_LINE", [](CAssembler& a) { a.ActLine(); }},
+      {"A_DUP", [](CAssembler& a) { a.ActRepeat(); }},
+      {"A_STRING", [](CAssembler& a) { a.ActString(); }},
+      {"D_MEM_NONE", [](CAssembler& a) { a.SetCurrentMemory(nullptr); }},
+      // Expressions.
+      {"A_EX_INT", [](CAssembler& a) { a.ActIntConstant(); }},
+      {"A_EX_NUMBER", [](CAssembler& a) { a.ActNumber(); }},
+      {"A_EX_CHAR", [](CAssembler& a) { a.ActChar(); }},
+      {"A_EX_SYMBOL", [](CAssembler& a) { a.ActSymbol(); }},
+      {"A_EX_LOCATION", [](CAssembler& a) { a.ActLocation(); }},
+      {"A_EX_OPEN", [](CAssembler& a) { a.ActOpen(); }},
+      {"A_EX_CLOSE", [](CAssembler& a) { a.ActClose(); }},
+      {"A_EX_END", [](CAssembler& a) { a.ActEndExpression(); }},
+      {"A_NEG", [](CAssembler& a) { a.ActUnary(OpNegate); }},
+      {"A_POS", [](CAssembler& a) { a.ActUnary(OpPlus); }},
+      {"A_NOT", [](CAssembler& a) { a.ActUnary(OpNot); }},
+      {"A_LOW", [](CAssembler& a) { a.ActUnary(OpLow); }},
+      {"A_HIGH", [](CAssembler& a) { a.ActUnary(OpHigh); }},
+      {"A_ADD", [](CAssembler& a) { a.ActBinary(OpAdd); }},
+      {"A_SUB", [](CAssembler& a) { a.ActBinary(OpSubtract); }},
+      {"A_MUL", [](CAssembler& a) { a.ActBinary(OpMultiply); }},
+      {"A_DIV", [](CAssembler& a) { a.ActBinary(OpDivide); }},
+      {"A_MOD", [](CAssembler& a) { a.ActBinary(OpModulo); }},
+      {"A_SHL", [](CAssembler& a) { a.ActBinary(OpShiftLeft); }},
+      {"A_SHR", [](CAssembler& a) { a.ActBinary(OpShiftRight); }},
+      {"A_AND", [](CAssembler& a) { a.ActBinary(OpAnd); }},
+      {"A_OR", [](CAssembler& a) { a.ActBinary(OpOr); }},
+      {"A_XOR", [](CAssembler& a) { a.ActBinary(OpXor); }},
+      {"A_LT", [](CAssembler& a) { a.ActBinary(OpLess); }},
+      {"A_GT", [](CAssembler& a) { a.ActBinary(OpGreater); }},
+      {"A_LE", [](CAssembler& a) { a.ActBinary(OpLessEqual); }},
+      {"A_GE", [](CAssembler& a) { a.ActBinary(OpGreaterEqual); }},
+      {"A_EQ", [](CAssembler& a) { a.ActBinary(OpEqual); }},
+      {"A_NE", [](CAssembler& a) { a.ActBinary(OpNotEqual); }},
+      // Debug declarations; the group's line records (D_LINES) stay with the back end,
+      // which knows whether its segments must lie in the code memory.
+      {"D_VAR", [](CAssembler& a) { a.ActAddVariable(9); }},
+      {"D_COND", [](CAssembler& a) { a.ActAddVariable(5); }},
+      {"D_ACT", [](CAssembler& a) { a.ActAddVariable(25); }},
+      {"D_SETVAR", [](CAssembler& a) { a.ActAddVariable(21); }},
+      {"D_WATCH", [](CAssembler& a) { a.ActOpenGroup(5); }},
+      {"D_BREAK", [](CAssembler& a) { a.ActOpenGroup(17); }},
+      {"D_TRACE", [](CAssembler& a) { a.ActOpenGroup(13); }},
+      {"D_PC", [](CAssembler& a) { a.ActPcGroup(a.Job()->Names().FindRegister("pc")); }},
+      {"D_COUNT", [](CAssembler& a) { a.ActCount(); }},
+      {"D_T32", [](CAssembler& a) { a.ActModifier(32); }},
+      {"D_T64", [](CAssembler& a) { a.ActModifier(64); }},
+      {"D_T128", [](CAssembler& a) { a.ActModifier(128); }},
+      {"D_T192", [](CAssembler& a) { a.ActModifier(192); }},
+      {"D_T96", [](CAssembler& a) { a.ActModifier(96); }},
+      {"D_T160", [](CAssembler& a) { a.ActModifier(160); }},
+      {"D_NEG", [](CAssembler& a) { a.ActSecondFlag(); }},
+      {"D_INIT_NUM", [](CAssembler& a) { a.ActInitNumber(); }},
+      {"D_INIT_FLOAT", [](CAssembler& a) { a.ActInitFloat(); }},
+      {"D_INIT_CHAR", [](CAssembler& a) { a.ActInitChar(); }},
+      {"D_INIT_NAME", [](CAssembler& a) { a.ActInitValue(); }},
+      {"D_BIND_REG", [](CAssembler& a) { a.ActBoundVariable(NameKind::kRegister); }},
+      {"D_BIND_PIN", [](CAssembler& a) { a.ActBoundVariable(NameKind::kPin); }},
+      {"D_BIND_FLAG", [](CAssembler& a) { a.ActBoundVariable(NameKind::kFlag); }},
+      {"D_BIND_BIT", [](CAssembler& a) { a.ActBoundVariable(NameKind::kBit); }},
+      {"D_BIND_MEM", [](CAssembler& a) { a.ActNamedVariable(); }},
+      {"D_BIND_SYM", [](CAssembler& a) { a.ActSymbolVariable(); }},
+      {"D_FIRST_BIT", [](CAssembler& a) { a.ActFirstBit(); }},
+      {"D_ADD_FIRST", [](CAssembler& a) { a.ActAddFirst(); }},
+      {"D_TOTAL_BITS", [](CAssembler& a) { a.ActTotalBits(); }},
+  };
+  return kActions;
+}
+
 void CAssembler::OnAction(int action) {
   try {
-    Action(action);
+    const std::size_t n = static_cast<std::size_t>(action);
+    if (action >= 0 && n < shared_.size() && shared_[n]) shared_[n](*this);
+    else Action(action);
   } catch (const CPosException& e) {
     ReportError(e.Line(), e.Column(), e.Text());
     ResetStatement();

@@ -4,6 +4,8 @@
 // defines a plug-in's Assemble export. See asm/engine/README.md.
 #pragma once
 
+#include <cstddef>
+
 #include "asm/engine/assemble_api.h"
 
 namespace Tolm {
@@ -63,7 +65,22 @@ struct CBackEndInfo {
   void (*PredefineNames)(CProcessorNames* names) = nullptr;
   // The engine variant of this plug-in.
   EngineRevision Revision = EngineRevision::kStandard;
+  // The named constants of the grammar (the header grammarc writes): the engine runs the
+  // actions whose names it knows (labels, shared directives, expressions, debug
+  // declarations) itself, and hands the back end only the others.
+  const char* const* ActionNames = nullptr;
+  const int* ActionNumbers = nullptr;
+  std::size_t ActionCount = 0;
 };
+
+// Gives the engine the named constants of a grammar header (kConstantNames and
+// kConstantValues of its namespace).
+template <std::size_t N>
+void SetGrammarActions(CBackEndInfo& info, const char* const (&names)[N], const int (&numbers)[N]) {
+  info.ActionNames = names;
+  info.ActionNumbers = numbers;
+  info.ActionCount = N;
+}
 
 // The one record of the loaded plug-in; rewritten by InitBackEnd on every Assemble.
 CBackEndInfo& BackEnd();

@@ -314,6 +314,32 @@ TEST_F(JobTest, DataDefinitionsGiveLabelsTypes) {
   a->Release();
 }
 
+namespace {
+// Records the numbers that reach the back end.
+class RecordingAssembler : public CAssembler {
+ public:
+  explicit RecordingAssembler(CSourceJob* job) : CAssembler(job) {}
+  void Action(int action) override { seen.push_back(action); }
+  std::vector<int> seen;
+};
+}  // namespace
+
+// The engine runs the actions it knows by name and hands the back end every other number,
+// whatever number the grammar gives a name.
+TEST_F(JobTest, SharedActionsAreFoundByTheirNames) {
+  static const char* const kNames[] = {"A_LABEL", "I_OWN", "D_LINES", "A_EX_NUMBER"};
+  static const int kNumbers[] = {7, 8, 9, -1};
+  SetGrammarActions(BackEnd(), kNames, kNumbers);
+  auto* a = new RecordingAssembler(job_.get());
+  a->StartInCodeMemory(code_);
+  a->Names().Push(1, 1, "L");
+  for (int action : {7, 8, 9, -1, 0, 70000}) a->OnAction(action);
+  EXPECT_EQ(a->seen, (std::vector<int>{8, 9, -1, 0, 70000}));
+  EXPECT_NE(job_->Symbols().Find("L"), nullptr);
+  EXPECT_TRUE(g_messages.empty());
+  a->Release();
+}
+
 TEST_F(JobTest, ProcessorNamesAndAliases) {
   CProcessorNames& n = job_->Names();
   n.AddRegister("r16", 1, 8);
