@@ -11,70 +11,25 @@
 #include <vector>
 
 #include "plugin/plugin.h"
+#include "simulators/framework/tests/plugin_fixture.h"
 
 namespace {
 
 const char* const kPluginPath = TARLIN_DIST_DIR "/Devices/Cpu8051.so";
 
-struct Texts final : CUnknown<dev::ISendText> {
-  std::vector<std::string> lines;
-  void SendText(unsigned kind, const char* text) override { lines.push_back(std::to_string(kind) + ":" + text); }
-};
+using Texts = simtest::CTextRecorder;
+using Hook = simtest::CBudgetHook;
 
-// Lets a given number of instructions through per run.
-struct Hook final : CUnknown<cpu::IBeforeExecute> {
-  int budget = 0;
-  std::vector<unsigned> kinds;
-  bool BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned) override {
-    kinds.push_back(kind);
-    return budget-- <= 0;
-  }
-};
-
-class Cpu8051Plugin : public ::testing::Test {
+class Cpu8051Plugin : public simtest::CPluginTest {
  protected:
+  Cpu8051Plugin() : CPluginTest(kPluginPath, "Cpu8051", "U1") {}
   void SetUp() override {
-    lib = dlopen(kPluginPath, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(lib, CreateDevicesName));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(&devices), S_OK);
-    ASSERT_NE(devices, nullptr);
-    dev::CDeviceData* d = nullptr;
-    ASSERT_EQ(devices->Devices->CreateDevice("U1", "Cpu8051", &d), S_OK);
-    void* rec = nullptr;
-    ASSERT_EQ(d->Device->QueryData(&IID_ProcessorData, &rec), S_OK);
-    cpu = static_cast<cpu::CProcessorData*>(rec);
-    cpu->Processor->Release();  // the query reference
+    CPluginTest::SetUp();
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
   }
-  void TearDown() override {
-    if (cpu) cpu->Processor->Release();
-    if (devices) devices->Devices->Release();
-    if (lib) dlclose(lib);
-  }
-
-  dev::CResourceData* find(const char* name) {
-    for (dev::CResourceData* r = cpu->Pins; r; r = r->Next)
-      if (std::strcmp(r->Name, name) == 0) return r;
-    return nullptr;
-  }
-  uint8_t* byteOf(const char* name) { return static_cast<uint8_t*>(find(name)->ReadValue); }
-  uint8_t* memory(const char* name) { return static_cast<uint8_t*>(find(name)->ReadValue); }
-  std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
-    std::vector<std::string> names;
-    for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
-    return names;
-  }
-  void load(std::initializer_list<uint8_t> program) {
-    uint8_t* code = memory("Code Memory");
-    size_t i = 0;
-    for (uint8_t b : program) code[i++] = b;
-  }
-
-  void* lib = nullptr;
-  dev::CDevicesData* devices = nullptr;
-  cpu::CProcessorData* cpu = nullptr;
+  std::uint8_t* byteOf(const char* name) { return bytes(name); }
+  std::uint8_t* memory(const char* name) { return bytes(name); }
+  void load(std::initializer_list<std::uint8_t> program) { CPluginTest::load("Code Memory", program); }
 };
 
 TEST_F(Cpu8051Plugin, FactoryAndIdentity) {

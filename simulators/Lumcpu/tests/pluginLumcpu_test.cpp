@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plugin/plugin.h"
+#include "simulators/framework/tests/plugin_fixture.h"
 
 extern char** environ;
 
@@ -24,66 +25,13 @@ namespace {
 
 const char* const kPluginPath = TARLIN_DIST_DIR "/Devices/Lumcpu.so";
 
-struct Texts final : CUnknown<dev::ISendText> {
-  std::vector<std::string> lines;
-  void SendText(unsigned kind, const char* text) override { lines.push_back(std::to_string(kind) + ":" + text); }
-};
+using Texts = simtest::CTextRecorder;
+using Hook = simtest::CBudgetHook;
 
-// Lets a given number of instructions through per run.
-struct Hook final : CUnknown<cpu::IBeforeExecute> {
-  int budget = 0;
-  std::vector<unsigned> kinds, cycles;
-  cpu::CMemoryData* code = nullptr;
-  bool BeforeExecute(cpu::CMemoryData* memory, unsigned kind, unsigned c) override {
-    code = memory;
-    kinds.push_back(kind);
-    cycles.push_back(c);
-    return budget-- <= 0;
-  }
-};
-
-class LumcpuPlugin : public ::testing::Test {
+class LumcpuPlugin : public simtest::CPluginTest {
  protected:
-  void SetUp() override {
-    lib = dlopen(kPluginPath, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(lib, CreateDevicesName));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(&devices), S_OK);
-    ASSERT_NE(devices, nullptr);
-    dev::CDeviceData* d = nullptr;
-    ASSERT_EQ(devices->Devices->CreateDevice("CPU", "Lumcpu", &d), S_OK);
-    void* rec = nullptr;
-    ASSERT_EQ(d->Device->QueryData(&IID_ProcessorData, &rec), S_OK);
-    cpu = static_cast<cpu::CProcessorData*>(rec);
-    cpu->Processor->Release();  // the query reference
-  }
-  void TearDown() override {
-    if (cpu) cpu->Processor->Release();
-    if (devices) devices->Devices->Release();
-    if (lib) dlclose(lib);
-  }
-
-  dev::CResourceData* find(const char* name) {
-    for (dev::CResourceData* r = cpu->Pins; r; r = r->Next)
-      if (std::strcmp(r->Name, name) == 0) return r;
-    return nullptr;
-  }
-  uint8_t* bytes(const char* name) { return static_cast<uint8_t*>(find(name)->ReadValue); }
-  std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
-    std::vector<std::string> names;
-    for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
-    return names;
-  }
-  void load(std::initializer_list<uint8_t> program) {
-    uint8_t* code = bytes("Code");
-    size_t i = 0;
-    for (uint8_t b : program) code[i++] = b;
-  }
-
-  void* lib = nullptr;
-  dev::CDevicesData* devices = nullptr;
-  cpu::CProcessorData* cpu = nullptr;
+  LumcpuPlugin() : CPluginTest(kPluginPath, "Lumcpu", "CPU") {}
+  void load(std::initializer_list<std::uint8_t> program) { CPluginTest::load("Code", program); }
 };
 
 TEST_F(LumcpuPlugin, FactoryAndIdentity) {

@@ -1,0 +1,90 @@
+// A processor plug-in loaded through its factory as the host loads it, for the plug-in
+// tests of every processor: one processor created and queried for its record, its
+// resource chain searchable by name, and recorders for the host's text sink and hook.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "plugin/plugin.h"
+
+namespace simtest {
+
+struct CTextRecorder final : CUnknown<dev::ISendText> {
+  std::vector<std::string> lines;
+  void SendText(unsigned kind, const char* text) override { lines.push_back(std::to_string(kind) + ":" + text); }
+};
+
+// Lets a given number of instructions through per run and records every call.
+struct CBudgetHook final : CUnknown<cpu::IBeforeExecute> {
+  int budget = 0;
+  std::vector<unsigned> kinds, cycles;
+  cpu::CMemoryData* code = nullptr;
+  bool BeforeExecute(cpu::CMemoryData* memory, unsigned kind, unsigned c) override {
+    code = memory;
+    kinds.push_back(kind);
+    cycles.push_back(c);
+    return budget-- <= 0;
+  }
+};
+
+class CPluginTest : public ::testing::Test {
+ protected:
+  // The library's path, the processor type to create and the name to give it.
+  CPluginTest(const char* path, const char* type, const char* name) : FPath(path), FType(type), FName(name) {}
+
+  void SetUp() override {
+    lib = dlopen(FPath, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(lib, CreateDevicesName));
+    ASSERT_NE(create, nullptr);
+    ASSERT_EQ(create(&devices), S_OK);
+    ASSERT_NE(devices, nullptr);
+    dev::CDeviceData* d = nullptr;
+    ASSERT_EQ(devices->Devices->CreateDevice(FName, FType, &d), S_OK);
+    void* rec = nullptr;
+    ASSERT_EQ(d->Device->QueryData(&IID_ProcessorData, &rec), S_OK);
+    cpu = static_cast<cpu::CProcessorData*>(rec);
+    cpu->Processor->Release();  // the query reference
+  }
+  void TearDown() override {
+    if (cpu) cpu->Processor->Release();
+    if (devices) devices->Devices->Release();
+    if (lib) dlclose(lib);
+  }
+
+  dev::CResourceData* find(const char* name) {
+    for (dev::CResourceData* r = cpu->Pins; r; r = r->Next)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    return nullptr;
+  }
+  std::uint8_t* bytes(const char* name) { return static_cast<std::uint8_t*>(find(name)->ReadValue); }
+  std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
+    std::vector<std::string> names;
+    for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
+    return names;
+  }
+  // Writes a program at the start of the named memory.
+  void load(const char* memory, std::initializer_list<std::uint8_t> program) {
+    std::uint8_t* code = bytes(memory);
+    std::size_t i = 0;
+    for (std::uint8_t b : program) code[i++] = b;
+  }
+
+  void* lib = nullptr;
+  dev::CDevicesData* devices = nullptr;
+  cpu::CProcessorData* cpu = nullptr;
+
+ private:
+  const char* FPath;
+  const char* FType;
+  const char* FName;
+};
+
+}  // namespace simtest
