@@ -61,7 +61,7 @@ TEST_P(Cpu8051Alu, ResultAndFlags) {
   EXPECT_EQ(m.s.iram[B], c.wantB) << c.what;
   EXPECT_EQ(m.psw() & (kCY | kAC | kOV), c.wantFlags) << c.what;
   EXPECT_EQ(m.psw() & kP, __builtin_parity(m.a())) << c.what;
-  EXPECT_EQ(m.env.clocks.back(), c.clocks) << c.what;
+  EXPECT_EQ(m.env.cycles.back(), c.clocks) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,8 +110,8 @@ TEST(Cpu8051Core, MachineCycles) {
     Machine m;
     for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
     m.step(1);
-    ASSERT_EQ(m.env.clocks.size(), 2u);
-    EXPECT_EQ(m.env.clocks[1], c.clocks) << std::hex << int(c.code[0]);
+    ASSERT_EQ(m.env.cycles.size(), 2u);
+    EXPECT_EQ(m.env.cycles[1], c.clocks) << std::hex << int(c.code[0]);
     EXPECT_EQ(m.env.tacktsValue, 24u + c.clocks);
     EXPECT_EQ(m.s.pc, c.code.size());
   }
@@ -127,7 +127,7 @@ TEST(Cpu8051Core, KindsOfInstructions) {
   EXPECT_EQ(m.env.kinds[1], 1u);  // LCALL
   EXPECT_EQ(m.env.kinds[2], 3u);  // RET
   EXPECT_EQ(m.env.kinds[3], 5u);  // SJMP
-  EXPECT_EQ(m.env.clocks[0], 0u);
+  EXPECT_EQ(m.env.cycles[0], 0u);
   EXPECT_EQ(m.s.pc, 3);
   EXPECT_EQ(m.s.iram[SP], 0x07);
   EXPECT_EQ(m.s.iram[0x08], 0x03);  // low byte of the return address pushed first

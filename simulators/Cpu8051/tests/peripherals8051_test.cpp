@@ -62,7 +62,7 @@ TEST(Cpu8051Timers, OverflowEntersTheServiceRoutine) {
   EXPECT_EQ(m.s.iram[TCON] & kTF0, 0);
   EXPECT_EQ(m.s.iram[SP], 0x09);
   EXPECT_EQ(m.s.iram[0x08], 0x01);  // return address 0001h, low byte first
-  EXPECT_EQ(m.env.clocks.back(), 12u);  // acceptance adds no cycles
+  EXPECT_EQ(m.env.cycles.back(), 12u);  // acceptance adds no cycles
   EXPECT_EQ(m.env.tacktsValue, 24u + 12u);
 }
 

@@ -9,28 +9,14 @@
 #include <vector>
 
 #include "simulators/Cpu8051/core8051.h"
+#include "simulators/framework/tests/core_host.h"
 
 namespace cpu8051::test {
 
-struct TestEnv {
-  uint64_t tacktsValue = 0, instructionsValue = 0;
-  bool hook = true;
+struct TestEnv : simtest::CCoreHost {
   bool readSink = true, writeSink = true;
-  long budget = 0;  // instructions still allowed through the hook
-  std::vector<unsigned> kinds, clocks;
   std::vector<const void*> reads, writes;
-  std::vector<std::string> texts;
 
-  bool stop = false;
-  bool HookInstalled() const { return hook; }
-  bool StopRequested() const { return stop; }
-  bool BeforeExecute(unsigned kind, unsigned c) {
-    kinds.push_back(kind);
-    clocks.push_back(c);
-    if (budget <= 0) return true;
-    --budget;
-    return false;
-  }
   void NotifyRead(const void* p, unsigned) {
     if (readSink) reads.push_back(p);
   }
@@ -38,9 +24,6 @@ struct TestEnv {
     if (writeSink) writes.push_back(p);
   }
   bool WriteNotifyInstalled() const { return writeSink; }
-  void SendText(unsigned kind, const char* text) { texts.push_back(std::to_string(kind) + ":" + text); }
-  uint64_t& Tackts() { return tacktsValue; }
-  uint64_t& Instructions() { return instructionsValue; }
 };
 
 // One core with its host, powered on, with a program at address 0.

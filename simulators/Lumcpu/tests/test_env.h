@@ -9,28 +9,11 @@
 #include <vector>
 
 #include "simulators/Lumcpu/coreLumcpu.h"
+#include "simulators/framework/tests/core_host.h"
 
 namespace lumcpu::test {
 
-struct TestEnv {
-  uint64_t tacktsValue = 0, instructionsValue = 0;
-  long budget = 0;  // instructions still allowed through the hook
-  std::vector<unsigned> kinds, cycles;
-  std::vector<std::string> texts;
-
-  bool HookInstalled() const { return true; }
-  bool StopRequested() const { return false; }
-  bool BeforeExecute(unsigned kind, unsigned c) {
-    kinds.push_back(kind);
-    cycles.push_back(c);
-    if (budget <= 0) return true;
-    --budget;
-    return false;
-  }
-  void SendText(unsigned kind, const char* text) { texts.push_back(std::to_string(kind) + ":" + text); }
-  uint64_t& Tackts() { return tacktsValue; }
-  uint64_t& Instructions() { return instructionsValue; }
-};
+struct TestEnv : simtest::CCoreHost {};
 
 // One core with its host, powered on, with a program at address 0.
 struct Machine {
