@@ -350,4 +350,14 @@ TEST_F(AsmLumcpuProgram, AssembledProgramRunsOnTheSimulator) {
   EXPECT_NE(r.out.find("  00000030: FF 00"), std::string::npos) << r.out;
 }
 
+TEST_F(AsmLumcpuProgram, BundledExampleCountsOnTheSimulator) {
+  fs::copy_file(fs::path(TARLIN_SOURCE_DIR) / "examples/counter_lumcpu.lumcpu", Dir / "counter_lumcpu.lumcpu");
+  ASSERT_EQ(Run({ASMLUMCPU, "counter_lumcpu.lumcpu"}).status, 0);
+  EXPECT_EQ(Read("counter_lumcpu.err"), "");
+  const Result r = Run({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", "counter_lumcpu.hex", "-q", "-n", "200"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  // Fourteen instructions a pass: after 200 the counter has reached 15.
+  EXPECT_NE(r.out.find("  00000020: 0F 00"), std::string::npos) << r.out;
+}
+
 }  // namespace
