@@ -46,9 +46,15 @@ class CScanner {
   std::int32_t Column() const { return Col; }
 
   CToken Next() {
+    const std::int32_t endLine = LineNo, endColumn = Col;
     SkipBlanks();
     CToken t;
-    if (Pos >= Src.size()) return t;
+    if (Pos >= Src.size()) {
+      // A source that ends too early is reported just after its last token.
+      LineNo = endLine;
+      Col = endColumn;
+      return t;
+    }
     const char c = Src[Pos];
     if (IsAlpha(c)) return Word();
     if (IsDigit(c)) {

@@ -117,6 +117,7 @@ TEST(LumasmErrors, FirstFaultWithItsPositionAndText) {
       {"loop: nop jmp LOOP", 0, 0, "Unknown label LOOP"},
       {"jmp a1 jmp b1 a1: nop", 0, 0, "Unknown label b1"},
       {"nop\nend:", 2, 4, "Unknown instruction"},
+      {"nop\nend: ; nothing follows\n\n", 2, 4, "Unknown instruction"},
       {"jmp 5", 1, 5, "Unknown instruction"},
       {"mov b, #5", 1, 9, "Unknown instruction"},
       {"add a, #1", 1, 9, "Unknown instruction"},
