@@ -156,7 +156,8 @@ class CScanner {
         t.Text = lower;
         return t;
       }
-    static const std::pair<const char*, Opd> kRegisters[] = {{"a", Opd::A}, {"b", Opd::B}, {"r1", Opd::R1}, {"r2", Opd::R2}};
+    static const std::pair<const char*, Opd> kRegisters[] = {
+        {"a", Opd::A}, {"b", Opd::B}, {"r1", Opd::R1}, {"r2", Opd::R2}};
     for (auto [name, reg] : kRegisters)
       if (lower == name) {
         t.Kind = Tok::Register;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,8 +175,8 @@ TEST(LumasmHex, RecordsOfSixteenBytesThenTheEndRecord) {
 class AsmLumcpuProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = fs::temp_directory_path() /
-          ("asmlumcpu-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    Dir = fs::temp_directory_path() / ("asmlumcpu-" + std::to_string(getpid()) + "-" + test);
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
@@ -328,6 +329,35 @@ TEST_F(AsmLumcpuProgram, EsiHoldsTheCodeAndItsLines) {
     EXPECT_STREQ(seg.Lines[i].Area->Name, "prog.lumcpu");
   }
   file->Release();
+}
+
+TEST_F(AsmLumcpuProgram, HexReadsBackWithSrecord) {
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat (srecord) is not installed";
+  // Every form once, two of them more than a record long in all.
+  std::string source = "top: ";
+  Bytes expected;
+  for (const lumcpu::Form& f : lumcpu::kDefinedForms) {
+    source += f.mnemonic;
+    std::string sep = " ";
+    for (lumcpu::Opd o : {f.o1, f.o2}) {
+      if (o == lumcpu::Opd::None) continue;
+      source += sep;
+      source += o == lumcpu::Opd::Imm     ? "0x3C"
+                : o == lumcpu::Opd::Dir   ? "#0x3C"
+                : o == lumcpu::Opd::Label ? "top"
+                                          : lumcpu::OperandText(o);
+      sep = ", ";
+    }
+    source += "\n";
+    std::uint8_t bytes[2] = {};
+    expected.insert(expected.end(), bytes, bytes + lumcpu::Encode(f, f.o1 == lumcpu::Opd::Label ? 0 : 0x3C, bytes));
+  }
+  Write("all.lumcpu", source);
+  ASSERT_EQ(Run({ASMLUMCPU, "all.lumcpu"}).status, 0) << Read("all.err");
+  const Result r = Run({"srec_cat", "all.hex", "-intel", "-o", "all.bin", "-binary"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string bin = Read("all.bin");
+  EXPECT_EQ(Bytes(bin.begin(), bin.end()), expected);
 }
 
 TEST_F(AsmLumcpuProgram, AssembledProgramRunsOnTheSimulator) {
