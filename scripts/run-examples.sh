@@ -9,7 +9,7 @@ DIST=$ROOT/build/dist
 OUT=$ROOT/build/examples
 rm -rf "$OUT"
 mkdir -p "$OUT"
-cp examples/*.asm "$OUT"/
+cp examples/*.asm examples/*.lumcpu "$OUT"/
 cd "$OUT"
 
 status=0
@@ -26,11 +26,24 @@ done <<'LIST'
 counter8051|AsmCpu8051.so|Cpu8051.so|PC,A,R7,P1
 counter_avr|AsmCpu2313.so|Cpu2313.so|PC,R16,R17,PORTB
 LIST
+# The Lumcpu assembler writes the HEX and ESI files itself, with no linking step.
+echo "== counter_lumcpu.lumcpu (asmLumcpu, Lumcpu.so)"
+if "$DIST/asmLumcpu" counter_lumcpu.lumcpu; then
+  echo "-- counter_lumcpu.hex:"
+  cat counter_lumcpu.hex
+  echo "-- 200 instructions on Lumcpu.so:"
+  "$ROOT/build/devbin/simrun" "$DIST/Devices/Lumcpu.so" counter_lumcpu.hex -n 200 -q --no-dump -r PC,A,R1,SP || status=1
+else
+  asm_status=$?
+  echo "asmLumcpu failed ($asm_status); its messages are in counter_lumcpu.err"
+  status=1
+fi
 echo
 if [ $status -eq 0 ]; then
-  echo "Done: the two example programs in examples/ were assembled and linked with"
-  echo "build/dist/asmcmd and build/dist/linkcmd, and each ran 200 instructions on its"
-  echo "simulated processor. Object, linked ESI and HEX files are in build/examples/."
+  echo "Done: the 8051 and AVR examples in examples/ were assembled and linked with"
+  echo "build/dist/asmcmd and build/dist/linkcmd, the Lumcpu one assembled with"
+  echo "build/dist/asmLumcpu, and each ran 200 instructions on its simulated processor."
+  echo "Object, ESI and HEX files are in build/examples/."
 else
   echo "Some examples failed; the messages above say why. Outputs are in build/examples/."
 fi

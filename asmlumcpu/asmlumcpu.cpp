@@ -1,0 +1,120 @@
+// asmLumcpu: assembles one Lumcpu source into an Intel HEX image, an ESI file for the
+// debugger and the message file the environment reads back.
+//   asmLumcpu input.lumcpu [output.hex]
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "asmlumcpu/lumasm.h"
+#include "core/dllsupport.h"
+#include "objfile/esi.h"
+#include "toolmsg/tool_message.h"
+
+namespace {
+
+// A failure of the outputs, reported like a fault of the source but without a position.
+struct COutputError {
+  std::string Text;
+};
+
+// Writes the ESI file: the code as one block of the code memory with its line records.
+void WriteEsi(const std::string& esiName, const std::string& source, const lumasm::CProgram& program) {
+  // Kept loaded until the program ends: the file object's code lives in it.
+  static TLdll library(esi::kLibraryName, GetModulePath().c_str());
+  if (!library.IsLoaded()) throw COutputError{std::string("Error loading ") + esi::kLibraryName};
+  auto entry = reinterpret_cast<GetESIFileInterfaceProc>(library.GetProc(esi::kGetESIFileInterfaceName));
+  if (!entry) throw COutputError{std::string("Error '") + esi::kGetESIFileInterfaceName + "'"};
+  IESIFile* file = nullptr;
+  entry(&file);
+  if (!file) throw COutputError{"Error creating " + esiName};
+
+  // Every record stays here until the file is saved: the library reads them only then.
+  esi::CFormatInfo format{esi::kFormatVersion};
+  esi::CDependenceInfo sourceDep{source.c_str(), 0, nullptr};
+  esi::CDependenceInfo root{esiName.c_str(), 1, &sourceDep};
+  esi::CAreaInfo area{0, nullptr, source.c_str(), nullptr};
+  std::vector<esi::CLineInfo> lines(program.Lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i] = esi::CLineInfo{};
+    lines[i].Address = program.Lines[i].Address;
+    lines[i].Line = program.Lines[i].Line;
+    lines[i].Area = &area;
+  }
+  std::vector<std::uint8_t> bytes(program.Code);
+  esi::CSectionInfo block{};
+  block.Data = bytes.data();
+  block.Size = static_cast<std::uint32_t>(bytes.size());
+  esi::CSegmentInfo segment{};
+  segment.Name = "CODE";
+  segment.LineCount = static_cast<std::uint32_t>(lines.size());
+  segment.Lines = lines.empty() ? nullptr : lines.data();
+  segment.SectionCount = 1;
+  segment.Sections = &block;
+  esi::CSegmentGroupInfo group{};
+  group.Name = "CODE";
+  group.ResourceName = "%DefaultCodeMemory";
+  group.UnitBits = 8;
+  group.LastAddress = 255;
+  group.SegmentCount = 1;
+  group.Segments = &segment;
+
+  file->Init(0);
+  file->SetLog("esi.log");
+  file->GetSection(esi::kFormatInfo)->Add(&format, 1);
+  file->GetSection(esi::kDependenceInfo)->Add(&root, 1);
+  file->GetSection(esi::kAreaInfo)->Add(&area, 1);
+  if (!bytes.empty()) file->GetSection(esi::kData)->Add(bytes.data(), static_cast<int>(bytes.size()));
+  file->GetSection(esi::kSegmentGroupInfo)->Add(&group, 1);
+  const bool saved = file->SaveToFile(esiName.c_str(), true, false);
+  file->Release();
+  if (!saved) throw COutputError{"Error writing " + esiName};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string source = argc > 1 ? argv[1] : "";
+  // The outputs take the file's own name without its extension, in the source's folder.
+  const std::string errName = toolmsg::MessageFileName(source);
+  const std::string base = errName.substr(0, errName.size() - 4);
+  std::ofstream errFile(errName, std::ios::binary | std::ios::trunc);
+  if (argc != 2 && argc != 3) {
+    std::cout << "Wrong number of parameters!\n./asmLumcpu input.lumcpu [output.hex]\n";
+    return -1;
+  }
+  const std::string hexName = argc == 3 ? argv[2] : base + ".hex";
+  const std::string esiName = base + ".esi";
+  std::ofstream hexFile(hexName, std::ios::binary | std::ios::trunc);
+
+  auto fail = [&](std::int32_t line, std::int32_t column, const std::string& text) {
+    std::string record;
+    toolmsg::AppendRecord(record, line, column, toolmsg::kKindError, text);
+    errFile.write(record.data(), static_cast<std::streamsize>(record.size()));
+    return 1;
+  };
+
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return fail(0, 0, "Cannot open " + source);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return fail(0, 0, "Cannot read " + source);
+
+  lumasm::CProgram program;
+  try {
+    program = lumasm::Assemble(text);
+  } catch (const lumasm::CParseError& e) {
+    return fail(e.Line, e.Column, e.Text);
+  }
+  const std::string image = lumasm::HexImage(program.Code);
+  hexFile.write(image.data(), static_cast<std::streamsize>(image.size()));
+  hexFile.close();
+  if (!hexFile) return fail(0, 0, "Error writing " + hexName);
+  try {
+    WriteEsi(esiName, source, program);
+  } catch (const COutputError& e) {
+    std::cout << e.Text;
+    return fail(0, 0, e.Text);
+  }
+  return 0;
+}
