@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
   } catch (const lumasm::CParseError& e) {
     return fail(e.Line, e.Column, e.Text);
   }
-  const std::string image = lumasm::HexImage(program.Code);
+  // A HEX file named on the command line is the text form of the image, its records
+  // ending in CR LF; the default one ends them in a line feed alone.
+  const std::string image = lumasm::HexImage(program.Code, argc == 3 ? "\r\n" : "\n");
   hexFile.write(image.data(), static_cast<std::streamsize>(image.size()));
   hexFile.close();
   if (!hexFile) return fail(0, 0, "Error writing " + hexName);

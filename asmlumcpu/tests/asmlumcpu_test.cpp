@@ -239,7 +239,7 @@ TEST_F(AsmLumcpuProgram, OutputsTakeTheFilesOwnName) {
 
   fs::remove(Dir / "prog.hex");
   EXPECT_EQ(Run({ASMLUMCPU, "prog.lumcpu", "out.hex"}).status, 0);
-  EXPECT_EQ(Read("out.hex"), ":0100000000FF\n:00000001FF\n");
+  EXPECT_EQ(Read("out.hex"), ":0100000000FF\r\n:00000001FF\r\n");
   EXPECT_FALSE(fs::exists(Dir / "prog.hex"));
 }
 
