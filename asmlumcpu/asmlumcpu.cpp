@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "asmlumcpu/lumasm.h"
-#include "core/dllsupport.h"
 #include "objfile/esi.h"
+#include "platform/modules.h"
 #include "toolmsg/tool_message.h"
 
 namespace {
@@ -22,9 +22,9 @@ struct COutputError {
 // Writes the ESI file: the code as one block of the code memory with its line records.
 void WriteEsi(const std::string& esiName, const std::string& source, const lumasm::CProgram& program) {
   // Kept loaded until the program ends: the file object's code lives in it.
-  static TLdll library(esi::kLibraryName, GetModulePath().c_str());
-  if (!library.IsLoaded()) throw COutputError{std::string("Error loading ") + esi::kLibraryName};
-  auto entry = reinterpret_cast<GetESIFileInterfaceProc>(library.GetProc(esi::kGetESIFileInterfaceName));
+  static CSharedLibrary library(ProgramFolder() + "/" + esi::kLibraryName);
+  if (!library.IsOpen()) throw COutputError{std::string("Error loading ") + esi::kLibraryName};
+  auto entry = library.Proc<GetESIFileInterfaceProc>(esi::kGetESIFileInterfaceName);
   if (!entry) throw COutputError{std::string("Error '") + esi::kGetESIFileInterfaceName + "'"};
   IESIFile* file = nullptr;
   entry(&file);
