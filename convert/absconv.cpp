@@ -11,18 +11,11 @@ int main(int argc, char** argv) {
                  "    --iar-avr\n\n";
     return -1;
   }
-  try {
+  return conv::RunConversion([&] {
     conv::CEsiLibrary library;
     conv::COmfConverter converter(library.NewFile(), std::cout);
     converter.Dump = argc >= 5;
     converter.Translator = argc >= 4 && std::strcmp(argv[3], "--iar-avr") == 0 ? 1 : 0;
     converter.Convert(argv[1], argv[2]);
-  } catch (const conv::CConvertError& e) {
-    std::cout << e.what() << "\n";
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::cout << "out of memory\n";
-    return 1;
-  }
-  return 0;
+  });
 }

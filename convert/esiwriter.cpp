@@ -1,8 +1,10 @@
 #include "convert/esiwriter.h"
 
 #include <algorithm>
-#include <fstream>
+#include <iostream>
+#include <new>
 
+#include "core/atomicfile.h"
 #include "core/dllsupport.h"
 
 namespace conv {
@@ -23,13 +25,24 @@ IESIFile* CEsiLibrary::NewFile() const {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  if (!f) return false;
-  const std::streamoff size = f.tellg();
-  if (size < 0) return false;
-  out.resize(static_cast<std::size_t>(size));
-  f.seekg(0);
-  return size == 0 || static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), size));
+  // The core's reader refuses a FIFO or device without waiting for a writer.
+  std::string data;
+  if (!::ReadWholeFile(path, data)) return false;
+  out.assign(data.begin(), data.end());
+  return true;
+}
+
+int RunConversion(const std::function<void()>& convert) {
+  try {
+    convert();
+  } catch (const CConvertError& e) {
+    std::cout << e.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cout << "out of memory\n";
+    return 1;
+  }
+  return 0;
 }
 
 std::string NotFoundText(const std::string& path) { return "[Error]: " + path + " file not found"; }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -47,6 +48,9 @@ class CEsiLibrary {
 
 // Reads a whole input file; false when it is missing or unreadable.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
+
+// Runs a conversion as a program's main does: a failure's text is printed and gives 1.
+int RunConversion(const std::function<void()>& convert);
 
 // The text the converters print for a file they cannot use.
 std::string NotFoundText(const std::string& path);

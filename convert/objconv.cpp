@@ -10,17 +10,10 @@ int main(int argc, char** argv) {
     std::cout << " objconv.exe file.coff file.ESI [translator]\n AVR Studio OBJ to ESI converter\n\n";
     return -1;
   }
-  try {
+  return conv::RunConversion([&] {
     conv::CEsiLibrary library;
     conv::CAvrObjConverter converter(library.NewFile(), std::cout);
     converter.Translator = argc >= 4 && std::strcmp(argv[3], "--iar-avr") == 0 ? 1 : 0;
     converter.Convert(argv[1], argv[2]);
-  } catch (const conv::CConvertError& e) {
-    std::cout << e.what() << "\n";
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::cout << "out of memory\n";
-    return 1;
-  }
-  return 0;
+  });
 }

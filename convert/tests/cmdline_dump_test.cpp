@@ -1,5 +1,7 @@
 // The command lines of the shipped programs and absconv's record dump against its golden
 // listing.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +77,18 @@ TEST(ConverterPrograms, MissingLibraryIsReportedFirst) {
     const CExec r = Exec(dir.File(program), {"missing.in", "out.esi"}, dir.Path());
     EXPECT_EQ(r.Code, 1) << program;
     EXPECT_EQ(r.Output, "Esilib.so not found\n") << program;
+  }
+}
+
+// A FIFO in place of the input is refused at once, never waited on for a writer.
+TEST(ConverterPrograms, AFifoInputIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe.in").c_str(), 0600), 0);
+  for (const char* program : {"absconv", "objconv"}) {
+    const CExec r = Exec(Dist(program), {"pipe.in", "out.esi"}, dir.Path());
+    EXPECT_EQ(r.Code, 1) << program;
+    EXPECT_NE(r.Output.find("pipe.in"), std::string::npos) << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.esi")));
   }
 }
 
