@@ -54,7 +54,11 @@ CViewBase::~CViewBase() {
 
 HRESULT CViewBase::GetConfig() {
   std::string text;
-  if (FWindow) text = JoinLines(FWindow->StoredConfig());
+  if (FWindow) {
+    const std::vector<std::string>& lines = FWindow->StoredConfig();
+    // A view with nothing but an empty picture line has an empty settings text.
+    if (!(lines.size() == 1 && lines[0].empty())) text = JoinLines(lines);
+  }
   SharedViewText = std::move(text);
   Data.ConfigText = SharedViewText.c_str();
   Data.ConfigSize = static_cast<std::int32_t>(SharedViewText.size() + 1);
