@@ -7,6 +7,7 @@
 
 #include "controls/forms.h"
 #include "controls/listcontrols.h"
+#include "core/components/language.h"
 #include "core/keywords.h"
 #include "core/paths.h"
 #include "devices/standard/framework.h"
@@ -18,13 +19,9 @@ namespace {
 
 CColorPicker ColorPicker;
 
-// The form of class T from the cache, parented to the host's main window.
 template <class T>
 T* Dialog() {
-  T* form = CachedForm<T>();
-  QWidget* main = static_cast<QWidget*>(Library().MainWindow);
-  if (main && form->parentWidget() != main) form->setParent(main, form->windowFlags());
-  return form;
+  return DeviceDialog<T>();
 }
 
 bool Run(QDialog* d) { return RunDialog(d) == QDialog::Accepted; }
@@ -203,7 +200,7 @@ void CHotKeyEdit::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 
 // ---- layout dialogs
 
-TAligns::TAligns(QWidget* owner) : CDialogForm("TAligns", 330, 170) {
+TAligns::TAligns(QWidget* owner) : CDialogForm(nullptr, 330, 170) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Выровнять"));
@@ -218,7 +215,7 @@ TAligns::TAligns(QWidget* owner) : CDialogForm("TAligns", 330, 170) {
   OkCancel(this, Button1, Button2, 88, 132);
 }
 
-TSizes::TSizes(QWidget* owner) : CDialogForm("TSizes", 330, 200) {
+TSizes::TSizes(QWidget* owner) : CDialogForm(nullptr, 330, 200) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Размеры"));
@@ -278,7 +275,7 @@ bool SizesDialog(int& width, int& height) {
 
 // ---- list dialogs
 
-TDeviceProperties::TDeviceProperties(QWidget* owner) : CDialogForm("TDeviceProperties", 340, 290) {
+TDeviceProperties::TDeviceProperties(QWidget* owner) : CDialogForm(nullptr, 340, 290) {
   (void)owner;
   SetTahoma(this);
   Label1 = Label(this, "Label1", QString(), 8, 6, 220);
@@ -375,7 +372,7 @@ bool ListDialog(const std::string& caption, const std::string& label, std::vecto
   return true;
 }
 
-TViewProperties::TViewProperties(QWidget* owner) : CDialogForm("TViewProperties", 340, 290) {
+TViewProperties::TViewProperties(QWidget* owner) : CDialogForm(nullptr, 340, 290) {
   (void)owner;
   SetTahoma(this);
   Label1 = Label(this, "Label1", QString(), 8, 6, 220);
@@ -475,7 +472,7 @@ bool ViewListDialog(const std::string& caption, const std::string& label, std::v
 
 // ---- one item
 
-TIndicatorProperties::TIndicatorProperties(QWidget* owner) : CDialogForm("TIndicatorProperties", 260, 110) {
+TIndicatorProperties::TIndicatorProperties(QWidget* owner) : CDialogForm(nullptr, 260, 110) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Индикатор"));
@@ -499,7 +496,7 @@ bool IndicatorPropertiesExecute(const std::string& caption, std::string& name, i
 }
 
 TIndicatorViewProperties::TIndicatorViewProperties(QWidget* owner)
-    : CDialogForm("TIndicatorViewProperties", 250, 150) {
+    : CDialogForm(nullptr, 250, 150) {
   (void)owner;
   SetTahoma(this);
   Label4 = Label(this, "Label4", "X", 8, 10, 20);
@@ -530,7 +527,7 @@ bool IndicatorViewPropertiesExecute(const std::string& caption, std::int32_t& co
   return true;
 }
 
-TButtonProperties::TButtonProperties(QWidget* owner) : CDialogForm("TButtonProperties", 280, 140) {
+TButtonProperties::TButtonProperties(QWidget* owner) : CDialogForm(nullptr, 280, 140) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Кнопка"));
@@ -556,7 +553,7 @@ bool ButtonPropertiesExecute(std::string& name, std::string& press, std::string&
   return true;
 }
 
-TButtonViewProperties::TButtonViewProperties(QWidget* owner) : CDialogForm("TButtonViewProperties", 290, 190) {
+TButtonViewProperties::TButtonViewProperties(QWidget* owner) : CDialogForm(nullptr, 290, 190) {
   (void)owner;
   SetTahoma(this);
   Label4 = Label(this, "Label4", "X", 8, 10, 60);
@@ -596,7 +593,7 @@ bool ButtonViewPropertiesExecute(const std::string& caption, int& x, int& y, int
 }
 
 TKeyboardViewProperties::TKeyboardViewProperties(QWidget* owner)
-    : CDialogForm("TKeyboardViewProperties", 260, 170) {
+    : CDialogForm(nullptr, 260, 170) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Дополнительно"));
@@ -639,7 +636,7 @@ bool KeyboardViewPropertiesExecute(bool& show, int& x, int& y, int& width, int& 
 }
 
 TSDIndicatorsProperties::TSDIndicatorsProperties(QWidget* owner)
-    : CDialogForm("TSDIndicatorsProperties", 300, 110) {
+    : CDialogForm(nullptr, 300, 110) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Параметры индикаторов"));
@@ -661,7 +658,7 @@ bool SDIndicatorsPropertiesExecute(int& count, std::string& name) {
 }
 
 TSDIndicatorsViewProperties::TSDIndicatorsViewProperties(QWidget* owner)
-    : CDialogForm("TSDIndicatorsViewProperties", 250, 200) {
+    : CDialogForm(nullptr, 250, 200) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Параметры"));
@@ -701,7 +698,7 @@ bool SDIndicatorsViewPropertiesExecute(int& length, int& width, int& interval, s
   return true;
 }
 
-TTerminalOptions::TTerminalOptions(QWidget* owner) : CDialogForm("TTerminalOptions", 380, 270) {
+TTerminalOptions::TTerminalOptions(QWidget* owner) : CDialogForm(nullptr, 380, 270) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Параматеры терминала"));
@@ -752,7 +749,7 @@ bool TerminalOptionsExecute(CTerminalOptions& o) {
   return true;
 }
 
-TFlashProperties::TFlashProperties(QWidget* owner) : CDialogForm("TFlashProperties", 330, 110) {
+TFlashProperties::TFlashProperties(QWidget* owner) : CDialogForm(nullptr, 330, 110) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle("AT24Cxx");
@@ -789,5 +786,16 @@ bool FlashPropertiesExecute(int& size, std::string& fileName, bool& clear) {
 }
 
 void DeleteDeviceDialogs() { DeleteForms(); }
+
+void RegisterDialog(QWidget* form, const char* className) {
+  // The language engine knows the form by its class name without the namespace.
+  std::string name = className;
+  if (name.rfind("bp::", 0) == 0) name.erase(0, 4);
+  form->setObjectName(QString::fromStdString(name));
+  QWidget* main = static_cast<QWidget*>(Library().MainWindow);
+  if (main) form->setParent(main, form->windowFlags());
+  // Registered once the form holds its built-in texts, so the language's texts win.
+  if (GlobalLanguage) GlobalLanguage->Register(form, name);
+}
 
 }  // namespace bp

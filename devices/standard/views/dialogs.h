@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "controls/dialogs/dialogsupport.h"
+#include "controls/forms.h"
 
 namespace bp {
 
@@ -277,5 +278,16 @@ bool FlashPropertiesExecute(int& size, std::string& fileName, bool& clear);
 
 // Deletes the cached dialogs (when the library's last factory goes).
 void DeleteDeviceDialogs();
+
+// A new form: named, parented to the host's main window, registered with the language engine.
+void RegisterDialog(QWidget* form, const char* className);
+// The dialog of class T from the cache, made on first use.
+template <class T>
+T* DeviceDialog() {
+  if (QWidget* f = FindCachedForm(&T::staticMetaObject)) return static_cast<T*>(f);
+  T* form = CachedForm<T>();
+  RegisterDialog(form, T::staticMetaObject.className());
+  return form;
+}
 
 }  // namespace bp
