@@ -75,7 +75,7 @@ void CPanelWindow::DestroyIndicators() {
 void CPanelWindow::ApplyConfig() {
   DestroyIndicators();
   CViewWindow::ApplyConfig();
-  const dev::CResourceData* head = FDevice->Data.Pins;
+  const dev::CResourceData* head = FHead = FDevice->Data.Pins;
   const std::vector<std::string> names = ResourceNames(head);
   const std::vector<CMergedLine> merged = MergeLines(
       FConfig, names, {FConfig[0]},
@@ -127,7 +127,14 @@ bool CPanelWindow::ShowProperties() {
   return true;
 }
 
+void CPanelWindow::FollowRebuild() {
+  if (FDevice->Data.Pins == FHead) return;
+  StoreConfig();
+  ApplyConfig();
+}
+
 void CPanelWindow::UpdateFromDevice(int) {
+  FollowRebuild();
   for (CIndicator& i : FIndicators) {
     if (FPorts) {
       // The ports show input, output and the counters; the text is rebuilt every time.
@@ -151,7 +158,12 @@ CKeyboardWindow::CKeyboardWindow(QWidget* parent, CViewBase* view, CKeyboard* de
 CKeyboardWindow::~CKeyboardWindow() { DestroyButtons(); }
 
 void CKeyboardWindow::DestroyButtons() {
-  for (CButton& b : FButtons) delete b.Control;
+  // A rebuild may start inside an event of one of the buttons: they go once it is handled.
+  for (CButton& b : FButtons) {
+    b.Control->removeEventFilter(this);
+    b.Control->hide();
+    b.Control->deleteLater();
+  }
   FButtons.clear();
 }
 
@@ -159,6 +171,7 @@ void CKeyboardWindow::ApplyConfig() {
   DestroyButtons();
   CViewWindow::ApplyConfig();
   dev::CResourceData* first = FDevice->Key != nullptr ? FDevice->Key->Next : nullptr;
+  FHead = FDevice->Data.Pins;
   const std::vector<CMergedLine> merged = MergeLines(
       FConfig, ResourceNames(first), {FConfig[0], "false", "0", "0", "24", "24"},
       [](const std::string& line, bool& visible) {
@@ -275,6 +288,12 @@ bool CKeyboardWindow::ShowProperties() {
   return true;
 }
 
+void CKeyboardWindow::FollowRebuild() {
+  if (FDevice->Data.Pins == FHead) return;
+  StoreConfig();
+  ApplyConfig();
+}
+
 void CKeyboardWindow::Press(const CButton& b, bool down) {
   const std::size_t index = b.Line - FirstButtonLine;
   if (down)
@@ -285,6 +304,7 @@ void CKeyboardWindow::Press(const CButton& b, bool down) {
 
 bool CKeyboardWindow::HotKey(std::uint16_t code, bool down) {
   if (code == 0) return false;
+  FollowRebuild();
   for (const CButton& b : FButtons)
     if (b.HotKey == code) {
       Press(b, down);
@@ -296,6 +316,7 @@ bool CKeyboardWindow::HotKey(std::uint16_t code, bool down) {
 bool CKeyboardWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+    if (FDevice->Data.Pins != FHead) return true;  // the buttons are about to be made again
     auto* e = static_cast<QMouseEvent*>(event);
     // With shift held the button is being arranged, not pressed.
     if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier)) {

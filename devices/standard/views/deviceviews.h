@@ -50,7 +50,11 @@ class CPanelWindow : public CViewWindow {
 
  private:
   void DestroyIndicators();
+  // The device's registers were rebuilt since the lines were applied: the host recreates
+  // the views, until then the panel follows the new registers itself.
+  void FollowRebuild();
   CMonitorBase* FDevice;
+  const dev::CResourceData* FHead = nullptr;
   CPorts* FPorts;
   std::vector<CIndicator> FIndicators;
 };
@@ -91,9 +95,11 @@ class CKeyboardWindow : public CViewWindow {
 
  private:
   void DestroyButtons();
+  void FollowRebuild();
   void PlaceField();
   void Press(const CButton& b, bool down);
   CKeyboard* FDevice;
+  const dev::CResourceData* FHead = nullptr;
   std::vector<CButton> FButtons;
   CFreeHotKey* FField = nullptr;
   bool FShowField = false;

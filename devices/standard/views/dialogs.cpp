@@ -188,7 +188,7 @@ CHotKeyEdit::CHotKeyEdit(QWidget* parent) : QLineEdit(parent) { SetHotKey(0); }
 void CHotKeyEdit::SetHotKey(std::uint16_t key) {
   FHotKey = key;
   const std::string text = ShortCutToText(key);
-  setText(key == 0 ? QString::fromUtf8("Нет") : Q(text.empty() ? ShortCutToString(key) : text));
+  setText(key == 0 ? QString() : Q(text.empty() ? ShortCutToString(key) : text));
 }
 
 void CHotKeyEdit::keyPressEvent(QKeyEvent* event) {
@@ -275,7 +275,7 @@ bool SizesDialog(int& width, int& height) {
 
 // ---- list dialogs
 
-TDeviceProperties::TDeviceProperties(QWidget* owner) : CDialogForm(nullptr, 340, 290) {
+TDeviceProperties::TDeviceProperties(QWidget* owner) : CDialogForm(nullptr, 370, 290) {
   (void)owner;
   SetTahoma(this);
   Label1 = Label(this, "Label1", QString(), 8, 6, 220);
@@ -284,7 +284,7 @@ TDeviceProperties::TDeviceProperties(QWidget* owner) : CDialogForm(nullptr, 340,
   ListBox1->setGeometry(8, 28, 220, 254);
   ListBox1->installEventFilter(this);
   auto button = [this](const char* name, const char* text, int y) {
-    auto* b = AddButton(QString::fromUtf8(text), 240, y, 92, 25);
+    auto* b = AddButton(QString::fromUtf8(text), 238, y, 124, 25);
     b->setObjectName(name);
     return b;
   };
@@ -372,7 +372,7 @@ bool ListDialog(const std::string& caption, const std::string& label, std::vecto
   return true;
 }
 
-TViewProperties::TViewProperties(QWidget* owner) : CDialogForm(nullptr, 340, 290) {
+TViewProperties::TViewProperties(QWidget* owner) : CDialogForm(nullptr, 370, 290) {
   (void)owner;
   SetTahoma(this);
   Label1 = Label(this, "Label1", QString(), 8, 6, 220);
@@ -381,7 +381,7 @@ TViewProperties::TViewProperties(QWidget* owner) : CDialogForm(nullptr, 340, 290
   CheckListBox1->setGeometry(8, 28, 220, 254);
   CheckListBox1->installEventFilter(this);
   auto button = [this](const char* name, const char* text, int y) {
-    auto* b = AddButton(QString::fromUtf8(text), 240, y, 92, 25);
+    auto* b = AddButton(QString::fromUtf8(text), 238, y, 124, 25);
     b->setObjectName(name);
     return b;
   };

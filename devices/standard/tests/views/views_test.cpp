@@ -178,6 +178,16 @@ TEST_F(Panel, ShiftDragSnapsToTheGrid) {
   EXPECT_EQ(Host.Config(), "\r\n+unsigned A (12, 20)\r\n");
 }
 
+TEST_F(Panel, FollowsRebuiltRegistersUntilTheHostRecreatesIt) {
+  Open("A", "\r\n+unsigned A (4, 8)");
+  M->SetConfig("A\r\nB[8]");
+  Byte(M->Data.Pins->Next) = 7;
+  Host.View->View->Update(1);
+  ASSERT_EQ(W->Indicators().size(), 2u);
+  EXPECT_EQ(Caption(1), "7");
+  EXPECT_EQ(Host.Config(), "\r\n+unsigned A (4, 8)\r\n+unsigned B\r\n");
+}
+
 TEST_F(Panel, LabelWidensToItsCaption) {
   Open("A[8]", "\r\n+signed A");
   bp::CFreeLabel* label = W->Indicators()[0].Label;
