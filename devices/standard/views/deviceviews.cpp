@@ -318,6 +318,7 @@ bool CKeyboardWindow::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
     if (FDevice->Data.Pins != FHead) return true;  // the buttons are about to be made again
     auto* e = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);  // hot keys follow the view
     // With shift held the button is being arranged, not pressed.
     if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier)) {
       for (const CButton& b : FButtons) {

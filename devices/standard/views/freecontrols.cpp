@@ -110,7 +110,8 @@ void CFreeLabel::paintEvent(QPaintEvent*) {
 
 CFreeButton::CFreeButton(QWidget* parent) : QToolButton(parent), Free(new CFreeBehaviour(this)) {
   setFont(QFont("Tahoma", 8));
-  setFocusPolicy(Qt::StrongFocus);
+  // The view takes the keys (hot keys); a focused button would also click on Space.
+  setFocusPolicy(Qt::NoFocus);
 }
 
 CFreeHotKey::CFreeHotKey(QWidget* parent) : CHotKeyEdit(parent), Free(new CFreeBehaviour(this)) {
