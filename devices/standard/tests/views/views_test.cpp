@@ -376,6 +376,28 @@ TEST_F(KeyboardView, HotKeyPressesItsButtonWhenTheViewHasFocus) {
   EXPECT_FALSE(Pressed(1));
 }
 
+// Records the keys that reach the host's window.
+struct CKeySpy : QObject {
+  std::vector<int> Keys;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) Keys.push_back(static_cast<QKeyEvent*>(e)->key());
+    return false;
+  }
+};
+
+TEST_F(KeyboardView, KeysBoundToNoButtonGoOnToTheHostWindow) {
+  Open("A(1, 0)", "\r\nfalse\r\n0\r\n0\r\n24\r\n24\r\n+A(Ctrl+A, false)");
+  CKeySpy spy;
+  Host.Window.installEventFilter(&spy);
+  QKeyEvent bound(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(W, &bound);
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+  QApplication::sendEvent(W, &other);
+  EXPECT_EQ(spy.Keys, std::vector<int>{Qt::Key_F7});
+  // The buttons leave the keys to the view (a focused button would click on Space).
+  EXPECT_EQ(W->Buttons()[0].Control->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(KeyboardView, HotKeyFieldPressesAndReleases) {
   Open("A(5, 0)", "\r\ntrue\r\n40\r\n0\r\n60\r\n22\r\n+A(Ctrl+A, false)");
   ASSERT_NE(W->HotKeyField(), nullptr);
