@@ -77,6 +77,14 @@ inline void initCore(State& s) {
   for (sim::OutputWord& w : s.own) w.Size = 1;
 }
 
+// The word the processor drives on port n: outputs drive their latch bit, inputs present 1.
+inline uint32_t ownWord(const State& s, unsigned n) {
+  const PortInfo& p = kPorts[n & 3];
+  const uint8_t ddr = s.banks[p.direction];
+  const uint32_t v = uint8_t((s.banks[p.latch] & ~ddr) | ddr);
+  return 0xFFu | (v << 16) | (v << 24);
+}
+
 // Power-on: the reset values of the registers; the program memory, the general-purpose
 // registers and the bank window keep their contents.
 inline void resetCore(State& s) {
@@ -113,6 +121,9 @@ inline void resetCore(State& s) {
   b[PW2DCL] &= 0x1F;
   b[TCON1] = 0;
   b[TCON2] = 0;
+  // The driven words follow the reset values at once, so that a pin the outside drives
+  // before the host first reads the port is combined with inputs that present 1.
+  for (unsigned n = 0; n < 4; ++n) s.own[n].Contact = ownWord(s, n);
 }
 
 // The level byte of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
@@ -128,10 +139,14 @@ inline void refreshWindow(State& s) { std::memcpy(&s.file[kWindow], &s.banks[8 *
 // keep the latch.
 template <class Env>
 inline void pinAfterWrite(State& s, Env& env, unsigned n) {
-  const PortInfo& p = kPorts[n & 3];
-  s.readMarks |= 1u << (n & 3);
+  n &= 3;
+  const PortInfo& p = kPorts[n];
+  s.readMarks |= 1u << n;
   const uint8_t ddr = s.banks[p.direction];
-  const uint8_t pins = contactToVal(s.outside[n & 3] & s.own[n & 3].Contact);
+  // The driven word as the port's registers now make it: the program may have changed
+  // the direction or the latch since the host last read it.
+  s.own[n].Contact = ownWord(s, n);
+  const uint8_t pins = contactToVal(s.outside[n] & s.own[n].Contact);
   s.banks[p.latch] = uint8_t((s.banks[p.latch] & ~ddr) | (pins & ddr));
   s.changed.Flush(env);
 }
@@ -140,15 +155,12 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
 template <class Env>
 inline void pinBeforeRead(State& s, Env& env, unsigned n) {
   n &= 3;
-  const PortInfo& p = kPorts[n];
   s.changed.Mark(n);
   if ((s.readMarks & (1u << n)) == 0) {
     s.readMarks |= 1u << n;
     env.NotifyRead(&s.outside[n], 1);
   }
-  const uint8_t ddr = s.banks[p.direction];
-  const uint32_t v = uint8_t((s.banks[p.latch] & ~ddr) | ddr);
-  s.own[n].Contact = 0xFFu | (v << 16) | (v << 24);
+  s.own[n].Contact = ownWord(s, n);
   s.changed.Flush(env);
 }
 
