@@ -78,6 +78,18 @@ TEST_F(Asm17, ErrorsEndTheSourceAtTheirPosition) {
   }
 }
 
+TEST_F(Asm17, UsedRegisterNamesAndDebugDeclarations) {
+  EXPECT_EQ(AsmText(" movwf wreg\n movpf portb, 20h\n $watch $reg bsr, $flag z, $reg TBLPTR\n $pc\n"), "");
+  EXPECT_EQ(Words(image_), "010A 5220");
+  // Only the names the source used are written to the object file.
+  std::string names;
+  for (const std::string& n : ValueNames(dir_ / "s.obj")) names += n.substr(0, n.find(':')) + " ";
+  for (const char* used : {"WREG ", "PORTB ", "BSR ", "TBLPTR "})
+    EXPECT_NE(names.find(used), std::string::npos) << used << " in " << names;
+  for (const char* unused : {"PORTC ", "ALUSTA ", "PIR "})
+    EXPECT_EQ(names.find(unused), std::string::npos) << unused << " in " << names;
+}
+
 // ---------------------------------------------------------------- against gpasm
 
 namespace {
