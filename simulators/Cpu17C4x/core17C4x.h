@@ -1,0 +1,492 @@
+// The PIC17 core: its state, power-on, the port refreshes and one handler per high byte of
+// the instruction word, each specialised at compile time from its form in the table, run by
+// the framework's loop.
+//
+// The core talks to its host through Env, which provides what the framework's run loop asks
+// of a host (sim::RunLoop) and the sinks NotifyRead, NotifyWrite, WriteNotifyInstalled and
+// SendText, which do nothing without a sink. sim::CProcessorImp::Host is the plug-in's Env.
+//
+// The model keeps its own simplifications of the chip: every instruction takes one cycle,
+// subtractions leave a borrow in C (1 when the subtraction borrowed), and INDF0/INDF1 are
+// plain registers (no indirect addressing). Program and table addresses wrap inside the
+// 2048 program words, and every index into the state is masked, so no program and no value
+// the host writes can reach outside it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "simulators/Cpu17C4x/forms17C4x.h"
+#include "simulators/framework/changed.h"
+#include "simulators/framework/runloop.h"
+
+#define CPU17C4X_INLINE inline __attribute__((always_inline))
+
+namespace cpu17c4x {
+
+inline constexpr char kUnknownInstruction[] = "Unknown instruction";
+inline constexpr uint32_t kCodeWords = 2048;
+inline constexpr uint32_t kCodeMask = kCodeWords - 1;
+
+// File-register addresses.
+enum Reg : uint8_t {
+  INDF0 = 0x00, FSR0 = 0x01, PCL = 0x02, PCLATH = 0x03, ALUSTA = 0x04, T0STA = 0x05, CPUSTA = 0x06,
+  INTSTA = 0x07, INDF1 = 0x08, FSR1 = 0x09, WREG = 0x0A, TMR0L = 0x0B, TMR0H = 0x0C, TBLPTRL = 0x0D,
+  TBLPTRH = 0x0E, BSR = 0x0F, kWindow = 0x10, PRODL = 0x18, PRODH = 0x19,
+};
+// Positions in the bank store (bank * 8 + register - 0x10).
+enum BankReg : uint8_t {
+  PORTA = 0, DDRB = 1, PORTB = 2, RCSTA = 3, RCREG = 4, TXSTA = 5, TXREG = 6, SPBRG = 7,
+  DDRC = 8, PORTC = 9, DDRD = 10, PORTD = 11, DDRE = 12, PORTE = 13, PIR = 14, PIE = 15,
+  TMR1 = 16, TMR2 = 17, TMR3L = 18, TMR3H = 19, PR1 = 20, PR2 = 21, PR3L = 22, PR3H = 23,
+  PW1DCL = 24, PW2DCL = 25, PW1DCH = 26, PW2DCH = 27, CA2L = 28, CA2H = 29, TCON1 = 30, TCON2 = 31,
+};
+// Positions in the special bytes.
+enum Spec : uint8_t { TBLATL = 0, TBLATH = 1, kStackPointer = 2 };
+// ALUSTA and CPUSTA bits.
+enum : uint8_t { kC = 0x01, kDC = 0x02, kZ = 0x04, kOV = 0x08 };
+enum : uint8_t { kPD = 0x04, kTO = 0x08, kGLINTD = 0x10, kSTKAV = 0x20 };
+
+// The ports with pins, in the order of their contact words: B, C, D, E.
+struct PortInfo {
+  uint8_t bank;      // bank that holds the port register
+  uint8_t address;   // its address in the bank window
+  uint8_t latch;     // position of PORTx in the bank store
+  uint8_t direction; // position of DDRx in the bank store
+};
+inline constexpr PortInfo kPorts[4] = {
+    {0, 0x12, PORTB, DDRB}, {1, 0x11, PORTC, DDRC}, {1, 0x13, PORTD, DDRD}, {1, 0x15, PORTE, DDRE}};
+
+struct State {
+  uint8_t file[256];      // the file registers; 0x10-0x17 is the window of the selected bank
+  uint8_t banks[33];      // four banks of eight registers, and a spare byte
+  uint8_t spec[4];        // TBLATL, TBLATH, the stack pointer, a spare byte
+  uint16_t stack[22];     // 16 return addresses; the host sees six more words
+  uint16_t code[kCodeWords];
+  uint32_t outside[5];    // contact words written by the outside: ports B-E, the reset pin
+  uint32_t readMarks;     // bit n: port n's outside word is up to date in this instruction
+  sim::OutputWord own[4]; // contact words the processor drives on ports B-E
+  sim::ChangedWords<4> changed;
+  uint32_t kind;          // of the last instruction
+  uint32_t cycles;        // of the last instruction
+};
+
+// Creation: everything zero but the size words of the driven contact words.
+inline void initCore(State& s) {
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  for (sim::OutputWord& w : s.own) w.Size = 1;
+}
+
+// The word the processor drives on port n: outputs drive their latch bit, inputs present 1.
+inline uint32_t ownWord(const State& s, unsigned n) {
+  const PortInfo& p = kPorts[n & 3];
+  const uint8_t ddr = s.banks[p.direction];
+  const uint32_t v = uint8_t((s.banks[p.latch] & ~ddr) | ddr);
+  return 0xFFu | (v << 16) | (v << 24);
+}
+
+// Power-on: the reset values of the registers; the program memory, the general-purpose
+// registers and the bank window keep their contents.
+inline void resetCore(State& s) {
+  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
+  s.readMarks = 0;
+  s.changed.Reset();
+  s.kind = kRunEntry;
+  s.cycles = 0;
+  uint8_t* f = s.file;
+  f[PCL] = 0;
+  f[PCLATH] = 0;
+  s.spec[kStackPointer] = 0;
+  f[INDF0] = 0;
+  f[ALUSTA] &= 0x7F;
+  f[T0STA] = 0;
+  f[CPUSTA] &= 0x1F;
+  f[INTSTA] = 0;
+  f[INDF1] = 0;
+  f[TBLPTRL] = 0;
+  f[TBLPTRH] = 0;
+  f[BSR] = 0;
+  uint8_t* b = s.banks;
+  b[PORTA] &= 0x7F;
+  b[DDRB] = 0xFF;
+  b[RCSTA] &= 0x7F;
+  b[TXSTA] |= 0x80;
+  b[DDRC] = 0xFF;
+  b[DDRD] = 0xFF;
+  b[DDRE] = 0x07;
+  b[PORTE] &= 0x7F;
+  b[PIR] = 0x02;
+  b[PIE] = 0;
+  b[PW1DCL] &= 0x1F;
+  b[PW2DCL] &= 0x1F;
+  b[TCON1] = 0;
+  b[TCON2] = 0;
+  // The driven words follow the reset values at once, so that a pin the outside drives
+  // before the host first reads the port is combined with inputs that present 1.
+  for (unsigned n = 0; n < 4; ++n) s.own[n].Contact = ownWord(s, n);
+}
+
+// The level byte of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
+constexpr uint8_t contactToVal(uint32_t w) {
+  return uint8_t((~(w >> 8) & (w >> 16)) | (w >> 24));
+}
+
+inline uint8_t selectedBank(const State& s) { return s.file[BSR] & 3; }
+
+inline void refreshWindow(State& s) { std::memcpy(&s.file[kWindow], &s.banks[8 * selectedBank(s)], 8); }
+
+// The host wrote port n's outside word: input bits (DDR 1) take the pin levels, output bits
+// keep the latch.
+template <class Env>
+inline void pinAfterWrite(State& s, Env& env, unsigned n) {
+  n &= 3;
+  const PortInfo& p = kPorts[n];
+  s.readMarks |= 1u << n;
+  const uint8_t ddr = s.banks[p.direction];
+  // The driven word as the port's registers now make it: the program may have changed
+  // the direction or the latch since the host last read it.
+  s.own[n].Contact = ownWord(s, n);
+  const uint8_t pins = contactToVal(s.outside[n] & s.own[n].Contact);
+  s.banks[p.latch] = uint8_t((s.banks[p.latch] & ~ddr) | (pins & ddr));
+  s.changed.Flush(env);
+}
+
+// The host is about to read port n's driven word: outputs drive their latch bit, inputs 1.
+template <class Env>
+inline void pinBeforeRead(State& s, Env& env, unsigned n) {
+  n &= 3;
+  s.changed.Mark(n);
+  if ((s.readMarks & (1u << n)) == 0) {
+    s.readMarks |= 1u << n;
+    env.NotifyRead(&s.outside[n], 1);
+  }
+  s.own[n].Contact = ownWord(s, n);
+  s.changed.Flush(env);
+}
+
+template <class Env>
+class Core {
+ public:
+  // The framework's instruction loop over this core. An unknown instruction word ends the
+  // run with a message, leaving PC on it.
+  static void run(State& s, Env& env) {
+    s.kind = kRunEntry;
+    Runner runner{s, env};
+    sim::RunLoop(runner, env);
+  }
+
+  // Executes the instruction at PC. False for an unknown word: then nothing was executed
+  // or counted.
+  static CPU17C4X_INLINE bool step(State& s, Env& env) {
+    s.readMarks = 0;
+    const uint16_t word = s.code[pc(s) & kCodeMask];
+    const uint8_t lo = uint8_t(word);
+    switch (word >> 8) {
+#define CPU17C4X_CASE(c) \
+  case c: return exec<c>(s, env, lo);
+#define CPU17C4X_CASE4(c) CPU17C4X_CASE(c) CPU17C4X_CASE(c + 1) CPU17C4X_CASE(c + 2) CPU17C4X_CASE(c + 3)
+#define CPU17C4X_CASE16(c) CPU17C4X_CASE4(c) CPU17C4X_CASE4(c + 4) CPU17C4X_CASE4(c + 8) CPU17C4X_CASE4(c + 12)
+#define CPU17C4X_CASE64(c) CPU17C4X_CASE16(c) CPU17C4X_CASE16(c + 16) CPU17C4X_CASE16(c + 32) CPU17C4X_CASE16(c + 48)
+      CPU17C4X_CASE64(0) CPU17C4X_CASE64(64) CPU17C4X_CASE64(128) CPU17C4X_CASE64(192)
+#undef CPU17C4X_CASE64
+#undef CPU17C4X_CASE16
+#undef CPU17C4X_CASE4
+#undef CPU17C4X_CASE
+    }
+    return false;
+  }
+
+  static CPU17C4X_INLINE uint16_t pc(const State& s) { return uint16_t(s.file[PCL] | s.file[PCLATH] << 8); }
+  static CPU17C4X_INLINE void setPc(State& s, uint16_t v) {
+    s.file[PCL] = uint8_t(v);
+    s.file[PCLATH] = uint8_t(v >> 8);
+  }
+
+ private:
+  struct Runner {
+    State& s;
+    Env& env;
+    CPU17C4X_INLINE bool Step() {
+      if (step(s, env)) [[likely]]
+        return true;
+      env.SendText(2, kUnknownInstruction);
+      return false;
+    }
+    // No peripherals and no interrupts: only the changed port words are reported.
+    CPU17C4X_INLINE void AfterInstruction() { s.changed.Flush(env); }
+    unsigned LastKind() const { return s.kind; }
+    unsigned LastCycles() const { return s.cycles; }
+  };
+
+  // The store step of every result written to a file register.
+  static CPU17C4X_INLINE void store(State& s, uint8_t f, uint8_t v) {
+    s.file[f] = v;
+    if (f == BSR) refreshWindow(s);
+    else if ((f & 0xF8) == kWindow) s.banks[8 * selectedBank(s) + (f & 7)] = v;
+  }
+
+  // A result with a destination bit: WREG when d is 0, else f.
+  static CPU17C4X_INLINE void result(State& s, uint8_t f, bool d, uint8_t v) {
+    if (d) store(s, f, v);
+    else s.file[WREG] = v;
+  }
+
+  static CPU17C4X_INLINE void setFlags(State& s, uint8_t mask, uint8_t values) {
+    s.file[ALUSTA] = uint8_t((s.file[ALUSTA] & ~mask) | values);
+  }
+
+  static CPU17C4X_INLINE uint8_t add(State& s, uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t r = a + b + c;
+    uint8_t fl = 0;
+    if (r > 0xFF) fl |= kC;
+    if ((a & 0x0F) + (b & 0x0F) + c > 0x0F) fl |= kDC;
+    if ((r & 0xFF) == 0) fl |= kZ;
+    if ((~(a ^ b) & (a ^ r)) & 0x80) fl |= kOV;
+    setFlags(s, kC | kDC | kZ | kOV, fl);
+    return uint8_t(r);
+  }
+
+  // a - b - borrow; C and DC are the borrows out of bit 7 and bit 3.
+  static CPU17C4X_INLINE uint8_t subtract(State& s, uint32_t a, uint32_t b, uint32_t borrow) {
+    const uint32_t r = (a - b - borrow) & 0xFF;
+    uint8_t fl = 0;
+    if (a < b + borrow) fl |= kC;
+    if ((a & 0x0F) < (b & 0x0F) + borrow) fl |= kDC;
+    if (r == 0) fl |= kZ;
+    if (((a ^ b) & (a ^ r)) & 0x80) fl |= kOV;
+    setFlags(s, kC | kDC | kZ | kOV, fl);
+    return uint8_t(r);
+  }
+
+  static CPU17C4X_INLINE uint8_t zeroOnly(State& s, uint8_t v) {
+    setFlags(s, kZ, v == 0 ? kZ : 0);
+    return v;
+  }
+
+  static CPU17C4X_INLINE void push(State& s, uint16_t v) {
+    uint32_t p = s.spec[kStackPointer];
+    s.stack[p & 15] = v;
+    p += 1;
+    if (p >= 15) s.file[CPUSTA] &= uint8_t(~kSTKAV);
+    s.spec[kStackPointer] = uint8_t(p & 15);
+  }
+
+  static CPU17C4X_INLINE uint16_t pop(State& s) {
+    const uint32_t p = (s.spec[kStackPointer] - 1u) & 15;
+    if (p == 15) s.file[CPUSTA] &= uint8_t(~kSTKAV);
+    s.spec[kStackPointer] = uint8_t(p);
+    return s.stack[p];
+  }
+
+  static CPU17C4X_INLINE uint16_t tablePointer(const State& s) {
+    return uint16_t(s.file[TBLPTRL] | s.file[TBLPTRH] << 8);
+  }
+  static CPU17C4X_INLINE void stepTablePointer(State& s) {
+    const uint16_t v = uint16_t(tablePointer(s) + 1);
+    s.file[TBLPTRL] = uint8_t(v);
+    s.file[TBLPTRH] = uint8_t(v >> 8);
+  }
+
+  // Port n when a peripheral move addresses p in the selected bank, else -1.
+  static CPU17C4X_INLINE int portAt(const State& s, uint8_t p) {
+    const uint8_t bank = selectedBank(s);
+    for (int n = 0; n < 4; ++n)
+      if (kPorts[n].address == p && kPorts[n].bank == bank) return n;
+    return -1;
+  }
+
+  template <int HB>
+  static CPU17C4X_INLINE bool exec(State& s, Env& env, uint8_t lo) {
+    constexpr Form fm = kForms[HB];
+    if constexpr (HB == 0) {
+      return execPage(s, lo);
+    } else if constexpr (fm.op == Op::Undefined) {
+      return false;
+    } else {
+      constexpr Op op = fm.op;
+      constexpr bool d = (HB & 1) != 0;  // the destination or s bit
+      constexpr uint8_t bit = uint8_t(1u << (HB & 7));
+      uint16_t next = uint16_t(pc(s) + 1);
+      setPc(s, next);
+      uint8_t* const file = s.file;
+      const uint8_t f = lo;
+
+      if constexpr (op == Op::Movwf) {
+        store(s, f, file[WREG]);
+      } else if constexpr (op == Op::Subwfb) {
+        result(s, f, d, subtract(s, file[f], file[WREG], file[ALUSTA] & kC));
+      } else if constexpr (op == Op::Subwf) {
+        result(s, f, d, subtract(s, file[f], file[WREG], 0));
+      } else if constexpr (op == Op::Decf) {
+        result(s, f, d, subtract(s, file[f], 1, 0));
+      } else if constexpr (op == Op::Iorwf) {
+        result(s, f, d, zeroOnly(s, uint8_t(file[f] | file[WREG])));
+      } else if constexpr (op == Op::Andwf) {
+        result(s, f, d, zeroOnly(s, uint8_t(file[f] & file[WREG])));
+      } else if constexpr (op == Op::Xorwf) {
+        result(s, f, d, zeroOnly(s, uint8_t(file[f] ^ file[WREG])));
+      } else if constexpr (op == Op::Addwf) {
+        result(s, f, d, add(s, file[f], file[WREG], 0));
+      } else if constexpr (op == Op::Addwfc) {
+        result(s, f, d, add(s, file[f], file[WREG], file[ALUSTA] & kC));
+      } else if constexpr (op == Op::Comf) {
+        result(s, f, d, zeroOnly(s, uint8_t(~file[f])));
+      } else if constexpr (op == Op::Incf) {
+        result(s, f, d, add(s, file[f], 1, 0));
+      } else if constexpr (op == Op::Decfsz || op == Op::Dcfsnz) {
+        const uint8_t v = uint8_t(file[f] - 1);
+        result(s, f, d, v);
+        if ((v == 0) == (op == Op::Decfsz)) setPc(s, uint16_t(pc(s) + 1));
+      } else if constexpr (op == Op::Incfsz || op == Op::Infsnz) {
+        const uint8_t v = uint8_t(file[f] + 1);
+        result(s, f, d, v);
+        if ((v == 0) == (op == Op::Incfsz)) setPc(s, uint16_t(pc(s) + 1));
+      } else if constexpr (op == Op::Rrcf) {
+        const uint8_t v = file[f];
+        const uint8_t c = file[ALUSTA] & kC;
+        setFlags(s, kC, v & 1);
+        result(s, f, d, uint8_t(v >> 1 | c << 7));
+      } else if constexpr (op == Op::Rlcf) {
+        const uint8_t v = file[f];
+        const uint8_t c = file[ALUSTA] & kC;
+        setFlags(s, kC, v >> 7);
+        result(s, f, d, uint8_t(v << 1 | c));
+      } else if constexpr (op == Op::Swapf) {
+        const uint8_t v = file[f];
+        result(s, f, d, uint8_t(v << 4 | v >> 4));
+      } else if constexpr (op == Op::Rrncf) {
+        const uint8_t v = file[f];
+        result(s, f, d, uint8_t(v >> 1 | v << 7));
+      } else if constexpr (op == Op::Rlncf) {
+        const uint8_t v = file[f];
+        result(s, f, d, uint8_t(v << 1 | v >> 7));
+      } else if constexpr (op == Op::Clrf || op == Op::Setf) {
+        const uint8_t v = op == Op::Clrf ? 0x00 : 0xFF;
+        store(s, f, v);
+        if constexpr (!d) file[WREG] = v;
+      } else if constexpr (op == Op::Negw) {
+        const uint8_t v = subtract(s, 0, file[WREG], 0);
+        store(s, f, v);
+        if constexpr (!d) file[WREG] = v;
+      } else if constexpr (op == Op::Daw) {
+        uint32_t a = file[WREG];
+        const uint8_t flags = file[ALUSTA];
+        if ((a & 0x0F) > 9 || (flags & kDC)) a += 0x06;
+        const bool high = (a >> 4) > 9 || (flags & kC);
+        if (high) a += 0x60;
+        setFlags(s, kC, high ? kC : 0);
+        store(s, f, uint8_t(a));
+        if constexpr (!d) file[WREG] = uint8_t(a);
+      } else if constexpr (op == Op::Cpfslt) {
+        if (file[f] < file[WREG]) setPc(s, uint16_t(next + 1));
+      } else if constexpr (op == Op::Cpfseq) {
+        if (file[f] == file[WREG]) setPc(s, uint16_t(next + 1));
+      } else if constexpr (op == Op::Cpfsgt) {
+        if (file[f] > file[WREG]) setPc(s, uint16_t(next + 1));
+      } else if constexpr (op == Op::Tstfsz) {
+        if (file[f] == 0) setPc(s, uint16_t(next + 1));
+      } else if constexpr (op == Op::Mulwf || op == Op::Mullw) {
+        const uint32_t v = uint32_t(file[WREG]) * (op == Op::Mulwf ? file[f] : lo);
+        file[PRODL] = uint8_t(v);
+        file[PRODH] = uint8_t(v >> 8);
+      } else if constexpr (op == Op::Btg) {
+        store(s, f, uint8_t(file[f] ^ bit));
+      } else if constexpr (op == Op::Bsf) {
+        store(s, f, uint8_t(file[f] | bit));
+      } else if constexpr (op == Op::Bcf) {
+        store(s, f, uint8_t(file[f] & ~bit));
+      } else if constexpr (op == Op::Btfss) {
+        if (file[f] & bit) setPc(s, uint16_t(next + 1));
+      } else if constexpr (op == Op::Btfsc) {
+        if (!(file[f] & bit)) setPc(s, uint16_t(next + 1));
+      } else if constexpr (op == Op::Movpf) {
+        constexpr uint8_t p = HB & 0x1F;
+        if (const int n = portAt(s, p); n >= 0) {
+          if ((s.readMarks & (1u << n)) == 0) {
+            s.readMarks |= 1u << n;
+            env.NotifyRead(&s.outside[n], 1);
+          }
+          file[p] = s.banks[kPorts[n].latch];
+        }
+        store(s, f, file[p]);
+      } else if constexpr (op == Op::Movfp) {
+        constexpr uint8_t p = HB & 0x1F;
+        store(s, p, file[f]);
+        if (const int n = portAt(s, p); n >= 0) s.changed.Queue(unsigned(n), s.own[n]);
+      } else if constexpr (op == Op::Tlrd) {
+        store(s, f, s.spec[(HB >> 1) & 1]);
+      } else if constexpr (op == Op::Tlwt) {
+        s.spec[(HB >> 1) & 1] = file[f];
+      } else if constexpr (op == Op::Tablrd) {
+        store(s, f, s.spec[(HB >> 1) & 1]);
+        const uint16_t w = s.code[tablePointer(s) & kCodeMask];
+        s.spec[TBLATL] = uint8_t(w);
+        s.spec[TBLATH] = uint8_t(w >> 8);
+        if constexpr (d) stepTablePointer(s);
+      } else if constexpr (op == Op::Tablwt) {
+        s.spec[(HB >> 1) & 1] = file[f];
+        s.code[tablePointer(s) & kCodeMask] = uint16_t(s.spec[TBLATL] | s.spec[TBLATH] << 8);
+        if constexpr (d) stepTablePointer(s);
+      } else if constexpr (op == Op::Movlw) {
+        file[WREG] = lo;
+      } else if constexpr (op == Op::Addlw) {
+        file[WREG] = add(s, lo, file[WREG], 0);
+      } else if constexpr (op == Op::Sublw) {
+        file[WREG] = subtract(s, lo, file[WREG], 0);
+      } else if constexpr (op == Op::Iorlw) {
+        file[WREG] = zeroOnly(s, uint8_t(file[WREG] | lo));
+      } else if constexpr (op == Op::Xorlw) {
+        file[WREG] = zeroOnly(s, uint8_t(file[WREG] ^ lo));
+      } else if constexpr (op == Op::Andlw) {
+        file[WREG] = zeroOnly(s, uint8_t(file[WREG] & lo));
+      } else if constexpr (op == Op::Retlw) {
+        file[WREG] = lo;
+        setPc(s, pop(s));
+      } else if constexpr (op == Op::Lcall) {
+        push(s, next);
+        file[PCL] = lo;
+      } else if constexpr (op == Op::Movlb) {
+        file[BSR] = uint8_t((file[BSR] & 0xF0) | (lo & 0x0F));
+        refreshWindow(s);
+      } else if constexpr (op == Op::Movlr) {
+        file[BSR] = uint8_t((file[BSR] & 0x0F) | (lo & 0xF0));
+        refreshWindow(s);
+      } else if constexpr (op == Op::Goto) {
+        setPc(s, uint16_t((HB & 0x1F) << 8 | lo));
+      } else if constexpr (op == Op::Call) {
+        push(s, next);
+        setPc(s, uint16_t((HB & 0x1F) << 8 | lo));
+      } else {
+        static_assert(op == Op::Undefined, "operation without a handler");
+      }
+      s.cycles = 1;
+      s.kind = fm.kind;
+      return true;
+    }
+  }
+
+  // The 0x00 page, by the low byte.
+  static CPU17C4X_INLINE bool execPage(State& s, uint8_t lo) {
+    switch (lo) {
+      case 0x00: break;  // NOP
+      case 0x02: setPc(s, pop(s)); return finishPage(s, kPageForms[0x02], false);
+      case 0x03: break;  // SLEEP: no sleep mode, execution goes on
+      case 0x04: s.file[CPUSTA] |= kTO | kPD; break;  // CLRWDT: no watchdog
+      case 0x05:
+        setPc(s, pop(s));
+        s.file[CPUSTA] &= uint8_t(~kGLINTD);
+        return finishPage(s, kPageForms[0x05], false);
+      default: return false;
+    }
+    return finishPage(s, kPageForms[lo], true);
+  }
+
+  static CPU17C4X_INLINE bool finishPage(State& s, const Form& fm, bool advance) {
+    if (advance) setPc(s, uint16_t(pc(s) + 1));
+    s.cycles = 1;
+    s.kind = fm.kind;
+    return true;
+  }
+};
+
+}  // namespace cpu17c4x

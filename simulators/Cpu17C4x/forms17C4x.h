@@ -1,0 +1,223 @@
+// The PIC17 instruction set as data: one row per instruction with the high bytes of its
+// words, its operation, its operand layout and the kind the core reports to the host.
+// The simulator dispatches through the 256-entry tables made from it, the disassembler
+// reads the mnemonic and layout of a word from them, and the assembler's grammar is
+// written from the rows (base code and layout action), so each encoding is written once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cpu17c4x {
+
+// What an instruction does.
+enum class Op : uint8_t {
+  Undefined, Nop, Return, Sleep, Clrwdt, Retfie,
+  Movwf, Subwfb, Subwf, Decf, Iorwf, Andwf, Xorwf, Addwf, Addwfc, Comf, Incf, Decfsz, Rrcf, Rlcf,
+  Swapf, Incfsz, Rrncf, Rlncf, Infsnz, Dcfsnz, Clrf, Setf, Negw, Daw,
+  Cpfslt, Cpfseq, Cpfsgt, Tstfsz, Mulwf, Btg, Movpf, Movfp, Bsf, Bcf, Btfss, Btfsc,
+  Tlrd, Tlwt, Tablrd, Tablwt, Movlw, Addlw, Sublw, Iorlw, Xorlw, Andlw, Retlw, Lcall, Movlb, Movlr,
+  Mullw, Goto, Call,
+};
+
+// Operand layouts of a word (f = bits 0-7, d and s = bit 8, b = bits 8-10, p = bits 8-12,
+// t = bit 9, i = bit 8, k = bits 0-7 or 0-12).
+enum class Fmt : uint8_t {
+  None,  // no operand
+  F,     // f
+  FD,    // f, d
+  FS,    // f, s (CLRF, SETF, NEGW, DAW)
+  FB,    // f, b
+  PF,    // MOVPF p, f
+  FP,    // MOVFP f, p (the same bits as PF)
+  TF,    // t, f (bit 8 unused)
+  TIF,   // t, i, f
+  K8,    // 8-bit literal
+  L8,    // LCALL's low byte of the target
+  K4L,   // MOVLB: bank in bits 0-3
+  K4H,   // MOVLR: bank in bits 4-7
+  A13,   // GOTO and CALL target
+  Data,  // no instruction
+};
+
+// Kind of instruction as the host's per-instruction hook receives it.
+enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kReturnI = 4, kJump = 5, kRunEntry = 255 };
+
+struct Form {
+  Op op = Op::Undefined;
+  Fmt fmt = Fmt::Data;
+  uint8_t kind = kPlain;
+  uint16_t base = 0;  // the word with every operand bit clear
+  const char* name = "DB";
+};
+
+// The assembler form (grammar action) of each layout.
+constexpr int AsmAction(Fmt f) {
+  switch (f) {
+    case Fmt::None: return 61;
+    case Fmt::F: return 62;
+    case Fmt::FD: return 64;
+    case Fmt::FS: return 65;
+    case Fmt::FP: return 66;
+    case Fmt::PF: return 67;
+    case Fmt::TF: return 68;
+    case Fmt::TIF: return 69;
+    case Fmt::FB: return 70;
+    case Fmt::K8:
+    case Fmt::L8: return 71;
+    case Fmt::A13: return 72;
+    case Fmt::K4L: return 73;
+    case Fmt::K4H: return 74;
+    case Fmt::Data: break;
+  }
+  return 0;
+}
+
+namespace detail {
+
+struct Row {
+  uint8_t high;   // first high byte
+  uint8_t count;  // high bytes served (operand bits above bit 7)
+  Op op;
+  Fmt fmt;
+  const char* name;
+};
+
+// Words of the 0x00 page, by low byte.
+struct PageRow {
+  uint8_t low;
+  Op op;
+  const char* name;
+};
+
+constexpr uint8_t kindOf(Op op) {
+  switch (op) {
+    // LCALL enters a subroutine like CALL: both report a call, so that stepping over it and
+    // stepping out of it stop where RETURN brings the program back.
+    case Op::Call: case Op::Lcall: return kCall;
+    case Op::Return: case Op::Retlw: return kReturn;
+    case Op::Retfie: return kReturnI;
+    case Op::Tstfsz: return kJump;
+    default: return kPlain;
+  }
+}
+
+using F = Fmt;
+// clang-format off
+inline constexpr Row kRows[] = {
+  {0x01, 1, Op::Movwf,  F::F,   "MOVWF"},
+  {0x02, 2, Op::Subwfb, F::FD,  "SUBWFB"},
+  {0x04, 2, Op::Subwf,  F::FD,  "SUBWF"},
+  {0x06, 2, Op::Decf,   F::FD,  "DECF"},
+  {0x08, 2, Op::Iorwf,  F::FD,  "IORWF"},
+  {0x0A, 2, Op::Andwf,  F::FD,  "ANDWF"},
+  {0x0C, 2, Op::Xorwf,  F::FD,  "XORWF"},
+  {0x0E, 2, Op::Addwf,  F::FD,  "ADDWF"},
+  {0x10, 2, Op::Addwfc, F::FD,  "ADDWFC"},
+  {0x12, 2, Op::Comf,   F::FD,  "COMF"},
+  {0x14, 2, Op::Incf,   F::FD,  "INCF"},
+  {0x16, 2, Op::Decfsz, F::FD,  "DECFSZ"},
+  {0x18, 2, Op::Rrcf,   F::FD,  "RRCF"},
+  {0x1A, 2, Op::Rlcf,   F::FD,  "RLCF"},
+  {0x1C, 2, Op::Swapf,  F::FD,  "SWAPF"},
+  {0x1E, 2, Op::Incfsz, F::FD,  "INCFSZ"},
+  {0x20, 2, Op::Rrncf,  F::FD,  "RRNCF"},
+  {0x22, 2, Op::Rlncf,  F::FD,  "RLNCF"},
+  {0x24, 2, Op::Infsnz, F::FD,  "INFSNZ"},
+  {0x26, 2, Op::Dcfsnz, F::FD,  "DCFSNZ"},
+  {0x28, 2, Op::Clrf,   F::FS,  "CLRF"},
+  {0x2A, 2, Op::Setf,   F::FS,  "SETF"},
+  {0x2C, 2, Op::Negw,   F::FS,  "NEGW"},
+  {0x2E, 2, Op::Daw,    F::FS,  "DAW"},
+  {0x30, 1, Op::Cpfslt, F::F,   "CPFSLT"},
+  {0x31, 1, Op::Cpfseq, F::F,   "CPFSEQ"},
+  {0x32, 1, Op::Cpfsgt, F::F,   "CPFSGT"},
+  {0x33, 1, Op::Tstfsz, F::F,   "TSTFSZ"},
+  {0x34, 1, Op::Mulwf,  F::F,   "MULWF"},
+  {0x38, 8, Op::Btg,    F::FB,  "BTG"},
+  {0x40, 32, Op::Movpf, F::PF,  "MOVPF"},
+  {0x60, 32, Op::Movfp, F::FP,  "MOVFP"},
+  {0x80, 8, Op::Bsf,    F::FB,  "BSF"},
+  {0x88, 8, Op::Bcf,    F::FB,  "BCF"},
+  {0x90, 8, Op::Btfss,  F::FB,  "BTFSS"},
+  {0x98, 8, Op::Btfsc,  F::FB,  "BTFSC"},
+  {0xA0, 4, Op::Tlrd,   F::TF,  "TLRD"},
+  {0xA4, 4, Op::Tlwt,   F::TF,  "TLWT"},
+  {0xA8, 4, Op::Tablrd, F::TIF, "TABLRD"},
+  {0xAC, 4, Op::Tablwt, F::TIF, "TABLWT"},
+  {0xB0, 1, Op::Movlw,  F::K8,  "MOVLW"},
+  {0xB1, 1, Op::Addlw,  F::K8,  "ADDLW"},
+  {0xB2, 1, Op::Sublw,  F::K8,  "SUBLW"},
+  {0xB3, 1, Op::Iorlw,  F::K8,  "IORLW"},
+  {0xB4, 1, Op::Xorlw,  F::K8,  "XORLW"},
+  {0xB5, 1, Op::Andlw,  F::K8,  "ANDLW"},
+  {0xB6, 1, Op::Retlw,  F::K8,  "RETLW"},
+  {0xB7, 1, Op::Lcall,  F::L8,  "LCALL"},
+  {0xB8, 1, Op::Movlb,  F::K4L, "MOVLB"},
+  {0xBA, 2, Op::Movlr,  F::K4H, "MOVLR"},
+  {0xBC, 1, Op::Mullw,  F::K8,  "MULLW"},
+  {0xC0, 32, Op::Goto,  F::A13, "GOTO"},
+  {0xE0, 32, Op::Call,  F::A13, "CALL"},
+};
+
+inline constexpr PageRow kPageRows[] = {
+  {0x00, Op::Nop,    "NOP"},
+  {0x02, Op::Return, "RETURN"},
+  {0x03, Op::Sleep,  "SLEEP"},
+  {0x04, Op::Clrwdt, "CLRWDT"},
+  {0x05, Op::Retfie, "RETFIE"},
+};
+// clang-format on
+
+constexpr std::array<Form, 256> buildHigh() {
+  std::array<Form, 256> t{};
+  for (const Row& r : kRows) {
+    for (int i = 0; i < r.count; ++i) {
+      Form& f = t[r.high + i];
+      f.op = r.op;
+      f.fmt = r.fmt;
+      f.kind = kindOf(r.op);
+      f.base = uint16_t(r.high << 8);
+      f.name = r.name;
+    }
+  }
+  return t;
+}
+
+constexpr std::array<Form, 256> buildPage() {
+  std::array<Form, 256> t{};
+  for (const PageRow& r : kPageRows) {
+    Form& f = t[r.low];
+    f.op = r.op;
+    f.fmt = Fmt::None;
+    f.kind = kindOf(r.op);
+    f.base = r.low;
+    f.name = r.name;
+  }
+  return t;
+}
+
+}  // namespace detail
+
+// The form of every high byte; high byte 0x00 is decoded by kPageForms.
+inline constexpr std::array<Form, 256> kForms = detail::buildHigh();
+// The form of every word of the 0x00 page, by its low byte.
+inline constexpr std::array<Form, 256> kPageForms = detail::buildPage();
+
+// The form of a whole word.
+constexpr const Form& FormOf(uint16_t word) {
+  return (word >> 8) == 0 ? kPageForms[word & 0xFF] : kForms[word >> 8];
+}
+
+constexpr int countData() {
+  int n = 0;
+  for (unsigned w = 0; w < 0x10000; ++w) n += FormOf(uint16_t(w)).op == Op::Undefined;
+  return n;
+}
+constexpr int countMnemonics() {
+  return int(std::size(detail::kRows) + std::size(detail::kPageRows));
+}
+static_assert(countMnemonics() == 58, "58 mnemonics");
+static_assert(kForms[0x35].op == Op::Undefined && kForms[0xB9].op == Op::Undefined && kForms[0xBF].op == Op::Undefined);
+
+}  // namespace cpu17c4x
