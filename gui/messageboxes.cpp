@@ -29,6 +29,7 @@ CBoxAnswer DefaultAnswer(CBoxButtons buttons) {
     case bbOk: return baOk;
     case bbRetryCancel: return baCancel;
     case bbYesNo: return baNo;
+    case bbOkCancel: return baCancel;
   }
   return baOk;
 }
@@ -60,12 +61,17 @@ CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::st
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       break;
+    case bbOkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Ok);
+      break;
   }
   switch (box.exec()) {
     case QMessageBox::Retry: return baRetry;
     case QMessageBox::Yes: return baYes;
     case QMessageBox::No: return baNo;
     case QMessageBox::Cancel: return baCancel;
+    case QMessageBox::Ok: return baOk;
     default: return buttons == bbOk ? baOk : DefaultAnswer(buttons);
   }
 }

@@ -661,7 +661,7 @@ bool CProject::ExecuteCmds(const CStrings& lines) {
 // A name with a folder part is taken against the start folder; a bare name is looked for in
 // the program's folder and then in PATH. The start folder is not searched for bare names, so
 // a file lying in a project folder can't take the place of a tool ("./tool" names it).
-std::string CProject::FindProgram(const std::string& name) const {
+std::string CProject::FindProgram(const std::string& name, const std::string& pathFolders) const {
   if (name.empty()) return std::string();
   auto usable = [](const std::string& full) {
     return IsExecutableFile(full) && (SameText(GetExt(full), "sh") || access(full.c_str(), X_OK) == 0);
@@ -671,6 +671,10 @@ std::string CProject::FindProgram(const std::string& name) const {
     return usable(full) ? full : std::string();
   }
   CTextList dirs{ExePath};
+  std::string own = pathFolders;
+  for (char& c : own)
+    if (c == ';') c = ':';
+  StringToList(own, dirs, ':');
   StringToList(GetEnvVariable("PATH"), dirs, ':');
   for (const auto& d : dirs) {
     if (d.empty() || d[0] != '/') continue;
@@ -716,7 +720,7 @@ bool CProject::ExecuteTranslator(const CTranslatorInfo& translator) {
   }
   CTextList args = SplitCommandLine(line);
   const std::string written = args.empty() ? std::string() : args[0];
-  const std::string program = FindProgram(written);
+  const std::string program = FindProgram(written, Expand(translator.Path));
   auto notFound = [&](const std::string& name) {
     AddLine(CProjectTexts::pmNotFound, {}, name);
     if (FMessages) FMessages->ShowWindow();
