@@ -165,7 +165,13 @@ class CCpuArm7Assembler : public CAssembler {
     CSegment* seg = GetCodeSegment();
     CExpression* e = TakeExpression();
     if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    e->MakeRelative(seg, 4);
+    const std::uint32_t kind = e->Root() ? e->Root()->Kind() : e->GetResult().kind;
+    if (e->IsFolded() && kind == kKindNumber && !seg->Relocatable()) {
+      // A target given as a number is an address of this absolute segment.
+      e->ApplyConstantRight(&OpSubtract, static_cast<std::int32_t>(seg->GetLocation()) + 4);
+    } else {
+      e->MakeRelative(seg, 4);
+    }
     e->ApplyConstantRight(&OpShiftRight, 2);
     seg->ReserveLine(GetLine(), 4);
     seg->CurrentBlock()->AppendField(e, BranchOffset(), base_ << 24, 4);
