@@ -44,6 +44,14 @@ void PredefineCpuArm7Names(CProcessorNames* names) {
 // The engine's range-checked field kind, with the bounds of a signed 24-bit word offset.
 CRangeField* BranchOffset() { return new CRangeField(kRelocationRange, -8388608, 8388607, 4, 24, 0); }
 
+// The same field for an offset still in bytes (a target outside the module, which the
+// expression's shift cannot take): the linker drops the two low bits when it places it.
+class CBranchByteOffset : public CRangeField {
+ public:
+  CBranchByteOffset() : CRangeField(kRelocationRange, -33554432, 33554428, 4, 24, 0) { part_[0].Shift = 2; }
+  COperandField* Clone() const override { return new CBranchByteOffset(*this); }
+};
+
 class CCpuArm7Assembler : public CAssembler {
  public:
   explicit CCpuArm7Assembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(g_code); }
@@ -165,16 +173,22 @@ class CCpuArm7Assembler : public CAssembler {
     CSegment* seg = GetCodeSegment();
     CExpression* e = TakeExpression();
     if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    const std::uint32_t kind = e->Root() ? e->Root()->Kind() : e->GetResult().kind;
-    if (e->IsFolded() && kind == kKindNumber && !seg->Relocatable()) {
+    auto kindOf = [](CExpression* x) { return x->Root() ? x->Root()->Kind() : x->GetResult().kind; };
+    if (e->IsFolded() && kindOf(e) == kKindNumber && !seg->Relocatable()) {
       // A target given as a number is an address of this absolute segment.
       e->ApplyConstantRight(&OpSubtract, static_cast<std::int32_t>(seg->GetLocation()) + 4);
     } else {
       e->MakeRelative(seg, 4);
     }
-    e->ApplyConstantRight(&OpShiftRight, 2);
+    COperandField* field;
+    if (kindOf(e) == kKindAddress) {
+      field = new CBranchByteOffset();  // an external target: placed by the linker
+    } else {
+      e->ApplyConstantRight(&OpShiftRight, 2);
+      field = BranchOffset();
+    }
     seg->ReserveLine(GetLine(), 4);
-    seg->CurrentBlock()->AppendField(e, BranchOffset(), base_ << 24, 4);
+    seg->CurrentBlock()->AppendField(e, field, base_ << 24, 4);
   }
 
   std::uint32_t base_ = 0, rd_ = 0, rn_ = 0, rm_ = 0, rs_ = 0, shiftType_ = 0;

@@ -100,6 +100,21 @@ TEST_F(AsmArm7, ErrorsAtTheirPosition) {
   EXPECT_EQ(AsmText(" b 4000000h\n"), "2 1:4 Operand 16777215 not in range [-8388608..8388607]\n");
 }
 
+// Branches the linker finishes: to another relocatable segment and to an external label.
+TEST_F(AsmArm7, BranchesPlacedByTheLinker) {
+  WriteFile(dir_ / "a.asm", "        extrn far\nc1 segment code\n        rseg c1\nstart:  bl far\n"
+                            "        b start\n        b two\nc3 segment code\n        rseg c3\n"
+                            "two:    b start\n        end\n");
+  WriteFile(dir_ / "b.asm", "c2 segment code\n        rseg c2\n        public far\n        mov r0, r0\n"
+                            "far:    mov r1, r1\n        end\n");
+  ASSERT_EQ(Asm({"a.asm", "b.asm"}).status, 0) << last_.out;
+  const RunResult link = RunProgram({Dist("linkcmd"), "-Pab.esi", "-HCODE=hex", "a.obj", "b.obj"}, dir_);
+  ASSERT_EQ(link.status, 0) << link.out;
+  image_ = HexImage(ReadFile(dir_ / "ab.hex"));
+  // c1 at 0 (bl, b, b), c2 at 0Ch with far at 10h, c3 at 14h.
+  EXPECT_EQ(Words(), "EB000003 EAFFFFFE EA000002 E1A00000 E1A01001 EAFFFFFA");
+}
+
 // ---------------------------------------------------------------- against arm-none-eabi-as
 
 // Random statements both assemblers encode alike: data processing with registers and
