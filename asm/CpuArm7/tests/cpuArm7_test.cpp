@@ -115,6 +115,24 @@ TEST_F(AsmArm7, BranchesPlacedByTheLinker) {
   EXPECT_EQ(Words(), "EB000003 EAFFFFFE EA000002 E1A00000 E1A01001 EAFFFFFA");
 }
 
+// A program assembled, linked and run on the processor: the reset word, a counted loop,
+// a store to port A and the stop at an instruction the processor does not have.
+TEST_F(AsmArm7, LinkedProgramRunsOnTheProcessor) {
+  WriteFile(dir_ / "sum.asm",
+            "        cseg at 0\n        dd    start\n        cseg at 100h\n"
+            "start:  mov   r0, #10\n        mov   r1, #0\nloop:   add   r1, r1, r0\n"
+            "        subs  r0, r0, #1\n        bne   loop\n        strb  r1, [r0, #4]\n"
+            "        dd    0EF000000h\n        end\n");
+  ASSERT_EQ(Asm({"sum.asm"}).status, 0) << last_.out;
+  ASSERT_EQ(RunProgram({Dist("linkcmd"), "-Psum.esi", "-HCODE=hex", "sum.obj"}, dir_).status, 0);
+  const RunResult run = RunProgram({SIMRUN, Dist("Devices/CpuArm7.so"), "sum.hex", "-n", "100", "-q", "--no-dump",
+                                    "-r", "PC,R0,R1"},
+                                   dir_);
+  EXPECT_NE(run.out.find("message (kind 2): Unknown instruction"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("end: instructions 33, tackts 33"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("registers: PC=00000118 R0=00000000 R1=00000037"), std::string::npos) << run.out;
+}
+
 // ---------------------------------------------------------------- against arm-none-eabi-as
 
 // Random statements both assemblers encode alike: data processing with registers and
