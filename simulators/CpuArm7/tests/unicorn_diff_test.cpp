@@ -193,6 +193,13 @@ TEST(CpuArm7Unicorn, RandomProgramsAgree) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("cpuarm7_unicorn_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  struct Cleanup {
+    std::filesystem::path path;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } cleanup{dir};
   const std::filesystem::path input = dir / "programs.txt", output = dir / "results.txt";
   {
     std::ofstream in(input);
@@ -222,7 +229,6 @@ TEST(CpuArm7Unicorn, RandomProgramsAgree) {
     ++compared;
   }
   EXPECT_EQ(compared, programs.size());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
