@@ -489,6 +489,14 @@ bool CExpression::MakeRelative(CSegment* segment, std::int32_t offset) {
 }
 
 bool CExpression::ApplyConstant(std::int32_t constant, const CExprOperator* op) {
+  return ApplyWithConstant(constant, op, false);
+}
+
+bool CExpression::ApplyConstantRight(const CExprOperator* op, std::int32_t constant) {
+  return ApplyWithConstant(constant, op, true);
+}
+
+bool CExpression::ApplyWithConstant(std::int32_t constant, const CExprOperator* op, bool constantRight) {
   if (!root_) {
     CExprNode* n = job_->Store().NewNode();
     n->SetKind(result_.kind ? result_.kind : N);
@@ -498,8 +506,9 @@ bool CExpression::ApplyConstant(std::int32_t constant, const CExprOperator* op) 
   }
   CExprNode* root = root_;
   root_ = nullptr;
+  if (constantRight) operands_.push_back(root);
   PushConstant(constant);
-  operands_.push_back(root);
+  if (!constantRight) operands_.push_back(root);
   Apply(op, false);
   root_ = operands_.back();
   operands_.pop_back();

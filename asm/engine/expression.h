@@ -110,6 +110,8 @@ class CExpression {
   bool MakeRelative(CSegment* segment, std::int32_t offset);
   // root := constant op root.
   bool ApplyConstant(std::int32_t constant, const CExprOperator* op);
+  // root := root op constant (a branch offset scaled down to instruction units).
+  bool ApplyConstantRight(const CExprOperator* op, std::int32_t constant);
   // A referenced symbol of this expression was defined.
   void Resolve(CExprNode* leaf);
 
@@ -141,6 +143,7 @@ class CExpression {
   friend class CExprStore;
   void Reset(CSourceJob* job);
   void Apply(const CExprOperator* op, bool unary);
+  bool ApplyWithConstant(std::int32_t constant, const CExprOperator* op, bool constantRight);
   void ApplyPendingUnaries();
   void FoldUp(CExprNode* from);
   void Finish();

@@ -1,0 +1,175 @@
+// The CpuArm7 instruction set as data: one form per handler (data processing by opcode
+// and S bit, the byte transfers, the block transfers by mode, the branch of each
+// condition, the branch with link), and the decode table that maps bits 31..20 of an
+// instruction word to its form. The simulator dispatches through the table, the
+// disassembler names its lines from it and the assembler's grammar is written from it
+// with the base codes below, so an encoding is written down once.
+//
+// The subset is ARM state of an ARM7TDMI with this system's rules: an immediate operand
+// is its 8-bit value shifted left (not rotated right) by twice its 4-bit field, R15 reads
+// as the instruction's address + 4, a branch target is address + 4 + offset, and only B
+// looks at the condition field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace arm7 {
+
+enum class Cls : std::uint8_t { Unknown, Dp, Byte, Block, Branch, Link };
+
+// How the data-processing operations take their operands in the source and the listing.
+enum class DpShape : std::uint8_t { Three, Move, Compare };
+
+// Kind of instruction as the host's per-instruction hook receives it.
+enum Kind : std::uint8_t { kPlain = 0, kJump = 5, kRunEntry = 255 };
+
+// Data-processing opcodes (bits 24..21).
+enum DpOp : std::uint8_t {
+  kAnd, kEor, kSub, kRsb, kAdd, kAdc, kSbc, kRsc, kTst, kTeq, kCmp, kCmn, kOrr, kMov, kBic, kMvn
+};
+
+constexpr bool IsCompare(unsigned op) { return op >= kTst && op <= kCmn; }
+constexpr bool IsLogical(unsigned op) {
+  return op == kAnd || op == kEor || op == kTst || op == kTeq || op == kOrr || op == kMov || op == kBic ||
+         op == kMvn;
+}
+constexpr DpShape ShapeOf(unsigned op) {
+  return IsCompare(op) ? DpShape::Compare : (op == kMov || op == kMvn) ? DpShape::Move : DpShape::Three;
+}
+
+struct Form {
+  Cls cls = Cls::Unknown;
+  std::uint8_t op = 0;     // data processing: opcode; branch: condition
+  bool s = false;          // data processing: flags set (always for the compares)
+  bool load = false;       // transfers: L
+  bool pre = false;        // block transfers: P (before)
+  bool up = false;         // block transfers: U (increment)
+  const char* mnemonic = "DB";
+  std::uint8_t kind = kPlain;
+};
+
+inline constexpr const char* kConditionNames[16] = {"EQ", "NE", "CS", "CC", "MI", "PL", "VS", "VC",
+                                                    "HI", "LS", "GE", "LT", "GT", "LE", "AL", ""};
+inline constexpr unsigned kAlways = 14;
+
+namespace detail {
+
+constexpr Form dp(std::uint8_t op, bool s, const char* m) { return {Cls::Dp, op, s, false, false, false, m, kPlain}; }
+constexpr Form byte(bool load, const char* m) { return {Cls::Byte, 0, false, load, false, false, m, kPlain}; }
+constexpr Form block(bool load, bool pre, bool up, const char* m) {
+  return {Cls::Block, 0, false, load, pre, up, m, kPlain};
+}
+constexpr Form branch(std::uint8_t cond, const char* m) { return {Cls::Branch, cond, false, false, false, false, m, kJump}; }
+
+}  // namespace detail
+
+// Form 0 is the unknown word; the others are the 54 handlers.
+// clang-format off
+inline constexpr Form kForms[] = {
+  {},
+  detail::dp(kAnd, false, "AND"), detail::dp(kAnd, true, "ANDS"),
+  detail::dp(kEor, false, "EOR"), detail::dp(kEor, true, "EORS"),
+  detail::dp(kSub, false, "SUB"), detail::dp(kSub, true, "SUBS"),
+  detail::dp(kRsb, false, "RSB"), detail::dp(kRsb, true, "RSBS"),
+  detail::dp(kAdd, false, "ADD"), detail::dp(kAdd, true, "ADDS"),
+  detail::dp(kAdc, false, "ADC"), detail::dp(kAdc, true, "ADCS"),
+  detail::dp(kSbc, false, "SBC"), detail::dp(kSbc, true, "SBCS"),
+  detail::dp(kRsc, false, "RSC"), detail::dp(kRsc, true, "RSCS"),
+  detail::dp(kTst, true, "TST"), detail::dp(kTeq, true, "TEQ"),
+  detail::dp(kCmp, true, "CMP"), detail::dp(kCmn, true, "CMN"),
+  detail::dp(kOrr, false, "ORR"), detail::dp(kOrr, true, "ORRS"),
+  detail::dp(kMov, false, "MOV"), detail::dp(kMov, true, "MOVS"),
+  detail::dp(kBic, false, "BIC"), detail::dp(kBic, true, "BICS"),
+  detail::dp(kMvn, false, "MVN"), detail::dp(kMvn, true, "MVNS"),
+  detail::byte(true, "LDRB"), detail::byte(false, "STRB"),
+  detail::block(false, false, false, "STMDA"), detail::block(true, false, false, "LDMDA"),
+  detail::block(false, false, true, "STMIA"),  detail::block(true, false, true, "LDMIA"),
+  detail::block(false, true, false, "STMDB"),  detail::block(true, true, false, "LDMDB"),
+  detail::block(false, true, true, "STMIB"),   detail::block(true, true, true, "LDMIB"),
+  detail::branch(0, "BEQ"), detail::branch(1, "BNE"), detail::branch(2, "BCS"), detail::branch(3, "BCC"),
+  detail::branch(4, "BMI"), detail::branch(5, "BPL"), detail::branch(6, "BVS"), detail::branch(7, "BVC"),
+  detail::branch(8, "BHI"), detail::branch(9, "BLS"), detail::branch(10, "BGE"), detail::branch(11, "BLT"),
+  detail::branch(12, "BGT"), detail::branch(13, "BLE"), detail::branch(14, "BAL"),
+  {Cls::Link, 0, false, false, false, false, "BL", kJump},
+};
+// clang-format on
+
+inline constexpr unsigned kFormCount = sizeof kForms / sizeof kForms[0];
+static_assert(kFormCount == 55, "54 handlers and the unknown word");
+
+// The form of a data-processing opcode and S bit, of a byte transfer, of a block mode, of
+// a branch condition.
+constexpr unsigned DpForm(unsigned op, bool s) {
+  if (IsCompare(op)) return 17 + (op - kTst);
+  const unsigned base = op < kTst ? 1 + 2 * op : 21 + 2 * (op - kOrr);
+  return base + (s ? 1 : 0);
+}
+constexpr unsigned ByteForm(bool load) { return load ? 29 : 30; }
+constexpr unsigned BlockForm(bool load, bool pre, bool up) { return 31 + (pre ? 4 : 0) + (up ? 2 : 0) + (load ? 1 : 0); }
+constexpr unsigned BranchForm(unsigned cond) { return 39 + cond; }
+inline constexpr unsigned kLinkForm = 54;
+
+// The form of an instruction word by its bits 31..20 (condition and bits 27..20).
+constexpr unsigned FormOfKey(unsigned key) {
+  const unsigned cond = key >> 8, b = key & 0xFF;
+  switch (b >> 6) {
+    case 0: return DpForm((b >> 1) & 15, b & 1);
+    case 1: return (b & 0x04) ? ByteForm(b & 1) : 0;  // word transfers are not executed
+    case 2:
+      if ((b >> 5) == 4) return BlockForm(b & 1, b & 0x10, b & 0x08);
+      if ((b >> 4) == 0xA) return cond < 15 ? BranchForm(cond) : 0;
+      return kLinkForm;
+    default: return 0;  // coprocessor instructions and the software interrupt
+  }
+}
+
+namespace detail {
+
+constexpr std::array<std::array<std::uint8_t, 256>, 16> buildDecode() {
+  std::array<std::array<std::uint8_t, 256>, 16> t{};
+  for (unsigned low = 0; low < 16; ++low)
+    for (unsigned high = 0; high < 256; ++high)
+      t[low][high] = static_cast<std::uint8_t>(FormOfKey(high << 4 | low));
+  return t;
+}
+
+constexpr bool formsConsistent() {
+  for (unsigned op = 0; op < 16; ++op)
+    for (bool s : {false, true}) {
+      const Form& f = kForms[DpForm(op, s)];
+      if (f.cls != Cls::Dp || f.op != op || f.s != (s || IsCompare(op))) return false;
+    }
+  for (unsigned i = 0; i < 8; ++i) {
+    const Form& f = kForms[BlockForm(i & 1, i & 4, i & 2)];
+    if (f.cls != Cls::Block || f.load != bool(i & 1) || f.pre != bool(i & 4) || f.up != bool(i & 2)) return false;
+  }
+  for (unsigned c = 0; c < 15; ++c)
+    if (kForms[BranchForm(c)].cls != Cls::Branch || kForms[BranchForm(c)].op != c) return false;
+  unsigned unknown = 0;
+  for (unsigned k = 0; k < 4096; ++k) unknown += FormOfKey(k) == 0;
+  return kForms[ByteForm(true)].load && !kForms[ByteForm(false)].load && unknown == 1552;
+}
+static_assert(formsConsistent(), "the forms and their numbering agree");
+
+}  // namespace detail
+
+// The decode table: a table of 16 rows by bits 23..20, each of 256 entries by bits 31..24.
+inline constexpr auto kDecode = detail::buildDecode();
+
+constexpr unsigned FormOf(std::uint32_t word) { return kDecode[(word >> 20) & 15][word >> 24]; }
+
+// ---- base codes the assembler's grammar hands over, by layout
+// Data processing (placed at bit 21): condition and opcode; the operand word adds bit 25.
+constexpr std::uint32_t DpBase(unsigned op, unsigned cond) { return cond << 7 | op; }
+// Byte transfers (placed at bit 20): condition, class, byte and load bits; the addressing
+// mode adds the register-offset, pre-indexed and up bits.
+constexpr std::uint32_t ByteBase(bool load, unsigned cond) { return cond << 8 | 0x44 | (load ? 1 : 0); }
+// Block transfers (placed at bit 20): condition, class and the P, U and L bits.
+constexpr std::uint32_t BlockBase(const Form& f, unsigned cond) {
+  return cond << 8 | 0x80 | (f.pre ? 0x10 : 0) | (f.up ? 0x08 : 0) | (f.load ? 1 : 0);
+}
+// Branches (placed at bit 24): condition and class with the link bit.
+constexpr std::uint32_t BranchBase(bool link, unsigned cond) { return cond << 4 | (link ? 0xB : 0xA); }
+
+}  // namespace arm7

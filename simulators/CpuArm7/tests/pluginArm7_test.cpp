@@ -1,0 +1,153 @@
+// CpuArm7.so through the plug-in boundary, as the host sees it: the factory, the resource
+// chain, power-on, Execute and its kinds, port A through the pin hooks, the messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/plugin.h"
+#include "simulators/framework/tests/plugin_fixture.h"
+
+namespace {
+
+const char* const kPluginPath = TARLIN_DIST_DIR "/Devices/CpuArm7.so";
+
+struct CAccessLog final : CUnknown<dev::IAccessNotify> {
+  std::vector<const void*> calls;
+  void Notify(const void* address, unsigned) override { calls.push_back(address); }
+};
+
+class CpuArm7Plugin : public simtest::CPluginTest {
+ protected:
+  CpuArm7Plugin() : CPluginTest(kPluginPath, "CpuArm7", "U1") {}
+  std::uint8_t* memory() { return bytes("Global Memory"); }
+  std::uint32_t& reg(const char* name) { return *static_cast<std::uint32_t*>(find(name)->ReadValue); }
+  void word(std::uint32_t at, std::uint32_t w) { std::memcpy(memory() + at, &w, 4); }
+};
+
+TEST_F(CpuArm7Plugin, FactoryAndIdentity) {
+  ASSERT_EQ(devices->Count, 1);
+  EXPECT_STREQ(devices->Types[0], "CpuArm7");
+  dev::CDeviceData* d = nullptr;
+  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpuarm7", &d), E_FAIL);
+  char help[64];
+  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
+  EXPECT_STREQ(help, "Help\\CpuArm7.idx");
+  EXPECT_STREQ(cpu->Type, "CpuArm7");
+  EXPECT_STREQ(cpu->Name, "U1");
+  EXPECT_DOUBLE_EQ(cpu->Frequency, 10.0);
+}
+
+TEST_F(CpuArm7Plugin, ResourceChainInOrder) {
+  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PA", "RST"}));
+  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Global Memory", "Registers"}));
+  EXPECT_EQ(group(cpu->Registers, cpu->Flags),
+            (std::vector<std::string>{"CPSR", "LR", "PC", "R0", "R1", "R10", "R11", "R12", "R13", "R14", "R15",
+                                      "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "SP", "SPSR"}));
+  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "N", "V", "Z"}));
+  EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"F", "I", "T"}));
+
+  dev::CResourceData* global = find("Global Memory");
+  EXPECT_EQ(global->Flags & 0xC0000000u, 0xC0000000u);
+  EXPECT_EQ(global->Count, 2048u);
+  void* mem = nullptr;
+  ASSERT_EQ(global->Resource->QueryData(&IID_MemoryData, &mem), S_OK);
+  EXPECT_STREQ(static_cast<cpu::CMemoryData*>(mem)->Pointer->Name, "PC");
+  static_cast<cpu::CMemoryData*>(mem)->Memory->Release();
+  EXPECT_EQ(find("Registers")->Count, 18u);
+  EXPECT_EQ(find("Registers")->Width, 32u);
+  EXPECT_EQ(find("SP")->ReadValue, find("R13")->ReadValue);
+  EXPECT_EQ(find("LR")->ReadValue, find("R14")->ReadValue);
+  EXPECT_EQ(find("PC")->ReadValue, find("R15")->ReadValue);
+  EXPECT_EQ(find("R0")->Flags & 0x20000000u, 0x20000000u);
+  EXPECT_EQ(find("PA")->Width, 8u);
+  EXPECT_EQ(find("C")->BitOffset, 5u);  // bit 29 of CPSR: byte 3, bit 5
+  // The registers memory is R0..R15, SPSR, CPSR.
+  auto* regs = static_cast<std::uint32_t*>(find("Registers")->ReadValue);
+  EXPECT_EQ(&regs[15], &reg("PC"));
+  EXPECT_EQ(&regs[16], &reg("SPSR"));
+  EXPECT_EQ(&regs[17], &reg("CPSR"));
+}
+
+TEST_F(CpuArm7Plugin, PowerOnAndExecute) {
+  word(0, 0x100);
+  reg("SPSR") = 0x1F;
+  reg("R3") = 7;
+  reg("CPSR") = 0xF0000000;
+  word(0x100, 0xE3A00101);  // MOV R0, #4
+  word(0x104, 0xEB000010);  // BL +64
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  EXPECT_EQ(reg("PC"), 0x100u);
+  EXPECT_EQ(reg("R3"), 0u);
+  EXPECT_EQ(reg("CPSR"), 0u);
+  EXPECT_EQ(reg("SPSR"), 0x1Fu);
+  EXPECT_EQ(cpu->Instructions, 0u);
+
+  simtest::CBudgetHook hook;
+  cpu->BeforeExecute = &hook;
+  hook.budget = 1;
+  EXPECT_EQ(cpu->Execute->Execute(), 1u);
+  hook.budget = 1;
+  EXPECT_EQ(cpu->Execute->Execute(), 1u);
+  EXPECT_EQ(reg("R0"), 4u);
+  EXPECT_EQ(reg("LR"), 0x108u);
+  EXPECT_EQ(reg("PC"), 0x108u + 64);
+  EXPECT_EQ(cpu->Instructions, 2u);
+  EXPECT_EQ(cpu->Tackts, 2u);
+  EXPECT_EQ(hook.kinds, (std::vector<unsigned>{255, 0, 255, 5}));
+  void* global = nullptr;
+  ASSERT_EQ(find("Global Memory")->Resource->QueryData(&IID_MemoryData, &global), S_OK);
+  EXPECT_EQ(hook.code, global);  // BeforeExecute names the code memory
+  static_cast<cpu::CMemoryData*>(global)->Memory->Release();
+  cpu->BeforeExecute = nullptr;
+}
+
+TEST_F(CpuArm7Plugin, UnknownInstructionStopsTheRun) {
+  word(0, 0x40);
+  word(0x40, 0xE5912004);  // a word load
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  simtest::CTextRecorder texts;
+  cpu->SendText = &texts;
+  EXPECT_EQ(cpu->Processor->Run(), S_OK);
+  EXPECT_EQ(texts.lines, (std::vector<std::string>{"2:Unknown instruction"}));
+  EXPECT_EQ(reg("PC"), 0x40u);
+  EXPECT_EQ(cpu->Instructions, 0u);
+  cpu->SendText = nullptr;
+}
+
+TEST_F(CpuArm7Plugin, PortAThroughThePins) {
+  word(0, 0x100);
+  word(0x100, 0xE5C12004);  // STRB R2, [R1, #4]
+  word(0x104, 0xE5D13004);  // LDRB R3, [R1, #4]
+  memory()[8] = 0xF0;       // high nibble outputs
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  CAccessLog reads, writes;
+  cpu->ReadNotify = &reads;
+  cpu->WriteNotify = &writes;
+  dev::CResourceData* pa = find("PA");
+  reg("R2") = 0xA5;
+  simtest::CBudgetHook hook;
+  cpu->BeforeExecute = &hook;
+  hook.budget = 1;
+  cpu->Execute->Execute();
+  ASSERT_EQ(writes.calls.size(), 1u);
+  EXPECT_EQ(writes.calls[0], pa->ReadValue);
+
+  // The host reads the pins: outputs drive the latch, inputs present 1.
+  pa->BeforeRead->BeforeRead(0, 0);
+  EXPECT_EQ(*static_cast<std::uint32_t*>(pa->ReadValue), 0xAFAF00FFu);
+  // The outside drives pin 1 low: the input bits of the data register follow.
+  *static_cast<std::uint32_t*>(pa->WriteValue) = 0xFDFD00FF;
+  pa->AfterWrite->AfterWrite(0, 0);
+  EXPECT_EQ(memory()[4], 0xADu);
+  hook.budget = 1;
+  cpu->Execute->Execute();
+  EXPECT_EQ(reg("R3"), 0xADu);
+  EXPECT_EQ(reads.calls.size(), 2u);  // the pin read and the byte load
+  cpu->BeforeExecute = nullptr;
+  cpu->ReadNotify = nullptr;
+  cpu->WriteNotify = nullptr;
+}
+
+}  // namespace
