@@ -1,0 +1,275 @@
+// The views bound to real processor plug-ins, driven offscreen: they open with sensible
+// contents for every processor, edits of a register and a memory cell reach the processor
+// and every other view of it once, the disassembly follows the instruction pointer, shows
+// and toggles breakpoints and scrolls, watch expressions go through the evaluator, and a
+// hidden view is not drawn.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/stringlist.h"
+#include "desktop.h"
+#include "views/cellviews.h"
+#include "views/memviews.h"
+#include "views/otherviews.h"
+#include "views/viewclasses.h"
+
+namespace {
+
+template <class T>
+T* Open(QWidget& host, ViewsDesktop& d, const std::string& device) {
+  auto* view = dynamic_cast<T*>(CreateDeviceView(T::staticMetaObject.className(), &host, d.Manager.get(), device));
+  EXPECT_NE(view, nullptr);
+  return view;
+}
+
+std::string Text(const CFlatListBox* box, int row) { return box->Lines().Get(row); }
+
+struct ProcessorCase {
+  const char* Type;
+  bool HasDisassembler;
+};
+
+class EveryProcessor : public ::testing::TestWithParam<ProcessorCase> {};
+
+TEST_P(EveryProcessor, RegisterMemoryAndDisassemblyViewsOpenWithContents) {
+  const ProcessorCase c = GetParam();
+  ViewsDesktop d;
+  d.Load({{"cpu", c.Type}});
+  ASSERT_NE(d.Cpu("cpu"), nullptr) << c.Type;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  auto* mem = Open<CMemView>(host, d, "cpu");
+  auto* dis = Open<CDisAsmView>(host, d, "cpu");
+  ASSERT_TRUE(regs && mem && dis);
+  EXPECT_TRUE(regs->GetReady());
+  EXPECT_GT(regs->Model().Count(), 2);
+  EXPECT_EQ(regs->Cells()->Model().Values().Count(), regs->Model().Count());
+  ASSERT_TRUE(mem->GetReady());
+  EXPECT_GT(mem->Model().CountLines, 0);
+  const std::string first = Text(mem->Box(), 0);
+  EXPECT_EQ(first.substr(0, std::size_t(mem->Model().A)), std::string(std::size_t(mem->Model().A), '0')) << first;
+  ASSERT_TRUE(dis->GetReady());
+  EXPECT_EQ(dis->Model().RowAddress[0], dis->IP());  // opens at the instruction pointer
+  EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
+  const std::string row = Text(dis->Box(), 0);
+  const std::string text = row.substr(std::size_t(dis->Model().T));
+  EXPECT_EQ(text.find_first_not_of(' ') != std::string::npos, c.HasDisassembler) << c.Type << ": " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, EveryProcessor,
+                         ::testing::Values(ProcessorCase{"Cpu8051", true}, ProcessorCase{"CpuDazaze", true},
+                                           ProcessorCase{"Cpu2313", true}, ProcessorCase{"Cpu80x86", false},
+                                           ProcessorCase{"Cpu8086", false}),
+                         [](const auto& info) { return std::string(info.param.Type); });
+
+struct Cpu8051Views : ::testing::Test {
+  ViewsDesktop d;
+  QWidget host;
+  void SetUp() override {
+    d.Load({{"cpu", "Cpu8051"}});
+    ASSERT_NE(d.Cpu("cpu"), nullptr);
+    host.resize(900, 700);
+    host.show();
+  }
+  std::uint32_t Reg(const std::string& name) {
+    dbg::CValueInfo* v = d.Cpu("cpu")->GetValueInfo(name);
+    std::uint32_t x = 0;
+    if (v) d.Cpu("cpu")->ReadValue(v, &x);
+    return x;
+  }
+  void ClickCell(CFlatValues* cells, int index) {
+    const QRect r = cells->Model().CalcRect(index);
+    QTest::mouseMove(cells, r.center());
+    QTest::mouseClick(cells, Qt::LeftButton, {}, r.center());
+  }
+};
+
+TEST_F(Cpu8051Views, EditingARegisterWritesItOnceAndEveryViewSeesIt) {
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  auto* other = Open<CRegView>(host, d, "cpu");
+  ASSERT_TRUE(regs && other && regs->GetReady());
+  const int index = [&] {
+    for (int i = 0; i < regs->Model().RegisterCount(); ++i)
+      if (regs->Model().Cells[std::size_t(i)].Label == "B") return i;
+    return -1;
+  }();
+  ASSERT_GE(index, 0) << "the 8051 shows its B register";
+  const int drawsBefore = other->DrawCount();
+  ClickCell(regs->Cells(), index);
+  ASSERT_TRUE(regs->Cells()->Model().Focused());
+  QTest::keyClicks(regs->Cells(), "g3c");  // g is refused; c becomes C
+  QTest::keyClick(regs->Cells(), Qt::Key_Return);
+  EXPECT_EQ(Reg("B"), 0x3Cu);
+  EXPECT_EQ(regs->Model().Cells[std::size_t(index)].Value, "3C");
+  EXPECT_EQ(other->Model().Cells[std::size_t(index)].Value, "3C");
+  EXPECT_EQ(other->DrawCount(), drawsBefore + 1);  // one refresh for one edit
+  // The edited value shows as changed in the other view: it differs from its last draw.
+  EXPECT_EQ(other->Model().Cells[std::size_t(index)].Mark, views::CMark::Changed);
+}
+
+TEST_F(Cpu8051Views, EditingAMemoryCellWritesTheWord) {
+  auto* mem = Open<CMemView>(host, d, "cpu");
+  ASSERT_TRUE(mem && mem->GetReady());
+  CFlatText* text = mem->Box()->Text();
+  CTextGrid& g = mem->Box()->Grid();
+  const int col = mem->Model().WordColumn(2);
+  const QPoint at((2 * col + 1) * g.CharWidth / 2 + text->ClientRect().left(), g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, at);
+  QTest::mouseClick(text, Qt::LeftButton, {}, at);
+  QTest::keyClicks(text, "a5");
+  QTest::keyClick(text, Qt::Key_Return);
+  const std::uint32_t address = mem->Model().RowOffsets[0] + 2;
+  dbg::CValueInfo v;
+  ASSERT_NE(d.Cpu("cpu")->CreateValueInfo(&v, mem->GetMemoryName().toStdString(), "Memory", address, 0, address, 7),
+            nullptr);
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(d.Cpu("cpu")->ReadValue(&v, &byte));
+  EXPECT_EQ(byte, 0xA5);
+  EXPECT_EQ(Text(mem->Box(), 0).substr(std::size_t(col), 2), "A5");
+}
+
+TEST_F(Cpu8051Views, TheListingFollowsTheIPShowsBreakpointsAndScrolls) {
+  // NOPs everywhere: one row per address.
+  auto* dis = Open<CDisAsmView>(host, d, "cpu");
+  ASSERT_TRUE(dis && dis->GetReady());
+  CProcessor* p = d.Cpu("cpu");
+  const int rows = dis->Model().Rows;
+  ASSERT_GT(rows, 4);
+  // An IP on a shown row (not the last) does not scroll.
+  p->SetIP(0, 3);
+  p->UpdateIPHandlersIfNeed();
+  p->FullUpdateViews();
+  EXPECT_EQ(dis->Model().RowAddress[0], 0u);
+  EXPECT_EQ(dis->Model().Marks[3], views::CLineMark::IP);
+  // The last row scrolls: the IP becomes the first row.
+  p->SetIP(0, dis->Model().RowAddress.back());
+  const std::uint32_t last = dis->Model().RowAddress.back();
+  p->UpdateIPHandlersIfNeed();
+  p->FullUpdateViews();
+  EXPECT_EQ(dis->Model().RowAddress[0], last);
+  // A double click on the code words of the second row sets a breakpoint there.
+  CFlatText* text = dis->Box()->Text();
+  CTextGrid& g = text->Grid();
+  const QPoint code((2 * (dis->Model().A + 1) + 1) * g.CharWidth / 2 + text->ClientRect().left(),
+                    g.CharHeight + g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseDClick(text, Qt::LeftButton, {}, code);
+  const std::uint32_t second = dis->Model().RowAddress[1];
+  EXPECT_TRUE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
+  EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Break);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, code);
+  EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
+  EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Normal);
+  // Page down makes the last shown instruction the first.
+  const std::uint32_t bottom = dis->Model().RowAddress.back();
+  dis->Box()->Grid().OnPageDown(dis->Box()->Grid());
+  EXPECT_EQ(dis->Model().RowAddress[0], bottom);
+  dis->Box()->Grid().OnLineDown(dis->Box()->Grid());
+  EXPECT_EQ(dis->Model().RowAddress[0], bottom + 1);
+}
+
+TEST_F(Cpu8051Views, AWatchExpressionIsEvaluatedThroughTheEvaluator) {
+  auto* watch = Open<CWatchView>(host, d, "cpu");
+  ASSERT_TRUE(watch && watch->GetReady());
+  CFlatLevelsView* list = watch->List();
+  list->Edit(list->Tree().Count(), false, 0);  // the free line at the end
+  ASSERT_TRUE(list->Editor()->IsEdit());
+  QTest::keyClicks(list->Editor(), "6*7");
+  QTest::keyClick(list->Editor(), Qt::Key_Return);
+  ASSERT_EQ(list->Tree().Count(), 1);
+  EXPECT_EQ(watch->GetListVars()->ToVector(), (std::vector<std::string>{"6*7"}));
+  list->Tree().FetchValue(0);
+  EXPECT_NE(list->Tree().Item(0).Value.find("42"), std::string::npos) << list->Tree().Item(0).Value;
+}
+
+TEST_F(Cpu8051Views, AHiddenViewIsNotDrawnUntilShown) {
+  QWidget hidden(&host);
+  auto* regs = Open<CRegView>(hidden, d, "cpu");
+  ASSERT_TRUE(regs && regs->GetReady());
+  hidden.hide();
+  const int draws = regs->DrawCount();
+  d.Cpu("cpu")->FullUpdateViews();
+  d.Cpu("cpu")->ForceUpdateViews();
+  EXPECT_EQ(regs->DrawCount(), draws);
+  hidden.show();
+  EXPECT_EQ(regs->DrawCount(), draws + 1);
+}
+
+TEST_F(Cpu8051Views, StackAndStatisticsViews) {
+  auto* stack = Open<CStackView>(host, d, "cpu");
+  auto* stats = Open<CStatsView>(host, d, "cpu");
+  ASSERT_TRUE(stack && stack->GetReady());
+  ASSERT_TRUE(stats && stats->GetReady());
+  std::uint32_t segment, sp;
+  d.Cpu("cpu")->GetSP(segment, sp);
+  ASSERT_GE(stack->Model().SPRow, 0);
+  EXPECT_EQ(stack->Model().RowOffsets[std::size_t(stack->Model().SPRow)], sp);
+  EXPECT_EQ(stats->Model().Cells[1].Value, "00000000000000000000");
+}
+
+// ---- the base and the plug-in view host
+
+TEST(DeviceView, SettingsLinesAndTheUpdateBracket) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}});
+  QWidget host;
+  host.show();
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  ASSERT_TRUE(regs);
+  CStringList lines;
+  regs->SetWindowCaption("Regs");
+  host.setGeometry(10, 20, 300, 200);
+  regs->GetProps(lines);
+  EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"Regs", "300", "200", "10", "20"}));
+  int index = 0;
+  CStringList bad{"Caption", "wide", "1", "2", "3"};
+  EXPECT_THROW(regs->SetProps(&bad, index), std::exception);
+  index = 0;
+  regs->SetProps(nullptr, index);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(regs->GetWindowCaptionQ(), "");
+  EXPECT_EQ(host.size(), QSize(64, 64));
+  // Two opens and one close end the device's bracket once.
+  const int draws = regs->DrawCount();
+  regs->BeginUpdate();
+  regs->BeginUpdate();
+  regs->EndUpdate();
+  EXPECT_EQ(regs->DrawCount(), draws + 1);
+  regs->EndUpdate();  // nothing open
+  EXPECT_EQ(regs->DrawCount(), draws + 1);
+}
+
+TEST(CustomView, APluginViewIsCreatedByTypeAndSavesItsSettings) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}, {"port", "TestPort"}, {"plain", "TestPlain"}});
+  ASSERT_NE(d.Dev("port"), nullptr);
+  QWidget host;
+  host.show();
+  auto* view = Open<CCustomView>(host, d, "port");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->ViewType, "Panel");  // a new view takes the first type
+  EXPECT_EQ(view->GetConfig()->Count(), 0);  // the plug-in gives no configuration
+  view->DoSizeChanging(200, 100);
+  EXPECT_EQ(view->geometry(), QRect(0, 0, 200, 100));
+  CStringList lines;
+  view->GetProps(lines);
+  const auto v = lines.ToVector();
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(v.begin() + 5, v.end()), (std::vector<std::string>{"Panel", "200", "100", "0"}));
+  // A stored type the device does not have fails the view; a device without views too.
+  auto* wrong = new CCustomView(&host);
+  wrong->ViewType = "Radar";
+  wrong->SetManager(d.Manager.get());
+  wrong->SetDeviceName("port");
+  wrong->Init();
+  EXPECT_FALSE(wrong->GetReady());
+  EXPECT_TRUE(wrong->IsBadView());
+  auto* none = Open<CCustomView>(host, d, "plain");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->GetReady());
+}
+
+}  // namespace
