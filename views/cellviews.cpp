@@ -35,10 +35,8 @@ void CCellsView::CreateCells(CCellsModel& model, int columns) {
   FCells = new CFlatValues(this);
   FCells->SetLoaded(true);
   FCells->HintPos = cpLeftBottom;
-  FCells->Model().SizeChanged = [this] {
-    if (FCells) resize(FCells->size());
-  };
   ShowCells(model, columns);
+  FCells->SetSafeVisible(true);
   FCells->show();
 }
 

@@ -36,6 +36,9 @@ void CGridMemoryView::CreateBox(int) {
   FBox = new CFlatListBox(this);
   FBox->SetLoaded(true);
   FBox->SetEditable(true);
+  // The list takes the size of its grid: the views choose words and lines.
+  FBox->SetAutoSizeX(true);
+  FBox->SetAutoSizeY(true);
   FBox->Grid().OnChangeGridSize = [this](CTextGrid& g, int, int) {
     if (FInGridChange) return;
     FInGridChange = true;
