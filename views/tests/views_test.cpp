@@ -156,10 +156,12 @@ TEST_F(Cpu8051Views, TheListingFollowsTheIPShowsBreakpointsAndScrolls) {
   CTextGrid& g = text->Grid();
   const QPoint code((2 * (dis->Model().A + 1) + 1) * g.CharWidth / 2 + text->ClientRect().left(),
                     g.CharHeight + g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, code);
   QTest::mouseDClick(text, Qt::LeftButton, {}, code);
   const std::uint32_t second = dis->Model().RowAddress[1];
   EXPECT_TRUE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
   EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Break);
+  QTest::mouseMove(text, code);
   QTest::mouseDClick(text, Qt::LeftButton, {}, code);
   EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
   EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Normal);
