@@ -4,6 +4,7 @@
 #include "views/cellviews.h"
 #include "views/memviews.h"
 #include "views/otherviews.h"
+#include "views/varviews.h"
 
 namespace {
 template <class T>
@@ -26,6 +27,8 @@ void RegisterViewClasses() {
   RegisterView<CStackView>();
   RegisterView<CWatchView>();
   RegisterView<CCustomView>();
+  RegisterView<CVarView>();
+  RegisterView<CValView>();
 }
 
 CDeviceView* CreateDeviceView(const std::string& className, QWidget* host, CDevicesManager* manager,
