@@ -20,6 +20,11 @@ QString CDeviceView::GetDeviceName() const {
   return FDeviceName;
 }
 
+void CDeviceView::Loaded() {
+  CTransparentControl::Loaded();
+  Init();
+}
+
 void CDeviceView::Init() {
   FReady = false;
   if (!Manager || FDeviceName.isEmpty()) return;

@@ -58,6 +58,9 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   // Saved settings: five lines of the window, then the view's own.
   virtual void SetProps(const CStrings* lines, int& index);
 
+  // Read from a desktop: binds itself when its manager is set.
+  void Loaded() override;
+
   // ---- IHostedView
   std::string GetWindowCaption() override { return FWindowCaption.toStdString(); }
   std::string GetClassName() override { return metaObject()->className(); }
