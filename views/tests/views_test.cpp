@@ -132,6 +132,48 @@ TEST_F(Cpu8051Views, EditingAMemoryCellWritesTheWord) {
   EXPECT_EQ(Text(mem->Box(), 0).substr(std::size_t(col), 2), "A5");
 }
 
+TEST_F(Cpu8051Views, TwoEditedWordsAreWrittenWithOneRefreshAndTheOffsetIsKept) {
+  auto* other = Open<CRegView>(host, d, "cpu");
+  auto* mem = new CMemView(&host);
+  mem->SetMemoryName("External Data Memory");
+  mem->SetCurrentOffset(0x1230);  // a view saved scrolled there reopens there
+  mem->SetLoaded(true);
+  mem->SetManager(d.Manager.get());
+  mem->SetDeviceName("cpu");
+  mem->show();
+  mem->Init();
+  ASSERT_TRUE(mem->GetReady());
+  EXPECT_EQ(mem->GetCurrentOffset(), 0x1230);
+  EXPECT_EQ(mem->Model().RowOffsets[0], 0x1230u);
+  CFlatText* text = mem->Box()->Text();
+  CTextGrid& g = mem->Box()->Grid();
+  const QPoint at((2 * mem->Model().WordColumn(0) + 1) * g.CharWidth / 2 + text->ClientRect().left(),
+                  g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, at);
+  QTest::mouseClick(text, Qt::LeftButton, {}, at);
+  const int draws = other->DrawCount();
+  QTest::keyClicks(text, "1234");  // the cursor goes on into the next word
+  QTest::keyClick(text, Qt::Key_Return);
+  dbg::CValueInfo v;
+  ASSERT_NE(d.Cpu("cpu")->CreateValueInfo(&v, "External Data Memory", "Memory", 0x1230, 0, 0x1231, 7), nullptr);
+  std::uint8_t bytes[2] = {};
+  ASSERT_TRUE(d.Cpu("cpu")->ReadValue(&v, bytes));
+  EXPECT_EQ(bytes[0], 0x12);
+  EXPECT_EQ(bytes[1], 0x34);
+  EXPECT_EQ(other->DrawCount(), draws + 1);
+}
+
+TEST_F(Cpu8051Views, ResizingTheRegisterViewStoresItsColumns) {
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  ASSERT_TRUE(regs && regs->GetReady());
+  const int columns = regs->CountRegCols;
+  QSize wide(regs->width() * 3, regs->height() / 3);
+  regs->DoSize(wide);
+  EXPECT_GT(regs->CountRegCols, columns);
+  EXPECT_EQ(regs->CountRegCols, regs->Cells()->Model().CountCols());
+  EXPECT_EQ(wide, regs->size());
+}
+
 TEST_F(Cpu8051Views, TheListingFollowsTheIPShowsBreakpointsAndScrolls) {
   // NOPs everywhere: one row per address.
   auto* dis = Open<CDisAsmView>(host, d, "cpu");
@@ -165,6 +207,15 @@ TEST_F(Cpu8051Views, TheListingFollowsTheIPShowsBreakpointsAndScrolls) {
   QTest::mouseDClick(text, Qt::LeftButton, {}, code);
   EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
   EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Normal);
+  // On the IP line the breakpoint comes and goes and the line stays green.
+  const QPoint ipCode(code.x(), g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, ipCode);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, ipCode);
+  EXPECT_TRUE(p->IsBreakpoint(p->GetCodeMemory(), 0, last));
+  EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, ipCode);
+  EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, last));
+  EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
   // Page down makes the last shown instruction the first.
   const std::uint32_t bottom = dis->Model().RowAddress.back();
   dis->Box()->Grid().OnPageDown(dis->Box()->Grid());
@@ -210,6 +261,10 @@ TEST_F(Cpu8051Views, StackAndStatisticsViews) {
   ASSERT_GE(stack->Model().SPRow, 0);
   EXPECT_EQ(stack->Model().RowOffsets[std::size_t(stack->Model().SPRow)], sp);
   EXPECT_EQ(stats->Model().Cells[1].Value, "00000000000000000000");
+  // A scroll marks nothing, even where the memory changed since the last draw.
+  d.Poke("cpu", stack->GetMemoryName().toStdString(), std::uint32_t(stack->GetCurrentOffset()) + 2, {0x77});
+  stack->ScrollTo(std::uint32_t(stack->GetCurrentOffset()) + 1);
+  for (views::CMark m : stack->Model().Marks) EXPECT_EQ(m, views::CMark::Normal);
 }
 
 // ---- the base and the plug-in view host
