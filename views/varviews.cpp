@@ -280,6 +280,7 @@ void CValView::ReCreate() {
     FValue = nullptr;
     FOwned.reset();
   }
+  FBuffer.assign(FValue ? FValue->ValueBytes + 1 : 1, 0);
   FControl->Systems().Reset();
   FControl->SetBits(FValue ? int(FValue->TotalBits) : 0);
   resize(FControl->size());
@@ -298,7 +299,7 @@ void CValView::ResetView() {
 
 void CValView::UpdateView() {
   if (!FValue || !FControl || FControl->GetBits() == 0) return;
-  std::vector<std::uint8_t> bytes(FValue->ValueBytes + 1, 0);
-  if (!Processor()->ReadValue(FValue, bytes.data())) return;
-  FControl->SetNumber(QString::fromStdString(ToHex(bytes.data(), BitsToHexDigits(int(FValue->TotalBits)))));
+  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  if (!Processor()->ReadValue(FValue, FBuffer.data())) return;
+  FControl->SetNumber(QString::fromStdString(ToHex(FBuffer.data(), BitsToHexDigits(int(FValue->TotalBits)))));
 }

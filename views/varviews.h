@@ -113,6 +113,7 @@ class CValView : public CDeviceView {
   CNumSystems* FControl = nullptr;
   dbg::CValueInfo* FValue = nullptr;
   std::unique_ptr<dbg::CValueInfo> FOwned;
+  std::vector<std::uint8_t> FBuffer;  // the value read at a draw
   CTracer* FTracer = nullptr;
   const dbg::CAreaInfo* FScope = nullptr;
 };

@@ -66,6 +66,38 @@ INSTANTIATE_TEST_SUITE_P(Views, EveryProcessor,
                                            ProcessorCase{"Cpu8086", false}),
                          [](const auto& info) { return std::string(info.param.Type); });
 
+TEST(Cpu2313Views, ARegisterAndAFlagEditReachTheProcessorAndTheOtherView) {
+  ViewsDesktop d;
+  d.Load({{"avr", "Cpu2313"}});
+  QWidget host;
+  host.show();
+  auto* regs = Open<CRegView>(host, d, "avr");
+  auto* other = Open<CRegView>(host, d, "avr");
+  ASSERT_TRUE(regs && other && regs->GetReady());
+  auto find = [&](const std::string& label) {
+    for (int i = 0; i < regs->Model().Count(); ++i)
+      if (regs->Model().Cells[std::size_t(i)].Label == label) return i;
+    return -1;
+  };
+  const int spl = find("SPL"), carry = find("C");
+  ASSERT_GE(spl, 0);
+  ASSERT_GE(carry, 0);
+  const int draws = other->DrawCount();
+  std::string text = "c5";
+  regs->Model().Commit(spl, text, regs);
+  EXPECT_EQ(text, "C5");
+  EXPECT_EQ(other->DrawCount(), draws + 1);
+  EXPECT_EQ(other->Model().Cells[std::size_t(spl)].Value, "C5");
+  EXPECT_FALSE(regs->Model().Click(carry, regs));
+  EXPECT_EQ(other->DrawCount(), draws + 2);
+  EXPECT_EQ(other->Model().Cells[std::size_t(carry)].Value, "1");
+  dbg::CValueInfo* sreg = d.Cpu("avr")->GetValueInfo("SREG");
+  ASSERT_NE(sreg, nullptr);
+  std::uint8_t flags = 0;
+  ASSERT_TRUE(d.Cpu("avr")->ReadValue(sreg, &flags));
+  EXPECT_EQ(flags, 0x01);  // the carry is bit 0 of the status register, alone
+}
+
 struct Cpu8051Views : ::testing::Test {
   ViewsDesktop d;
   QWidget host;
