@@ -31,6 +31,8 @@ struct ProcessorCase {
   bool HasDisassembler;
 };
 
+void PrintTo(const ProcessorCase& c, std::ostream* os) { *os << c.Type; }
+
 class EveryProcessor : public ::testing::TestWithParam<ProcessorCase> {};
 
 TEST_P(EveryProcessor, RegisterMemoryAndDisassemblyViewsOpenWithContents) {
