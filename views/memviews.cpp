@@ -149,6 +149,27 @@ bool CMemView::InitView() {
   return CGridMemoryView::InitView();
 }
 
+void CMemView::ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines) {
+  SetWindowCaption(caption);
+  UpdateCaptionIfNeed();
+  SetLineSize(lineSize);
+  SetCountLines(countLines);
+  if (!GetReady()) {
+    FMemoryName = memoryName;
+    return;
+  }
+  if (memoryName == FMemoryName) {
+    const int offset = FBox->GetOffset();
+    GridSizeChanged(FDump.WidthForWords(FLineSize), FCountLines);
+    ScrollTo(std::uint32_t(offset));
+    return;
+  }
+  DoDone();
+  FMemoryName = memoryName;
+  FCurrentOffset = 0;
+  if (Device()) DoInit(Device(), Processor());
+}
+
 void CMemView::GridSizeChanged(int columns, int rows) {
   const int words = std::min(FDump.WordsForWidth(columns), 99);
   rows = std::min(rows, 99);

@@ -43,6 +43,9 @@ class CMemView : public CGridMemoryView {
   int GetCountLines() const { return FBox ? FDump.CountLines : FCountLines; }
   void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
   views::CDumpModel& Model() { return FDump; }
+  // What the memory properties dialog applies on OK: the same memory keeps its scroll
+  // position and only re-lays the grid; another memory is shown from its start.
+  void ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines);
   // Text of the address line of a word's hint (the language file replaces it).
   static QString AddressName;
 

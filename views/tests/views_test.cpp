@@ -195,6 +195,16 @@ TEST_F(Cpu8051Views, TwoEditedWordsAreWrittenWithOneRefreshAndTheOffsetIsKept) {
   EXPECT_EQ(bytes[0], 0x12);
   EXPECT_EQ(bytes[1], 0x34);
   EXPECT_EQ(other->DrawCount(), draws + 1);
+  // New columns for the same memory keep the scroll position; another memory starts at 0.
+  mem->ApplyProperties("Dump", "External Data Memory", 4, 6);
+  EXPECT_EQ(mem->Model().LineSize, 4);
+  EXPECT_EQ(mem->Model().CountLines, 6);
+  EXPECT_EQ(mem->GetCurrentOffset(), 0x1230);
+  mem->ApplyProperties("Dump", "Internal Data Memory", 8, 4);
+  ASSERT_TRUE(mem->GetReady());
+  EXPECT_EQ(mem->Memory()->Name, std::string("Internal Data Memory"));
+  EXPECT_EQ(mem->GetCurrentOffset(), 0);
+  EXPECT_EQ(mem->Model().LineSize, 8);
 }
 
 TEST_F(Cpu8051Views, ResizingTheRegisterViewStoresItsColumns) {
