@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QShowEvent>
 
+#include "core/components/language.h"
 #include "core/stringlist.h"
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
@@ -52,7 +53,10 @@ void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
     ok = false;
   }
   if (!ok) device->AddBad(this);
-  if (FReady) UpdateCaptionIfNeed();
+  if (!FReady) return;
+  UpdateCaptionIfNeed();
+  // The language file's block of the view's class retexts it now and after a switch.
+  if (GlobalLanguage) GlobalLanguage->Register(this, GetClassName());
 }
 
 bool CDeviceView::InitView() {
@@ -89,6 +93,7 @@ void CDeviceView::showEvent(QShowEvent* event) {
 
 void CDeviceView::DoDone() {
   if (!FReady) return;
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   const bool drawing = FDrawing;
   FDrawing = true;
   ResetView();
