@@ -80,6 +80,25 @@ endif()
 # Builds just the tests that read outside input (and what they load), for the sanitizer run.
 add_custom_target(tarlin_input_tests)
 
+# Most of a test program's compile time goes into the test framework's and Qt's headers, so
+# its sources are compiled a few at a time in one unit, and with less optimisation than the
+# product code they test (which keeps its own flags in its own libraries).
+option(TARLIN_TEST_UNITY "Compile test sources in batches" ON)
+set(TARLIN_TEST_OPT "-O1" CACHE STRING "Optimisation of test programs in optimised builds")
+function(tarlin_test_build_speed name)
+  if(TARLIN_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    # Fixtures in unnamed namespaces are fine in a test; in a batch their sources are no
+    # longer the main file, which is all this warning looks at.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  if(TARLIN_TEST_OPT AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE ${TARLIN_TEST_OPT})
+  endif()
+endfunction()
+
 # A GoogleTest program whose cases CTest runs with the given labels.
 # Add the label "input" to tests that parse outside input: CI runs those under the sanitizers.
 #   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...])
@@ -94,6 +113,7 @@ function(tarlin_test name)
   target_compile_definitions(${name} PRIVATE
     TARLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARLIN_DIST_DIR="${TARLIN_DIST}"
     TARLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  tarlin_test_build_speed(${name})
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()

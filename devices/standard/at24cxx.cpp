@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/stdstream.h"
 #include "core/strconv.h"
+#include "devices/standard/views/deviceviews.h"
 
 namespace bp {
 
@@ -288,6 +289,11 @@ bool CFlash::ApplyProperties(int size, const std::string& fileName, bool clear) 
     Clear(true);
   }
   return true;
+}
+
+HRESULT CFlash::Properties() {
+  FlashProperties(*this);
+  return S_OK;
 }
 
 }  // namespace bp

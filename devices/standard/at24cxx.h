@@ -70,7 +70,7 @@ class CFlash final : public CDeviceBase {
   // is not a size from 1 to MaxSize; a missing second line is an empty file name.
   HRESULT SetConfig(const char* text) override;
   HRESULT PowerOn() override;
-  HRESULT Properties() override { return S_OK; }
+  HRESULT Properties() override;
   void FreeResources() override;
 
   // As the property dialog does when accepted. A size below 1 or above MaxSize is refused

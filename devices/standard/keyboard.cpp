@@ -1,6 +1,7 @@
 #include "devices/standard/keyboard.h"
 
 #include "core/textforms.h"
+#include "devices/standard/views/deviceviews.h"
 
 namespace bp {
 
@@ -138,5 +139,14 @@ void CKeyboard::SetButton(std::size_t index, dev::CResourceData* bit, bool press
 void CKeyboard::PressButton(std::size_t index, dev::CResourceData* bit) { SetButton(index, bit, true); }
 
 void CKeyboard::ReleaseButton(std::size_t index, dev::CResourceData* bit) { SetButton(index, bit, false); }
+
+HRESULT CKeyboard::Properties() {
+  KeyboardProperties(*this);
+  return S_OK;
+}
+
+HRESULT CKeyboard::CreateView(const char* type, HWND parent, win::CDeviceViewData** view) {
+  return CreateKeyboardView(*this, type, parent, view);
+}
 
 }  // namespace bp

@@ -24,7 +24,8 @@ class CKeyboard final : public CDeviceBase {
   // name(press code, release code) with integer codes.
   HRESULT SetConfig(const char* text) override;
   HRESULT PowerOn() override;
-  HRESULT Properties() override { return S_OK; }
+  HRESULT Properties() override;
+  HRESULT CreateView(const char* type, HWND parent, win::CDeviceViewData** view) override;
 
   struct CButtonState {
     std::int32_t Press = 1, Release = 0;

@@ -3,12 +3,22 @@
 #include "core/strconv.h"
 #include "core/textforms.h"
 #include "devices/standard/systemobject.h"
+#include "devices/standard/views/deviceviews.h"
 
 namespace bp {
 
 CMonitorBase::CMonitorBase(const char* name) : CDeviceBase(name) {
   OfferViews();
   PublishProperties();
+}
+
+HRESULT CMonitorBase::Properties() {
+  MonitorProperties(*this);
+  return S_OK;
+}
+
+HRESULT CMonitorBase::CreateView(const char* type, HWND parent, win::CDeviceViewData** view) {
+  return CreatePanelView(*this, type, parent, view);
 }
 
 HRESULT CMonitorBase::GetConfig() {

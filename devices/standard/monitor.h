@@ -18,8 +18,10 @@ class CMonitorBase : public CDeviceBase {
   // Refuses (with an error message, keeping the current list) a line whose width is not
   // a decimal number from 1 to 32.
   HRESULT SetConfig(const char* text) override;
-  // The property dialog belongs to the widget layer; without it nothing changes.
-  HRESULT Properties() override { return S_OK; }
+  // The list dialog of the registers; a changed list rebuilds them. S_OK either way.
+  HRESULT Properties() override;
+  // The indicator panel (type "Standart").
+  HRESULT CreateView(const char* type, HWND parent, win::CDeviceViewData** view) override;
 
   virtual dev::CResourceData* AddResource(const std::string& name, std::uint32_t width, dev::CResourceData* next) = 0;
   virtual void RebuildResources();

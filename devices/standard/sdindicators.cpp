@@ -1,4 +1,5 @@
 #include "devices/standard/sdindicators.h"
+#include "devices/standard/views/deviceviews.h"
 
 namespace bp {
 
@@ -79,6 +80,15 @@ CSegmentRect CSegmentGeometry::Segment(int k, int s) const {
     case 6: return {x + W + I, L + W + 3 * I, x + W + I + L, L + 2 * W + 3 * I};
     default: return {x + L + 2 * W + 3 * I, 2 * L + 2 * W + 5 * I, x + L + 3 * W + 3 * I, 2 * L + 3 * W + 5 * I};
   }
+}
+
+HRESULT CSDIndicators::Properties() {
+  SDIndicatorsProperties(*this);
+  return S_OK;
+}
+
+HRESULT CSDIndicators::CreateView(const char* type, HWND parent, win::CDeviceViewData** view) {
+  return CreateSDView(*this, type, parent, view);
 }
 
 }  // namespace bp

@@ -20,7 +20,8 @@ class CSDIndicators final : public CDeviceBase {
   // Refuses (with an error message, keeping the current settings) a text whose first line
   // is not a digit count from 1 to MaxDigits; a missing second line is an empty name.
   HRESULT SetConfig(const char* text) override;
-  HRESULT Properties() override { return S_OK; }
+  HRESULT Properties() override;
+  HRESULT CreateView(const char* type, HWND parent, win::CDeviceViewData** view) override;
 
   class CStates final : public CResourceImp {
    public:

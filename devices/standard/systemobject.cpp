@@ -3,6 +3,7 @@
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
 #include "devices/standard/framework.h"
+#include "devices/standard/views/dialogs.h"
 
 namespace bp {
 namespace {
@@ -69,6 +70,8 @@ void StartLibraryLanguage() {
 
 void StopLibraryLanguage() {
   if (Starts <= 0 || --Starts > 0) return;
+  // The cached dialogs are registered with the engine: they go first.
+  DeleteDeviceDialogs();
   delete Library().SystemObject;
   if (OwnEngine) {
     delete GlobalLanguage;

@@ -1,6 +1,7 @@
 #include "devices/standard/terminal.h"
 
 #include "core/paths.h"
+#include "devices/standard/views/deviceviews.h"
 
 namespace bp {
 
@@ -190,6 +191,15 @@ bool CTerminal::TypeKey(int key) {
 CTerminalScreen CTerminal::Screen() const {
   std::lock_guard<std::mutex> lock(FScreenLock);
   return FScreen;
+}
+
+HRESULT CTerminal::Properties() {
+  TerminalProperties(*this);
+  return S_OK;
+}
+
+HRESULT CTerminal::CreateView(const char* type, HWND parent, win::CDeviceViewData** view) {
+  return CreateTerminalView(*this, type, parent, view);
 }
 
 }  // namespace bp

@@ -41,7 +41,8 @@ class CTerminal final : public CDeviceBase {
   // seven lines or with a flag line that is not an integer.
   HRESULT SetConfig(const char* text) override;
   HRESULT PowerOn() override;
-  HRESULT Properties() override { return S_OK; }
+  HRESULT Properties() override;
+  HRESULT CreateView(const char* type, HWND parent, win::CDeviceViewData** view) override;
 
   struct CSettings {
     bool ReceiveMode = true, TransmitMode = true;  // true: "0 -> 1"

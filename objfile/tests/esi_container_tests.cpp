@@ -15,15 +15,10 @@
 using esitest::Bytes;
 using esitest::ReadFile;
 using esitest::TempDir;
+using esitest::FilePtr;
+using esitest::Pure;
 
 namespace {
-
-struct FileDeleter {
-  void operator()(IESIFile* f) const { f->Release(); }
-};
-using FilePtr = std::unique_ptr<IESIFile, FileDeleter>;
-
-FilePtr Pure() { return FilePtr(esi::CreateFileObject(false)); }
 
 // A caller's own record type: 8 bytes in the file, an integer and a pointer into its
 // own section (one record), natively the usual struct.

@@ -10,15 +10,11 @@
 
 using esitest::Bytes;
 using esitest::TempDir;
+using esitest::FilePtr;
+using esitest::Pure;
+using esitest::Esi;
 
 namespace {
-
-struct FileDeleter {
-  void operator()(IESIFile* f) const { f->Release(); }
-};
-using FilePtr = std::unique_ptr<IESIFile, FileDeleter>;
-FilePtr Pure() { return FilePtr(esi::CreateFileObject(false)); }
-FilePtr Esi() { return FilePtr(esi::CreateFileObject(true)); }
 
 struct Sec {
   std::int32_t size, count;

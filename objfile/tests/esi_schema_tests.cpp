@@ -15,16 +15,12 @@
 using esitest::Bytes;
 using esitest::ReadFile;
 using esitest::TempDir;
+using esitest::FilePtr;
+using esitest::Pure;
+using esitest::Esi;
 using namespace esi;
 
 namespace {
-
-struct FileDeleter {
-  void operator()(IESIFile* f) const { f->Release(); }
-};
-using FilePtr = std::unique_ptr<IESIFile, FileDeleter>;
-FilePtr Esi() { return FilePtr(CreateFileObject(true)); }
-FilePtr Pure() { return FilePtr(CreateFileObject(false)); }
 
 const char* const kNames[26] = {
     "CFormatInfo", "Data", "PChar", "CDependenceInfo", "CAreaInfo", "CBreakInfo",

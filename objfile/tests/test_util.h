@@ -1,12 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class IESIFile;
+#include "objfile/esi.h"
 
 namespace esitest {
+
+// A file object released when it goes out of scope.
+struct FileDeleter {
+  void operator()(IESIFile* f) const { f->Release(); }
+};
+using FilePtr = std::unique_ptr<IESIFile, FileDeleter>;
+inline FilePtr Pure() { return FilePtr(esi::CreateFileObject(false)); }
+inline FilePtr Esi() { return FilePtr(esi::CreateFileObject(true)); }
 
 // Little-endian byte builder for expected file images.
 struct Bytes {

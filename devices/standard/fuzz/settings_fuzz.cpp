@@ -15,6 +15,7 @@
 #include "devices/standard/ports.h"
 #include "devices/standard/sdindicators.h"
 #include "devices/standard/terminal.h"
+#include "devices/standard/views/viewlines.h"
 #include "devices/standard/tests/testhost.h"
 
 namespace {
@@ -61,5 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Feed<bp::CTerminal>("Terminal", zeroEnded);
   Feed<bp::CKeyboard>("Keyboard", zeroEnded);
   Feed<bp::CSDIndicators>("SDIndicators", zeroEnded);
+  // The same text as a view's settings: panel and keyboard lines read, written and merged.
+  std::vector<std::string> lines = bp::SplitLines(zeroEnded.c_str());
+  for (const std::string& line : lines) {
+    bp::IndicatorToString(bp::StringToIndicator(line));
+    bp::ButtonViewToString(bp::StringToButtonView(line));
+  }
+  bp::MergeLines(
+      lines, {"A", "Bus", ""}, {"", "false", "0", "0", "24", "24"},
+      [](const std::string& line, bool& visible) {
+        const bp::CButtonViewLine l = bp::StringToButtonView(line);
+        visible = l.Visible;
+        return l.Name;
+      },
+      [](const std::string& name) { return "+" + name; });
   return 0;
 }
