@@ -107,6 +107,7 @@ class CCustomView::CHandlers final : public CUnknown<win::ISizeChanging> {
 };
 
 CCustomView::CCustomView(QWidget* owner) : CDeviceView(owner) {
+  SetOpaque(false);  // the plug-in's window paints; around it the host shows through
   FConfig.OnChange = [this](CStrings&) { SendConfig(); };
 }
 
@@ -142,10 +143,15 @@ bool CCustomView::InitView() {
   }
   if (!FView) return false;
   ViewType = FView->Type ? FView->Type : "";
+  // Our window exists already: the plug-in's window becomes its child now (and shows).
+  FView->View->SetParentWindow(parent);
   FHandlers = new CHandlers(this);
   FView->SizeChanging = FHandlers;
+  // The view fills its host window; the plug-in takes what it can of that size.
+  if (Host() && !Host()->size().isEmpty()) resize(Host()->size());
   SIZE size{width(), height()};
   FView->View->SetSize(&size);
+  if (size.cx > 0 && size.cy > 0) resize(size.cx, size.cy);
   FView->View->SetConfig(FConfig.GetText("\r\n").c_str());
   return CDeviceView::InitView();
 }

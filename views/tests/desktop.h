@@ -55,7 +55,7 @@ class ViewsDesktop {
       fs::create_directories(fs::path(Folder) / sub);
       if (fs::exists(dist / sub))
         for (const auto& e : fs::directory_iterator(dist / sub))
-          if (e.path().extension() == ".so") fs::copy_file(e.path(), fs::path(Folder) / sub / e.path().filename());
+          if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(Folder) / sub / e.path().filename());
     }
     if (fs::exists(DEVHOST_FIXTURES "/FixtureDevices.so"))
       fs::copy_file(DEVHOST_FIXTURES "/FixtureDevices.so", fs::path(Folder) / "Devices" / "FixtureDevices.so");

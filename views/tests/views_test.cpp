@@ -373,4 +373,39 @@ TEST(CustomView, APluginViewIsCreatedByTypeAndSavesItsSettings) {
   EXPECT_FALSE(none->GetReady());
 }
 
+TEST(CustomView, AStandardDeviceViewIsHostedAndItsSettingsComeBack) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}, {"ports", "Ports"}});
+  if (!d.Dev("ports")) GTEST_SKIP() << "the standard device library is not built";
+  QWidget host;
+  host.resize(600, 400);
+  host.show();
+  auto* view = Open<CCustomView>(host, d, "ports");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_FALSE(view->ViewType.isEmpty());
+  EXPECT_FALSE(view->findChildren<QWidget*>().isEmpty());  // the plug-in's window is our child
+  QSize size(320, 200);
+  view->DoSize(size);  // the plug-in writes back the size it takes
+  EXPECT_GT(size.width(), 0);
+  CStringList lines;
+  view->GetProps(lines);
+  ASSERT_GE(lines.Count(), 9);
+  EXPECT_EQ(lines.Get(5), view->ViewType.toStdString());
+  // A second view made from those lines has the same type and configuration.
+  QWidget other;
+  other.show();
+  auto* copy = new CCustomView(&other);
+  int index = 0;
+  copy->SetProps(&lines, index);
+  EXPECT_EQ(index, lines.Count());
+  copy->SetLoaded(true);
+  copy->SetManager(d.Manager.get());
+  copy->SetDeviceName("ports");
+  copy->show();
+  copy->Init();
+  ASSERT_TRUE(copy->GetReady());
+  EXPECT_EQ(copy->ViewType, view->ViewType);
+  EXPECT_EQ(copy->GetConfig()->ToVector(), view->GetConfig()->ToVector());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "controls/flatinit.h"
 #include "controls/toolwindows.h"
@@ -13,8 +14,10 @@
 #include "views/cellviews.h"
 #include "views/memviews.h"
 #include "views/otherviews.h"
+#include "views/varviews.h"
 #include "views/tests/desktop.h"
 #include "views/viewclasses.h"
+#include "views/viewsupport.h"
 
 namespace {
 
@@ -34,7 +37,19 @@ int main(int argc, char** argv) {
   int written = 0;
   {
     ViewsDesktop d;
-    d.Load({{"cpu", "Cpu8051"}});
+    d.Load({{"cpu", "Cpu8051"}, {"digits", "SDIndicators"}});
+    // Four seven-segment digits, so the plug-in's view has something to draw.
+    if (CDevice* digits = d.Dev("digits")) {
+      digits->GetData()->Config->SetConfig("4\r\nSD");
+      digits->ResourcesChanged();
+      // Segment patterns of "8051" (a = bit 0 .. g = bit 6).
+      int index = -1;
+      if (dev::CResourceData* cells = digits->GetMemory("SD", &index); cells && cells->WriteValue && cells->Count >= 4) {
+        const std::uint8_t segments[4] = {0x7F, 0x3F, 0x6D, 0x06};
+        std::memcpy(cells->WriteValue, segments, 4);
+        views::NotifyAfterWrite(cells, cells->BaseIndex, 4);
+      }
+    }
     CProcessor* cpu = d.Cpu("cpu");
     if (!cpu || !d.Poke("cpu", "Code Memory", 0, kStart) || !d.Poke("cpu", "Code Memory", 0x30, kProgram)) {
       std::fprintf(stderr, "viewsshow: the 8051 plug-in did not load\n");
@@ -44,11 +59,18 @@ int main(int argc, char** argv) {
       const char* Class;
       const char* File;
       QString Caption;
+      const char* Device = "cpu";
     } shown[] = {
-        {"CRegView", "registers.png", "Registers"},  {"CDisAsmView", "disassembly.png", "Disassembler: Code"},
-        {"CMemView", "memory.png", "Dump: Data"},    {"CStackView", "stack.png", "Stack"},
-        {"CBitView", "bits.png", "Bits"},            {"CPinView", "pins.png", "Pins"},
-        {"CStatsView", "statistics.png", "Statistics"}, {"CWatchView", "watches.png", "Watches"},
+        {"CRegView", "registers.png", "Registers"},
+        {"CDisAsmView", "disassembly.png", "Disassembler: Code"},
+        {"CMemView", "memory.png", "Dump: Data"},
+        {"CStackView", "stack.png", "Stack"},
+        {"CBitView", "bits.png", "Bits"},
+        {"CPinView", "pins.png", "Pins"},
+        {"CStatsView", "statistics.png", "Statistics"},
+        {"CWatchView", "watches.png", "Watches"},
+        {"CVarView", "variables.png", "Variables"},
+        {"CCustomView", "plugin.png", "Indicators", "digits"},
     };
     std::vector<std::unique_ptr<QWidget>> hosts;
     std::vector<CDeviceView*> views;
@@ -57,7 +79,21 @@ int main(int argc, char** argv) {
       host->setWindowTitle(s.Caption);
       host->resize(420, 320);
       host->show();
-      CDeviceView* view = CreateDeviceView(s.Class, host.get(), d.Manager.get(), "cpu");
+      CDeviceView* view = nullptr;
+      if (std::string(s.Class) == "CVarView") {
+        // Variables need a list before they bind: the counter and the port.
+        auto* vars = new CVarView(host.get());
+        CStringList list{"cpu.Register.R7 \"Count\"", "cpu.Register.P1 \"Port 1\"", "cpu.Flag.CY \"Carry\""};
+        vars->SetListVars(&list);
+        vars->SetLoaded(true);
+        vars->SetManager(d.Manager.get());
+        vars->SetDeviceName("cpu");
+        vars->show();
+        vars->Init();
+        view = vars;
+      } else {
+        view = CreateDeviceView(s.Class, host.get(), d.Manager.get(), s.Device);
+      }
       if (auto* bits = qobject_cast<CBitView*>(view)) {
         bits->CountBitCols = 4;
         bits->ReCreate();
