@@ -32,7 +32,7 @@ std::uint32_t PointerOf(CDevice* d, dev::CResourceData* memory) {
 
 // ---- common
 
-void CGridMemoryView::CreateBox(int) {
+void CGridMemoryView::CreateBox() {
   FBox = new CFlatListBox(this);
   FBox->SetLoaded(true);
   FBox->SetEditable(true);
@@ -100,7 +100,7 @@ bool CMemView::InitView() {
   if (!FMemory) return false;
   FMemoryName = FMemory->Name;
   FDump.Init(int(FMemory->Width), FMemory->BaseIndex, FMemory->BaseIndex + FMemory->Count - 1);
-  CreateBox(0);
+  CreateBox();
   FBox->SetMinOfs(int(FMemory->BaseIndex));
   FBox->SetMaxOfs(int(FMemory->BaseIndex + FMemory->Count - 1));
   FBox->OnGetPageSize = [this](CFlatListBox*, int w, int h, int& sx, int& sy, int& dx, int& dy) {
@@ -270,7 +270,7 @@ bool CDisAsmView::InitView() {
   FModel.Init(FMemory, source);
   dev::CResourceData* code = p->GetCodeMemory();
   FIsBreak = [p, this, code](std::uint32_t a) { return FMemory == code && p->IsBreakpoint(FMemory, 0, a); };
-  CreateBox(0);
+  CreateBox();
   FBox->SetMinOfs(int(FModel.First));
   FBox->SetMaxOfs(int(FModel.Last));
   FBox->OnGetPageSize = [](CFlatListBox*, int w, int h, int& sx, int& sy, int& dx, int& dy) {
@@ -323,17 +323,7 @@ bool CDisAsmView::InitView() {
         if (r == FMemory) ColourRow(FModel.RowOf(FIP));
       },
       [this](dev::CResourceData* r, unsigned, unsigned ip) { return IPChanged(r, ip); });
-  p->SetActiveControl(
-      this,
-      [this](dev::CResourceData** memory, unsigned* segment, unsigned* offset) {
-        const int row = SelectedRow();
-        if (row < 0 && segment && offset) return false;
-        if (memory) *memory = FMemory;
-        if (segment) *segment = 0;
-        if (offset) *offset = row < 0 ? FIP : FModel.RowAddress[std::size_t(row)];
-        return true;
-      },
-      false);
+  DoNCActivate(true);
   p->AddToBreakList(this, [this](dev::CResourceData* r, unsigned, unsigned address) {
     if (r != FMemory || address == FIP) return;
     ColourRow(FModel.RowOf(address));
@@ -383,6 +373,22 @@ bool CDisAsmView::IPChanged(dev::CResourceData* resource, std::uint32_t ip) {
   if (!FBox || FModel.IPShown(ip)) return true;
   ScrollTo(ip);  // the scroll redraws the view
   return false;
+}
+
+void CDisAsmView::DoNCActivate(bool active) {
+  CProcessor* p = Processor();
+  if (!active || !p || !FBox) return;
+  p->SetActiveControl(
+      this,
+      [this](dev::CResourceData** memory, unsigned* segment, unsigned* offset) {
+        const int row = SelectedRow();
+        if (row < 0 && segment && offset) return false;
+        if (memory) *memory = FMemory;
+        if (segment) *segment = 0;
+        if (offset) *offset = row < 0 ? FIP : FModel.RowAddress[std::size_t(row)];
+        return true;
+      },
+      false);
 }
 
 int CDisAsmView::SelectedRow() const {
@@ -447,7 +453,7 @@ bool CStackView::InitView() {
   if (!FMemory) return false;
   FMemoryName = FMemory->Name;
   FModel.Init(FMemory);
-  CreateBox(0);
+  CreateBox();
   FBox->SetMinOfs(int(FModel.First));
   FBox->SetMaxOfs(int(FModel.Last));
   FBox->OnGetPageSize = [this](CFlatListBox*, int w, int h, int& sx, int& sy, int& dx, int& dy) {

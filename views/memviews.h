@@ -20,7 +20,7 @@ class CGridMemoryView : public CDeviceMemoryView {
   void DoSize(QSize& size) override;
 
  protected:
-  void CreateBox(int regionColumns);
+  void CreateBox();
   void FreeBox();
   // Grid columns and rows for a pixel size.
   void GridForSize(const QSize& size, int& columns, int& rows) const;
@@ -78,6 +78,9 @@ class CDisAsmView : public CGridMemoryView {
   int SelectedRow() const;
   // A double click on the code words of a row: sets or removes a breakpoint there.
   void ToggleBreakpoint(int row);
+  // The host window was activated: this listing answers the processor's question for the
+  // selected line again (the command that sets the IP to it).
+  void DoNCActivate(bool active);
 
  protected:
   bool InitView() override;

@@ -260,6 +260,15 @@ TEST_F(Cpu8051Views, TheListingFollowsTheIPShowsBreakpointsAndScrolls) {
   QTest::mouseDClick(text, Qt::LeftButton, {}, ipCode);
   EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, last));
   EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
+  // A selected line is the one the processor's "set the IP here" command takes.
+  const QPoint third(code.x(), 2 * g.CharHeight + g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, third);
+  QTest::mouseClick(text, Qt::LeftButton, {}, third);
+  unsigned segment = 9, selected = 0;
+  ASSERT_TRUE(p->GetCurrentIP(&segment, &selected));
+  EXPECT_EQ(segment, 0u);
+  EXPECT_EQ(selected, dis->Model().RowAddress[2]);
+  QTest::keyClick(text, Qt::Key_Escape);
   // Page down makes the last shown instruction the first.
   const std::uint32_t bottom = dis->Model().RowAddress.back();
   dis->Box()->Grid().OnPageDown(dis->Box()->Grid());
