@@ -1,0 +1,269 @@
+#include "views/cellviews.h"
+
+#include "debugger/processor.h"
+#include "devicehost/device.h"
+
+using namespace views;
+
+namespace {
+
+// The device's resources of one group (0 pins .. 4 bits): from the group's start up to the
+// next group's; a group is empty when its start equals the next group's.
+std::vector<dev::CResourceData*> Group(CDevice* d, int group) {
+  dev::CDeviceData* data = d->GetData();
+  dev::CResourceData* starts[] = {data->Pins, data->Memories, data->Registers, data->Flags, data->Bits};
+  dev::CResourceData* first = starts[group];
+  dev::CResourceData* end = group < 4 ? starts[group + 1] : nullptr;
+  if (!first || first == end) return {};
+  return GroupResources(first, end);
+}
+
+// Names of the group's resources with flag bit wanted and none of excluded.
+void DefaultList(const std::vector<dev::CResourceData*>& group, CStrings& list) {
+  for (dev::CResourceData* r : group)
+    if ((r->Flags & 0x20000000u) && !(r->Flags & 0x10u)) list.Add(r->Name);
+  if (list.Count() == 0)
+    for (dev::CResourceData* r : group)
+      if (!(r->Flags & 0x10u)) list.Add(r->Name);
+}
+
+}  // namespace
+
+// ---- common
+
+void CCellsView::CreateCells(CCellsModel& model, int columns) {
+  FCells = new CFlatValues(this);
+  FCells->SetLoaded(true);
+  FCells->HintPos = cpLeftBottom;
+  ShowCells(model, columns);
+  FCells->SetSafeVisible(true);
+  FCells->show();
+}
+
+void CCellsView::ShowCells(CCellsModel& model, int columns) {
+  FRebuilding = true;
+  CValuesModel& m = FCells->Model();
+  m.BeginUpdate();
+  m.Labels().Clear();
+  m.Values().Clear();
+  for (const CCell& c : model.Cells) {
+    m.Labels().Add(c.Label);
+    m.Values().Add(c.Value);
+  }
+  m.SetLabelLengths(model.LabelLengths);
+  m.SetValueLengths(model.ValueLengths);
+  m.SetSeparators(model.Separators);
+  m.SetCountCols(std::max(1, columns));
+  m.EndUpdate();
+  FCells->move(0, 0);
+  resize(FCells->size());
+  FRebuilding = false;
+}
+
+void CCellsView::PaintCells(const CCellsModel& model) {
+  CValuesModel& m = FCells->Model();
+  for (int i = 0; i < model.Count(); ++i) {
+    const CCell& c = model.Cells[std::size_t(i)];
+    if (i == m.EditIndex() && m.Focused()) continue;  // the cell being typed into keeps its text
+    m.SetValue(i, c.Value);
+    m.SetValueColor(i, MarkColor(c.Mark));
+  }
+  FCells->update();
+}
+
+void CCellsView::FreeCells() {
+  delete FCells;
+  FCells = nullptr;
+}
+
+void CCellsView::DoSize(QSize& size) {
+  if (!GetReady() || FRebuilding || !FCells) return;
+  FRebuilding = true;
+  FCells->DoSize(size);
+  resize(FCells->size());
+  size = FCells->size();
+  FRebuilding = false;
+  ColumnsChanged(FCells->Model().CountCols());
+}
+
+// ---- registers
+
+CRegView::CRegView(QWidget* owner) : CCellsView(owner) {}
+
+CRegView::~CRegView() { DoDone(); }
+
+bool CRegView::InitView() {
+  CDevice* d = Device();
+  auto regs = Group(d, 2), flags = Group(d, 3);
+  if (regs.empty() && flags.empty()) return false;
+  // A new view shows the registers and flags the model offers by default.
+  if (FListRegs.Count() == 0 && FListFlgs.Count() == 0) {
+    DefaultList(regs, FListRegs);
+    DefaultList(flags, FListFlgs);
+  }
+  FModel.Build(regs, flags, FListRegs, FListFlgs);
+  CreateCells(FModel, CountRegCols);
+  CValuesModel& m = FCells->Model();
+  m.OnValueClick = [this](int idx) { return FModel.Click(idx, this); };
+  m.OnKeyPress = [this](int idx, int, char& c) {
+    if (FModel.IsRegister(idx) && !FilterHexKey(c)) {
+      Beep();
+      c = 0;
+    }
+  };
+  m.OnValueUpdate = [this](int idx, std::string& v) { FModel.Commit(idx, v, this); };
+  FCells->OnShowHint = [this](CFlatValues*, int idx) { return QString::fromStdString(FModel.Hint(idx)); };
+  FCells->OnValueMouseEnter = [this](CFlatValues*, int idx) {
+    if (FModel.IsRegister(idx)) FCells->setCursor(Qt::IBeamCursor);
+  };
+  FCells->OnValueMouseExit = [this](CFlatValues*, int) { FCells->unsetCursor(); };
+  return CCellsView::InitView();
+}
+
+void CRegView::ReCreate() {
+  if (!GetReady()) return;
+  CDevice* d = Device();
+  auto regs = Group(d, 2), flags = Group(d, 3);
+  FModel.Build(regs, flags, FListRegs, FListFlgs);
+  ShowCells(FModel, CountRegCols);
+  DisableCheckChanges();
+  Draw();
+}
+
+void CRegView::ResetView() {
+  FreeCells();
+  CCellsView::ResetView();
+}
+
+void CRegView::UpdateView() {
+  FModel.Update(CheckChanges());
+  PaintCells(FModel);
+}
+
+// ---- bits
+
+CBitView::CBitView(QWidget* owner) : CCellsView(owner) {}
+
+CBitView::~CBitView() { DoDone(); }
+
+bool CBitView::InitView() {
+  CDevice* d = Device();
+  auto bits = Group(d, 4);
+  if (bits.empty()) return false;
+  if (FListBits.Count() == 0) DefaultList(bits, FListBits);
+  FModel.Build(bits, FListBits);
+  CreateCells(FModel, CountBitCols);
+  FCells->Model().OnValueClick = [this](int idx) {
+    FModel.Click(idx, this);
+    return false;
+  };
+  return CCellsView::InitView();
+}
+
+void CBitView::ReCreate() {
+  if (!GetReady()) return;
+  FModel.Build(Group(Device(), 4), FListBits);
+  ShowCells(FModel, CountBitCols);
+  DisableCheckChanges();
+  Draw();
+}
+
+void CBitView::ResetView() {
+  FreeCells();
+  CCellsView::ResetView();
+}
+
+void CBitView::UpdateView() {
+  FModel.Update(CheckChanges());
+  PaintCells(FModel);
+}
+
+// ---- pins
+
+CPinView::CPinView(QWidget* owner) : CCellsView(owner) {}
+
+CPinView::~CPinView() { DoDone(); }
+
+bool CPinView::InitView() {
+  CDevice* d = Device();
+  auto pins = Group(d, 0);
+  if (pins.empty()) return false;
+  if (FPins.Count() == 0) DefaultList(pins, FPins);
+  FModel.Build(pins, FPins);
+  CreateCells(FModel, 2 * CountCols);
+  CValuesModel& m = FCells->Model();
+  m.OnValueClick = [this](int idx) { return FModel.IsDriven(idx); };
+  m.OnKeyPress = [](int, int, char& c) {
+    if (!CPinModel::FilterKey(c)) {
+      Beep();
+      c = 0;
+    }
+  };
+  m.OnValueUpdate = [this](int idx, std::string& v) { FModel.Commit(idx, v, this); };
+  FCells->OnValueMouseEnter = [this](CFlatValues*, int idx) {
+    if (FModel.IsDriven(idx)) FCells->setCursor(Qt::IBeamCursor);
+  };
+  FCells->OnValueMouseExit = [this](CFlatValues*, int) { FCells->unsetCursor(); };
+  return CCellsView::InitView();
+}
+
+void CPinView::ReCreate() {
+  if (!GetReady()) return;
+  CDevice* d = Device();
+  FModel.Build(Group(d, 0), FPins);
+  ShowCells(FModel, 2 * CountCols);
+  DisableCheckChanges();
+  Draw();
+}
+
+void CPinView::ResetView() {
+  FreeCells();
+  CCellsView::ResetView();
+}
+
+void CPinView::UpdateView() {
+  FModel.Update(CheckChanges());
+  PaintCells(FModel);
+}
+
+// ---- statistics
+
+QString CStatsView::TicksLabel = "Tacts";
+QString CStatsView::InstructionsLabel = "Instructions";
+
+CStatsView::CStatsView(QWidget* owner) : CCellsView(owner) {}
+
+CStatsView::~CStatsView() { DoDone(); }
+
+bool CStatsView::InitView() {
+  CProcessor* p = Processor();
+  if (!p) return false;
+  FModel.GetTicks = [p] { return p->GetTackts(); };
+  FModel.SetTicks = [p](std::uint64_t v) { p->SetTackts(v); };
+  FModel.GetInstructions = [p] { return p->GetInstructions(); };
+  FModel.SetInstructions = [p](std::uint64_t v) { p->SetInstructions(v); };
+  FModel.Build(TicksLabel.toStdString(), InstructionsLabel.toStdString());
+  CreateCells(FModel, std::clamp(CountCols, 1, 2));
+  CValuesModel& m = FCells->Model();
+  m.OnKeyPress = [](int, int, char& c) {
+    if (!FilterDecKey(c)) {
+      Beep();
+      c = 0;
+    }
+  };
+  m.OnValueUpdate = [this, p](int idx, std::string& v) {
+    FModel.Commit(idx, v);
+    p->FullUpdateViews();
+  };
+  return CCellsView::InitView();
+}
+
+void CStatsView::ResetView() {
+  FreeCells();
+  CCellsView::ResetView();
+}
+
+void CStatsView::UpdateView() {
+  FModel.Update(CheckChanges());
+  PaintCells(FModel);
+}

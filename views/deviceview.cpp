@@ -1,0 +1,194 @@
+#include "views/deviceview.h"
+
+#include <QApplication>
+#include <QShowEvent>
+
+#include "core/components/language.h"
+#include "core/stringlist.h"
+#include "debugger/processor.h"
+#include "devicehost/manager.h"
+#include "gui/canvas.h"
+
+CDeviceView::CDeviceView(QWidget* owner) : CTransparentControl(owner) {}
+
+CDeviceView::~CDeviceView() {
+  DoDone();
+  if (FDevice) FDevice->DelBad(this);
+}
+
+QString CDeviceView::GetDeviceName() const {
+  if (FDevice) return QString::fromStdString(FDevice->GetNickname());
+  return FDeviceName;
+}
+
+void CDeviceView::Loaded() {
+  CTransparentControl::Loaded();
+  Init();
+}
+
+void CDeviceView::Init() {
+  FReady = false;
+  if (!Manager || FDeviceName.isEmpty()) return;
+  QPointer<CDeviceView> self(this);
+  Manager->AddLoadNotify(FDeviceName.toStdString(),
+                         [self](CDevice* device, CProcessorBase* processor) {
+                           if (self) self->DoInit(device, dynamic_cast<CProcessor*>(processor));
+                         },
+                         {GetWindowCaption(), GetClassName(), FDeviceName.toStdString()});
+}
+
+void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
+  if (!device) {
+    Done();
+    return;
+  }
+  FDevice = device;
+  FProcessor = processor;
+  FDeviceName = QString::fromStdString(device->GetNickname());
+  FCheckChanges = false;
+  bool ok = false;
+  try {
+    ok = InitView();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) device->AddBad(this);
+  if (!FReady) return;
+  UpdateCaptionIfNeed();
+  // The language file's block of the view's class retexts it now and after a switch.
+  if (GlobalLanguage) GlobalLanguage->Register(this, GetClassName());
+}
+
+bool CDeviceView::InitView() {
+  FReady = true;
+  FDevice->AddView(this);  // draws the view once
+  return true;
+}
+
+void CDeviceView::ResetView() {
+  if (FDevice) FDevice->DelView(this);
+  if (FUpdateOpen && FDevice) FDevice->EndUpdate();
+  FUpdateOpen = false;
+  FReady = false;
+}
+
+void CDeviceView::Draw() {
+  if (!FReady || FDrawing) return;
+  if (!isVisible()) {
+    FPendingDraw = true;
+    return;
+  }
+  FPendingDraw = false;
+  FDrawing = true;
+  UpdateView();
+  FDrawing = false;
+  FCheckChanges = true;
+  ++FDrawCount;
+}
+
+void CDeviceView::showEvent(QShowEvent* event) {
+  CTransparentControl::showEvent(event);
+  if (FPendingDraw) Draw();
+}
+
+void CDeviceView::DoDone() {
+  if (!FReady) return;
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  const bool drawing = FDrawing;
+  FDrawing = true;
+  ResetView();
+  FDrawing = drawing;
+}
+
+void CDeviceView::Done() {
+  DoDone();
+  // The device may go away before this view is deleted: forget it now.
+  if (FDevice) FDevice->DelBad(this);
+  FDevice = nullptr;
+  FProcessor = nullptr;
+  if (OnDelete) OnDelete(this);
+  else deleteLater();
+}
+
+bool CDeviceView::IsBadView() {
+  if (FReady) return false;
+  Done();
+  return true;
+}
+
+void CDeviceView::UpdateCaptionIfNeed() {
+  QWidget* host = Host();
+  if (FWindowCaption.isEmpty() || !host) return;
+  QWidget* first = nullptr;
+  for (QObject* o : host->children())
+    if ((first = qobject_cast<QWidget*>(o))) break;
+  if (first != this) return;
+  if (host->metaObject()->indexOfProperty("Caption") >= 0) host->setProperty("Caption", FWindowCaption);
+  else host->setWindowTitle(FWindowCaption);
+}
+
+void CDeviceView::DoSize(QSize&) {}
+
+void CDeviceView::GetProps(CStrings& list) {
+  QWidget* host = Host();
+  list.Add(FWindowCaption.toStdString());
+  list.Add(std::to_string(host ? host->width() : width()));
+  list.Add(std::to_string(host ? host->height() : height()));
+  list.Add(std::to_string(host ? host->geometry().x() : 0));
+  list.Add(std::to_string(host ? host->geometry().y() : 0));
+}
+
+void CDeviceView::SetProps(const CStrings* lines, int& index) {
+  QWidget* host = Host();
+  if (!lines) {
+    FWindowCaption.clear();
+    if (host) host->setGeometry(0, 0, 64, 64);
+    return;
+  }
+  if (index < 0 || index + 5 > lines->Count()) throw std::runtime_error("settings end early");
+  FWindowCaption = QString::fromStdString(lines->Get(index++));
+  int numbers[4];
+  for (int& n : numbers) {
+    const std::string text = lines->Get(index++);
+    std::size_t used = 0;
+    try {
+      n = std::stoi(text, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != text.size()) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  }
+  if (host) {
+    host->resize(numbers[0], numbers[1]);
+    host->setGeometry(numbers[2], numbers[3], host->width(), host->height());
+  }
+}
+
+void CDeviceView::BeginUpdate() {
+  if (FUpdateOpen || !FDevice) return;
+  FUpdateOpen = true;
+  FDevice->BeginUpdate();
+}
+
+void CDeviceView::EndUpdate() {
+  if (!FUpdateOpen) return;
+  FUpdateOpen = false;
+  FDevice->EndUpdate();
+}
+
+namespace views {
+
+QRgb MarkColor(CMark mark) {
+  switch (mark) {
+    case CMark::Changed: return qRgb(255, 0, 0);
+    case CMark::Gray: return SysColor(clBtnShadow).rgb();
+    case CMark::Normal: break;
+  }
+  return SysColor(clBtnText).rgb();
+}
+
+void Beep() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+}  // namespace views

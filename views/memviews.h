@@ -1,0 +1,127 @@
+// The grid views of one memory over the virtual list: the memory dump, the disassembly
+// listing and the stack lines.
+#pragma once
+
+#include "controls/flatlistbox.h"
+#include "views/deviceview.h"
+#include "views/memmodels.h"
+
+// Common part: one virtual-list child whose offsets are the memory's word addresses.
+class CGridMemoryView : public CDeviceMemoryView {
+  Q_OBJECT
+  Q_PROPERTY(int CurrentOffset READ GetCurrentOffset WRITE SetCurrentOffset)
+ public:
+  explicit CGridMemoryView(QWidget* owner = nullptr) : CDeviceMemoryView(owner) {}
+  CFlatListBox* Box() const { return FBox; }
+  int GetCurrentOffset() const { return FBox ? FBox->GetOffset() : FCurrentOffset; }
+  void SetCurrentOffset(int v) { FCurrentOffset = v; }
+  // Scrolls so that the first row starts at that address.
+  void ScrollTo(std::uint32_t offset);
+  void DoSize(QSize& size) override;
+
+ protected:
+  void CreateBox();
+  void FreeBox();
+  // Grid columns and rows for a pixel size.
+  void GridForSize(const QSize& size, int& columns, int& rows) const;
+  // The grid changed its size: rebuild the model's page and draw.
+  virtual void GridSizeChanged(int columns, int rows) = 0;
+  CFlatListBox* FBox = nullptr;
+  int FCurrentOffset = 0;
+  bool FInGridChange = false;
+};
+
+class CMemView : public CGridMemoryView {
+  Q_OBJECT
+  Q_PROPERTY(int LineSize READ GetLineSize WRITE SetLineSize)
+  Q_PROPERTY(int CountLines READ GetCountLines WRITE SetCountLines)
+ public:
+  Q_INVOKABLE explicit CMemView(QWidget* owner = nullptr);
+  ~CMemView() override;
+  int GetLineSize() const { return FBox ? FDump.LineSize : FLineSize; }
+  void SetLineSize(int v) { FLineSize = std::clamp(v, 1, 99); }
+  int GetCountLines() const { return FBox ? FDump.CountLines : FCountLines; }
+  void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
+  views::CDumpModel& Model() { return FDump; }
+  // What the memory properties dialog applies on OK: the same memory keeps its scroll
+  // position and only re-lays the grid; another memory is shown from its start.
+  void ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines);
+  // Text of the address line of a word's hint (the language file replaces it).
+  static QString AddressName;
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+  void GridSizeChanged(int columns, int rows) override;
+
+ private:
+  void Read(std::uint32_t offset, std::uint8_t* buffer, unsigned words);
+  void Write(std::uint32_t offset, const std::uint8_t* word);
+  views::CDumpModel FDump;
+  views::CDumpModel::CReader FReader;
+  views::CDumpModel::CWriter FWriter;
+  int FLineSize = 8, FCountLines = 8;
+  std::int64_t FPendingTop = -1;
+};
+
+class CDisAsmView : public CGridMemoryView {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE explicit CDisAsmView(QWidget* owner = nullptr);
+  ~CDisAsmView() override;
+  views::CDisAsmModel& Model() { return FModel; }
+  std::uint32_t IP() const { return FIP; }
+  // The first part of a new view's caption (the language file replaces it).
+  static QString DisAsmName;
+  // The row the user selected (the cursor's row), or -1.
+  int SelectedRow() const;
+  // A double click on the code words of a row: sets or removes a breakpoint there.
+  void ToggleBreakpoint(int row);
+  // The host window was activated: this listing answers the processor's question for the
+  // selected line again (the command that sets the IP to it).
+  void DoNCActivate(bool active);
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+  void GridSizeChanged(int columns, int rows) override;
+
+ private:
+  void ReadIP();
+  bool WindowCaptionEmpty() const;
+  bool IPChanged(dev::CResourceData* resource, std::uint32_t ip);
+  void ColourRow(int row);
+  views::CDisAsmModel FModel;
+  std::function<bool(std::uint32_t)> FIsBreak;
+  std::uint32_t FIP = 0;
+  std::int64_t FPendingTop = -1;
+  int FRows = 16;
+};
+
+class CStackView : public CGridMemoryView {
+  Q_OBJECT
+  Q_PROPERTY(int LineSize READ GetLineSize WRITE SetLineSize)
+  Q_PROPERTY(int CountLines READ GetCountLines WRITE SetCountLines)
+ public:
+  Q_INVOKABLE explicit CStackView(QWidget* owner = nullptr);
+  ~CStackView() override;
+  int GetLineSize() const { return FBox ? FModel.LineSize : FLineSize; }
+  void SetLineSize(int v) { FLineSize = std::clamp(v, 1, 16); }
+  int GetCountLines() const { return FBox ? FModel.CountLines : FCountLines; }
+  void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
+  views::CStackModel& Model() { return FModel; }
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+  void GridSizeChanged(int columns, int rows) override;
+
+ private:
+  std::uint32_t SP() const;
+  views::CStackModel FModel;
+  int FLineSize = 1, FCountLines = 8;
+  std::int64_t FPendingTop = -1;
+};

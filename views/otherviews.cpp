@@ -1,0 +1,218 @@
+#include "views/otherviews.h"
+
+#include "debugger/evalbridge.h"
+#include "debugger/processor.h"
+#include "devicehost/device.h"
+#include "plugin/unknown.h"
+#include "views/viewsupport.h"
+
+// ---- watch
+
+CWatchModel::CNode* CWatchModel::Evaluate(const std::string& text) {
+  auto* node = new CNode{text, {}};
+  Refresh(node);
+  return node;
+}
+
+void CWatchModel::Refresh(CNode* node) {
+  std::string value = Calculate ? Calculate(node->Text) : std::string();
+  // A prefix line of the evaluator is shown before the value on the same line.
+  for (char& c : value)
+    if (c == '\r' || c == '\n') c = ' ';
+  node->Value = value;
+}
+
+CWatchView::CWatchView(QWidget* owner) : CDeviceView(owner) {}
+
+CWatchView::~CWatchView() { DoDone(); }
+
+CStrings* CWatchView::GetListVars() {
+  if (FList) FListVars.Assign(*FList->GetLevel0());
+  return &FListVars;
+}
+
+void CWatchView::SetScope(const dbg::CAreaInfo* scope) {
+  FScope = scope;
+  if (FList) FList->TreeChanged();
+}
+
+bool CWatchView::InitView() {
+  CProcessor* p = Processor();
+  if (!p) return false;
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption("Watches");
+  FModel.Calculate = [this, p](const std::string& text) { return CalcExpression(text, false, p, FScope); };
+  FList = new CFlatLevelsView(this);
+  FList->SetLoaded(true);
+  FList->CanAddItem = true;
+  FList->SetNameWidth(NameWidth);
+  CLevelTree& t = FList->Tree();
+  t.OnGetLevelData = [this](void* parent, const std::string& name, int, void*& data) -> std::string {
+    if (parent) {
+      data = nullptr;
+      return {};
+    }
+    data = FModel.Evaluate(name);
+    return name;
+  };
+  t.OnDelLevelData = [](void* data) { delete static_cast<CWatchModel::CNode*>(data); };
+  t.OnGetValue = [this](void* data) -> std::string {
+    auto* node = static_cast<CWatchModel::CNode*>(data);
+    if (!node) return {};
+    FModel.Refresh(node);
+    return node->Value;
+  };
+  t.OnGetChildsCount = [](void*) { return 0; };
+  // The evaluator computes values only: it offers no way to write one back.
+  t.OnCanEditValue = [](void*, std::string&) { return false; };
+  t.OnSetValue = [](void*, std::string&) { return false; };
+  t.OnCanEditName = [](int level, void*) { return level == 0; };
+  t.OnCanDelItem = [](int level, void*) { return level == 0; };
+  FList->SetLevel0(&FListVars);
+  FList->move(0, 0);
+  FList->resize(std::max(width(), 240), FList->LineHeight() * (LinesCount + 1) + 4);
+  resize(FList->size());
+  FList->show();
+  return CDeviceView::InitView();
+}
+
+void CWatchView::DoSize(QSize& size) {
+  if (!FList) return;
+  FList->resize(size);
+  LinesCount = std::max(1, FList->GetPageSize());
+  resize(FList->size());
+  size = FList->size();
+}
+
+void CWatchView::ResetView() {
+  if (FList) FListVars.Assign(*FList->GetLevel0());
+  delete FList;
+  FList = nullptr;
+  CDeviceView::ResetView();
+}
+
+void CWatchView::UpdateView() {
+  if (FList) FList->ValuesChanged();
+}
+
+// ---- plug-in views
+
+class CCustomView::CHandlers final : public CUnknown<win::ISizeChanging> {
+ public:
+  explicit CHandlers(CCustomView* view) : FView(view) {}
+  HRESULT SizeChanging(SIZE* size) override {
+    if (FView && size) FView->DoSizeChanging(size->cx, size->cy);
+    return S_OK;
+  }
+  CCustomView* FView;
+};
+
+CCustomView::CCustomView(QWidget* owner) : CDeviceView(owner) {
+  SetOpaque(false);  // the plug-in's window paints; around it the host shows through
+  FConfig.OnChange = [this](CStrings&) { SendConfig(); };
+}
+
+CCustomView::~CCustomView() { DoDone(); }
+
+void CCustomView::SendConfig() {
+  if (!FView || !IsLoaded()) return;
+  FView->View->SetConfig(FConfig.GetText("\r\n").c_str());
+}
+
+CStrings* CCustomView::GetConfig() {
+  auto change = std::move(FConfig.OnChange);
+  FConfig.OnChange = nullptr;
+  FConfig.Clear();
+  if (FView && FView->View->GetConfig() == S_OK && FView->ConfigText) FConfig.SetText(FView->ConfigText);
+  FConfig.OnChange = std::move(change);
+  return &FConfig;
+}
+
+void CCustomView::SetConfig(CStrings* list) {
+  if (list && list != &FConfig) FConfig.Assign(*list);
+}
+
+bool CCustomView::InitView() {
+  CDevice* d = Device();
+  HWND parent = static_cast<QWidget*>(this);
+  FView = ViewType.isEmpty() ? nullptr : d->CreateView(ViewType.toStdString(), parent);
+  if (!FView && ViewType.isEmpty()) {
+    // A new view takes the device's first view type.
+    CStringList types;
+    d->GetDeviceViewsList(types);
+    if (types.Count() > 0) FView = d->CreateView(types.Get(0), parent);
+  }
+  if (!FView) return false;
+  ViewType = FView->Type ? FView->Type : "";
+  // Our window exists already: the plug-in's window becomes its child now (and shows).
+  FView->View->SetParentWindow(parent);
+  FHandlers = new CHandlers(this);
+  FView->SizeChanging = FHandlers;
+  // The view fills its host window; the plug-in takes what it can of that size.
+  if (Host() && !Host()->size().isEmpty()) resize(Host()->size());
+  SIZE size{width(), height()};
+  FView->View->SetSize(&size);
+  if (size.cx > 0 && size.cy > 0) resize(size.cx, size.cy);
+  FView->View->SetConfig(FConfig.GetText("\r\n").c_str());
+  return CDeviceView::InitView();
+}
+
+void CCustomView::ResetView() {
+  if (FView) {
+    FView->View->SetParentWindow(nullptr);
+    FView->View->Release();
+    FView = nullptr;
+  }
+  if (FHandlers) {
+    FHandlers->FView = nullptr;
+    FHandlers->Release();
+    FHandlers = nullptr;
+  }
+  CDeviceView::ResetView();
+}
+
+void CCustomView::UpdateView() {
+  win::CDeviceViewsData* data = Device() ? Device()->GetViewsData() : nullptr;
+  if (FView) FView->View->Update(data ? data->UpdateFlags : 0);
+}
+
+void CCustomView::DoSize(QSize& s) {
+  if (!GetReady() || !FView) return;
+  SIZE size{s.width(), s.height()};
+  FView->View->SetSize(&size);
+  s = QSize(size.cx, size.cy);
+}
+
+void CCustomView::DoSizeChanging(int width, int height) { setGeometry(0, 0, width, height); }
+
+void CCustomView::GetProps(CStrings& list) {
+  CDeviceView::GetProps(list);
+  list.Add(ViewType.toStdString());
+  list.Add(std::to_string(width()));
+  list.Add(std::to_string(height()));
+  views::StringsToProps(list, *GetConfig());
+}
+
+void CCustomView::SetProps(const CStrings* lines, int& index) {
+  CDeviceView::SetProps(lines, index);
+  if (!lines) {
+    ViewType.clear();
+    resize(64, 64);
+    FConfig.Clear();
+    return;
+  }
+  if (index + 3 > lines->Count()) throw std::runtime_error("settings end early");
+  ViewType = QString::fromStdString(lines->Get(index++));
+  int numbers[2];
+  for (int& n : numbers) {
+    const std::string text = lines->Get(index++);
+    std::size_t used = 0;
+    try {
+      n = std::stoi(text, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != text.size()) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  }
+  resize(numbers[0], numbers[1]);
+  views::PropsToStrings(lines, FConfig, nullptr, index);
+}

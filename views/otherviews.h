@@ -1,0 +1,83 @@
+// The watch view (expressions evaluated by the outside evaluator) and the host of a view
+// that a device plug-in draws itself.
+#pragma once
+
+#include "controls/levelsview.h"
+#include "core/stringlist.h"
+#include "objfile/esi.h"
+#include "views/deviceview.h"
+
+// The watch expressions of a processor; each line's value is computed by the evaluator in
+// the processor's current scope at every draw.
+class CWatchModel {
+ public:
+  using CCalculator = std::function<std::string(const std::string& text)>;
+  struct CNode {
+    std::string Text, Value;
+  };
+  CCalculator Calculate;
+  CNode* Evaluate(const std::string& text);
+  void Refresh(CNode* node);
+};
+
+class CWatchView : public CDeviceView {
+  Q_OBJECT
+  Q_PROPERTY(int NameWidth MEMBER NameWidth)
+  Q_PROPERTY(int LinesCount MEMBER LinesCount)
+  Q_PROPERTY(CStrings* ListVars READ GetListVars WRITE SetListVars)
+ public:
+  Q_INVOKABLE explicit CWatchView(QWidget* owner = nullptr);
+  ~CWatchView() override;
+  int NameWidth = 120, LinesCount = 8;
+  // The expressions: the list's top level while the view is ready, the stored lines otherwise.
+  CStrings* GetListVars();
+  void SetListVars(CStrings* list) { if (list && list != &FListVars) FListVars.Assign(*list); }
+  CFlatLevelsView* List() const { return FList; }
+  // The scope the expressions are evaluated in (null: the global one).
+  void SetScope(const dbg::CAreaInfo* scope);
+  void DoSize(QSize& size) override;
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+
+ private:
+  CStringList FListVars;
+  CFlatLevelsView* FList = nullptr;
+  CWatchModel FModel;
+  const dbg::CAreaInfo* FScope = nullptr;
+};
+
+// A view drawn by a device plug-in, parented to this control.
+class CCustomView : public CDeviceView {
+  Q_OBJECT
+  Q_PROPERTY(QString ViewType MEMBER ViewType)
+  Q_PROPERTY(CStrings* Config READ GetConfig WRITE SetConfig)
+ public:
+  Q_INVOKABLE explicit CCustomView(QWidget* owner = nullptr);
+  ~CCustomView() override;
+  QString ViewType;
+  // The plug-in view's configuration lines (empty without a plug-in view or when it refuses).
+  CStrings* GetConfig();
+  void SetConfig(CStrings* list);
+  bool GetCustom() override { return true; }
+  void DoSize(QSize& size) override;
+  void GetProps(CStrings& list) override;
+  void SetProps(const CStrings* lines, int& index) override;
+  // The plug-in asks for a new size.
+  void DoSizeChanging(int width, int height);
+  win::CDeviceViewData* PluginView() const { return FView; }
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+
+ private:
+  void SendConfig();
+  class CHandlers;
+  CStringList FConfig;
+  win::CDeviceViewData* FView = nullptr;
+  CHandlers* FHandlers = nullptr;
+};

@@ -1,0 +1,106 @@
+// A desktop of real processor plug-ins for the view tests: a scratch program folder with
+// the processors, their disassemblers and the evaluator, a devices manager whose processors
+// are engine hosts, and a debugger double with the simulation thread.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/paths.h"
+#include "debugger/devicestree.h"
+#include "debugger/processor.h"
+#include "debugger/taskqueue.h"
+#include "devicehost/manager.h"
+
+namespace fs = std::filesystem;
+
+class ViewsDebugger final : public IEngineDebugger {
+ public:
+  CMainThreadQueue Queue;
+  std::unique_ptr<CDevicesTree> Tree;
+  CDevicesManager* Manager = nullptr;
+  ViewsDebugger() { Tree = std::make_unique<CDevicesTree>(this); }
+  ~ViewsDebugger() { Tree.reset(); }
+  IDevicesTree* GetDevicesTree() override { return Tree.get(); }
+  bool GetIsLoaded() override { return true; }
+  bool CheckProcessors() override { return true; }
+  void SetDevicesManager(CDevicesManager* m) override { Manager = m; }
+  CDevicesManager* GetDevicesManager() override { return Manager; }
+  CMainThreadQueue& GetMainQueue() override { return Queue; }
+  void SetRunStatus() override {}
+  void SetReadyStatus() override {}
+  unsigned GetAnimatePass() override { return 1; }
+  unsigned GetAnimateDelay() override { return 0; }
+  bool GetOpenSources() override { return false; }
+  bool GetOpenOnlyCurrent() override { return false; }
+  std::string GetMessage(CEngineMessages, int index) override { return "message " + std::to_string(index); }
+  bool GetTesting() override { return true; }
+  void SetVerifyFailed() override {}
+  void ShowWarning(const std::string&) override {}
+  IProcessorCompanion* CreateCompanion(CProcessor&) override { return nullptr; }
+};
+
+class ViewsDesktop {
+ public:
+  ViewsDesktop() {
+    std::string tmpl = (fs::temp_directory_path() / "viewsXXXXXX").string();
+    Folder = mkdtemp(tmpl.data());
+    SavedExe = ExePath;
+    ExePath = Folder;
+    const fs::path dist = TARLIN_DIST_DIR;
+    for (const char* sub : {"Devices", "DisAssemblers", "Eval"}) {
+      fs::create_directories(fs::path(Folder) / sub);
+      if (fs::exists(dist / sub))
+        for (const auto& e : fs::directory_iterator(dist / sub))
+          if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(Folder) / sub / e.path().filename());
+    }
+    if (fs::exists(DEVHOST_FIXTURES "/FixtureDevices.so"))
+      fs::copy_file(DEVHOST_FIXTURES "/FixtureDevices.so", fs::path(Folder) / "Devices" / "FixtureDevices.so");
+    Manager = std::make_unique<CDevicesManager>();
+    CProcessor::Install(*Manager);
+    Manager->SetDebugger(&Debugger);
+    Manager->Loading = true;
+    Manager->SetRoot("Devices");
+    Manager->SetDisAssemblersRoot("DisAssemblers");
+    Manager->SetLanguage("English");
+  }
+  ~ViewsDesktop() {
+    Debugger.Tree->StopAll();
+    Manager.reset();
+    ExePath = SavedExe;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  // (name, type) pairs; the first becomes the debugged processor.
+  void Load(const std::vector<std::pair<std::string, std::string>>& devices) {
+    for (const auto& [name, type] : devices) {
+      Manager->Names.Add(name);
+      Manager->Types.Add(type);
+      Manager->Nicks.Add(name);
+    }
+    Manager->CurrentProcessor = devices.front().first;
+    Manager->Loaded();
+    Manager->Loading = false;
+    Manager->ForEachDevice([](CDevice& d) { d.PowerOn(); });
+    Debugger.Tree->Build();
+  }
+  CProcessor* Cpu(const std::string& name) { return dynamic_cast<CProcessor*>(Manager->GetProcessor(name)); }
+  CDevice* Dev(const std::string& name) { return Manager->GetDevice(name); }
+  // Writes bytes into a memory through the host's value layer.
+  bool Poke(const std::string& cpu, const std::string& memory, unsigned address, const std::vector<std::uint8_t>& bytes) {
+    dbg::CValueInfo v;
+    if (!Cpu(cpu)->CreateValueInfo(&v, memory, "Memory", address, 0, address + unsigned(bytes.size()) - 1, 7))
+      return false;
+    return Cpu(cpu)->WriteValue(&v, bytes.data());
+  }
+
+  std::string Folder;
+  ViewsDebugger Debugger;
+  std::unique_ptr<CDevicesManager> Manager;
+
+ private:
+  std::string SavedExe;
+};

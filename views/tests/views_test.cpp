@@ -1,0 +1,420 @@
+// The views bound to real processor plug-ins, driven offscreen: they open with sensible
+// contents for every processor, edits of a register and a memory cell reach the processor
+// and every other view of it once, the disassembly follows the instruction pointer, shows
+// and toggles breakpoints and scrolls, watch expressions go through the evaluator, and a
+// hidden view is not drawn.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/stringlist.h"
+#include "desktop.h"
+#include "views/cellviews.h"
+#include "views/memviews.h"
+#include "views/otherviews.h"
+#include "views/viewclasses.h"
+
+namespace {
+
+template <class T>
+T* Open(QWidget& host, ViewsDesktop& d, const std::string& device) {
+  auto* view = dynamic_cast<T*>(CreateDeviceView(T::staticMetaObject.className(), &host, d.Manager.get(), device));
+  EXPECT_NE(view, nullptr);
+  return view;
+}
+
+std::string Text(const CFlatListBox* box, int row) { return box->Lines().Get(row); }
+
+struct ProcessorCase {
+  const char* Type;
+  bool HasDisassembler;
+};
+
+void PrintTo(const ProcessorCase& c, std::ostream* os) { *os << c.Type; }
+
+class EveryProcessor : public ::testing::TestWithParam<ProcessorCase> {};
+
+TEST_P(EveryProcessor, RegisterMemoryAndDisassemblyViewsOpenWithContents) {
+  const ProcessorCase c = GetParam();
+  ViewsDesktop d;
+  d.Load({{"cpu", c.Type}});
+  ASSERT_NE(d.Cpu("cpu"), nullptr) << c.Type;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  auto* mem = Open<CMemView>(host, d, "cpu");
+  auto* dis = Open<CDisAsmView>(host, d, "cpu");
+  ASSERT_TRUE(regs && mem && dis);
+  EXPECT_TRUE(regs->GetReady());
+  EXPECT_GT(regs->Model().Count(), 2);
+  EXPECT_EQ(regs->Cells()->Model().Values().Count(), regs->Model().Count());
+  ASSERT_TRUE(mem->GetReady());
+  EXPECT_GT(mem->Model().CountLines, 0);
+  const std::string first = Text(mem->Box(), 0);
+  EXPECT_EQ(first.substr(0, std::size_t(mem->Model().A)), std::string(std::size_t(mem->Model().A), '0')) << first;
+  ASSERT_TRUE(dis->GetReady());
+  EXPECT_EQ(dis->Model().RowAddress[0], dis->IP());  // opens at the instruction pointer
+  EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
+  const std::string row = Text(dis->Box(), 0);
+  const std::string text = row.substr(std::size_t(dis->Model().T));
+  EXPECT_EQ(text.find_first_not_of(' ') != std::string::npos, c.HasDisassembler) << c.Type << ": " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, EveryProcessor,
+                         ::testing::Values(ProcessorCase{"Cpu8051", true}, ProcessorCase{"CpuDazaze", true},
+                                           ProcessorCase{"Cpu2313", true}, ProcessorCase{"Cpu80x86", false},
+                                           ProcessorCase{"Cpu8086", false}),
+                         [](const auto& info) { return std::string(info.param.Type); });
+
+TEST(Cpu2313Views, ARegisterAndAFlagEditReachTheProcessorAndTheOtherView) {
+  ViewsDesktop d;
+  d.Load({{"avr", "Cpu2313"}});
+  QWidget host;
+  host.show();
+  auto* regs = Open<CRegView>(host, d, "avr");
+  auto* other = Open<CRegView>(host, d, "avr");
+  ASSERT_TRUE(regs && other && regs->GetReady());
+  auto find = [&](const std::string& label) {
+    for (int i = 0; i < regs->Model().Count(); ++i)
+      if (regs->Model().Cells[std::size_t(i)].Label == label) return i;
+    return -1;
+  };
+  const int spl = find("SPL"), carry = find("C");
+  ASSERT_GE(spl, 0);
+  ASSERT_GE(carry, 0);
+  const int draws = other->DrawCount();
+  std::string text = "c5";
+  regs->Model().Commit(spl, text, regs);
+  EXPECT_EQ(text, "C5");
+  EXPECT_EQ(other->DrawCount(), draws + 1);
+  EXPECT_EQ(other->Model().Cells[std::size_t(spl)].Value, "C5");
+  EXPECT_FALSE(regs->Model().Click(carry, regs));
+  EXPECT_EQ(other->DrawCount(), draws + 2);
+  EXPECT_EQ(other->Model().Cells[std::size_t(carry)].Value, "1");
+  dbg::CValueInfo* sreg = d.Cpu("avr")->GetValueInfo("SREG");
+  ASSERT_NE(sreg, nullptr);
+  std::uint8_t flags = 0;
+  ASSERT_TRUE(d.Cpu("avr")->ReadValue(sreg, &flags));
+  EXPECT_EQ(flags, 0x01);  // the carry is bit 0 of the status register, alone
+}
+
+struct Cpu8051Views : ::testing::Test {
+  ViewsDesktop d;
+  QWidget host;
+  void SetUp() override {
+    d.Load({{"cpu", "Cpu8051"}});
+    ASSERT_NE(d.Cpu("cpu"), nullptr);
+    host.resize(900, 700);
+    host.show();
+  }
+  std::uint32_t Reg(const std::string& name) {
+    dbg::CValueInfo* v = d.Cpu("cpu")->GetValueInfo(name);
+    std::uint32_t x = 0;
+    if (v) d.Cpu("cpu")->ReadValue(v, &x);
+    return x;
+  }
+  void ClickCell(CFlatValues* cells, int index) {
+    const QRect r = cells->Model().CalcRect(index);
+    QTest::mouseMove(cells, r.center());
+    QTest::mouseClick(cells, Qt::LeftButton, {}, r.center());
+  }
+};
+
+TEST_F(Cpu8051Views, EditingARegisterWritesItOnceAndEveryViewSeesIt) {
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  auto* other = Open<CRegView>(host, d, "cpu");
+  ASSERT_TRUE(regs && other && regs->GetReady());
+  const int index = [&] {
+    for (int i = 0; i < regs->Model().RegisterCount(); ++i)
+      if (regs->Model().Cells[std::size_t(i)].Label == "B") return i;
+    return -1;
+  }();
+  ASSERT_GE(index, 0) << "the 8051 shows its B register";
+  const int drawsBefore = other->DrawCount();
+  ClickCell(regs->Cells(), index);
+  ASSERT_TRUE(regs->Cells()->Model().Focused());
+  QTest::keyClicks(regs->Cells(), "g3c");  // g is refused; c becomes C
+  QTest::keyClick(regs->Cells(), Qt::Key_Return);
+  EXPECT_EQ(Reg("B"), 0x3Cu);
+  EXPECT_EQ(regs->Model().Cells[std::size_t(index)].Value, "3C");
+  EXPECT_EQ(other->Model().Cells[std::size_t(index)].Value, "3C");
+  EXPECT_EQ(other->DrawCount(), drawsBefore + 1);  // one refresh for one edit
+  // The edited value shows as changed in the other view: it differs from its last draw.
+  EXPECT_EQ(other->Model().Cells[std::size_t(index)].Mark, views::CMark::Changed);
+}
+
+TEST_F(Cpu8051Views, EditingAMemoryCellWritesTheWord) {
+  auto* mem = Open<CMemView>(host, d, "cpu");
+  ASSERT_TRUE(mem && mem->GetReady());
+  CFlatText* text = mem->Box()->Text();
+  CTextGrid& g = mem->Box()->Grid();
+  const int col = mem->Model().WordColumn(2);
+  const QPoint at((2 * col + 1) * g.CharWidth / 2 + text->ClientRect().left(), g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, at);
+  QTest::mouseClick(text, Qt::LeftButton, {}, at);
+  QTest::keyClicks(text, "a5");
+  QTest::keyClick(text, Qt::Key_Return);
+  const std::uint32_t address = mem->Model().RowOffsets[0] + 2;
+  dbg::CValueInfo v;
+  ASSERT_NE(d.Cpu("cpu")->CreateValueInfo(&v, mem->GetMemoryName().toStdString(), "Memory", address, 0, address, 7),
+            nullptr);
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(d.Cpu("cpu")->ReadValue(&v, &byte));
+  EXPECT_EQ(byte, 0xA5);
+  EXPECT_EQ(Text(mem->Box(), 0).substr(std::size_t(col), 2), "A5");
+}
+
+TEST_F(Cpu8051Views, TwoEditedWordsAreWrittenWithOneRefreshAndTheOffsetIsKept) {
+  auto* other = Open<CRegView>(host, d, "cpu");
+  auto* mem = new CMemView(&host);
+  mem->SetMemoryName("External Data Memory");
+  mem->SetCurrentOffset(0x1230);  // a view saved scrolled there reopens there
+  mem->SetLoaded(true);
+  mem->SetManager(d.Manager.get());
+  mem->SetDeviceName("cpu");
+  mem->show();
+  mem->Init();
+  ASSERT_TRUE(mem->GetReady());
+  EXPECT_EQ(mem->GetCurrentOffset(), 0x1230);
+  EXPECT_EQ(mem->Model().RowOffsets[0], 0x1230u);
+  CFlatText* text = mem->Box()->Text();
+  CTextGrid& g = mem->Box()->Grid();
+  const QPoint at((2 * mem->Model().WordColumn(0) + 1) * g.CharWidth / 2 + text->ClientRect().left(),
+                  g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, at);
+  QTest::mouseClick(text, Qt::LeftButton, {}, at);
+  const int draws = other->DrawCount();
+  QTest::keyClicks(text, "1234");  // the cursor goes on into the next word
+  QTest::keyClick(text, Qt::Key_Return);
+  dbg::CValueInfo v;
+  ASSERT_NE(d.Cpu("cpu")->CreateValueInfo(&v, "External Data Memory", "Memory", 0x1230, 0, 0x1231, 7), nullptr);
+  std::uint8_t bytes[2] = {};
+  ASSERT_TRUE(d.Cpu("cpu")->ReadValue(&v, bytes));
+  EXPECT_EQ(bytes[0], 0x12);
+  EXPECT_EQ(bytes[1], 0x34);
+  EXPECT_EQ(other->DrawCount(), draws + 1);
+  // New columns for the same memory keep the scroll position; another memory starts at 0.
+  mem->ApplyProperties("Dump", "External Data Memory", 4, 6);
+  EXPECT_EQ(mem->Model().LineSize, 4);
+  EXPECT_EQ(mem->Model().CountLines, 6);
+  EXPECT_EQ(mem->GetCurrentOffset(), 0x1230);
+  mem->ApplyProperties("Dump", "Internal Data Memory", 8, 4);
+  ASSERT_TRUE(mem->GetReady());
+  EXPECT_EQ(mem->Memory()->Name, std::string("Internal Data Memory"));
+  EXPECT_EQ(mem->GetCurrentOffset(), 0);
+  EXPECT_EQ(mem->Model().LineSize, 8);
+}
+
+TEST_F(Cpu8051Views, ResizingTheRegisterViewStoresItsColumns) {
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  ASSERT_TRUE(regs && regs->GetReady());
+  const int columns = regs->CountRegCols;
+  QSize wide(regs->width() * 3, regs->height() / 3);
+  regs->DoSize(wide);
+  EXPECT_GT(regs->CountRegCols, columns);
+  EXPECT_EQ(regs->CountRegCols, regs->Cells()->Model().CountCols());
+  EXPECT_EQ(wide, regs->size());
+}
+
+TEST_F(Cpu8051Views, TheListingFollowsTheIPShowsBreakpointsAndScrolls) {
+  // NOPs everywhere: one row per address.
+  auto* dis = Open<CDisAsmView>(host, d, "cpu");
+  ASSERT_TRUE(dis && dis->GetReady());
+  CProcessor* p = d.Cpu("cpu");
+  const int rows = dis->Model().Rows;
+  ASSERT_GT(rows, 4);
+  // An IP on a shown row (not the last) does not scroll.
+  p->SetIP(0, 3);
+  p->UpdateIPHandlersIfNeed();
+  p->FullUpdateViews();
+  EXPECT_EQ(dis->Model().RowAddress[0], 0u);
+  EXPECT_EQ(dis->Model().Marks[3], views::CLineMark::IP);
+  // The last row scrolls: the IP becomes the first row.
+  p->SetIP(0, dis->Model().RowAddress.back());
+  const std::uint32_t last = dis->Model().RowAddress.back();
+  p->UpdateIPHandlersIfNeed();
+  p->FullUpdateViews();
+  EXPECT_EQ(dis->Model().RowAddress[0], last);
+  // A double click on the code words of the second row sets a breakpoint there.
+  CFlatText* text = dis->Box()->Text();
+  CTextGrid& g = text->Grid();
+  const QPoint code((2 * (dis->Model().A + 1) + 1) * g.CharWidth / 2 + text->ClientRect().left(),
+                    g.CharHeight + g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, code);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, code);
+  const std::uint32_t second = dis->Model().RowAddress[1];
+  EXPECT_TRUE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
+  EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Break);
+  QTest::mouseMove(text, code);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, code);
+  EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, second));
+  EXPECT_EQ(dis->Model().Marks[1], views::CLineMark::Normal);
+  // On the IP line the breakpoint comes and goes and the line stays green.
+  const QPoint ipCode(code.x(), g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, ipCode);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, ipCode);
+  EXPECT_TRUE(p->IsBreakpoint(p->GetCodeMemory(), 0, last));
+  EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
+  QTest::mouseDClick(text, Qt::LeftButton, {}, ipCode);
+  EXPECT_FALSE(p->IsBreakpoint(p->GetCodeMemory(), 0, last));
+  EXPECT_EQ(dis->Model().Marks[0], views::CLineMark::IP);
+  // A selected line is the one the processor's "set the IP here" command takes.
+  const QPoint third(code.x(), 2 * g.CharHeight + g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, third);
+  QTest::mouseClick(text, Qt::LeftButton, {}, third);
+  unsigned segment = 9, selected = 0;
+  ASSERT_TRUE(p->GetCurrentIP(&segment, &selected));
+  EXPECT_EQ(segment, 0u);
+  EXPECT_EQ(selected, dis->Model().RowAddress[2]);
+  QTest::keyClick(text, Qt::Key_Escape);
+  // Page down makes the last shown instruction the first.
+  const std::uint32_t bottom = dis->Model().RowAddress.back();
+  dis->Box()->Grid().OnPageDown(dis->Box()->Grid());
+  EXPECT_EQ(dis->Model().RowAddress[0], bottom);
+  dis->Box()->Grid().OnLineDown(dis->Box()->Grid());
+  EXPECT_EQ(dis->Model().RowAddress[0], bottom + 1);
+}
+
+TEST_F(Cpu8051Views, AWatchExpressionIsEvaluatedThroughTheEvaluator) {
+  auto* watch = Open<CWatchView>(host, d, "cpu");
+  ASSERT_TRUE(watch && watch->GetReady());
+  CFlatLevelsView* list = watch->List();
+  list->Edit(list->Tree().Count(), false, 0);  // the free line at the end
+  ASSERT_TRUE(list->Editor()->IsEdit());
+  QTest::keyClicks(list->Editor(), "6*7");
+  QTest::keyClick(list->Editor(), Qt::Key_Return);
+  ASSERT_EQ(list->Tree().Count(), 1);
+  EXPECT_EQ(watch->GetListVars()->ToVector(), (std::vector<std::string>{"6*7"}));
+  list->Tree().FetchValue(0);
+  EXPECT_NE(list->Tree().Item(0).Value.find("42"), std::string::npos) << list->Tree().Item(0).Value;
+}
+
+TEST_F(Cpu8051Views, AHiddenViewIsNotDrawnUntilShown) {
+  QWidget hidden(&host);
+  auto* regs = Open<CRegView>(hidden, d, "cpu");
+  ASSERT_TRUE(regs && regs->GetReady());
+  hidden.hide();
+  const int draws = regs->DrawCount();
+  d.Cpu("cpu")->FullUpdateViews();
+  d.Cpu("cpu")->ForceUpdateViews();
+  EXPECT_EQ(regs->DrawCount(), draws);
+  hidden.show();
+  EXPECT_EQ(regs->DrawCount(), draws + 1);
+}
+
+TEST_F(Cpu8051Views, StackAndStatisticsViews) {
+  auto* stack = Open<CStackView>(host, d, "cpu");
+  auto* stats = Open<CStatsView>(host, d, "cpu");
+  ASSERT_TRUE(stack && stack->GetReady());
+  ASSERT_TRUE(stats && stats->GetReady());
+  std::uint32_t segment, sp;
+  d.Cpu("cpu")->GetSP(segment, sp);
+  ASSERT_GE(stack->Model().SPRow, 0);
+  EXPECT_EQ(stack->Model().RowOffsets[std::size_t(stack->Model().SPRow)], sp);
+  EXPECT_EQ(stats->Model().Cells[1].Value, "00000000000000000000");
+  // A scroll marks nothing, even where the memory changed since the last draw.
+  d.Poke("cpu", stack->GetMemoryName().toStdString(), std::uint32_t(stack->GetCurrentOffset()) + 2, {0x77});
+  stack->ScrollTo(std::uint32_t(stack->GetCurrentOffset()) + 1);
+  for (views::CMark m : stack->Model().Marks) EXPECT_EQ(m, views::CMark::Normal);
+}
+
+// ---- the base and the plug-in view host
+
+TEST(DeviceView, SettingsLinesAndTheUpdateBracket) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}});
+  QWidget host;
+  host.show();
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  ASSERT_TRUE(regs);
+  CStringList lines;
+  regs->SetWindowCaption("Regs");
+  host.setGeometry(10, 20, 300, 200);
+  regs->GetProps(lines);
+  EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"Regs", "300", "200", "10", "20"}));
+  int index = 0;
+  CStringList bad{"Caption", "wide", "1", "2", "3"};
+  EXPECT_THROW(regs->SetProps(&bad, index), std::exception);
+  index = 0;
+  regs->SetProps(nullptr, index);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(regs->GetWindowCaptionQ(), "");
+  EXPECT_EQ(host.size(), QSize(64, 64));
+  // Two opens and one close end the device's bracket once.
+  const int draws = regs->DrawCount();
+  regs->BeginUpdate();
+  regs->BeginUpdate();
+  regs->EndUpdate();
+  EXPECT_EQ(regs->DrawCount(), draws + 1);
+  regs->EndUpdate();  // nothing open
+  EXPECT_EQ(regs->DrawCount(), draws + 1);
+}
+
+TEST(CustomView, APluginViewIsCreatedByTypeAndSavesItsSettings) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}, {"port", "TestPort"}, {"plain", "TestPlain"}});
+  ASSERT_NE(d.Dev("port"), nullptr);
+  QWidget host;
+  host.show();
+  auto* view = Open<CCustomView>(host, d, "port");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->ViewType, "Panel");  // a new view takes the first type
+  EXPECT_EQ(view->GetConfig()->Count(), 0);  // the plug-in gives no configuration
+  view->DoSizeChanging(200, 100);
+  EXPECT_EQ(view->geometry(), QRect(0, 0, 200, 100));
+  CStringList lines;
+  view->GetProps(lines);
+  const auto v = lines.ToVector();
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(v.begin() + 5, v.end()), (std::vector<std::string>{"Panel", "200", "100", "0"}));
+  // A stored type the device does not have fails the view; a device without views too.
+  auto* wrong = new CCustomView(&host);
+  wrong->ViewType = "Radar";
+  wrong->SetManager(d.Manager.get());
+  wrong->SetDeviceName("port");
+  wrong->Init();
+  EXPECT_FALSE(wrong->GetReady());
+  EXPECT_TRUE(wrong->IsBadView());
+  auto* none = Open<CCustomView>(host, d, "plain");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->GetReady());
+}
+
+TEST(CustomView, AStandardDeviceViewIsHostedAndItsSettingsComeBack) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}, {"ports", "Ports"}});
+  if (!d.Dev("ports")) GTEST_SKIP() << "the standard device library is not built";
+  QWidget host;
+  host.resize(600, 400);
+  host.show();
+  auto* view = Open<CCustomView>(host, d, "ports");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_FALSE(view->ViewType.isEmpty());
+  EXPECT_FALSE(view->findChildren<QWidget*>().isEmpty());  // the plug-in's window is our child
+  QSize size(320, 200);
+  view->DoSize(size);  // the plug-in writes back the size it takes
+  EXPECT_GT(size.width(), 0);
+  CStringList lines;
+  view->GetProps(lines);
+  ASSERT_GE(lines.Count(), 9);
+  EXPECT_EQ(lines.Get(5), view->ViewType.toStdString());
+  // A second view made from those lines has the same type and configuration.
+  QWidget other;
+  other.show();
+  auto* copy = new CCustomView(&other);
+  int index = 0;
+  copy->SetProps(&lines, index);
+  EXPECT_EQ(index, lines.Count());
+  copy->SetLoaded(true);
+  copy->SetManager(d.Manager.get());
+  copy->SetDeviceName("ports");
+  copy->show();
+  copy->Init();
+  ASSERT_TRUE(copy->GetReady());
+  EXPECT_EQ(copy->ViewType, view->ViewType);
+  EXPECT_EQ(copy->GetConfig()->ToVector(), view->GetConfig()->ToVector());
+}
+
+}  // namespace

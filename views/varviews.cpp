@@ -1,0 +1,305 @@
+#include "views/varviews.h"
+
+#include <cstring>
+
+#include "core/formats.h"
+#include "core/textforms.h"
+#include "core/tokens.h"
+#include "debugger/debugger.h"
+#include "debugger/processor.h"
+#include "debugger/tracer.h"
+#include "views/viewsupport.h"
+
+namespace views {
+
+namespace {
+
+// The largest value a view reads (bytes).
+constexpr std::uint32_t kMaxValueBytes = 2047;
+
+std::string DefaultRange(CProcessor& processor, const std::string& type, const std::string& resource, int& width) {
+  return processor.GetResDefWordSize(type + "." + resource, width);
+}
+
+}  // namespace
+
+std::string VarToString(CProcessor& processor, const CUserVariable& v) {
+  int width = 8;
+  const std::string def = DefaultRange(processor, v.Type, v.Resource, width);
+  const std::string range = RangeToString(v.FirstWord, v.FirstBit, v.LastWord, v.LastBit, width, def);
+  return NameToString(ResourceToString(v.Processor, v.Type, v.Resource, range), v.Caption);
+}
+
+bool ReadUserVariable(CProcessor& processor, const std::string& text, CUserVariable& v);
+
+std::unique_ptr<dbg::CValueInfo> CreateUserValue(CProcessor& processor, const std::string& text,
+                                                 std::string* caption) {
+  CUserVariable v;
+  if (!StringToVar(processor, text, v)) return nullptr;
+  if (caption) *caption = v.Caption;
+  auto number = [](const std::string& t, unsigned def) {
+    return t.empty() ? def : unsigned(std::strtoul(t.c_str(), nullptr, 10));
+  };
+  const unsigned w1 = number(v.FirstWord, 0), b1 = number(v.FirstBit, 0);
+  const unsigned w2 = number(v.LastWord, w1), b2 = number(v.LastBit, 7);
+  auto value = std::make_unique<dbg::CValueInfo>();
+  if (!processor.CreateValueInfo(value.get(), v.Resource, v.Type, w1, b1, w2, b2)) return nullptr;
+  return value;
+}
+
+bool StringToVar(CProcessor& processor, const std::string& text, CUserVariable& v) {
+  try {
+    return ReadUserVariable(processor, text, v);
+  } catch (const std::exception&) {
+    return false;  // a damaged text from a desktop names nothing
+  }
+}
+
+bool ReadUserVariable(CProcessor& processor, const std::string& text, CUserVariable& v) {
+  std::string reference;
+  v.Caption = StringToName(text, reference);
+  std::string range;
+  v.Processor = StringToResource(reference, v.Type, v.Resource, range);
+  if (v.Resource.empty() || v.Type.empty()) return false;
+  int width = 8;
+  const std::string def = DefaultRange(processor, v.Type, v.Resource, width);
+  v.FirstWord = StringToRange(range.empty() ? def : range, v.FirstBit, v.LastWord, v.LastBit, width, def);
+  if (v.Caption == reference) v.Caption = v.Resource;
+  return true;
+}
+
+void CVarModel::Build(CProcessor* processor, const CLookup& lookup, const CStrings& listDbgs,
+                      const CStrings& listVars) {
+  ClearCells();
+  FProcessor = processor;
+  FEntries.clear();
+  FOwned.clear();
+  std::size_t offset = 0;
+  auto add = [&](const std::string& label, dbg::CValueInfo* value) {
+    if (value && value->ValueBytes > kMaxValueBytes) value = nullptr;
+    CEntry e{value, offset, 1};
+    if (value) {
+      e.Digits = std::max(1, BitsToHexDigits(int(value->TotalBits)));
+      offset += value->ValueBytes;
+    }
+    AddCell(label, e.Digits, '0');
+    FEntries.push_back(e);
+  };
+  for (int i = 0; i < listDbgs.Count(); ++i) add(listDbgs.Get(i), lookup ? lookup(listDbgs.Get(i)) : nullptr);
+  FDebugCount = listDbgs.Count();
+  if (listDbgs.Count() > 0 && listVars.Count() > 0) Separators = std::to_string(listDbgs.Count() - 1);
+  for (int i = 0; i < listVars.Count(); ++i) {
+    std::string caption;
+    dbg::CValueInfo* value = nullptr;
+    if (processor)
+      if (auto owned = CreateUserValue(*processor, listVars.Get(i), &caption)) {
+        value = owned.get();
+        FOwned.push_back(std::move(owned));
+      }
+    add(caption.empty() ? listVars.Get(i) : caption, value);
+  }
+  FCurrent.assign(offset, 0);
+  FPrevious.assign(offset, 0);
+  FScratch.assign(kMaxValueBytes + 1, 0);
+}
+
+const dbg::CValueInfo* CVarModel::Value(int index) const {
+  return index >= 0 && index < int(FEntries.size()) ? FEntries[std::size_t(index)].Value : nullptr;
+}
+
+void CVarModel::Update(bool checkChanges) {
+  for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    const CEntry& e = FEntries[i];
+    CCell& c = Cells[i];
+    if (!e.Value || !FProcessor || !FProcessor->ReadValue(e.Value, FCurrent.data() + e.Offset)) {
+      c.Value.assign(c.Value.size(), ' ');
+      c.Value[0] = '0';
+      c.Mark = CMark::Gray;
+      continue;
+    }
+    const std::uint8_t* now = FCurrent.data() + e.Offset;
+    WriteHex(c.Value.data(), e.Digits, now, int(e.Value->TotalBits));
+    const bool changed = std::memcmp(now, FPrevious.data() + e.Offset, e.Value->ValueBytes) != 0;
+    c.Mark = checkChanges && changed ? CMark::Changed : CMark::Normal;
+  }
+  FCurrent.swap(FPrevious);
+}
+
+bool CVarModel::Click(int index) {
+  const dbg::CValueInfo* v = Value(index);
+  if (!v) return false;
+  if (v->TotalBits > 1) return true;
+  std::string text = Cells[std::size_t(index)].Value[0] == '0' ? "1" : "0";
+  Commit(index, text);
+  Cells[std::size_t(index)].Value = text;
+  return false;
+}
+
+void CVarModel::Commit(int index, std::string& text) {
+  const dbg::CValueInfo* v = Value(index);
+  if (!v || !FProcessor) return;
+  const CEntry& e = FEntries[std::size_t(index)];
+  std::fill(FScratch.begin(), FScratch.begin() + v->ValueBytes, 0);
+  const char* cursor = text.c_str();
+  ReadHex(FScratch.data(), int(v->ValueBytes), &cursor);
+  text.assign(std::size_t(e.Digits), '0');
+  WriteHex(text.data(), e.Digits, FScratch.data(), int(v->TotalBits));
+  FProcessor->WriteValue(v, FScratch.data());
+}
+
+}  // namespace views
+
+using namespace views;
+
+namespace {
+
+CTracer* TracerOf(CProcessor* p) {
+  auto* companion = p ? dynamic_cast<CProcessorCompanion*>(p->GetCompanion()) : nullptr;
+  return companion ? &companion->Tracer : nullptr;
+}
+
+}  // namespace
+
+// ---- variables
+
+CVarView::CVarView(QWidget* owner) : CCellsView(owner) {}
+
+CVarView::~CVarView() { DoDone(); }
+
+dbg::CValueInfo* CVarView::Lookup(const std::string& name) {
+  CDebugLoader* loader = FTracer ? FTracer->GetLoader() : nullptr;
+  if (!loader || !FScope) return nullptr;
+  return loader->GetValueInfo(name, FScope);
+}
+
+bool CVarView::InitView() {
+  CProcessor* p = Processor();
+  if (!p || (FListDbgs.Count() == 0 && FListVars.Count() == 0)) return false;
+  FTracer = TracerOf(p);
+  FScope = FTracer ? FTracer->GetCurrentAreaInfo() : nullptr;
+  FModel.Build(p, [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
+  CreateCells(FModel, CountVarCols);
+  CValuesModel& m = FCells->Model();
+  m.OnValueClick = [this, p](int idx) {
+    const bool edit = FModel.Click(idx);
+    if (!edit && FModel.Value(idx)) p->FullUpdateViews();
+    return edit;
+  };
+  m.OnKeyPress = [](int, int, char& c) {
+    if (!FilterHexKey(c)) {
+      Beep();
+      c = 0;
+    }
+  };
+  m.OnValueUpdate = [this, p](int idx, std::string& v) {
+    FModel.Commit(idx, v);
+    p->FullUpdateViews();
+  };
+  if (FTracer)
+    FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) { ScopeChanged(scope); });
+  return CCellsView::InitView();
+}
+
+void CVarView::ScopeChanged(const dbg::CAreaInfo* scope) {
+  FScope = scope;
+  if (GetReady() && FListDbgs.Count() > 0) ReCreate();
+}
+
+void CVarView::ReCreate() {
+  if (!GetReady()) return;
+  FModel.Build(Processor(), [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
+  ShowCells(FModel, CountVarCols);
+  Draw();
+}
+
+void CVarView::ResetView() {
+  if (FTracer) FTracer->RemoveFromAreaList(this);
+  FTracer = nullptr;
+  FreeCells();
+  CCellsView::ResetView();
+}
+
+void CVarView::UpdateView() {
+  FModel.Update(CheckChanges());
+  PaintCells(FModel);
+}
+
+// ---- one value
+
+CValView::CValView(QWidget* owner) : CDeviceView(owner) {}
+
+CValView::~CValView() { DoDone(); }
+
+QString CValView::GetSystems() const { return FControl ? FControl->GetSystems() : FSystems; }
+
+bool CValView::InitView() {
+  CProcessor* p = Processor();
+  if (!p || Variable.isEmpty()) return false;
+  FControl = new CNumSystems(this);
+  FControl->SetLoaded(true);
+  FControl->SetChangeColor(true);
+  FControl->SetSystems(FSystems);
+  FControl->Systems().OnChange = [this, p](const std::uint8_t* proposed) {
+    if (FValue) {
+      p->WriteValue(FValue, proposed);
+      p->FullUpdateViews();
+    }
+    return false;
+  };
+  FTracer = TracerOf(p);
+  FScope = FTracer ? FTracer->GetCurrentAreaInfo() : nullptr;
+  ReCreate();
+  FControl->SetSafeVisible(true);
+  FControl->show();
+  if (FTracer)
+    FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) {
+      FScope = scope;
+      if (GetReady() && !Variable.startsWith('$')) {
+        ReCreate();
+        Draw();
+      }
+    });
+  return CDeviceView::InitView();
+}
+
+void CValView::ReCreate() {
+  CProcessor* p = Processor();
+  FValue = nullptr;
+  FOwned.reset();
+  const std::string text = Variable.toStdString();
+  if (!text.empty() && text[0] == '$') {
+    FOwned = CreateUserValue(*p, text.substr(1), nullptr);
+    FValue = FOwned.get();
+  } else {
+    std::string name;
+    StringToName(text, name);
+    CDebugLoader* loader = FTracer ? FTracer->GetLoader() : nullptr;
+    if (loader && FScope) FValue = loader->GetValueInfo(name, FScope);
+  }
+  if (FValue && FValue->ValueBytes > 2047) {
+    FValue = nullptr;
+    FOwned.reset();
+  }
+  FBuffer.assign(FValue ? FValue->ValueBytes + 1 : 1, 0);
+  FControl->Systems().Reset();
+  FControl->SetBits(FValue ? int(FValue->TotalBits) : 0);
+  resize(FControl->size());
+}
+
+void CValView::ResetView() {
+  if (FTracer) FTracer->RemoveFromAreaList(this);
+  FTracer = nullptr;
+  if (FControl) FSystems = FControl->GetSystems();
+  delete FControl;
+  FControl = nullptr;
+  FValue = nullptr;
+  FOwned.reset();
+  CDeviceView::ResetView();
+}
+
+void CValView::UpdateView() {
+  if (!FValue || !FControl || FControl->GetBits() == 0) return;
+  std::fill(FBuffer.begin(), FBuffer.end(), 0);
+  if (!Processor()->ReadValue(FValue, FBuffer.data())) return;
+  FControl->SetNumber(QString::fromStdString(ToHex(FBuffer.data(), BitsToHexDigits(int(FValue->TotalBits)))));
+}

@@ -1,0 +1,119 @@
+// Program variables: the variables view (debug-information variables looked up in the
+// current scope, and user variables: ranges of words and bits of a processor resource)
+// and the value view (one variable in several radices). Values are read and written
+// through the processor's value layer.
+#pragma once
+
+#include <memory>
+
+#include "controls/numsystems.h"
+#include "objfile/esi.h"
+#include "views/cellviews.h"
+
+class CProcessor;
+class CTracer;
+
+namespace views {
+
+// A user variable as text: "processor.type.resource[range]" with the caption in the
+// name/caption form; parts of the range equal to the resource's defaults are left out.
+struct CUserVariable {
+  std::string Caption, Processor, Resource, Type;
+  std::string FirstWord, FirstBit, LastWord, LastBit;
+};
+std::string VarToString(CProcessor& processor, const CUserVariable& v);
+bool StringToVar(CProcessor& processor, const std::string& text, CUserVariable& v);
+// The value description of a user variable's text, or null when the processor lacks it.
+std::unique_ptr<dbg::CValueInfo> CreateUserValue(CProcessor& processor, const std::string& text, std::string* caption);
+
+// The cells of the variables view: debug variables first, then user variables. A cell
+// without a description (unknown name, unknown resource, a value of 2048 bytes or more)
+// shows a grey "0" and is neither read nor written.
+class CVarModel : public CCellsModel {
+ public:
+  using CLookup = std::function<dbg::CValueInfo*(const std::string& name)>;
+  void Build(CProcessor* processor, const CLookup& lookup, const CStrings& listDbgs, const CStrings& listVars);
+  void Update(bool checkChanges);
+  const dbg::CValueInfo* Value(int index) const;
+  // A click: true to edit in place; a one-bit value is toggled and written at once.
+  bool Click(int index);
+  // A committed hexadecimal text: written, and text rewritten with the cell's digits.
+  void Commit(int index, std::string& text);
+  int DebugCount() const { return FDebugCount; }
+
+ private:
+  struct CEntry {
+    dbg::CValueInfo* Value = nullptr;
+    std::size_t Offset = 0;
+    int Digits = 1;
+  };
+  CProcessor* FProcessor = nullptr;
+  std::vector<CEntry> FEntries;
+  std::vector<std::unique_ptr<dbg::CValueInfo>> FOwned;
+  std::vector<std::uint8_t> FCurrent, FPrevious, FScratch;
+  int FDebugCount = 0;
+};
+
+}  // namespace views
+
+class CVarView : public CCellsView {
+  Q_OBJECT
+  Q_PROPERTY(int CountVarCols MEMBER CountVarCols)
+  Q_PROPERTY(CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
+  Q_PROPERTY(CStrings* ListVars READ GetListVars WRITE SetListVars)
+ public:
+  Q_INVOKABLE explicit CVarView(QWidget* owner = nullptr);
+  ~CVarView() override;
+  int CountVarCols = 1;
+  CStrings* GetListDbgs() { return &FListDbgs; }
+  void SetListDbgs(CStrings* list) { if (list && list != &FListDbgs) FListDbgs.Assign(*list); }
+  CStrings* GetListVars() { return &FListVars; }
+  void SetListVars(CStrings* list) { if (list && list != &FListVars) FListVars.Assign(*list); }
+  views::CVarModel& Model() { return FModel; }
+  void ReCreate();
+  // The current scope changed: debug variables are looked up again.
+  void ScopeChanged(const dbg::CAreaInfo* scope);
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+  void ColumnsChanged(int columns) override { CountVarCols = columns; }
+
+ private:
+  dbg::CValueInfo* Lookup(const std::string& name);
+  CStringList FListDbgs, FListVars;
+  views::CVarModel FModel;
+  const dbg::CAreaInfo* FScope = nullptr;
+  CTracer* FTracer = nullptr;
+};
+
+class CValView : public CDeviceView {
+  Q_OBJECT
+  Q_PROPERTY(QString Variable MEMBER Variable)
+  Q_PROPERTY(QString Systems READ GetSystems WRITE SetSystems)
+ public:
+  Q_INVOKABLE explicit CValView(QWidget* owner = nullptr);
+  ~CValView() override;
+  // A debug variable's name (name/caption form) or "$" and a user variable's text.
+  QString Variable;
+  QString GetSystems() const;
+  void SetSystems(const QString& systems) { FSystems = systems; }
+  CNumSystems* Control() const { return FControl; }
+  const dbg::CValueInfo* Value() const { return FValue; }
+  void ReCreate();
+
+ protected:
+  bool InitView() override;
+  void ResetView() override;
+  void UpdateView() override;
+
+ private:
+  QString FSystems = "16+;10+;2+";
+  CNumSystems* FControl = nullptr;
+  dbg::CValueInfo* FValue = nullptr;
+  std::unique_ptr<dbg::CValueInfo> FOwned;
+  std::vector<std::uint8_t> FBuffer;  // the value read at a draw
+  CTracer* FTracer = nullptr;
+  const dbg::CAreaInfo* FScope = nullptr;
+};
