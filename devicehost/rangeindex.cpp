@@ -26,22 +26,7 @@ void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) {
 }
 
 std::size_t CSortedRangeIndex::RemoveLinkEntries() {
-  std::size_t kept = 0;
-  std::size_t newCursor = static_cast<std::size_t>(-1);
-  for (std::size_t i = 0; i < Keys.size(); ++i) {
-    if (Entries[i].Kind == CConnectsData::KindLink) continue;
-    if (i == CursorPos) newCursor = kept;
-    Keys[kept] = Keys[i];
-    Entries[kept] = Entries[i];
-    ++kept;
-  }
-  const std::size_t removed = Keys.size() - kept;
-  Keys.resize(kept);
-  Entries.resize(kept);
-  MaxLast.resize(kept);
-  if (removed) RebuildMaxFrom(0);
-  CursorPos = newCursor;
-  return removed;
+  return RemoveWhere([](const CConnectsData& d) { return d.Kind == CConnectsData::KindLink; });
 }
 
 void CSortedRangeIndex::Clear() {
