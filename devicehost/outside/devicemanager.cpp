@@ -49,8 +49,10 @@ CDevices* CDeviceManager::LoadDevices(const std::string& file, const std::string
 }
 
 void CDeviceManager::AddDevices(const std::string& file, const std::string& nick) {
-  if (CDevices* d = GetDevicesByFile(file)) d->DevicesNick = nick;
-  else LoadDevices(file, nick);
+  if (CDevices* d = GetDevicesByFile(file))
+    d->DevicesNick = nick;
+  else
+    LoadDevices(file, nick);
 }
 
 bool CDeviceManager::DeviceManager() {
@@ -63,20 +65,22 @@ bool CDeviceManager::DeviceManager() {
     again = false;
     for (CDevices* d : FList) {
       auto e = std::find_if(entries.begin(), entries.end(), [&](const std::string& s) {
-        std::string nick;
-        return SameText(StringToName(s, nick), d->GetNameDLL());
+        std::string file;
+        StringToName(s, file);
+        return SameText(file, d->GetNameDLL());
       });
       if (e == entries.end()) {
         DestroyDevices(d);
         again = true;
         break;
       }
-      StringToName(*e, d->DevicesNick);
+      std::string file;
+      d->DevicesNick = StringToName(*e, file);
     }
   }
   for (const std::string& s : entries) {
-    std::string nick;
-    const std::string file = StringToName(s, nick);
+    std::string file;
+    const std::string nick = StringToName(s, file);
     if (!GetDevicesByFile(file)) LoadDevices(file, nick);
   }
   return true;

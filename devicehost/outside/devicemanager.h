@@ -51,6 +51,6 @@ class CDeviceManager final : public IOutsideDeviceManager {
   IDevicesTree* Tree() const;
   CDevicesManager* FDevicesManager;
   IOutsideHostUi* FUi;
-  std::vector<CDevices*> FList;                    // newest first
-  std::vector<std::unique_ptr<CDevices>> FOwned;   // the libraries this manager created
+  std::vector<CDevices*> FList;                   // newest first
+  std::vector<std::unique_ptr<CDevices>> FOwned;  // the libraries this manager created
 };

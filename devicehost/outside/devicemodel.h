@@ -16,22 +16,22 @@ typedef uint8_t CModelBool;
 
 /* Flags of a device description. */
 enum {
-  DeviceInUse = 1,        /* set and cleared by the host */
-  DeviceWantsUpdate = 2,  /* UpdateDevice after every simulation step */
-  DeviceDockCaption = 4   /* the window's container shows a dock caption */
+  DeviceInUse = 1,       /* set and cleared by the host */
+  DeviceWantsUpdate = 2, /* UpdateDevice after every simulation step */
+  DeviceDockCaption = 4  /* the window's container shows a dock caption */
 };
 
 #pragma pack(push, 1)
 typedef struct CDeviceDescribe {
-  int32_t Id;      /* handle the library expects in every per-device call */
+  int32_t Id; /* handle the library expects in every per-device call */
   int32_t Flags;
   char Name[4096]; /* zero-terminated */
 } CDeviceDescribe;
 
 typedef struct CResourceDescribe {
-  int32_t Id;     /* used in links and passed back in callbacks */
-  int32_t Count;  /* number of elements */
-  int32_t Width;  /* bits per element */
+  int32_t Id;    /* used in links and passed back in callbacks */
+  int32_t Count; /* number of elements */
+  int32_t Width; /* bits per element */
   int32_t Reserved;
   char Name[128]; /* zero-terminated */
 } CResourceDescribe;
@@ -44,8 +44,8 @@ typedef struct CModelSize {
 /* Kinds of SetEventHandler and the callbacks they install. The first argument of every
  * callback is the host handle that SetEventHandler received. */
 enum { EventReadResource = 1, EventWriteResource = 2, EventResourceListChanged = 4, EventChangeSize = 8 };
-typedef CModelBool (*CReadResourceEvent)(int32_t host, int32_t device, int32_t resource, uint32_t index,
-                                         char* buffer, uint32_t count);
+typedef CModelBool (*CReadResourceEvent)(int32_t host, int32_t device, int32_t resource, uint32_t index, char* buffer,
+                                         uint32_t count);
 typedef CModelBool (*CWriteResourceEvent)(int32_t host, int32_t device, int32_t resource, uint32_t index,
                                           const char* buffer, uint32_t count);
 typedef CModelBool (*CResourceListChangedEvent)(int32_t host, int32_t device);
@@ -75,8 +75,8 @@ typedef CModelBool (*SetMainWindowHWNDProc)(void* window);
 typedef void (*UpdateDeviceProc)(int32_t device);
 /* (device, resource, device element, element count, bit offset, bit count); the result is
  * not read. */
-typedef int32_t (*ResourceAccessProc)(int32_t device, int32_t resource, int32_t element, int32_t count,
-                                      int32_t bit, int32_t bits);
+typedef int32_t (*ResourceAccessProc)(int32_t device, int32_t resource, int32_t element, int32_t count, int32_t bit,
+                                      int32_t bits);
 typedef CModelBool (*SetLanguageProc)(const char* language);
 typedef void (*SetSizeProc)(int32_t device, CModelSize* size);
 typedef CModelBool (*GetHelpIndexProc)(char* buffer, int32_t size);

@@ -18,12 +18,31 @@
 #include "devicehost/outside/devicemanager.h"
 #include "devicehost/resourcetext.h"
 
-const char* const kModelExports[25] = {
-    "InitModel",     "DoneModel",         "GetCountDeviceDescribe",   "GetDeviceDescribe",  "InitDevice",
-    "ResetDevice",   "DoneDevice",        "CreateDevice",             "DestroyDevice",      "SetParentHWND",
-    "GetCountResourceDescribe", "GetResourceDescribe", "SetEventHandler", "GetStateSize", "GetState",
-    "SetState",      "SetStartPath",      "SetMainWindowHWND",        "UpdateDevice",       "BeforeReadResource",
-    "AfterWriteResource", "SetLanguage",  "SetSize",                  "GetHelpIndex",       "SetDeviceLanguage"};
+const char* const kModelExports[25] = {"InitModel",
+                                       "DoneModel",
+                                       "GetCountDeviceDescribe",
+                                       "GetDeviceDescribe",
+                                       "InitDevice",
+                                       "ResetDevice",
+                                       "DoneDevice",
+                                       "CreateDevice",
+                                       "DestroyDevice",
+                                       "SetParentHWND",
+                                       "GetCountResourceDescribe",
+                                       "GetResourceDescribe",
+                                       "SetEventHandler",
+                                       "GetStateSize",
+                                       "GetState",
+                                       "SetState",
+                                       "SetStartPath",
+                                       "SetMainWindowHWND",
+                                       "UpdateDevice",
+                                       "BeforeReadResource",
+                                       "AfterWriteResource",
+                                       "SetLanguage",
+                                       "SetSize",
+                                       "GetHelpIndex",
+                                       "SetDeviceLanguage"};
 
 namespace {
 
@@ -182,7 +201,8 @@ void CDevices::Load() {
     if (FDevices[d].Flags & DeviceInUse) continue;
     FReady = SafeGetResourceDescribe(FDevices[d].Id, FResources[d]);
   }
-  if (FReady) FReady = FEntries.SetEventHandler(FHandle, EventReadResource, reinterpret_cast<CModelEvent>(&DoReadResource));
+  if (FReady)
+    FReady = FEntries.SetEventHandler(FHandle, EventReadResource, reinterpret_cast<CModelEvent>(&DoReadResource));
   if (FReady)
     FReady = FEntries.SetEventHandler(FHandle, EventWriteResource, reinterpret_cast<CModelEvent>(&DoWriteResource));
   if (FReady)
@@ -308,9 +328,12 @@ void CDevices::GetDefWordSize(int index, const std::string& resource, std::strin
   }
   const CResourceDescribe& d = FResources[index][r];
   width = d.Width;
-  if (d.Width == 1) range = ".0";
-  else if (d.Count == 1) range = "0";
-  else range = "0 .. " + std::to_string(d.Count - 1);
+  if (d.Width == 1)
+    range = ".0";
+  else if (d.Count == 1)
+    range = "0";
+  else
+    range = "0 .. " + std::to_string(d.Count - 1);
 }
 
 bool CDevices::GetHelpIndex(std::string& text) {
@@ -467,6 +490,16 @@ void CDevices::ReCreateLinks() {
   FreeLinks();
   if (!FProcessor || !FReady) return;
   for (const std::string& line : LinkLines) {
+    // A line whose ends cannot be read is skipped like one naming nothing known.
+    try {
+      AddLinkDescribe(line);
+    } catch (const std::exception&) {}
+  }
+  SortLinks();
+}
+
+void CDevices::AddLinkDescribe(const std::string& line) {
+  {
     std::string left, right;
     const std::uint32_t type = static_cast<std::uint32_t>(StringToLink(line, left, right));
     CVariableInfo pv;
@@ -475,33 +508,33 @@ void CDevices::ReCreateLinks() {
       std::string name, fw, fb, lw, lb;
       StringToResource(left, name, fw, fb, lw, lb, FDevicesManager);
       std::uint32_t f, b, l, lbit;
-      if (!ToNumber(fw, f) || !ToNumber(fb, b) || !ToNumber(lw, l) || !ToNumber(lb, lbit) || l < f) continue;
+      if (!ToNumber(fw, f) || !ToNumber(fb, b) || !ToNumber(lw, l) || !ToNumber(lb, lbit) || l < f) return;
       pr = FProcessor->CreateLinkResource(name, f, b, l, lbit, &pv);
     } else {
       pr = FProcessor->CreateLinkResource(left, &pv);
     }
-    if (!pr || pr->Width == 0 || pv.Width == 0 || pv.TotalBits == 0) continue;
+    if (!pr || pr->Width == 0 || pv.Width == 0 || pv.TotalBits == 0) return;
     // The processor range must lie inside its resource's storage.
     const std::uint64_t pStart = (std::uint64_t(pv.FirstElement) - pr->BaseIndex) * pr->Width + pv.FirstBit;
-    if (pv.FirstElement < pr->BaseIndex || pStart + pv.TotalBits > std::uint64_t(pr->Count) * pr->Width) continue;
+    if (pv.FirstElement < pr->BaseIndex || pStart + pv.TotalBits > std::uint64_t(pr->Count) * pr->Width) return;
 
     std::string name, fw, fb, lw, lb;
     std::string owner = StringToResource(right, name, fw, fb, lw, lb, FDevicesManager);
     if (!owner.empty() && owner[0] == '$') owner.erase(0, 1);
     CDeviceWindow* w = GetDeviceWindow(owner);
-    if (!w) continue;
+    if (!w) return;
     const int idx = w->GetDeviceIndex();
-    if (idx < 0 || idx >= GetDeviceCount()) continue;
+    if (idx < 0 || idx >= GetDeviceCount()) return;
     const int ri = GetResourceIDX(idx, name);
-    if (ri < 0) continue;
+    if (ri < 0) return;
     const CResourceDescribe& rd = FResources[idx][ri];
     std::uint32_t f, b, l, lbit;
-    if (!ToNumber(fw, f) || !ToNumber(fb, b) || !ToNumber(lw, l) || !ToNumber(lb, lbit) || l < f) continue;
+    if (!ToNumber(fw, f) || !ToNumber(fb, b) || !ToNumber(lw, l) || !ToNumber(lb, lbit) || l < f) return;
     if (rd.Width <= 0 || rd.Count <= 0 || l >= std::uint32_t(rd.Count) || b >= std::uint32_t(rd.Width) ||
         lbit >= std::uint32_t(rd.Width))
-      continue;
+      return;
     const std::int64_t bits = std::int64_t(rd.Width) * (l - f) + std::int64_t(lbit) - b + 1;
-    if (bits <= 0) continue;
+    if (bits <= 0) return;
 
     CLinkDescribe d{};
     d.Resource = rd.Id;
@@ -530,6 +563,9 @@ void CDevices::ReCreateLinks() {
     }
     g->Links.push_back(d);
   }
+}
+
+void CDevices::SortLinks() {
   std::stable_sort(FGroups.begin(), FGroups.end(),
                    [](const CLinkGroup& a, const CLinkGroup& b) { return a.Device < b.Device; });
   for (CLinkGroup& g : FGroups) {
@@ -578,8 +614,10 @@ void CDevices::AddNotifyLink(int kind, const CLinkDescribe& link, std::int32_t d
   d.UnitWidth = link.DeviceWidth;
   d.Callback = kind == 0 ? FEntries.AfterWriteResource : FEntries.BeforeReadResource;
   d.Reserved = static_cast<std::uint32_t>(FHandle);
-  if (kind == 0) FProcessor->SetAfterWrite();
-  else FProcessor->SetBeforeRead();
+  if (kind == 0)
+    FProcessor->SetAfterWrite();
+  else
+    FProcessor->SetBeforeRead();
   FNotifies.push_back(CNotify{kind, device, address});
 }
 
@@ -594,8 +632,10 @@ void CDevices::RemoveNotifyLink(std::int32_t device) {
       ++i;
       continue;
     }
-    if (i->Kind == 0) FProcessor->ReSetAfterWrite();
-    else FProcessor->ReSetBeforeRead();
+    if (i->Kind == 0)
+      FProcessor->ReSetAfterWrite();
+    else
+      FProcessor->ReSetBeforeRead();
     i = FNotifies.erase(i);
   }
 }
@@ -668,8 +708,8 @@ bool Inside(const dev::CResourceData* r, const CPosition& p) {
 }
 }  // namespace
 
-CModelBool CDevices::DoReadResource(std::int32_t host, std::int32_t device, std::int32_t resource,
-                                    std::uint32_t index, char* buffer, std::uint32_t count) {
+CModelBool CDevices::DoReadResource(std::int32_t host, std::int32_t device, std::int32_t resource, std::uint32_t index,
+                                    char* buffer, std::uint32_t count) {
   CDevices* self = FromHandle(host);
   if (!self) return 0;
   const CLinkDescribe* l = self->CheckedLink("read", device, resource, index, count, 1);
@@ -693,8 +733,8 @@ CModelBool CDevices::DoReadResource(std::int32_t host, std::int32_t device, std:
   return 1;
 }
 
-CModelBool CDevices::DoWriteResource(std::int32_t host, std::int32_t device, std::int32_t resource,
-                                     std::uint32_t index, const char* buffer, std::uint32_t count) {
+CModelBool CDevices::DoWriteResource(std::int32_t host, std::int32_t device, std::int32_t resource, std::uint32_t index,
+                                     const char* buffer, std::uint32_t count) {
   CDevices* self = FromHandle(host);
   if (!self) return 0;
   const CLinkDescribe* l = self->CheckedLink("write", device, resource, index, count, 8);
@@ -797,8 +837,10 @@ void CDeviceWindow::DoInitView() {
     IOutsideHostUi* ui = FDevices->GetUi();
     FDeviceIndex = FDevices->GetDeviceIDX(DeviceName);
     if (FDeviceIndex < 0) {
-      if (FDevices->GetBaseDeviceCount() < 2) FDeviceIndex = 0;
-      else FDeviceIndex = ui ? ui->SelectDev(*FDevices) : -1;
+      if (FDevices->GetBaseDeviceCount() < 2)
+        FDeviceIndex = 0;
+      else
+        FDeviceIndex = ui ? ui->SelectDev(*FDevices) : -1;
       if (FDeviceIndex < 0 || FDeviceIndex >= FDevices->GetBaseDeviceCount()) return Bad();
       DeviceName = FDevices->Describe(FDeviceIndex).Name;
       DeviceNick = DeviceName;

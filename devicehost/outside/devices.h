@@ -170,16 +170,18 @@ class CDevices final : public IOutsideLibrary {
   static CDevices* FromHandle(std::int32_t handle);
 
  private:
-  static CModelBool DoReadResource(std::int32_t host, std::int32_t device, std::int32_t resource,
-                                   std::uint32_t index, char* buffer, std::uint32_t count);
-  static CModelBool DoWriteResource(std::int32_t host, std::int32_t device, std::int32_t resource,
-                                    std::uint32_t index, const char* buffer, std::uint32_t count);
+  static CModelBool DoReadResource(std::int32_t host, std::int32_t device, std::int32_t resource, std::uint32_t index,
+                                   char* buffer, std::uint32_t count);
+  static CModelBool DoWriteResource(std::int32_t host, std::int32_t device, std::int32_t resource, std::uint32_t index,
+                                    const char* buffer, std::uint32_t count);
   static CModelBool DoResourceListChanged(std::int32_t host, std::int32_t device);
   static CModelBool DoChangeSize(std::int32_t host, std::int32_t device, std::int32_t width, std::int32_t height);
 
   void Load();
   void FreeDevicesData();
   void ClearAll();
+  void AddLinkDescribe(const std::string& line);
+  void SortLinks();
   void FreeNotifyLinks();
   void AddNotifyLink(int kind, const CLinkDescribe& link, std::int32_t device);
   void RemoveNotifyLink(std::int32_t device);
@@ -202,7 +204,7 @@ class CDevices final : public IOutsideLibrary {
   std::vector<CDeviceDescribe> FDevices;
   std::vector<std::vector<CResourceDescribe>> FResources;
   std::vector<CDeviceWindow*> FWindows, FUpdates, FBads;  // newest first
-  std::vector<CLinkGroup> FGroups;                         // sorted by device id
+  std::vector<CLinkGroup> FGroups;                        // sorted by device id
   const CLinkGroup* FLastGroup = nullptr;
   struct CNotify {
     int Kind;

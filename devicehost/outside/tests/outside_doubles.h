@@ -56,8 +56,9 @@ struct Probe {
         "ProbeRead")(host, d, r, i, static_cast<char*>(b), n);
   }
   bool Write(std::int32_t host, std::int32_t d, std::int32_t r, std::uint32_t i, const void* b, std::uint32_t n) {
-    return Lib.Proc<CModelBool (*)(std::int32_t, std::int32_t, std::int32_t, std::uint32_t, const char*,
-                                   std::uint32_t)>("ProbeWrite")(host, d, r, i, static_cast<const char*>(b), n);
+    return Lib
+        .Proc<CModelBool (*)(std::int32_t, std::int32_t, std::int32_t, std::uint32_t, const char*, std::uint32_t)>(
+            "ProbeWrite")(host, d, r, i, static_cast<const char*>(b), n);
   }
   bool ListChanged(std::int32_t d) { return Lib.Proc<CModelBool (*)(std::int32_t)>("ProbeListChanged")(d); }
   void AddResource() { Lib.Proc<void (*)()>("ProbeAddResource")(); }
