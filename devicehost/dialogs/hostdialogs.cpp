@@ -57,7 +57,7 @@ void ShowError(const std::exception& e) {
 
 // ---------------------------------------------------------------- link editor
 
-TLinkEdit::TLinkEdit(QWidget*) : CDialogForm("TLinkEdit", 560, 372) {
+TLinkEdit::TLinkEdit(QWidget*) : CDialogForm("TLinkEdit", 580, 372) {
   setWindowTitle(QString::fromUtf8("Связь"));
   BuildSide(Left, 6);
   BuildSide(Right, 286);
@@ -67,16 +67,16 @@ TLinkEdit::TLinkEdit(QWidget*) : CDialogForm("TLinkEdit", 560, 372) {
   const int x[6] = {6, 22, 22, 286, 302, 302}, y[6] = {272, 290, 308, 272, 290, 308};
   for (int b = 0; b < 6; ++b) {
     Boxes[b] = new QCheckBox(QString::fromUtf8(captions[b]), this);
-    Boxes[b]->setGeometry(x[b], y[b], 262, 18);
+    Boxes[b]->setGeometry(x[b], y[b], x[b] < 280 ? 262 : 272, 18);
     connect(Boxes[b], &QCheckBox::toggled, this, [this, b](bool on) {
       if (FFilling || !FModel) return;
       FModel->SetBit(b, on);
       Show(true);
     });
   }
-  Ok = AddButton(QStringLiteral("Ok"), 398, 340);
+  Ok = AddButton(QStringLiteral("Ok"), 418, 340);
   Ok->setDefault(true);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 479, 340);
+  Cancel = AddButton(QString::fromUtf8("Отмена"), 499, 340);
   connect(Ok, &QPushButton::clicked, this, [this] {
     Read();
     if (FModel && FModel->CanAccept()) accept();
@@ -204,9 +204,9 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   DeleteAll = AddButton(QString::fromUtf8("Удалить все"), 424, 82, 90);
   Earlier = AddButton(QString::fromUtf8("Раньше"), 424, 118, 90);
   Later = AddButton(QString::fromUtf8("Позже"), 424, 148, 90);
-  Save = AddButton(QString::fromUtf8("Сохранить..."), 424, 184, 90);
-  Load = AddButton(QString::fromUtf8("Загрузить..."), 424, 214, 90);
-  Ok = AddButton(QStringLiteral("Ok"), 424, 240 + 0, 90);
+  Save = AddButton(QString::fromUtf8("Сохранить..."), 424, 178, 90);
+  Load = AddButton(QString::fromUtf8("Загрузить..."), 424, 206, 90);
+  Ok = AddButton(QStringLiteral("Ok"), 424, 240, 90);
   Cancel = AddButton(QString::fromUtf8("Отмена"), 424, 270, 90);
   connect(Add, &QPushButton::clicked, this, &TLinksEdit::DoAdd);
   connect(List, &QListWidget::itemDoubleClicked, this, &TLinksEdit::DoEdit);
