@@ -6,8 +6,10 @@
 #include "core/atomicfile.h"
 #include "core/keywords.h"
 #include "core/listsupport.h"
+#include "core/sectionslist.h"
 #include "core/stringlist.h"
 #include "debugger/processor.h"
+#include "devicehost/device.h"
 #include "devicehost/manager.h"
 #include "devicehost/outside/devices.h"
 #include "devicehost/resourcetext.h"
@@ -294,6 +296,32 @@ void LoadDeviceState(CDeviceWindow& window, const std::string& path) {
   const std::vector<std::string> lines = ReadLines(path);
   window.GetDeviceState();
   window.SetDeviceState(lines);
+}
+
+void SaveDeviceSettings(CDevice& device, const std::string& path) {
+  CSectionsList list;
+  CStringList props;
+  device.GetProps(props);
+  list.AddSection(device.GetType(), &props, false);
+  CStringList params;
+  if (CParamList* p = device.GetParams()) params.Assign(*p);
+  list.AddSection("Parameters", &params, false);
+  device.GetViewsProps(list);
+  list.CreateList();
+  WriteLines(path, list.ToVector());
+}
+
+bool LoadDeviceSettings(CDevice& device, const std::string& path) {
+  CSectionsList list;
+  CStringList lines;
+  lines.AddStrings(ReadLines(path));
+  list.Assign(lines);
+  if (list.SectionsCount() < 2 || list.GetSectionName(0) != device.GetType()) return false;
+  device.CloseViews();
+  device.SetParams(*list.GetSectionData(1));
+  int index = 0;
+  device.SetProps(list.GetSectionData(0), index);
+  return true;
 }
 
 std::vector<std::vector<std::string>> GroupsOfThree(const std::vector<std::string>& flat) {

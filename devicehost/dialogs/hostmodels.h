@@ -81,5 +81,13 @@ void SaveDeviceState(CDeviceWindow& window, const std::string& path);
 // state").
 void LoadDeviceState(CDeviceWindow& window, const std::string& path);
 
+class CDevice;
+// A device-settings file: a section named with the device's type holding its configuration
+// lines, a "Parameters" section, then one section per view.
+void SaveDeviceSettings(CDevice& device, const std::string& path);
+// Applies a settings file to the device when its first section names the device's type:
+// views closed, parameters, configuration. False (nothing changed) for another type.
+bool LoadDeviceSettings(CDevice& device, const std::string& path);
+
 // Rows of three from a flat list of groups of three; a trailing part group is left out.
 std::vector<std::vector<std::string>> GroupsOfThree(const std::vector<std::string>& flat);

@@ -11,6 +11,7 @@
 
 #include "controls/flatinit.h"
 #include "core/keywords.h"
+#include "core/sectionslist.h"
 #include "devicehost/dialogs/hostdialogs.h"
 #include "engine_doubles.h"
 // The job-mode switch of gui/messageboxes.h, whose answer names clash with the break actions.
@@ -117,6 +118,31 @@ TEST_F(Host, StateFilesRoundTrip) {
   W->SetDeviceState({"other"});
   LoadDeviceState(*W, file);
   EXPECT_EQ(W->GetDeviceState(), (std::vector<std::string>{"one", "two"}));
+  fs::remove(file);
+}
+
+TEST_F(Host, DeviceSettingsRoundTripAndOtherTypesChangeNothing) {
+  CDevice& cpu = D.Dev("A");
+  const double frequency = cpu.GetFrequency();
+  const std::string file = Temp("hostdialogs_settings.dev");
+  SaveDeviceSettings(cpu, file);
+  CSectionsList read;
+  CStringList lines;
+  lines.AddStrings(ReadLines(file));
+  read.Assign(lines);
+  ASSERT_GE(read.SectionsCount(), 2);
+  EXPECT_EQ(read.GetSectionName(0), "Toy");
+  EXPECT_EQ(read.GetSectionName(1), "Parameters");
+  cpu.GetData()->Frequency = frequency * 4;
+  EXPECT_TRUE(LoadDeviceSettings(cpu, file));
+  EXPECT_EQ(cpu.GetFrequency(), frequency);
+
+  read.ChgSection(0, "Other", read.GetSectionData(0), false);
+  read.CreateList();
+  WriteLines(file, read.ToVector());
+  cpu.GetData()->Frequency = frequency * 4;
+  EXPECT_FALSE(LoadDeviceSettings(cpu, file));
+  EXPECT_EQ(cpu.GetFrequency(), frequency * 4) << "nothing applied, no message";
   fs::remove(file);
 }
 
