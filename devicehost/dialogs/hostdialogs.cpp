@@ -1,5 +1,6 @@
 #include "devicehost/dialogs/hostdialogs.h"
 
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -8,6 +9,7 @@
 #include "controls/forms.h"
 #include "core/logsupport.h"
 #include "core/textforms.h"
+#include "devicehost/device.h"
 #include "devicehost/manager.h"
 // The job-mode flag of gui/messageboxes.h, whose answer names clash with the break actions.
 bool JobMode();
@@ -676,6 +678,73 @@ bool SaveLoadDeviceExecute(CDeviceManager* manager) {
   if (JobMode()) return JobModeAnswer("SaveLoadDevice", "", false);
   auto* f = CachedForm<TSaveLoadDevice>();
   f->Setup(manager);
+  return RunDialog(f) == QDialog::Accepted;
+}
+
+// ---------------------------------------------------------------- device properties
+
+TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties", 330, 230) {
+  PropsOfName = "Свойства ";
+  auto* windows = new QGroupBox(QString::fromUtf8("Окна"), this);
+  windows->setGeometry(6, 4, 210, 220);
+  Views = AddList(windows, 8, 20, 194, 192);
+  Views->setSortingEnabled(true);
+  Views->setCursor(Qt::PointingHandCursor);
+  auto* device = new QGroupBox(QString::fromUtf8("Устройство"), this);
+  device->setGeometry(222, 4, 102, 56);
+  Change = new QPushButton(QString::fromUtf8("Изменить..."), device);
+  Change->setGeometry(8, 22, 86, 25);
+  Change->setDefault(true);
+  Save = AddButton(QString::fromUtf8("Сохранить..."), 230, 70, 86);
+  Load = AddButton(QString::fromUtf8("Загрузить..."), 230, 100, 86);
+  Close = AddButton(QString::fromUtf8("Закрыть"), 230, 199, 86);
+  connect(Change, &QPushButton::clicked, this, [this] {
+    if (FDevice && FDevice->Properties()) FillViews();
+  });
+  connect(Save, &QPushButton::clicked, this, [this] {
+    CQtFileDialog d(CQtFileDialog::fdSave, "Сохранить настройки устройства", "Настройки устройства (*.dev)|*.dev",
+                    "dev", false);
+    std::string path;
+    if (!FDevice || !PickFile(d, path)) return;
+    try {
+      SaveDeviceSettings(*FDevice, path);
+    } catch (const std::exception& e) {
+      ShowError(e);
+    }
+  });
+  connect(Load, &QPushButton::clicked, this, [this] {
+    CQtFileDialog d(CQtFileDialog::fdOpen, "Загрузить настройки устройства", "Настройки устройства (*.dev)|*.dev",
+                    "dev", true);
+    std::string path;
+    if (!FDevice || !PickFile(d, path)) return;
+    try {
+      if (LoadDeviceSettings(*FDevice, path)) FillViews();
+    } catch (const std::exception& e) {
+      ShowError(e);
+    }
+  });
+  connect(Close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDeviceProperties::Setup(CDevice* device) {
+  FDevice = device;
+  setWindowTitle(Q(PropsOfName + (device ? device->GetNickname() : std::string())));
+  FillViews();
+  const bool has = device && device->GetHasProperties();
+  Change->setEnabled(has);
+  (has ? Change : Load)->setFocus();
+}
+
+void TDeviceProperties::FillViews() {
+  CStringList list;
+  if (FDevice) FDevice->GetViewsList(list);
+  FillList(Views, list.ToVector(), list.Count() ? 0 : -1);
+}
+
+bool DevicePropertiesExecute(CDevice* device, CDevicesManager*) {
+  if (JobMode()) return JobModeAnswer("DeviceProperties", "", false);
+  auto* f = CachedForm<TDeviceProperties>();
+  f->Setup(device);
   return RunDialog(f) == QDialog::Accepted;
 }
 

@@ -188,6 +188,22 @@ class TSaveLoadDevice : public CDialogForm {
 };
 bool SaveLoadDeviceExecute(CDeviceManager* manager);
 
+// ---- device properties
+class TDeviceProperties : public CDialogForm {
+  Q_OBJECT
+ public:
+  explicit TDeviceProperties(QWidget* owner = nullptr);
+  void Setup(CDevice* device);
+  void FillViews();
+  std::string PropsOfName;
+  QListWidget* Views;
+  QPushButton *Change, *Save, *Load, *Close;
+
+ private:
+  CDevice* FDevice = nullptr;
+};
+bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager);
+
 // The window layer's answer to the outside-library host.
 class CQtOutsideHostUi final : public IOutsideHostUi {
  public:

@@ -146,6 +146,31 @@ TEST_F(Host, DeviceSettingsRoundTripAndOtherTypesChangeNothing) {
   fs::remove(file);
 }
 
+TEST_F(Host, DevicePropertiesSaveAndLoadThroughTheDialog) {
+  CDevice& cpu = D.Dev("A");
+  const double frequency = cpu.GetFrequency();
+  const std::string file = Temp("hostdialogs_props.dev");
+  SetFilePicker([file](CQtFileDialog& d) {
+    d.FileName = file;
+    return true;
+  });
+  Drive<TDeviceProperties>([](TDeviceProperties* f) {
+    EXPECT_EQ(f->windowTitle().toStdString(), "Свойства A");
+    EXPECT_EQ(f->Change->isEnabled(), false) << "no properties interface";
+    QTest::mouseClick(f->Save, Qt::LeftButton);
+    QTest::mouseClick(f->Close, Qt::LeftButton);
+  });
+  EXPECT_FALSE(DevicePropertiesExecute(&cpu, D.Manager.get())) << "closing answers false";
+  cpu.GetData()->Frequency = frequency * 2;
+  Drive<TDeviceProperties>([](TDeviceProperties* f) {
+    QTest::mouseClick(f->Load, Qt::LeftButton);
+    f->reject();
+  });
+  DevicePropertiesExecute(&cpu, D.Manager.get());
+  EXPECT_EQ(cpu.GetFrequency(), frequency);
+  fs::remove(file);
+}
+
 TEST_F(Host, LinkEditorModelOpensEditsAndWritesLines) {
   CLinkEditModel m(D.Manager.get());
   m.Open("");

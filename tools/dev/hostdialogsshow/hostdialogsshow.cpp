@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   std::string d1 = "Devices", d2 = "DisAssemblers", d3 = "Platforms";
   Show<TDevicesOptions>("devicesoptions", [&] { DevicesOptionsExecute(&d1, &d2, &d3); });
   Show<TSaveLoadDevice>("saveloaddevice", [] { SaveLoadDeviceExecute(nullptr); });
+  Show<TDeviceProperties>("deviceproperties", [] { DevicePropertiesExecute(nullptr, nullptr); });
   SetDialogDriver(nullptr);
   FlatShutdown();
   return 0;
