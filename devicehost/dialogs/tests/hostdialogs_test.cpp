@@ -12,6 +12,7 @@
 #include "controls/flatinit.h"
 #include "core/keywords.h"
 #include "core/sectionslist.h"
+#include "devicehost/dialogs/devicewindow.h"
 #include "devicehost/dialogs/hostdialogs.h"
 #include "engine_doubles.h"
 // The job-mode switch of gui/messageboxes.h, whose answer names clash with the break actions.
@@ -169,6 +170,24 @@ TEST_F(Host, DevicePropertiesSaveAndLoadThroughTheDialog) {
   DevicePropertiesExecute(&cpu, D.Manager.get());
   EXPECT_EQ(cpu.GetFrequency(), frequency);
   fs::remove(file);
+}
+
+TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
+  QWidget container;
+  container.resize(300, 200);
+  auto* w = new CDeviceWindowWidget(&container);
+  w->DeviceName = "Probe";
+  w->DeviceNick = "shown";
+  w->SetDevices(Lib);
+  w->Loaded();
+  EXPECT_EQ(w->GetDeviceID(), 1000) << "the first description was taken by the fixture's window";
+  EXPECT_EQ(w->size(), QSize(120, 40)) << "the library sized it";
+  EXPECT_EQ(container.windowTitle(), "shown");
+  Probe p(ProbePath("ProbeModel"));
+  EXPECT_TRUE(p.ChangeSize(1000, 200, 60));
+  EXPECT_EQ(w->size(), QSize(200, 60));
+  delete w;
+  EXPECT_EQ(Lib->GetDeviceCount(), 3) << "the instance went back";
 }
 
 TEST_F(Host, LinkEditorModelOpensEditsAndWritesLines) {
