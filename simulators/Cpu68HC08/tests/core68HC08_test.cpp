@@ -172,3 +172,160 @@ TEST(Core68HC08, Instructions) {
 
 }  // namespace
 }  // namespace hc08::test
+
+namespace hc08::test {
+namespace {
+
+TEST(Core68HC08, ResetVectorAndEmptyMemory) {
+  Machine m(0x1234);
+  EXPECT_EQ(m.s.r.pc, 0x1234);
+  auto empty = std::make_unique<State>();
+  initCore(*empty);
+  resetCore(*empty);
+  EXPECT_EQ(empty->r.pc, 0);  // the first instruction is the byte at 0000h (port A)
+  for (uint32_t w : empty->outside) EXPECT_EQ(w, 0xFFFFFFFFu);
+  for (const sim::OutputWord& w : empty->own) EXPECT_EQ(w.Size, 1u);
+}
+
+// The kinds and cycles the hook sees: 255 once per run, then those of each instruction.
+TEST(Core68HC08, KindsAndCycles) {
+  // BSR to a subroutine that runs SWI (handler: RTI), then RTS; JMP; a branch.
+  Machine m(kOrg, {0xAD, 0x04,               // 8000 BSR 8006
+                   0xCC, 0x80, 0x00,         // 8002 JMP 8000
+                   0x9D,                     // 8005
+                   0x83,                     // 8006 SWI
+                   0x81,                     // 8007 RTS
+                   0x20, 0xFE});             // 8008
+  m.load(0x9000, {0x80});                    // RTI
+  m.s.mem[0xFFFC] = 0x90;
+  m.s.mem[0xFFFD] = 0x00;
+  m.step(5);
+  EXPECT_EQ(m.env.kinds, (std::vector<unsigned>{255, 1, 1, 3, 3, 5}));
+  EXPECT_EQ(m.env.cycles, (std::vector<unsigned>{0, 4, 9, 7, 4, 3}));
+  EXPECT_EQ(m.s.r.pc, kOrg);
+  EXPECT_EQ(m.env.tacktsValue, 4u + 9 + 7 + 4 + 3);
+  m.env.kinds.clear();
+  m.step(1);
+  EXPECT_EQ(m.env.kinds.front(), 255u);  // a new run starts with 255 again
+}
+
+TEST(Core68HC08, SwiThenRtiRestores) {
+  Machine m(kOrg, {0x83, 0x9D});
+  m.load(0x9000, {0xA6, 0x00, 0xAE, 0x00, 0x9B, 0x80});  // LDA #0, LDX #0, SEI, RTI
+  m.s.mem[0xFFFC] = 0x90;
+  m.s.mem[0xFFFD] = 0x00;
+  m.s.r.a = 0x12;
+  m.s.r.x = 0x34;
+  m.s.r.ccr = kC | kN;
+  m.s.r.sp = 0x200;
+  m.step(1);
+  EXPECT_EQ(m.s.r.ccr, kC | kN | kI);
+  EXPECT_EQ(m.s.r.sp, 0x1FB);
+  EXPECT_EQ(m.s.mem[0x200], 0x01);  // PC low first
+  EXPECT_EQ(m.s.mem[0x1FF], 0x80);
+  EXPECT_EQ(m.s.mem[0x1FE], 0x34);
+  EXPECT_EQ(m.s.mem[0x1FD], 0x12);
+  EXPECT_EQ(m.s.mem[0x1FC], kC | kN);
+  m.step(4);
+  EXPECT_EQ(m.s.r.pc, kOrg + 1);
+  EXPECT_EQ(m.s.r.a, 0x12);
+  EXPECT_EQ(m.s.r.x, 0x34);
+  EXPECT_EQ(m.s.r.ccr, kC | kN);
+  EXPECT_EQ(m.s.r.sp, 0x200);
+}
+
+TEST(Core68HC08, StopFlagWithoutHook) {
+  Machine m(kOrg, {0x20, 0xFE});
+  m.env.hook = false;
+  m.env.stop = true;
+  m.step();
+  EXPECT_EQ(m.env.instructionsValue, 0u);
+}
+
+// Unknown opcodes, among them the published instructions this model leaves out: the run
+// ends with the message, PC on the opcode and nothing counted.
+TEST(Core68HC08, UnknownInstructions) {
+  const std::vector<std::vector<uint8_t>> codes = {
+      {0x32}, {0x9E, 0x00}, {0x9E, 0x9E}, {0x9E, 0x6B, 0x01, 0x02}, {0x3B, 0x40, 0x00}, {0x4B, 0x00},
+      {0x65, 0x12, 0x34},   {0x75, 0x40}, {0x8C},       {0x8D},           {0x96},            {0xAC}};
+  for (const auto& code : codes) {
+    SCOPED_TRACE(int(code[0]));
+    Machine m;
+    for (size_t i = 0; i < code.size(); ++i) m.s.mem[kOrg + i] = code[i];
+    m.step(3);
+    EXPECT_EQ(m.s.r.pc, kOrg);
+    EXPECT_EQ(m.env.instructionsValue, 0u);
+    EXPECT_EQ(m.env.texts, (std::vector<std::string>{"2:Unknown instruction"}));
+  }
+}
+
+TEST(Core68HC08, AddressesWrapAt64K) {
+  // An instruction whose bytes run past FFFFh continues at 0000h.
+  Machine m(0xFFFF, {0xA6});
+  m.s.mem[0x0000] = 0x5A;
+  m.step();
+  EXPECT_EQ(m.s.r.a, 0x5A);
+  EXPECT_EQ(m.s.r.pc, 0x0001);
+}
+
+// Which port words each instruction asks the host to refresh, and which it reports as
+// changed, in order.
+TEST(Core68HC08, PortWatching) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint16_t hx, sp;
+    std::vector<std::string> access;
+  } cases[] = {
+      {"INC of port B", {0x3C, 0x01}, 0, 0xFF, {"read B", "write B"}},
+      {"LDHX from 0000h reads A and B", {0x55, 0x00}, 0, 0xFF, {"read A", "read B"}},
+      {"STHX to 0000h writes A then B", {0x35, 0x00}, 0, 0xFF, {"write A", "write B"}},
+      {"STA to 0000h", {0xB7, 0x00}, 0, 0xFF, {"write A"}},
+      {"CLR does not read", {0x3F, 0x03}, 0, 0xFF, {"write D"}},
+      {"LDA of port D", {0xB6, 0x03}, 0, 0xFF, {"read D"}},
+      {"address 2 is not a port", {0xB6, 0x02}, 0, 0xFF, {}},
+      {"BSET reads and writes", {0x10, 0x00}, 0, 0xFF, {"read A", "write A"}},
+      {"BRSET reads", {0x02, 0x01, 0x00}, 0, 0xFF, {"read B"}},
+      {"MOV reads its source, writes its destination", {0x4E, 0x01, 0x03}, 0, 0xFF, {"read B", "write D"}},
+      {"indexed read through HX", {0xF6}, 0x0003, 0xFF, {"read D"}},
+      {"each port refreshed once per instruction", {0x61, 0x00, 0x00}, 0x0001, 0xFF, {"read B"}},
+      {"PSHA at SP 0000h: no port activity", {0x87}, 0, 0x0000, {}},
+      {"PULA from 0001h: no port activity", {0x86}, 0, 0x0000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    for (size_t i = 0; i < c.code.size(); ++i) m.s.mem[kOrg + i] = c.code[i];
+    m.s.r.h = uint8_t(c.hx >> 8);
+    m.s.r.x = uint8_t(c.hx);
+    m.s.r.sp = c.sp;
+    m.step();
+    EXPECT_EQ(m.env.instructionsValue, 1u);
+    EXPECT_EQ(m.env.access, c.access);
+  }
+}
+
+// Pins: an input reads 1 undriven and 0 when driven low; an output reads its latch.
+TEST(Core68HC08, PinLevels) {
+  Machine m;
+  State& s = m.s;
+  s.mem[kDdrB] = 0xF0;  // upper nibble outputs
+  s.mem[kPortB] = 0x50;
+  Core<TestEnv>::pinBeforeRead(s, m.env, 1);
+  EXPECT_EQ(s.own[1].Contact, 0x5F5F00FFu);
+  s.outside[1] = 0xFFFFFFFFu;
+  Core<TestEnv>::pinAfterWrite(s, m.env, 1);
+  EXPECT_EQ(s.mem[kPortB], 0x5F);
+  // The outside drives pins 0 and 7 low: input 0 reads 0, output 7 keeps its latch.
+  s.outside[1] = 0xFFFFFFFFu & ~(0x81u << 16) & ~(0x81u << 24);
+  Core<TestEnv>::pinAfterWrite(s, m.env, 1);
+  EXPECT_EQ(s.mem[kPortB], 0x5E);
+  // Port A has seven pins.
+  s.mem[kDdrA] = 0xFF;
+  s.mem[kPortA] = 0xFF;
+  Core<TestEnv>::pinBeforeRead(s, m.env, 0);
+  EXPECT_EQ(s.own[0].Contact, 0x7F7F007Fu);
+}
+
+}  // namespace
+}  // namespace hc08::test
