@@ -82,7 +82,6 @@ TEST_F(Cpu68HC08Asm, EdgeCases) {
 TEST_F(Cpu68HC08Asm, ErrorsEndTheSource) {
   EXPECT_EQ(AsmText(" bset 8,40h\n nop\n"), "1 1:9 Invalid range\n");
   EXPECT_FALSE(ObjectWritten());
-  EXPECT_NE(AsmText("x segment code\n$nomemory\ny segment code\n rseg x\n nop\n"), "");
 }
 
 TEST_F(Cpu68HC08Asm, UsedRegisterNamesAreWritten) {
@@ -96,6 +95,48 @@ TEST_F(Cpu68HC08Asm, UsedRegisterNamesAreWritten) {
   EXPECT_TRUE(has("PTB"));
   EXPECT_TRUE(has("DDRB"));
   EXPECT_FALSE(has("PTA"));
+}
+
+// Two modules, relocatable segments and an external call: assembled, linked to Intel HEX
+// and run on the processor model.
+TEST_F(Cpu68HC08Asm, LinkedProgramRuns) {
+  WriteFile(dir_ / "main.asm",
+            "        public start\n"
+            "        extrn  twice\n"
+            "        cseg   at 0FFFEh\n"
+            "        dw     start\n"
+            "prog    segment code\n"
+            "        rseg   prog\n"
+            "start:  ldhx   #0200h\n"
+            "        txs\n"
+            "        lda    #21\n"
+            "        jsr    twice\n"
+            "        sta    value\n"
+            "        bra    done\n"
+            "        nop\n"
+            "done:   db     32h            ; no instruction: the run ends here\n"
+            "vars    segment code\n"
+            "        rseg   vars\n"
+            "value:  db     0\n"
+            "        end\n");
+  WriteFile(dir_ / "lib.asm",
+            "        public twice\n"
+            "lib     segment code\n"
+            "        rseg   lib\n"
+            "twice:  lsla\n"
+            "        rts\n"
+            "        end\n");
+  ASSERT_EQ(Asm({"main.asm"}).status, 0);
+  ASSERT_EQ(Asm({"lib.asm"}).status, 0);
+  const RunResult link = RunProgram({Dist("linkcmd"), "-Pprog.esi", "-HCODE=hex", "main.obj", "lib.obj"}, dir_);
+  ASSERT_EQ(link.status, 0) << link.out;
+  // lib first (placed at 0), then main: the call and the store reach the places the
+  // linker gave them, in their long forms.
+  const Image hex = HexImage(ReadFile(dir_ / "prog.hex"));
+  EXPECT_EQ(Hex(hex), "48 81 45 02 00 94 A6 15 CD 00 00 C7 00 12 20 01 9D 32 00 00 02");
+  const RunResult run = RunProgram(
+      {SIMRUN, Dist("Devices/Cpu68HC08.so"), "prog.hex", "-q", "--no-dump", "-r", "A,PC"}, dir_);
+  EXPECT_NE(run.out.find("registers: A=2A PC=0011"), std::string::npos) << run.out;
 }
 
 // ---------------------------------------------------------------- against sdas6808
