@@ -78,6 +78,7 @@ TEST_F(Cpu68HC08Lines, ChosenInstructions) {
 TEST_F(Cpu68HC08Lines, BothPagesFollowTheTable) {
   ASSERT_TRUE(D.Ok());
   int decoded = 0;
+  std::set<std::string> mnemonics;
   for (unsigned i = 0; i < 512; ++i) {
     const std::vector<std::uint8_t> code =
         i < 256 ? std::vector<std::uint8_t>{std::uint8_t(i), 0xFF, 0xFF, 0xFF}
@@ -93,12 +94,14 @@ TEST_F(Cpu68HC08Lines, BothPagesFollowTheTable) {
       ++decoded;
       EXPECT_EQ(next - 0x100, f.len) << line;
       EXPECT_EQ(line.substr(0, line.find(' ')), f.mnemonic);
+      mnemonics.insert(f.mnemonic);
     } else {
       EXPECT_EQ(next - 0x100, 1u) << line;
       EXPECT_EQ(line, "DB    " + Hex(code[0], 2));
     }
   }
   EXPECT_EQ(decoded, 241 + 40);
+  EXPECT_EQ(mnemonics.size(), 109u);
 }
 
 // ---------------------------------------------------------------- against shc08
