@@ -7,10 +7,34 @@
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
 #include "cpudazaze_grammar.h"
+#include "simulators/avr/forms.h"
 
 namespace avrasm {
 
 using namespace Tolm;
+
+// Where an instruction action takes each operand from.
+enum class Source : std::uint8_t {
+  Register,      // the next number on the int stack
+  SameRegister,  // the number the operand before took (LSL r is ADD r, r)
+  BitNumber,     // a number 0..7 on the name stack
+  Value,         // the oldest expression
+  Target,        // the newest expression, relative to the next word
+};
+
+struct Operand {
+  avr::Field Field = avr::Field::None;
+  Source From = Source::Register;
+};
+
+// An instruction action: the opcode comes first on the int stack (after the register in
+// the pointer forms), then the operands in the order the grammar hands them over.
+struct Encoder {
+  int Action;
+  Operand Operands[2];
+  bool OpcodeLast = false;
+  bool Complement = false;  // CBR: the constant's complement
+};
 
 namespace {
 
@@ -31,9 +55,56 @@ const char* const kIoNames[] = {"ACSR",   "UBRR",   "UCR",    "USR",    "UDR",  
                                 "TIMSK",  "GIFR",   "GIMSK",  "SPL",    "SREG"};
 static_assert(sizeof kIoNames / sizeof kIoNames[0] == 33);
 
-// A field of total width w accepts both readings of w bits: -2^(w-1) .. 2^w - 1.
-CRangeField* Field(int width, int position, int size = 2) {
-  return new CRangeField(kRelocationRange, -(1 << (width - 1)), (1 << width) - 1, size, width, position);
+// An operand field made from the layout of the instruction table: a displacement is signed
+// and a target out of reach is an error; any other field accepts both readings of its w
+// bits, -2^(w-1) .. 2^w - 1, and a value outside is a warning. size: bytes of the item.
+class CLayoutField : public COperandField {
+ public:
+  CLayoutField(avr::Field field, int size) {
+    const avr::Layout& l = avr::LayoutOf(field);
+    size_ = size;
+    for (unsigned i = 0; i < l.RunCount(); ++i) AddPart(l.Runs[i].Width, l.Runs[i].Position);
+    const int w = static_cast<int>(l.Width());
+    SetRange(kRelocationRange, -(1 << (w - 1)), l.Signed ? (1 << (w - 1)) - 1 : (1 << w) - 1);
+    strict_ = l.Signed;
+  }
+  COperandField* Clone() const override { return new CLayoutField(*this); }
+};
+
+using F = avr::Field;
+using S = Source;
+using namespace cpudazaze_grammar;
+// clang-format off
+const Encoder kEncoders[] = {
+  {I_PLAIN,              {}},
+  {I_REG,                {{F::Rd, S::Register}}},
+  {I_REG_TWICE,          {{F::Rd, S::Register}, {F::Rr, S::SameRegister}}},
+  {I_REG_HIGH,           {{F::RdHigh, S::Register}}},
+  {I_TWO_REGS,           {{F::Rd, S::Register}, {F::Rr, S::Register}}},
+  {I_REG_IMM,            {{F::RdHigh, S::Register}, {F::Imm8, S::Value}}},
+  {I_REG_IMM_COMPLEMENT, {{F::RdHigh, S::Register}, {F::Imm8, S::Value}}, false, true},
+  {I_PAIR_IMM,           {{F::RdPair, S::Register}, {F::Imm6, S::Value}}},
+  {I_SREG_BIT,           {{F::SregBit, S::BitNumber}}},
+  {I_REG_BIT,            {{F::Rd, S::Register}, {F::Bit, S::BitNumber}}},
+  {I_IO_BIT,             {{F::Io5, S::Value}, {F::Bit, S::BitNumber}}},
+  {I_REG_IO,             {{F::Rd, S::Register}, {F::Io6, S::Value}}},
+  {I_IO_REG,             {{F::Io6, S::Value}, {F::Rd, S::Register}}},
+  {I_BRANCH,             {{F::Branch7, S::Target}}},
+  {I_BIT_BRANCH,         {{F::Bit, S::BitNumber}, {F::Branch7, S::Target}}},
+  {I_JUMP,               {{F::Jump12, S::Target}}},
+  {I_REG_ADDRESS,        {{F::Rd, S::Register}, {F::Address16, S::Value}}},
+  {I_ADDRESS_REG,        {{F::Address16, S::Value}, {F::Rd, S::Register}}},
+  {I_LOAD,               {{F::Rd, S::Register}}, true},
+  {I_STORE,              {{F::Rd, S::Register}}, true},
+  {I_LOAD_DISP,          {{F::Rd, S::Register}, {F::Disp6, S::Value}}, true},
+  {I_STORE_DISP,         {{F::Rd, S::Register}, {F::Disp6, S::Value}}, true},
+};
+// clang-format on
+
+const Encoder* FindEncoder(int action) {
+  for (const Encoder& e : kEncoders)
+    if (e.Action == action) return &e;
+  return nullptr;
 }
 
 }  // namespace
@@ -116,21 +187,40 @@ void CAvrAssembler::Plain(std::uint32_t opcode) {
   seg->CurrentBlock()->AppendBits(opcode & 0xFFFF, 1);
 }
 
-void CAvrAssembler::EmitWord(std::uint32_t opcode, COperandField* field, bool relative) {
-  std::unique_ptr<COperandField> f(field);
+void CAvrAssembler::Encode(const Encoder& encoder) {
+  std::size_t next = 0;
+  std::uint32_t opcode = encoder.OpcodeLast ? 0 : static_cast<std::uint32_t>(Int(next++));
+  std::uint32_t bits = 0;
+  unsigned reg = 0;
+  const Operand* value = nullptr;
+  for (const Operand& o : encoder.Operands) {
+    if (o.Field == avr::Field::None) continue;
+    switch (o.From) {
+      case Source::Register: reg = static_cast<unsigned>(Int(next++)); bits |= avr::Put(o.Field, reg); break;
+      case Source::SameRegister: bits |= avr::Put(o.Field, reg); break;
+      case Source::BitNumber: bits |= avr::Put(o.Field, static_cast<unsigned>(BitIndex())); break;
+      case Source::Value:
+      case Source::Target: value = &o; break;
+    }
+  }
+  if (encoder.OpcodeLast) opcode = static_cast<std::uint32_t>(Int(next++));
+  opcode |= bits;
+  if (value == nullptr) {
+    Plain(opcode);
+    return;
+  }
+  if (encoder.Complement) {
+    if (Expressions().empty()) Need(nullptr);
+    Expressions().back()->ApplyConstant(255, &OpSubtract);
+  }
+  const bool relative = value->From == Source::Target;
+  const int words = value->Field == avr::Field::Address16 ? 2 : 1;
   CSegment* seg = GetCodeSegment();
   CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
   if (relative) e->MakeRelative(seg, 1);
-  seg->ReserveLine(GetLine(), 1);
-  seg->CurrentBlock()->AppendField(e, f.release(), opcode & 0xFFFF, 1);
-}
-
-void CAvrAssembler::EmitTwoWords(std::uint32_t opcode, COperandField* field) {
-  std::unique_ptr<COperandField> f(field);
-  CSegment* seg = GetCodeSegment();
-  CExpression* e = Need(TakeExpression());
-  seg->ReserveLine(GetLine(), 2);
-  seg->CurrentBlock()->AppendField(e, f.release(), opcode & 0xFFFF, 2);
+  std::unique_ptr<COperandField> field(new CLayoutField(value->Field, 2 * words));
+  seg->ReserveLine(GetLine(), static_cast<std::uint32_t>(words));
+  seg->CurrentBlock()->AppendField(e, field.release(), opcode & 0xFFFF, static_cast<std::uint32_t>(words));
 }
 
 void CAvrAssembler::Bytes() {
@@ -202,9 +292,6 @@ void CAvrAssembler::Action(int action) {
     if ((action - REF_X) % 3 == 0) ActUseName(g_refs[(action - REF_X) / 3]);
     return;
   }
-  const std::uint32_t i1 = static_cast<std::uint32_t>(Int(0));
-  const std::uint32_t i2 = static_cast<std::uint32_t>(Int(1));
-  const std::uint32_t i3 = static_cast<std::uint32_t>(Int(2));
   switch (action) {
     case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
     case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
@@ -215,40 +302,10 @@ void CAvrAssembler::Action(int action) {
     case D_BYTES: Bytes(); break;
     case D_WORDS: Words(); break;
     case D_RESERVE: Reservation(); break;
-    case F80: Plain(i1); break;
-    case F81: {
-      std::uint32_t w = i1 | ((i2 & 31) << 4);
-      if (i1 == 0x0C00 || i1 == 0x1C00 || i1 == 0x2000 || i1 == 0x2400) w |= (i2 & 15) | (((i2 >> 4) & 1) << 9);
-      Plain(w);
-      break;
-    }
-    case F82: Plain(i1 | ((i2 & 15) << 4)); break;
-    case F83: EmitWord(i1, new CRelativeField(2, 7, 3), true); break;
-    case F84: EmitWord(i1, new CRelativeField(2, 12, 0), true); break;
-    case F85: Plain(i1 | (static_cast<std::uint32_t>(BitIndex()) << 4)); break;
-    case F86: Plain(i1 | ((i2 & 31) << 4) | (i3 & 15) | (((i3 >> 4) & 1) << 9)); break;
-    case F87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false); break;
-    case F89: {
-      if (Expressions().empty()) Need(nullptr);
-      Expressions().back()->ApplyConstant(255, &OpSubtract);
-      EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false);
-      break;
-    }
-    case F88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 6), false); break;
-    case F90: Plain(i1 | (i2 << 4) | static_cast<std::uint32_t>(BitIndex())); break;
-    case F91:
-    case F93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 9), false); break;
-    case F92: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(5, 3), false); break;
-    case F94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), new CRelativeField(2, 7, 3), true); break;
-    case F95:
-    case F96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(kRelocationRange, -32768, 65535, 4, 16, 16)); break;
-    case F97: case F98: case F99: case F101: case F102: case F103: Plain(i2 | ((i1 & 31) << 4)); break;
-    case F100:
-    case F104:
-      EmitWord(i2 | ((i1 & 31) << 4), new CRangeField3(kRelocationRange, -32, 63, 2, 3, 0, 2, 10, 1, 13), false);
-      break;
     case D_LINES: ActGroupLines(true); break;
-    default: break;
+    default:
+      if (const Encoder* e = FindEncoder(action)) Encode(*e);
+      break;
   }
 }
 
