@@ -159,16 +159,6 @@ class CCpu8051Assembler : public CAssembler {
       return;
     }
     switch (action) {
-      case D_MEM_BIT: SetCurrentMemory(g_spaces.bit); break;
-      case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
-      case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
-      case D_MEM_IDATA: SetCurrentMemory(g_spaces.idata); break;
-      case D_MEM_XDATA: SetCurrentMemory(g_spaces.xdata); break;
-      case D_BSEG: SetSegmentAddress(g_spaces.bit); break;
-      case D_CSEG: SetSegmentAddress(g_spaces.code); break;
-      case D_DSEG: SetSegmentAddress(g_spaces.data); break;
-      case D_ISEG: SetSegmentAddress(g_spaces.idata); break;
-      case D_XSEG: SetSegmentAddress(g_spaces.xdata); break;
       case D_BYTES: CodeData(); DefineData(1, ByteOperand()); break;
       case D_WORDS: CodeData(); DefineData(2, WordOperand()); break;
       case D_DWORD: Data32(); break;
@@ -189,7 +179,6 @@ class CCpu8051Assembler : public CAssembler {
       case I_BYTE_REL: EmitWithTwoBytes(Opcode(false), true, false); break;
       case I_BYTE_REL_REG: EmitWithTwoBytes(Opcode(true), true, false); break;
       case A_BIT_ADDRESS: ActBinary(OpBitAddress); break;
-      case D_LINES: ActGroupLines(true); break;
       default: break;
     }
   }

@@ -293,16 +293,9 @@ void CAvrAssembler::Action(int action) {
     return;
   }
   switch (action) {
-    case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
-    case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
-    case D_MEM_EEPROM: SetCurrentMemory(g_spaces.eeprom); break;
-    case D_CSEG: SetSegmentAddress(g_spaces.code); break;
-    case D_DSEG: SetSegmentAddress(g_spaces.data); break;
-    case D_ESEG: SetSegmentAddress(g_spaces.eeprom); break;
     case D_BYTES: Bytes(); break;
     case D_WORDS: Words(); break;
     case D_RESERVE: Reservation(); break;
-    case D_LINES: ActGroupLines(true); break;
     default:
       if (const Encoder* e = FindEncoder(action)) Encode(*e);
       break;

@@ -285,6 +285,13 @@ class CAssembler : public CAsmParser {
   static const std::vector<SharedActionName>& SharedActions();
   // By action number: the shared action the grammar's name stands for, or null.
   std::vector<SharedAction> shared_;
+  // By action number: the memory a D_MEM_<name> (memory of the next "segment" line) or
+  // D_SEG_<name> (its absolute segment, "cseg [at n]") action names, or null.
+  struct MemoryAction {
+    CMemorySpace* space = nullptr;
+    bool segment = false;
+  };
+  std::vector<MemoryAction> memoryActions_;
 };
 
 }  // namespace Tolm
