@@ -1,6 +1,7 @@
 #include "asm/CpuDazaze/avr_backend.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "asm/engine/engine_messages.h"
@@ -8,6 +9,7 @@
 #include "asm/engine/tolm_exception.h"
 #include "cpudazaze_grammar.h"
 #include "simulators/avr/forms.h"
+#include "simulators/avr/names.h"
 
 namespace avrasm {
 
@@ -48,12 +50,8 @@ Spaces g_spaces;
 // The items of the reference actions REF_X .. REF_SREG (step 3), by (action - REF_X) / 3.
 CProcessorName* g_refs[68];
 
-const char* const kIoNames[] = {"ACSR",   "UBRR",   "UCR",    "USR",    "UDR",    "PIND",  "DDRD",
-                                "PORTD",  "PINB",   "DDRB",   "PORTB",  "EECR",   "EEDR",  "EEAR",
-                                "WDTCR",  "ICR1L",  "ICR1H",  "OCR1AL", "OCR1AH", "TCNT1L", "TCNT1H",
-                                "TCCR1B", "TCCR1A", "TCNT0",  "TCCR0",  "MCUSR",  "MCUCR", "TIFR",
-                                "TIMSK",  "GIFR",   "GIMSK",  "SPL",    "SREG"};
-static_assert(sizeof kIoNames / sizeof kIoNames[0] == 33);
+// The reference actions of the I/O names follow the names' order in the table of names.
+static_assert(std::size(avr::AssemblerIoNames) == 33);
 
 // An operand field made from the layout of the instruction table: a displacement is signed
 // and a target out of reach is an error; any other field accepts both readings of its w
@@ -124,15 +122,11 @@ void PredefineAvrNames(CProcessorNames* names) {
   for (auto& r : g_refs) r = nullptr;
   names->AddRegister("pc", 1, 10);
   CProcessorName* r[32];
-  static const char* const kRegisterNames[32] = {
-      "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
-      "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
-      "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
-  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(kRegisterNames[i], 1, 8);
+  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(avr::GeneralRegisterNames[i], 1, 8);
   g_refs[0] = names->AddRegister("X", 2, 8);
   g_refs[1] = names->AddRegister("Y", 2, 8);
   g_refs[2] = names->AddRegister("Z", 2, 8);
-  for (int i = 0; i < 33; ++i) g_refs[35 + i] = names->AddRegister(kIoNames[i], 1, 8);
+  for (int i = 0; i < 33; ++i) g_refs[35 + i] = names->AddRegister(avr::AssemblerIoNames[i].Name, 1, 8);
   // r24, r26, r28, r30; r16..r23; r25, r27, r29, r31; r0..r15.
   g_refs[3] = r[24];
   g_refs[4] = r[26];
@@ -144,7 +138,7 @@ void PredefineAvrNames(CProcessorNames* names) {
   g_refs[17] = r[29];
   g_refs[18] = r[31];
   for (int i = 0; i < 16; ++i) g_refs[19 + i] = r[i];
-  for (const char* f : {"i", "t", "h", "s", "v", "n", "z", "c"}) names->AddFlag(f);
+  for (int bit = 7; bit >= 0; --bit) names->AddFlag(avr::StatusFlagSymbols[static_cast<unsigned>(bit)].Text);
   names->AddPin("RST", 1);
   names->AddPin("XTAL1", 1);
   names->AddPin("XTAL2", 1);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "disasm/framework/framework.h"
+#include "simulators/avr/names.h"
 
 namespace disasm::avr {
 
@@ -45,8 +46,7 @@ constexpr auto Texts = BuildTexts();
 template <Field F>
 inline void PutOperand(std::uint32_t insn, const char* pointer) {
   if constexpr (F == Field::Rd || F == Field::Rr || F == Field::RdHigh || F == Field::RdPair) {
-    Put('r');
-    PutDecimal(Get<F>(insn));
+    Put(::avr::GeneralRegisterNames[Get<F>(insn) & 31]);
   } else if constexpr (F == Field::Io5 || F == Field::Io6) {
     Put('$');
     PutHex2(Get<F>(insn));

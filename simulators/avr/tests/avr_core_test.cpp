@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
+#include "simulators/avr/classic_registers.h"
 #include "simulators/avr/forms.h"
+#include "simulators/avr/names.h"
 #include "simulators/avr/registers.h"
 #include "simulators/avr/tests/avr_env.h"
 
@@ -85,6 +88,20 @@ TEST(AvrForms, OperandLayoutsPlaceAndReadBackEveryValue) {
   EXPECT_EQ(avr::Put(Field::Rr, 31), 0x020Fu);
   EXPECT_EQ(avr::Put(Field::RdPair, 30), 0x0030u);
   EXPECT_EQ(avr::Put(Field::Branch7, static_cast<unsigned>(-64)), 0x0200u);
+}
+
+// A register the simulator shows and the assembler predefines lies at one address in both.
+TEST(AvrNames, SimulatorAndAssemblerAgreeOnSharedRegisterNames) {
+  int shared = 0;
+  for (const avr::RegisterDef& r : avr::ClassicRegisters) {
+    if (r.Form != avr::SfrRegister) continue;
+    for (const avr::IoName& n : avr::AssemblerIoNames) {
+      if (std::string(n.Name) != r.Name) continue;
+      EXPECT_EQ(n.Address + 0x20u, r.Address) << r.Name;
+      ++shared;
+    }
+  }
+  EXPECT_GE(shared, 20);
 }
 
 class AvrBoth : public ::testing::TestWithParam<const char*> {};
