@@ -13,6 +13,7 @@
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
 #include "cpu8051_grammar.h"
+#include "simulators/Cpu8051/names8051.h"
 
 namespace {
 
@@ -134,13 +135,8 @@ void Predefine8051Names(CProcessorNames* names) {
     CProcessorName* item = names->AddRegister(kRegisters[i], 1, 8);
     if (kActions[i]) g_registers[kActions[i] - 285] = item;
   }
-  for (const char* f : {"p", "ov", "rs0", "rs1", "f0", "ac", "cy"}) names->AddFlag(f);
-  for (const char* b : {"ex0", "ex1", "et0",  "et1",  "et2",   "ea",  "es",  "pt0", "pt1", "pt2",
-                        "px0", "px1", "ps",   "it0",  "it1",   "ie0", "ie1", "tr0", "tr1", "tf0",
-                        "tf1", "sm0", "sm1",  "sm2",  "rb8",   "tb8", "ri",  "ti",  "ren", "idl",
-                        "pd",  "gf0", "gf1",  "smod", "M00",   "M01", "CT0", "GATE0", "M10", "M11",
-                        "CT1", "GATE1", "RXD", "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
-    names->AddBit(b);
+  for (const cpu8051::BitName& f : cpu8051::kFlagNames) names->AddFlag(f.Name);
+  for (const cpu8051::BitName& b : cpu8051::kBitNames) names->AddBit(b.Name);
   for (const char* p : {"ALE", "PME", "EA", "XTAL1", "XTAL2", "RST", "P0", "P1", "P2", "P3", "RXD",
                         "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
     names->AddPin(p, 1);

@@ -60,35 +60,12 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   State& s = St;
   uint8_t* const ram = s.iram;
 
-  // Bits, alphabetical in the chain: built from the last to the first.
-  struct BitDef {
-    const char* name;
-    uint8_t sfr, bit;
-  };
-  static constexpr BitDef kBits[] = {
-      {"CT0", TMOD, 2}, {"CT1", TMOD, 6}, {"EA", IE, 7},    {"ES", IE, 4},    {"ET0", IE, 1},
-      {"ET1", IE, 3},   {"ET2", IE, 5},   {"EX0", IE, 0},   {"EX1", IE, 2},   {"GATE0", TMOD, 3},
-      {"GATE1", TMOD, 7}, {"GF0", PCON, 2}, {"GF1", PCON, 3}, {"IDL", PCON, 0}, {"IE0", TCON, 1},
-      {"IE1", TCON, 3}, {"INT0", P3, 2},  {"INT1", P3, 3},  {"IT0", TCON, 0}, {"IT1", TCON, 2},
-      {"M00", TMOD, 0}, {"M01", TMOD, 1}, {"M10", TMOD, 4}, {"M11", TMOD, 5}, {"PD", PCON, 1},
-      {"PS", IP, 4},    {"PT0", IP, 1},   {"PT1", IP, 3},   {"PT2", IP, 5},   {"PX0", IP, 0},
-      {"PX1", IP, 2},   {"RB8", SCON, 2}, {"RD", P3, 7},    {"REN", SCON, 4}, {"RI", SCON, 0},
-      {"RXD", P3, 0},   {"SM0", SCON, 7}, {"SM1", SCON, 6}, {"SM2", SCON, 5}, {"SMOD", PCON, 7},
-      {"T0", P3, 4},    {"T1", P3, 5},    {"TB8", SCON, 3}, {"TF0", TCON, 5}, {"TF1", TCON, 7},
-      {"TI", SCON, 1},  {"TR0", TCON, 4}, {"TR1", TCON, 6}, {"TXD", P3, 1},   {"WR", P3, 6},
-  };
-  for (size_t i = std::size(kBits); i-- > 0;)
-    Add<sim::CBitImp>(0, kBits[i].name, kBits[i].bit, &ram[kBits[i].sfr]);
+  // Bits and flags, alphabetical in the chain: built from the last to the first.
+  for (size_t i = kShownBits.size(); i-- > 0;)
+    Add<sim::CBitImp>(0, kShownBits[i].Text, kShownBits[i].Bit, &ram[kShownBits[i].Sfr]);
   EndGroup(&dev::CDeviceData::Bits);
-
-  // Flags: single bits of PSW.
-  struct FlagDef {
-    const char* name;
-    uint8_t bit;
-  };
-  static constexpr FlagDef kFlags[] = {{"AC", 6}, {"CY", 7}, {"F0", 5}, {"OV", 2},
-                                       {"P", 0},  {"RS0", 3}, {"RS1", 4}};
-  for (size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kOwn, kFlags[i].name, kFlags[i].bit, &ram[PSW]);
+  for (size_t i = kShownFlags.size(); i-- > 0;)
+    Add<sim::CBitImp>(kOwn, kShownFlags[i].Text, kShownFlags[i].Bit, &ram[kShownFlags[i].Sfr]);
   EndGroup(&dev::CDeviceData::Flags);
 
   // Registers, listed A .. TMOD in the chain: built from TMOD back to A.
