@@ -5,6 +5,7 @@
 // the 8051 syntax (bit address byte.bit, low, high).
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "asm/engine/asm_parser.h"
@@ -120,19 +121,19 @@ void SetUp8051Memories(CMemoryTable* table) {
 void Predefine8051Symbols(CSymbolList*) {}
 
 void Predefine8051Names(CProcessorNames* names) {
-  static const char* const kRegisters[] = {
-      "pc",  "a",   "r0",  "r1",  "r2",  "r3",  "r4",   "r5",   "r6",     "r7",     "acc",  "b",
-      "psw", "tcon", "scon", "ip",  "ie",  "p0",  "p1",   "p2",   "p3",     "sp",     "dph",  "dpl",
-      "th0", "tl0", "th1", "tl1", "th2", "tl2", "tmod", "pcon", "sbuf",   "rcap2h", "rcap2l", "dptr"};
+  // pc, a, r0..r7, the byte SFRs of the table of names, dptr.
+  const char* registers[36] = {"pc", "a", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"};
+  static_assert(std::size(cpu8051::kSfrNames) == 25);
+  for (std::size_t i = 0; i < 25; ++i) registers[10 + i] = cpu8051::kSfrNames[i].Name;
+  registers[35] = "dptr";
   // Action number of each register that has a reference action (0: none).
   static const int kActions[] = {0,   285, 299, 302, 305, 308, 311, 314, 317, 320, 327, 330,
                                  0,   0,   0,   339, 345, 348, 351, 354, 357, 360, 366, 369,
                                  372, 375, 378, 381, 384, 387, 363, 393, 399, 390, 396, 294};
-  static_assert(sizeof kRegisters / sizeof kRegisters[0] == 36);
   static_assert(sizeof kActions / sizeof kActions[0] == 36);
   for (auto& r : g_registers) r = nullptr;
   for (int i = 0; i < 36; ++i) {
-    CProcessorName* item = names->AddRegister(kRegisters[i], 1, 8);
+    CProcessorName* item = names->AddRegister(registers[i], 1, 8);
     if (kActions[i]) g_registers[kActions[i] - 285] = item;
   }
   for (const cpu8051::BitName& f : cpu8051::kFlagNames) names->AddFlag(f.Name);

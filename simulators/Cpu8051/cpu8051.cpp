@@ -3,6 +3,10 @@
 // the core state.
 #include "simulators/Cpu8051/cpu8051.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "simulators/framework/devices.h"
 
 namespace cpu8051 {
@@ -68,38 +72,35 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
     Add<sim::CBitImp>(kOwn, kShownFlags[i].Text, kShownFlags[i].Bit, &ram[kShownFlags[i].Sfr]);
   EndGroup(&dev::CDeviceData::Flags);
 
-  // Registers, listed A .. TMOD in the chain: built from TMOD back to A.
-  auto reg = [&](const char* n, uint8_t sfr, uint32_t flags = 0) { Add<sim::CRegisterImp>(flags, n, 8, &ram[sfr]); };
-  reg("TMOD", TMOD);
-  reg("TL2", TL2);
-  reg("TL1", TL1);
-  reg("TL0", TL0);
-  reg("TH2", TH2);
-  reg("TH1", TH1);
-  reg("TH0", TH0);
-  reg("TCON", TCON);
-  auto* sp = Add<sim::CRegisterImp>(kOwn, "SP", 8, &ram[SP]);
-  reg("SCON", SCON);
-  reg("SBUF", SBUF);
-  reg("RCAP2L", RCAP2L);
-  reg("RCAP2H", RCAP2H);
+  // Registers, listed A .. TMOD in the chain: built from TMOD back to A. The byte SFRs come
+  // from the table of names; A, DPTR, PC and R0..R7 are views of their own.
+  enum class RegKind { Sfr, A, Dptr, Pc, Bank };
+  struct RegDef {
+    const char* name;
+    RegKind kind;
+    uint8_t index;  // SFR address or bank register number
+  };
   static const char* const kRegNames[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7"};
-  for (int n = 7; n >= 0; --n) Add<CRegWriteBankReg>(kOwn, kRegNames[n], this, n, &s.bank[n]);
-  Add<CRegWritePSW>(kOwn, "PSW", this, &ram[PSW]);
-  reg("PCON", PCON);
-  auto* pc = Add<sim::CRegisterImp>(0, "PC", 16, &s.pc);
-  reg("P3", P3);
-  reg("P2", P2);
-  reg("P1", P1);
-  reg("P0", P0);
-  reg("IP", IP);
-  reg("IE", IE);
-  Add<sim::CRegisterImp>(kOwn, "DPTR", 16, &ram[DPL]);  // DPL, DPH: a little-endian pair
-  reg("DPL", DPL);
-  reg("DPH", DPH);
-  reg("B", B, kOwn);
-  reg("ACC", ACC);
-  reg("A", ACC, kOwn);
+  std::vector<RegDef> regs = {{"A", RegKind::A, ACC}, {"DPTR", RegKind::Dptr, DPL}, {"PC", RegKind::Pc, 0}};
+  for (uint8_t n = 0; n < 8; ++n) regs.push_back({kRegNames[n], RegKind::Bank, n});
+  for (const ShownName& r : kShownSfrs) regs.push_back({r.Text, RegKind::Sfr, r.Sfr});
+  std::sort(regs.begin(), regs.end(), [](const RegDef& a, const RegDef& b) { return std::strcmp(a.name, b.name) < 0; });
+  sim::CRegisterImp* sp = nullptr;
+  sim::CRegisterImp* pc = nullptr;
+  for (size_t i = regs.size(); i-- > 0;) {
+    const RegDef& r = regs[i];
+    switch (r.kind) {
+      case RegKind::A: Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[ACC]); break;
+      case RegKind::Dptr: Add<sim::CRegisterImp>(kOwn, r.name, 16, &ram[DPL]); break;  // DPL, DPH: a little-endian pair
+      case RegKind::Pc: pc = Add<sim::CRegisterImp>(0, r.name, 16, &s.pc); break;
+      case RegKind::Bank: Add<CRegWriteBankReg>(kOwn, r.name, this, r.index, &s.bank[r.index]); break;
+      case RegKind::Sfr:
+        if (r.index == PSW) Add<CRegWritePSW>(kOwn, r.name, this, &ram[PSW]);
+        else if (r.index == SP) sp = Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[SP]);
+        else Add<sim::CRegisterImp>(r.index == B ? kOwn : 0, r.name, 8, &ram[r.index]);
+        break;
+    }
+  }
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: internal data, code, external data in the chain.

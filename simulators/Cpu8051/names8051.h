@@ -1,7 +1,7 @@
 // The names of the 8051 written down once: the special function registers' addresses and
-// the named bits and PSW flags. The assembler back end predefines the bits and flags in
-// the order and spelling listed here; the simulator shows them in upper case, in
-// alphabetical order.
+// the byte registers among them, the named bits and the PSW flags. The assembler back end
+// predefines them in the order and spelling listed here; the simulator shows them in upper
+// case, in alphabetical order.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +18,18 @@ enum Sfr : uint8_t {
   P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8, RCAP2L = 0xCA, RCAP2H = 0xCB, TL2 = 0xCC,
   TH2 = 0xCD, PSW = 0xD0, ACC = 0xE0, B = 0xF0,
 };
+
+// The byte registers among the special function registers, in the order and spelling the
+// assembler predefines them.
+struct SfrName {
+  const char* Name;
+  uint8_t Address;
+};
+inline constexpr SfrName kSfrNames[] = {
+    {"acc", ACC}, {"b", B},     {"psw", PSW},   {"tcon", TCON}, {"scon", SCON}, {"ip", IP},         {"ie", IE},
+    {"p0", P0},   {"p1", P1},   {"p2", P2},     {"p3", P3},     {"sp", SP},     {"dph", DPH},       {"dpl", DPL},
+    {"th0", TH0}, {"tl0", TL0}, {"th1", TH1},   {"tl1", TL1},   {"th2", TH2},   {"tl2", TL2},       {"tmod", TMOD},
+    {"pcon", PCON}, {"sbuf", SBUF}, {"rcap2h", RCAP2H}, {"rcap2l", RCAP2L}};
 
 // A named bit of a special function register.
 struct BitName {
@@ -71,6 +83,14 @@ constexpr std::array<ShownName, N> Shown(const BitName (&names)[N]) {
   return shown;
 }
 
+template <std::size_t N>
+constexpr std::array<ShownName, N> Shown(const SfrName (&names)[N]) {
+  BitName bits[N] = {};
+  for (std::size_t i = 0; i < N; ++i) bits[i] = {names[i].Name, names[i].Address, 0};
+  return Shown(bits);
+}
+
+inline constexpr auto kShownSfrs = Shown(kSfrNames);
 inline constexpr auto kShownBits = Shown(kBitNames);
 inline constexpr auto kShownFlags = Shown(kFlagNames);
 
