@@ -47,11 +47,9 @@ struct Spaces {
 };
 Spaces g_spaces;
 
-// The items of the reference actions REF_X .. REF_SREG (step 3), by (action - REF_X) / 3.
-CProcessorName* g_refs[68];
+// The register each reference action REF_X .. REF_SREG marks, by action - REF_X.
+CProcessorName* g_refs[cpudazaze_grammar::REF_SREG - cpudazaze_grammar::REF_X + 1];
 
-// The reference actions of the I/O names follow the names' order in the table of names.
-static_assert(std::size(avr::AssemblerIoNames) == 33);
 
 // An operand field made from the layout of the instruction table: a displacement is signed
 // and a target out of reach is an error; any other field accepts both readings of its w
@@ -119,25 +117,20 @@ void SetUpAvrMemories(CMemoryTable* table) {
 void PredefineNoSymbols(CSymbolList*) {}
 
 void PredefineAvrNames(CProcessorNames* names) {
-  for (auto& r : g_refs) r = nullptr;
   names->AddRegister("pc", 1, 10);
-  CProcessorName* r[32];
-  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(avr::GeneralRegisterNames[i], 1, 8);
-  g_refs[0] = names->AddRegister("X", 2, 8);
-  g_refs[1] = names->AddRegister("Y", 2, 8);
-  g_refs[2] = names->AddRegister("Z", 2, 8);
-  for (int i = 0; i < 33; ++i) g_refs[35 + i] = names->AddRegister(avr::AssemblerIoNames[i].Name, 1, 8);
-  // r24, r26, r28, r30; r16..r23; r25, r27, r29, r31; r0..r15.
-  g_refs[3] = r[24];
-  g_refs[4] = r[26];
-  g_refs[5] = r[28];
-  g_refs[6] = r[30];
-  for (int i = 0; i < 8; ++i) g_refs[7 + i] = r[16 + i];
-  g_refs[15] = r[25];
-  g_refs[16] = r[27];
-  g_refs[17] = r[29];
-  g_refs[18] = r[31];
-  for (int i = 0; i < 16; ++i) g_refs[19 + i] = r[i];
+  for (const char* r : avr::GeneralRegisterNames) names->AddRegister(r, 1, 8);
+  names->AddRegister("X", 2, 8);
+  names->AddRegister("Y", 2, 8);
+  names->AddRegister("Z", 2, 8);
+  for (const avr::IoName& io : avr::AssemblerIoNames) names->AddRegister(io.Name, 1, 8);
+  // Each reference action REF_<name> marks the register of that name.
+  for (auto& r : g_refs) r = nullptr;
+  namespace dz = cpudazaze_grammar;
+  for (std::size_t i = 0; i < std::size(dz::kConstantNames); ++i) {
+    const int n = dz::kConstantValues[i] - dz::REF_X;
+    if (std::strncmp(dz::kConstantNames[i], "REF_", 4) == 0 && n >= 0 && n < static_cast<int>(std::size(g_refs)))
+      g_refs[n] = names->FindRegister(dz::kConstantNames[i] + 4);
+  }
   for (int bit = 7; bit >= 0; --bit) names->AddFlag(avr::StatusFlagSymbols[static_cast<unsigned>(bit)].Text);
   names->AddPin("RST", 1);
   names->AddPin("XTAL1", 1);
@@ -283,7 +276,7 @@ void CAvrAssembler::Reservation() {
 void CAvrAssembler::Action(int action) {
   using namespace cpudazaze_grammar;
   if (action >= REF_X && action <= REF_SREG) {
-    if ((action - REF_X) % 3 == 0) ActUseName(g_refs[(action - REF_X) / 3]);
+    if (CProcessorName* r = g_refs[action - REF_X]) ActUseName(r);
     return;
   }
   switch (action) {
