@@ -44,12 +44,9 @@ void InitBackEnd() {
   CBackEndInfo& b = BackEnd();
   SetGrammarActions(b, cpu2313_grammar::kConstantNames, cpu2313_grammar::kConstantValues);
   SetCommonBackEndTokens(b);
+  avrasm::SetAvrBackEnd(b);
   b.CreateAssembler = CreateCpu2313Assembler;
   b.ParseNumber = nullptr;
-  b.SetUpMemories = avrasm::SetUpAvrMemories;
-  b.PredefineSymbols = avrasm::PredefineNoSymbols;
-  b.PredefineNames = avrasm::PredefineAvrNames;
-  b.Revision = EngineRevision::kStandard;
 }
 
 }  // namespace

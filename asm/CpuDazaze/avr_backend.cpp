@@ -105,6 +105,8 @@ const Encoder* FindEncoder(int action) {
 
 }  // namespace
 
+namespace {
+
 void SetUpAvrMemories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 1023, 0, 16, true);
   g_spaces.eeprom = new CMemorySpace("EEPROM", "EEPROM", 0, 0xFFFF, 0, 8, true);
@@ -138,6 +140,15 @@ void PredefineAvrNames(CProcessorNames* names) {
   names->AddPin("PB", 3);
   names->AddPin("INT0", 1);
   names->AddPin("T0", 1);
+}
+
+}  // namespace
+
+void SetAvrBackEnd(CBackEndInfo& info) {
+  info.SetUpMemories = SetUpAvrMemories;
+  info.PredefineSymbols = PredefineNoSymbols;
+  info.PredefineNames = PredefineAvrNames;
+  info.Revision = EngineRevision::kStandard;
 }
 
 int ParseCpuDazazeNumber(const char* text) {

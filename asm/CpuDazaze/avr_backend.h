@@ -29,9 +29,8 @@ class CAvrAssembler : public Tolm::CAssembler {
   void Reservation();
 };
 
-void SetUpAvrMemories(Tolm::CMemoryTable* table);
-void PredefineAvrNames(Tolm::CProcessorNames* names);
-void PredefineNoSymbols(Tolm::CSymbolList* symbols);
+// The parts both AVR plug-ins share: the memories, the predefined names, the engine variant.
+void SetAvrBackEnd(Tolm::CBackEndInfo& info);
 // "$1F" and "0x1F" hexadecimal, anything else decimal.
 int ParseCpuDazazeNumber(const char* text);
 
