@@ -160,8 +160,8 @@ class CCpu8051Assembler : public CAssembler {
       case D_WORDS: CodeData(); DefineData(2, WordOperand()); break;
       case D_DWORD: Data32(); break;
       case D_FLOAT: DataFloat(); break;
-      case D_RESERVE: Reserve(false); break;
-      case D_RESERVE_BITS: Reserve(true); break;
+      case D_RESERVE: ReserveUnits({g_spaces.data, g_spaces.idata, g_spaces.xdata}, "ds"); break;
+      case D_RESERVE_BITS: ReserveUnits({g_spaces.bit}, "dbit"); break;
       case I_PLAIN: Plain(Ints().Count() ? Ints().At(0) : 0); break;
       case I_PLAIN_REG: Plain(Opcode(true)); break;
       case I_BYTE: EmitWithByte(Opcode(false), false); break;
@@ -289,20 +289,6 @@ class CCpu8051Assembler : public CAssembler {
       s->SetType(Job()->Types().AddType(3, "fload", 32));
       s->SetCount(4);
     }
-  }
-
-  void Reserve(bool bits) {
-    CSegment* seg = CurrentSegment();
-    CMemorySpace* m = seg ? seg->Space() : nullptr;
-    const bool ok = bits ? m == g_spaces.bit
-                         : (m == g_spaces.data || m == g_spaces.idata || m == g_spaces.xdata);
-    if (!ok)
-      throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")),
-                          GetLine(), GetColumn());
-    const std::int32_t n =
-        TakeConstant(CString(GetMessageText(9)) + (bits ? " 'dbit'" : " 'ds'"));
-    if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
-    seg->Reserve(static_cast<std::uint32_t>(n));
   }
 };
 

@@ -273,17 +273,6 @@ void CAvrAssembler::Words() {
   DefineData(m == g_spaces.code ? 1 : 2, new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0));
 }
 
-void CAvrAssembler::Reservation() {
-  CSegment* seg = CurrentSegment();
-  CMemorySpace* m = seg ? seg->Space() : nullptr;
-  if (m != g_spaces.data && m != g_spaces.eeprom)
-    throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")),
-                        GetLine(), GetColumn());
-  const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " 'byte'");
-  if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
-  seg->Reserve(static_cast<std::uint32_t>(n));
-}
-
 void CAvrAssembler::Action(int action) {
   using namespace cpudazaze_grammar;
   if (action >= REF_X && action <= REF_SREG) {
@@ -293,7 +282,7 @@ void CAvrAssembler::Action(int action) {
   switch (action) {
     case D_BYTES: Bytes(); break;
     case D_WORDS: Words(); break;
-    case D_RESERVE: Reservation(); break;
+    case D_RESERVE: ReserveUnits({g_spaces.data, g_spaces.eeprom}, "byte"); break;
     default:
       if (const Encoder* e = FindEncoder(action)) Encode(*e);
       break;

@@ -26,7 +26,6 @@ class CAvrAssembler : public Tolm::CAssembler {
   int BitIndex();
   void Bytes();
   void Words();
-  void Reservation();
 };
 
 // The parts both AVR plug-ins share: the memories, the predefined names, the engine variant.

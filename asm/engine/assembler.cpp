@@ -1,4 +1,5 @@
 // Segment directives, data definitions and the actions that every back end shares.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -224,6 +225,17 @@ void CAssembler::DefineLabel() {
   CExpression* e = TakeExpression();
   if (!e) throw CPosException(GetMessageText(15), top.line, top.column);
   s->DefineByExpression(memory_, e);
+}
+
+void CAssembler::ReserveUnits(std::initializer_list<const CMemorySpace*> allowed, const char* directive) {
+  CSegment* seg = CurrentSegment();
+  const CMemorySpace* m = seg ? seg->Space() : nullptr;
+  if (m == nullptr || std::find(allowed.begin(), allowed.end(), m) == allowed.end())
+    throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")), GetLine(),
+                        GetColumn());
+  const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " '" + directive + "'");
+  if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
+  seg->Reserve(static_cast<std::uint32_t>(n));
 }
 
 void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
