@@ -43,6 +43,16 @@ constexpr std::array<Text, static_cast<unsigned>(Op::Count)> BuildTexts() {
 
 constexpr auto Texts = BuildTexts();
 
+constexpr bool MnemonicsFit() {
+  for (const ::avr::Form& f : ::avr::Forms) {
+    unsigned i = 0;
+    while (f.Name[i] != 0 && f.Name[i] != ' ') ++i;
+    if (i + 1 > sizeof Text{}.Mnemonic) return false;
+  }
+  return true;
+}
+static_assert(MnemonicsFit(), "a mnemonic is longer than the decoder's texts hold");
+
 template <Field F>
 inline void PutOperand(std::uint32_t insn, const char* pointer) {
   if constexpr (F == Field::Rd || F == Field::Rr || F == Field::RdHigh || F == Field::RdPair) {

@@ -90,6 +90,22 @@ constexpr std::array<ShownName, N> Shown(const SfrName (&names)[N]) {
   return Shown(bits);
 }
 
+constexpr bool NamesFit() {
+  auto fits = [](const char* n) {
+    std::size_t k = 0;
+    while (n[k] != 0) ++k;
+    return k < sizeof ShownName{}.Text;
+  };
+  for (const SfrName& r : kSfrNames)
+    if (!fits(r.Name)) return false;
+  for (const BitName& b : kBitNames)
+    if (!fits(b.Name)) return false;
+  for (const BitName& f : kFlagNames)
+    if (!fits(f.Name)) return false;
+  return true;
+}
+static_assert(NamesFit(), "a name is longer than the shown names hold");
+
 inline constexpr auto kShownSfrs = Shown(kSfrNames);
 inline constexpr auto kShownBits = Shown(kBitNames);
 inline constexpr auto kShownFlags = Shown(kFlagNames);
