@@ -121,9 +121,7 @@ void PredefineNoSymbols(CSymbolList*) {}
 void PredefineAvrNames(CProcessorNames* names) {
   names->AddRegister("pc", 1, 10);
   for (const char* r : avr::GeneralRegisterNames) names->AddRegister(r, 1, 8);
-  names->AddRegister("X", 2, 8);
-  names->AddRegister("Y", 2, 8);
-  names->AddRegister("Z", 2, 8);
+  for (const char* p : avr::PointerRegisterNames) names->AddRegister(p, 2, 8);
   for (const avr::IoName& io : avr::AssemblerIoNames) names->AddRegister(io.Name, 1, 8);
   // Each reference action REF_<name> marks the register of that name.
   for (auto& r : g_refs) r = nullptr;

@@ -1,7 +1,7 @@
 // The names of the AVR pair written down once: the general registers, the status flags and
 // the I/O registers the assembler knows. The simulator names its registers and flags from
-// them, the assembler back end predefines them, and the disassembler writes its register
-// operands with them.
+// them, the assembler back end predefines them (and its grammar's name rules are written
+// from them at build time), and the disassembler writes its register operands with them.
 #pragma once
 
 #include <array>
@@ -13,6 +13,9 @@ inline constexpr const char* GeneralRegisterNames[32] = {
     "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
     "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
     "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
+
+// The pointer pairs r27:r26, r29:r28, r31:r30.
+inline constexpr const char* PointerRegisterNames[3] = {"X", "Y", "Z"};
 
 // The status register's flags by bit number.
 inline constexpr const char* StatusFlagNames[8] = {"C", "Z", "N", "V", "S", "H", "T", "I"};
@@ -34,8 +37,7 @@ inline constexpr std::array<LowerName, 8> StatusFlagSymbols = [] {
 }();
 
 // The I/O registers the assembler predefines, with their I/O addresses (data address
-// - 20h), in the order of its grammar's io_name rule and reference actions (a test
-// compares them).
+// - 20h).
 struct IoName {
   const char* Name;
   std::uint8_t Address;
