@@ -384,6 +384,8 @@ void CProject::MakeTranslatorsList() {
   FInTranslatorsChange = false;
   for (auto& s : FSources) SetTranslator(*s);
   if (FManager) FManager->TranslatorsChanged(*this);
+  for (auto& t : FTextInfos)
+    if (t->TranslatorChanged) t->TranslatorChanged();
 }
 
 CTranslatorInfo* CProject::GetTranslator(const std::string& file, int* maskIndex) const {
@@ -793,6 +795,8 @@ bool CProject::Translate(CSourceInfo& source) {
 }
 
 bool CProject::Make(CMakeMode mode) {
+  // Translators read the files from disk: what the views hold goes there first.
+  SaveAll();
   if (FSources.empty()) {
     if (FMessages) {
       FMessages->Clear();
