@@ -236,84 +236,13 @@ const char* FamilyName(CScriptFamily family) {
 
 std::string DefaultScriptName(CScriptFamily family) { return std::string("*DefaultScript:") + FamilyName(family); }
 
-namespace {
-
-// The styles every assembler script shares.
-constexpr const char* AsmStyles = R"(style 0 Text
-style 1 Comment fore 008000 italic
-style 2 Instruction fore 000080 bold
-style 3 Register fore 800080
-style 4 Directive fore 0000FF
-style 5 Number fore 808000
-style 6 String fore 800000
-style 7 Operator fore 000000
-font 10 Courier New
-identifier 0
-number 5
-operator 7
-string 6 " '
-)";
-
-const std::string Script8051 = std::string("name 8051 assembler\ncase insensitive\n") + AsmStyles + R"(linecomment 1 ;
-keywords 2 acall add addc ajmp anl cjne clr cpl da dec div djnz inc jb jbc jc jmp jnb jnc jnz jz lcall ljmp mov
-keywords 2 movc movx mul nop orl pop push ret reti rl rlc rr rrc setb sjmp subb swap xch xchd xrl
-keywords 3 a b c ab dptr pc r0 r1 r2 r3 r4 r5 r6 r7 sp psw acc p0 p1 p2 p3 ie ip tcon tmod th0 tl0 th1 tl1 scon sbuf
-keywords 4 org cseg dseg xseg bseg iseg at end equ set db dw ds dbit bit data idata xdata code using segment rseg
-keywords 4 public extrn name include if else endif
-)";
-
-const std::string ScriptAVR = std::string("name AVR assembler\ncase insensitive\nwordchars .\n") + AsmStyles +
-                              R"(linecomment 1 ;
-keywords 2 adc add adiw and andi asr bclr bld brbc brbs brcc brcs breq brge brhc brhs brid brie brlo brlt brmi
-keywords 2 brne brpl brsh brtc brts brvc brvs bset bst call cbi cbr clc clh cli cln clr cls clt clv clz com cp cpc
-keywords 2 cpi cpse dec eor icall ijmp in inc jmp ld ldd ldi lds lpm lsl lsr mov movw mul neg nop or ori out pop
-keywords 2 push rcall ret reti rjmp rol ror sbc sbci sbi sbic sbis sbiw sbr sbrc sbrs sec seh sei sen ser ses set
-keywords 2 sev sez sleep st std sts sub subi swap tst wdr
-keywords 3 r0 r1 r2 r3 r4 r5 r6 r7 r8 r9 r10 r11 r12 r13 r14 r15 r16 r17 r18 r19 r20 r21 r22 r23 r24 r25 r26
-keywords 3 r27 r28 r29 r30 r31 x y z xl xh yl yh zl zh
-keywords 4 .org .cseg .dseg .eseg .db .dw .byte .equ .set .def .include .device .exit .macro .endm .endmacro .list
-keywords 4 .nolist .if .else .endif
-)";
-
-const std::string ScriptX86 = std::string("name x86 assembler\ncase insensitive\n") + AsmStyles + R"(linecomment 1 ;
-keywords 2 aaa aad aam aas adc add and call cbw clc cld cli cmc cmp cmpsb cmpsw cwd daa das dec div hlt idiv imul
-keywords 2 in inc int into iret ja jae jb jbe jc jcxz je jg jge jl jle jmp jna jnae jnb jnbe jnc jne jng jnge jnl
-keywords 2 jnle jno jnp jns jnz jo jp jpe jpo js jz lahf lds lea les lodsb lodsw loop loope loopne loopnz loopz
-keywords 2 mov movsb movsw mul neg nop not or out pop popf push pushf rcl rcr rep repe repne ret retf rol ror sahf
-keywords 2 sal sar sbb scasb scasw shl shr stc std sti stosb stosw sub test xchg xlat xor
-keywords 3 ax bx cx dx si di bp sp al ah bl bh cl ch dl dh cs ds es ss eax ebx ecx edx esi edi ebp esp
-keywords 4 org db dw dd equ segment ends assume proc endp end byte word dword ptr offset near far include
-)";
-
-const std::string ScriptC = R"(name C
-case sensitive
-style 0 Text
-style 1 Comment fore 008000 italic
-style 2 Keyword fore 000080 bold
-style 3 Type fore 800080
-style 4 Preprocessor fore 0000FF
-style 5 Number fore 808000
-style 6 String fore 800000
-style 7 Operator fore 000000
-font 10 Courier New
-identifier 0
-number 5
-operator 7
-string 6 " '
-linecomment 1 //
-blockcomment 1 /* */
-preprocessor 4 #
-keywords 2 break case continue default do else for goto if return sizeof switch while typedef struct union enum
-keywords 3 char int short long unsigned signed void float double const volatile static extern register auto
-)";
-
-}  // namespace
+#include "views/editor/builtinscripts.h"
 
 std::string_view BuiltInScript(CScriptFamily family) {
   switch (family) {
-    case CScriptFamily::AVR: return ScriptAVR;
-    case CScriptFamily::X86: return ScriptX86;
-    case CScriptFamily::C: return ScriptC;
-    default: return Script8051;
+    case CScriptFamily::AVR: return BuiltInScriptAVR;
+    case CScriptFamily::X86: return BuiltInScriptx86;
+    case CScriptFamily::C: return BuiltInScriptC;
+    default: return BuiltInScript8051;
   }
 }

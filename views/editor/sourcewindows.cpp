@@ -51,3 +51,12 @@ void BindSourceViews(CRunProjects& runProjects, CProjectsManager& projects, CDev
     if (CProject::CTextInfo* t = project.OpenFileIfNeed(file); t && t->GoToLine) t->GoToLine(line);
   };
 }
+
+bool OpenProjectSource(CProjectsManager& projects, const std::string& processor, const std::string& file) {
+  for (CProject* p : projects.GetProjects())
+    if (p->GetHost() && p->GetHost()->GetProcessorName() == processor) {
+      if (p->ShowFile(file)) return true;
+      return p->OpenFileIfNeed(file) != nullptr;
+    }
+  return projects.OpenFile(processor, file);
+}

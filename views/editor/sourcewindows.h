@@ -20,6 +20,10 @@ using CSourceWindowOpener = std::function<CSrcView*(CProcessor& processor, const
 // document area instead).
 CSrcView* OpenSourceWindow(CProcessor& processor, const std::string& file, QWidget* parent = nullptr);
 
+// Opens (or shows) the source view of a file of the named processor's project, as the
+// main window's open command does; false when no view could be opened.
+bool OpenProjectSource(CProjectsManager& projects, const std::string& processor, const std::string& file);
+
 // Wires the projects and run control to the source views: a project opens a file through
 // opener, the current execution point opens its file and is shown when a run stops, and
 // the disassembly requests reach the views.
