@@ -108,8 +108,9 @@ void InsertAtCaret(std::string& text, int& caret, int selectionLength, const std
 int CaretLine(const CTextList& lines, int caret) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (caret <= int(lines[i].size())) return int(i);
+    if (i + 1 == lines.size()) break;  // past the last line
     caret -= int(lines[i].size()) + 2;
-    if (caret < 0) return int(i);
+    if (caret < 0) return int(i);      // inside the line break
   }
   return -1;
 }
