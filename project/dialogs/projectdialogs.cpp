@@ -498,6 +498,7 @@ TExportHEX::TExportHEX() {
   buttons->addWidget(Button(this, "Ok", [this] { Finish(false); }));
   buttons->addWidget(Button(this, "Отмена", [this] { reject(); }));
   grid->addLayout(buttons, 9, 0, 1, 4);
+  grid->setRowStretch(7, 1);  // the list takes the height, not the label rows
   resize(420, 340);
 }
 
