@@ -18,6 +18,7 @@
 
 #include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
+#include "core/components/language.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
@@ -65,9 +66,21 @@ QLineEdit* Edit(QGridLayout* grid, int row, const char* label, QWidget* parent, 
   return e;
 }
 
+// Every dialog registers with the language engine under its class name; its fields carry
+// the names a language file addresses.
+void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
+  d->setObjectName(className);
+  for (const auto& [o, n] : names) o->setObjectName(n);
+  if (GlobalLanguage) GlobalLanguage->Register(d, className);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- command line
+
+TCommandLine::~TCommandLine() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+}
 
 TCommandLine::TCommandLine() {
   setWindowTitle(QString::fromUtf8("Командная строка"));
@@ -87,6 +100,7 @@ TCommandLine::TCommandLine() {
   buttons->addWidget(Button(this, "Отмена", [this] { reject(); }));
   box->addLayout(buttons);
   resize(520, 360);
+  Register(this, "TCommandLine", {{Memo1, "Memo1"}, {ListBox1, "ListBox1"}});
 }
 
 void TCommandLine::Fill(const std::string& text, const CTextList& descriptions, const CTextList& names) {
@@ -127,6 +141,10 @@ bool CommandLineExecute(std::string& text, const CTextList& descriptions, const 
 }
 
 // ---------------------------------------------------------------- translator
+
+TEditTranslator::~TEditTranslator() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+}
 
 TEditTranslator::TEditTranslator() {
   setWindowTitle(QString::fromUtf8("Настройка транслятора"));
@@ -175,6 +193,10 @@ TEditTranslator::TEditTranslator() {
   buttons->addWidget(Button(this, "Отмена", [this] { reject(); }));
   grid->addLayout(buttons, row, 0, 1, 3);
   grid->setColumnMinimumWidth(1, 320);
+  Register(this, "TEditTranslator",
+           {{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {Edit4, "Edit4"}, {Edit5, "Edit5"}, {Edit6, "Edit6"},
+            {Edit7, "Edit7"}, {Edit8, "Edit8"}, {Edit9, "Edit9"}, {Edit10, "Edit10"}, {Edit11, "Edit11"},
+            {Edit12, "Edit12"}, {ComboBox1, "ComboBox1"}, {Button5, "Button5"}});
 }
 
 void TEditTranslator::Pick(QLineEdit* edit) {
@@ -242,6 +264,10 @@ bool EditTranslatorExecute(std::string& name, CTextList& lines, const CTextList*
 }
 
 // ---------------------------------------------------------------- project options
+
+TProjectOptions::~TProjectOptions() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+}
 
 TProjectOptions::TProjectOptions() {
   setWindowTitle(QString::fromUtf8("Настройка проекта"));
@@ -321,6 +347,10 @@ TProjectOptions::TProjectOptions() {
   buttons->addWidget(Button(this, "Отмена", [this] { reject(); }));
   box->addLayout(buttons);
   resize(560, 420);
+  Register(this, "TProjectOptions",
+           {{Pages, "PageControl1"}, {Edit1, "Edit1"}, {CheckBox1, "CheckBox1"}, {CheckBox2, "CheckBox2"},
+            {CheckBox3, "CheckBox3"}, {CheckBox4, "CheckBox4"}, {ListBox1, "ListBox1"}, {Memo1, "Memo1"},
+            {Memo2, "Memo2"}});
 }
 
 void TProjectOptions::Refill(int select) {
@@ -442,6 +472,10 @@ bool ProjectOptionsExecute(CProjectOptionsData& data) {
 
 // ---------------------------------------------------------------- HEX export
 
+TExportHEX::~TExportHEX() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+}
+
 TExportHEX::TExportHEX() {
   setWindowTitle(QString::fromUtf8("Экспортировать в HEX"));
   auto* grid = new QGridLayout(this);
@@ -500,6 +534,8 @@ TExportHEX::TExportHEX() {
   grid->addLayout(buttons, 9, 0, 1, 4);
   grid->setRowStretch(7, 1);  // the list takes the height, not the label rows
   resize(420, 340);
+  Register(this, "TExportHEX",
+           {{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {ListView1, "ListView1"}});
 }
 
 void TExportHEX::Fill(const std::string& file, const CTextList& ranges) {

@@ -32,6 +32,7 @@ class TCommandLine : public QDialog {
   Q_OBJECT
  public:
   TCommandLine();
+  ~TCommandLine() override;
   void Fill(const std::string& text, const CTextList& descriptions, const CTextList& names);
   std::string Text() const;
   // Inserts at the caret, replacing the selection.
@@ -49,6 +50,7 @@ class TEditTranslator : public QDialog {
   Q_OBJECT
  public:
   TEditTranslator();
+  ~TEditTranslator() override;
   void Fill(const std::string& name, const CTextList& lines, const CTextList* defaults, bool canRename);
   std::string Name() const;
   CTextList Lines() const;
@@ -68,6 +70,7 @@ class TProjectOptions : public QDialog {
   Q_OBJECT
  public:
   TProjectOptions();
+  ~TProjectOptions() override;
   void Fill(const CProjectOptionsData& data);
   void Store(CProjectOptionsData& data) const;
   CTranslatorListModel Model;
@@ -95,6 +98,7 @@ class TExportHEX : public QDialog {
   Q_OBJECT
  public:
   TExportHEX();
+  ~TExportHEX() override;
   void Fill(const std::string& file, const CTextList& ranges);
   std::vector<CRangeRow> Rows() const;
   bool ExportNow = false;

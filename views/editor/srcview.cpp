@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QShortcut>
 #include <QToolTip>
 
@@ -15,6 +16,7 @@
 
 #include "controls/forms.h"
 #include "core/atomicfile.h"
+#include "core/components/language.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/strconv.h"
@@ -91,6 +93,7 @@ bool CSrcView::InitView(CProcessor* processor) {
       FTracer = &companion->Tracer;
       FProject = CRunProjects::GetProject(companion->Project);
     }
+  if (GlobalLanguage) GlobalLanguage->Register(this, "CSrcView");
   FEditor = new QsciScintilla(this);
   FEditor->setObjectName("SynMemo");
   FEditor->setUtf8(true);
@@ -200,6 +203,7 @@ bool CSrcView::InitView(CProcessor* processor) {
 
 void CSrcView::ResetView() {
   if (!FEditor) return;
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   UnRegisterStartPathHandler(this);
   UnhookHost();
   if (FTracer) {
@@ -264,11 +268,38 @@ void CSrcView::BindEditor() {
     if (word.isEmpty()) return QToolTip::hideText();
     const dbg::CAreaInfo* scope = FTracer->GetCurrentAreaInfo();
     if (!scope) scope = FTracer->GetGlobalAreaInfo();
-    const std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope);
+    std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope);
     if (value.empty()) return QToolTip::hideText();
+    if (FullHint) {
+      // The value's description: a program variable of the scope, else a resource.
+      CDebugLoader* loader = FTracer->GetLoader();
+      const dbg::CValueInfo* info = loader && scope ? loader->GetValueInfo(word.toStdString(), scope) : nullptr;
+      if (!info) info = FProcessor->GetValueInfo(word.toStdString());
+      constexpr std::uint32_t ConstantValue = 0x20000000;  // the value stands in its record
+      if (info && !(info->Flags & ConstantValue)) value += "\n" + FProcessor->GetValueDescribe(*info);
+    }
     QToolTip::showText(FEditor->viewport()->mapToGlobal(QPoint(x, y)), word + "\r" + QString::fromStdString(value));
   });
   connect(FEditor, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
+  FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(FEditor->createStandardContextMenu());
+    if (!menu) menu = std::make_unique<QMenu>();
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+    auto item = [&](const QString& text, bool checked, auto action) {
+      QAction* a = new QAction(text, menu.get());
+      a->setCheckable(true);
+      a->setChecked(checked);
+      connect(a, &QAction::triggered, this, action);
+      menu->insertAction(first, a);
+    };
+    item(QString::fromStdString(SrcTexts().SourceModeItem), FSourceMode, [this] { SetSourceMode(!FSourceMode); });
+    menu->insertSeparator(first);
+    item(QString::fromStdString(SrcTexts().FullHintItem), FullHint, [this] { FullHint = !FullHint; });
+    item(QString::fromStdString(SrcTexts().BinHintItem), BinHint, [this] { BinHint = !BinHint; });
+    menu->insertSeparator(first);
+    menu->exec(FEditor->mapToGlobal(at));
+  });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) CheckFileChanged();
   });

@@ -45,6 +45,9 @@ struct CSrcTexts {
   std::string ReadOnlyWord = "read only";
   std::string NoLineInfo = "The file has no line information.";
   std::string NoCodeOnLine = "There is no code on this line.";
+  std::string SourceModeItem = "Source mode";
+  std::string FullHintItem = "Full hint";
+  std::string BinHintItem = "Binary hint";
 };
 CSrcTexts& SrcTexts();
 
