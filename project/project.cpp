@@ -104,6 +104,12 @@ CProject::CProject(CProjectsManager* manager)
 }
 
 CProject::~CProject() {
+  // Views still registered lose their project (and the processor it belongs to) now.
+  while (!FTextInfos.empty()) {
+    const void* view = FTextInfos.front()->View;
+    if (FTextInfos.front()->Detach) FTextInfos.front()->Detach();
+    if (!FTextInfos.empty() && FTextInfos.front()->View == view) FTextInfos.erase(FTextInfos.begin());
+  }
   UnRegisterStartPathHandler(this);
   Tree.OnChange = nullptr;
   Files.OnChange = nullptr;

@@ -42,6 +42,8 @@ class CProject {
     // The view's window is the active one; Close ends the view (it unregisters itself).
     std::function<bool()> IsActive;
     std::function<void()> Close;
+    // The project goes before the view: the view lets go of the project and its processor.
+    std::function<void()> Detach;
   };
 
   struct CSourceInfo {

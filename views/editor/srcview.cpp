@@ -191,6 +191,10 @@ bool CSrcView::InitView(CProcessor* processor) {
       ResetView();
       if (FHost) FHost->close();
     };
+    info.Detach = [this] {
+      FProject = nullptr;  // it is going: nothing to unregister from
+      ResetView();
+    };
     FProject->Register(std::move(info));
   }
   RegisterStartPathHandler(this, [this] {

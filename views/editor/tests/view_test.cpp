@@ -134,6 +134,37 @@ TEST_F(SourceViewTest, GutterBreakpointStopsTheRunAndTheIPMarkFollowsTheLine) {
     if (v) delete v->window();
 }
 
+TEST_F(SourceViewTest, AStoppedRunOpensTheFileOfTheInstructionPointer) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  ASSERT_TRUE(D.Open("Cpu8051", "8051", src, src)) << D.Env.Text();
+  auto& run = dynamic_cast<CRunProjects&>(D.Env.Projects());
+  BindSourceViews(run, run.GetManager(), *D.Manager, [this](CProcessor& p, const std::string& f) {
+    CSrcView* v = OpenSourceWindow(p, f);
+    if (v) Views.push_back(v);
+    return v;
+  });
+  const int inc = D.LineOf(src, "inc   r7");
+  ASSERT_TRUE(D.BreakAt(src, inc));
+  D.Debugger.OpenSources = true;
+  D.Debugger.Testing = false;  // a person watches: the stop opens the source
+  D.FirstTrace({"IE"});
+  ASSERT_EQ(Views.size(), 1u);
+  D.Debugger.Run();
+  ASSERT_TRUE(D.Stopped());
+  ASSERT_EQ(Views.size(), 1u);  // the same view again, not a second one
+  CSrcView* view = Views.front();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->GetFileName().toStdString(), src);
+  EXPECT_EQ(view->IPLine(), inc);
+  EXPECT_EQ(view->GetCursorY(), inc);
+  const int top = view->Editor()->firstVisibleLine();
+  EXPECT_LE(top, inc - 1);
+  EXPECT_GT(top + int(view->Editor()->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)), inc - 1);
+  delete view->window();
+}
+
 TEST_F(SourceViewTest, OutsideChangesReloadAndUnsavedTextIsNeverLost) {
   NEED_TOOLS();
   Desktop D;
@@ -178,6 +209,18 @@ TEST_F(SourceViewTest, OutsideChangesReloadAndUnsavedTextIsNeverLost) {
   EXPECT_FALSE(view->DoSave());
   EXPECT_TRUE(view->GetModified());
   delete window;
+}
+
+TEST_F(SourceViewTest, AViewOutlivingItsProcessorLetsGoOfIt) {
+  NEED_TOOLS();
+  Desktop D;
+  CSrcView* view = Open(D, "counter8051.asm");
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  D.Debugger.StopAll();
+  D.Manager.reset();  // the processor, its tracer and its project go
+  EXPECT_FALSE(view->IsReady());
+  EXPECT_EQ(view->GetCursorY(), 1);  // kept for a next editor
+  delete view->window();
 }
 
 TEST_F(SourceViewTest, MessageLineIsMarkedAndClearedByTyping) {
