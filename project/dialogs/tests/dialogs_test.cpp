@@ -328,6 +328,27 @@ TEST_F(ViewsTest, SavingWithoutAnActiveViewSaysSoAndSavesNothing) {
   EXPECT_NE(Project->GetTextInfo("B.ASM"), nullptr);  // names compare without case
 }
 
+TEST_F(ViewsTest, TheManagerSavesAndShowsThroughItsProjects) {
+  CView a, b;
+  Project->Register(Info(a, "a.asm"));
+  Project->Register(Info(b, "b.asm"));
+  Shell2.Statuses.clear();
+  Manager.SaveAll();
+  EXPECT_EQ(a.Saves + b.Saves, 2);
+  ASSERT_EQ(Shell2.Statuses.size(), 2u);
+  EXPECT_EQ(Shell2.Statuses.back(), "<pred>");
+  EXPECT_FALSE(Manager.Save());  // no active view
+  b.Active = true;
+  EXPECT_TRUE(Manager.Save());
+  EXPECT_EQ(b.Saves, 2);
+  EXPECT_TRUE(Manager.ShowFile("a.asm"));
+  EXPECT_EQ(a.Shows, 1);
+  EXPECT_FALSE(Manager.ShowFile("c.asm"));
+  Shell2.Ready = false;  // the processor check fails: nothing happens
+  Manager.SaveAll();
+  EXPECT_EQ(a.Saves, 1);
+}
+
 TEST_F(ViewsTest, AViewRegisteredWhileItsFileHasAnErrorMarksItAtOnce) {
   Messages.DoAdd(7, 3, "cpu", "a.asm", mtError, "bad operand");
   Messages.SelectLast();
