@@ -8,7 +8,7 @@
 void CKeyBindings::Reset() {
   FItems = {{"Find", "Ctrl+F"},       {"FindNext", "F3"},        {"FindPrevious", "Shift+F3"},
             {"Replace", "Ctrl+R"},    {"Save", "Ctrl+S"},        {"GoToLine", "Ctrl+G"},
-            {"ToggleBreakpoint", "F5"}};
+            {"ToggleBreakpoint", "F5"}, {"OpenFileAtCursor", "Ctrl+Return"}};
 }
 
 std::string CKeyBindings::Keys(std::string_view command) const {

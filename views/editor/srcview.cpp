@@ -202,6 +202,7 @@ bool CSrcView::InitView(CProcessor* processor) {
     SetParentCaptionIfNeed();
   });
   SetParentCaptionIfNeed();
+  LoadIcon();
   return true;
 }
 
@@ -333,6 +334,17 @@ void CSrcView::ApplyKeys() {
     if (ok) DoGoToLine(line);
   });
   bind("ToggleBreakpoint", [this] { DoGutterClick(GetCursorY(), Qt::LeftButton); });
+  bind("OpenFileAtCursor", [this] {
+    // The name around the caret: up to blanks, quotes and angle brackets.
+    int line = 0, index = 0;
+    FEditor->getCursorPosition(&line, &index);
+    const QString text = FEditor->text(line);
+    auto stop = [](QChar c) { return c.isSpace() || c == '"' || c == '<' || c == '>' || c == ',' || c == ';'; };
+    int b = std::min<int>(index, int(text.size())), e = b;
+    while (b > 0 && !stop(text[b - 1])) --b;
+    while (e < text.size() && !stop(text[e])) ++e;
+    DoOpenFile(text.mid(b, e - b).toStdString());
+  });
 }
 
 void CSrcView::resizeEvent(QResizeEvent* event) {
@@ -777,6 +789,7 @@ void CSrcView::DoTranslatorChanged() {
   if (const size_t comma = script.find(','); comma != std::string::npos) script.resize(comma);
   script = Trim(script);
   const CScriptFamily family = FamilyOf(ProcessorType(), FFileName.toStdString());
+  LoadIcon();
   if (script == FScriptName || (script.empty() && FScriptName == DefaultScriptName(family))) return;
   std::string name = script;
   CHighlightScript* s = CParserCache::Instance().Acquire(name, family);  // the new one before the old goes
@@ -784,6 +797,41 @@ void CSrcView::DoTranslatorChanged() {
   FScriptName = name;
   FScript = s;
   ApplyScript(s);
+}
+
+void CSrcView::LoadIcon() {
+  if (!FProject) return;
+  const std::string icon = Trim(FProject->GetIconName(FFileName.toStdString()));
+  if (icon.empty() || icon == FIconName) return;
+  FIconName = icon;
+  // A missing or unreadable icon leaves the window's icon as it was.
+  if (auto* form = qobject_cast<CForm*>(window()))
+    form->LoadIconA(QString::fromStdString(GetAbsolutePath(bdExePath, icon)));
+}
+
+std::string CSrcView::TrimFileWord(std::string_view word) {
+  constexpr std::string_view Trimmed = "\"*:<>?|";
+  const size_t b = word.find_first_not_of(Trimmed);
+  if (b == std::string_view::npos) return {};
+  std::string s(word.substr(b, word.find_last_not_of(Trimmed) - b + 1));
+  for (char& c : s)
+    if (c == '\\') c = '/';  // stored names may use either separator
+  return s;
+}
+
+bool CSrcView::DoOpenFile(const std::string& word) {
+  const std::string name = TrimFileWord(word);
+  if (name.empty() || !FProject) return false;
+  std::string file;
+  if (IsFileExists(GetAbsolutePath(bdStartPath, name))) {
+    file = name;
+  } else {
+    const std::string beside = GetAbsolutePath(GetFilePath(AbsFileName()), name);
+    if (IsFileExists(beside)) file = GetRelativePath(bdStartPath, beside);
+    else if (std::string source = FProject->FindSource(name); !source.empty()) file = source;
+    else file = name;
+  }
+  return FProject->OpenFileIfNeed(file) != nullptr;
 }
 
 // ---------------------------------------------------------------- find and replace

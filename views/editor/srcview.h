@@ -113,6 +113,13 @@ class CSrcView : public QWidget {
   // True when the file was reloaded.
   bool CheckFileChanged();
 
+  // Opens the file named by a word at the caret (an include's name): the project opens it
+  // when it exists against the start folder or the view's folder, else the project's
+  // source of that name. False when nothing could be opened.
+  bool DoOpenFile(const std::string& word);
+  // The word with the characters that cannot stand in a file name trimmed from both ends.
+  static std::string TrimFileWord(std::string_view word);
+
   // ---- navigation (lines from 1)
   void DoGoToLine(int line);
   void DoSelectMessage(int line, int column);
@@ -172,12 +179,14 @@ class CSrcView : public QWidget {
   void HookHost();
   void UnhookHost();
   void ApplyKeys();
+  void LoadIcon();
   std::string ProcessorType() const;
 
   QsciScintilla* FEditor = nullptr;
   CSrcLexer* FLexer = nullptr;
   CHighlightScript* FScript = nullptr;
   std::string FScriptName;
+  std::string FIconName;
   QString FFileName;
   bool FReadOnly = false;
   bool FSourceMode = false;

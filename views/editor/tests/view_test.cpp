@@ -223,6 +223,23 @@ TEST_F(SourceViewTest, AViewOutlivingItsProcessorLetsGoOfIt) {
   delete view->window();
 }
 
+TEST_F(SourceViewTest, ANameAtTheCaretOpensItsFileThroughTheProject) {
+  NEED_TOOLS();
+  Desktop D;
+  CSrcView* view = Open(D, "counter8051.asm");
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  std::filesystem::create_directories(D.Folder + "/inc");
+  std::ofstream(D.Folder + "/inc/regs.asm") << "; registers\n";
+  EXPECT_TRUE(view->DoOpenFile("\"inc\\regs.asm\""));
+  ASSERT_EQ(Views.size(), 2u);
+  EXPECT_EQ(Views.back()->GetFileName().toStdString(), "inc/regs.asm");
+  EXPECT_TRUE(view->DoOpenFile("counter8051.asm"));  // the open one is shown, not opened again
+  EXPECT_EQ(Views.size(), 2u);
+  EXPECT_FALSE(view->DoOpenFile("notes.txt"));  // no translator takes it
+  for (auto& v : Views)
+    if (v) delete v->window();
+}
+
 TEST_F(SourceViewTest, MessageLineIsMarkedAndClearedByTyping) {
   CSrcView view;
   view.resize(400, 300);
@@ -269,6 +286,14 @@ TEST_F(SourceViewTest, FindAndReplaceUseTheHistories) {
   EXPECT_EQ(view.ReplaceAll("mov", "x", true, true), 1);  // case and whole words
   EXPECT_EQ(view.Editor()->text(), "x a, r6\nMOV b, r6\nmove\n");
   EXPECT_EQ(SrcSearchHistory().Items().front(), "mov");
+}
+
+TEST(SourceViewFiles, AWordAtTheCaretLosesWhatCannotStandInAName) {
+  const struct {
+    const char* Word;
+    const char* Name;
+  } cases[] = {{"\"inc\\regs.inc\"", "inc/regs.inc"}, {"<stdio.h>", "stdio.h"}, {"*?|", ""}, {"a:b", "a:b"}};
+  for (const auto& c : cases) EXPECT_EQ(CSrcView::TrimFileWord(c.Word), c.Name) << c.Word;
 }
 
 TEST(SourceViewClass, IsCreatedByItsClassName) {
