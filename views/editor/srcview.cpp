@@ -97,7 +97,6 @@ bool CSrcView::InitView(CProcessor* processor) {
   FEditor = new QsciScintilla(this);
   FEditor->setObjectName("SynMemo");
   FEditor->setUtf8(true);
-  FEditor->setFrameStyle(QFrame::NoFrame);
   FLexer = new CSrcLexer(FEditor);
 
   std::string script = FProject ? FProject->GetScriptName(FFileName.toStdString()) : std::string();
@@ -148,6 +147,7 @@ bool CSrcView::InitView(CProcessor* processor) {
   SetCursorX(FKeptX);
   ApplyKeys();
   HookHost();
+  SetChangeBorder(FChangeBorder);
 
   if (FTracer) {
     FTracer->AddToDebugList(
@@ -371,6 +371,7 @@ bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
       FHost->setAttribute(Qt::WA_DeleteOnClose, false);
       return true;
     }
+    if (event->type() == QEvent::WindowStateChange) AdjustBorder();
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
       FActive = event->type() == QEvent::WindowActivate;
       if (FActive && FProcessor && FHosted)
@@ -399,6 +400,24 @@ void CSrcView::SetReadOnly(bool value) {
 }
 
 bool CSrcView::GetModified() const { return FEditor && FEditor->isModified(); }
+
+void CSrcView::SetChangeBorder(bool value) {
+  FChangeBorder = value && (!FEditor || qobject_cast<CForm*>(window()) != nullptr);
+  AdjustBorder();
+}
+
+bool CSrcView::HasBorder() const { return FEditor && FEditor->frameShape() != QFrame::NoFrame; }
+
+void CSrcView::AdjustBorder() {
+  if (!FEditor) return;
+  auto* form = qobject_cast<CForm*>(window());
+  if (!FChangeBorder || !form) {
+    FEditor->setFrameStyle(QFrame::Box | QFrame::Plain);
+    return;
+  }
+  if (form->isMinimized()) return;
+  FEditor->setFrameStyle(form->isMaximized() ? QFrame::NoFrame : QFrame::Box | QFrame::Plain);
+}
 
 void CSrcView::SetSourceMode(bool value) {
   FSourceMode = value;

@@ -58,6 +58,7 @@ class CSrcView : public QWidget {
   Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
   Q_PROPERTY(bool Modified READ GetModified STORED false)
   Q_PROPERTY(bool SourceMode READ GetSourceMode WRITE SetSourceMode)
+  Q_PROPERTY(bool ChangeBorder READ GetChangeBorder WRITE SetChangeBorder)
   Q_PROPERTY(bool FullHint MEMBER FullHint)
   Q_PROPERTY(bool BinHint MEMBER BinHint)
   Q_PROPERTY(QString Styles READ GetStyles WRITE SetStyles)
@@ -89,6 +90,11 @@ class CSrcView : public QWidget {
   void SetReadOnly(bool value);
   bool GetModified() const;
   bool GetSourceMode() const { return FSourceMode; }
+  // The editor's border follows the host form: none when it is maximised, single when
+  // normal (a minimised form changes nothing). Stays false on a host that is no form.
+  bool GetChangeBorder() const { return FChangeBorder; }
+  void SetChangeBorder(bool value);
+  bool HasBorder() const;
   void SetSourceMode(bool value);
   QString GetStyles() const;
   void SetStyles(const QString& text);
@@ -190,6 +196,8 @@ class CSrcView : public QWidget {
   QString FFileName;
   bool FReadOnly = false;
   bool FSourceMode = false;
+  bool FChangeBorder = false;
+  void AdjustBorder();
   QString FKeptStyles;
   int FKeptX = 1, FKeptY = 1;
   std::int64_t FStampTime = 0, FStampSize = -1;

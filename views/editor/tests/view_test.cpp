@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "controls/forms.h"
 #include "debugger/projectsbridge.h"
 #include "debugger/tests/e2e_desktop.h"
 #include "views/editor/sourcewindows.h"
@@ -271,6 +272,25 @@ TEST_F(SourceViewTest, StylesAndCaretAreKeptWhileThereIsNoEditor) {
   EXPECT_TRUE(view.GetStyles().isEmpty());
   ASSERT_TRUE(view.InitView(nullptr));  // the next editor gets them back
   EXPECT_EQ(view.Script()->Styles.FontName, "Mono");
+}
+
+TEST_F(SourceViewTest, TheBorderFollowsAMaximisedForm) {
+  CForm form;
+  auto* view = new CSrcView(&form);
+  view->SetChangeBorder(true);
+  ASSERT_TRUE(view->InitView(nullptr));
+  form.show();
+  EXPECT_TRUE(view->GetChangeBorder());
+  EXPECT_TRUE(view->HasBorder());
+  form.showMaximized();
+  QTRY_VERIFY(!view->HasBorder());
+  form.showNormal();
+  QTRY_VERIFY(view->HasBorder());
+  CSrcView alone;  // not on a form: the border stays single and the flag off
+  ASSERT_TRUE(alone.InitView(nullptr));
+  alone.SetChangeBorder(true);
+  EXPECT_FALSE(alone.GetChangeBorder());
+  EXPECT_TRUE(alone.HasBorder());
 }
 
 TEST_F(SourceViewTest, FindAndReplaceUseTheHistories) {
