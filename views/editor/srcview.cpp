@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "controls/flatinit.h"
 #include "controls/forms.h"
 #include "core/atomicfile.h"
 #include "core/components/language.h"
@@ -283,7 +284,8 @@ void CSrcView::BindEditor() {
       constexpr std::uint32_t ConstantValue = 0x20000000;  // the value stands in its record
       if (info && !(info->Flags & ConstantValue)) value += "\n" + FProcessor->GetValueDescribe(*info);
     }
-    QToolTip::showText(FEditor->viewport()->mapToGlobal(QPoint(x, y)), word + "\r" + QString::fromStdString(value));
+    // The word on the first line, the value below it.
+    QToolTip::showText(FEditor->viewport()->mapToGlobal(QPoint(x, y)), word + "\n" + QString::fromStdString(value));
   });
   connect(FEditor, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
   FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -529,7 +531,11 @@ bool CSrcView::DoCloseQuery() {
       Format1(SrcTexts().FileChanged, FFileName.toStdString()) + "\r" + SrcTexts().SaveChanges;
   // Yes saves, No drops the changes, Cancel keeps the window; without a person the
   // changes are kept and the window stays.
-  const CSrcAnswer a = SrcQuestion(parentWidget(), text, SrcTexts().Confirmation, true);
+  // The control library's fifth message caption, the one of its questions.
+  const std::string caption = FlatSystemObject && FlatSystemObject->MessageCaption.Count() > 4
+                                  ? FlatSystemObject->MessageCaption[4]
+                                  : std::string();
+  const CSrcAnswer a = SrcQuestion(parentWidget(), text, caption.empty() ? SrcTexts().Confirmation : caption, true);
   if (a == CSrcAnswer::Cancel) return false;
   if (a == CSrcAnswer::Yes) return DoSave();
   return true;
