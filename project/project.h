@@ -165,6 +165,8 @@ class CProject {
   CTextInfo* OpenFileIfNeed(const std::string& file);
   CTextInfo* ShowFile(const std::string& file);
   bool OpenCurrentIfNeed(const std::string& file);
+  // Before the tracer looks for the file of the current execution point.
+  void ClearCurrentView() { FCurrentView = nullptr; }
   void ShowCurrent();
   void ShowDisAsm(bool show);
   bool ShowMessagesForFile();

@@ -40,6 +40,7 @@ void BindSourceViews(CRunProjects& runProjects, CProjectsManager& projects, CDev
     return processor && opener && opener(*processor, file) != nullptr;
   };
   runProjects.OnOpenCurrent = [](CProject& project) {
+    project.ClearCurrentView();
     if (auto* companion = dynamic_cast<CProcessorCompanion*>(project.GetHost())) companion->Tracer.OpenCurrentFile();
   };
   runProjects.OnOpenCurrentIfNeed = [](CProject& project, const std::string& file) {
