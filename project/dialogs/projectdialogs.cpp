@@ -489,14 +489,16 @@ TExportHEX::TExportHEX() {
                       Edit3->setText(Q(f));
                   }),
                   0, 3);
-  grid->addWidget(new QLabel(QString::fromUtf8("Диапазон"), this), 1, 0);
+  auto* rangeBox = new QVBoxLayout;
+  rangeBox->addWidget(new QLabel(QString::fromUtf8("Диапазон"), this));
   ListView1 = new QTreeWidget(this);
   ListView1->setRootIsDecorated(false);
   ListView1->setHeaderLabels({QString::fromUtf8("С"), QString::fromUtf8("По")});
   ListView1->setColumnWidth(0, 100);
   ListView1->setColumnWidth(1, 100);
   ListView1->installEventFilter(this);
-  grid->addWidget(ListView1, 2, 0, 6, 3);
+  rangeBox->addWidget(ListView1);
+  grid->addLayout(rangeBox, 1, 0, 7, 3);
   connect(ListView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     Edit1->setText(item->text(0));
     Edit2->setText(item->text(1));
@@ -505,34 +507,35 @@ TExportHEX::TExportHEX() {
   Edit2 = new QLineEdit(this);
   grid->addWidget(Edit1, 8, 0, 1, 2);
   grid->addWidget(Edit2, 8, 2);
-  int r = 2;
-  grid->addWidget(Button(this, "Добавить", [this] { AddRow(); }), r++, 3);
-  grid->addWidget(Button(this, "Изменить", [this] { ChangeRow(); }), r++, 3);
-  grid->addWidget(Button(this, "Раньше", [this] {
+  auto* side = new QVBoxLayout;
+  side->addSpacing(QFontMetrics(font()).height() + 4);  // beside the list, below its label
+  side->addWidget(Button(this, "Добавить", [this] { AddRow(); }));
+  side->addWidget(Button(this, "Изменить", [this] { ChangeRow(); }));
+  side->addWidget(Button(this, "Раньше", [this] {
                     const int i = ListView1->indexOfTopLevelItem(ListView1->currentItem());
                     if (i > 0) {
                       ListView1->insertTopLevelItem(i - 1, ListView1->takeTopLevelItem(i));
                       ListView1->setCurrentItem(ListView1->topLevelItem(i - 1));
                     }
-                  }),
-                  r++, 3);
-  grid->addWidget(Button(this, "Позже", [this] {
+                  }));
+  side->addWidget(Button(this, "Позже", [this] {
                     const int i = ListView1->indexOfTopLevelItem(ListView1->currentItem());
                     if (i >= 0 && i + 1 < ListView1->topLevelItemCount()) {
                       ListView1->insertTopLevelItem(i + 1, ListView1->takeTopLevelItem(i));
                       ListView1->setCurrentItem(ListView1->topLevelItem(i + 1));
                     }
-                  }),
-                  r++, 3);
-  grid->addWidget(Button(this, "Удалить", [this] { delete ListView1->currentItem(); }), r++, 3);
-  grid->addWidget(Button(this, "Удалить все", [this] { ListView1->clear(); }), r++, 3);
+                  }));
+  side->addWidget(Button(this, "Удалить", [this] { delete ListView1->currentItem(); }));
+  side->addWidget(Button(this, "Удалить все", [this] { ListView1->clear(); }));
+  side->addStretch();
+  grid->addLayout(side, 1, 3, 7, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(Button(this, "Сохранить", [this] { Finish(true); }));
   buttons->addWidget(Button(this, "Ok", [this] { Finish(false); }));
   buttons->addWidget(Button(this, "Отмена", [this] { reject(); }));
   grid->addLayout(buttons, 9, 0, 1, 4);
-  grid->setRowStretch(7, 1);  // the list takes the height, not the label rows
+  grid->setRowStretch(7, 1);  // the list takes the height
   resize(420, 340);
   Register(this, "TExportHEX",
            {{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {ListView1, "ListView1"}});
