@@ -29,7 +29,6 @@ CBoxAnswer DefaultAnswer(CBoxButtons buttons) {
     case bbOk: return baOk;
     case bbRetryCancel: return baCancel;
     case bbYesNo: return baNo;
-    case bbYesNoCancel: return baCancel;
   }
   return baOk;
 }
@@ -60,11 +59,6 @@ CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::st
     case bbYesNo:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
-      break;
-    case bbYesNoCancel:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      box.setDefaultButton(QMessageBox::Yes);
-      box.setEscapeButton(QMessageBox::Cancel);
       break;
   }
   switch (box.exec()) {

@@ -9,7 +9,7 @@
 class QWidget;
 
 enum CBoxIcon { biNone, biError, biWarning, biQuestion, biInformation };
-enum CBoxButtons { bbOk, bbRetryCancel, bbYesNo, bbYesNoCancel };
+enum CBoxButtons { bbOk, bbRetryCancel, bbYesNo };
 enum CBoxAnswer { baOk, baRetry, baCancel, baYes, baNo };
 
 bool JobMode();
