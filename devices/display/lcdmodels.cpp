@@ -114,8 +114,10 @@ void CDisplayModel::SetGeometry(int width, int height, bool turn, bool reverse, 
   const int g = FGeometry.Grain;
   const int w = g * (turn ? FGeometry.Height : FGeometry.Width);
   const int h = g * (turn ? FGeometry.Width : FGeometry.Height);
-  FPicture = QImage(w, h, QImage::Format_RGB32);
-  FPicture.fill(FBackground);
+  FPicture = QImage();
+  FPixels.assign(std::size_t(w) * std::size_t(h), FBackground);
+  if (w > 0 && h > 0)
+    FPicture = QImage(reinterpret_cast<const uchar*>(FPixels.data()), w, h, w * int(sizeof(QRgb)), QImage::Format_RGB32);
   FLastRects.clear();
   FLastRects.reserve(FGeometry.Height / 32 + 2);
   RedrawAll();
@@ -129,10 +131,9 @@ void CDisplayModel::ReadSettings(const CSettingsList& list) {
 void CDisplayModel::FillSquare(int left, int top, bool on) {
   const int g = FGeometry.Grain;
   if (g <= 0) return;
-  uchar* bits = FPicture.bits();
-  const qsizetype stride = FPicture.bytesPerLine();
+  const std::size_t stride = std::size_t(FPicture.width());
   for (int j = 0; j < g; ++j) {
-    auto* line = reinterpret_cast<QRgb*>(bits + (top + j) * stride) + left;
+    QRgb* line = FPixels.data() + std::size_t(top + j) * stride + std::size_t(left);
     for (int k = 0; k < g; ++k) {
       if (on)
         line[k] = Foreground;

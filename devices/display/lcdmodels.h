@@ -59,6 +59,9 @@ class CDisplayModel {
 
   explicit CDisplayModel(bool grid);
   virtual ~CDisplayModel() = default;
+  // The picture points into the model's own pixels.
+  CDisplayModel(const CDisplayModel&) = delete;
+  CDisplayModel& operator=(const CDisplayModel&) = delete;
 
   virtual void Reset() = 0;
   void ResetAndRedraw() {
@@ -117,6 +120,9 @@ class CDisplayModel {
 
   bool FGrid;
   QRgb FBackground;
+  // The pixels are drawn straight into this buffer (never through the image, which
+  // could copy itself while a view on the main thread holds it); the image only reads it.
+  std::vector<QRgb> FPixels;
   QImage FPicture;
   std::vector<QRect> FLastRects;
 };
