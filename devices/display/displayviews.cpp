@@ -32,10 +32,7 @@ HRESULT CDisplayView::SetSize(SIZE* size) {
 }
 
 CDisplayWindow::CDisplayWindow(QWidget* parent, CDisplayView* view, CDisplayBase& device)
-    : CViewWindow(parent, view, 0), FDevice(device) {
-  // The picture covers the window: nothing to paint beneath it.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+    : CViewWindow(parent, view, 0), FDevice(device) {}
 
 void CDisplayWindow::AdjustSize(QSize& size) {
   const CDisplayModel& model = FDevice.Model();
