@@ -117,7 +117,8 @@ void CDisplayModel::SetGeometry(int width, int height, bool turn, bool reverse, 
   FPicture = QImage();
   FPixels.assign(std::size_t(w) * std::size_t(h), FBackground);
   if (w > 0 && h > 0)
-    FPicture = QImage(reinterpret_cast<const uchar*>(FPixels.data()), w, h, w * int(sizeof(QRgb)), QImage::Format_RGB32);
+    FPicture =
+        QImage(reinterpret_cast<const uchar*>(FPixels.data()), w, h, w * int(sizeof(QRgb)), QImage::Format_RGB32);
   FLastRects.clear();
   FLastRects.reserve(FGeometry.Height / 32 + 2);
   RedrawAll();
@@ -201,10 +202,22 @@ bool CGraphicModel::Command(std::uint8_t code) {
       FAutoWrite = FAutoRead = false;
       FStatus = 3;
       return false;
-    case 0xC0: Store(FD1); Advance(1); return true;
-    case 0xC1: FD1 = FRam[FPointer]; Advance(1); return false;
-    case 0xC2: Store(FD1); Advance(-1); return true;
-    case 0xC3: FD1 = FRam[FPointer]; Advance(-1); return false;
+    case 0xC0:
+      Store(FD1);
+      Advance(1);
+      return true;
+    case 0xC1:
+      FD1 = FRam[FPointer];
+      Advance(1);
+      return false;
+    case 0xC2:
+      Store(FD1);
+      Advance(-1);
+      return true;
+    case 0xC3:
+      FD1 = FRam[FPointer];
+      Advance(-1);
+      return false;
     case 0xC4: Store(FD1); return true;
     case 0xC5: FD1 = FRam[FPointer]; return false;
     default: break;
@@ -356,7 +369,7 @@ std::uint8_t CControllerModel::DisplayByte(int page, int column) const {
   if (column < 0 || column >= Columns) return 0;
   const unsigned low = FRam[(page & 3) * Columns + column];
   const unsigned high = FRam[((page + 1) & 3) * Columns + column];
-  const unsigned lowMask = (1u << FComplement) - 1;                // the complement lowest bits
+  const unsigned lowMask = (1u << FComplement) - 1;               // the complement lowest bits
   const unsigned highMask = 0xFFu & ~((1u << (8 - FShift)) - 1);  // the shift highest bits
   return std::uint8_t(((low >> FShift) & lowMask) | ((high << FComplement) & highMask));
 }

@@ -62,7 +62,7 @@ TEST(GraphicModule, CommandsMovePointerAndStoreBytes) {
   EXPECT_EQ(m.Pointer(), 0x1F37);
   Write(instr, 0xB2);
   EXPECT_EQ(Read(instr), 3);
-  Write(data, 0x99);  // a parameter again, not stored
+  Write(data, 0x99);   // a parameter again, not stored
   Write(instr, 0x00);  // an ignored command still starts the parameters again
   EXPECT_EQ(m.Ram()[0x1F37], 0);
   EXPECT_EQ(m.Ram()[0x1F34], 0x11);
@@ -134,10 +134,8 @@ TEST(GraphicModule, PixelPlacesAndBitmapSizes) {
     int BitmapW, BitmapH;
     int Sx, Sy;  // where display pixel (0, 0) lands, in screen pixels
   } cases[] = {
-      {128, 64, 1, false, false, 128, 64, 0, 0},
-      {128, 64, 1, false, true, 64, 128, 63, 0},
-      {128, 64, 1, true, false, 128, 64, 127, 63},
-      {128, 64, 1, true, true, 64, 128, 0, 127},
+      {128, 64, 1, false, false, 128, 64, 0, 0},   {128, 64, 1, false, true, 64, 128, 63, 0},
+      {128, 64, 1, true, false, 128, 64, 127, 63}, {128, 64, 1, true, true, 64, 128, 0, 127},
       {64, 32, 3, false, false, 192, 96, 0, 0},
   };
   for (const CCase& c : cases) {
@@ -247,8 +245,16 @@ TEST(Controller, PagesColumnsAndReads) {
 TEST(Controller, StartLineMixesPages) {
   CRef<CControllerDisplay> d(new CControllerDisplay("SED"));
   const disp::CControllerModel& m = d->Controller();
-  RunScript(*d, {{rInstr, 0xB8}, {rInstr, 0}, {rData, 0xF0}, {rInstr, 0xB9}, {rInstr, 0}, {rData, 0x05},
-           {rInstr, 0xBB}, {rInstr, 0}, {rData, 0x80}, {rInstr, 0xC3}});
+  RunScript(*d, {{rInstr, 0xB8},
+                 {rInstr, 0},
+                 {rData, 0xF0},
+                 {rInstr, 0xB9},
+                 {rInstr, 0},
+                 {rData, 0x05},
+                 {rInstr, 0xBB},
+                 {rInstr, 0},
+                 {rData, 0x80},
+                 {rInstr, 0xC3}});
   EXPECT_EQ(m.StartLine(), 3);
   // Bits 3..7 of page 0 over bits 0..2 of page 1.
   EXPECT_EQ(m.DisplayByte(0, 0), (0xF0 >> 3) | ((0x05 << 5) & 0xE0));
@@ -290,9 +296,9 @@ TEST(Controller, OneColumnDrawingMatchesFullRedraw) {
     d->Model().SetGeometry(c.W, c.H, c.Turn, c.Reverse, 2);
     RunScript(*d, ControllerPicture());
     RunScript(*d, {{rInstr, std::uint8_t(0xC0 | c.StartLine)},
-             {rInstr, std::uint8_t(0xB8 | c.Page)},
-             {rInstr, std::uint8_t(c.Column)},
-             {rData, 0xC3}});
+                   {rInstr, std::uint8_t(0xB8 | c.Page)},
+                   {rInstr, std::uint8_t(c.Column)},
+                   {rData, 0xC3}});
     EXPECT_EQ(d->Model().LastRects().size(), c.Parts);
     const QImage oneColumn = d->Model().Picture().copy();
     d->Model().RedrawAll();
@@ -315,8 +321,7 @@ TEST(Controller, ColumnsPastTheRamWriteNothing) {
       EXPECT_EQ(Read(d->DataRegister()), 0);
     }
     const auto& ram = d->Controller().Ram();
-    for (int i = 0; i < disp::CControllerModel::RamSize; ++i)
-      EXPECT_EQ(ram[i], i % 80 == 79 ? 0x11 : 0) << i;
+    for (int i = 0; i < disp::CControllerModel::RamSize; ++i) EXPECT_EQ(ram[i], i % 80 == 79 ? 0x11 : 0) << i;
   }
 }
 
@@ -459,7 +464,8 @@ TEST(Settings, TextRoundTrip) {
 // without dividing by zero or drawing outside the picture.
 TEST(Settings, DegenerateGeometriesTakeEveryAccess) {
   const char* texts[] = {"Width=0\r\nHeight=64\r\nGrain=1\r\n", "Width=5\r\nHeight=64\r\nGrain=2\r\n",
-                         "Width=128\r\nHeight=64\r\n", "Height=3\r\nGrain=1\r\n", "Width=7\r\nHeight=7\r\nGrain=1\r\nTurn=true\r\nReverse=true\r\n"};
+                         "Width=128\r\nHeight=64\r\n", "Height=3\r\nGrain=1\r\n",
+                         "Width=7\r\nHeight=7\r\nGrain=1\r\nTurn=true\r\nReverse=true\r\n"};
   for (const char* text : texts) {
     for (bool graphic : {true, false}) {
       SCOPED_TRACE(::testing::Message() << text << graphic);
@@ -467,8 +473,14 @@ TEST(Settings, DegenerateGeometriesTakeEveryAccess) {
                                          : new CControllerDisplay("D"));
       d->SetConfig(text);
       RunScript(*d, graphic ? GraphicPicture(128, 64) : ControllerPicture());
-      RunScript(*d, {{rInstr, 0xC0}, {rInstr, 0xFF}, {rInstr, 0xC5}, {rInstr, 0x42}, {rInstr, 0xCF}, {rInstr, 127},
-               {rData, 1}, {rReset, 0}});
+      RunScript(*d, {{rInstr, 0xC0},
+                     {rInstr, 0xFF},
+                     {rInstr, 0xC5},
+                     {rInstr, 0x42},
+                     {rInstr, 0xCF},
+                     {rInstr, 127},
+                     {rData, 1},
+                     {rReset, 0}});
       Read(d->DataRegister());
       EXPECT_GE(d->Model().BitmapWidth(), 0);
     }

@@ -80,8 +80,8 @@ TEST(DisplayExample, ProgramWritesTextAndPictureToBothDisplays) {
   ASSERT_NE(D.Manager->GetDevice("lcd1"), nullptr);
   ASSERT_NE(D.Manager->GetDevice("lcd2"), nullptr);
   D.Manager->Links.BeginUpdate();
-  for (const char* link : {"$cpu.P1 -?> $lcd1.DATA", "$cpu.P2 -?> $lcd1.INSTR", "$cpu.P0 -?> $lcd2.DATA",
-                           "$cpu.P3 -?> $lcd2.INSTR"})
+  for (const char* link :
+       {"$cpu.P1 -?> $lcd1.DATA", "$cpu.P2 -?> $lcd1.INSTR", "$cpu.P0 -?> $lcd2.DATA", "$cpu.P3 -?> $lcd2.INSTR"})
     D.Manager->Links.Add(link);
   D.Manager->Links.EndUpdate();
 
