@@ -187,7 +187,9 @@ std::vector<std::string> CEnvironment::ProcessorNames() {
 
 std::vector<std::string> CEnvironment::DeviceNames() {
   std::vector<std::string> names;
-  D->Manager.ForEachDevice([&names](CDevice& d) { names.push_back(d.GetName()); });
+  D->Manager.ForEachDevice([this, &names](CDevice& d) {
+    if (!D->Manager.GetProcessor(d.GetName())) names.push_back(d.GetName());
+  });
   return names;
 }
 

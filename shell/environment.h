@@ -94,6 +94,8 @@ class CEnvironment {
   // The project's tree lines (attributes | level | name | file), for the start-path rebasing.
   void GetProjectTree(CStrings& lines);
   void SetProjectTree(const CStrings& lines);
+  // The project refers to the file (messages, sources, debug information, includes).
+  bool IsRefered(const std::string& file);
   // A translator of the current project accepts the file.
   bool IsAssociated(const std::string& file);
 

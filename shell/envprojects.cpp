@@ -3,6 +3,7 @@
 #include "shell/envsides.h"
 
 #include "core/paths.h"
+#include "core/strconv.h"
 #include "debugger/projectsbridge.h"
 #include "project/manager.h"
 #include "project/messages.h"
@@ -78,8 +79,15 @@ void CEnvironment::SetProject(const std::string& file) {
   CProject* p = P->Current();
   if (!p) return;
   p->Empty();
+  // A program file names the project itself; a source names the program it becomes.
+  const std::string ext = UpperCase(GetExt(file));
+  p->SetName(ext == "ESI" || ext == "HEX" ? file : ChangeExt(file, "esi"));
   p->AddFile(file, false);
-  p->AssignDefaultName();
+}
+
+bool CEnvironment::IsRefered(const std::string& file) {
+  CProject* p = P->Current();
+  return p && p->IsRefered(file);
 }
 
 void CEnvironment::SetProjectName(const std::string& name) {

@@ -213,6 +213,9 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
   BuildMenu();
+  // The language engine writes the tables in place.
+  MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
+  MenuCaptions.OnChange = [this](CStrings&) { RetextMenu(); };
   SetDesktopEnvironment(&Env);
   Env.DesktopFileName = DesktopFileName;
   Env.OnStatus = [this](const std::string& s) {
@@ -799,6 +802,8 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
               Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(10) : std::string("Can't load \"%s\""), file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
+            // An unattended run must not go on with another desktop than it was given.
+            if (JobModeOn) throw;
             LoadDefaultDesktop();
             break;
           }
@@ -937,17 +942,24 @@ void TMainForm::WriteConfig() {
 // ------------------------------------------------------------------ files and the start folder
 
 bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
-  if (!Env.HasProject() || Env.IsAssociated(file)) return false;
   (void)readOnly;
-  int mode = AddFileMode;
-  if (StudentMode) mode = 0;
-  switch (mode) {
+  if (!Env.HasProject() || Env.IsRefered(file)) return false;
+  if (StudentMode) {
+    Env.SetProject(file);
+    SetStartPath(GetFilePath(GetAbsolutePath(StartPath, file)));
+    WriteDesktop();
+    return true;
+  }
+  if (AskAddFileMode) {
+    CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project",
+                       "Nothing"};
+    int index = AddFileMode == 0 || AddFileMode == 1 ? AddFileMode : 2;
+    if (SelectStringExecute(AddFileConfirm.toStdString(), modes, index, false)) AddFileMode = index;
+    else AddFileMode = 2;  // a cancelled question does nothing now and later
+  }
+  switch (AddFileMode) {
     case 0:
       Env.SetProject(file);
-      if (StudentMode) {
-        SetStartPath(GetFilePath(GetAbsolutePath(StartPath, file)));
-        WriteDesktop();
-      }
       return true;
     case 1:
       return Env.AddProjectFile(file);

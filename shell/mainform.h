@@ -66,8 +66,8 @@ class TMainForm : public CForm, public IComponentContainer {
   Q_PROPERTY(bool CloseMessages MEMBER CloseMessages)
   Q_PROPERTY(bool ShowSaveConfirm MEMBER ShowSaveConfirm STORED false)
   Q_PROPERTY(bool ExitSaveDesktop MEMBER ExitSaveDesktop STORED false)
-  Q_PROPERTY(CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames STORED false)
-  Q_PROPERTY(CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions STORED false)
+  Q_PROPERTY(CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
+  Q_PROPERTY(CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions)
   Q_PROPERTY(CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
  public:
   Q_INVOKABLE explicit TMainForm(QWidget* owner = nullptr);

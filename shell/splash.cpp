@@ -79,6 +79,7 @@ TSplashScreen::TSplashScreen(QWidget* owner) : CForm(owner) {
   Labels.Add("simulation for embedded systems");
   Labels.Add("https://tarlin.example.org");
   FillGrid();
+  Labels.OnChange = [this](CStrings&) { FillGrid(); };
   if (GlobalLanguage) GlobalLanguage->Register(this, "TSplashScreen");
 }
 
