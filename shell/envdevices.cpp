@@ -100,6 +100,7 @@ void CEnvironment::Destroy() {
 }
 
 void CEnvironment::ApplyTables() {
+  if (P) ApplyProjectTables(*P, *this);
   if (!D) return;
   D->Debugger.StatusName = StatusName;
   D->Debugger.DebuggerMessages = DebuggerMessages;

@@ -38,6 +38,9 @@ class CEnvironment {
   std::string Language = "English";
   // The debugger's message tables (line 1 first), from the application-wide object.
   std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;
+  // The projects' tables and folder names, from the same object (empty: the built-in ones).
+  std::vector<std::string> ProjectMessages, EmptyProject;
+  std::string SourcesName, IncludesName, DependenceName, PlatformsName;
   void ApplyTables();
   std::string DesktopFileName;
   bool Testing = false;

@@ -8,6 +8,7 @@
 #include "project/manager.h"
 #include "project/messages.h"
 #include "project/project.h"
+#include "project/texts.h"
 
 namespace {
 
@@ -61,6 +62,15 @@ CEnvironment::CProjectsSide* MakeProjectsSide(CEnvironment& env) { return new CE
 void CEnvironment::CProjectsDeleter::operator()(CProjectsSide* side) const { delete side; }
 IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
 IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side) { return side.RunMessages; }
+
+void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& env) {
+  CProjectTexts& t = side.Projects.Texts();
+  if (!env.ProjectMessages.empty()) t.ProjectMessages = env.ProjectMessages;
+  if (!env.ApplicationMessages.empty()) t.ApplicationMessages = env.ApplicationMessages;
+  if (!env.StatusName.empty()) t.StatusName = env.StatusName;
+  // The folder names of a project tree stay as the desktop stored them: a desktop written
+  // in one language opens with its sources in another.
+}
 
 CMessagesManager& CEnvironment::Messages() { return P->MessagesList; }
 bool CEnvironment::Make() { return P->Projects.Make(); }

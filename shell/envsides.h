@@ -9,3 +9,4 @@
 CEnvironment::CProjectsSide* MakeProjectsSide(CEnvironment& env);
 IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side);
 IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side);
+void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& env);

@@ -282,6 +282,7 @@ void TMainForm::RetextMenu() {
   const std::vector<CMenuCommand>& commands = MenuCommands();
   for (size_t i = 0; i < commands.size() && int(i) < MenuCaptions.Count(); ++i)
     FActions[commands[i].Handler]->setText(QString::fromStdString(MenuCaptions[int(i)]));
+  RetitleMessages();
 }
 
 void TMainForm::SetMenuNames(CStrings* v) {
@@ -513,6 +514,12 @@ void TMainForm::OpenRequestedViews() {
   }
 }
 
+// The messages window takes the caption of its menu command.
+void TMainForm::RetitleMessages() {
+  if (!FMessagesWindow) return;
+  if (QAction* a = CommandAction("MessagesMIClick")) FMessagesWindow->setWindowTitle(a->text().remove('&'));
+}
+
 CMessages* TMainForm::MessagesPane() const {
   return FMessagesWindow ? FMessagesWindow->findChild<CMessages*>() : nullptr;
 }
@@ -526,6 +533,7 @@ void TMainForm::BindStatusBar() {
     FStatus->show();
   }
   if (QAction* a = CommandAction("StatusBarMIClick")) a->setChecked(FStatus != nullptr);
+  RetitleMessages();
   if (QAction* a = CommandAction("MessagesMIClick")) a->setChecked(FMessagesWindow != nullptr);
 }
 
@@ -648,6 +656,8 @@ void TMainForm::BuildDefaultLayout() {
   EnsureDesktopComponents();
   if (!FStatus) ToggleStatusBar();
   if (!FMessagesWindow) ToggleMessages();
+  // The messages window along the bottom of the document area.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(FMessagesWindow->parentWidget())) sub->setGeometry(0, 330, 720, 160);
   DesktopLoaded = true;
 }
 
@@ -750,6 +760,10 @@ void TMainForm::ReadDesktop(const std::string& file) {
   ApplyEngineState();
   SetDesktopOptionsByte(options);
   FStatus = findChild<CStatusBar*>("ProgramStatus", Qt::FindDirectChildrenOnly);
+  for (QMdiSubWindow* sub : FArea->subWindowList()) {
+    if (sub->widget()) sub->widget()->show();
+    sub->show();
+  }
   for (CForm* f : ViewWindows())
     if (f->objectName() == "MessagesWindow") FMessagesWindow = f;
   if (CMessages* pane = MessagesPane()) pane->SetMessagesManager(&Env.Messages());
@@ -917,6 +931,12 @@ void TMainForm::ApplyTexts() {
   Env.DebuggerMessages = lines(TarlinSystemObject->DebuggerMessages);
   Env.DebugLoaderMessages = lines(TarlinSystemObject->DebugLoaderMessages);
   Env.ApplicationMessages = lines(TarlinSystemObject->ApplicationMessages);
+  Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
+  Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
+  Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
+  Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
+  Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
+  Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
   Env.ApplyTables();
 }
 

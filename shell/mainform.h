@@ -204,6 +204,7 @@ class TMainForm : public CForm, public IComponentContainer {
  private:
   void BuildMenu();
   void RetextMenu();
+  void RetitleMessages();
   void OpenRequestedViews();
   void BindStatusBar();
   void PlaceInArea(CForm* form);
