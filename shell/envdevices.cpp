@@ -1,5 +1,9 @@
 // The devices side of the engine: the devices manager with its processors and devices, and
 // the debugger; with the boxes and lists the device host asks the window layer for.
+#include <QCoreApplication>
+
+#include <memory>
+
 #include "core/paths.h"
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
@@ -60,6 +64,15 @@ struct CEnvironment::CDevicesSide {
       if (env.OnWarning) env.OnWarning(s);
     };
     Debugger.Testing = env.Testing;
+    // What the simulation hands to the main thread runs from the event loop.
+    CMainThreadQueue* queue = &Debugger.GetMainQueue();
+    Debugger.GetMainQueue().SetWakeHandler([queue, alive = Alive] {
+      QMetaObject::invokeMethod(
+          qApp, [queue, alive] {
+            if (*alive) queue->Pump();
+          },
+          Qt::QueuedConnection);
+    });
     CProcessor::Install(Manager);
     Manager.SetDebugger(&Debugger);
     // The plug-in folders of the start folder until a desktop names others.
@@ -74,9 +87,11 @@ struct CEnvironment::CDevicesSide {
     };
   }
   ~CDevicesSide() {
+    *Alive = false;
     Debugger.StopAll();
     Manager.DestroyAllDevices();
   }
+  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
   CHostApplication Host;
   CDebugger Debugger;
   CDevicesManager Manager;

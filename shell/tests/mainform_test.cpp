@@ -336,3 +336,20 @@ TEST_F(MainFormTest, SafeActionsMergeRepeatedRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// A trace from the menu: the project is made first, the program loaded and one step run;
+// what the simulation hands to the main thread runs from the event loop.
+TEST_F(MainFormTest, TraceFromTheMenuBuildsLoadsAndStops) {
+  Open("counter8051.TKD");
+  Form->RunCommand("TraceMIClick");
+  for (int i = 0; i < 100000 && Form->Env.IsRunning(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(Form->Env.IsRunning());
+  EXPECT_TRUE(fs::exists(Folder.File("counter8051.esi")));
+  EXPECT_FALSE(Form->Busy);
+}
+
+}  // namespace
