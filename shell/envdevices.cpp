@@ -49,11 +49,22 @@ class CHostApplication final : public IHostApplication {
   std::vector<std::string> Errors;
 };
 
+// The devices' messages go into the one messages list of the desktop.
+class CDeviceMessages final : public IMessagesManager {
+ public:
+  explicit CDeviceMessages(CEnvironment::CProjectsSide& projects) : Projects(projects) {}
+  void AddMain(const std::string& source, const std::string& file, const std::string& text,
+               CMessageTemplate kind) override {
+    AddMainMessage(Projects, source, file, text, kind);
+  }
+  CEnvironment::CProjectsSide& Projects;
+};
+
 }  // namespace
 
 struct CEnvironment::CDevicesSide {
   CDevicesSide(CEnvironment& env, CProjectsSide& projects)
-      : Host(env), Debugger(&RunProjectsOf(projects), &RunMessagesOf(projects)), Manager(&Host) {
+      : Host(env), Messages(projects), Debugger(&RunProjectsOf(projects), &RunMessagesOf(projects)), Manager(&Host) {
     Debugger.OnStatus = [&env](const std::string& s) {
       if (env.OnStatus) env.OnStatus(s);
     };
@@ -74,6 +85,7 @@ struct CEnvironment::CDevicesSide {
           Qt::QueuedConnection);
     });
     CProcessor::Install(Manager);
+    Manager.SetMessagesManager(&Messages);
     Manager.SetDebugger(&Debugger);
     // The plug-in folders of the start folder until a desktop names others.
     Manager.Loading = true;
@@ -93,6 +105,7 @@ struct CEnvironment::CDevicesSide {
   }
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
   CHostApplication Host;
+  CDeviceMessages Messages;
   CDebugger Debugger;
   CDevicesManager Manager;
 };
@@ -154,6 +167,7 @@ void CEnvironment::Load(const CEngineState& s) {
   m.CurrentDevice = s.CurrentDevice;
   m.Loaded();
   m.Clean();
+  m.ShowInitErrorsIfNeed();
 }
 
 void CEnvironment::Save(CEngineState& s) {

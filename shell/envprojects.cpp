@@ -63,6 +63,11 @@ void CEnvironment::CProjectsDeleter::operator()(CProjectsSide* side) const { del
 IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
 IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side) { return side.RunMessages; }
 
+void AddMainMessage(CEnvironment::CProjectsSide& side, const std::string& source, const std::string& file,
+                    const std::string& text, unsigned char kind) {
+  side.MessagesList.AddMain(source, file, text, kind);
+}
+
 void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& env) {
   CProjectTexts& t = side.Projects.Texts();
   if (!env.ProjectMessages.empty()) t.ProjectMessages = env.ProjectMessages;
