@@ -20,6 +20,8 @@
 #include "core/components/language.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
+#include "core/strconv.h"
+#include "controls/htmlviewer.h"
 #include "core/stdstream.h"
 #include "gui/messageboxes.h"
 #include "project/texts.h"
@@ -61,7 +63,7 @@ bool IsImplemented(const std::string& action) {
       "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
-      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About"};
+      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -401,6 +403,9 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!FullWindow) SwitchFullWindow();
     } else if (action == "NewProject") {
       Env.SetProjectSources({});
+    } else if (action == "TarlinDescribe") {
+      const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
+      DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "About") {
       ShowAbout();
     } else if (action == "New" || action == "Load" || action == "OpenAsProject") {
@@ -577,6 +582,38 @@ void TMainForm::ToggleMessages() {
     CloseMessages = false;
   }
   BindStatusBar();
+}
+
+void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
+  const std::string text = item.toStdString();
+  const std::string file = text.substr(0, text.find('#'));
+  const std::string ext = UpperCase(GetExt(file));
+  if (ext == "HTM" || ext == "HTML") {
+    if (!FHelp) {
+      const std::string templ = Paths.Template("HTMLViewer.Res");
+      if (IsFileExists(templ)) {
+        FHelp = CreateWindowFromTemplate("HTMLViewer.Res", false);
+      } else {
+        FHelp = new CForm(this);
+        FHelp->hide();
+        auto* viewer = new CHTMLViewer(FHelp);
+        viewer->setObjectName("HTMLViewer");
+        viewer->SetAlign(alClient);
+        viewer->Loaded();
+        FHelp->resize(560, 420);
+        PlaceInArea(FHelp);
+      }
+      FHelp->setObjectName("HTMLHelpViewer");
+    }
+    if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
+    FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
+    FHelp->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(FHelp->parentWidget())) sub->show();
+  } else if (Env.IsAssociated(file)) {
+    if (!OpenView("CSrcView", Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
+  } else if (!JobModeOn) {
+    ShowDocument(GetAbsolutePath(ExePath, file));
+  }
 }
 
 void TMainForm::DoShowMessages(QObject*, bool show) {
@@ -764,8 +801,10 @@ void TMainForm::ReadDesktop(const std::string& file) {
     if (sub->widget()) sub->widget()->show();
     sub->show();
   }
-  for (CForm* f : ViewWindows())
+  for (CForm* f : ViewWindows()) {
     if (f->objectName() == "MessagesWindow") FMessagesWindow = f;
+    if (f->objectName() == "HTMLHelpViewer") FHelp = f;
+  }
   if (CMessages* pane = MessagesPane()) pane->SetMessagesManager(&Env.Messages());
   if (!DesktopLanguage.empty() && DesktopLanguage != CurrentLanguage) {
     const std::string lng = Paths.Languages + DesktopLanguage + ".Lng";

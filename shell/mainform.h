@@ -158,6 +158,10 @@ class TMainForm : public CForm, public IComponentContainer {
   void ToggleMessages();
   void SwitchFullWindow();
   Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
+  // Opens an item of the help or project index: a page ("file#target") in the HTML help
+  // window, another document with the desktop's opener.
+  Q_INVOKABLE void DoOpenItem(QObject* sender, const QString& item, bool readOnly);
+  CForm* HelpViewer() const { return FHelp; }
   Q_INVOKABLE void DoDestroy(QObject* control);
   // Where a message line sends the user (file, line); the source view follows it.
   std::function<void(const std::string& file, int line)> OnGoToFileLine;
@@ -217,6 +221,7 @@ class TMainForm : public CForm, public IComponentContainer {
   QMenu* FLanguageMenu = nullptr;
   QPointer<CStatusBar> FStatus;
   QPointer<CForm> FMessagesWindow;
+  QPointer<CForm> FHelp;
   std::vector<QMenu*> FMenus;
   std::map<std::string, QAction*> FActions;
   std::vector<QPointer<CForm>> FPendingForms;

@@ -8,6 +8,7 @@
 
 #include "controls/flatinit.h"
 #include "controls/flatlists.h"
+#include "controls/htmlviewer.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/components/language.h"
@@ -350,6 +351,26 @@ TEST_F(MainFormTest, TraceFromTheMenuBuildsLoadsAndStops) {
   EXPECT_FALSE(Form->Env.IsRunning());
   EXPECT_TRUE(fs::exists(Folder.File("counter8051.esi")));
   EXPECT_FALSE(Form->Busy);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainFormTest, HelpPagesOpenInTheHelpWindow) {
+  Open("counter8051.TKD");
+  EXPECT_FALSE(Form->HelpViewer());
+  Form->DoOpenItem(Form.get(), "usage.htm#build", true);
+  ASSERT_TRUE(Form->HelpViewer());
+  auto* viewer = Form->HelpViewer()->findChild<CHTMLViewer*>();
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->FileName(), "usage.htm#build");  // the whole item, target included
+  CForm* first = Form->HelpViewer();
+  Form->RunCommand("TarlinDescribeMIClick");
+  EXPECT_EQ(Form->HelpViewer(), first);  // one help window
+  EXPECT_NE(viewer->FileName().find("/Help/English/index.htm"), std::string::npos);
 }
 
 }  // namespace

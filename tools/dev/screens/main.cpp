@@ -13,6 +13,7 @@
 #include <string>
 
 #include "controls/flatinit.h"
+#include "controls/htmlviewer.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
@@ -65,6 +66,11 @@ void Desktop(const std::string& desktop, const std::string& language) {
     QWidget* w = f->parentWidget() ? f->parentWidget() : f;
     Grab(w, base + "-" + (f->objectName().isEmpty() ? std::string("view") : f->objectName().toStdString()));
   }
+  form->RunCommand("TarlinDescribeMIClick");
+  if (CForm* help = form->HelpViewer()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
+    Grab(form.get(), base + "-help");
+  }
   if (language == "English") {
     auto* splash = new TSplashScreen(nullptr);
     splash->show();
@@ -91,6 +97,7 @@ int main(int argc, char** argv) {
   Out = fs::absolute(argv[1]).string();
   fs::create_directories(Out);
   ExePath = TARLIN_DIST_DIR;
+  CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
   for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English");
   Desktop("counter8051.TKD", "Russian");
   TarlinDone();
