@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -1048,12 +1049,25 @@ void TMainForm::StartJobMode() {
   JobModeOn = true;
   SetJobMode(true);
   TrayTipText = "Tarlin";
+  // Where the desktop has no tray (or no display at all) the icon is simply not there.
+  if (QGuiApplication::platformName() != "offscreen" && QSystemTrayIcon::isSystemTrayAvailable()) {
+    FTray = new QSystemTrayIcon(windowIcon(), this);
+    FTray->setToolTip(QString::fromStdString(TrayTipText));
+    FTray->show();
+  }
 }
 
 void TMainForm::EndJobMode() {
   if (!JobModeOn) return;
   JobModeOn = false;
   TrayTipText.clear();
+  delete FTray.data();
+}
+
+void TMainForm::SetTrayTip(const std::string& text) {
+  if (!JobModeOn) return;
+  TrayTipText = TrayTip(text);
+  if (FTray) FTray->setToolTip(QString::fromStdString(TrayTipText));
 }
 
 void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
@@ -1062,7 +1076,7 @@ void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
       Progress.Begin(data);
       LastPercent = 0;
       LastProgressText.clear();
-      if (JobModeOn) TrayTipText = TrayTip("0%");
+      if (JobModeOn) SetTrayTip("0%");
       else ShowProgressShow(0, 0x7FFFFFFF);
       break;
     case 2:
@@ -1071,16 +1085,16 @@ void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
     case 3:
       Progress.Step(data);
       LastPercent = Progress.Percent();
-      if (JobModeOn) TrayTipText = TrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
+      if (JobModeOn) SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
       else ShowProgressSetPosition(Progress.Position(), LastPercent);
       break;
     case 4:
       LastProgressText = text.toStdString();
-      if (JobModeOn) TrayTipText = TrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
+      if (JobModeOn) SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
       else ShowProgressSetText(LastProgressText);
       break;
     case 5:
-      if (JobModeOn) TrayTipText = TrayTip("100%");
+      if (JobModeOn) SetTrayTip("100%");
       else ShowProgressClose();
       break;
     default:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class QMenuBar;
 class QMenu;
 class QAction;
 class QVBoxLayout;
+class QSystemTrayIcon;
 class CStatusBar;
 class CMessages;
 class CDevicesState;
@@ -177,6 +179,7 @@ class TMainForm : public CForm, public IComponentContainer {
   void StartJobMode();
   void EndJobMode();
   Q_INVOKABLE void DoProgressCmd(int command, int data, const QString& text);
+  void SetTrayTip(const std::string& text);
   std::string TrayTipText;
   CProgressValue Progress{0, 0x7FFFFFFF};
   int LastPercent = 0;
@@ -222,6 +225,7 @@ class TMainForm : public CForm, public IComponentContainer {
   QPointer<CStatusBar> FStatus;
   QPointer<CForm> FMessagesWindow;
   QPointer<CForm> FHelp;
+  QPointer<QSystemTrayIcon> FTray;
   std::vector<QMenu*> FMenus;
   std::map<std::string, QAction*> FActions;
   std::vector<QPointer<CForm>> FPendingForms;
