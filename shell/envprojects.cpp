@@ -2,6 +2,7 @@
 // services the projects ask for.
 #include "shell/envsides.h"
 
+#include "controls/dialogs/commondialogs.h"
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "debugger/projectsbridge.h"
@@ -28,7 +29,9 @@ class CProjectsShell final : public IProjectsShell {
   void ProcessMessages() override {
     if (Env.OnProcessMessages) Env.OnProcessMessages();
   }
-  bool SelectString(const std::string&, const CTextList&, int&) override { return false; }
+  bool SelectString(const std::string& caption, const CTextList& items, int& index) override {
+    return SelectStringExecute(caption, items, index, false);
+  }
   bool ExportHEXExecute(std::string&, CTextList&, bool&) override { return false; }
 
   CEnvironment& Env;
