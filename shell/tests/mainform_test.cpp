@@ -374,3 +374,29 @@ TEST_F(MainFormTest, HelpPagesOpenInTheHelpWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessagesPane, ListIsMadeAtTheFirstBindingWithTheLinesAndTheCurrentOne) {
+  CMessagesManager m;
+  m.DoAdd("first");
+  m.DoAdd("second");
+  m.Apply();
+  m.Select(1);
+  CMessages pane;
+  EXPECT_EQ(pane.ListBox(), nullptr);  // streamed without a list: nothing yet
+  pane.SetMessagesManager(&m);
+  ASSERT_TRUE(pane.ListBox());
+  EXPECT_EQ(pane.ListBox()->GetItems()->Count(), 2);
+  EXPECT_EQ(pane.ListBox()->GetItemIndex(), 1);
+  CFlatSimpleListBox* list = pane.ListBox();
+  CMessagesManager other;
+  pane.SetMessagesManager(&other);  // another list: the same list box, refilled
+  EXPECT_EQ(pane.ListBox(), list);
+  EXPECT_EQ(list->GetItems()->Count(), 0);
+  m.DoAdd("third");  // the first list no longer reaches the pane
+  m.Apply();
+  EXPECT_EQ(list->GetItems()->Count(), 0);
+}
+
+}  // namespace
