@@ -64,7 +64,7 @@ bool IsImplemented(const std::string& action) {
       "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
-      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe"};
+      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -404,6 +404,16 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!FullWindow) SwitchFullWindow();
     } else if (action == "NewProject") {
       Env.SetProjectSources({});
+    } else if (action == "ShowMessages") {
+      // The three optional confirmations, each on or off.
+      CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), FullWindowTip.toStdString(),
+                         AddFileConfirm.toStdString()};
+      std::vector<bool> states = {ShowSaveConfirm, FullWindowTipFlag, AskAddFileMode};
+      if (BoolListEditExecute(ShowMessagesName.toStdString(), names, states)) {
+        ShowSaveConfirm = states[0];
+        FullWindowTipFlag = states[1];
+        AskAddFileMode = states[2];
+      }
     } else if (action == "TarlinDescribe") {
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);

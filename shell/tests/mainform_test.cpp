@@ -2,6 +2,7 @@
 // start folder, the language switch, the status line and the messages pane.
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMenuBar>
 
 #include <memory>
@@ -397,6 +398,27 @@ TEST(MessagesPane, ListIsMadeAtTheFirstBindingWithTheLinesAndTheCurrentOne) {
   m.DoAdd("third");  // the first list no longer reaches the pane
   m.Apply();
   EXPECT_EQ(list->GetItems()->Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainFormTest, FullWindowHidesTheFrameAndBringsTheStatusLineBack) {
+  Open("counter8051.TKD");
+  Form->show();
+  Form->RunCommand("FullWindowMIClick");
+  EXPECT_TRUE(Form->FullWindow);
+  EXPECT_FALSE(Form->Menu()->isVisible());
+  EXPECT_FALSE(Form->ProgramStatus()->isVisible());
+  Form->RunCommand("FullWindowMIClick");
+  EXPECT_TRUE(Form->Menu()->isVisible());
+  ASSERT_TRUE(Form->ProgramStatus()->isVisible());
+  QCoreApplication::processEvents();
+  // Under the document area, at the bottom of the window.
+  EXPECT_GE(Form->ProgramStatus()->geometry().top(), Form->Area()->geometry().bottom());
 }
 
 }  // namespace
