@@ -33,6 +33,9 @@ class CEnvironment {
   std::function<void(const std::string&)> OnStatus, OnFatal, OnWarning;
   std::function<bool(const std::string&)> OnRetry, OnConfirm;
   std::function<void()> OnProcessMessages, OnProcessorsChanged;
+  // The messages list opens or closes its window; asks whether the window exists.
+  std::function<void(bool show)> OnShowMessages;
+  std::function<bool()> OnOpenMessages;
   // A message line was made current: the file and line to show.
   std::function<void(const std::string& file, int line)> OnGoToFileLine;
   std::string Language = "English";

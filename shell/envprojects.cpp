@@ -48,6 +48,10 @@ struct CEnvironment::CProjectsSide {
       const CMessagesManager::CLine* line = m.GetCurrentLine();
       if (line && !line->FileName.empty() && env.OnGoToFileLine) env.OnGoToFileLine(line->FileName, int(line->Line));
     };
+    MessagesList.OnShowMessages = [&env](CMessagesManager&, bool show) {
+      if (env.OnShowMessages) env.OnShowMessages(show);
+    };
+    MessagesList.OnOpenMessages = [&env](CMessagesManager&) { return env.OnOpenMessages && env.OnOpenMessages(); };
     RunProjects.OnGoToFileLine = [&env](CProject&, const std::string& file, int line) {
       if (env.OnGoToFileLine) env.OnGoToFileLine(file, line);
     };

@@ -234,6 +234,13 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
     if (OnGoToFileLine) OnGoToFileLine(file, line);
     else OpenView("CSrcView", Env.CurrentProcessor(), file);
   };
+  Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
+  Env.OnOpenMessages = [this] {
+    // An existing window only comes to the front.
+    if (!FMessagesWindow) return false;
+    FMessagesWindow->raise();
+    return true;
+  };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
   if (!MainForm) MainForm = this;
 }

@@ -422,3 +422,28 @@ TEST_F(MainFormTest, FullWindowHidesTheFrameAndBringsTheStatusLineBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// A build with errors opens the messages window the user had closed; a window the user
+// opened is not closed by the list.
+TEST_F(MainFormTest, MessagesWindowOpensForABuildsErrors) {
+  WriteFile(Folder.File("counter8051.asm"), "        mov   a, #\n");
+  Open("counter8051.TKD");
+  Form->RunCommand("MessagesMIClick");
+  ASSERT_FALSE(Form->MessagesWindow());
+  Form->RunCommand("BuildMIClick");
+  ASSERT_TRUE(Form->MessagesWindow());
+  EXPECT_TRUE(Form->CloseMessages);
+  ASSERT_TRUE(Form->MessagesPane());
+  EXPECT_GT(Form->MessagesPane()->ListBox()->GetItems()->Count(), 0);
+  Form->DoShowMessages(Form.get(), false);  // opened by the list: closed by it
+  EXPECT_FALSE(Form->MessagesWindow());
+  Form->RunCommand("MessagesMIClick");
+  Form->DoShowMessages(Form.get(), false);  // opened by the user: stays
+  EXPECT_TRUE(Form->MessagesWindow());
+}
+
+}  // namespace
