@@ -223,6 +223,9 @@ std::vector<std::string> CEnvironment::DeviceNames() {
   return names;
 }
 
+void CEnvironment::GetProcessorsTree(CStrings& lines) { lines.Assign(D->Manager.Processors); }
+void CEnvironment::GetDeviceTypesTree(CStrings& lines) { lines.Assign(D->Manager.Tree); }
+
 std::string CEnvironment::CurrentProcessor() { return D->Manager.CurrentProcessor; }
 bool CEnvironment::HasProcessor(const std::string& name) { return D->Manager.GetProcessor(name) != nullptr; }
 std::vector<std::string> CEnvironment::InitErrors() { return D->Host.Errors; }

@@ -68,6 +68,9 @@ class CEnvironment {
   std::string CurrentProcessor();
   // The processor of that name, or the current one, has memories, registers...
   bool HasProcessor(const std::string& name);
+  // The trees of the index window: processors and devices, device types by library.
+  void GetProcessorsTree(CStrings& lines);
+  void GetDeviceTypesTree(CStrings& lines);
   // The initialisation errors of the devices manager, as lines (for the error list box).
   std::vector<std::string> InitErrors();
 

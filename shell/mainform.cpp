@@ -23,6 +23,8 @@
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "controls/htmlviewer.h"
+#include "controls/commonctrls.h"
+#include "controls/indexes.h"
 #include "core/stdstream.h"
 #include "gui/messageboxes.h"
 #include "project/texts.h"
@@ -64,7 +66,7 @@ bool IsImplemented(const std::string& action) {
       "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
-      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages"};
+      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -421,6 +423,12 @@ bool TMainForm::RunCommand(const std::string& handler) {
         FullWindowTipFlag = states[1];
         AskAddFileMode = states[2];
       }
+    } else if (action == "ProjectFiles") {
+      ShowIndexWindow(0);
+    } else if (action == "DevicesList") {
+      ShowIndexWindow(2);
+    } else if (action == "ProjectDocs") {
+      ShowIndexWindow(3);
     } else if (action == "TarlinDescribe") {
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
@@ -634,6 +642,62 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
   }
 }
 
+void TMainForm::ShowIndexWindow(int page) {
+  if (!FIndexes) {
+    const std::string templ = Paths.Template("Indexes.Res");
+    if (IsFileExists(templ)) {
+      FIndexes = CreateWindowFromTemplate("Indexes.Res", false);
+    } else {
+      FIndexes = new CForm(this);
+      FIndexes->hide();
+      FIndexes->setWindowTitle("Index");
+      auto* pages = new CPageControl(FIndexes);
+      pages->setObjectName("Pages");
+      auto* layout = new QVBoxLayout(FIndexes);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(pages);
+      // Project, processors, devices, documents, description: the pages the commands name.
+      const char* const captions[] = {"Project", "Processors", "Devices", "Documents", "Description"};
+      const char* const names[] = {"ProjectIndex", "ProcessorsIndex", "DevicesIndex", "", ""};
+      for (int i = 0; i < 5; ++i) {
+        auto* sheet = new CTabSheet(pages);
+        sheet->SetCaption(captions[i]);
+        pages->AddSheet(sheet);
+        if (*names[i]) {
+          auto* index = new CFolderIndex(sheet);
+          index->setObjectName(names[i]);
+          index->SetAlign(alClient);
+          auto* l = new QVBoxLayout(sheet);
+          l->setContentsMargins(0, 0, 0, 0);
+          l->addWidget(index);
+        }
+      }
+      FIndexes->resize(240, 300);
+      PlaceInArea(FIndexes);
+    }
+    FIndexes->setObjectName("Indexes");
+  }
+  CStringList lines;
+  if (auto* index = FIndexes->findChild<CFolderIndex*>("ProjectIndex")) {
+    Env.GetProjectTree(lines);
+    index->SetIndex(&lines);
+  }
+  if (auto* index = FIndexes->findChild<CFolderIndex*>("ProcessorsIndex")) {
+    Env.GetProcessorsTree(lines);
+    index->SetIndex(&lines);
+  }
+  if (auto* index = FIndexes->findChild<CFolderIndex*>("DevicesIndex")) {
+    Env.GetDeviceTypesTree(lines);
+    index->SetIndex(&lines);
+  }
+  if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
+  FIndexes->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(FIndexes->parentWidget())) {
+    sub->show();
+    sub->raise();
+  }
+}
+
 void TMainForm::DoShowMessages(QObject*, bool show) {
   if (show) {
     if (FMessagesWindow) {
@@ -822,6 +886,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
   for (CForm* f : ViewWindows()) {
     if (f->objectName() == "MessagesWindow") FMessagesWindow = f;
     if (f->objectName() == "HTMLHelpViewer") FHelp = f;
+    if (f->objectName() == "Indexes") FIndexes = f;
   }
   if (CMessages* pane = MessagesPane()) pane->SetMessagesManager(&Env.Messages());
   if (!DesktopLanguage.empty() && DesktopLanguage != CurrentLanguage) {

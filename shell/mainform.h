@@ -164,6 +164,9 @@ class TMainForm : public CForm, public IComponentContainer {
   // window, another document with the desktop's opener.
   Q_INVOKABLE void DoOpenItem(QObject* sender, const QString& item, bool readOnly);
   CForm* HelpViewer() const { return FHelp; }
+  // The index window (project files, processors and devices, device types) on a page.
+  void ShowIndexWindow(int page);
+  CForm* IndexWindow() const { return FIndexes; }
   Q_INVOKABLE void DoDestroy(QObject* control);
   // Where a message line sends the user (file, line); the source view follows it.
   std::function<void(const std::string& file, int line)> OnGoToFileLine;
@@ -225,6 +228,7 @@ class TMainForm : public CForm, public IComponentContainer {
   QPointer<CStatusBar> FStatus;
   QPointer<CForm> FMessagesWindow;
   QPointer<CForm> FHelp;
+  QPointer<CForm> FIndexes;
   QPointer<QSystemTrayIcon> FTray;
   std::vector<QMenu*> FMenus;
   std::map<std::string, QAction*> FActions;

@@ -9,7 +9,9 @@
 
 #include "controls/flatinit.h"
 #include "controls/flatlists.h"
+#include "controls/commonctrls.h"
 #include "controls/htmlviewer.h"
+#include "controls/indexes.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/components/language.h"
@@ -444,6 +446,32 @@ TEST_F(MainFormTest, MessagesWindowOpensForABuildsErrors) {
   Form->RunCommand("MessagesMIClick");
   Form->DoShowMessages(Form.get(), false);  // opened by the user: stays
   EXPECT_TRUE(Form->MessagesWindow());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainFormTest, IndexWindowShowsTheProjectAndTheProcessors) {
+  Open("counter8051.TKD");
+  Form->RunCommand("DevicesListMIClick");
+  ASSERT_TRUE(Form->IndexWindow());
+  auto* pages = Form->IndexWindow()->findChild<CPageControl*>();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->currentIndex(), 2);
+  auto text = [this](const char* name) {
+    auto* index = Form->IndexWindow()->findChild<CFolderIndex*>(name);
+    return index ? index->GetIndex()->GetText("\n") : std::string();
+  };
+  EXPECT_NE(text("ProcessorsIndex").find("cpu"), std::string::npos) << text("ProcessorsIndex");
+  EXPECT_NE(text("ProjectIndex").find("counter8051.asm"), std::string::npos) << text("ProjectIndex");
+  EXPECT_NE(text("DevicesIndex").find("Cpu8051"), std::string::npos);
+  CForm* first = Form->IndexWindow();
+  Form->RunCommand("ProjectFilesMIClick");
+  EXPECT_EQ(Form->IndexWindow(), first);  // one index window, another page
+  EXPECT_EQ(pages->currentIndex(), 0);
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ void Desktop(const std::string& desktop, const std::string& language) {
     QWidget* w = f->parentWidget() ? f->parentWidget() : f;
     Grab(w, base + "-" + (f->objectName().isEmpty() ? std::string("view") : f->objectName().toStdString()));
   }
+  form->RunCommand("DevicesListMIClick");
+  if (CForm* index = form->IndexWindow()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(index->parentWidget())) sub->setGeometry(740, 10, 250, 320);
+    Grab(form.get(), base + "-index");
+  }
   form->RunCommand("TarlinDescribeMIClick");
   if (CForm* help = form->HelpViewer()) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
