@@ -616,12 +616,9 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
   const std::string ext = UpperCase(GetExt(file));
   if (ext == "HTM" || ext == "HTML") {
     if (!FHelp) {
-      const std::string templ = Paths.Template("HTMLViewer.Res");
-      if (IsFileExists(templ)) {
-        FHelp = CreateWindowFromTemplate("HTMLViewer.Res", false);
-      } else {
-        FHelp = new CForm(this);
-        FHelp->hide();
+      bool fromTemplate = false;
+      FHelp = TemplateOrNewWindow("HTMLViewer.Res", fromTemplate);
+      if (!fromTemplate) {
         auto* viewer = new CHTMLViewer(FHelp);
         viewer->setObjectName("HTMLViewer");
         viewer->SetAlign(alClient);
@@ -633,8 +630,7 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
     }
     if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
     FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
-    FHelp->show();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(FHelp->parentWidget())) sub->show();
+    ShowInArea(FHelp);
   } else if (Env.IsAssociated(file)) {
     if (!OpenView("CSrcView", Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
   } else if (!JobModeOn) {
@@ -644,12 +640,9 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
 
 void TMainForm::ShowIndexWindow(int page) {
   if (!FIndexes) {
-    const std::string templ = Paths.Template("Indexes.Res");
-    if (IsFileExists(templ)) {
-      FIndexes = CreateWindowFromTemplate("Indexes.Res", false);
-    } else {
-      FIndexes = new CForm(this);
-      FIndexes->hide();
+    bool fromTemplate = false;
+    FIndexes = TemplateOrNewWindow("Indexes.Res", fromTemplate);
+    if (!fromTemplate) {
       FIndexes->setWindowTitle("Index");
       auto* pages = new CPageControl(FIndexes);
       pages->setObjectName("Pages");
@@ -691,8 +684,20 @@ void TMainForm::ShowIndexWindow(int page) {
     index->SetIndex(&lines);
   }
   if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
-  FIndexes->show();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(FIndexes->parentWidget())) {
+  ShowInArea(FIndexes);
+}
+
+CForm* TMainForm::TemplateOrNewWindow(const std::string& templ, bool& fromTemplate) {
+  fromTemplate = IsFileExists(Paths.Template(templ));
+  if (fromTemplate) return CreateWindowFromTemplate(templ, false);
+  auto* form = new CForm(this);
+  form->hide();
+  return form;
+}
+
+void TMainForm::ShowInArea(CForm* form) {
+  form->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
     sub->show();
     sub->raise();
   }

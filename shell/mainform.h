@@ -218,6 +218,10 @@ class TMainForm : public CForm, public IComponentContainer {
   void OpenRequestedViews();
   void BindStatusBar();
   void PlaceInArea(CForm* form);
+  // A window from its template when the resources folder has one, else an empty hidden
+  // window for the caller to fill.
+  CForm* TemplateOrNewWindow(const std::string& templ, bool& fromTemplate);
+  void ShowInArea(CForm* form);
   void ApplyEngineState();
   void CollectEngineState();
 
