@@ -526,6 +526,8 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
   bool bad = false;
   if (FindMethodIndex(view->metaObject(), "IsBadView") >= 0)
     QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
+  else if (view->metaObject()->indexOfProperty("Ready") >= 0)
+    bad = !view->property("Ready").toBool();
   if (bad) {
     delete form;
     return nullptr;
