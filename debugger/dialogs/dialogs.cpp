@@ -51,11 +51,22 @@ bool TryStrToInt64(const std::string& text, std::int64_t& value) {
 
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
+std::function<CDialogProcessor(CProcessor*, std::uint32_t, std::uint32_t)> ProcessorMaker;
+
+CDialogProcessor DialogProcessor(CProcessor* processor, std::uint32_t mask, std::uint32_t exclude) {
+  return ProcessorMaker ? ProcessorMaker(processor, mask, exclude) : MakeDialogProcessor(processor, mask, exclude);
+}
+
 // The resource kinds the dialogs list: every flag bit, without the hidden ones (16).
 constexpr std::uint32_t kAllResources = 0xFFFFFFFFu;
 constexpr std::uint32_t kHiddenResources = 16;
 
 }  // namespace
+
+void SetDialogProcessorMaker(
+    std::function<CDialogProcessor(CProcessor*, std::uint32_t mask, std::uint32_t exclude)> maker) {
+  ProcessorMaker = std::move(maker);
+}
 
 // ---------------------------------------------------------------- pages
 
@@ -175,6 +186,7 @@ TBreaksEdit::TBreaksEdit(QWidget* owner) : CDialogForm("TBreaksEdit", 721, 446) 
   List->installEventFilter(this);
   FColumns.AddStrings(std::vector<std::string>{"Имя файла", "Строка", "Условие", "Пропуски", "Действие", "Состояние"});
   SetColumns(&FColumns);
+  FColumns.OnChange = [this](CStrings&) { SetColumns(&FColumns); };
   const int widths[6] = {200, 60, 200, 70, 80, 80};
   for (int i = 0; i < 6; ++i) List->setColumnWidth(i, widths[i]);
   const int y = 408;
@@ -344,6 +356,7 @@ TSourceBreakEdit::TSourceBreakEdit(QWidget* owner) : CDialogForm("TSourceBreakEd
   Actions->setGeometry(8, 252, 160, 110);
   FActions.AddStrings(std::vector<std::string>{"остановить", "обновить", "установить", "проверить", "ошибка", "ok"});
   SetActions(&FActions);
+  FActions.OnChange = [this](CStrings&) { SetActions(&FActions); };
   ActionValue = new QPlainTextEdit(this);
   ActionValue->setObjectName("Memo2");
   ActionValue->setGeometry(176, 252, 193, 110);
@@ -395,7 +408,7 @@ void TSourceBreakEdit::Setup(CProcessor* processor, const std::string& file, int
                              int passCount, CBreakAction action, const std::string& actionText, CBreakState state,
                              bool fileEditable) {
   Processor = processor;
-  const CDialogProcessor context = MakeDialogProcessor(processor, kAllResources, kHiddenResources);
+  const CDialogProcessor context = DialogProcessor(processor, kAllResources, kHiddenResources);
   Model.Open(context.Sources, file, line, condition, passCount, action, actionText, state, fileEditable);
   Show();
 }
@@ -417,6 +430,8 @@ void TSourceBreakEdit::Show() {
   Active->setEnabled(Model.StateButtonsEnabled);
   Disabled->setEnabled(Model.StateButtonsEnabled);
   (Model.State == bsActive ? Active : Model.State == bsDisabled ? Disabled : Invalid)->setChecked(true);
+  // A set or check action without its value cannot be accepted.
+  Ok->setEnabled(!(Model.ActionTakesValue() && Model.ActionValue.empty()));
   FShowing = false;
 }
 
@@ -498,7 +513,7 @@ TBuildCondition::TBuildCondition(QWidget* owner) : CDialogForm("TBuildCondition"
 }
 
 void TBuildCondition::Setup(CProcessor* processor, const std::string& condition) {
-  Context = MakeDialogProcessor(processor, kAllResources, kHiddenResources);
+  Context = DialogProcessor(processor, kAllResources, kHiddenResources);
   Model.Open(Context, condition);
   Show();
 }
@@ -577,7 +592,7 @@ TEnterValue::TEnterValue(QWidget* owner) : CDialogForm("TEnterValue", 258, 500) 
 }
 
 void TEnterValue::Setup(CProcessor* processor, const std::string& text) {
-  Context = MakeDialogProcessor(processor, kAllResources, 0);
+  Context = DialogProcessor(processor, kAllResources, 0);
   Model.Open(Context, text);
   Show();
 }

@@ -186,6 +186,11 @@ public:
   QPushButton *Ok, *Cancel;
 };
 
+// What the dialogs learn of a processor comes from MakeDialogProcessor; tests replace it
+// (null: back to it).
+void SetDialogProcessorMaker(
+    std::function<CDialogProcessor(CProcessor*, std::uint32_t mask, std::uint32_t exclude)> maker);
+
 // ---------------------------------------------------------------- execute functions
 
 // Edits the rows in place. On OK they are replaced by the list's rows in its order and
