@@ -7,6 +7,7 @@
 
 #include "controls/dialogs/commondialogs.h"
 #include "controls/forms.h"
+#include "core/components/language.h"
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "debugger/debugger.h"
@@ -38,6 +39,14 @@ QLineEdit* AddEdit(QWidget* owner, const char* name, int x, int y, int w, int h 
 QPushButton* Named(QPushButton* b, const char* name) {
   b->setObjectName(name);
   return b;
+}
+
+// The form base registers with the language engine before the controls exist; once they
+// do, the form is registered again so that its block reaches them.
+void ApplyLanguage(QObject* form, const char* name) {
+  if (!GlobalLanguage) return;
+  GlobalLanguage->UnRegister(form);
+  GlobalLanguage->Register(form, name);
 }
 
 bool TryStrToInt64(const std::string& text, std::int64_t& value) {
@@ -86,11 +95,12 @@ void CObjectPagesView::Build(QWidget* form, int width, int pagesHeight) {
   FilePage = new CDialogPage(Pages, "TabSheet1", "Из файла");
   ManualPage = new CDialogPage(Pages, "TabSheet2", "Вручную");
   const int inner = width - 40;
+  const int h = pagesHeight - 30;  // the page below its tab
   AddLabel(FilePage, "Label10", "Переменные", 8, 6, inner);
   Variables = new QListWidget(FilePage);
   Variables->setObjectName("ListBox3");
-  Variables->setGeometry(8, 24, inner, pagesHeight - 92);
-  Name = AddEdit(FilePage, "Edit5", 8, pagesHeight - 62, inner);
+  Variables->setGeometry(8, 24, inner, h - 62);
+  Name = AddEdit(FilePage, "Edit5", 8, h - 32, inner);
 
   AddLabel(ManualPage, "Label1", "Процессоры", 8, 6, inner);
   Processors = new QListWidget(ManualPage);
@@ -99,17 +109,17 @@ void CObjectPagesView::Build(QWidget* form, int width, int pagesHeight) {
   AddLabel(ManualPage, "Label2", "Ресурсы процессора", 8, 70, inner);
   Resources = new QListWidget(ManualPage);
   Resources->setObjectName("ListBox2");
-  Resources->setGeometry(8, 88, inner, pagesHeight - 180);
-  const int y = pagesHeight - 84;
-  AddLabel(ManualPage, "Label3", "С", 8, y + 2, 20);
-  From = AddEdit(ManualPage, "Edit1", 30, y, 50);
-  AddLabel(ManualPage, "Label4", "слова и", 86, y + 2, 60);
-  FromBit = AddEdit(ManualPage, "Edit2", 148, y, 34);
+  Resources->setGeometry(8, 88, inner, h - 190);
+  const int y = h - 94;
+  AddLabel(ManualPage, "Label3", "С", 8, y + 2, 34);
+  From = AddEdit(ManualPage, "Edit1", 42, y, 46);
+  AddLabel(ManualPage, "Label4", "слова и", 92, y + 2, 58);
+  FromBit = AddEdit(ManualPage, "Edit2", 150, y, 34);
   AddLabel(ManualPage, "Label5", "бита", 188, y + 2, 40);
-  AddLabel(ManualPage, "Label7", "По", 8, y + 30, 20);
-  To = AddEdit(ManualPage, "Edit3", 30, y + 28, 50);
-  AddLabel(ManualPage, "Label8", "слово и", 86, y + 30, 60);
-  ToBit = AddEdit(ManualPage, "Edit4", 148, y + 28, 34);
+  AddLabel(ManualPage, "Label7", "По", 8, y + 30, 34);
+  To = AddEdit(ManualPage, "Edit3", 42, y + 28, 46);
+  AddLabel(ManualPage, "Label8", "слово и", 92, y + 30, 58);
+  ToBit = AddEdit(ManualPage, "Edit4", 150, y + 28, 34);
   AddLabel(ManualPage, "Label9", "бит", 188, y + 30, 40);
 }
 
@@ -180,7 +190,10 @@ TBreaksEdit::TBreaksEdit(QWidget* owner) : CDialogForm("TBreaksEdit", 721, 446) 
   List->setAlternatingRowColors(false);
   List->setSelectionBehavior(QAbstractItemView::SelectRows);
   List->setCursor(Qt::PointingHandCursor);
-  List->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+  // Grid lines between the cells.
+  List->setStyleSheet(
+      "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+      "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
   List->header()->setSectionsClickable(true);
   List->header()->setStretchLastSection(false);
   List->installEventFilter(this);
@@ -232,6 +245,7 @@ TBreaksEdit::TBreaksEdit(QWidget* owner) : CDialogForm("TBreaksEdit", 721, 446) 
   });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage(this, "TBreaksEdit");
 }
 
 void TBreaksEdit::SetColumns(CStrings* columns) {
@@ -394,6 +408,7 @@ TSourceBreakEdit::TSourceBreakEdit(QWidget* owner) : CDialogForm("TSourceBreakEd
     if (Model.CanAccept()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage(this, "TSourceBreakEdit");
 }
 
 void TSourceBreakEdit::SetActions(CStrings* actions) {
@@ -492,15 +507,15 @@ TBuildCondition::TBuildCondition(QWidget* owner) : CDialogForm("TBuildCondition"
   PagesView.Build(this, 258, 330);
   Signed = new QCheckBox("Знаковое", PagesView.ManualPage);
   Signed->setObjectName("CheckBox1");
-  Signed->setGeometry(8, 330 - 28, 200, 20);
+  Signed->setGeometry(8, 330 - 30 - 36, 200, 20);
   auto* compares = new QGroupBox(this);
   compares->setObjectName("GroupBox1");
-  compares->setGeometry(8, 344, 242, 50);
+  compares->setGeometry(8, 340, 242, 56);
   const char* texts[6] = {"==", "!=", "<=", "<", ">=", ">"};
   for (int i = 0; i < 6; ++i) {
     Compares[i] = new QRadioButton(texts[i], compares);
     Compares[i]->setObjectName(QString("RadioButton%1").arg(i + 1));
-    Compares[i]->setGeometry(6 + i * 39, 16, 40, 24);
+    Compares[i]->setGeometry(10 + (i % 3) * 78, 6 + (i / 3) * 24, 70, 22);
   }
   AddLabel(this, "Label6", "Значение", 8, 402, 200);
   Value = AddEdit(this, "Edit6", 8, 420, 242);
@@ -510,6 +525,7 @@ TBuildCondition::TBuildCondition(QWidget* owner) : CDialogForm("TBuildCondition"
   PagesView.Connect(this, Model, [this] { TryAccept(); });
   connect(Ok, &QPushButton::clicked, this, [this] { TryAccept(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage(this, "TBuildCondition");
 }
 
 void TBuildCondition::Setup(CProcessor* processor, const std::string& condition) {
@@ -589,6 +605,7 @@ TEnterValue::TEnterValue(QWidget* owner) : CDialogForm("TEnterValue", 258, 500) 
   });
   connect(Ok, &QPushButton::clicked, this, [this] { TryAccept(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage(this, "TEnterValue");
 }
 
 void TEnterValue::Setup(CProcessor* processor, const std::string& text) {
@@ -732,6 +749,7 @@ TDebugOptions::TDebugOptions(QWidget* owner) : CDialogForm("TDebugOptions", 420,
   connect(OpenSources, &QCheckBox::toggled, this, [this](bool on) { OpenOnlyCurrent->setEnabled(on); });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage(this, "TDebugOptions");
 }
 
 void TDebugOptions::Setup(const CDebugOptionsValues& values) {

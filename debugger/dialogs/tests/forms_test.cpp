@@ -320,17 +320,19 @@ TEST(FormTexts, TheEnglishScriptRenamesEveryForm) {
   CConfiguration* saved = GlobalLanguage;
   GlobalLanguage = &language;
   {
+    // Forms made before the language is loaded take it when it changes.
     TBreaksEdit list;
     TSourceBreakEdit editor;
-    TBuildCondition condition;
-    TEnterValue value;
-    TDebugOptions options;
     std::ifstream file(LANGUAGE_SCRIPTS "/English.Lng.txt");
     std::stringstream text;
     text << file.rdbuf();
     ASSERT_FALSE(text.str().empty());
     language.List()->SetText(text.str());
     language.DoChange();
+    // Forms made later (the cached dialogs are made on first use) take it at once.
+    TBuildCondition condition;
+    TEnterValue value;
+    TDebugOptions options;
     EXPECT_EQ(list.windowTitle(), "Breakpoints");
     EXPECT_EQ(list.List->headerItem()->text(3), "Passes");
     EXPECT_EQ(list.Pages->tabText(0), "In the text");
