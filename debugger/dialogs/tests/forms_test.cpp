@@ -13,6 +13,7 @@
 
 #include "core/components/language.h"
 #include "debugger/breaks.h"
+#include "debugger/debugger.h"
 #include "debugger/dialogs/dialogs.h"
 
 bool JobMode();
@@ -313,6 +314,26 @@ TEST_F(Forms, OptionsWithoutAProcessorGreyItsBoxesAndCancelChangesNothing) {
   EXPECT_TRUE(check);
   EXPECT_TRUE(skip);
   EXPECT_TRUE(lib);
+}
+
+TEST_F(Forms, CommandsWithoutAProcessorReportItAndShowNoDialog) {
+  CDebugger debugger(nullptr, nullptr);
+  std::vector<std::string> fatal;
+  debugger.OnFatal = [&](const std::string& text) { fatal.push_back(text); };
+  EXPECT_FALSE(DebuggerBreaksEdit(debugger));
+  EXPECT_FALSE(ProcessorParametersEdit(debugger));
+  EXPECT_EQ(fatal.size(), 2u);
+  EXPECT_EQ(Runs, 0);
+  // The options need no processor: the tracer's boxes are greyed.
+  OnOptions = [](TDebugOptions* f) {
+    EXPECT_FALSE(f->TraceIntoLib->isEnabled());
+    f->Pass->setValue(5);
+    f->Ok->click();
+  };
+  bool check = true;
+  ASSERT_TRUE(DebuggerOptions(debugger, check));
+  EXPECT_EQ(debugger.AnimatePass, 5);
+  EXPECT_TRUE(check);
 }
 
 TEST(FormTexts, TheEnglishScriptRenamesEveryForm) {
