@@ -3,6 +3,7 @@
 // the keys of the value field, the options' ranges and the debugger's stored options.
 #include <gtest/gtest.h>
 
+#include "core/components/componentstream.h"
 #include "core/stringlist.h"
 #include "debugger/breaks.h"
 #include "debugger/debugger.h"
@@ -461,6 +462,38 @@ TEST(DebuggerProperties, StoresOnlyOptionsOtherThanZeroAndReadsThemBack) {
   EXPECT_FALSE(e.OpenOnlyCurrent);
   EXPECT_EQ(e.GetExecutePriority(), 5);
   EXPECT_EQ(e.GetMainPriority(), 0);
+}
+
+TEST(DebuggerProperties, TravelWithTheDesktopStreamAndReachTheDebuggerOnBind) {
+  RegisterDebuggerComponents();
+  CDebugger saved(nullptr, nullptr);
+  std::vector<std::uint8_t> stream;
+  {
+    QObject desktop;
+    desktop.setObjectName("MainForm");
+    auto* props = new CDebuggerProperties(&desktop);
+    props->setObjectName("Debugger");
+    props->Bind(&saved);  // a new desktop: every option 0
+    saved.AnimateDelay = 625;
+    saved.OpenOnlyCurrent = true;
+    saved.SetMainPriority(4);
+    WriteComponentStream(&desktop, stream);
+  }
+  QObject desktop;
+  desktop.setObjectName("MainForm");
+  CComponentReader reader(stream.data(), stream.size());
+  reader.ReadRoot(&desktop);
+  auto* props = desktop.findChild<CDebuggerProperties*>("Debugger");
+  ASSERT_NE(props, nullptr);  // made by its class name
+  EXPECT_EQ(props->GetAnimateDelay(), 625);
+  CDebugger restored(nullptr, nullptr);
+  props->Bind(&restored);
+  EXPECT_EQ(restored.AnimateDelay, 625);
+  EXPECT_TRUE(restored.OpenOnlyCurrent);
+  EXPECT_FALSE(restored.OpenSources);
+  EXPECT_EQ(restored.GetMainPriority(), 4);
+  props->SetAnimatePass(9);  // bound: writes reach the debugger
+  EXPECT_EQ(restored.AnimatePass, 9);
 }
 
 }  // namespace
