@@ -4,6 +4,7 @@
 // a pass count fires at the increment on the second pass with R7 above 9.
 #include <QTest>
 
+#include "core/formats.h"
 #include "debugger/dialogs/dialogs.h"
 #include "debugger/tests/e2e_desktop.h"
 
@@ -104,7 +105,18 @@ TEST_F(DialogsEndToEnd, ConditionalBreakpointWithPassCountAndSetActionStopsWhere
     if (r.Line == call) {
       EXPECT_EQ(r.Action, baSet);
       EXPECT_EQ(r.ActionText.substr(0, 1), "$") << r.ActionText;
-      EXPECT_NE(r.ActionText.find("dec"), std::string::npos) << r.ActionText;
+      // The text the tracer gives back opens in the value entry on R7 with its value.
+      const CDialogProcessor cpu = MakeDialogProcessor(&D.Cpu(), 0xFFFFFFFFu, 0);
+      CValueEntryModel entry;
+      entry.Open(cpu, r.ActionText);
+      EXPECT_EQ(entry.Page, CObjectPages::PageManual) << r.ActionText;
+      ASSERT_GE(entry.ResourceIndex, 0) << r.ActionText;
+      EXPECT_EQ(entry.Resources[std::size_t(entry.ResourceIndex)], "Register.R7");
+      EXPECT_EQ(entry.ToBit, "7");
+      std::vector<std::uint8_t> bytes;
+      ReadValue(entry.Value.c_str(), std::atoi(entry.ElementSize.c_str()), CValueFormat(entry.FormatIndex + 1), bytes, 0);
+      ASSERT_FALSE(bytes.empty()) << r.ActionText;
+      EXPECT_EQ(bytes[0], 20) << r.ActionText;
     } else {
       EXPECT_EQ(r.Line, inc);
       EXPECT_EQ(r.Action, baStop);
@@ -166,6 +178,43 @@ TEST_F(DialogsEndToEnd, OptionsCommandWritesTheTracerOptionsAndThePriorities) {
   EXPECT_FALSE(DebuggerOptions(D.Debugger, check));
   EXPECT_TRUE(D.Tracer().SkipStartUp);
   EXPECT_EQ(D.Debugger.GetExecutePriority(), 2);
+}
+
+TEST_F(DialogsEndToEnd, ASetActionOnAnUnknownResourceMakesTheItemInvalid) {
+  const std::string missing = Missing({"asmcmd", "linkcmd", "Linkcore.so", "Platforms/English/8051/platform.ini",
+                                       "Devices/Cpu8051.so", "AsmCpu8051.so"});
+  if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing;
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  ASSERT_TRUE(D.Open("Cpu8051", "8051", src, src)) << D.Env.Text();
+  const int inc = D.LineOf(src, "inc   r7");
+  D.FirstTrace({"IE"});
+  std::string file;  // the source as the loader names it
+  for (const std::string& f : MakeDialogProcessor(&D.Cpu(), 0, 0).Sources)
+    if (f.size() >= src.size() && f.compare(f.size() - src.size(), src.size(), src) == 0) file = f;
+  ASSERT_FALSE(file.empty());
+  const struct {
+    const char* Text;
+    int State;
+  } cases[] = {
+      {"$cpu.Register.R7 dec: 5", bsActive},
+      {"$cpu.Register.NoSuch dec: 5", bsInvalid},
+      {"$cpu.Register.R7[x] dec: 5", bsInvalid},
+  };
+  for (const auto& c : cases) {
+    const std::vector<CLineBreakEdit> old = D.Loader().MakeSourceBreakList();
+    CLineBreakEdit row;
+    row.File = file;
+    row.Line = inc;
+    row.Action = baSet;
+    row.ActionText = c.Text;
+    row.State = bsActive;
+    row.Changed = true;
+    D.Tracer().ProcessBreakEdit(old, {row}, nullptr);
+    const std::vector<CLineBreakEdit> rows = D.Loader().MakeSourceBreakList();
+    ASSERT_EQ(rows.size(), 1u) << c.Text;
+    EXPECT_EQ(rows[0].State, c.State) << c.Text;
+  }
 }
 
 }  // namespace
