@@ -368,6 +368,16 @@ void CConditionModel::Open(const CDialogProcessor& processor, const std::string&
   }
 }
 
+bool CConditionModel::CanAccept() const {
+  if (!PageComplete()) return false;
+  try {
+    StrToInt64(Value);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::string CConditionModel::Result() const {
   const CCompareType compare = CCompareType(std::clamp(Compare, int(ctEqual), int(ctGreater)));
   const std::int64_t value = StrToInt64(Value);

@@ -151,7 +151,8 @@ class CConditionModel : public CObjectPages {
   bool Signed = false;
   int Compare = ctEqual;  // 1..6
   std::string Value = "0";
-  bool CanAccept() const { return PageComplete(); }
+  // The page's choice is complete and the value is a number.
+  bool CanAccept() const;
   // The condition text; a value that is not a number raises the conversion's error.
   std::string Result() const;
 };

@@ -49,15 +49,6 @@ void ApplyLanguage(QObject* form, const char* name) {
   GlobalLanguage->Register(form, name);
 }
 
-bool TryStrToInt64(const std::string& text, std::int64_t& value) {
-  try {
-    value = StrToInt64(text);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 std::function<CDialogProcessor(CProcessor*, std::uint32_t, std::uint32_t)> ProcessorMaker;
@@ -556,8 +547,7 @@ void TBuildCondition::ReadControls() {
 
 void TBuildCondition::TryAccept() {
   ReadControls();
-  std::int64_t v = 0;
-  if (Model.CanAccept() && TryStrToInt64(Model.Value, v)) accept();
+  if (Model.CanAccept()) accept();
 }
 
 bool BuildConditionExecute(CProcessor* processor, std::string& condition) {

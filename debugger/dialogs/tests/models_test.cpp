@@ -280,7 +280,13 @@ TEST(ConditionBuilder, SelectingAResourceTakesItsWholeRangeAndOkNeedsAChoice) {
   EXPECT_EQ(m.FromBit, "0");
   EXPECT_EQ(m.ToBit, "7");
   EXPECT_TRUE(m.CanAccept());
+  m.Value = "12q";  // not a number
+  EXPECT_FALSE(m.CanAccept());
+  m.Value = "-12";
+  m.To = "";
+  EXPECT_FALSE(m.CanAccept());
   m.Page = CObjectPages::PageFile;
+  EXPECT_TRUE(m.CanAccept());
   m.Name.clear();
   EXPECT_FALSE(m.CanAccept());
 }
