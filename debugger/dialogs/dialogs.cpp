@@ -258,12 +258,17 @@ void TBreaksEdit::Setup(CProcessor* processor, const std::vector<CLineBreakEdit>
 
 void TBreaksEdit::Show() {
   QSignalBlocker block(List);
-  List->clear();
-  for (const CLineBreakEdit& r : Model.Rows) {
+  // Items are rewritten in place: an edit runs inside the click of an item, which must live on.
+  while (List->topLevelItemCount() > int(Model.Rows.size())) delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
+  while (List->topLevelItemCount() < int(Model.Rows.size())) {
     auto* item = new QTreeWidgetItem(List);
-    for (int c = 0; c < CBreaksListModel::ColumnCount; ++c) item->setText(c, Q(CBreaksListModel::Cell(r, c)));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  for (std::size_t i = 0; i < Model.Rows.size(); ++i) {
+    QTreeWidgetItem* item = List->topLevelItem(int(i));
+    for (int c = 0; c < CBreaksListModel::ColumnCount; ++c)
+      item->setText(c, Q(CBreaksListModel::Cell(Model.Rows[i], c)));
   }
   if (Model.Selected >= 0) List->setCurrentItem(List->topLevelItem(Model.Selected));
 }

@@ -316,6 +316,41 @@ TEST_F(Forms, OptionsWithoutAProcessorGreyItsBoxesAndCancelChangesNothing) {
   EXPECT_TRUE(lib);
 }
 
+TEST_F(Forms, ListKeysAddEditAndDeleteRows) {
+  std::vector<CLineBreakEdit> rows = {Row(3, "count == 1"), Row(5, "")};
+  int edits = 0;
+  OnEditor = [&](TSourceBreakEdit* f) {
+    ++edits;
+    f->PassCount->setValue(10 + edits);
+    f->Ok->click();
+  };
+  // The cached form keeps its sort order from earlier uses: rows are found by their line.
+  auto at = [](TBreaksEdit* f, const char* line) {
+    const auto found = f->List->findItems(line, Qt::MatchExactly, 1);
+    return found.isEmpty() ? nullptr : found.front();
+  };
+  OnList = [&](TBreaksEdit* f) {
+    f->List->setFocus();
+    f->List->setCurrentItem(at(f, "3"));
+    QTest::keyClick(f->List, Qt::Key_Return);  // edit the row at line 3
+    ASSERT_NE(at(f, "3"), nullptr);
+    EXPECT_EQ(at(f, "3")->text(3), "11");
+    QTest::keyClick(f->List, Qt::Key_Insert);  // a new row from the selected one
+    EXPECT_EQ(f->List->topLevelItemCount(), 3);
+    f->List->setCurrentItem(at(f, "5"));
+    QTest::keyClick(f->List, Qt::Key_Delete);
+    EXPECT_EQ(f->List->topLevelItemCount(), 2);
+    EXPECT_EQ(at(f, "5"), nullptr);
+    f->Ok->click();
+  };
+  ASSERT_TRUE(BreaksEditExecute(nullptr, rows, true, nullptr));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(edits, 2);
+  EXPECT_EQ(rows[0].Line, 3);
+  EXPECT_EQ(rows[1].Line, 3);  // the row at line 5 went
+  EXPECT_EQ(rows[0].PassCount + rows[1].PassCount, 11 + 12);
+}
+
 TEST_F(Forms, CommandsWithoutAProcessorReportItAndShowNoDialog) {
   CDebugger debugger(nullptr, nullptr);
   std::vector<std::string> fatal;
