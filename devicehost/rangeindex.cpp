@@ -25,11 +25,12 @@ void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) {
   }
 }
 
-std::size_t CSortedRangeIndex::RemoveLinkEntries() {
+template <class P>
+std::size_t CSortedRangeIndex::RemoveEntries(P remove) {
   std::size_t kept = 0;
   std::size_t newCursor = static_cast<std::size_t>(-1);
   for (std::size_t i = 0; i < Keys.size(); ++i) {
-    if (Entries[i].Kind == CConnectsData::KindLink) continue;
+    if (remove(Entries[i])) continue;
     if (i == CursorPos) newCursor = kept;
     Keys[kept] = Keys[i];
     Entries[kept] = Entries[i];
@@ -42,6 +43,16 @@ std::size_t CSortedRangeIndex::RemoveLinkEntries() {
   if (removed) RebuildMaxFrom(0);
   CursorPos = newCursor;
   return removed;
+}
+
+std::size_t CSortedRangeIndex::RemoveLinkEntries() {
+  return RemoveEntries([](const CConnectsData& d) { return d.Kind == CConnectsData::KindLink; });
+}
+
+std::size_t CSortedRangeIndex::RemoveHandlerEntries(const void* library, std::int32_t tag, bool anyTag) {
+  return RemoveEntries([&](const CConnectsData& d) {
+    return d.Kind == CConnectsData::KindHandler && d.Callback && d.Library == library && (anyTag || d.Tag == tag);
+  });
 }
 
 void CSortedRangeIndex::Clear() {

@@ -37,6 +37,8 @@ struct CConnectsData {
   std::uint32_t IndexBase = 0;          // handler: added to the computed unit index
   std::uint32_t UnitWidth = 0;          // handler: width in bits of the receiver's units
   CAccessHandler Callback = nullptr;
+  const void* Library = nullptr;        // handler: the outside library that registered it
+  std::int32_t Tag = 0;                 // handler: the library's tag (its device)
 };
 
 // Both addresses inclusive. Addresses are native (64-bit) storage addresses.
@@ -81,10 +83,14 @@ class CSortedRangeIndex {
 
   // Removes every link entry; handler entries stay. Returns how many were removed.
   std::size_t RemoveLinkEntries();
+  // Removes the handler entries of that library and tag. Returns how many were removed.
+  std::size_t RemoveHandlerEntries(const void* library, std::int32_t tag, bool anyTag = false);
   void Clear();
 
  private:
   void RebuildMaxFrom(std::size_t from);
+  template <class P>
+  std::size_t RemoveEntries(P remove);
 
   std::vector<CConnectsIndex> Keys;
   std::vector<CConnectsData> Entries;
