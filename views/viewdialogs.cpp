@@ -65,7 +65,7 @@ struct CRelative {
 bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& s) {
   if (!OpenSaveFile(dialog, StartPath)) return false;
   CRelative relative;
-  if (SaveViewSettings(kind, s, dialog.FileName)) return true;
+  if (SaveViewSettings(kind, s, GetAbsolutePath(StartPath, dialog.FileName))) return true;
   ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(), biError, bbOk);
   return false;
 }
@@ -78,7 +78,7 @@ bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
   CViewSettings defaults;
   defaults.Assign(current);
   std::string message;
-  if (LoadViewSettings(kind, current, defaults, dialog.FileName, message)) return true;
+  if (LoadViewSettings(kind, current, defaults, GetAbsolutePath(StartPath, dialog.FileName), message)) return true;
   ShowSettingsError(owner, message);
   return false;
 }
@@ -86,6 +86,7 @@ bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
 }  // namespace
 
 bool views::InJobMode() { return JobMode(); }
+void views::SetInJobMode(bool job) { SetJobMode(job); }
 
 void views::ShowSettingsError(QWidget* owner, const std::string& message) {
   ShowMessageBox(owner, message, owner ? owner->windowTitle().toStdString() : std::string(), biError, bbOk);

@@ -153,6 +153,7 @@ namespace views {
 // Job mode (no person to ask), for the views' units that cannot include the message boxes
 // beside the debugger's names.
 bool InJobMode();
+void SetInJobMode(bool job);
 // A settings file that could not be read: the message for the person (not in job mode).
 void ShowSettingsError(QWidget* owner, const std::string& message);
 }  // namespace views

@@ -1,0 +1,529 @@
+// The views' selection and properties dialogs: their headless rules by tables, and each
+// form driven offscreen as a person would (job mode off): OK applies what the dialog
+// returns to the view, Cancel changes nothing, OK is refused while the dialog is not
+// complete, and a new view asks first (a cancelled first question fails the view).
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/stringlist.h"
+#include "core/textforms.h"
+#include "desktop.h"
+#include "views/cellviews.h"
+#include "views/memviews.h"
+#include "views/otherviews.h"
+#include "views/viewclasses.h"
+#include "views/viewdialogs.h"
+#include "views/viewtexts.h"
+
+namespace {
+
+using views::CNames;
+
+// ---- headless rules
+
+TEST(SelectionRules, ShownLinesKeepTheirNamesAndTheRestIsOffered) {
+  struct Case {
+    CNames All, Shown, Kept, Available;
+  };
+  const Case cases[] = {
+      {{"A", "B", "C"}, {}, {}, {"A", "B", "C"}},
+      {{"A", "B", "C"}, {"C", "A \"acc\""}, {"C", "A \"acc\""}, {"B"}},
+      // A line naming nothing of the device is dropped; its label does not save it.
+      {{"A", "B"}, {"X \"gone\"", "B"}, {"B"}, {"A"}},
+      {{}, {"A"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    CNames shown = c.Shown;
+    EXPECT_EQ(views::CompactChoice(c.All, shown), c.Available);
+    EXPECT_EQ(shown, c.Kept);
+  }
+}
+
+TEST(SelectionRules, DefaultsOnlyWhenEveryGivenListIsEmptyAndOkNeedsCaptionAndAResource) {
+  views::CResourceOffer offer;
+  offer.Pages = 2;
+  offer.All[0] = {"R0", "R1", "R2"};
+  offer.Defaults[0] = {"R0"};
+  offer.All[1] = {"C", "Z"};
+  offer.Defaults[1] = {"Z"};
+  struct Case {
+    CNames Regs, Flags;
+    std::string Caption;
+    CNames ShownRegs, ShownFlags, AvailableRegs;
+    std::string ShownCaption;
+  };
+  const Case cases[] = {
+      {{}, {}, "", {"R0"}, {"Z"}, {"R1", "R2"}, "Registers"},
+      {{}, {"C"}, "Mine", {}, {"C"}, {"R0", "R1", "R2"}, "Mine"},  // a flags-only choice stays so
+      {{"R2 \"x\"", "R9"}, {}, "", {"R2 \"x\""}, {}, {"R0", "R1"}, "Registers"},
+  };
+  for (const Case& c : cases) {
+    const CNames given[2] = {c.Regs, c.Flags};
+    views::CSelectResourcesModel m;
+    m.Start(offer, given, c.Caption, "Registers", 3);
+    EXPECT_EQ(m.Shown[0], c.ShownRegs);
+    EXPECT_EQ(m.Shown[1], c.ShownFlags);
+    EXPECT_EQ(m.Available[0], c.AvailableRegs);
+    EXPECT_EQ(m.Caption, c.ShownCaption);
+    EXPECT_EQ(m.Columns, 3);
+  }
+  views::CSelectResourcesModel m;
+  m.Caption = "Regs";
+  EXPECT_FALSE(m.CanAccept());  // nothing shown
+  m.Shown[1] = {"C"};
+  EXPECT_TRUE(m.CanAccept());
+  m.Caption.clear();
+  EXPECT_FALSE(m.CanAccept());
+}
+
+TEST(SelectionRules, MemoryPropertiesProposeTheCaptionAndCountColumnsInSteps) {
+  const CNames memories = {"Code", "Data", "XData"};
+  struct Case {
+    std::string Caption;
+    int Step, Columns, Index;
+    std::string ShownCaption;
+    int ShownIndex, Spinner;
+  };
+  const Case cases[] = {
+      {"", 1, 8, -1, "Memory: Code", 0, 8},  // a new view: the first memory, caption from it
+      {"", 1, 8, 2, "Memory: XData", 2, 8},
+      {"Mine", 2, 3, 1, "Mine", 1, 6},  // a given caption wins; the spinner counts step × columns
+  };
+  for (const Case& c : cases) {
+    views::CMemoryPropsModel m;
+    m.Start("Memory", c.Step, c.Caption, c.Columns, 4, c.Index, memories);
+    EXPECT_EQ(m.Caption, c.ShownCaption);
+    EXPECT_EQ(m.Index, c.ShownIndex);
+    EXPECT_EQ(m.Spinner, c.Spinner);
+    EXPECT_EQ(m.Columns(), c.Columns);
+  }
+  views::CMemoryPropsModel m;
+  m.Start("Stack", 2, "", 1, 4, -1, memories);
+  m.Select(1);
+  EXPECT_EQ(m.Caption, "Stack: Data");
+  m.SelectByName("gone");  // a loaded name the list lacks selects the first memory
+  EXPECT_EQ(m.Index, 0);
+  m.SelectByName("XData");
+  EXPECT_EQ(m.Index, 2);
+  m.Caption.clear();
+  EXPECT_FALSE(m.CanAccept());
+  m.Start("Memory", 1, "", 1, 1, -1, {});
+  m.Caption = "x";
+  EXPECT_FALSE(m.CanAccept());  // no memory chosen
+}
+
+TEST(SelectionRules, ADeviceViewsSettingsFileAppliesItsConfigurationOnlyToItsType) {
+  const CNames types = {"Panel", "Scope"};
+  struct Case {
+    int Index;  // -1: a new view
+    std::string LoadedType;
+    bool Applied;
+    int ShownIndex;
+    bool Enabled;
+  };
+  const Case cases[] = {
+      {-1, "Scope", true, 1, false},  // a new view takes the file's type, which is then fixed
+      {-1, "Radar", false, 0, true},  // a type the device lacks changes only the caption
+      {0, "Panel", true, 0, false},
+      {0, "Scope", false, 0, false},  // an existing view keeps its type
+  };
+  for (const Case& c : cases) {
+    views::CCustomPropsModel m;
+    m.Start("", c.Index, types);
+    EXPECT_EQ(m.Caption, types[std::size_t(std::max(c.Index, 0))]);
+    EXPECT_EQ(m.Load("Loaded", c.LoadedType), c.Applied) << c.LoadedType;
+    EXPECT_EQ(m.Caption, "Loaded");
+    EXPECT_EQ(m.Index, c.ShownIndex);
+    EXPECT_EQ(m.ListEnabled, c.Enabled);
+  }
+  views::CCustomPropsModel m;
+  m.Start("Mine", 1, types);
+  m.Select(0);  // the type of an existing view is fixed
+  EXPECT_EQ(m.Index, 1);
+  EXPECT_EQ(m.Caption, "Mine");
+}
+
+// ---- the forms, driven offscreen
+
+// A person answers: job mode is off and every dialog shown goes to the driver.
+class ViewDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d.Load({{"cpu", "Cpu8051"}, {"port", "TestPort"}});
+    host.resize(700, 500);
+    host.show();
+  }
+  void TearDown() override {
+    SetDialogDriver(nullptr);
+    SetFilePicker(nullptr);
+    views::SetInJobMode(true);
+  }
+  void Person(CDialogDriver driver) {
+    views::SetInJobMode(false);
+    SetDialogDriver(std::move(driver));
+  }
+  template <class T>
+  T* Open(const std::string& device) {
+    return dynamic_cast<T*>(CreateDeviceView(T::staticMetaObject.className(), &host, d.Manager.get(), device));
+  }
+  ViewsDesktop d;
+  QWidget host;
+};
+
+template <class T, class F>
+CDialogDriver Drive(F action) {
+  return [action](QDialog* dialog) {
+    auto* form = qobject_cast<T*>(dialog);
+    ASSERT_NE(form, nullptr) << dialog->metaObject()->className();
+    action(form);
+  };
+}
+
+void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+void ClickItem(QListWidget* box, int row) {
+  QListWidgetItem* item = box->item(row);
+  ASSERT_NE(item, nullptr);
+  box->scrollToItem(item);
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(item).center());
+}
+
+// Bits, pins and registers share the selection form: each kind's view applies its OK and
+// ignores its Cancel.
+struct SelectCase {
+  const char* ViewClass;
+  const char* Device;
+  CStrings* (*List)(CDeviceView*);
+  int (*Columns)(CDeviceView*);
+};
+
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.ViewClass; }
+
+class ResourceSelection : public ViewDialogs, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(ResourceSelection, OkAppliesTheChosenLinesAndCaptionCancelChangesNothing) {
+  const SelectCase c = GetParam();
+  auto* view = dynamic_cast<CDeviceView*>(CreateDeviceView(c.ViewClass, &host, d.Manager.get(), c.Device));
+  ASSERT_TRUE(view && view->GetReady());  // job mode: the defaults
+  const auto before = c.List(view)->ToVector();
+  const int columns = c.Columns(view);
+  std::string first;
+  auto choose = [&first](CSelectResourcesForm* f) {
+    for (int p = 0; p < f->PageCount; ++p) Click(f->Page[p].RemoveAll);
+    ASSERT_GT(f->Page[0].Model->count(), 1);
+    first = f->Page[0].Model->item(1)->text().toStdString();
+    ClickItem(f->Page[0].Model, 1);
+    Click(f->Page[0].Add);
+    f->Edit3->setText("Chosen");
+  };
+  Person(Drive<CSelectResourcesForm>([&](CSelectResourcesForm* f) {
+    choose(f);
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(c.List(view)->ToVector(), before);
+  EXPECT_NE(view->GetWindowCaptionQ(), "Chosen");
+  Person(Drive<CSelectResourcesForm>([&](CSelectResourcesForm* f) {
+    EXPECT_EQ(f->Page[0].Window->count(), int(before.size()));  // the dialog starts with the view's lines
+    choose(f);
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(c.List(view)->ToVector(), CNames{first});
+  EXPECT_EQ(view->GetWindowCaptionQ(), "Chosen");
+  EXPECT_EQ(c.Columns(view), columns);
+  EXPECT_EQ(static_cast<CCellsView*>(view)->Cells()->Model().Labels().Get(0), first);  // rebuilt
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ResourceSelection,
+    ::testing::Values(SelectCase{"CRegView", "cpu", [](CDeviceView* v) { return static_cast<CRegView*>(v)->GetListRegs(); },
+                                 [](CDeviceView* v) { return static_cast<CRegView*>(v)->CountRegCols; }},
+                      SelectCase{"CBitView", "cpu", [](CDeviceView* v) { return static_cast<CBitView*>(v)->GetListBits(); },
+                                 [](CDeviceView* v) { return static_cast<CBitView*>(v)->CountBitCols; }},
+                      SelectCase{"CPinView", "cpu", [](CDeviceView* v) { return static_cast<CPinView*>(v)->GetPins(); },
+                                 [](CDeviceView* v) { return static_cast<CPinView*>(v)->CountCols; }}),
+    [](const auto& info) { return std::string(info.param.ViewClass); });
+
+TEST_F(ViewDialogs, ANewBitViewAsksFirstLabelsAreEditedAndCancelFailsTheView) {
+  Person(Drive<TSelectBits>([](TSelectBits* f) { Click(f->Cancel); }));
+  auto* cancelled = Open<CBitView>("cpu");
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_FALSE(cancelled->GetReady());
+  std::string name;
+  Person([&](QDialog* dialog) {
+    if (auto* e = qobject_cast<TEditName*>(dialog)) {
+      EXPECT_EQ(e->windowTitle().toStdString(), name);
+      EXPECT_EQ(e->Edit1->text().toStdString(), name);  // no label yet: the name
+      e->Edit1->setText("Carry");
+      Click(e->Ok);
+      return;
+    }
+    auto* f = qobject_cast<TSelectBits*>(dialog);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Edit3->text(), CViewTexts::Get().BitsName);
+    EXPECT_EQ(f->UpDown1->maximum(), 32767);
+    Click(f->Page[0].RemoveAll);
+    Click(f->Ok);  // nothing shown: refused
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    name = f->Page[0].Model->item(0)->text().toStdString();
+    ClickItem(f->Page[0].Model, 0);
+    Click(f->Page[0].Add);
+    ClickItem(f->Page[0].Window, 0);
+    QTest::keyClick(f->Page[0].Window, Qt::Key_Return);  // edits the selected line's label
+    EXPECT_EQ(f->Page[0].Window->item(0)->text().toStdString(), NameToString(name, "Carry"));
+    f->Edit3->clear();
+    Click(f->Ok);  // no caption: refused
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    f->Edit3->setText("Flags");
+    Click(f->Ok);
+  });
+  auto* view = Open<CBitView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->GetListBits()->ToVector(), CNames{NameToString(name, "Carry")});
+  EXPECT_EQ(view->GetWindowCaptionQ(), "Flags");
+  EXPECT_EQ(view->Cells()->Model().Labels().Get(0), "Carry");
+}
+
+TEST_F(ViewDialogs, ThePinsDialogAllowsOneColumn) {
+  Person(Drive<TSelectPins>([](TSelectPins* f) {
+    EXPECT_EQ(f->UpDown1->maximum(), 1);
+    EXPECT_EQ(f->Edit3->text(), CViewTexts::Get().PinsName);
+    Click(f->Cancel);
+  }));
+  auto* view = Open<CPinView>("cpu");
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->GetReady());
+}
+
+TEST_F(ViewDialogs, MemoryPropertiesKeepTheScrollForTheSameMemoryAndSwitchToAnother) {
+  auto* view = Open<CMemView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  view->ScrollTo(0x20);
+  const QString memory = view->GetMemoryName();
+  const int lineSize = view->GetLineSize(), lines = view->GetCountLines();
+  Person(Drive<TMemoryProperties>([](TMemoryProperties* f) {
+    f->UpDown1->setValue(4);
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(view->GetLineSize(), lineSize);
+  Person(Drive<TMemoryProperties>([&](TMemoryProperties* f) {
+    EXPECT_EQ(f->ListBox1->currentItem()->text(), memory);
+    EXPECT_EQ(f->UpDown1->value(), lineSize);
+    EXPECT_EQ(f->UpDown2->value(), lines);
+    f->UpDown1->setValue(4);
+    f->UpDown2->setValue(5);
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(view->GetLineSize(), 4);
+  EXPECT_EQ(view->GetCountLines(), 5);
+  EXPECT_EQ(view->GetMemoryName(), memory);
+  EXPECT_EQ(view->GetCurrentOffset(), 0x20);
+  std::string other;
+  Person(Drive<TMemoryProperties>([&](TMemoryProperties* f) {
+    ASSERT_GT(f->ListBox1->count(), 1);
+    const int row = f->ListBox1->currentRow() == 0 ? 1 : 0;
+    other = f->ListBox1->item(row)->text().toStdString();
+    ClickItem(f->ListBox1, row);  // the caption follows the chosen memory
+    EXPECT_EQ(f->Edit1->text().toStdString(), CViewTexts::Get().DumpName.toStdString() + ": " + other);
+    f->Edit1->clear();
+    Click(f->Ok);  // no caption: refused
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    f->Edit1->setText("Other");
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(view->GetMemoryName().toStdString(), other);
+  EXPECT_TRUE(view->GetReady());
+  EXPECT_EQ(view->GetWindowCaptionQ(), "Other");
+}
+
+TEST_F(ViewDialogs, ANewMemoryViewAsksForItsMemoryAndItsSettingsFileComesBack) {
+  Person(Drive<TMemoryProperties>([](TMemoryProperties* f) { Click(f->Cancel); }));
+  auto* cancelled = Open<CMemView>("cpu");
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_FALSE(cancelled->GetReady());
+  const std::string file = d.Folder + "/view.mem";
+  SetFilePicker([&](CQtFileDialog& dialog) {
+    EXPECT_EQ(dialog.DefaultExt, "mem");
+    dialog.FileName = file;
+    return true;
+  });
+  std::string chosen;
+  Person(Drive<TMemoryProperties>([&](TMemoryProperties* f) {
+    EXPECT_EQ(f->ListBox1->currentRow(), 0);
+    ASSERT_GT(f->ListBox1->count(), 1);
+    ClickItem(f->ListBox1, 1);
+    chosen = f->ListBox1->item(1)->text().toStdString();
+    f->UpDown1->setValue(2);
+    f->UpDown2->setValue(3);
+    Click(f->Save);
+    ClickItem(f->ListBox1, 0);
+    f->UpDown1->setValue(7);
+    f->Edit1->setText("changed");
+    Click(f->Load);  // the file's caption, sizes and memory again
+    EXPECT_EQ(f->ListBox1->currentRow(), 1);
+    EXPECT_EQ(f->UpDown1->value(), 2);
+    EXPECT_EQ(f->UpDown2->value(), 3);
+    EXPECT_EQ(f->Edit1->text().toStdString(), CViewTexts::Get().DumpName.toStdString() + ": " + chosen);
+    Click(f->Ok);
+  }));
+  auto* view = Open<CMemView>("cpu");
+  EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->GetMemoryName().toStdString(), chosen);
+  EXPECT_EQ(view->GetLineSize(), 2);
+  EXPECT_EQ(view->GetCountLines(), 3);
+}
+
+TEST_F(ViewDialogs, StackPropertiesCountWordsInStepsOfTwo) {
+  auto* view = Open<CStackView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  const int lines = view->GetCountLines();
+  Person(Drive<TMemoryProperties>([&](TMemoryProperties* f) {
+    EXPECT_EQ(f->UpDown1->singleStep(), 2);
+    EXPECT_EQ(f->UpDown1->value(), 2 * view->GetLineSize());
+    f->UpDown1->setValue(4);
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(view->GetLineSize(), 2);
+  EXPECT_EQ(view->GetCountLines(), lines);
+  Person(Drive<TMemoryProperties>([](TMemoryProperties* f) {
+    f->UpDown1->setValue(8);
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(view->GetLineSize(), 2);
+}
+
+TEST_F(ViewDialogs, StatisticsAskForColumnsAndFollowTheLanguage) {
+  Person(Drive<TStatsProperties>([](TStatsProperties* f) { Click(f->Cancel); }));
+  auto* cancelled = Open<CStatsView>("cpu");
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_FALSE(cancelled->GetReady());
+  Person(Drive<TStatsProperties>([](TStatsProperties* f) {
+    EXPECT_EQ(f->Edit1->text(), CViewTexts::Get().StatsName);
+    EXPECT_EQ(f->UpDown1->maximum(), 2);
+    f->UpDown1->setValue(2);
+    f->Edit1->clear();  // an empty caption is accepted
+    Click(f->Ok);
+  }));
+  auto* view = Open<CStatsView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->CountCols, 2);
+  const QSize wide = view->size();
+  Person(Drive<TStatsProperties>([](TStatsProperties* f) {
+    f->UpDown1->setValue(1);
+    f->Edit1->setText("Counters");
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(view->CountCols, 1);
+  EXPECT_EQ(view->GetWindowCaptionQ(), "Counters");
+  EXPECT_LT(view->width(), wide.width());  // stacked
+  Person(Drive<TStatsProperties>([](TStatsProperties* f) {
+    f->UpDown1->setValue(2);
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(view->CountCols, 1);
+  // A language switch: the labels follow and the view takes the new size.
+  CViewTexts& texts = CViewTexts::Get();
+  const QString saved = texts.TicksLabel;
+  texts.TicksLabel = "Clock ticks of the processor";
+  view->AfterLanguageChanged();
+  texts.TicksLabel = saved;
+  EXPECT_EQ(view->Cells()->Model().Labels().Get(0), "Clock ticks of the processor");
+  EXPECT_EQ(view->size(), view->Cells()->size());
+}
+
+TEST_F(ViewDialogs, WatchPropertiesSetTheSizesAndNeedACaption) {
+  Person(Drive<TWatchProperties>([](TWatchProperties* f) { Click(f->Cancel); }));
+  auto* cancelled = Open<CWatchView>("cpu");
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_FALSE(cancelled->GetReady());
+  Person(Drive<TWatchProperties>([](TWatchProperties* f) {
+    EXPECT_EQ(f->Edit1->text(), CViewTexts::Get().ExpsName);
+    f->UpDown1->setValue(300);
+    f->UpDown2->setValue(6);
+    Click(f->Ok);
+  }));
+  auto* view = Open<CWatchView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->width(), 300);
+  EXPECT_EQ(view->LinesCount, 6);
+  Person(Drive<TWatchProperties>([](TWatchProperties* f) {
+    EXPECT_EQ(f->UpDown1->value(), 300);
+    f->Edit1->clear();
+    Click(f->Ok);  // no caption: refused
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    f->Edit1->setText("Exprs");
+    f->UpDown3->setValue(90);
+    f->UpDown2->setValue(4);
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(view->NameWidth, 90);
+  EXPECT_EQ(view->LinesCount, 4);
+  EXPECT_EQ(view->GetWindowCaptionQ(), "Exprs");
+  Person(Drive<TWatchProperties>([](TWatchProperties* f) {
+    f->UpDown3->setValue(10);
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(view->NameWidth, 90);
+}
+
+TEST_F(ViewDialogs, ADeviceViewChoosesItsTypeOnceAndThenOnlyItsCaption) {
+  auto* wrong = new CCustomView(&host);
+  wrong->ViewType = "Radar";  // a type the device no longer has: the person chooses
+  wrong->SetManager(d.Manager.get());
+  wrong->SetDeviceName("port");
+  Person(Drive<TCustomProperties>([](TCustomProperties* f) {
+    EXPECT_TRUE(f->ListBox1->isEnabled());
+    ASSERT_GT(f->ListBox1->count(), 1);
+    ClickItem(f->ListBox1, 1);
+    EXPECT_EQ(f->Edit1->text(), f->ListBox1->item(1)->text());
+    Click(f->Ok);
+  }));
+  wrong->Init();
+  ASSERT_TRUE(wrong->GetReady());
+  const QString type = wrong->ViewType;
+  EXPECT_NE(type, "Radar");
+  Person(Drive<TCustomProperties>([&](TCustomProperties* f) {
+    EXPECT_FALSE(f->ListBox1->isEnabled());  // the type of an existing view is fixed
+    EXPECT_EQ(f->ListBox1->currentItem()->text(), type);
+    f->Edit1->setText("Scope A");
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(wrong->Properties());
+  EXPECT_EQ(wrong->GetWindowCaptionQ(), "Scope A");
+  EXPECT_EQ(wrong->ViewType, type);
+  Person(Drive<TCustomProperties>([](TCustomProperties* f) {
+    f->Edit1->setText("never");
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(wrong->Properties());
+  EXPECT_EQ(wrong->GetWindowCaptionQ(), "Scope A");
+}
+
+TEST_F(ViewDialogs, InJobModeNoDialogIsShownAndPropertiesChangeNothing) {
+  SetDialogDriver([](QDialog* dialog) { ADD_FAILURE() << dialog->metaObject()->className() << " shown"; });
+  auto* regs = Open<CRegView>("cpu");
+  auto* stats = Open<CStatsView>("cpu");
+  ASSERT_TRUE(regs && regs->GetReady() && stats && stats->GetReady());
+  EXPECT_EQ(stats->CountCols, 1);
+  const auto lines = regs->GetListRegs()->ToVector();
+  EXPECT_FALSE(regs->Properties());
+  EXPECT_FALSE(stats->Properties());
+  EXPECT_EQ(regs->GetListRegs()->ToVector(), lines);
+}
+
+}  // namespace
