@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/textforms.h"
+#include "core/tokens.h"
 #include "devicehost/device.h"
 
 namespace views {
@@ -120,6 +121,65 @@ bool CCustomPropsModel::Load(const std::string& caption, const std::string& type
     return true;
   }
   return Index >= 0 && Types[std::size_t(Index)] == type;
+}
+
+void CSelectVarsModel::Start(const CNames& visible, const CNames& dbgs, const CNames& vars, const std::string& caption,
+                             const std::string& defaultCaption, int columns) {
+  Window = dbgs;
+  User = vars;
+  Model.clear();
+  for (const std::string& name : visible)
+    if (std::find(Window.begin(), Window.end(), name) == Window.end()) Model.push_back(name);
+  Caption = caption.empty() ? defaultCaption : caption;
+  Columns = columns;
+}
+
+bool AddsTypedName(const std::string& filter, const std::string* selected) {
+  return !filter.empty() && (!selected || *selected != filter);
+}
+
+void CEditVarModel::Start(const std::string& processor, const CNames& resources, const std::string& vProcessor,
+                          const std::string& type, const std::string& resource, const std::string& caption,
+                          const std::string (&range)[4]) {
+  Processor = processor;
+  Resources = resources;
+  Index = -1;
+  if (vProcessor.empty()) {
+    Caption.clear();
+    FirstWord = FirstBit = LastWord = LastBit = "0";
+    return;
+  }
+  for (std::size_t i = 0; i < Resources.size(); ++i) {
+    std::string name;
+    const std::string t = StringToNameObject(Resources[i], name, true);
+    if (name == resource && CStrings::CompareIC(t, type) == 0) Index = int(i);
+  }
+  Caption = caption;
+  FirstWord = range[0];
+  FirstBit = range[1];
+  LastWord = range[2];
+  LastBit = range[3];
+}
+
+void CEditVarModel::Select(int index) {
+  if (index < 0 || index >= int(Resources.size())) return;
+  Index = index;
+  std::string type, name;
+  Chosen(type, name);
+  CExtent e;
+  if (ExtentOf && ExtentOf(name, e)) {
+    FirstWord = std::to_string(e.Base);
+    FirstBit = "0";
+    LastWord = std::to_string(e.Base + (e.Count ? e.Count - 1 : 0));
+    LastBit = std::to_string(e.Width ? e.Width - 1 : 0);
+  }
+  Caption = name;
+}
+
+void CEditVarModel::Chosen(std::string& type, std::string& name) const {
+  type.clear();
+  name.clear();
+  if (CanAccept()) type = StringToNameObject(Resources[std::size_t(Index)], name, true);
 }
 
 }  // namespace views

@@ -4,6 +4,7 @@
 // this state and pass clicks through.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,43 @@ struct CCustomPropsModel {
   // applied (the selected type is the file's, possibly chosen now for a new view).
   bool Load(const std::string& caption, const std::string& type);
   bool CanAccept() const { return !Caption.empty() && Index >= 0 && Index < int(Types.size()); }
+};
+
+// The variables selection: the program's variables visible at the current line, those of
+// the window, and the user variables.
+struct CSelectVarsModel {
+  std::string Caption;
+  int Columns = 1;
+  CNames Model, Window, User;
+  // The model list leaves out the names already in the window list.
+  void Start(const CNames& visible, const CNames& dbgs, const CNames& vars, const std::string& caption,
+             const std::string& defaultCaption, int columns);
+  bool CanAccept() const { return !Caption.empty() && (!Window.empty() || !User.empty()); }
+};
+// ">" adds the typed name itself when it is not the selected model line (or none is).
+bool AddsTypedName(const std::string& filter, const std::string* selected);
+
+// One user variable by hand: a resource line ("type name") of the processor and a range.
+struct CEditVarModel {
+  struct CExtent {
+    unsigned Base = 0, Count = 1, Width = 8;
+  };
+  using CExtentOf = std::function<bool(const std::string& name, CExtent& extent)>;
+  std::string Processor;
+  CNames Resources;
+  int Index = -1;
+  std::string Caption, FirstWord = "0", FirstBit = "0", LastWord = "0", LastBit = "0";
+  CExtentOf ExtentOf;
+  // A new variable (empty processor name in v): the first resource is not chosen yet and the
+  // range is 0; otherwise the line of v's type and resource, v's range and caption.
+  void Start(const std::string& processor, const CNames& resources, const std::string& vProcessor,
+             const std::string& type, const std::string& resource, const std::string& caption,
+             const std::string (&range)[4]);
+  // A resource chosen: its whole range, and its name as caption.
+  void Select(int index);
+  bool CanAccept() const { return Index >= 0 && Index < int(Resources.size()); }
+  // Type and name of the chosen line.
+  void Chosen(std::string& type, std::string& name) const;
 };
 
 }  // namespace views

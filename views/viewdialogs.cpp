@@ -9,20 +9,21 @@
 #include "core/paths.h"
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
+#include "views/dialoghelpers.h"
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
 using namespace views;
 
-namespace {
+namespace views::dlg {
 
-QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w = 150) {
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w) {
   auto* l = new QLabel(text, parent);
   l->setGeometry(x, y, w, 16);
   return l;
 }
 
-QSpinBox* AddSpin(QWidget* parent, int x, int y, int low, int high, int w = 80) {
+QSpinBox* AddSpin(QWidget* parent, int x, int y, int low, int high, int w) {
   auto* s = new QSpinBox(parent);
   s->setGeometry(x, y, w, 21);
   s->setRange(low, high);
@@ -83,7 +84,9 @@ bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
   return false;
 }
 
-}  // namespace
+}  // namespace views::dlg
+
+using namespace views::dlg;
 
 bool views::InJobMode() { return JobMode(); }
 void views::SetInJobMode(bool job) { SetJobMode(job); }
@@ -570,3 +573,4 @@ bool CustomPropertiesExecute(QString& caption, int& index, const CNames& types, 
   index = f->Model.Index;
   return true;
 }
+

@@ -16,6 +16,10 @@
 #include "views/settings.h"
 
 class CCustomView;
+class CProcessor;
+namespace views {
+struct CUserVariable;
+}
 
 // Bits, pins, or registers and flags: per page a list of the device's resources ("В модели")
 // and the shown ones ("В окне"), moved between them and ordered; labels edited in place.
@@ -138,6 +142,49 @@ class TCustomProperties : public CDialogForm {
   void Show();
 };
 
+// The variables of a variables view: the program's variables (page 1) and user variables
+// (page 2), the latter defined with TEditVar.
+class TSelectVars : public CDialogForm {
+  Q_OBJECT
+ public:
+  explicit TSelectVars(QWidget* owner = nullptr);
+  void Setup(const views::CSelectVarsModel& model, CProcessor* processor);
+  void Collect();
+  views::CSelectVarsModel Model;
+  CProcessor* Processor = nullptr;
+  QLabel *Label1, *Label2, *Label3, *Label4;
+  QLineEdit *Edit3, *Edit1;
+  QSpinBox* UpDown1;
+  QTabWidget* Pages;
+  QListWidget *ListBox1, *ListBox2, *ListBox3;
+  QPushButton *Add, *AddAll, *Remove, *RemoveAll, *Earlier, *Later;
+  QPushButton *NewVar, *EditVar, *DeleteVar, *VarEarlier, *VarLater;
+  QPushButton *Ok, *Cancel, *Save, *Load;
+  CQtFileDialog SaveDialog, LoadDialog;
+  // ">": the typed name, or the selected program variables, into the window list.
+  void DoAdd();
+  // Add (replace false) or edit (replace true) a user variable.
+  void DoUserVar(bool replace);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class TEditVar : public CDialogForm {
+  Q_OBJECT
+ public:
+  explicit TEditVar(QWidget* owner = nullptr);
+  void Setup(const views::CEditVarModel& model);
+  views::CEditVarModel Model;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
+  QLineEdit *Edit1, *FirstWord, *FirstBit, *LastWord, *LastBit;
+  QListWidget *ListBox1, *ListBox2;
+  QPushButton *Ok, *Cancel;
+
+ private:
+  void ShowRange();
+};
+
 // The execute functions: true on OK, with the results written back; false (nothing
 // changed) on Cancel and in job mode.
 bool SelectResourcesExecute(views::CSelectKind kind, CDevice* device, QString& caption, int& columns, CStrings& first,
@@ -148,6 +195,11 @@ bool MemoryPropertiesExecute(const QString& prefix, int step, QString& caption, 
 bool StatsPropertiesExecute(QString& caption, int& columns);
 bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameWidth);
 bool CustomPropertiesExecute(QString& caption, int& index, const views::CNames& types, CCustomView* view);
+// visible: the program's variables at the current line.
+bool SelectVarsExecute(CProcessor* processor, const views::CNames& visible, QString& caption, int& columns,
+                       CStrings& dbgs, CStrings& vars);
+// A user variable of the processor; v's processor name empty: a new one.
+bool EditVarExecute(CProcessor* processor, views::CUserVariable& v);
 
 namespace views {
 // Job mode (no person to ask), for the views' units that cannot include the message boxes

@@ -15,6 +15,7 @@
 #include "views/cellviews.h"
 #include "views/memviews.h"
 #include "views/otherviews.h"
+#include "views/varviews.h"
 #include "views/viewclasses.h"
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
@@ -145,6 +146,54 @@ TEST(SelectionRules, ADeviceViewsSettingsFileAppliesItsConfigurationOnlyToItsTyp
   m.Select(0);  // the type of an existing view is fixed
   EXPECT_EQ(m.Index, 1);
   EXPECT_EQ(m.Caption, "Mine");
+}
+
+TEST(SelectionRules, VariablesOfferWhatTheWindowLacksAndAddTypedNames) {
+  views::CSelectVarsModel m;
+  m.Start({"i", "count", "buffer"}, {"count", "gone"}, {}, "", "Variables", 2);
+  EXPECT_EQ(m.Model, (CNames{"i", "buffer"}));  // a window name the program lacks stays
+  EXPECT_EQ(m.Window, (CNames{"count", "gone"}));
+  EXPECT_EQ(m.Caption, "Variables");
+  EXPECT_TRUE(m.CanAccept());
+  m.Window.clear();
+  EXPECT_FALSE(m.CanAccept());
+  m.User = {"cpu.Register.R7"};
+  EXPECT_TRUE(m.CanAccept());
+  const std::string selected = "count";
+  struct Case {
+    std::string Filter;
+    const std::string* Selected;
+    bool Typed;
+  };
+  const Case cases[] = {
+      {"", nullptr, false}, {"", &selected, false}, {"count", &selected, false},
+      {"cou", &selected, true}, {"x", nullptr, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(views::AddsTypedName(c.Filter, c.Selected), c.Typed) << c.Filter;
+}
+
+TEST(SelectionRules, AUserVariableStartsFromItsResourceAndAChosenResourceTakesItsWholeRange) {
+  views::CEditVarModel m;
+  m.ExtentOf = [](const std::string& name, views::CEditVarModel::CExtent& e) {
+    if (name != "Data") return false;
+    e = {0x20, 16, 8};
+    return true;
+  };
+  const std::string none[4] = {"", "", "", ""}, range[4] = {"2", "", "3", ""};
+  m.Start("cpu", {"Register.R7", "Memory.Data"}, "", "", "", "", none);  // a new variable
+  EXPECT_EQ(m.Index, -1);
+  EXPECT_EQ(m.FirstWord, "0");
+  EXPECT_FALSE(m.CanAccept());
+  m.Start("cpu", {"Register.R7", "Memory.Data"}, "cpu", "memory", "Data", "Buf", range);
+  EXPECT_EQ(m.Index, 1);  // the type compares without case
+  EXPECT_EQ(m.Caption, "Buf");
+  EXPECT_EQ(m.FirstWord + "," + m.LastWord, "2,3");
+  m.Select(1);
+  EXPECT_EQ(m.Caption, "Data");
+  EXPECT_EQ(m.FirstWord + "," + m.FirstBit + "," + m.LastWord + "," + m.LastBit, "32,0,47,7");
+  std::string type, name;
+  m.Chosen(type, name);
+  EXPECT_EQ(type + "/" + name, "Memory/Data");
 }
 
 // ---- the forms, driven offscreen
@@ -512,6 +561,67 @@ TEST_F(ViewDialogs, ADeviceViewChoosesItsTypeOnceAndThenOnlyItsCaption) {
   }));
   EXPECT_FALSE(wrong->Properties());
   EXPECT_EQ(wrong->GetWindowCaptionQ(), "Scope A");
+}
+
+TEST_F(ViewDialogs, TheVariablesDialogAddsTypedNamesAndUserVariables) {
+  Person(Drive<TSelectVars>([](TSelectVars* f) { Click(f->Cancel); }));
+  auto* cancelled = Open<CVarView>("cpu");
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_FALSE(cancelled->GetReady());
+  std::string resource;
+  Person([&](QDialog* dialog) {
+    if (auto* e = qobject_cast<TEditVar*>(dialog)) {
+      EXPECT_EQ(e->ListBox1->item(0)->text(), "cpu");
+      EXPECT_EQ(e->Edit1->text(), "");  // a new variable
+      for (int i = 0; i < e->ListBox2->count(); ++i)
+        if (e->ListBox2->item(i)->text().endsWith(".R7")) {
+          resource = e->ListBox2->item(i)->text().toStdString();
+          ClickItem(e->ListBox2, i);
+        }
+      EXPECT_EQ(e->Edit1->text(), "R7");  // the caption follows the resource
+      e->Edit1->setText("Counter");
+      Click(e->Ok);
+      return;
+    }
+    auto* f = qobject_cast<TSelectVars*>(dialog);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Edit3->text(), CViewTexts::Get().VarsName);
+    Click(f->Ok);  // nothing chosen: refused
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    QTest::keyClicks(f->Edit1, "total");
+    Click(f->Add);  // no program loaded: the typed name goes to the window
+    EXPECT_EQ(f->ListBox2->count(), 1);
+    f->Pages->setCurrentIndex(1);
+    Click(f->NewVar);
+    Click(f->Ok);
+  });
+  auto* view = Open<CVarView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->GetListDbgs()->ToVector(), CNames{"total"});
+  ASSERT_EQ(view->GetListVars()->Count(), 1);
+  views::CUserVariable v;
+  ASSERT_TRUE(views::StringToVar(*d.Cpu("cpu"), view->GetListVars()->Get(0), v));
+  EXPECT_EQ(v.Caption, "Counter");
+  EXPECT_NE(resource.find(v.Resource), std::string::npos);
+  EXPECT_EQ(view->Model().Count(), 2);
+  EXPECT_NE(view->Model().Value(1), nullptr);  // the user variable is read
+  Person(Drive<TSelectVars>([](TSelectVars* f) {
+    Click(f->RemoveAll);
+    f->Edit3->setText("none");
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(view->GetListDbgs()->ToVector(), CNames{"total"});
+  Person(Drive<TSelectVars>([](TSelectVars* f) {
+    Click(f->RemoveAll);
+    f->Edit3->setText("Only mine");
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  EXPECT_EQ(view->GetListDbgs()->Count(), 0);
+  EXPECT_EQ(view->GetListVars()->Count(), 1);
+  EXPECT_EQ(view->GetWindowCaptionQ(), "Only mine");
+  EXPECT_EQ(view->Model().Count(), 1);
 }
 
 TEST_F(ViewDialogs, InJobModeNoDialogIsShownAndPropertiesChangeNothing) {
