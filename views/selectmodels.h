@@ -118,4 +118,13 @@ struct CEditVarModel {
   void Chosen(std::string& type, std::string& name) const;
 };
 
+// One variable for the value view: a program variable by name (page 0) or a user variable
+// (page 1, the range of a resource as in CEditVarModel).
+struct CSelectVarModel {
+  int Page = 0;
+  std::string Name, Caption;
+  CEditVarModel User;
+  bool CanAccept() const { return !Caption.empty() && (Page == 0 ? !Name.empty() : User.CanAccept()); }
+};
+
 }  // namespace views

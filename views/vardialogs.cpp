@@ -5,6 +5,7 @@
 #include "controls/forms.h"
 #include "controls/listcontrols.h"
 #include "core/listsupport.h"
+#include "core/textforms.h"
 #include "debugger/processor.h"
 #include "views/dialoghelpers.h"
 #include "views/varviews.h"
@@ -13,6 +14,25 @@
 
 using namespace views;
 using namespace views::dlg;
+
+namespace {
+
+CEditVarModel UserModel(CProcessor* processor, const CUserVariable& v) {
+  CStringList resources;
+  processor->GetResourcesList(0xFFFFFFFFu, 0x10000010u, resources);
+  CEditVarModel model;
+  model.ExtentOf = [processor](const std::string& name, CEditVarModel::CExtent& e) {
+    dev::CResourceData* r = processor->GetResource(name);
+    if (!r) return false;
+    e = {r->BaseIndex, r->Count, r->Width};
+    return true;
+  };
+  const std::string range[4] = {v.FirstWord, v.FirstBit, v.LastWord, v.LastBit};
+  model.Start(processor->GetName(), resources.ToVector(), v.Processor, v.Type, v.Resource, v.Caption, range);
+  return model;
+}
+
+}  // namespace
 
 // ---- variables
 
@@ -213,27 +233,33 @@ bool SelectVarsExecute(CProcessor* processor, const CNames& visible, QString& ca
   return true;
 }
 
-TEditVar::TEditVar(QWidget*) : CDialogForm("TEditVar", 360, 280) {
+// The four range edits in two rows: first word and bit, last word and bit.
+static void AddRange(QWidget* parent, int x, int y, QLabel** labels[4], QLineEdit** edits[4]) {
+  const char* texts[4] = {"Первое слово", "Первый бит", "Последнее слово", "Последний бит"};
+  for (int i = 0; i < 4; ++i) {
+    const int left = x + (i % 2) * 190, top = y + (i / 2) * 28;
+    *labels[i] = AddLabel(parent, texts[i], left, top + 3, 120);
+    *edits[i] = new QLineEdit(parent);
+    (*edits[i])->setGeometry(left + 122, top, 60, 21);
+  }
+}
+
+TEditVar::TEditVar(QWidget*) : CDialogForm("TEditVar", 390, 290) {
   setWindowTitle("Переменная");
   Label1 = AddLabel(this, "Имя переменной", 8, 8, 200);
   Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 344, 21);
+  Edit1->setGeometry(8, 26, 374, 21);
   Label2 = AddLabel(this, "Процессор", 8, 56, 120);
   ListBox1 = new QListWidget(this);
-  ListBox1->setGeometry(8, 74, 120, 100);
+  ListBox1->setGeometry(8, 74, 120, 110);
   Label3 = AddLabel(this, "Ресурс", 136, 56, 120);
   ListBox2 = new QListWidget(this);
-  ListBox2->setGeometry(136, 74, 216, 100);
-  const char* labels[4] = {"Первое слово", "Первый бит", "Последнее слово", "Последний бит"};
+  ListBox2->setGeometry(136, 74, 246, 110);
   QLabel** l[4] = {&Label4, &Label5, &Label6, &Label7};
   QLineEdit** e[4] = {&FirstWord, &FirstBit, &LastWord, &LastBit};
-  for (int i = 0; i < 4; ++i) {
-    *l[i] = AddLabel(this, labels[i], 8 + 88 * i, 184, 86);
-    *e[i] = new QLineEdit(this);
-    (*e[i])->setGeometry(8 + 88 * i, 202, 80, 21);
-  }
-  Ok = AddButton("Ok", 196, 246);
-  Cancel = AddButton("Отмена", 277, 246);
+  AddRange(this, 8, 194, l, e);
+  Ok = AddButton("Ok", 226, 257);
+  Cancel = AddButton("Отмена", 307, 257);
   Ok->setDefault(true);
   connect(ListBox1, &QListWidget::itemClicked, this, [this] {
     // The processor's resources are the list already; its first line is chosen.
@@ -275,18 +301,7 @@ bool EditVarExecute(CProcessor* processor, CUserVariable& v) {
   if (views::InJobMode()) return JobModeAnswer("Variable", v.Caption, false);
   if (!processor) return false;
   auto* f = CachedForm<TEditVar>();
-  CStringList resources;
-  processor->GetResourcesList(0xFFFFFFFFu, 0x10000010u, resources);
-  CEditVarModel model;
-  model.ExtentOf = [processor](const std::string& name, CEditVarModel::CExtent& e) {
-    dev::CResourceData* r = processor->GetResource(name);
-    if (!r) return false;
-    e = {r->BaseIndex, r->Count, r->Width};
-    return true;
-  };
-  const std::string range[4] = {v.FirstWord, v.FirstBit, v.LastWord, v.LastBit};
-  model.Start(processor->GetName(), resources.ToVector(), v.Processor, v.Type, v.Resource, v.Caption, range);
-  f->Setup(model);
+  f->Setup(UserModel(processor, v));
   if (RunDialog(f) != QDialog::Accepted) return false;
   auto trimmed = [](const QLineEdit* e) { return e->text().trimmed().toStdString(); };
   v.Processor = f->Model.Processor;
@@ -296,5 +311,162 @@ bool EditVarExecute(CProcessor* processor, CUserVariable& v) {
   v.LastWord = trimmed(f->LastWord);
   v.LastBit = trimmed(f->LastBit);
   v.Caption = Text(f->Edit1);
+  return true;
+}
+
+// ---- one variable
+
+
+TSelectVar::TSelectVar(QWidget*) : CDialogForm("TSelectVar", 420, 340) {
+  setWindowTitle("Переменная");
+  Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(8, 26, 404, 21);
+  Pages = new QTabWidget(this);
+  Pages->setGeometry(8, 56, 404, 242);
+  auto* program = new QWidget;
+  auto* user = new QWidget;
+  Pages->addTab(program, "Переменная программы");
+  Pages->addTab(user, "Переменная пользователя");
+  Label2 = AddLabel(program, "Переменные", 6, 4);
+  ListBox1 = new QListWidget(program);
+  ListBox1->setGeometry(6, 22, 388, 136);
+  Label3 = AddLabel(program, "Имя", 6, 162);
+  Edit2 = new QLineEdit(program);
+  Edit2->setGeometry(6, 180, 388, 21);
+  Label4 = AddLabel(user, "Процессор", 6, 4, 100);
+  ListBox2 = new QListWidget(user);
+  ListBox2->setGeometry(6, 22, 110, 120);
+  Label5 = AddLabel(user, "Ресурс", 124, 4, 100);
+  ListBox3 = new QListWidget(user);
+  ListBox3->setGeometry(124, 22, 270, 120);
+  QLabel** l[4] = {&Label6, &Label7, &Label8, &Label9};
+  QLineEdit** e[4] = {&FirstWord, &FirstBit, &LastWord, &LastBit};
+  AddRange(user, 6, 150, l, e);
+  Ok = AddButton("Ok", 256, 307);
+  Cancel = AddButton("Отмена", 337, 307);
+  Ok->setDefault(true);
+  for (QObject* o : {static_cast<QObject*>(ListBox1), static_cast<QObject*>(Edit2)}) o->installEventFilter(this);
+  connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) Edit2->setText(ListBox1->item(row)->text());
+  });
+  connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& text) {
+    Edit1->setText(text);
+    CStringList names;
+    for (int i = 0; i < ListBox1->count(); ++i) names.Add(ListBox1->item(i)->text().toStdString());
+    const int best = MatchIndex(names, text.toStdString());
+    if (best >= 0 && ListBox1->currentRow() != best) {
+      QSignalBlocker block(ListBox1);
+      ListBox1->setCurrentRow(best);
+    }
+  });
+  connect(ListBox2, &QListWidget::itemClicked, this, [this] {
+    Model.User.Select(0);
+    ListBox3->setCurrentRow(Model.User.Index);
+    ShowRange();
+  });
+  connect(ListBox3, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    Model.User.Select(ListBox3->row(item));
+    ShowRange();
+  });
+  connect(Ok, &QPushButton::clicked, this, [this] {
+    Collect();
+    if (Model.CanAccept()) accept();
+  });
+  connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSelectVar::Setup(const CSelectVarModel& model, const CNames& visible) {
+  Model = model;
+  {
+    QSignalBlocker block(ListBox1);
+    SetItems(ListBox1, visible);
+    auto it = std::find(visible.begin(), visible.end(), Model.Name);
+    ListBox1->setCurrentRow(it != visible.end() ? int(it - visible.begin()) : -1);
+  }
+  Edit2->setText(QString::fromStdString(Model.Name));
+  ListBox2->clear();
+  ListBox2->addItem(QString::fromStdString(Model.User.Processor));
+  ListBox2->setCurrentRow(0);
+  SetItems(ListBox3, Model.User.Resources);
+  ListBox3->setCurrentRow(Model.User.Index);
+  FirstWord->setText(QString::fromStdString(Model.User.FirstWord));
+  FirstBit->setText(QString::fromStdString(Model.User.FirstBit));
+  LastWord->setText(QString::fromStdString(Model.User.LastWord));
+  LastBit->setText(QString::fromStdString(Model.User.LastBit));
+  Edit1->setText(QString::fromStdString(Model.Caption));
+  Pages->setCurrentIndex(Model.Page);
+  if (Model.Page == 0)
+    ListBox1->setFocus();
+  else
+    Edit1->setFocus();
+}
+
+void TSelectVar::ShowRange() {
+  Edit1->setText(QString::fromStdString(Model.User.Caption));
+  FirstWord->setText(QString::fromStdString(Model.User.FirstWord));
+  FirstBit->setText(QString::fromStdString(Model.User.FirstBit));
+  LastWord->setText(QString::fromStdString(Model.User.LastWord));
+  LastBit->setText(QString::fromStdString(Model.User.LastBit));
+}
+
+void TSelectVar::Collect() {
+  Model.Page = Pages->currentIndex();
+  Model.Caption = Text(Edit1);
+  Model.Name = Text(Edit2);
+  Model.User.Index = ListBox2->currentRow() < 0 ? -1 : ListBox3->currentRow();
+  auto trimmed = [](const QLineEdit* e) { return e->text().trimmed().toStdString(); };
+  Model.User.FirstWord = trimmed(FirstWord);
+  Model.User.FirstBit = trimmed(FirstBit);
+  Model.User.LastWord = trimmed(LastWord);
+  Model.User.LastBit = trimmed(LastBit);
+}
+
+bool TSelectVar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == ListBox1 || watched == Edit2)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+      if (ListBox1->currentItem()) Edit2->setText(ListBox1->currentItem()->text());
+      Ok->click();
+      return true;
+    }
+  }
+  return CDialogForm::eventFilter(watched, event);
+}
+
+bool SelectVarExecute(CProcessor* processor, const CNames& visible, QString& variable) {
+  if (views::InJobMode()) return JobModeAnswer("Variable", variable.toStdString(), false);
+  if (!processor) return false;
+  auto* f = CachedForm<TSelectVar>();
+  const std::string text = variable.toStdString();
+  CSelectVarModel model;
+  CUserVariable v;
+  if (!text.empty() && text[0] == '$') {
+    model.Page = 1;
+    StringToVar(*processor, text.substr(1), v);
+    model.Caption = v.Caption;
+  } else if (text.empty()) {
+    model.Name = visible.empty() ? std::string() : visible.front();
+    model.Caption = model.Name;
+  } else {
+    model.Caption = StringToName(text, model.Name);
+  }
+  model.User = UserModel(processor, v);
+  f->Setup(model, visible);
+  if (RunDialog(f) != QDialog::Accepted) return false;
+  const CSelectVarModel& m = f->Model;
+  if (m.Page == 0) {
+    variable = QString::fromStdString(NameToString(m.Name, m.Caption));
+    return true;
+  }
+  CUserVariable chosen;
+  chosen.Caption = m.Caption;
+  chosen.Processor = m.User.Processor;
+  m.User.Chosen(chosen.Type, chosen.Resource);
+  chosen.FirstWord = m.User.FirstWord;
+  chosen.FirstBit = m.User.FirstBit;
+  chosen.LastWord = m.User.LastWord;
+  chosen.LastBit = m.User.LastBit;
+  variable = QString::fromStdString("$" + VarToString(*processor, chosen));
   return true;
 }

@@ -264,7 +264,9 @@ QString CValView::GetSystems() const { return FControl ? FControl->GetSystems() 
 
 bool CValView::InitView() {
   CProcessor* p = Processor();
-  if (!p || Variable.isEmpty()) return false;
+  if (!p) return false;
+  // A new view asks for its variable; in job mode there is none to take by default.
+  if (Variable.isEmpty() && (InJobMode() || !SelectVarExecute(p, VisibleVariables(p), Variable))) return false;
   FControl = new CNumSystems(this);
   FControl->SetLoaded(true);
   FControl->SetChangeColor(true);
@@ -314,6 +316,13 @@ void CValView::ReCreate() {
   FControl->Systems().Reset();
   FControl->SetBits(FValue ? int(FValue->TotalBits) : 0);
   resize(FControl->size());
+}
+
+bool CValView::Properties() {
+  if (!GetReady() || !SelectVarExecute(Processor(), VisibleVariables(Processor()), Variable)) return false;
+  ReCreate();
+  Draw();
+  return true;
 }
 
 void CValView::ResetView() {

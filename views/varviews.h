@@ -105,6 +105,8 @@ class CValView : public CDeviceView {
   CNumSystems* Control() const { return FControl; }
   const dbg::CValueInfo* Value() const { return FValue; }
   void ReCreate();
+  // The variable selection dialog; on OK the value is looked up again.
+  bool Properties() override;
 
  protected:
   bool InitView() override;

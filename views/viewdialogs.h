@@ -185,6 +185,27 @@ class TEditVar : public CDialogForm {
   void ShowRange();
 };
 
+// The variable of a value view: a program variable or a user variable.
+class TSelectVar : public CDialogForm {
+  Q_OBJECT
+ public:
+  explicit TSelectVar(QWidget* owner = nullptr);
+  void Setup(const views::CSelectVarModel& model, const views::CNames& visible);
+  void Collect();
+  views::CSelectVarModel Model;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
+  QLineEdit *Edit1, *Edit2, *FirstWord, *FirstBit, *LastWord, *LastBit;
+  QTabWidget* Pages;
+  QListWidget *ListBox1, *ListBox2, *ListBox3;
+  QPushButton *Ok, *Cancel;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowRange();
+};
+
 // The execute functions: true on OK, with the results written back; false (nothing
 // changed) on Cancel and in job mode.
 bool SelectResourcesExecute(views::CSelectKind kind, CDevice* device, QString& caption, int& columns, CStrings& first,
@@ -198,6 +219,9 @@ bool CustomPropertiesExecute(QString& caption, int& index, const views::CNames& 
 // visible: the program's variables at the current line.
 bool SelectVarsExecute(CProcessor* processor, const views::CNames& visible, QString& caption, int& columns,
                        CStrings& dbgs, CStrings& vars);
+// The value view's variable text: a name in the name/caption form, or "$" and a user
+// variable's text.
+bool SelectVarExecute(CProcessor* processor, const views::CNames& visible, QString& variable);
 // A user variable of the processor; v's processor name empty: a new one.
 bool EditVarExecute(CProcessor* processor, views::CUserVariable& v);
 

@@ -624,6 +624,48 @@ TEST_F(ViewDialogs, TheVariablesDialogAddsTypedNamesAndUserVariables) {
   EXPECT_EQ(view->Model().Count(), 1);
 }
 
+TEST_F(ViewDialogs, AValueViewChoosesAProgramOrAUserVariable) {
+  Person(Drive<TSelectVar>([](TSelectVar* f) { Click(f->Cancel); }));
+  auto* cancelled = Open<CValView>("cpu");
+  ASSERT_NE(cancelled, nullptr);
+  EXPECT_FALSE(cancelled->GetReady());
+  Person(Drive<TSelectVar>([](TSelectVar* f) {
+    EXPECT_EQ(f->Pages->currentIndex(), 0);
+    Click(f->Ok);  // no name, no caption: refused
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    QTest::keyClicks(f->Edit2, "total");
+    EXPECT_EQ(f->Edit1->text(), "total");  // the caption follows the typed name
+    f->Edit1->setText("Sum");
+    Click(f->Ok);
+  }));
+  auto* view = Open<CValView>("cpu");
+  ASSERT_TRUE(view && view->GetReady());
+  EXPECT_EQ(view->Variable.toStdString(), NameToString("total", "Sum"));
+  EXPECT_EQ(view->Value(), nullptr);  // no program: nothing to show yet
+  Person(Drive<TSelectVar>([](TSelectVar* f) {
+    EXPECT_EQ(f->Edit2->text(), "total");
+    EXPECT_EQ(f->Edit1->text(), "Sum");
+    f->Pages->setCurrentIndex(1);
+    for (int i = 0; i < f->ListBox3->count(); ++i)
+      if (f->ListBox3->item(i)->text().endsWith(".R7")) ClickItem(f->ListBox3, i);
+    EXPECT_EQ(f->Edit1->text(), "R7");
+    Click(f->Ok);
+  }));
+  EXPECT_TRUE(view->Properties());
+  ASSERT_TRUE(view->Variable.startsWith('$'));
+  ASSERT_NE(view->Value(), nullptr);  // a user variable is read at once
+  EXPECT_EQ(view->Value()->TotalBits, 8u);
+  const QString chosen = view->Variable;
+  Person(Drive<TSelectVar>([](TSelectVar* f) {
+    EXPECT_EQ(f->Pages->currentIndex(), 1);  // a user variable opens its page, its resource chosen
+    EXPECT_TRUE(f->ListBox3->currentItem() && f->ListBox3->currentItem()->text().endsWith(".R7"));
+    f->Pages->setCurrentIndex(0);
+    Click(f->Cancel);
+  }));
+  EXPECT_FALSE(view->Properties());
+  EXPECT_EQ(view->Variable, chosen);
+}
+
 TEST_F(ViewDialogs, InJobModeNoDialogIsShownAndPropertiesChangeNothing) {
   SetDialogDriver([](QDialog* dialog) { ADD_FAILURE() << dialog->metaObject()->className() << " shown"; });
   auto* regs = Open<CRegView>("cpu");

@@ -134,13 +134,18 @@ int main(int argc, char** argv) {
       dialog->reject();
     });
     for (CDeviceView* view : views)
-      if (view && view->GetReady() && !qobject_cast<CDisAsmView*>(view) && !qobject_cast<CVarView*>(view)) {
+      if (view && view->GetReady() && !qobject_cast<CDisAsmView*>(view)) {
         of = QString("_of_") + view->metaObject()->className();
         view->Properties();
       }
     of.clear();
     std::string label = "Carry";
     EditNameExecute("CY", label);
+    views::CUserVariable counter;
+    views::StringToVar(*cpu, "cpu.Register.R7 \"Count\"", counter);
+    EditVarExecute(cpu, counter);
+    QString variable = "$cpu.Register.R7 \"Count\"";
+    SelectVarExecute(cpu, {}, variable);
     SetDialogDriver(nullptr);
     views::SetInJobMode(true);
   }
