@@ -22,6 +22,7 @@ class CViewTexts : public QObject {
   Q_PROPERTY(QString TicksLabel MEMBER TicksLabel)
   Q_PROPERTY(QString InstructionsLabel MEMBER InstructionsLabel)
   Q_PROPERTY(QString SettingsError MEMBER SettingsError)
+  Q_PROPERTY(QString PropertiesName MEMBER PropertiesName)
  public:
   // The one object; registered with the language engine once the engine exists.
   static CViewTexts& Get();
@@ -38,6 +39,7 @@ class CViewTexts : public QObject {
   QString AddressName = "Address";
   QString TicksLabel = "Tacts";
   QString InstructionsLabel = "Instructions";
+  QString PropertiesName = "Properties...";
   // %s: the file's name.
   QString SettingsError = "Cannot read the window settings file \"%s\"; the defaults are used.";
 

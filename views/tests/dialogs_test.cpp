@@ -2,6 +2,7 @@
 // form driven offscreen as a person would (job mode off): OK applies what the dialog
 // returns to the view, Cancel changes nothing, OK is refused while the dialog is not
 // complete, and a new view asks first (a cancelled first question fails the view).
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 
@@ -664,6 +665,27 @@ TEST_F(ViewDialogs, AValueViewChoosesAProgramOrAUserVariable) {
   }));
   EXPECT_FALSE(view->Properties());
   EXPECT_EQ(view->Variable, chosen);
+}
+
+TEST_F(ViewDialogs, ThePopupItemOpensTheViewsDialog) {
+  auto* view = new CStatsView(&host);
+  view->PopupEnabled = true;
+  view->CountCols = 1;
+  view->SetManager(d.Manager.get());
+  view->SetDeviceName("cpu");
+  view->Init();
+  ASSERT_TRUE(view->GetReady());
+  auto* item = view->findChild<QAction*>("PropertiesMI");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
+  Person(Drive<TStatsProperties>([](TStatsProperties* f) {
+    f->UpDown1->setValue(2);
+    Click(f->Ok);
+  }));
+  item->trigger();
+  EXPECT_EQ(view->CountCols, 2);
+  view->DoDone();  // the item goes with the view's contents
+  EXPECT_EQ(view->findChild<QAction*>("PropertiesMI"), nullptr);
 }
 
 TEST_F(ViewDialogs, InJobModeNoDialogIsShownAndPropertiesChangeNothing) {
