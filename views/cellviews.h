@@ -122,7 +122,7 @@ class CStatsView : public CCellsView {
   // Caption and columns; on OK the cells are laid out again.
   bool Properties() override;
   // After a language switch the labels follow the language's texts.
-  Q_INVOKABLE void AfterLanguageChanged();
+  Q_INVOKABLE Q_SCRIPTABLE void AfterLanguageChanged();
 
  protected:
   bool InitView() override;

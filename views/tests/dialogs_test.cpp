@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "core/components/language.h"
 #include "core/stringlist.h"
 #include "core/textforms.h"
 #include "desktop.h"
@@ -665,6 +666,28 @@ TEST_F(ViewDialogs, AValueViewChoosesAProgramOrAUserVariable) {
   }));
   EXPECT_FALSE(view->Properties());
   EXPECT_EQ(view->Variable, chosen);
+}
+
+TEST_F(ViewDialogs, TheViewsTextsComeFromTheLanguageScript) {
+  CViewTexts& texts = CViewTexts::Get();
+  ASSERT_NE(GlobalLanguage, nullptr);
+  auto* stats = Open<CStatsView>("cpu");
+  auto* listing = Open<CDisAsmView>("cpu");
+  ASSERT_TRUE(stats && stats->GetReady() && listing);
+  const QString ticks = texts.TicksLabel, disasm = texts.DisAsmName;
+  CStringList script{"[First]",           "CViewTexts {",          "  TicksLabel = 'Takte'",
+                     "  DisAsmName = 'Listing'", "}",               "[]",
+                     "CStatsView {",      "  AfterLanguageChanged()", "}"};
+  GlobalLanguage->SetList(&script);
+  EXPECT_EQ(texts.TicksLabel, "Takte");
+  EXPECT_EQ(stats->Cells()->Model().Labels().Get(0), "Takte");  // relabelled after the switch
+  auto* later = Open<CDisAsmView>("cpu");
+  ASSERT_TRUE(later && later->GetReady());
+  EXPECT_TRUE(later->GetWindowCaptionQ().startsWith("Listing: "));
+  CStringList none;
+  GlobalLanguage->SetList(&none);
+  texts.TicksLabel = ticks;
+  texts.DisAsmName = disasm;
 }
 
 TEST_F(ViewDialogs, ThePopupItemOpensTheViewsDialog) {
