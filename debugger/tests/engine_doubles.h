@@ -122,6 +122,7 @@ class EngineDesktop {
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
     fs::copy_file(LUMCPU_PLUGIN, Folder + "/Devices/Lumcpu.so");
+    fs::copy_file(ORVO_PLUGIN, Folder + "/Devices/Orvo.so");
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);
