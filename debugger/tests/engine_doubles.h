@@ -123,6 +123,7 @@ class EngineDesktop {
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
     fs::copy_file(LUMCPU_PLUGIN, Folder + "/Devices/Lumcpu.so");
     fs::copy_file(ORVO_PLUGIN, Folder + "/Devices/Orvo.so");
+    fs::copy_file(CPU370_PLUGIN, Folder + "/Devices/Cpu370.so");
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);
