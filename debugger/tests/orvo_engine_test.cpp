@@ -33,7 +33,7 @@ TEST_F(OrvoEngine, StepsBreakpointsAndTheUnknownWord) {
   // 0: not 10h; 1: not 11h; 2: shrz 10h; 3: nop; 4: an unknown word
   const std::uint16_t program[] = {0xF010, 0xF011, 0xF110, 0x0000, 0x0001};
   dbg::CValueInfo code;
-  ASSERT_NE(O().CreateValueInfo(&code, "Code memory", "Memory", 0, 0, 4, 7), nullptr);
+  ASSERT_NE(O().CreateValueInfo(&code, "Code memory", "Memory", 0, 0, 4, 15), nullptr);
   ASSERT_TRUE(O().WriteValue(&code, program));
   D.Poke("O", "Data memory", 0x10, {0x0F, 0x00});
 
