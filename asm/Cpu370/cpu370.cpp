@@ -90,6 +90,21 @@ class CCpu370Assembler : public CAssembler {
       case F_ADDR: Emit({I(0)}, W16(), 2); break;
       case F_REL16: Emit({I(0)}, W16(), 2, 3); break;
       case F_REG_REL8: Emit({I(0), I(1)}, new CRelativeField(1, 8, 0), 1, 3); break;
+      case A_BIT: {
+        // The bit number: 0 to 7 ("Invalid range" otherwise), moved to the number stack.
+        const int line = Names().TopLine(), column = Names().TopColumn();
+        std::int32_t bit = 0;
+        try {
+          bit = Names().TopIndex(7);
+        } catch (const CStrException& e) {
+          throw CPosException(e.Text(), line, column);
+        }
+        Names().Pop();
+        Ints().Push(bit);
+        break;
+      }
+      case F_CLEAR_BIT: Emit({I(0), ~(1u << I(2)) & 0xFF, I(1)}); break;
+      case F_SET_BIT: Emit({I(0), 1u << I(2), I(1)}); break;
       default: break;
     }
   }

@@ -112,6 +112,9 @@ TEST_F(Asm370, LayoutsAndBoundaries) {
       {"an immediate of 256 warns", " cmp #256, a\n", "2D 00", "2 1:7 Operand 256 not in range [-128..255]\n"},
       {"data bytes and words", " db 1, -1, \"ab\"\n dw 1234h, -1\n", "01 FF 61 62 12 34 FF FF", ""},
       {"upper case", " MOV #12H, A\n INC R10\n CLR B\n", "22 12 D3 10 C5", ""},
+      {"bit clear and set on a peripheral register", " sbit0 p022, 7\n sbit1 P02E, 0\n sbit1 p000, 3\n",
+       "A3 7F 22 A4 01 2E A4 08 00", ""},
+      {"bit 8 is out of range", " sbit1 p022, 8\n", "", "1 1:14 Invalid range"},
       {"beyond the code memory", " cseg at 7FFFh\n mov #1, a\n", "", "1 2:"},
   };
   for (const Case& c : cases) {
