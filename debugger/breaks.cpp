@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/strconv.h"
 #include "core/tokens.h"
 #include "debugger/processor.h"
 
@@ -116,4 +117,40 @@ CCompareType StringToCondition(const std::string& text, std::string& processorNa
   if (processor) def = processor->GetResDefWordSize(typeText + "." + resourceName, width);
   fromElement = StringToRange(range, fromBit, toElement, toBit, width, def);
   return compare;
+}
+
+namespace {
+std::string DefaultWord(CProcessor* processor, const std::string& typeText, const std::string& resourceName,
+                        int& width) {
+  width = 8;
+  if (!processor) return "0";
+  return processor->GetResDefWordSize(typeText + "." + resourceName, width);
+}
+}  // namespace
+
+std::string ArrayValueToString(const std::string& processorName, const std::string& resourceName,
+                               const std::string& typeText, const std::string& first, const std::string& firstBit,
+                               const std::string& last, const std::string& lastBit, const std::string& value,
+                               const std::string& elementSize, CValueFormat format, CProcessor* processor) {
+  int width = 8;
+  const std::string def = DefaultWord(processor, typeText, resourceName, width);
+  const std::string range = RangeToString(first, firstBit, last, lastBit, width, def);
+  const std::string resource = ResourceToString(processorName, typeText, resourceName, range);
+  return VariablePrefixed(ArrayValueToString(resource, value, elementSize, format));
+}
+
+std::string StringToArrayValue(const std::string& text, CProcessor* processor, std::string& processorName,
+                               std::string& resourceName, std::string& typeText, int& first, int& firstBit, int& last,
+                               int& lastBit, int& elementSize, CValueFormat& format) {
+  const std::string body = !text.empty() && text[0] == '$' ? text.substr(1) : text;
+  std::string resource, count;
+  format = vfUnknown;
+  const std::string value = StringToArrayValue(body, resource, count, format);
+  std::string range;
+  processorName = StringToResource(resource, typeText, resourceName, range);
+  int width = 8;
+  const std::string def = DefaultWord(processor, typeText, resourceName, width);
+  first = StringToRange(range, firstBit, last, lastBit, width, def);
+  elementSize = StrToInt(count.empty() ? std::string("1") : count);
+  return value;
 }

@@ -60,3 +60,17 @@ std::string ConditionToString(const std::string& processorName, const std::strin
 CCompareType StringToCondition(const std::string& text, std::string& processorName, std::string& resourceName,
                                std::string& typeText, int& fromElement, int& fromBit, int& toElement, int& toBit,
                                CVariableType& type, std::int64_t& value, CProcessor* processor);
+
+// The array-value text of a range of processor resources: "$" followed by the array-value
+// text whose name is the resource text (processor, type, resource and the range of words and
+// bits, written against the resource's default word size). Written by set actions, the value
+// entry dialog and test descriptions.
+std::string ArrayValueToString(const std::string& processorName, const std::string& resourceName,
+                               const std::string& typeText, const std::string& first, const std::string& firstBit,
+                               const std::string& last, const std::string& lastBit, const std::string& value,
+                               const std::string& elementSize, CValueFormat format, CProcessor* processor);
+// Splits such a text (the "$" first) into its parts and returns the value text. Numbers that
+// are not numbers raise the string-to-integer conversion's error.
+std::string StringToArrayValue(const std::string& text, CProcessor* processor, std::string& processorName,
+                               std::string& resourceName, std::string& typeText, int& first, int& firstBit, int& last,
+                               int& lastBit, int& elementSize, CValueFormat& format);

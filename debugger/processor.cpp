@@ -711,6 +711,68 @@ void CProcessor::AddToDevicesList(IOutsideLibrary* library) {
 void CProcessor::RemoveFromDevicesList(IOutsideLibrary* library) {
   auto i = std::find(FLibraries.begin(), FLibraries.end(), library);
   if (i != FLibraries.end()) FLibraries.erase(i);
+  // A detached library's callbacks must not be called any more.
+  RemoveNotifyRecords(library, 0, true);
+}
+
+bool CProcessor::AddNotifyRecord(bool write, dev::CResourceData* resource, unsigned first, unsigned count,
+                                 IOutsideLibrary* library, int tag, int resourceId, unsigned deviceFirst,
+                                 unsigned deviceWidth, CAccessHandler callback) {
+  if (!resource || !callback || count == 0 || resource->Width == 0 || first < resource->BaseIndex ||
+      std::uint64_t(first - resource->BaseIndex) + count > resource->Count)
+    return false;
+  const auto* storage = static_cast<const std::uint8_t*>(write ? resource->WriteValue : resource->ReadValue);
+  if (!storage) return false;
+  const std::uint64_t bytes = dev::ElementBytes(resource->Width);
+  CCriticalSectionGuard pause(GetEngine());
+  CConnectsBase& sink = write ? static_cast<CConnectsBase&>(GetWriteConnects())
+                              : static_cast<CConnectsBase&>(GetReadConnects());
+  CConnectsData& d = sink.AddHandler(storage + (first - resource->BaseIndex) * bytes, std::uint32_t(count * bytes));
+  d.Object = resource;
+  d.FirstElement = first;
+  d.StorageBase = storage;
+  d.CallbackData = tag;
+  d.ExtraArgument = resourceId;
+  d.IndexBase = deviceFirst;
+  d.UnitWidth = deviceWidth ? deviceWidth : resource->Width;
+  d.Callback = callback;
+  d.Library = library;
+  d.Tag = tag;
+  int& records = write ? FAfterWriteRecords : FBeforeReadRecords;
+  if (records++ == 0) {
+    if (write) SetAfterWrite();
+    else SetBeforeRead();
+  }
+  return true;
+}
+
+bool CProcessor::AddToAfterWriteList(dev::CResourceData* resource, unsigned first, unsigned count,
+                                     IOutsideLibrary* library, int tag, int resourceId, unsigned deviceFirst,
+                                     unsigned deviceWidth, CAccessHandler callback) {
+  return AddNotifyRecord(true, resource, first, count, library, tag, resourceId, deviceFirst, deviceWidth, callback);
+}
+
+bool CProcessor::AddToBeforeReadList(dev::CResourceData* resource, unsigned first, unsigned count,
+                                     IOutsideLibrary* library, int tag, int resourceId, unsigned deviceFirst,
+                                     unsigned deviceWidth, CAccessHandler callback) {
+  return AddNotifyRecord(false, resource, first, count, library, tag, resourceId, deviceFirst, deviceWidth, callback);
+}
+
+void CProcessor::RemoveFromNotifyList(IOutsideLibrary* library, int tag) { RemoveNotifyRecords(library, tag, false); }
+
+void CProcessor::RemoveNotifyRecords(IOutsideLibrary* library, int tag, bool anyTag) {
+  if (FAfterWriteRecords == 0 && FBeforeReadRecords == 0) return;
+  CCriticalSectionGuard pause(GetEngine());
+  const int written = int(GetWriteConnects().Index().RemoveHandlerEntries(library, tag, anyTag));
+  const int read = int(GetReadConnects().Index().RemoveHandlerEntries(library, tag, anyTag));
+  if (written && (FAfterWriteRecords -= written) <= 0) {
+    FAfterWriteRecords = 0;
+    ReSetAfterWrite();
+  }
+  if (read && (FBeforeReadRecords -= read) <= 0) {
+    FBeforeReadRecords = 0;
+    ReSetBeforeRead();
+  }
 }
 
 void CProcessor::AddToUpdateList(IOutsideLibrary* library) {

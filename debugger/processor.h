@@ -249,6 +249,19 @@ class CProcessor : public CProcessorBase {
   void AddToUpdateList(IOutsideLibrary* library);
   void RemoveFromUpdateList(IOutsideLibrary* library);
   void GetDeviceWindowsList(CStrings& list);
+  // Notification records of an outside library on elements first .. first + count - 1 of a
+  // resource: after the processor wrote them (after-write) or before it reads them
+  // (before-read) the callback gets (tag, resource id, device element, elements, bit,
+  // bits), the elements counted from deviceFirst in units of deviceWidth bits. The first
+  // record of a sink installs the sink. False for a range outside the resource.
+  bool AddToAfterWriteList(dev::CResourceData* resource, unsigned first, unsigned count, IOutsideLibrary* library,
+                           int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth, CAccessHandler callback);
+  bool AddToBeforeReadList(dev::CResourceData* resource, unsigned first, unsigned count, IOutsideLibrary* library,
+                           int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth, CAccessHandler callback);
+  // Removes the records of that library and tag from both sinks; an emptied sink is
+  // uninstalled.
+  void RemoveFromNotifyList(IOutsideLibrary* library, int tag);
+  int GetNotifyRecords(bool write) const { return write ? FAfterWriteRecords : FBeforeReadRecords; }
 
   // The engine this processor runs in (null without a debugger).
   CDevicesTree* GetEngine();
@@ -314,6 +327,11 @@ class CProcessor : public CProcessorBase {
   std::vector<CBreakHandlerInfo> FBreakHandlers;  // newest first
   std::vector<IOutsideLibrary*> FLibraries;       // newest first
   std::vector<IOutsideLibrary*> FUpdateLibraries; // newest first
+  int FAfterWriteRecords = 0, FBeforeReadRecords = 0;
+  bool AddNotifyRecord(bool write, dev::CResourceData* resource, unsigned first, unsigned count,
+                       IOutsideLibrary* library, int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth,
+                       CAccessHandler callback);
+  void RemoveNotifyRecords(IOutsideLibrary* library, int tag, bool anyTag);
   std::vector<std::unique_ptr<CResValueInfo>> FValueCache;  // most recently used first
   CStepGranularity FGranularity = sgFree;
   CStepMode FStepMode = smRun;

@@ -2,6 +2,7 @@
 // their text parts, keeping them across reloads and storing them in the settings lines.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "core/formats.h"
 #include "core/keywords.h"
@@ -435,12 +436,21 @@ int CTracer::BreakInfoToSourceBreak(const dbg::CBreakInfo* info, std::string& co
   action = BreakActionOf(info->Flags);
   if (info->Action) {
     if (action == baSet) {
+      int elements = 0;
+      std::string text;
+      CValueFormat format = vfUnknown;
+      WriteValue(info->ActionData, int(info->ActionSize), elements, text, format);
       if (info->Action->Name) {
-        int elements = 0;
-        std::string text;
-        CValueFormat format = vfUnknown;
-        WriteValue(info->ActionData, int(info->ActionSize), elements, text, format);
         actionText = ArrayValueToString(info->Action->Name, text, std::to_string(elements), format);
+      } else {
+        // A range of processor resources: its "$" text.
+        std::string device, resource, type;
+        unsigned first = 0, firstBit = 0, last = 0, lastBit = 0;
+        if (FProcessor &&
+            FProcessor->GetValueDescribe(info->Action, &device, &resource, &type, &first, &firstBit, &last, &lastBit))
+          actionText = ArrayValueToString(device, resource, type, std::to_string(first), std::to_string(firstBit),
+                                          std::to_string(last), std::to_string(lastBit), text,
+                                          std::to_string(elements), format, FProcessor);
       }
     } else {
       actionText = compareText(info->Action, info->ActionData, info->ActionSize, BreakVerifyOf(info->Flags),
@@ -525,7 +535,27 @@ void CTracer::SourceBreakToBreakInfo(dbg::CBreakInfo* info, const dbg::CAreaInfo
   bool cs = false, vs = false;
   if (!ParseCompare(condition, area, state, info->Condition, info->ConditionData, info->ConditionSize, cc, cs))
     state = bsInvalid;
-  if (action == baSet && !actionText.empty() && actionText[0] != '$') {
+  if (action == baSet && !actionText.empty() && actionText[0] == '$') {
+    std::string processor, resource, type;
+    int from = 0, fromBit = 0, to = 0, toBit = 0, elementSize = 1;
+    CValueFormat format = vfUnknown;
+    std::string text;
+    bool parsed = true;
+    try {
+      text = StringToArrayValue(actionText, FProcessor, processor, resource, type, from, fromBit, to, toBit,
+                                elementSize, format);
+    } catch (const std::exception&) {
+      parsed = false;  // a range or size that is not a number
+      state = bsInvalid;
+    }
+    if (parsed) {
+      if (elementSize <= 0) elementSize = 1;
+      std::vector<std::uint8_t> bytes;
+      ReadValue(text.c_str(), elementSize, format == vfUnknown ? vfDec : format, bytes, 0);
+      info->Action = ValueOfResource(resource, type, from, fromBit, to, toBit, state, info->ActionData,
+                                     info->ActionSize, bytes.data(), std::uint32_t(bytes.size()));
+    }
+  } else if (action == baSet && !actionText.empty()) {
     std::string name, elements;
     CValueFormat format = vfUnknown;
     const std::string text = StringToArrayValue(actionText, name, elements, format);

@@ -25,8 +25,34 @@ void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) {
   }
 }
 
+template <class P>
+std::size_t CSortedRangeIndex::RemoveEntries(P remove) {
+  std::size_t kept = 0;
+  std::size_t newCursor = static_cast<std::size_t>(-1);
+  for (std::size_t i = 0; i < Keys.size(); ++i) {
+    if (remove(Entries[i])) continue;
+    if (i == CursorPos) newCursor = kept;
+    Keys[kept] = Keys[i];
+    Entries[kept] = Entries[i];
+    ++kept;
+  }
+  const std::size_t removed = Keys.size() - kept;
+  Keys.resize(kept);
+  Entries.resize(kept);
+  MaxLast.resize(kept);
+  if (removed) RebuildMaxFrom(0);
+  CursorPos = newCursor;
+  return removed;
+}
+
 std::size_t CSortedRangeIndex::RemoveLinkEntries() {
-  return RemoveWhere([](const CConnectsData& d) { return d.Kind == CConnectsData::KindLink; });
+  return RemoveEntries([](const CConnectsData& d) { return d.Kind == CConnectsData::KindLink; });
+}
+
+std::size_t CSortedRangeIndex::RemoveHandlerEntries(const void* library, std::int32_t tag, bool anyTag) {
+  return RemoveEntries([&](const CConnectsData& d) {
+    return d.Kind == CConnectsData::KindHandler && d.Callback && d.Library == library && (anyTag || d.Tag == tag);
+  });
 }
 
 void CSortedRangeIndex::Clear() {

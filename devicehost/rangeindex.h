@@ -37,6 +37,8 @@ struct CConnectsData {
   std::uint32_t IndexBase = 0;          // handler: added to the computed unit index
   std::uint32_t UnitWidth = 0;          // handler: width in bits of the receiver's units
   CAccessHandler Callback = nullptr;
+  const void* Library = nullptr;        // handler: the outside library that registered it
+  std::int32_t Tag = 0;                 // handler: the library's tag (its device)
 };
 
 // Both addresses inclusive. Addresses are native (64-bit) storage addresses.
@@ -81,34 +83,14 @@ class CSortedRangeIndex {
 
   // Removes every link entry; handler entries stay. Returns how many were removed.
   std::size_t RemoveLinkEntries();
-  // Removes the handler entries for which drop(entry) is true; returns how many.
-  template <class P>
-  std::size_t RemoveHandlerEntries(P&& drop) {
-    return RemoveWhere([&](const CConnectsData& d) { return d.Kind == CConnectsData::KindHandler && drop(d); });
-  }
+  // Removes the handler entries of that library and tag. Returns how many were removed.
+  std::size_t RemoveHandlerEntries(const void* library, std::int32_t tag, bool anyTag = false);
   void Clear();
 
  private:
   void RebuildMaxFrom(std::size_t from);
   template <class P>
-  std::size_t RemoveWhere(P&& drop) {
-    std::size_t kept = 0;
-    std::size_t newCursor = static_cast<std::size_t>(-1);
-    for (std::size_t i = 0; i < Keys.size(); ++i) {
-      if (drop(static_cast<const CConnectsData&>(Entries[i]))) continue;
-      if (i == CursorPos) newCursor = kept;
-      Keys[kept] = Keys[i];
-      Entries[kept] = Entries[i];
-      ++kept;
-    }
-    const std::size_t removed = Keys.size() - kept;
-    Keys.resize(kept);
-    Entries.resize(kept);
-    MaxLast.resize(kept);
-    if (removed) RebuildMaxFrom(0);
-    CursorPos = newCursor;
-    return removed;
-  }
+  std::size_t RemoveEntries(P remove);
 
   std::vector<CConnectsIndex> Keys;
   std::vector<CConnectsData> Entries;

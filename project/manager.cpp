@@ -192,3 +192,23 @@ bool CProjectsManager::OpenFile(const std::string& processor, const std::string&
   if (processor.empty() || name.empty() || !OnOpenFile) return false;
   return OnOpenFile(processor, name);
 }
+
+bool CProjectsManager::Save() {
+  if (FShell && !FShell->CheckProcessors()) return false;
+  for (CProject* p : FProjects)
+    if (p->Save()) return true;
+  return false;
+}
+
+void CProjectsManager::SaveAll() {
+  if (FShell && !FShell->CheckProcessors()) return;
+  if (FShell) FShell->SetStatus(FTexts.Status(5));
+  for (CProject* p : FProjects) p->SaveAll();
+  if (FShell) FShell->SetPredStatus();
+}
+
+bool CProjectsManager::ShowFile(const std::string& name) {
+  for (CProject* p : FProjects)
+    if (p->ShowFile(name)) return true;
+  return false;
+}

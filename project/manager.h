@@ -53,6 +53,11 @@ class CProjectsManager {
   void TranslatorsChanged(CProject& project);
   bool AddFile(CProject& project, const std::string& name, bool isRO);
   bool OpenFile(const std::string& processor, const std::string& name);
+  // The source views: the active one of the first project that has one, every view, or
+  // the view of a file (true when a project showed it).
+  bool Save();
+  void SaveAll();
+  bool ShowFile(const std::string& name);
 
   // The names of the command language, in their fixed order.
   const CTextList& ParamsCmds() const { return FParamsCmds; }

@@ -104,6 +104,12 @@ CProject::CProject(CProjectsManager* manager)
 }
 
 CProject::~CProject() {
+  // Views still registered lose their project (and the processor it belongs to) now.
+  while (!FTextInfos.empty()) {
+    const void* view = FTextInfos.front()->View;
+    if (FTextInfos.front()->Detach) FTextInfos.front()->Detach();
+    if (!FTextInfos.empty() && FTextInfos.front()->View == view) FTextInfos.erase(FTextInfos.begin());
+  }
   UnRegisterStartPathHandler(this);
   Tree.OnChange = nullptr;
   Files.OnChange = nullptr;
@@ -384,6 +390,8 @@ void CProject::MakeTranslatorsList() {
   FInTranslatorsChange = false;
   for (auto& s : FSources) SetTranslator(*s);
   if (FManager) FManager->TranslatorsChanged(*this);
+  for (auto& t : FTextInfos)
+    if (t->TranslatorChanged) t->TranslatorChanged();
 }
 
 CTranslatorInfo* CProject::GetTranslator(const std::string& file, int* maskIndex) const {
@@ -797,6 +805,8 @@ bool CProject::Translate(CSourceInfo& source) {
 }
 
 bool CProject::Make(CMakeMode mode) {
+  // Translators read the files from disk: what the views hold goes there first.
+  SaveAll();
   if (FSources.empty()) {
     if (FMessages) {
       FMessages->Clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,22 @@ enum CTargetKind : uint8_t { tkOther = 0, tkHex = 1, tkLib = 2, tkEsi = 3 };
 
 class CProject {
  public:
+  // One source view registered with the project: what the project may ask of it.
+  struct CTextInfo {
+    std::string FileName;
+    const void* View = nullptr;
+    std::function<void()> Save, Show, SelectSource;
+    std::function<void(bool)> ShowMessages, ShowDisAsm;
+    std::function<void(int line, int column)> SelectMessage;
+    std::function<void(int line)> GoToLine;
+    std::function<void()> TranslatorChanged;
+    // The view's window is the active one; Close ends the view (it unregisters itself).
+    std::function<bool()> IsActive;
+    std::function<void()> Close;
+    // The project goes before the view: the view lets go of the project and its processor.
+    std::function<void()> Detach;
+  };
+
   struct CSourceInfo {
     bool NeedTranslate = false;
     bool CheckTime = true;
@@ -135,6 +152,29 @@ class CProject {
   bool ProcessInternalMessages(const std::string& file);
   bool DoAddMessage(const std::string& file, int32_t line, int32_t column, int kind, const std::string& text);
 
+  // Source views (sourceviews.cpp). The most recently used registration stands first.
+  CTextInfo* Register(CTextInfo info);
+  void UnRegister(const void* view);
+  CTextInfo* GetTextInfo(const std::string& file);
+  const std::vector<std::unique_ptr<CTextInfo>>& GetTextInfos() const { return FTextInfos; }
+  CTextInfo* GetActiveTextInfo();
+  bool Save();
+  void SaveAll();
+  void CloseSrcViews();
+  CTextInfo* OpenFile(const std::string& file);
+  CTextInfo* OpenFileIfNeed(const std::string& file);
+  CTextInfo* ShowFile(const std::string& file);
+  bool OpenCurrentIfNeed(const std::string& file);
+  // Before the tracer looks for the file of the current execution point.
+  void ClearCurrentView() { FCurrentView = nullptr; }
+  void ShowCurrent();
+  void ShowDisAsm(bool show);
+  bool ShowMessagesForFile();
+  void Deselect();
+  bool ShowMessages(bool show);
+  // The project options dialog over the project; true when the user pressed Ok.
+  bool Options();
+
   // HEX export.
   bool ExportHEX();
   bool WriteHEX();
@@ -184,4 +224,6 @@ class CProject {
   std::string FCurSource, FCurTarget;
   CRunResult FLastRun;
   std::string FLastProgram;
+  std::vector<std::unique_ptr<CTextInfo>> FTextInfos;
+  CTextInfo* FCurrentView = nullptr;
 };

@@ -58,6 +58,20 @@ class IProjectHost {
   ~IProjectHost() = default;
 };
 
+// What the project options dialog edits; the in/out fields come back changed on OK.
+struct CProjectOptionsData {
+  std::string OutputName;
+  bool ReadOnly = false;
+  bool Backup = false;
+  bool RunBeforeBuild = false;
+  CTextList BeforeBuild;
+  bool RunAfterBuild = false;
+  CTextList AfterBuild;
+  CTextList PickerDescriptions, PickerNames;  // the command language's names for the picker
+  std::string IncludeDir;                     // the platform folder of included descriptions
+  CTextList Translators;                      // the translator list's lines
+};
+
 // The shell: the debugger's status and reset, the boxes and the dialogs of the projects.
 class IProjectsShell {
  public:
@@ -74,6 +88,16 @@ class IProjectsShell {
   virtual bool SelectString(const std::string& caption, const CTextList& items, int& index) = 0;
   // The HEX export dialog; true on OK, exportNow set by the button that saves.
   virtual bool ExportHEXExecute(std::string& file, CTextList& ranges, bool& exportNow) = 0;
+  // The project options dialog; true on OK. A shell without one answers Cancel.
+  virtual bool ProjectOptionsExecute(CProjectOptionsData& data) {
+    (void)data;
+    return false;
+  }
+  // A box with a text, a caption and an OK button (in job mode only logged).
+  virtual void Information(const std::string& text, const std::string& caption) {
+    (void)text;
+    (void)caption;
+  }
 
  protected:
   ~IProjectsShell() = default;

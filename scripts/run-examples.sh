@@ -9,7 +9,7 @@ DIST=$ROOT/build/dist
 OUT=$ROOT/build/examples
 rm -rf "$OUT"
 mkdir -p "$OUT"
-cp examples/*.asm examples/*.lumcpu "$OUT"/
+cp examples/*.asm examples/*.lumcpu examples/*.TKD "$OUT"/
 cd "$OUT"
 
 status=0
@@ -38,6 +38,23 @@ else
   echo "asmLumcpu failed ($asm_status); its messages are in counter_lumcpu.err"
   status=1
 fi
+# The environment itself on the 8051 example desktop (the project of counter8051.asm on
+# Cpu8051 with a terminal and a seven-segment indicator): a window where there is a
+# display, else the same desktop built unattended.
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "== Tarlin on build/examples/counter8051.TKD (close the window to go on)"
+  "$DIST/Tarlin" --no-splash --load "$OUT/counter8051.TKD" || status=1
+else
+  echo "== Tarlin on build/examples/counter8051.TKD, unattended (no display): --job --build"
+  if QT_QPA_PLATFORM=offscreen "$DIST/Tarlin" --job --load "$OUT/counter8051.TKD" --build 2>/dev/null; then
+    echo "Tarlin built the desktop's project without a window and ended."
+  else
+    echo "Tarlin's build of the desktop failed (exit status $?); the lines above say why."
+    status=1
+  fi
+  echo "With a display, open it with: build/dist/Tarlin build/examples/counter8051.TKD"
+fi
 echo
 if [ $status -eq 0 ]; then
   echo "Done: the 8051 and AVR examples in examples/ were assembled and linked with"
@@ -48,6 +65,8 @@ else
   echo "Some examples failed; the messages above say why. Outputs are in build/examples/."
 fi
 echo "Next:"
+echo "  - build/dist/Tarlin examples/counter8051.TKD (or counter_avr.TKD): the environment on an"
+echo "    example desktop; Project > Build, Debug > Run."
 echo "  - README.md, section \"Your own program\": assemble, link and run a program of your own."
 echo "  - docs/processors.md: where the simulated processors differ from the chips."
 echo "  - ./test: build everything, tests and benchmarks included, and run every test."

@@ -280,6 +280,15 @@ void CStatsModel::Build(const std::string& ticksLabel, const std::string& instru
   AddCell(instructionsLabel, 20, '0');
 }
 
+void CStatsModel::Relabel(const std::string& ticksLabel, const std::string& instructionsLabel) {
+  std::vector<CCell> old = Cells;
+  Build(ticksLabel, instructionsLabel);
+  for (std::size_t i = 0; i < old.size() && i < Cells.size(); ++i) {
+    Cells[i].Value = old[i].Value;
+    Cells[i].Mark = old[i].Mark;
+  }
+}
+
 void CStatsModel::Update(bool checkChanges) {
   const std::uint64_t values[2] = {GetTicks ? GetTicks() : 0, GetInstructions ? GetInstructions() : 0};
   for (int i = 0; i < 2; ++i) {

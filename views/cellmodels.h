@@ -132,6 +132,8 @@ class CStatsModel : public CCellsModel {
   std::function<std::uint64_t()> GetTicks, GetInstructions;
   std::function<void(std::uint64_t)> SetTicks, SetInstructions;
   void Build(const std::string& ticksLabel, const std::string& instructionsLabel);
+  // New labels; the shown values stay.
+  void Relabel(const std::string& ticksLabel, const std::string& instructionsLabel);
   void Update(bool checkChanges);
   void Commit(int index, std::string& text);
 

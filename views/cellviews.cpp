@@ -2,6 +2,8 @@
 
 #include "debugger/processor.h"
 #include "devicehost/device.h"
+#include "views/viewdialogs.h"
+#include "views/viewtexts.h"
 
 using namespace views;
 
@@ -96,10 +98,15 @@ bool CRegView::InitView() {
   CDevice* d = Device();
   auto regs = Group(d, 2), flags = Group(d, 3);
   if (regs.empty() && flags.empty()) return false;
-  // A new view shows the registers and flags the model offers by default.
+  // A new view asks which registers and flags to show; in job mode it takes those the
+  // model offers by default.
   if (FListRegs.Count() == 0 && FListFlgs.Count() == 0) {
-    DefaultList(regs, FListRegs);
-    DefaultList(flags, FListFlgs);
+    if (InJobMode()) {
+      DefaultList(regs, FListRegs);
+      DefaultList(flags, FListFlgs);
+    } else if (!Select()) {
+      return false;
+    }
   }
   FModel.Build(regs, flags, FListRegs, FListFlgs);
   CreateCells(FModel, CountRegCols);
@@ -130,6 +137,20 @@ void CRegView::ReCreate() {
   Draw();
 }
 
+bool CRegView::Select() {
+  QString caption = GetWindowCaptionQ();
+  if (!SelectResourcesExecute(CSelectKind::Regs, Device(), caption, CountRegCols, FListRegs, &FListFlgs)) return false;
+  SetWindowCaption(caption);
+  return true;
+}
+
+bool CRegView::Properties() {
+  if (!GetReady() || !Select()) return false;
+  UpdateCaptionIfNeed();
+  ReCreate();
+  return true;
+}
+
 void CRegView::ResetView() {
   FreeCells();
   CCellsView::ResetView();
@@ -150,7 +171,12 @@ bool CBitView::InitView() {
   CDevice* d = Device();
   auto bits = Group(d, 4);
   if (bits.empty()) return false;
-  if (FListBits.Count() == 0) DefaultList(bits, FListBits);
+  if (FListBits.Count() == 0) {
+    if (InJobMode())
+      DefaultList(bits, FListBits);
+    else if (!Select())
+      return false;
+  }
   FModel.Build(bits, FListBits);
   CreateCells(FModel, CountBitCols);
   FCells->Model().OnValueClick = [this](int idx) {
@@ -166,6 +192,20 @@ void CBitView::ReCreate() {
   ShowCells(FModel, CountBitCols);
   DisableCheckChanges();
   Draw();
+}
+
+bool CBitView::Select() {
+  QString caption = GetWindowCaptionQ();
+  if (!SelectResourcesExecute(CSelectKind::Bits, Device(), caption, CountBitCols, FListBits, nullptr)) return false;
+  SetWindowCaption(caption);
+  return true;
+}
+
+bool CBitView::Properties() {
+  if (!GetReady() || !Select()) return false;
+  UpdateCaptionIfNeed();
+  ReCreate();
+  return true;
 }
 
 void CBitView::ResetView() {
@@ -188,7 +228,12 @@ bool CPinView::InitView() {
   CDevice* d = Device();
   auto pins = Group(d, 0);
   if (pins.empty()) return false;
-  if (FPins.Count() == 0) DefaultList(pins, FPins);
+  if (FPins.Count() == 0) {
+    if (InJobMode())
+      DefaultList(pins, FPins);
+    else if (!Select())
+      return false;
+  }
   FModel.Build(pins, FPins);
   CreateCells(FModel, 2 * CountCols);
   CValuesModel& m = FCells->Model();
@@ -216,6 +261,20 @@ void CPinView::ReCreate() {
   Draw();
 }
 
+bool CPinView::Select() {
+  QString caption = GetWindowCaptionQ();
+  if (!SelectResourcesExecute(CSelectKind::Pins, Device(), caption, CountCols, FPins, nullptr)) return false;
+  SetWindowCaption(caption);
+  return true;
+}
+
+bool CPinView::Properties() {
+  if (!GetReady() || !Select()) return false;
+  UpdateCaptionIfNeed();
+  ReCreate();
+  return true;
+}
+
 void CPinView::ResetView() {
   FreeCells();
   CCellsView::ResetView();
@@ -228,9 +287,6 @@ void CPinView::UpdateView() {
 
 // ---- statistics
 
-QString CStatsView::TicksLabel = "Tacts";
-QString CStatsView::InstructionsLabel = "Instructions";
-
 CStatsView::CStatsView(QWidget* owner) : CCellsView(owner) {}
 
 CStatsView::~CStatsView() { DoDone(); }
@@ -238,11 +294,22 @@ CStatsView::~CStatsView() { DoDone(); }
 bool CStatsView::InitView() {
   CProcessor* p = Processor();
   if (!p) return false;
+  // A new view asks for its caption and columns; in job mode it takes one column.
+  if (CountCols == 0) {
+    QString caption = GetWindowCaptionQ();
+    int columns = 1;
+    if (!InJobMode()) {
+      if (!StatsPropertiesExecute(caption, columns)) return false;
+      SetWindowCaption(caption);
+    }
+    CountCols = columns;
+  }
   FModel.GetTicks = [p] { return p->GetTackts(); };
   FModel.SetTicks = [p](std::uint64_t v) { p->SetTackts(v); };
   FModel.GetInstructions = [p] { return p->GetInstructions(); };
   FModel.SetInstructions = [p](std::uint64_t v) { p->SetInstructions(v); };
-  FModel.Build(TicksLabel.toStdString(), InstructionsLabel.toStdString());
+  const CViewTexts& texts = CViewTexts::Get();
+  FModel.Build(texts.TicksLabel.toStdString(), texts.InstructionsLabel.toStdString());
   CreateCells(FModel, std::clamp(CountCols, 1, 2));
   CValuesModel& m = FCells->Model();
   m.OnKeyPress = [](int, int, char& c) {
@@ -256,6 +323,27 @@ bool CStatsView::InitView() {
     p->FullUpdateViews();
   };
   return CCellsView::InitView();
+}
+
+bool CStatsView::Properties() {
+  if (!GetReady()) return false;
+  QString caption = GetWindowCaptionQ();
+  int columns = std::clamp(CountCols, 1, 2);
+  if (!StatsPropertiesExecute(caption, columns)) return false;
+  SetWindowCaption(caption);
+  UpdateCaptionIfNeed();
+  CountCols = columns;
+  ShowCells(FModel, CountCols);
+  return true;
+}
+
+void CStatsView::AfterLanguageChanged() {
+  if (!FCells) return;
+  const CViewTexts& texts = CViewTexts::Get();
+  const std::string ticks = texts.TicksLabel.toStdString(), instructions = texts.InstructionsLabel.toStdString();
+  if (FModel.Cells.size() < 2 || (FModel.Cells[0].Label == ticks && FModel.Cells[1].Label == instructions)) return;
+  FModel.Relabel(ticks, instructions);
+  ShowCells(FModel, std::clamp(CountCols, 1, 2));
 }
 
 void CStatsView::ResetView() {

@@ -45,6 +45,8 @@ class CRegView : public CCellsView {
   views::CRegModel& Model() { return FModel; }
   // Rebuilds the cells after the lists changed; the next draw marks nothing.
   void ReCreate();
+  // The registers selection dialog; on OK the cells are rebuilt.
+  bool Properties() override;
 
  protected:
   bool InitView() override;
@@ -53,6 +55,7 @@ class CRegView : public CCellsView {
   void ColumnsChanged(int columns) override { CountRegCols = columns; }
 
  private:
+  bool Select();
   CStringList FListRegs, FListFlgs;
   views::CRegModel FModel;
 };
@@ -69,6 +72,7 @@ class CBitView : public CCellsView {
   void SetListBits(CStrings* list) { if (list && list != &FListBits) FListBits.Assign(*list); }
   views::CBitModel& Model() { return FModel; }
   void ReCreate();
+  bool Properties() override;
 
  protected:
   bool InitView() override;
@@ -77,6 +81,7 @@ class CBitView : public CCellsView {
   void ColumnsChanged(int columns) override { CountBitCols = columns; }
 
  private:
+  bool Select();
   CStringList FListBits;
   views::CBitModel FModel;
 };
@@ -93,6 +98,7 @@ class CPinView : public CCellsView {
   void SetPins(CStrings* list) { if (list && list != &FPins) FPins.Assign(*list); }
   views::CPinModel& Model() { return FModel; }
   void ReCreate();
+  bool Properties() override;
 
  protected:
   bool InitView() override;
@@ -100,6 +106,7 @@ class CPinView : public CCellsView {
   void UpdateView() override;
 
  private:
+  bool Select();
   CStringList FPins;
   views::CPinModel FModel;
 };
@@ -110,10 +117,12 @@ class CStatsView : public CCellsView {
  public:
   Q_INVOKABLE explicit CStatsView(QWidget* owner = nullptr);
   ~CStatsView() override;
-  int CountCols = 1;
+  int CountCols = 0;  // 0 until chosen: a new view asks
   views::CStatsModel& Model() { return FModel; }
-  // Texts of the two labels (the language file replaces them).
-  static QString TicksLabel, InstructionsLabel;
+  // Caption and columns; on OK the cells are laid out again.
+  bool Properties() override;
+  // After a language switch the labels follow the language's texts.
+  Q_INVOKABLE Q_SCRIPTABLE void AfterLanguageChanged();
 
  protected:
   bool InitView() override;

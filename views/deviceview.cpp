@@ -1,6 +1,7 @@
 #include "views/deviceview.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QShowEvent>
 
 #include "core/components/language.h"
@@ -8,6 +9,7 @@
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
 #include "gui/canvas.h"
+#include "views/viewtexts.h"
 
 CDeviceView::CDeviceView(QWidget* owner) : CTransparentControl(owner) {}
 
@@ -46,6 +48,16 @@ void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
   FProcessor = processor;
   FDeviceName = QString::fromStdString(device->GetNickname());
   FCheckChanges = false;
+  if (PopupEnabled && !FPopup) {
+    // One item: the view's settings dialog.
+    FPopup = new QMenu(this);
+    QAction* item = FPopup->addAction(CViewTexts::Get().PropertiesName);
+    item->setObjectName("PropertiesMI");
+    connect(item, &QAction::triggered, this, [this] { Properties(); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, FPopup,
+            [this](const QPoint& at) { FPopup->popup(mapToGlobal(at)); });
+  }
   bool ok = false;
   try {
     ok = InitView();
@@ -98,6 +110,10 @@ void CDeviceView::DoDone() {
   FDrawing = true;
   ResetView();
   FDrawing = drawing;
+  if (FPopup) {
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    delete FPopup;
+  }
 }
 
 void CDeviceView::Done() {

@@ -19,6 +19,7 @@ class CDevice;
 class CDevicesManager;
 class CProcessor;
 class CStrings;
+class QMenu;
 
 class CDeviceView : public CTransparentControl, public IHostedView, public views::IViewTarget {
   Q_OBJECT
@@ -92,6 +93,7 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
 
  private:
   QString FWindowCaption, FDeviceName;
+  QPointer<QMenu> FPopup;  // with PopupEnabled: the properties item
   CDevice* FDevice = nullptr;
   CProcessor* FProcessor = nullptr;
   bool FReady = false, FDrawing = false, FCheckChanges = false, FRedraw = true, FUpdateOpen = false;

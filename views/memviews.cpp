@@ -5,7 +5,9 @@
 #include "debugger/processor.h"
 #include "devicehost/device.h"
 #include "gui/canvas.h"
+#include "views/viewdialogs.h"
 #include "views/viewsupport.h"
+#include "views/viewtexts.h"
 
 using namespace views;
 
@@ -26,6 +28,23 @@ std::uint32_t PointerOf(CDevice* d, dev::CResourceData* memory) {
   std::uint32_t segment = 0, value = 0;
   d->GetPointer(static_cast<const cpu::CMemoryData*>(memory), segment, value);
   return value;
+}
+
+// Names of the device's memories with a flag of wanted and none of 0x10.
+CNames MemoryNames(CDevice* d, std::uint32_t wanted) {
+  CStringList list;
+  d->GetMemoriesList(wanted, 0x10u, list);
+  return list.ToVector();
+}
+
+bool HasMemory(CDevice* d, const QString& name) {
+  int index = -1;
+  return !name.isEmpty() && d->GetMemory(name.toStdString(), &index);
+}
+
+int IndexOf(const CNames& names, const QString& name) {
+  auto it = std::find(names.begin(), names.end(), name.toStdString());
+  return it == names.end() ? -1 : int(it - names.begin());
 }
 
 }  // namespace
@@ -84,9 +103,57 @@ void CGridMemoryView::DoSize(QSize& size) {
   size = FBox->size();
 }
 
-// ---- memory dump
+bool CGridMemoryView::AskMemory(const QString& prefix, int step, std::uint32_t wanted, int& lineSize, int& countLines) {
+  const CNames memories = MemoryNames(Device(), wanted);
+  if (memories.empty()) return true;  // nothing to choose from: the default memory, if any
+  QString caption = GetWindowCaptionQ();
+  int index = -1;
+  if (!MemoryPropertiesExecute(prefix, step, caption, lineSize, countLines, index, memories) || index < 0) return false;
+  SetWindowCaption(caption);
+  FMemoryName = QString::fromStdString(memories[std::size_t(index)]);
+  return true;
+}
 
-QString CMemView::AddressName = "Address";
+bool CGridMemoryView::ChooseMemory(const QString& prefix, int step, std::uint32_t wanted, int& lineSize,
+                                   int& countLines) {
+  if (HasMemory(Device(), FMemoryName)) return true;
+  if (!InJobMode()) return AskMemory(prefix, step, wanted, lineSize, countLines);
+  return true;  // job mode: the default memory
+}
+
+bool CGridMemoryView::RunProperties(const QString& prefix, int step, std::uint32_t wanted, int lineSize,
+                                    int countLines) {
+  if (!GetReady()) return false;
+  const CNames memories = MemoryNames(Device(), wanted);
+  QString caption = GetWindowCaptionQ();
+  int index = IndexOf(memories, FMemoryName);
+  if (!MemoryPropertiesExecute(prefix, step, caption, lineSize, countLines, index, memories) || index < 0) return false;
+  ApplyProperties(caption, QString::fromStdString(memories[std::size_t(index)]), lineSize, countLines);
+  return true;
+}
+
+void CGridMemoryView::ApplyProperties(const QString& caption, const QString& memoryName, int lineSize,
+                                      int countLines) {
+  SetWindowCaption(caption);
+  UpdateCaptionIfNeed();
+  SetLines(lineSize, countLines);
+  if (!GetReady()) {
+    FMemoryName = memoryName;
+    return;
+  }
+  if (memoryName == FMemoryName) {
+    const int offset = FBox->GetOffset();
+    Relayout();
+    ScrollTo(std::uint32_t(offset));
+    return;
+  }
+  DoDone();
+  FMemoryName = memoryName;
+  FCurrentOffset = 0;
+  if (Device()) DoInit(Device(), Processor());
+}
+
+// ---- memory dump
 
 CMemView::CMemView(QWidget* owner) : CGridMemoryView(owner) {
   FReader = [this](std::uint32_t o, std::uint8_t* b, unsigned n) { Read(o, b, n); };
@@ -96,9 +163,14 @@ CMemView::CMemView(QWidget* owner) : CGridMemoryView(owner) {
 CMemView::~CMemView() { DoDone(); }
 
 bool CMemView::InitView() {
+  const QString& prefix = CViewTexts::Get().DumpName;
+  if (!ChooseMemory(prefix, 1, 0xFFFFFFFFu, FLineSize, FCountLines)) return false;
+  FLineSize = std::clamp(FLineSize, 1, 99);
+  FCountLines = std::clamp(FCountLines, 1, 99);
   FMemory = FindMemory(Device(), FMemoryName, "%DefaultDataMemory");
   if (!FMemory) return false;
   FMemoryName = FMemory->Name;
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(prefix + ": " + FMemoryName);
   FDump.Init(int(FMemory->Width), FMemory->BaseIndex, FMemory->BaseIndex + FMemory->Count - 1);
   CreateBox();
   FBox->SetMinOfs(int(FMemory->BaseIndex));
@@ -139,7 +211,7 @@ bool CMemView::InitView() {
     }
   };
   g.OnShowHint = [this](CTextGrid&, int rg, int ps, int, int y) {
-    return QString::fromStdString(FDump.Hint(rg, y, ps, AddressName.toStdString()));
+    return QString::fromStdString(FDump.Hint(rg, y, ps, CViewTexts::Get().AddressName.toStdString()));
   };
   FInGridChange = true;
   FBox->SetGridSize(FDump.WidthForWords(FLineSize), FCountLines);
@@ -149,26 +221,11 @@ bool CMemView::InitView() {
   return CGridMemoryView::InitView();
 }
 
-void CMemView::ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines) {
-  SetWindowCaption(caption);
-  UpdateCaptionIfNeed();
-  SetLineSize(lineSize);
-  SetCountLines(countLines);
-  if (!GetReady()) {
-    FMemoryName = memoryName;
-    return;
-  }
-  if (memoryName == FMemoryName) {
-    const int offset = FBox->GetOffset();
-    GridSizeChanged(FDump.WidthForWords(FLineSize), FCountLines);
-    ScrollTo(std::uint32_t(offset));
-    return;
-  }
-  DoDone();
-  FMemoryName = memoryName;
-  FCurrentOffset = 0;
-  if (Device()) DoInit(Device(), Processor());
+bool CMemView::Properties() {
+  return RunProperties(CViewTexts::Get().DumpName, 1, 0xFFFFFFFFu, GetLineSize(), FCountLines);
 }
+
+void CMemView::Relayout() { GridSizeChanged(FDump.WidthForWords(FLineSize), FCountLines); }
 
 void CMemView::GridSizeChanged(int columns, int rows) {
   const int words = std::min(FDump.WordsForWidth(columns), 99);
@@ -245,8 +302,6 @@ void CMemView::UpdateView() {
 
 // ---- disassembly
 
-QString CDisAsmView::DisAsmName = "Disassembler";
-
 CDisAsmView::CDisAsmView(QWidget* owner) : CGridMemoryView(owner) {}
 
 CDisAsmView::~CDisAsmView() { DoDone(); }
@@ -257,7 +312,7 @@ bool CDisAsmView::InitView() {
   FMemory = FindMemory(p, FMemoryName, "%DefaultCodeMemory");
   if (!FMemory) return false;
   FMemoryName = FMemory->Name;
-  if (WindowCaptionEmpty()) SetWindowCaption(DisAsmName + ": " + FMemoryName);
+  if (WindowCaptionEmpty()) SetWindowCaption(CViewTexts::Get().DisAsmName + ": " + FMemoryName);
   CDisAsmSource source;
   source.InstrMaxBytes = int(ElementBytes(FMemory));
   if (dis::CDisAssemblerData* d = p->GetDisAssembler(); d && FMemory == p->GetCodeMemory()) {
@@ -449,9 +504,14 @@ std::uint32_t CStackView::SP() const { return PointerOf(Device(), FMemory); }
 
 bool CStackView::InitView() {
   CDevice* d = Device();
+  const QString& prefix = CViewTexts::Get().StackName;
+  if (!ChooseMemory(prefix, 2, 0x40000000u, FLineSize, FCountLines)) return false;
+  SetLineSize(FLineSize);
+  SetCountLines(FCountLines);
   FMemory = FindMemory(d, FMemoryName, "%DefaultStackMemory");
   if (!FMemory) return false;
   FMemoryName = FMemory->Name;
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(prefix + ": " + FMemoryName);
   FModel.Init(FMemory);
   CreateBox();
   FBox->SetMinOfs(int(FModel.First));
@@ -531,6 +591,12 @@ void CStackView::GridSizeChanged(int columns, int rows) {
   DisableCheckChanges();
   Draw();
 }
+
+bool CStackView::Properties() {
+  return RunProperties(CViewTexts::Get().StackName, 2, 0x40000000u, GetLineSize(), FCountLines);
+}
+
+void CStackView::Relayout() { GridSizeChanged(FModel.A + 1 + (FLineSize * int(FMemory->Width) + 3) / 4, FCountLines); }
 
 void CStackView::ResetView() {
   if (Device()) Device()->RemoveSPHandler(this);

@@ -18,8 +18,20 @@ class CGridMemoryView : public CDeviceMemoryView {
   // Scrolls so that the first row starts at that address.
   void ScrollTo(std::uint32_t offset);
   void DoSize(QSize& size) override;
+  // What the memory properties dialog applies on OK: the same memory keeps its scroll
+  // position and only re-lays the grid; another memory is shown from its start.
+  void ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines);
 
  protected:
+  // A view whose memory does not exist asks for one (memories with a flag of wanted), with
+  // captions proposed as prefix ": " name; in job mode the default memory is taken.
+  bool ChooseMemory(const QString& prefix, int step, std::uint32_t wanted, int& lineSize, int& countLines);
+  bool AskMemory(const QString& prefix, int step, std::uint32_t wanted, int& lineSize, int& countLines);
+  // The memory properties dialog over the shown memory, applied on OK.
+  bool RunProperties(const QString& prefix, int step, std::uint32_t wanted, int lineSize, int countLines);
+  virtual void SetLines(int lineSize, int countLines) = 0;
+  // The grid laid out again for the stored line size and count.
+  virtual void Relayout() = 0;
   void CreateBox();
   void FreeBox();
   // Grid columns and rows for a pixel size.
@@ -43,13 +55,14 @@ class CMemView : public CGridMemoryView {
   int GetCountLines() const { return FBox ? FDump.CountLines : FCountLines; }
   void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
   views::CDumpModel& Model() { return FDump; }
-  // What the memory properties dialog applies on OK: the same memory keeps its scroll
-  // position and only re-lays the grid; another memory is shown from its start.
-  void ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines);
-  // Text of the address line of a word's hint (the language file replaces it).
-  static QString AddressName;
+  bool Properties() override;
 
  protected:
+  void SetLines(int lineSize, int countLines) override {
+    SetLineSize(lineSize);
+    SetCountLines(countLines);
+  }
+  void Relayout() override;
   bool InitView() override;
   void ResetView() override;
   void UpdateView() override;
@@ -72,8 +85,6 @@ class CDisAsmView : public CGridMemoryView {
   ~CDisAsmView() override;
   views::CDisAsmModel& Model() { return FModel; }
   std::uint32_t IP() const { return FIP; }
-  // The first part of a new view's caption (the language file replaces it).
-  static QString DisAsmName;
   // The row the user selected (the cursor's row), or -1.
   int SelectedRow() const;
   // A double click on the code words of a row: sets or removes a breakpoint there.
@@ -87,6 +98,9 @@ class CDisAsmView : public CGridMemoryView {
   void ResetView() override;
   void UpdateView() override;
   void GridSizeChanged(int columns, int rows) override;
+  // The listing has no settings dialog.
+  void SetLines(int, int) override {}
+  void Relayout() override {}
 
  private:
   void ReadIP();
@@ -112,8 +126,14 @@ class CStackView : public CGridMemoryView {
   int GetCountLines() const { return FBox ? FModel.CountLines : FCountLines; }
   void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
   views::CStackModel& Model() { return FModel; }
+  bool Properties() override;
 
  protected:
+  void SetLines(int lineSize, int countLines) override {
+    SetLineSize(lineSize);
+    SetCountLines(countLines);
+  }
+  void Relayout() override;
   bool InitView() override;
   void ResetView() override;
   void UpdateView() override;

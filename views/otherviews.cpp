@@ -4,7 +4,9 @@
 #include "debugger/processor.h"
 #include "devicehost/device.h"
 #include "plugin/unknown.h"
+#include "views/viewdialogs.h"
 #include "views/viewsupport.h"
+#include "views/viewtexts.h"
 
 // ---- watch
 
@@ -39,7 +41,19 @@ void CWatchView::SetScope(const dbg::CAreaInfo* scope) {
 bool CWatchView::InitView() {
   CProcessor* p = Processor();
   if (!p) return false;
-  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption("Watches");
+  // A new view asks for its caption and sizes; in job mode it takes the defaults.
+  if (GetWindowCaptionQ().isEmpty()) {
+    QString caption = CViewTexts::Get().ExpsName;
+    if (!views::InJobMode()) {
+      caption.clear();
+      int w = std::max(width(), 240), lines = LinesCount, nameWidth = NameWidth;
+      if (!WatchPropertiesExecute(caption, w, lines, nameWidth)) return false;
+      resize(w, height());
+      LinesCount = lines;
+      NameWidth = nameWidth;
+    }
+    SetWindowCaption(caption);
+  }
   FModel.Calculate = [this, p](const std::string& text) { return CalcExpression(text, false, p, FScope); };
   FList = new CFlatLevelsView(this);
   FList->SetLoaded(true);
@@ -73,6 +87,22 @@ bool CWatchView::InitView() {
   resize(FList->size());
   FList->show();
   return CDeviceView::InitView();
+}
+
+bool CWatchView::Properties() {
+  if (!GetReady() || !FList) return false;
+  QString caption = GetWindowCaptionQ();
+  int w = width(), lines = LinesCount, nameWidth = NameWidth;
+  if (!WatchPropertiesExecute(caption, w, lines, nameWidth)) return false;
+  SetWindowCaption(caption);
+  UpdateCaptionIfNeed();
+  LinesCount = lines;
+  NameWidth = nameWidth;
+  FList->SetNameWidth(NameWidth);
+  FList->resize(w, FList->LineHeight() * (LinesCount + 1) + 4);
+  resize(FList->size());
+  FList->update();
+  return true;
 }
 
 void CWatchView::DoSize(QSize& size) {
@@ -135,11 +165,23 @@ bool CCustomView::InitView() {
   CDevice* d = Device();
   HWND parent = static_cast<QWidget*>(this);
   FView = ViewType.isEmpty() ? nullptr : d->CreateView(ViewType.toStdString(), parent);
-  if (!FView && ViewType.isEmpty()) {
-    // A new view takes the device's first view type.
+  if (!FView) {
+    // A new view, or one whose type the device no longer has, asks for a type; in job mode
+    // a new view takes the device's first type.
     CStringList types;
     d->GetDeviceViewsList(types);
-    if (types.Count() > 0) FView = d->CreateView(types.Get(0), parent);
+    if (types.Count() > 0) {
+      if (!views::InJobMode()) {
+        QString caption = GetWindowCaptionQ();
+        int index = -1;
+        if (CustomPropertiesExecute(caption, index, types.ToVector(), this) && index >= 0) {
+          SetWindowCaption(caption);
+          FView = d->CreateView(types.Get(index), parent);
+        }
+      } else if (ViewType.isEmpty()) {
+        FView = d->CreateView(types.Get(0), parent);
+      }
+    }
   }
   if (!FView) return false;
   ViewType = FView->Type ? FView->Type : "";
@@ -154,6 +196,21 @@ bool CCustomView::InitView() {
   if (size.cx > 0 && size.cy > 0) resize(size.cx, size.cy);
   FView->View->SetConfig(FConfig.GetText("\r\n").c_str());
   return CDeviceView::InitView();
+}
+
+bool CCustomView::Properties() {
+  if (!GetReady() || !Device()) return false;
+  CStringList types;
+  Device()->GetDeviceViewsList(types);
+  const views::CNames names = types.ToVector();
+  auto it = std::find(names.begin(), names.end(), ViewType.toStdString());
+  int index = it == names.end() ? -1 : int(it - names.begin());
+  QString caption = GetWindowCaptionQ();
+  // The type of an existing plug-in view stays: only the caption is applied.
+  if (!CustomPropertiesExecute(caption, index, names, this)) return false;
+  SetWindowCaption(caption);
+  UpdateCaptionIfNeed();
+  return true;
 }
 
 void CCustomView::ResetView() {

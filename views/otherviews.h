@@ -36,6 +36,8 @@ class CWatchView : public CDeviceView {
   // The scope the expressions are evaluated in (null: the global one).
   void SetScope(const dbg::CAreaInfo* scope);
   void DoSize(QSize& size) override;
+  // Caption, width, lines and name width; applied on OK.
+  bool Properties() override;
 
  protected:
   bool InitView() override;
@@ -67,6 +69,8 @@ class CCustomView : public CDeviceView {
   void SetProps(const CStrings* lines, int& index) override;
   // The plug-in asks for a new size.
   void DoSizeChanging(int width, int height);
+  // Caption (and the settings file); the plug-in view keeps its type.
+  bool Properties() override;
   win::CDeviceViewData* PluginView() const { return FView; }
 
  protected:

@@ -1,6 +1,7 @@
 #include "views/settings.h"
 
 #include "core/components/safeactions.h"
+#include "views/viewtexts.h"
 
 namespace views {
 
@@ -87,7 +88,12 @@ bool LoadViewSettings(CSettingsKind kind, CViewSettings& settings, const CViewSe
     return true;
   }
   settings.Assign(defaults);
-  message = "Cannot read the window settings file \"" + file + "\"; the defaults are used.";
+  message = CViewTexts::Get().SettingsError.toStdString();
+  const std::size_t at = message.find("%s");
+  if (at != std::string::npos)
+    message.replace(at, 2, file);
+  else
+    message += " " + file;
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 #include "debugger/tracer.h"
+#include "views/viewdialogs.h"
 #include "views/viewsupport.h"
 
 namespace views {
@@ -158,6 +159,17 @@ CTracer* TracerOf(CProcessor* p) {
   return companion ? &companion->Tracer : nullptr;
 }
 
+// The program's variables visible at the current line: its scope and the enclosing ones.
+CNames VisibleVariables(CProcessor* p) {
+  CTracer* tracer = TracerOf(p);
+  CDebugLoader* loader = tracer ? tracer->GetLoader() : nullptr;
+  dbg::CLineInfo* line = tracer ? tracer->GetCurrentLineInfo() : nullptr;
+  if (!loader || !line || !line->Area) return {};
+  CStringList list;
+  loader->GetValueList(line->Area, list);
+  return list.ToVector();
+}
+
 }  // namespace
 
 // ---- variables
@@ -174,7 +186,9 @@ dbg::CValueInfo* CVarView::Lookup(const std::string& name) {
 
 bool CVarView::InitView() {
   CProcessor* p = Processor();
-  if (!p || (FListDbgs.Count() == 0 && FListVars.Count() == 0)) return false;
+  if (!p) return false;
+  // A new view asks for its variables; in job mode there is nothing to take by default.
+  if (FListDbgs.Count() == 0 && FListVars.Count() == 0 && (InJobMode() || !Select())) return false;
   FTracer = TracerOf(p);
   FScope = FTracer ? FTracer->GetCurrentAreaInfo() : nullptr;
   FModel.Build(p, [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
@@ -198,6 +212,22 @@ bool CVarView::InitView() {
   if (FTracer)
     FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) { ScopeChanged(scope); });
   return CCellsView::InitView();
+}
+
+bool CVarView::Select() {
+  QString caption = GetWindowCaptionQ();
+  if (!SelectVarsExecute(Processor(), VisibleVariables(Processor()), caption, CountVarCols, FListDbgs, FListVars))
+    return false;
+  SetWindowCaption(caption);
+  return true;
+}
+
+bool CVarView::Properties() {
+  if (!GetReady() || !Select()) return false;
+  UpdateCaptionIfNeed();
+  DisableCheckChanges();
+  ReCreate();
+  return true;
 }
 
 void CVarView::ScopeChanged(const dbg::CAreaInfo* scope) {
@@ -234,7 +264,9 @@ QString CValView::GetSystems() const { return FControl ? FControl->GetSystems() 
 
 bool CValView::InitView() {
   CProcessor* p = Processor();
-  if (!p || Variable.isEmpty()) return false;
+  if (!p) return false;
+  // A new view asks for its variable; in job mode there is none to take by default.
+  if (Variable.isEmpty() && (InJobMode() || !SelectVarExecute(p, VisibleVariables(p), Variable))) return false;
   FControl = new CNumSystems(this);
   FControl->SetLoaded(true);
   FControl->SetChangeColor(true);
@@ -284,6 +316,13 @@ void CValView::ReCreate() {
   FControl->Systems().Reset();
   FControl->SetBits(FValue ? int(FValue->TotalBits) : 0);
   resize(FControl->size());
+}
+
+bool CValView::Properties() {
+  if (!GetReady() || !SelectVarExecute(Processor(), VisibleVariables(Processor()), Variable)) return false;
+  ReCreate();
+  Draw();
+  return true;
 }
 
 void CValView::ResetView() {

@@ -71,6 +71,8 @@ class CVarView : public CCellsView {
   void SetListVars(CStrings* list) { if (list && list != &FListVars) FListVars.Assign(*list); }
   views::CVarModel& Model() { return FModel; }
   void ReCreate();
+  // The variables selection dialog; on OK the cells are rebuilt.
+  bool Properties() override;
   // The current scope changed: debug variables are looked up again.
   void ScopeChanged(const dbg::CAreaInfo* scope);
 
@@ -82,6 +84,7 @@ class CVarView : public CCellsView {
 
  private:
   dbg::CValueInfo* Lookup(const std::string& name);
+  bool Select();
   CStringList FListDbgs, FListVars;
   views::CVarModel FModel;
   const dbg::CAreaInfo* FScope = nullptr;
@@ -102,6 +105,8 @@ class CValView : public CDeviceView {
   CNumSystems* Control() const { return FControl; }
   const dbg::CValueInfo* Value() const { return FValue; }
   void ReCreate();
+  // The variable selection dialog; on OK the value is looked up again.
+  bool Properties() override;
 
  protected:
   bool InitView() override;

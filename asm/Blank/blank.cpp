@@ -17,8 +17,6 @@ class CBlankAssembler : public CAssembler {
   void Action(int action) override {
     using namespace blank_grammar;
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(CodeMemory()); break;
-      case D_CSEG: SetSegmentAddress(CodeMemory()); break;
       case I_BYTE: {
         // One code byte: the first number of the statement, its low 8 bits, unchecked.
         const int v = Ints().Count() ? Ints().At(0) : 0;
@@ -27,8 +25,6 @@ class CBlankAssembler : public CAssembler {
         seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(v) & 0xFFu, 1);
         break;
       }
-      // Every segment lies in the code memory: no check.
-      case D_LINES: ActGroupLines(false); break;
       default: break;  // numbers this back end does not handle
     }
   }
@@ -57,6 +53,7 @@ void InitBackEnd() {
   b.PredefineSymbols = PredefineBlankSymbols;
   b.PredefineNames = PredefineBlankNames;
   b.Revision = EngineRevision::kStandard;
+  b.DebugLinesInCode = false;  // its only memory is code: no check
 }
 
 }  // namespace

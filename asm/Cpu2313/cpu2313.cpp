@@ -1,7 +1,11 @@
 // AsmCpu2313: the AVR back end with the shared grammar, the engine's number rules and its
-// line preprocessing. Its grammar numbers the directive actions anew and every action from
-// the instruction forms up 8 below the CpuDazaze number. The engine runs the shared actions
-// by their names; the back end's own are mapped by name onto the CpuDazaze numbering.
+// line preprocessing. Its grammar numbers the actions anew; the engine runs the shared
+// actions by their names, and the back end's own are mapped by name onto the CpuDazaze
+// numbering the shared back end reads.
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 #include "asm/CpuDazaze/avr_backend.h"
 #include "cpu2313_grammar.h"
 #include "cpudazaze_grammar.h"
@@ -10,22 +14,22 @@ namespace {
 
 using namespace Tolm;
 
+// The CpuDazaze number of each action of the own grammar, matched by name; -1: none.
 int ToDazazeAction(int action) {
-  namespace own = cpu2313_grammar;
-  namespace dz = cpudazaze_grammar;
-  if (action >= own::F80) return action + (dz::F80 - own::F80);
-  switch (action) {
-    case own::D_CSEG: return dz::D_CSEG;
-    case own::D_DSEG: return dz::D_DSEG;
-    case own::D_ESEG: return dz::D_ESEG;
-    case own::D_BYTES: return dz::D_BYTES;
-    case own::D_WORDS: return dz::D_WORDS;
-    case own::D_RESERVE: return dz::D_RESERVE;
-    case own::D_MEM_CODE: return dz::D_MEM_CODE;
-    case own::D_MEM_DATA: return dz::D_MEM_DATA;
-    case own::D_MEM_EEPROM: return dz::D_MEM_EEPROM;
-    default: return -1;
-  }
+  static const std::vector<int> map = [] {
+    namespace own = cpu2313_grammar;
+    namespace dz = cpudazaze_grammar;
+    std::vector<int> m;
+    for (std::size_t i = 0; i < std::size(own::kConstantNames); ++i) {
+      const int number = own::kConstantValues[i];
+      if (number < 0 || number > 0xFFFF) continue;
+      if (m.size() <= static_cast<std::size_t>(number)) m.resize(static_cast<std::size_t>(number) + 1, -1);
+      for (std::size_t k = 0; k < std::size(dz::kConstantNames); ++k)
+        if (std::strcmp(own::kConstantNames[i], dz::kConstantNames[k]) == 0) m[static_cast<std::size_t>(number)] = dz::kConstantValues[k];
+    }
+    return m;
+  }();
+  return action >= 0 && static_cast<std::size_t>(action) < map.size() ? map[static_cast<std::size_t>(action)] : -1;
 }
 
 class CCpu2313Assembler : public avrasm::CAvrAssembler {
@@ -40,12 +44,9 @@ void InitBackEnd() {
   CBackEndInfo& b = BackEnd();
   SetGrammarActions(b, cpu2313_grammar::kConstantNames, cpu2313_grammar::kConstantValues);
   SetCommonBackEndTokens(b);
+  avrasm::SetAvrBackEnd(b);
   b.CreateAssembler = CreateCpu2313Assembler;
   b.ParseNumber = nullptr;
-  b.SetUpMemories = avrasm::SetUpAvrMemories;
-  b.PredefineSymbols = avrasm::PredefineNoSymbols;
-  b.PredefineNames = avrasm::PredefineAvrNames;
-  b.Revision = EngineRevision::kStandard;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the 8051 syntax (bit address byte.bit, low, high).
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "asm/engine/asm_parser.h"
@@ -13,6 +14,7 @@
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
 #include "cpu8051_grammar.h"
+#include "simulators/Cpu8051/names8051.h"
 
 namespace {
 
@@ -119,28 +121,23 @@ void SetUp8051Memories(CMemoryTable* table) {
 void Predefine8051Symbols(CSymbolList*) {}
 
 void Predefine8051Names(CProcessorNames* names) {
-  static const char* const kRegisters[] = {
-      "pc",  "a",   "r0",  "r1",  "r2",  "r3",  "r4",   "r5",   "r6",     "r7",     "acc",  "b",
-      "psw", "tcon", "scon", "ip",  "ie",  "p0",  "p1",   "p2",   "p3",     "sp",     "dph",  "dpl",
-      "th0", "tl0", "th1", "tl1", "th2", "tl2", "tmod", "pcon", "sbuf",   "rcap2h", "rcap2l", "dptr"};
+  // pc, a, r0..r7, the byte SFRs of the table of names, dptr.
+  const char* registers[36] = {"pc", "a", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"};
+  static_assert(std::size(cpu8051::kSfrNames) == 25);
+  for (std::size_t i = 0; i < 25; ++i) registers[10 + i] = cpu8051::kSfrNames[i].Name;
+  registers[35] = "dptr";
   // Action number of each register that has a reference action (0: none).
   static const int kActions[] = {0,   285, 299, 302, 305, 308, 311, 314, 317, 320, 327, 330,
                                  0,   0,   0,   339, 345, 348, 351, 354, 357, 360, 366, 369,
                                  372, 375, 378, 381, 384, 387, 363, 393, 399, 390, 396, 294};
-  static_assert(sizeof kRegisters / sizeof kRegisters[0] == 36);
   static_assert(sizeof kActions / sizeof kActions[0] == 36);
   for (auto& r : g_registers) r = nullptr;
   for (int i = 0; i < 36; ++i) {
-    CProcessorName* item = names->AddRegister(kRegisters[i], 1, 8);
+    CProcessorName* item = names->AddRegister(registers[i], 1, 8);
     if (kActions[i]) g_registers[kActions[i] - 285] = item;
   }
-  for (const char* f : {"p", "ov", "rs0", "rs1", "f0", "ac", "cy"}) names->AddFlag(f);
-  for (const char* b : {"ex0", "ex1", "et0",  "et1",  "et2",   "ea",  "es",  "pt0", "pt1", "pt2",
-                        "px0", "px1", "ps",   "it0",  "it1",   "ie0", "ie1", "tr0", "tr1", "tf0",
-                        "tf1", "sm0", "sm1",  "sm2",  "rb8",   "tb8", "ri",  "ti",  "ren", "idl",
-                        "pd",  "gf0", "gf1",  "smod", "M00",   "M01", "CT0", "GATE0", "M10", "M11",
-                        "CT1", "GATE1", "RXD", "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
-    names->AddBit(b);
+  for (const cpu8051::BitName& f : cpu8051::kFlagNames) names->AddFlag(f.Name);
+  for (const cpu8051::BitName& b : cpu8051::kBitNames) names->AddBit(b.Name);
   for (const char* p : {"ALE", "PME", "EA", "XTAL1", "XTAL2", "RST", "P0", "P1", "P2", "P3", "RXD",
                         "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
     names->AddPin(p, 1);
@@ -159,22 +156,12 @@ class CCpu8051Assembler : public CAssembler {
       return;
     }
     switch (action) {
-      case D_MEM_BIT: SetCurrentMemory(g_spaces.bit); break;
-      case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
-      case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
-      case D_MEM_IDATA: SetCurrentMemory(g_spaces.idata); break;
-      case D_MEM_XDATA: SetCurrentMemory(g_spaces.xdata); break;
-      case D_BSEG: SetSegmentAddress(g_spaces.bit); break;
-      case D_CSEG: SetSegmentAddress(g_spaces.code); break;
-      case D_DSEG: SetSegmentAddress(g_spaces.data); break;
-      case D_ISEG: SetSegmentAddress(g_spaces.idata); break;
-      case D_XSEG: SetSegmentAddress(g_spaces.xdata); break;
       case D_BYTES: CodeData(); DefineData(1, ByteOperand()); break;
       case D_WORDS: CodeData(); DefineData(2, WordOperand()); break;
       case D_DWORD: Data32(); break;
       case D_FLOAT: DataFloat(); break;
-      case D_RESERVE: Reserve(false); break;
-      case D_RESERVE_BITS: Reserve(true); break;
+      case D_RESERVE: ReserveUnits({g_spaces.data, g_spaces.idata, g_spaces.xdata}, "ds"); break;
+      case D_RESERVE_BITS: ReserveUnits({g_spaces.bit}, "dbit"); break;
       case I_PLAIN: Plain(Ints().Count() ? Ints().At(0) : 0); break;
       case I_PLAIN_REG: Plain(Opcode(true)); break;
       case I_BYTE: EmitWithByte(Opcode(false), false); break;
@@ -189,7 +176,6 @@ class CCpu8051Assembler : public CAssembler {
       case I_BYTE_REL: EmitWithTwoBytes(Opcode(false), true, false); break;
       case I_BYTE_REL_REG: EmitWithTwoBytes(Opcode(true), true, false); break;
       case A_BIT_ADDRESS: ActBinary(OpBitAddress); break;
-      case D_LINES: ActGroupLines(true); break;
       default: break;
     }
   }
@@ -303,20 +289,6 @@ class CCpu8051Assembler : public CAssembler {
       s->SetType(Job()->Types().AddType(3, "fload", 32));
       s->SetCount(4);
     }
-  }
-
-  void Reserve(bool bits) {
-    CSegment* seg = CurrentSegment();
-    CMemorySpace* m = seg ? seg->Space() : nullptr;
-    const bool ok = bits ? m == g_spaces.bit
-                         : (m == g_spaces.data || m == g_spaces.idata || m == g_spaces.xdata);
-    if (!ok)
-      throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")),
-                          GetLine(), GetColumn());
-    const std::int32_t n =
-        TakeConstant(CString(GetMessageText(9)) + (bits ? " 'dbit'" : " 'ds'"));
-    if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
-    seg->Reserve(static_cast<std::uint32_t>(n));
   }
 };
 

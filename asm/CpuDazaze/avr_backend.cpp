@@ -1,16 +1,42 @@
 #include "asm/CpuDazaze/avr_backend.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
 #include "cpudazaze_grammar.h"
+#include "simulators/avr/forms.h"
+#include "simulators/avr/names.h"
 
 namespace avrasm {
 
 using namespace Tolm;
+
+// Where an instruction action takes each operand from.
+enum class Source : std::uint8_t {
+  Register,      // the next number on the int stack
+  SameRegister,  // the number the operand before took (LSL r is ADD r, r)
+  BitNumber,     // a number 0..7 on the name stack
+  Value,         // the oldest expression
+  Target,        // the newest expression, relative to the next word
+};
+
+struct Operand {
+  avr::Field Field = avr::Field::None;
+  Source From = Source::Register;
+};
+
+// An instruction action: the opcode comes first on the int stack (after the register in
+// the pointer forms), then the operands in the order the grammar hands them over.
+struct Encoder {
+  int Action;
+  Operand Operands[2];
+  bool OpcodeLast = false;
+  bool Complement = false;  // CBR: the constant's complement
+};
 
 namespace {
 
@@ -21,22 +47,65 @@ struct Spaces {
 };
 Spaces g_spaces;
 
-// The items of the reference actions REF_X .. REF_SREG (step 3), by (action - REF_X) / 3.
-CProcessorName* g_refs[68];
+// The register each reference action REF_X .. REF_SREG marks, by action - REF_X.
+CProcessorName* g_refs[cpudazaze_grammar::REF_SREG - cpudazaze_grammar::REF_X + 1];
 
-const char* const kIoNames[] = {"ACSR",   "UBRR",   "UCR",    "USR",    "UDR",    "PIND",  "DDRD",
-                                "PORTD",  "PINB",   "DDRB",   "PORTB",  "EECR",   "EEDR",  "EEAR",
-                                "WDTCR",  "ICR1L",  "ICR1H",  "OCR1AL", "OCR1AH", "TCNT1L", "TCNT1H",
-                                "TCCR1B", "TCCR1A", "TCNT0",  "TCCR0",  "MCUSR",  "MCUCR", "TIFR",
-                                "TIMSK",  "GIFR",   "GIMSK",  "SPL",    "SREG"};
-static_assert(sizeof kIoNames / sizeof kIoNames[0] == 33);
 
-// A field of total width w accepts both readings of w bits: -2^(w-1) .. 2^w - 1.
-CRangeField* Field(int width, int position, int size = 2) {
-  return new CRangeField(kRelocationRange, -(1 << (width - 1)), (1 << width) - 1, size, width, position);
+// An operand field made from the layout of the instruction table: a displacement is signed
+// and a target out of reach is an error; any other field accepts both readings of its w
+// bits, -2^(w-1) .. 2^w - 1, and a value outside is a warning. size: bytes of the item.
+class CLayoutField : public COperandField {
+ public:
+  CLayoutField(avr::Field field, int size) {
+    const avr::Layout& l = avr::LayoutOf(field);
+    size_ = size;
+    for (unsigned i = 0; i < l.RunCount(); ++i) AddPart(l.Runs[i].Width, l.Runs[i].Position);
+    const int w = static_cast<int>(l.Width());
+    SetRange(kRelocationRange, -(1 << (w - 1)), l.Signed ? (1 << (w - 1)) - 1 : (1 << w) - 1);
+    strict_ = l.Signed;
+  }
+  COperandField* Clone() const override { return new CLayoutField(*this); }
+};
+
+using F = avr::Field;
+using S = Source;
+using namespace cpudazaze_grammar;
+// clang-format off
+const Encoder kEncoders[] = {
+  {I_PLAIN,              {}},
+  {I_REG,                {{F::Rd, S::Register}}},
+  {I_REG_TWICE,          {{F::Rd, S::Register}, {F::Rr, S::SameRegister}}},
+  {I_REG_HIGH,           {{F::RdHigh, S::Register}}},
+  {I_TWO_REGS,           {{F::Rd, S::Register}, {F::Rr, S::Register}}},
+  {I_REG_IMM,            {{F::RdHigh, S::Register}, {F::Imm8, S::Value}}},
+  {I_REG_IMM_COMPLEMENT, {{F::RdHigh, S::Register}, {F::Imm8, S::Value}}, false, true},
+  {I_PAIR_IMM,           {{F::RdPair, S::Register}, {F::Imm6, S::Value}}},
+  {I_SREG_BIT,           {{F::SregBit, S::BitNumber}}},
+  {I_REG_BIT,            {{F::Rd, S::Register}, {F::Bit, S::BitNumber}}},
+  {I_IO_BIT,             {{F::Io5, S::Value}, {F::Bit, S::BitNumber}}},
+  {I_REG_IO,             {{F::Rd, S::Register}, {F::Io6, S::Value}}},
+  {I_IO_REG,             {{F::Io6, S::Value}, {F::Rd, S::Register}}},
+  {I_BRANCH,             {{F::Branch7, S::Target}}},
+  {I_BIT_BRANCH,         {{F::Bit, S::BitNumber}, {F::Branch7, S::Target}}},
+  {I_JUMP,               {{F::Jump12, S::Target}}},
+  {I_REG_ADDRESS,        {{F::Rd, S::Register}, {F::Address16, S::Value}}},
+  {I_ADDRESS_REG,        {{F::Address16, S::Value}, {F::Rd, S::Register}}},
+  {I_LOAD,               {{F::Rd, S::Register}}, true},
+  {I_STORE,              {{F::Rd, S::Register}}, true},
+  {I_LOAD_DISP,          {{F::Rd, S::Register}, {F::Disp6, S::Value}}, true},
+  {I_STORE_DISP,         {{F::Rd, S::Register}, {F::Disp6, S::Value}}, true},
+};
+// clang-format on
+
+const Encoder* FindEncoder(int action) {
+  for (const Encoder& e : kEncoders)
+    if (e.Action == action) return &e;
+  return nullptr;
 }
 
 }  // namespace
+
+namespace {
 
 void SetUpAvrMemories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 1023, 0, 16, true);
@@ -50,36 +119,34 @@ void SetUpAvrMemories(CMemoryTable* table) {
 void PredefineNoSymbols(CSymbolList*) {}
 
 void PredefineAvrNames(CProcessorNames* names) {
-  for (auto& r : g_refs) r = nullptr;
   names->AddRegister("pc", 1, 10);
-  CProcessorName* r[32];
-  static const char* const kRegisterNames[32] = {
-      "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
-      "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
-      "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
-  for (int i = 0; i < 32; ++i) r[i] = names->AddRegister(kRegisterNames[i], 1, 8);
-  g_refs[0] = names->AddRegister("X", 2, 8);
-  g_refs[1] = names->AddRegister("Y", 2, 8);
-  g_refs[2] = names->AddRegister("Z", 2, 8);
-  for (int i = 0; i < 33; ++i) g_refs[35 + i] = names->AddRegister(kIoNames[i], 1, 8);
-  // r24, r26, r28, r30; r16..r23; r25, r27, r29, r31; r0..r15.
-  g_refs[3] = r[24];
-  g_refs[4] = r[26];
-  g_refs[5] = r[28];
-  g_refs[6] = r[30];
-  for (int i = 0; i < 8; ++i) g_refs[7 + i] = r[16 + i];
-  g_refs[15] = r[25];
-  g_refs[16] = r[27];
-  g_refs[17] = r[29];
-  g_refs[18] = r[31];
-  for (int i = 0; i < 16; ++i) g_refs[19 + i] = r[i];
-  for (const char* f : {"i", "t", "h", "s", "v", "n", "z", "c"}) names->AddFlag(f);
+  for (const char* r : avr::GeneralRegisterNames) names->AddRegister(r, 1, 8);
+  for (const char* p : avr::PointerRegisterNames) names->AddRegister(p, 2, 8);
+  for (const avr::IoName& io : avr::AssemblerIoNames) names->AddRegister(io.Name, 1, 8);
+  // Each reference action REF_<name> marks the register of that name.
+  for (auto& r : g_refs) r = nullptr;
+  namespace dz = cpudazaze_grammar;
+  for (std::size_t i = 0; i < std::size(dz::kConstantNames); ++i) {
+    const int n = dz::kConstantValues[i] - dz::REF_X;
+    if (std::strncmp(dz::kConstantNames[i], "REF_", 4) == 0 && n >= 0 && n < static_cast<int>(std::size(g_refs)))
+      g_refs[n] = names->FindRegister(dz::kConstantNames[i] + 4);
+  }
+  for (int bit = 7; bit >= 0; --bit) names->AddFlag(avr::StatusFlagSymbols[static_cast<unsigned>(bit)].Text);
   names->AddPin("RST", 1);
   names->AddPin("XTAL1", 1);
   names->AddPin("XTAL2", 1);
   names->AddPin("PB", 3);
   names->AddPin("INT0", 1);
   names->AddPin("T0", 1);
+}
+
+}  // namespace
+
+void SetAvrBackEnd(CBackEndInfo& info) {
+  info.SetUpMemories = SetUpAvrMemories;
+  info.PredefineSymbols = PredefineNoSymbols;
+  info.PredefineNames = PredefineAvrNames;
+  info.Revision = EngineRevision::kStandard;
 }
 
 int ParseCpuDazazeNumber(const char* text) {
@@ -116,21 +183,40 @@ void CAvrAssembler::Plain(std::uint32_t opcode) {
   seg->CurrentBlock()->AppendBits(opcode & 0xFFFF, 1);
 }
 
-void CAvrAssembler::EmitWord(std::uint32_t opcode, COperandField* field, bool relative) {
-  std::unique_ptr<COperandField> f(field);
+void CAvrAssembler::Encode(const Encoder& encoder) {
+  std::size_t next = 0;
+  std::uint32_t opcode = encoder.OpcodeLast ? 0 : static_cast<std::uint32_t>(Int(next++));
+  std::uint32_t bits = 0;
+  unsigned reg = 0;
+  const Operand* value = nullptr;
+  for (const Operand& o : encoder.Operands) {
+    if (o.Field == avr::Field::None) continue;
+    switch (o.From) {
+      case Source::Register: reg = static_cast<unsigned>(Int(next++)); bits |= avr::Put(o.Field, reg); break;
+      case Source::SameRegister: bits |= avr::Put(o.Field, reg); break;
+      case Source::BitNumber: bits |= avr::Put(o.Field, static_cast<unsigned>(BitIndex())); break;
+      case Source::Value:
+      case Source::Target: value = &o; break;
+    }
+  }
+  if (encoder.OpcodeLast) opcode = static_cast<std::uint32_t>(Int(next++));
+  opcode |= bits;
+  if (value == nullptr) {
+    Plain(opcode);
+    return;
+  }
+  if (encoder.Complement) {
+    if (Expressions().empty()) Need(nullptr);
+    Expressions().back()->ApplyConstant(255, &OpSubtract);
+  }
+  const bool relative = value->From == Source::Target;
+  const int words = value->Field == avr::Field::Address16 ? 2 : 1;
   CSegment* seg = GetCodeSegment();
   CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
   if (relative) e->MakeRelative(seg, 1);
-  seg->ReserveLine(GetLine(), 1);
-  seg->CurrentBlock()->AppendField(e, f.release(), opcode & 0xFFFF, 1);
-}
-
-void CAvrAssembler::EmitTwoWords(std::uint32_t opcode, COperandField* field) {
-  std::unique_ptr<COperandField> f(field);
-  CSegment* seg = GetCodeSegment();
-  CExpression* e = Need(TakeExpression());
-  seg->ReserveLine(GetLine(), 2);
-  seg->CurrentBlock()->AppendField(e, f.release(), opcode & 0xFFFF, 2);
+  std::unique_ptr<COperandField> field(new CLayoutField(value->Field, 2 * words));
+  seg->ReserveLine(GetLine(), static_cast<std::uint32_t>(words));
+  seg->CurrentBlock()->AppendField(e, field.release(), opcode & 0xFFFF, static_cast<std::uint32_t>(words));
 }
 
 void CAvrAssembler::Bytes() {
@@ -185,70 +271,19 @@ void CAvrAssembler::Words() {
   DefineData(m == g_spaces.code ? 1 : 2, new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0));
 }
 
-void CAvrAssembler::Reservation() {
-  CSegment* seg = CurrentSegment();
-  CMemorySpace* m = seg ? seg->Space() : nullptr;
-  if (m != g_spaces.data && m != g_spaces.eeprom)
-    throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")),
-                        GetLine(), GetColumn());
-  const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " 'byte'");
-  if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
-  seg->Reserve(static_cast<std::uint32_t>(n));
-}
-
 void CAvrAssembler::Action(int action) {
   using namespace cpudazaze_grammar;
   if (action >= REF_X && action <= REF_SREG) {
-    if ((action - REF_X) % 3 == 0) ActUseName(g_refs[(action - REF_X) / 3]);
+    if (CProcessorName* r = g_refs[action - REF_X]) ActUseName(r);
     return;
   }
-  const std::uint32_t i1 = static_cast<std::uint32_t>(Int(0));
-  const std::uint32_t i2 = static_cast<std::uint32_t>(Int(1));
-  const std::uint32_t i3 = static_cast<std::uint32_t>(Int(2));
   switch (action) {
-    case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
-    case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
-    case D_MEM_EEPROM: SetCurrentMemory(g_spaces.eeprom); break;
-    case D_CSEG: SetSegmentAddress(g_spaces.code); break;
-    case D_DSEG: SetSegmentAddress(g_spaces.data); break;
-    case D_ESEG: SetSegmentAddress(g_spaces.eeprom); break;
     case D_BYTES: Bytes(); break;
     case D_WORDS: Words(); break;
-    case D_RESERVE: Reservation(); break;
-    case F80: Plain(i1); break;
-    case F81: {
-      std::uint32_t w = i1 | ((i2 & 31) << 4);
-      if (i1 == 0x0C00 || i1 == 0x1C00 || i1 == 0x2000 || i1 == 0x2400) w |= (i2 & 15) | (((i2 >> 4) & 1) << 9);
-      Plain(w);
+    case D_RESERVE: ReserveUnits({g_spaces.data, g_spaces.eeprom}, "byte"); break;
+    default:
+      if (const Encoder* e = FindEncoder(action)) Encode(*e);
       break;
-    }
-    case F82: Plain(i1 | ((i2 & 15) << 4)); break;
-    case F83: EmitWord(i1, new CRelativeField(2, 7, 3), true); break;
-    case F84: EmitWord(i1, new CRelativeField(2, 12, 0), true); break;
-    case F85: Plain(i1 | (static_cast<std::uint32_t>(BitIndex()) << 4)); break;
-    case F86: Plain(i1 | ((i2 & 31) << 4) | (i3 & 15) | (((i3 >> 4) & 1) << 9)); break;
-    case F87: EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false); break;
-    case F89: {
-      if (Expressions().empty()) Need(nullptr);
-      Expressions().back()->ApplyConstant(255, &OpSubtract);
-      EmitWord(i1 | ((i2 & 15) << 4), new CRangeField2(kRelocationRange, -128, 255, 2, 4, 0, 4, 8), false);
-      break;
-    }
-    case F88: EmitWord(i1 | ((i2 & 6) << 3), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 6), false); break;
-    case F90: Plain(i1 | (i2 << 4) | static_cast<std::uint32_t>(BitIndex())); break;
-    case F91:
-    case F93: EmitWord(i1 | ((i2 & 31) << 4), new CRangeField2(kRelocationRange, -32, 63, 2, 4, 0, 2, 9), false); break;
-    case F92: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), Field(5, 3), false); break;
-    case F94: EmitWord(i1 | static_cast<std::uint32_t>(BitIndex()), new CRelativeField(2, 7, 3), true); break;
-    case F95:
-    case F96: EmitTwoWords(i1 | ((i2 & 31) << 4), new CRangeField(kRelocationRange, -32768, 65535, 4, 16, 16)); break;
-    case F97: case F98: case F99: case F101: case F102: case F103: Plain(i2 | ((i1 & 31) << 4)); break;
-    case F100:
-    case F104:
-      EmitWord(i2 | ((i1 & 31) << 4), new CRangeField3(kRelocationRange, -32, 63, 2, 3, 0, 2, 10, 1, 13), false);
-      break;
-    case D_LINES: ActGroupLines(true); break;
-    default: break;
   }
 }
 

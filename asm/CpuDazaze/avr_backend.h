@@ -8,6 +8,8 @@
 
 namespace avrasm {
 
+struct Encoder;
+
 class CAvrAssembler : public Tolm::CAssembler {
  public:
   explicit CAvrAssembler(Tolm::CSourceJob* job);
@@ -17,18 +19,17 @@ class CAvrAssembler : public Tolm::CAssembler {
  private:
   int Int(std::size_t i) const;
   Tolm::CExpression* Need(Tolm::CExpression* e);
-  void EmitWord(std::uint32_t opcode, Tolm::COperandField* field, bool relative);
-  void EmitTwoWords(std::uint32_t opcode, Tolm::COperandField* field);
+  // Places an instruction by its encoder: opcode, operands through the layouts of the
+  // instruction table.
+  void Encode(const Encoder& encoder);
   void Plain(std::uint32_t opcode);
   int BitIndex();
   void Bytes();
   void Words();
-  void Reservation();
 };
 
-void SetUpAvrMemories(Tolm::CMemoryTable* table);
-void PredefineAvrNames(Tolm::CProcessorNames* names);
-void PredefineNoSymbols(Tolm::CSymbolList* symbols);
+// The parts both AVR plug-ins share: the memories, the predefined names, the engine variant.
+void SetAvrBackEnd(Tolm::CBackEndInfo& info);
 // "$1F" and "0x1F" hexadecimal, anything else decimal.
 int ParseCpuDazazeNumber(const char* text);
 

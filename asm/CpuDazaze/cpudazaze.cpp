@@ -144,12 +144,9 @@ void InitBackEnd() {
   b.DirectiveErrorDetail = 2;
   b.InstructionErrorDetail = 3;
   b.LabelErrorDetail = 1;
+  avrasm::SetAvrBackEnd(b);
   b.CreateAssembler = CreateCpuDazazeAssembler;
   b.ParseNumber = avrasm::ParseCpuDazazeNumber;
-  b.SetUpMemories = avrasm::SetUpAvrMemories;
-  b.PredefineSymbols = avrasm::PredefineNoSymbols;
-  b.PredefineNames = avrasm::PredefineAvrNames;
-  b.Revision = EngineRevision::kStandard;
 }
 
 }  // namespace

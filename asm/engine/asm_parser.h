@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -223,6 +224,10 @@ class CAssembler : public CAsmParser {
   void DeclarePublics();
   void DefineLabel();
   void DefineData(std::uint32_t units, COperandField* field);
+  // A reservation directive ("ds n", ".byte n"): n units in the current segment, which must
+  // lie in one of the memories allowed; a pending label names them. directive: the
+  // directive's name in the message about a count that is no constant.
+  void ReserveUnits(std::initializer_list<const CMemorySpace*> allowed, const char* directive);
   void EndSource();
 
   // Common actions (the groups every back end's grammar has).
@@ -285,6 +290,13 @@ class CAssembler : public CAsmParser {
   static const std::vector<SharedActionName>& SharedActions();
   // By action number: the shared action the grammar's name stands for, or null.
   std::vector<SharedAction> shared_;
+  // By action number: the memory a D_MEM_<name> (memory of the next "segment" line) or
+  // D_SEG_<name> (its absolute segment, "cseg [at n]") action names, or null.
+  struct MemoryAction {
+    CMemorySpace* space = nullptr;
+    bool segment = false;
+  };
+  std::vector<MemoryAction> memoryActions_;
 };
 
 }  // namespace Tolm

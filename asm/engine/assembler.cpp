@@ -1,4 +1,5 @@
 // Segment directives, data definitions and the actions that every back end shares.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,11 +19,23 @@ CAssembler::CAssembler(CSourceJob* job) : CAsmParser(job) {
     const int number = b.ActionNumbers[i];
     // Action numbers are small; a constant outside them is no action the analyser calls.
     if (number < 0 || number > 0xFFFF) continue;
+    const std::size_t n = static_cast<std::size_t>(number);
+    const char* name = b.ActionNames[i];
+    bool found = false;
     for (const SharedActionName& k : known) {
-      if (std::strcmp(k.name, b.ActionNames[i]) != 0) continue;
-      if (shared_.size() <= static_cast<std::size_t>(number)) shared_.resize(static_cast<std::size_t>(number) + 1);
-      shared_[static_cast<std::size_t>(number)] = k.run;
+      if (std::strcmp(k.name, name) != 0) continue;
+      if (shared_.size() <= n) shared_.resize(n + 1);
+      shared_[n] = k.run;
+      found = true;
       break;
+    }
+    // D_MEM_CODE, D_SEG_DATA, ...: a memory of this job by its name; a name that is no
+    // memory stays with the back end.
+    const bool select = std::strncmp(name, "D_MEM_", 6) == 0, segment = std::strncmp(name, "D_SEG_", 6) == 0;
+    if (found || (!select && !segment)) continue;
+    if (CMemorySpace* space = job ? job->Memories().Find(name + 6) : nullptr) {
+      if (memoryActions_.size() <= n) memoryActions_.resize(n + 1);
+      memoryActions_[n] = {space, segment};
     }
   }
 }
@@ -75,8 +88,7 @@ const std::vector<CAssembler::SharedActionName>& CAssembler::SharedActions() {
       {"A_GE", [](CAssembler& a) { a.ActBinary(OpGreaterEqual); }},
       {"A_EQ", [](CAssembler& a) { a.ActBinary(OpEqual); }},
       {"A_NE", [](CAssembler& a) { a.ActBinary(OpNotEqual); }},
-      // Debug declarations; the group's line records (D_LINES) stay with the back end,
-      // which knows whether its segments must lie in the code memory.
+      // Debug declarations.
       {"D_VAR", [](CAssembler& a) { a.ActAddVariable(9); }},
       {"D_COND", [](CAssembler& a) { a.ActAddVariable(5); }},
       {"D_ACT", [](CAssembler& a) { a.ActAddVariable(25); }},
@@ -106,6 +118,7 @@ const std::vector<CAssembler::SharedActionName>& CAssembler::SharedActions() {
       {"D_FIRST_BIT", [](CAssembler& a) { a.ActFirstBit(); }},
       {"D_ADD_FIRST", [](CAssembler& a) { a.ActAddFirst(); }},
       {"D_TOTAL_BITS", [](CAssembler& a) { a.ActTotalBits(); }},
+      {"D_LINES", [](CAssembler& a) { a.ActGroupLines(BackEnd().DebugLinesInCode); }},
   };
   return kActions;
 }
@@ -113,8 +126,14 @@ const std::vector<CAssembler::SharedActionName>& CAssembler::SharedActions() {
 void CAssembler::OnAction(int action) {
   try {
     const std::size_t n = static_cast<std::size_t>(action);
-    if (action >= 0 && n < shared_.size() && shared_[n]) shared_[n](*this);
-    else Action(action);
+    if (action >= 0 && n < shared_.size() && shared_[n]) {
+      shared_[n](*this);
+    } else if (action >= 0 && n < memoryActions_.size() && memoryActions_[n].space) {
+      if (memoryActions_[n].segment) SetSegmentAddress(memoryActions_[n].space);
+      else SetCurrentMemory(memoryActions_[n].space);
+    } else {
+      Action(action);
+    }
   } catch (const CPosException& e) {
     ReportError(e.Line(), e.Column(), e.Text());
     ResetStatement();
@@ -206,6 +225,17 @@ void CAssembler::DefineLabel() {
   CExpression* e = TakeExpression();
   if (!e) throw CPosException(GetMessageText(15), top.line, top.column);
   s->DefineByExpression(memory_, e);
+}
+
+void CAssembler::ReserveUnits(std::initializer_list<const CMemorySpace*> allowed, const char* directive) {
+  CSegment* seg = CurrentSegment();
+  const CMemorySpace* m = seg ? seg->Space() : nullptr;
+  if (m == nullptr || std::find(allowed.begin(), allowed.end(), m) == allowed.end())
+    throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")), GetLine(),
+                        GetColumn());
+  const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " '" + directive + "'");
+  if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
+  seg->Reserve(static_cast<std::uint32_t>(n));
 }
 
 void CAssembler::DefineData(std::uint32_t units, COperandField* field) {

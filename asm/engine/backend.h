@@ -65,9 +65,12 @@ struct CBackEndInfo {
   void (*PredefineNames)(CProcessorNames* names) = nullptr;
   // The engine variant of this plug-in.
   EngineRevision Revision = EngineRevision::kStandard;
+  // The line records of a debug group (D_LINES) must lie in the code memory.
+  bool DebugLinesInCode = true;
   // The named constants of the grammar (the header grammarc writes): the engine runs the
   // actions whose names it knows (labels, shared directives, expressions, debug
-  // declarations) itself, and hands the back end only the others.
+  // declarations, and the memory directives D_MEM_<memory> and D_SEG_<memory> of the
+  // back end's memories) itself, and hands the back end only the others.
   const char* const* ActionNames = nullptr;
   const int* ActionNumbers = nullptr;
   std::size_t ActionCount = 0;

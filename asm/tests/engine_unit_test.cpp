@@ -327,7 +327,7 @@ class RecordingAssembler : public CAssembler {
 // The engine runs the actions it knows by name and hands the back end every other number,
 // whatever number the grammar gives a name.
 TEST_F(JobTest, SharedActionsAreFoundByTheirNames) {
-  static const char* const kNames[] = {"A_LABEL", "I_OWN", "D_LINES", "A_EX_NUMBER"};
+  static const char* const kNames[] = {"A_LABEL", "I_OWN", "D_BYTES", "A_EX_NUMBER"};
   static const int kNumbers[] = {7, 8, 9, -1};
   SetGrammarActions(BackEnd(), kNames, kNumbers);
   auto* a = new RecordingAssembler(job_.get());
@@ -336,6 +336,33 @@ TEST_F(JobTest, SharedActionsAreFoundByTheirNames) {
   for (int action : {7, 8, 9, -1, 0, 70000}) a->OnAction(action);
   EXPECT_EQ(a->seen, (std::vector<int>{8, 9, -1, 0, 70000}));
   EXPECT_NE(job_->Symbols().Find("L"), nullptr);
+  EXPECT_TRUE(g_messages.empty());
+  a->Release();
+}
+
+// The memory directives are the engine's when their names name a memory of the job: D_MEM_x
+// chooses the memory of the next "segment" line, D_SEG_x opens x's absolute segment; a name
+// that is no memory reaches the back end.
+TEST_F(JobTest, MemoryDirectivesAreFoundByTheMemoriesNames) {
+  auto* data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0xFF, 0, 8, false);
+  job_->Memories().Add(data);
+  static const char* const kNames[] = {"D_MEM_DATA", "D_SEG_DATA", "D_MEM_ROM", "D_SEG_CODE", "D_MEM_NONE"};
+  static const int kNumbers[] = {10, 11, 12, 13, 14};
+  SetGrammarActions(BackEnd(), kNames, kNumbers);
+  auto* a = new RecordingAssembler(job_.get());
+  a->StartInCodeMemory(code_);
+  a->OnAction(10);
+  EXPECT_EQ(a->CurrentMemory(), data);
+  a->OnAction(14);
+  EXPECT_EQ(a->CurrentMemory(), nullptr);
+  a->OnAction(11);
+  ASSERT_NE(a->CurrentSegment(), nullptr);
+  EXPECT_EQ(a->CurrentSegment()->Space(), data);
+  a->OnAction(13);
+  ASSERT_NE(a->CurrentSegment(), nullptr);
+  EXPECT_EQ(a->CurrentSegment()->Space(), code_);
+  a->OnAction(12);
+  EXPECT_EQ(a->seen, (std::vector<int>{12}));
   EXPECT_TRUE(g_messages.empty());
   a->Release();
 }

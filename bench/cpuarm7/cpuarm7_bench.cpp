@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dev/simrun/plugin_host.h"
+#include "bench/common/plugin_bench.h"
 
 namespace {
 
@@ -40,64 +40,16 @@ std::vector<std::uint8_t> Program() {
   return image;
 }
 
-std::map<std::string, double> gRate;  // instructions per second by measurement
-std::uint64_t gInstructions = 0;      // of one run of the program
-
-class TrivialHook final : public CUnknown<cpu::IBeforeExecute> {
- public:
-  bool BeforeExecute(cpu::CMemoryData*, unsigned, unsigned) override { return false; }
-};
-
-struct Cpu {
-  simrun::PluginLibrary Library;
-  cpu::CProcessorData* Data = nullptr;
-
-  Cpu() {
-    std::string error;
-    const std::string path = std::string(TARLIN_DIST_DIR) + "/Devices/CpuArm7.so";
-    const std::vector<std::uint8_t> program = Program();
-    if (!Library.Open(path, error) || (Data = Library.CreateProcessor("CpuArm7", "bench", error)) == nullptr ||
-        !simrun::LoadBytes(*simrun::FindCodeMemory(*Data), 0, program.data(), program.size(), error)) {
-      std::fprintf(stderr, "cpuarm7_bench: %s\n", error.c_str());
-      std::exit(1);
-    }
-  }
-  ~Cpu() { Data->Processor->Release(); }
-
-  // Power-on restarts the loop from the reset word, so every run repeats the same instructions.
-  std::uint64_t RunOnce(cpu::IBeforeExecute* hook) {
-    Data->Processor->PowerOn();
-    Data->BeforeExecute = hook;
-    Data->Processor->Run();
-    Data->BeforeExecute = nullptr;
-    return Data->Instructions;
-  }
-};
-
-Cpu& TheCpu() {
-  static Cpu cpu;
+pbench::PluginCpu& TheCpu() {
+  static pbench::PluginCpu cpu("CpuArm7.so", "CpuArm7", {{0, Program()}});
   return cpu;
 }
 
-void Measure(benchmark::State& state, const char* name, cpu::IBeforeExecute* hook) {
-  std::uint64_t total = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t n = TheCpu().RunOnce(hook);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    total += n;
-    gInstructions = n;
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(total));
-  gRate[name] = double(total) / seconds;
-}
-
-void BM_CpuArm7NoHook(benchmark::State& state) { Measure(state, "CpuArm7, no hook", nullptr); }
+void BM_CpuArm7NoHook(benchmark::State& state) { pbench::Measure(state, TheCpu(), "CpuArm7, no hook", nullptr); }
 
 void BM_CpuArm7TrivialHook(benchmark::State& state) {
-  TrivialHook hook;
-  Measure(state, "CpuArm7, trivial hook", &hook);
+  pbench::TrivialHook hook;
+  pbench::Measure(state, TheCpu(), "CpuArm7, trivial hook", &hook);
 }
 
 BENCHMARK(BM_CpuArm7NoHook)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -105,12 +57,4 @@ BENCHMARK(BM_CpuArm7TrivialHook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nInstructions per run: %llu\n", static_cast<unsigned long long>(gInstructions));
-  for (const auto& [name, rate] : gRate) std::printf("%-22s %8.1f million instructions/s\n", name.c_str(), rate / 1e6);
-  return 0;
-}
+int main(int argc, char** argv) { return pbench::Main(argc, argv); }

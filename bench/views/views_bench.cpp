@@ -14,6 +14,7 @@
 #include "views/memviews.h"
 #include "views/tests/desktop.h"
 #include "views/viewclasses.h"
+#include "views/viewdialogs.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   CApplication app(argc, argv);
   FlatStartup();
+  views::SetInJobMode(true);  // new views take their defaults: nobody answers a dialog here
   Views = new CViews;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

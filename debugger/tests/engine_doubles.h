@@ -122,6 +122,9 @@ class EngineDesktop {
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
     fs::copy_file(LUMCPU_PLUGIN, Folder + "/Devices/Lumcpu.so");
+    fs::copy_file(ORVO_PLUGIN, Folder + "/Devices/Orvo.so");
+    fs::copy_file(CPU370_PLUGIN, Folder + "/Devices/Cpu370.so");
+    fs::copy_file(CPUC54X_PLUGIN, Folder + "/Devices/CpuC54x.so");
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);

@@ -2,6 +2,9 @@
 // active controls, the refresh at a stop (not after a reset), the batch tester's timed wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "core/stringlist.h"
 #include "engine_doubles.h"
 
@@ -239,6 +242,62 @@ TEST_F(Views, OutsideLibrariesAttachedToTheProcessor) {
   one.DisConnect();
   A().GetDeviceWindowsList(list);
   EXPECT_EQ(list.Count(), 0);
+}
+
+// Calls that the notification records of outside libraries made: (tag, resource id, element,
+// elements, bit, bits).
+std::vector<std::array<int, 6>> NotifyCalls;
+int RecordNotify(std::int32_t tag, std::int32_t id, std::int32_t element, std::int32_t units, std::int32_t bit,
+                 std::int32_t bits) {
+  NotifyCalls.push_back({tag, id, element, units, bit, bits});
+  return 1;
+}
+
+TEST_F(Views, NotificationRecordsOfOutsideLibrariesComeAndGoByLibraryAndTag) {
+  FakeLibrary one, two;
+  one.Owner = two.Owner = &A();
+  A().AddToDevicesList(&one);
+  A().AddToDevicesList(&two);
+  dev::CResourceData* code = A().GetCodeMemory();
+  ASSERT_NE(code, nullptr);
+  ASSERT_EQ(code->Width, 8u);
+  dev::CDeviceData* data = A().GetData();
+  EXPECT_EQ(data->WriteNotify, nullptr);
+  // Outside the resource: refused, nothing installed.
+  EXPECT_FALSE(A().AddToAfterWriteList(code, code->BaseIndex + code->Count, 1, &one, 7, 1, 0, 8, RecordNotify));
+  EXPECT_EQ(data->WriteNotify, nullptr);
+  // Bytes 4..7 of the code memory for library one (tag 7), bytes 6..9 for two (tag 9).
+  ASSERT_TRUE(A().AddToAfterWriteList(code, 4, 4, &one, 7, 1, 100, 8, RecordNotify));
+  ASSERT_TRUE(A().AddToAfterWriteList(code, 6, 4, &two, 9, 2, 0, 16, RecordNotify));
+  ASSERT_TRUE(A().AddToBeforeReadList(code, 0, 2, &one, 7, 3, 0, 8, RecordNotify));
+  ASSERT_NE(data->WriteNotify, nullptr);
+  ASSERT_NE(data->ReadNotify, nullptr);
+  auto* bytes = static_cast<std::uint8_t*>(code->WriteValue);
+  NotifyCalls.clear();
+  data->WriteNotify->Notify(bytes + 6, 1);  // both ranges
+  ASSERT_EQ(NotifyCalls.size(), 2u);
+  std::sort(NotifyCalls.begin(), NotifyCalls.end());
+  EXPECT_EQ(NotifyCalls[0], (std::array<int, 6>{7, 1, 102, 1, 0, 8}));  // element 6 is the device's 102
+  EXPECT_EQ(NotifyCalls[1], (std::array<int, 6>{9, 2, 0, 1, 0, 8}));   // first half of a 16-bit unit
+  NotifyCalls.clear();
+  data->WriteNotify->Notify(bytes + 2, 2);  // watched by nobody
+  EXPECT_TRUE(NotifyCalls.empty());
+
+  A().RemoveFromNotifyList(&one, 8);  // another tag: nothing goes
+  EXPECT_EQ(A().GetNotifyRecords(true), 2);
+  A().RemoveFromNotifyList(&one, 7);  // both sinks lose one's records
+  EXPECT_EQ(A().GetNotifyRecords(true), 1);
+  EXPECT_EQ(A().GetNotifyRecords(false), 0);
+  EXPECT_EQ(data->ReadNotify, nullptr);
+  NotifyCalls.clear();
+  data->WriteNotify->Notify(bytes + 6, 1);
+  ASSERT_EQ(NotifyCalls.size(), 1u);
+  EXPECT_EQ(NotifyCalls[0][0], 9);
+  // A library that goes takes its records along; the emptied sink is uninstalled.
+  two.DisConnect();
+  EXPECT_EQ(data->WriteNotify, nullptr);
+  EXPECT_EQ(A().GetNotifyRecords(true), 0);
+  one.DisConnect();
 }
 
 }  // namespace

@@ -596,11 +596,15 @@ const CLinkDescribe* CDevices::GetLinkDescribe(std::int32_t device, std::int32_t
   return &*j;
 }
 
+// The processor announces its writes at the storage it drives (for pins: its contact word)
+// and its reads at the storage the outside writes, so those are the watched ranges.
 void CDevices::AddNotifyLink(int kind, const CLinkDescribe& link, std::int32_t device) {
   if (!FProcessor) return;
   dev::CResourceData* r = link.ProcessorResource;
   void* storage = kind == 0 ? r->ReadValue : r->WriteValue;
-  if (!storage || link.DeviceWidth == 0) return;
+  if (!storage || link.DeviceWidth == 0 || link.ProcessorFirst < r->BaseIndex ||
+      std::uint64_t(link.ProcessorFirst - r->BaseIndex) + link.ProcessorCount > r->Count)
+    return;
   const void* address = dev::ElementAddress(*r, storage, link.ProcessorFirst);
   const std::uint32_t size = link.ProcessorCount * dev::ElementBytes(r->Width);
   CConnectsData& d = kind == 0 ? FProcessor->GetWriteConnects().AddHandler(address, size)
@@ -613,20 +617,19 @@ void CDevices::AddNotifyLink(int kind, const CLinkDescribe& link, std::int32_t d
   d.IndexBase = link.DeviceFirst;
   d.UnitWidth = link.DeviceWidth;
   d.Callback = kind == 0 ? FEntries.AfterWriteResource : FEntries.BeforeReadResource;
-  d.Reserved = static_cast<std::uint32_t>(FHandle);
+  d.Library = this;
+  d.Tag = device;
   if (kind == 0)
     FProcessor->SetAfterWrite();
   else
     FProcessor->SetBeforeRead();
-  FNotifies.push_back(CNotify{kind, device, address});
+  FNotifies.push_back(CNotify{kind, device});
 }
 
 void CDevices::RemoveNotifyLink(std::int32_t device) {
   if (!FProcessor) return;
-  const std::uint32_t host = static_cast<std::uint32_t>(FHandle);
-  auto mine = [&](const CConnectsData& d) { return d.Reserved == host && d.CallbackData == device; };
-  FProcessor->GetWriteConnects().Index().RemoveHandlerEntries(mine);
-  FProcessor->GetReadConnects().Index().RemoveHandlerEntries(mine);
+  FProcessor->GetWriteConnects().Index().RemoveHandlerEntries(this, device);
+  FProcessor->GetReadConnects().Index().RemoveHandlerEntries(this, device);
   for (auto i = FNotifies.begin(); i != FNotifies.end();) {
     if (i->Device != device) {
       ++i;

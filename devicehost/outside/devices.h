@@ -207,9 +207,8 @@ class CDevices final : public IOutsideLibrary {
   std::vector<CLinkGroup> FGroups;                        // sorted by device id
   const CLinkGroup* FLastGroup = nullptr;
   struct CNotify {
-    int Kind;
+    int Kind;  // 0 after-write, 1 before-read
     std::int32_t Device;
-    const void* Address;
   };
   std::vector<CNotify> FNotifies;
   std::atomic<int> FRefused{0};

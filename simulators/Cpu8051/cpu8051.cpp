@@ -3,6 +3,10 @@
 // the core state.
 #include "simulators/Cpu8051/cpu8051.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "simulators/framework/devices.h"
 
 namespace cpu8051 {
@@ -60,69 +64,43 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   State& s = St;
   uint8_t* const ram = s.iram;
 
-  // Bits, alphabetical in the chain: built from the last to the first.
-  struct BitDef {
-    const char* name;
-    uint8_t sfr, bit;
-  };
-  static constexpr BitDef kBits[] = {
-      {"CT0", TMOD, 2}, {"CT1", TMOD, 6}, {"EA", IE, 7},    {"ES", IE, 4},    {"ET0", IE, 1},
-      {"ET1", IE, 3},   {"ET2", IE, 5},   {"EX0", IE, 0},   {"EX1", IE, 2},   {"GATE0", TMOD, 3},
-      {"GATE1", TMOD, 7}, {"GF0", PCON, 2}, {"GF1", PCON, 3}, {"IDL", PCON, 0}, {"IE0", TCON, 1},
-      {"IE1", TCON, 3}, {"INT0", P3, 2},  {"INT1", P3, 3},  {"IT0", TCON, 0}, {"IT1", TCON, 2},
-      {"M00", TMOD, 0}, {"M01", TMOD, 1}, {"M10", TMOD, 4}, {"M11", TMOD, 5}, {"PD", PCON, 1},
-      {"PS", IP, 4},    {"PT0", IP, 1},   {"PT1", IP, 3},   {"PT2", IP, 5},   {"PX0", IP, 0},
-      {"PX1", IP, 2},   {"RB8", SCON, 2}, {"RD", P3, 7},    {"REN", SCON, 4}, {"RI", SCON, 0},
-      {"RXD", P3, 0},   {"SM0", SCON, 7}, {"SM1", SCON, 6}, {"SM2", SCON, 5}, {"SMOD", PCON, 7},
-      {"T0", P3, 4},    {"T1", P3, 5},    {"TB8", SCON, 3}, {"TF0", TCON, 5}, {"TF1", TCON, 7},
-      {"TI", SCON, 1},  {"TR0", TCON, 4}, {"TR1", TCON, 6}, {"TXD", P3, 1},   {"WR", P3, 6},
-  };
-  for (size_t i = std::size(kBits); i-- > 0;)
-    Add<sim::CBitImp>(0, kBits[i].name, kBits[i].bit, &ram[kBits[i].sfr]);
+  // Bits and flags, alphabetical in the chain: built from the last to the first.
+  for (size_t i = kShownBits.size(); i-- > 0;)
+    Add<sim::CBitImp>(0, kShownBits[i].Text, kShownBits[i].Bit, &ram[kShownBits[i].Sfr]);
   EndGroup(&dev::CDeviceData::Bits);
-
-  // Flags: single bits of PSW.
-  struct FlagDef {
-    const char* name;
-    uint8_t bit;
-  };
-  static constexpr FlagDef kFlags[] = {{"AC", 6}, {"CY", 7}, {"F0", 5}, {"OV", 2},
-                                       {"P", 0},  {"RS0", 3}, {"RS1", 4}};
-  for (size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kOwn, kFlags[i].name, kFlags[i].bit, &ram[PSW]);
+  for (size_t i = kShownFlags.size(); i-- > 0;)
+    Add<sim::CBitImp>(kOwn, kShownFlags[i].Text, kShownFlags[i].Bit, &ram[kShownFlags[i].Sfr]);
   EndGroup(&dev::CDeviceData::Flags);
 
-  // Registers, listed A .. TMOD in the chain: built from TMOD back to A.
-  auto reg = [&](const char* n, uint8_t sfr, uint32_t flags = 0) { Add<sim::CRegisterImp>(flags, n, 8, &ram[sfr]); };
-  reg("TMOD", TMOD);
-  reg("TL2", TL2);
-  reg("TL1", TL1);
-  reg("TL0", TL0);
-  reg("TH2", TH2);
-  reg("TH1", TH1);
-  reg("TH0", TH0);
-  reg("TCON", TCON);
-  auto* sp = Add<sim::CRegisterImp>(kOwn, "SP", 8, &ram[SP]);
-  reg("SCON", SCON);
-  reg("SBUF", SBUF);
-  reg("RCAP2L", RCAP2L);
-  reg("RCAP2H", RCAP2H);
+  // Registers, listed A .. TMOD in the chain: built from TMOD back to A. The byte SFRs come
+  // from the table of names; A, DPTR, PC and R0..R7 are views of their own.
+  enum class RegKind { Sfr, A, Dptr, Pc, Bank };
+  struct RegDef {
+    const char* name;
+    RegKind kind;
+    uint8_t index;  // SFR address or bank register number
+  };
   static const char* const kRegNames[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7"};
-  for (int n = 7; n >= 0; --n) Add<CRegWriteBankReg>(kOwn, kRegNames[n], this, n, &s.bank[n]);
-  Add<CRegWritePSW>(kOwn, "PSW", this, &ram[PSW]);
-  reg("PCON", PCON);
-  auto* pc = Add<sim::CRegisterImp>(0, "PC", 16, &s.pc);
-  reg("P3", P3);
-  reg("P2", P2);
-  reg("P1", P1);
-  reg("P0", P0);
-  reg("IP", IP);
-  reg("IE", IE);
-  Add<sim::CRegisterImp>(kOwn, "DPTR", 16, &ram[DPL]);  // DPL, DPH: a little-endian pair
-  reg("DPL", DPL);
-  reg("DPH", DPH);
-  reg("B", B, kOwn);
-  reg("ACC", ACC);
-  reg("A", ACC, kOwn);
+  std::vector<RegDef> regs = {{"A", RegKind::A, ACC}, {"DPTR", RegKind::Dptr, DPL}, {"PC", RegKind::Pc, 0}};
+  for (uint8_t n = 0; n < 8; ++n) regs.push_back({kRegNames[n], RegKind::Bank, n});
+  for (const ShownName& r : kShownSfrs) regs.push_back({r.Text, RegKind::Sfr, r.Sfr});
+  std::sort(regs.begin(), regs.end(), [](const RegDef& a, const RegDef& b) { return std::strcmp(a.name, b.name) < 0; });
+  sim::CRegisterImp* sp = nullptr;
+  sim::CRegisterImp* pc = nullptr;
+  for (size_t i = regs.size(); i-- > 0;) {
+    const RegDef& r = regs[i];
+    switch (r.kind) {
+      case RegKind::A: Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[ACC]); break;
+      case RegKind::Dptr: Add<sim::CRegisterImp>(kOwn, r.name, 16, &ram[DPL]); break;  // DPL, DPH: a little-endian pair
+      case RegKind::Pc: pc = Add<sim::CRegisterImp>(0, r.name, 16, &s.pc); break;
+      case RegKind::Bank: Add<CRegWriteBankReg>(kOwn, r.name, this, r.index, &s.bank[r.index]); break;
+      case RegKind::Sfr:
+        if (r.index == PSW) Add<CRegWritePSW>(kOwn, r.name, this, &ram[PSW]);
+        else if (r.index == SP) sp = Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[SP]);
+        else Add<sim::CRegisterImp>(r.index == B ? kOwn : 0, r.name, 8, &ram[r.index]);
+        break;
+    }
+  }
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: internal data, code, external data in the chain.

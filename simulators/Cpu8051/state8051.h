@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simulators/Cpu8051/names8051.h"
 #include "simulators/framework/core.h"
 #include "simulators/framework/peripheral.h"
 
@@ -13,14 +14,6 @@ namespace cpu8051 {
 constexpr uint32_t kCodeSize = 2048;  // code addresses wrap inside it
 constexpr uint32_t kCodeMask = kCodeSize - 1;
 constexpr uint32_t kXramSize = 65536;
-
-// Special function register addresses (index into the internal data memory).
-enum Sfr : uint8_t {
-  P0 = 0x80, SP = 0x81, DPL = 0x82, DPH = 0x83, PCON = 0x87, TCON = 0x88, TMOD = 0x89,
-  TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C, TH1 = 0x8D, P1 = 0x90, SCON = 0x98, SBUF = 0x99,
-  P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8, RCAP2L = 0xCA, RCAP2H = 0xCB, TL2 = 0xCC,
-  TH2 = 0xCD, PSW = 0xD0, ACC = 0xE0, B = 0xF0,
-};
 
 // PSW bits.
 enum : uint8_t { kP = 0x01, kOV = 0x04, kRS0 = 0x08, kRS1 = 0x10, kF0 = 0x20, kAC = 0x40, kCY = 0x80 };

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "simulators/avr/names.h"
+
 namespace avr {
 
 namespace {
@@ -82,7 +84,7 @@ void AvrCore::AddBits(std::initializer_list<std::span<const BitDef>> tables) {
 }
 
 void AvrCore::AddStatusFlags() {
-  static const char* const names[8] = {"C", "Z", "N", "V", "S", "H", "T", "I"};
+  const char* const* names = StatusFlagNames;
   static constexpr std::uint8_t chainOrder[8] = {0, 5, 7, 2, 4, 6, 3, 1};  // C H I N S T V Z
   for (std::size_t i = 8; i-- > 0;)
     Add<sim::CBitImp>(dev::ResourceOwn, names[chainOrder[i]], chainOrder[i], &D[SREG]);
@@ -90,13 +92,9 @@ void AvrCore::AddStatusFlags() {
 }
 
 void AvrCore::AddRegisters(std::initializer_list<std::span<const RegisterDef>> tables) {
-  static const char* const general[32] = {
-      "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
-      "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
-      "r22", "r23", "r24", "r25", "r26", "r27", "r28", "r29", "r30", "r31"};
   std::vector<RegisterDef> all;
   for (std::span<const RegisterDef> t : tables) all.insert(all.end(), t.begin(), t.end());
-  for (std::uint8_t i = 0; i < 32; ++i) all.push_back({general[i], i, PlainRegister, 0});
+  for (std::uint8_t i = 0; i < 32; ++i) all.push_back({GeneralRegisterNames[i], i, PlainRegister, 0});
   all.push_back({"PC", 0, CounterRegister, dev::ResourceOwn});
   std::stable_sort(all.begin(), all.end(),
                    [](const RegisterDef& a, const RegisterDef& b) { return NameBefore(a.Name, b.Name); });

@@ -268,10 +268,10 @@ class AvrCore : public sim::CProcessorImp {
 inline void AvrCore::Step() {
   const unsigned pc = Pc[0] & 1023;
   const unsigned op = Code[pc & (CodeWords - 1)];
-  const unsigned rd = (op >> 4) & 0x1F;            // Rd of most forms
-  const unsigned rr = (op & 0x0F) | ((op >> 5) & 0x10);  // Rr of the two-register forms
-  const unsigned rh = 16 + ((op >> 4) & 0x0F);     // Rd of the immediate forms (r16-r31)
-  const unsigned k8 = (op & 0x0F) | ((op >> 4) & 0xF0);
+  const unsigned rd = Get<Field::Rd>(op);
+  const unsigned rr = Get<Field::Rr>(op);
+  const unsigned rh = Get<Field::RdHigh>(op);  // r16..r31 of the immediate forms
+  const unsigned k8 = Get<Field::Imm8>(op);
   switch (Decode[op]) {
     case Op::Unknown:
       Unknown();
@@ -339,8 +339,8 @@ inline void AvrCore::Step() {
     case Op::Adiw:
     case Op::Sbiw: {
       Advance(1);
-      const unsigned low = 24 + ((op >> 3) & 6);
-      const unsigned k = (op & 0x0F) | ((op >> 2) & 0x30);
+      const unsigned low = Get<Field::RdPair>(op);
+      const unsigned k = Get<Field::Imm6>(op);
       const unsigned w = Pair(low);
       const unsigned r = (Decode[op] == Op::Adiw ? w + k : w - k) & 0xFFFF;
       const unsigned hi7 = (w >> 15) & 1, r15 = (r >> 15) & 1;
@@ -401,24 +401,24 @@ inline void AvrCore::Step() {
     }
     case Op::Ldi: Advance(1); D[rh] = static_cast<std::uint8_t>(k8); Done<Op::Ldi>(); return;
     case Op::Mov: Advance(1); D[rd] = D[rr]; Done<Op::Mov>(); return;
-    case Op::Bset: Advance(1); D[SREG] |= static_cast<std::uint8_t>(1u << ((op >> 4) & 7)); Done<Op::Bset>(); return;
-    case Op::Bclr: Advance(1); D[SREG] &= static_cast<std::uint8_t>(~(1u << ((op >> 4) & 7))); Done<Op::Bclr>(); return;
+    case Op::Bset: Advance(1); D[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); Done<Op::Bset>(); return;
+    case Op::Bclr: Advance(1); D[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); Done<Op::Bclr>(); return;
     case Op::Bld: {
       Advance(1);
-      const unsigned bit = 1u << (op & 7);
+      const unsigned bit = 1u << Get<Field::Bit>(op);
       D[rd] = static_cast<std::uint8_t>((D[SREG] & FT) ? (D[rd] | bit) : (D[rd] & ~bit));
       Done<Op::Bld>();
       return;
     }
     case Op::Bst:
       Advance(1);
-      D[SREG] = static_cast<std::uint8_t>((D[rd] >> (op & 7)) & 1 ? (D[SREG] | FT) : (D[SREG] & ~FT));
+      D[SREG] = static_cast<std::uint8_t>((D[rd] >> Get<Field::Bit>(op)) & 1 ? (D[SREG] | FT) : (D[SREG] & ~FT));
       Done<Op::Bst>();
       return;
     case Op::Cbi:
     case Op::Sbi: {
       Advance(1);
-      const unsigned a = (op >> 3) & 0x1F, bit = 1u << (op & 7);
+      const unsigned a = Get<Field::Io5>(op), bit = 1u << Get<Field::Bit>(op);
       IoRead(a);
       D[0x20 + a] = static_cast<std::uint8_t>(Decode[op] == Op::Sbi ? (D[0x20 + a] | bit) : (D[0x20 + a] & ~bit));
       IoWritten(a);
@@ -437,7 +437,7 @@ inline void AvrCore::Step() {
     case Op::Rjmp:
     case Op::Rcall: {
       Advance(1);
-      const int k = static_cast<int>(op << 20) >> 20;  // 12-bit signed
+      const int k = static_cast<int>(Get<Field::Jump12>(op));
       if (Decode[op] == Op::Rcall) PushReturn(Pc[0]);
       Pc[0] = static_cast<std::uint16_t>((Pc[0] + k) & 1023);
       if (Decode[op] == Op::Rcall)
@@ -472,9 +472,9 @@ inline void AvrCore::Step() {
     case Op::Brbc: {
       Advance(1);
       NotifyRead(&D[SREG]);
-      const bool set = (D[SREG] >> (op & 7)) & 1;
+      const bool set = (D[SREG] >> Get<Field::Bit>(op)) & 1;
       if (set == (Decode[op] == Op::Brbs)) {
-        const int k = static_cast<int>(op << 22) >> 25;  // bits 9-3, signed
+        const int k = static_cast<int>(Get<Field::Branch7>(op));
         Pc[0] = static_cast<std::uint16_t>((Pc[0] + k) & 1023);
         Done<Op::Brbs, Op::Brbc>(1);
       } else {
@@ -490,7 +490,7 @@ inline void AvrCore::Step() {
     case Op::Sbrc:
     case Op::Sbrs: {
       Advance(1);
-      const bool set = (D[rd] >> (op & 7)) & 1;
+      const bool set = (D[rd] >> Get<Field::Bit>(op)) & 1;
       if (set == (Decode[op] == Op::Sbrs)) {
         Skip();
         Done<Op::Sbrc, Op::Sbrs>(1);
@@ -502,9 +502,9 @@ inline void AvrCore::Step() {
     case Op::Sbic:
     case Op::Sbis: {
       Advance(1);
-      const unsigned a = (op >> 3) & 0x1F;
+      const unsigned a = Get<Field::Io5>(op);
       IoRead(a);
-      const bool set = (D[0x20 + a] >> (op & 7)) & 1;
+      const bool set = (D[0x20 + a] >> Get<Field::Bit>(op)) & 1;
       if (set == (Decode[op] == Op::Sbis)) {
         Skip();
         Done<Op::Sbic, Op::Sbis>(1);
@@ -553,7 +553,7 @@ inline void AvrCore::Step() {
     case Op::LddY:
     case Op::LddZ: {
       Advance(1);
-      const unsigned q = (op & 7) | ((op >> 7) & 0x18) | ((op >> 8) & 0x20);
+      const unsigned q = Get<Field::Disp6>(op);
       D[rd] = D[(Pair(Decode[op] == Op::LddY ? 28 : 30) + q) & 0xFF];
       Done<Op::LddY, Op::LddZ>();
       return;
@@ -609,7 +609,7 @@ inline void AvrCore::Step() {
     case Op::StdY:
     case Op::StdZ: {
       Advance(1);
-      const unsigned q = (op & 7) | ((op >> 7) & 0x18) | ((op >> 8) & 0x20);
+      const unsigned q = Get<Field::Disp6>(op);
       D[(Pair(Decode[op] == Op::StdY ? 28 : 30) + q) & 0xFF] = D[rd];
       Done<Op::StdY, Op::StdZ>();
       return;
@@ -647,7 +647,7 @@ inline void AvrCore::Step() {
     }
     case Op::In: {
       Advance(1);
-      const unsigned a = (op & 0x0F) | ((op >> 5) & 0x30);
+      const unsigned a = Get<Field::Io6>(op);
       IoRead(a);
       D[rd] = D[0x20 + a];
       Done<Op::In>();
@@ -655,7 +655,7 @@ inline void AvrCore::Step() {
     }
     case Op::Out: {
       Advance(1);
-      const unsigned a = (op & 0x0F) | ((op >> 5) & 0x30);
+      const unsigned a = Get<Field::Io6>(op);
       D[0x20 + a] = D[rd];
       IoWritten(a);
       Done<Op::Out>();

@@ -255,6 +255,7 @@ class ToolsetupForms : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     if (!qApp) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
       static int argc = 1;
       static char arg0[] = "toolsetup_tests";
       static char* argv[] = {arg0, nullptr};

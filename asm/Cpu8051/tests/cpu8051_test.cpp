@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "asm/Cpu8051/tests/asm_test_util.h"
 #include "simulators/Cpu8051/forms8051.h"
+#include "simulators/Cpu8051/names8051.h"
 
 using namespace asmtest;
 
@@ -69,6 +71,28 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
     EXPECT_EQ(Hex(image_), c.bytes) << c.name;
   }
+}
+
+// The grammar's SFR names and the table of names the simulator and the back end share agree:
+// each byte register of the table reads as its direct address, each named bit of a
+// bit-addressable register that the grammar knows as its bit address.
+TEST_F(Asm8051, EveryNameOfTheTableIsItsAddress) {
+  std::string source, expected;
+  char hex[16];
+  for (const cpu8051::SfrName& r : cpu8051::kSfrNames) {
+    source += std::string(" mov a, ") + r.Name + "\n";
+    std::snprintf(hex, sizeof hex, "%sE5 %02X", expected.empty() ? "" : " ", r.Address);
+    expected += hex;
+  }
+  for (const cpu8051::BitName& b : cpu8051::kBitNames) {
+    // TMOD and PCON are not bit-addressable; the grammar has no names for P3's upper pins.
+    if (b.Sfr % 8 != 0 || (b.Sfr == cpu8051::P3 && b.Bit >= 4)) continue;
+    source += std::string(" setb ") + b.Name + "\n";
+    std::snprintf(hex, sizeof hex, " D2 %02X", b.Sfr + b.Bit);
+    expected += hex;
+  }
+  EXPECT_EQ(AsmText(source), "");
+  EXPECT_EQ(Hex(image_), expected);
 }
 
 TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "asm/Cpu8051/tests/asm_test_util.h"
+#include "simulators/avr/forms.h"
+#include "simulators/avr/names.h"
 
 using namespace asmtest;
 
@@ -15,6 +18,21 @@ namespace {
 class AvrTest : public BackEndTest {
  protected:
   unsigned CodeUnitBytes() const override { return 2; }
+
+  // The grammar's I/O names and the table of names the simulator and the back end share agree:
+  // each name, in the table's spelling, is the I/O address the table gives it.
+  void ExpectEveryIoNameAtItsAddress() {
+    std::string source, expected;
+    for (const avr::IoName& n : avr::AssemblerIoNames) {
+      source += std::string(" in r1, ") + n.Name + "\n";
+      const std::uint32_t word = 0xB000u | avr::Put(avr::Field::Rd, 1) | avr::Put(avr::Field::Io6, n.Address);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%s%02X %02X", expected.empty() ? "" : " ", word & 0xFF, word >> 8);
+      expected += hex;
+    }
+    EXPECT_EQ(AsmText(source.c_str()), "");
+    EXPECT_EQ(Hex(image_), expected);
+  }
 };
 
 class Asm2313 : public AvrTest {
@@ -114,6 +132,9 @@ TEST_F(AsmDazaze, DebugDeclarationsTakeEveryPredefinedName) {
 
 // -D names reach the conditionals and expressions of both plug-ins.
 const char kDefinedSource[] = ".ifdef FAST\n ldi r16, SPEED\n.else\n ldi r16, 1\n.endif\n";
+
+TEST_F(Asm2313, EveryIoNameOfTheTableIsItsAddress) { ExpectEveryIoNameAtItsAddress(); }
+TEST_F(AsmDazaze, EveryIoNameOfTheTableIsItsAddress) { ExpectEveryIoNameAtItsAddress(); }
 
 TEST_F(Asm2313, CommandLineDefines) {
   WriteFile(dir_ / "d.asm", kDefinedSource);

@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary bytes as a source of one assembler back end (FUZZ_PLUGIN: AsmBlank,
-// AsmCpu8051 or AsmCpu2313), with a small include beside it, assembled in process through
+// AsmCpu8051, AsmCpu2313 or AsmCpu68HC08), with a small include beside it, assembled in process through
 // the engine. Every input must end in a result, never in a crash or a hang.
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
 //   cmake --build build-fuzz --target asm8051_fuzzer

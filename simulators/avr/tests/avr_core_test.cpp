@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
+#include "simulators/avr/classic_registers.h"
 #include "simulators/avr/forms.h"
+#include "simulators/avr/names.h"
 #include "simulators/avr/registers.h"
 #include "simulators/avr/tests/avr_env.h"
 
@@ -35,6 +38,70 @@ TEST(AvrForms, NoTwoFormsShareAWordAndTheUnmodelledWordsAreUnknown) {
       {0x95FA, avr::Op::Dec},   {0x9C00, avr::Op::Mul},   {0xBFFF, avr::Op::Out},   {0x97FF, avr::Op::Sbiw},
   };
   for (const Known& k : known) EXPECT_EQ(decode[k.Word], k.Operation) << std::hex << k.Word;
+}
+
+// The operand layouts are what the simulator, the assembler and the disassembler all read:
+// each field takes back every value it places, and reads the documented bits of real words.
+TEST(AvrForms, OperandLayoutsPlaceAndReadBackEveryValue) {
+  using avr::Field;
+  for (unsigned f = 1; f < static_cast<unsigned>(Field::Count); ++f) {
+    const Field field = static_cast<Field>(f);
+    const avr::Layout& l = avr::LayoutOf(field);
+    if (l.Width() == 0) continue;
+    const int first = l.Signed ? -(1 << (l.Width() - 1)) : 0;
+    const int count = 1 << l.Width();
+    for (int i = 0; i < count; ++i) {
+      const unsigned v = l.Signed ? static_cast<unsigned>(first + i) : l.Base + l.Step * static_cast<unsigned>(i);
+      const std::uint32_t bits = avr::Put(field, v);
+      unsigned back = 0;
+      switch (field) {
+#define READ(F) case Field::F: back = avr::Get<Field::F>(bits); break;
+        READ(Rd) READ(Rr) READ(RdHigh) READ(RdPair) READ(Imm8) READ(Imm6) READ(Io5) READ(Io6) READ(Bit)
+        READ(SregBit) READ(Branch7) READ(Jump12) READ(Disp6) READ(Address16)
+#undef READ
+        default: FAIL() << "field " << f << " has bits but no reader here";
+      }
+      ASSERT_EQ(back, v) << "field " << f << " value " << static_cast<int>(v);
+    }
+  }
+  struct Case {
+    const char* Text;
+    std::uint32_t Word;
+    unsigned First, Second;
+    unsigned (*ReadFirst)(std::uint32_t), (*ReadSecond)(std::uint32_t);
+  };
+  const Case cases[] = {
+      {"IN r5, $3F", 0xB65F, 5, 0x3F, &avr::Get<Field::Rd>, &avr::Get<Field::Io6>},
+      {"ADD r1, r31", 0x0E1F, 1, 31, &avr::Get<Field::Rd>, &avr::Get<Field::Rr>},
+      {"LDI r31, AB", 0xEAFB, 31, 0xAB, &avr::Get<Field::RdHigh>, &avr::Get<Field::Imm8>},
+      {"ADIW r28, 2A", 0x96AA, 28, 42, &avr::Get<Field::RdPair>, &avr::Get<Field::Imm6>},
+      {"LDD r13, Z+2D", 0xA4D5, 13, 45, &avr::Get<Field::Rd>, &avr::Get<Field::Disp6>},
+      {"SBIC $1F, 7", 0x99FF, 31, 7, &avr::Get<Field::Io5>, &avr::Get<Field::Bit>},
+      {"BRNE -1", 0xF7F9, 1, static_cast<unsigned>(-1), &avr::Get<Field::Bit>, &avr::Get<Field::Branch7>},
+      {"RJMP -2048", 0xC800, 0, static_cast<unsigned>(-2048), &avr::Get<Field::Bit>, &avr::Get<Field::Jump12>},
+      {"LDS r2, $1234", 0x12349020, 2, 0x1234, &avr::Get<Field::Rd>, &avr::Get<Field::Address16>},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.ReadFirst(c.Word), c.First) << c.Text;
+    EXPECT_EQ(c.ReadSecond(c.Word), c.Second) << c.Text;
+  }
+  EXPECT_EQ(avr::Put(Field::Rr, 31), 0x020Fu);
+  EXPECT_EQ(avr::Put(Field::RdPair, 30), 0x0030u);
+  EXPECT_EQ(avr::Put(Field::Branch7, static_cast<unsigned>(-64)), 0x0200u);
+}
+
+// A register the simulator shows and the assembler predefines lies at one address in both.
+TEST(AvrNames, SimulatorAndAssemblerAgreeOnSharedRegisterNames) {
+  int shared = 0;
+  for (const avr::RegisterDef& r : avr::ClassicRegisters) {
+    if (r.Form != avr::SfrRegister) continue;
+    for (const avr::IoName& n : avr::AssemblerIoNames) {
+      if (std::string(n.Name) != r.Name) continue;
+      EXPECT_EQ(n.Address + 0x20u, r.Address) << r.Name;
+      ++shared;
+    }
+  }
+  EXPECT_GE(shared, 20);
 }
 
 class AvrBoth : public ::testing::TestWithParam<const char*> {};

@@ -17,6 +17,7 @@
 #include "views/varviews.h"
 #include "views/tests/desktop.h"
 #include "views/viewclasses.h"
+#include "views/viewdialogs.h"
 #include "views/viewsupport.h"
 
 namespace {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   CApplication app(argc, argv);
   FlatStartup();
+  // New views take their defaults instead of asking; the dialogs are pictured afterwards.
+  views::SetInJobMode(true);
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("viewsshow");
   QDir().mkpath(folder);
   int written = 0;
@@ -120,6 +123,31 @@ int main(int argc, char** argv) {
       std::printf("%s: %s%s\n", shown[i].Class, qPrintable(file),
                   views[i] && views[i]->GetReady() ? "" : " (the view did not open)");
     }
+    // Each view's properties dialog as a person sees it, then cancelled.
+    views::SetInJobMode(false);
+    QString of;  // the view whose dialog is shown
+    SetDialogDriver([&](QDialog* dialog) {
+      QApplication::processEvents();
+      const QString file = folder + "/dialog_" + dialog->metaObject()->className() + of + ".png";
+      if (dialog->grab().save(file)) ++written;
+      std::printf("%s: %s\n", dialog->metaObject()->className(), qPrintable(file));
+      dialog->reject();
+    });
+    for (CDeviceView* view : views)
+      if (view && view->GetReady() && !qobject_cast<CDisAsmView*>(view)) {
+        of = QString("_of_") + view->metaObject()->className();
+        view->Properties();
+      }
+    of.clear();
+    std::string label = "Carry";
+    EditNameExecute("CY", label);
+    views::CUserVariable counter;
+    views::StringToVar(*cpu, "cpu.Register.R7 \"Count\"", counter);
+    EditVarExecute(cpu, counter);
+    QString variable = "$cpu.Register.R7 \"Count\"";
+    SelectVarExecute(cpu, {}, variable);
+    SetDialogDriver(nullptr);
+    views::SetInJobMode(true);
   }
   FlatShutdown();
   return written > 0 ? 0 : 1;

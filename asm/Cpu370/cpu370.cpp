@@ -1,0 +1,162 @@
+// AsmCpu370: the assembler engine with the Cpu370 back end. The grammar hands over the
+// opcode and the register or peripheral number of each instruction and fires the action of
+// its byte layout; this file lays the bytes out with the operand fields (8 bits, or 16 bits
+// high byte first, relative operands counted from the next instruction), and supplies the
+// memory, the predefined names and the two operators low and high.
+#include <cstdint>
+#include <memory>
+
+#include "asm/engine/asm_parser.h"
+#include "asm/engine/backend.h"
+#include "asm/engine/engine_messages.h"
+#include "asm/engine/tolm_exception.h"
+#include "cpu370_grammar.h"
+
+namespace {
+
+using namespace Tolm;
+
+// ---------------------------------------------------------------- operators
+
+// low: the operand unchanged, so that an 8-bit field still checks it; high: the operand
+// shifted right by 8 bits, sign bits shifted in. Both take addresses and numbers (and a
+// symbol not yet defined, checked again once it is) and give a number.
+bool ValueOperand(CExprNode* n) {
+  const std::uint32_t k = n->left->Kind();
+  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
+  n->SetKind(kKindNumber);
+  n->count = n->left->count;
+  n->folded = n->left->folded;
+  return true;
+}
+bool EvalKeepValue(CExprNode* n) {
+  if (!ValueOperand(n)) return false;
+  if (n->folded) n->SetValue(n->left->Value());
+  return true;
+}
+bool EvalShiftRight8(CExprNode* n) {
+  if (!ValueOperand(n)) return false;
+  if (n->folded) n->SetValue(n->left->Value() >> 8);
+  return true;
+}
+
+const CExprOperator KeepValueOperator(0x1000, 0, EvalKeepValue);
+const CExprOperator ShiftRight8Operator(0x2000, 0, EvalShiftRight8);
+
+// ---------------------------------------------------------------- fields
+
+CRangeField* B8() { return new CRangeField(kRelocationRange, -128, 255, 1, 8, 0); }
+// Bits 8-15 of the value in the first byte, bits 0-7 in the second.
+CRangeField2* W16() { return new CRangeField2(kRelocationRange, -32768, 65535, 2, 8, 8, 8, 0); }
+
+// ---------------------------------------------------------------- memory and names
+
+CMemorySpace* g_code = nullptr;
+
+void SetUpCpu370Memories(CMemoryTable* table) {
+  g_code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 0x7FFF, 0, 8, true);
+  table->Add(g_code);
+}
+
+void PredefineCpu370Symbols(CSymbolList*) {}
+
+void PredefineCpu370Names(CProcessorNames* names) {
+  names->AddRegister("PC", 1, 8);
+  names->AddFlag("c");
+}
+
+// ---------------------------------------------------------------- the assembler
+
+class CCpu370Assembler : public CAssembler {
+ public:
+  explicit CCpu370Assembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(g_code); }
+
+  void Action(int action) override {
+    using namespace cpu370_grammar;
+    switch (action) {
+      case D_MEM_CODE: SetCurrentMemory(g_code); break;
+      case D_CSEG: SetSegmentAddress(g_code); break;
+      case D_BYTES: Data(1, B8()); break;
+      case D_WORDS: Data(2, W16()); break;
+      case D_LINES: ActGroupLines(true); break;
+      case O_LOW: ActUnary(KeepValueOperator); break;
+      case O_HIGH: ActUnary(ShiftRight8Operator); break;
+      case F_OP: Emit({I(0)}); break;
+      case F_OP_REG: Emit({I(0), I(1)}); break;
+      case F_REG_OP: Emit({I(1), I(0)}); break;
+      case F_IMM: Emit({I(0)}, B8(), 1); break;
+      case F_REL8: Emit({I(0)}, new CRelativeField(1, 8, 0), 1, 2); break;
+      case F_IMM_REG: Emit({I(0)}, B8(), 1, 0, I(1)); break;
+      case F_ADDR: Emit({I(0)}, W16(), 2); break;
+      case F_REL16: Emit({I(0)}, W16(), 2, 3); break;
+      case F_REG_REL8: Emit({I(0), I(1)}, new CRelativeField(1, 8, 0), 1, 3); break;
+      case A_BIT: {
+        // The bit number: 0 to 7 ("Invalid range" otherwise), moved to the number stack.
+        const int line = Names().TopLine(), column = Names().TopColumn();
+        std::int32_t bit = 0;
+        try {
+          bit = Names().TopIndex(7);
+        } catch (const CStrException& e) {
+          throw CPosException(e.Text(), line, column);
+        }
+        Names().Pop();
+        Ints().Push(bit);
+        break;
+      }
+      case F_CLEAR_BIT: Emit({I(0), ~(1u << I(2)) & 0xFF, I(1)}); break;
+      case F_SET_BIT: Emit({I(0), 1u << I(2), I(1)}); break;
+      default: break;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNoByte = 0x100;
+
+  // The i-th number the grammar pushed for the statement, from the bottom.
+  std::uint32_t I(std::size_t i) { return Ints().Count() > i ? static_cast<std::uint32_t>(Ints().At(i)) & 0xFF : 0; }
+
+  // The fixed bytes, then the operand expression through field (units bytes; relative to
+  // the address after the instruction when length is given), then a last fixed byte.
+  void Emit(std::initializer_list<std::uint32_t> fixed, COperandField* field = nullptr, std::uint32_t units = 0,
+            std::uint32_t length = 0, std::uint32_t last = kNoByte) {
+    std::unique_ptr<COperandField> f(field);
+    CSegment* seg = GetCodeSegment();
+    CExpression* e = nullptr;
+    if (f) {
+      e = length ? TakeNewestExpression() : TakeExpression();
+      if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+      if (length) e->MakeRelative(seg, static_cast<std::int32_t>(length));
+    }
+    const std::uint32_t size = std::uint32_t(fixed.size()) + units + (last != kNoByte);
+    seg->ReserveLine(GetLine(), size);
+    for (std::uint32_t b : fixed) seg->CurrentBlock()->AppendBits(b, 1);
+    if (f) seg->CurrentBlock()->AppendField(e, f.release(), 0, units);
+    if (last != kNoByte) seg->CurrentBlock()->AppendBits(last, 1);
+  }
+
+  // Data bytes and words, in the code memory only.
+  void Data(std::uint32_t units, COperandField* field) {
+    std::unique_ptr<COperandField> f(field);
+    if (!CurrentSegment() || CurrentSegment()->Space() != g_code)
+      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+    DefineData(units, f.release());
+  }
+};
+
+CAsmParser* CreateCpu370Assembler(CSourceJob* job) { return new CCpu370Assembler(job); }
+
+void InitBackEnd() {
+  CBackEndInfo& b = BackEnd();
+  SetGrammarActions(b, cpu370_grammar::kConstantNames, cpu370_grammar::kConstantValues);
+  SetCommonBackEndTokens(b);
+  b.CreateAssembler = CreateCpu370Assembler;
+  b.ParseNumber = nullptr;
+  b.SetUpMemories = SetUpCpu370Memories;
+  b.PredefineSymbols = PredefineCpu370Symbols;
+  b.PredefineNames = PredefineCpu370Names;
+  b.Revision = EngineRevision::kStandard;
+}
+
+}  // namespace
+
+TARLIN_ASSEMBLER_PLUGIN(InitBackEnd)

@@ -1,0 +1,69 @@
+// The display device library: its factory with the two display types and the export
+// CreateDevices.
+#include <algorithm>
+#include <cstring>
+
+#include "devices/display/displays.h"
+#include "platform/export.h"
+
+namespace disp {
+namespace {
+
+const char* const DeviceTypes[] = {GraphicType, ControllerType};
+
+class CDevicesImp final : public CUnknownData<dev::IDevices> {
+ public:
+  dev::CDevicesData Data{};
+
+  CDevicesImp() {
+    Data.Devices = this;
+    Data.Count = 2;
+    Data.Types = DeviceTypes;
+  }
+
+  HRESULT SetStartPath(const char*) override { return S_OK; }
+  // The library's texts are fixed: there is no language file to load.
+  HRESULT SetLanguage(const char*) override { return S_OK; }
+  HRESULT SetMainWindowHWND(HWND window) override {
+    bp::Library().MainWindow = window;
+    return S_OK;
+  }
+  HRESULT GetHelpIndex(char* buffer, int size) override {
+    if (buffer == nullptr || size <= 0) return E_FAIL;
+    static const char index[] = "Help/Displaypack.Idx";
+    const std::size_t n = std::min(std::strlen(index), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, index, n);
+    buffer[n] = 0;
+    return S_OK;
+  }
+  HRESULT CreateDevice(const char* name, const char* type, dev::CDeviceData** data) override {
+    if (type == nullptr || data == nullptr) return E_FAIL;
+    try {
+      CDisplayBase* d = nullptr;
+      if (std::strcmp(type, GraphicType) == 0)
+        d = new CGraphicDisplay(name);
+      else if (std::strcmp(type, ControllerType) == 0)
+        d = new CControllerDisplay(name);
+      else
+        return E_FAIL;
+      *data = &d->Data;
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+};
+
+}  // namespace
+}  // namespace disp
+
+TARLIN_EXTERN_C HRESULT CreateDevices(dev::CDevicesData** data) {
+  if (data == nullptr) return E_FAIL;
+  try {
+    *data = &(new disp::CDevicesImp)->Data;
+    return S_OK;
+  } catch (...) {
+    *data = nullptr;
+    return E_FAIL;
+  }
+}

@@ -1,0 +1,226 @@
+// The views of the display devices and their settings dialog, offscreen.
+#include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "devices/display/displayviews.h"
+#include "devices/display/tests/scripts.h"
+
+using namespace disptest;
+
+namespace {
+
+class CWidgetEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "display_view_tests";
+    static char* argv[] = {name, nullptr};
+    FApp = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    SetDialogDriver(nullptr);
+    delete FApp;
+    FApp = nullptr;
+  }
+
+ private:
+  QApplication* FApp = nullptr;
+};
+const auto* Environment = ::testing::AddGlobalTestEnvironment(new CWidgetEnvironment);
+
+template <class I>
+struct CCallback : I {
+  HRESULT QueryInterface(const GUID*, void**) override { return E_NOINTERFACE; }
+  unsigned AddRef() override { return 1; }
+  unsigned Release() override { return 1; }
+};
+struct CSizeSink final : CCallback<win::ISizeChanging> {
+  std::vector<QSize> Calls;
+  HRESULT SizeChanging(SIZE* size) override {
+    Calls.emplace_back(size->cx, size->cy);
+    size->cx += 10;  // the view keeps its picture's size whatever the host answers
+    return S_OK;
+  }
+};
+
+// Records the regions painted in a widget.
+struct CPaintSpy final : QObject {
+  std::vector<QRegion> Regions;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) Regions.push_back(static_cast<QPaintEvent*>(e)->region());
+    return false;
+  }
+};
+
+struct CViewFixture {
+  QWidget Host;
+  CSizeSink Sizes;
+  disp::CDisplayBase* Device;
+  win::CDeviceViewData* View = nullptr;
+
+  explicit CViewFixture(disp::CDisplayBase* device) : Device(device) {
+    Host.resize(400, 300);
+    Host.show();
+  }
+  ~CViewFixture() {
+    if (View) View->View->Release();
+    Device->Release();
+  }
+  bool Open() {
+    if (Device->CreateView("Standart", &Host, &View) != S_OK) return false;
+    View->SizeChanging = &Sizes;
+    return true;
+  }
+  disp::CDisplayWindow* Window() const {
+    return static_cast<disp::CDisplayWindow*>(static_cast<disp::CDisplayView*>(View->View)->Window());
+  }
+};
+
+TEST(DisplayView, FirstUpdateFitsThePicture) {
+  struct CCase {
+    bool Graphic;
+    QSize Size;
+  } cases[] = {{true, {128, 64}}, {false, {240, 96}}};
+  for (const CCase& c : cases) {
+    CViewFixture f(c.Graphic ? static_cast<disp::CDisplayBase*>(new disp::CGraphicDisplay("D"))
+                             : new disp::CControllerDisplay("D"));
+    EXPECT_EQ(f.Device->CreateView("standart", &f.Host, &f.View), E_FAIL);
+    ASSERT_TRUE(f.Open());
+    EXPECT_STREQ(f.View->Type, "Standart");
+    EXPECT_EQ(f.View->View->Update(0), S_OK);
+    EXPECT_FALSE(f.Window()->FirstUpdate());
+    EXPECT_EQ(f.Window()->size(), c.Size);
+    EXPECT_EQ(f.Window()->pos(), QPoint(0, 0));
+    ASSERT_FALSE(f.Sizes.Calls.empty());
+    EXPECT_EQ(f.Sizes.Calls.front(), c.Size);
+    // The host's size is ignored: the view answers its own.
+    SIZE s{500, 500};
+    EXPECT_EQ(f.View->View->SetSize(&s), S_OK);
+    EXPECT_EQ(QSize(s.cx, s.cy), c.Size);
+    // No settings of its own.
+    EXPECT_EQ(f.View->View->GetConfig(), S_OK);
+    EXPECT_STREQ(f.View->ConfigText, "");
+    EXPECT_EQ(f.View->View->SetConfig("Width=3"), S_OK);
+  }
+}
+
+TEST(DisplayView, UpdatesRepaintOnlyWhatChanged) {
+  CViewFixture f(new disp::CGraphicDisplay("D"));
+  ASSERT_TRUE(f.Open());
+  f.View->View->Update(0);
+  CPaintSpy spy;
+  f.Window()->installEventFilter(&spy);
+  QTRY_VERIFY_WITH_TIMEOUT(f.Window()->isVisible(), 5000);
+  QCoreApplication::processEvents();
+  spy.Regions.clear();
+
+  CScript s;
+  SetPointer(s, 3 * 16 + 2);
+  s.push_back({rData, 0xFF});
+  s.push_back({rInstr, 0xC4});
+  RunScript(*f.Device, s);
+  ASSERT_EQ(f.Device->UpdateState(), 1);
+  f.View->View->Update(1);
+  QTRY_VERIFY_WITH_TIMEOUT(!spy.Regions.empty(), 5000);
+  EXPECT_EQ(spy.Regions.back().boundingRect(), QRect(16, 3, 8, 1));
+  // What the window shows is the model's picture.
+  const QImage shown = f.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.pixel(16, 3), 0xFF000000u);
+  EXPECT_EQ(shown.pixel(24, 3), f.Device->Model().Background());
+
+  // A full redraw (graphic home) repaints the whole window.
+  spy.Regions.clear();
+  RunScript(*f.Device, {{rData, 16}, {rData, 0}, {rInstr, 0x42}});
+  f.View->View->Update(1);
+  QTRY_VERIFY_WITH_TIMEOUT(!spy.Regions.empty(), 5000);
+  EXPECT_EQ(spy.Regions.back().boundingRect(), QRect(0, 0, 128, 64));
+}
+
+TEST(DisplayView, PropertiesChangeTheGeometry) {
+  CViewFixture f(new disp::CGraphicDisplay("D"));
+  ASSERT_TRUE(f.Open());
+  f.View->View->Update(0);
+  std::string caption;
+  SetDialogDriver([&caption](QDialog* dialog) {
+    auto* d = static_cast<disp::TDisplayProperties*>(dialog);
+    caption = d->windowTitle().toStdString();
+    EXPECT_EQ(d->EdWidth->text(), "128");
+    EXPECT_EQ(d->EdGrain->text(), "1");
+    EXPECT_FALSE(d->BtnTurn->isChecked());
+    d->EdWidth->setText("100");
+    emit d->EdWidth->editingFinished();
+    EXPECT_EQ(d->EdWidth->text(), "96");
+    d->EdGrain->setText("0");
+    emit d->EdGrain->editingFinished();
+    EXPECT_EQ(d->EdGrain->text(), "1");
+    d->EdHeight->setText("40");  // taken over by Ok without leaving the field
+    d->BtnTurn->click();
+    d->BtnOK->click();
+  });
+  EXPECT_EQ(f.Device->Properties(), S_OK);
+  EXPECT_EQ(caption, "Graphic LCD Options");
+  EXPECT_EQ(f.Device->Model().Geometry(), (disp::CGeometry{96, 40, 1, false, true}));
+  EXPECT_EQ(f.Device->UpdateState(), 2);
+  f.View->View->Update(1);
+  EXPECT_EQ(f.Window()->size(), QSize(40, 96));
+
+  // Cancel leaves everything as it was.
+  SetDialogDriver([](QDialog* dialog) {
+    auto* d = static_cast<disp::TDisplayProperties*>(dialog);
+    d->EdWidth->setText("8");
+    emit d->EdWidth->editingFinished();
+    d->BtnCancel->click();
+  });
+  EXPECT_EQ(f.Device->Properties(), S_OK);
+  EXPECT_EQ(f.Device->Model().Geometry(), (disp::CGeometry{96, 40, 1, false, true}));
+  SetDialogDriver(nullptr);
+}
+
+// The fields' rules: rounded by the device's mask, never below one step of it (a width
+// of 0 would show nothing), never past the largest picture; text that is no number
+// keeps the value.
+TEST(DisplayDialog, FieldRules) {
+  struct CCase {
+    int Mask;
+    const char* Typed;
+    const char* Shown;
+  } sizes[] = {{-8, "100", "96"}, {-8, "-5", "8"},   {-8, "5", "8"},        {-8, "0", "8"},
+               {-8, "abc", "64"}, {-8, "", "64"},    {-8, "+16", "16"},     {-1, "0", "1"},
+               {-1, "61", "61"},  {-1, "1e3", "64"}, {-8, "99999", "2048"}, {-1, "2047", "2047"}};
+  for (const CCase& c : sizes) {
+    SCOPED_TRACE(c.Typed);
+    disp::CDisplaySettingsForm form;
+    form.Values = {64, 64, 2, false, false};
+    form.WidthMask = form.HeightMask = c.Mask;
+    EXPECT_EQ(form.LeaveWidth(c.Typed), c.Shown);
+    EXPECT_EQ(form.LeaveHeight(c.Typed), c.Shown);
+  }
+  struct CGrainCase {
+    const char* Typed;
+    const char* Shown;
+  } grains[] = {{"0", "1"}, {"-3", "1"}, {"4", "4"}, {"1000", "32"}, {"x", "2"}};
+  for (const CGrainCase& c : grains) {
+    disp::CDisplaySettingsForm form;
+    form.Values.Grain = 2;
+    EXPECT_EQ(form.LeaveGrain(c.Typed), c.Shown) << c.Typed;
+  }
+}
+
+TEST(DisplayDialog, LayoutAndTexts) {
+  disp::TDisplayProperties d;
+  EXPECT_EQ(d.size(), QSize(167, 211));
+  EXPECT_EQ(d.EdWidth->geometry(), QRect(4, 24, 157, 24));
+  EXPECT_EQ(d.BtnCancel->geometry(), QRect(84, 180, 77, 25));
+  EXPECT_TRUE(d.BtnOK->isDefault());
+  EXPECT_EQ(d.BtnReverse->text(), "Reverse");
+  EXPECT_TRUE(d.BtnReverse->isCheckable());
+}
+
+}  // namespace

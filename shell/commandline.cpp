@@ -1,0 +1,197 @@
+#include "shell/commandline.h"
+
+namespace {
+
+const char NoName[] = "no name";
+
+bool IsCommand(const std::string& arg) { return arg.size() > 2 && arg[0] == '-' && arg[1] == '-'; }
+
+std::string CommandName(const std::string& arg) {
+  std::string name = arg.substr(2);
+  for (char& c : name)
+    if (c == '-') c = ' ';
+  return name;
+}
+
+// The commands that take a value; the interpreter stops at one given without it.
+bool NeedsValue(const std::string& name) {
+  static const char* const names[] = {"load",          "platforms",   "devices",      "disassemblers", "processor",
+                                      "platform",      "language",    "set project",  "project name",  "save project",
+                                      "load project",  "get tests",   "set tests",    "get packet",    "set packet"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<CCommandSection> ParseCommandLine(const std::vector<std::string>& args) {
+  std::vector<CCommandSection> sections(1);
+  sections[0].Name = NoName;
+  for (const std::string& arg : args) {
+    if (IsCommand(arg))
+      sections.push_back({CommandName(arg), {}});
+    else
+      sections.back().Values.push_back(arg);
+  }
+  return sections;
+}
+
+std::vector<std::string> SplitCommandText(const std::string& text) {
+  std::vector<std::string> args;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) args.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(current);
+  return args;
+}
+
+bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args) {
+  const std::string folder = host.CurrentFolder();
+  const std::vector<CCommandSection> sections = ParseCommandLine(args);
+  bool result = true, next = true, splash = true, job = false, failed = false;
+
+  for (size_t s = 0; s < sections.size() && next; ++s) {
+    const std::string& name = sections[s].Name;
+    const std::vector<std::string>& values = sections[s].Values;
+    if (NeedsValue(name) && values.empty()) {
+      // The command's value would otherwise be the next command's header: stop here.
+      host.ReportMissingValue(name);
+      next = false;
+      break;
+    }
+    const std::string value = values.empty() ? std::string() : values.front();
+    if (name == "no splash") {
+      splash = false;
+    } else if (name == "show exception") {
+      host.SetShowExceptions();
+    } else if (name == "show catch") {
+      host.SetShowCatch();
+    } else if (name == "job") {
+      host.StartJobMode();
+      job = true;
+    } else if (name == "student") {
+      host.SetStudentMode();
+    } else if (name == "load") {
+      host.SetDesktopFileName(value);
+      next = host.OpenStartDesktop(true);
+    } else if (name == "default") {
+      host.SetDesktopFileName({});
+      next = host.OpenStartDesktop(true);
+    } else if (name == "save") {
+      host.WriteDesktop();
+    } else if (name == "make" || name == "build") {
+      const bool ok = name == "make" ? host.Make() : host.Build();
+      result = !ok;
+      failed = failed || !ok;
+    } else if (name == "set variables") {
+      host.SetVariables(values);
+    } else if (name == "platforms") {
+      host.SetPlatformsDir(value);
+    } else if (name == "devices") {
+      host.SetDevicesRoot(value);
+    } else if (name == "disassemblers") {
+      host.SetDisAssemblersRoot(value);
+    } else if (name == "processor") {
+      host.SetProcessor(value);
+    } else if (name == "platform") {
+      host.SetPlatform(value);
+    } else if (name == "language") {
+      host.SetLanguage(value);
+    } else if (name == "set project") {
+      host.SetProject(value);
+    } else if (name == "project name") {
+      host.SetProjectName(value);
+    } else if (name == "save project") {
+      host.SaveProjectList(value);
+    } else if (name == "load project") {
+      host.LoadProjectList(value);
+    } else if (name == "get tests") {
+      host.GetTests(value);
+    } else if (name == "set tests") {
+      host.SetTests(value);
+    } else if (name == "get packet") {
+      host.GetPacket(value);
+    } else if (name == "set packet") {
+      host.SetPacket(value);
+    } else if (name == "testing") {
+      result = false;
+      host.Testing(folder);
+      host.ClearOnExit();
+    } else if (name == "packet testing") {
+      result = false;
+      std::vector<std::string> lines;
+      if (values.empty() || !host.ReadLines(value, lines)) continue;
+      bool first = true, begun = false;
+      for (const std::string& entry : lines) {
+        if (entry.empty()) continue;
+        if (!first) host.ClearOnExit();
+        first = false;
+        bool ok;
+        if (entry[0] == '-') {
+          ok = ExecuteCommandLine(host, SplitCommandText(entry));
+        } else {
+          host.SetDesktopFileName(entry);
+          ok = host.OpenStartDesktop(true);
+        }
+        if (!ok) {
+          next = false;
+          break;
+        }
+        if (!begun) host.BeginVerify(int(lines.size()));
+        begun = true;
+        host.DoVerify();
+      }
+      if (begun) {
+        host.EndVerify();
+        host.ClearOnExit();
+      }
+    } else if (name == "run") {
+      result = true;
+    } else if (name == "quit" || name == "exit") {
+      result = false;
+    }
+  }
+
+  if (job) host.EndJobMode();
+  if (job && failed) {
+    // Nobody waits in front of an unattended run: a failed make or build ends it with
+    // a failure status instead of keeping the hidden window open.
+    host.SetFailed();
+    result = false;
+  }
+  if (!result) {
+    host.ClearOnExit();
+    return false;
+  }
+  if (!host.IsDesktopLoaded()) {
+    if (!sections[0].Values.empty()) host.SetDesktopFileName(sections[0].Values.front());
+    if (splash) host.ShowSplash();
+    std::string file = host.GetDesktopFileName();
+    bool chosen = true;
+    if (file.empty()) {
+      file = host.GetLastDesktop();
+      chosen = host.ChooseDesktop(file);
+      if (chosen) host.SetDesktopFileName(file);
+    }
+    if (chosen) {
+      if (splash) host.RefreshSplash();
+      result = host.OpenStartDesktop(true);
+    } else {
+      result = false;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,100 @@
+// The components of a desktop that stand for the engine: a desktop stream holds them under
+// the names "DevicesManager", "Debugger" and "MessagesManager", and the main window moves
+// their state into and out of its engine when a desktop is read or written.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "core/components/componentmodel.h"
+#include "project/messages.h"
+#include "shell/environment.h"
+#include "views/frame/messagesview.h"
+#include "views/frame/statusbar.h"
+
+// The engine the desktop components of this process stand for (the main window's).
+CEnvironment* DesktopEnvironment();
+void SetDesktopEnvironment(CEnvironment* env);
+
+class CDevicesState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString DevicesRoot READ GetDevicesRoot WRITE SetDevicesRoot)
+  Q_PROPERTY(QString DisAssemblersRoot READ GetDisAssemblersRoot WRITE SetDisAssemblersRoot)
+  Q_PROPERTY(QString PlatformsDir READ GetPlatformsDir WRITE SetPlatformsDir)
+  Q_PROPERTY(CStrings* Names READ GetNames WRITE SetNames)
+  Q_PROPERTY(CStrings* Types READ GetTypes WRITE SetTypes)
+  Q_PROPERTY(CStrings* Nicks READ GetNicks WRITE SetNicks)
+  Q_PROPERTY(CStrings* Props READ GetProps WRITE SetProps)
+  Q_PROPERTY(CStrings* ExtraProps READ GetExtraProps WRITE SetExtraProps)
+  Q_PROPERTY(CStrings* Links READ GetLinks WRITE SetLinks)
+  Q_PROPERTY(QString CurrentProcessor READ GetCurrentProcessor WRITE SetCurrentProcessor)
+  Q_PROPERTY(QString CurrentDevice READ GetCurrentDevice WRITE SetCurrentDevice)
+ public:
+  Q_INVOKABLE explicit CDevicesState(QObject* owner = nullptr) : QObject(owner) {}
+
+  CEngineState State;
+
+#define TARLIN_STATE_TEXT(name)                                   \
+  QString Get##name() const { return QString::fromStdString(State.name); } \
+  void Set##name(const QString& v) { State.name = v.toStdString(); }
+#define TARLIN_STATE_LIST(name)           \
+  CStrings* Get##name() { return &State.name; } \
+  void Set##name(CStrings* v) {           \
+    if (v && v != &State.name) State.name.Assign(*v); \
+  }
+  TARLIN_STATE_TEXT(DevicesRoot)
+  TARLIN_STATE_TEXT(DisAssemblersRoot)
+  TARLIN_STATE_TEXT(PlatformsDir)
+  TARLIN_STATE_TEXT(CurrentProcessor)
+  TARLIN_STATE_TEXT(CurrentDevice)
+  TARLIN_STATE_LIST(Names)
+  TARLIN_STATE_LIST(Types)
+  TARLIN_STATE_LIST(Nicks)
+  TARLIN_STATE_LIST(Props)
+  TARLIN_STATE_LIST(ExtraProps)
+  TARLIN_STATE_LIST(Links)
+#undef TARLIN_STATE_TEXT
+#undef TARLIN_STATE_LIST
+};
+
+// The debugger's options saved with the desktop; also the status text's keeper that the
+// status bar binds to.
+class CDebuggerState : public QObject, public IStatusSource {
+  Q_OBJECT
+  Q_PROPERTY(int AnimateDelay MEMBER AnimateDelay)
+  Q_PROPERTY(int AnimatePass MEMBER AnimatePass)
+  Q_PROPERTY(int MainPriority MEMBER MainPriority)
+  Q_PROPERTY(int ExecutePriority MEMBER ExecutePriority)
+  Q_PROPERTY(bool OpenOnlyCurrent MEMBER OpenOnlyCurrent)
+  Q_PROPERTY(bool OpenSources MEMBER OpenSources)
+ public:
+  Q_INVOKABLE explicit CDebuggerState(QObject* owner = nullptr) : QObject(owner) {}
+  ~CDebuggerState() override {
+    if (FBar) FBar->SetDebugger(nullptr);
+  }
+
+  int AnimateDelay = 0, AnimatePass = 0, MainPriority = 0, ExecutePriority = 0;
+  bool OpenOnlyCurrent = false, OpenSources = false;
+
+  void SetStatus(const std::string& text) {
+    FStatus = text;
+    if (FBar) FBar->DoChangeStatus(text);
+  }
+  std::string StatusText() const override { return FStatus; }
+  CStatusBar* GetStatusBar() const override { return FBar; }
+  void SetStatusBar(CStatusBar* bar) override { FBar = bar; }
+
+ private:
+  std::string FStatus;
+  CStatusBar* FBar = nullptr;
+};
+
+class CMessagesManagerState : public QObject, public IMessagesSource {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE explicit CMessagesManagerState(QObject* owner = nullptr) : QObject(owner) {}
+  CMessagesManager* Manager() const override {
+    CEnvironment* env = DesktopEnvironment();
+    return env ? &env->Messages() : nullptr;
+  }
+};

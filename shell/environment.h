@@ -1,0 +1,126 @@
+// The engine of one desktop behind the main window: the devices manager with its
+// processors and devices, the debugger, the projects manager and the messages list. The
+// engine's headers stay out of this one (the projects' and the device host's headers do
+// not meet in one unit), so the window code sees only this face.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/stringlist.h"
+
+class CMessagesManager;
+
+// What a desktop keeps of the engine.
+struct CEngineState {
+  std::string DevicesRoot = "Devices", DisAssemblersRoot = "DisAssemblers", PlatformsDir = "Platforms";
+  CStringList Names, Types, Nicks, Props, ExtraProps, Links;
+  std::string CurrentProcessor, CurrentDevice;
+  int AnimateDelay = 0, AnimatePass = 0, MainPriority = 0, ExecutePriority = 0;
+  bool OpenOnlyCurrent = false, OpenSources = false;
+};
+
+class CEnvironment {
+ public:
+  CEnvironment();
+  ~CEnvironment();
+  CEnvironment(const CEnvironment&) = delete;
+  CEnvironment& operator=(const CEnvironment&) = delete;
+
+  // What the engine asks of the window layer; each may be empty.
+  std::function<void(const std::string&)> OnStatus, OnFatal, OnWarning;
+  std::function<bool(const std::string&)> OnRetry, OnConfirm;
+  std::function<void()> OnProcessMessages, OnProcessorsChanged;
+  // The messages list opens or closes its window; asks whether the window exists.
+  std::function<void(bool show)> OnShowMessages;
+  std::function<bool()> OnOpenMessages;
+  // A message line was made current: the file and line to show.
+  std::function<void(const std::string& file, int line)> OnGoToFileLine;
+  std::string Language = "English";
+  // The debugger's message tables (line 1 first), from the application-wide object.
+  std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;
+  // The projects' tables and folder names, from the same object (empty: the built-in ones).
+  std::vector<std::string> ProjectMessages, EmptyProject;
+  std::string SourcesName, IncludesName, DependenceName, PlatformsName;
+  void ApplyTables();
+  std::string DesktopFileName;
+  bool Testing = false;
+
+  // Drops every processor, device and project (the debugger is stopped first) and starts
+  // an empty engine.
+  void Clear();
+  // Recreates the processors and devices of a desktop.
+  void Load(const CEngineState& state);
+  void Save(CEngineState& state);
+
+  // ---- devices
+  void SetDevicesRoot(const std::string& folder);
+  void SetDisAssemblersRoot(const std::string& folder);
+  void SetPlatformsDir(const std::string& folder);
+  // Loads one processor type alone and makes it current.
+  void SetProcessor(const std::string& type);
+  // Adds a processor or device of a type under a name; false when it did not load.
+  bool AddDevice(const std::string& name, const std::string& type);
+  std::vector<std::string> ProcessorNames();
+  std::vector<std::string> DeviceNames();
+  std::string CurrentProcessor();
+  // The processor of that name, or the current one, has memories, registers...
+  bool HasProcessor(const std::string& name);
+  // The trees of the index window: processors and devices, device types by library.
+  void GetProcessorsTree(CStrings& lines);
+  void GetDeviceTypesTree(CStrings& lines);
+  // The initialisation errors of the devices manager, as lines (for the error list box).
+  std::vector<std::string> InitErrors();
+
+  // ---- debugger
+  bool CheckProcessors();
+  bool IsRunning();
+  std::string Status();
+  void StopAll();
+  // The run commands by name ("Trace", "Run", "Stop", ...); false for an unknown one.
+  bool DebugCommand(const std::string& name);
+  int VerifyFailed();
+
+  // ---- projects
+  CMessagesManager& Messages();
+  bool Make();
+  bool Build();
+  bool Clean();
+  bool Save();
+  bool SaveAll();
+  bool HasProject();
+  void SetPlatform(const std::string& name);
+  std::string Platform();
+  // A new project for the file, as adding a file outside the project in mode 0 does.
+  void SetProject(const std::string& file);
+  void SetProjectName(const std::string& name);
+  std::string ProjectName();
+  bool AddProjectFile(const std::string& file);
+  std::vector<std::string> ProjectSources();
+  void SetProjectSources(const std::vector<std::string>& files);
+  // The project's tree lines (attributes | level | name | file), for the start-path rebasing.
+  void GetProjectTree(CStrings& lines);
+  void SetProjectTree(const CStrings& lines);
+  // The project refers to the file (messages, sources, debug information, includes).
+  bool IsRefered(const std::string& file);
+  // A translator of the current project accepts the file.
+  bool IsAssociated(const std::string& file);
+
+  struct CProjectsSide;
+  struct CDevicesSide;
+  // Each side is deleted in its own unit.
+  struct CProjectsDeleter {
+    void operator()(CProjectsSide* side) const;
+  };
+  struct CDevicesDeleter {
+    void operator()(CDevicesSide* side) const;
+  };
+
+ private:
+  void Create();
+  void Destroy();
+  std::unique_ptr<CProjectsSide, CProjectsDeleter> P;
+  std::unique_ptr<CDevicesSide, CDevicesDeleter> D;
+};

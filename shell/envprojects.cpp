@@ -1,0 +1,155 @@
+// The projects side of the engine: the projects manager, the messages list and the shell
+// services the projects ask for.
+#include "shell/envsides.h"
+
+#include "controls/dialogs/commondialogs.h"
+#include "core/paths.h"
+#include "core/strconv.h"
+#include "debugger/projectsbridge.h"
+#include "project/manager.h"
+#include "project/messages.h"
+#include "project/project.h"
+#include "project/texts.h"
+
+namespace {
+
+class CProjectsShell final : public IProjectsShell {
+ public:
+  explicit CProjectsShell(CEnvironment& env) : Env(env) {}
+  bool CheckProcessors() override { return Env.CheckProcessors(); }
+  void ResetDebugger() override { Env.DebugCommand("ResetIfNeed"); }
+  void SetStatus(const std::string& text) override {
+    Pred = Current;
+    Current = text;
+    if (Env.OnStatus) Env.OnStatus(text);
+  }
+  void SetPredStatus() override { SetStatus(Pred); }
+  void SetReadyStatus() override { Env.DebugCommand("ReadyStatus"); }
+  bool Confirmation(const std::string& text) override { return Env.OnConfirm ? Env.OnConfirm(text) : false; }
+  void ProcessMessages() override {
+    if (Env.OnProcessMessages) Env.OnProcessMessages();
+  }
+  bool SelectString(const std::string& caption, const CTextList& items, int& index) override {
+    return SelectStringExecute(caption, items, index, false);
+  }
+  bool ExportHEXExecute(std::string&, CTextList&, bool&) override { return false; }
+
+  CEnvironment& Env;
+  std::string Current, Pred;
+};
+
+}  // namespace
+
+struct CEnvironment::CProjectsSide {
+  explicit CProjectsSide(CEnvironment& env) : Shell(env), Projects(&Shell) {
+    Projects.SetMessagesManager(&MessagesList);
+    MessagesList.GetBatchMode = [&env] { return env.Testing; };
+    MessagesList.OnCurrentChanged = [&env](CMessagesManager& m) {
+      const CMessagesManager::CLine* line = m.GetCurrentLine();
+      if (line && !line->FileName.empty() && env.OnGoToFileLine) env.OnGoToFileLine(line->FileName, int(line->Line));
+    };
+    MessagesList.OnShowMessages = [&env](CMessagesManager&, bool show) {
+      if (env.OnShowMessages) env.OnShowMessages(show);
+    };
+    MessagesList.OnOpenMessages = [&env](CMessagesManager&) { return env.OnOpenMessages && env.OnOpenMessages(); };
+    RunProjects.OnGoToFileLine = [&env](CProject&, const std::string& file, int line) {
+      if (env.OnGoToFileLine) env.OnGoToFileLine(file, line);
+    };
+  }
+  CProjectsShell Shell;
+  CMessagesManager MessagesList;
+  CProjectsManager Projects;
+  CRunMessages RunMessages{MessagesList};
+  CRunProjects RunProjects{Projects};
+
+  CProject* Current() const { return Projects.GetCurrent(); }
+};
+
+CEnvironment::CProjectsSide* MakeProjectsSide(CEnvironment& env) { return new CEnvironment::CProjectsSide(env); }
+void CEnvironment::CProjectsDeleter::operator()(CProjectsSide* side) const { delete side; }
+IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
+IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side) { return side.RunMessages; }
+
+void AddMainMessage(CEnvironment::CProjectsSide& side, const std::string& source, const std::string& file,
+                    const std::string& text, unsigned char kind) {
+  side.MessagesList.AddMain(source, file, text, kind);
+}
+
+void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& env) {
+  CProjectTexts& t = side.Projects.Texts();
+  if (!env.ProjectMessages.empty()) t.ProjectMessages = env.ProjectMessages;
+  if (!env.ApplicationMessages.empty()) t.ApplicationMessages = env.ApplicationMessages;
+  if (!env.StatusName.empty()) t.StatusName = env.StatusName;
+  // The folder names of a project tree stay as the desktop stored them: a desktop written
+  // in one language opens with its sources in another.
+}
+
+CMessagesManager& CEnvironment::Messages() { return P->MessagesList; }
+bool CEnvironment::Make() { return P->Projects.Make(); }
+bool CEnvironment::Build() { return P->Projects.Build(); }
+bool CEnvironment::Clean() { return P->Projects.Clean(); }
+bool CEnvironment::Save() { return true; }
+bool CEnvironment::SaveAll() { return true; }
+bool CEnvironment::HasProject() { return P->Current() != nullptr; }
+
+void CEnvironment::SetPlatform(const std::string& name) {
+  if (CProject* p = P->Current()) p->LoadPlatform(name);
+}
+std::string CEnvironment::Platform() { return P->Current() ? P->Current()->GetPlatform() : std::string(); }
+
+void CEnvironment::SetProject(const std::string& file) {
+  CProject* p = P->Current();
+  if (!p) return;
+  p->Empty();
+  // A program file names the project itself; a source names the program it becomes.
+  const std::string ext = UpperCase(GetExt(file));
+  p->SetName(ext == "ESI" || ext == "HEX" ? file : ChangeExt(file, "esi"));
+  p->AddFile(file, false);
+}
+
+bool CEnvironment::IsRefered(const std::string& file) {
+  CProject* p = P->Current();
+  return p && p->IsRefered(file);
+}
+
+void CEnvironment::SetProjectName(const std::string& name) {
+  if (CProject* p = P->Current()) p->SetName(name);
+}
+std::string CEnvironment::ProjectName() { return P->Current() ? P->Current()->GetName() : std::string(); }
+
+bool CEnvironment::AddProjectFile(const std::string& file) {
+  CProject* p = P->Current();
+  return p && p->AddFile(file, false);
+}
+
+std::vector<std::string> CEnvironment::ProjectSources() {
+  std::vector<std::string> files;
+  if (CProject* p = P->Current())
+    for (int i = 0; i < p->Files.Count(); ++i) files.push_back(p->Files[i]);
+  return files;
+}
+
+void CEnvironment::SetProjectSources(const std::vector<std::string>& files) {
+  CProject* p = P->Current();
+  if (!p) return;
+  const std::string name = p->GetName();
+  const std::string platform = p->GetPlatform();
+  p->Empty();
+  if (!platform.empty()) p->LoadPlatform(platform);
+  for (const std::string& f : files)
+    if (!f.empty()) p->AddFile(f, false);
+  if (!name.empty()) p->SetName(name);
+}
+
+void CEnvironment::GetProjectTree(CStrings& lines) {
+  lines.Clear();
+  if (CProject* p = P->Current()) lines.Assign(p->Tree);
+}
+void CEnvironment::SetProjectTree(const CStrings& lines) {
+  if (CProject* p = P->Current()) p->SetTree(lines);
+}
+
+bool CEnvironment::IsAssociated(const std::string& file) {
+  CProject* p = P->Current();
+  return p && p->IsAssociated(file);
+}

@@ -1,0 +1,15 @@
+// The two sides of the engine, each built in a unit of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "debugger/runservices.h"
+#include "shell/environment.h"
+
+CEnvironment::CProjectsSide* MakeProjectsSide(CEnvironment& env);
+IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side);
+IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side);
+void AddMainMessage(CEnvironment::CProjectsSide& side, const std::string& source, const std::string& file,
+                    const std::string& text, unsigned char kind);
+void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& env);

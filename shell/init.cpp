@@ -1,0 +1,42 @@
+#include "controls/flatinit.h"
+#include "core/components/language.h"
+#include "shell/components.h"
+#include "shell/mainform.h"
+#include "shell/splash.h"
+#include "shell/systemobject.h"
+#include "views/frame/messagesview.h"
+#include "views/frame/statusbar.h"
+
+namespace {
+// Widgets take a widget as owner.
+template <class T>
+void RegisterWidgetClass() {
+  RegisterComponentClass(&T::staticMetaObject,
+                         [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
+}
+}  // namespace
+
+void TarlinInit() {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    RegisterWidgetClass<CMessages>();
+    RegisterWidgetClass<CStatusBar>();
+    RegisterComponentClass<CDevicesState>();
+    RegisterComponentClass<CDebuggerState>();
+    RegisterComponentClass<CMessagesManagerState>();
+    RegisterWidgetClass<TMainForm>();
+    RegisterWidgetClass<TSplashScreen>();
+    RegisterComponentClass<CTarlinSystemObject>();
+    if (!IsComponentClassRegistered("CForm")) RegisterWidgetClass<CForm>();
+  }
+  if (!TarlinSystemObject) {
+    TarlinSystemObject = new CTarlinSystemObject(nullptr);
+    TarlinSystemObject->setObjectName("TarlinSystemObject");
+  }
+}
+
+void TarlinDone() {
+  delete TarlinSystemObject;
+  TarlinSystemObject = nullptr;
+}

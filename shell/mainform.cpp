@@ -1,0 +1,1222 @@
+#include "shell/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "controls/dialogs/commondialogs.h"
+#include "controls/dialogs/dialogsupport.h"
+#include "controls/flatinit.h"
+#include "core/atomicfile.h"
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "core/strconv.h"
+#include "controls/htmlviewer.h"
+#include "controls/commonctrls.h"
+#include "controls/indexes.h"
+#include "core/stdstream.h"
+#include "gui/messageboxes.h"
+#include "project/texts.h"
+#include "shell/components.h"
+#include "shell/config.h"
+#include "shell/splash.h"
+#include "shell/systemobject.h"
+
+TMainForm* MainForm = nullptr;
+std::string DesktopFileName;
+
+namespace {
+
+// A format of a language table with its "%s" arguments.
+std::string Format(const std::string& format, const std::string& a, const std::string& b = {}) {
+  return FormatText(format, {a, b});
+}
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : line) {
+    if (c == ' ') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  if (!w.empty()) words.push_back(w);
+  return words;
+}
+
+// The commands this window carries out; the others belong to dialogs and windows that are
+// not part of it yet, and their menu items are disabled.
+bool IsImplemented(const std::string& action) {
+  static const char* const names[] = {
+      "New", "Load", "OpenAsProject", "Save", "SaveAll", "Exit", "StatusBar", "Messages", "FullWindow", "Dump",
+      "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
+      "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
+      "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
+      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs"};
+  for (const char* n : names)
+    if (action == n) return true;
+  return false;
+}
+
+const uint32_t DesktopSignature = 4;
+const char UnknownException[] = "Unknown exception";
+
+// The menus of the window, in their order; the language file replaces the names.
+const char* const DefaultMenuNames[] = {"&File", "&View", "&Debug", "De&vices", "&Project", "&Tests", "Des&ktop",
+                                        "&Help"};
+
+struct CCommandText {
+  const char* Handler;
+  const char* Caption;
+};
+
+// The English captions of the commands, in the order of the command table.
+const char* const DefaultCaptions[] = {
+    "&New...", "&Load...", "Open as project...", "&Save", "Save all", "Export HEX...", "E&xit",
+    "Main buttons", "Debug buttons", "Object buttons", "Status bar", "Messages", "Full window", "Confirmations...",
+    "Memory", "Registers", "Bits", "Stack", "Pins", "Disassembly", "Variable", "Variables", "Watch", "Statistics",
+    "Number systems", "Device library window", "Windows list...",
+    "Select platform...", "&Load desktop...", "&Save desktop", "Save desktop &as...", "&Reset desktop",
+    "&Prepare desktop",
+    "Trace", "Trace into", "Trace over", "Trace until return", "Run to cursor", "New PC", "Animate trace",
+    "Animate trace over", "Run", "Stop", "Reload", "Reset", "Breakpoint", "Breakpoints...", "Debug options...",
+    "Processor parameters...",
+    "File operations...", "Device manager...", "Devices list", "Links...", "Devices options...",
+    "New project", "Save project list...", "Load project list...", "Make", "Build", "Clean", "Project files",
+    "Project documents", "Description", "Project options...",
+    "Tests...", "Verify", "Packet testing...", "Verify files...", "Show report",
+    "About..."};
+
+}  // namespace
+
+const std::vector<CMenuCommand>& MenuCommands() {
+  // File 0, View 1, Debug 2, Devices 3, Project 4, Tests 5, Desktop 6, Help 7.
+  static const std::vector<CMenuCommand> commands = {
+      {"NewMIClick", "New", 0, "Ctrl+N"},
+      {"LoadMIClick", "Load", 0, "Ctrl+O"},
+      {"OpenAsProjectMIClick", "OpenAsProject", 0, ""},
+      {"SaveMIClick", "Save", 0, "Ctrl+S"},
+      {"SaveAllMIClick", "SaveAll", 0, ""},
+      {"ExportHEXMIClick", "ExportHEX", 0, ""},
+      {"ExitMIClick", "Exit", 0, "Alt+X"},
+      {"MainButtonsMIClick", "MainButtons", 1, ""},
+      {"DebugButtonsMIClick", "DebugButtons", 1, ""},
+      {"ObjectButtonsMIClick", "ObjectButtons", 1, ""},
+      {"StatusBarMIClick", "StatusBar", 1, ""},
+      {"MessagesMIClick", "Messages", 1, ""},
+      {"FullWindowMIClick", "FullWindow", 1, "F11"},
+      {"ShowMessagesMIClick", "ShowMessages", 1, ""},
+      {"DumpMIClick", "Dump", 1, ""},
+      {"RegisterMIClick", "Register", 1, ""},
+      {"BitMIClick", "Bit", 1, ""},
+      {"StackMIClick", "Stack", 1, ""},
+      {"PinMIClick", "Pin", 1, ""},
+      {"DisAsmMIClick", "DisAsm", 1, ""},
+      {"VariableMIClick", "Variable", 1, ""},
+      {"VariablesMIClick", "Variables", 1, ""},
+      {"WatchMIClick", "Watch", 1, ""},
+      {"StatisticsMIClick", "Statistics", 1, ""},
+      {"NumSystemsMIClick", "NumSystems", 1, ""},
+      {"DeviceMIClick", "Device", 1, ""},
+      {"WindowsListMIClick", "WindowsList", 1, ""},
+      {"SelectPlatformMIClick", "SelectPlatform", 4, ""},
+      {"LoadDesktopMIClick", "LoadDesktop", 6, ""},
+      {"SaveDesktopMIClick", "SaveDesktop", 6, ""},
+      {"SaveAsDesktopMIClick", "SaveAsDesktop", 6, ""},
+      {"ResetDesktopMIClick", "ResetDesktop", 6, ""},
+      {"PrepareDesktopMIClick", "PrepareDesktop", 6, ""},
+      {"TraceMIClick", "Trace", 2, "F7"},
+      {"TraceIntoMIClick", "TraceInto", 2, "Shift+F7"},
+      {"TraceOverMIClick", "TraceOver", 2, "F8"},
+      {"TraceUntilReturnMIClick", "TraceUntilReturn", 2, ""},
+      {"RunToMIClick", "RunTo", 2, "F4"},
+      {"NewPCMIClick", "NewPC", 2, ""},
+      {"AnimateTraceMIClick", "AnimateTrace", 2, ""},
+      {"AnimateTraceOverMIClick", "AnimateTraceOver", 2, ""},
+      {"RunMIClick", "Run", 2, "F9"},
+      {"StopMIClick", "Stop", 2, "Ctrl+F2"},
+      {"ReLoadMIClick", "ReLoad", 2, ""},
+      {"ResetMIClick", "Reset", 2, ""},
+      {"SwitchBreakpointMIClick", "SwitchBreakpoint", 2, "F5"},
+      {"BreaksEditMIClick", "BreaksEdit", 2, ""},
+      {"DebugOptionsMIClick", "DebugOptions", 2, ""},
+      {"ProcessorParametersEditMIClick", "ProcessorParametersEdit", 2, ""},
+      {"FileOperationsMIClick", "FileOperations", 3, ""},
+      {"DeviceManagerMIClick", "DeviceManager", 3, ""},
+      {"DevicesListMIClick", "DevicesList", 3, ""},
+      {"LinksEditMIClick", "LinksEdit", 3, ""},
+      {"DevicesOptionsMIClick", "DevicesOptions", 3, ""},
+      {"NewProjectMIClick", "NewProject", 4, ""},
+      {"SaveProjectMIClick", "SaveProject", 4, ""},
+      {"LoadProjectMIClick", "LoadProject", 4, ""},
+      {"MakeMIClick", "Make", 4, "Ctrl+F9"},
+      {"BuildMIClick", "Build", 4, ""},
+      {"CleanMIClick", "Clean", 4, ""},
+      {"ProjectFilesMIClick", "ProjectFiles", 4, ""},
+      {"ProjectDocsMIClick", "ProjectDocs", 4, ""},
+      {"TarlinDescribeMIClick", "TarlinDescribe", 7, ""},
+      {"ProjectOptionsMIClick", "ProjectOptions", 4, ""},
+      {"TestsEditMIClick", "TestsEdit", 5, ""},
+      {"VerifyMIClick", "Verify", 5, ""},
+      {"PacketTestingMIClick", "PacketTesting", 5, ""},
+      {"VerifyFilesMIClick", "VerifyFiles", 5, ""},
+      {"ShowReportMIClick", "ShowReport", 5, ""},
+      {"AboutMIClick", "About", 7, ""},
+  };
+  static_assert(sizeof(DefaultCaptions) / sizeof(DefaultCaptions[0]) == 70, "one caption per command");
+  return commands;
+}
+
+const char* ButtonCommand(int index) {
+  static const char* const buttons[] = {"NewMIClick",       "LoadMIClick",     "SaveMIClick",
+                                        "SaveAllMIClick",   "FullWindowMIClick", "MakeMIClick",
+                                        "BuildMIClick",     "TraceMIClick",    "TraceOverMIClick",
+                                        "TraceUntilReturnMIClick", "RunToMIClick", "RunMIClick",
+                                        "StopMIClick",      "ReLoadMIClick",   "ResetMIClick",
+                                        "DumpMIClick",      "RegisterMIClick", "BitMIClick",
+                                        "VariablesMIClick", "StackMIClick",    "DisAsmMIClick"};
+  return index >= 0 && index < int(sizeof(buttons) / sizeof(buttons[0])) ? buttons[index] : nullptr;
+}
+
+CShellPaths CShellPaths::FromExe(const std::string& exePath) {
+  CShellPaths p;
+  p.Resources = exePath + "/Resources/";
+  p.Config = exePath + "/Tarlin.cfg";
+  p.LanguageMask = exePath + "/Languages/*.Lng";
+  p.Languages = exePath + "/Languages/";
+  return p;
+}
+
+// ------------------------------------------------------------------ construction
+
+TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(ExePath)) {
+  setObjectName("MainForm");
+  setWindowTitle("Tarlin");
+  resize(760, 520);
+  FLayout = new QVBoxLayout(this);
+  FLayout->setContentsMargins(0, 0, 0, 0);
+  FLayout->setSpacing(0);
+  FMenuBar = new QMenuBar(this);
+  FLayout->setMenuBar(FMenuBar);
+  FArea = new QMdiArea(this);
+  FArea->setBackground(palette().brush(QPalette::Dark));
+  FLayout->addWidget(FArea, 1);
+  for (const char* name : DefaultMenuNames) MenuNames.Add(name);
+  for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
+  BuildMenu();
+  // The language engine writes the tables in place.
+  MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
+  MenuCaptions.OnChange = [this](CStrings&) { RetextMenu(); };
+  SetDesktopEnvironment(&Env);
+  Env.DesktopFileName = DesktopFileName;
+  Env.OnStatus = [this](const std::string& s) {
+    if (CDebuggerState* d = DebuggerComponent()) d->SetStatus(s);
+  };
+  Env.OnFatal = [this](const std::string& s) { Fatal(s); };
+  Env.OnWarning = [this](const std::string& s) { Warning(s); };
+  Env.OnRetry = [this](const std::string& s) { return Retry(s); };
+  Env.OnConfirm = [this](const std::string& s) { return Confirmation(s); };
+  Env.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+  Env.OnGoToFileLine = [this](const std::string& file, int line) {
+    LastGoTo = file + ":" + std::to_string(line);
+    if (OnGoToFileLine) OnGoToFileLine(file, line);
+    else OpenView("CSrcView", Env.CurrentProcessor(), file);
+  };
+  Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
+  Env.OnOpenMessages = [this] {
+    // An existing window only comes to the front.
+    if (!FMessagesWindow) return false;
+    FMessagesWindow->raise();
+    return true;
+  };
+  RegisterStartPathHandler(this, [this] { StartPathChanged(); });
+  if (!MainForm) MainForm = this;
+}
+
+TMainForm::~TMainForm() {
+  UnRegisterStartPathHandler(this);
+  Clearing = true;
+  // Windows and their views go before the engine they show.
+  for (CForm* f : ViewWindows()) delete f;
+  delete FMessagesWindow.data();
+  delete FStatus.data();
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
+  if (MainForm == this) MainForm = nullptr;
+}
+
+// ------------------------------------------------------------------ menus
+
+void TMainForm::BuildMenu() {
+  const std::vector<CMenuCommand>& commands = MenuCommands();
+  for (int m = 0; m < MenuNames.Count(); ++m) FMenus.push_back(FMenuBar->addMenu(QString::fromStdString(MenuNames[m])));
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const CMenuCommand& c = commands[i];
+    QAction* a = FMenus[size_t(c.Menu)]->addAction(QString::fromStdString(MenuCaptions[int(i)]));
+    if (*c.Shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(c.Shortcut)));
+    const std::string handler = c.Handler;
+    QObject::connect(a, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
+    a->setEnabled(IsImplemented(c.Action));
+    FActions[handler] = a;
+  }
+  for (const char* checkable : {"StatusBarMIClick", "MessagesMIClick", "FullWindowMIClick", "MainButtonsMIClick",
+                                "DebugButtonsMIClick", "ObjectButtonsMIClick"})
+    FActions[checkable]->setCheckable(true);
+  FLanguageMenu = FMenus[6]->addMenu("Language");
+  QObject::connect(FLanguageMenu, &QMenu::aboutToShow, this, [this] {
+    FLanguageMenu->clear();
+    for (const std::string& l : Languages()) {
+      QAction* a = FLanguageMenu->addAction(QString::fromStdString(l));
+      a->setCheckable(true);
+      QObject::connect(a, &QAction::triggered, this, [this, l] { SetLanguage(l); });
+    }
+    CheckLanguageMenu();
+  });
+}
+
+void TMainForm::RetextMenu() {
+  for (size_t m = 0; m < FMenus.size() && int(m) < MenuNames.Count(); ++m)
+    FMenus[m]->setTitle(QString::fromStdString(MenuNames[int(m)]));
+  const std::vector<CMenuCommand>& commands = MenuCommands();
+  for (size_t i = 0; i < commands.size() && int(i) < MenuCaptions.Count(); ++i)
+    FActions[commands[i].Handler]->setText(QString::fromStdString(MenuCaptions[int(i)]));
+  RetitleMessages();
+}
+
+void TMainForm::SetMenuNames(CStrings* v) {
+  if (v && v != &MenuNames) MenuNames.Assign(*v);
+  RetextMenu();
+}
+
+void TMainForm::SetMenuCaptions(CStrings* v) {
+  if (v && v != &MenuCaptions) MenuCaptions.Assign(*v);
+  RetextMenu();
+}
+
+QAction* TMainForm::CommandAction(const std::string& handler) const {
+  auto it = FActions.find(handler);
+  return it == FActions.end() ? nullptr : it->second;
+}
+
+void TMainForm::CheckLanguageMenu() {
+  if (!FLanguageMenu) return;
+  const QList<QAction*> items = FLanguageMenu->actions();
+  for (int i = items.size() - 1; i >= 0; --i)
+    if (items[i]->text().compare(QString::fromStdString(CurrentLanguage), Qt::CaseInsensitive) == 0) {
+      items[i]->setChecked(true);
+      break;
+    }
+}
+
+// ------------------------------------------------------------------ boxes
+
+void TMainForm::Fatal(const std::string& text) {
+  if (TarlinSystemObject) TarlinSystemObject->Fatal(text);
+}
+bool TMainForm::Retry(const std::string& text) { return FlatSystemObject && FlatSystemObject->Retry(text); }
+void TMainForm::Warning(const std::string& text) {
+  if (TarlinSystemObject) TarlinSystemObject->Warning(text);
+}
+bool TMainForm::Confirmation(const std::string& text) {
+  return TarlinSystemObject && TarlinSystemObject->Confirmation(text);
+}
+
+// ------------------------------------------------------------------ guarded commands
+
+void TMainForm::Guarded(const char* action, const std::function<void()>& body) {
+  if (Busy) return;
+  Busy = true;
+  CurrentActionText = std::string("Exception in action \"") + action + "\"";
+  try {
+    body();
+  } catch (const std::exception& e) {
+    AddLogLine("%s", CurrentActionText.c_str());
+    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+  } catch (...) {
+    AddLogLine("%s", CurrentActionText.c_str());
+    if (FlatSystemObject) FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+  }
+  Busy = false;
+}
+
+void TMainForm::DoButtonClick(QObject*, int index) {
+  if (const char* handler = ButtonCommand(index)) RunCommand(handler);
+}
+
+bool TMainForm::RunCommand(const std::string& handler) {
+  const CMenuCommand* command = nullptr;
+  for (const CMenuCommand& c : MenuCommands())
+    if (handler == c.Handler) command = &c;
+  if (!command) return false;
+  const std::string action = command->Action;
+  auto needProcessors = [this] { return Env.CheckProcessors(); };
+  auto view = [this, needProcessors](const char* cls) {
+    if (needProcessors()) OpenView(cls, Env.CurrentProcessor());
+  };
+  static const std::map<std::string, const char*> views = {
+      {"Dump", "CMemView"},       {"Register", "CRegView"},     {"Bit", "CBitView"},       {"Stack", "CStackView"},
+      {"Pin", "CPinView"},        {"DisAsm", "CDisAsmView"},    {"Variable", "CValView"},  {"Variables", "CVarView"},
+      {"Watch", "CWatchView"},    {"Statistics", "CStatsView"}};
+  static const char* const debugCommands[] = {"Trace", "TraceInto", "TraceOver", "TraceUntilReturn",
+                                              "RunTo", "NewPC",     "AnimateTrace", "AnimateTraceOver",
+                                              "Run",   "Stop",      "ReLoad",    "Reset"};
+  Guarded(command->Action, [&] {
+    if (auto v = views.find(action); v != views.end()) return view(v->second);
+    for (const char* d : debugCommands)
+      if (action == d) {
+        Env.DebugCommand(action);
+        return;
+      }
+    if (action == "Exit") close();
+    else if (action == "StatusBar") ToggleStatusBar();
+    else if (action == "Messages") ToggleMessages();
+    else if (action == "FullWindow") SwitchFullWindow();
+    else if (action == "Save") Env.Save();
+    else if (action == "SaveAll") Env.SaveAll();
+    else if (action == "Make") Env.Make();
+    else if (action == "Build") Env.Build();
+    else if (action == "Clean") Env.Clean();
+    else if (action == "LoadDesktop") {
+      std::string file = DesktopFileName;
+      if (ChooseDesktop(file) && CloseQuery()) {
+        SaveOnExit();
+        DesktopFileName = file;
+        OpenDesktop(true);
+      }
+    } else if (action == "SaveDesktop") WriteDesktop();
+    else if (action == "SaveAsDesktop") {
+      CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
+      if (OpenSaveFile(dialog, StartPath)) {
+        DesktopFileName = GetAbsolutePath(StartPath, dialog.FileName);
+        SetStartPath(GetFilePath(DesktopFileName));
+        WriteDesktop();
+      }
+    } else if (action == "ResetDesktop") LoadDefaultDesktop();
+    else if (action == "PrepareDesktop") {
+      for (CForm* f : ViewWindows()) delete f;
+      delete FMessagesWindow.data();
+      delete FStatus.data();
+      if (!FullWindow) SwitchFullWindow();
+    } else if (action == "NewProject") {
+      Env.SetProjectSources({});
+    } else if (action == "ShowMessages") {
+      // The three optional confirmations, each on or off.
+      CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), FullWindowTip.toStdString(),
+                         AddFileConfirm.toStdString()};
+      std::vector<bool> states = {ShowSaveConfirm, FullWindowTipFlag, AskAddFileMode};
+      if (BoolListEditExecute(ShowMessagesName.toStdString(), names, states)) {
+        ShowSaveConfirm = states[0];
+        FullWindowTipFlag = states[1];
+        AskAddFileMode = states[2];
+      }
+    } else if (action == "ProjectFiles") {
+      ShowIndexWindow(0);
+    } else if (action == "DevicesList") {
+      ShowIndexWindow(2);
+    } else if (action == "ProjectDocs") {
+      ShowIndexWindow(3);
+    } else if (action == "TarlinDescribe") {
+      const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
+      DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
+    } else if (action == "About") {
+      ShowAbout();
+    } else if (action == "New" || action == "Load" || action == "OpenAsProject") {
+      if (!needProcessors()) return;
+      CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
+      if (!OpenSaveFile(dialog, StartPath)) return;
+      if (action == "OpenAsProject") Env.SetProject(dialog.FileName);
+      else AddFileStep(dialog.FileName, false);
+      OpenView("CSrcView", Env.CurrentProcessor(), dialog.FileName);
+    } else if (action == "SaveProject" || action == "LoadProject") {
+      if (!needProcessors()) return;
+      CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
+                           "Project list|*.lst", "lst", action == "LoadProject");
+      if (!OpenSaveFile(dialog, StartPath)) return;
+      CStringList lines;
+      BeginRelativeOperation(StartPath);
+      try {
+        if (action == "SaveProject") {
+          for (const std::string& f : Env.ProjectSources()) lines.Add(f);
+          lines.SaveToFile(ExpandFileName(dialog.FileName));
+        } else {
+          lines.LoadFromFile(ExpandFileName(dialog.FileName));
+          Env.SetProjectSources(lines.ToVector());
+        }
+      } catch (...) {
+        EndRelativeOperation();
+        throw;
+      }
+      EndRelativeOperation();
+    }
+    // The remaining commands belong to dialogs and windows this build does not have yet;
+    // their menu items are disabled.
+  });
+  return true;
+}
+
+// ------------------------------------------------------------------ windows
+
+std::vector<CForm*> TMainForm::ViewWindows() const {
+  std::vector<CForm*> forms;
+  for (QMdiSubWindow* sub : FArea->subWindowList())
+    if (auto* f = qobject_cast<CForm*>(sub->widget()); f && f != FMessagesWindow) forms.push_back(f);
+  return forms;
+}
+
+void TMainForm::PlaceInArea(CForm* form) {
+  if (!form || qobject_cast<QMdiSubWindow*>(form->parentWidget())) return;
+  AddMDIChild(FArea, form);
+}
+
+CForm* TMainForm::CreateWindowFromTemplate(const std::string& templ, bool show) {
+  auto* form = new CForm(this);
+  form->hide();
+  QObject* component = form;
+  LoadFromFile(Paths.Template(templ), component, DesktopSignature, 0, nullptr);
+  PlaceInArea(form);
+  if (show) form->show();
+  return form;
+}
+
+CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file) {
+  if (!IsComponentClassRegistered(className)) return nullptr;
+  const std::string templ = className.substr(1) + ".Res";
+  CForm* form = nullptr;
+  QObject* view = nullptr;
+  if (IsFileExists(Paths.Template(templ))) {
+    form = CreateWindowFromTemplate(templ, false);
+    view = form->WinControls(0);
+  } else {
+    form = new CForm(this);
+    form->hide();
+    form->setWindowTitle(QString::fromStdString(device.empty() ? className : device));
+    view = CreateComponent(className, form);
+    if (auto* c = qobject_cast<CWidget*>(view)) {
+      c->SetAlign(alClient);
+    } else if (auto* w = qobject_cast<QWidget*>(view)) {
+      auto* layout = new QVBoxLayout(form);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(w);
+    }
+    form->resize(320, 220);
+    PlaceInArea(form);
+  }
+  if (!view) {
+    delete form;
+    return nullptr;
+  }
+  // A view names its processor or device and, for a source view, its file; then it starts.
+  if (!file.empty()) view->setProperty("FileName", QString::fromStdString(file));
+  view->setProperty("DeviceName", QString::fromStdString(device));
+  if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
+  bool bad = false;
+  if (FindMethodIndex(view->metaObject(), "IsBadView") >= 0)
+    QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
+  else if (view->metaObject()->indexOfProperty("Ready") >= 0)
+    bad = !view->property("Ready").toBool();
+  if (bad) {
+    delete form;
+    return nullptr;
+  }
+  form->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->show();
+  return form;
+}
+
+void TMainForm::OpenRequestedViews() {
+  for (int i = 0; i < OpenViews.Count();) {
+    const std::vector<std::string> parts = SplitWords(OpenViews[i]);
+    if (!parts.empty() && OpenView(parts[0], parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""))
+      OpenViews.Delete(i);
+    else
+      ++i;
+  }
+}
+
+// The messages window takes the caption of its menu command.
+void TMainForm::RetitleMessages() {
+  if (!FMessagesWindow) return;
+  if (QAction* a = CommandAction("MessagesMIClick")) FMessagesWindow->setWindowTitle(a->text().remove('&'));
+}
+
+CMessages* TMainForm::MessagesPane() const {
+  return FMessagesWindow ? FMessagesWindow->findChild<CMessages*>() : nullptr;
+}
+
+CDebuggerState* TMainForm::DebuggerComponent() const { return findChild<CDebuggerState*>("Debugger", Qt::FindDirectChildrenOnly); }
+
+void TMainForm::BindStatusBar() {
+  if (FStatus) {
+    FLayout->addWidget(FStatus);
+    if (CDebuggerState* d = DebuggerComponent()) FStatus->SetDebugger(d);
+    FStatus->show();
+  }
+  if (QAction* a = CommandAction("StatusBarMIClick")) a->setChecked(FStatus != nullptr);
+  RetitleMessages();
+  if (QAction* a = CommandAction("MessagesMIClick")) a->setChecked(FMessagesWindow != nullptr);
+}
+
+void TMainForm::ToggleStatusBar() {
+  if (FStatus) {
+    delete FStatus.data();
+  } else {
+    FStatus = new CStatusBar(this);
+    FStatus->setObjectName("ProgramStatus");
+    const std::string templ = Paths.Template("ProgramStatus.Res");
+    if (IsFileExists(templ)) {
+      QObject* c = FStatus.data();
+      LoadFromFile(templ, c, DesktopSignature, 0, nullptr);
+    }
+    FStatus->OnDestroy = BindMethod(this, "DoDestroy");
+  }
+  BindStatusBar();
+}
+
+void TMainForm::ToggleMessages() {
+  if (FMessagesWindow) {
+    delete FMessagesWindow.data();
+  } else {
+    const std::string templ = Paths.Template("Messages.Res");
+    CForm* form;
+    if (IsFileExists(templ)) {
+      form = CreateWindowFromTemplate("Messages.Res", false);
+    } else {
+      form = new CForm(this);
+      form->setWindowTitle("Messages");
+      auto* pane = new CMessages(form);
+      pane->setObjectName("Messages");
+      form->resize(420, 140);
+      PlaceInArea(form);
+    }
+    form->setObjectName("MessagesWindow");
+    FMessagesWindow = form;
+    if (CMessages* pane = MessagesPane()) pane->SetMessagesManager(&Env.Messages());
+    form->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->show();
+    CloseMessages = false;
+  }
+  BindStatusBar();
+}
+
+void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
+  const std::string text = item.toStdString();
+  const std::string file = text.substr(0, text.find('#'));
+  const std::string ext = UpperCase(GetExt(file));
+  if (ext == "HTM" || ext == "HTML") {
+    if (!FHelp) {
+      bool fromTemplate = false;
+      FHelp = TemplateOrNewWindow("HTMLViewer.Res", fromTemplate);
+      if (!fromTemplate) {
+        auto* viewer = new CHTMLViewer(FHelp);
+        viewer->setObjectName("HTMLViewer");
+        viewer->SetAlign(alClient);
+        viewer->Loaded();
+        FHelp->resize(560, 420);
+        PlaceInArea(FHelp);
+      }
+      FHelp->setObjectName("HTMLHelpViewer");
+    }
+    if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
+    FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
+    ShowInArea(FHelp);
+  } else if (Env.IsAssociated(file)) {
+    if (!OpenView("CSrcView", Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
+  } else if (!JobModeOn) {
+    ShowDocument(GetAbsolutePath(ExePath, file));
+  }
+}
+
+void TMainForm::ShowIndexWindow(int page) {
+  if (!FIndexes) {
+    bool fromTemplate = false;
+    FIndexes = TemplateOrNewWindow("Indexes.Res", fromTemplate);
+    if (!fromTemplate) {
+      FIndexes->setWindowTitle("Index");
+      auto* pages = new CPageControl(FIndexes);
+      pages->setObjectName("Pages");
+      auto* layout = new QVBoxLayout(FIndexes);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(pages);
+      // Project, processors, devices, documents, description: the pages the commands name.
+      const char* const captions[] = {"Project", "Processors", "Devices", "Documents", "Description"};
+      const char* const names[] = {"ProjectIndex", "ProcessorsIndex", "DevicesIndex", "", ""};
+      for (int i = 0; i < 5; ++i) {
+        auto* sheet = new CTabSheet(pages);
+        sheet->SetCaption(captions[i]);
+        pages->AddSheet(sheet);
+        if (*names[i]) {
+          auto* index = new CFolderIndex(sheet);
+          index->setObjectName(names[i]);
+          index->SetAlign(alClient);
+          auto* l = new QVBoxLayout(sheet);
+          l->setContentsMargins(0, 0, 0, 0);
+          l->addWidget(index);
+        }
+      }
+      FIndexes->resize(240, 300);
+      PlaceInArea(FIndexes);
+    }
+    FIndexes->setObjectName("Indexes");
+  }
+  CStringList lines;
+  if (auto* index = FIndexes->findChild<CFolderIndex*>("ProjectIndex")) {
+    Env.GetProjectTree(lines);
+    index->SetIndex(&lines);
+  }
+  if (auto* index = FIndexes->findChild<CFolderIndex*>("ProcessorsIndex")) {
+    Env.GetProcessorsTree(lines);
+    index->SetIndex(&lines);
+  }
+  if (auto* index = FIndexes->findChild<CFolderIndex*>("DevicesIndex")) {
+    Env.GetDeviceTypesTree(lines);
+    index->SetIndex(&lines);
+  }
+  if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
+  ShowInArea(FIndexes);
+}
+
+CForm* TMainForm::TemplateOrNewWindow(const std::string& templ, bool& fromTemplate) {
+  fromTemplate = IsFileExists(Paths.Template(templ));
+  if (fromTemplate) return CreateWindowFromTemplate(templ, false);
+  auto* form = new CForm(this);
+  form->hide();
+  return form;
+}
+
+void TMainForm::ShowInArea(CForm* form) {
+  form->show();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+    sub->show();
+    sub->raise();
+  }
+}
+
+void TMainForm::DoShowMessages(QObject*, bool show) {
+  if (show) {
+    if (FMessagesWindow) {
+      FMessagesWindow->raise();
+      return;
+    }
+    ToggleMessages();
+    CloseMessages = true;
+  } else if (FMessagesWindow && CloseMessages) {
+    ToggleMessages();
+  }
+}
+
+void TMainForm::DoDestroy(QObject* control) {
+  if (Clearing) return;
+  if (control == FStatus) FStatus = nullptr;
+  if (control == FMessagesWindow) FMessagesWindow = nullptr;
+  if (QAction* a = CommandAction("StatusBarMIClick"); a && control == FStatus) a->setChecked(false);
+}
+
+void TMainForm::SwitchFullWindow() {
+  FullWindow = !FullWindow;
+  if (QAction* a = CommandAction("FullWindowMIClick")) a->setChecked(FullWindow);
+  FMenuBar->setVisible(!FullWindow);
+  if (FStatus) {
+    FStatus->setVisible(!FullWindow);
+    if (!FullWindow) FLayout->addWidget(FStatus);  // under the document area again
+  }
+  if (FullWindow && FullWindowTipFlag) {
+    bool showAgain = true;
+    ConditionMessageExecute(TipName.toStdString(), FullWindowTip.toStdString(), showAgain);
+    FullWindowTipFlag = showAgain;
+  }
+}
+
+// ------------------------------------------------------------------ streaming
+
+std::vector<QObject*> TMainForm::StreamedChildren() const {
+  std::vector<QObject*> children;
+  for (QObject* c : this->children())
+    if (!c->objectName().isEmpty() && c != FArea && c != FMenuBar && IsComponentClassRegistered(ComponentClassName(c)))
+      children.push_back(c);
+  for (QMdiSubWindow* sub : FArea->subWindowList())
+    if (QWidget* w = sub->widget(); w && !w->objectName().isEmpty()) children.push_back(w);
+  return children;
+}
+
+void TMainForm::InsertStreamedChild(QObject* child) {
+  if (auto* form = qobject_cast<CForm*>(child)) {
+    form->setParent(this, form->windowFlags());
+    FPendingForms.push_back(form);
+  } else if (auto* w = qobject_cast<QWidget*>(child)) {
+    w->setParent(this);
+  } else {
+    child->setParent(this);
+  }
+}
+
+void TMainForm::Loaded() {
+  CForm::Loaded();
+  for (const QPointer<CForm>& f : FPendingForms)
+    if (f) PlaceInArea(f);
+  FPendingForms.clear();
+}
+
+void TMainForm::EnsureDesktopComponents() {
+  if (!findChild<CDevicesState*>("DevicesManager", Qt::FindDirectChildrenOnly))
+    (new CDevicesState(this))->setObjectName("DevicesManager");
+  if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
+  if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
+    (new CMessagesManagerState(this))->setObjectName("MessagesManager");
+}
+
+void TMainForm::BuildDefaultLayout() {
+  EnsureDesktopComponents();
+  if (!FStatus) ToggleStatusBar();
+  if (!FMessagesWindow) ToggleMessages();
+  // The messages window along the bottom of the document area.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(FMessagesWindow->parentWidget())) sub->setGeometry(0, 330, 720, 160);
+  DesktopLoaded = true;
+}
+
+void TMainForm::CollectEngineState() {
+  EnsureDesktopComponents();
+  auto* devices = findChild<CDevicesState*>("DevicesManager", Qt::FindDirectChildrenOnly);
+  CDebuggerState* d = DebuggerComponent();
+  Env.Save(devices->State);
+  d->AnimateDelay = devices->State.AnimateDelay;
+  d->AnimatePass = devices->State.AnimatePass;
+  d->MainPriority = devices->State.MainPriority;
+  d->ExecutePriority = devices->State.ExecutePriority;
+  d->OpenOnlyCurrent = devices->State.OpenOnlyCurrent;
+  d->OpenSources = devices->State.OpenSources;
+}
+
+void TMainForm::ApplyEngineState() {
+  EnsureDesktopComponents();
+  auto* devices = findChild<CDevicesState*>("DevicesManager", Qt::FindDirectChildrenOnly);
+  CDebuggerState* d = DebuggerComponent();
+  CEngineState& s = devices->State;
+  s.AnimateDelay = d->AnimateDelay;
+  s.AnimatePass = d->AnimatePass;
+  s.MainPriority = d->MainPriority;
+  s.ExecutePriority = d->ExecutePriority;
+  s.OpenOnlyCurrent = d->OpenOnlyCurrent;
+  s.OpenSources = d->OpenSources;
+  Env.Load(s);
+}
+
+// ------------------------------------------------------------------ desktops
+
+void TMainForm::ClearDesktop() {
+  try {
+    Env.StopAll();
+  } catch (...) {
+  }
+  Clearing = true;
+  try {
+    for (CForm* f : ViewWindows()) delete f;
+    delete FMessagesWindow.data();
+    delete FStatus.data();
+  } catch (...) {
+  }
+  try {
+    std::vector<QPointer<QObject>> owned;
+    for (QObject* c : children())
+      if (c != FArea && c != FMenuBar && c != FLayout && !c->objectName().isEmpty()) owned.emplace_back(c);
+    for (const QPointer<QObject>& c : owned) delete c.data();
+  } catch (...) {
+  }
+  try {
+    Env.Clear();
+  } catch (...) {
+  }
+  FPendingForms.clear();
+  OpenViews.Clear();
+  ActiveSource.clear();
+  DesktopLanguage.clear();
+  SaveNormalLeft = SaveNormalTop = SaveNormalRight = SaveNormalBottom = 0;
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  Busy = Clearing = DesktopLoaded = false;
+  BindStatusBar();
+}
+
+void TMainForm::ClearOnExit() {
+  if (DesktopLoaded || !ViewWindows().empty() || FStatus || FMessagesWindow) ClearDesktop();
+}
+
+uint8_t TMainForm::GetDesktopOptions() const {
+  return uint8_t((ShowSaveConfirm ? 1 : 0) | (ExitSaveDesktop ? 2 : 0) | (FullWindowTipFlag ? 4 : 0) |
+                 (AskAddFileMode ? 8 : 0) | ((AddFileMode & 3) << 4));
+}
+
+void TMainForm::SetDesktopOptionsByte(uint8_t options) {
+  DesktopOptions = options;
+  ShowSaveConfirm = options & 1;
+  ExitSaveDesktop = options & 2;
+  FullWindowTipFlag = options & 4;
+  AskAddFileMode = options & 8;
+  AddFileMode = (options >> 4) & 3;
+}
+
+void TMainForm::ReadDesktop(const std::string& file) {
+  hide();
+  ClearDesktop();
+  DesktopOptions = 0;
+  uint8_t options = 0;
+  QObject* root = this;
+  Env.DesktopFileName = DesktopFileName;
+  LoadFromFile(file, root, DesktopSignature, 1, &options,
+               [](QObject* object) {
+                 // A view that could not be bound goes with its window.
+                 if (auto* w = qobject_cast<QWidget*>(object); w && qobject_cast<CForm*>(w->window()) &&
+                                                               w->window() != MainForm && w->window() != w)
+                   w->window()->deleteLater();
+                 else
+                   delete object;
+               });
+  ApplyEngineState();
+  SetDesktopOptionsByte(options);
+  FStatus = findChild<CStatusBar*>("ProgramStatus", Qt::FindDirectChildrenOnly);
+  for (QMdiSubWindow* sub : FArea->subWindowList()) {
+    if (sub->widget()) sub->widget()->show();
+    sub->show();
+  }
+  for (CForm* f : ViewWindows()) {
+    if (f->objectName() == "MessagesWindow") FMessagesWindow = f;
+    if (f->objectName() == "HTMLHelpViewer") FHelp = f;
+    if (f->objectName() == "Indexes") FIndexes = f;
+  }
+  if (CMessages* pane = MessagesPane()) pane->SetMessagesManager(&Env.Messages());
+  if (!DesktopLanguage.empty() && DesktopLanguage != CurrentLanguage) {
+    const std::string lng = Paths.Languages + DesktopLanguage + ".Lng";
+    if (!IsFileExists(lng)) {
+      Fatal(Format(FlatSystemObject ? FlatSystemObject->CantLoadLanguageFor.toStdString()
+                                    : std::string("Can't load language \"%s\" for \"%s\"."),
+                   DesktopLanguage, DesktopFileName));
+      throw std::runtime_error("Corrupted installation.");
+    }
+    // The desktop's own texts are replaced by the current language's.
+    if (GlobalLanguage) {
+      GlobalLanguage->LoadFromFile(lng, true);
+      GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
+    }
+  }
+  if (GlobalLanguage) GlobalLanguage->Register(this, "TMainForm");
+  Env.DebugCommand("ReadyStatus");
+  DesktopLoaded = true;
+  BindStatusBar();
+  OpenRequestedViews();
+  CheckLanguageMenu();
+  if (!JobModeOn) show();
+}
+
+void TMainForm::LoadDefaultDesktop() { ReadDesktop(Paths.Template("DefaultMainForm.Res")); }
+
+void TMainForm::OpenDesktop(bool makeAbsolute) {
+  if (DesktopFileName.empty()) {
+    DesktopFileName = "Tarlin.TKD";
+    LoadDefaultDesktop();
+  } else {
+    if (makeAbsolute) {
+      DesktopFileName = GetAbsolutePath(StartPath, DesktopFileName);
+      StartPath = GetFilePath(DesktopFileName);
+      while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
+    }
+    const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+    if (!IsFileExists(file)) {
+      LoadDefaultDesktop();
+    } else {
+      for (;;) {
+        try {
+          ReadDesktop(file);
+          break;
+        } catch (const std::exception& e) {
+          if (ShowCatch && FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+          const std::string text =
+              Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(10) : std::string("Can't load \"%s\""), file);
+          AddLogLine("%s", text.c_str());
+          if (!Retry(text)) {
+            // An unattended run must not go on with another desktop than it was given.
+            if (JobModeOn) throw;
+            LoadDefaultDesktop();
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (FlatSystemObject) FlatSystemObject->DesktopName = QString::fromStdString(DesktopFileName);
+  Env.DesktopFileName = DesktopFileName;
+}
+
+void TMainForm::WriteDesktopAs(const std::string& file) {
+  CollectEngineState();
+  DesktopOptions = GetDesktopOptions();
+  uint8_t options = uint8_t(DesktopOptions);
+  for (CForm* f : ViewWindows())
+    if (f->objectName().isEmpty()) SetUniqueNameIfNeed(f);
+  SaveToFile(file, this, DesktopSignature, 1, &options);
+}
+
+void TMainForm::WriteDesktop() {
+  const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+  for (;;) {
+    try {
+      WriteDesktopAs(file);
+      return;
+    } catch (const std::exception& e) {
+      AddLogLine("%s", e.what());
+      const std::string text = Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(11) : std::string(), file);
+      if (!Retry(text)) return;
+    }
+  }
+}
+
+void TMainForm::WriteDesktopOptions() {
+  const uint8_t options = GetDesktopOptions();
+  if (options == uint8_t(DesktopOptions)) return;
+  DesktopOptions = options;
+  const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+  for (;;) {
+    try {
+      SafeWriteExtraResFile(file, DesktopSignature, 1, &options);
+      return;
+    } catch (const std::exception& e) {
+      AddLogLine("%s", e.what());
+      const std::string text = Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(11) : std::string(), file);
+      if (!Retry(text)) return;
+    }
+  }
+}
+
+void TMainForm::SaveOnExit() {
+  if (ExitSaveDesktop) WriteDesktop();
+  else WriteDesktopOptions();
+}
+
+std::vector<std::string> TMainForm::Languages() const {
+  CTextList list;
+  MakeFileList(list, Paths.LanguageMask, false, false);
+  return list;
+}
+
+bool TMainForm::ChooseDesktop(std::string& file) {
+  CTextList languages = Languages();
+  return SelectDesktopExecute(file, "TKD", languages, CurrentLanguage, [this](const std::string& language) {
+    SetLanguage(language);
+    return CurrentLanguage;
+  });
+}
+
+// ------------------------------------------------------------------ languages
+
+bool TMainForm::IsLanguageLoaded() const { return GlobalLanguage && GlobalLanguage->IsLoaded(); }
+
+void TMainForm::LoadLanguage(const std::string& name) {
+  if (name == CurrentLanguage && IsLanguageLoaded()) return;
+  auto load = [this](const std::string& n) {
+    if (!GlobalLanguage) return;
+    try {
+      GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
+    } catch (const std::exception& e) {
+      AddLogLine("%s", e.what());
+    }
+  };
+  const std::string path = Paths.Languages + name + ".Lng";
+  if (!name.empty() && IsFileExists(path)) {
+    load(name);
+    if (IsLanguageLoaded()) {
+      CurrentLanguage = name;
+      ApplyTexts();
+      return;
+    }
+  }
+  if (!CurrentLanguage.empty()) load(CurrentLanguage);
+}
+
+void TMainForm::SetLanguage(const std::string& name) {
+  LoadLanguage(name);
+  CheckLanguageMenu();
+}
+
+// The engine's copies of the application-wide tables follow the language.
+void TMainForm::ApplyTexts() {
+  if (!TarlinSystemObject) return;
+  auto lines = [](const CStrings& t) {
+    std::vector<std::string> v;
+    for (int i = 0; i < t.Count(); ++i) v.push_back(t[i]);
+    return v;
+  };
+  Env.StatusName = lines(TarlinSystemObject->StatusName);
+  Env.DebuggerMessages = lines(TarlinSystemObject->DebuggerMessages);
+  Env.DebugLoaderMessages = lines(TarlinSystemObject->DebugLoaderMessages);
+  Env.ApplicationMessages = lines(TarlinSystemObject->ApplicationMessages);
+  Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
+  Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
+  Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
+  Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
+  Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
+  Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
+  Env.ApplyTables();
+}
+
+// ------------------------------------------------------------------ configuration
+
+void TMainForm::ReadConfig() {
+  CConfigFile config;
+  if (config.Read(Paths.Config)) {
+    LastDesktop = config.LastDesktop;
+    LoadLanguage(config.Language);
+  } else {
+    LastDesktop.clear();
+    LoadLanguage("English");
+  }
+}
+
+void TMainForm::WriteConfig() {
+  CConfigFile config;
+  config.Read(Paths.Config);  // keeps the editor's lines
+  config.Write(Paths.Config, DesktopFileName, CurrentLanguage);
+}
+
+// ------------------------------------------------------------------ files and the start folder
+
+bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
+  (void)readOnly;
+  if (!Env.HasProject() || Env.IsRefered(file)) return false;
+  if (StudentMode) {
+    Env.SetProject(file);
+    SetStartPath(GetFilePath(GetAbsolutePath(StartPath, file)));
+    WriteDesktop();
+    return true;
+  }
+  if (AskAddFileMode) {
+    CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project",
+                       "Nothing"};
+    int index = AddFileMode == 0 || AddFileMode == 1 ? AddFileMode : 2;
+    if (SelectStringExecute(AddFileConfirm.toStdString(), modes, index, false)) AddFileMode = index;
+    else AddFileMode = 2;  // a cancelled question does nothing now and later
+  }
+  switch (AddFileMode) {
+    case 0:
+      Env.SetProject(file);
+      return true;
+    case 1:
+      return Env.AddProjectFile(file);
+    default:
+      return false;  // mode 2 and the unused mode 3 do nothing
+  }
+}
+
+void TMainForm::StartPathChanged() {
+  if (!Env.HasProject()) return;
+  CStringList tree;
+  Env.GetProjectTree(tree);
+  for (int i = tree.Count() - 1; i >= 0; --i) {
+    const std::string line = tree[i];
+    const size_t bar = line.rfind(" | ");
+    if (bar == std::string::npos) continue;  // no file part
+    tree.Put(i, line.substr(0, bar + 3) + ChangeStartPathBase(line.substr(bar + 3)));
+  }
+  Env.SetProjectTree(tree);
+}
+
+// ------------------------------------------------------------------ job mode and progress
+
+void TMainForm::StartJobMode() {
+  if (JobModeOn) return;
+  hide();
+  JobModeOn = true;
+  SetJobMode(true);
+  TrayTipText = "Tarlin";
+  // Where the desktop has no tray (or no display at all) the icon is simply not there.
+  if (QGuiApplication::platformName() != "offscreen" && QSystemTrayIcon::isSystemTrayAvailable()) {
+    FTray = new QSystemTrayIcon(windowIcon(), this);
+    FTray->setToolTip(QString::fromStdString(TrayTipText));
+    FTray->show();
+  }
+}
+
+void TMainForm::EndJobMode() {
+  if (!JobModeOn) return;
+  JobModeOn = false;
+  TrayTipText.clear();
+  delete FTray.data();
+}
+
+void TMainForm::SetTrayTip(const std::string& text) {
+  if (!JobModeOn) return;
+  TrayTipText = TrayTip(text);
+  if (FTray) FTray->setToolTip(QString::fromStdString(TrayTipText));
+}
+
+void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
+  switch (command) {
+    case 1:
+      Progress.Begin(data);
+      LastPercent = 0;
+      LastProgressText.clear();
+      if (JobModeOn) SetTrayTip("0%");
+      else ShowProgressShow(0, 0x7FFFFFFF);
+      break;
+    case 2:
+      Progress.BeginNested(data);
+      break;
+    case 3:
+      Progress.Step(data);
+      LastPercent = Progress.Percent();
+      if (JobModeOn) SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
+      else ShowProgressSetPosition(Progress.Position(), LastPercent);
+      break;
+    case 4:
+      LastProgressText = text.toStdString();
+      if (JobModeOn) SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
+      else ShowProgressSetText(LastProgressText);
+      break;
+    case 5:
+      if (JobModeOn) SetTrayTip("100%");
+      else ShowProgressClose();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TMainForm::RebuildHelpIndex(const void*, size_t) {
+  ++HelpIndexBuilds;
+  return true;
+}
+
+// ------------------------------------------------------------------ closing
+
+bool TMainForm::CloseQuery() {
+  bool canClose = true;
+  if (ShowSaveConfirm) {
+    bool save = ExitSaveDesktop, again = true;
+    const std::string text = Format(SaveConfirm.toStdString(), GetAbsolutePath(StartPath, DesktopFileName));
+    canClose = ConditionConfirmExecute(FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, 4)
+                                                        : std::string(),
+                                       text, save, again);
+    ExitSaveDesktop = save;
+    ShowSaveConfirm = again;
+  }
+  if (canClose) {
+    Env.StopAll();
+    canClose = !Env.IsRunning();
+  }
+  return canClose;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (CloseQuery()) event->accept();
+  else event->ignore();
+}

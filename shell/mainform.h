@@ -1,0 +1,244 @@
+// The main window: a frame with a document area for the view windows, the menus of the
+// command table, the status line and the messages window. Everything inside it comes from
+// a desktop (a component stream of the whole window) or from the window templates of the
+// resources folder.
+#pragma once
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/forms.h"
+#include "core/components/componentmodel.h"
+#include "core/components/safeactions.h"
+#include "core/stringlist.h"
+#include "shell/environment.h"
+#include "shell/progress.h"
+#include "views/frame/statusbar.h"
+
+class QMdiArea;
+class QMenuBar;
+class QMenu;
+class QAction;
+class QVBoxLayout;
+class QSystemTrayIcon;
+class CStatusBar;
+class CMessages;
+class CDevicesState;
+class CDebuggerState;
+class CMessagesManagerState;
+
+// The paths fixed at start-up from the program folder.
+struct CShellPaths {
+  std::string Resources, Config, LanguageMask, Languages;
+  static CShellPaths FromExe(const std::string& exePath);
+  std::string Template(const std::string& name) const { return Resources + name; }
+};
+
+// One command of the menus and tool buttons.
+struct CMenuCommand {
+  const char* Handler;  // the published handler's name ("RunMIClick")
+  const char* Action;   // the name in the log line ("Run")
+  int Menu;             // index of the top menu
+  const char* Shortcut;
+};
+const std::vector<CMenuCommand>& MenuCommands();
+// The commands of the button bars by button index (-1: none).
+const char* ButtonCommand(int index);
+
+class TMainForm : public CForm, public IComponentContainer {
+  Q_OBJECT
+  Q_PROPERTY(QString SaveLanguage READ GetSaveLanguage WRITE SetSaveLanguage)
+  Q_PROPERTY(QString FullWindowTip MEMBER FullWindowTip)
+  Q_PROPERTY(QString SaveConfirm MEMBER SaveConfirm)
+  Q_PROPERTY(QString AddFileConfirm MEMBER AddFileConfirm)
+  Q_PROPERTY(QString TipName MEMBER TipName)
+  Q_PROPERTY(QString ShowMessagesName MEMBER ShowMessagesName)
+  Q_PROPERTY(QString FileNameName MEMBER FileNameName)
+  Q_PROPERTY(QString ActiveSource MEMBER ActiveSource)
+  Q_PROPERTY(QString ProcessorsDescribe MEMBER ProcessorsDescribe)
+  Q_PROPERTY(QString DevicesDescribe MEMBER DevicesDescribe)
+  Q_PROPERTY(bool CloseMessages MEMBER CloseMessages)
+  Q_PROPERTY(bool ShowSaveConfirm MEMBER ShowSaveConfirm STORED false)
+  Q_PROPERTY(bool ExitSaveDesktop MEMBER ExitSaveDesktop STORED false)
+  Q_PROPERTY(CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
+  Q_PROPERTY(CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions)
+  Q_PROPERTY(CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
+ public:
+  Q_INVOKABLE explicit TMainForm(QWidget* owner = nullptr);
+  ~TMainForm() override;
+
+  // ---- state
+  CEnvironment Env;
+  CShellPaths Paths;
+  std::string CurrentLanguage, DesktopLanguage;
+  uint32_t DesktopOptions = 0;
+  bool ShowSaveConfirm = false, ExitSaveDesktop = false;
+  bool FullWindowTipFlag = false, AskAddFileMode = false;
+  int AddFileMode = 0;
+  bool JobModeOn = false, DesktopLoaded = false, StudentMode = false, ShowCatch = false;
+  bool Busy = false, Clearing = false, FullWindow = false;
+  std::string CurrentActionText;
+  QString FullWindowTip, SaveConfirm, AddFileConfirm, TipName, ShowMessagesName, FileNameName, ActiveSource,
+      ProcessorsDescribe, DevicesDescribe;
+  bool CloseMessages = false;
+  // The view windows a desktop asks for by class name ("CRegView cpu"), kept while the
+  // class is not there.
+  CStringList OpenViews;
+  CStringList MenuNames, MenuCaptions;
+
+  QString GetSaveLanguage() const { return QString::fromStdString(CurrentLanguage); }
+  void SetSaveLanguage(const QString& v) { DesktopLanguage = v.toStdString(); }
+  CStrings* GetMenuNames() { return &MenuNames; }
+  void SetMenuNames(CStrings* v);
+  CStrings* GetMenuCaptions() { return &MenuCaptions; }
+  void SetMenuCaptions(CStrings* v);
+  CStrings* GetOpenViews() { return &OpenViews; }
+  void SetOpenViews(CStrings* v) {
+    if (v && v != &OpenViews) OpenViews.Assign(*v);
+  }
+
+  // ---- the published components of the desktop
+  CStatusBar* ProgramStatus() const { return FStatus; }
+  CForm* MessagesWindow() const { return FMessagesWindow; }
+  CMessages* MessagesPane() const;
+  CDebuggerState* DebuggerComponent() const;
+  QMdiArea* Area() const { return FArea; }
+  QMenuBar* Menu() const { return FMenuBar; }
+  std::vector<CForm*> ViewWindows() const;
+
+  // ---- desktops
+  void ClearDesktop();
+  void ClearOnExit();
+  void ReadDesktop(const std::string& file);
+  void LoadDefaultDesktop();
+  void OpenDesktop(bool makeAbsolute);
+  uint8_t GetDesktopOptions() const;
+  void SetDesktopOptionsByte(uint8_t options);
+  void WriteDesktop();
+  void WriteDesktopOptions();
+  void SaveOnExit();
+  bool ChooseDesktop(std::string& file);
+  // Writes the desktop to a file whatever DesktopFileName says (the failure desktop).
+  void WriteDesktopAs(const std::string& file);
+
+  // ---- languages
+  void SetLanguage(const std::string& name);
+  void LoadLanguage(const std::string& name);
+  bool IsLanguageLoaded() const;
+  std::vector<std::string> Languages() const;
+  void CheckLanguageMenu();
+  void ApplyTexts();
+
+  // ---- configuration
+  void ReadConfig();
+  void WriteConfig();
+  std::string LastDesktop;
+
+  // ---- commands
+  // Runs the body unless a command runs already; logs and reports what it throws.
+  void Guarded(const char* action, const std::function<void()>& body);
+  // Runs a command of the table by its handler name; false for an unknown name.
+  bool RunCommand(const std::string& handler);
+  Q_INVOKABLE void DoButtonClick(QObject* bar, int index);
+  QAction* CommandAction(const std::string& handler) const;
+
+  // ---- windows
+  CForm* CreateWindowFromTemplate(const std::string& templ, bool show);
+  // Opens a view window of a registered view class for a processor or device: from the
+  // class's template when the resources folder has one, else the class alone in a
+  // window. Null when the class is not registered or the view is not ready.
+  CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {});
+  void ToggleStatusBar();
+  void ToggleMessages();
+  void SwitchFullWindow();
+  Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
+  // Opens an item of the help or project index: a page ("file#target") in the HTML help
+  // window, another document with the desktop's opener.
+  Q_INVOKABLE void DoOpenItem(QObject* sender, const QString& item, bool readOnly);
+  CForm* HelpViewer() const { return FHelp; }
+  // The index window (project files, processors and devices, device types) on a page.
+  void ShowIndexWindow(int page);
+  CForm* IndexWindow() const { return FIndexes; }
+  Q_INVOKABLE void DoDestroy(QObject* control);
+  // Where a message line sends the user (file, line); the source view follows it.
+  std::function<void(const std::string& file, int line)> OnGoToFileLine;
+  std::string LastGoTo;
+
+  // ---- add-file modes and the start folder
+  // A file outside the project: by the add-file mode, a new project, an added file or
+  // nothing. True when the project took the file.
+  bool AddFileStep(const std::string& file, bool readOnly);
+  void StartPathChanged();
+
+  // ---- job mode and progress
+  void StartJobMode();
+  void EndJobMode();
+  Q_INVOKABLE void DoProgressCmd(int command, int data, const QString& text);
+  void SetTrayTip(const std::string& text);
+  std::string TrayTipText;
+  CProgressValue Progress{0, 0x7FFFFFFF};
+  int LastPercent = 0;
+  std::string LastProgressText;
+  CSafeActions SafeActions;
+  bool RebuildHelpIndex(const void* data, size_t size);
+  int HelpIndexBuilds = 0;
+
+  // ---- boxes (answered by default and logged in job mode)
+  void Fatal(const std::string& text);
+  bool Retry(const std::string& text);
+  void Warning(const std::string& text);
+  bool Confirmation(const std::string& text);
+
+  bool CloseQuery();
+  // The components of an empty desktop (the engine's, the status line, the messages
+  // window), as the default template holds them.
+  void BuildDefaultLayout();
+  void EnsureDesktopComponents();
+
+  // IComponentContainer: the view windows live in the document area.
+  std::vector<QObject*> StreamedChildren() const override;
+  void InsertStreamedChild(QObject* child) override;
+  void Loaded() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void RetextMenu();
+  void RetitleMessages();
+  void OpenRequestedViews();
+  void BindStatusBar();
+  void PlaceInArea(CForm* form);
+  // A window from its template when the resources folder has one, else an empty hidden
+  // window for the caller to fill.
+  CForm* TemplateOrNewWindow(const std::string& templ, bool& fromTemplate);
+  void ShowInArea(CForm* form);
+  void ApplyEngineState();
+  void CollectEngineState();
+
+  QVBoxLayout* FLayout = nullptr;
+  QMenuBar* FMenuBar = nullptr;
+  QMdiArea* FArea = nullptr;
+  QMenu* FLanguageMenu = nullptr;
+  QPointer<CStatusBar> FStatus;
+  QPointer<CForm> FMessagesWindow;
+  QPointer<CForm> FHelp;
+  QPointer<CForm> FIndexes;
+  QPointer<QSystemTrayIcon> FTray;
+  std::vector<QMenu*> FMenus;
+  std::map<std::string, QAction*> FActions;
+  std::vector<QPointer<CForm>> FPendingForms;
+};
+
+extern TMainForm* MainForm;
+// The current desktop file, relative to the start folder or absolute.
+extern std::string DesktopFileName;

@@ -1,0 +1,97 @@
+// mkresources templates DIST
+//   writes the window templates of DIST/Resources (the default desktop, the status line
+//   and the messages window).
+// mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...] [--view CLASS...]
+//   writes an example desktop: the processor with its project on the platform, the
+//   devices, and the view windows to open (by class name) once their classes exist.
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "controls/flatinit.h"
+#include "core/components/componentfile.h"
+#include "core/paths.h"
+#include "gui/messageboxes.h"
+#include "shell/mainform.h"
+#include "shell/systemobject.h"
+#include "views/frame/messagesview.h"
+#include "views/frame/statusbar.h"
+
+namespace {
+
+int Templates(const std::string& dist) {
+  ExePath = GetAbsolutePath(GetCurrentDir(), dist);
+  TMainForm form;
+  form.BuildDefaultLayout();
+  form.WriteDesktopAs(dist + "/Resources/DefaultMainForm.Res");
+  CStatusBar bar;
+  bar.setObjectName("ProgramStatus");
+  SafeWriteComponentResFile(dist + "/Resources/ProgramStatus.Res", &bar, 4, 0, nullptr);
+  CForm messages;
+  messages.setObjectName("MessagesWindow");
+  messages.setWindowTitle("Messages");
+  messages.resize(460, 150);
+  (new CMessages(&messages))->setObjectName("Messages");
+  SafeWriteComponentResFile(dist + "/Resources/Messages.Res", &messages, 4, 0, nullptr);
+  return 0;
+}
+
+int Example(const std::vector<std::string>& a) {
+  if (a.size() < 7) return 2;
+  ExePath = GetAbsolutePath(GetCurrentDir(), a[1]);
+  const std::string desktop = GetAbsolutePath(GetCurrentDir(), a[2]);
+  StartPath = GetFilePath(desktop);
+  while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
+  TMainForm form;
+  form.LoadDefaultDesktop();
+  if (!form.Env.AddDevice(a[4], a[3])) {
+    std::fprintf(stderr, "mkresources: the processor %s did not load\n", a[3].c_str());
+    return 1;
+  }
+  form.Env.SetPlatform(a[5]);
+  form.Env.AddProjectFile(a[6]);
+  const size_t dot = a[6].rfind('.');
+  form.Env.SetProjectName((dot == std::string::npos ? a[6] : a[6].substr(0, dot)) + ".esi");
+  bool views = false;
+  for (size_t i = 7; i < a.size(); ++i) {
+    if (a[i] == "--view") {
+      views = true;
+    } else if (views) {
+      form.OpenViews.Add(a[i]);
+    } else {
+      const size_t colon = a[i].find(':');
+      if (colon == std::string::npos || !form.Env.AddDevice(a[i].substr(colon + 1), a[i].substr(0, colon))) {
+        std::fprintf(stderr, "mkresources: the device %s did not load\n", a[i].c_str());
+        return 1;
+      }
+    }
+  }
+  DesktopFileName = desktop;
+  form.WriteDesktopAs(desktop);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CApplication app(argc, argv);
+  FlatStartup();
+  SetJobMode(true);
+  TarlinInit();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int code = 2;
+  try {
+    if (args.size() == 2 && args[0] == "templates") code = Templates(args[1]);
+    else if (!args.empty() && args[0] == "example") code = Example(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkresources: %s\n", e.what());
+    code = 1;
+  }
+  if (code == 2) std::fprintf(stderr, "usage: see the head of mkresources.cpp\n");
+  TarlinDone();
+  FlatShutdown();
+  return code;
+}

@@ -1,0 +1,123 @@
+#include "shell/shellcommands.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "controls/flatinit.h"
+#include "core/components/propertypath.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "core/stringlist.h"
+#include "project/messages.h"
+#include "gui/messageboxes.h"
+#include "shell/mainform.h"
+#include "shell/splash.h"
+
+void CShellCommands::SetShowExceptions() {
+  if (FlatSystemObject) FlatSystemObject->ShowExceptions = true;
+}
+void CShellCommands::SetShowCatch() { Form.ShowCatch = true; }
+void CShellCommands::StartJobMode() { Form.StartJobMode(); }
+void CShellCommands::EndJobMode() { Form.EndJobMode(); }
+void CShellCommands::SetStudentMode() { Form.StudentMode = true; }
+void CShellCommands::SetDesktopFileName(const std::string& name) { DesktopFileName = name; }
+std::string CShellCommands::GetDesktopFileName() { return DesktopFileName; }
+std::string CShellCommands::GetLastDesktop() { return Form.LastDesktop; }
+bool CShellCommands::IsDesktopLoaded() { return Form.DesktopLoaded; }
+
+bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
+  if (Form.DesktopLoaded) return false;
+  Form.Busy = true;
+  try {
+    Form.OpenDesktop(makeAbsolute);
+  } catch (...) {
+    Form.Busy = false;
+    ::CloseSplash();
+    throw;
+  }
+  ::CloseSplash();
+  Form.Busy = false;
+  if (Form.IsLanguageLoaded()) return true;
+  Form.hide();
+  ShowMessageBox(MainWindow, "Don't load language. Program aborted.", "Fatal error", biError, bbOk);
+  return false;
+}
+
+void CShellCommands::WriteDesktop() { Form.WriteDesktop(); }
+// In job mode nobody sees the messages window: the lines of the build go to the standard
+// output instead.
+static bool Report(TMainForm& form, bool ok) {
+  if (form.JobModeOn) {
+    std::fputs(form.Env.Messages().All().GetText("\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return ok;
+}
+bool CShellCommands::Make() { return Report(Form, Form.Env.Make()); }
+bool CShellCommands::Build() { return Report(Form, Form.Env.Build()); }
+
+void CShellCommands::SetVariables(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) ProcessAssign(&Form, line);
+}
+
+void CShellCommands::SetPlatformsDir(const std::string& folder) { Form.Env.SetPlatformsDir(folder); }
+void CShellCommands::SetDevicesRoot(const std::string& folder) { Form.Env.SetDevicesRoot(folder); }
+void CShellCommands::SetDisAssemblersRoot(const std::string& folder) { Form.Env.SetDisAssemblersRoot(folder); }
+void CShellCommands::SetProcessor(const std::string& name) { Form.Env.SetProcessor(name); }
+void CShellCommands::SetPlatform(const std::string& name) { Form.Env.SetPlatform(name); }
+void CShellCommands::SetLanguage(const std::string& name) { Form.SetLanguage(name); }
+void CShellCommands::SetProject(const std::string& file) { Form.Env.SetProject(file); }
+void CShellCommands::SetProjectName(const std::string& name) { Form.Env.SetProjectName(name); }
+
+void CShellCommands::SaveProjectList(const std::string& file) {
+  CStringList lines;
+  for (const std::string& f : Form.Env.ProjectSources()) lines.Add(f);
+  lines.SaveToFile(GetAbsolutePath(StartPath, file));
+}
+
+void CShellCommands::LoadProjectList(const std::string& file) {
+  CStringList lines;
+  lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+  Form.Env.SetProjectSources(lines.ToVector());
+}
+
+// The batch tester is not part of this program yet: its commands say so and fail, which
+// ends an unattended run with the failure desktop and a failure status.
+namespace {
+[[noreturn]] void NoTester(const char* command) {
+  throw std::runtime_error(std::string("The command \"") + command + "\" needs the batch tester, which is not built");
+}
+}  // namespace
+void CShellCommands::GetTests(const std::string&) { NoTester("get tests"); }
+void CShellCommands::SetTests(const std::string&) { NoTester("set tests"); }
+void CShellCommands::GetPacket(const std::string&) { NoTester("get packet"); }
+void CShellCommands::SetPacket(const std::string&) { NoTester("set packet"); }
+void CShellCommands::Testing(const std::string&) { NoTester("testing"); }
+void CShellCommands::BeginVerify(int lines) { AddLogLine("Packet of %d lines", lines); }
+void CShellCommands::DoVerify() { NoTester("packet testing"); }
+void CShellCommands::EndVerify() {}
+
+void CShellCommands::ClearOnExit() { Form.ClearOnExit(); }
+void CShellCommands::ShowSplash() { ::ShowSplash(); }
+void CShellCommands::RefreshSplash() { ::RefreshSplash(); }
+bool CShellCommands::ChooseDesktop(std::string& file) { return Form.ChooseDesktop(file); }
+
+void CShellCommands::ReportMissingValue(const std::string& command) {
+  const std::string text = "The command \"" + command + "\" needs a value";
+  AddLogLine("%s", text.c_str());
+  ShowMessageBox(MainWindow, text, "Tarlin", biError, bbOk);
+  Failed = true;
+}
+
+std::string CShellCommands::CurrentFolder() { return StartPath; }
+
+bool CShellCommands::ReadLines(const std::string& file, std::vector<std::string>& lines) {
+  try {
+    CStringList list;
+    list.LoadFromFile(GetAbsolutePath(StartPath, file));
+    lines = list.ToVector();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}

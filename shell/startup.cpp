@@ -1,0 +1,75 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+
+#include <exception>
+
+#include "controls/flatinit.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "gui/messageboxes.h"
+#include "shell/mainform.h"
+#include "shell/shellcommands.h"
+#include "shell/splash.h"
+#include "shell/systemobject.h"
+
+namespace {
+
+// The failure desktop lies in the start folder; when the user's own desktop has that
+// name it is not overwritten: the failure goes to the next free name.
+std::string FailureDesktop() {
+  const std::string user = GetAbsolutePath(StartPath, DesktopFileName);
+  std::string file = GetAbsolutePath(StartPath, "$$Fail$$.TKD");
+  for (int n = 1; file == user; ++n) file = GetAbsolutePath(StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
+  return file;
+}
+
+}  // namespace
+
+int RunTarlin(const std::vector<std::string>& args) {
+  QApplication::setApplicationName("Tarlin");
+  TarlinInit();
+  TMainForm* form = nullptr;
+  try {
+    form = new TMainForm(nullptr);
+    MainWindow = form;
+    form->hide();
+    form->ReadConfig();
+    CShellCommands commands(*form);
+    const bool goOn = ExecuteCommandLine(commands, args);
+    if (goOn) {
+      form->show();
+      QApplication::exec();
+      if (FlatSystemObject) FlatSystemObject->DoDeactivate(qApp);
+      form->SaveOnExit();
+      form->hide();
+      form->ClearOnExit();
+    }
+    form->WriteConfig();
+    const int code = commands.Failed ? ExitJobFailed : ExitOk;
+    CloseSplash();
+    delete form;
+    return code;
+  } catch (const std::exception& e) {
+    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+    else AddLogLine("%s", e.what());
+    if (form) {
+      form->EndJobMode();
+      try {
+        const std::string file = FailureDesktop();
+        DesktopFileName = file;
+        form->WriteDesktopAs(file);
+      } catch (const std::exception& w) {
+        AddLogLine("The failure desktop was not written: %s", w.what());
+      }
+      form->hide();
+      form->ClearDesktop();
+    }
+  } catch (...) {
+    // Not one of ours: nothing is saved, but the run still ends as a failure.
+    AddLogLine("Unknown exception at start-up");
+  }
+  CloseSplash();
+  delete form;
+  return ExitStartFailure;
+}

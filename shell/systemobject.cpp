@@ -1,0 +1,49 @@
+#include "shell/systemobject.h"
+
+#include <QWidget>
+
+#include "controls/flatinit.h"
+#include "core/components/language.h"
+#include "gui/messageboxes.h"
+
+CTarlinSystemObject* TarlinSystemObject = nullptr;
+
+namespace {
+
+std::string Caption(int index) {
+  return FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, index) : std::string();
+}
+
+void FillTo(CStrings& table, int count) {
+  while (table.Count() < count) table.Add({});
+}
+
+}  // namespace
+
+CTarlinSystemObject::CTarlinSystemObject(QObject* owner) : QObject(owner) {
+  FillTo(StatusName, 2);
+  StatusName.Put(1, "Ready");
+  FillTo(ApplicationMessages, 11);
+  ApplicationMessages.Put(10, "Can't load \"%s\"");
+  if (GlobalLanguage) GlobalLanguage->Register(this, "CTarlinSystemObject");
+}
+
+CTarlinSystemObject::~CTarlinSystemObject() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (TarlinSystemObject == this) TarlinSystemObject = nullptr;
+}
+
+std::string CTarlinSystemObject::Line(const CStrings& table, int index) {
+  return index >= 0 && index < table.Count() ? table.Get(index) : std::string();
+}
+
+void CTarlinSystemObject::Fatal(const std::string& text) { ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk); }
+void CTarlinSystemObject::Warning(const std::string& text) {
+  ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
+}
+void CTarlinSystemObject::Verify(const std::string& text) {
+  ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
+}
+bool CTarlinSystemObject::Confirmation(const std::string& text) {
+  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == baYes;
+}

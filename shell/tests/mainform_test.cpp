@@ -1,0 +1,477 @@
+// The main window offscreen: desktops, options byte, guarded commands, add-file modes, the
+// start folder, the language switch, the status line and the messages pane.
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+
+#include <memory>
+
+#include "controls/flatinit.h"
+#include "controls/flatlists.h"
+#include "controls/commonctrls.h"
+#include "controls/htmlviewer.h"
+#include "controls/indexes.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "core/components/language.h"
+#include "core/components/propertypath.h"
+#include "gui/messageboxes.h"
+#include "project/messages.h"
+#include "shell/components.h"
+#include "shell/mainform.h"
+#include "shell/systemobject.h"
+#include "shell/tests/shellenv.h"
+#include "views/frame/messagesview.h"
+#include "views/frame/statusbar.h"
+
+namespace {
+
+using namespace shelltest;
+
+class App : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<CApplication>(argc, argv);
+    FlatStartup();
+    SetJobMode(true);  // no box waits for a person
+    TarlinInit();
+  }
+  void TearDown() override {
+    TarlinDone();
+    FlatShutdown();
+    app.reset();
+  }
+  std::unique_ptr<CApplication> app;
+};
+const auto* const AppEnv = ::testing::AddGlobalTestEnvironment(new App);
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedExe = ExePath;
+    SavedStart = StartPath;
+    ExePath = ProgramFolder();
+    StartPath = Folder.Path;
+    Form = std::make_unique<TMainForm>(nullptr);
+    Form->LoadLanguage("English");
+  }
+  void TearDown() override {
+    Form.reset();
+    ExePath = SavedExe;
+    StartPath = SavedStart;
+    DesktopFileName.clear();
+  }
+  void Open(const std::string& desktop) {
+    DesktopFileName = desktop;
+    Form->OpenDesktop(true);
+  }
+  StartFolder Folder;
+  std::unique_ptr<TMainForm> Form;
+  std::string SavedExe, SavedStart;
+};
+
+TEST_F(MainFormTest, ExampleDesktopOpensItsProcessorDevicesProjectAndWindows) {
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  EXPECT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"cpu"});
+  std::vector<std::string> devices = Form->Env.DeviceNames();
+  std::sort(devices.begin(), devices.end());
+  EXPECT_EQ(devices, (std::vector<std::string>{"Indicator", "Terminal"}));
+  EXPECT_EQ(Form->Env.Platform(), "8051");
+  EXPECT_EQ(Form->Env.ProjectSources(), std::vector<std::string>{"counter8051.asm"});
+  EXPECT_TRUE(Form->ProgramStatus());
+  EXPECT_TRUE(Form->MessagesWindow());
+  // The views the desktop asks for stay asked for until their classes exist.
+  EXPECT_EQ(Form->OpenViews.Count(), 3);
+  EXPECT_EQ(Form->ProgramStatus()->Text(), "Ready");
+  EXPECT_EQ(StartPath, Folder.Path);
+}
+
+TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {
+  Open("counter8051.TKD");
+  Form->ActiveSource = "counter8051.asm";
+  Form->Env.SetProjectName("renamed.esi");
+  DesktopFileName = Folder.File("copy.TKD");
+  Form->WriteDesktop();
+  const std::string first = ReadFile(Folder.File("copy.TKD"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_FALSE(fs::exists(Folder.File("copy.~TK")));
+  Form->WriteDesktop();
+  EXPECT_EQ(ReadFile(Folder.File("copy.~TK")), first);  // the previous content is the backup
+
+  auto other = std::make_unique<TMainForm>(nullptr);
+  other->LoadLanguage("English");
+  other->OpenDesktop(true);
+  EXPECT_EQ(other->ActiveSource, "counter8051.asm");
+  EXPECT_EQ(other->Env.ProcessorNames(), Form->Env.ProcessorNames());
+  EXPECT_EQ(other->Env.ProjectName(), "renamed.esi");
+  EXPECT_EQ(other->Env.Platform(), "8051");
+  EXPECT_EQ(other->OpenViews.ToVector(), Form->OpenViews.ToVector());
+}
+
+TEST_F(MainFormTest, OptionsOnlyRewriteChangesOneByteAndMakesNoBackup) {
+  Open("counter8051.TKD");
+  const std::string before = ReadFile(Folder.File("counter8051.TKD"));
+  Form->WriteDesktopOptions();  // nothing changed: the file is not touched
+  EXPECT_EQ(ReadFile(Folder.File("counter8051.TKD")), before);
+  Form->ShowSaveConfirm = true;
+  Form->AddFileMode = 2;
+  Form->SaveOnExit();  // ExitSaveDesktop is off: only the options byte
+  const std::string after = ReadFile(Folder.File("counter8051.TKD"));
+  ASSERT_EQ(after.size(), before.size());
+  int differ = 0;
+  for (size_t i = 0; i < after.size(); ++i) differ += after[i] != before[i];
+  EXPECT_EQ(differ, 1);
+  EXPECT_FALSE(fs::exists(Folder.File("counter8051.~TK")));
+
+  auto other = std::make_unique<TMainForm>(nullptr);
+  other->LoadLanguage("English");
+  other->OpenDesktop(true);
+  EXPECT_TRUE(other->ShowSaveConfirm);
+  EXPECT_EQ(other->AddFileMode, 2);
+}
+
+TEST_F(MainFormTest, OptionsByteRoundTrip) {
+  struct Case {
+    uint8_t In, Out;
+    bool Confirm, ExitSave, Tip, Ask;
+    int Mode;
+  };
+  const Case cases[] = {{0x00, 0x00, false, false, false, false, 0}, {0x01, 0x01, true, false, false, false, 0},
+                        {0x02, 0x02, false, true, false, false, 0},  {0x04, 0x04, false, false, true, false, 0},
+                        {0x08, 0x08, false, false, false, true, 0},  {0x10, 0x10, false, false, false, false, 1},
+                        {0x20, 0x20, false, false, false, false, 2},  {0x30, 0x30, false, false, false, false, 3},
+                        {0xFF, 0x3F, true, true, true, true, 3}};
+  for (const Case& c : cases) {
+    Form->SetDesktopOptionsByte(c.In);
+    EXPECT_EQ(Form->ShowSaveConfirm, c.Confirm) << int(c.In);
+    EXPECT_EQ(Form->ExitSaveDesktop, c.ExitSave) << int(c.In);
+    EXPECT_EQ(Form->FullWindowTipFlag, c.Tip) << int(c.In);
+    EXPECT_EQ(Form->AskAddFileMode, c.Ask) << int(c.In);
+    EXPECT_EQ(Form->AddFileMode, c.Mode) << int(c.In);
+    EXPECT_EQ(Form->GetDesktopOptions(), c.Out) << int(c.In);
+  }
+}
+
+TEST_F(MainFormTest, MissingOrEmptyDesktopNameOpensTheTemplate) {
+  Open("");
+  EXPECT_TRUE(Form->DesktopLoaded);
+  EXPECT_EQ(DesktopFileName, "Tarlin.TKD");
+  Form->WriteDesktop();
+  EXPECT_TRUE(fs::exists(Folder.File("Tarlin.TKD")));
+  Form->ClearDesktop();
+  Open("new.TKD");
+  EXPECT_TRUE(Form->DesktopLoaded);
+  EXPECT_FALSE(fs::exists(Folder.File("new.TKD")));
+}
+
+TEST_F(MainFormTest, DamagedDesktopFallsBackToTheTemplateWhenAPersonIsThere) {
+  WriteFile(Folder.File("bad.TKD"), std::string("\x04\0\0\0garbage", 11));
+  Open("bad.TKD");
+  EXPECT_TRUE(Form->DesktopLoaded);
+  EXPECT_TRUE(Form->Env.ProcessorNames().empty());
+  EXPECT_EQ(ReadFile(Folder.File("bad.TKD")), std::string("\x04\0\0\0garbage", 11));  // nothing lost
+}
+
+TEST_F(MainFormTest, GuardedCommandsRefuseWhileBusyAndReportFailures) {
+  const std::string log = Folder.File("test.log");
+  SetLogFileName(log);
+  Open("counter8051.TKD");
+  QAction* status = Form->CommandAction("StatusBarMIClick");
+  ASSERT_TRUE(status && status->isChecked());
+  Form->Busy = true;
+  Form->RunCommand("StatusBarMIClick");
+  EXPECT_TRUE(Form->ProgramStatus());  // refused, silently
+  Form->Busy = false;
+
+  Form->Guarded("Run", [] { throw std::runtime_error("no program"); });
+  Form->Guarded("Stop", [] { throw 42; });
+  EXPECT_FALSE(Form->Busy);
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find("Exception in action \"Run\""), std::string::npos);
+  EXPECT_NE(text.find("no program"), std::string::npos);
+  EXPECT_NE(text.find("Unknown exception"), std::string::npos);
+
+  Form->RunCommand("StatusBarMIClick");  // the window stays usable
+  EXPECT_FALSE(Form->ProgramStatus());
+  EXPECT_FALSE(status->isChecked());
+  EXPECT_FALSE(Form->RunCommand("NoSuchMIClick"));
+  SetLogFileName("");
+}
+
+TEST_F(MainFormTest, ButtonIndicesMapToCommands) {
+  EXPECT_STREQ(ButtonCommand(0), "NewMIClick");
+  EXPECT_STREQ(ButtonCommand(11), "RunMIClick");
+  EXPECT_STREQ(ButtonCommand(20), "DisAsmMIClick");
+  EXPECT_EQ(ButtonCommand(21), nullptr);
+  EXPECT_EQ(ButtonCommand(-1), nullptr);
+}
+
+TEST_F(MainFormTest, AddFileModes) {
+  struct Case {
+    int Mode;
+    std::vector<std::string> Sources;
+    std::string Name;
+  };
+  const Case cases[] = {{0, {"other.asm"}, "other.esi"},
+                        {1, {"counter8051.asm", "other.asm"}, "counter8051.esi"},
+                        {2, {"counter8051.asm"}, "counter8051.esi"},
+                        {3, {"counter8051.asm"}, "counter8051.esi"}};
+  for (const Case& c : cases) {
+    Open("counter8051.TKD");
+    Form->AddFileMode = c.Mode;
+    Form->AddFileStep("other.asm", false);
+    std::vector<std::string> sources = Form->Env.ProjectSources();
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, c.Sources) << c.Mode;
+    EXPECT_EQ(Form->Env.ProjectName(), c.Name) << c.Mode;
+    Form->ClearDesktop();
+  }
+  Open("counter8051.TKD");
+  EXPECT_FALSE(Form->AddFileStep("counter8051.asm", false));  // known to the project: nothing happens
+  EXPECT_EQ(Form->Env.ProjectName(), "counter8051.esi");
+  EXPECT_TRUE(Form->AddFileStep("prog.HEX", false));  // a program file names the project itself
+  EXPECT_EQ(Form->Env.ProjectName(), "prog.HEX");
+}
+
+TEST_F(MainFormTest, StartFolderMoveRebasesTheProjectFiles) {
+  Open("counter8051.TKD");
+  CStringList before;
+  Form->Env.GetProjectTree(before);
+  fs::create_directory(Folder.File("sub"));
+  SetStartPath(Folder.File("sub"));
+  CStringList after;
+  Form->Env.GetProjectTree(after);
+  ASSERT_EQ(after.Count(), before.Count());
+  bool rebased = false;
+  for (int i = 0; i < after.Count(); ++i) {
+    if (before[i].find(" | ") == std::string::npos) {
+      EXPECT_EQ(after[i], before[i]);  // lines without a file part stay
+    } else if (after[i] != before[i]) {
+      rebased = true;
+      EXPECT_NE(after[i].find("../counter8051.asm"), std::string::npos) << after[i];
+    }
+  }
+  EXPECT_TRUE(rebased);
+  SetStartPath(Folder.Path);
+}
+
+TEST_F(MainFormTest, LanguageSwitchRetextsTheWindowAndBack) {
+  Open("counter8051.TKD");
+  QAction* run = Form->CommandAction("RunMIClick");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->text(), "Run");
+  Form->SetLanguage("Russian");
+  EXPECT_EQ(Form->CurrentLanguage, "Russian");
+  EXPECT_EQ(run->text(), QString::fromUtf8("Пуск"));
+  EXPECT_EQ(Form->Menu()->actions().first()->text(), QString::fromUtf8("&Файл"));
+  EXPECT_EQ(TarlinSystemObject->StatusName[1], "Готов");
+  Form->SetLanguage("Klingon");  // no such file: the language stays
+  EXPECT_EQ(Form->CurrentLanguage, "Russian");
+  Form->SetLanguage("English");
+  EXPECT_EQ(run->text(), "Run");
+  EXPECT_EQ(TarlinSystemObject->StatusName[1], "Ready");
+}
+
+TEST_F(MainFormTest, MessagesPaneJumpsToFileAndLine) {
+  Open("counter8051.TKD");
+  std::string jumped;
+  Form->OnGoToFileLine = [&jumped](const std::string& file, int line) {
+    jumped = file + ":" + std::to_string(line);
+  };
+  CMessages* pane = Form->MessagesPane();
+  ASSERT_TRUE(pane);
+  ASSERT_TRUE(pane->ListBox());
+  CMessagesManager& m = Form->Env.Messages();
+  m.DoAdd("Building");
+  m.DoAdd(12, 5, "cpu", "counter8051.asm", 8, "Invalid instruction");
+  m.Apply();
+  EXPECT_EQ(pane->ListBox()->GetItems()->Count(), m.GetCount());
+  int errorRow = -1;
+  for (int i = 0; i < m.GetCount(); ++i)
+    if (m.GetLine(i)->FileName == "counter8051.asm") errorRow = i;
+  ASSERT_GE(errorRow, 0);
+  pane->ListBox()->SetItemIndex(errorRow);
+  pane->ListBox()->OnClick(pane->ListBox());
+  EXPECT_EQ(jumped, "counter8051.asm:12");
+  m.Clear();
+  EXPECT_EQ(pane->ListBox()->GetItems()->Count(), 0);
+}
+
+TEST_F(MainFormTest, StatusBarShowsTheStatusAtOnceAndOutlivesNothing) {
+  Open("counter8051.TKD");
+  CDebuggerState* debugger = Form->DebuggerComponent();
+  ASSERT_TRUE(debugger);
+  debugger->SetStatus("Running");
+  CStatusBar bar;
+  bar.SetDebugger(debugger);
+  EXPECT_EQ(bar.Text(), "Running");  // shown at once, before any change
+  bar.SetFontName("Sans");
+  EXPECT_EQ(bar.font().pointSize(), 8);
+  Form->RunCommand("StatusBarMIClick");  // the window's own bar goes
+  EXPECT_FALSE(Form->ProgramStatus());
+  debugger->SetStatus("Ready");
+  EXPECT_EQ(bar.Text(), "Ready");
+}
+
+TEST_F(MainFormTest, ProgressInTheTrayTip) {
+  Form->StartJobMode();
+  Form->DoProgressCmd(1, 2, {});
+  EXPECT_EQ(Form->TrayTipText, "Tarlin [0%]");
+  Form->DoProgressCmd(4, 0, "Testing");
+  Form->DoProgressCmd(3, 1, {});
+  EXPECT_EQ(Form->TrayTipText, "Tarlin [49% - Testing]");
+  Form->DoProgressCmd(5, 0, {});
+  EXPECT_EQ(Form->TrayTipText, "Tarlin [100%]");
+  Form->EndJobMode();
+  EXPECT_TRUE(Form->TrayTipText.empty());
+}
+
+TEST_F(MainFormTest, SafeActionsMergeRepeatedRequests) {
+  Form->SafeActions.Call(SafeMethod(Form.get(), &TMainForm::RebuildHelpIndex), nullptr, 0);
+  Form->SafeActions.Call(SafeMethod(Form.get(), &TMainForm::RebuildHelpIndex), nullptr, 0);
+  for (int i = 0; i < 100 && Form->HelpIndexBuilds == 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(Form->HelpIndexBuilds, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// A trace from the menu: the project is made first, the program loaded and one step run;
+// what the simulation hands to the main thread runs from the event loop.
+TEST_F(MainFormTest, TraceFromTheMenuBuildsLoadsAndStops) {
+  Open("counter8051.TKD");
+  Form->RunCommand("TraceMIClick");
+  for (int i = 0; i < 100000 && Form->Env.IsRunning(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(Form->Env.IsRunning());
+  EXPECT_TRUE(fs::exists(Folder.File("counter8051.esi")));
+  EXPECT_FALSE(Form->Busy);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainFormTest, HelpPagesOpenInTheHelpWindow) {
+  Open("counter8051.TKD");
+  EXPECT_FALSE(Form->HelpViewer());
+  Form->DoOpenItem(Form.get(), "usage.htm#build", true);
+  ASSERT_TRUE(Form->HelpViewer());
+  auto* viewer = Form->HelpViewer()->findChild<CHTMLViewer*>();
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->FileName().rfind("usage.htm", 0), 0u);  // the viewer took the item (it goes to the target itself)
+  CForm* first = Form->HelpViewer();
+  Form->RunCommand("TarlinDescribeMIClick");
+  EXPECT_EQ(Form->HelpViewer(), first);  // one help window
+  EXPECT_NE(viewer->FileName().find("/Help/English/index.htm"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessagesPane, ListIsMadeAtTheFirstBindingWithTheLinesAndTheCurrentOne) {
+  CMessagesManager m;
+  m.DoAdd("first");
+  m.DoAdd("second");
+  m.Apply();
+  m.Select(1);
+  CMessages pane;
+  EXPECT_EQ(pane.ListBox(), nullptr);  // streamed without a list: nothing yet
+  pane.SetMessagesManager(&m);
+  ASSERT_TRUE(pane.ListBox());
+  EXPECT_EQ(pane.ListBox()->GetItems()->Count(), 2);
+  EXPECT_EQ(pane.ListBox()->GetItemIndex(), 1);
+  CFlatSimpleListBox* list = pane.ListBox();
+  CMessagesManager other;
+  pane.SetMessagesManager(&other);  // another list: the same list box, refilled
+  EXPECT_EQ(pane.ListBox(), list);
+  EXPECT_EQ(list->GetItems()->Count(), 0);
+  m.DoAdd("third");  // the first list no longer reaches the pane
+  m.Apply();
+  EXPECT_EQ(list->GetItems()->Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainFormTest, FullWindowHidesTheFrameAndBringsTheStatusLineBack) {
+  Open("counter8051.TKD");
+  Form->show();
+  Form->RunCommand("FullWindowMIClick");
+  EXPECT_TRUE(Form->FullWindow);
+  EXPECT_FALSE(Form->Menu()->isVisible());
+  EXPECT_FALSE(Form->ProgramStatus()->isVisible());
+  Form->RunCommand("FullWindowMIClick");
+  EXPECT_TRUE(Form->Menu()->isVisible());
+  ASSERT_TRUE(Form->ProgramStatus()->isVisible());
+  QCoreApplication::processEvents();
+  // Under the document area, at the bottom of the window.
+  EXPECT_GE(Form->ProgramStatus()->geometry().top(), Form->Area()->geometry().bottom());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// A build with errors opens the messages window the user had closed; a window the user
+// opened is not closed by the list.
+TEST_F(MainFormTest, MessagesWindowOpensForABuildsErrors) {
+  WriteFile(Folder.File("counter8051.asm"), "        mov   a, #\n");
+  Open("counter8051.TKD");
+  Form->RunCommand("MessagesMIClick");
+  ASSERT_FALSE(Form->MessagesWindow());
+  Form->RunCommand("BuildMIClick");
+  ASSERT_TRUE(Form->MessagesWindow());
+  EXPECT_TRUE(Form->CloseMessages);
+  ASSERT_TRUE(Form->MessagesPane());
+  EXPECT_GT(Form->MessagesPane()->ListBox()->GetItems()->Count(), 0);
+  Form->DoShowMessages(Form.get(), false);  // opened by the list: closed by it
+  EXPECT_FALSE(Form->MessagesWindow());
+  Form->RunCommand("MessagesMIClick");
+  Form->DoShowMessages(Form.get(), false);  // opened by the user: stays
+  EXPECT_TRUE(Form->MessagesWindow());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+TEST_F(MainFormTest, IndexWindowShowsTheProjectAndTheProcessors) {
+  Open("counter8051.TKD");
+  Form->RunCommand("DevicesListMIClick");
+  ASSERT_TRUE(Form->IndexWindow());
+  auto* pages = Form->IndexWindow()->findChild<CPageControl*>();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->currentIndex(), 2);
+  auto text = [this](const char* name) {
+    auto* index = Form->IndexWindow()->findChild<CFolderIndex*>(name);
+    return index ? index->GetIndex()->GetText("\n") : std::string();
+  };
+  EXPECT_NE(text("ProcessorsIndex").find("cpu"), std::string::npos) << text("ProcessorsIndex");
+  EXPECT_NE(text("ProjectIndex").find("counter8051.asm"), std::string::npos) << text("ProjectIndex");
+  EXPECT_NE(text("DevicesIndex").find("Cpu8051"), std::string::npos);
+  CForm* first = Form->IndexWindow();
+  Form->RunCommand("ProjectFilesMIClick");
+  EXPECT_EQ(Form->IndexWindow(), first);  // one index window, another page
+  EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The program itself, started offscreen on its command line from a scratch program folder.
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "shell/tests/shellenv.h"
+
+namespace {
+
+using namespace shelltest;
+
+struct CRun {
+  int Code = -100;
+  std::string Out;
+};
+
+CRun Tarlin(const StartFolder& folder, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(folder.Path));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QString::fromStdString(ProgramFolder() + "/Tarlin"), args);
+  CRun r;
+  if (!p.waitForFinished(300000)) {
+    p.kill();
+    p.waitForFinished();
+    ADD_FAILURE() << "Tarlin did not end";
+    return r;
+  }
+  r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -200;
+  r.Out = p.readAll().toStdString();
+  return r;
+}
+
+std::string Config() { return ReadFile(ProgramFolder() + "/Tarlin.cfg"); }
+
+TEST(Program, JobBuildsTheExampleAndEnds) {
+  StartFolder folder;
+  const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--build"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_NE(r.Out.find("Linking counter8051.esi"), std::string::npos) << r.Out;
+  EXPECT_TRUE(fs::exists(folder.File("counter8051.esi")));
+  const std::string config = Config();
+  EXPECT_EQ(config.find("Desktop = " + folder.File("counter8051.TKD") + "\r\nLanguage = English\r\n"), 0u) << config;
+  int lines = 0;
+  for (char c : config) lines += c == '\n';
+  EXPECT_EQ(lines, 5);
+}
+
+TEST(Program, FailedJobBuildEndsWithAFailureStatus) {
+  StartFolder folder;
+  WriteFile(folder.File("counter8051.asm"), "        mov   a, #\n");
+  const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--build"});
+  EXPECT_EQ(r.Code, 1) << r.Out;
+  EXPECT_NE(r.Out.find("Invalid instruction"), std::string::npos) << r.Out;
+}
+
+TEST(Program, DamagedDesktopReachesTheFailureDesktop) {
+  StartFolder folder;
+  const std::string damaged = ReadFile(folder.File("counter8051.TKD")).substr(0, 40);
+  WriteFile(folder.File("bad.TKD"), damaged);
+  fs::remove(ProgramFolder() + "/Tarlin.cfg");
+  const CRun r = Tarlin(folder, {"--job", "--load", "bad.TKD", "--build"});
+  EXPECT_EQ(r.Code, 255) << r.Out;  // -1
+  EXPECT_TRUE(fs::exists(folder.File("$$Fail$$.TKD")));
+  EXPECT_EQ(ReadFile(folder.File("bad.TKD")), damaged);  // nothing lost
+  EXPECT_FALSE(fs::exists(ProgramFolder() + "/Tarlin.cfg"));  // not written after a failure
+}
+
+TEST(Program, FailureDesktopNeverOverwritesTheUsersDesktop) {
+  StartFolder folder;
+  fs::copy_file(folder.File("counter8051.TKD"), folder.File("$$Fail$$.TKD"));
+  const std::string mine = ReadFile(folder.File("$$Fail$$.TKD"));
+  const CRun r = Tarlin(folder, {"--job", "--load", "$$Fail$$.TKD", "--set-tests", "missing.tst"});
+  EXPECT_EQ(r.Code, 255) << r.Out;
+  EXPECT_EQ(ReadFile(folder.File("$$Fail$$.TKD")), mine);
+  EXPECT_TRUE(fs::exists(folder.File("$$Fail$$1.TKD")));
+}
+
+TEST(Program, QuitAfterTheCommandsWritesTheConfiguration) {
+  StartFolder folder;
+  const CRun r = Tarlin(folder, {"--job", "--default", "--language", "Russian", "--quit"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_NE(Config().find("Language = Russian\r\n"), std::string::npos) << Config();
+  // The next start takes the language of the configuration file.
+  WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = English\r\n");
+}
+
+TEST(Program, MissingLanguageAbortsTheStart) {
+  StartFolder folder;
+  WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = Klingon\r\n");
+  const CRun r = Tarlin(folder, {"counter8051.TKD", "--job", "--no-splash"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_NE(ReadFile(ProgramFolder() + "/Tarlin.log").find("Don't load language. Program aborted."), std::string::npos);
+  fs::remove(ProgramFolder() + "/Tarlin.cfg");
+}
+
+TEST(Program, CommandWithoutItsValueIsReported) {
+  StartFolder folder;
+  const CRun r = Tarlin(folder, {"--job", "--load"});
+  EXPECT_EQ(r.Code, 1) << r.Out;
+  EXPECT_NE(ReadFile(ProgramFolder() + "/Tarlin.log").find("The command \"load\" needs a value"), std::string::npos);
+}
+
+}  // namespace

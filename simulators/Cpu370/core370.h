@@ -1,0 +1,289 @@
+// The Cpu370 core: its state, power-on, the ports A and D and the 40 opcodes of the table
+// of forms, run by the framework's loop. Env is the host binding (sim::CProcessorImp::Host
+// in the plug-in, a test host in the tests): the run loop's needs, NotifyRead, NotifyWrite,
+// WriteNotifyInstalled and SendText.
+//
+// Every address lies in the 64 KB memory. Where a program would reach past it (an
+// instruction whose bytes cross its end, an indexed address above FFFFh) or past the
+// register file with the stack (CALLR with SP above FDh, RTS with SP 0), the run stops
+// with a message and PC on the instruction, which has then not been executed or counted.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "simulators/Cpu370/forms370.h"
+#include "simulators/framework/changed.h"
+#include "simulators/framework/runloop.h"
+
+#define CPU370_INLINE inline __attribute__((always_inline))
+
+namespace cpu370 {
+
+inline constexpr char kUnknownInstruction[] = "Unknown instruction";
+inline constexpr char kCrossesEnd[] = "Instruction crosses the end of memory";
+inline constexpr char kOutsideMemory[] = "Address outside the memory";
+inline constexpr char kStackOverflow[] = "Stack overflow";
+inline constexpr char kStackUnderflow[] = "Stack underflow";
+
+// Status bits of ST.
+inline constexpr uint8_t kC = 0x80, kN = 0x40, kZ = 0x20, kV = 0x10;
+
+// The peripheral file and the port registers in it.
+inline constexpr uint16_t kPeripheral = 0x1000;
+inline constexpr uint16_t ADATA = 0x1022, ADIR = 0x1023, DDATA = 0x102E, DDIR = 0x102F;
+inline constexpr uint16_t kPortData[2] = {ADATA, DDATA};
+inline constexpr uint16_t kPortDir[2] = {ADIR, DDIR};
+
+// The registers the host sees as the "CPU" memory: PC (low byte first), SP, ST and
+// thirteen spare bytes.
+struct Registers {
+  uint16_t pc;
+  uint8_t sp, st;
+  uint8_t spare[13];
+};
+
+struct State {
+  uint8_t mem[0x10000];
+  Registers cpu;
+  uint32_t outside[5];   // contact words written by the outside: PA, PD, RST, XTAL1, XTAL2
+  uint32_t readMarks;    // bit n: port n's outside word is up to date in this instruction
+  sim::OutputWord own[2];  // contact words the processor drives on ports A and D
+  sim::ChangedWords<2> changed;
+  unsigned kind;    // of the last instruction
+  unsigned cycles;  // of the last instruction
+};
+
+// Creation: everything zero but the size words of the driven contact words.
+inline void initCore(State& s) {
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  for (sim::OutputWord& w : s.own) w.Size = 1;
+}
+
+// Power-on: PC 2000h and SP 1; the memory and ST keep their values.
+inline void resetCore(State& s) {
+  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
+  s.readMarks = 0;
+  s.changed.Reset();
+  s.cpu.sp = 1;
+  s.cpu.pc = 0x2000;
+  s.kind = kRunEntry;
+  s.cycles = 0;
+}
+
+// The level byte of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
+constexpr uint8_t contactToVal(uint32_t w) { return uint8_t((~(w >> 8) & (w >> 16)) | (w >> 24)); }
+
+// The word the processor drives on port n: outputs their data bit, inputs 1.
+inline uint32_t ownWord(const State& s, unsigned n) {
+  const uint8_t dir = s.mem[kPortDir[n]];
+  const uint32_t v = uint8_t((s.mem[kPortData[n]] & dir) | ~dir);
+  return 0xFFu | (v << 16) | (v << 24);
+}
+
+// The host wrote port n's outside word: inputs take the pin levels, outputs keep their data.
+template <class Env>
+inline void pinAfterWrite(State& s, Env& env, unsigned n) {
+  n &= 1;
+  s.readMarks |= 1u << n;
+  const uint8_t dir = s.mem[kPortDir[n]];
+  const uint8_t pins = contactToVal(s.outside[n] & s.own[n].Contact);
+  s.mem[kPortData[n]] = uint8_t((s.mem[kPortData[n]] & dir) | (pins & ~dir));
+  s.changed.Flush(env);
+}
+
+// The host is about to read port n's driven word.
+template <class Env>
+inline void pinBeforeRead(State& s, Env& env, unsigned n) {
+  n &= 1;
+  s.changed.Mark(n);
+  if ((s.readMarks & (1u << n)) == 0) {
+    s.readMarks |= 1u << n;
+    env.NotifyRead(&s.outside[n], 1);
+  }
+  s.own[n].Contact = ownWord(s, n);
+  s.changed.Flush(env);
+}
+
+enum class Halt : uint8_t { None, Unknown, CrossesEnd, OutsideMemory, StackOverflow, StackUnderflow };
+
+inline const char* HaltText(Halt h) {
+  switch (h) {
+    case Halt::Unknown: return kUnknownInstruction;
+    case Halt::CrossesEnd: return kCrossesEnd;
+    case Halt::OutsideMemory: return kOutsideMemory;
+    case Halt::StackOverflow: return kStackOverflow;
+    case Halt::StackUnderflow: return kStackUnderflow;
+    case Halt::None: break;
+  }
+  return "";
+}
+
+template <class Env>
+class Core {
+ public:
+  static void run(State& s, Env& env) {
+    s.kind = kRunEntry;
+    sim::RunLoop(Runner{s, env}, env);
+  }
+
+  // Executes the instruction at PC; Halt::None when it ran.
+  static CPU370_INLINE Halt step(State& s, Env& env) {
+    const uint16_t pc = s.cpu.pc;
+    const uint8_t op = s.mem[pc];
+    const Form& f = kForms[op];
+    if (f.mnemonic == nullptr) [[unlikely]]
+      return Halt::Unknown;
+    if (pc + f.len > 0x10000) [[unlikely]]
+      return Halt::CrossesEnd;
+    s.readMarks = 0;
+    const uint8_t b2 = f.len > 1 ? s.mem[uint16_t(pc + 1)] : 0;
+    const uint8_t b3 = f.len > 2 ? s.mem[uint16_t(pc + 2)] : 0;
+    const uint16_t next = uint16_t(pc + f.len);
+    const uint16_t w23 = uint16_t(b2 << 8 | b3);
+    uint8_t& a = s.mem[0];
+    uint8_t& b = s.mem[1];
+    uint8_t& st = s.cpu.st;
+    uint16_t to = next;
+    switch (op) {
+      case 0x00: to = rel(next, b2); break;
+      case 0x02: if (st & kZ) to = rel(next, b2); break;
+      case 0x06: if (!(st & kZ)) to = rel(next, b2); break;
+      case 0x12: a = logic(st, s.mem[b2]); break;
+      case 0x21: writeP(s, b2, logic(st, a)); break;
+      case 0x22: a = logic(st, b2); break;
+      case 0x23: a = logic(st, uint8_t(a & b2)); break;
+      case 0x2D: compare(st, a, b2); break;
+      case 0x51: writeP(s, b2, logic(st, b)); break;
+      case 0x52: b = logic(st, b2); break;
+      case 0x53: b = logic(st, uint8_t(b & b2)); break;
+      case 0x69: a = addWithCarry(st, a, b); break;
+      case 0x80: a = logic(st, readAt(s, env, uint16_t(kPeripheral + b2))); break;
+      case 0x8A: a = logic(st, readAt(s, env, w23)); break;
+      case 0x8F:
+        if (s.cpu.sp > 0xFD) return Halt::StackOverflow;
+        s.mem[s.cpu.sp + 1] = uint8_t(next >> 8);
+        s.mem[s.cpu.sp + 2] = uint8_t(next);
+        s.cpu.sp = uint8_t(s.cpu.sp + 2);
+        to = uint16_t(next + w23);
+        break;
+      case 0xA3: writeP(s, b3, logic(st, uint8_t(readAt(s, env, uint16_t(kPeripheral + b3)) & b2))); break;
+      case 0xA4: writeP(s, b3, logic(st, uint8_t(readAt(s, env, uint16_t(kPeripheral + b3)) | b2))); break;
+      case 0xAA: {
+        const unsigned at = unsigned(w23) + b;
+        if (at > 0xFFFF) return Halt::OutsideMemory;
+        a = logic(st, readAt(s, env, uint16_t(at)));
+        break;
+      }
+      case 0xB3: a = increment(st, a); break;
+      case 0xB5: a = logic(st, 0); break;
+      case 0xBA: if (--a != 0) to = rel(next, b2); break;
+      case 0xBD: a = rotateRight(st, a); break;
+      case 0xBF: a = rotateLeft(st, a); break;
+      case 0xC0: b = logic(st, a); break;
+      case 0xC3: b = increment(st, b); break;
+      case 0xC5: b = logic(st, 0); break;
+      case 0xCA: if (--b != 0) to = rel(next, b2); break;
+      case 0xCD: b = rotateRight(st, b); break;
+      case 0xCF: b = rotateLeft(st, b); break;
+      case 0xD0: s.mem[b2] = logic(st, a); break;
+      case 0xD1: s.mem[b2] = logic(st, b); break;
+      case 0xD3: s.mem[b2] = increment(st, s.mem[b2]); break;
+      case 0xD5: s.mem[b2] = logic(st, 0); break;
+      case 0xDA: if (--s.mem[b2] != 0) to = rel(next, b3); break;
+      case 0xDD: s.mem[b2] = rotateRight(st, s.mem[b2]); break;
+      case 0xDF: s.mem[b2] = rotateLeft(st, s.mem[b2]); break;
+      case 0xF7: writeP(s, b3, logic(st, b2)); break;
+      case 0xF9:
+        if (s.cpu.sp < 1) return Halt::StackUnderflow;
+        to = uint16_t(s.mem[s.cpu.sp - 1] << 8 | s.mem[s.cpu.sp]);
+        s.cpu.sp = uint8_t(s.cpu.sp - 2);
+        break;
+      case 0xFD: s.cpu.sp = b; break;
+      case 0xFF: break;
+      default: return Halt::Unknown;  // every form above has its case
+    }
+    s.cpu.pc = to;
+    s.cycles = f.cycles;
+    s.kind = f.kind;
+    return Halt::None;
+  }
+
+ private:
+  struct Runner {
+    State& s;
+    Env& env;
+    CPU370_INLINE bool Step() {
+      const Halt h = step(s, env);
+      if (h == Halt::None) [[likely]]
+        return true;
+      env.SendText(2, HaltText(h));
+      return false;
+    }
+    // No peripherals and no interrupts: only the changed port words are reported.
+    CPU370_INLINE void AfterInstruction() { s.changed.Flush(env); }
+    unsigned LastKind() const { return s.kind; }
+    unsigned LastCycles() const { return s.cycles; }
+  };
+
+  static CPU370_INLINE uint16_t rel(uint16_t next, uint8_t offset) { return uint16_t(next + int8_t(offset)); }
+
+  // MOV, AND, OR and CLR: N and Z from the result, C and V cleared.
+  static CPU370_INLINE uint8_t logic(uint8_t& st, uint8_t v) {
+    st = uint8_t((st & 0x0F) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0));
+    return v;
+  }
+  static CPU370_INLINE uint8_t nz(uint8_t v) { return uint8_t((v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0)); }
+  static CPU370_INLINE uint8_t increment(uint8_t& st, uint8_t v) {
+    const uint8_t r = uint8_t(v + 1);
+    st = uint8_t((st & 0x0F) | nz(r) | (r == 0 ? kC : 0) | (r == 0x80 ? kV : 0));
+    return r;
+  }
+  static CPU370_INLINE uint8_t rotateRight(uint8_t& st, uint8_t v) {
+    const uint8_t r = uint8_t(v >> 1 | (st & kC));
+    st = uint8_t((st & 0x0F) | nz(r) | (v & 1 ? kC : 0));
+    return r;
+  }
+  static CPU370_INLINE uint8_t rotateLeft(uint8_t& st, uint8_t v) {
+    const uint8_t r = uint8_t(v << 1 | (st & kC ? 1 : 0));
+    st = uint8_t((st & 0x0F) | nz(r) | (v & 0x80 ? kC : 0));
+    return r;
+  }
+  // a - n without storing; C when no borrow.
+  static CPU370_INLINE void compare(uint8_t& st, uint8_t a, uint8_t n) {
+    const uint8_t r = uint8_t(a - n);
+    const bool overflow = ((a ^ n) & (a ^ r) & 0x80) != 0;
+    st = uint8_t((st & 0x0F) | nz(r) | (a >= n ? kC : 0) | (overflow ? kV : 0));
+  }
+  static CPU370_INLINE uint8_t addWithCarry(uint8_t& st, uint8_t a, uint8_t b) {
+    const unsigned sum = unsigned(a) + b + (st & kC ? 1 : 0);
+    const uint8_t r = uint8_t(sum);
+    const bool overflow = (~(a ^ b) & (a ^ r) & 0x80) != 0;
+    st = uint8_t((st & 0x0F) | nz(r) | (sum > 0xFF ? kC : 0) | (overflow ? kV : 0));
+    return r;
+  }
+
+  // A read of a memory byte; a port's data register first asks the outside for its pins.
+  static CPU370_INLINE uint8_t readAt(State& s, Env& env, uint16_t at) {
+    if (at == ADATA || at == DDATA) [[unlikely]] {
+      const unsigned n = at == DDATA;
+      if ((s.readMarks & (1u << n)) == 0) {
+        s.readMarks |= 1u << n;
+        env.NotifyRead(&s.outside[n], 1);
+      }
+    }
+    return s.mem[at];
+  }
+  // A write of peripheral-file byte d; a port's data register queues its driven word.
+  static CPU370_INLINE void writeP(State& s, uint8_t d, uint8_t v) {
+    const uint16_t at = uint16_t(kPeripheral + d);
+    s.mem[at] = v;
+    if (at == ADATA || at == DDATA) [[unlikely]] {
+      const unsigned n = at == DDATA;
+      s.own[n].Contact = ownWord(s, n);
+      s.changed.Queue(n, s.own[n]);
+    }
+  }
+};
+
+}  // namespace cpu370

@@ -1,0 +1,580 @@
+// The CPU08 core: its state, power-on, the port pins and one handler per form of the
+// instruction table, each specialised at compile time and run by the framework's loop.
+//
+// The core talks to its host through Env, which provides what the framework's run loop
+// asks of a host (sim::RunLoop: HookInstalled, BeforeExecute, StopRequested, Tackts,
+// Instructions), SendText(kind, text), NotifyRead(address, size) and what the changed
+// words' flush needs (WriteNotifyInstalled, NotifyWrite). sim::CProcessorImp::Host is the
+// plug-in's Env; the tests bring their own.
+//
+// Addresses are 16-bit and every access goes through a 16-bit index into the 64 KB
+// memory, so no program reaches outside the state.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "simulators/Cpu68HC08/forms68HC08.h"
+#include "simulators/framework/changed.h"
+#include "simulators/framework/runloop.h"
+
+#define HC08_INLINE inline __attribute__((always_inline))
+
+namespace hc08 {
+
+static_assert(std::endian::native == std::endian::little, "the register pairs are little-endian in the block");
+
+inline constexpr char kUnknownInstruction[] = "Unknown instruction";
+
+// The register block as the host sees it ("CPU", 17 bytes): CCR, A, X, H, SP and PC as
+// little-endian pairs, then nine bytes nothing writes. AX and HX are the pairs A:X and X:H.
+struct Registers {
+  uint8_t ccr, a, x, h;
+  uint16_t sp, pc;
+  uint8_t spare[9];
+};
+static_assert(offsetof(Registers, ccr) == 0 && offsetof(Registers, a) == 1 && offsetof(Registers, x) == 2 &&
+              offsetof(Registers, h) == 3 && offsetof(Registers, sp) == 4 && offsetof(Registers, pc) == 6 &&
+              offsetof(Registers, spare) + sizeof(Registers::spare) == 17);
+inline constexpr unsigned kRegisterBytes = 17;
+
+// Port n: 0 = A (address 0), 1 = B (address 1), 2 = D (address 3).
+inline constexpr uint16_t kPortAddress[3] = {kPortA, kPortB, kPortD};
+inline constexpr uint16_t kDdrAddress[3] = {kDdrA, kDdrB, kDdrD};
+
+struct State {
+  uint8_t mem[65536];
+  Registers r;
+  // What the outside drives on ports A, B, D and the reset pin (the pins' write storage).
+  uint32_t outside[4];
+  uint32_t readMarks;  // bit n: port n's outside word was refreshed in this instruction
+  // What the processor drives on ports A, B and D (the pins' read storage), each with its
+  // size word in front.
+  sim::OutputWord own[3];
+  sim::ChangedWords<3> changed;
+  unsigned kind;    // of the last instruction
+  unsigned cycles;  // of the last instruction
+};
+
+// Level of the pins of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
+constexpr uint8_t contactToVal(uint32_t w) { return uint8_t((~(w >> 8) & (w >> 16)) | (w >> 24)); }
+
+// Creation: everything zero, the size words of the own contact words 1.
+inline void initCore(State& s) {
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  for (sim::OutputWord& w : s.own) w.Size = 1;
+}
+
+// Power-on keeps memory, A, X, H, SP, CCR and the own words: the loaded program stays. PC
+// comes from the reset vector (high byte at FFFEh).
+inline void resetCore(State& s) {
+  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
+  s.changed.Reset();
+  s.readMarks = 0;
+  s.r.pc = uint16_t(s.mem[0xFFFE] << 8 | s.mem[0xFFFF]);
+  s.kind = kRunEntry;
+}
+
+template <class Env>
+class Core {
+ public:
+  // The framework's instruction loop over this core. An unknown opcode ends the run with
+  // a message, leaving PC on it.
+  static void run(State& s, Env& env) {
+    s.kind = kRunEntry;
+    sim::RunLoop(Runner{s, env}, env);
+  }
+
+  // The host wrote the outside word of port n: input bits take the pin levels, output
+  // bits keep their latch.
+  static void pinAfterWrite(State& s, Env& env, unsigned n) {
+    s.readMarks |= 1u << n;
+    uint8_t& port = s.mem[kPortAddress[n]];
+    const uint8_t ddr = s.mem[kDdrAddress[n]];
+    port = uint8_t((port & ddr) | (contactToVal(s.outside[n] & s.own[n].Contact) & ~ddr));
+    s.changed.Flush(env);
+  }
+
+  // The host is about to read the own word of port n: rebuilt from the latch and DDR,
+  // inputs presenting the pulled-up code. Ports B and D first let the host refresh their
+  // outside word (whose answer may update the port byte).
+  static void pinBeforeRead(State& s, Env& env, unsigned n) {
+    s.changed.Mark(n);
+    if (n != 0) refresh(s, env, n);
+    const uint8_t port = s.mem[kPortAddress[n]], ddr = s.mem[kDdrAddress[n]];
+    uint32_t v = uint8_t((port & ddr) | ~ddr);
+    uint32_t pins = 0xFF;
+    if (n == 0) v &= 0x7F, pins = 0x7F;  // port A has seven pins
+    s.own[n].Contact = pins | v << 16 | v << 24;
+    s.changed.Flush(env);
+  }
+
+  // Executes the instruction at PC. False for an unknown opcode: then nothing was
+  // executed or counted.
+  static HC08_INLINE bool step(State& s, Env& env) {
+    const uint16_t pc = s.r.pc;
+    switch (s.mem[pc]) {
+#define HC08_CASE(c) \
+  case (c) & 0xFF: return exec<c>(s, env, pc);
+#define HC08_CASE4(c) HC08_CASE(c) HC08_CASE(c + 1) HC08_CASE(c + 2) HC08_CASE(c + 3)
+#define HC08_CASE16(c) HC08_CASE4(c) HC08_CASE4(c + 4) HC08_CASE4(c + 8) HC08_CASE4(c + 12)
+#define HC08_CASE64(c) HC08_CASE16(c) HC08_CASE16(c + 16) HC08_CASE16(c + 32) HC08_CASE16(c + 48)
+      HC08_CASE64(0) HC08_CASE64(64)
+      HC08_CASE16(128) HC08_CASE4(144) HC08_CASE4(148) HC08_CASE(152) HC08_CASE(153) HC08_CASE(154)
+      HC08_CASE(155) HC08_CASE(156) HC08_CASE(157) HC08_CASE(159)
+      HC08_CASE16(160) HC08_CASE16(176) HC08_CASE64(192)
+      case kPrefix: return prefixed(s, env, pc);
+    }
+    return false;
+  }
+
+ private:
+  struct Runner {
+    State& s;
+    Env& env;
+    HC08_INLINE bool Step() {
+      s.readMarks = 0;
+      if (step(s, env)) [[likely]]
+        return true;
+      env.SendText(2, kUnknownInstruction);
+      return false;
+    }
+    HC08_INLINE void AfterInstruction() { s.changed.Flush(env); }
+    unsigned LastKind() const { return s.kind; }
+    unsigned LastCycles() const { return s.cycles; }
+  };
+
+  static bool prefixed(State& s, Env& env, uint16_t pc) {
+    switch (s.mem[uint16_t(pc + 1)]) {
+      HC08_CASE64(256 + 0) HC08_CASE64(256 + 64) HC08_CASE64(256 + 128) HC08_CASE64(256 + 192)
+    }
+    return false;
+  }
+#undef HC08_CASE64
+#undef HC08_CASE16
+#undef HC08_CASE4
+#undef HC08_CASE
+
+  // ---- ports: addresses 0, 1 and 3 are watched
+  static constexpr bool isPort(uint16_t a) { return a < 4 && a != 2; }
+  static constexpr unsigned portOf(uint16_t a) { return unsigned(a - (a >> 1)); }
+
+  static HC08_INLINE void refresh(State& s, Env& env, unsigned n) {
+    const uint32_t bit = 1u << n;
+    if ((s.readMarks & bit) == 0) {
+      s.readMarks |= bit;
+      env.NotifyRead(&s.outside[n], 1);
+    }
+  }
+  static HC08_INLINE uint8_t read(State& s, Env& env, uint16_t a) {
+    if (a < 4) [[unlikely]]
+      if (isPort(a)) refresh(s, env, portOf(a));
+    return s.mem[a];
+  }
+  static HC08_INLINE void write(State& s, uint16_t a, uint8_t v) {
+    s.mem[a] = v;
+    if (a < 4) [[unlikely]]
+      if (isPort(a)) {
+        const unsigned n = portOf(a);
+        s.changed.Queue(n, s.own[n]);
+      }
+  }
+
+  // ---- stack: plain memory, never a port access
+  static HC08_INLINE void push(State& s, uint8_t v) {
+    s.mem[s.r.sp] = v;
+    s.r.sp = uint16_t(s.r.sp - 1);
+  }
+  static HC08_INLINE uint8_t pull(State& s) {
+    s.r.sp = uint16_t(s.r.sp + 1);
+    return s.mem[s.r.sp];
+  }
+  static HC08_INLINE void pushPc(State& s) {
+    push(s, uint8_t(s.r.pc));
+    push(s, uint8_t(s.r.pc >> 8));
+  }
+
+  static HC08_INLINE uint16_t hx(const State& s) { return uint16_t(s.r.h << 8 | s.r.x); }
+  static HC08_INLINE void setHx(State& s, uint16_t v) {
+    s.r.h = uint8_t(v >> 8);
+    s.r.x = uint8_t(v);
+  }
+
+  // ---- condition codes
+  static HC08_INLINE void nz(State& s, uint8_t v, uint8_t clear = kN | kZ) {
+    s.r.ccr = uint8_t((s.r.ccr & ~clear) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0));
+  }
+  // N, Z, V cleared: loads, stores, logic, moves.
+  static HC08_INLINE void logic(State& s, uint8_t v) { nz(s, v, kN | kZ | kV); }
+  // Shifts and rotates: C from the bit shifted out, V = N XOR C.
+  static HC08_INLINE void shifted(State& s, uint8_t v, bool c) {
+    const bool n = v & 0x80;
+    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (n ? kN : 0) | (v == 0 ? kZ : 0) | (n != c ? kV : 0) |
+                      (c ? kC : 0));
+  }
+
+  static HC08_INLINE bool condition(const State& s, uint8_t cond) {
+    const uint8_t c = s.r.ccr;
+    const bool C = c & kC, Z = c & kZ, N = c & kN, V = c & kV, H = c & kH, I = c & kI;
+    switch (cond) {
+      case kBra: return true;
+      case kBrn: return false;
+      case kBhi: return !(C || Z);
+      case kBls: return C || Z;
+      case kBcc: return !C;
+      case kBcs: return C;
+      case kBne: return !Z;
+      case kBeq: return Z;
+      case kBhcc: return !H;
+      case kBhcs: return H;
+      case kBpl: return !N;
+      case kBmi: return N;
+      case kBmc: return !I;
+      case kBms: return I;
+      case kBil:
+      case kBih: return false;  // no IRQ pin
+      case kBge: return N == V;
+      case kBlt: return N != V;
+      case kBgt: return !Z && N == V;
+      default: return Z || N != V;  // kBle
+    }
+  }
+
+  static HC08_INLINE void branch(State& s, bool taken, uint8_t rel) {
+    if (taken) s.r.pc = uint16_t(s.r.pc + int8_t(rel));
+  }
+
+  static HC08_INLINE uint8_t& regOf(State& s, Reg r) {
+    switch (r) {
+      case Reg::X: return s.r.x;
+      case Reg::H: return s.r.h;
+      default: return s.r.a;
+    }
+  }
+
+  // The effective address of a memory operand; o is the index of the first operand byte.
+  template <Mode M>
+  static HC08_INLINE uint16_t address(const State& s, uint16_t pc, int o) {
+    auto b = [&](int k) { return s.mem[uint16_t(pc + k)]; };
+    auto w = [&](int k) { return uint16_t(b(k) << 8 | b(k + 1)); };
+    if constexpr (M == Mode::Dir) return b(o);
+    else if constexpr (M == Mode::Ext) return w(o);
+    else if constexpr (M == Mode::Ix2) return uint16_t(hx(s) + w(o));
+    else if constexpr (M == Mode::Ix1) return uint16_t(hx(s) + b(o));
+    else if constexpr (M == Mode::Ix) return hx(s);
+    else if constexpr (M == Mode::Sp2) return uint16_t(s.r.sp + w(o));
+    else if constexpr (M == Mode::Sp1) return uint16_t(s.r.sp + b(o));
+    else static_assert(M == Mode::Dir, "mode has no memory operand");
+  }
+
+  // The operand value of an accumulator or index operation.
+  template <Mode M>
+  static HC08_INLINE uint8_t operand(State& s, Env& env, uint16_t pc, int o) {
+    if constexpr (M == Mode::Imm) return s.mem[uint16_t(pc + o)];
+    else return read(s, env, address<M>(s, pc, o));
+  }
+
+  static HC08_INLINE uint8_t subtract(State& s, uint8_t a, uint8_t m, bool carry) {
+    const unsigned r = unsigned(a) - m - carry;
+    const uint8_t v = uint8_t(r);
+    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0) |
+                      ((a ^ m) & (a ^ v) & 0x80 ? kV : 0) | (r > 0xFF ? kC : 0));
+    return v;
+  }
+  static HC08_INLINE uint8_t addition(State& s, uint8_t a, uint8_t m, bool carry) {
+    const unsigned r = unsigned(a) + m + carry;
+    const uint8_t v = uint8_t(r);
+    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC | kH)) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0) |
+                      ((a ^ v) & (m ^ v) & 0x80 ? kV : 0) | (r > 0xFF ? kC : 0) | ((a ^ m ^ v) & 0x10 ? kH : 0));
+    return v;
+  }
+
+  // Read-modify-write operations on one value; Tst leaves it as it is.
+  template <Op O>
+  static HC08_INLINE uint8_t modify(State& s, uint8_t v) {
+    const bool c = s.r.ccr & kC;
+    if constexpr (O == Op::Neg) {
+      const uint8_t r = uint8_t(0 - v);
+      s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (r & 0x80 ? kN : 0) | (r == 0 ? kZ : 0) |
+                        (r == 0x80 ? kV : 0) | (r != 0 ? kC : 0));
+      return r;
+    } else if constexpr (O == Op::Com) {
+      const uint8_t r = uint8_t(~v);
+      logic(s, r);
+      s.r.ccr |= kC;
+      return r;
+    } else if constexpr (O == Op::Lsr) {
+      const uint8_t r = uint8_t(v >> 1);
+      shifted(s, r, v & 1);
+      return r;
+    } else if constexpr (O == Op::Ror) {
+      const uint8_t r = uint8_t(v >> 1 | (c ? 0x80 : 0));
+      shifted(s, r, v & 1);
+      return r;
+    } else if constexpr (O == Op::Asr) {
+      const uint8_t r = uint8_t((v >> 1) | (v & 0x80));
+      shifted(s, r, v & 1);
+      return r;
+    } else if constexpr (O == Op::Lsl) {
+      const uint8_t r = uint8_t(v << 1);
+      shifted(s, r, v & 0x80);
+      return r;
+    } else if constexpr (O == Op::Rol) {
+      const uint8_t r = uint8_t(v << 1 | (c ? 1 : 0));
+      shifted(s, r, v & 0x80);
+      return r;
+    } else if constexpr (O == Op::Dec) {
+      const uint8_t r = uint8_t(v - 1);
+      nz(s, r, kN | kZ | kV);
+      if (r == 0x7F) s.r.ccr |= kV;
+      return r;
+    } else if constexpr (O == Op::Inc) {
+      const uint8_t r = uint8_t(v + 1);
+      nz(s, r, kN | kZ | kV);
+      if (r == 0x80) s.r.ccr |= kV;
+      return r;
+    } else if constexpr (O == Op::Tst) {
+      logic(s, v);
+      return v;
+    } else {
+      static_assert(O == Op::Clr, "a read-modify-write operation");
+      s.r.ccr = uint8_t((s.r.ccr & ~(kN | kV)) | kZ);
+      return 0;
+    }
+  }
+
+  static constexpr bool isRmw(Op o) {
+    return o == Op::Neg || o == Op::Com || o == Op::Lsr || o == Op::Ror || o == Op::Asr || o == Op::Lsl ||
+           o == Op::Rol || o == Op::Dec || o == Op::Inc || o == Op::Tst || o == Op::Clr;
+  }
+
+  template <int I>
+  static HC08_INLINE bool exec(State& s, Env& env, uint16_t pc) {
+    constexpr Form f = kForms[I];
+    if constexpr (!executed(f)) {
+      return false;
+    } else {
+      constexpr int o = f.prefix ? 2 : 1;  // first operand byte
+      auto b = [&](int k) { return s.mem[uint16_t(pc + k)]; };
+      s.r.pc = uint16_t(pc + f.len);
+      constexpr Op op = f.op;
+      constexpr Mode m = f.mode;
+
+      if constexpr (isRmw(op)) {
+        if constexpr (m == Mode::Inh) {
+          uint8_t& r = regOf(s, f.reg);
+          r = modify<op>(s, r);
+        } else {
+          const uint16_t a = address<m>(s, pc, o);
+          if constexpr (op == Op::Clr) {
+            write(s, a, modify<op>(s, 0));
+          } else if constexpr (op == Op::Tst) {
+            modify<op>(s, read(s, env, a));
+          } else {
+            const uint8_t v = read(s, env, a);
+            write(s, a, modify<op>(s, v));
+          }
+        }
+      } else if constexpr (op == Op::Sub || op == Op::Sbc) {
+        s.r.a = subtract(s, s.r.a, operand<m>(s, env, pc, o), op == Op::Sbc && (s.r.ccr & kC));
+      } else if constexpr (op == Op::Cmp) {
+        subtract(s, regOf(s, f.reg), operand<m>(s, env, pc, o), false);
+      } else if constexpr (op == Op::Add || op == Op::Adc) {
+        s.r.a = addition(s, s.r.a, operand<m>(s, env, pc, o), op == Op::Adc && (s.r.ccr & kC));
+      } else if constexpr (op == Op::And) {
+        s.r.a &= operand<m>(s, env, pc, o);
+        logic(s, s.r.a);
+      } else if constexpr (op == Op::Ora) {
+        s.r.a |= operand<m>(s, env, pc, o);
+        logic(s, s.r.a);
+      } else if constexpr (op == Op::Eor) {
+        s.r.a ^= operand<m>(s, env, pc, o);
+        logic(s, s.r.a);
+      } else if constexpr (op == Op::Bit) {
+        logic(s, uint8_t(s.r.a & operand<m>(s, env, pc, o)));
+      } else if constexpr (op == Op::Ld) {
+        uint8_t& r = regOf(s, f.reg);
+        r = operand<m>(s, env, pc, o);
+        logic(s, r);
+      } else if constexpr (op == Op::St) {
+        const uint8_t v = regOf(s, f.reg);
+        write(s, address<m>(s, pc, o), v);
+        logic(s, v);
+      } else if constexpr (op == Op::Jmp) {
+        s.r.pc = address<m>(s, pc, o);
+      } else if constexpr (op == Op::Jsr) {
+        const uint16_t target = address<m>(s, pc, o);
+        pushPc(s);
+        s.r.pc = target;
+      } else if constexpr (op == Op::Bsr) {
+        pushPc(s);
+        branch(s, true, b(o));
+      } else if constexpr (op == Op::Branch) {
+        branch(s, condition(s, f.aux), b(o));
+      } else if constexpr (op == Op::Brset || op == Op::Brclr) {
+        // CCR stays as it is: C does not receive the tested bit.
+        const bool set = read(s, env, b(o)) & (1u << f.aux);
+        branch(s, set == (op == Op::Brset), b(o + 1));
+      } else if constexpr (op == Op::Bset || op == Op::Bclr) {
+        const uint16_t a = b(o);
+        const uint8_t v = read(s, env, a);
+        write(s, a, op == Op::Bset ? uint8_t(v | 1u << f.aux) : uint8_t(v & ~(1u << f.aux)));
+      } else if constexpr (op == Op::Cbeq) {
+        uint8_t value;
+        uint8_t rel = b(o + 1);
+        if constexpr (m == Mode::ImmRel) {
+          value = b(o);
+        } else if constexpr (m == Mode::DirRel) {
+          value = read(s, env, b(o));
+        } else if constexpr (m == Mode::Sp1Rel) {
+          value = read(s, env, uint16_t(s.r.sp + b(o)));
+        } else if constexpr (m == Mode::Ix1pRel) {
+          value = read(s, env, uint16_t(hx(s) + b(o)));
+          setHx(s, uint16_t(hx(s) + 1));
+        } else {
+          static_assert(m == Mode::IxpRel);
+          value = read(s, env, hx(s));
+          setHx(s, uint16_t(hx(s) + 1));
+          rel = b(o);
+        }
+        branch(s, regOf(s, f.reg) == value, rel);
+      } else if constexpr (op == Op::Mov) {
+        uint8_t v;
+        if constexpr (m == Mode::MovDD) {
+          v = read(s, env, b(o));
+          write(s, b(o + 1), v);
+        } else if constexpr (m == Mode::MovImD) {
+          v = b(o);
+          write(s, b(o + 1), v);
+        } else if constexpr (m == Mode::MovDIxp) {
+          v = read(s, env, b(o));
+          write(s, hx(s), v);
+          setHx(s, uint16_t(hx(s) + 1));
+        } else {
+          static_assert(m == Mode::MovIxpD);
+          v = read(s, env, hx(s));
+          write(s, b(o), v);
+          setHx(s, uint16_t(hx(s) + 1));
+        }
+        logic(s, v);
+      } else if constexpr (op == Op::Ldhx) {
+        if constexpr (m == Mode::Imm16) {
+          s.r.h = b(o);
+          s.r.x = b(o + 1);
+        } else {
+          const uint16_t a = b(o);
+          s.r.h = read(s, env, a);
+          s.r.x = read(s, env, uint16_t(a + 1));
+        }
+        sixteen(s);
+      } else if constexpr (op == Op::Sthx) {
+        const uint16_t a = b(o);
+        write(s, a, s.r.h);
+        write(s, uint16_t(a + 1), s.r.x);
+        sixteen(s);
+      } else if constexpr (op == Op::Mul) {
+        const unsigned r = unsigned(s.r.x) * s.r.a;
+        s.r.x = uint8_t(r >> 8);
+        s.r.a = uint8_t(r);
+        s.r.ccr &= uint8_t(~(kH | kC));
+      } else if constexpr (op == Op::Div) {
+        divide(s);
+      } else if constexpr (op == Op::Nsa) {
+        s.r.a = uint8_t(s.r.a << 4 | s.r.a >> 4);
+      } else if constexpr (op == Op::Daa) {
+        decimalAdjust(s);
+      } else if constexpr (op == Op::Ais) {
+        s.r.sp = uint16_t(s.r.sp + int8_t(b(o)));
+      } else if constexpr (op == Op::Aix) {
+        setHx(s, uint16_t(hx(s) + int8_t(b(o))));
+      } else if constexpr (op == Op::Tap) {
+        s.r.ccr = uint8_t(s.r.a | 0x60);
+      } else if constexpr (op == Op::Tpa) {
+        s.r.a = uint8_t(s.r.ccr | 0x60);
+      } else if constexpr (op == Op::Psh) {
+        push(s, regOf(s, f.reg));
+      } else if constexpr (op == Op::Pul) {
+        regOf(s, f.reg) = pull(s);
+      } else if constexpr (op == Op::Stop || op == Op::Wait || op == Op::Cli) {
+        // STOP and WAIT do not halt: nothing could wake the processor.
+        s.r.ccr &= uint8_t(~kI);
+      } else if constexpr (op == Op::Sei) {
+        s.r.ccr |= kI;
+      } else if constexpr (op == Op::Clc) {
+        s.r.ccr &= uint8_t(~kC);
+      } else if constexpr (op == Op::Sec) {
+        s.r.ccr |= kC;
+      } else if constexpr (op == Op::Txs) {
+        s.r.sp = uint16_t(hx(s) - 1);
+      } else if constexpr (op == Op::Tsx) {
+        setHx(s, uint16_t(s.r.sp + 1));
+      } else if constexpr (op == Op::Tax) {
+        s.r.x = s.r.a;
+      } else if constexpr (op == Op::Txa) {
+        s.r.a = s.r.x;
+      } else if constexpr (op == Op::Rsp) {
+        s.r.sp = uint16_t(s.r.sp | 0x00FF);
+      } else if constexpr (op == Op::Rts) {
+        const uint8_t hi = pull(s);
+        s.r.pc = uint16_t(hi << 8 | pull(s));
+      } else if constexpr (op == Op::Rti) {
+        s.r.ccr = pull(s);
+        s.r.a = pull(s);
+        s.r.x = pull(s);
+        const uint8_t hi = pull(s);
+        s.r.pc = uint16_t(hi << 8 | pull(s));
+      } else if constexpr (op == Op::Swi) {
+        pushPc(s);
+        push(s, s.r.x);
+        push(s, s.r.a);
+        push(s, s.r.ccr);
+        s.r.ccr |= kI;
+        s.r.pc = uint16_t(s.mem[0xFFFC] << 8 | s.mem[0xFFFD]);
+      } else {
+        static_assert(op == Op::Nop, "every executed operation has a handler");
+      }
+      s.cycles = f.cycles;
+      s.kind = f.kind;
+      return true;
+    }
+  }
+
+  // LDHX and STHX: N from bit 15, Z when HX is 0, V cleared.
+  static HC08_INLINE void sixteen(State& s) {
+    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV)) | (s.r.h & 0x80 ? kN : 0) | (hx(s) == 0 ? kZ : 0));
+  }
+
+  // H:A / X: quotient in A, remainder in H. Division by zero and a quotient that does not
+  // fit eight bits leave A and H as they were and set C; by zero Z is set as well.
+  static void divide(State& s) {
+    const unsigned dividend = unsigned(s.r.h) << 8 | s.r.a;
+    if (s.r.x == 0) {
+      s.r.ccr |= kC | kZ;
+      return;
+    }
+    const unsigned q = dividend / s.r.x;
+    if (q > 0xFF) {
+      s.r.ccr |= kC;
+      return;
+    }
+    s.r.a = uint8_t(q);
+    s.r.h = uint8_t(dividend % s.r.x);
+    s.r.ccr = uint8_t((s.r.ccr & ~(kZ | kC)) | (q == 0 ? kZ : 0));
+  }
+
+  // Decimal adjust from A, C and H; only C is written.
+  static void decimalAdjust(State& s) {
+    const uint8_t a = s.r.a;
+    const bool c = s.r.ccr & kC, h = s.r.ccr & kH;
+    uint8_t add = 0;
+    bool carry = c;
+    if (h || (a & 0x0F) > 9) add |= 0x06;
+    if (c || a > 0x99) add |= 0x60, carry = true;
+    s.r.a = uint8_t(a + add);
+    s.r.ccr = uint8_t((s.r.ccr & ~kC) | (carry ? kC : 0));
+  }
+};
+
+}  // namespace hc08

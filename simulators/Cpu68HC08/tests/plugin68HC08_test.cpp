@@ -1,0 +1,172 @@
+// Cpu68HC08.so through the plug-in boundary, as the host sees it: the factory, the
+// resource chain and the core state it points into, power-on, Execute and the hook, the
+// messages, and the port pins driven through the pin resources' hooks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/plugin.h"
+#include "simulators/framework/tests/plugin_fixture.h"
+
+namespace {
+
+const char* const kPluginPath = TARLIN_DIST_DIR "/Devices/Cpu68HC08.so";
+
+using Texts = simtest::CTextRecorder;
+using Hook = simtest::CBudgetHook;
+
+class Cpu68HC08Plugin : public simtest::CPluginTest {
+ protected:
+  Cpu68HC08Plugin() : CPluginTest(kPluginPath, "Cpu68HC08", "U1") {}
+  void load(uint16_t at, std::initializer_list<std::uint8_t> program) {
+    std::uint8_t* mem = bytes("Global memory");
+    for (std::uint8_t b : program) mem[at++] = b;
+  }
+  void vector(uint16_t reset) {
+    bytes("Global memory")[0xFFFE] = uint8_t(reset >> 8);
+    bytes("Global memory")[0xFFFF] = uint8_t(reset);
+  }
+};
+
+TEST_F(Cpu68HC08Plugin, FactoryAndIdentity) {
+  ASSERT_EQ(devices->Count, 1);
+  EXPECT_STREQ(devices->Types[0], "Cpu68HC08");
+  dev::CDeviceData* d = nullptr;
+  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpu68hc08", &d), E_FAIL);
+  EXPECT_EQ(d, nullptr);
+  char help[64];
+  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
+  EXPECT_STREQ(help, "Help\\Cpu68HC08.idx");
+  EXPECT_STREQ(cpu->Type, "Cpu68HC08");
+  EXPECT_STREQ(cpu->Name, "U1");
+  EXPECT_DOUBLE_EQ(cpu->Frequency, 10.0);
+  EXPECT_EQ(cpu->Params, nullptr);
+}
+
+TEST_F(Cpu68HC08Plugin, ResourceChain) {
+  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PTA", "PTB", "PTD", "RST"}));
+  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
+  EXPECT_EQ(group(cpu->Registers, cpu->Flags),
+            (std::vector<std::string>{"A",     "ADICLK", "ADR",    "ADSCR",   "AX",     "BFCR",  "BRKH",  "BRKL",
+                                      "BRKSCR", "BSR",   "CCR",    "CONFIG1", "CONFIG2", "COPCTRL", "DDRA", "DDRB",
+                                      "DDRD",  "FLBPR",  "FLCR",   "H",       "HX",     "INT1",  "INT2",  "INT3",
+                                      "INTSCR", "KBIER", "KBSCR",  "PC",      "PCH",    "PCL",   "PDCR",  "PTA",
+                                      "PTAPUE", "PTB",   "PTD",    "RSR",     "SP",     "SPH",   "SPL",   "SUBAR",
+                                      "TCH0H", "TCH0L",  "TCH1H",  "TCH1L",   "TCNTH",  "TCNTL", "TMODH", "TMODL",
+                                      "TSC",   "TSC0",   "TSC1",   "X"}));
+  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "H", "I", "N", "V", "Z"}));
+  EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"PTA1"}));
+
+  const dev::CResourceData* global = find("Global memory");
+  EXPECT_EQ(global->Flags & 0xC0000000u, 0xC0000000u);
+  EXPECT_EQ(global->Count, 65536u);
+  EXPECT_EQ(find("CPU")->Count, 17u);
+  EXPECT_EQ(find("PTA")->Width, 7u);
+  EXPECT_EQ(find("PTB")->Width, 8u);
+  EXPECT_EQ(find("A")->Flags & dev::ResourceOwn, dev::ResourceOwn);
+  EXPECT_EQ(find("PCH")->Flags & dev::ResourceOwn, 0u);
+  EXPECT_EQ(find("HX")->Width, 16u);
+
+  // The register block: CCR, A, X, H, SP and PC little-endian; the pairs AX and HX.
+  std::uint8_t* block = bytes("CPU");
+  block[1] = 0x11;  // A
+  block[2] = 0x22;  // X
+  block[3] = 0x33;  // H
+  EXPECT_EQ(*static_cast<uint16_t*>(find("AX")->ReadValue), 0x2211);
+  EXPECT_EQ(*static_cast<uint16_t*>(find("HX")->ReadValue), 0x3322);
+  *static_cast<uint16_t*>(find("SP")->ReadValue) = 0x1234;
+  EXPECT_EQ(block[4], 0x34);
+  EXPECT_EQ(*bytes("SPH"), 0x12);
+  // Control registers are memory cells; COPCTRL is the low byte of the reset vector.
+  *bytes("DDRB") = 0x5A;
+  EXPECT_EQ(bytes("Global memory")[0x0005], 0x5A);
+  EXPECT_EQ(bytes("COPCTRL"), bytes("Global memory") + 0xFFFF);
+  *bytes("Global memory") = 0x01;
+  EXPECT_EQ(*bytes("PTA1") & 1, 1);
+}
+
+TEST_F(Cpu68HC08Plugin, PowerOnExecuteAndTheHook) {
+  vector(0x1234);
+  load(0x1234, {0xA6, 0x07, 0xAB, 0x01, 0x20, 0xFE});  // LDA #7; ADD #1; BRA *
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  EXPECT_EQ(*static_cast<uint16_t*>(find("PC")->ReadValue), 0x1234);
+  EXPECT_EQ(*static_cast<uint32_t*>(find("RST")->ReadValue), 0xFFFFFFFFu);
+  Hook hook;
+  cpu->BeforeExecute = &hook;
+  hook.budget = 0;
+  EXPECT_EQ(cpu->Execute->Execute(), 0u);  // stopped before the first instruction
+  hook.budget = 3;
+  EXPECT_EQ(cpu->Execute->Execute(), 7u);
+  EXPECT_EQ(hook.kinds, (std::vector<unsigned>{255, 255, 0, 0, 0}));
+  EXPECT_EQ(cpu->Instructions, 3u);
+  EXPECT_EQ(*bytes("A"), 8);
+  cpu->BeforeExecute = nullptr;
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  EXPECT_EQ(cpu->Tackts, 0u);
+  EXPECT_EQ(*bytes("A"), 8);  // registers survive power-on
+}
+
+TEST_F(Cpu68HC08Plugin, UnknownInstructionStopsEveryRun) {
+  vector(0x0100);
+  load(0x0100, {0x9D, 0x8C});  // NOP; CLRH, which this model leaves out
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  Texts texts;
+  cpu->SendText = &texts;
+  EXPECT_EQ(cpu->Execute->Execute(), 1u);
+  EXPECT_EQ(cpu->Processor->Run(), S_OK);
+  EXPECT_EQ(texts.lines, (std::vector<std::string>(2, "2:Unknown instruction")));
+  EXPECT_EQ(*static_cast<uint16_t*>(find("PC")->ReadValue), 0x0101);
+  cpu->SendText = nullptr;
+}
+
+// The host refreshes the outside word of a port before an instruction reads it, and hears
+// of the own word after one writes it.
+struct CPortHost final : CUnknown<dev::IAccessNotify> {
+  dev::CResourceData* pin = nullptr;  // the pin whose outside word is refreshed
+  std::uint32_t drive = 0xFFFFFFFFu;
+  std::vector<const void*> seen;
+  void Notify(const void* address, unsigned) override {
+    seen.push_back(address);
+    if (pin && address == pin->WriteValue) {
+      *static_cast<std::uint32_t*>(pin->WriteValue) = drive;
+      pin->AfterWrite->AfterWrite(0, 1);
+    }
+  }
+};
+
+TEST_F(Cpu68HC08Plugin, PortsThroughTheHost) {
+  vector(0x0100);
+  load(0x0100, {0xB6, 0x01, 0xB7, 0x03});  // LDA 01h (port B); STA 03h (port D)
+  ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+  dev::CResourceData* ptb = find("PTB");
+  dev::CResourceData* ptd = find("PTD");
+  // Port B all inputs: the own word presents the pulled-up code.
+  ptb->BeforeRead->BeforeRead(0, 1);
+  EXPECT_EQ(*static_cast<std::uint32_t*>(ptb->ReadValue), 0xFFFF00FFu);
+  CPortHost reads, writes;
+  reads.pin = ptb;
+  reads.drive = 0xFFFFFFFFu & ~(0x01u << 16) & ~(0x01u << 24);  // pin 0 driven low
+  cpu->ReadNotify = &reads;
+  cpu->WriteNotify = &writes;
+  Hook hook;
+  hook.budget = 2;
+  cpu->BeforeExecute = &hook;
+  EXPECT_EQ(cpu->Execute->Execute(), 3u + 2u);
+  EXPECT_EQ(*bytes("A"), 0xFE);  // input 0 low, the others pulled up
+  ASSERT_EQ(reads.seen.size(), 1u);
+  EXPECT_EQ(reads.seen[0], ptb->WriteValue);
+  ASSERT_EQ(writes.seen.size(), 1u);
+  EXPECT_EQ(writes.seen[0], ptd->ReadValue);
+  // Port D with DDR all outputs drives the stored latch.
+  *bytes("DDRD") = 0xFF;
+  ptd->BeforeRead->BeforeRead(0, 1);
+  EXPECT_EQ(*static_cast<std::uint32_t*>(ptd->ReadValue), 0xFEFE00FFu);
+  cpu->BeforeExecute = nullptr;
+  cpu->ReadNotify = nullptr;
+  cpu->WriteNotify = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The CpuC54x instruction forms as data: the fixed bits of the first word with their mask,
+// the number of words, the kind the core reports, the operation and the mnemonic and
+// operand layout the disassembler shows. The core and the disassembler look the form of a
+// first word up in one table built from this list at compile time; the assembler tests
+// assemble every form, so each encoding is written down once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cpuc54x {
+
+enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kJump = 5, kRunEntry = 255 };
+
+enum class Op : uint8_t {
+  Unknown, Nop, Mvmm, LdT, StT, StLk, Andm, Cmpm, Portr, Portw, AndShift, And16, Call, Ret, Branch, BranchTc,
+  BranchNtc
+};
+
+// How the disassembler shows the operands (dma: the 7-bit data address; lk: the second word).
+enum class Show : uint8_t { None, DmaT, DmaLk, LkDma, PortDma, DmaPort, TDma, Mmr, LkShiftAcc, Lk16Acc, Address,
+                            AddressTc, AddressNtc };
+
+struct Form {
+  uint16_t bits, mask;
+  uint8_t words;
+  uint8_t kind;
+  Op op;
+  Show show;
+  const char* mnemonic;  // as the disassembler shows it
+};
+
+// clang-format off
+inline constexpr Form kForms[] = {
+  {0xF495, 0xFFFF, 1, kPlain,  Op::Nop,       Show::None,       "NOP"},
+  {0xE700, 0xFF00, 1, kPlain,  Op::Mvmm,      Show::Mmr,        "MMVM"},
+  {0x3000, 0xFF00, 1, kPlain,  Op::LdT,       Show::DmaT,       "LD"},
+  {0x8C00, 0xFF00, 1, kPlain,  Op::StT,       Show::TDma,       "ST"},
+  {0x7600, 0xFF00, 2, kPlain,  Op::StLk,      Show::LkDma,      "ST"},
+  {0x6800, 0xFF00, 2, kPlain,  Op::Andm,      Show::LkDma,      "AND"},
+  {0x6000, 0xFF00, 2, kPlain,  Op::Cmpm,      Show::DmaLk,      "CMPM"},
+  {0x7400, 0xFF00, 2, kPlain,  Op::Portr,     Show::PortDma,    "PORTR"},
+  {0x7500, 0xFF00, 2, kPlain,  Op::Portw,     Show::DmaPort,    "PORTW"},
+  {0xF030, 0xFCF0, 2, kPlain,  Op::AndShift,  Show::LkShiftAcc, "AND"},
+  {0xF063, 0xFCFF, 2, kPlain,  Op::And16,     Show::Lk16Acc,    "AND"},
+  {0xF074, 0xFFFF, 2, kCall,   Op::Call,      Show::Address,    "CALL"},
+  {0xFC00, 0xFFFF, 1, kReturn, Op::Ret,       Show::None,       "RET"},
+  {0xF880, 0xFFFF, 2, kJump,   Op::Branch,    Show::Address,    "FB"},
+  {0xF834, 0xFFFF, 2, kJump,   Op::BranchTc,  Show::AddressTc,  "BC"},
+  {0xF820, 0xFFFF, 2, kJump,   Op::BranchNtc, Show::AddressNtc, "BC"},
+};
+// clang-format on
+
+inline constexpr uint8_t kNoForm = 0xFF;
+
+namespace detail {
+
+constexpr uint8_t match(unsigned w) {
+  for (unsigned i = 0; i < std::size(kForms); ++i)
+    if ((w & kForms[i].mask) == kForms[i].bits) return uint8_t(i);
+  return kNoForm;
+}
+
+// The first level by high byte; the high bytes F0h to FCh, which hold several forms, have a
+// second level by low byte.
+struct Dispatch {
+  std::array<uint8_t, 256> high{};
+  std::array<std::array<uint8_t, 256>, 13> low{};
+};
+
+constexpr Dispatch build() {
+  Dispatch d{};
+  for (unsigned h = 0; h < 256; ++h) d.high[h] = h >= 0xF0 && h <= 0xFC ? kNoForm : match(h << 8);
+  for (unsigned h = 0; h < 13; ++h)
+    for (unsigned l = 0; l < 256; ++l) d.low[h][l] = match((0xF0 + h) << 8 | l);
+  return d;
+}
+
+inline constexpr Dispatch kDispatch = build();
+
+}  // namespace detail
+
+// The form index of a first word, kNoForm for a word outside the model.
+constexpr uint8_t FormOf(uint16_t w) {
+  const unsigned h = w >> 8;
+  return h >= 0xF0 && h <= 0xFC ? detail::kDispatch.low[h - 0xF0][w & 0xFF] : detail::kDispatch.high[h];
+}
+
+static_assert(FormOf(0xF073) == kNoForm && FormOf(0xF33F) != kNoForm && FormOf(0xF363) != kNoForm &&
+                  FormOf(0xF040) == kNoForm && FormOf(0xE7FF) != kNoForm && FormOf(0x30FF) != kNoForm,
+              "the encodings of the table");
+
+}  // namespace cpuc54x

@@ -1,0 +1,101 @@
+// The Orvo core: its state, power-on and the three executed words, run by the framework's
+// loop. Env is the host binding (sim::CProcessorImp::Host in the plug-in, a test host in
+// the tests), as for every framework core.
+//
+// The code memory holds 32768 words but PC has 16 bits: a fetch from 0x8000 or above
+// stops the run with a message instead of reading outside the memory. Data addresses are
+// bytes of an instruction word, so they always lie in the 256-byte data memory.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "simulators/Orvo/formsOrvo.h"
+#include "simulators/framework/runloop.h"
+
+#define ORVO_INLINE inline __attribute__((always_inline))
+
+namespace orvo {
+
+static_assert(std::endian::native == std::endian::little, "the register block is little-endian");
+
+inline constexpr char kUnknownInstruction[] = "Unknown instruction";
+inline constexpr char kOutsideCode[] = "Program counter outside the code memory";
+
+inline constexpr unsigned kCodeWords = 0x8000;
+
+// The 16-bit registers in the order of the register block.
+enum Reg : unsigned { RA, RB, RSI, RDI, RPG0, RPG1, RSP, RPSW, RPC, RRP, kRegisterCount };
+
+// Kind of instruction as the host's per-instruction hook receives it.
+enum Kind : uint8_t { kPlain = 0, kRunEntry = 255 };
+
+struct State {
+  uint16_t regs[kRegisterCount];  // the register block: A, B, SI, DI, PG0, PG1, SP, PSW, PC, RP
+  uint8_t data[256];
+  uint16_t code[kCodeWords];
+  uint32_t reset;   // the contact word of the reset pin; nothing reads it
+  unsigned kind;    // of the last instruction
+  unsigned cycles;  // of the last instruction
+};
+
+// Creation: everything zero.
+inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s); }
+
+// Power-on keeps the registers other than PC and both memories.
+inline void resetCore(State& s) {
+  s.reset = 0xFFFFFFFFu;
+  s.regs[RPC] = 0;
+  s.kind = kRunEntry;
+  s.cycles = 0;
+}
+
+// Why a step did not run: nothing was executed or counted, PC still on the word.
+enum class Halt : uint8_t { None, Unknown, OutsideCode };
+
+// Executes the word at PC; Halt::None when it ran.
+ORVO_INLINE Halt step(State& s) {
+  const uint16_t pc = s.regs[RPC];
+  if (pc >= kCodeWords) [[unlikely]]
+    return Halt::OutsideCode;
+  const uint16_t w = s.code[pc];
+  switch (OpOf(w)) {
+    case Op::Nop: break;
+    case Op::Not: s.data[w & 0xFF] = uint8_t(~s.data[w & 0xFF]); break;
+    case Op::Shrz: break;  // reads its data byte; the operation is not modelled
+    case Op::Unknown: return Halt::Unknown;
+  }
+  s.regs[RPC] = uint16_t(pc + 1);
+  s.cycles = 1;
+  s.kind = kPlain;
+  return Halt::None;
+}
+
+template <class Env>
+class Core {
+ public:
+  static void run(State& s, Env& env) {
+    s.kind = kRunEntry;
+    sim::RunLoop(Runner{s, env}, env);
+  }
+
+ private:
+  struct Runner {
+    State& s;
+    Env& env;
+    ORVO_INLINE bool Step() {
+      const Halt h = step(s);
+      if (h == Halt::None) [[likely]]
+        return true;
+      env.SendText(2, h == Halt::Unknown ? kUnknownInstruction : kOutsideCode);
+      return false;
+    }
+    // No peripherals, no interrupts: nothing after an instruction.
+    ORVO_INLINE void AfterInstruction() {}
+    unsigned LastKind() const { return s.kind; }
+    unsigned LastCycles() const { return s.cycles; }
+  };
+};
+
+}  // namespace orvo

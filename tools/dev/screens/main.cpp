@@ -1,0 +1,111 @@
+// screens FOLDER: starts the main window offscreen on each example desktop (copied into a
+// scratch start folder), opens its windows and dialogs and writes a PNG of each into FOLDER.
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "controls/flatinit.h"
+#include "controls/htmlviewer.h"
+#include "core/paths.h"
+#include "gui/messageboxes.h"
+#include "project/messages.h"
+#include "shell/mainform.h"
+#include "shell/splash.h"
+#include "shell/systemobject.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Out;
+int Written = 0;
+
+void Settle() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+}
+
+void Grab(QWidget* w, const std::string& name) {
+  Settle();
+  const std::string file = Out + "/" + name + ".png";
+  if (w->grab().save(QString::fromStdString(file))) {
+    std::printf("%s\n", file.c_str());
+    ++Written;
+  } else {
+    std::fprintf(stderr, "screens: cannot write %s\n", file.c_str());
+  }
+}
+
+void Desktop(const std::string& desktop, const std::string& language) {
+  const std::string start = (fs::temp_directory_path() / ("screens_" + desktop)).string();
+  fs::remove_all(start);
+  fs::create_directories(start);
+  for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
+    if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
+      fs::copy_file(e.path(), start + "/" + e.path().filename().string());
+  StartPath = start;
+  auto form = std::make_unique<TMainForm>(nullptr);
+  MainWindow = form.get();
+  form->LoadLanguage(language);
+  DesktopFileName = desktop;
+  form->OpenDesktop(true);
+  form->resize(1000, 680);
+  form->show();
+  // A build fills the messages pane with what a user sees after pressing Build.
+  form->Env.Build();
+  const std::string base = fs::path(desktop).stem().string() + (language == "English" ? "" : "-" + language);
+  Grab(form.get(), base + "-main");
+  for (CForm* f : form->ViewWindows()) {
+    QWidget* w = f->parentWidget() ? f->parentWidget() : f;
+    Grab(w, base + "-" + (f->objectName().isEmpty() ? std::string("view") : f->objectName().toStdString()));
+  }
+  form->RunCommand("DevicesListMIClick");
+  if (CForm* index = form->IndexWindow()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(index->parentWidget())) sub->setGeometry(740, 10, 250, 320);
+    Grab(form.get(), base + "-index");
+  }
+  form->RunCommand("TarlinDescribeMIClick");
+  if (CForm* help = form->HelpViewer()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
+    Grab(form.get(), base + "-help");
+  }
+  if (language == "English") {
+    auto* splash = new TSplashScreen(nullptr);
+    splash->show();
+    Grab(splash, base + "-about");
+    delete splash;
+  }
+  form.reset();
+  MainWindow = nullptr;
+  fs::remove_all(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: screens FOLDER\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  CApplication app(argc, argv);
+  FlatStartup();
+  SetJobMode(true);  // a box would wait for nobody
+  TarlinInit();
+  Out = fs::absolute(argv[1]).string();
+  fs::create_directories(Out);
+  ExePath = TARLIN_DIST_DIR;
+  CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
+  for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English");
+  Desktop("counter8051.TKD", "Russian");
+  TarlinDone();
+  FlatShutdown();
+  return Written ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+// Small helpers shared by the forms of the views' dialogs (not for other users).
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "controls/dialogs/dialogsupport.h"
+#include "views/selectmodels.h"
+#include "views/settings.h"
+
+namespace views::dlg {
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w = 150);
+QSpinBox* AddSpin(QWidget* parent, int x, int y, int low, int high, int w = 80);
+QPushButton* AddPageButton(QWidget* parent, const QString& caption, int x, int y, int w);
+std::string Text(const QLineEdit* e);
+CNames Items(const QListWidget* box);
+void SetItems(QListWidget* box, const CNames& items);
+void ToStrings(const CNames& names, CStrings& list);
+// A dialog's settings file, chosen relative to the start folder; failures are reported.
+bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& s);
+bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& current);
+}  // namespace views::dlg

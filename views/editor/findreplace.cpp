@@ -1,0 +1,80 @@
+#include "views/editor/findreplace.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "views/editor/srcconfig.h"
+#include "views/editor/srcview.h"
+
+namespace {
+void Fill(QComboBox* box, const CHistory& history) {
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  for (const std::string& s : history.Items()) box->addItem(QString::fromStdString(s));
+  box->setMinimumWidth(260);
+}
+}  // namespace
+
+CFindDialog::CFindDialog(CSrcView* view, bool replace) : QDialog(view), FView(view) {
+  setWindowTitle(replace ? tr("Replace") : tr("Find"));
+  auto* form = new QFormLayout;
+  FSearch = new QComboBox(this);
+  Fill(FSearch, SrcSearchHistory());
+  form->addRow(tr("Text to find:"), FSearch);
+  if (replace) {
+    FReplace = new QComboBox(this);
+    Fill(FReplace, SrcReplaceHistory());
+    form->addRow(tr("Replace with:"), FReplace);
+  }
+  FCase = new QCheckBox(tr("Case sensitive"), this);
+  FWord = new QCheckBox(tr("Whole words only"), this);
+  FBackward = new QCheckBox(tr("Search backward"), this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* find = buttons->addButton(tr("Find next"), QDialogButtonBox::ActionRole);
+  find->setDefault(true);
+  connect(find, &QPushButton::clicked, this, [this] { FindNext(); });
+  if (replace) {
+    connect(buttons->addButton(tr("Replace"), QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
+            [this] { ReplaceOne(); });
+    connect(buttons->addButton(tr("Replace all"), QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
+            [this] { ReplaceAll(); });
+  }
+  connect(buttons->addButton(QDialogButtonBox::Close), &QPushButton::clicked, this, &QDialog::reject);
+  auto* box = new QVBoxLayout(this);
+  box->addLayout(form);
+  box->addWidget(FCase);
+  box->addWidget(FWord);
+  box->addWidget(FBackward);
+  box->addWidget(buttons);
+}
+
+void CFindDialog::SetText(const QString& text) { FSearch->setCurrentText(text); }
+
+bool CFindDialog::FindNext() {
+  return FView->Find(FSearch->currentText(), !FBackward->isChecked(), FCase->isChecked(), FWord->isChecked());
+}
+
+bool CFindDialog::ReplaceOne() {
+  if (!FReplace) return false;
+  QsciScintilla* e = FView->Editor();
+  if (e && e->hasSelectedText() && !e->isReadOnly()) {
+    const bool same = FCase->isChecked() ? e->selectedText() == FSearch->currentText()
+                                         : e->selectedText().compare(FSearch->currentText(), Qt::CaseInsensitive) == 0;
+    if (same) {
+      e->replaceSelectedText(FReplace->currentText());
+      SrcReplaceHistory().Add(FReplace->currentText().toStdString());
+    }
+  }
+  return FindNext();
+}
+
+int CFindDialog::ReplaceAll() {
+  if (!FReplace) return 0;
+  return FView->ReplaceAll(FSearch->currentText(), FReplace->currentText(), FCase->isChecked(), FWord->isChecked());
+}

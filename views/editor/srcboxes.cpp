@@ -1,0 +1,39 @@
+#include "views/editor/srcboxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "core/logsupport.h"
+#include "gui/messageboxes.h"
+
+bool SrcJobMode() { return JobMode(); }
+
+void SrcErrorBox(QWidget* owner, const std::string& text, const std::string& caption) {
+  ShowMessageBox(owner, text, caption, biError, bbOk);
+}
+
+void SrcWarningBox(QWidget* owner, const std::string& text, const std::string& caption) {
+  ShowMessageBox(owner, text, caption, biWarning, bbOk);
+}
+
+CSrcAnswer SrcQuestion(QWidget* owner, const std::string& text, const std::string& caption, bool withCancel) {
+  if (!withCancel)
+    return ShowMessageBox(owner, text, caption, biQuestion, bbYesNo) == baYes ? CSrcAnswer::Yes : CSrcAnswer::No;
+  // Yes, No and Cancel; without a person the answer that loses nothing: Cancel.
+  if (JobMode() || !qApp) {
+    AddLogLine("%s: %s (Cancel)", caption.c_str(), text.c_str());
+    return CSrcAnswer::Cancel;
+  }
+  QMessageBox box(owner);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return CSrcAnswer::Yes;
+    case QMessageBox::No: return CSrcAnswer::No;
+    default: return CSrcAnswer::Cancel;
+  }
+}

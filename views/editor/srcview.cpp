@@ -1,0 +1,914 @@
+#include "views/editor/srcview.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolTip>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "controls/flatinit.h"
+#include "controls/forms.h"
+#include "core/atomicfile.h"
+#include "core/components/language.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "core/strconv.h"
+#include "core/stringsupport.h"
+#include "debugger/debugger.h"
+#include "debugger/evalbridge.h"
+#include "debugger/processor.h"
+#include "debugger/projectsbridge.h"
+#include "debugger/tracer.h"
+#include "project/manager.h"
+#include "project/project.h"
+#include "views/editor/findreplace.h"
+#include "views/editor/parsercache.h"
+#include "views/editor/srcboxes.h"
+#include "views/editor/srcconfig.h"
+#include "views/editor/srclexer.h"
+
+CSrcTexts& SrcTexts() {
+  static CSrcTexts texts;
+  return texts;
+}
+
+namespace {
+
+std::string Format1(const std::string& pattern, const std::string& arg) {
+  std::string s = pattern;
+  const size_t p = s.find("%s");
+  if (p != std::string::npos) s.replace(p, 2, arg);
+  return s;
+}
+
+// The view's processor answers the engine's questions through this face of the view.
+constexpr int MarginNumbers = 0, MarginMarks = 1;
+
+}  // namespace
+
+class CSrcView::CHostedView final : public IHostedView {
+ public:
+  explicit CHostedView(CSrcView& view) : FView(view) {}
+  std::string GetWindowCaption() override { return FView.GetFileName().toStdString(); }
+  std::string GetClassName() override { return "CSrcView"; }
+  bool GetCustom() override { return false; }
+  bool GetRedraw() override { return FRedraw; }
+  void SetRedraw(bool value) override { FRedraw = value; }
+  void GetProps(CStrings&) override {}
+  void RefreshProperties() override {}
+  void Draw() override {}
+  void Done() override {}
+  void DoDone() override {}
+  void Init() override {}
+  void SetManager(CDevicesManager*) override {}
+
+ private:
+  CSrcView& FView;
+  bool FRedraw = true;
+};
+
+CSrcView::CSrcView(QWidget* owner) : QWidget(owner) {}
+
+CSrcView::~CSrcView() { ResetView(); }
+
+// ---------------------------------------------------------------- life cycle
+
+std::string CSrcView::ProcessorType() const {
+  if (FProject && FProject->GetHost()) return FProject->GetHost()->GetProcessorType();
+  return {};
+}
+
+bool CSrcView::InitView(CProcessor* processor) {
+  if (FEditor) return true;
+  FProcessor = processor;
+  if (processor)
+    if (auto* companion = dynamic_cast<CProcessorCompanion*>(processor->GetCompanion())) {
+      FTracer = &companion->Tracer;
+      FProject = CRunProjects::GetProject(companion->Project);
+    }
+  if (GlobalLanguage) GlobalLanguage->Register(this, "CSrcView");
+  FEditor = new QsciScintilla(this);
+  FEditor->setObjectName("SynMemo");
+  FEditor->setUtf8(true);
+  FLexer = new CSrcLexer(FEditor);
+
+  std::string script = FProject ? FProject->GetScriptName(FFileName.toStdString()) : std::string();
+  if (const size_t comma = script.find(','); comma != std::string::npos) script.resize(comma);  // the first one
+  FScriptName = Trim(script);
+  FScript = CParserCache::Instance().Acquire(FScriptName, FamilyOf(ProcessorType(), FFileName.toStdString()));
+  ApplyScript(FScript);
+  if (!FKeptStyles.isEmpty()) {
+    SetStyles(FKeptStyles);
+    FKeptStyles.clear();
+  }
+
+  FEditor->setMarginType(MarginNumbers, QsciScintilla::NumberMargin);
+  FEditor->setMarginWidth(MarginNumbers, QStringLiteral("000000"));
+  FEditor->setMarginType(MarginMarks, QsciScintilla::SymbolMargin);
+  FEditor->setMarginWidth(MarginMarks, 16);
+  FEditor->setMarginSensitivity(MarginMarks, true);
+  FEditor->setMarginMarkerMask(MarginMarks, 0xFE);
+  FEditor->setMarginMarkerMask(MarginNumbers, 0);
+  FEditor->markerDefine(QsciScintilla::Background, mkMessage);
+  FEditor->setMarkerBackgroundColor(QColor(255, 255, 160), mkMessage);
+  FEditor->markerDefine(QsciScintilla::SmallRectangle, mkCode);
+  FEditor->setMarkerBackgroundColor(QColor(140, 140, 140), mkCode);
+  FEditor->setMarkerForegroundColor(QColor(140, 140, 140), mkCode);
+  FEditor->markerDefine(QsciScintilla::Circle, mkBreakLoaded);
+  FEditor->setMarkerBackgroundColor(QColor(255, 255, 255), mkBreakLoaded);
+  FEditor->setMarkerForegroundColor(QColor(220, 0, 0), mkBreakLoaded);
+  FEditor->markerDefine(QsciScintilla::Circle, mkBreakKind3);
+  FEditor->setMarkerBackgroundColor(QColor(128, 128, 128), mkBreakKind3);
+  FEditor->setMarkerForegroundColor(QColor(220, 0, 0), mkBreakKind3);
+  FEditor->markerDefine(QsciScintilla::Circle, mkBreakKind2);
+  FEditor->setMarkerBackgroundColor(QColor(255, 190, 190), mkBreakKind2);
+  FEditor->setMarkerForegroundColor(QColor(160, 0, 0), mkBreakKind2);
+  FEditor->markerDefine(QsciScintilla::RightArrow, mkIP);
+  FEditor->setMarkerBackgroundColor(QColor(0, 160, 0), mkIP);
+  FEditor->setMarkerForegroundColor(QColor(0, 90, 0), mkIP);
+  FEditor->markerDefine(QsciScintilla::Circle, mkBreak);
+  FEditor->setMarkerBackgroundColor(QColor(220, 0, 0), mkBreak);
+  FEditor->setMarkerForegroundColor(QColor(140, 0, 0), mkBreak);
+  FEditor->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, 500);
+
+  LoadFile();
+  BindEditor();
+  FEditor->setReadOnly(FReadOnly);
+  FEditor->setGeometry(rect());
+  FEditor->show();
+  SetCursorY(FKeptY);
+  SetCursorX(FKeptX);
+  ApplyKeys();
+  HookHost();
+  SetChangeBorder(FChangeBorder);
+
+  if (FTracer) {
+    FTracer->AddToDebugList(
+        this, [this](CTracer&) { ClearBreakInfo(); },
+        [this](CTracer&) {
+          FetchLineBlock();
+          if (FBlock) {
+            FMoveEventOn = false;
+            SetBreakpoints();
+            FMoveEventOn = true;
+          }
+        });
+    FTracer->AddToBreakList(this, [this](CTracer&, esi::CLineInfo** entry, int kind) { DoBreakChange(entry, kind); });
+    FTracer->AddToSwitchList(this, [this](CTracer& t) {
+      if (CMark* m = MarkOnLine(GetCursorY() - 1)) t.SwitchSourceBreak(m->Entry);
+    });
+    FetchLineBlock();
+    SetBreakpoints();
+  }
+  FHosted = std::make_unique<CHostedView>(*this);
+  if (FProcessor) {
+    FProcessor->SetActiveControl(
+        FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
+        FSourceMode);
+    FProcessor->AddIPHandler(
+        FHosted.get(), [this](dev::CResourceData* code, unsigned, unsigned) { DoHideIPSelection(code); },
+        [this](dev::CResourceData* code, unsigned s, unsigned a) { return DoIPChanged(code, s, a); });
+  }
+  CallEvent(OnSelectSource, static_cast<QObject*>(this), FFileName);
+  if (FProject && !FFileName.isEmpty()) {
+    CProject::CTextInfo info;
+    info.FileName = FFileName.toStdString();
+    info.View = this;
+    info.Save = [this] { DoSave(); };
+    info.Show = [this] { DoShow(); };
+    info.SelectMessage = [this](int line, int column) { DoSelectMessage(line, column); };
+    info.GoToLine = [this](int line) { DoGoToLine(line); };
+    info.TranslatorChanged = [this] { DoTranslatorChanged(); };
+    info.IsActive = [this] { return window()->isActiveWindow() || FActive; };
+    info.Close = [this] {
+      ResetView();
+      if (FHost) FHost->close();
+    };
+    info.Detach = [this] {
+      FProject = nullptr;  // it is going: nothing to unregister from
+      ResetView();
+    };
+    FProject->Register(std::move(info));
+  }
+  RegisterStartPathHandler(this, [this] {
+    FFileName = QString::fromStdString(ChangeStartPathBase(FFileName.toStdString()));
+    SetParentCaptionIfNeed();
+  });
+  SetParentCaptionIfNeed();
+  LoadIcon();
+  return true;
+}
+
+void CSrcView::ResetView() {
+  if (!FEditor) return;
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  UnRegisterStartPathHandler(this);
+  UnhookHost();
+  if (FTracer) {
+    FTracer->RemoveFromSwitchList(this);
+    FTracer->RemoveFromDebugList(this);
+    FTracer->RemoveFromBreakList(this);
+  }
+  if (FProject) FProject->UnRegister(this);
+  if (FProcessor && FHosted) {
+    FProcessor->RemoveIPHandler(FHosted.get());
+    FProcessor->RemoveActiveControl(FHosted.get());
+  }
+  FKeptX = GetCursorX();
+  FKeptY = GetCursorY();
+  FKeptStyles = GetStyles();
+  FMarks.clear();
+  FIPEntry = nullptr;
+  FBlock = nullptr;
+  FEditor->setLexer(nullptr);
+  delete FEditor;
+  FEditor = nullptr;
+  FLexer = nullptr;
+  CParserCache::Instance().Release(FScriptName);
+  FScript = nullptr;
+  FTracer = nullptr;
+  FProject = nullptr;
+  FProcessor = nullptr;
+  FHosted.reset();
+}
+
+void CSrcView::ApplyScript(CHighlightScript* script) {
+  FLexer->SetScript(script);
+  FEditor->setLexer(FLexer);
+  const CStyleSet& s = script->Styles;
+  FEditor->setSelectionForegroundColor(CSrcLexer::FromColorRef(s.SelFore));
+  FEditor->setSelectionBackgroundColor(CSrcLexer::FromColorRef(s.SelBack));
+  QFont margin(QString::fromStdString(s.FontName), s.FontSize);
+  margin.setStyleHint(QFont::TypeWriter);
+  FEditor->setMarginsFont(margin);
+}
+
+void CSrcView::BindEditor() {
+  connect(FEditor, &QsciScintilla::marginClicked, this,
+          [this](int margin, int line, Qt::KeyboardModifiers) {
+            if (margin == MarginMarks) DoGutterClick(line + 1, Qt::LeftButton);
+          });
+  connect(FEditor, &QsciScintilla::marginRightClicked, this,
+          [this](int margin, int line, Qt::KeyboardModifiers) {
+            if (margin == MarginMarks) DoGutterClick(line + 1, Qt::RightButton);
+          });
+  connect(FEditor, &QsciScintilla::textChanged, this, [this] {
+    if (FMessageLine) DoSelectMessage(0, 0);
+    CheckMovedMarks();
+    CallEvent(OnChange, static_cast<QObject*>(this));
+    emit Changed();
+  });
+  connect(FEditor, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
+    if (position < 0 || !FTracer || !FProcessor || !FTracer->GetProgramLoaded()) return;
+    const QString word = FEditor->wordAtLineIndex(
+        int(FEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))),
+        int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(position))));
+    if (word.isEmpty()) return QToolTip::hideText();
+    const dbg::CAreaInfo* scope = FTracer->GetCurrentAreaInfo();
+    if (!scope) scope = FTracer->GetGlobalAreaInfo();
+    std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope);
+    if (value.empty()) return QToolTip::hideText();
+    if (FullHint) {
+      // The value's description: a program variable of the scope, else a resource.
+      CDebugLoader* loader = FTracer->GetLoader();
+      const dbg::CValueInfo* info = loader && scope ? loader->GetValueInfo(word.toStdString(), scope) : nullptr;
+      if (!info) info = FProcessor->GetValueInfo(word.toStdString());
+      constexpr std::uint32_t ConstantValue = 0x20000000;  // the value stands in its record
+      if (info && !(info->Flags & ConstantValue)) value += "\n" + FProcessor->GetValueDescribe(*info);
+    }
+    // The word on the first line, the value below it.
+    QToolTip::showText(FEditor->viewport()->mapToGlobal(QPoint(x, y)), word + "\n" + QString::fromStdString(value));
+  });
+  connect(FEditor, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
+  FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(FEditor->createStandardContextMenu());
+    if (!menu) menu = std::make_unique<QMenu>();
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+    auto item = [&](const QString& text, bool checked, auto action) {
+      QAction* a = new QAction(text, menu.get());
+      a->setCheckable(true);
+      a->setChecked(checked);
+      connect(a, &QAction::triggered, this, action);
+      menu->insertAction(first, a);
+    };
+    item(QString::fromStdString(SrcTexts().SourceModeItem), FSourceMode, [this] { SetSourceMode(!FSourceMode); });
+    menu->insertSeparator(first);
+    item(QString::fromStdString(SrcTexts().FullHintItem), FullHint, [this] { FullHint = !FullHint; });
+    item(QString::fromStdString(SrcTexts().BinHintItem), BinHint, [this] { BinHint = !BinHint; });
+    menu->insertSeparator(first);
+    menu->exec(FEditor->mapToGlobal(at));
+  });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) CheckFileChanged();
+  });
+}
+
+void CSrcView::ApplyKeys() {
+  for (QShortcut* s : findChildren<QShortcut*>()) delete s;
+  auto bind = [this](const char* command, auto action) {
+    const std::string keys = SrcKeyBindings().Keys(command);
+    if (keys.empty()) return;
+    auto* s = new QShortcut(QKeySequence(QString::fromStdString(keys)), this);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, action);
+  };
+  bind("Find", [this] { ShowFindDialog(false); });
+  bind("Replace", [this] { ShowFindDialog(true); });
+  bind("FindNext", [this] { FindNext(); });
+  bind("FindPrevious", [this] {
+    if (!SrcSearchHistory().Items().empty())
+      Find(QString::fromStdString(SrcSearchHistory().Items().front()), false, false, false);
+  });
+  bind("Save", [this] { DoSave(); });
+  bind("GoToLine", [this] {
+    bool ok = false;
+    const int line = QInputDialog::getInt(this, QString(), QStringLiteral("Line"), GetCursorY(), 1,
+                                          std::max(1, FEditor->lines()), 1, &ok);
+    if (ok) DoGoToLine(line);
+  });
+  bind("ToggleBreakpoint", [this] { DoGutterClick(GetCursorY(), Qt::LeftButton); });
+  bind("OpenFileAtCursor", [this] {
+    // The name around the caret: up to blanks, quotes and angle brackets.
+    int line = 0, index = 0;
+    FEditor->getCursorPosition(&line, &index);
+    const QString text = FEditor->text(line);
+    auto stop = [](QChar c) { return c.isSpace() || c == '"' || c == '<' || c == '>' || c == ',' || c == ';'; };
+    int b = std::min<int>(index, int(text.size())), e = b;
+    while (b > 0 && !stop(text[b - 1])) --b;
+    while (e < text.size() && !stop(text[e])) ++e;
+    DoOpenFile(text.mid(b, e - b).toStdString());
+  });
+}
+
+void CSrcView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (FEditor) FEditor->setGeometry(rect());
+}
+
+// The host window asks the view before it closes.
+void CSrcView::HookHost() {
+  FHost = window();
+  if (FHost && FHost != this) FHost->installEventFilter(this);
+  if (auto* form = qobject_cast<CForm*>(FHost.data())) form->setFocusProxy(FEditor);
+}
+
+void CSrcView::UnhookHost() {
+  if (FHost && FHost != this) FHost->removeEventFilter(this);
+}
+
+bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FHost) {
+    if (event->type() == QEvent::Close && !DoCloseQuery()) {
+      event->ignore();
+      // A form that was told to go away stays.
+      FHost->setAttribute(Qt::WA_DeleteOnClose, false);
+      return true;
+    }
+    if (event->type() == QEvent::WindowStateChange) AdjustBorder();
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+      FActive = event->type() == QEvent::WindowActivate;
+      if (FActive && FProcessor && FHosted)
+        FProcessor->SetActiveControl(
+            FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
+            FSourceMode);
+      CallEvent(OnSelectSource, static_cast<QObject*>(this), FActive ? FFileName : QString());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- properties
+
+void CSrcView::SetFileName(const QString& name) {
+  FFileName = QString::fromStdString(GetRelativePath(bdStartPath, name.toStdString()));
+  SetParentCaptionIfNeed();
+}
+
+std::string CSrcView::AbsFileName() const { return GetAbsolutePath(bdStartPath, FFileName.toStdString()); }
+
+void CSrcView::SetReadOnly(bool value) {
+  FReadOnly = value;
+  if (FEditor) FEditor->setReadOnly(value);
+  SetParentCaptionIfNeed();
+}
+
+bool CSrcView::GetModified() const { return FEditor && FEditor->isModified(); }
+
+void CSrcView::SetChangeBorder(bool value) {
+  FChangeBorder = value && (!FEditor || qobject_cast<CForm*>(window()) != nullptr);
+  AdjustBorder();
+}
+
+bool CSrcView::HasBorder() const { return FEditor && FEditor->frameShape() != QFrame::NoFrame; }
+
+void CSrcView::AdjustBorder() {
+  if (!FEditor) return;
+  auto* form = qobject_cast<CForm*>(window());
+  if (!FChangeBorder || !form) {
+    FEditor->setFrameStyle(QFrame::Box | QFrame::Plain);
+    return;
+  }
+  if (form->isMinimized()) return;
+  FEditor->setFrameStyle(form->isMaximized() ? QFrame::NoFrame : QFrame::Box | QFrame::Plain);
+}
+
+void CSrcView::SetSourceMode(bool value) {
+  FSourceMode = value;
+  if (FProcessor && FHosted) FProcessor->SetSource(FHosted.get(), value);
+}
+
+QString CSrcView::GetStyles() const {
+  return FScript && FEditor ? QString::fromStdString(StyleStringOf(FScript->Styles)) : QString();
+}
+
+void CSrcView::SetStyles(const QString& text) {
+  if (!FEditor || !FScript) {
+    FKeptStyles = text;
+    return;
+  }
+  try {
+    ParseStyleString(text.toStdString(), FScript->Styles);
+  } catch (const EStyleString& e) {
+    AddLogLine("%s", e.what());
+  }
+  ApplyScript(FScript);
+}
+
+int CSrcView::GetCursorX() const {
+  if (!FEditor) return FKeptX;
+  int line = 0, index = 0;
+  FEditor->getCursorPosition(&line, &index);
+  return index + 1;
+}
+
+int CSrcView::GetCursorY() const {
+  if (!FEditor) return FKeptY;
+  int line = 0, index = 0;
+  FEditor->getCursorPosition(&line, &index);
+  return line + 1;
+}
+
+void CSrcView::SetCursorX(int x) {
+  if (!FEditor) {
+    FKeptX = std::max(1, x);
+    return;
+  }
+  FEditor->setCursorPosition(GetCursorY() - 1, std::max(0, x - 1));
+}
+
+void CSrcView::SetCursorY(int y) {
+  if (!FEditor) {
+    FKeptY = std::max(1, y);
+    return;
+  }
+  const int line0 = std::clamp(y - 1, 0, std::max(0, FEditor->lines() - 1));
+  ScrollToLine(line0);
+  FEditor->setCursorPosition(line0, GetCursorX() - 1);
+}
+
+void CSrcView::SetParentCaptionIfNeed() {
+  QString caption = FFileName;
+  if (FReadOnly) caption += " (" + QString::fromStdString(SrcTexts().ReadOnlyWord) + ")";
+  if (auto* form = qobject_cast<CForm*>(window())) form->setWindowTitle(caption);
+}
+
+// ---------------------------------------------------------------- file
+
+void CSrcView::RememberFileStamp() {
+  struct stat st {};
+  if (::stat(AbsFileName().c_str(), &st) == 0) {
+    FStampTime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    FStampSize = st.st_size;
+  } else {
+    FStampTime = 0;
+    FStampSize = -1;
+  }
+}
+
+bool CSrcView::LoadFile() {
+  std::string text;
+  const std::string file = AbsFileName();
+  const bool ok = !FFileName.isEmpty() && IsFileExists(file) && ReadWholeFile(file, text);
+  FEditor->setText(ok ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QString());
+  FEditor->setModified(false);
+  RememberFileStamp();
+  return ok;
+}
+
+bool CSrcView::DoSave() {
+  if (!FEditor || !FEditor->isModified()) return true;
+  const std::string file = AbsFileName();
+  bool ok = !FFileName.isEmpty();
+  CProjectsManager* manager = FProject ? FProject->GetManager() : nullptr;
+  if (ok && manager && manager->BackupSource && IsFileExists(file)) {
+    const std::string backup = GetBackupName(file);
+    std::remove(backup.c_str());
+    ok = std::rename(file.c_str(), backup.c_str()) == 0;
+  }
+  if (ok) ok = WriteFileAtomic(file, FEditor->text().toStdString());
+  if (ok) {
+    FEditor->setModified(false);
+    RememberFileStamp();
+  } else {
+    SrcErrorBox(nullptr, SrcTexts().CantSave, SrcTexts().CantSaveCaption);
+  }
+  if (FProject) FProject->NotifyModified(FFileName.toStdString());
+  return ok;
+}
+
+bool CSrcView::DoCloseQuery() {
+  if (!FEditor || !FEditor->isModified() || FFileName.isEmpty()) return true;
+  const std::string text =
+      Format1(SrcTexts().FileChanged, FFileName.toStdString()) + "\r" + SrcTexts().SaveChanges;
+  // Yes saves, No drops the changes, Cancel keeps the window; without a person the
+  // changes are kept and the window stays.
+  // The control library's fifth message caption, the one of its questions.
+  const std::string caption = FlatSystemObject && FlatSystemObject->MessageCaption.Count() > 4
+                                  ? FlatSystemObject->MessageCaption[4]
+                                  : std::string();
+  const CSrcAnswer a = SrcQuestion(parentWidget(), text, caption.empty() ? SrcTexts().Confirmation : caption, true);
+  if (a == CSrcAnswer::Cancel) return false;
+  if (a == CSrcAnswer::Yes) return DoSave();
+  return true;
+}
+
+bool CSrcView::CheckFileChanged() {
+  if (!FEditor || FFileName.isEmpty() || FInReload) return false;
+  const std::int64_t oldTime = FStampTime, oldSize = FStampSize;
+  struct stat st {};
+  if (::stat(AbsFileName().c_str(), &st) != 0) return false;
+  const std::int64_t t = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (t == oldTime && st.st_size == oldSize) return false;
+  if (FEditor->isModified()) {
+    if (SrcJobMode()) {
+      AddLogLine("%s", Format1(SrcTexts().ReloadKept, FFileName.toStdString()).c_str());
+      FStampTime = t;
+      FStampSize = st.st_size;
+      return false;
+    }
+    const std::string text =
+        Format1(SrcTexts().ChangedOnDisk, FFileName.toStdString()) + "\r" + SrcTexts().ReloadQuestion;
+    if (SrcQuestion(parentWidget(), text, SrcTexts().Confirmation, false) != CSrcAnswer::Yes) {
+      FStampTime = t;
+      FStampSize = st.st_size;
+      return false;
+    }
+  }
+  FInReload = true;
+  FMoveEventOn = false;
+  const int x = GetCursorX(), y = GetCursorY();
+  const int top = FEditor->firstVisibleLine();
+  ClearBreakInfo();
+  LoadFile();
+  FEditor->setFirstVisibleLine(top);
+  FEditor->setCursorPosition(std::max(0, std::min(y - 1, FEditor->lines() - 1)), x - 1);
+  SetBreakpoints();
+  if (FProcessor) FProcessor->UpdateIPHandlers();
+  FMoveEventOn = true;
+  FInReload = false;
+  return true;
+}
+
+// ---------------------------------------------------------------- navigation
+
+int CSrcView::ScrollTopFor(int line0, int top, int linesOnScreen) {
+  if (top < line0 && line0 < top + linesOnScreen) return top;
+  return std::max(0, line0 - linesOnScreen / 2);
+}
+
+void CSrcView::ScrollToLine(int line0) {
+  const int top = FEditor->firstVisibleLine();
+  const int page = int(FEditor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+  const int want = ScrollTopFor(line0, top, page);
+  if (want != top) FEditor->setFirstVisibleLine(want);
+}
+
+void CSrcView::CaretToLine(int line0, int column0) { FEditor->setCursorPosition(line0, column0); }
+
+void CSrcView::DoGoToLine(int line) {
+  if (!FEditor || line < 1) return;
+  ScrollToLine(line - 1);
+  CaretToLine(line - 1, 0);
+}
+
+void CSrcView::DoShow() {
+  if (QWidget* w = window()) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
+  if (FEditor) FEditor->setFocus();
+}
+
+void CSrcView::DoSelectMessage(int line, int column) {
+  if (!FEditor) return;
+  if (line == 0) {
+    if (FMessageLine && FMessageHandle >= 0) FEditor->markerDeleteHandle(FMessageHandle);
+    FMessageLine = 0;
+    FMessageHandle = -1;
+    return;
+  }
+  if (line == FMessageLine) return;
+  if (FMessageHandle >= 0) FEditor->markerDeleteHandle(FMessageHandle);
+  ScrollToLine(line - 1);
+  if (column > 0) {
+    CaretToLine(line - 1, column - 1);
+  } else {
+    FEditor->setCursorPosition(line - 1, GetCursorX() - 1);
+  }
+  FMessageHandle = FEditor->markerAdd(line - 1, mkMessage);
+  FMessageLine = line;
+}
+
+// ---------------------------------------------------------------- marks
+
+void CSrcView::FetchLineBlock() {
+  FBlock = FTracer ? FTracer->GetLineInfo(FFileName.toStdString(), &FMemory) : nullptr;
+}
+
+CMarkType CSrcView::EntryType(esi::CLineInfo** entry) const {
+  CDebugLoader* loader = FTracer ? FTracer->GetLoader() : nullptr;
+  const bool inDebug = loader && !loader->IsExtra(entry);
+  return LineMarkType(*entry, FTracer && FTracer->GetProgramLoaded(), inDebug);
+}
+
+CSrcView::CMark* CSrcView::FindMark(esi::CLineInfo** entry) {
+  for (CMark& m : FMarks)
+    if (m.Entry == entry) return &m;
+  return nullptr;
+}
+
+CSrcView::CMark* CSrcView::MarkOnLine(int line0) {
+  for (CMark& m : FMarks)
+    if (FEditor->markerLine(m.Handle) == line0) return &m;
+  return nullptr;
+}
+
+void CSrcView::SetMark(esi::CLineInfo** entry, CMarkType type) {
+  if (!FEditor || !entry || !*entry) return;
+  CMark* m = FindMark(entry);
+  int line0 = int((*entry)->Line) - 1;
+  if (m) {
+    line0 = FEditor->markerLine(m->Handle);
+    FEditor->markerDeleteHandle(m->Handle);
+  } else {
+    FMarks.push_back(CMark{-1, mkNone, entry});
+    m = &FMarks.back();
+  }
+  if (line0 < 0) line0 = 0;
+  m->Type = type;
+  m->Handle = FEditor->markerAdd(line0, type);
+}
+
+void CSrcView::RemoveMark(esi::CLineInfo** entry) {
+  for (auto i = FMarks.begin(); i != FMarks.end(); ++i)
+    if (i->Entry == entry) {
+      if (FEditor) FEditor->markerDeleteHandle(i->Handle);
+      FMarks.erase(i);
+      break;
+    }
+  if (FIPEntry == entry) FIPEntry = nullptr;
+}
+
+void CSrcView::SetBreakpoints() {
+  if (!FEditor || !FBlock || !FTracer) return;
+  std::uint32_t last = 0;
+  for (esi::CLineInfo** h = FBlock->Begin(); h && h < FBlock->End(); ++h) {
+    if ((*h)->Line == last) continue;  // one mark per line, from its first record
+    last = (*h)->Line;
+    SetMark(h, EntryType(h));
+  }
+  for (auto& e : FBlock->Extra) SetMark(&e->Self, EntryType(&e->Self));
+}
+
+void CSrcView::ClearBreakInfo() {
+  if (!FEditor) return;
+  const bool was = FMoveEventOn;
+  FMoveEventOn = false;
+  for (auto i = FMarks.rbegin(); i != FMarks.rend(); ++i) FEditor->markerDeleteHandle(i->Handle);
+  FMarks.clear();
+  FIPEntry = nullptr;
+  FMoveEventOn = was;
+}
+
+CMarkType CSrcView::MarkTypeAt(int line) const {
+  if (!FEditor) return mkNone;
+  CMarkType best = mkNone;
+  for (const CMark& m : FMarks)
+    if (FEditor->markerLine(m.Handle) == line - 1) best = m.Type;
+  if (best == mkNone && FMessageLine == line) best = mkMessage;
+  return best;
+}
+
+int CSrcView::IPLine() const {
+  if (!FEditor || !FIPEntry) return 0;
+  for (const CMark& m : FMarks)
+    if (m.Entry == FIPEntry) return FEditor->markerLine(m.Handle) + 1;
+  return 0;
+}
+
+void CSrcView::CheckMovedMarks() {
+  if (!FMoveEventOn || !FTracer) return;
+  for (CMark& m : FMarks) {
+    const int line0 = FEditor->markerLine(m.Handle);
+    if (line0 >= 0 && std::uint32_t(line0 + 1) != (*m.Entry)->Line) FTracer->MoveSourceLine(m.Entry, line0 + 1);
+  }
+}
+
+void CSrcView::DoBreakChange(esi::CLineInfo** entry, int kind) {
+  if (!FEditor) return;
+  FMoveEventOn = false;
+  if (kind == cbChanged) {
+    if (entry != FIPEntry && FindMark(entry)) SetMark(entry, EntryType(entry));
+  } else if (kind == cbExtraAdded) {
+    CDebugLoader* loader = FTracer ? FTracer->GetLoader() : nullptr;
+    bool belongs = loader && loader->IsLineBelong(FBlock, entry);
+    if (!belongs && loader && FBlock)
+      for (auto& e : FBlock->Extra) belongs = belongs || &e->Self == entry;
+    if (belongs) SetMark(entry, EntryType(entry));
+  } else if (kind == cbExtraRemoved) {
+    RemoveMark(entry);
+  }
+  FMoveEventOn = true;
+}
+
+void CSrcView::DoGutterClick(int line, Qt::MouseButton button) {
+  if (!FEditor || !FTracer || line < 1) return;
+  esi::CLineInfo** entry = nullptr;
+  if (CMark* m = MarkOnLine(line - 1)) entry = m->Entry;
+  if (!entry) {
+    if (!FBlock) FetchLineBlock();
+    if (!FBlock) return;
+    entry = FTracer->AddLineInfo(FBlock, std::uint32_t(line));
+  }
+  if (!entry) return;
+  if (button == Qt::LeftButton) {
+    FTracer->SwitchSourceBreak(entry);
+    return;
+  }
+  // The breakpoint dialog belongs to the breakpoint views; here a line the user added
+  // without code and left without breakpoints goes away again.
+  CDebugLoader* loader = FTracer->GetLoader();
+  if (loader && loader->IsExtra(entry) && !(*entry)->BreakCount) FTracer->NotifyChangeSourceBreak(entry, cbExtraRemoved);
+}
+
+bool CSrcView::DoIPChanged(dev::CResourceData* code, unsigned segment, unsigned address) {
+  if (!FEditor || !FTracer || (FMemory && code != FMemory)) return true;
+  if (!FBlock) FetchLineBlock();
+  CDebugLoader* loader = FTracer->GetLoader();
+  esi::CLineInfo** entry = loader && FBlock ? loader->GetLineInfo(FBlock, segment, address, false) : nullptr;
+  if (entry != FIPEntry) {
+    if (FIPEntry) SetMark(FIPEntry, EntryType(FIPEntry));
+    FIPEntry = nullptr;
+    if (entry && *entry) {
+      FMoveEventOn = false;
+      SetMark(entry, mkIP);
+      FMoveEventOn = true;
+      const int line0 = FEditor->markerLine(FindMark(entry)->Handle);
+      ScrollToLine(line0);
+      CaretToLine(line0, 0);
+      FIPEntry = entry;
+    }
+  } else if (entry) {
+    CaretToLine(FEditor->markerLine(FindMark(entry)->Handle), 0);
+  }
+  return true;
+}
+
+void CSrcView::DoHideIPSelection(dev::CResourceData* code) {
+  if (!FEditor || (FMemory && code != FMemory) || !FIPEntry) return;
+  esi::CLineInfo** e = FIPEntry;
+  FIPEntry = nullptr;
+  SetMark(e, EntryType(e));
+}
+
+bool CSrcView::DoNeedCurrentIP(dev::CResourceData** memory, unsigned* segment, unsigned* address) {
+  if (memory) *memory = FMemory;
+  if (!address) return true;
+  if (!FBlock) {
+    SrcWarningBox(this, SrcTexts().NoLineInfo, "Tarlin");
+    return false;
+  }
+  CMark* m = FEditor ? MarkOnLine(GetCursorY() - 1) : nullptr;
+  if (!m || m->Type == mkMessage) {
+    SrcWarningBox(this, SrcTexts().NoCodeOnLine, "Tarlin");
+    return false;
+  }
+  *address = (*m->Entry)->Address;
+  if (segment) *segment = (*m->Entry)->Segment;
+  return true;
+}
+
+void CSrcView::DoTranslatorChanged() {
+  if (!FEditor || !FProject) return;
+  std::string script = FProject->GetScriptName(FFileName.toStdString());
+  if (const size_t comma = script.find(','); comma != std::string::npos) script.resize(comma);
+  script = Trim(script);
+  const CScriptFamily family = FamilyOf(ProcessorType(), FFileName.toStdString());
+  LoadIcon();
+  if (script == FScriptName || (script.empty() && FScriptName == DefaultScriptName(family))) return;
+  std::string name = script;
+  CHighlightScript* s = CParserCache::Instance().Acquire(name, family);  // the new one before the old goes
+  CParserCache::Instance().Release(FScriptName);
+  FScriptName = name;
+  FScript = s;
+  ApplyScript(s);
+}
+
+void CSrcView::LoadIcon() {
+  if (!FProject) return;
+  const std::string icon = Trim(FProject->GetIconName(FFileName.toStdString()));
+  if (icon.empty() || icon == FIconName) return;
+  FIconName = icon;
+  // A missing or unreadable icon leaves the window's icon as it was.
+  if (auto* form = qobject_cast<CForm*>(window()))
+    form->LoadIconA(QString::fromStdString(GetAbsolutePath(bdExePath, icon)));
+}
+
+std::string CSrcView::TrimFileWord(std::string_view word) {
+  constexpr std::string_view Trimmed = "\"*:<>?|";
+  const size_t b = word.find_first_not_of(Trimmed);
+  if (b == std::string_view::npos) return {};
+  std::string s(word.substr(b, word.find_last_not_of(Trimmed) - b + 1));
+  for (char& c : s)
+    if (c == '\\') c = '/';  // stored names may use either separator
+  return s;
+}
+
+bool CSrcView::DoOpenFile(const std::string& word) {
+  const std::string name = TrimFileWord(word);
+  if (name.empty() || !FProject) return false;
+  std::string file;
+  if (IsFileExists(GetAbsolutePath(bdStartPath, name))) {
+    file = name;
+  } else {
+    const std::string beside = GetAbsolutePath(GetFilePath(AbsFileName()), name);
+    if (IsFileExists(beside)) file = GetRelativePath(bdStartPath, beside);
+    else if (std::string source = FProject->FindSource(name); !source.empty()) file = source;
+    else file = name;
+  }
+  return FProject->OpenFileIfNeed(file) != nullptr;
+}
+
+// ---------------------------------------------------------------- find and replace
+
+bool CSrcView::Find(const QString& text, bool forward, bool caseSensitive, bool wholeWord) {
+  if (!FEditor || text.isEmpty()) return false;
+  SrcSearchHistory().Add(text.toStdString());
+  int line = 0, index = 0;
+  FEditor->getCursorPosition(&line, &index);
+  if (!forward && FEditor->hasSelectedText()) {
+    int l1, i1, l2, i2;
+    FEditor->getSelection(&l1, &i1, &l2, &i2);
+    line = l1;
+    index = i1;
+  }
+  return FEditor->findFirst(text, false, caseSensitive, wholeWord, true, forward, line, index);
+}
+
+bool CSrcView::FindNext() {
+  if (!FEditor || SrcSearchHistory().Items().empty()) return false;
+  return FEditor->findNext() || Find(QString::fromStdString(SrcSearchHistory().Items().front()), true, false, false);
+}
+
+int CSrcView::ReplaceAll(const QString& text, const QString& with, bool caseSensitive, bool wholeWord) {
+  if (!FEditor || text.isEmpty() || FEditor->isReadOnly()) return 0;
+  SrcSearchHistory().Add(text.toStdString());
+  SrcReplaceHistory().Add(with.toStdString());
+  int count = 0;
+  FEditor->beginUndoAction();
+  bool found = FEditor->findFirst(text, false, caseSensitive, wholeWord, false, true, 0, 0, false);
+  while (found) {
+    FEditor->replace(with);
+    ++count;
+    found = FEditor->findNext();
+  }
+  FEditor->endUndoAction();
+  return count;
+}
+
+void CSrcView::ShowFindDialog(bool replace) {
+  if (!FEditor) return;
+  CFindDialog dialog(this, replace);
+  if (FEditor->hasSelectedText() && !FEditor->selectedText().contains('\n'))
+    dialog.SetText(FEditor->selectedText());
+  dialog.exec();
+}
+
+void RegisterSrcViewClass() {
+  static const bool done = [] {
+    RegisterComponentClass(&CSrcView::staticMetaObject,
+                           [](QObject* owner) -> QObject* { return new CSrcView(qobject_cast<QWidget*>(owner)); });
+    return true;
+  }();
+  (void)done;
+}

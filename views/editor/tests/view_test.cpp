@@ -1,0 +1,326 @@
+// The source view on the screen (offscreen): an example opened through its project, a
+// breakpoint set by a click in the gutter, the example built and run to it with the
+// instruction-pointer mark on its line, marks that follow edits, saving, reloading after an
+// outside change and closing with unsaved text.
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "controls/forms.h"
+#include "debugger/projectsbridge.h"
+#include "debugger/tests/e2e_desktop.h"
+#include "views/editor/sourcewindows.h"
+#include "views/editor/srcconfig.h"
+#include "views/editor/srcview.h"
+
+// Job mode of the message boxes (their header and the debugger's cannot meet in one unit).
+void SetJobMode(bool job);
+
+namespace {
+
+using namespace e2e;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "editor_view_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+#define NEED_TOOLS()                                                                                          \
+  do {                                                                                                        \
+    const std::string missing = Missing({"asmcmd", "linkcmd", "Linkcore.so", "Devices/Cpu8051.so",           \
+                                         "AsmCpu8051.so", "Platforms/English/8051/platform.ini"});            \
+    if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing;                            \
+  } while (0)
+
+// Clicks the breakpoint gutter of a line (from 1) as the user does.
+void ClickGutter(QsciScintilla* e, int line) {
+  const long pos = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  const int y = int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + e->textHeight(line - 1) / 2;
+  const int x = e->marginWidth(0) + e->marginWidth(1) / 2;
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+}
+
+class SourceViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    SetJobMode(false);
+  }
+  void TearDown() override { SetJobMode(false); }
+
+  // The example on a desktop with its source opened through the project.
+  CSrcView* Open(Desktop& d, const std::string& src) {
+    if (!d.Open("Cpu8051", "8051", "counter8051.asm", src)) return nullptr;
+    auto& run = dynamic_cast<CRunProjects&>(d.Env.Projects());
+    BindSourceViews(run, run.GetManager(), *d.Manager, [this](CProcessor& p, const std::string& f) {
+      CSrcView* v = OpenSourceWindow(p, f);
+      if (v) Views.push_back(v);
+      return v;
+    });
+    if (!OpenProjectFile(run, d, src) || Views.empty()) return nullptr;
+    return Views.back();
+  }
+  static bool OpenProjectFile(CRunProjects& run, Desktop& d, const std::string& src) {
+    return OpenProjectSource(run.GetManager(), d.Cpu().GetName(), src);
+  }
+  std::vector<QPointer<CSrcView>> Views;
+};
+
+TEST_F(SourceViewTest, GutterBreakpointStopsTheRunAndTheIPMarkFollowsTheLine) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  CSrcView* view = Open(D, src);
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  QsciScintilla* e = view->Editor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->text().toStdString(), ReadText(D.Folder + "/" + src));
+  EXPECT_EQ(view->ScriptName(), "Scripts/8051.ccs");  // the platform's translator names it
+  const int start = D.LineOf(src, "ljmp  start"), inc = D.LineOf(src, "inc   r7");
+
+  ClickGutter(e, inc);
+  EXPECT_EQ(view->MarkTypeAt(inc), mkBreak);
+  ClickGutter(e, inc - 1);  // and off again on another line
+  ClickGutter(e, inc - 1);
+  EXPECT_EQ(view->MarkTypeAt(inc - 1), mkNone);
+
+  D.FirstTrace({"IE"});  // builds, loads and stops at the first line
+  EXPECT_EQ(D.Env.Errors(), 0) << D.Env.Text();
+  EXPECT_EQ(view->IPLine(), start);
+  EXPECT_EQ(view->MarkTypeAt(start), mkIP);
+  EXPECT_EQ(view->MarkTypeAt(inc), mkBreak);           // the loaded program's line now
+  EXPECT_EQ(view->MarkTypeAt(D.LineOf(src, "djnz")), mkCode);
+  EXPECT_EQ(view->MarkTypeAt(D.LineOf(src, "; Waits")), mkNone);
+
+  D.Debugger.Run();
+  ASSERT_TRUE(D.Stopped());
+  EXPECT_EQ(D.CurrentLine(), inc);
+  EXPECT_EQ(view->IPLine(), inc);
+  EXPECT_EQ(view->MarkTypeAt(inc), mkIP);
+  EXPECT_EQ(view->MarkTypeAt(start), mkCode);  // the old line gets its own mark back
+  EXPECT_EQ(view->GetCursorY(), inc);
+
+  // Two lines typed above: every mark moves with its line, and the debugger's line too.
+  e->insertAt("; one\n; two\n", 0, 0);
+  EXPECT_TRUE(view->GetModified());
+  EXPECT_EQ(view->IPLine(), inc + 2);
+  EXPECT_EQ(view->MarkTypeAt(start + 2), mkCode);
+  EXPECT_EQ(view->MarkTypeAt(start), mkNone);
+  // The next run makes the program first, and the make saves the open views.
+  D.Debugger.Run();
+  ASSERT_TRUE(D.Stopped());
+  EXPECT_FALSE(view->GetModified());
+  EXPECT_EQ(ReadText(D.Folder + "/" + src), e->text().toStdString());
+  EXPECT_EQ(D.Env.Errors(), 0) << D.Env.Text();
+  EXPECT_EQ(D.CurrentLine(), inc + 2);
+  EXPECT_EQ(view->IPLine(), inc + 2);
+  EXPECT_EQ(view->MarkTypeAt(inc + 2), mkIP);
+
+  // Saving by hand writes the text and clears the changes.
+  e->append("; the end\n");
+  EXPECT_TRUE(view->GetModified());
+  EXPECT_TRUE(view->DoSave());
+  EXPECT_FALSE(view->GetModified());
+  EXPECT_EQ(ReadText(D.Folder + "/" + src), e->text().toStdString());
+  for (auto& v : Views)
+    if (v) delete v->window();
+}
+
+TEST_F(SourceViewTest, AStoppedRunOpensTheFileOfTheInstructionPointer) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  ASSERT_TRUE(D.Open("Cpu8051", "8051", src, src)) << D.Env.Text();
+  auto& run = dynamic_cast<CRunProjects&>(D.Env.Projects());
+  BindSourceViews(run, run.GetManager(), *D.Manager, [this](CProcessor& p, const std::string& f) {
+    CSrcView* v = OpenSourceWindow(p, f);
+    if (v) Views.push_back(v);
+    return v;
+  });
+  const int inc = D.LineOf(src, "inc   r7");
+  ASSERT_TRUE(D.BreakAt(src, inc));
+  D.Debugger.OpenSources = true;
+  D.Debugger.Testing = false;  // a person watches: the stop opens the source
+  D.FirstTrace({"IE"});
+  ASSERT_EQ(Views.size(), 1u);
+  D.Debugger.Run();
+  ASSERT_TRUE(D.Stopped());
+  ASSERT_EQ(Views.size(), 1u);  // the same view again, not a second one
+  CSrcView* view = Views.front();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->GetFileName().toStdString(), src);
+  EXPECT_EQ(view->IPLine(), inc);
+  EXPECT_EQ(view->GetCursorY(), inc);
+  const int top = view->Editor()->firstVisibleLine();
+  EXPECT_LE(top, inc - 1);
+  EXPECT_GT(top + int(view->Editor()->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)), inc - 1);
+  delete view->window();
+}
+
+TEST_F(SourceViewTest, OutsideChangesReloadAndUnsavedTextIsNeverLost) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  CSrcView* view = Open(D, src);
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  QsciScintilla* e = view->Editor();
+  const std::string path = D.Folder + "/" + src;
+  auto writeOutside = [&](const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  };
+
+  // No edits: the new text comes in without a question.
+  EXPECT_FALSE(view->CheckFileChanged());
+  writeOutside("; replaced\n        nop\n");
+  EXPECT_TRUE(view->CheckFileChanged());
+  EXPECT_EQ(e->text(), "; replaced\n        nop\n");
+  EXPECT_FALSE(view->GetModified());
+
+  // With edits and no person to ask, the edits stay and the file is left as it is.
+  SetJobMode(true);
+  e->insertAt("; mine\n", 0, 0);
+  writeOutside("; theirs, longer than before\n");
+  EXPECT_FALSE(view->CheckFileChanged());
+  EXPECT_EQ(e->text(), "; mine\n; replaced\n        nop\n");
+  EXPECT_TRUE(view->GetModified());
+  EXPECT_EQ(ReadText(path), "; theirs, longer than before\n");
+
+  // Closing with unsaved text: the default answer is Cancel, the window and text stay.
+  QWidget* window = view->window();
+  window->show();
+  EXPECT_FALSE(window->close());
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(view->GetModified());
+  EXPECT_EQ(e->text(), "; mine\n; replaced\n        nop\n");
+  SetJobMode(false);
+
+  // A save that cannot write keeps the text and the changes: the folder is gone.
+  view->SetFileName(QString::fromStdString(D.Folder + "/no such folder/x.asm"));
+  SetJobMode(true);
+  EXPECT_FALSE(view->DoSave());
+  EXPECT_TRUE(view->GetModified());
+  delete window;
+}
+
+TEST_F(SourceViewTest, AViewOutlivingItsProcessorLetsGoOfIt) {
+  NEED_TOOLS();
+  Desktop D;
+  CSrcView* view = Open(D, "counter8051.asm");
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  D.Debugger.StopAll();
+  D.Manager.reset();  // the processor, its tracer and its project go
+  EXPECT_FALSE(view->IsReady());
+  EXPECT_EQ(view->GetCursorY(), 1);  // kept for a next editor
+  delete view->window();
+}
+
+TEST_F(SourceViewTest, ANameAtTheCaretOpensItsFileThroughTheProject) {
+  NEED_TOOLS();
+  Desktop D;
+  CSrcView* view = Open(D, "counter8051.asm");
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  std::filesystem::create_directories(D.Folder + "/inc");
+  std::ofstream(D.Folder + "/inc/regs.asm") << "; registers\n";
+  EXPECT_TRUE(view->DoOpenFile("\"inc\\regs.asm\""));
+  ASSERT_EQ(Views.size(), 2u);
+  EXPECT_EQ(Views.back()->GetFileName().toStdString(), "inc/regs.asm");
+  EXPECT_TRUE(view->DoOpenFile("counter8051.asm"));  // the open one is shown, not opened again
+  EXPECT_EQ(Views.size(), 2u);
+  EXPECT_FALSE(view->DoOpenFile("notes.txt"));  // no translator takes it
+  for (auto& v : Views)
+    if (v) delete v->window();
+}
+
+TEST_F(SourceViewTest, MessageLineIsMarkedAndClearedByTyping) {
+  CSrcView view;
+  view.resize(400, 300);
+  ASSERT_TRUE(view.InitView(nullptr));
+  view.Editor()->setText("a\nb\nc\nd\n");
+  view.DoSelectMessage(3, 2);
+  EXPECT_EQ(view.MessageLine(), 3);
+  EXPECT_EQ(view.MarkTypeAt(3), mkMessage);
+  EXPECT_EQ(view.GetCursorY(), 3);
+  EXPECT_EQ(view.GetCursorX(), 2);
+  view.Editor()->insertAt("x", 0, 0);
+  EXPECT_EQ(view.MessageLine(), 0);
+  EXPECT_EQ(view.MarkTypeAt(3), mkNone);
+}
+
+TEST_F(SourceViewTest, StylesAndCaretAreKeptWhileThereIsNoEditor) {
+  CSrcView view;
+  view.SetStyles("383,60,2,1,0,0,4,Mono,12,1,2,255,0,B#");
+  view.SetCursorY(3);
+  view.SetCursorX(2);
+  EXPECT_EQ(view.GetCursorY(), 3);
+  ASSERT_TRUE(view.InitView(nullptr));
+  ASSERT_NE(view.Script(), nullptr);
+  EXPECT_EQ(view.Script()->Styles.FontName, "Mono");
+  EXPECT_EQ(view.Script()->Styles.FontSize, 12);
+  EXPECT_TRUE(view.Script()->Styles.Find(2)->Bold);
+  EXPECT_EQ(view.GetStyles().toStdString(), StyleStringOf(view.Script()->Styles));
+  view.ResetView();
+  EXPECT_TRUE(view.GetStyles().isEmpty());
+  ASSERT_TRUE(view.InitView(nullptr));  // the next editor gets them back
+  EXPECT_EQ(view.Script()->Styles.FontName, "Mono");
+}
+
+TEST_F(SourceViewTest, TheBorderFollowsAMaximisedForm) {
+  CForm form;
+  auto* view = new CSrcView(&form);
+  view->SetChangeBorder(true);
+  ASSERT_TRUE(view->InitView(nullptr));
+  form.show();
+  EXPECT_TRUE(view->GetChangeBorder());
+  EXPECT_TRUE(view->HasBorder());
+  form.showMaximized();
+  QTRY_VERIFY(!view->HasBorder());
+  form.showNormal();
+  QTRY_VERIFY(view->HasBorder());
+  CSrcView alone;  // not on a form: the border stays single and the flag off
+  ASSERT_TRUE(alone.InitView(nullptr));
+  alone.SetChangeBorder(true);
+  EXPECT_FALSE(alone.GetChangeBorder());
+  EXPECT_TRUE(alone.HasBorder());
+}
+
+TEST_F(SourceViewTest, FindAndReplaceUseTheHistories) {
+  CSrcView view;
+  ASSERT_TRUE(view.InitView(nullptr));
+  view.Editor()->setText("mov a, r7\nMOV b, r7\nmove\n");
+  EXPECT_TRUE(view.Find("mov", true, false, true));
+  EXPECT_EQ(view.Editor()->selectedText(), "mov");
+  EXPECT_TRUE(view.FindNext());
+  EXPECT_EQ(view.GetCursorY(), 2);
+  EXPECT_EQ(view.ReplaceAll("r7", "r6", true, true), 2);
+  EXPECT_EQ(view.Editor()->text(), "mov a, r6\nMOV b, r6\nmove\n");
+  EXPECT_EQ(view.ReplaceAll("mov", "x", true, true), 1);  // case and whole words
+  EXPECT_EQ(view.Editor()->text(), "x a, r6\nMOV b, r6\nmove\n");
+  EXPECT_EQ(SrcSearchHistory().Items().front(), "mov");
+}
+
+TEST(SourceViewFiles, AWordAtTheCaretLosesWhatCannotStandInAName) {
+  const struct {
+    const char* Word;
+    const char* Name;
+  } cases[] = {{"\"inc\\regs.inc\"", "inc/regs.inc"}, {"<stdio.h>", "stdio.h"}, {"*?|", ""}, {"a:b", "a:b"}};
+  for (const auto& c : cases) EXPECT_EQ(CSrcView::TrimFileWord(c.Word), c.Name) << c.Word;
+}
+
+TEST(SourceViewClass, IsCreatedByItsClassName) {
+  App();
+  RegisterSrcViewClass();
+  std::unique_ptr<QObject> o(CreateComponent("CSrcView", nullptr));
+  ASSERT_NE(dynamic_cast<CSrcView*>(o.get()), nullptr);
+}
+
+}  // namespace
