@@ -1,0 +1,20 @@
+// The window that shows a device of an outside library: a plain widget whose handle the
+// library receives as the parent of its drawing, sized as the library asks.
+#pragma once
+
+#include <QWidget>
+
+#include "devicehost/outside/devices.h"
+
+class CDeviceWindowWidget : public QWidget, public CDeviceWindow {
+  Q_OBJECT
+ public:
+  explicit CDeviceWindowWidget(QWidget* parent = nullptr);
+  ~CDeviceWindowWidget() override;
+
+ protected:
+  HWND GetHandle() override { return this; }
+  CModelSize ParentSize() override;
+  void BoundsChanged() override;
+  void SetContainerCaption(const std::string& caption, bool dockCaption) override;
+};

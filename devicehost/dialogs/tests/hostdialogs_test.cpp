@@ -1,0 +1,400 @@
+// The device host's dialogs: the links list and ".bnd" files, the link editor's model with a
+// processor and an outside library, device state files, and each form offscreen with OK and
+// Cancel (Cancel changes nothing).
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "controls/flatinit.h"
+#include "core/keywords.h"
+#include "core/sectionslist.h"
+#include "devicehost/dialogs/devicewindow.h"
+#include "devicehost/dialogs/hostdialogs.h"
+#include "engine_doubles.h"
+// The job-mode switch of gui/messageboxes.h, whose answer names clash with the break actions.
+void SetJobMode(bool job);
+#include "outside_doubles.h"
+
+namespace {
+
+class CWidgetEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "hostdialogs_tests";
+    static char* argv[] = {name, nullptr};
+    FApp = new CApplication(argc, argv);
+    SetJobMode(true);
+    FlatStartup();
+  }
+  void TearDown() override {
+    FlatShutdown();
+    delete FApp;
+  }
+  CApplication* FApp = nullptr;
+};
+const auto* Environment = ::testing::AddGlobalTestEnvironment(new CWidgetEnvironment);
+
+std::string Line(int type, const std::string& left, const std::string& right) {
+  return LinkToString(static_cast<CLinkType>(type), left, right);
+}
+
+std::string Temp(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
+
+// A desktop with the toy processor "A", the probe library and a window "w" on its "Probe".
+struct Host : ::testing::Test {
+  EngineDesktop D;
+  FakeOutsideUi Ui;
+  std::unique_ptr<CDeviceManager> M;
+  CDevices* Lib = nullptr;
+  CDeviceWindow* W = nullptr;
+
+  void SetUp() override {
+    D.Load({{"A", "Toy"}}, "A");
+    M = std::make_unique<CDeviceManager>(D.Manager.get(), &Ui);
+    D.Manager->SetDeviceManager(M.get());
+    Lib = M->LoadDevices(ProbePath("ProbeModel"), "probe");
+    ASSERT_NE(Lib, nullptr);
+    W = new CDeviceWindow;
+    W->DeviceName = "Probe";
+    W->DeviceNick = "w";
+    W->SetDevices(Lib);
+    W->Loaded();
+    SetJobMode(false);
+  }
+  void TearDown() override {
+    SetDialogDriver(nullptr);
+    SetFilePicker(nullptr);
+    SetJobMode(true);
+    M.reset();
+  }
+  template <class T, class F>
+  void Drive(F action) {
+    SetDialogDriver([action](QDialog* d) {
+      auto* form = qobject_cast<T*>(d);
+      ASSERT_NE(form, nullptr);
+      action(form);
+    });
+  }
+};
+
+TEST(LinksList, EditsAndBndFilesAppend) {
+  CLinksListModel m;
+  m.Append("a");
+  m.Append("b");
+  m.Append("c");
+  m.Current = 0;
+  m.Down();
+  EXPECT_EQ(m.Lines, (std::vector<std::string>{"b", "a", "c"}));
+  m.Current = 2;
+  m.Delete();
+  EXPECT_EQ(m.Current, 1) << "the new last";
+  const std::string file = Temp("hostdialogs_links.bnd");
+  m.Save(file);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "b\r\na\r\n");
+  CLinksListModel n;
+  n.Load(file);
+  n.Load(file);
+  EXPECT_EQ(n.Lines, (std::vector<std::string>{"b", "a", "b", "a"})) << "loading twice appends twice";
+  EXPECT_THROW(n.Load(Temp("no_such_file.bnd")), std::runtime_error);
+  fs::remove(file);
+}
+
+TEST(InitErrors, RowsComeInGroupsOfThree) {
+  EXPECT_EQ(GroupsOfThree({"f", "n", "t", "f2", "n2", "t2", "x"}),
+            (std::vector<std::vector<std::string>>{{"f", "n", "t"}, {"f2", "n2", "t2"}}));
+  EXPECT_TRUE(GroupsOfThree({}).empty());
+}
+
+TEST_F(Host, StateFilesRoundTrip) {
+  W->SetDeviceState({"one", "two"});
+  const std::string file = Temp("hostdialogs_state.dev");
+  SaveDeviceState(*W, file);
+  W->SetDeviceState({"other"});
+  LoadDeviceState(*W, file);
+  EXPECT_EQ(W->GetDeviceState(), (std::vector<std::string>{"one", "two"}));
+  fs::remove(file);
+}
+
+TEST_F(Host, DeviceSettingsRoundTripAndOtherTypesChangeNothing) {
+  CDevice& cpu = D.Dev("A");
+  const double frequency = cpu.GetFrequency();
+  const std::string file = Temp("hostdialogs_settings.dev");
+  SaveDeviceSettings(cpu, file);
+  CSectionsList read;
+  CStringList lines;
+  lines.AddStrings(ReadLines(file));
+  read.Assign(lines);
+  ASSERT_GE(read.SectionsCount(), 2);
+  EXPECT_EQ(read.GetSectionName(0), "Toy");
+  EXPECT_EQ(read.GetSectionName(1), "Parameters");
+  cpu.GetData()->Frequency = frequency * 4;
+  EXPECT_TRUE(LoadDeviceSettings(cpu, file));
+  EXPECT_EQ(cpu.GetFrequency(), frequency);
+
+  read.ChgSection(0, "Other", read.GetSectionData(0), false);
+  read.CreateList();
+  WriteLines(file, read.ToVector());
+  cpu.GetData()->Frequency = frequency * 4;
+  EXPECT_FALSE(LoadDeviceSettings(cpu, file));
+  EXPECT_EQ(cpu.GetFrequency(), frequency * 4) << "nothing applied, no message";
+  fs::remove(file);
+}
+
+TEST_F(Host, DevicePropertiesSaveAndLoadThroughTheDialog) {
+  CDevice& cpu = D.Dev("A");
+  const double frequency = cpu.GetFrequency();
+  const std::string file = Temp("hostdialogs_props.dev");
+  SetFilePicker([file](CQtFileDialog& d) {
+    d.FileName = file;
+    return true;
+  });
+  Drive<TDeviceProperties>([](TDeviceProperties* f) {
+    EXPECT_EQ(f->windowTitle().toStdString(), "Свойства A");
+    EXPECT_EQ(f->Change->isEnabled(), false) << "no properties interface";
+    QTest::mouseClick(f->Save, Qt::LeftButton);
+    QTest::mouseClick(f->Close, Qt::LeftButton);
+  });
+  EXPECT_FALSE(DevicePropertiesExecute(&cpu, D.Manager.get())) << "closing answers false";
+  cpu.GetData()->Frequency = frequency * 2;
+  Drive<TDeviceProperties>([](TDeviceProperties* f) {
+    QTest::mouseClick(f->Load, Qt::LeftButton);
+    f->reject();
+  });
+  DevicePropertiesExecute(&cpu, D.Manager.get());
+  EXPECT_EQ(cpu.GetFrequency(), frequency);
+  fs::remove(file);
+}
+
+TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
+  QWidget container;
+  container.resize(300, 200);
+  auto* w = new CDeviceWindowWidget(&container);
+  w->DeviceName = "Probe";
+  w->DeviceNick = "shown";
+  w->SetDevices(Lib);
+  w->Loaded();
+  EXPECT_EQ(w->GetDeviceID(), 1000) << "the first description was taken by the fixture's window";
+  EXPECT_EQ(w->size(), QSize(120, 40)) << "the library sized it";
+  EXPECT_EQ(container.windowTitle(), "shown");
+  Probe p(ProbePath("ProbeModel"));
+  EXPECT_TRUE(p.ChangeSize(1000, 200, 60));
+  EXPECT_EQ(w->size(), QSize(200, 60));
+  delete w;
+  EXPECT_EQ(Lib->GetDeviceCount(), 3) << "the instance went back";
+}
+
+TEST_F(Host, LinkEditorModelOpensEditsAndWritesLines) {
+  CLinkEditModel m(D.Manager.get());
+  m.Open("");
+  EXPECT_TRUE(m.Left.Resources && m.Right.Resources);
+  EXPECT_EQ(m.Type(), 0u);
+  EXPECT_EQ(m.Left.DeviceName(), "A");
+  // A processor on the left offers the library's windows on the right.
+  EXPECT_NE(std::find(m.Right.Devices.begin(), m.Right.Devices.end(), "w"), m.Right.Devices.end());
+
+  const std::string line = Line(1 | 4, "$A.Memory.Data[16 .. 23]", "$w.Bytes[2 .. 9]");
+  m.Open(line);
+  EXPECT_EQ(m.Right.DeviceName(), "w");
+  ASSERT_GE(m.Right.Resource, 0);
+  EXPECT_EQ(m.Right.ResourceList[m.Right.Resource], "Bytes");
+  EXPECT_EQ(m.Right.FirstWord, "2");
+  EXPECT_EQ(m.Right.LastWord, "9");
+  EXPECT_TRUE(m.Bits[0] && m.Bits[2]);
+  EXPECT_TRUE(m.CanAccept());
+  EXPECT_EQ(m.Result(), line);
+
+  m.RightDeviceChosen(int(std::find(m.Right.Devices.begin(), m.Right.Devices.end(), "w") - m.Right.Devices.begin()));
+  m.ResourceChosen(false, 2);
+  EXPECT_EQ(m.Right.LastWord, "15") << "an outside resource's defaults";
+  EXPECT_EQ(m.Right.LastBit, "7");
+
+  m.SetBit(0, false);
+  EXPECT_FALSE(m.Bits[2]) << "a dependent box goes with its direction";
+  EXPECT_FALSE(m.Enabled[1]);
+  m.SetBit(3, true);
+  m.SetBit(5, true);
+  EXPECT_EQ(m.Type(), 8u | 32u);
+  m.Left.Resources = false;
+  m.Left.VariableText.clear();
+  EXPECT_FALSE(m.CanAccept()) << "an empty variable keeps the dialog open";
+}
+
+TEST_F(Host, LinksDialogOkTakesTheLinesCancelChangesNothing) {
+  const std::string line = Line(1, "$A.Register.A", "$w.Byte");
+  D.Manager->Links.Add(line);
+  Drive<TLinksEdit>([](TLinksEdit* f) {
+    QTest::mouseClick(f->DeleteAll, Qt::LeftButton);
+    f->reject();
+  });
+  LinksEditExecute(D.Manager.get());
+  EXPECT_EQ(D.Manager->Links.ToVector(), std::vector<std::string>{line});
+
+  // Add copies the selected line into the editor; accepting it appends the copy.
+  Drive<QDialog>([](QDialog* d) {
+    if (auto* links = qobject_cast<TLinksEdit*>(d)) {
+      QTest::mouseClick(links->Add, Qt::LeftButton);
+      links->accept();
+    } else {
+      auto* edit = qobject_cast<TLinkEdit*>(d);
+      ASSERT_NE(edit, nullptr);
+      ASSERT_EQ(edit->Right.Devices->currentItem()->text(), "w");
+      QTest::mouseClick(edit->Ok, Qt::LeftButton);
+    }
+  });
+  LinksEditExecute(D.Manager.get());
+  EXPECT_EQ(D.Manager->Links.ToVector(), (std::vector<std::string>{line, line}));
+}
+
+TEST_F(Host, LinkEditorCancelLeavesTheLine) {
+  std::string line = Line(1, "$A.Register.A", "$w.Byte");
+  const std::string before = line;
+  Drive<TLinkEdit>([](TLinkEdit* f) {
+    f->Boxes[3]->setChecked(true);
+    QTest::mouseClick(f->Cancel, Qt::LeftButton);
+  });
+  EXPECT_FALSE(LinkEditExecute(D.Manager.get(), &line));
+  EXPECT_EQ(line, before);
+  Drive<TLinkEdit>([](TLinkEdit* f) {
+    f->Boxes[3]->setChecked(true);
+    QTest::mouseClick(f->Ok, Qt::LeftButton);
+  });
+  EXPECT_TRUE(LinkEditExecute(D.Manager.get(), &line));
+  EXPECT_EQ(line, Line(9, "$A.Register.A", "$w.Byte"));
+}
+
+TEST_F(Host, SaveLoadDeviceWritesAndReadsTheStateAtOnce) {
+  W->SetDeviceState({"kept"});
+  const std::string file = Temp("hostdialogs_saveload.dev");
+  SetFilePicker([file](CQtFileDialog& d) {
+    d.FileName = file;
+    return true;
+  });
+  Drive<TSaveLoadDevice>([](TSaveLoadDevice* f) {
+    ASSERT_EQ(f->Windows->count(), 1);
+    QTest::mouseClick(f->Save, Qt::LeftButton);
+    f->reject();
+  });
+  EXPECT_FALSE(SaveLoadDeviceExecute(M.get()));
+  W->SetDeviceState({"changed"});
+  Drive<TSaveLoadDevice>([](TSaveLoadDevice* f) {
+    QTest::mouseClick(f->Load, Qt::LeftButton);
+    QTest::mouseClick(f->Cancel, Qt::LeftButton);
+  });
+  SaveLoadDeviceExecute(M.get());
+  EXPECT_EQ(W->GetDeviceState(), std::vector<std::string>{"kept"}) << "loaded, then cancelled: kept";
+  fs::remove(file);
+}
+
+TEST_F(Host, SelectionDialogs) {
+  // Arrow keys move without closing; Enter closes on the current entry.
+  Drive<TSelectDev>([](TSelectDev* f) {
+    EXPECT_EQ(f->List->count(), 3);
+    QTest::keyClick(f->List, Qt::Key_Down);
+    EXPECT_TRUE(f->isVisible());
+    QTest::keyClick(f->List, Qt::Key_Return);
+  });
+  EXPECT_EQ(SelectDevExecute(Lib), 1);
+  Drive<TSelectDev>([](TSelectDev* f) { f->reject(); });
+  EXPECT_EQ(SelectDevExecute(Lib), -1);
+
+  // "Load..." answers OK with the file even though Ok was not pressed.
+  SetFilePicker([](CQtFileDialog& d) {
+    d.FileName = "/tmp/state.dev";
+    return true;
+  });
+  Drive<TEnterNick>([](TEnterNick* f) {
+    f->Nick->setText("typed");
+    QTest::mouseClick(f->Load, Qt::LeftButton);
+  });
+  std::string nick = "proposed", state;
+  EXPECT_TRUE(EnterNickExecute(&nick, &state));
+  EXPECT_EQ(nick, "typed");
+  EXPECT_EQ(state, "/tmp/state.dev");
+
+  // An existing device name keeps the dialog open; a new one closes it.
+  Drive<TEnterDeviceName>([](TEnterDeviceName* f) {
+    f->ShowWarning = nullptr;
+    f->Name->setText("A");
+    QTest::mouseClick(f->Ok, Qt::LeftButton);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->Warnings.size(), 1u);
+    f->Name->setText("B");
+    QTest::mouseClick(f->Ok, Qt::LeftButton);
+  });
+  std::string name = "A";
+  EXPECT_TRUE(EnterDeviceNameExecute(D.Manager.get(), &name));
+  EXPECT_EQ(name, "B");
+}
+
+TEST_F(Host, LibrariesDialogCancelAndEdit) {
+  std::vector<std::string> entries = {"a.so \"one\"", "b.so"};
+  const auto before = entries;
+  Drive<QDialog>([](QDialog* d) {
+    if (auto* lib = qobject_cast<TEnterLibrary*>(d)) return lib->reject();
+    auto* f = qobject_cast<TDeviceManager*>(d);
+    ASSERT_NE(f, nullptr);
+    emit f->List->itemDoubleClicked(f->List->item(0));  // edited, then cancelled
+    QTest::mouseClick(f->Delete, Qt::LeftButton);
+    f->reject();
+  });
+  EXPECT_FALSE(DeviceManagerExecute(entries));
+  EXPECT_EQ(entries, before);
+  Drive<QDialog>([](QDialog* d) {
+    if (auto* lib = qobject_cast<TEnterLibrary*>(d)) {
+      lib->Nick->setText("two");
+      return lib->accept();
+    }
+    auto* f = qobject_cast<TDeviceManager*>(d);
+    f->List->setCurrentRow(1);
+    emit f->List->itemDoubleClicked(f->List->item(1));
+    f->accept();
+  });
+  EXPECT_TRUE(DeviceManagerExecute(entries));
+  EXPECT_EQ(entries, (std::vector<std::string>{"a.so \"one\"", "b.so \"two\""}));
+}
+
+TEST_F(Host, OptionsAndFailureLists) {
+  std::string devices = "Devices", dis = "DisAssemblers", platforms = "Platforms";
+  Drive<TDevicesOptions>([](TDevicesOptions* f) {
+    f->Devices->clear();
+    QTest::mouseClick(f->Ok, Qt::LeftButton);
+    EXPECT_TRUE(f->isVisible()) << "an empty devices folder keeps it open";
+    QTest::mouseClick(f->Cancel, Qt::LeftButton);
+  });
+  EXPECT_FALSE(DevicesOptionsExecute(&devices, &dis, &platforms));
+  EXPECT_EQ(devices, "Devices");
+  Drive<TDevicesOptions>([](TDevicesOptions* f) {
+    f->Platforms->setText("Other");
+    QTest::mouseClick(f->Ok, Qt::LeftButton);
+  });
+  EXPECT_TRUE(DevicesOptionsExecute(&devices, &dis, &platforms));
+  EXPECT_EQ(platforms, "Other");
+
+  Drive<TNotCreatedDevices>([](TNotCreatedDevices* f) {
+    ASSERT_EQ(f->Rows->topLevelItemCount(), 1);
+    EXPECT_EQ(f->Rows->topLevelItem(0)->text(0), "name");
+    EXPECT_EQ(f->Rows->topLevelItem(0)->text(2), "file");
+    QTest::mouseClick(f->Close, Qt::LeftButton);
+  });
+  EXPECT_TRUE(NotCreatedDevicesExecute({"file", "name", "type"}));
+  Drive<TNotLoadedViews>([](TNotLoadedViews* f) {
+    EXPECT_EQ(f->Rows->topLevelItemCount(), 0) << "an empty list still shows";
+    f->accept();
+  });
+  EXPECT_TRUE(NotLoadedViewsExecute({}));
+  Drive<TNeedFunc>([](TNeedFunc* f) {
+    EXPECT_EQ(f->windowTitle(), "lib.so");
+    EXPECT_EQ(f->Names->count(), 2);
+    f->accept();
+  });
+  NeedFuncExecute("lib.so", {"SetSize", "GetState"});
+}
+
+}  // namespace
