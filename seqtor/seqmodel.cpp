@@ -60,6 +60,7 @@ void CSeqModel::Run() {
 }
 
 void CSeqModel::ExecuteOne() {
+  stop_.store(false, std::memory_order_relaxed);
   BeginRun();
   cursor_ = 0;
   CSeqThread& t = threads_[0];
