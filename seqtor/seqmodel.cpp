@@ -194,7 +194,7 @@ void CSeqModel::Execute(uint32_t word) {
         break;
       }
       stack_[depth_++] = uint32_t(ip_);
-      ip_ = int32_t(target);
+      ip_ = Target(target);
       kind = KindCall;
       break;
     }
@@ -261,7 +261,7 @@ void CSeqModel::Execute(uint32_t word) {
       break;
     }
     case opJmp:
-      ip_ = int32_t(Fetch());
+      ip_ = Target(Fetch());
       kind = KindJump;
       break;
     case opRet: case opRet2:

@@ -93,7 +93,12 @@ class CSeqModel {
   void Execute(uint32_t word);
   void ThreadOp(uint32_t opcode);
   CSeqThread* FindThread(uint32_t id);
-  void Jump(bool taken, uint32_t target) { if(taken) ip_ = int32_t(target); }
+  // A target past the code memory continues at word 0, as running off its end does.
+  static int32_t Target(uint32_t target) { return target < SeqCodeWords ? int32_t(target) : 0; }
+  void Jump(bool taken, uint32_t target) {
+    if(taken)
+      ip_ = Target(target);
+  }
 
   // Data operations (one cell per bit, operands may overlap).
   uint8_t Bit(const CSeqOperand& x, uint64_t i, uint8_t ext) const { return i < x.size ? data_[x.cell + i] : ext; }

@@ -147,6 +147,9 @@ TEST_F(SeqModel, ControlFlowEdges) {
   EXPECT_EQ(host.texts[0], "неизвестная инструкция");
   EXPECT_EQ(m->LastKind(), KindOrdinary);
   EXPECT_EQ(m->Ip(), 1);
+  // A jump past the code memory continues at word 0 instead of leaving the thread stuck.
+  StepN(CProgram()({Word(opJmp, 1), 0x80000000u}), 1);
+  EXPECT_EQ(m->Ip(), 0);
   // CALL pushes the word after the target, RET comes back there.
   StepN(CProgram()({Word(opCall, 1), 5, Word(opNop, 0), 0, 0, Word(opRet, 0)}), 2);
   EXPECT_EQ(m->Ip(), 2);
