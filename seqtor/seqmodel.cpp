@@ -41,6 +41,7 @@ void CSeqModel::BeginRun() {
 
 void CSeqModel::Run() {
   stop_.store(false, std::memory_order_relaxed);
+  size_t idle = 0;  // threads passed over in a row without running
   while(!StopRequested()) {
     if(cursor_ >= threads_.size())
       cursor_ = 0;
@@ -48,8 +49,15 @@ void CSeqModel::Run() {
     ip_ = t.ip;
     if(ip_ == -1) {
       cursor_++;
+      // With no thread left running nothing can ever start one again: the run ends instead
+      // of spinning until someone stops it.
+      if(++idle >= threads_.size()) {
+        Stop();
+        break;
+      }
       continue;
     }
+    idle = 0;
     Step();
     t.lastKind = lastKind_;
     if(!StopRequested()) {

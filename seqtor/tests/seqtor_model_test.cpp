@@ -250,7 +250,13 @@ TEST_F(SeqModel, ThreadInstructions) {
   m->ExecuteOne();
   EXPECT_EQ(m->Threads()[0].ip, -1);
   EXPECT_TRUE(host.boxes.empty());
+  // A run whose last thread ends returns by itself.
   StepN(CProgram()({Word(opTret, 1), 0}), 0);
+  uint64_t before = m->InstructionCount();
+  m->BeginRun();
+  m->Run();
+  EXPECT_EQ(m->Threads()[0].ip, -1);
+  EXPECT_EQ(m->InstructionCount(), before + 1);
   m->Threads()[0].ip = -1;
   m->SetIp(0);
   m->Step();
