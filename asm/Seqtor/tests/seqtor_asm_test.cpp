@@ -8,6 +8,7 @@
 #include "plugin/exports.h"
 #include "plugin/plugin.h"
 #include "seqtor/formsSeqtor.h"
+#include "seqtor/seqimages.h"
 #include "seqtor/seqmodel.h"
 
 namespace {
@@ -111,6 +112,89 @@ TEST_F(AsmSeqtor, AssembledProgramRunsAndDisassemblesBack) {
   EXPECT_EQ(mnemonics, (std::vector<std::string>{"MOV", "MOV", "ADD", "SHL", "MOV", "INC", "DEC", "JNZ", "JMP"}));
   // The element tab[2] of 8 bits: cell tab + 16 through a 2-bit constant index 2.
   EXPECT_NE(lines[4].find("("), std::string::npos) << lines[4];
+}
+
+TEST_F(AsmSeqtor, PostLinkWritesTheThreeImages) {
+  WriteFile(dir_ / "p.asm",
+            "reg acc 8\nreg flag\nin x 8\nout y 4\nbit b 2\narray tab 5, 4\n"
+            "start: add acc, x\n add acc, #3\n mov tab[2], acc\n"
+            "thread t1\n inc acc\nendthread\n jmp start\n");
+  RunResult r = Asm({"p.asm"});
+  ASSERT_EQ(r.status, 0) << r.out << Messages("p.asm");
+  r = RunProgram({Dist("linkcmd"), "-Pp.esi", "-A" + Dist("AsmSeqtor.so"), "p.obj"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.out;
+  for(const char* ext : {"p.hex", "p.dat", "p.inf"})
+    EXPECT_TRUE(fs::exists(dir_ / ext)) << ext;
+
+  std::vector<uint8_t> buffer(SeqImageBytes, 0);
+  ASSERT_TRUE(ReadHexFile((dir_ / "p.asm").string(), ".inf", buffer.data()));
+  CSeqInfo info;
+  ASSERT_TRUE(ParseInfo(buffer.data(), buffer.size(), info));
+  EXPECT_EQ(info.regs.length, 9u);  // acc and flag
+  EXPECT_EQ(info.in.length, 8u);
+  EXPECT_EQ(info.out.length, 4u);
+  EXPECT_EQ(info.bi.length, 2u);
+  EXPECT_EQ(info.consts.length, 8u + 3u);  // 3 as 8 bits, the index 2 as 3 bits
+  EXPECT_EQ(info.arrays.length, 20u);
+  // The scalar variables in name order, each in its area; CF at bit 0.
+  std::vector<std::string> names;
+  for(const SVar& v : info.vars)
+    names.push_back(v.name + "@" + std::to_string(v.size));
+  EXPECT_EQ(names, (std::vector<std::string>{"acc@8", "b@2", "CF@1", "flag@1", "x@8", "y@4"}));
+  for(const SVar& v : info.vars) {
+    if(v.name == "acc") {
+      EXPECT_TRUE(info.regs.Holds(v.address) && info.regs.Holds(v.address + 7));
+    } else if(v.name == "x") {
+      EXPECT_TRUE(info.in.Holds(v.address));
+    } else if(v.name == "CF") {
+      EXPECT_EQ(v.address, 0u);
+    }
+  }
+  // The array and thread tables follow the scalar one: tab (address, 5 elements of 4 bits),
+  // then t1 from its start label to the word after its end.
+  size_t at = 48;
+  while(buffer[at])
+    at += std::strlen(reinterpret_cast<const char*>(&buffer[at])) + 9;
+  at++;
+  EXPECT_STREQ(reinterpret_cast<const char*>(&buffer[at]), "tab");
+  auto word = [&](size_t pos) {
+    return uint32_t(buffer[pos]) | uint32_t(buffer[pos + 1]) << 8 | uint32_t(buffer[pos + 2]) << 16 |
+           uint32_t(buffer[pos + 3]) << 24;
+  };
+  EXPECT_EQ(word(at + 4), info.arrays.address);
+  EXPECT_EQ(word(at + 8), 5u);
+  EXPECT_EQ(word(at + 12), 4u);
+  at += 16;
+  ASSERT_EQ(buffer[at], 0);
+  at++;
+  EXPECT_STREQ(reinterpret_cast<const char*>(&buffer[at]), "t1");
+  EXPECT_EQ(word(at + 3), 17u);  // add (5) + add #3 (5) + mov tab[2] (7)
+  EXPECT_EQ(word(at + 7), 22u);  // inc (3) + the thread's end (2)
+  EXPECT_EQ(buffer[at + 11], 0);
+
+  // The code and data images load into the interpreter; the thread ends with TRET of its id.
+  auto m = std::make_unique<CSeqModel>();
+  ASSERT_TRUE(m->LoadProgram((dir_ / "p.asm").string()));
+  EXPECT_EQ(m->Code()[20] & SeqOpcodeMask, uint32_t(opTret));
+  EXPECT_EQ(m->Code()[21], 17u);
+  // The constant 3 of "add acc, #3" lies in the data image bit by bit.
+  const uint32_t constCell = m->Code()[8];
+  EXPECT_EQ(m->Code()[9], 8u);
+  EXPECT_EQ(Value(*m, constCell, 8), 3u);
+}
+
+TEST_F(AsmSeqtor, PostLinkWithoutVariablesOrThreads) {
+  WriteFile(dir_ / "e.asm", " nop\n");
+  ASSERT_EQ(Asm({"e.asm"}).status, 0);
+  ASSERT_EQ(RunProgram({Dist("linkcmd"), "-Pe.esi", "-A" + Dist("AsmSeqtor.so"), "e.obj"}, dir_).status, 0);
+  std::vector<uint8_t> buffer(SeqImageBytes, 0xEE);
+  ASSERT_TRUE(ReadHexFile((dir_ / "e.asm").string(), ".inf", buffer.data()));
+  // Only "CF" is a variable: its entry, then the three closing zero bytes.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&buffer[48])), "CF");
+  EXPECT_EQ(buffer[48 + 11], 0);
+  EXPECT_EQ(buffer[48 + 12], 0);
+  EXPECT_EQ(buffer[48 + 13], 0);
+  EXPECT_EQ(buffer[48 + 14], 0xEE);
 }
 
 TEST_F(AsmSeqtor, ErrorTable) {
