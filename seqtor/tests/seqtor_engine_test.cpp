@@ -2,8 +2,14 @@
 // instruction pointer the engine reads, and a run the program itself stops.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "debugger/tests/engine_doubles.h"
 #include "seqtor/formsSeqtor.h"
+#include "seqtor/seqimages.h"
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -73,6 +79,44 @@ TEST_F(SeqtorEngine, StepsAndBreakpoints) {
   D.Tree().Run();
   Wait();
   EXPECT_EQ(IP(), uint32_t(-1));
+}
+
+// A program assembled with AsmSeqtor and post-linked, its images loaded into the plug-in's
+// memories, stepped and stopped at a breakpoint by the engine.
+TEST_F(SeqtorEngine, AssembledProgramUnderTheEngine) {
+  const std::string dist = TARLIN_DIST_DIR;
+  for(const char* need : {"/asmcmd", "/linkcmd", "/AsmSeqtor.so"})
+    if(!fs::exists(dist + need))
+      GTEST_SKIP() << need << " is not built";
+  const std::string dir = D.Folder + "/prog";
+  fs::create_directories(dir);
+  std::ofstream(dir + "/p.asm") << "reg a 8\nreg n 8\nstart: mov #3, n\nloop: add a, #2\n dec n\n jnz n, loop\n"
+                                   "done: jmp done\n";
+  const std::string cmd = "cd '" + dir + "' && '" + dist + "/asmcmd' -L'" + dist + "/AsmSeqtor.so' p.asm >/dev/null && '" +
+                          dist + "/linkcmd' -Pp.esi -A'" + dist + "/AsmSeqtor.so' p.obj >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<uint8_t> code(SeqImageBytes, 0), data(SeqImageBytes, 0);
+  ASSERT_TRUE(ReadHexFile(dir + "/p.asm", ".hex", code.data()));
+  ASSERT_TRUE(ReadHexFile(dir + "/p.asm", ".dat", data.data()));
+  std::vector<uint32_t> words(64);
+  std::memcpy(words.data(), code.data(), words.size() * 4);
+  LoadCode(words);
+  uint8_t* cells = static_cast<uint8_t*>(S().GetResource("Data")->WriteValue);
+  std::memcpy(cells, data.data(), data.size());
+
+  // mov #3, n (5 words) | loop: add a, #2 (5) | dec n (3) | jnz n, loop (4) | done: jmp done
+  const uint32_t loop = 5, done = 17, cellA = words[loop + 1];
+  D.Tree().Trace();
+  Wait();
+  EXPECT_EQ(IP(), loop);
+  ASSERT_TRUE(S().SetBreakpoint(S().GetCodeMemory(), 0, done));
+  D.Tree().Run();
+  Wait();
+  EXPECT_EQ(IP(), done);
+  uint32_t a = 0;
+  for(int i = 0; i < 8; i++)
+    a |= uint32_t(cells[cellA + i]) << i;
+  EXPECT_EQ(a, 6u);
 }
 
 }  // namespace
