@@ -69,6 +69,6 @@ TEST_F(DocExamples, EveryTaggedExampleAssembles) {
     EXPECT_TRUE(fs::exists(dir_ / (name + ".obj"))) << "line " << e.line;
   }
   // Each plug-in of the build has its example.
-  EXPECT_EQ(plugins, (std::set<std::string>{"AsmBlank", "AsmCpu17C4x", "AsmCpu2313", "AsmCpu68HC08", "AsmCpu8051",
+  EXPECT_EQ(plugins, (std::set<std::string>{"AsmBlank", "AsmCpu17C4x", "AsmCpu2313", "AsmCpu68HC08", "AsmCpu8051", "AsmCpu8086",
                                             "AsmCpuArm7", "AsmCpuDazaze"}));
 }
