@@ -106,6 +106,30 @@ TEST_F(Cpu8086Asm, ProgramEndsInALoop) {
   EXPECT_EQ(image_.begin()->first, 0x200u);
 }
 
+// A DOS program: assembled, linked to Intel HEX and run on the processor model, which
+// writes its text to the console (standard output here) and ends at INT 21h, 4Ch.
+TEST_F(Cpu8086Asm, LinkedDosProgramRuns) {
+  WriteFile(dir_ / "hello.asm",
+            "        cseg  at 0\n"
+            "start:  mov   ah, 40h            ; write to a handle\n"
+            "        mov   bx, 1              ; the console\n"
+            "        mov   cx, 6\n"
+            "        mov   dx, msg\n"
+            "        int   21h\n"
+            "        mov   ax, 4C00h          ; exit with code 0\n"
+            "        int   21h\n"
+            "msg:    db    \"Hello\", 10\n"
+            "        end\n");
+  ASSERT_EQ(Asm({"hello.asm"}).status, 0);
+  const RunResult link = RunProgram({Dist("linkcmd"), "-Phello.esi", "-HCODE=hex", "hello.obj"}, dir_);
+  ASSERT_EQ(link.status, 0) << link.out;
+  const RunResult run =
+      RunProgram({SIMRUN, Dist("Devices/Cpu8086.so"), "hello.hex", "-q", "--no-dump", "-r", "AX,IP"}, dir_);
+  EXPECT_EQ(run.out.rfind("Hello\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("exit code: 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("registers: AX=4C00 IP=0010"), std::string::npos) << run.out;
+}
+
 // ---------------------------------------------------------------- against nasm
 
 std::string Disassembly(const std::string& ndisasm, const fs::path& dir, const std::string& bin) {
