@@ -75,7 +75,10 @@ struct Instruction {
 class CCpu8086Assembler : public CAssembler {
  public:
   explicit CCpu8086Assembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(g_code); }
-  ~CCpu8086Assembler() override { Drop(); }
+  ~CCpu8086Assembler() override {
+    Drop();
+    if (endOperand_.Value) FreeExpression(endOperand_.Value);
+  }
 
   void Action(int action) override {
     using namespace cpu8086_grammar;
@@ -86,6 +89,23 @@ class CCpu8086Assembler : public CAssembler {
       case D_WORDS: CodeSegment(); DefineData(2, WordField()); break;
       case D_DWORDS: CodeSegment(); DefineData(4, new COperandField2(2, 16, 0, 16, 16)); break;
       case D_LINES: ActGroupLines(true); break;
+      case D_END_OPEN:
+        // The start address is an operand of its own, outside any instruction.
+        Drop();
+        endOperand_ = Operand{};
+        current_ = &endOperand_;
+        break;
+      case D_END_CLOSE: EndWithStart(); break;
+      case D_STACK: {
+        CExpression* e = TakeExpression();
+        std::int32_t v = 0;
+        if (!e || !e->GetConstant(v)) {
+          if (e) FreeExpression(e);
+          throw CPosException(CString("Undefined argument of") + " 'org'", GetLine(), GetColumn());
+        }
+        g_code->SetStackEntry(std::uint32_t(v) & 0xFFFF);
+        break;
+      }
       case C_PLAIN: Open(Class::Plain, 0); break;
       case C_PLAIN2: Open(Class::Plain, 0); pending_->AltOpcode = 0x0A; pending_->ByteCount = 2; break;
       case C_ALU: Open(Class::Alu, 2); break;
@@ -136,6 +156,23 @@ class CCpu8086Assembler : public CAssembler {
  private:
   std::unique_ptr<Instruction> pending_;
   Operand* current_ = nullptr;
+  Operand endOperand_;
+
+  // "end [start]": a start address is stored as the code memory's program start.
+  void EndWithStart() {
+    current_ = nullptr;
+    CExpression* e = endOperand_.Value;
+    endOperand_ = Operand{};
+    if (e) {
+      std::int32_t v = 0;
+      if (!e->GetConstant(v)) {
+        FreeExpression(e);
+        throw CPosException(CString("Undefined argument of") + " 'end'", GetLine(), GetColumn());
+      }
+      g_code->SetCodeEntry(std::uint32_t(v) & 0xFFFF);
+    }
+    EndSource();
+  }
 
   void Drop() {
     if (!pending_) return;

@@ -106,6 +106,17 @@ TEST_F(Cpu8086Asm, ProgramEndsInALoop) {
   EXPECT_EQ(image_.begin()->first, 0x200u);
 }
 
+// "end start" gives the program start, "$stack" the stack value: both written as entries
+// of the code memory. A start that is no constant here is refused.
+TEST_F(Cpu8086Asm, StartAndStackEntries) {
+  ASSERT_EQ(AsmText(" cseg at 100h\n $stack 0FFFEh\nstart: nop\n end start\n"), "");
+  const RunResult dump = RunProgram({ESIDUMP, "s.obj"}, dir_);
+  EXPECT_NE(dump.out.find("+4=100 +8=\"%DefaultCodeMemory\""), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("+4=fffe +8=\"%DefaultStackMemory\""), std::string::npos) << dump.out;
+  EXPECT_EQ(AsmText(" extrn far\n nop\n end far\n"), "1 3:6 Undefined argument of 'end'\n");
+  EXPECT_EQ(AsmText(" extrn far\n $stack far\n"), "1 2:9 Undefined argument of 'org'\n");
+}
+
 // A DOS program: assembled, linked to Intel HEX and run on the processor model, which
 // writes its text to the console (standard output here) and ends at INT 21h, 4Ch.
 TEST_F(Cpu8086Asm, LinkedDosProgramRuns) {
