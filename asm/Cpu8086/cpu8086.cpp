@@ -142,15 +142,24 @@ class CCpu8086Assembler : public CAssembler {
     }
   }
 
-  // The program ends in an endless loop: a near jump to itself.
+  // The program ends in an endless loop: a near jump to itself. A source that already
+  // failed gets no object file, so nothing is added to it.
   void OnParsed() override {
+    if (ErrorCount() > 0) return;
     CSegment* seg = CurrentSegment();
     if (!seg || seg->Space() != g_code) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-    seg->ReserveLine(GetLine(), 3);
-    seg->CurrentBlock()->AppendBits(0xFFFDE9u, 3);
-    ActOpenGroup(0);
-    ActAddVariable(5);
-    ActGroupLines(true);
+    try {
+      seg->ReserveLine(GetLine(), 3);
+      seg->CurrentBlock()->AppendBits(0xFFFDE9u, 3);
+      ActOpenGroup(0);
+      ActAddVariable(5);
+      ActGroupLines(true);
+    } catch (const CStrException&) {
+      throw;
+    } catch (const CException& e) {
+      // Reported here: the caller only turns position and text exceptions into messages.
+      ReportError(GetLine(), GetColumn(), e.Text());
+    }
   }
 
  private:

@@ -104,6 +104,9 @@ TEST_F(Cpu8086Asm, ProgramEndsInALoop) {
   EXPECT_EQ(AsmText(" cseg at 200h\n"), "");
   EXPECT_EQ(Hex(image_), "E9 FD FF");
   EXPECT_EQ(image_.begin()->first, 0x200u);
+  // No room left for the jump at the end of the 64 KB: an error, no object file.
+  EXPECT_NE(AsmText(" cseg at 0FFFEh\n nop\n").find("segment bounds violation"), std::string::npos);
+  EXPECT_FALSE(ObjectWritten());
 }
 
 // "end start" gives the program start, "$stack" the stack value: both written as entries
