@@ -49,7 +49,7 @@ void PredefineCpu8086Names(CProcessorNames* names) {
 
 enum Kind : int { kNone = -1, kRegister = 0, kImmediate = 2, kMemory = 3 };
 
-struct Operand {
+struct CCpu8086Operand {
   int Kind = kNone;
   int Size = 0;  // 0 not given, 1 byte, 2 word
   int DispBytes = 0;
@@ -61,7 +61,7 @@ struct Operand {
 
 enum class Class { Plain, Alu, Move, Xchg, LoadAddress, In, Out, Unary, MulDiv, IncDec, Stack, Jump, Ret, Int, Short };
 
-struct Instruction {
+struct CCpu8086Instruction {
   Class Kind = Class::Plain;
   int Line = 0;
   unsigned Opcode = 0;     // first byte, or the reg field of a group
@@ -69,7 +69,7 @@ struct Instruction {
   int ByteCount = 1;
   bool CountCl = false;
   int Operands = 0;
-  Operand Op[2];
+  CCpu8086Operand Op[2];
 };
 
 class CCpu8086Assembler : public CAssembler {
@@ -92,7 +92,7 @@ class CCpu8086Assembler : public CAssembler {
       case D_END_OPEN:
         // The start address is an operand of its own, outside any instruction.
         Drop();
-        endOperand_ = Operand{};
+        endOperand_ = CCpu8086Operand{};
         current_ = &endOperand_;
         break;
       case D_END_CLOSE: EndWithStart(); break;
@@ -163,15 +163,15 @@ class CCpu8086Assembler : public CAssembler {
   }
 
  private:
-  std::unique_ptr<Instruction> pending_;
-  Operand* current_ = nullptr;
-  Operand endOperand_;
+  std::unique_ptr<CCpu8086Instruction> pending_;
+  CCpu8086Operand* current_ = nullptr;
+  CCpu8086Operand endOperand_;
 
   // "end [start]": a start address is stored as the code memory's program start.
   void EndWithStart() {
     current_ = nullptr;
     CExpression* e = endOperand_.Value;
-    endOperand_ = Operand{};
+    endOperand_ = CCpu8086Operand{};
     if (e) {
       std::int32_t v = 0;
       if (!e->GetConstant(v)) {
@@ -185,7 +185,7 @@ class CCpu8086Assembler : public CAssembler {
 
   void Drop() {
     if (!pending_) return;
-    for (Operand& o : pending_->Op)
+    for (CCpu8086Operand& o : pending_->Op)
       if (o.Value) FreeExpression(o.Value);
     pending_.reset();
     current_ = nullptr;
@@ -195,7 +195,7 @@ class CCpu8086Assembler : public CAssembler {
   // after the first (oldest) one.
   void Open(Class kind, int constants) {
     Drop();
-    pending_ = std::make_unique<Instruction>();
+    pending_ = std::make_unique<CCpu8086Instruction>();
     pending_->Kind = kind;
     pending_->Line = GetLine();
     pending_->Opcode = unsigned(Ints().PopOldest()) & 0xFF;
@@ -203,13 +203,13 @@ class CCpu8086Assembler : public CAssembler {
     current_ = &pending_->Op[0];
   }
 
-  Operand& Current() {
+  CCpu8086Operand& Current() {
     if (!current_) throw CException(kRefused);
     return *current_;
   }
 
   void Register(int size) {
-    Operand& o = Current();
+    CCpu8086Operand& o = Current();
     const int n = Ints().Pop() & 7;
     ActUseName(size == 1 ? g_reg8[n] : g_reg16[n]);
     o = {kRegister, size, 0, n, 3, n, nullptr};
@@ -228,7 +228,7 @@ class CCpu8086Assembler : public CAssembler {
   }
 
   void Value(bool bracketed) {
-    Operand& o = Current();
+    CCpu8086Operand& o = Current();
     CExpression* e = TakeExpression();
     if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
     const bool address = e->Root() && e->Root()->Kind() == kKindAddress;
@@ -239,7 +239,7 @@ class CCpu8086Assembler : public CAssembler {
   }
 
   void Indirect() {
-    Operand& o = Current();
+    CCpu8086Operand& o = Current();
     const int rm = Ints().Pop() & 7;
     // [BP] alone has no form of its own: it takes a zero byte displacement.
     if (rm == 6) o = {kMemory, 0, 1, 0, 1, 6, nullptr};
@@ -259,11 +259,11 @@ class CCpu8086Assembler : public CAssembler {
     void Add(unsigned v) { b[n++] = std::uint8_t(v); }
   };
 
-  static unsigned ModRm(const Operand& rm, unsigned reg) { return unsigned(rm.Mod) << 6 | (reg & 7) << 3 | unsigned(rm.Rm); }
-  static bool IsRm(const Operand& o) { return o.Kind == kRegister || o.Kind == kMemory; }
+  static unsigned ModRm(const CCpu8086Operand& rm, unsigned reg) { return unsigned(rm.Mod) << 6 | (reg & 7) << 3 | unsigned(rm.Rm); }
+  static bool IsRm(const CCpu8086Operand& o) { return o.Kind == kRegister || o.Kind == kMemory; }
 
   // Reserves the line, then the fixed bytes, the displacement of `rm` and the immediate.
-  void Put(CSegment* seg, const Bytes& fixed, const Operand* rm, CExpression* imm, int immSize) {
+  void Put(CSegment* seg, const Bytes& fixed, const CCpu8086Operand* rm, CExpression* imm, int immSize) {
     const int disp = rm ? rm->DispBytes : 0;
     seg->ReserveLine(pending_->Line, unsigned(fixed.n + disp + (imm ? immSize : 0)));
     CSegmentBlock* block = seg->CurrentBlock();
@@ -271,22 +271,22 @@ class CCpu8086Assembler : public CAssembler {
     if (disp) {
       if (rm->Value) {
         seg->CurrentBlock()->AppendField(rm->Value, FieldOfSize(disp), 0, unsigned(disp));
-        const_cast<Operand*>(rm)->Value = nullptr;
+        const_cast<CCpu8086Operand*>(rm)->Value = nullptr;
       } else {
         seg->CurrentBlock()->AppendBits(0, unsigned(disp));
       }
     }
     if (imm) {
       seg->CurrentBlock()->AppendField(imm, FieldOfSize(immSize), 0, unsigned(immSize));
-      for (Operand& o : pending_->Op)
+      for (CCpu8086Operand& o : pending_->Op)
         if (o.Value == imm) o.Value = nullptr;
     }
   }
 
   // The shared register/memory rule of MOV, the ALU and XCHG.
   void RegisterMemory(CSegment* seg, unsigned opcode, bool direction) {
-    Operand& a = pending_->Op[0];
-    Operand& b = pending_->Op[1];
+    CCpu8086Operand& a = pending_->Op[0];
+    CCpu8086Operand& b = pending_->Op[1];
     if (a.Kind == kRegister && IsRm(b)) {
       if (b.Size && b.Size != a.Size) throw CException(kMismatch);
       Bytes f;
@@ -307,9 +307,9 @@ class CCpu8086Assembler : public CAssembler {
   void Close() {
     if (!pending_) return;
     CSegment* seg = GetCodeSegment();
-    Instruction& in = *pending_;
-    Operand& a = in.Op[0];
-    Operand& b = in.Op[1];
+    CCpu8086Instruction& in = *pending_;
+    CCpu8086Operand& a = in.Op[0];
+    CCpu8086Operand& b = in.Op[1];
     Bytes f;
     switch (in.Kind) {
       case Class::Plain:
@@ -370,8 +370,8 @@ class CCpu8086Assembler : public CAssembler {
       case Class::In:
       case Class::Out: {
         const bool in_ = in.Kind == Class::In;
-        Operand& acc = in_ ? a : b;
-        Operand& port = in_ ? b : a;
+        CCpu8086Operand& acc = in_ ? a : b;
+        CCpu8086Operand& port = in_ ? b : a;
         if (acc.Kind != kRegister || acc.Reg != 0) throw CException(kRefused);
         const unsigned w = unsigned(acc.Size >> 1);
         if (port.Kind == kImmediate) {
