@@ -70,5 +70,6 @@ TEST_F(DocExamples, EveryTaggedExampleAssembles) {
   }
   // Each plug-in of the build has its example.
   EXPECT_EQ(plugins, (std::set<std::string>{"AsmBlank", "AsmCpu17C4x", "AsmCpu370", "AsmCpu2313", "AsmCpu68HC08", "AsmCpu8051",
-                                            "AsmCpuArm7", "AsmCpuC54x", "AsmCpuDazaze", "AsmOrvo", "AsmSeqtor"}));
+                                            "AsmCpu8086", "AsmCpuArm7", "AsmCpuC54x", "AsmCpuDazaze", "AsmOrvo",
+                                            "AsmSeqtor"}));
 }

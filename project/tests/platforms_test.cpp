@@ -125,6 +125,21 @@ TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
   EXPECT_NE(Errors().find("prog.asm(1)"), std::string::npos) << Messages.All().GetText("\n");
 }
 
+TEST_F(ShippedPlatformTest, OurX86AssemblerAndLinker) {
+  const std::string dist = TARLIN_DIST_DIR;
+  if (!IsFileExists(dist + "/AsmCpu8086.so") || !IsFileExists(dist + "/Linkcore.so"))
+    GTEST_SKIP() << "AsmCpu8086.so or Linkcore.so is not in the start folder yet";
+  Host.RealCheck = true;
+  Project->LoadPlatform("x86");
+  AddSources({{"prog.asm", "\torg 100h\nstart:\tmov ax, 1234h\n\tje start\n"}});
+  Project->SetName("prog.esi");
+  ASSERT_TRUE(Manager.Build()) << Messages.All().GetText("\n");
+  EXPECT_TRUE(IsFileExists(Path("prog.esi")));
+  WriteFile(Path("prog.asm"), "\tpush al\n");
+  EXPECT_FALSE(Manager.Build());
+  EXPECT_NE(Errors().find("prog.asm(1)"), std::string::npos) << Messages.All().GetText("\n");
+}
+
 // A source whose name looks like an option reaches the translators as a file: were
 // "-Levil.asm" read as -L, asmcmd would load it as its plug-in.
 TEST_F(ShippedPlatformTest, FileNamesThatLookLikeOptionsStayFileNames) {

@@ -1,45 +1,15 @@
 // Decoding of the Cpu8086 instruction set: two look-ups indexed by the first two bytes of
 // an instruction (first byte in bits 0-7, second in bits 8-15) give the operand decoder
 // and the operation. Both tables are expanded once per process from a table of patterns
-// in which each instruction form is written as bits and wildcards.
+// in which each instruction form is written as bits and wildcards (forms8086.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "simulators/Cpu8086/forms8086.h"
+
 namespace cpu8086 {
-
-enum class Decoder : std::uint8_t {
-  Unknown,
-  RmRegDir,
-  RmReg,
-  RmImmSigned,
-  RmImm,
-  RegImm,
-  AccImm,
-  AccMem,
-  XchgAcc,
-  RmWord,
-  RegWord,
-  Rm,
-  Lea,
-  PortDx,
-  Rel8,
-  Rel16,
-  Imm8,
-  Imm16,
-  None,
-};
-
-enum class Op : std::uint8_t {
-  Unknown,
-  Mov, Push, Pop, Xchg, Xlat, Lea, Lahf, Sahf, Pushf, Popf,
-  Add, Adc, Sub, Sbb, Cmp, And, Test, Or, Xor, Inc, Dec,
-  Jmp, Call, Ret, RetN, Jcc, Loop, Loope, Loopne, Jcxz,
-  Mul, Imul, Div, Idiv, Cbw, Cwd, Aaa, Neg, Not,
-  Shift1, ShiftCl,
-  Int, In, Out, Cld, Cli, Cmc, Clc, Stc, Std, Sti,
-};
 
 // One entry of the expanded tables.
 struct Entry {
@@ -48,16 +18,6 @@ struct Entry {
   std::uint8_t Wide;   // 1: the word operation, 0: the byte operation
   std::uint8_t Shift;  // for shifts and rotates: ROL ROR RCL RCR SHL SHR SHL SAR (0-7)
 };
-
-struct PatternRow {
-  const char* Pattern;
-  Op Operation;
-  Decoder Dec;
-  std::uint8_t Shift;
-};
-
-inline constexpr std::size_t PatternCount = 111;
-extern const PatternRow PatternTable[PatternCount];
 
 // Expands the pattern table into the dispatch table (once per process; later calls do
 // nothing).
