@@ -122,9 +122,16 @@ class EngineDesktop {
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
     fs::copy_file(LUMCPU_PLUGIN, Folder + "/Devices/Lumcpu.so");
+    // The small processors' plug-ins, for the test programs that name them.
+#ifdef ORVO_PLUGIN
     fs::copy_file(ORVO_PLUGIN, Folder + "/Devices/Orvo.so");
+#endif
+#ifdef CPU370_PLUGIN
     fs::copy_file(CPU370_PLUGIN, Folder + "/Devices/Cpu370.so");
+#endif
+#ifdef CPUC54X_PLUGIN
     fs::copy_file(CPUC54X_PLUGIN, Folder + "/Devices/CpuC54x.so");
+#endif
     Manager = std::make_unique<CDevicesManager>();
     CProcessor::Install(*Manager);
     Manager->SetDebugger(&Debugger);

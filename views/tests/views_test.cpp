@@ -65,7 +65,7 @@ TEST_P(EveryProcessor, RegisterMemoryAndDisassemblyViewsOpenWithContents) {
 INSTANTIATE_TEST_SUITE_P(Views, EveryProcessor,
                          ::testing::Values(ProcessorCase{"Cpu8051", true}, ProcessorCase{"CpuDazaze", true},
                                            ProcessorCase{"Cpu2313", true}, ProcessorCase{"Cpu80x86", false},
-                                           ProcessorCase{"Cpu8086", false}),
+                                           ProcessorCase{"Cpu8086", true}),
                          [](const auto& info) { return std::string(info.param.Type); });
 
 TEST(Cpu2313Views, ARegisterAndAFlagEditReachTheProcessorAndTheOtherView) {
