@@ -10,8 +10,8 @@ const std::vector<std::string>& DefaultTestMessages() {
       "Test passed",
       "",
       "The test description is empty",
-      "Real time: %.3f s, simulated time: %.6f s\nReal/simulated: %.3f, simulated/real: %.3f\n"
-      "Cycles: %.0f, instructions: %.0f\nCycles per second: %.0f, instructions per second: %.0f",
+      "Real time: %.3f s, simulated time: %.6f s, real/simulated: %.3f, simulated/real: %.3f, cycles: %.0f, "
+      "instructions: %.0f, cycles per second: %.0f, instructions per second: %.0f",
       "",
       "The test can only end by failing: no stop point, no offset and no cycle limit to end it",
       "",

@@ -230,7 +230,7 @@ TEST_F(TesterRun, EmptyDescriptionAndStatistics) {
   EXPECT_TRUE(Tester.Verify(false, Dir.string()));
   const std::string report = Report("r.txt");
   EXPECT_EQ(report.find("[stats]: Real time: "), 0u) << report;
-  EXPECT_NE(report.find("[stats]: Cycles: 500, instructions: 250.\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("cycles: 500, instructions: 250, "), std::string::npos) << report;
   EXPECT_NE(report.find("simulated time: 0.000042 s"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.size() - 23), "[stats]: Test passed.\r\n");
 }
