@@ -128,3 +128,13 @@ TEST(Program, TestingWritesReportTxtAndFailsOnAFailingTest) {
   for (char c : ReadFile(folder.File("t.tst"))) written += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(ReadFile(folder.File("copy.tst")), written);
 }
+
+// An unattended run never waits for a program that does not stop: the cycle limit ends it.
+TEST(Program, TestingEndsAProgramThatNeverStops) {
+  StartFolder folder;
+  WriteFile(folder.File("t.tst"), "\n[endless]\nCycles - 0\nCheckCycles - false\nSegment = 0\nOffset = 0x99\n\n\n\n"
+                                  "$cpu.Register.R7 hex: 05\n\n");
+  const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--testing"});
+  EXPECT_EQ(r.Code, 1) << r.Out;
+  EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[endless]: The cycle limit was reached.\r\n");
+}
