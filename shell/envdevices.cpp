@@ -1,6 +1,8 @@
 // The devices side of the engine: the devices manager with its processors and devices, and
 // the debugger; with the boxes and lists the device host asks the window layer for.
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 
@@ -8,6 +10,8 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
+#include "debugger/breaks.h"
+#include "project/tester/tester.h"
 #include "shell/envsides.h"
 
 namespace {
@@ -16,7 +20,7 @@ class CHostApplication final : public IHostApplication {
  public:
   explicit CHostApplication(CEnvironment& env) : Env(env) {}
   bool GetTesting() override { return Env.Testing; }
-  void SetDeviceError(bool) override {}
+  void SetDeviceError(bool value) override { DeviceError = value; }
   HWND GetMainWindow() override { return nullptr; }
   bool Retry(const std::string& text) override { return Env.OnRetry ? Env.OnRetry(text) : false; }
   std::string GetProgressMessage(int) override { return {}; }
@@ -47,6 +51,7 @@ class CHostApplication final : public IHostApplication {
 
   CEnvironment& Env;
   std::vector<std::string> Errors;
+  bool DeviceError = false;
 };
 
 // The devices' messages go into the one messages list of the desktop.
@@ -61,6 +66,138 @@ class CDeviceMessages final : public IMessagesManager {
 };
 
 }  // namespace
+
+// The batch tester's view of the engine: the current processor, its tracer and loader, the
+// debugger's run control and the messages of the builds.
+class CEnvTesterTarget final : public ITesterTarget {
+ public:
+  CEnvTesterTarget(CEnvironment& env, CEnvironment::CProjectsSide& projects, CHostApplication& host,
+                   CDebugger& debugger, CDevicesManager& manager)
+      : Env(env), Projects(projects), Host(host), Debugger(debugger), Manager(manager) {}
+
+  CProcessorCompanion* Current() {
+    const auto& all = Debugger.GetCompanions();
+    for (CProcessorCompanion* c : all)
+      if (c->Processor.GetNickname() == Manager.CurrentProcessor) return c;
+    return all.empty() ? nullptr : all.front();
+  }
+  bool CheckProcessors() override { return Debugger.CheckProcessors(); }
+  double Frequency() override {
+    CProcessorCompanion* c = Current();
+    return c ? c->Processor.GetFrequency() : 0;
+  }
+  void SetBatchMode(bool on) override {
+    Env.Testing = on;
+    Debugger.Testing = on;
+    SetTesterBatchMode(Projects, on);
+  }
+  bool DescribeValue(const std::string& line, CTestValue& v) override {
+    CProcessorCompanion* c = Current();
+    if (!c) return false;
+    dbg::CValueInfo* info = nullptr;
+    if (!line.empty() && line[0] == '$') {
+      std::string processor, resource, type;
+      int first = 0, firstBit = 0, last = 0, lastBit = 0, elementSize = 1;
+      CValueFormat format = vfUnknown;
+      try {
+        v.Text = StringToArrayValue(line, &c->Processor, processor, resource, type, first, firstBit, last, lastBit,
+                                    elementSize, format);
+      } catch (const std::exception&) {
+        return false;
+      }
+      if (format == vfUnknown) return false;
+      Buffer = dbg::CValueInfo();
+      info = c->Processor.CreateValueInfo(&Buffer, resource, type, unsigned(first), unsigned(firstBit), unsigned(last),
+                                          unsigned(lastBit));
+      v.Format = format;
+      v.ElementSize = elementSize > 0 ? elementSize : 1;
+    } else {
+      std::string name, count;
+      CValueFormat format = vfUnknown;
+      v.Text = ::StringToArrayValue(line, name, count, format);
+      if (format == vfUnknown || !c->Loader.GetDebugInfo()) return false;
+      const dbg::CLineInfo* here = c->Tracer.GetCurrentLineInfo();
+      info = c->Loader.GetValueInfo(name, here && here->Area ? here->Area : c->Loader.GetGlobalArea());
+      v.Format = format;
+      v.ElementSize = std::max(1, std::atoi(count.c_str()));
+      v.IsArray = info && info->TypeInfo && info->TypeInfo->Kind == 14;
+    }
+    if (!info) return false;
+    v.Bytes = int((info->TotalBits + 7) / 8);
+    v.Handle = info;
+    return true;
+  }
+  bool ReadValue(const CTestValue& v, std::vector<std::uint8_t>& bytes) override {
+    const auto* info = static_cast<const dbg::CValueInfo*>(v.Handle);
+    bytes.assign(std::max<size_t>(size_t(v.Bytes), info->ValueBytes) + 8, 0);
+    if (!Processor() || !Processor()->ReadValue(info, bytes.data())) return false;
+    bytes.resize(size_t(v.Bytes));
+    return true;
+  }
+  bool WriteValue(const CTestValue& v, const std::vector<std::uint8_t>& bytes) override {
+    std::vector<std::uint8_t> data(bytes);
+    data.resize(std::max<size_t>(data.size(), static_cast<const dbg::CValueInfo*>(v.Handle)->ValueBytes) + 8, 0);
+    return Processor() && Processor()->WriteValue(static_cast<const dbg::CValueInfo*>(v.Handle), data.data());
+  }
+  void ReLoad() override { Debugger.ReLoad(); }
+  bool TranslatorTimedOut() override { return TesterTimedOut(Projects); }
+  void ClearTranslatorTimedOut() override { ClearTesterTimedOut(Projects); }
+  int ErrorCount() override { return TesterErrorCount(Projects); }
+  int MessageCount() override { return TesterMessageCount(Projects); }
+  std::string MessageText(int index) override { return Message(index).Text; }
+  std::string MessageFile(int index) override { return Message(index).File; }
+  int MessageLine(int index) override { return Message(index).Line; }
+  bool IsLoaded() override {
+    CProcessorCompanion* c = Current();
+    return c && c->Tracer.GetProgramLoaded();
+  }
+  int StopPoints() override {
+    CProcessorCompanion* c = Current();
+    if (!c || !c->Loader.GetDebugInfo()) return 0;
+    int n = 0;
+    const dbg::CLineInfo* lines = c->Loader.GetLineTable();
+    for (int i = 0; lines && i < c->Loader.GetLineCount(); ++i)
+      for (std::uint32_t k = 0; lines[i].Breaks && k < lines[i].BreakCount; ++k)
+        n += BreakActionOf(lines[i].Breaks[k].Flags) == baStop;
+    return n;
+  }
+  void WaitForStop() override { Debugger.WaitForStop(); }
+  void ResetCycles() override { Debugger.ResetTackts(); }
+  void ResetInstructions() override { Debugger.ResetInstructions(); }
+  std::uint64_t Cycles() override { return Processor() ? Processor()->GetTackts() : 0; }
+  std::uint64_t Instructions() override { return Debugger.GetInstructions(); }
+  bool DeviceError() override { return Host.DeviceError; }
+  void ClearDeviceError() override { Host.DeviceError = false; }
+  void Run() override { Debugger.Run(); }
+  void RunTo(unsigned segment, unsigned offset) override { Debugger.RunTo(segment, offset); }
+  bool IsRunning() override { return Debugger.GetRunning(); }
+  void Stop() override { Debugger.Stop(); }
+  // Sleeps in the event loop until work arrives or a short while passed: the stop notice
+  // of the simulation wakes it, and the cycle limit is looked at every turn.
+  void ProcessMessages() override {
+    Debugger.GetMainQueue().Pump();
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+
+ private:
+  CProcessor* Processor() {
+    CProcessorCompanion* c = Current();
+    return c ? &c->Processor : nullptr;
+  }
+  CTesterMessage Message(int index) {
+    CTesterMessage m;
+    TesterMessage(Projects, index, m);
+    return m;
+  }
+  CEnvironment& Env;
+  CEnvironment::CProjectsSide& Projects;
+  CHostApplication& Host;
+  CDebugger& Debugger;
+  CDevicesManager& Manager;
+  dbg::CValueInfo Buffer{};
+};
 
 struct CEnvironment::CDevicesSide {
   CDevicesSide(CEnvironment& env, CProjectsSide& projects)
@@ -108,6 +245,7 @@ struct CEnvironment::CDevicesSide {
   CDeviceMessages Messages;
   CDebugger Debugger;
   CDevicesManager Manager;
+  CEnvTesterTarget Tester{Host.Env, Messages.Projects, Host, Debugger, Manager};
 };
 
 void CEnvironment::CDevicesDeleter::operator()(CDevicesSide* side) const { delete side; }
@@ -230,6 +368,7 @@ std::string CEnvironment::CurrentProcessor() { return D->Manager.CurrentProcesso
 bool CEnvironment::HasProcessor(const std::string& name) { return D->Manager.GetProcessor(name) != nullptr; }
 std::vector<std::string> CEnvironment::InitErrors() { return D->Host.Errors; }
 
+ITesterTarget& CEnvironment::TesterTarget() { return D->Tester; }
 bool CEnvironment::CheckProcessors() { return D->Debugger.CheckProcessors(); }
 bool CEnvironment::IsRunning() { return D->Debugger.GetRunning(); }
 std::string CEnvironment::Status() { return D->Debugger.GetStatus(); }

@@ -12,6 +12,7 @@
 #include "core/stringlist.h"
 
 class CMessagesManager;
+class ITesterTarget;
 
 // What a desktop keeps of the engine.
 struct CEngineState {
@@ -43,6 +44,8 @@ class CEnvironment {
   std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;
   // The projects' tables and folder names, from the same object (empty: the built-in ones).
   std::vector<std::string> ProjectMessages, EmptyProject;
+  // The batch tester's texts, from the same object (empty: the built-in ones).
+  std::vector<std::string> TestMessages;
   std::string SourcesName, IncludesName, DependenceName, PlatformsName;
   void ApplyTables();
   std::string DesktopFileName;
@@ -82,6 +85,8 @@ class CEnvironment {
   // The run commands by name ("Trace", "Run", "Stop", ...); false for an unknown one.
   bool DebugCommand(const std::string& name);
   int VerifyFailed();
+  // What the batch tester drives: the current processor, run control and the build messages.
+  ITesterTarget& TesterTarget();
 
   // ---- projects
   CMessagesManager& Messages();

@@ -153,3 +153,18 @@ bool CEnvironment::IsAssociated(const std::string& file) {
   CProject* p = P->Current();
   return p && p->IsAssociated(file);
 }
+
+int TesterMessageCount(CEnvironment::CProjectsSide& side) { return side.MessagesList.GetCount(); }
+int TesterErrorCount(CEnvironment::CProjectsSide& side) { return side.MessagesList.GetCountErrors(); }
+bool TesterMessage(CEnvironment::CProjectsSide& side, int index, CTesterMessage& message) {
+  if (index < 0 || index >= side.MessagesList.GetCount()) return false;
+  const CMessagesManager::CLine* line = side.MessagesList.GetLine(index);
+  if (!line) return false;
+  message.Text = line->Text;
+  message.File = line->FileName;
+  message.Line = int(line->Line);
+  return true;
+}
+void SetTesterBatchMode(CEnvironment::CProjectsSide& side, bool on) { side.Projects.Control().BatchMode = on; }
+bool TesterTimedOut(CEnvironment::CProjectsSide& side) { return side.Projects.Control().TranslatorTimedOut; }
+void ClearTesterTimedOut(CEnvironment::CProjectsSide& side) { side.Projects.Control().TranslatorTimedOut = false; }

@@ -13,3 +13,16 @@ IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side);
 void AddMainMessage(CEnvironment::CProjectsSide& side, const std::string& source, const std::string& file,
                     const std::string& text, unsigned char kind);
 void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& env);
+
+// What the batch tester reads and sets of the projects side.
+struct CTesterMessage {
+  std::string Text, File;
+  int Line = 0;
+};
+int TesterMessageCount(CEnvironment::CProjectsSide& side);
+int TesterErrorCount(CEnvironment::CProjectsSide& side);
+// False when there is no message at that position.
+bool TesterMessage(CEnvironment::CProjectsSide& side, int index, CTesterMessage& message);
+void SetTesterBatchMode(CEnvironment::CProjectsSide& side, bool on);
+bool TesterTimedOut(CEnvironment::CProjectsSide& side);
+void ClearTesterTimedOut(CEnvironment::CProjectsSide& side);

@@ -1062,6 +1062,7 @@ void TMainForm::ApplyTexts() {
   Env.ApplicationMessages = lines(TarlinSystemObject->ApplicationMessages);
   Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
   Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
+  Env.TestMessages = lines(TarlinSystemObject->TestMessages);
   Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
   Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();

@@ -1,6 +1,8 @@
 #include "shell/shellcommands.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "controls/flatinit.h"
@@ -9,6 +11,7 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 #include "project/messages.h"
+#include "project/tester/tester.h"
 #include "gui/messageboxes.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
@@ -81,20 +84,42 @@ void CShellCommands::LoadProjectList(const std::string& file) {
   Form.Env.SetProjectSources(lines.ToVector());
 }
 
-// The batch tester is not part of this program yet: its commands say so and fail, which
+// Packet testing is not part of this program yet: its commands say so and fail, which
 // ends an unattended run with the failure desktop and a failure status.
 namespace {
-[[noreturn]] void NoTester(const char* command) {
-  throw std::runtime_error(std::string("The command \"") + command + "\" needs the batch tester, which is not built");
+[[noreturn]] void NoPacketTester(const char* command) {
+  throw std::runtime_error(std::string("The command \"") + command + "\" needs the packet tester, which is not built");
 }
 }  // namespace
-void CShellCommands::GetTests(const std::string&) { NoTester("get tests"); }
-void CShellCommands::SetTests(const std::string&) { NoTester("set tests"); }
-void CShellCommands::GetPacket(const std::string&) { NoTester("get packet"); }
-void CShellCommands::SetPacket(const std::string&) { NoTester("set packet"); }
-void CShellCommands::Testing(const std::string&) { NoTester("testing"); }
+void CShellCommands::GetTests(const std::string& file) {
+  CStringList lines;
+  lines.AddStrings(TestsDescribe);
+  lines.SaveToFile(GetAbsolutePath(StartPath, file));
+}
+// A file that cannot be read raises, which ends the commands with the failure desktop.
+void CShellCommands::SetTests(const std::string& file) {
+  CStringList lines;
+  lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+  TestsDescribe = lines.ToVector();
+}
+void CShellCommands::GetPacket(const std::string&) { NoPacketTester("get packet"); }
+void CShellCommands::SetPacket(const std::string&) { NoPacketTester("set packet"); }
+// The run writes Report.txt into the folder given; a failing test ends the program with a
+// failure status.
+void CShellCommands::Testing(const std::string& folder) {
+  CTester tester(Form.Env.TesterTarget());
+  tester.TestsDescribe = TestsDescribe;
+  tester.TestMessages = Form.Env.TestMessages;
+  tester.JobMode = true;
+  if (!tester.Verify(true, folder)) Failed = true;
+  if (Form.JobModeOn) {
+    std::ifstream report(GetAbsolutePath(folder, "Report.txt"), std::ios::binary);
+    std::fputs(std::string(std::istreambuf_iterator<char>(report), {}).c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
 void CShellCommands::BeginVerify(int lines) { AddLogLine("Packet of %d lines", lines); }
-void CShellCommands::DoVerify() { NoTester("packet testing"); }
+void CShellCommands::DoVerify() { NoPacketTester("packet testing"); }
 void CShellCommands::EndVerify() {}
 
 void CShellCommands::ClearOnExit() { Form.ClearOnExit(); }

@@ -52,4 +52,6 @@ class CShellCommands final : public ICommandHost {
 
   TMainForm& Form;
   bool Failed = false;
+  // The tester's test description, read by "set tests" and written by "get tests".
+  std::vector<std::string> TestsDescribe;
 };

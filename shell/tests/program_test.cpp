@@ -104,3 +104,37 @@ TEST(Program, CommandWithoutItsValueIsReported) {
 }
 
 }  // namespace
+
+// A test run from the command line: Report.txt beside the desktop holds one line per test,
+// the job prints it and a failing test ends the program with a failure status.
+TEST(Program, TestingWritesReportTxtAndFailsOnAFailingTest) {
+  StartFolder folder;
+  // The run stops where the loop calls its delay (0x37); R7 holds the count then.
+  const std::string test = "Cycles = 5\nCheckCycles = false\nSegment = 0\nOffset = 0x37\n\n\n\n";
+  WriteFile(folder.File("t.tst"), "Report - x\n\n[first]\n" + test + "$cpu.Register.R7 hex: 00\n\n[second]\n" + test +
+                                      "$cpu.Register.R7 hex: 05\n\n");
+  const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--testing"});
+  const std::string report = "[first]: Test passed.\r\n[second]: Test failed: $cpu.Register.R7 hex: 05.\r\n";
+  EXPECT_EQ(ReadFile(folder.File("Report.txt")), report);
+  EXPECT_NE(r.Out.find(report), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Code, 1) << r.Out;
+
+  WriteFile(folder.File("t.tst"), "\n[first]\n" + test + "$cpu.Register.R7 hex: 00\n\n");
+  const CRun passed = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--get-tests",
+                                      "copy.tst", "--testing"});
+  EXPECT_EQ(passed.Code, 0) << passed.Out;
+  EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[first]: Test passed.\r\n");
+  std::string written;  // the same lines, ended by CR LF
+  for (char c : ReadFile(folder.File("t.tst"))) written += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(ReadFile(folder.File("copy.tst")), written);
+}
+
+// An unattended run never waits for a program that does not stop: the cycle limit ends it.
+TEST(Program, TestingEndsAProgramThatNeverStops) {
+  StartFolder folder;
+  WriteFile(folder.File("t.tst"), "\n[endless]\nCycles - 0\nCheckCycles - false\nSegment = 0\nOffset = 0x99\n\n\n\n"
+                                  "$cpu.Register.R7 hex: 05\n\n");
+  const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--testing"});
+  EXPECT_EQ(r.Code, 1) << r.Out;
+  EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[endless]: The cycle limit was reached.\r\n");
+}
