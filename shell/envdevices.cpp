@@ -8,6 +8,8 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
+#include "views/editor/sourcewindows.h"
+#include "views/editor/srcview.h"
 #include "shell/envsides.h"
 
 namespace {
@@ -97,6 +99,12 @@ struct CEnvironment::CDevicesSide {
     Manager.OnProcessorsChanged = [&env] {
       if (env.OnProcessorsChanged) env.OnProcessorsChanged();
     };
+    // The projects and the run control open source windows through the main window.
+    BindSourceViews(RunProjectsControlOf(projects), ProjectsManagerOf(projects), Manager,
+                    [&env](CProcessor& processor, const std::string& file) -> CSrcView* {
+                      QWidget* window = env.OnOpenSource ? env.OnOpenSource(processor.GetNickname(), file) : nullptr;
+                      return window ? window->findChild<CSrcView*>() : nullptr;
+                    });
   }
   ~CDevicesSide() {
     *Alive = false;
@@ -200,6 +208,18 @@ void CEnvironment::SetProcessor(const std::string& type) {
   D->Debugger.StopAll();
   D->Manager.SetProcessor(type);
   D->Manager.SetCurrentProcessor(type);
+}
+
+bool CEnvironment::BindView(QObject* view, const std::string& device) {
+  if (auto* hosted = dynamic_cast<IHostedView*>(view)) {
+    hosted->SetManager(&D->Manager);
+    return true;
+  }
+  if (auto* source = qobject_cast<CSrcView*>(view)) {
+    auto* processor = dynamic_cast<CProcessor*>(D->Manager.NamedOrActiveProcessor(device));
+    return processor && source->InitView(processor);
+  }
+  return true;
 }
 
 bool CEnvironment::AddDevice(const std::string& name, const std::string& type) {

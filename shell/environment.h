@@ -12,6 +12,8 @@
 #include "core/stringlist.h"
 
 class CMessagesManager;
+class QObject;
+class QWidget;
 
 // What a desktop keeps of the engine.
 struct CEngineState {
@@ -38,6 +40,9 @@ class CEnvironment {
   std::function<bool()> OnOpenMessages;
   // A message line was made current: the file and line to show.
   std::function<void(const std::string& file, int line)> OnGoToFileLine;
+  // A project or the run control opens a source window: the main window makes it (a form in
+  // its document area holding the processor's view of the file) and answers it, or null.
+  std::function<QWidget*(const std::string& processor, const std::string& file)> OnOpenSource;
   std::string Language = "English";
   // The debugger's message tables (line 1 first), from the application-wide object.
   std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;
@@ -73,6 +78,10 @@ class CEnvironment {
   void GetDeviceTypesTree(CStrings& lines);
   // The initialisation errors of the devices manager, as lines (for the error list box).
   std::vector<std::string> InitErrors();
+
+  // Binds a view read or created by class name to the engine before it starts: a resource
+  // view gets the devices manager, a source view its processor. False when it cannot start.
+  bool BindView(QObject* view, const std::string& device);
 
   // ---- debugger
   bool CheckProcessors();

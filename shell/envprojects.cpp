@@ -69,6 +69,8 @@ CEnvironment::CProjectsSide* MakeProjectsSide(CEnvironment& env) { return new CE
 void CEnvironment::CProjectsDeleter::operator()(CProjectsSide* side) const { delete side; }
 IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
 IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side) { return side.RunMessages; }
+CProjectsManager& ProjectsManagerOf(CEnvironment::CProjectsSide& side) { return side.Projects; }
+CRunProjects& RunProjectsControlOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
 
 void AddMainMessage(CEnvironment::CProjectsSide& side, const std::string& source, const std::string& file,
                     const std::string& text, unsigned char kind) {

@@ -234,7 +234,10 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnGoToFileLine = [this](const std::string& file, int line) {
     LastGoTo = file + ":" + std::to_string(line);
     if (OnGoToFileLine) OnGoToFileLine(file, line);
-    else OpenView("CSrcView", Env.CurrentProcessor(), file);
+    else OpenSourceView(Env.CurrentProcessor(), file);
+  };
+  Env.OnOpenSource = [this](const std::string& device, const std::string& file) {
+    return OpenSourceView(device, file);
   };
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
   Env.OnOpenMessages = [this] {
@@ -440,7 +443,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!OpenSaveFile(dialog, StartPath)) return;
       if (action == "OpenAsProject") Env.SetProject(dialog.FileName);
       else AddFileStep(dialog.FileName, false);
-      OpenView("CSrcView", Env.CurrentProcessor(), dialog.FileName);
+      OpenSourceView(Env.CurrentProcessor(), dialog.FileName);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
@@ -512,8 +515,10 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
       layout->setContentsMargins(0, 0, 0, 0);
       layout->addWidget(w);
     }
-    form->resize(320, 220);
     PlaceInArea(form);
+    // The sub-window takes the form's size only once it is shown: give the frame its size.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(360, 260);
+    else form->resize(360, 260);
   }
   if (!view) {
     delete form;
@@ -522,19 +527,47 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
   // A view names its processor or device and, for a source view, its file; then it starts.
   if (!file.empty()) view->setProperty("FileName", QString::fromStdString(file));
   view->setProperty("DeviceName", QString::fromStdString(device));
-  if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
-  bool bad = false;
-  if (FindMethodIndex(view->metaObject(), "IsBadView") >= 0)
-    QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
-  else if (view->metaObject()->indexOfProperty("Ready") >= 0)
-    bad = !view->property("Ready").toBool();
-  if (bad) {
+  if (!StartView(view, device)) {
     delete form;
     return nullptr;
   }
   form->show();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->show();
   return form;
+}
+
+bool TMainForm::StartView(QObject* view, const std::string& device) {
+  if (!Env.BindView(view, device)) return false;
+  if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
+  bool bad = false;
+  if (FindMethodIndex(view->metaObject(), "IsBadView") >= 0)
+    QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
+  else if (view->metaObject()->indexOfProperty("Ready") >= 0)
+    bad = !view->property("Ready").toBool();
+  return !bad;
+}
+
+// Views read with a desktop are bound once the desktop's processors and devices exist; a
+// view that cannot start goes with its window.
+void TMainForm::StartLoadedViews() {
+  for (CForm* f : ViewWindows())
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->inherits("CDeviceView") || w->inherits("CSrcView")) {
+        if (!StartView(w, w->property("DeviceName").toString().toStdString())) f->deleteLater();
+        break;
+      }
+}
+
+// A source window of a processor's file: an open one comes to the front.
+QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string& file) {
+  for (CForm* f : ViewWindows())
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->inherits("CSrcView") && w->property("FileName").toString().toStdString() == file &&
+          w->property("DeviceName").toString().toStdString() == device) {
+        ShowInArea(f);
+        return f;
+      }
+  return OpenView("CSrcView", device, file);
 }
 
 void TMainForm::OpenRequestedViews() {
@@ -634,7 +667,7 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
     FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
     ShowInArea(FHelp);
   } else if (Env.IsAssociated(file)) {
-    if (!OpenView("CSrcView", Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
+    if (!OpenSourceView(Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
   } else if (!JobModeOn) {
     ShowDocument(GetAbsolutePath(ExePath, file));
   }
@@ -884,6 +917,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
                    delete object;
                });
   ApplyEngineState();
+  StartLoadedViews();
   SetDesktopOptionsByte(options);
   FStatus = findChild<CStatusBar*>("ProgramStatus", Qt::FindDirectChildrenOnly);
   for (QMdiSubWindow* sub : FArea->subWindowList()) {

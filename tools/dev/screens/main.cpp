@@ -62,9 +62,17 @@ void Desktop(const std::string& desktop, const std::string& language) {
   form->Env.Build();
   const std::string base = fs::path(desktop).stem().string() + (language == "English" ? "" : "-" + language);
   Grab(form.get(), base + "-main");
+  int index = 0;
   for (CForm* f : form->ViewWindows()) {
     QWidget* w = f->parentWidget() ? f->parentWidget() : f;
-    Grab(w, base + "-" + (f->objectName().isEmpty() ? std::string("view") : f->objectName().toStdString()));
+    std::string name = f->objectName().toStdString();
+    if (name.empty()) {
+      // A view window is named by its view's class.
+      const QList<QWidget*> children = f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      name = (children.isEmpty() ? std::string("view") : std::string(children.front()->metaObject()->className())) +
+             "-" + std::to_string(++index);
+    }
+    Grab(w, base + "-" + name);
   }
   form->RunCommand("DevicesListMIClick");
   if (CForm* index = form->IndexWindow()) {
