@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
+#include "debugger/dialogs/dialogs.h"
 #include "devicehost/manager.h"
 #include "views/editor/sourcewindows.h"
 #include "views/editor/srcview.h"
@@ -219,6 +220,16 @@ bool CEnvironment::BindView(QObject* view, const std::string& device) {
     auto* processor = dynamic_cast<CProcessor*>(D->Manager.NamedOrActiveProcessor(device));
     return processor && source->InitView(processor);
   }
+  return true;
+}
+
+bool CEnvironment::DebuggerDialog(const std::string& name) {
+  if (name == "BreaksEdit") return DebuggerBreaksEdit(D->Debugger);
+  if (name == "ProcessorParametersEdit") return ProcessorParametersEdit(D->Debugger);
+  if (name != "DebugOptions") return false;
+  bool checkOnlyCurrent = CheckOnlyCurrent();
+  if (!DebuggerOptions(D->Debugger, checkOnlyCurrent)) return false;
+  SetCheckOnlyCurrent(checkOnlyCurrent);
   return true;
 }
 

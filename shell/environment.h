@@ -91,8 +91,16 @@ class CEnvironment {
   // The run commands by name ("Trace", "Run", "Stop", ...); false for an unknown one.
   bool DebugCommand(const std::string& name);
   int VerifyFailed();
+  // The debugger's dialogs by command name ("BreaksEdit", "DebugOptions",
+  // "ProcessorParametersEdit"); false on Cancel or for another name.
+  bool DebuggerDialog(const std::string& name);
 
   // ---- projects
+  // The project options and HEX export dialogs of the current project; false on Cancel.
+  bool ProjectOptions();
+  bool ExportHEX();
+  bool CheckOnlyCurrent() const;
+  void SetCheckOnlyCurrent(bool value);
   CMessagesManager& Messages();
   bool Make();
   bool Build();

@@ -66,7 +66,8 @@ bool IsImplemented(const std::string& action) {
       "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
-      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs"};
+      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
+      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -234,10 +235,12 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnGoToFileLine = [this](const std::string& file, int line) {
     LastGoTo = file + ":" + std::to_string(line);
     if (OnGoToFileLine) OnGoToFileLine(file, line);
-    else OpenSourceView(Env.CurrentProcessor(), file);
+    else if (Env.IsAssociated(file)) OpenSourceView(Env.CurrentProcessor(), file);
   };
-  Env.OnOpenSource = [this](const std::string& device, const std::string& file) {
-    return OpenSourceView(device, file);
+  // The engine opens the files of its messages too (a program that failed to load): only
+  // what a translator of the project reads is shown in an editor.
+  Env.OnOpenSource = [this](const std::string& device, const std::string& file) -> QWidget* {
+    return Env.IsAssociated(file) ? OpenSourceView(device, file) : nullptr;
   };
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
   Env.OnOpenMessages = [this] {
@@ -435,6 +438,12 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "TarlinDescribe") {
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
+    } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
+      if (needProcessors()) Env.DebuggerDialog(action);
+    } else if (action == "ProjectOptions") {
+      Env.ProjectOptions();
+    } else if (action == "ExportHEX") {
+      Env.ExportHEX();
     } else if (action == "About") {
       ShowAbout();
     } else if (action == "New" || action == "Load" || action == "OpenAsProject") {
