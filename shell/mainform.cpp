@@ -32,6 +32,7 @@
 #include "shell/config.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
+#include "views/viewtexts.h"
 
 TMainForm* MainForm = nullptr;
 std::string DesktopFileName;
@@ -1110,6 +1111,18 @@ void TMainForm::ApplyTexts() {
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
   Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
   Env.ApplyTables();
+  // The views name their windows and counters with the application's words.
+  CViewTexts& v = CViewTexts::Get();
+  const CTarlinSystemObject& t = *TarlinSystemObject;
+  for (auto [to, from] : {std::pair{&v.DumpName, &t.DumpName}, {&v.DisAsmName, &t.DisAsmName}, {&v.VarsName, &t.VarsName},
+                          {&v.BitsName, &t.BitsName}, {&v.RegsName, &t.RegsName}, {&v.PinsName, &t.PinsName},
+                          {&v.StatsName, &t.StatsName}, {&v.ExpsName, &t.ExpsName}, {&v.StackName, &t.StackName},
+                          {&v.AddressName, &t.AddressName}})
+    if (!from->isEmpty()) *to = *from;
+  if (t.StatsLabels.Count() >= 2) {
+    v.TicksLabel = QString::fromStdString(t.StatsLabels[0]);
+    v.InstructionsLabel = QString::fromStdString(t.StatsLabels[1]);
+  }
 }
 
 // ------------------------------------------------------------------ configuration
