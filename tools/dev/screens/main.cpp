@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/dialogs/dialogsupport.h"
 #include "controls/flatinit.h"
 #include "controls/htmlviewer.h"
 #include "core/paths.h"
@@ -20,6 +21,7 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
+#include "views/deviceview.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +86,26 @@ void Desktop(const std::string& desktop, const std::string& language) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
     Grab(form.get(), base + "-help");
   }
+  // The dialogs behind the menu commands and the views' own: each is pictured as it opens
+  // and cancelled.
+  std::string dialogName;
+  SetJobMode(false);
+  SetDialogDriver([&dialogName, &base](QDialog* dialog) {
+    if (dialog->width() < 120 || dialog->height() < 60) dialog->adjustSize();
+    Grab(dialog, base + "-" + dialogName);
+    dialog->reject();
+  });
+  for (const char* command : {"BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX"}) {
+    dialogName = command;
+    form->RunCommand(std::string(command) + "MIClick");
+  }
+  for (CForm* f : form->ViewWindows())
+    for (CDeviceView* view : f->findChildren<CDeviceView*>(Qt::FindDirectChildrenOnly)) {
+      dialogName = std::string(view->metaObject()->className()) + "-" + view->GetDeviceName().toStdString() + "-dialog";
+      view->Properties();
+    }
+  SetDialogDriver(nullptr);
+  SetJobMode(true);
   if (language == "English") {
     auto* splash = new TSplashScreen(nullptr);
     splash->show();
@@ -113,6 +135,9 @@ int main(int argc, char** argv) {
   CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
   for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English");
   Desktop("counter8051.TKD", "Russian");
+  // Toolsetup is a program of its own (its main window's class shares this one's name).
+  const std::string toolsetup = std::string(TARLIN_DEVBIN_DIR) + "/toolsetupshow";
+  if (fs::exists(toolsetup) && std::system(("\"" + toolsetup + "\" \"" + Out + "\"").c_str()) == 0) Written += 2;
   TarlinDone();
   FlatShutdown();
   return Written ? 0 : 1;
