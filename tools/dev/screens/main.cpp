@@ -62,6 +62,8 @@ void Desktop(const std::string& desktop, const std::string& language) {
   form->show();
   // A build fills the messages pane with what a user sees after pressing Build.
   form->Env.Build();
+  // The built program is loaded, as on the next start of the desktop: the views show it.
+  form->RunCommand("ReLoadMIClick");
   const std::string base = fs::path(desktop).stem().string() + (language == "English" ? "" : "-" + language);
   Grab(form.get(), base + "-main");
   int index = 0;
