@@ -9,6 +9,7 @@
 #include "debugger/processor.h"
 #include "debugger/dialogs/dialogs.h"
 #include "devicehost/manager.h"
+#include "views/otherviews.h"
 #include "views/editor/sourcewindows.h"
 #include "views/editor/srcview.h"
 #include "shell/envsides.h"
@@ -221,6 +222,17 @@ bool CEnvironment::BindView(QObject* view, const std::string& device) {
     return processor && source->InitView(processor);
   }
   return true;
+}
+
+void CEnvironment::FitView(QObject* view, int& width, int& height) {
+  // The views of the library lay themselves out in their window; a plug-in's own view
+  // learns its size only through the view that hosts it.
+  auto* v = qobject_cast<CCustomView*>(view);
+  if (!v || !v->GetReady()) return;
+  QSize size(width, height);
+  v->DoSize(size);
+  width = size.width();
+  height = size.height();
 }
 
 bool CEnvironment::DebuggerDialog(const std::string& name) {

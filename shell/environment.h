@@ -82,6 +82,9 @@ class CEnvironment {
   // Binds a view read or created by class name to the engine before it starts: a resource
   // view gets the devices manager, a source view its processor. False when it cannot start.
   bool BindView(QObject* view, const std::string& device);
+  // The window of a plug-in's own view was resized to width x height: the plug-in is told
+  // and may correct the size. Nothing for other views.
+  void FitView(QObject* view, int& width, int& height);
 
   // ---- debugger
   bool CheckProcessors();

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -546,6 +547,27 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
   return form;
 }
 
+namespace {
+// Tells a view the size of its window whenever the window is resized.
+class CViewSizer : public QObject {
+ public:
+  CViewSizer(QWidget* window, QWidget* view, CEnvironment& env) : QObject(window), View(view), Env(env) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && View) {
+      QSize size = static_cast<QWidget*>(watched)->size();
+      Env.FitView(View, size.rwidth(), size.rheight());
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> View;
+  CEnvironment& Env;
+};
+}  // namespace
+
 bool TMainForm::StartView(QObject* view, const std::string& device) {
   if (!Env.BindView(view, device)) return false;
   if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
@@ -554,7 +576,14 @@ bool TMainForm::StartView(QObject* view, const std::string& device) {
     QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
   else if (view->metaObject()->indexOfProperty("Ready") >= 0)
     bad = !view->property("Ready").toBool();
-  return !bad;
+  if (bad) return false;
+  auto* widget = qobject_cast<QWidget*>(view);
+  if (QWidget* window = widget ? widget->parentWidget() : nullptr) {
+    QSize size = window->size();
+    Env.FitView(widget, size.rwidth(), size.rheight());
+    new CViewSizer(window, widget, Env);
+  }
+  return true;
 }
 
 // Views read with a desktop are bound once the desktop's processors and devices exist; a

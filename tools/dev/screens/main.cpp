@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,16 @@ void Desktop(const std::string& desktop, const std::string& language) {
   form->Env.Build();
   // The built program is loaded, as on the next start of the desktop: the views show it.
   form->RunCommand("ReLoadMIClick");
+  // Loading may run the start-up code: the views draw once the processor stops.
+  auto waitStopped = [&form] {
+    for (int i = 0; i < 400 && form->Env.IsRunning(); ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+  };
+  waitStopped();
+  if (form->Env.IsRunning()) form->RunCommand("StopMIClick");
+  waitStopped();
   const std::string base = fs::path(desktop).stem().string() + (language == "English" ? "" : "-" + language);
   Grab(form.get(), base + "-main");
   int index = 0;
