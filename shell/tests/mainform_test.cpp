@@ -144,6 +144,22 @@ TEST_F(MainFormTest, ExampleDesktopShowsItsSourceResourceAndDeviceViews) {
   EXPECT_EQ(OpenedViews(*Form).count("CSrcView"), 1u);
 }
 
+TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
+  Open("counter8051.TKD");
+  // Job mode answers every dialog with Cancel: the commands return and change nothing.
+  const std::string project = Form->Env.ProjectName();
+  for (const char* handler : {"BreaksEditMIClick", "DebugOptionsMIClick", "ProcessorParametersEditMIClick",
+                              "ProjectOptionsMIClick", "ExportHEXMIClick"}) {
+    SCOPED_TRACE(handler);
+    QAction* action = Form->CommandAction(handler);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(Form->RunCommand(handler));
+  }
+  EXPECT_EQ(Form->Env.ProjectName(), project);
+  EXPECT_FALSE(fs::exists(Folder.File("counter8051.hex")));
+}
+
 TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {
   Open("counter8051.TKD");
   Form->ActiveSource = "counter8051.asm";
