@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Writes the example desktops with the shell's own code (build/devbin/mkresources, built
-# with Tarlin). The view windows are named by class; they open once those views exist.
+# with Tarlin). The view windows are named by class and opened when the desktop is read.
 set -eu
 cd "$(dirname "$0")"
 MK=../build/devbin/mkresources
 export QT_QPA_PLATFORM=offscreen
 $MK example ../build/dist counter8051.TKD Cpu8051 cpu 8051 counter8051.asm Terminal:Terminal SDIndicators:Indicator \
-  --view "CSrcView cpu counter8051.asm" "CRegView cpu" "CMemView cpu"
+  --view "CSrcView cpu counter8051.asm" "CRegView cpu" "CMemView cpu" "CDisAsmView cpu" "CCustomView Terminal" \
+  "CCustomView Indicator"
 $MK example ../build/dist counter_avr.TKD Cpu2313 cpu AVR counter_avr.asm Terminal:Terminal \
-  --view "CSrcView cpu counter_avr.asm" "CRegView cpu" "CMemView cpu"
+  --view "CSrcView cpu counter_avr.asm" "CRegView cpu" "CMemView cpu" "CDisAsmView cpu" "CCustomView Terminal"

@@ -9,9 +9,13 @@
 #include "core/paths.h"
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
+#include "debugger/dialogs/dialogs.h"
 #include "devicehost/manager.h"
 #include "debugger/breaks.h"
 #include "project/tester/tester.h"
+#include "views/otherviews.h"
+#include "views/editor/sourcewindows.h"
+#include "views/editor/srcview.h"
 #include "shell/envsides.h"
 
 namespace {
@@ -234,6 +238,12 @@ struct CEnvironment::CDevicesSide {
     Manager.OnProcessorsChanged = [&env] {
       if (env.OnProcessorsChanged) env.OnProcessorsChanged();
     };
+    // The projects and the run control open source windows through the main window.
+    BindSourceViews(RunProjectsControlOf(projects), ProjectsManagerOf(projects), Manager,
+                    [&env](CProcessor& processor, const std::string& file) -> CSrcView* {
+                      QWidget* window = env.OnOpenSource ? env.OnOpenSource(processor.GetNickname(), file) : nullptr;
+                      return window ? window->findChild<CSrcView*>() : nullptr;
+                    });
   }
   ~CDevicesSide() {
     *Alive = false;
@@ -338,6 +348,39 @@ void CEnvironment::SetProcessor(const std::string& type) {
   D->Debugger.StopAll();
   D->Manager.SetProcessor(type);
   D->Manager.SetCurrentProcessor(type);
+}
+
+bool CEnvironment::BindView(QObject* view, const std::string& device) {
+  if (auto* hosted = dynamic_cast<IHostedView*>(view)) {
+    hosted->SetManager(&D->Manager);
+    return true;
+  }
+  if (auto* source = qobject_cast<CSrcView*>(view)) {
+    auto* processor = dynamic_cast<CProcessor*>(D->Manager.NamedOrActiveProcessor(device));
+    return processor && source->InitView(processor);
+  }
+  return true;
+}
+
+void CEnvironment::FitView(QObject* view, int& width, int& height) {
+  // The views of the library lay themselves out in their window; a plug-in's own view
+  // learns its size only through the view that hosts it.
+  auto* v = qobject_cast<CCustomView*>(view);
+  if (!v || !v->GetReady()) return;
+  QSize size(width, height);
+  v->DoSize(size);
+  width = size.width();
+  height = size.height();
+}
+
+bool CEnvironment::DebuggerDialog(const std::string& name) {
+  if (name == "BreaksEdit") return DebuggerBreaksEdit(D->Debugger);
+  if (name == "ProcessorParametersEdit") return ProcessorParametersEdit(D->Debugger);
+  if (name != "DebugOptions") return false;
+  bool checkOnlyCurrent = CheckOnlyCurrent();
+  if (!DebuggerOptions(D->Debugger, checkOnlyCurrent)) return false;
+  SetCheckOnlyCurrent(checkOnlyCurrent);
+  return true;
 }
 
 bool CEnvironment::AddDevice(const std::string& name, const std::string& type) {

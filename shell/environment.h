@@ -13,6 +13,8 @@
 
 class CMessagesManager;
 class ITesterTarget;
+class QObject;
+class QWidget;
 
 // What a desktop keeps of the engine.
 struct CEngineState {
@@ -39,6 +41,9 @@ class CEnvironment {
   std::function<bool()> OnOpenMessages;
   // A message line was made current: the file and line to show.
   std::function<void(const std::string& file, int line)> OnGoToFileLine;
+  // A project or the run control opens a source window: the main window makes it (a form in
+  // its document area holding the processor's view of the file) and answers it, or null.
+  std::function<QWidget*(const std::string& processor, const std::string& file)> OnOpenSource;
   std::string Language = "English";
   // The debugger's message tables (line 1 first), from the application-wide object.
   std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;
@@ -77,6 +82,13 @@ class CEnvironment {
   // The initialisation errors of the devices manager, as lines (for the error list box).
   std::vector<std::string> InitErrors();
 
+  // Binds a view read or created by class name to the engine before it starts: a resource
+  // view gets the devices manager, a source view its processor. False when it cannot start.
+  bool BindView(QObject* view, const std::string& device);
+  // The window of a plug-in's own view was resized to width x height: the plug-in is told
+  // and may correct the size. Nothing for other views.
+  void FitView(QObject* view, int& width, int& height);
+
   // ---- debugger
   bool CheckProcessors();
   bool IsRunning();
@@ -87,8 +99,16 @@ class CEnvironment {
   int VerifyFailed();
   // What the batch tester drives: the current processor, run control and the build messages.
   ITesterTarget& TesterTarget();
+  // The debugger's dialogs by command name ("BreaksEdit", "DebugOptions",
+  // "ProcessorParametersEdit"); false on Cancel or for another name.
+  bool DebuggerDialog(const std::string& name);
 
   // ---- projects
+  // The project options and HEX export dialogs of the current project; false on Cancel.
+  bool ProjectOptions();
+  bool ExportHEX();
+  bool CheckOnlyCurrent() const;
+  void SetCheckOnlyCurrent(bool value);
   CMessagesManager& Messages();
   bool Make();
   bool Build();

@@ -9,6 +9,7 @@
 #include "project/manager.h"
 #include "project/messages.h"
 #include "project/project.h"
+#include "project/dialogs/projectdialogs.h"
 #include "project/texts.h"
 
 namespace {
@@ -32,7 +33,10 @@ class CProjectsShell final : public IProjectsShell {
   bool SelectString(const std::string& caption, const CTextList& items, int& index) override {
     return SelectStringExecute(caption, items, index, false);
   }
-  bool ExportHEXExecute(std::string&, CTextList&, bool&) override { return false; }
+  bool ExportHEXExecute(std::string& file, CTextList& ranges, bool& exportNow) override {
+    return ::ExportHEXExecute(file, ranges, exportNow);
+  }
+  bool ProjectOptionsExecute(CProjectOptionsData& data) override { return ::ProjectOptionsExecute(data); }
 
   CEnvironment& Env;
   std::string Current, Pred;
@@ -69,6 +73,8 @@ CEnvironment::CProjectsSide* MakeProjectsSide(CEnvironment& env) { return new CE
 void CEnvironment::CProjectsDeleter::operator()(CProjectsSide* side) const { delete side; }
 IRunProjects& RunProjectsOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
 IRunMessages& RunMessagesOf(CEnvironment::CProjectsSide& side) { return side.RunMessages; }
+CProjectsManager& ProjectsManagerOf(CEnvironment::CProjectsSide& side) { return side.Projects; }
+CRunProjects& RunProjectsControlOf(CEnvironment::CProjectsSide& side) { return side.RunProjects; }
 
 void AddMainMessage(CEnvironment::CProjectsSide& side, const std::string& source, const std::string& file,
                     const std::string& text, unsigned char kind) {
@@ -90,6 +96,10 @@ bool CEnvironment::Build() { return P->Projects.Build(); }
 bool CEnvironment::Clean() { return P->Projects.Clean(); }
 bool CEnvironment::Save() { return true; }
 bool CEnvironment::SaveAll() { return true; }
+bool CEnvironment::ProjectOptions() { return P->Current() && P->Current()->Options(); }
+bool CEnvironment::ExportHEX() { return P->Current() && P->Current()->ExportHEX(); }
+bool CEnvironment::CheckOnlyCurrent() const { return P->Projects.CheckOnlyCurrent; }
+void CEnvironment::SetCheckOnlyCurrent(bool value) { P->Projects.CheckOnlyCurrent = value; }
 bool CEnvironment::HasProject() { return P->Current() != nullptr; }
 
 void CEnvironment::SetPlatform(const std::string& name) {

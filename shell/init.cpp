@@ -5,7 +5,9 @@
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 #include "views/frame/messagesview.h"
+#include "views/editor/srcview.h"
 #include "views/frame/statusbar.h"
+#include "views/viewclasses.h"
 
 namespace {
 // Widgets take a widget as owner.
@@ -29,6 +31,8 @@ void TarlinInit() {
     RegisterWidgetClass<TSplashScreen>();
     RegisterComponentClass<CTarlinSystemObject>();
     if (!IsComponentClassRegistered("CForm")) RegisterWidgetClass<CForm>();
+    RegisterViewClasses();
+    RegisterSrcViewClass();
   }
   if (!TarlinSystemObject) {
     TarlinSystemObject = new CTarlinSystemObject(nullptr);

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -32,6 +33,7 @@
 #include "shell/config.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
+#include "views/viewtexts.h"
 
 TMainForm* MainForm = nullptr;
 std::string DesktopFileName;
@@ -66,7 +68,8 @@ bool IsImplemented(const std::string& action) {
       "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
-      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs"};
+      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
+      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -234,7 +237,12 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnGoToFileLine = [this](const std::string& file, int line) {
     LastGoTo = file + ":" + std::to_string(line);
     if (OnGoToFileLine) OnGoToFileLine(file, line);
-    else OpenView("CSrcView", Env.CurrentProcessor(), file);
+    else if (Env.IsAssociated(file)) OpenSourceView(Env.CurrentProcessor(), file);
+  };
+  // The engine opens the files of its messages too (a program that failed to load): only
+  // what a translator of the project reads is shown in an editor.
+  Env.OnOpenSource = [this](const std::string& device, const std::string& file) -> QWidget* {
+    return Env.IsAssociated(file) ? OpenSourceView(device, file) : nullptr;
   };
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
   Env.OnOpenMessages = [this] {
@@ -432,6 +440,12 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "TarlinDescribe") {
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
+    } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
+      if (needProcessors()) Env.DebuggerDialog(action);
+    } else if (action == "ProjectOptions") {
+      Env.ProjectOptions();
+    } else if (action == "ExportHEX") {
+      Env.ExportHEX();
     } else if (action == "About") {
       ShowAbout();
     } else if (action == "New" || action == "Load" || action == "OpenAsProject") {
@@ -440,7 +454,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!OpenSaveFile(dialog, StartPath)) return;
       if (action == "OpenAsProject") Env.SetProject(dialog.FileName);
       else AddFileStep(dialog.FileName, false);
-      OpenView("CSrcView", Env.CurrentProcessor(), dialog.FileName);
+      OpenSourceView(Env.CurrentProcessor(), dialog.FileName);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
@@ -512,8 +526,10 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
       layout->setContentsMargins(0, 0, 0, 0);
       layout->addWidget(w);
     }
-    form->resize(320, 220);
     PlaceInArea(form);
+    // The sub-window takes the form's size only once it is shown: give the frame its size.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(360, 260);
+    else form->resize(360, 260);
   }
   if (!view) {
     delete form;
@@ -522,19 +538,75 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
   // A view names its processor or device and, for a source view, its file; then it starts.
   if (!file.empty()) view->setProperty("FileName", QString::fromStdString(file));
   view->setProperty("DeviceName", QString::fromStdString(device));
-  if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
-  bool bad = false;
-  if (FindMethodIndex(view->metaObject(), "IsBadView") >= 0)
-    QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
-  else if (view->metaObject()->indexOfProperty("Ready") >= 0)
-    bad = !view->property("Ready").toBool();
-  if (bad) {
+  if (!StartView(view, device)) {
     delete form;
     return nullptr;
   }
   form->show();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->show();
   return form;
+}
+
+namespace {
+// Tells a view the size of its window whenever the window is resized.
+class CViewSizer : public QObject {
+ public:
+  CViewSizer(QWidget* window, QWidget* view, CEnvironment& env) : QObject(window), View(view), Env(env) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && View) {
+      QSize size = static_cast<QWidget*>(watched)->size();
+      Env.FitView(View, size.rwidth(), size.rheight());
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> View;
+  CEnvironment& Env;
+};
+}  // namespace
+
+bool TMainForm::StartView(QObject* view, const std::string& device) {
+  if (!Env.BindView(view, device)) return false;
+  if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
+  bool bad = false;
+  if (FindMethodIndex(view->metaObject(), "IsBadView") >= 0)
+    QMetaObject::invokeMethod(view, "IsBadView", Q_RETURN_ARG(bool, bad));
+  else if (view->metaObject()->indexOfProperty("Ready") >= 0)
+    bad = !view->property("Ready").toBool();
+  if (bad) return false;
+  auto* widget = qobject_cast<QWidget*>(view);
+  if (QWidget* window = widget ? widget->parentWidget() : nullptr) {
+    QSize size = window->size();
+    Env.FitView(widget, size.rwidth(), size.rheight());
+    new CViewSizer(window, widget, Env);
+  }
+  return true;
+}
+
+// Views read with a desktop are bound once the desktop's processors and devices exist; a
+// view that cannot start goes with its window.
+void TMainForm::StartLoadedViews() {
+  for (CForm* f : ViewWindows())
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->inherits("CDeviceView") || w->inherits("CSrcView")) {
+        if (!StartView(w, w->property("DeviceName").toString().toStdString())) f->deleteLater();
+        break;
+      }
+}
+
+// A source window of a processor's file: an open one comes to the front.
+QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string& file) {
+  for (CForm* f : ViewWindows())
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->inherits("CSrcView") && w->property("FileName").toString().toStdString() == file &&
+          w->property("DeviceName").toString().toStdString() == device) {
+        ShowInArea(f);
+        return f;
+      }
+  return OpenView("CSrcView", device, file);
 }
 
 void TMainForm::OpenRequestedViews() {
@@ -634,7 +706,7 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
     FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
     ShowInArea(FHelp);
   } else if (Env.IsAssociated(file)) {
-    if (!OpenView("CSrcView", Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
+    if (!OpenSourceView(Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
   } else if (!JobModeOn) {
     ShowDocument(GetAbsolutePath(ExePath, file));
   }
@@ -884,6 +956,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
                    delete object;
                });
   ApplyEngineState();
+  StartLoadedViews();
   SetDesktopOptionsByte(options);
   FStatus = findChild<CStatusBar*>("ProgramStatus", Qt::FindDirectChildrenOnly);
   for (QMdiSubWindow* sub : FArea->subWindowList()) {
@@ -1068,6 +1141,18 @@ void TMainForm::ApplyTexts() {
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
   Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
   Env.ApplyTables();
+  // The views name their windows and counters with the application's words.
+  CViewTexts& v = CViewTexts::Get();
+  const CTarlinSystemObject& t = *TarlinSystemObject;
+  for (auto [to, from] : {std::pair{&v.DumpName, &t.DumpName}, {&v.DisAsmName, &t.DisAsmName}, {&v.VarsName, &t.VarsName},
+                          {&v.BitsName, &t.BitsName}, {&v.RegsName, &t.RegsName}, {&v.PinsName, &t.PinsName},
+                          {&v.StatsName, &t.StatsName}, {&v.ExpsName, &t.ExpsName}, {&v.StackName, &t.StackName},
+                          {&v.AddressName, &t.AddressName}})
+    if (!from->isEmpty()) *to = *from;
+  if (t.StatsLabels.Count() >= 2) {
+    v.TicksLabel = QString::fromStdString(t.StatsLabels[0]);
+    v.InstructionsLabel = QString::fromStdString(t.StatsLabels[1]);
+  }
 }
 
 // ------------------------------------------------------------------ configuration

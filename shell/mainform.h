@@ -155,6 +155,9 @@ class TMainForm : public CForm, public IComponentContainer {
   // Opens a view window of a registered view class for a processor or device: from the
   // class's template when the resources folder has one, else the class alone in a
   // window. Null when the class is not registered or the view is not ready.
+  // Binds and starts a view read or created by class name; false when it cannot start.
+  bool StartView(QObject* view, const std::string& device);
+  QWidget* OpenSourceView(const std::string& device, const std::string& file);
   CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {});
   void ToggleStatusBar();
   void ToggleMessages();
@@ -216,6 +219,7 @@ class TMainForm : public CForm, public IComponentContainer {
   void RetextMenu();
   void RetitleMessages();
   void OpenRequestedViews();
+  void StartLoadedViews();
   void BindStatusBar();
   void PlaceInArea(CForm* form);
   // A window from its template when the resources folder has one, else an empty hidden

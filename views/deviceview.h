@@ -50,7 +50,7 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   // The binding step: called by the manager once the device exists.
   void DoInit(CDevice* device, CProcessor* processor);
   // Closes a view that did not become ready; true then.
-  bool IsBadView();
+  Q_INVOKABLE bool IsBadView();
   void UpdateCaptionIfNeed();
   // The settings dialog of the view; false when it has none or it was cancelled.
   virtual bool Properties() { return false; }
@@ -73,7 +73,7 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   void Draw() override;
   void Done() override;
   void DoDone() override;
-  void Init() override;
+  Q_INVOKABLE void Init() override;
   void SetManager(CDevicesManager* manager) override { Manager = manager; }
 
   // ---- IViewTarget: the device's update bracket, opened once per batch of edits.

@@ -5,7 +5,10 @@
 #include <QMdiArea>
 #include <QMenuBar>
 
+#include <map>
 #include <memory>
+
+#include <Qsci/qsciscintilla.h>
 
 #include "controls/flatinit.h"
 #include "controls/flatlists.h"
@@ -22,6 +25,7 @@
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
 #include "shell/tests/shellenv.h"
+#include "views/editor/srcview.h"
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
 
@@ -86,10 +90,74 @@ TEST_F(MainFormTest, ExampleDesktopOpensItsProcessorDevicesProjectAndWindows) {
   EXPECT_EQ(Form->Env.ProjectSources(), std::vector<std::string>{"counter8051.asm"});
   EXPECT_TRUE(Form->ProgramStatus());
   EXPECT_TRUE(Form->MessagesWindow());
-  // The views the desktop asks for stay asked for until their classes exist.
-  EXPECT_EQ(Form->OpenViews.Count(), 3);
+  // Every view the desktop asks for is a registered class: all of them are opened.
+  EXPECT_EQ(Form->OpenViews.Count(), 0);
   EXPECT_EQ(Form->ProgramStatus()->Text(), "Ready");
   EXPECT_EQ(StartPath, Folder.Path);
+}
+
+// The view of each window of the document area, by the view's class.
+std::multimap<std::string, QWidget*> OpenedViews(TMainForm& form) {
+  std::multimap<std::string, QWidget*> views;
+  for (CForm* f : form.ViewWindows())
+    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->inherits("CDeviceView") || w->inherits("CSrcView")) views.emplace(w->metaObject()->className(), w);
+  return views;
+}
+
+TEST_F(MainFormTest, ExampleDesktopShowsItsSourceResourceAndDeviceViews) {
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  const std::multimap<std::string, QWidget*> views = OpenedViews(*Form);
+  struct Expected {
+    const char* Class;
+    const char* Device;
+    const char* CaptionStart;
+  };
+  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"},
+                               {"CRegView", "cpu", ""},
+                               {"CMemView", "cpu", "Memory: "},
+                               {"CDisAsmView", "cpu", "Disassembly: "},
+                               {"CCustomView", "Terminal", ""},
+                               {"CCustomView", "Indicator", ""}};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::string(e.Class) + " " + e.Device);
+    QWidget* view = nullptr;
+    for (auto [it, end] = views.equal_range(e.Class); it != end; ++it)
+      if (it->second->property("DeviceName").toString().toStdString() == e.Device) view = it->second;
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->parentWidget()->windowTitle().startsWith(QString::fromUtf8(e.CaptionStart)))
+        << view->parentWidget()->windowTitle().toStdString();
+    if (std::string(e.Class) == "CSrcView") {
+      auto* source = static_cast<CSrcView*>(view);
+      ASSERT_TRUE(source->Editor());
+      EXPECT_TRUE(source->Editor()->text().contains("ljmp")) << "the source text is shown";
+    } else {
+      EXPECT_TRUE(view->property("Ready").toBool()) << "bound to its device";
+    }
+  }
+  // Only the project's sources open in an editor: the program the debugger could not load
+  // yet gives no window of its own.
+  EXPECT_EQ(views.count("CSrcView"), 1u);
+  Form->Env.Build();
+  EXPECT_EQ(OpenedViews(*Form).count("CSrcView"), 1u);
+}
+
+TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
+  Open("counter8051.TKD");
+  // Job mode answers every dialog with Cancel: the commands return and change nothing.
+  const std::string project = Form->Env.ProjectName();
+  for (const char* handler : {"BreaksEditMIClick", "DebugOptionsMIClick", "ProcessorParametersEditMIClick",
+                              "ProjectOptionsMIClick", "ExportHEXMIClick"}) {
+    SCOPED_TRACE(handler);
+    QAction* action = Form->CommandAction(handler);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(Form->RunCommand(handler));
+  }
+  EXPECT_EQ(Form->Env.ProjectName(), project);
+  EXPECT_FALSE(fs::exists(Folder.File("counter8051.hex")));
 }
 
 TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {

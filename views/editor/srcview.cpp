@@ -478,7 +478,13 @@ void CSrcView::SetCursorY(int y) {
 void CSrcView::SetParentCaptionIfNeed() {
   QString caption = FFileName;
   if (FReadOnly) caption += " (" + QString::fromStdString(SrcTexts().ReadOnlyWord) + ")";
-  if (auto* form = qobject_cast<CForm*>(window())) form->setWindowTitle(caption);
+  // The nearest form holding the view: inside a main window's document area that is the
+  // view's own window, not the main window.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* form = qobject_cast<CForm*>(w)) {
+      form->setWindowTitle(caption);
+      break;
+    }
 }
 
 // ---------------------------------------------------------------- file

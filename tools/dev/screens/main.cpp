@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/dialogs/dialogsupport.h"
 #include "controls/flatinit.h"
 #include "controls/htmlviewer.h"
 #include "core/paths.h"
@@ -20,6 +22,7 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
+#include "views/deviceview.h"
 
 namespace fs = std::filesystem;
 
@@ -60,11 +63,31 @@ void Desktop(const std::string& desktop, const std::string& language) {
   form->show();
   // A build fills the messages pane with what a user sees after pressing Build.
   form->Env.Build();
+  // The built program is loaded, as on the next start of the desktop: the views show it.
+  form->RunCommand("ReLoadMIClick");
+  // Loading may run the start-up code: the views draw once the processor stops.
+  auto waitStopped = [&form] {
+    for (int i = 0; i < 400 && form->Env.IsRunning(); ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+  };
+  waitStopped();
+  if (form->Env.IsRunning()) form->RunCommand("StopMIClick");
+  waitStopped();
   const std::string base = fs::path(desktop).stem().string() + (language == "English" ? "" : "-" + language);
   Grab(form.get(), base + "-main");
+  int index = 0;
   for (CForm* f : form->ViewWindows()) {
     QWidget* w = f->parentWidget() ? f->parentWidget() : f;
-    Grab(w, base + "-" + (f->objectName().isEmpty() ? std::string("view") : f->objectName().toStdString()));
+    std::string name = f->objectName().toStdString();
+    if (name.empty()) {
+      // A view window is named by its view's class.
+      const QList<QWidget*> children = f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      name = (children.isEmpty() ? std::string("view") : std::string(children.front()->metaObject()->className())) +
+             "-" + std::to_string(++index);
+    }
+    Grab(w, base + "-" + name);
   }
   form->RunCommand("DevicesListMIClick");
   if (CForm* index = form->IndexWindow()) {
@@ -76,6 +99,26 @@ void Desktop(const std::string& desktop, const std::string& language) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
     Grab(form.get(), base + "-help");
   }
+  // The dialogs behind the menu commands and the views' own: each is pictured as it opens
+  // and cancelled.
+  std::string dialogName;
+  SetJobMode(false);
+  SetDialogDriver([&dialogName, &base](QDialog* dialog) {
+    if (dialog->width() < 120 || dialog->height() < 60) dialog->adjustSize();
+    Grab(dialog, base + "-" + dialogName);
+    dialog->reject();
+  });
+  for (const char* command : {"BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX"}) {
+    dialogName = command;
+    form->RunCommand(std::string(command) + "MIClick");
+  }
+  for (CForm* f : form->ViewWindows())
+    for (CDeviceView* view : f->findChildren<CDeviceView*>(Qt::FindDirectChildrenOnly)) {
+      dialogName = std::string(view->metaObject()->className()) + "-" + view->GetDeviceName().toStdString() + "-dialog";
+      view->Properties();
+    }
+  SetDialogDriver(nullptr);
+  SetJobMode(true);
   if (language == "English") {
     auto* splash = new TSplashScreen(nullptr);
     splash->show();
@@ -105,6 +148,9 @@ int main(int argc, char** argv) {
   CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
   for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English");
   Desktop("counter8051.TKD", "Russian");
+  // Toolsetup is a program of its own (its main window's class shares this one's name).
+  const std::string toolsetup = std::string(TARLIN_DEVBIN_DIR) + "/toolsetupshow";
+  if (fs::exists(toolsetup) && std::system(("\"" + toolsetup + "\" \"" + Out + "\"").c_str()) == 0) Written += 2;
   TarlinDone();
   FlatShutdown();
   return Written ? 0 : 1;
