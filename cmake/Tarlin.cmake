@@ -99,6 +99,17 @@ function(tarlin_test_build_speed name)
   endif()
 endfunction()
 
+# The widget libraries spend most of their compile time in Qt's headers: their sources are
+# compiled a few at a time in one unit too.
+function(tarlin_batch_sources target)
+  if(TARLIN_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # A GoogleTest program whose cases CTest runs with the given labels.
 # Add the label "input" to tests that parse outside input: CI runs those under the sanitizers.
 #   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...])

@@ -170,19 +170,19 @@ std::string CFlatSystemObject::Caption(int index) const {
 
 void CFlatSystemObject::Fatal(const std::string& text) { ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk); }
 bool CFlatSystemObject::Retry(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(1), biError, bbRetryCancel) == baRetry;
+  return ShowMessageBox(MainWindow, text, Caption(1), biError, bbRetryCancel) == bxRetry;
 }
 void CFlatSystemObject::Warning(const std::string& text) {
   ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
 }
 bool CFlatSystemObject::Continue(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbYesNo) == baYes;
+  return ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbYesNo) == bxYes;
 }
 void CFlatSystemObject::Verify(const std::string& text) {
   ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
 }
 bool CFlatSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == baYes;
+  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
 }
 
 void AddOnActivate(const void* key, std::function<void(QObject*)> listener) {

@@ -11,11 +11,11 @@ bool Job = false;
 
 const char* AnswerName(CBoxAnswer a) {
   switch (a) {
-    case baOk: return "OK";
-    case baRetry: return "Retry";
-    case baCancel: return "Cancel";
-    case baYes: return "Yes";
-    case baNo: return "No";
+    case bxOk: return "OK";
+    case bxRetry: return "Retry";
+    case bxCancel: return "Cancel";
+    case bxYes: return "Yes";
+    case bxNo: return "No";
   }
   return "";
 }
@@ -26,12 +26,12 @@ void SetJobMode(bool job) { Job = job; }
 
 CBoxAnswer DefaultAnswer(CBoxButtons buttons) {
   switch (buttons) {
-    case bbOk: return baOk;
-    case bbRetryCancel: return baCancel;
-    case bbYesNo: return baNo;
-    case bbOkCancel: return baCancel;
+    case bbOk: return bxOk;
+    case bbRetryCancel: return bxCancel;
+    case bbYesNo: return bxNo;
+    case bbOkCancel: return bxCancel;
   }
-  return baOk;
+  return bxOk;
 }
 
 CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, CBoxIcon icon,
@@ -67,12 +67,12 @@ CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::st
       break;
   }
   switch (box.exec()) {
-    case QMessageBox::Retry: return baRetry;
-    case QMessageBox::Yes: return baYes;
-    case QMessageBox::No: return baNo;
-    case QMessageBox::Cancel: return baCancel;
-    case QMessageBox::Ok: return baOk;
-    default: return buttons == bbOk ? baOk : DefaultAnswer(buttons);
+    case QMessageBox::Retry: return bxRetry;
+    case QMessageBox::Yes: return bxYes;
+    case QMessageBox::No: return bxNo;
+    case QMessageBox::Cancel: return bxCancel;
+    case QMessageBox::Ok: return bxOk;
+    default: return buttons == bbOk ? bxOk : DefaultAnswer(buttons);
   }
 }
 
@@ -81,7 +81,7 @@ void CWidgetComponentUI::Fatal(const std::string& text) {
 }
 
 bool CWidgetComponentUI::Continue(const std::string& text) {
-  return ShowMessageBox(QApplication::activeWindow(), text, "Warning", biWarning, bbYesNo) == baYes;
+  return ShowMessageBox(QApplication::activeWindow(), text, "Warning", biWarning, bbYesNo) == bxYes;
 }
 
 CLoadErrorAnswer CWidgetComponentUI::LoadError(const std::string& className, const std::string& name,

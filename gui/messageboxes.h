@@ -10,7 +10,7 @@ class QWidget;
 
 enum CBoxIcon { biNone, biError, biWarning, biQuestion, biInformation };
 enum CBoxButtons { bbOk, bbRetryCancel, bbYesNo, bbOkCancel };
-enum CBoxAnswer { baOk, baRetry, baCancel, baYes, baNo };
+enum CBoxAnswer { bxOk, bxRetry, bxCancel, bxYes, bxNo };
 
 bool JobMode();
 void SetJobMode(bool job);

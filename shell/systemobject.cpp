@@ -45,5 +45,5 @@ void CTarlinSystemObject::Verify(const std::string& text) {
   ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
 }
 bool CTarlinSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == baYes;
+  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
 }

@@ -216,7 +216,7 @@ void TSetupForm::Button1Click() {
     const CBoxAnswer a = ShowMessageBox(
         this, FTranslator->Name + " is not found is this folder.\nDo you want to setup it anyway?", "Warning",
         biWarning, bbOkCancel);
-    if (a != baOk) {
+    if (a != bxOk) {
       FTranslator->Applied = false;
       done(QDialog::Rejected);
       return;

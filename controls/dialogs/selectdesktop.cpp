@@ -165,7 +165,7 @@ void TSelectDesktop::DoRestore() {
   auto ask = [this](const std::string& desktop) {
     const std::string format = FlatSystemObject ? FlatSystemObject->FileExists.toStdString() : "File %s exists.";
     const std::string caption = FlatSystemObject ? FlatSystemObject->RestoreDesktop.toStdString() : "Restore";
-    return ShowMessageBox(this, FormatString(format.c_str(), desktop.c_str()), caption, biWarning, bbYesNo) == baYes;
+    return ShowMessageBox(this, FormatString(format.c_str(), desktop.c_str()), caption, biWarning, bbYesNo) == bxYes;
   };
   if (Model.Restore(d.FileName, ask)) Refill(current.toStdString());
 }
@@ -187,7 +187,7 @@ void TSelectDesktop::DoDelete() {
     const std::string format = FlatSystemObject ? FlatSystemObject->DelFile.toStdString() : "Delete %s?";
     const std::string text = FormatString(format.c_str(), file.c_str());
     return FlatSystemObject ? FlatSystemObject->Confirmation(text)
-                            : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == baYes;
+                            : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
   };
   if (Model.Delete(row, ask)) delete List->takeItem(row);
 }

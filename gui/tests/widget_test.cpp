@@ -127,9 +127,9 @@ TEST(MessageBoxes, JobModeAnswersTheDefaultAndLogs) {
   std::remove(log.c_str());
   std::string previous = GetLogFileName();
   SetLogFileName(log);
-  EXPECT_EQ(ShowMessageBox(nullptr, "Overwrite?", "Confirmation", biQuestion, bbYesNo), baNo);
-  EXPECT_EQ(ShowMessageBox(nullptr, "Disk full", "Error", biError, bbRetryCancel), baCancel);
-  EXPECT_EQ(ShowMessageBox(nullptr, "Done", "", biNone, bbOk), baOk);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Overwrite?", "Confirmation", biQuestion, bbYesNo), bxNo);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Disk full", "Error", biError, bbRetryCancel), bxCancel);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Done", "", biNone, bbOk), bxOk);
   SetLogFileName(previous);
   FILE* f = std::fopen(log.c_str(), "rb");
   ASSERT_NE(f, nullptr);

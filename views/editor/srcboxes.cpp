@@ -18,7 +18,7 @@ void SrcWarningBox(QWidget* owner, const std::string& text, const std::string& c
 
 CSrcAnswer SrcQuestion(QWidget* owner, const std::string& text, const std::string& caption, bool withCancel) {
   if (!withCancel)
-    return ShowMessageBox(owner, text, caption, biQuestion, bbYesNo) == baYes ? CSrcAnswer::Yes : CSrcAnswer::No;
+    return ShowMessageBox(owner, text, caption, biQuestion, bbYesNo) == bxYes ? CSrcAnswer::Yes : CSrcAnswer::No;
   // Yes, No and Cancel; without a person the answer that loses nothing: Cancel.
   if (JobMode() || !qApp) {
     AddLogLine("%s: %s (Cancel)", caption.c_str(), text.c_str());
