@@ -506,6 +506,22 @@ CForm* TMainForm::CreateWindowFromTemplate(const std::string& templ, bool show) 
   return form;
 }
 
+namespace {
+// The view a window of the document area shows, or null.
+QWidget* WindowView(const CForm* form) {
+  for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->inherits("CDeviceView") || w->inherits("CSrcView")) return w;
+  return nullptr;
+}
+
+// A view that does not align itself fills its window through a layout.
+void FillWindow(CForm* form, QWidget* view) {
+  auto* layout = new QVBoxLayout(form);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view);
+}
+}  // namespace
+
 CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file) {
   if (!IsComponentClassRegistered(className)) return nullptr;
   const std::string templ = className.substr(1) + ".Res";
@@ -519,13 +535,8 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
     form->hide();
     form->setWindowTitle(QString::fromStdString(device.empty() ? className : device));
     view = CreateComponent(className, form);
-    if (auto* c = qobject_cast<CWidget*>(view)) {
-      c->SetAlign(alClient);
-    } else if (auto* w = qobject_cast<QWidget*>(view)) {
-      auto* layout = new QVBoxLayout(form);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(w);
-    }
+    if (auto* c = qobject_cast<CWidget*>(view)) c->SetAlign(alClient);
+    else if (auto* w = qobject_cast<QWidget*>(view)) FillWindow(form, w);
     PlaceInArea(form);
     // The sub-window takes the form's size only once it is shown: give the frame its size.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(360, 260);
@@ -589,23 +600,44 @@ bool TMainForm::StartView(QObject* view, const std::string& device) {
 // Views read with a desktop are bound once the desktop's processors and devices exist; a
 // view that cannot start goes with its window.
 void TMainForm::StartLoadedViews() {
-  for (CForm* f : ViewWindows())
-    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (w->inherits("CDeviceView") || w->inherits("CSrcView")) {
-        if (!StartView(w, w->property("DeviceName").toString().toStdString())) f->deleteLater();
-        break;
-      }
+  for (CForm* f : ViewWindows()) {
+    QWidget* w = WindowView(f);
+    if (!w) continue;
+    // The stream gives the view back, not the layout that made it fill its window.
+    if (!qobject_cast<CWidget*>(w) && !f->layout()) FillWindow(f, w);
+    if (!StartView(w, w->property("DeviceName").toString().toStdString())) f->deleteLater();
+  }
+}
+
+// Every window of the document area is written under a name of its own among the main
+// window's components (a reader puts a window whose name is taken into the one that has
+// it), and so is its view (an unnamed component is not written at all).
+void TMainForm::NameViewWindows() {
+  CTextList taken;
+  for (QObject* c : children())
+    if (!c->objectName().isEmpty()) taken.push_back(ComponentName(c));
+  if (FMessagesWindow) taken.push_back(ComponentName(FMessagesWindow));
+  for (CForm* f : ViewWindows()) {
+    std::string name = ComponentName(f);
+    if (name.empty() || std::find(taken.begin(), taken.end(), name) != taken.end()) {
+      name.clear();
+      SetUniqueNameIfNeed(name, ComponentClassName(f), taken);
+      f->setObjectName(QString::fromStdString(name));
+    }
+    taken.push_back(name);
+    if (QWidget* view = WindowView(f); view && view->objectName().isEmpty()) SetUniqueNameIfNeed(view);
+  }
 }
 
 // A source window of a processor's file: an open one comes to the front.
 QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string& file) {
   for (CForm* f : ViewWindows())
-    for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (w->inherits("CSrcView") && w->property("FileName").toString().toStdString() == file &&
-          w->property("DeviceName").toString().toStdString() == device) {
-        ShowInArea(f);
-        return f;
-      }
+    if (QWidget* w = WindowView(f); w && w->inherits("CSrcView") &&
+                                    w->property("FileName").toString().toStdString() == file &&
+                                    w->property("DeviceName").toString().toStdString() == device) {
+      ShowInArea(f);
+      return f;
+    }
   return OpenView("CSrcView", device, file);
 }
 
@@ -1035,8 +1067,7 @@ void TMainForm::WriteDesktopAs(const std::string& file) {
   CollectEngineState();
   DesktopOptions = GetDesktopOptions();
   uint8_t options = uint8_t(DesktopOptions);
-  for (CForm* f : ViewWindows())
-    if (f->objectName().isEmpty()) SetUniqueNameIfNeed(f);
+  NameViewWindows();
   SaveToFile(file, this, DesktopSignature, 1, &options);
 }
 

@@ -220,6 +220,7 @@ class TMainForm : public CForm, public IComponentContainer {
   void RetitleMessages();
   void OpenRequestedViews();
   void StartLoadedViews();
+  void NameViewWindows();
   void BindStatusBar();
   void PlaceInArea(CForm* form);
   // A window from its template when the resources folder has one, else an empty hidden

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/levelsview.h"
+#include "core/components/componentmodel.h"
 #include "core/stringlist.h"
 #include "objfile/esi.h"
 #include "views/deviceview.h"
@@ -52,7 +53,7 @@ class CWatchView : public CDeviceView {
 };
 
 // A view drawn by a device plug-in, parented to this control.
-class CCustomView : public CDeviceView {
+class CCustomView : public CDeviceView, public IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString ViewType MEMBER ViewType)
   Q_PROPERTY(CStrings* Config READ GetConfig WRITE SetConfig)
@@ -72,6 +73,10 @@ class CCustomView : public CDeviceView {
   // Caption (and the settings file); the plug-in view keeps its type.
   bool Properties() override;
   win::CDeviceViewData* PluginView() const { return FView; }
+  // The plug-in's window is the plug-in's own, made again at binding: what it keeps goes
+  // through Config, so none of its widgets is streamed, and a stream's are not taken in.
+  std::vector<QObject*> StreamedChildren() const override { return {}; }
+  void InsertStreamedChild(QObject* child) override { child->deleteLater(); }
 
  protected:
   bool InitView() override;

@@ -25,7 +25,10 @@
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
 #include "shell/tests/shellenv.h"
+#include "views/cellviews.h"
 #include "views/editor/srcview.h"
+#include "views/memviews.h"
+#include "views/otherviews.h"
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
 
@@ -105,10 +108,9 @@ std::multimap<std::string, QWidget*> OpenedViews(TMainForm& form) {
   return views;
 }
 
-TEST_F(MainFormTest, ExampleDesktopShowsItsSourceResourceAndDeviceViews) {
-  Open("counter8051.TKD");
-  ASSERT_TRUE(Form->DesktopLoaded);
-  const std::multimap<std::string, QWidget*> views = OpenedViews(*Form);
+// Every window of the 8051 example is there, bound and showing its contents.
+void ExpectExampleViews(TMainForm& form) {
+  const std::multimap<std::string, QWidget*> views = OpenedViews(form);
   struct Expected {
     const char* Class;
     const char* Device;
@@ -125,23 +127,72 @@ TEST_F(MainFormTest, ExampleDesktopShowsItsSourceResourceAndDeviceViews) {
     QWidget* view = nullptr;
     for (auto [it, end] = views.equal_range(e.Class); it != end; ++it)
       if (it->second->property("DeviceName").toString().toStdString() == e.Device) view = it->second;
-    ASSERT_TRUE(view);
+    EXPECT_TRUE(view) << "the window is there";
+    if (!view) continue;
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->parentWidget()->windowTitle().startsWith(QString::fromUtf8(e.CaptionStart)))
         << view->parentWidget()->windowTitle().toStdString();
-    if (std::string(e.Class) == "CSrcView") {
+    const std::string cls = e.Class;
+    if (cls == "CSrcView") {
       auto* source = static_cast<CSrcView*>(view);
+      EXPECT_EQ(view->property("FileName").toString().toStdString(), "counter8051.asm");
+      QWidget* window = view->parentWidget();
+      window->resize(window->size() + QSize(40, 30));
+      EXPECT_EQ(view->size(), window->size()) << "the editor follows its window";
       ASSERT_TRUE(source->Editor());
       EXPECT_TRUE(source->Editor()->text().contains("ljmp")) << "the source text is shown";
+      continue;
+    }
+    EXPECT_TRUE(view->property("Ready").toBool()) << "bound to its device";
+    // Each view shows what it is for: registers, dump and listing rows, the plug-in's own window.
+    if (cls == "CRegView") {
+      EXPECT_GT(static_cast<CRegView*>(view)->Model().Count(), 2);
+    } else if (cls == "CMemView" || cls == "CDisAsmView") {
+      const CFlatListBox* box =
+          cls == "CMemView" ? static_cast<CMemView*>(view)->Box() : static_cast<CDisAsmView*>(view)->Box();
+      ASSERT_TRUE(box);
+      ASSERT_GT(box->Lines().Count(), 0);
+      EXPECT_NE(box->Lines().Get(0).find_first_not_of(' '), std::string::npos);
     } else {
-      EXPECT_TRUE(view->property("Ready").toBool()) << "bound to its device";
+      EXPECT_TRUE(static_cast<CCustomView*>(view)->PluginView()) << "the plug-in's window is made";
     }
   }
+  EXPECT_EQ(views.size(), std::size(expected));
+  EXPECT_EQ(form.ViewWindows().size(), std::size(expected)) << "no window without its view";
+}
+
+TEST_F(MainFormTest, ExampleDesktopShowsItsSourceResourceAndDeviceViews) {
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  ExpectExampleViews(*Form);
   // Only the project's sources open in an editor: the program the debugger could not load
   // yet gives no window of its own.
-  EXPECT_EQ(views.count("CSrcView"), 1u);
+  EXPECT_EQ(OpenedViews(*Form).count("CSrcView"), 1u);
   Form->Env.Build();
   EXPECT_EQ(OpenedViews(*Form).count("CSrcView"), 1u);
+}
+
+// Leaving the program rewrites the desktop: every window comes back from what was written, and
+// again from the desktop of a program that had read them back.
+TEST_F(MainFormTest, ExampleDesktopKeepsEveryWindowThroughSaveAndReadBack) {
+  const std::string log = Folder.File("read.log");
+  SetLogFileName(log);
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Form->WriteDesktop();
+    Form = std::make_unique<TMainForm>(nullptr);
+    Form->LoadLanguage("English");
+    Open("counter8051.TKD");
+    ASSERT_TRUE(Form->DesktopLoaded);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // windows dropped while reading go
+    EXPECT_EQ(Form->OpenViews.Count(), 0);
+    ExpectExampleViews(*Form);
+  }
+  SetLogFileName("");
+  // Nothing written was unreadable (a person would have been asked about each such part).
+  EXPECT_EQ(ReadFile(log).find("Error reading"), std::string::npos) << ReadFile(log);
 }
 
 TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {

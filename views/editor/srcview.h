@@ -51,7 +51,7 @@ struct CSrcTexts {
 };
 CSrcTexts& SrcTexts();
 
-class CSrcView : public QWidget {
+class CSrcView : public QWidget, public IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString FileName READ GetFileName WRITE SetFileName)
   Q_PROPERTY(QString DeviceName MEMBER DeviceName)
@@ -104,6 +104,10 @@ class CSrcView : public QWidget {
   void SetCursorX(int x);
   void SetCursorY(int y);
   Q_INVOKABLE void SetParentCaptionIfNeed();
+  // The editor is the view's own (made by InitView, its text the file's): nothing below
+  // the view is streamed, and what a stream brings there is not taken in.
+  std::vector<QObject*> StreamedChildren() const override { return {}; }
+  void InsertStreamedChild(QObject* child) override { child->deleteLater(); }
   QString DeviceName;
   bool FullHint = false, BinHint = false;
   CMethodRef OnChange, OnSelectSource;
