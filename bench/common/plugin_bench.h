@@ -64,13 +64,21 @@ class PluginCpu {
   }
   ~PluginCpu() { Data->Processor->Release(); }
 
+  // Instructions of Passes runs from power-on (a program too short to time alone is run
+  // several times).
   std::uint64_t RunOnce(cpu::IBeforeExecute* hook) {
-    Data->Processor->PowerOn();
+    std::uint64_t n = 0;
     Data->BeforeExecute = hook;
-    Data->Processor->Run();
+    for (int i = 0; i < Passes; ++i) {
+      Data->Processor->PowerOn();
+      Data->Processor->Run();
+      n += Data->Instructions;
+    }
     Data->BeforeExecute = nullptr;
-    return Data->Instructions;
+    return n;
   }
+
+  int Passes = 1;
 
   simrun::PluginLibrary Library;
   cpu::CProcessorData* Data = nullptr;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/dev/simrun/plugin_host.h"
+#include "bench/common/plugin_bench.h"
 
 namespace {
 
@@ -29,68 +29,20 @@ std::vector<std::uint8_t> Program() {
 }
 constexpr int kPasses = 3000;
 
-std::map<std::string, double> gRate;  // instructions per second by measurement
-std::uint64_t gInstructions = 0;      // of one run of the program
-
-class TrivialHook final : public CUnknown<cpu::IBeforeExecute> {
- public:
-  bool BeforeExecute(cpu::CMemoryData*, unsigned, unsigned) override { return false; }
-};
-
-struct Cpu {
-  simrun::PluginLibrary Library;
-  cpu::CProcessorData* Data = nullptr;
-
-  Cpu() {
-    std::string error;
-    const std::vector<std::uint8_t> program = Program();
-    const std::string path = std::string(TARLIN_DIST_DIR) + "/Devices/Orvo.so";
-    if (!Library.Open(path, error) || (Data = Library.CreateProcessor("Orvo", "bench", error)) == nullptr ||
-        !simrun::LoadBytes(*simrun::FindCodeMemory(*Data), 0, program.data(), program.size(), error)) {
-      std::fprintf(stderr, "orvo_bench: %s\n", error.c_str());
-      std::exit(1);
-    }
-  }
-  ~Cpu() { Data->Processor->Release(); }
-
-  // Power-on starts each pass at word 0; the data bytes change, the instructions do not.
-  std::uint64_t RunOnce(cpu::IBeforeExecute* hook) {
-    std::uint64_t n = 0;
-    Data->BeforeExecute = hook;
-    for (int i = 0; i < kPasses; ++i) {
-      Data->Processor->PowerOn();
-      Data->Processor->Run();
-      n += Data->Instructions;
-    }
-    Data->BeforeExecute = nullptr;
-    return n;
-  }
-};
-
-Cpu& TheCpu() {
-  static Cpu cpu;
+pbench::PluginCpu& TheCpu() {
+  static pbench::PluginCpu& cpu = [] () -> pbench::PluginCpu& {
+    static pbench::PluginCpu c("Orvo.so", "Orvo", {{0, Program()}});
+    c.Passes = kPasses;
+    return c;
+  }();
   return cpu;
 }
 
-void Measure(benchmark::State& state, const char* name, cpu::IBeforeExecute* hook) {
-  std::uint64_t total = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t n = TheCpu().RunOnce(hook);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    total += n;
-    gInstructions = n;
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(total));
-  gRate[name] = double(total) / seconds;
-}
-
-void BM_OrvoNoHook(benchmark::State& state) { Measure(state, "Orvo, no hook", nullptr); }
+void BM_OrvoNoHook(benchmark::State& state) { pbench::Measure(state, TheCpu(), "Orvo, no hook", nullptr); }
 
 void BM_OrvoTrivialHook(benchmark::State& state) {
-  TrivialHook hook;
-  Measure(state, "Orvo, trivial hook", &hook);
+  pbench::TrivialHook hook;
+  pbench::Measure(state, TheCpu(), "Orvo, trivial hook", &hook);
 }
 
 BENCHMARK(BM_OrvoNoHook)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -98,12 +50,4 @@ BENCHMARK(BM_OrvoTrivialHook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nInstructions per run: %llu\n", static_cast<unsigned long long>(gInstructions));
-  for (const auto& [name, rate] : gRate) std::printf("%-22s %8.1f million instructions/s\n", name.c_str(), rate / 1e6);
-  return 0;
-}
+int main(int argc, char** argv) { return pbench::Main(argc, argv); }
