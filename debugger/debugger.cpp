@@ -434,6 +434,9 @@ void CDebugger::DataNoise() {
     w = (w & ~mask) | (noise & mask);
     for (int i = 0; i < 4; ++i) word[i] = std::uint8_t(w >> (8 * i));
     std::memcpy(r->WriteValue, word, size);
+    // A register that is a view of other storage (the 8051's R0..R7 of the current bank)
+    // passes a host write on there; without this the program would not see the noise.
+    if (r->AfterWrite) r->AfterWrite->AfterWrite(0, 1);
   }
 }
 
