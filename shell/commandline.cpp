@@ -13,6 +13,9 @@ std::string CommandName(const std::string& arg) {
   return name;
 }
 
+// How deep the command lines of packet lists may nest.
+constexpr int kMaxPacketNesting = 8;
+
 // The commands that take a value; the interpreter stops at one given without it.
 bool NeedsValue(const std::string& name) {
   static const char* const names[] = {"load",          "platforms",   "devices",      "disassemblers", "processor",
@@ -141,7 +144,16 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
         first = false;
         bool ok;
         if (entry[0] == '-') {
-          ok = ExecuteCommandLine(host, SplitCommandText(entry));
+          // A list that names itself (or two that name each other) would nest without end.
+          static int nesting = 0;
+          if (nesting >= kMaxPacketNesting) {
+            host.SetFailed();
+            ok = false;
+          } else {
+            ++nesting;
+            ok = ExecuteCommandLine(host, SplitCommandText(entry));
+            --nesting;
+          }
         } else {
           host.SetDesktopFileName(entry);
           ok = host.OpenStartDesktop(true);

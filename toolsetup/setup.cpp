@@ -233,15 +233,25 @@ bool CPlatformSetup::SetupPlatform(const std::string& platformId, const std::str
   for (const auto& name : names) {
     const std::string source = JoinPath(templ, name);
     const std::string target = JoinPath(platform, name);
+    if (IsFolder(source)) continue;  // a folder of the template is not a file to fill in
+    // A template file that cannot be read whole leaves the platform's file as it is (an
+    // empty or cut copy would lose the platform's set-up) and fails the set-up.
     std::string text;
+    bool whole = false;
     if (const int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); in >= 0) {
       struct stat st{};
       if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
         char buf[8192];
         ssize_t n;
         while ((n = read(in, buf, sizeof buf)) > 0) text.append(buf, std::size_t(n));
+        whole = n == 0;
       }
       close(in);
+    }
+    if (!whole) {
+      if (OnWriteError) OnWriteError(target);
+      ok = false;
+      continue;
     }
     // A link in the platform folder is not written through: the set-up changes the
     // platform's own files only.

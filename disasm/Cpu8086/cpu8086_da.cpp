@@ -6,6 +6,7 @@
 // always padded to six characters.
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #include "disasm/framework/framework.h"
 #include "simulators/Cpu8086/forms8086.h"
@@ -161,10 +162,10 @@ const PluginInfo Info = {"Cpu8086", 6, 6, &Decode};
 
 }  // namespace
 
-// The tables are (re)built by every library that is made, before any disassembler of it
-// can exist; building them again gives the same contents.
+// The tables are built once, before the first library is handed out; a later library
+// (perhaps made while another one decodes) only reads them.
 TARLIN_EXTERN_C HRESULT CreateDisAssemblers(dis::CDisAssemblersData** data) {
-  const HRESULT result = disasm::CreateLibrary(Info, data);
-  if (result == S_OK) BuildTables();
-  return result;
+  static std::once_flag built;
+  std::call_once(built, BuildTables);
+  return disasm::CreateLibrary(Info, data);
 }

@@ -39,7 +39,9 @@ bool IsNumber(const std::string& text) {
 }
 std::string Fill(const std::vector<std::string>& table, int index, int line, const std::string& text = {}) {
   const std::string f = TestMessage(table, index);
-  return text.empty() ? FormatString(f.c_str(), line) : FormatString(f.c_str(), line, text.c_str());
+  // Both values always: a message of the language file may name the text even where it is
+  // empty (an option line with no name), and a missing argument would be read from nowhere.
+  return FormatString(f.c_str(), line, text.c_str());
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The command interpreter against a recording main window.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -218,6 +219,13 @@ TEST(CommandLine, PacketRunWithoutAListDoesNothing) {
     EXPECT_FALSE(ExecuteCommandLine(host, args));
     EXPECT_EQ(host.Calls, (Calls{"clear"}));
   }
+}
+
+TEST(CommandLine, APacketListThatNamesItselfEnds) {
+  CRecordingHost host;
+  host.Files["list"] = {"--packet-testing list"};
+  EXPECT_FALSE(ExecuteCommandLine(host, {"--packet-testing", "list"}));
+  EXPECT_EQ(std::count(host.Calls.begin(), host.Calls.end(), "failed"), 1);
 }
 
 TEST(CommandLine, PacketEntryThatFailsEndsThePacket) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/contact.h"
 #include "simulators/Cpu17C4x/forms17C4x.h"
 #include "simulators/framework/changed.h"
 #include "simulators/framework/runloop.h"
@@ -126,10 +127,6 @@ inline void resetCore(State& s) {
   for (unsigned n = 0; n < 4; ++n) s.own[n].Contact = ownWord(s, n);
 }
 
-// The level byte of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
-constexpr uint8_t contactToVal(uint32_t w) {
-  return uint8_t((~(w >> 8) & (w >> 16)) | (w >> 24));
-}
 
 inline uint8_t selectedBank(const State& s) { return s.file[BSR] & 3; }
 
@@ -146,7 +143,7 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
   // The driven word as the port's registers now make it: the program may have changed
   // the direction or the latch since the host last read it.
   s.own[n].Contact = ownWord(s, n);
-  const uint8_t pins = contactToVal(s.outside[n] & s.own[n].Contact);
+  const uint8_t pins = dev::ContactToVal(s.outside[n] & s.own[n].Contact);
   s.banks[p.latch] = uint8_t((s.banks[p.latch] & ~ddr) | (pins & ddr));
   s.changed.Flush(env);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/contact.h"
 #include "simulators/Cpu370/forms370.h"
 #include "simulators/framework/changed.h"
 #include "simulators/framework/runloop.h"
@@ -71,8 +72,6 @@ inline void resetCore(State& s) {
   s.cycles = 0;
 }
 
-// The level byte of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
-constexpr uint8_t contactToVal(uint32_t w) { return uint8_t((~(w >> 8) & (w >> 16)) | (w >> 24)); }
 
 // The word the processor drives on port n: outputs their data bit, inputs 1.
 inline uint32_t ownWord(const State& s, unsigned n) {
@@ -87,7 +86,7 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
   n &= 1;
   s.readMarks |= 1u << n;
   const uint8_t dir = s.mem[kPortDir[n]];
-  const uint8_t pins = contactToVal(s.outside[n] & s.own[n].Contact);
+  const uint8_t pins = dev::ContactToVal(s.outside[n] & s.own[n].Contact);
   s.mem[kPortData[n]] = uint8_t((s.mem[kPortData[n]] & dir) | (pins & ~dir));
   s.changed.Flush(env);
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/contact.h"
 #include "simulators/Cpu68HC08/forms68HC08.h"
 #include "simulators/framework/changed.h"
 #include "simulators/framework/runloop.h"
@@ -58,8 +59,6 @@ struct State {
   unsigned cycles;  // of the last instruction
 };
 
-// Level of the pins of a contact word: (NOT byte 1 AND byte 2) OR byte 3.
-constexpr uint8_t contactToVal(uint32_t w) { return uint8_t((~(w >> 8) & (w >> 16)) | (w >> 24)); }
 
 // Creation: everything zero, the size words of the own contact words 1.
 inline void initCore(State& s) {
@@ -93,7 +92,7 @@ class Core {
     s.readMarks |= 1u << n;
     uint8_t& port = s.mem[kPortAddress[n]];
     const uint8_t ddr = s.mem[kDdrAddress[n]];
-    port = uint8_t((port & ddr) | (contactToVal(s.outside[n] & s.own[n].Contact) & ~ddr));
+    port = uint8_t((port & ddr) | (dev::ContactToVal(s.outside[n] & s.own[n].Contact) & ~ddr));
     s.changed.Flush(env);
   }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/contact.h"
 #include "simulators/CpuArm7/formsArm7.h"
 #include "simulators/framework/changed.h"
 #include "simulators/framework/runloop.h"
@@ -71,17 +72,13 @@ inline void resetCore(State& s) {
   s.cycles = 0;
 }
 
-// The level of each of eight pins from a contact word: (NOT byte 1 AND byte 2) OR byte 3.
-constexpr std::uint8_t ContactToVal(std::uint32_t w) {
-  return static_cast<std::uint8_t>((~(w >> 8) & (w >> 16)) | (w >> 24));
-}
 
 // The host wrote port A's outside word: the input pins reach the data register.
 template <class Env>
 inline void pinAfterWrite(State& s, Env& env) {
   s.readMarks |= 1;
   const std::uint8_t dir = s.mem[kPortDirection];
-  s.mem[kPortData] = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | (ContactToVal(s.portIn & s.portOwn.Contact) & ~dir));
+  s.mem[kPortData] = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | (dev::ContactToVal(s.portIn & s.portOwn.Contact) & ~dir));
   s.changed.Flush(env);
 }
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,11 +121,17 @@ TEST(Toolsetup, AnUnwritableFileFailsAloneAndAMissingTemplateIsNoError) {
   t.Write("P/template/b.src", "B=%bin_path%\n");
   t.Write("P/template/c.src", "C=%bin_path%\n");
   fs::create_directories(t.Path("P/b.src"));  // a folder where the file would go
+  fs::create_directories(t.Path("P/template/sub"));  // a folder of the template: no file made
+  t.Write("P/kept.src", "kept\n");
+  ASSERT_EQ(mkfifo(t.Path("P/template/kept.src").c_str(), 0600), 0);  // cannot be read as a file
   std::vector<std::string> errors;
   CPlatformSetup s;
   s.OnWriteError = [&](const std::string& f) { errors.push_back(f); };
   EXPECT_FALSE(s.SetupPlatform(t.Path("P/platform.id"), "/bin"));
-  EXPECT_EQ(errors, std::vector<std::string>{t.Path("P/b.src")});
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, (std::vector<std::string>{t.Path("P/b.src"), t.Path("P/kept.src")}));
+  EXPECT_EQ(t.Read("P/kept.src"), "kept\n");  // left as it was
+  EXPECT_FALSE(fs::exists(t.Path("P/sub")));
   EXPECT_EQ(t.Read("P/a.src"), "A=/bin\n");
   EXPECT_EQ(t.Read("P/c.src"), "C=/bin\n");
 
