@@ -102,6 +102,8 @@ struct AssemblerForm {
 
 // clang-format off
 inline constexpr AssemblerForm kAssemblerForms[] = {
+  {0x8800, 0xFE00, 1, 0,      0,      "STL src, Smem"},
+  {0x8A00, 0xFE00, 1, 0,      0,      "STH src, Smem"},
   {0xEA00, 0xFE00, 1, 0,      0,      "LD #k9, DP"},
   {0xED00, 0xFFE0, 1, 0,      0,      "LD #shift5, ASM"},
   {0xF7C0, 0xFFE0, 1, 0,      0,      "INTR k5"},
@@ -115,7 +117,7 @@ inline constexpr AssemblerForm kAssemblerForms[] = {
 
 static_assert(FormOf(0xEA00) == kNoForm && FormOf(0xEDFF) == kNoForm && FormOf(0xF7DF) == kNoForm &&
                   FormOf(0xF4C0) == kNoForm && FormOf(0xF77F) == kNoForm && FormOf(0xF12F) == kNoForm &&
-                  FormOf(0x6FFF) == kNoForm,
+                  FormOf(0x6FFF) == kNoForm && FormOf(0x89FF) == kNoForm && FormOf(0x8A00) == kNoForm,
               "the assembler's further layouts lie outside the model");
 
 }  // namespace cpuc54x

@@ -160,6 +160,7 @@ TEST_F(AsmC54x, IndirectOperandsRoundTrip) {
 // constants and shifts range-checked; the model's decoder shows the first word as data.
 TEST_F(AsmC54x, FurtherLayouts) {
   const Case cases[] = {
+      {"STL and STH", " stl b, *ar2-\n sth a, 60h\n stl a, ar7\n", "898A 8A60 8817", ""},
       {"LD #k9, DP", " ld #1FFh, dp\n ld #0, dp\n", "EBFF EA00", ""},
       {"LD #shift5, ASM", " ld #-16, asm\n ld #15, asm\n", "ED10 ED0F", ""},
       {"INTR and TRAP", " intr 31\n trap 0\n", "F7DF F4C0", ""},
