@@ -349,12 +349,35 @@ void CGenerator::BuildRolv() {
     row += 1;
     return;
   }
+  // Bit i of the source as the rotator sees it: extended to the operation's width.
+  auto sourceBits = [&](int32_t low, int32_t count) {
+    Link bits;
+    for(int32_t i = low + count - 1; i >= low; i--) {
+      if(i < a.Size) {
+        bits.Add(a.GetText(i, 1));
+      } else if(a.Signed) {
+        bits.Add(a.GetHighText(1));
+      } else {
+        c0Used = true;
+        bits.Add("C_0");
+      }
+    }
+    return bits.Text();
+  };
+  // A source that is one whole bus can be sliced by a range; any other is listed bit by bit.
+  const bool wholeBus = text.find_first_of(",[") == std::string::npos;
   Ref<IContact> y1, y2;
   ICorpus* holder = executive.Get();
   for(int32_t k = 0; k < n; k++) {
     const int32_t m = int32_t(1) << k;
-    std::string sel = count.GetPinText("Q_", true);
-    AppendBitRange(sel, k, 1);
+    // Stage k is steered by bit k of the count; a count narrower than the stages reads 0 there.
+    std::string sel;
+    if(k < count.Size) {
+      sel = count.GetText(k, 1);
+    } else {
+      c0Used = true;
+      sel = "C_0";
+    }
     const std::string out = "BF_" + std::to_string(s) + "_" + std::to_string(k);
     Ref<ICorpus> pass = PlaceElement(holder, "Constants\\BF8", 15, row);
     SetContactNet(pass.Get(), "OE", sel, 1, 1, 0);
@@ -362,10 +385,16 @@ void CGenerator::BuildRolv() {
     SetContactNet(pass.Get(), "Y", out, 0, w, 0);
     Ref<ICorpus> turn = PlaceElement(holder, "Constants\\BF8", 15, row + 2);
     SetContactNet(turn.Get(), "OE", sel, 0, 1, 0);
-    std::string lowPart = text, highPart = text;
-    AppendBitRange(lowPart, 0, w - m);
-    AppendBitRange(highPart, w - m, m);
-    SetContactNet(turn.Get(), "X", lowPart + "," + highPart, 0, w, 0);
+    std::string rotated;
+    if(k > 0 || wholeBus) {
+      std::string lowPart = text, highPart = text;
+      AppendBitRange(lowPart, 0, w - m);
+      AppendBitRange(highPart, w - m, m);
+      rotated = lowPart + "," + highPart;
+    } else {
+      rotated = sourceBits(0, w - m) + "," + sourceBits(w - m, m);
+    }
+    SetContactNet(turn.Get(), "X", rotated, 0, w, 0);
     SetContactNet(turn.Get(), "Y", out, 0, w, 0);
     if(k == n - 1) {
       y1 = FindContact(pass.Get(), "Y", "Y");
@@ -422,9 +451,8 @@ void CGenerator::BuildShiftV() {
     throw Seqtor_Error(CantFindContact);
   select->SetPosition(2, inputs);
   select->SetWidth(n);
-  std::string net = count.GetPinText("Q_", false);
-  if(n < count.Size)
-    net += "[" + std::to_string(n - 1) + "-0]";
+  // The low n bits of the count select; a count inside a wider variable keeps its own range.
+  std::string net = n < count.Size ? count.GetText(0, n) : count.GetPinText("Q_", false);
   select->SetNet(net.c_str());
   MoveCorpus(mux.Get(), 15, row, 0, inputs + 1);
   row += inputs + 2;

@@ -466,6 +466,9 @@ TEST_F(CBuilderFixture, VariableShifts) {
   EXPECT_EQ(1, g.rotatorCounter);
   // A one-bit rotation is the bit itself.
   ExpectGolden("rolv_1bit", Build(Two(56, V(40, 1), V(44, 3))));
+  // A source that is not one whole bus is listed bit by bit in the first stage; a one-bit count steers
+  // the first stage only, the others read 0.
+  ExpectGolden("rolv_slice_source", Build(Two(56, V(18, 4), V(40, 1), V(16, 8))));
   ExpectGolden("shlv_3bit_count", Build(Two(60, V(16, 8), V(44, 3))));
   ExpectGolden("shrv_narrow_source", Build(Two(61, V(32, 4), V(40, 1), V(16, 8))));
 }
