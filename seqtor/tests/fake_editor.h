@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ class CEditor {
   std::set<std::string> Refused;  // element paths AddLibraryCorpus refuses
   std::map<std::string, std::vector<std::string>> Library;
   std::map<std::string, int> Counts;
+  std::string ThrowOn;  // a corpus operation that throws, to prove nothing leaves the generator
   std::vector<std::unique_ptr<CObject<IContact>>> contacts;
   std::vector<std::unique_ptr<CObject<ICorpus>>> corpora;
   std::vector<std::unique_ptr<CObject<IScheme>>> schemes;
@@ -170,6 +172,8 @@ class CCorpus final : public CObject<ICorpus> {
   using CObject::CObject;
   void SetName(const char* t) override {
     ed.Log(Id + ".SetName(" + Q(t) + ")");
+    if(ed.ThrowOn == "SetName")
+      throw std::runtime_error("editor failure");
     Name = t;
   }
   void SetType(int v) override { ed.Log(Id + ".SetType(" + std::to_string(v) + ")"); }
