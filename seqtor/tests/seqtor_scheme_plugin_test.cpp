@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTest>
 #include <QTimer>
 
 #include "seqtor/plugin/schemewindows.h"
@@ -130,7 +129,7 @@ TEST(SeqtorSchemeWindows, EditorButtonsChooseTheCommand) {
     TGUIeditor editor;
     EXPECT_EQ("Seqtor Editor", editor.windowTitle());
     QPushButton* b = c.button == 1 ? editor.Button1 : c.button == 2 ? editor.Button2 : editor.Button3;
-    QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+    QTimer::singleShot(0, b, [b] { b->click(); });
     EXPECT_EQ(c.result, editor.exec()) << b->text().toStdString();
   }
   TGUIeditor closed;
