@@ -114,7 +114,10 @@ bool CGenerator::TakeInfo(const uint8_t* info, size_t length) {
   vars.clear();
   regs = parsed.regs, in = parsed.in, out = parsed.out, bi = parsed.bi, consts = parsed.consts;
   for(SVar& v : parsed.vars) {
-    if(IsInternal(v.address))
+    // Cell 0 is the carry flag, whose nets every carry-writing circuit names "Q_CF" and "D_CF".
+    if(v.address == 0)
+      v.name = "CF";
+    else if(IsInternal(v.address))
       v.name += "$" + std::to_string(vars.size());
     vars.push_back(std::move(v));
   }

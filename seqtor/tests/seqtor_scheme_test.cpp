@@ -562,6 +562,41 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
 
 // ---------------------------------------------------------------- whole generations from image files
 
+// The variable table an info image gives: internal names carry their table number, cell 0 is the
+// carry flag, and a program without it gets one at the end.
+TEST(SeqtorSchemeLoad, VariableTable) {
+  auto info = [](std::vector<std::pair<std::string, uint32_t>> list) {
+    std::vector<uint8_t> b;
+    const uint32_t seg[12] = {24, 8, 8, 8, 16, 8, 40, 0, 100, 4, 0, 0};
+    for(uint32_t v : seg)
+      Put32(b, v);
+    for(auto& [name, address] : list) {
+      b.insert(b.end(), name.begin(), name.end());
+      b.push_back(0);
+      Put32(b, address), Put32(b, 4);
+    }
+    b.push_back(0);
+    return b;
+  };
+  auto names = [](const CGenerator& g) {
+    std::string t;
+    for(const SVar& v : g.vars)
+      t += v.name + "@" + std::to_string(v.address) + " ";
+    return t;
+  };
+  CGenerator g;
+  std::vector<uint8_t> b = info({{"x", 8}, {"t", 24}, {"y", 16}, {"u", 28}});
+  ASSERT_TRUE(g.TakeInfo(b.data(), b.size()));
+  EXPECT_EQ("x@8 t$1@24 y@16 u$3@28 CF@0 ", names(g));
+  b = info({{"x", 8}, {"flag", 0}});
+  ASSERT_TRUE(g.TakeInfo(b.data(), b.size()));
+  EXPECT_EQ("x@8 CF@0 ", names(g));
+  // A list without its end is refused and the previous table stays.
+  b.pop_back();
+  EXPECT_FALSE(g.TakeInfo(b.data(), b.size()));
+  EXPECT_EQ("x@8 CF@0 ", names(g));
+}
+
 struct CGenerationFixture : ::testing::Test {
   fake::CEditor ed;
   CGenerator g;
@@ -593,7 +628,7 @@ TEST_F(CGenerationFixture, CountingProgram) {
             ui.Steps);
   ExpectGolden("generation_count", ed.Text());
   // The carry flag is internal: a register and a write enable, but no contact outside.
-  EXPECT_EQ(nullptr, top->Contact("CF$3"));
+  EXPECT_EQ(nullptr, top->Contact("CF"));
   EXPECT_NE(nullptr, top->Contact("x"));
   EXPECT_EQ("count_Seqtor", top->Name);
   // A second generation continues the internal net numbers.
