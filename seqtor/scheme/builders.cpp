@@ -1,5 +1,8 @@
 // The operational part: one circuit per operational unit, each writing its register through a tri-state
 // result buffer that the unit's control net enables.
+#include <algorithm>
+#include <climits>
+
 #include "seqtor/scheme/schemegen.h"
 
 namespace seqtor::scheme {
@@ -254,7 +257,18 @@ void CGenerator::BuildConstantShift() {
   Operation& o = Op();
   DirectOperand& a = Need(o.Operand1);
   Need(o.Dest);
-  const int32_t w = o.Width, c = o.Shift;
+  const int32_t w = o.Width;
+  int32_t c = o.Shift;
+  if(c < 1)
+    return;
+  // Counts past the width wrap around the ring (the rotations) or saturate (the arithmetic shifts), as
+  // the processor does them; the bit lists below only name bits inside the operand.
+  if(o.Code == 17 || o.Code == 18)
+    c = (c - 1) % w + 1;
+  else if(o.Code == 19 || o.Code == 20)
+    c %= w + 1;
+  else
+    c = std::min(c, w);
   if(c < 1)
     return;
   PlaceResultBuffer();
@@ -286,6 +300,9 @@ void CGenerator::BuildShlShr() {
     SetContactNet(zero.Get(), "O1", z, 0, 1, 0);
   }
   const int32_t w = o.Width, b = a.Size;
+  // The count word is unsigned: one that reads negative shifts every bit out.
+  if(o.Shift < 0)
+    o.Shift = INT32_MAX;
   std::string text;
   if(o.Code == 21) {
     if(o.Shift > dest.Size)
@@ -317,9 +334,11 @@ void CGenerator::BuildShlShr() {
 void CGenerator::BuildShld() {
   Operation& o = Op();
   DirectOperand &d1 = Need(o.Dest), &d2 = Need(o.Dest2);
-  const int32_t w = o.Width, c = o.Shift;
-  if(c < 1)
+  const int32_t w = o.Width;
+  if(o.Shift < 1)
     return;
+  // Beyond the width every bit of the upper part comes from the lower one.
+  const int32_t c = std::min(o.Shift, w);
   PlaceDoubleResultBuffer();
   std::string upper = Join({d1.GetLowText(w - c), d2.GetHighText(c)});
   d1.AddRestOfVariable(upper);

@@ -349,6 +349,18 @@ TEST_F(CFlowFixture, SharedUnitsLinkThreadStates) {
 
 // ---------------------------------------------------------------- builders: golden call logs
 
+// A log without the editor's element numbers, to compare two builds.
+std::string Plain(std::string log) {
+  std::string out;
+  for(size_t i = 0; i < log.size(); i++) {
+    out += log[i];
+    if(log[i] == '#')
+      while(i + 1 < log.size() && isdigit(static_cast<unsigned char>(log[i + 1])))
+        i++;
+  }
+  return out;
+}
+
 // Registers A, B (8 bits at 16, 24), N (4 bits at 32), S (1 bit at 40), K (3 bits at 44), CF at 0;
 // constants from 100: 1,0,1,1.
 struct CBuilderFixture : ::testing::Test {
@@ -446,6 +458,12 @@ TEST_F(CBuilderFixture, ConstantShifts) {
     std::string log = Build(Shift(code, V(16, 8), 0, 8));
     EXPECT_EQ("row 4\n", log) << code;
   }
+  // Counts past the width: rotations wrap, arithmetic shifts saturate, as the processor does them.
+  auto same = [&](Operation a, Operation b) { EXPECT_EQ(Plain(Build(a)), Plain(Build(b))) << a.Code; };
+  same(Shift(17, V(16, 8), 3, 8), Shift(17, V(16, 8), 11, 8));
+  same(Shift(19, V(16, 8), 1, 8), Shift(19, V(16, 8), 10, 8));
+  EXPECT_EQ("row 4\n", Build(Shift(20, V(16, 8), 9, 8)));
+  same(Shift(23, V(16, 8), 8, 8), Shift(23, V(16, 8), 40, 8));
   Operation shl = Shift(21, V(32, 4), 2, 8);
   shl.Dest = V(16, 8);
   ExpectGolden("shl2_4bit_into_8bit", Build(shl));
