@@ -546,6 +546,29 @@ TEST_F(CBuilderFixture, Conditions) {
   }
 }
 
+TEST_F(CBuilderFixture, PassPlacesEachConstantOnce) {
+  auto count = [&](const char* what) {
+    return std::count_if(ed.Lines.begin(), ed.Lines.end(),
+                         [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  g.operations.clear();
+  ed.Lines.clear();
+  g.BuildOperationalPart();
+  EXPECT_EQ((std::vector<std::string>{"exec.GetScheme()", "exec/s.Refresh()"}), ed.Lines);
+
+  Operation inc1 = One(10, V(16, 8)), inc2 = One(10, V(24, 8));
+  inc1.States = {1}, inc1.Width = 8;
+  inc2.States = {2}, inc2.Width = 8;
+  g.operations = {inc1, inc2};
+  ed.Lines.clear();
+  g.BuildOperationalPart();
+  EXPECT_EQ(1, count("\"Constants\\0\""));
+  EXPECT_EQ(1, count("\"Constants\\1\""));
+  EXPECT_EQ(1, count("0#1.SetRect(2,1,"));
+  EXPECT_EQ(1, count("1#1.SetRect(7,1,"));
+  EXPECT_EQ(1, count("exec/s.Refresh()"));
+}
+
 TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
   struct {
     int32_t code;
@@ -576,6 +599,96 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
   } catch(const Seqtor_Error& e) {
     EXPECT_EQ("Can't add new corpus (Mathematics\\SUM)", e.Text());
   }
+}
+
+// ---------------------------------------------------------------- write control and control automaton
+
+struct CControlFixture : ::testing::Test {
+  fake::CEditor ed;
+  CGenerator g;
+  fake::CCorpus* corpus = nullptr;
+  void SetUp() override {
+    corpus = ed.NewCorpus("part");
+    corpus->Hand<schematic::ICorpus>();
+  }
+  void TearDown() override {
+    g.ReleaseGenerationData();
+    EXPECT_EQ(std::vector<std::string>{}, ed.Leaks());
+  }
+  OperandPtr V(int32_t a, int32_t s) { return std::make_shared<DirectOperand>(g, a, s, false); }
+  StateLink Link(int32_t next, int32_t target = -1, int32_t condition = 0) {
+    StateLink l;
+    l.Next = next, l.Target = target, l.Condition = condition;
+    return l;
+  }
+};
+
+TEST_F(CControlFixture, WriteControl) {
+  g.in = {8, 8};
+  g.vars = {{"A", 16, 4}, {"B", 20, 4}, {"X", 8, 4}, {"C", 24, 4}, {"D", 28, 4}};
+  g.writeControl = Ref<schematic::ICorpus>(corpus);
+  schematic::IScheme* scheme = nullptr;
+  corpus->GetScheme(&scheme);
+  for(const char* name : {"C_A", "C_B", "C_C", "C_D"}) {
+    schematic::IContact* c = nullptr;
+    scheme->AddContact(&c);
+    c->SetName(name);
+    c->Release();
+  }
+  scheme->Release();
+  Operation a, b, d;
+  a.Code = 7, a.Dest = V(16, 4), a.States = {1, 2, 3};  // A written in three states
+  b.Code = 4, b.Dest = V(20, 4), b.States = {4};        // B in one
+  d.Code = 29, d.Dest = d.Dest2 = V(28, 4), d.States = {6};  // D through both destinations
+  g.operations = {a, b, d};
+  ed.Lines.clear();
+  g.BuildWriteControl();
+  std::string log = ed.Text();
+  ExpectGolden("write_control", log);
+  EXPECT_NE(std::string::npos, log.find("SetNet(\"C$Y[1],C$Y[2],C$Y[3]\")"));
+  EXPECT_NE(std::string::npos, log.find("SetNet(\"C$Y[6],C$Y[6]\")"));
+  EXPECT_NE(std::string::npos, log.find("SetRect(14,9,18,13)"));  // D is the fourth register: row 2*4+1
+  EXPECT_EQ("C$Y[4]", static_cast<fake::CContact*>(corpus->Scheme->Contacts[1])->Net);
+  EXPECT_EQ("", static_cast<fake::CContact*>(corpus->Scheme->Contacts[2])->Net);  // C is never written
+}
+
+TEST_F(CControlFixture, StatesConditionsAndHolds) {
+  g.ca = Ref<schematic::ICorpus>(corpus);
+  // 0 -> 1; 1: condition 4 to 3, else 2; 2 -> 0; 3 ends; 4 has no way in; 3 waits while 1 uses a shared unit.
+  g.stateLinks = {Link(1), Link(2, 3, 4), Link(0), Link(-1), Link(-1)};
+  g.stateLinks[3].Shared = {1};
+  ed.Lines.clear();
+  g.BuildControlAutomaton();
+  std::string log = ed.Text();
+  ExpectGolden("control_states", log);
+  EXPECT_NE(std::string::npos, log.find("A.SetNet(\"NULL_STATE,C$Y[2]\")"));
+  EXPECT_NE(std::string::npos, log.find("A.SetNet(\"C$X[4],stop3\")"));
+  EXPECT_NE(std::string::npos, log.find("D.SetNet(\"C$X[5]\")"));
+  EXPECT_NE(std::string::npos, log.find("A.SetNet(\"\")"));  // state 4: an empty OR of width 0
+}
+
+TEST_F(CControlFixture, ReturnStack) {
+  g.ca = Ref<schematic::ICorpus>(corpus);
+  g.stateLinks.assign(8, Link(-1));
+  g.calls = {{1, 2}, {3, 4}, {5, 2}};
+  g.returns = {6, 7};
+  ed.Lines.clear();
+  g.BuildControlAutomaton();
+  std::string log = ed.Text();
+  ExpectGolden("control_return_stack", log);
+  // The return states of the three calls take the stack bits 2, 1 and 0 in call order.
+  EXPECT_NE(std::string::npos, log.find("A.SetNet(\"STACK[2],STACK[0]\")"));
+  EXPECT_NE(std::string::npos, log.find("D.SetNet(\"STACK[1]\")"));
+  EXPECT_TRUE(g.calls.empty() && g.returns.empty());
+
+  // One call: no stack; the return state takes the lines of every return state.
+  ed.Lines.clear();
+  g.calls = {{0, 2}};
+  g.returns = {1, 3};
+  g.BuildControlAutomaton();
+  log = ed.Text();
+  EXPECT_EQ(std::string::npos, log.find("RAM"));
+  EXPECT_NE(std::string::npos, log.find("A.SetNet(\"C$Y[1],C$Y[3]\")"));
 }
 
 // ---------------------------------------------------------------- whole generations from image files
@@ -660,6 +773,13 @@ TEST_F(CGenerationFixture, FailuresReachTheUser) {
   prog.Write(dir / "count");
   g.GenerateScheme(nullptr);
   EXPECT_EQ(std::vector<std::string>{"Can't get designer interface"}, ui.Errors);
+
+  // No corpus: the loading step says so, and the generation reports the load.
+  ui.Errors.clear();
+  designer->Corpus = nullptr;
+  g.GenerateScheme(designer.get());
+  EXPECT_EQ((std::vector<std::string>{"Can't get corpus interface", "Hex file can't be loaded"}), ui.Errors);
+  designer->Corpus = top;
 
   ui.Errors.clear();
   top->Parameters[0]->Value = "missing.sq";
