@@ -349,6 +349,14 @@ TEST_F(CFlowFixture, SharedUnitsLinkThreadStates) {
 
 // ---------------------------------------------------------------- builders: golden call logs
 
+// Logs of several builds in the order they ran (a braced list is evaluated left to right).
+std::string Cat(std::initializer_list<std::string> logs) {
+  std::string all;
+  for(const std::string& l : logs)
+    all += l;
+  return all;
+}
+
 // A log without the editor's element numbers, to compare two builds.
 std::string Plain(std::string log) {
   std::string out;
@@ -437,22 +445,23 @@ TEST_F(CBuilderFixture, MoveConstantLogic) {
   ExpectGolden("mov_narrowing", Build(Two(4, V(16, 8), V(32, 4), V(32, 4))));
   ExpectGolden("clr_3bit", Build(One(5, V(44, 3))));
   EXPECT_TRUE(g.c0Used);
-  ExpectGolden("not_1bit_and_8bit", Build(Two(16, V(40, 1), V(40, 1))) + Build(Two(16, V(24, 8), V(16, 8), V(16, 8))));
+  ExpectGolden("not_1bit_and_8bit",
+               Cat({Build(Two(16, V(40, 1), V(40, 1))), Build(Two(16, V(24, 8), V(16, 8), V(16, 8)))}));
   ExpectGolden("and_partial_dest", Build(Two(13, V(16, 8), V(24, 8), V(34, 2))));
   ExpectGolden("set_three_states", Build(One(6, V(16, 8)), {1, 3, 6}));
 }
 
 TEST_F(CBuilderFixture, Adders) {
   ExpectGolden("add_8bit", Build(Two(7, V(16, 8), V(24, 8))));
-  ExpectGolden("adc_sub", Build(Two(8, V(16, 8), V(24, 8))) + Build(Two(9, V(16, 8), V(24, 8))));
+  ExpectGolden("adc_sub", Cat({Build(Two(8, V(16, 8), V(24, 8))), Build(Two(9, V(16, 8), V(24, 8)))}));
   ExpectGolden("inc_1bit", Build(One(10, V(40, 1))));
   EXPECT_FALSE(g.c0Used);
-  ExpectGolden("dec_neg_4bit", Build(One(11, V(32, 4))) + Build(Two(12, V(32, 4), V(32, 4))));
+  ExpectGolden("dec_neg_4bit", Cat({Build(One(11, V(32, 4))), Build(Two(12, V(32, 4), V(32, 4)))}));
 }
 
 TEST_F(CBuilderFixture, ConstantShifts) {
   ExpectGolden("rol3_whole", Build(Shift(17, V(16, 8), 3, 8)));
-  ExpectGolden("rcl1_sar2", Build(Shift(19, V(16, 8), 1, 8)) + Build(Shift(24, V(16, 8), 2, 8)));
+  ExpectGolden("rcl1_sar2", Cat({Build(Shift(19, V(16, 8), 1, 8)), Build(Shift(24, V(16, 8), 2, 8))}));
   // A zero count places nothing, not even the result buffer.
   for(int32_t code : {18, 19, 20, 23, 24}) {
     std::string log = Build(Shift(code, V(16, 8), 0, 8));
@@ -518,7 +527,7 @@ TEST_F(CBuilderFixture, MultiplyDivide) {
   EXPECT_NE(std::string::npos, log.find("row 29"));
   ExpectGolden("div_mixed", Build(Two(73, V(16, 8, true), V(24, 8))));
   ExpectGolden("mod_both_signed", Build(Two(74, V(16, 8, true), V(24, 8, true))));
-  ExpectGolden("div_mod_unsigned", Build(Two(73, V(16, 8), V(24, 8))) + Build(Two(74, V(16, 8), V(24, 8))));
+  ExpectGolden("div_mod_unsigned", Cat({Build(Two(73, V(16, 8), V(24, 8))), Build(Two(74, V(16, 8), V(24, 8)))}));
 }
 
 TEST_F(CBuilderFixture, Conditions) {
@@ -526,10 +535,10 @@ TEST_F(CBuilderFixture, Conditions) {
   std::string both = Build(Jump(34, V(16, 8, true), V(24, 8, true)));
   ExpectGolden("ja_both_signed", both);
   EXPECT_NE(std::string::npos, both.find("row 22"));  // 4 + 18
-  ExpectGolden("jl_mixed", Build(Jump(37, V(16, 8), V(24, 8, true))) + Build(Jump(36, V(16, 8, true), V(24, 8))));
+  ExpectGolden("jl_mixed", Cat({Build(Jump(37, V(16, 8), V(24, 8, true))), Build(Jump(36, V(16, 8, true), V(24, 8)))}));
   ExpectGolden("jz_1bit", Build(Jump(42, V(40, 1))));
-  ExpectGolden("jz_jp_8bit", Build(Jump(42, V(16, 8))) + Build(Jump(47, V(16, 8))));
-  ExpectGolden("jodd_jneg_jc", Build(Jump(44, V(16, 8))) + Build(Jump(50, V(16, 8))) + Build(Jump(51, nullptr)));
+  ExpectGolden("jz_jp_8bit", Cat({Build(Jump(42, V(16, 8))), Build(Jump(47, V(16, 8)))}));
+  ExpectGolden("jodd_jneg_jc", Cat({Build(Jump(44, V(16, 8))), Build(Jump(50, V(16, 8))), Build(Jump(51, nullptr))}));
   ExpectGolden("jeq_signed_is_plain", Build(Jump(46, V(16, 8, true), V(24, 8))));
   // Every conditional jump drives its two condition lines exactly once each.
   for(int32_t code = 34; code <= 52; code++) {
@@ -739,7 +748,8 @@ struct CGenerationFixture : ::testing::Test {
 
   void SetUp() override {
     g.SetUi(&ui);
-    dir = fs::path(TARLIN_BINARY_DIR) / "tests" / ("seqtor_scheme_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = fs::path(TARLIN_BINARY_DIR) / "tests" / ("seqtor_scheme_" + std::string(test));
     fs::remove_all(dir);
     fs::create_directories(dir);
     top = ed.NewCorpus("top");
