@@ -79,7 +79,7 @@ void CGenerator::BuildOperation(Operation& o) {
   // Only the carry jumps do without operands; every other circuit is as wide as its operands, and a
   // zero-wide one has no bits to build.
   if(c != 51 && c != 52 && o.Width < 1)
-    throw Seqtor_Error(NotSynthesable, "Operation of zero width");
+    throw Seqtor_Error(NotSynthesable, o.Operand1 || o.Dest ? "Operation of zero width" : "Missing operand");
   if(c == 4 || c == 5 || c == 6 || c == 16 || (c >= 13 && c <= 15))
     BuildMoveConstLogic();
   else if(c >= 7 && c <= 12)

@@ -700,6 +700,65 @@ TEST_F(CControlFixture, ReturnStack) {
   EXPECT_NE(std::string::npos, log.find("A.SetNet(\"C$Y[1],C$Y[3]\")"));
 }
 
+// Random instruction streams: every generation either completes or stops with its error, and gives
+// back every editor object it took.
+TEST(SeqtorSchemeRandom, ProgramsNeverCrashOrHang) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int completed = 0, stopped = 0;
+  for(int program = 0; program < 300; program++) {
+    fake::CEditor ed;
+    fake::CCorpus* top = ed.NewCorpus("top");
+    fake::CDesigner designer(ed, top);
+    CGenerator g;
+    g.in = {8, 8};
+    g.out = {16, 8};
+    g.regs = {24, 16};
+    g.consts = {100, 8};
+    g.vars = {{"i", 8, 8}, {"o", 16, 8}, {"r", 24, 8}, {"s", 32, 4}, {"f", 36, 1}, {"CF", 0, 1}};
+    std::fill(g.code.begin(), g.code.end(), EndWord);
+    const uint32_t cells[] = {0, 8, 12, 16, 24, 28, 32, 36, 100, 104, 200};
+    size_t at = 0, length = 3 + next(8);
+    for(size_t k = 0; k < length && at + 8 < 4096; k++) {
+      // Mostly operations that have a circuit, with their usual operand counts.
+      static const uint32_t built[] = {0,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22,
+                                       24, 29, 33, 34, 37, 40, 42, 43, 44, 46, 47, 50, 51, 53, 56, 60, 61, 72, 73, 74};
+      uint32_t code = next(100) < 97 ? built[next(std::size(built))] : next(100) < 50 ? next(79) : next(0x1000000);
+      uint32_t count = next(100) < 90 ? 2 + next(2) : next(4);
+      if(code == 0 || code == 53)
+        count = 0;
+      if(code == 2 || code == 33 || code == 51)
+        count = 1;
+      uint32_t flags = next(200) == 0 ? 1u << 29 : (next(8) << 26);
+      g.code[at++] = Ins(code, count, flags);
+      for(uint32_t w = 0; w < 2 * count; w++)
+        g.code[at++] = w % 2 ? 1 + next(4) : (next(5) ? cells[next(11)] : uint32_t(next(uint32_t(length * 3))));
+    }
+    g.written.assign(g.vars.size() + 1, 0);
+    try {
+      g.BuildStates();
+      g.LinkSharedOperations();
+      g.BuildCorpora(&designer);
+      g.BuildOperationalPart();
+      g.BuildWriteControl();
+      g.BuildControlAutomaton();
+      completed++;
+    } catch(const Seqtor_Error& e) {
+      EXPECT_FALSE(e.Text().empty());
+      stopped++;
+    }
+    g.op = nullptr;
+    g.resultInput.Reset();
+    g.ReleaseGenerationData();
+    ASSERT_EQ(std::vector<std::string>{}, ed.Leaks()) << "program " << program;
+  }
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(stopped, 0);
+}
+
 // ---------------------------------------------------------------- whole generations from image files
 
 // The variable table an info image gives: internal names carry their table number, cell 0 is the
