@@ -632,6 +632,34 @@ struct CControlFixture : ::testing::Test {
   }
 };
 
+TEST_F(CControlFixture, CorpusOutline) {
+  g.top = Ref<schematic::ICorpus>(corpus);
+  g.in = {8, 4};
+  g.out = {16, 4};
+  g.bi = {20, 4};
+  g.regs = {24, 4};
+  g.consts = {100, 4};
+  g.vars = {{"i", 8, 4}, {"o", 16, 4}, {"b", 20, 4}, {"r$3", 24, 4}, {"k", 100, 4}, {"CF", 0, 1}};
+  auto contacts = [&] {
+    std::string t;
+    for(fake::CContact* c : corpus->Contacts)
+      t += c->Name + " ";
+    return t;
+  };
+  // Generation: internal variables are left out, a constant gets a bidirectional contact.
+  corpus->Rect = {2, 3, 4, 5};
+  g.MakeCorpusOutline(corpus, true);
+  EXPECT_EQ("i o b k Reset CLK ", contacts());
+  EXPECT_EQ(6, corpus->Rect.bottom);  // grows to the three contacts of the left side
+  EXPECT_EQ(5, corpus->Rect.right);
+  // The plain outline of MakeCorpus: only inputs, outputs and bidirectional ports.
+  corpus->Rect = {0, 0, 10, 20};
+  g.MakeCorpusOutline(corpus, false);
+  EXPECT_EQ("i o b Reset CLK ", contacts());
+  EXPECT_EQ(10, corpus->Rect.right);  // a larger corpus keeps its size
+  EXPECT_EQ(20, corpus->Rect.bottom);
+}
+
 TEST_F(CControlFixture, WriteControl) {
   g.in = {8, 8};
   g.vars = {{"A", 16, 4}, {"B", 20, 4}, {"X", 8, 4}, {"C", 24, 4}, {"D", 28, 4}};
