@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <type_traits>
+
 #include "platform/export.h"
+#include "seqtor/plugin/schemeexports.h"
 #include "seqtor/plugin/schemewindows.h"
 #include "seqtor/scheme/schemegen.h"
 
@@ -119,3 +122,10 @@ TARLIN_EXTERN_C void Seqtor_Editor(IDesigner* designer) {
         Generator().RunEditorCommand(result, designer);
       }, )
 }
+
+// The exports keep the types their hosts look them up with.
+static_assert(std::is_same_v<decltype(&GenerateScheme), seqtor::GenerateSchemeFn>);
+static_assert(std::is_same_v<decltype(&EraseScheme), seqtor::EraseSchemeFn>);
+static_assert(std::is_same_v<decltype(&MakeCorpus), seqtor::MakeCorpusFn>);
+static_assert(std::is_same_v<decltype(&Seqtor_Creator), seqtor::SeqtorCreatorFn>);
+static_assert(std::is_same_v<decltype(&Seqtor_Editor), seqtor::SeqtorEditorFn>);

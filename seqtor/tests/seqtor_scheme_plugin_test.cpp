@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "seqtor/plugin/schemeexports.h"
 #include "seqtor/plugin/schemewindows.h"
 #include "seqtor/tests/fake_editor.h"
 #include "seqtor/tests/scheme_program.h"
@@ -16,22 +17,22 @@ namespace fs = std::filesystem;
 
 struct CExports {
   void* lib = nullptr;
-  void (*Generate)(IDesigner*) = nullptr;
-  uint32_t (*Erase)(IDesigner*) = nullptr;
-  uint32_t (*MakeCorpus)(IDesigner*) = nullptr;
-  uint32_t (*Creator)(IDesigner*) = nullptr;
-  void (*Editor)(IDesigner*) = nullptr;
+  GenerateSchemeFn Generate = nullptr;
+  EraseSchemeFn Erase = nullptr;
+  MakeCorpusFn MakeCorpus = nullptr;
+  SeqtorCreatorFn Creator = nullptr;
+  SeqtorEditorFn Editor = nullptr;
   QWidget** show = nullptr;
   QWidget** editor = nullptr;
   CExports() {
     lib = dlopen(SEQTOR_PLUGIN, RTLD_NOW | RTLD_LOCAL);
     if(!lib)
       return;
-    Generate = reinterpret_cast<void (*)(IDesigner*)>(dlsym(lib, "GenerateScheme"));
-    Erase = reinterpret_cast<uint32_t (*)(IDesigner*)>(dlsym(lib, "EraseScheme"));
-    MakeCorpus = reinterpret_cast<uint32_t (*)(IDesigner*)>(dlsym(lib, "MakeCorpus"));
-    Creator = reinterpret_cast<uint32_t (*)(IDesigner*)>(dlsym(lib, "Seqtor_Creator"));
-    Editor = reinterpret_cast<void (*)(IDesigner*)>(dlsym(lib, "Seqtor_Editor"));
+    Generate = reinterpret_cast<GenerateSchemeFn>(dlsym(lib, GenerateSchemeName));
+    Erase = reinterpret_cast<EraseSchemeFn>(dlsym(lib, EraseSchemeName));
+    MakeCorpus = reinterpret_cast<MakeCorpusFn>(dlsym(lib, MakeCorpusName));
+    Creator = reinterpret_cast<SeqtorCreatorFn>(dlsym(lib, SeqtorCreatorName));
+    Editor = reinterpret_cast<SeqtorEditorFn>(dlsym(lib, SeqtorEditorName));
     show = static_cast<QWidget**>(dlsym(lib, "_GUIshow"));
     editor = static_cast<QWidget**>(dlsym(lib, "_GUIeditor"));
   }
