@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <memory>
-
 #include <type_traits>
 
 #include "platform/export.h"
