@@ -86,7 +86,7 @@ class CCallbacks final : public COmnilexExternalImplementation {
         Error = {line, column, file ? file : "", Msg(kInvalidSymbol) + std::string(text ? text : "") + "'"};
         break;
       case kOmnilexBadGrammar: Error = {0, 0, "", kInvalidGrammar}; break;
-      case kOmnilexCannotOpen: Error = {0, 0, file ? file : "", kCannotOpenSource}; break;
+      case kOmnilexCannotOpen: Error = {0, 0, file ? file : (text ? text : ""), kCannotOpenSource}; break;
       default: break;
     }
   }
@@ -96,7 +96,13 @@ class CCallbacks final : public COmnilexExternalImplementation {
     n->Type = type;
     n->Line = Analyzer->GetLine();
     n->Column = Analyzer->GetColumn();
-    n->File = Analyzer->GetFileName();
+    // The analyser's file texts end with it: the tree keeps its own copies.
+    const char* file = Analyzer->GetFileName();
+    if (file != FLastFile) {
+      FLastFile = file;
+      FLastFileCopy = file ? Strings->Intern(file) : nullptr;
+    }
+    n->File = FLastFileCopy;
     return n;
   }
   IOmnilexTreeNode* SetChildren(IOmnilexTreeNode** nodes, int count) override {
@@ -133,6 +139,8 @@ class CCallbacks final : public COmnilexExternalImplementation {
   }
   std::vector<CName> FNames;
   std::string FTypeWords, FModifier;
+  const char* FLastFile = nullptr;
+  const char* FLastFileCopy = nullptr;
 };
 
 // The name of an output beside the others: the source's file name without its folder,
