@@ -403,6 +403,9 @@ const std::vector<CProgramText>& TablePrograms() {
       {"switch", "unsigned char v = 2, r = 0;",
        "switch (v) { case 1: r = 10; break; case 2: r = 20; default: r += 1; }", {"r"}, ""},
       {"conditional", "unsigned char a = 3, b = 8, m;", "m = a > b ? a : b;", {"m"}, ""},
+      {"postfix read before it counts", "unsigned char i = 0, r = 0, q;",
+       "if (i++) r = 1; if (i++) r += 2; q = twice(i++);", {"i", "r", "q"},
+       "unsigned char twice(unsigned char n) { return n + n; }\n"},
       {"calls", "unsigned char r, q;", "r = twice(21); q = twice(r);", {"r", "q"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
   };
