@@ -432,9 +432,7 @@ std::string HostFunction(const CProgramText& p, std::size_t index) {
 }
 
 // Builds and runs all programs with the host's C compiler: one line of results each.
-// Empty when there is no compiler.
 std::vector<std::string> HostResults(const fs::path& dir, const std::vector<CProgramText>& programs) {
-  if (std::system("command -v cc >/dev/null 2>&1") != 0) return {};
   std::string c = "#include <stdint.h>\n#include <stdio.h>\n";
   for (std::size_t i = 0; i < programs.size(); ++i) c += HostFunction(programs[i], i);
   c += "int main(void) {\n";
@@ -442,7 +440,10 @@ std::vector<std::string> HostResults(const fs::path& dir, const std::vector<CPro
   c += "  return 0;\n}\n";
   WriteFile(dir / "host.c", c);
   const std::string build = "cd '" + dir.string() + "' && cc -std=c99 -w -O0 -o host host.c && ./host > host.out";
-  if (std::system(build.c_str()) != 0) return {};
+  if (std::system(build.c_str()) != 0) {
+    ADD_FAILURE() << "the host could not build or run " << (dir / "host.c");
+    return {};
+  }
   std::vector<std::string> lines;
   std::istringstream in(ReadFile(dir / "host.out"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -464,7 +465,8 @@ CProgramText Renamed(const CProgramText& p, std::size_t index) {
                               (p.Globals.find(" " + word + " ") != std::string::npos ||
                                p.Globals.find(" " + word + ",") != std::string::npos ||
                                p.Globals.find(" " + word + ";") != std::string::npos ||
-                               p.Globals.find(" " + word + "[") != std::string::npos);
+                               p.Globals.find(" " + word + "[") != std::string::npos ||
+                               p.Functions.find(" " + word + "(") != std::string::npos);
         out += declared ? word + "_" + std::to_string(index) : word;
         i = j;
       } else if (std::isdigit(static_cast<unsigned char>(s[i]))) {
@@ -534,8 +536,8 @@ TEST_F(LumccRun, ProgramsAgreeWithTheHostCompiler) {
   }
   for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = Renamed(programs[i], i);
 
+  if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no host C compiler (cc) to compare with";
   const std::vector<std::string> expected = HostResults(dir.Path, programs);
-  if (expected.empty()) GTEST_SKIP() << "no host C compiler (cc) to compare with";
   ASSERT_EQ(expected.size(), programs.size());
 
   int compared = 0, tooLarge = 0;
