@@ -45,7 +45,7 @@ if "$DIST/lumcc" squares_lumcpu.c > squares_lumcpu.lines; then
   cat squares_lumcpu.lines
   last=$(grep -c '' squares_lumcpu.c)
   end=$(awk -v l="$last" -F '\t' '$1 == l { a = $2 } END { print a }' squares_lumcpu.lines)
-  echo "-- one pass of main on Lumcpu.so (until address $end); the sum of the squares of 1..5 is in A:"
+  echo "-- one pass of main on Lumcpu.so (until address $end); the sum of the squares of 1..5, 55, is in A (printed in hexadecimal: 37):"
   "$ROOT/build/devbin/simrun" "$DIST/Devices/Lumcpu.so" squares_lumcpu.esi -u "$end" -n 100000 -q --no-dump -r PC,A || status=1
 else
   echo "lumcc failed; its message is above and in squares_lumcpu.err"
