@@ -707,7 +707,7 @@ void CCodeImage::GenerateOp(COperator& op) {
       break;
     case EOp::Switch: {
       Header(";; switch operator");
-      const std::size_t c0 = FContinues.size(), b0 = FBreaks.size();
+      const std::size_t b0 = FBreaks.size();
       GenerateChain(op.Cond);
       LoadOperand(op.CondValue, "Value");
       Op1(kMovBA, "mov b, a  ;; B - original value");
@@ -727,8 +727,8 @@ void CCodeImage::GenerateOp(COperator& op) {
       }
       place(def, "default_" + N(def.Number()) + ": ");
       GenerateChain(op.Default);
+      // Only the breaks end here: a continue belongs to the enclosing loop.
       PatchLoopJumps(FContinues.size(), b0, 0);
-      (void)c0;
       Column0(";;;;");
       break;
     }

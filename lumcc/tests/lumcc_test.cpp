@@ -127,6 +127,12 @@ TEST(LumccCommandLine, OutputsLandInTheCurrentFolderNamedAfterTheSource) {
   EXPECT_TRUE(fs::exists(dir.Path / "prog.asm"));
   EXPECT_FALSE(fs::exists(dir.Path / "prog.err"));  // a stale one goes at the start
 
+  // An object file that cannot be written fails the run like an error of the source.
+  const CRun noFolder = RunLumcc(dir.Path, {"src/prog.c", "-o", "missing/out.esi"});
+  EXPECT_EQ(noFolder.Status, 255);
+  EXPECT_NE(noFolder.Out.find("\n0 0 1 Can't save to ESI\n"), std::string::npos) << noFolder.Out;
+  EXPECT_EQ(toolmsg::ParseRecords(ReadFile(dir.Path / "prog.err")).size(), 1u);
+
   // A failure writes one record and no object file.
   WriteFile(dir.Path / "src" / "bad.c", "void main() {\n  x = 1;\n}\n");
   const CRun bad = RunLumcc(dir.Path, {"src/bad.c", "-o", "out.esi", "-r"});
