@@ -424,15 +424,12 @@ void CCompiler::FlushPostfix(CChain& chain, CScope* scope, CLineTracker& tracker
   for (const CPending& p : pending) {
     if (p.Kind != 0 && p.Kind != 1) Fail(0, Msg(kBadPostfix));
     const EOp kind = p.Kind == 0 ? EOp::Increment : EOp::Decrement;
-    if (p.Operand->IsRef) {
-      AppendUpdate(kind, p.Operand, nullptr, nullptr, chain, scope);
-      continue;
-    }
-    COperator* op = NewOp(kind);
+    COperator* op = NewOp(p.Operand->IsRef ? EOp::Empty : kind);
     op->Left = p.Operand;
     op->Result = p.Operand;
-    Record(tracker, op, scope, nullptr, 0);
+    Record(tracker, op, scope, p.Node, 0);
     chain.push_back(op);
+    if (p.Operand->IsRef) AppendUpdate(kind, p.Operand, nullptr, nullptr, chain, scope);
   }
 }
 
@@ -722,7 +719,7 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       CVar* operand = ConvertNode(node->A, chain, scope, tracker, true, false);
       if (!operand || !operand->Assignable) Fail(node->A, Msg(kLValueRequired));
       if (operand->Modifier == kIn) Fail(node->A, Msg(kAssignToInput));
-      FPending.push_back({node->Type == kPostIncrement ? 0 : 1, operand});
+      FPending.push_back({node->Type == kPostIncrement ? 0 : 1, operand, node});
       if (!nested) FlushPostfix(chain, scope, tracker);
       return operand;
     }

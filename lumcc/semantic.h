@@ -46,6 +46,7 @@ class CCompiler {
   struct CPending {
     int Kind;  // 0 for ++, 1 for --
     CVar* Operand;
+    const CNode* Node;  // for its line
   };
 
   [[noreturn]] void Fail(const CNode* node, const std::string& text);
