@@ -429,22 +429,15 @@ void CCompiler::FlushPostfix(CChain& chain, CScope* scope, CLineTracker& tracker
     op->Result = p.Operand;
     Record(tracker, op, scope, p.Node, 0);
     chain.push_back(op);
-    if (p.Operand->IsRef) AppendUpdate(kind, p.Operand, nullptr, nullptr, chain, scope);
+    if (p.Operand->IsRef) AppendUpdate(kind, p.Operand, nullptr, chain, scope);
   }
 }
 
-void CCompiler::AppendUpdate(EOp kind, CVar* destination, CVar* source, COperator* at, CChain& chain,
-                             CScope* scope) {
+void CCompiler::AppendUpdate(EOp kind, CVar* destination, CVar* source, CChain& chain, CScope* scope) {
   CVar* copy = NewTemporary(8, destination->Kind() == kSigned ? kSigned : kUnsigned, scope);
   COperator* load = NewOp(EOp::Assign);
   load->Left = destination;
   load->Result = copy;
-  if (at) {
-    load->Line = at->Line;
-    load->Column = at->Column;
-    load->File = at->File;
-    load->Scope = at->Scope;
-  }
   chain.push_back(load);
   COperator* op = NewOp(kind);
   op->Left = source ? source : copy;
@@ -506,7 +499,7 @@ CVar* CCompiler::ConvertAssignment(CNode* node, EOp kind, CChain& chain, CScope*
     COperator* mark = NewOp(EOp::Empty);
     Record(tracker, mark, scope, node, 0);
     chain.push_back(mark);
-    AppendUpdate(kind, destination, source, nullptr, chain, scope);
+    AppendUpdate(kind, destination, source, chain, scope);
   } else {
     COperator* op = NewOp(kind);
     op->Left = source;
@@ -527,7 +520,7 @@ CVar* CCompiler::ConvertIncDec(CNode* node, EOp kind, CChain& chain, CScope* sco
   op->Result = operand;
   Record(tracker, op, scope, node, 0);
   chain.push_back(op);
-  if (operand->IsRef) AppendUpdate(kind, operand, nullptr, nullptr, chain, scope);
+  if (operand->IsRef) AppendUpdate(kind, operand, nullptr, chain, scope);
   return operand;
 }
 

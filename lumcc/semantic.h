@@ -83,7 +83,7 @@ class CCompiler {
   CVar* ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker);
   // An operation on an array element works on a copy that is written back, so every
   // generator sees a cell of a fixed address.
-  void AppendUpdate(EOp kind, CVar* destination, CVar* source, COperator* at, CChain& chain, CScope* scope);
+  void AppendUpdate(EOp kind, CVar* destination, CVar* source, CChain& chain, CScope* scope);
   void FlushPostfix(CChain& chain, CScope* scope, CLineTracker& tracker);
 
   const COptions& FOptions;
