@@ -412,6 +412,7 @@ const std::vector<CProgramText>& TablePrograms() {
       {"postfix read before it counts", "unsigned char i = 0, r = 0, q;",
        "if (i++) r = 1; if (i++) r += 2; q = twice(i++);", {"i", "r", "q"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
+      {"literals", "unsigned char a, b, c, d;", "a = 017; b = 0x1F; c = 10UL + 'A'; d = 0;", {"a", "b", "c", "d"}, ""},
       {"calls", "unsigned char r, q;", "r = twice(21); q = twice(r);", {"r", "q"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
   };
@@ -585,6 +586,28 @@ TEST_F(LumccRun, OutputsAreMaskedToTheirWidthAndCallsReturnToTheirSites) {
   EXPECT_EQ(Cell(c.Out, "r2"), 2);
   EXPECT_EQ(Cell(c.Out, "n"), 0);  // the return ended main's pass
   EXPECT_EQ(*bytes("SP"), 0);      // every call's selector was taken back
+}
+
+TEST_F(LumccRun, DialectRulesThatDifferFromC) {
+  CTempDir dir;
+  const CCompiled c = CompileText(dir.Path,
+                                  "int s = -1, t = 1;\n"
+                                  "unsigned char u = 1, one = 1;\n"
+                                  "unsigned char shifted, signedLess, unsignedLess, sameKind, zeroTimes;\n"
+                                  "void main() {\n"
+                                  "  shifted = one << 20;\n"       // the count is taken modulo 16
+                                  "  signedLess = s < u;\n"        // a negative signed value is less
+                                  "  unsignedLess = u < s;\n"
+                                  "  sameKind = s < t;\n"          // both signed: compared as bytes, 255 < 1
+                                  "  zeroTimes = u * 0;\n"         // the loop runs 255 times and wraps to 0
+                                  "}\n");
+  ASSERT_EQ(c.Result, 0) << c.Console;
+  ASSERT_TRUE(RunPass(c.Out));
+  EXPECT_EQ(Cell(c.Out, "shifted"), 16);
+  EXPECT_EQ(Cell(c.Out, "signedLess"), 1);
+  EXPECT_EQ(Cell(c.Out, "unsignedLess"), 0);
+  EXPECT_EQ(Cell(c.Out, "sameKind"), 0);
+  EXPECT_EQ(Cell(c.Out, "zeroTimes"), 0);
 }
 
 }  // namespace
