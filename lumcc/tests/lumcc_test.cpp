@@ -233,6 +233,40 @@ TEST(LumccErrors, MissingSourceAndCodeLimit) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The code of small programs, byte for byte: the main loop, the register shortcuts, the
+// dispatcher with its return and entry pairs and the call selectors.
+
+TEST(LumccCode, SmallProgramsByteForByte) {
+  struct Case {
+    const char* source;
+    std::vector<uint8_t> code;
+  };
+  const Case cases[] = {
+      // jmp 0; the dispatcher's one pair, for main
+      {"void main() {}\n", {0x20, 0x00, 0x21, 0x00, 0x31, 0x01}},
+      // mov r1, 5; mov a, #128
+      {"unsigned char x;\nvoid main() {\n  _R1 = 5;\n  _A = x;\n}\n",
+       {0x02, 0x05, 0x08, 0x80, 0x20, 0x00, 0x21, 0x00, 0x31, 0x01}},
+      // Three calls of f: return selectors 0, 1, 2, f's entry selector 3 + its position 0.
+      {"void f() {}\nvoid main() {\n  f();\n  f();\n  f();\n}\n",
+       {0x01, 0x00, 0x10, 0x01, 0x03, 0x20, 0x1A,  // mov a, 0; push a; mov a, index_of(f); jmp virtual_table
+        0x01, 0x01, 0x10, 0x01, 0x03, 0x20, 0x1A,  //
+        0x01, 0x02, 0x10, 0x01, 0x03, 0x20, 0x1A,  //
+        0x20, 0x00,                                // main's loop
+        0x11, 0x20, 0x1A,                          // f: pop a; jmp virtual_table
+        0x21, 0x07, 0x31, 0x01, 0x21, 0x0E, 0x31, 0x01, 0x21, 0x15, 0x31, 0x01,  // the returns
+        0x21, 0x17, 0x31, 0x01, 0x21, 0x00, 0x31, 0x01}},                        // f, main
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    CTempDir dir;
+    const CCompiled r = CompileText(dir.Path, c.source);
+    ASSERT_EQ(r.Result, 0) << r.Console;
+    EXPECT_EQ(r.Out.Code, c.code);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // The listing and the line records of a sample, against golden copies.
 
 TEST(LumccListing, GoldenSample) {
