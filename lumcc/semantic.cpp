@@ -493,7 +493,10 @@ CVar* CCompiler::ConvertAssignment(CNode* node, EOp kind, CChain& chain, CScope*
   CVar* destination = ConvertNode(node->A, chain, scope, tracker, true, false);
   if (!destination || !destination->Assignable) Fail(node->A, Msg(kLValueRequired));
   if (destination->Modifier == kIn) Fail(node->A, Msg(kAssignToInput));
-  CVar* source = ConvertNode(node->B, chain, scope, tracker, true, false);
+  // x = f(...) reads the result before anything can call f again: no copy needed.
+  CVar* source = kind == EOp::Assign && node->B && node->B->Type == kCall
+                     ? ConvertCall(node->B, chain, scope, tracker, false)
+                     : ConvertNode(node->B, chain, scope, tracker, true, false);
   if (!source) Fail(node, Msg(kBadNode));
   if (kind != EOp::Assign && destination->IsRef) {
     COperator* mark = NewOp(EOp::Empty);
@@ -524,7 +527,7 @@ CVar* CCompiler::ConvertIncDec(CNode* node, EOp kind, CChain& chain, CScope* sco
   return operand;
 }
 
-CVar* CCompiler::ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker) {
+CVar* CCompiler::ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker, bool keep) {
   COperator* op = NewOp(EOp::Call);
   Record(tracker, op, scope, node, 0);
   CFunction* f = LookupFunction(scope, node->Text);
@@ -532,7 +535,15 @@ CVar* CCompiler::ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTra
     op->Function = f;
     for (CNode* a = node->A; a; a = a->Next) op->Args.push_back(ConvertValue(a, chain, scope, tracker));
     chain.push_back(op);
-    return f->Return;
+    if (!keep || !f->Return) return f->Return;
+    // The function's result cell is overwritten by its next call: an operand keeps a copy,
+    // so that f(1) + f(2) adds two results.
+    CVar* copy = NewTemporary(8, f->Return->Kind() == kSigned ? kSigned : kUnsigned, scope);
+    COperator* set = NewOp(EOp::Assign);
+    set->Left = f->Return;
+    set->Result = copy;
+    chain.push_back(set);
+    return copy;
   }
   const bool isExit = std::strcmp(node->Text, "exit") == 0, isAbort = std::strcmp(node->Text, "abort") == 0;
   if (FOptions.TestMode && (isExit || isAbort)) {
@@ -689,7 +700,7 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       }
       Fail(node, Msg(kBadSizeof));
     }
-    case kCall: return ConvertCall(node, chain, scope, tracker);
+    case kCall: return ConvertCall(node, chain, scope, tracker, nested);
     case kAssign: return ConvertAssignment(node, EOp::Assign, chain, scope, tracker, nested);
     case kAssignPlus: return ConvertAssignment(node, EOp::AssignPlus, chain, scope, tracker, nested);
     case kAssignMinus: return ConvertAssignment(node, EOp::AssignMinus, chain, scope, tracker, nested);

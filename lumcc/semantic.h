@@ -80,7 +80,8 @@ class CCompiler {
   CVar* ConvertUnary(CNode* node, EOp kind, bool oneBit, CChain& chain, CScope* scope, CLineTracker& tracker);
   CVar* ConvertAssignment(CNode* node, EOp kind, CChain& chain, CScope* scope, CLineTracker& tracker, bool nested);
   CVar* ConvertIncDec(CNode* node, EOp kind, CChain& chain, CScope* scope, CLineTracker& tracker);
-  CVar* ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker);
+  // keep: the value is an operand of more code, so it is copied out of the result cell.
+  CVar* ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker, bool keep);
   // An operation on an array element works on a copy that is written back, so every
   // generator sees a cell of a fixed address.
   void AppendUpdate(EOp kind, CVar* destination, CVar* source, CChain& chain, CScope* scope);

@@ -447,7 +447,8 @@ const std::vector<CProgramText>& TablePrograms() {
        "if (i++) r = 1; if (i++) r += 2; q = twice(i++);", {"i", "r", "q"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
       {"literals", "unsigned char a, b, c, d;", "a = 017; b = 0x1F; c = 10UL + 'A'; d = 0;", {"a", "b", "c", "d"}, ""},
-      {"calls", "unsigned char r, q;", "r = twice(21); q = twice(r);", {"r", "q"},
+      {"calls", "unsigned char r, q, p, o;", "r = twice(21); q = twice(r); p = twice(1) + twice(2); o = twice(twice(3));",
+       {"r", "q", "p", "o"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
   };
   return programs;
