@@ -534,6 +534,19 @@ CVar* CCompiler::ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTra
   if (f) {
     op->Function = f;
     for (CNode* a = node->A; a; a = a->Next) op->Args.push_back(ConvertValue(a, chain, scope, tracker));
+    // The arguments are stored into the parameters in order: one that reads a parameter
+    // stored before it (f(b, a) inside f) is read first.
+    for (std::size_t k = 1; k < op->Args.size(); ++k)
+      for (std::size_t i = 0; i < k && i < f->Params.size(); ++i)
+        if (op->Args[k] && op->Args[k] == f->Params[i]) {
+          CVar* copy = NewTemporary(8, op->Args[k]->Kind() == kSigned ? kSigned : kUnsigned, scope);
+          COperator* set = NewOp(EOp::Assign);
+          set->Left = op->Args[k];
+          set->Result = copy;
+          chain.push_back(set);
+          op->Args[k] = copy;
+          break;
+        }
     chain.push_back(op);
     if (!keep || !f->Return) return f->Return;
     // The function's result cell is overwritten by its next call: an operand keeps a copy,

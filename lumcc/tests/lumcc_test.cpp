@@ -447,6 +447,9 @@ const std::vector<CProgramText>& TablePrograms() {
        "if (i++) r = 1; if (i++) r += 2; q = twice(i++);", {"i", "r", "q"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
       {"literals", "unsigned char a, b, c, d;", "a = 017; b = 0x1F; c = 10UL + 'A'; d = 0;", {"a", "b", "c", "d"}, ""},
+      {"arguments read before they are passed", "unsigned char r;", "r = swap(1, 2, 0);", {"r"},
+       "unsigned char swap(unsigned char a, unsigned char b, unsigned char done) {\n"
+       "  if (done) return a * 10 + b;\n  return swap(b, a, 1);\n}\n"},
       {"calls", "unsigned char r, q, p, o;", "r = twice(21); q = twice(r); p = twice(1) + twice(2); o = twice(twice(3));",
        {"r", "q", "p", "o"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
