@@ -336,6 +336,9 @@ void CSrcView::BindEditor() {
   connect(FEditor, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
   FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // A right click in the margins is the breakpoints' (the gutter click).
+    if (FEditor->viewport()->mapFrom(FEditor, at).x() < FEditor->marginWidth(MarginNumbers) + FEditor->marginWidth(MarginMarks))
+      return;
     std::unique_ptr<QMenu> menu(CreatePopup(nullptr));
     menu->exec(FEditor->mapToGlobal(at));
   });
