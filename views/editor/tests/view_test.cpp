@@ -231,9 +231,14 @@ TEST_F(SourceViewTest, AViewOutlivingItsProcessorLetsGoOfIt) {
   Desktop D;
   CSrcView* view = Open(D, "counter8051.asm");
   ASSERT_NE(view, nullptr) << D.Env.Text();
+  view->SwitchDisAsm();
+  view->SwitchMessages();
+  ASSERT_NE(view->DisAsmPane(), nullptr);
   D.Debugger.StopAll();
-  D.Manager.reset();  // the processor, its tracer and its project go
+  D.Manager.reset();  // the processor, its tracer and its project go, and the panes with them
   EXPECT_FALSE(view->IsReady());
+  EXPECT_EQ(view->DisAsmPane(), nullptr);
+  EXPECT_EQ(view->MessagesPane(), nullptr);
   EXPECT_EQ(view->GetCursorY(), 1);  // kept for a next editor
   delete view->window();
 }
