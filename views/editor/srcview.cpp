@@ -546,14 +546,7 @@ void CSrcView::OpenDisAsm() {
     return;
   }
   FDisAsm = pane;
-  FDisAsmSplitter = new CPaneSplitter(this, [this](int dy) {
-    if (FDisAsm) PaneMoved(FDisAsm, FDisAsm->height() - dy);
-  });
-  FDisAsmSplitter->show();
-  pane->show();
-  IsDisAsmView = true;
-  LayoutPanes();
-  CheckItems();
+  ShowPane(pane, FDisAsmSplitter, IsDisAsmView);
   // The listing registered itself as the processor's active control; the text stays it.
   ReRegisterActive(FSourceMode);
 }
@@ -565,12 +558,7 @@ void CSrcView::CloseDisAsm() {
   // The processor may be calling its handlers right now (the instruction pointer moved):
   // the pane lets go of them at once and is freed once that is over.
   pane->DoDone();
-  pane->hide();
-  pane->deleteLater();
-  delete FDisAsmSplitter;
-  IsDisAsmView = false;
-  LayoutPanes();
-  CheckItems();
+  HidePane(pane, FDisAsmSplitter, IsDisAsmView);
 }
 
 void CSrcView::OpenMessages() {
@@ -586,24 +574,32 @@ void CSrcView::OpenMessages() {
   CProjectsManager* projects = FProject ? FProject->GetManager() : nullptr;
   pane->SetMessagesManager(projects ? projects->GetMessagesManager() : nullptr);
   FMessages = pane;
-  FMessagesSplitter = new CPaneSplitter(this, [this](int dy) {
-    if (FMessages) PaneMoved(FMessages, FMessages->height() - dy);
-  });
-  FMessagesSplitter->show();
-  pane->show();
-  IsMessages = true;
-  LayoutPanes();
-  CheckItems();
+  ShowPane(pane, FMessagesSplitter, IsMessages);
 }
 
 void CSrcView::CloseMessages() {
   if (!FMessages) return;
   CMessages* pane = FMessages;
   FMessages = nullptr;
+  HidePane(pane, FMessagesSplitter, IsMessages);
+}
+
+void CSrcView::ShowPane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen) {
+  splitter = new CPaneSplitter(this, [this, p = QPointer<QWidget>(pane)](int dy) {
+    if (p) PaneMoved(p, p->height() - dy);
+  });
+  splitter->show();
+  pane->show();
+  isOpen = true;
+  LayoutPanes();
+  CheckItems();
+}
+
+void CSrcView::HidePane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen) {
   pane->hide();
   pane->deleteLater();
-  delete FMessagesSplitter;
-  IsMessages = false;
+  delete splitter;
+  isOpen = false;
   LayoutPanes();
   CheckItems();
 }

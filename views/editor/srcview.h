@@ -228,6 +228,9 @@ class CSrcView : public QWidget, public IComponentContainer {
   // Lays out, from the bottom: the messages pane and its splitter, the disassembly pane
   // and its splitter; the editor takes the rest.
   void LayoutPanes();
+  // A pane made (its splitter above it) or let go (freed once the events in hand are over).
+  void ShowPane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen);
+  void HidePane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen);
   void PaneMoved(QWidget* pane, int height);
   void ReRegisterActive(bool isSource);
   std::string ProcessorType() const;

@@ -83,6 +83,15 @@ class SourceViewTest : public ::testing::Test {
     if (!OpenProjectFile(run, d, src) || Views.empty()) return nullptr;
     return Views.back();
   }
+  // The same in a shown window of a usual size.
+  CSrcView* OpenShown(Desktop& d, const std::string& src) {
+    CSrcView* v = Open(d, src);
+    if (v) {
+      v->window()->resize(640, 480);
+      v->window()->show();
+    }
+    return v;
+  }
   static bool OpenProjectFile(CRunProjects& run, Desktop& d, const std::string& src) {
     return OpenProjectSource(run.GetManager(), d.Cpu().GetName(), src);
   }
@@ -331,10 +340,8 @@ TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
   NEED_TOOLS();
   Desktop D;
   const std::string src = "counter8051.asm";
-  CSrcView* view = Open(D, src);
+  CSrcView* view = OpenShown(D, src);
   ASSERT_NE(view, nullptr) << D.Env.Text();
-  view->window()->resize(640, 480);
-  view->window()->show();
 
   // The view's items head the popup menu, the editor's own follow them.
   const std::vector<QAction*>& items = view->PopupItems();
@@ -367,6 +374,17 @@ TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
   EXPECT_LE(view->Editor()->geometry().bottom(), pane->geometry().top());
   EXPECT_GT(pane->height(), 0);
   EXPECT_LE(pane->height(), view->height() / 4);
+  // Dragging the bar above the listing 60 pixels up gives it that much more of the height.
+  QWidget* bar = nullptr;
+  for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->cursor().shape() == Qt::SplitVCursor && w->geometry().bottom() < pane->geometry().top() + 1) bar = w;
+  ASSERT_NE(bar, nullptr);
+  const int before = pane->height();
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, 2));
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, -58));
+  EXPECT_EQ(view->DisAsmMul, before + 60);
+  EXPECT_EQ(view->DisAsmDiv, view->height());
+  EXPECT_GT(pane->height(), before + 40);  // whole rows of the listing
   items[0]->trigger();
   EXPECT_EQ(view->DisAsmPane(), nullptr);
   EXPECT_FALSE(view->IsDisAsmView);
@@ -434,10 +452,8 @@ TEST_F(SourceViewTest, ARightClickInTheGutterEditsTheLinesBreakpoints) {
   NEED_TOOLS();
   Desktop D;
   const std::string src = "counter8051.asm";
-  CSrcView* view = Open(D, src);
+  CSrcView* view = OpenShown(D, src);
   ASSERT_NE(view, nullptr) << D.Env.Text();
-  view->window()->resize(640, 480);
-  view->window()->show();
   QsciScintilla* e = view->Editor();
   const int inc = D.LineOf(src, "inc   r7"), comment = D.LineOf(src, "; Waits");
   auto extras = [&] {
