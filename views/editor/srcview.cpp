@@ -556,8 +556,8 @@ void CSrcView::CloseDisAsm() {
   CDisAsmView* pane = FDisAsm;
   FDisAsm = nullptr;
   // The processor may be calling its handlers right now (the instruction pointer moved):
-  // the pane lets go of them at once and is freed once that is over.
-  pane->DoDone();
+  // the pane lets go of them and of its device at once and is freed once that is over.
+  pane->Done();
   HidePane(pane, FDisAsmSplitter, IsDisAsmView);
 }
 
@@ -581,6 +581,8 @@ void CSrcView::CloseMessages() {
   if (!FMessages) return;
   CMessages* pane = FMessages;
   FMessages = nullptr;
+  // The list may go before the pane is freed: the pane leaves it now.
+  pane->SetMessagesManager(nullptr);
   HidePane(pane, FMessagesSplitter, IsMessages);
 }
 
