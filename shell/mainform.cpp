@@ -1167,6 +1167,7 @@ void TMainForm::ApplyTexts() {
   Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
   Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
   Env.TestMessages = lines(TarlinSystemObject->TestMessages);
+  Env.PacketReports = lines(TarlinSystemObject->PacketReports);
   Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
   Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();

@@ -129,8 +129,10 @@ std::string FormatTableText(const std::string& format, const std::vector<std::st
     }
     std::string v = next < values.size() ? values[next] : std::string();
     ++next;
-    if (v.size() < width) {
-      const std::string pad(width - v.size(), zero && !left && format[i] == 'd' ? '0' : ' ');
+    // Widths count characters, not the bytes of their UTF-8 forms.
+    const size_t length = size_t(std::count_if(v.begin(), v.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    if (length < width) {
+      const std::string pad(width - length, zero && !left && format[i] == 'd' ? '0' : ' ');
       v = left ? v + pad : pad + v;
     }
     out += v;
@@ -243,7 +245,12 @@ void CPacketTester::BeginVerify(int count) {
 }
 
 void CPacketTester::DoVerify() {
-  if (PacketReport.empty() || !Target.CheckProcessors()) return;
+  if (PacketReport.empty()) return;
+  // Without a processor nothing is tested, and the packet must not look passed.
+  if (!Target.CheckProcessors()) {
+    PacketRefused = true;
+    return;
+  }
   const std::string mask = Slashed(Settings.FilesMask);
   WorkDir = Slashed(Settings.TempDir);
   const size_t slash = mask.rfind('/');
