@@ -391,6 +391,11 @@ void CEnvironment::FitView(QObject* view, int& width, int& height) {
   height = size.height();
 }
 
+bool CEnvironment::EnterTestValue(std::string& line) {
+  CProcessorCompanion* c = D->Tester.Current();
+  return EnterValueExecute(c ? &c->Processor : nullptr, line);
+}
+
 bool CEnvironment::DebuggerDialog(const std::string& name) {
   if (name == "BreaksEdit") return DebuggerBreaksEdit(D->Debugger);
   if (name == "ProcessorParametersEdit") return ProcessorParametersEdit(D->Debugger);

@@ -102,6 +102,9 @@ class CEnvironment {
   int VerifyFailed();
   // What the batch tester drives: the current processor, run control and the build messages.
   ITesterTarget& TesterTarget();
+  // The debugger's value-entry dialog on the current processor, for the test editing
+  // dialogs; false on Cancel.
+  bool EnterTestValue(std::string& line);
   // What packet testing drives besides: the current project, its builds and its loads.
   IPacketTarget& PacketTarget();
   // The debugger's dialogs by command name ("BreaksEdit", "DebugOptions",

@@ -20,6 +20,8 @@
 #include "core/components/language.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
+#include "controls/dialogs/dialogsupport.h"
+#include "gui/messageboxes.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -61,10 +63,9 @@ TTestEdit::TTestEdit() {
   setWindowTitle(R("Свойства теста"));
   auto* box = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
-  auto* nameLabel = new QLabel(R("Название теста"), this);
-  nameLabel->setObjectName("Label3");
+  Label2 = new QLabel(R("Название теста"), this);
   Edit4 = new QLineEdit(this);
-  grid->addWidget(nameLabel, 0, 0);
+  grid->addWidget(Label2, 0, 0);
   grid->addWidget(Edit4, 0, 1, 1, 4);
   CheckBox1 = new QCheckBox(R("Такты"), this);
   Edit1 = new QLineEdit("1000", this);
@@ -85,7 +86,6 @@ TTestEdit::TTestEdit() {
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(4, 1);
   box->addLayout(grid);
-  Label2 = nullptr;
 
   PageControl1 = new QTabWidget(this);
   const char* pages[3] = {"Метки", "Параметры", "Результаты"};
@@ -144,7 +144,7 @@ TTestEdit::TTestEdit() {
   Register(this, "TTestEdit",
            {{Edit4, "Edit4"}, {Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {CheckBox1, "CheckBox1"},
             {CheckBox5, "CheckBox5"}, {CheckBox2, "CheckBox2"}, {CheckBox3, "CheckBox3"}, {Label1, "Label1"},
-            {PageControl1, "PageControl1"}, {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"},
+            {Label2, "Label2"}, {PageControl1, "PageControl1"}, {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"},
             {Button4, "Button4"}, {Button5, "Button5"}, {Button6, "Button6"}, {Button7, "Button7"}});
 }
 
@@ -457,22 +457,25 @@ TTestsEdit& TestsEditWindow() {
   return *TestsEditInstance;
 }
 
+// In job mode nobody answers a dialog: both are cancelled and logged.
 bool TestEditExecute(const CEnterValue& enterValue, CTestBlock& lines) {
+  if (JobMode()) return JobModeAnswer("TestEdit", "Свойства теста", false);
   TTestEdit& d = TestEditWindow();
   d.EnterValue = enterValue;
   d.Fill(lines);
   d.Edit4->setFocus();
-  if (d.exec() != QDialog::Accepted) return false;
+  if (RunDialog(&d) != QDialog::Accepted) return false;
   lines = d.Model.Write();
   return true;
 }
 
 bool TestsEditExecute(const CEnterValue& enterValue, std::vector<std::string>& description) {
+  if (JobMode()) return JobModeAnswer("TestsEdit", "Редактор тестов", false);
   TTestsEdit& d = TestsEditWindow();
   d.EnterValue = enterValue;
   d.Fill(description);
   d.ListBox1->setFocus();
-  if (d.exec() != QDialog::Accepted) return false;
+  if (RunDialog(&d) != QDialog::Accepted) return false;
   d.Store();
   description = d.Model.Write();
   return true;
