@@ -136,8 +136,11 @@ void CShellCommands::BeginVerify(int lines) {
   };
   PacketRun->BeginVerify(lines);
 }
+// Each desktop of a packet brings its own start folder.
 void CShellCommands::DoVerify() {
-  if (PacketRun) PacketRun->DoVerify();
+  if (!PacketRun) return;
+  PacketRun->StartDir = StartPath;
+  PacketRun->DoVerify();
 }
 // A packet with a failed program or one that could not start ends with a failure status;
 // unattended, its report goes to the standard output as well.

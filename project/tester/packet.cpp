@@ -231,9 +231,12 @@ void CPacketTester::BeginVerify(int count) {
       std::strftime(buffer, sizeof buffer, "%x %X", &local);
       return std::string(buffer);
     };
-  if (!Settings.AppendReport && !Settings.ReportName.empty()) {
+  // The report is deleted and appended in the same place, whatever start folder a later
+  // desktop of the packet brings.
+  ReportPath = Settings.ReportName.empty() ? std::string() : Absolute(Settings.ReportName);
+  if (!Settings.AppendReport && !ReportPath.empty()) {
     std::error_code ec;
-    fs::remove(Absolute(Settings.ReportName), ec);
+    fs::remove(ReportPath, ec);
   }
   PacketReport.assign(7, std::string());
   PacketReport[0] = "[" + Now() + "]";
@@ -443,10 +446,10 @@ void CPacketTester::EndVerify() {
   r[5] = FormatTableText(Text(pktmsg::NotExecuted), {std::to_string(CountNotExecuted)});
   r[6] = ElapsedText(elapsed);
   for (int entry : {0, 13, 14, 0, 15, 16, 17, 0, 18, 19}) r.push_back(entry ? Text(entry) : std::string());
-  if (!Settings.ReportName.empty()) {
+  if (!ReportPath.empty()) {
     CStringList lines;
     lines.AddStrings(r);
-    AddFileLines(Absolute(Settings.ReportName), lines);
+    AddFileLines(ReportPath, lines);
   }
   Progress(5, 0, "");
 }

@@ -100,7 +100,8 @@ class CPacketTester {
   explicit CPacketTester(IPacketTarget& target) : Target(target) {}
 
   CPacketSettings Settings;
-  // Relative names (mask, folders, report) resolve against it.
+  // Relative names (mask, folders, report) resolve against it; the report's folder is the
+  // one it named at BeginVerify.
   std::string StartDir;
   // The PacketReports table of the language (empty: English built in) and the text of a
   // missing folder (one value).
@@ -141,6 +142,7 @@ class CPacketTester {
 
   IPacketTarget& Target;
   std::uint64_t StartTime = 0;
+  std::string ReportPath;
   std::string SourceDir, WorkDir, SourceExt;
   unsigned ExecuteTimeout = 0;
   int ResultCopyMode = 1;
