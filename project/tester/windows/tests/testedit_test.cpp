@@ -26,6 +26,14 @@ QApplication& EditApp() {
   return *app;
 }
 
+// The application object goes at the end of the tests, and with it the program's dialogs
+// (they are released before it): none is left to be deleted after Qt itself.
+class CApplicationCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override { delete QApplication::instance(); }
+};
+[[maybe_unused]] ::testing::Environment* const kCleanup = ::testing::AddGlobalTestEnvironment(new CApplicationCleanup);
+
 // Keys reach a window's shortcuts only while it is active.
 void ShowActive(QWidget& w) {
   w.show();
