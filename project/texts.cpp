@@ -18,7 +18,7 @@ CProjectTexts::CProjectTexts() {
       "The project was named %s",                          // 13
       "The project has no source files",                   // 14
       "Program %s not found",                              // 15
-      "",                                                  // 16
+      "The folder %s does not exist",                      // 16
       "Can't read the message file %s",                    // 17
       "%s ended with the exit code %s",                    // 18
       "%s was ended by the signal %s",                     // 19

@@ -83,5 +83,28 @@ echo "  - build/dist/Tarlin examples/counter8051.TKD (or counter_avr.TKD): the e
 echo "    example desktop; Project > Build, Debug > Run."
 echo "  - README.md, section \"Your own program\": assemble, link and run a program of your own."
 echo "  - docs/processors.md: where the simulated processors differ from the chips."
+echo "  - examples/testing/README.md: the example packet of the batch tester, run below."
 echo "  - ./test: build everything, tests and benchmarks included, and run every test."
+echo
+# The example packet of examples/testing, unattended: a test description run on its
+# correct program, then the packet of four programs (three fail on purpose, so Tarlin's
+# status is 1 there; only another status is a failure of this script).
+echo "== Tarlin's batch tester on build/examples/testing (unattended)"
+cp -r "$ROOT/examples/testing" "$OUT/testing"
+mkdir -p "$OUT/testing/work" "$OUT/testing/results/NotCompiled" "$OUT/testing/results/NotLoaded" \
+  "$OUT/testing/results/NotExecuted"
+(
+  cd "$OUT/testing"
+  export QT_QPA_PLATFORM=offscreen
+  # Names after --load resolve against the desktop's folder (build/examples).
+  echo "-- the test description sum.tst on programs/sum.asm (Report.txt):"
+  "$DIST/Tarlin" --job --load ../counter8051.TKD --set-project testing/programs/sum.asm \
+    --set-tests testing/sum.tst --testing 2>/dev/null || exit 1
+  echo "-- the packet of programs/*.asm (packet.pkt, packet.lst; report in packet-report.txt):"
+  set +e
+  "$DIST/Tarlin" --job --set-packet packet.pkt --packet-testing packet.lst 2>/dev/null
+  packet_status=$?
+  set -e
+  [ $packet_status -le 1 ] && [ -s packet-report.txt ]
+) || status=1
 exit $status

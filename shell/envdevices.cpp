@@ -12,6 +12,7 @@
 #include "debugger/dialogs/dialogs.h"
 #include "devicehost/manager.h"
 #include "debugger/breaks.h"
+#include "project/tester/packet.h"
 #include "project/tester/tester.h"
 #include "views/otherviews.h"
 #include "views/editor/sourcewindows.h"
@@ -72,8 +73,8 @@ class CDeviceMessages final : public IMessagesManager {
 }  // namespace
 
 // The batch tester's view of the engine: the current processor, its tracer and loader, the
-// debugger's run control and the messages of the builds.
-class CEnvTesterTarget final : public ITesterTarget {
+// debugger's run control, the current project and the messages of the builds.
+class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
  public:
   CEnvTesterTarget(CEnvironment& env, CEnvironment::CProjectsSide& projects, CHostApplication& host,
                    CDebugger& debugger, CDevicesManager& manager)
@@ -166,6 +167,23 @@ class CEnvTesterTarget final : public ITesterTarget {
     return n;
   }
   void WaitForStop() override { Debugger.WaitForStop(); }
+  bool WaitForStopWithin(unsigned milliseconds) override { return Debugger.Tree().WaitForStop(milliseconds); }
+  std::string ProcessorName() override {
+    CProcessorCompanion* c = Current();
+    return c ? c->Processor.GetNickname() : std::string();
+  }
+  std::string TranslatorCmd(const std::string& mask) override { return TesterTranslatorCmd(Projects, mask); }
+  std::string ProjectName() override { return Env.ProjectName(); }
+  void SetTranslatorTimeout(int milliseconds) override { SetTesterTranslatorTimeout(Projects, milliseconds); }
+  void NewProject(const std::string& name) override { TesterNewProject(Projects, name); }
+  void AddProjectFile(const std::string& file) override { TesterAddProjectFile(Projects, file); }
+  void Build() override { Env.Build(); }
+  int SetPoints() override { return Current() && Current()->Loader.GetDebugInfo() ? Current()->Loader.BreakCounters[0] : 0; }
+  int CheckPoints() override {
+    return Current() && Current()->Loader.GetDebugInfo() ? Current()->Loader.BreakCounters[1] : 0;
+  }
+  bool VerifyFailed() override { return Debugger.VerifyFailed != 0; }
+  void ClearVerifyFailed() override { Debugger.VerifyFailed = 0; }
   void ResetCycles() override { Debugger.ResetTackts(); }
   void ResetInstructions() override { Debugger.ResetInstructions(); }
   std::uint64_t Cycles() override { return Processor() ? Processor()->GetTackts() : 0; }
@@ -373,6 +391,11 @@ void CEnvironment::FitView(QObject* view, int& width, int& height) {
   height = size.height();
 }
 
+bool CEnvironment::EnterTestValue(std::string& line) {
+  CProcessorCompanion* c = D->Tester.Current();
+  return EnterValueExecute(c ? &c->Processor : nullptr, line);
+}
+
 bool CEnvironment::DebuggerDialog(const std::string& name) {
   if (name == "BreaksEdit") return DebuggerBreaksEdit(D->Debugger);
   if (name == "ProcessorParametersEdit") return ProcessorParametersEdit(D->Debugger);
@@ -412,6 +435,7 @@ bool CEnvironment::HasProcessor(const std::string& name) { return D->Manager.Get
 std::vector<std::string> CEnvironment::InitErrors() { return D->Host.Errors; }
 
 ITesterTarget& CEnvironment::TesterTarget() { return D->Tester; }
+IPacketTarget& CEnvironment::PacketTarget() { return D->Tester; }
 bool CEnvironment::CheckProcessors() { return D->Debugger.CheckProcessors(); }
 bool CEnvironment::IsRunning() { return D->Debugger.GetRunning(); }
 std::string CEnvironment::Status() { return D->Debugger.GetStatus(); }

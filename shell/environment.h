@@ -12,6 +12,7 @@
 #include "core/stringlist.h"
 
 class CMessagesManager;
+class IPacketTarget;
 class ITesterTarget;
 class QObject;
 class QWidget;
@@ -51,6 +52,8 @@ class CEnvironment {
   std::vector<std::string> ProjectMessages, EmptyProject;
   // The batch tester's texts, from the same object (empty: the built-in ones).
   std::vector<std::string> TestMessages;
+  // The packet report's texts (empty: the built-in ones).
+  std::vector<std::string> PacketReports;
   std::string SourcesName, IncludesName, DependenceName, PlatformsName;
   void ApplyTables();
   std::string DesktopFileName;
@@ -99,6 +102,11 @@ class CEnvironment {
   int VerifyFailed();
   // What the batch tester drives: the current processor, run control and the build messages.
   ITesterTarget& TesterTarget();
+  // The debugger's value-entry dialog on the current processor, for the test editing
+  // dialogs; false on Cancel.
+  bool EnterTestValue(std::string& line);
+  // What packet testing drives besides: the current project, its builds and its loads.
+  IPacketTarget& PacketTarget();
   // The debugger's dialogs by command name ("BreaksEdit", "DebugOptions",
   // "ProcessorParametersEdit"); false on Cancel or for another name.
   bool DebuggerDialog(const std::string& name);

@@ -178,3 +178,19 @@ bool TesterMessage(CEnvironment::CProjectsSide& side, int index, CTesterMessage&
 void SetTesterBatchMode(CEnvironment::CProjectsSide& side, bool on) { side.Projects.Control().BatchMode = on; }
 bool TesterTimedOut(CEnvironment::CProjectsSide& side) { return side.Projects.Control().TranslatorTimedOut; }
 void ClearTesterTimedOut(CEnvironment::CProjectsSide& side) { side.Projects.Control().TranslatorTimedOut = false; }
+void SetTesterTranslatorTimeout(CEnvironment::CProjectsSide& side, int milliseconds) {
+  side.Projects.Control().TranslatorTimeout = milliseconds;
+}
+std::string TesterTranslatorCmd(CEnvironment::CProjectsSide& side, const std::string& mask) {
+  const CTranslatorInfo* t = side.Current() ? side.Current()->GetTranslator(mask) : nullptr;
+  return t ? t->Translator : std::string();
+}
+void TesterNewProject(CEnvironment::CProjectsSide& side, const std::string& name) {
+  if (CProject* p = side.Current()) {
+    p->Empty();
+    p->SetName(name);
+  }
+}
+void TesterAddProjectFile(CEnvironment::CProjectsSide& side, const std::string& file) {
+  if (CProject* p = side.Current()) p->AddFile(file, true);
+}

@@ -32,3 +32,9 @@ bool TesterMessage(CEnvironment::CProjectsSide& side, int index, CTesterMessage&
 void SetTesterBatchMode(CEnvironment::CProjectsSide& side, bool on);
 bool TesterTimedOut(CEnvironment::CProjectsSide& side);
 void ClearTesterTimedOut(CEnvironment::CProjectsSide& side);
+// Packet testing: the translator time-out, the translator command for a mask, and the
+// current project emptied under a new name with files added.
+void SetTesterTranslatorTimeout(CEnvironment::CProjectsSide& side, int milliseconds);
+std::string TesterTranslatorCmd(CEnvironment::CProjectsSide& side, const std::string& mask);
+void TesterNewProject(CEnvironment::CProjectsSide& side, const std::string& name);
+void TesterAddProjectFile(CEnvironment::CProjectsSide& side, const std::string& file);

@@ -28,6 +28,9 @@
 #include "controls/indexes.h"
 #include "core/stdstream.h"
 #include "gui/messageboxes.h"
+#include "project/tester/tester.h"
+#include "project/tester/windows/reportwindow.h"
+#include "project/tester/windows/testedit.h"
 #include "project/texts.h"
 #include "shell/components.h"
 #include "shell/config.h"
@@ -70,7 +73,7 @@ bool IsImplemented(const std::string& action) {
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
       "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
-      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX"};
+      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "TestsEdit", "Verify"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -443,6 +446,18 @@ bool TMainForm::RunCommand(const std::string& handler) {
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
       if (needProcessors()) Env.DebuggerDialog(action);
+    } else if (action == "TestsEdit") {
+      if (needProcessors())
+        TestsEditExecute([this](std::string& line) { return Env.EnterTestValue(line); }, TestsDescribe);
+    } else if (action == "Verify") {
+      // The report file of the description is resolved against the start folder.
+      if (!needProcessors()) return;
+      CTester tester(Env.TesterTarget());
+      tester.TestsDescribe = TestsDescribe;
+      tester.TestMessages = Env.TestMessages;
+      tester.ReportWindow = &ShowReportWindow();
+      tester.JobMode = JobModeOn;
+      tester.Verify(false, StartPath);
     } else if (action == "ProjectOptions") {
       Env.ProjectOptions();
     } else if (action == "ExportHEX") {
@@ -1168,6 +1183,7 @@ void TMainForm::ApplyTexts() {
   Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
   Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
   Env.TestMessages = lines(TarlinSystemObject->TestMessages);
+  Env.PacketReports = lines(TarlinSystemObject->PacketReports);
   Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
   Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();

@@ -84,6 +84,9 @@ class TMainForm : public CForm, public IComponentContainer {
   bool FullWindowTipFlag = false, AskAddFileMode = false;
   int AddFileMode = 0;
   bool JobModeOn = false, DesktopLoaded = false, StudentMode = false, ShowCatch = false;
+  // The tester's test description: edited by TestsEdit, run by Verify and "testing", read
+  // and written by "set tests" and "get tests".
+  std::vector<std::string> TestsDescribe;
   bool Busy = false, Clearing = false, FullWindow = false;
   std::string CurrentActionText;
   QString FullWindowTip, SaveConfirm, AddFileConfirm, TipName, ShowMessagesName, FileNameName, ActiveSource,

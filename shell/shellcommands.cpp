@@ -84,13 +84,6 @@ void CShellCommands::LoadProjectList(const std::string& file) {
   Form.Env.SetProjectSources(lines.ToVector());
 }
 
-// Packet testing is not part of this program yet: its commands say so and fail, which
-// ends an unattended run with the failure desktop and a failure status.
-namespace {
-[[noreturn]] void NoPacketTester(const char* command) {
-  throw std::runtime_error(std::string("The command \"") + command + "\" needs the packet tester, which is not built");
-}
-}  // namespace
 void CShellCommands::GetTests(const std::string& file) {
   CStringList lines;
   lines.AddStrings(TestsDescribe);
@@ -102,8 +95,21 @@ void CShellCommands::SetTests(const std::string& file) {
   lines.LoadFromFile(GetAbsolutePath(StartPath, file));
   TestsDescribe = lines.ToVector();
 }
-void CShellCommands::GetPacket(const std::string&) { NoPacketTester("get packet"); }
-void CShellCommands::SetPacket(const std::string&) { NoPacketTester("set packet"); }
+void CShellCommands::GetPacket(const std::string& file) {
+  CStringList lines;
+  lines.AddStrings(WritePacketSettings(Packet));
+  lines.SaveToFile(GetAbsolutePath(StartPath, file));
+}
+// A file that cannot be read, or a damaged one, raises: the commands end with a failure.
+void CShellCommands::SetPacket(const std::string& file) {
+  CStringList lines;
+  const std::string path = GetAbsolutePath(StartPath, file);
+  lines.LoadFromFile(path);
+  CPacketSettings settings = Packet;
+  std::vector<std::string> messages;
+  if (!ReadPacketSettings(lines.ToVector(), settings, messages)) throw std::runtime_error(path + ": " + messages.front());
+  Packet = settings;
+}
 // The run writes Report.txt into the folder given; a failing test ends the program with a
 // failure status.
 void CShellCommands::Testing(const std::string& folder) {
@@ -118,9 +124,36 @@ void CShellCommands::Testing(const std::string& folder) {
     std::fflush(stdout);
   }
 }
-void CShellCommands::BeginVerify(int lines) { AddLogLine("Packet of %d lines", lines); }
-void CShellCommands::DoVerify() { NoPacketTester("packet testing"); }
-void CShellCommands::EndVerify() {}
+void CShellCommands::BeginVerify(int lines) {
+  PacketRun = std::make_unique<CPacketTester>(Form.Env.PacketTarget());
+  PacketRun->Settings = Packet;
+  PacketRun->StartDir = StartPath;
+  PacketRun->Reports = Form.Env.PacketReports;
+  const auto& projectTexts = Form.Env.ProjectMessages;
+  if (projectTexts.size() > 16 && !projectTexts[16].empty()) PacketRun->FolderMissing = projectTexts[16];
+  PacketRun->OnProgressCmd = [](int cmd, int, const std::string& text) {
+    if (cmd == 4) AddLogLine("Packet testing: %s", text.c_str());
+  };
+  PacketRun->BeginVerify(lines);
+}
+// Each desktop of a packet brings its own start folder.
+void CShellCommands::DoVerify() {
+  if (!PacketRun) return;
+  PacketRun->StartDir = StartPath;
+  PacketRun->DoVerify();
+}
+// A packet with a failed program or one that could not start ends with a failure status;
+// unattended, its report goes to the standard output as well.
+void CShellCommands::EndVerify() {
+  if (!PacketRun) return;
+  PacketRun->EndVerify();
+  if (!PacketRun->AllPassed()) Failed = true;
+  if (Form.JobModeOn) {
+    for (const std::string& line : PacketRun->PacketReport) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  PacketRun.reset();
+}
 
 void CShellCommands::ClearOnExit() { Form.ClearOnExit(); }
 void CShellCommands::ShowSplash() { ::ShowSplash(); }

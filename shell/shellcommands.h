@@ -1,6 +1,9 @@
 // The commands of the command line carried out on the main window.
 #pragma once
 
+#include <memory>
+
+#include "project/tester/packet.h"
 #include "shell/commandline.h"
 
 class TMainForm;
@@ -52,6 +55,10 @@ class CShellCommands final : public ICommandHost {
 
   TMainForm& Form;
   bool Failed = false;
-  // The tester's test description, read by "set tests" and written by "get tests".
-  std::vector<std::string> TestsDescribe;
+  // The tester's test description (the main window's), read by "set tests" and written by
+  // "get tests".
+  std::vector<std::string>& TestsDescribe = Form.TestsDescribe;
+  // The packet settings of "set packet" / "get packet", and the packet run under way.
+  CPacketSettings Packet;
+  std::unique_ptr<CPacketTester> PacketRun;
 };

@@ -45,6 +45,41 @@ std::string Fill(const std::vector<std::string>& table, int index, int line, con
 }
 }  // namespace
 
+size_t ReadTestOptions(const std::vector<std::string>& lines, size_t i, CTestCase& t, int* count,
+                       std::vector<std::string>* messages, const std::vector<std::string>& table) {
+  const size_t n = lines.size();
+  auto note = [&](std::string text) {
+    if (messages) messages->push_back(std::move(text));
+  };
+  int options = 0;
+  for (; i < n && !lines[i].empty(); ++i, ++options) {
+    std::string name, value;
+    if (!HasSeparator(lines[i])) {
+      note(Fill(table, testmsg::NoSeparator, int(i + 1)));
+      continue;
+    }
+    const bool on = StringToAssign(lines[i], name, value);
+    if (name == "Cycles") {
+      t.CyclesOn = on;
+      t.Cycles = value;
+    } else if (name == "CheckCycles") {
+      t.CheckCycles = TestFlag(value);
+      continue;
+    } else if (name == "Segment") {
+      t.Segment = value;
+    } else if (name == "Offset") {
+      t.OffsetOn = on;
+      t.Offset = value;
+    } else {
+      note(Fill(table, testmsg::UnknownOption, int(i + 1), name));
+      continue;
+    }
+    if (!IsNumber(value)) note(Fill(table, testmsg::NotANumber, int(i + 1), name));
+  }
+  if (count) *count = options;
+  return i;
+}
+
 bool ReadTestDescription(const std::vector<std::string>& lines, CTestDescription& d, std::vector<std::string>& messages,
                          const std::vector<std::string>& table) {
   d = CTestDescription();
@@ -85,32 +120,9 @@ bool ReadTestDescription(const std::vector<std::string>& lines, CTestDescription
     t.Bracketed = head.size() >= 2 && head.front() == '[' && head.back() == ']';
     t.Name = t.Bracketed ? head.substr(1, head.size() - 2) : head;
     ++i;
-    int options = 0;
     const size_t first = i;
-    for (; i < n && !lines[i].empty(); ++i, ++options) {
-      std::string name, value;
-      if (!HasSeparator(lines[i])) {
-        messages.push_back(Fill(table, testmsg::NoSeparator, int(i + 1)));
-        continue;
-      }
-      const bool on = StringToAssign(lines[i], name, value);
-      if (name == "Cycles") {
-        t.CyclesOn = on;
-        t.Cycles = value;
-      } else if (name == "CheckCycles") {
-        t.CheckCycles = TestFlag(value);
-        continue;
-      } else if (name == "Segment") {
-        t.Segment = value;
-      } else if (name == "Offset") {
-        t.OffsetOn = on;
-        t.Offset = value;
-      } else {
-        messages.push_back(Fill(table, testmsg::UnknownOption, int(i + 1), name));
-        continue;
-      }
-      if (!IsNumber(value)) messages.push_back(Fill(table, testmsg::NotANumber, int(i + 1), name));
-    }
+    int options = 0;
+    i = ReadTestOptions(lines, i, t, &options, &messages, table);
     if (options != 4) messages.push_back(Fill(table, testmsg::FewOptions, int(first + 1)));
     const bool complete = i < n && (++i, group(t.Labels) && group(t.Parameters) && group(t.Results));
     if (!complete) messages.push_back(FormatString(TestMessage(table, testmsg::Unfinished).c_str(), t.Name.c_str()));

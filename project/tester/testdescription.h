@@ -38,6 +38,12 @@ struct CTestDescription {
 // False when there was any.
 bool ReadTestDescription(const std::vector<std::string>& lines, CTestDescription& description,
                          std::vector<std::string>& messages, const std::vector<std::string>& table = {});
+// The option lines of one test from index i up to the empty line that ends them, read by
+// name in any order into test (the others keep what test held). Returns the index of that
+// empty line, or the end of lines; count gets the number of option lines, messages (when
+// given) the damage found. The test run and the description reader share it.
+size_t ReadTestOptions(const std::vector<std::string>& lines, size_t i, CTestCase& test, int* count = nullptr,
+                       std::vector<std::string>* messages = nullptr, const std::vector<std::string>& table = {});
 std::vector<std::string> WriteTestDescription(const CTestDescription& description);
 // Boolean option values are true only when exactly "true".
 inline bool TestFlag(const std::string& value) { return value == "true"; }

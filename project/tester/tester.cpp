@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "core/paths.h"
 #include "core/stringsupport.h"
 #include "core/textforms.h"
+#include "project/tester/testdescription.h"
 #include "project/tester/testertexts.h"
 
 namespace {
@@ -284,7 +286,11 @@ bool CTester::Verify(bool batch, const std::string& baseDir) {
 }
 
 int CTester::RunTest(int i, bool batch, bool statistics, bool stopOnError) {
-  const int firstLabel = i + 5;
+  // The option lines are read by name, so their number is not fixed: the labels start
+  // after the empty line that ends them.
+  CTestCase options;
+  const int optionsEnd = int(ReadTestOptions(TestsDescribe, size_t(i), options));
+  const int firstLabel = optionsEnd + 1;
   const int firstParameter = GetEmptyIdx(firstLabel, 1) + 1;
   const int firstResult = GetEmptyIdx(firstParameter, 1) + 1;
   auto fail = [&](const std::string& text, int at, int skip) {
@@ -321,27 +327,10 @@ int CTester::RunTest(int i, bool batch, bool statistics, bool stopOnError) {
   }
   Target.WaitForStop();
 
-  std::uint64_t limit = 0;
-  bool limitOn = false, checkCycles = false, offsetOn = false;
-  unsigned segment = 0, offset = 0;
-  for (int k = i; !Line(k).empty(); ++k) {
-    std::string name, value;
-    const std::string line = Line(k);
-    if (line.find(" = ") == std::string::npos && line.find(" - ") == std::string::npos) continue;
-    const bool on = StringToAssign(line, name, value);
-    const long long number = std::strtoll(value.c_str(), nullptr, 0);
-    if (name == "Cycles") {
-      limit = std::uint64_t(number) * 1000;
-      limitOn = on;
-    } else if (name == "CheckCycles") {
-      checkCycles = value == "true";
-    } else if (name == "Segment") {
-      segment = unsigned(number);
-    } else if (name == "Offset") {
-      offset = unsigned(number);
-      offsetOn = on;
-    }
-  }
+  std::uint64_t limit = std::strtoull(options.Cycles.c_str(), nullptr, 0) * 1000;
+  bool limitOn = options.CyclesOn, checkCycles = options.CheckCycles, offsetOn = options.OffsetOn;
+  const unsigned segment = unsigned(std::strtoul(options.Segment.c_str(), nullptr, 0));
+  const unsigned offset = unsigned(std::strtoul(options.Offset.c_str(), nullptr, 0));
   if (batch) {
     limitOn = checkCycles = true;
     if (limit < 1000000) limit = 1000000;

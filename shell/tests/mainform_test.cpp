@@ -200,7 +200,7 @@ TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
   // Job mode answers every dialog with Cancel: the commands return and change nothing.
   const std::string project = Form->Env.ProjectName();
   for (const char* handler : {"BreaksEditMIClick", "DebugOptionsMIClick", "ProcessorParametersEditMIClick",
-                              "ProjectOptionsMIClick", "ExportHEXMIClick"}) {
+                              "ProjectOptionsMIClick", "ExportHEXMIClick", "TestsEditMIClick"}) {
     SCOPED_TRACE(handler);
     QAction* action = Form->CommandAction(handler);
     ASSERT_TRUE(action);
@@ -209,6 +209,23 @@ TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
   }
   EXPECT_EQ(Form->Env.ProjectName(), project);
   EXPECT_FALSE(fs::exists(Folder.File("counter8051.hex")));
+}
+
+// The menu's Verify runs the window's test description; its report file lands in the start
+// folder.
+TEST_F(MainFormTest, VerifyRunsTheTestDescription) {
+  Open("counter8051.TKD");
+  const std::vector<std::string> test = {"Cycles = 5", "CheckCycles = false", "Segment = 0", "Offset = 0x37", "", ""};
+  Form->TestsDescribe = {"Report = r.txt", "StopOnError = false", "", "[first]"};
+  Form->TestsDescribe.insert(Form->TestsDescribe.end(), test.begin(), test.end());
+  Form->TestsDescribe.insert(Form->TestsDescribe.end(), {"", "$cpu.Register.R7 hex: 00", "", "[second]"});
+  Form->TestsDescribe.insert(Form->TestsDescribe.end(), test.begin(), test.end());
+  Form->TestsDescribe.insert(Form->TestsDescribe.end(), {"", "$cpu.Register.R7 hex: 05", ""});
+  QAction* verify = Form->CommandAction("VerifyMIClick");
+  ASSERT_TRUE(verify);
+  EXPECT_TRUE(verify->isEnabled());
+  EXPECT_TRUE(Form->RunCommand("VerifyMIClick"));
+  EXPECT_EQ(ReadFile(Folder.File("r.txt")), "[first]: Test passed.\r\n[second]: Test failed: $cpu.Register.R7 hex: 05.\r\n");
 }
 
 TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {

@@ -155,3 +155,36 @@ TEST(Program, TestingEndsAProgramThatNeverStops) {
   EXPECT_EQ(r.Code, 1) << r.Out;
   EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[endless]: The cycle limit was reached.\r\n");
 }
+
+// The example packet end to end: its settings read and written back, four programs built,
+// loaded and run on the 8051 with a code each, the failed sources copied, the report
+// printed and written, and a failure status for the failed programs.
+TEST(Program, PacketTestingTheExamplePacket) {
+  StartFolder folder;
+  fs::copy(std::string(TARLIN_SOURCE_DIR) + "/examples/testing", folder.Path, fs::copy_options::recursive);
+  for (const char* f : {"work", "results/NotCompiled", "results/NotLoaded", "results/NotExecuted"})
+    fs::create_directories(folder.File(f));
+  const CRun r = Tarlin(folder, {"--job", "--set-packet", "packet.pkt", "--get-packet", "copy.pkt",
+                                 "--packet-testing", "packet.lst"});
+  EXPECT_EQ(r.Code, 1) << r.Out;
+  const std::string report = ReadFile(folder.File("packet-report.txt"));
+  for (const char* line : {"Passed: 1\r\n", "Not compiled: 1\r\n", "Not loaded: 0\r\n", "Not executed: 2\r\n",
+                                  "Processor: Cpu8051\r\n", "\r\nbroken                        C1            \r\n",
+                                  "\r\nendless                                 E2  \r\n",
+                                  "\r\nsum                      +                  \r\n",
+                                  "\r\nwrong                                   E1  \r\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  EXPECT_NE(report.find("\r\nElapsed: 0 min "), std::string::npos) << report;
+  EXPECT_NE(r.Out.find("wrong                                   E1"), std::string::npos) << r.Out;
+  for (const char* f : {"NotCompiled/broken.asm", "NotExecuted/endless.asm", "NotExecuted/wrong.asm"})
+    EXPECT_TRUE(fs::exists(folder.File("results/") + f)) << f << r.Out;
+  EXPECT_TRUE(fs::is_empty(folder.File("work")));
+  std::string settings;  // the same lines, ended by CR LF
+  for (char c : ReadFile(folder.File("packet.pkt"))) settings += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(ReadFile(folder.File("copy.pkt")), settings);
+
+  // A damaged settings file ends the commands before anything runs.
+  WriteFile(folder.File("bad.pkt"), "FilesMask = programs/*.asm\nPassCount = many\n");
+  const CRun bad = Tarlin(folder, {"--job", "--set-packet", "bad.pkt", "--packet-testing", "packet.lst"});
+  EXPECT_EQ(bad.Code, 255) << bad.Out;
+}

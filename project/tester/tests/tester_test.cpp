@@ -248,6 +248,25 @@ TEST_F(TesterRun, TextsFromTheLanguageTable) {
             "[a]: Тест не прошел: sum dec[2]: 5.\r\n[b]: Размерность переменной sum должна быть 3 байта.\r\n");
 }
 
+// The option lines are read by name, so a test may give them in any number and order; its
+// labels start after the empty line that ends them, not at a fixed distance from the name.
+TEST_F(TesterRun, LabelsFollowTheOptionLinesWhateverTheirNumber) {
+  Describe({"Report = r.txt", "StopOnError = false"},
+           {Test("[three]", {"Offset - 0", "Cycles - 0", "CheckCycles - false"}, {}, {"a dec: 5", "b dec: 7"},
+                 {"sum dec[2]: 12"}),
+            Test("[five]", {"Segment = 0", "Cycles = 100", "CheckCycles = true", "Offset - 0", "Segment = 0"},
+                 {"a dec: 0"}, {"a dec: 1"}, {"sum dec[2]: 1"})});
+  Tester.Verify(false, Dir.string());
+  EXPECT_EQ(Report("r.txt"), "[three]: Test passed.\r\n[five]: Test passed.\r\n");
+  // The options are those of the test: an endless program stops at its own limit.
+  Cpu.Endless = true;
+  Describe({"Report = r.txt"}, {Test("[endless]", {"CheckCycles = true", "Cycles = 100"}, {}, {"a dec: 1"}, {"sum dec[2]: 1"})});
+  EXPECT_FALSE(Tester.Verify(false, Dir.string()));
+  EXPECT_EQ(Report("r.txt"), "[endless]: The cycle limit was reached.\r\n");
+  EXPECT_GT(Cpu.CycleCount, 100000u);
+  EXPECT_LE(Cpu.CycleCount, 100000u + 250000u);
+}
+
 TEST(TesterHelpers, StatisticsFormatIsChecked) {
   const double v[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(FormatStatistics("%.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f%%", v), "1 2 3 4 5 6 7 8%");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,7 +155,15 @@ std::unique_ptr<TShowReport> ReportInstance;
 std::unique_ptr<TShowFile> FileInstance;
 }  // namespace
 
+// The windows go before the application object: a widget deleted after it crashes the
+// program on its way out.
+static void ReleaseReportWindows() {
+  ReportInstance.reset();
+  FileInstance.reset();
+}
+
 TShowReport& ShowReportWindow() {
+  if (!ReportInstance && !FileInstance) qAddPostRoutine(ReleaseReportWindows);
   if (!ReportInstance) ReportInstance = std::make_unique<TShowReport>();
   return *ReportInstance;
 }
@@ -164,6 +173,7 @@ TShowFile& ShowFileWindow(const std::string& file) {
   if (!in) throw std::runtime_error("Can't read the file " + file);
   std::stringstream text;
   text << in.rdbuf();
+  if (!FileInstance && !ReportInstance) qAddPostRoutine(ReleaseReportWindows);
   if (!FileInstance) FileInstance = std::make_unique<TShowFile>();
   FileInstance->setWindowTitle(Q(file));
   std::string lines = text.str();

@@ -1,11 +1,15 @@
-// Pictures of the report window after a run and of the report file viewer.
+// Pictures of the report window after a run, of the report file viewer and of the two test
+// editing dialogs on a small description.
 #include <QApplication>
+#include <QListWidget>
 #include <QPixmap>
+#include <QTabWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "project/tester/windows/reportwindow.h"
+#include "project/tester/windows/testedit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -32,5 +36,26 @@ int main(int argc, char** argv) {
   TShowFile& viewer = ShowFileWindow(file.string());
   viewer.show();
   viewer.grab().save(QString::fromStdString((folder / "showfile.png").string()));
+
+  const CTestBlock add = {"[add]", "Cycles = 100", "CheckCycles = true", "Segment = 0", "Offset - 0x40", "",
+                          "a dec: 0", "", "a dec: 5", "b dec: 7", "buf hex[2]: 0102 0304", "", "sum dec[2]: 12", ""};
+  std::vector<std::string> description = {"Report = Report.txt", "StopOnError = false", "Statistics = true",
+                                          "WatchReport = false", "ShowReport = true", ""};
+  description.insert(description.end(), add.begin(), add.end());
+  for (const char* name : {"[wrong sum]", "[endless]", "[port output]"}) {
+    description.push_back(name);
+    description.insert(description.end(),
+                       {"Cycles = 5", "CheckCycles = true", "Segment = 0", "Offset - 0", "", "", "", "", ""});
+  }
+  TTestsEdit& tests = TestsEditWindow();
+  tests.Fill(description);
+  tests.ListBox1->setCurrentRow(1);
+  tests.show();
+  tests.grab().save(QString::fromStdString((folder / "testsedit.png").string()));
+  TTestEdit& test = TestEditWindow();
+  test.Fill(add);
+  test.PageControl1->setCurrentIndex(1);
+  test.show();
+  test.grab().save(QString::fromStdString((folder / "testedit.png").string()));
   return 0;
 }

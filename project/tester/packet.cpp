@@ -1,0 +1,455 @@
+#include "project/tester/packet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "core/inilist.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "core/strconv.h"
+#include "core/stringlist.h"
+#include "core/textforms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Stored names may use "\" as the folder separator.
+std::string Slashed(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// The folder with exactly one final "/".
+std::string WithSlash(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f.empty() || f.back() == '/' ? f : f + "/";
+}
+
+// Regular files of a folder, names only, sorted.
+std::vector<std::string> FilesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FoldersOf(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void DeleteFilesOf(const std::string& folder) {
+  std::error_code ec;
+  for (const std::string& name : FilesOf(folder)) fs::remove(fs::path(folder) / name, ec);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::error_code ec;  // a file that cannot be copied is left out
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+}
+
+// The folder is the source folder or holds it: emptying it could delete the sources.
+bool HoldsFolder(const std::string& folder, const std::string& source) {
+  std::error_code ec;
+  const fs::path f = fs::weakly_canonical(folder, ec), s = fs::weakly_canonical(source, ec);
+  auto fi = f.begin(), si = s.begin();
+  for (; fi != f.end() && !fi->empty(); ++fi, ++si)
+    if (si == s.end() || *fi != *si) return false;
+  return true;
+}
+
+bool ReadNumber(const std::string& text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && end && *end == 0;
+}
+}  // namespace
+
+const std::vector<std::string>& DefaultPacketReports() {
+  static const std::vector<std::string> table = {
+      "",
+      "%-24s %-4s %-4s %-4s %-4s",
+      "Processor: %s",
+      "Translator: %s",
+      "Source folder: %s",
+      "Source extension: %s",
+      "Program                  Pass Comp Load Run",
+      "------------------------ ---- ---- ---- ----",
+      "Passed: %d",
+      "Not compiled: %d",
+      "Not loaded: %d",
+      "Not executed: %d",
+      "Elapsed: %d min %d s %d ms",
+      "Codes:",
+      "  +   the program passed every pass",
+      "  C1  the build reported errors;  C2  a translator was stopped on its time-out",
+      "  L1  no program was loaded;  L3  not exactly one stop point, or the check file disagrees",
+      "  E1  a check point failed or a device reported an error;  E2  the program did not stop in time",
+      "The sources of the failed programs are in NotCompiled, NotLoaded and NotExecuted of the result folder.",
+      "End of the packet report.",
+      "No work folder is given",
+      "The pass count must be at least 1",
+      "The folder %s is or holds the source folder %s",
+  };
+  return table;
+}
+
+std::string FormatTableText(const std::string& format, const std::vector<std::string>& values) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    const size_t start = i++;
+    if (i < format.size() && format[i] == '%') {
+      out += '%';
+      continue;
+    }
+    bool left = false, zero = false;
+    for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i) (format[i] == '-' ? left : zero) = true;
+    size_t width = 0;
+    for (; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) && width < 1000; ++i)
+      width = width * 10 + size_t(format[i] - '0');
+    if (i >= format.size() || (format[i] != 's' && format[i] != 'd')) {
+      out += format.substr(start, i - start + (i < format.size()));  // not a conversion of these tables
+      continue;
+    }
+    std::string v = next < values.size() ? values[next] : std::string();
+    ++next;
+    // Widths count characters, not the bytes of their UTF-8 forms.
+    const size_t length = size_t(std::count_if(v.begin(), v.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    if (length < width) {
+      const std::string pad(width - length, zero && !left && format[i] == 'd' ? '0' : ' ');
+      v = left ? v + pad : pad + v;
+    }
+    out += v;
+  }
+  return out;
+}
+
+std::vector<std::string> WritePacketSettings(const CPacketSettings& s) {
+  return {AssignToString("FilesMask", s.FilesMask, true),
+          AssignToString("TempDir", s.TempDir, true),
+          AssignToString("ResultDir", s.ResultDir, true),
+          AssignToString("ReportName", s.ReportName, true),
+          AssignToString("AppendReport", s.AppendReport ? "true" : "false", true),
+          AssignToString("CompileDelay", std::to_string(s.CompileDelay), true),
+          AssignToString("ExecuteDelay", std::to_string(s.ExecuteDelay), true),
+          AssignToString("PassCount", std::to_string(s.PassCount), true)};
+}
+
+bool ReadPacketSettings(const std::vector<std::string>& lines, CPacketSettings& s, std::vector<std::string>& messages) {
+  const size_t before = messages.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    const std::string where = "Line " + std::to_string(i + 1) + ": ";
+    if (line.find(" = ") == std::string::npos) {
+      messages.push_back(where + "a setting line needs \" = \"");
+      continue;
+    }
+    std::string name, value;
+    StringToAssign(line, name, value);
+    long number = 0;
+    const bool isNumber = ReadNumber(value, number) && number >= 0 && number <= 32767;
+    auto setNumber = [&](int& field) {
+      if (isNumber)
+        field = int(number);
+      else
+        messages.push_back(where + name + " is not a number from 0 to 32767");
+    };
+    if (name == "FilesMask") {
+      s.FilesMask = value;
+    } else if (name == "TempDir") {
+      s.TempDir = value;
+    } else if (name == "ResultDir") {
+      s.ResultDir = value;
+    } else if (name == "ReportName") {
+      s.ReportName = value;
+    } else if (name == "AppendReport") {
+      s.AppendReport = value == "true";
+    } else if (name == "CompileDelay") {
+      setNumber(s.CompileDelay);
+    } else if (name == "ExecuteDelay") {
+      setNumber(s.ExecuteDelay);
+    } else if (name == "PassCount") {
+      setNumber(s.PassCount);
+    } else {
+      messages.push_back(where + "unknown setting " + name);
+    }
+  }
+  return messages.size() == before;
+}
+
+std::string CPacketTester::Text(int index) const {
+  if (index > 0 && index < int(Reports.size()) && !Reports[size_t(index)].empty()) return Reports[size_t(index)];
+  const auto& table = DefaultPacketReports();
+  return index > 0 && index < int(table.size()) ? table[size_t(index)] : std::string();
+}
+
+std::string CPacketTester::Absolute(const std::string& name) const {
+  const std::string n = Slashed(name);
+  if (StartDir.empty()) return n.empty() ? GetCurrentDir() : n;
+  return n.empty() ? StartDir : GetAbsolutePath(StartDir, n);
+}
+
+void CPacketTester::Progress(int cmd, int data, const std::string& text) {
+  if (OnProgressCmd) OnProgressCmd(cmd, data, text);
+}
+
+std::string CPacketTester::ElapsedText(std::uint64_t ms) const {
+  return FormatTableText(Text(pktmsg::Elapsed),
+                         {std::to_string(ms / 60000), std::to_string(ms / 1000 % 60), std::to_string(ms % 1000)});
+}
+
+void CPacketTester::BeginVerify(int count) {
+  if (!Clock)
+    Clock = [] {
+      return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count());
+    };
+  if (!Now)
+    Now = [] {
+      const std::time_t t = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&t, &local);
+      char buffer[64];
+      std::strftime(buffer, sizeof buffer, "%x %X", &local);
+      return std::string(buffer);
+    };
+  // The report is deleted and appended in the same place, whatever start folder a later
+  // desktop of the packet brings.
+  ReportPath = Settings.ReportName.empty() ? std::string() : Absolute(Settings.ReportName);
+  if (!Settings.AppendReport && !ReportPath.empty()) {
+    std::error_code ec;
+    fs::remove(ReportPath, ec);
+  }
+  PacketReport.assign(7, std::string());
+  PacketReport[0] = "[" + Now() + "]";
+  CountPassed = CountNotCompiled = CountNotLoaded = CountNotExecuted = 0;
+  PacketRefused = false;
+  Target.SetBatchMode(true);
+  Progress(1, count, "");
+  StartTime = Clock();
+}
+
+void CPacketTester::DoVerify() {
+  if (PacketReport.empty()) return;
+  // Without a processor nothing is tested, and the packet must not look passed.
+  if (!Target.CheckProcessors()) {
+    PacketRefused = true;
+    return;
+  }
+  const std::string mask = Slashed(Settings.FilesMask);
+  WorkDir = Slashed(Settings.TempDir);
+  const size_t slash = mask.rfind('/');
+  SourceDir = slash == std::string::npos ? std::string() : mask.substr(0, slash);
+  const std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
+  SourceExt = GetExt(pattern);
+  if (!SourceExt.empty() && SourceExt[0] == '.') SourceExt.erase(0, 1);
+
+  auto& r = PacketReport;
+  r.emplace_back();
+  r.push_back(FormatTableText(Text(pktmsg::Processor), {Target.ProcessorName()}));
+  r.push_back(FormatTableText(Text(pktmsg::Translator), {Target.TranslatorCmd("*." + SourceExt)}));
+  r.push_back(FormatTableText(Text(pktmsg::SourceFolder), {Absolute(SourceDir)}));
+  r.push_back(FormatTableText(Text(pktmsg::SourceExt), {SourceExt}));
+  r.emplace_back();
+  r.push_back(Text(pktmsg::Heading));
+  r.push_back(Text(pktmsg::Rule));
+
+  // With neither a source folder nor a work folder the current project is tested in place.
+  const bool currentProject = SourceDir.empty() && WorkDir.empty();
+  const std::string source = Absolute(SourceDir);
+  const std::string work = currentProject ? source : (WorkDir.empty() ? std::string() : Absolute(WorkDir));
+  const std::string results = Absolute(Settings.ResultDir);
+  const std::string resultFolders[3] = {results + "/NotCompiled", results + "/NotLoaded", results + "/NotExecuted"};
+  auto refuse = [&](const std::string& line) {
+    r.push_back(line);
+    PacketRefused = true;
+    Progress(3, 1, "");
+  };
+  auto missing = [&](const std::string& folder) { return FormatTableText(FolderMissing, {folder}); };
+  if (!IsPathExists(source)) return refuse(missing(source));
+  if (!currentProject && WorkDir.empty()) return refuse(Text(pktmsg::NoWorkFolder));
+  if (!IsPathExists(work)) return refuse(missing(work));
+  for (const std::string& folder : resultFolders)
+    if (!IsPathExists(folder)) return refuse(missing(folder));
+  // Nothing is deleted from a folder that is the source folder or holds it.
+  if (!currentProject && HoldsFolder(work, source))
+    return refuse(FormatTableText(Text(pktmsg::Overlapping), {work, source}));
+  for (const std::string& folder : resultFolders)
+    if (HoldsFolder(folder, source)) return refuse(FormatTableText(Text(pktmsg::Overlapping), {folder, source}));
+  // No passes would report every program passed without building it.
+  if (Settings.PassCount < 1) return refuse(Text(pktmsg::NoPasses));
+
+  SourceDir = WithSlash(source);
+  WorkDir = WithSlash(work);
+  SourceExt = "." + SourceExt;
+  Target.SetTranslatorTimeout(std::max(0, Settings.CompileDelay) * 1000);
+  ExecuteTimeout = unsigned(std::max(0, Settings.ExecuteDelay)) * 1000u;
+  for (const std::string& folder : resultFolders) DeleteFilesOf(folder);
+
+  if (currentProject) {
+    Progress(2, Settings.PassCount, "");
+    const std::string file = GetFileName(Target.ProjectName());
+    Progress(4, 0, file);
+    ResultCopyMode = 1;
+    VerifyCurrentProjectN(GetName(file));
+    return;
+  }
+  std::vector<std::string> files;
+  for (const std::string& f : FilesOf(SourceDir))
+    if (IsMatchWildCard(pattern, f)) files.push_back(GetName(f));
+  const std::vector<std::string> folders = FoldersOf(SourceDir);
+  Progress(2, int(files.size() + folders.size()) * Settings.PassCount, "");
+
+  ResultCopyMode = 2;
+  for (const std::string& name : files) {
+    Progress(4, 0, name + SourceExt);
+    ClearWorkDir();
+    CopyFile(SourceDir + name + SourceExt, WorkDir + name + SourceExt);
+    Target.NewProject(ChangeExt(WorkDir + name + SourceExt, "esi"));
+    Target.AddProjectFile(WorkDir + name + SourceExt);
+    VerifyCurrentProjectN(name);
+  }
+  ResultCopyMode = 3;
+  for (const std::string& folder : folders) {
+    Progress(4, 0, folder);
+    ClearWorkDir();
+    Target.NewProject(WorkDir + folder + ".esi");
+    const std::string from = SourceDir + folder + "/";
+    const std::vector<std::string> all = FilesOf(from);
+    std::vector<std::string> project;
+    if (std::find(all.begin(), all.end(), "tester.ini") != all.end()) {
+      // Only what the masks of its AddToProject sections match, mask by mask.
+      CIniList ini;
+      try {
+        ini.LoadFromFile(from + "tester.ini");
+      } catch (const std::exception&) {
+        ini.Clear();
+      }
+      for (int s = 0; s < ini.GetSectionsCount(); ++s) {
+        if (ini.GetSectionName(s) != "AddToProject") continue;
+        int last = 0;
+        const int first = ini.GetSectionRange(s, last);
+        for (int k = first + 1; first >= 0 && k <= last && k < ini.Count(); ++k) {
+          const std::string m = ini[k];
+          if (m.empty()) continue;
+          for (const std::string& f : all)
+            if (IsMatchWildCard(Slashed(m), f)) project.push_back(f);
+        }
+      }
+    } else {
+      project = all;
+    }
+    for (const std::string& f : all) CopyFile(from + f, WorkDir + f);
+    for (const std::string& f : project) Target.AddProjectFile(WorkDir + f);
+    VerifyCurrentProjectN(folder);
+  }
+  ClearWorkDir();
+}
+
+void CPacketTester::ClearWorkDir() { DeleteFilesOf(WorkDir); }
+
+// The program's check file gives the expected numbers of set points and check points; a
+// file that does not hold two numbers disagrees.
+bool CPacketTester::CheckFileDisagrees(const std::string& name) {
+  const std::string file = SourceDir + name + ".cfg";
+  if (!IsFileExists(file)) return false;
+  CStringList lines;
+  try {
+    lines.LoadFromFile(file);
+  } catch (const std::exception&) {
+    return true;
+  }
+  long sets = 0, checks = 0;
+  if (lines.Count() < 2 || !ReadNumber(Trim(lines[0]), sets) || !ReadNumber(Trim(lines[1]), checks)) return true;
+  return sets != Target.SetPoints() || checks != Target.CheckPoints();
+}
+
+bool CPacketTester::VerifyCurrentProject(const std::string& name) {
+  Target.ClearTranslatorTimedOut();
+  Target.Build();
+  if (Target.TranslatorTimedOut()) return AddFileReport(name, NotCompiled, 2), false;
+  if (Target.ErrorCount() > 0) return AddFileReport(name, NotCompiled, 1), false;
+  Target.ReLoad();
+  if (!Target.IsLoaded()) return AddFileReport(name, NotLoaded, 1), false;
+  if (Target.StopPoints() != 1 || CheckFileDisagrees(name)) return AddFileReport(name, NotLoaded, 3), false;
+  Target.ClearVerifyFailed();
+  Target.ClearDeviceError();
+  if (!Target.WaitForStopWithin(ExecuteTimeout)) return AddFileReport(name, NotExecuted, 2), false;
+  Target.Run();
+  if (!Target.WaitForStopWithin(ExecuteTimeout)) return AddFileReport(name, NotExecuted, 2), false;
+  if (Target.VerifyFailed() || Target.DeviceError()) return AddFileReport(name, NotExecuted, 1), false;
+  return true;
+}
+
+void CPacketTester::VerifyCurrentProjectN(const std::string& name) {
+  for (int pass = 1; pass <= Settings.PassCount; ++pass) {
+    if (!VerifyCurrentProject(name)) {
+      Progress(3, Settings.PassCount - pass + 1, "");
+      return;
+    }
+    Progress(3, 1, "");
+  }
+  AddFileReport(name, Passed, 0);
+}
+
+void CPacketTester::AddFileReport(const std::string& name, CReportType type, int code) {
+  static const char* const letters[4] = {"+", "C", "L", "E"};
+  static const char* const folders[4] = {"", "NotCompiled", "NotLoaded", "NotExecuted"};
+  int* const counters[4] = {&CountPassed, &CountNotCompiled, &CountNotLoaded, &CountNotExecuted};
+  ++*counters[type];
+  if (type != Passed) CopyFiles(folders[type], name);
+  std::vector<std::string> values(5);
+  values[0] = name;
+  values[size_t(type) + 1] = type == Passed ? std::string(letters[0]) : letters[type] + std::to_string(code);
+  PacketReport.push_back(FormatTableText(Text(pktmsg::Line), values));
+}
+
+void CPacketTester::CopyFiles(const std::string& subfolder, const std::string& name) {
+  const std::string target = WithSlash(Absolute(Settings.ResultDir)) + subfolder + "/";
+  if (ResultCopyMode == 2) {
+    CopyFile(SourceDir + name + SourceExt, target + name + SourceExt);
+  } else if (ResultCopyMode == 3) {
+    std::error_code ec;
+    fs::create_directories(target + name, ec);
+    for (const std::string& f : FilesOf(SourceDir + name)) CopyFile(SourceDir + name + "/" + f, target + name + "/" + f);
+  }
+}
+
+void CPacketTester::EndVerify() {
+  if (PacketReport.empty()) return;
+  const std::uint64_t elapsed = Clock() - StartTime;
+  Target.Stop();
+  Target.WaitForStop();
+  Target.SetBatchMode(false);
+  auto& r = PacketReport;
+  r[2] = FormatTableText(Text(pktmsg::Passed), {std::to_string(CountPassed)});
+  r[3] = FormatTableText(Text(pktmsg::NotCompiled), {std::to_string(CountNotCompiled)});
+  r[4] = FormatTableText(Text(pktmsg::NotLoaded), {std::to_string(CountNotLoaded)});
+  r[5] = FormatTableText(Text(pktmsg::NotExecuted), {std::to_string(CountNotExecuted)});
+  r[6] = ElapsedText(elapsed);
+  for (int entry : {0, 13, 14, 0, 15, 16, 17, 0, 18, 19}) r.push_back(entry ? Text(entry) : std::string());
+  if (!ReportPath.empty()) {
+    CStringList lines;
+    lines.AddStrings(r);
+    AddFileLines(ReportPath, lines);
+  }
+  Progress(5, 0, "");
+}
