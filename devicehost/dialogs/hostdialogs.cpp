@@ -759,17 +759,19 @@ TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties"
     std::string path;
     if (!FDevice || !PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
     try {
-      if (LoadDeviceSettings(*FDevice, path)) FillViews();
+      if (LoadDeviceSettings(*FDevice, path, FManager)) FillViews();
     } catch (const std::exception& e) {
       ShowError(e);
     }
   });
+  connect(Views, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ViewProperties(Views->row(item)); });
   connect(Close, &QPushButton::clicked, this, &QDialog::reject);
   ApplyLanguage();
 }
 
-void TDeviceProperties::Setup(CDevice* device) {
+void TDeviceProperties::Setup(CDevice* device, CDevicesManager* manager) {
   FDevice = device;
+  FManager = manager;
   setWindowTitle(PropsOfName + Q(device ? device->GetNickname() : std::string()));
   FillViews();
   const bool has = device && device->GetHasProperties();
@@ -783,10 +785,18 @@ void TDeviceProperties::FillViews() {
   FillList(Views, list.ToVector(), list.Count() ? 0 : -1);
 }
 
-bool DevicePropertiesExecute(CDevice* device, CDevicesManager*) {
+void TDeviceProperties::ViewProperties(int row) {
+  QListWidgetItem* item = Views->item(row);
+  IHostedView* view = item && FDevice ? FDevice->GetView(S(item->text())) : nullptr;
+  if (!view || !view->Properties()) return;
+  FillViews();
+  Views->setCurrentRow(std::min(row, Views->count() - 1));
+}
+
+bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager) {
   if (JobMode()) return JobModeAnswer("DeviceProperties", "", false);
   auto* f = CachedForm<TDeviceProperties>();
-  f->Setup(device);
+  f->Setup(device, manager);
   return RunDialog(f) == QDialog::Accepted;
 }
 

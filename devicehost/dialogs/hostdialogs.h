@@ -202,14 +202,17 @@ class TDeviceProperties : public CDialogForm {
   Q_PROPERTY(QString PropsOfName MEMBER PropsOfName)
  public:
   explicit TDeviceProperties(QWidget* owner = nullptr);
-  void Setup(CDevice* device);
+  void Setup(CDevice* device, CDevicesManager* manager = nullptr);
   void FillViews();
+  // A click on a view: its own settings dialog; the list is filled again when it changed.
+  void ViewProperties(int row);
   QString PropsOfName;
   QListWidget* Views;
   QPushButton *Change, *Save, *Load, *Close;
 
  private:
   CDevice* FDevice = nullptr;
+  CDevicesManager* FManager = nullptr;
 };
 bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager);
 
