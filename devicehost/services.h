@@ -98,6 +98,20 @@ class IHostedView {
   virtual void Init() = 0;
   // The devices manager the view belongs to.
   virtual void SetManager(CDevicesManager* manager) = 0;
+  // What a device's properties dialog asks of its views; a view without a settings dialog
+  // or window keeps these answers.
+  // The view's own settings dialog: true when the user changed something.
+  virtual bool Properties() { return false; }
+  // A view made by class name from a device-settings file: it is bound to the named device
+  // and takes the section's lines (bad lines throw).
+  virtual void SetSettings(const std::string& device, const CStrings& lines) {
+    (void)device;
+    (void)lines;
+  }
+  // Closes a view that did not become ready; true then.
+  virtual bool IsBadView() { return false; }
+  // Shows the window the view fills.
+  virtual void ShowWindow() {}
 
  protected:
   ~IHostedView() = default;

@@ -413,6 +413,8 @@ bool CEnvironment::AddDevice(const std::string& name, const std::string& type) {
   return true;
 }
 
+void CEnvironment::AddLink(const std::string& line) { D->Manager.Links.Add(line); }
+
 std::vector<std::string> CEnvironment::ProcessorNames() {
   std::vector<std::string> names;
   D->Manager.ForEachProcessor([&names](CProcessorBase& p) { names.push_back(p.GetNickname()); });

@@ -74,6 +74,8 @@ class CEnvironment {
   void SetProcessor(const std::string& type);
   // Adds a processor or device of a type under a name; false when it did not load.
   bool AddDevice(const std::string& name, const std::string& type);
+  // Appends a link line; the links are applied again at once.
+  void AddLink(const std::string& line);
   std::vector<std::string> ProcessorNames();
   std::vector<std::string> DeviceNames();
   std::string CurrentProcessor();

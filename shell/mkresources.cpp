@@ -1,9 +1,11 @@
 // mkresources templates DIST
 //   writes the window templates of DIST/Resources (the default desktop, the status line
 //   and the messages window).
-// mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...] [--view CLASS...]
+// mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...] [--link LINE...]
+//             [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
-//   devices, and the view windows to open (by class name) once their classes exist.
+//   devices, the link lines, and the view windows to open (by class name) once their
+//   classes exist.
 #include <QApplication>
 
 #include <cstdio>
@@ -55,12 +57,16 @@ int Example(const std::vector<std::string>& a) {
   form.Env.AddProjectFile(a[6]);
   const size_t dot = a[6].rfind('.');
   form.Env.SetProjectName((dot == std::string::npos ? a[6] : a[6].substr(0, dot)) + ".esi");
-  bool views = false;
+  enum { kDevices, kLinks, kViews } part = kDevices;
   for (size_t i = 7; i < a.size(); ++i) {
     if (a[i] == "--view") {
-      views = true;
-    } else if (views) {
+      part = kViews;
+    } else if (a[i] == "--link") {
+      part = kLinks;
+    } else if (part == kViews) {
       form.OpenViews.Add(a[i]);
+    } else if (part == kLinks) {
+      form.Env.AddLink(a[i]);
     } else {
       const size_t colon = a[i].find(':');
       if (colon == std::string::npos || !form.Env.AddDevice(a[i].substr(colon + 1), a[i].substr(0, colon))) {

@@ -145,6 +145,20 @@ void CDeviceView::UpdateCaptionIfNeed() {
 
 void CDeviceView::DoSize(QSize&) {}
 
+void CDeviceView::SetSettings(const std::string& device, const CStrings& lines) {
+  FDeviceName = QString::fromStdString(device);
+  int index = 0;
+  SetProps(&lines, index);
+}
+
+void CDeviceView::ShowWindow() {
+  QWidget* host = Host();
+  if (!host) return;
+  host->show();
+  // A window of the document area shows through its frame.
+  if (QWidget* frame = host->parentWidget(); frame && frame->inherits("QMdiSubWindow")) frame->show();
+}
+
 void CDeviceView::GetProps(CStrings& list) {
   QWidget* host = Host();
   list.Add(FWindowCaption.toStdString());

@@ -50,10 +50,10 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   // The binding step: called by the manager once the device exists.
   void DoInit(CDevice* device, CProcessor* processor);
   // Closes a view that did not become ready; true then.
-  Q_INVOKABLE bool IsBadView();
+  Q_INVOKABLE bool IsBadView() override;
   void UpdateCaptionIfNeed();
   // The settings dialog of the view; false when it has none or it was cancelled.
-  virtual bool Properties() { return false; }
+  bool Properties() override { return false; }
   // Host window resized: the view may correct the size it takes.
   virtual void DoSize(QSize& size);
   // Saved settings: five lines of the window, then the view's own.
@@ -75,6 +75,8 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   void DoDone() override;
   Q_INVOKABLE void Init() override;
   void SetManager(CDevicesManager* manager) override { Manager = manager; }
+  void SetSettings(const std::string& device, const CStrings& lines) override;
+  void ShowWindow() override;
 
   // ---- IViewTarget: the device's update bracket, opened once per batch of edits.
   void BeginUpdate() override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "core/components/language.h"
 #include "core/logsupport.h"
@@ -30,6 +31,26 @@ QPushButton* CDialogForm::AddButton(const QString& caption, int x, int y, int w,
   b->setGeometry(x, y, w, h);
   b->setAutoDefault(false);
   return b;
+}
+
+void CDialogForm::ApplyLanguage() {
+  if (!GlobalLanguage || objectName().isEmpty()) return;
+  GlobalLanguage->UnRegister(this);
+  GlobalLanguage->Register(this, objectName().toStdString());
+}
+
+CDialogPage::CDialogPage(QTabWidget* pages, const char* name, const QString& caption) : QWidget(pages), FPages(pages) {
+  setObjectName(name);
+  pages->addTab(this, caption);
+}
+
+QString CDialogPage::Caption() const { return FPages->tabText(FPages->indexOf(const_cast<CDialogPage*>(this))); }
+
+void CDialogPage::SetCaption(const QString& caption) { FPages->setTabText(FPages->indexOf(this), caption); }
+
+CFileDialogTexts::CFileDialogTexts(QObject* owner, const char* name, const QString& title, const QString& filter)
+    : QObject(owner), Title(title), Filter(filter) {
+  setObjectName(name);
 }
 
 void SetDialogDriver(CDialogDriver driver) { Driver = std::move(driver); }

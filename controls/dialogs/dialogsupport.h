@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/paths.h"
 
 class QPushButton;
+class QTabWidget;
 
 class CDialogForm : public QDialog {
   Q_OBJECT
@@ -22,6 +24,33 @@ public:
 
 protected:
   QPushButton* AddButton(const QString& caption, int x, int y, int w = 75, int h = 25);
+  // The base registers with the language engine before the controls exist; a form calls
+  // this once they do, so that its block reaches them.
+  void ApplyLanguage();
+};
+
+// A page of a page control whose caption the language engine can set.
+class CDialogPage : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
+public:
+  CDialogPage(QTabWidget* pages, const char* name, const QString& caption);
+  QString Caption() const;
+  void SetCaption(const QString& caption);
+
+private:
+  QTabWidget* FPages;
+};
+
+// The title and filter of a file dialog a form opens, kept as a named child of the form so
+// that the language engine reaches them.
+class CFileDialogTexts : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString title MEMBER Title)
+  Q_PROPERTY(QString filter MEMBER Filter)
+public:
+  CFileDialogTexts(QObject* owner, const char* name, const QString& title, const QString& filter);
+  QString Title, Filter;
 };
 
 // Runs a dialog modally: QDialog::exec, or with a driver set (tests), shows the dialog,

@@ -41,14 +41,6 @@ QPushButton* Named(QPushButton* b, const char* name) {
   return b;
 }
 
-// The form base registers with the language engine before the controls exist; once they
-// do, the form is registered again so that its block reaches them.
-void ApplyLanguage(QObject* form, const char* name) {
-  if (!GlobalLanguage) return;
-  GlobalLanguage->UnRegister(form);
-  GlobalLanguage->Register(form, name);
-}
-
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 std::function<CDialogProcessor(CProcessor*, std::uint32_t, std::uint32_t)> ProcessorMaker;
@@ -69,15 +61,6 @@ void SetDialogProcessorMaker(
 }
 
 // ---------------------------------------------------------------- pages
-
-CDialogPage::CDialogPage(QTabWidget* pages, const char* name, const QString& caption) : QWidget(pages), FPages(pages) {
-  setObjectName(name);
-  pages->addTab(this, caption);
-}
-
-QString CDialogPage::Caption() const { return FPages->tabText(FPages->indexOf(const_cast<CDialogPage*>(this))); }
-
-void CDialogPage::SetCaption(const QString& caption) { FPages->setTabText(FPages->indexOf(this), caption); }
 
 void CObjectPagesView::Build(QWidget* form, int width, int pagesHeight) {
   Pages = new QTabWidget(form);
@@ -236,7 +219,7 @@ TBreaksEdit::TBreaksEdit(QWidget* owner) : CDialogForm("TBreaksEdit", 721, 446) 
   });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  ApplyLanguage(this, "TBreaksEdit");
+  ApplyLanguage();
 }
 
 void TBreaksEdit::SetColumns(CStrings* columns) {
@@ -404,7 +387,7 @@ TSourceBreakEdit::TSourceBreakEdit(QWidget* owner) : CDialogForm("TSourceBreakEd
     if (Model.CanAccept()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  ApplyLanguage(this, "TSourceBreakEdit");
+  ApplyLanguage();
 }
 
 void TSourceBreakEdit::SetActions(CStrings* actions) {
@@ -521,7 +504,7 @@ TBuildCondition::TBuildCondition(QWidget* owner) : CDialogForm("TBuildCondition"
   PagesView.Connect(this, Model, [this] { TryAccept(); });
   connect(Ok, &QPushButton::clicked, this, [this] { TryAccept(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  ApplyLanguage(this, "TBuildCondition");
+  ApplyLanguage();
 }
 
 void TBuildCondition::Setup(CProcessor* processor, const std::string& condition) {
@@ -600,7 +583,7 @@ TEnterValue::TEnterValue(QWidget* owner) : CDialogForm("TEnterValue", 258, 500) 
   });
   connect(Ok, &QPushButton::clicked, this, [this] { TryAccept(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  ApplyLanguage(this, "TEnterValue");
+  ApplyLanguage();
 }
 
 void TEnterValue::Setup(CProcessor* processor, const std::string& text) {
@@ -744,7 +727,7 @@ TDebugOptions::TDebugOptions(QWidget* owner) : CDialogForm("TDebugOptions", 420,
   connect(OpenSources, &QCheckBox::toggled, this, [this](bool on) { OpenOnlyCurrent->setEnabled(on); });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  ApplyLanguage(this, "TDebugOptions");
+  ApplyLanguage();
 }
 
 void TDebugOptions::Setup(const CDebugOptionsValues& values) {

@@ -31,19 +31,6 @@ namespace dbg {
 struct CLineInfo;
 }
 
-// A page of a page control whose caption the language engine can set.
-class CDialogPage : public QWidget {
-  Q_OBJECT
-  Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
-public:
-  CDialogPage(QTabWidget* pages, const char* name, const QString& caption);
-  QString Caption() const;
-  void SetCaption(const QString& caption);
-
-private:
-  QTabWidget* FPages;
-};
-
 // The pages "from the program" and "by hand" shared by the condition builder and the value
 // entry; the form keeps the model's fields and the controls in step.
 class CObjectPagesView {

@@ -19,14 +19,27 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-QLabel* AddLabel(QWidget* parent, const char* text, int x, int y, int w = 120) {
+QLabel* AddLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w = 120) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->setObjectName(name);
   l->setGeometry(x, y, w, 17);
   return l;
 }
 
-QListWidget* AddList(QWidget* parent, int x, int y, int w, int h) {
+// Controls carry the names the language blocks address them by.
+template <class T>
+T* Named(T* control, const char* name) {
+  control->setObjectName(name);
+  return control;
+}
+
+CFileDialogTexts* FileTexts(QObject* form, const char* name, const char* title, const char* filter) {
+  return new CFileDialogTexts(form, name, QString::fromUtf8(title), QString::fromUtf8(filter));
+}
+
+QListWidget* AddList(QWidget* parent, const char* name, int x, int y, int w, int h) {
   auto* l = new QListWidget(parent);
+  l->setObjectName(name);
   l->setGeometry(x, y, w, h);
   return l;
 }
@@ -45,7 +58,9 @@ std::vector<std::string> ListLines(const QListWidget* list) {
 }
 
 // The file dialogs of this unit start in the start folder and answer an absolute name.
-bool PickFile(CQtFileDialog& dialog, std::string& path) {
+bool PickFile(CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const char* ext, bool mustExist,
+              std::string& path) {
+  CQtFileDialog dialog(kind, S(texts->Title), S(texts->Filter), ext, mustExist);
   if (!OpenSaveFile(dialog, StartPath)) return false;
   path = GetAbsolutePath(StartPath, dialog.FileName);
   return true;
@@ -63,12 +78,13 @@ TLinkEdit::TLinkEdit(QWidget*) : CDialogForm("TLinkEdit", 580, 372) {
   setWindowTitle(QString::fromUtf8("Связь"));
   BuildSide(Left, 6);
   BuildSide(Right, 286);
+  const char* names[6] = {"CheckBox1", "CheckBox5", "CheckBox3", "CheckBox2", "CheckBox6", "CheckBox4"};
   const char* captions[6] = {"Связь из левого в правое устройство", "При оповещении левым устройством",
                              "При запросе правым устройством",      "Связь из правого в левое устройство",
                              "При оповещении правым устройством",   "При запросе левым устройством"};
   const int x[6] = {6, 22, 22, 286, 302, 302}, y[6] = {272, 290, 308, 272, 290, 308};
   for (int b = 0; b < 6; ++b) {
-    Boxes[b] = new QCheckBox(QString::fromUtf8(captions[b]), this);
+    Boxes[b] = Named(new QCheckBox(QString::fromUtf8(captions[b]), this), names[b]);
     Boxes[b]->setGeometry(x[b], y[b], x[b] < 280 ? 262 : 272, 18);
     connect(Boxes[b], &QCheckBox::toggled, this, [this, b](bool on) {
       if (FFilling || !FModel) return;
@@ -76,40 +92,45 @@ TLinkEdit::TLinkEdit(QWidget*) : CDialogForm("TLinkEdit", 580, 372) {
       Show(true);
     });
   }
-  Ok = AddButton(QStringLiteral("Ok"), 418, 340);
+  Ok = Named(AddButton(QStringLiteral("Ok"), 418, 340), "Button1");
   Ok->setDefault(true);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 499, 340);
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 499, 340), "Button2");
   connect(Ok, &QPushButton::clicked, this, [this] {
     Read();
     if (FModel && FModel->CanAccept()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 void TLinkEdit::BuildSide(CSide& side, int x) {
   const bool left = x < 100;
-  side.Devices = AddList(this, x, 6, 268, 90);
+  // The two halves' controls by the names of the language blocks: devices, pages, variables,
+  // free edit, resources; the range edits and their labels.
+  side.Devices = AddList(this, left ? "ListBox1" : "ListBox3", x, 6, 268, 90);
   side.Devices->setSortingEnabled(false);
-  side.Pages = new QTabWidget(this);
+  side.Pages = Named(new QTabWidget(this), left ? "PageControl1" : "PageControl2");
   side.Pages->setGeometry(x, 100, 268, 128);
-  auto* vars = new QWidget;
-  side.Variables = AddList(vars, 2, 2, 258, 70);
-  side.VariableEdit = new QLineEdit(vars);
+  auto* vars = new CDialogPage(side.Pages, left ? "TabSheet1" : "TabSheet3", QString::fromUtf8("Переменные"));
+  side.Variables = AddList(vars, left ? "ListBox5" : "ListBox6", 2, 2, 258, 70);
+  side.VariableEdit = Named(new QLineEdit(vars), left ? "Edit9" : "Edit10");
   side.VariableEdit->setGeometry(2, 76, 258, 21);
-  auto* res = new QWidget;
-  side.Resources = AddList(res, 2, 2, 258, 95);
-  side.Pages->addTab(vars, QString::fromUtf8("Переменные"));
-  side.Pages->addTab(res, QString::fromUtf8("Ресурсы"));
+  auto* res = new CDialogPage(side.Pages, left ? "TabSheet2" : "TabSheet4", QString::fromUtf8("Ресурсы"));
+  side.Resources = AddList(res, left ? "ListBox2" : "ListBox4", 2, 2, 258, 95);
   const char* labels[6] = {"С", "слова и", "бита", "По", "слово и", "бит"};
+  const char* labelNames[2][6] = {{"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"},
+                                  {"Label7", "Label8", "Label9", "Label10", "Label11", "Label12"}};
+  const char* editNames[2][4] = {{"Edit1", "Edit2", "Edit3", "Edit4"}, {"Edit5", "Edit6", "Edit7", "Edit8"}};
+  const int half = left ? 0 : 1;
   for (int row = 0; row < 2; ++row) {
     const int y = 234 + row * 18;
-    AddLabel(this, labels[row * 3], x, y + 2, 20);
-    side.Range[row * 2] = new QLineEdit(QStringLiteral("0"), this);
+    AddLabel(this, labelNames[half][row * 3], labels[row * 3], x, y + 2, 20);
+    side.Range[row * 2] = Named(new QLineEdit(QStringLiteral("0"), this), editNames[half][row * 2]);
     side.Range[row * 2]->setGeometry(x + 22, y, 60, 18);
-    AddLabel(this, labels[row * 3 + 1], x + 86, y + 2, 60);
-    side.Range[row * 2 + 1] = new QLineEdit(QStringLiteral("0"), this);
+    AddLabel(this, labelNames[half][row * 3 + 1], labels[row * 3 + 1], x + 86, y + 2, 60);
+    side.Range[row * 2 + 1] = Named(new QLineEdit(QStringLiteral("0"), this), editNames[half][row * 2 + 1]);
     side.Range[row * 2 + 1]->setGeometry(x + 150, y, 60, 18);
-    AddLabel(this, labels[row * 3 + 2], x + 214, y + 2, 40);
+    AddLabel(this, labelNames[half][row * 3 + 2], labels[row * 3 + 2], x + 214, y + 2, 40);
   }
   // Edit order: first word, first bit, last word, last bit.
   connect(side.Devices, &QListWidget::currentRowChanged, this, [this, left](int row) {
@@ -198,18 +219,20 @@ bool LinkEditExecute(CDevicesManager* manager, std::string* link) {
 
 TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   setWindowTitle(QString::fromUtf8("Редактор связей"));
-  AddLabel(this, "Связи", 6, 4);
-  List = AddList(this, 6, 22, 410, 272);
+  AddLabel(this, "Label1", "Связи", 6, 4);
+  List = AddList(this, "ListBox1", 6, 22, 410, 272);
   List->installEventFilter(this);
-  Add = AddButton(QString::fromUtf8("Добавить..."), 424, 22, 90);
-  Delete = AddButton(QString::fromUtf8("Удалить"), 424, 52, 90);
-  DeleteAll = AddButton(QString::fromUtf8("Удалить все"), 424, 82, 90);
-  Earlier = AddButton(QString::fromUtf8("Раньше"), 424, 118, 90);
-  Later = AddButton(QString::fromUtf8("Позже"), 424, 148, 90);
-  Save = AddButton(QString::fromUtf8("Сохранить..."), 424, 178, 90);
-  Load = AddButton(QString::fromUtf8("Загрузить..."), 424, 206, 90);
-  Ok = AddButton(QStringLiteral("Ok"), 424, 240, 90);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 424, 270, 90);
+  Add = Named(AddButton(QString::fromUtf8("Добавить..."), 424, 22, 90), "Button1");
+  Delete = Named(AddButton(QString::fromUtf8("Удалить"), 424, 52, 90), "Button2");
+  DeleteAll = Named(AddButton(QString::fromUtf8("Удалить все"), 424, 82, 90), "Button3");
+  Earlier = Named(AddButton(QString::fromUtf8("Раньше"), 424, 118, 90), "Button4");
+  Later = Named(AddButton(QString::fromUtf8("Позже"), 424, 148, 90), "Button5");
+  Save = Named(AddButton(QString::fromUtf8("Сохранить..."), 424, 178, 90), "Button6");
+  Load = Named(AddButton(QString::fromUtf8("Загрузить..."), 424, 206, 90), "Button7");
+  Ok = Named(AddButton(QStringLiteral("Ok"), 424, 240, 90), "Button8");
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 424, 270, 90), "Button9");
+  auto* open = FileTexts(this, "OpenDialog1", "Загрузить связи", "Настройка связей|*.bnd");
+  auto* save = FileTexts(this, "SaveDialog1", "Сохранить связи", "Настройка связей|*.bnd");
   connect(Add, &QPushButton::clicked, this, &TLinksEdit::DoAdd);
   connect(List, &QListWidget::itemDoubleClicked, this, &TLinksEdit::DoEdit);
   auto act = [this](void (CLinksListModel::*f)()) {
@@ -221,20 +244,18 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   connect(DeleteAll, &QPushButton::clicked, this, [act] { act(&CLinksListModel::DeleteAll); });
   connect(Earlier, &QPushButton::clicked, this, [act] { act(&CLinksListModel::Up); });
   connect(Later, &QPushButton::clicked, this, [act] { act(&CLinksListModel::Down); });
-  connect(Save, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdSave, "Сохранить связи", "Настройка связей|*.bnd", "bnd", false);
+  connect(Save, &QPushButton::clicked, this, [this, save] {
     std::string path;
-    if (!PickFile(d, path)) return;
+    if (!PickFile(CQtFileDialog::fdSave, save, "bnd", false, path)) return;
     try {
       Model.Save(path);
     } catch (const std::exception& e) {
       ShowError(e);
     }
   });
-  connect(Load, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Загрузить связи", "Настройка связей|*.bnd", "bnd", true);
+  connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!PickFile(d, path)) return;
+    if (!PickFile(CQtFileDialog::fdOpen, open, "bnd", true, path)) return;
     Model.Current = List->currentRow();
     try {
       Model.Load(path);
@@ -245,6 +266,7 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 void TLinksEdit::Setup(CDevicesManager* manager) {
@@ -306,24 +328,31 @@ void LinksEditExecute(CDevicesManager* manager) {
 TInitErrors::TInitErrors(const char* languageName, const std::vector<std::pair<const char*, int>>& columns)
     : CDialogForm(languageName, 470, 300) {
   setWindowTitle(QString::fromUtf8("Ошибка"));
-  Note = new QLabel(this);
+  Note = Named(new QLabel(this), "Memo1");
   Note->setGeometry(6, 6, 458, 44);
   Note->setAlignment(Qt::AlignCenter);
   Note->setWordWrap(true);
-  Rows = new QTreeWidget(this);
+  Rows = Named(new QTreeWidget(this), "ListView1");
   Rows->setGeometry(6, 54, 458, 206);
   Rows->setRootIsDecorated(false);
   Rows->setSelectionBehavior(QAbstractItemView::SelectRows);
   Rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Rows->header()->setSectionsClickable(false);
   Rows->setColumnCount(int(columns.size()));
-  QStringList headers;
-  for (const auto& c : columns) headers << QString::fromUtf8(c.first);
-  Rows->setHeaderLabels(headers);
+  for (const auto& c : columns) FColumns.Add(c.first);
+  SetColumns(&FColumns);
+  FColumns.OnChange = [this](CStrings&) { SetColumns(&FColumns); };
   for (int i = 0; i < int(columns.size()); ++i) Rows->setColumnWidth(i, columns[i].second);
-  Close = AddButton(QString::fromUtf8("Закрыть"), 197, 268);
+  Close = Named(AddButton(QString::fromUtf8("Закрыть"), 197, 268), "Button1");
   Close->setDefault(true);
   connect(Close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TInitErrors::SetColumns(CStrings* columns) {
+  if (columns != &FColumns) FColumns.Assign(*columns);
+  QStringList labels;
+  for (int i = 0; i < Rows->columnCount(); ++i) labels << (i < FColumns.Count() ? Q(FColumns[i]) : QString());
+  Rows->setHeaderLabels(labels);
 }
 
 void TInitErrors::Setup(const std::vector<std::vector<std::string>>& rows) {
@@ -338,11 +367,13 @@ void TInitErrors::Setup(const std::vector<std::vector<std::string>>& rows) {
 TNotCreatedDevices::TNotCreatedDevices(QWidget*)
     : TInitErrors("TNotCreatedDevices", {{"Имя", 125}, {"Тип", 125}, {"Файл", 200}}) {
   Note->setText(QString::fromUtf8("Эти устройства не удалось создать: их библиотеки не найдены или не загрузились."));
+  ApplyLanguage();
 }
 
 TNotLoadedViews::TNotLoadedViews(QWidget*)
     : TInitErrors("TNotLoadedViews", {{"Заголовок", 200}, {"Класс", 125}, {"Устройство", 125}}) {
   Note->setText(QString::fromUtf8("Эти окна не удалось загрузить: их классы или устройства не найдены."));
+  ApplyLanguage();
 }
 
 bool NotCreatedDevicesExecute(const std::vector<std::string>& groups) {
@@ -362,11 +393,12 @@ bool NotLoadedViewsExecute(const std::vector<std::string>& groups) {
 }
 
 TNeedFunc::TNeedFunc(QWidget*) : CDialogForm("TNeedFunc", 300, 260) {
-  Label = AddLabel(this, "В моделе не хватает следующих функций", 6, 6, 288);
-  Names = AddList(this, 6, 26, 288, 196);
-  Ok = AddButton(QStringLiteral("Ok"), 112, 229);
+  Label = AddLabel(this, "Label1", "В моделе не хватает следующих функций", 6, 6, 288);
+  Names = AddList(this, "ListBox1", 6, 26, 288, 196);
+  Ok = Named(AddButton(QStringLiteral("Ok"), 112, 229), "Button1");
   Ok->setDefault(true);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+  ApplyLanguage();
 }
 
 void NeedFuncExecute(const std::string& path, const std::vector<std::string>& names) {
@@ -383,15 +415,15 @@ void NeedFuncExecute(const std::string& path, const std::vector<std::string>& na
 
 TDeviceManager::TDeviceManager(QWidget*) : CDialogForm("TDeviceManager", 420, 240) {
   setWindowTitle(QString::fromUtf8("Менеджер устройств"));
-  AddLabel(this, "Библиотеки", 6, 4);
-  List = AddList(this, 6, 22, 310, 212);
+  AddLabel(this, "Label1", "Библиотеки", 6, 4);
+  List = AddList(this, "ListBox1", 6, 22, 310, 212);
   List->installEventFilter(this);
-  Add = AddButton(QString::fromUtf8("Добавить"), 324, 22, 90);
-  Delete = AddButton(QString::fromUtf8("Удалить"), 324, 52, 90);
-  DeleteAll = AddButton(QString::fromUtf8("Удалить все"), 324, 82, 90);
-  Ok = AddButton(QStringLiteral("Ok"), 324, 179, 90);
+  Add = Named(AddButton(QString::fromUtf8("Добавить"), 324, 22, 90), "Button1");
+  Delete = Named(AddButton(QString::fromUtf8("Удалить"), 324, 52, 90), "Button2");
+  DeleteAll = Named(AddButton(QString::fromUtf8("Удалить все"), 324, 82, 90), "Button3");
+  Ok = Named(AddButton(QStringLiteral("Ok"), 324, 179, 90), "Button4");
   Ok->setDefault(true);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 324, 209, 90);
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 324, 209, 90), "Button5");
   connect(Add, &QPushButton::clicked, this, &TDeviceManager::DoAdd);
   connect(List, &QListWidget::itemDoubleClicked, this, &TDeviceManager::DoEdit);
   connect(Delete, &QPushButton::clicked, this, [this] {
@@ -403,6 +435,7 @@ TDeviceManager::TDeviceManager(QWidget*) : CDialogForm("TDeviceManager", 420, 24
   connect(DeleteAll, &QPushButton::clicked, List, &QListWidget::clear);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 void TDeviceManager::DoAdd() {
@@ -442,24 +475,26 @@ bool DeviceManagerExecute(std::vector<std::string>& entries) {
 
 TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) {
   setWindowTitle(QString::fromUtf8("Модель"));
-  AddLabel(this, "Путь", 6, 6);
-  Path = new QLineEdit(this);
+  AddLabel(this, "Label1", "Путь", 6, 6);
+  Path = Named(new QLineEdit(this), "Edit1");
   Path->setGeometry(6, 24, 336, 21);
-  Browse = AddButton(QStringLiteral("..."), 348, 23, 26, 23);
-  AddLabel(this, "Уникальное имя", 6, 50);
-  Nick = new QLineEdit(this);
+  Browse = Named(AddButton(QStringLiteral("..."), 348, 23, 26, 23), "Button1");
+  AddLabel(this, "Label2", "Уникальное имя", 6, 50);
+  Nick = Named(new QLineEdit(this), "Edit2");
   Nick->setGeometry(6, 68, 200, 21);
-  Ok = AddButton(QStringLiteral("Ok"), 218, 79);
+  Ok = Named(AddButton(QStringLiteral("Ok"), 218, 79), "Button2");
   Ok->setDefault(true);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 299, 79);
-  connect(Browse, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Выбор DLL модели", "DLL модель|*.so", "", true);
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 299, 79), "Button3");
+  auto* open = FileTexts(this, "OpenDialog1", "Выбор DLL модели", "DLL модель|*.so");
+  connect(Browse, &QPushButton::clicked, this, [this, open] {
+    CQtFileDialog d(CQtFileDialog::fdOpen, S(open->Title), S(open->Filter), "", true);
     if (!OpenSaveFile(d, ExePath, S(Path->text()))) return;
     Path->setText(Q(d.FileName));
     Nick->setText(Q(GetName(GetFileName(d.FileName))));
   });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 bool EnterLibraryExecute(std::string& file, std::string& nick) {
@@ -478,11 +513,11 @@ TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 2
   ShowWarning = [](const std::string& text) {
     if (FlatSystemObject && !JobMode()) FlatSystemObject->Warning(text);
   };
-  Name = new QLineEdit(this);
+  Name = Named(new QLineEdit(this), "Edit1");
   Name->setGeometry(6, 8, 248, 21);
-  Ok = AddButton(QStringLiteral("Ok"), 98, 39);
+  Ok = Named(AddButton(QStringLiteral("Ok"), 98, 39), "Button1");
   Ok->setDefault(true);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 179, 39);
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 179, 39), "Button2");
   connect(Ok, &QPushButton::clicked, this, [this] {
     const std::string name = S(Name->text());
     if (Manager && Manager->GetDevice(name)) {
@@ -494,6 +529,7 @@ TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 2
     accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 bool EnterDeviceNameExecute(CDevicesManager* manager, std::string* name) {
@@ -508,20 +544,21 @@ bool EnterDeviceNameExecute(CDevicesManager* manager, std::string* name) {
 
 TEnterNick::TEnterNick(QWidget*) : CDialogForm("TEnterNick", 260, 80) {
   setWindowTitle(QString::fromUtf8("Ввод"));
-  AddLabel(this, "Уникальное имя", 6, 4);
-  Nick = new QLineEdit(this);
+  AddLabel(this, "Label1", "Уникальное имя", 6, 4);
+  Nick = Named(new QLineEdit(this), "Edit1");
   Nick->setGeometry(6, 22, 248, 21);
-  Ok = AddButton(QStringLiteral("Ok"), 98, 50);
+  Ok = Named(AddButton(QStringLiteral("Ok"), 98, 50), "Button1");
   Ok->setDefault(true);
-  Load = AddButton(QString::fromUtf8("Загрузить..."), 179, 50);
+  Load = Named(AddButton(QString::fromUtf8("Загрузить..."), 179, 50), "Button2");
+  auto* open = FileTexts(this, "OpenDialog1", "Загрузить настройку", "Настройка устройства|*.dev");
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Load, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Загрузить настройку", "Настройка устройства|*.dev", "dev", true);
+  connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!PickFile(d, path)) return;
+    if (!PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
     StateFile = path;
     accept();
   });
+  ApplyLanguage();
 }
 
 bool EnterNickExecute(std::string* nick, std::string* stateFile) {
@@ -538,12 +575,13 @@ bool EnterNickExecute(std::string* nick, std::string* stateFile) {
 
 TSelectDev::TSelectDev(QWidget*) : CDialogForm("TSelectDev", 240, 220) {
   setWindowTitle(QString::fromUtf8("Выбор устройства"));
-  List = AddList(this, 6, 6, 228, 208);
+  List = AddList(this, "ListBox1", 6, 6, 228, 208);
   List->setCursor(Qt::PointingHandCursor);
   List->installEventFilter(this);
   connect(List, &QListWidget::itemClicked, this, [this] {
     if (!KeyDown) accept();
   });
+  ApplyLanguage();
 }
 
 bool TSelectDev::eventFilter(QObject* watched, QEvent* event) {
@@ -579,25 +617,29 @@ TDevicesOptions::TDevicesOptions(QWidget*) : CDialogForm("TDevicesOptions", 380,
   setWindowTitle(QString::fromUtf8("Настройка устройств"));
   const char* labels[3] = {"Папка с устройствами", "Папка с дизассемблерами", "Папка с платформами"};
   QLineEdit** edits[3] = {&Devices, &DisAssemblers, &Platforms};
+  const char* labelNames[3] = {"Label1", "Label2", "Label3"};
+  const char* editNames[3] = {"Edit2", "Edit1", "Edit3"};
+  const char* buttonNames[3] = {"Button1", "Button2", "Button3"};
   for (int i = 0; i < 3; ++i) {
     const int y = 4 + i * 42;
-    QLabel* label = AddLabel(this, labels[i], 6, y, 300);
-    *edits[i] = new QLineEdit(this);
+    QLabel* label = AddLabel(this, labelNames[i], labels[i], 6, y, 300);
+    *edits[i] = Named(new QLineEdit(this), editNames[i]);
     (*edits[i])->setGeometry(6, y + 18, 336, 21);
-    QPushButton* browse = AddButton(QStringLiteral("..."), 348, y + 17, 26, 23);
+    QPushButton* browse = Named(AddButton(QStringLiteral("..."), 348, y + 17, 26, 23), buttonNames[i]);
     QLineEdit* edit = *edits[i];
     connect(browse, &QPushButton::clicked, this, [edit, label] {
       std::string folder = S(edit->text());
       if (SelectDirExecute(nullptr, S(label->text()), ExePath, folder)) edit->setText(Q(folder));
     });
   }
-  Ok = AddButton(QStringLiteral("Ok"), 218, 131);
+  Ok = Named(AddButton(QStringLiteral("Ok"), 218, 131), "Button4");
   Ok->setDefault(true);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 299, 131);
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 299, 131), "Button5");
   connect(Ok, &QPushButton::clicked, this, [this] {
     if (!Devices->text().isEmpty()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 bool DevicesOptionsExecute(std::string* devices, std::string* disAssemblers, std::string* platforms) {
@@ -616,33 +658,33 @@ bool DevicesOptionsExecute(std::string* devices, std::string* disAssemblers, std
 
 TSaveLoadDevice::TSaveLoadDevice(QWidget*) : CDialogForm("TSaveLoadDevice", 420, 230) {
   setWindowTitle(QString::fromUtf8("Файловые операции"));
-  AddLabel(this, "Библиотеки", 6, 4);
-  Libraries = AddList(this, 6, 22, 150, 202);
-  AddLabel(this, "Устройства", 162, 4);
-  Windows = AddList(this, 162, 22, 150, 202);
-  Save = AddButton(QString::fromUtf8("Сохранить..."), 320, 22, 94);
-  Load = AddButton(QString::fromUtf8("Загрузить..."), 320, 52, 94);
-  Ok = AddButton(QStringLiteral("Ok"), 320, 169, 94);
-  Cancel = AddButton(QString::fromUtf8("Отмена"), 320, 199, 94);
+  AddLabel(this, "Label1", "Библиотеки", 6, 4);
+  Libraries = AddList(this, "ListBox1", 6, 22, 150, 202);
+  AddLabel(this, "Label2", "Устройства", 162, 4);
+  Windows = AddList(this, "ListBox2", 162, 22, 150, 202);
+  Save = Named(AddButton(QString::fromUtf8("Сохранить..."), 320, 22, 94), "Button1");
+  Load = Named(AddButton(QString::fromUtf8("Загрузить..."), 320, 52, 94), "Button2");
+  Ok = Named(AddButton(QStringLiteral("Ok"), 320, 169, 94), "Button3");
+  Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 320, 199, 94), "Button4");
+  auto* open = FileTexts(this, "OpenDialog1", "Загрузить настройку", "Настройка устройства|*.dev");
+  auto* save = FileTexts(this, "SaveDialog1", "Сохранить настройку", "Настройка устройства|*.dev");
   connect(Libraries, &QListWidget::currentRowChanged, this, &TSaveLoadDevice::FillWindows);
-  connect(Save, &QPushButton::clicked, this, [this] {
+  connect(Save, &QPushButton::clicked, this, [this, save] {
     CDeviceWindow* w = Selected();
     if (!w) return;
-    CQtFileDialog d(CQtFileDialog::fdSave, "Сохранить настройку", "Настройка устройства|*.dev", "dev", false);
     std::string path;
-    if (!PickFile(d, path)) return;
+    if (!PickFile(CQtFileDialog::fdSave, save, "dev", false, path)) return;
     try {
       SaveDeviceState(*w, path);
     } catch (const std::exception& e) {
       ShowError(e);
     }
   });
-  connect(Load, &QPushButton::clicked, this, [this] {
+  connect(Load, &QPushButton::clicked, this, [this, open] {
     CDeviceWindow* w = Selected();
     if (!w) return;
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Загрузить настройку", "Настройка устройства|*.dev", "dev", true);
     std::string path;
-    if (!PickFile(d, path)) return;
+    if (!PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
     try {
       LoadDeviceState(*w, path);
     } catch (const std::exception& e) {
@@ -651,6 +693,7 @@ TSaveLoadDevice::TSaveLoadDevice(QWidget*) : CDialogForm("TSaveLoadDevice", 420,
   });
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
 void TSaveLoadDevice::Setup(CDeviceManager* manager) {
@@ -684,51 +727,52 @@ bool SaveLoadDeviceExecute(CDeviceManager* manager) {
 // ---------------------------------------------------------------- device properties
 
 TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties", 330, 230) {
-  PropsOfName = "Свойства ";
-  auto* windows = new QGroupBox(QString::fromUtf8("Окна"), this);
+  PropsOfName = QString::fromUtf8("Свойства ");
+  auto* windows = Named(new QGroupBox(QString::fromUtf8("Окна"), this), "GroupBox1");
   windows->setGeometry(6, 4, 210, 220);
-  Views = AddList(windows, 8, 20, 194, 192);
+  Views = AddList(windows, "ListBox1", 8, 20, 194, 192);
   Views->setSortingEnabled(true);
   Views->setCursor(Qt::PointingHandCursor);
-  auto* device = new QGroupBox(QString::fromUtf8("Устройство"), this);
+  auto* device = Named(new QGroupBox(QString::fromUtf8("Устройство"), this), "GroupBox2");
   device->setGeometry(222, 4, 102, 56);
-  Change = new QPushButton(QString::fromUtf8("Изменить..."), device);
+  Change = Named(new QPushButton(QString::fromUtf8("Изменить..."), device), "Button1");
   Change->setGeometry(8, 22, 86, 25);
   Change->setDefault(true);
-  Save = AddButton(QString::fromUtf8("Сохранить..."), 230, 70, 86);
-  Load = AddButton(QString::fromUtf8("Загрузить..."), 230, 100, 86);
-  Close = AddButton(QString::fromUtf8("Закрыть"), 230, 199, 86);
+  Save = Named(AddButton(QString::fromUtf8("Сохранить..."), 230, 70, 86), "Button2");
+  Load = Named(AddButton(QString::fromUtf8("Загрузить..."), 230, 100, 86), "Button3");
+  Close = Named(AddButton(QString::fromUtf8("Закрыть"), 230, 199, 86), "Button4");
+  auto* open = FileTexts(this, "OpenDialog1", "Загрузить настройки устройства", "Настройки устройства (*.dev)|*.dev");
+  auto* save = FileTexts(this, "SaveDialog1", "Сохранить настройки устройства", "Настройки устройства (*.dev)|*.dev");
   connect(Change, &QPushButton::clicked, this, [this] {
     if (FDevice && FDevice->Properties()) FillViews();
   });
-  connect(Save, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdSave, "Сохранить настройки устройства", "Настройки устройства (*.dev)|*.dev",
-                    "dev", false);
+  connect(Save, &QPushButton::clicked, this, [this, save] {
     std::string path;
-    if (!FDevice || !PickFile(d, path)) return;
+    if (!FDevice || !PickFile(CQtFileDialog::fdSave, save, "dev", false, path)) return;
     try {
       SaveDeviceSettings(*FDevice, path);
     } catch (const std::exception& e) {
       ShowError(e);
     }
   });
-  connect(Load, &QPushButton::clicked, this, [this] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, "Загрузить настройки устройства", "Настройки устройства (*.dev)|*.dev",
-                    "dev", true);
+  connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!FDevice || !PickFile(d, path)) return;
+    if (!FDevice || !PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
     try {
-      if (LoadDeviceSettings(*FDevice, path)) FillViews();
+      if (LoadDeviceSettings(*FDevice, path, FManager)) FillViews();
     } catch (const std::exception& e) {
       ShowError(e);
     }
   });
+  connect(Views, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ViewProperties(Views->row(item)); });
   connect(Close, &QPushButton::clicked, this, &QDialog::reject);
+  ApplyLanguage();
 }
 
-void TDeviceProperties::Setup(CDevice* device) {
+void TDeviceProperties::Setup(CDevice* device, CDevicesManager* manager) {
   FDevice = device;
-  setWindowTitle(Q(PropsOfName + (device ? device->GetNickname() : std::string())));
+  FManager = manager;
+  setWindowTitle(PropsOfName + Q(device ? device->GetNickname() : std::string()));
   FillViews();
   const bool has = device && device->GetHasProperties();
   Change->setEnabled(has);
@@ -741,10 +785,18 @@ void TDeviceProperties::FillViews() {
   FillList(Views, list.ToVector(), list.Count() ? 0 : -1);
 }
 
-bool DevicePropertiesExecute(CDevice* device, CDevicesManager*) {
+void TDeviceProperties::ViewProperties(int row) {
+  QListWidgetItem* item = Views->item(row);
+  IHostedView* view = item && FDevice ? FDevice->GetView(S(item->text())) : nullptr;
+  if (!view || !view->Properties()) return;
+  FillViews();
+  Views->setCurrentRow(std::min(row, Views->count() - 1));
+}
+
+bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager) {
   if (JobMode()) return JobModeAnswer("DeviceProperties", "", false);
   auto* f = CachedForm<TDeviceProperties>();
-  f->Setup(device);
+  f->Setup(device, manager);
   return RunDialog(f) == QDialog::Accepted;
 }
 

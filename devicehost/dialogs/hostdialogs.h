@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/dialogs/dialogsupport.h"
+#include "core/stringlist.h"
 #include "devicehost/dialogs/hostmodels.h"
 #include "devicehost/outside/devicemanager.h"
 
@@ -70,12 +71,18 @@ void LinksEditExecute(CDevicesManager* manager);
 // ---- failure lists
 class TInitErrors : public CDialogForm {
   Q_OBJECT
+  Q_PROPERTY(CStrings* Columns READ GetColumns WRITE SetColumns)
  public:
   TInitErrors(const char* languageName, const std::vector<std::pair<const char*, int>>& columns);
   void Setup(const std::vector<std::vector<std::string>>& rows);
+  CStrings* GetColumns() { return &FColumns; }
+  void SetColumns(CStrings* columns);
   QLabel* Note;
   QTreeWidget* Rows;
   QPushButton* Close;
+
+ private:
+  CStringList FColumns;
 };
 class TNotCreatedDevices : public TInitErrors {
   Q_OBJECT
@@ -191,16 +198,21 @@ bool SaveLoadDeviceExecute(CDeviceManager* manager);
 // ---- device properties
 class TDeviceProperties : public CDialogForm {
   Q_OBJECT
+  // The caption's prefix, before the device's name.
+  Q_PROPERTY(QString PropsOfName MEMBER PropsOfName)
  public:
   explicit TDeviceProperties(QWidget* owner = nullptr);
-  void Setup(CDevice* device);
+  void Setup(CDevice* device, CDevicesManager* manager = nullptr);
   void FillViews();
-  std::string PropsOfName;
+  // A click on a view: its own settings dialog; the list is filled again when it changed.
+  void ViewProperties(int row);
+  QString PropsOfName;
   QListWidget* Views;
   QPushButton *Change, *Save, *Load, *Close;
 
  private:
   CDevice* FDevice = nullptr;
+  CDevicesManager* FManager = nullptr;
 };
 bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager);
 

@@ -6,6 +6,7 @@
 #include "core/atomicfile.h"
 #include "core/keywords.h"
 #include "core/listsupport.h"
+#include "core/logsupport.h"
 #include "core/sectionslist.h"
 #include "core/stringlist.h"
 #include "debugger/processor.h"
@@ -311,7 +312,7 @@ void SaveDeviceSettings(CDevice& device, const std::string& path) {
   WriteLines(path, list.ToVector());
 }
 
-bool LoadDeviceSettings(CDevice& device, const std::string& path) {
+bool LoadDeviceSettings(CDevice& device, const std::string& path, CDevicesManager* manager) {
   CSectionsList list;
   CStringList lines;
   lines.AddStrings(ReadLines(path));
@@ -321,6 +322,22 @@ bool LoadDeviceSettings(CDevice& device, const std::string& path) {
   device.SetParams(*list.GetSectionData(1));
   int index = 0;
   device.SetProps(list.GetSectionData(0), index);
+  for (int i = 2; manager && i < list.SectionsCount(); ++i) {
+    IHostedView* view = nullptr;
+    try {
+      view = manager->CreateView(list.GetSectionName(i));
+      if (!view) continue;
+      const CStringList none;
+      const CStrings* data = list.GetSectionData(i);
+      view->SetSettings(device.GetNickname(), data ? *data : none);
+      view->Init();
+      if (!view->IsBadView()) view->ShowWindow();
+    } catch (const std::exception& e) {
+      // One bad section costs only its own view; a half-made one goes with its window.
+      AddLogLine("%s: view %s skipped: %s", path.c_str(), list.GetSectionName(i).c_str(), e.what());
+      if (view) view->Done();
+    }
+  }
   return true;
 }
 

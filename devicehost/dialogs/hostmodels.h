@@ -86,8 +86,10 @@ class CDevice;
 // lines, a "Parameters" section, then one section per view.
 void SaveDeviceSettings(CDevice& device, const std::string& path);
 // Applies a settings file to the device when its first section names the device's type:
-// views closed, parameters, configuration. False (nothing changed) for another type.
-bool LoadDeviceSettings(CDevice& device, const std::string& path);
+// views closed, parameters, configuration, then a view made by the manager for each further
+// section (a section whose view cannot be made or set up is skipped). False (nothing
+// changed) for another type.
+bool LoadDeviceSettings(CDevice& device, const std::string& path, CDevicesManager* manager);
 
 // Rows of three from a flat list of groups of three; a trailing part group is left out.
 std::vector<std::vector<std::string>> GroupsOfThree(const std::vector<std::string>& flat);

@@ -135,14 +135,14 @@ TEST_F(Host, DeviceSettingsRoundTripAndOtherTypesChangeNothing) {
   EXPECT_EQ(read.GetSectionName(0), "Toy");
   EXPECT_EQ(read.GetSectionName(1), "Parameters");
   cpu.GetData()->Frequency = frequency * 4;
-  EXPECT_TRUE(LoadDeviceSettings(cpu, file));
+  EXPECT_TRUE(LoadDeviceSettings(cpu, file, D.Manager.get()));
   EXPECT_EQ(cpu.GetFrequency(), frequency);
 
   read.ChgSection(0, "Other", read.GetSectionData(0), false);
   read.CreateList();
   WriteLines(file, read.ToVector());
   cpu.GetData()->Frequency = frequency * 4;
-  EXPECT_FALSE(LoadDeviceSettings(cpu, file));
+  EXPECT_FALSE(LoadDeviceSettings(cpu, file, D.Manager.get()));
   EXPECT_EQ(cpu.GetFrequency(), frequency * 4) << "nothing applied, no message";
   fs::remove(file);
 }
@@ -169,6 +169,148 @@ TEST_F(Host, DevicePropertiesSaveAndLoadThroughTheDialog) {
   });
   DevicePropertiesExecute(&cpu, D.Manager.get());
   EXPECT_EQ(cpu.GetFrequency(), frequency);
+  fs::remove(file);
+}
+
+// A view of a device as the properties dialog sees it: a caption, a class, its settings
+// lines, its own settings dialog and the steps of being made from a settings file.
+class FakeHostedView final : public IHostedView {
+ public:
+  FakeHostedView(std::string cls, std::string caption) : Class(std::move(cls)), Caption(std::move(caption)) {}
+  std::string GetWindowCaption() override { return Caption; }
+  std::string GetClassName() override { return Class; }
+  bool GetCustom() override { return false; }
+  bool GetRedraw() override { return true; }
+  void SetRedraw(bool) override {}
+  void GetProps(CStrings& list) override {
+    list.Add(Caption);
+    list.Add("Base = 16");
+  }
+  void RefreshProperties() override {}
+  void Draw() override {}
+  void Done() override {
+    if (Bound) Bound->DelView(this);
+    Bound = nullptr;
+    Ended = true;
+  }
+  void DoDone() override {}
+  void Init() override {
+    if ((Bound = Manager ? Manager->GetDevice(Device) : nullptr)) Bound->AddView(this);
+  }
+  void SetManager(CDevicesManager* manager) override { Manager = manager; }
+  bool Properties() override {
+    ++Opened;
+    if (!Change) return false;
+    Caption += " (hex)";
+    return true;
+  }
+  void SetSettings(const std::string& device, const CStrings& lines) override {
+    if (lines.Count() < 2) throw std::runtime_error("settings end early");
+    Device = device;
+    Caption = lines.Get(0);
+    Lines = lines.ToVector();
+  }
+  bool IsBadView() override {
+    if (Bound && !NotReady) return false;
+    Done();
+    return true;
+  }
+  void ShowWindow() override { Shown = true; }
+
+  std::string Class, Caption, Device;
+  std::vector<std::string> Lines;
+  CDevicesManager* Manager = nullptr;
+  CDevice* Bound = nullptr;
+  bool Change = false, NotReady = false, Shown = false, Ended = false;
+  int Opened = 0;
+};
+
+TEST_F(Host, ViewListOpensTheClickedViewsOwnSettings) {
+  CDevice& cpu = D.Dev("A");
+  FakeHostedView regs("CRegView", "Registers"), memory("CMemView", "Memory");
+  regs.Change = true;
+  cpu.AddView(&regs);
+  cpu.AddView(&memory);
+  Drive<TDeviceProperties>([&](TDeviceProperties* f) {
+    ASSERT_EQ(f->Views->count(), 2);
+    EXPECT_EQ(f->Views->item(0)->text(), "Memory") << "sorted";
+    auto click = [f](int row) {
+      QTest::mouseClick(f->Views->viewport(), Qt::LeftButton, {}, f->Views->visualItemRect(f->Views->item(row)).center());
+    };
+    click(0);
+    EXPECT_EQ(memory.Opened, 1);
+    EXPECT_EQ(regs.Opened, 0);
+    EXPECT_EQ(f->Views->item(0)->text(), "Memory") << "unchanged: not filled again";
+    click(1);
+    EXPECT_EQ(regs.Opened, 1);
+    EXPECT_EQ(f->Views->item(1)->text(), "Registers (hex)") << "changed: the list is filled again";
+    EXPECT_EQ(f->Views->currentRow(), 1) << "at the same position";
+    f->reject();
+  });
+  DevicePropertiesExecute(&cpu, D.Manager.get());
+  cpu.DelView(&regs);
+  cpu.DelView(&memory);
+}
+
+TEST_F(Host, LoadingSettingsRecreatesTheViewsTheFileLists) {
+  CDevice& cpu = D.Dev("A");
+  FakeHostedView regs("CRegView", "Registers"), memory("CMemView", "Memory");
+  cpu.AddView(&regs);
+  cpu.AddView(&memory);
+  const std::string file = Temp("hostdialogs_views.dev");
+  SaveDeviceSettings(cpu, file);
+  // Sections the loader must get past: no such class, lines the view refuses, a view that
+  // never becomes ready.
+  CSectionsList list;
+  CStringList lines;
+  lines.AddStrings(ReadLines(file));
+  list.Assign(lines);
+  ASSERT_EQ(list.SectionsCount(), 4);
+  for (const char* cls : {"CNoSuchView", "CRefusingView", "CNotReadyView"}) {
+    auto* data = new CStringList;
+    data->Add("Other");
+    if (std::string(cls) != "CRefusingView") data->Add("Base = 10");
+    list.AddSection(cls, data, true);
+  }
+  list.CreateList();
+  WriteLines(file, list.ToVector());
+
+  std::vector<std::unique_ptr<FakeHostedView>> made;
+  D.Manager->OnCreateView = [&](const std::string& cls) -> IHostedView* {
+    if (cls == "CNoSuchView") return nullptr;
+    made.push_back(std::make_unique<FakeHostedView>(cls, ""));
+    made.back()->NotReady = cls == "CNotReadyView";
+    return made.back().get();
+  };
+  SetFilePicker([file](CQtFileDialog& d) {
+    d.FileName = file;
+    return true;
+  });
+  std::vector<std::string> shown;
+  Drive<TDeviceProperties>([&](TDeviceProperties* f) {
+    QTest::mouseClick(f->Load, Qt::LeftButton);
+    for (int i = 0; i < f->Views->count(); ++i) shown.push_back(f->Views->item(i)->text().toStdString());
+    EXPECT_EQ(f->Views->currentRow(), 0);
+    f->reject();
+  });
+  DevicePropertiesExecute(&cpu, D.Manager.get());
+  D.Manager->OnCreateView = nullptr;
+  EXPECT_TRUE(regs.Ended && memory.Ended) << "the old views were closed";
+  EXPECT_EQ(shown, (std::vector<std::string>{"Memory", "Registers"}));
+  ASSERT_EQ(made.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(made[i]->Class);
+    EXPECT_EQ(made[i]->Device, "A");
+    EXPECT_EQ(made[i]->Lines, (std::vector<std::string>{made[i]->Caption, "Base = 16"}));
+    EXPECT_TRUE(made[i]->Shown);
+    EXPECT_EQ(made[i]->Bound, &cpu);
+  }
+  for (int i = 2; i < 4; ++i) {
+    SCOPED_TRACE(made[i]->Class);
+    EXPECT_TRUE(made[i]->Ended);
+    EXPECT_FALSE(made[i]->Shown);
+  }
+  for (auto& v : made) cpu.DelView(v.get());
   fs::remove(file);
 }
 

@@ -19,6 +19,7 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
+#include "project/tester/tester.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
@@ -46,7 +47,8 @@ void Grab(QWidget* w, const std::string& name) {
   }
 }
 
-void Desktop(const std::string& desktop, const std::string& language) {
+// runCycles: the desktop's program is run until its processor has counted that many cycles.
+void Desktop(const std::string& desktop, const std::string& language, std::uint64_t runCycles = 0) {
   const std::string start = (fs::temp_directory_path() / ("screens_" + desktop)).string();
   fs::remove_all(start);
   fs::create_directories(start);
@@ -75,6 +77,23 @@ void Desktop(const std::string& desktop, const std::string& language) {
   waitStopped();
   if (form->Env.IsRunning()) form->RunCommand("StopMIClick");
   waitStopped();
+  if (runCycles > 0) {
+    // A program that draws and then idles in a loop: run it until it has certainly done its
+    // drawing, then stop, as a user would.
+    ITesterTarget& target = form->Env.TesterTarget();
+    // The run command is not taken while the simulation is still settling after the load:
+    // it is given again until the processor runs.
+    for (int i = 0; i < 2000 && target.Cycles() < runCycles; ++i) {
+      if (!form->Env.IsRunning()) form->RunCommand("RunMIClick");
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    form->RunCommand("StopMIClick");
+    waitStopped();
+    if (target.Cycles() < runCycles)
+      std::fprintf(stderr, "screens: %s: the program stopped after %llu cycles\n", desktop.c_str(),
+                   static_cast<unsigned long long>(target.Cycles()));
+  }
   const std::string base = fs::path(desktop).stem().string() + (language == "English" ? "" : "-" + language);
   Grab(form.get(), base + "-main");
   int index = 0;
@@ -148,6 +167,8 @@ int main(int argc, char** argv) {
   CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
   for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English");
   Desktop("counter8051.TKD", "Russian");
+  // The display example writes its text and picture well within a million cycles.
+  Desktop("display8051.TKD", "English", 1000000);
   // Toolsetup is a program of its own (its main window's class shares this one's name).
   const std::string toolsetup = std::string(TARLIN_DEVBIN_DIR) + "/toolsetupshow";
   if (fs::exists(toolsetup) && std::system(("\"" + toolsetup + "\" \"" + Out + "\"").c_str()) == 0) Written += 2;
