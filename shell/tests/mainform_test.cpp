@@ -571,6 +571,18 @@ TEST_F(MainFormTest, MessagesWindowOpensForABuildsErrors) {
   Form->RunCommand("MessagesMIClick");
   Form->DoShowMessages(Form.get(), false);  // opened by the user: stays
   EXPECT_TRUE(Form->MessagesWindow());
+  // The window asks the pane for its size: the pane and its list take the new size and the
+  // number of lines follows the list's rows.
+  CForm* window = Form->MessagesWindow();
+  CMessages* pane = Form->MessagesPane();
+  ASSERT_TRUE(window->OnSize.IsAssigned());
+  ASSERT_TRUE(window->OnSizing.IsAssigned());
+  window->resize(400, 60);
+  const int few = pane->CountLines;
+  window->resize(400, 240);
+  EXPECT_EQ(pane->size(), QSize(window->ClientWidth(), window->ClientHeight()));
+  EXPECT_GT(pane->CountLines, few);
+  EXPECT_EQ(pane->CountLines, pane->ListBox()->GetCountRows());
 }
 
 }  // namespace
