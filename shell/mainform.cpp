@@ -297,10 +297,13 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
 TMainForm::~TMainForm() {
   UnRegisterStartPathHandler(this);
   Clearing = true;
-  // Windows and their views go before the engine they show.
+  // The engine no longer reaches the window while it goes.
+  Env.OnProcessorsChanged = nullptr;
+  // Windows and their views go before the engine they show; the bars while the window is whole.
   for (CForm* f : ViewWindows()) delete f;
   delete FMessagesWindow.data();
   delete FStatus.data();
+  for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
   if (MainForm == this) MainForm = nullptr;
