@@ -10,7 +10,12 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 #include "debugger/dialogs/dialogs.h"
+#include "devicehost/dialogs/devicewindow.h"
+#include "devicehost/dialogs/hostdialogs.h"
 #include "devicehost/manager.h"
+#include "devicehost/outside/devicemanager.h"
+#include "controls/dialogs/commondialogs.h"
+#include "core/paramlist.h"
 #include "debugger/breaks.h"
 #include "project/tester/packet.h"
 #include "project/tester/tester.h"
@@ -38,11 +43,22 @@ class CHostApplication final : public IHostApplication {
   // The libraries and views that did not come up are listed in one warning each.
   void NotCreatedDevices(const std::vector<CInitError>& list) override { Show(list); }
   void NotLoadedViews(const std::vector<CInitError>& list) override { Show(list); }
-  bool EnterDeviceName(std::string&) override { return false; }
-  bool DevicesOptions(std::string&, std::string&, std::string&) override { return false; }
-  void LinksEdit(CDevicesManager&) override {}
-  bool DeviceProperties(CDevice&, CDevicesManager&) override { return false; }
-  bool EditParameters(CStrings&, const std::string&) override { return false; }
+  // The device host's own dialogs.
+  bool EnterDeviceName(std::string& name) override { return EnterDeviceNameExecute(Manager, &name); }
+  bool DevicesOptions(std::string& root, std::string& disAssemblersRoot, std::string& platformsDir) override {
+    return DevicesOptionsExecute(&root, &disAssemblersRoot, &platformsDir);
+  }
+  void LinksEdit(CDevicesManager& manager) override { LinksEditExecute(&manager); }
+  bool DeviceProperties(CDevice& device, CDevicesManager& manager) override {
+    return DevicePropertiesExecute(&device, &manager);
+  }
+  bool EditParameters(CStrings& list, const std::string& caption) override {
+    CParamList params;
+    params.Assign(list);
+    if (!EditParametersExecute(caption, params)) return false;
+    list.Assign(params);
+    return true;
+  }
   bool IsOnActiveForm(IHostedView*) override { return false; }
 
   void Show(const std::vector<CInitError>& list) {
@@ -55,6 +71,7 @@ class CHostApplication final : public IHostApplication {
   }
 
   CEnvironment& Env;
+  CDevicesManager* Manager = nullptr;
   std::vector<std::string> Errors;
   bool DeviceError = false;
 };
@@ -244,6 +261,8 @@ struct CEnvironment::CDevicesSide {
           Qt::QueuedConnection);
     });
     CProcessor::Install(Manager);
+    Host.Manager = &Manager;
+    Manager.SetDeviceManager(&Outside);
     Manager.SetMessagesManager(&Messages);
     Manager.SetDebugger(&Debugger);
     // The plug-in folders of the start folder until a desktop names others.
@@ -253,7 +272,8 @@ struct CEnvironment::CDevicesSide {
     Manager.SetDisAssemblersRoot("DisAssemblers");
     Manager.SetPlatformsDir("Platforms");
     Manager.Loading = false;
-    Manager.OnProcessorsChanged = [&env] {
+    // The index window follows the processors, the device types and the current device.
+    Manager.OnProcessorsChanged = Manager.OnTreeChanged = Manager.OnCurrentChanged = [&env] {
       if (env.OnProcessorsChanged) env.OnProcessorsChanged();
     };
     // The projects and the run control open source windows through the main window.
@@ -267,12 +287,17 @@ struct CEnvironment::CDevicesSide {
     *Alive = false;
     Debugger.StopAll();
     Manager.DestroyAllDevices();
+    Outside.CloseDevices();
+    Manager.SetDeviceManager(nullptr);
   }
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
   CHostApplication Host;
   CDeviceMessages Messages;
   CDebugger Debugger;
   CDevicesManager Manager;
+  // The libraries of the plain-C device interface, with their windows and dialogs.
+  CQtOutsideHostUi OutsideUi;
+  CDeviceManager Outside{&Manager, &OutsideUi};
   CEnvTesterTarget Tester{Host.Env, Messages.Projects, Host, Debugger, Manager};
 };
 
@@ -472,4 +497,74 @@ bool CEnvironment::DebugCommand(const std::string& name) {
       return true;
     }
   return false;
+}
+
+bool CEnvironment::DevicesCommand(const std::string& name) {
+  CDevicesManager& m = D->Manager;
+  if (name == "DeviceManager") return D->Outside.DeviceManager();
+  if (name == "FileOperations") return D->Outside.FileOperations();
+  if (name == "SelectPlatform") return m.SelectPlatform();
+  if (name == "LinksEdit") {
+    m.EditLinks();
+    return true;
+  }
+  if (name == "DevicesOptions") {
+    m.Options();
+    return true;
+  }
+  return false;
+}
+
+QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
+  CDevices* devices = D->Outside.SelectDevices();
+  if (!devices) return nullptr;
+  auto* window = new CDeviceWindowWidget(host);
+  // A window whose library goes away takes its host window with it.
+  window->OnDeviceChanged = [host](CDeviceWindow*, bool& isDelete) {
+    isDelete = false;
+    host->deleteLater();
+  };
+  window->SetDevices(devices);
+  window->Loaded();
+  return D->Outside.CheckView(window) ? window : nullptr;
+}
+
+bool CEnvironment::HasOutsideLibraries() { return D->Outside.IsDevices(); }
+
+std::string CEnvironment::CurrentDevice() { return D->Manager.CurrentDevice; }
+void CEnvironment::SetCurrentProcessor(const std::string& name) { D->Manager.SetCurrentProcessor(name); }
+void CEnvironment::SetCurrentDevice(const std::string& name) { D->Manager.SetCurrentDevice(name); }
+
+bool CEnvironment::DeviceCommand(const std::string& command, const std::string& name) {
+  CDevicesManager& m = D->Manager;
+  if (command == "SelectPlatform") return m.SelectPlatform(name);
+  if (command == "ProjectOptions") return m.ProjectOptions(name);
+  if (command == "Parameters") return m.DeviceParameters(name);
+  if (command == "Properties") return m.DeviceProperties(name);
+  if (command == "Delete") {
+    m.DeleteDevice(name);
+    return true;
+  }
+  return false;
+}
+
+std::string CEnvironment::AddDeviceOfType(const std::string& type, bool& processor) {
+  const std::string name = D->Manager.AddDevice(type);
+  processor = !name.empty() && D->Manager.LastProcessor;
+  return name;
+}
+
+CEnvironment::CDeviceFeatures CEnvironment::DeviceFeatures(const std::string& name) {
+  CDeviceFeatures f;
+  CDevice* d = name.empty() ? nullptr : D->Manager.GetDevice(name);
+  if (!d) return f;
+  f.Exists = true;
+  // The resource groups: 0 pins, 1 memories, 2 registers, 3 flags, 4 bits.
+  f.Pins = d->GetResourceCount(0) > 0;
+  f.Memories = d->GetResourceCount(1) > 0;
+  f.Registers = d->GetResourceCount(2) > 0 || d->GetResourceCount(3) > 0;
+  f.Bits = d->GetResourceCount(4) > 0;
+  f.Stack = d->GetSPRegister() != nullptr;
+  f.Views = d->GetHasDeviceViews();
+  return f;
 }

@@ -36,6 +36,7 @@ class CEnvironment {
   // What the engine asks of the window layer; each may be empty.
   std::function<void(const std::string&)> OnStatus, OnFatal, OnWarning;
   std::function<bool(const std::string&)> OnRetry, OnConfirm;
+  // OnProcessorsChanged: the processors, the device types or the current device changed.
   std::function<void()> OnProcessMessages, OnProcessorsChanged;
   // The messages list opens or closes its window; asks whether the window exists.
   std::function<void(bool show)> OnShowMessages;
@@ -84,6 +85,30 @@ class CEnvironment {
   // The trees of the index window: processors and devices, device types by library.
   void GetProcessorsTree(CStrings& lines);
   void GetDeviceTypesTree(CStrings& lines);
+  std::string CurrentDevice();
+  void SetCurrentProcessor(const std::string& name);
+  void SetCurrentDevice(const std::string& name);
+  // The device host's commands through its dialogs: "DeviceManager" and "FileOperations"
+  // (the plain-C device libraries), "LinksEdit", "DevicesOptions", "SelectPlatform" (of the
+  // active processor). False when cancelled, nothing changed or the name is unknown.
+  bool DevicesCommand(const std::string& name);
+  // The commands on one named processor or device: "SelectPlatform", "ProjectOptions",
+  // "Parameters", "Properties", "Delete".
+  bool DeviceCommand(const std::string& command, const std::string& name);
+  // A new device of a type, named through the name dialog; empty when none was made.
+  // processor: the new device is a processor.
+  std::string AddDeviceOfType(const std::string& type, bool& processor);
+  // What a processor or device offers to the views of the processors menu.
+  struct CDeviceFeatures {
+    bool Exists = false, Pins = false, Memories = false, Registers = false, Bits = false, Stack = false,
+         Views = false;
+  };
+  CDeviceFeatures DeviceFeatures(const std::string& name);
+  // A window of a device of a plain-C device library, made a child of host (the library is
+  // the only one or picked from a list); null when none was picked or the device did not
+  // come up. When the library goes away, host is deleted.
+  QWidget* OpenDeviceWindow(QWidget* host);
+  bool HasOutsideLibraries();
   // The initialisation errors of the devices manager, as lines (for the error list box).
   std::vector<std::string> InitErrors();
 

@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -16,6 +19,7 @@
 
 #include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
+#include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "core/atomicfile.h"
 #include "core/components/componentfile.h"
@@ -26,6 +30,7 @@
 #include "controls/htmlviewer.h"
 #include "controls/commonctrls.h"
 #include "controls/indexes.h"
+#include "controls/menus.h"
 #include "core/stdstream.h"
 #include "gui/messageboxes.h"
 #include "project/tester/tester.h"
@@ -73,7 +78,9 @@ bool IsImplemented(const std::string& action) {
       "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
       "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
       "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
-      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "TestsEdit", "Verify"};
+      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "MainButtons",
+      "DebugButtons", "ObjectButtons", "Device", "DeviceManager", "FileOperations", "LinksEdit", "DevicesOptions",
+      "SelectPlatform", "TestsEdit", "Verify"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -199,6 +206,25 @@ const char* ButtonCommand(int index) {
   return index >= 0 && index < int(sizeof(buttons) / sizeof(buttons[0])) ? buttons[index] : nullptr;
 }
 
+CProcessorsMenuState ProcessorsMenuState(const std::string& selected, bool isProcessor, bool isCurrent,
+                                         const CEnvironment::CDeviceFeatures& device) {
+  CProcessorsMenuState m;
+  const bool hasProcessor = !selected.empty() && isProcessor;
+  if (!hasProcessor) {
+    if (!selected.empty()) m.Default = 6;
+  } else {
+    m.Enabled[0] = !isCurrent;
+    m.Default = isCurrent ? 5 : 0;
+  }
+  m.Enabled[1] = m.Enabled[5] = hasProcessor;
+  m.Enabled[2] = m.Enabled[3] = m.Enabled[4] = m.Enabled[6] = !selected.empty();
+  if (device.Exists) {
+    const bool views[6] = {device.Pins, device.Memories, device.Registers, device.Bits, device.Stack, device.Views};
+    for (int i = 0; i < 6; ++i) m.Views[i] = views[i];
+  }
+  return m;
+}
+
 CShellPaths CShellPaths::FromExe(const std::string& exePath) {
   CShellPaths p;
   p.Resources = exePath + "/Resources/";
@@ -219,11 +245,24 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   FLayout->setSpacing(0);
   FMenuBar = new QMenuBar(this);
   FLayout->setMenuBar(FMenuBar);
+  // The button bars' row: its widgets are the window's own children, so a desktop keeps them.
+  FTopRow = new QHBoxLayout;
+  FTopRow->setContentsMargins(2, 1, 2, 1);
+  FTopRow->setSpacing(4);
+  FTopRow->addStretch(1);
+  FLayout->addLayout(FTopRow);
   FArea = new QMdiArea(this);
   FArea->setBackground(palette().brush(QPalette::Dark));
   FLayout->addWidget(FArea, 1);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
+  for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
+                              "Properties...", "Pins", "Memory", "Registers", "Bits", "Stack", "Device view"})
+    ProcessorsMenuCaptions.Add(caption);
+  DevicesMenuCaptions.Add("Add device...");
+  ProcessorsMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
+  DevicesMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
+  Env.OnProcessorsChanged = [this] { RefreshDeviceTrees(); };
   BuildMenu();
   // The language engine writes the tables in place.
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
@@ -262,10 +301,13 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
 TMainForm::~TMainForm() {
   UnRegisterStartPathHandler(this);
   Clearing = true;
-  // Windows and their views go before the engine they show.
+  // The engine no longer reaches the window while it goes.
+  Env.OnProcessorsChanged = nullptr;
+  // Windows and their views go before the engine they show; the bars while the window is whole.
   for (CForm* f : ViewWindows()) delete f;
   delete FMessagesWindow.data();
   delete FStatus.data();
+  for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
   if (MainForm == this) MainForm = nullptr;
@@ -307,6 +349,17 @@ void TMainForm::RetextMenu() {
   for (size_t i = 0; i < commands.size() && int(i) < MenuCaptions.Count(); ++i)
     FActions[commands[i].Handler]->setText(QString::fromStdString(MenuCaptions[int(i)]));
   RetitleMessages();
+  HintButtonBars();
+}
+
+void TMainForm::SetProcessorsMenuCaptions(CStrings* v) {
+  if (v && v != &ProcessorsMenuCaptions) ProcessorsMenuCaptions.Assign(*v);
+  RetextIndexMenus();
+}
+
+void TMainForm::SetDevicesMenuCaptions(CStrings* v) {
+  if (v && v != &DevicesMenuCaptions) DevicesMenuCaptions.Assign(*v);
+  RetextIndexMenus();
 }
 
 void TMainForm::SetMenuNames(CStrings* v) {
@@ -369,6 +422,26 @@ void TMainForm::DoButtonClick(QObject*, int index) {
   if (const char* handler = ButtonCommand(index)) RunCommand(handler);
 }
 
+bool TMainForm::DoKeyDown(QObject*, int& key, int modifiers) {
+  if (key == 0) return false;
+  const QKeySequence pressed{QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))};
+  for (const CMenuCommand& c : MenuCommands()) {
+    QAction* a = CommandAction(c.Handler);
+    if (!a || !a->isEnabled() || a->shortcut().isEmpty() || a->shortcut() != pressed) continue;
+    key = 0;
+    a->trigger();
+    return true;
+  }
+  return false;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  // Keys a view sends on to its window (the help viewer's unused keys) reach the menus.
+  int key = event->key();
+  if (DoKeyDown(this, key, int(event->modifiers() & ~Qt::KeypadModifier))) event->accept();
+  else CForm::keyPressEvent(event);
+}
+
 bool TMainForm::RunCommand(const std::string& handler) {
   const CMenuCommand* command = nullptr;
   for (const CMenuCommand& c : MenuCommands())
@@ -395,6 +468,17 @@ bool TMainForm::RunCommand(const std::string& handler) {
       }
     if (action == "Exit") close();
     else if (action == "StatusBar") ToggleStatusBar();
+    else if (action == "MainButtons") ToggleButtonBar(0);
+    else if (action == "DebugButtons") ToggleButtonBar(1);
+    else if (action == "ObjectButtons") ToggleButtonBar(2);
+    else if (action == "Device") OpenDeviceWindow();
+    else if (action == "DeviceManager") {
+      // New libraries may bring help indexes of their own.
+      if (Env.DevicesCommand(action)) SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
+    } else if (action == "FileOperations" || action == "LinksEdit" || action == "DevicesOptions" ||
+               action == "SelectPlatform") {
+      Env.DevicesCommand(action);
+    }
     else if (action == "Messages") ToggleMessages();
     else if (action == "FullWindow") SwitchFullWindow();
     else if (action == "Save") Env.Save();
@@ -706,6 +790,114 @@ void TMainForm::ToggleStatusBar() {
   BindStatusBar();
 }
 
+namespace {
+// The three button bars: name, menu command, first command index, number of buttons.
+struct CButtonBar {
+  const char* Name;
+  const char* Handler;
+  int First, Count;
+};
+const CButtonBar ButtonBars[3] = {{"MainButtons", "MainButtonsMIClick", 0, 7},
+                                  {"DebugButtons", "DebugButtonsMIClick", 7, 8},
+                                  {"ObjectButtons", "ObjectButtonsMIClick", 15, 6}};
+
+// One glyph per command index of the button bars.
+std::vector<QIcon> ButtonImages(const QStyle* style) {
+  static const QStyle::StandardPixmap pixmaps[21] = {
+      QStyle::SP_FileIcon,           QStyle::SP_DialogOpenButton,   QStyle::SP_DialogSaveButton,
+      QStyle::SP_DriveFDIcon,        QStyle::SP_TitleBarMaxButton,  QStyle::SP_CommandLink,
+      QStyle::SP_BrowserReload,      QStyle::SP_ArrowRight,         QStyle::SP_ArrowForward,
+      QStyle::SP_ArrowUp,            QStyle::SP_MediaSeekForward,   QStyle::SP_MediaPlay,
+      QStyle::SP_MediaStop,          QStyle::SP_MediaSkipBackward,  QStyle::SP_MediaSkipForward,
+      QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView, QStyle::SP_DialogApplyButton,
+      QStyle::SP_FileDialogInfoView, QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileDialogContentsView};
+  std::vector<QIcon> icons;
+  for (QStyle::StandardPixmap p : pixmaps) icons.push_back(style->standardIcon(p));
+  return icons;
+}
+}  // namespace
+
+CFlatButtons* TMainForm::ButtonBar(int bar) const {
+  if (bar < 0 || bar > 2) return nullptr;
+  return findChild<CFlatButtons*>(ButtonBars[bar].Name, Qt::FindDirectChildrenOnly);
+}
+
+void TMainForm::ToggleButtonBar(int bar) {
+  if (bar < 0 || bar > 2) return;
+  if (CFlatButtons* existing = ButtonBar(bar)) {
+    delete existing;
+    return;
+  }
+  auto* buttons = new CFlatButtons(this);
+  buttons->setObjectName(ButtonBars[bar].Name);
+  buttons->SetFirstIndex(ButtonBars[bar].First);
+  buttons->SetButtonsCount(ButtonBars[bar].Count);
+  AttachButtonBars();
+}
+
+void TMainForm::AttachButtonBars() {
+  const std::vector<QIcon> images = ButtonImages(style());
+  int position = 0;
+  for (const CButtonBar& b : ButtonBars) {
+    auto* bar = findChild<CFlatButtons*>(b.Name, Qt::FindDirectChildrenOnly);
+    if (QAction* a = CommandAction(b.Handler)) a->setChecked(bar != nullptr);
+    if (!bar) continue;
+    FTopRow->insertWidget(position++, bar);
+    if (bar->property("TarlinBound").toBool()) continue;
+    bar->setProperty("TarlinBound", true);
+    bar->SetButtonsWidth(26);
+    bar->SetButtonsHeight(24);
+    bar->setFixedHeight(24);
+    bar->SetImages(images);
+    bar->setMinimumWidth(bar->width());
+    bar->ButtonClicked = [this](CFlatButtons* sender, int index) { DoButtonClick(sender, index); };
+    const std::string handler = b.Handler;
+    QObject::connect(bar, &QObject::destroyed, this, [this, handler] {
+      // A desktop being cleared keeps the marks of the desktop that follows.
+      if (Clearing) return;
+      if (QAction* a = CommandAction(handler)) a->setChecked(false);
+    });
+    bar->setVisible(!FullWindow);
+  }
+  HintButtonBars();
+}
+
+void TMainForm::HintButtonBars() {
+  const std::vector<CMenuCommand>& commands = MenuCommands();
+  for (const CButtonBar& b : ButtonBars) {
+    auto* bar = findChild<CFlatButtons*>(b.Name, Qt::FindDirectChildrenOnly);
+    if (!bar) continue;
+    // The hints are the commands' menu captions without their accelerator marks.
+    CStringList hints;
+    for (int i = 0; i < bar->GetButtonsCount(); ++i) {
+      const char* handler = ButtonCommand(bar->GetFirstIndex() + i);
+      QString caption;
+      for (size_t c = 0; handler && c < commands.size(); ++c)
+        if (std::string(commands[c].Handler) == handler && int(c) < MenuCaptions.Count())
+          caption = QString::fromStdString(MenuCaptions[int(c)]).remove('&');
+      hints.Add(caption.toStdString());
+    }
+    bar->SetButtonsHints(&hints);
+    for (int i = 0; i < bar->GetButtonsCount() && i < hints.Count(); ++i)
+      bar->Button(i)->setToolTip(QString::fromStdString(hints[i]));
+  }
+}
+
+CForm* TMainForm::OpenDeviceWindow() {
+  auto* form = new CForm(this);
+  form->hide();
+  QWidget* window = Env.OpenDeviceWindow(form);
+  if (!window) {
+    delete form;
+    return nullptr;
+  }
+  form->setProperty("Transient", true);
+  form->resize(std::max(window->width(), 160), std::max(window->height(), 80));
+  PlaceInArea(form);
+  ShowInArea(form);
+  return form;
+}
+
 void TMainForm::ToggleMessages() {
   if (FMessagesWindow) {
     delete FMessagesWindow.data();
@@ -797,16 +989,165 @@ void TMainForm::ShowIndexWindow(int page) {
     Env.GetProjectTree(lines);
     index->SetIndex(&lines);
   }
+  BindDeviceTrees();
+  RefreshDeviceTrees();
+  if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
+  ShowInArea(FIndexes);
+}
+
+namespace {
+// The menu item that opens a view of the selected device, by the order of the view items.
+const char* const MenuViewClasses[6] = {"CPinView", "CMemView", "CRegView", "CBitView", "CStackView", "CCustomView"};
+}  // namespace
+
+void TMainForm::BindDeviceTrees() {
+  if (!FIndexes) return;
+  auto* processors = FIndexes->findChild<CFolderIndex*>("ProcessorsIndex");
+  if (processors && !FProcessorsMenu) {
+    processors->SetDefaultPopup(false);
+    processors->OnOpenItem = [this](QObject* sender, const std::string& item, bool readOnly) {
+      DoActivateProcessor(sender, QString::fromStdString(item), readOnly);
+    };
+    processors->OnSelectionChanged = [this](CTreeIndex*, const std::string& item) { DoProcessorSelectionChanged(item); };
+    FProcessorsMenu = new QMenu(processors);
+    FProcessorsMenu->setObjectName("PopupMenu");
+    auto name = [this] { return FProcessorsName; };
+    auto processor = [this] { return FProcessorName; };
+    FProcessorsMenu->addAction(MenuI([this, processor] { Env.SetCurrentProcessor(processor()); }, {}, "Enter",
+                                     FProcessorsMenu));
+    FProcessorsMenu->addAction(
+        MenuI([this, processor] { Env.DeviceCommand("SelectPlatform", processor()); }, {}, {}, FProcessorsMenu));
+    FProcessorsMenu->addAction(MenuI([this, name] { Env.DeviceCommand("Delete", name()); }, {}, "Del", FProcessorsMenu));
+    QMenu* views = FProcessorsMenu->addMenu(QString());
+    views->setObjectName("ViewsMenu");
+    for (const char* cls : MenuViewClasses)
+      views->addAction(MenuI([this, name, cls] { Guarded("View", [&] { OpenView(cls, name()); }); }, {}, {}, views));
+    FProcessorsMenu->addAction(
+        MenuI([this, name] { Env.DeviceCommand("Parameters", name()); }, {}, {}, FProcessorsMenu));
+    FProcessorsMenu->addAction(MenuI(
+        [this, processor] {
+          if (!processor().empty()) Env.DeviceCommand("ProjectOptions", processor());
+        },
+        {}, {}, FProcessorsMenu));
+    FProcessorsMenu->addAction(MenuI(
+        [this, name] {
+          if (!name().empty()) Env.DeviceCommand("Properties", name());
+        },
+        {}, {}, FProcessorsMenu));
+    CFlatTree* tree = processors->Tree();
+    if (tree)
+      QObject::connect(tree, &QWidget::customContextMenuRequested, FProcessorsMenu, [this, tree](const QPoint& p) {
+        if (QTreeWidgetItem* item = tree->itemAt(p)) tree->setCurrentItem(item);
+        if (QMenu* menu = PrepareProcessorsMenu()) menu->popup(tree->viewport()->mapToGlobal(p));
+      });
+  }
+  auto* types = FIndexes->findChild<CFolderIndex*>("DevicesIndex");
+  if (types && !FDevicesMenu) {
+    types->SetDefaultPopup(false);
+    types->OnOpenItem = [this](QObject* sender, const std::string& item, bool readOnly) {
+      DoAddDevice(sender, QString::fromStdString(item), readOnly);
+    };
+    FDevicesMenu = new QMenu(types);
+    FDevicesMenu->setObjectName("PopupMenu");
+    QAction* add = MenuI([this] { DoAddDevice(this, QString::fromStdString(FDevicesName), false); }, {}, "Ins",
+                         FDevicesMenu);
+    FDevicesMenu->addAction(add);
+    FDevicesMenu->setDefaultAction(add);
+    CFlatTree* tree = types->Tree();
+    if (tree)
+      QObject::connect(tree, &QWidget::customContextMenuRequested, FDevicesMenu, [this, tree](const QPoint& p) {
+        if (QTreeWidgetItem* item = tree->itemAt(p)) tree->setCurrentItem(item);
+        if (QMenu* menu = PrepareDevicesMenu()) menu->popup(tree->viewport()->mapToGlobal(p));
+      });
+  }
+  RetextIndexMenus();
+}
+
+void TMainForm::RetextIndexMenus() {
+  auto caption = [](const CStrings& list, int i) {
+    return i < list.Count() ? QString::fromStdString(list[i]) : QString();
+  };
+  if (FProcessorsMenu) {
+    const QList<QAction*> items = FProcessorsMenu->actions();
+    for (int i = 0; i < items.size() && i < 7; ++i) items[i]->setText(caption(ProcessorsMenuCaptions, i));
+    if (QMenu* views = FProcessorsMenu->findChild<QMenu*>("ViewsMenu")) {
+      const QList<QAction*> viewItems = views->actions();
+      for (int i = 0; i < viewItems.size(); ++i) viewItems[i]->setText(caption(ProcessorsMenuCaptions, 7 + i));
+    }
+  }
+  if (FDevicesMenu && !FDevicesMenu->actions().isEmpty())
+    FDevicesMenu->actions().front()->setText(caption(DevicesMenuCaptions, 0));
+}
+
+QMenu* TMainForm::PrepareProcessorsMenu() {
+  auto* tree = FIndexes ? FIndexes->findChild<CFolderIndex*>("ProcessorsIndex") : nullptr;
+  if (!tree || !FProcessorsMenu) return nullptr;
+  FProcessorsName = tree->GetSelectedItem();
+  const bool isProcessor = !FProcessorsName.empty() && Env.HasProcessor(FProcessorsName);
+  FProcessorName = isProcessor ? FProcessorsName : std::string();
+  const CProcessorsMenuState state = ProcessorsMenuState(FProcessorsName, isProcessor,
+                                                         isProcessor && FProcessorName == Env.CurrentProcessor(),
+                                                         Env.DeviceFeatures(FProcessorsName));
+  const QList<QAction*> items = FProcessorsMenu->actions();
+  for (int i = 0; i < items.size() && i < 7; ++i) items[i]->setEnabled(state.Enabled[i]);
+  FProcessorsMenu->setDefaultAction(state.Default >= 0 && state.Default < items.size() ? items[state.Default] : nullptr);
+  if (QMenu* views = FProcessorsMenu->findChild<QMenu*>("ViewsMenu")) {
+    const QList<QAction*> viewItems = views->actions();
+    for (int i = 0; i < viewItems.size() && i < 6; ++i) viewItems[i]->setEnabled(state.Views[i]);
+  }
+  return FProcessorsMenu;
+}
+
+QMenu* TMainForm::PrepareDevicesMenu() {
+  auto* tree = FIndexes ? FIndexes->findChild<CFolderIndex*>("DevicesIndex") : nullptr;
+  if (!tree || !FDevicesMenu) return nullptr;
+  FDevicesName = tree->GetSelectedItem();
+  if (!FDevicesMenu->actions().isEmpty()) FDevicesMenu->actions().front()->setEnabled(!FDevicesName.empty());
+  return FDevicesMenu;
+}
+
+void TMainForm::RefreshDeviceTrees() {
+  if (!FIndexes || FRefreshingTrees) return;
+  FRefreshingTrees = true;
+  struct CEnd {
+    bool& Flag;
+    ~CEnd() { Flag = false; }
+  } end{FRefreshingTrees};
+  CStringList lines;
   if (auto* index = FIndexes->findChild<CFolderIndex*>("ProcessorsIndex")) {
     Env.GetProcessorsTree(lines);
     index->SetIndex(&lines);
+    if (const std::string current = Env.CurrentProcessor(); !current.empty()) index->BoldItem(current);
+    if (const std::string device = Env.CurrentDevice(); !device.empty()) index->SelectItem(device);
   }
   if (auto* index = FIndexes->findChild<CFolderIndex*>("DevicesIndex")) {
     Env.GetDeviceTypesTree(lines);
     index->SetIndex(&lines);
   }
-  if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
-  ShowInArea(FIndexes);
+}
+
+void TMainForm::DoActivateProcessor(QObject*, const QString& name, bool) {
+  const std::string n = name.toStdString();
+  if (n.empty()) return;
+  if (!Env.HasProcessor(n)) Env.DeviceCommand("Properties", n);
+  else if (n == Env.CurrentProcessor()) Env.DeviceCommand("ProjectOptions", n);
+  else Env.SetCurrentProcessor(n);
+}
+
+void TMainForm::DoAddDevice(QObject*, const QString& type, bool) {
+  if (type.isEmpty()) return;
+  bool processor = false;
+  const std::string name = Env.AddDeviceOfType(type.toStdString(), processor);
+  if (name.empty()) return;
+  if (processor) Env.DeviceCommand("SelectPlatform", name);
+  else Env.DeviceCommand("Properties", name);
+}
+
+void TMainForm::DoProcessorSelectionChanged(const std::string& item) {
+  // Selecting another processor changes nothing; a device or the current processor becomes
+  // the current device.
+  if (item.empty() || FRefreshingTrees) return;
+  if (!Env.HasProcessor(item) || item == Env.CurrentProcessor()) Env.SetCurrentDevice(item);
 }
 
 CForm* TMainForm::TemplateOrNewWindow(const std::string& templ, bool& fromTemplate) {
@@ -849,6 +1190,8 @@ void TMainForm::SwitchFullWindow() {
   FullWindow = !FullWindow;
   if (QAction* a = CommandAction("FullWindowMIClick")) a->setChecked(FullWindow);
   FMenuBar->setVisible(!FullWindow);
+  for (int bar = 0; bar < 3; ++bar)
+    if (CFlatButtons* b = ButtonBar(bar)) b->setVisible(!FullWindow);
   if (FStatus) {
     FStatus->setVisible(!FullWindow);
     if (!FullWindow) FLayout->addWidget(FStatus);  // under the document area again
@@ -867,8 +1210,10 @@ std::vector<QObject*> TMainForm::StreamedChildren() const {
   for (QObject* c : this->children())
     if (!c->objectName().isEmpty() && c != FArea && c != FMenuBar && IsComponentClassRegistered(ComponentClassName(c)))
       children.push_back(c);
+  // A device library's window is not kept: the desktop does not keep the plain-C libraries.
   for (QMdiSubWindow* sub : FArea->subWindowList())
-    if (QWidget* w = sub->widget(); w && !w->objectName().isEmpty()) children.push_back(w);
+    if (QWidget* w = sub->widget(); w && !w->objectName().isEmpty() && !w->property("Transient").toBool())
+      children.push_back(w);
   return children;
 }
 
@@ -885,6 +1230,7 @@ void TMainForm::InsertStreamedChild(QObject* child) {
 
 void TMainForm::Loaded() {
   CForm::Loaded();
+  AttachButtonBars();
   for (const QPointer<CForm>& f : FPendingForms)
     if (f) PlaceInArea(f);
   FPendingForms.clear();

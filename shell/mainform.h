@@ -28,6 +28,8 @@ class QMenuBar;
 class QMenu;
 class QAction;
 class QVBoxLayout;
+class QHBoxLayout;
+class CFlatButtons;
 class QSystemTrayIcon;
 class CStatusBar;
 class CMessages;
@@ -53,6 +55,19 @@ const std::vector<CMenuCommand>& MenuCommands();
 // The commands of the button bars by button index (-1: none).
 const char* ButtonCommand(int index);
 
+// The popup menu of the processors tree: items 0 make current, 1 platform, 2 delete, 3 the
+// views (pins, memory, registers, bits, stack, the device's own view), 4 parameters,
+// 5 project options, 6 properties.
+struct CProcessorsMenuState {
+  bool Enabled[7] = {};
+  bool Views[6] = {};
+  int Default = -1;  // none
+};
+// selected: the tree's selected name; isProcessor: it names a processor; isCurrent: the
+// current processor.
+CProcessorsMenuState ProcessorsMenuState(const std::string& selected, bool isProcessor, bool isCurrent,
+                                         const CEnvironment::CDeviceFeatures& device);
+
 class TMainForm : public CForm, public IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString SaveLanguage READ GetSaveLanguage WRITE SetSaveLanguage)
@@ -71,6 +86,8 @@ class TMainForm : public CForm, public IComponentContainer {
   Q_PROPERTY(CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
   Q_PROPERTY(CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions)
   Q_PROPERTY(CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
+  Q_PROPERTY(CStrings* ProcessorsMenuCaptions READ GetProcessorsMenuCaptions WRITE SetProcessorsMenuCaptions)
+  Q_PROPERTY(CStrings* DevicesMenuCaptions READ GetDevicesMenuCaptions WRITE SetDevicesMenuCaptions)
  public:
   Q_INVOKABLE explicit TMainForm(QWidget* owner = nullptr);
   ~TMainForm() override;
@@ -103,6 +120,13 @@ class TMainForm : public CForm, public IComponentContainer {
   void SetMenuNames(CStrings* v);
   CStrings* GetMenuCaptions() { return &MenuCaptions; }
   void SetMenuCaptions(CStrings* v);
+  // The captions of the index trees' popup menus: the processors menu's seven items and its
+  // six view items; the devices menu's one item.
+  CStringList ProcessorsMenuCaptions, DevicesMenuCaptions;
+  CStrings* GetProcessorsMenuCaptions() { return &ProcessorsMenuCaptions; }
+  void SetProcessorsMenuCaptions(CStrings* v);
+  CStrings* GetDevicesMenuCaptions() { return &DevicesMenuCaptions; }
+  void SetDevicesMenuCaptions(CStrings* v);
   CStrings* GetOpenViews() { return &OpenViews; }
   void SetOpenViews(CStrings* v) {
     if (v && v != &OpenViews) OpenViews.Assign(*v);
@@ -151,6 +175,10 @@ class TMainForm : public CForm, public IComponentContainer {
   // Runs a command of the table by its handler name; false for an unknown name.
   bool RunCommand(const std::string& handler);
   Q_INVOKABLE void DoButtonClick(QObject* bar, int index);
+  // A view hands on a key press (Qt key code and keyboard modifiers) it does not use: when it
+  // is the shortcut of an enabled command, the command runs, key becomes 0 and the answer is
+  // true; otherwise nothing changes and the answer is false.
+  bool DoKeyDown(QObject* sender, int& key, int modifiers);
   QAction* CommandAction(const std::string& handler) const;
 
   // ---- windows
@@ -164,6 +192,12 @@ class TMainForm : public CForm, public IComponentContainer {
   CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {});
   void ToggleStatusBar();
   void ToggleMessages();
+  // The three button bars (0 main, 1 debug, 2 objects) in the row above the document area;
+  // a bar reports its buttons by command index (DoButtonClick).
+  void ToggleButtonBar(int bar);
+  CFlatButtons* ButtonBar(int bar) const;
+  // A window of a device of a plain-C device library (the Device command).
+  CForm* OpenDeviceWindow();
   void SwitchFullWindow();
   Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
   // Opens an item of the help or project index: a page ("file#target") in the HTML help
@@ -173,6 +207,17 @@ class TMainForm : public CForm, public IComponentContainer {
   // The index window (project files, processors and devices, device types) on a page.
   void ShowIndexWindow(int page);
   CForm* IndexWindow() const { return FIndexes; }
+  // The popup menus of the processors and devices trees, set up for the trees' selected
+  // names as before they pop up (null without the index window).
+  QMenu* PrepareProcessorsMenu();
+  QMenu* PrepareDevicesMenu();
+  // The trees follow the devices manager: lists, the current processor in bold, the current
+  // device selected.
+  void RefreshDeviceTrees();
+  // Open-item handlers of the processors and device-types trees.
+  Q_INVOKABLE void DoActivateProcessor(QObject* sender, const QString& name, bool readOnly);
+  Q_INVOKABLE void DoAddDevice(QObject* sender, const QString& type, bool readOnly);
+  void DoProcessorSelectionChanged(const std::string& item);
   Q_INVOKABLE void DoDestroy(QObject* control);
   // Where a message line sends the user (file, line); the source view follows it.
   std::function<void(const std::string& file, int line)> OnGoToFileLine;
@@ -216,6 +261,7 @@ class TMainForm : public CForm, public IComponentContainer {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildMenu();
@@ -225,6 +271,9 @@ class TMainForm : public CForm, public IComponentContainer {
   void StartLoadedViews();
   void NameViewWindows();
   void BindStatusBar();
+  // Puts the bars a desktop holds into the row above the document area and binds them.
+  void AttachButtonBars();
+  void HintButtonBars();
   void PlaceInArea(CForm* form);
   // A window from its template when the resources folder has one, else an empty hidden
   // window for the caller to fill.
@@ -236,11 +285,17 @@ class TMainForm : public CForm, public IComponentContainer {
   QVBoxLayout* FLayout = nullptr;
   QMenuBar* FMenuBar = nullptr;
   QMdiArea* FArea = nullptr;
+  QHBoxLayout* FTopRow = nullptr;
   QMenu* FLanguageMenu = nullptr;
   QPointer<CStatusBar> FStatus;
   QPointer<CForm> FMessagesWindow;
   QPointer<CForm> FHelp;
   QPointer<CForm> FIndexes;
+  QPointer<QMenu> FProcessorsMenu, FDevicesMenu;
+  std::string FProcessorsName, FProcessorName, FDevicesName;
+  bool FRefreshingTrees = false;  // the trees' own selection changes are not echoed
+  void BindDeviceTrees();
+  void RetextIndexMenus();
   QPointer<QSystemTrayIcon> FTray;
   std::vector<QMenu*> FMenus;
   std::map<std::string, QAction*> FActions;

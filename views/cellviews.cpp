@@ -108,6 +108,8 @@ bool CRegView::InitView() {
       return false;
     }
   }
+  // A view without a caption of its own shows the one its dialog proposes.
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(CViewTexts::Get().RegsName);
   FModel.Build(regs, flags, FListRegs, FListFlgs);
   CreateCells(FModel, CountRegCols);
   CValuesModel& m = FCells->Model();
@@ -177,6 +179,8 @@ bool CBitView::InitView() {
     else if (!Select())
       return false;
   }
+  // A view without a caption of its own shows the one its dialog proposes.
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(CViewTexts::Get().BitsName);
   FModel.Build(bits, FListBits);
   CreateCells(FModel, CountBitCols);
   FCells->Model().OnValueClick = [this](int idx) {
@@ -234,6 +238,8 @@ bool CPinView::InitView() {
     else if (!Select())
       return false;
   }
+  // A view without a caption of its own shows the one its dialog proposes.
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(CViewTexts::Get().PinsName);
   FModel.Build(pins, FPins);
   CreateCells(FModel, 2 * CountCols);
   CValuesModel& m = FCells->Model();

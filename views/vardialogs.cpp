@@ -131,6 +131,9 @@ TSelectVars::TSelectVars(QWidget*)
     Model.Start(visible, s.FirstList.ToVector(), s.SecondList.ToVector(), s.WindowCaption.toStdString(), "", s.Columns);
     Setup(Model, Processor);
   });
+  new CFileDialogTexts(this, "SaveDialog", SaveDialog);
+  new CFileDialogTexts(this, "LoadDialog", LoadDialog);
+  RegisterDialogTexts(this, "TSelectVars");
 }
 
 void TSelectVars::Setup(const CSelectVarsModel& model, CProcessor* processor) {
@@ -276,6 +279,7 @@ TEditVar::TEditVar(QWidget*) : CDialogForm("TEditVar", 390, 290) {
     if (Model.CanAccept()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  RegisterDialogTexts(this, "TEditVar");
 }
 
 void TEditVar::Setup(const CEditVarModel& model) {
@@ -374,6 +378,7 @@ TSelectVar::TSelectVar(QWidget*) : CDialogForm("TSelectVar", 420, 340) {
     if (Model.CanAccept()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  RegisterDialogTexts(this, "TSelectVar");
 }
 
 void TSelectVar::Setup(const CSelectVarModel& model, const CNames& visible) {

@@ -165,6 +165,9 @@ CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind
   }
   SaveDialog.Title = "Сохранить настройки окна " + what;
   LoadDialog.Title = "Загрузить настройки окна " + what;
+  new CFileDialogTexts(this, "SaveDialog", SaveDialog);
+  new CFileDialogTexts(this, "LoadDialog", LoadDialog);
+  RegisterDialogTexts(this, languageName);
 }
 
 TSelectBits::TSelectBits(QWidget*) : CSelectResourcesForm("TSelectBits", CSelectKind::Bits) {}
@@ -290,6 +293,7 @@ TEditName::TEditName(QWidget*) : CDialogForm("TEditName", 260, 84) {
   Ok->setAutoDefault(true);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Edit1, &QLineEdit::returnPressed, this, &QDialog::accept);
+  RegisterDialogTexts(this, "TEditName");
 }
 
 bool EditNameExecute(const std::string& name, std::string& label) {
@@ -362,6 +366,9 @@ TMemoryProperties::TMemoryProperties(QWidget*)
     Model.SelectByName(s.MemoryName.toStdString());
     Setup(Model);
   });
+  new CFileDialogTexts(this, "SaveDialog", SaveDialog);
+  new CFileDialogTexts(this, "LoadDialog", LoadDialog);
+  RegisterDialogTexts(this, "TMemoryProperties");
 }
 
 void TMemoryProperties::Setup(const CMemoryPropsModel& model) {
@@ -412,6 +419,7 @@ TStatsProperties::TStatsProperties(QWidget*) : CDialogForm("TStatsProperties", 2
   Ok->setDefault(true);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  RegisterDialogTexts(this, "TStatsProperties");
 }
 
 bool StatsPropertiesExecute(QString& caption, int& columns) {
@@ -463,6 +471,9 @@ TWatchProperties::TWatchProperties(QWidget*)
     ToSettings(s);
     if (LoadSettings(this, CSettingsKind::Exps, LoadDialog, s)) FromSettings(s);
   });
+  new CFileDialogTexts(this, "SaveDialog", SaveDialog);
+  new CFileDialogTexts(this, "LoadDialog", LoadDialog);
+  RegisterDialogTexts(this, "TWatchProperties");
 }
 
 void TWatchProperties::ToSettings(CViewSettings& s) const {
@@ -541,6 +552,9 @@ TCustomProperties::TCustomProperties(QWidget*)
     if (Model.Load(s.WindowCaption.toStdString(), s.ViewType.toStdString()) && View) View->SetConfig(&s.FirstList);
     Show();
   });
+  new CFileDialogTexts(this, "SaveDialog", SaveDialog);
+  new CFileDialogTexts(this, "LoadDialog", LoadDialog);
+  RegisterDialogTexts(this, "TCustomProperties");
 }
 
 void TCustomProperties::Setup(const CCustomPropsModel& model, CCustomView* view) {

@@ -1,9 +1,18 @@
 #include "controls/dialogs/dialogsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
+
+#include <map>
 
 #include "core/components/language.h"
 #include "core/logsupport.h"
@@ -13,7 +22,105 @@ namespace {
 CDialogDriver Driver;
 CFilePicker FilePicker;
 CFolderPicker FolderPicker;
+
+// Keeps a tab's text equal to its page's windowTitle, which the language engine writes.
+class CTabTitles : public QObject {
+ public:
+  explicit CTabTitles(QTabWidget* pages) : QObject(pages), FPages(pages) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange)
+      if (auto* page = qobject_cast<QWidget*>(watched); page && FPages->indexOf(page) >= 0)
+        FPages->setTabText(FPages->indexOf(page), page->windowTitle());
+    return false;
+  }
+
+ private:
+  QTabWidget* FPages;
+};
+
+const char* KindName(QWidget* w) {
+  if (qobject_cast<QLabel*>(w)) return "Label";
+  if (qobject_cast<QCheckBox*>(w)) return "CheckBox";
+  if (qobject_cast<QRadioButton*>(w)) return "RadioButton";
+  if (qobject_cast<QPushButton*>(w)) return "Button";
+  if (qobject_cast<QGroupBox*>(w)) return "GroupBox";
+  if (qobject_cast<QTabWidget*>(w)) return "PageControl";
+  if (qobject_cast<QComboBox*>(w)) return "ComboBox";
+  if (qobject_cast<QTreeWidget*>(w)) return "ListView";
+  return nullptr;
+}
+
 }  // namespace
+
+CFileDialogTexts::CFileDialogTexts(QObject* owner, const char* name, CQtFileDialog& dialog)
+    : QObject(owner), FDialog(dialog) {
+  setObjectName(name);
+}
+
+CItemTexts::CItemTexts(QWidget* control, std::function<void(const CStrings&)> apply, const QStringList& texts)
+    : QObject(control), FApply(std::move(apply)) {
+  setObjectName("Texts");
+  for (const QString& t : texts) FLines.Add(t.toStdString());
+  // The language engine may write the lines in place.
+  FLines.OnChange = [this](CStrings& lines) { FApply(lines); };
+}
+
+void CItemTexts::SetLines(CStrings* lines) {
+  if (lines && lines != &FLines) FLines.Assign(*lines);
+  FApply(FLines);
+}
+
+CFileDialogTexts::CFileDialogTexts(QObject* owner, const char* name, CQtFileDialog::CKind kind,
+                                   const std::string& title, const std::string& filter, const std::string& defaultExt,
+                                   bool mustExist)
+    : QObject(owner),
+      FOwned(std::make_unique<CQtFileDialog>(kind, title, filter, defaultExt, mustExist)),
+      FDialog(*FOwned) {
+  setObjectName(name);
+}
+
+void RegisterDialogTexts(QWidget* form, const char* languageName) {
+  std::map<std::string, int> counts;
+  // A name the form's own code gave a control is kept and never given twice.
+  auto name = [&counts, form](QWidget* w, const char* kind) {
+    if (!w->objectName().isEmpty()) return;
+    QString n;
+    do n = QString::fromLatin1(kind) + QString::number(++counts[kind]);
+    while (form->findChild<QObject*>(n));
+    w->setObjectName(n);
+  };
+  // Pages first, so that their tab texts are in place before the language engine writes.
+  for (QTabWidget* pages : form->findChildren<QTabWidget*>()) {
+    auto* titles = new CTabTitles(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+      QWidget* page = pages->widget(i);
+      name(page, "TabSheet");
+      page->setWindowTitle(pages->tabText(i));
+      page->installEventFilter(titles);
+    }
+  }
+  for (QWidget* w : form->findChildren<QWidget*>())
+    if (const char* kind = KindName(w)) name(w, kind);
+  for (QComboBox* box : form->findChildren<QComboBox*>()) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    if (items.isEmpty()) continue;
+    new CItemTexts(box, [box](const CStrings& lines) {
+      for (int i = 0; i < box->count() && i < lines.Count(); ++i) box->setItemText(i, QString::fromStdString(lines[i]));
+    }, items);
+  }
+  for (QTreeWidget* tree : form->findChildren<QTreeWidget*>()) {
+    QStringList titles;
+    for (int i = 0; i < tree->columnCount(); ++i) titles << tree->headerItem()->text(i);
+    new CItemTexts(tree, [tree](const CStrings& lines) {
+      for (int i = 0; i < tree->columnCount() && i < lines.Count(); ++i)
+        tree->headerItem()->setText(i, QString::fromStdString(lines[i]));
+    }, titles);
+  }
+  if (!GlobalLanguage || !languageName || !*languageName) return;
+  GlobalLanguage->UnRegister(form);
+  GlobalLanguage->Register(form, languageName);
+}
 
 CDialogForm::CDialogForm(const char* languageName, int clientWidth, int clientHeight)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {

@@ -8,12 +8,23 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/paths.h"
+#include "core/stringlist.h"
 
 class QPushButton;
 class QTabWidget;
+
+// Gives every unnamed label, button, check box, radio button, group box, page control,
+// page, combo box and tree of a dialog a name by kind and order ("Label3", "Button2",
+// "PageControl1", "TabSheet1", "ComboBox1", "ListView1"), lets a page's windowTitle carry
+// its tab's text, gives each combo box and tree a child "Texts" whose Lines are the items or
+// column titles, and registers the dialog with the language engine again now that its
+// controls exist, so that the dialog's block reaches every text ("Label3.text",
+// "TabSheet1.windowTitle", "ListView1.Texts.Lines = ('From', 'To')").
+void RegisterDialogTexts(QWidget* form, const char* languageName);
 
 class CDialogForm : public QDialog {
   Q_OBJECT
@@ -77,6 +88,42 @@ public:
   std::string Title;
   std::string DefaultExt;
   bool MustExist;
+};
+
+// The texts of a file dialog that a form runs, as a child of the form under the given name,
+// so that the form's language block reaches them ("SaveDialog.Title", "SaveDialog.Filter").
+class CFileDialogTexts : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Title READ GetTitle WRITE SetTitle)
+  Q_PROPERTY(QString Filter READ GetFilter WRITE SetFilter)
+ public:
+  CFileDialogTexts(QObject* owner, const char* name, CQtFileDialog& dialog);
+  // With a dialog of its own.
+  CFileDialogTexts(QObject* owner, const char* name, CQtFileDialog::CKind kind, const std::string& title,
+                   const std::string& filter, const std::string& defaultExt, bool mustExist);
+  CQtFileDialog& Dialog() { return FDialog; }
+  QString GetTitle() const { return QString::fromStdString(FDialog.Title); }
+  void SetTitle(const QString& title) { FDialog.Title = title.toStdString(); }
+  QString GetFilter() const { return QString::fromStdString(FDialog.Filter); }
+  void SetFilter(const QString& filter) { FDialog.Filter = filter.toStdString(); }
+
+ private:
+  std::unique_ptr<CQtFileDialog> FOwned;
+  CQtFileDialog& FDialog;
+};
+
+// The item texts of a combo box or the column titles of a tree (see RegisterDialogTexts).
+class CItemTexts : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(CStrings* Lines READ GetLines WRITE SetLines)
+ public:
+  CItemTexts(QWidget* control, std::function<void(const CStrings&)> apply, const QStringList& texts);
+  CStrings* GetLines() { return &FLines; }
+  void SetLines(CStrings* lines);
+
+ private:
+  CStringList FLines;
+  std::function<void(const CStrings&)> FApply;
 };
 
 // The pickers the dialogs call; tests replace them. A picker answers false when cancelled.

@@ -34,11 +34,19 @@ QPushButton* Button(QWidget* parent, const char* text, const std::function<void(
   return b;
 }
 
-// Picks a file through the core's file-dialog service: the name comes back relative to
-// the base folder.
-bool PickFile(CQtFileDialog::CKind kind, const char* title, const char* filter, const char* ext, bool mustExist,
-              CBaseDir base, const std::string& current, std::string& chosen) {
-  CQtFileDialog d(kind, title, filter, ext, mustExist);
+// A file dialog of a form, kept as the form's child of that name so that the form's
+// language block reaches its title and filter.
+void AddFileDialog(QObject* form, const char* name, CQtFileDialog::CKind kind, const char* title, const char* filter,
+                   const char* ext, bool mustExist) {
+  new CFileDialogTexts(form, name, kind, title, filter, ext, mustExist);
+}
+
+// Picks a file through the form's file dialog of that name and the core's file-dialog
+// service: the name comes back relative to the base folder.
+bool PickFile(QObject* form, const char* name, CBaseDir base, const std::string& current, std::string& chosen) {
+  auto* texts = form->findChild<CFileDialogTexts*>(name, Qt::FindDirectChildrenOnly);
+  if (!texts) return false;
+  CQtFileDialog& d = texts->Dialog();
   if (!OpenSaveFile(d, GetBasePath(base), current)) return false;
   chosen = d.FileName;
   return true;
@@ -71,7 +79,7 @@ QLineEdit* Edit(QGridLayout* grid, int row, const char* label, QWidget* parent, 
 void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
   d->setObjectName(className);
   for (const auto& [o, n] : names) o->setObjectName(n);
-  if (GlobalLanguage) GlobalLanguage->Register(d, className);
+  RegisterDialogTexts(d, className);
 }
 
 }  // namespace
@@ -84,6 +92,7 @@ TCommandLine::~TCommandLine() {
 
 TCommandLine::TCommandLine() {
   setWindowTitle(QString::fromUtf8("Командная строка"));
+  AddFileDialog(this, "AddFileDialog", CQtFileDialog::fdOpen, "Добавить файл", "Любой файл|*.*", "exe", true);
   auto* box = new QVBoxLayout(this);
   Memo1 = new QLineEdit(this);  // one line, no breaks
   box->addWidget(Memo1);
@@ -127,7 +136,7 @@ void TCommandLine::InsertName(int index) {
 
 void TCommandLine::AddFile() {
   std::string file;
-  if (PickFile(CQtFileDialog::fdOpen, "Добавить файл", "Любой файл|*.*", "exe", true, bdExePath, "", file))
+  if (PickFile(this, "AddFileDialog", bdExePath, "", file))
     Insert(file);
 }
 
@@ -148,6 +157,10 @@ TEditTranslator::~TEditTranslator() {
 
 TEditTranslator::TEditTranslator() {
   setWindowTitle(QString::fromUtf8("Настройка транслятора"));
+  AddFileDialog(this, "ScriptDialog", CQtFileDialog::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs", "ccs", true);
+  AddFileDialog(this, "HelpIndexDialog", CQtFileDialog::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx", "idx",
+                true);
+  AddFileDialog(this, "IconDialog", CQtFileDialog::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true);
   auto* grid = new QGridLayout(this);
   int row = 0;
   Edit2 = Edit(grid, row++, "Название", this);
@@ -155,8 +168,7 @@ TEditTranslator::TEditTranslator() {
   Edit4 = Edit(grid, row++, "Маски", this);
   Edit5 = Edit(grid, row++, "Скрипт", this, Button(this, "+", [this] {
                  std::string f;
-                 if (PickFile(CQtFileDialog::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs", "ccs", true,
-                              bdExePath, "Scripts/", f))
+                 if (PickFile(this, "ScriptDialog", bdExePath, "Scripts/", f))
                    Edit5->setText(Edit5->text().isEmpty() ? Q(f) : Edit5->text() + ", " + Q(f));
                }));
   Edit1 = Edit(grid, row++, "Командная строка", this, Button(this, "...", [this] { Pick(Edit1); }));
@@ -175,14 +187,12 @@ TEditTranslator::TEditTranslator() {
   Edit11 = Edit(grid, row++, "Промежуточные файлы", this, Button(this, "...", [this] { Pick(Edit11); }));
   Edit7 = Edit(grid, row++, "Индекс помощи", this, Button(this, "...", [this] {
                  std::string f;
-                 if (PickFile(CQtFileDialog::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx", "idx", true,
-                              bdExePath, S(Edit7->text()), f))
+                 if (PickFile(this, "HelpIndexDialog", bdExePath, S(Edit7->text()), f))
                    Edit7->setText(Q(f));
                }));
   Edit12 = Edit(grid, row++, "Иконка", this, Button(this, "+", [this] {
                   std::string f;
-                  if (PickFile(CQtFileDialog::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true, bdExePath,
-                               "Icons/", f))
+                  if (PickFile(this, "IconDialog", bdExePath, "Icons/", f))
                     Edit12->setText(Edit12->text().isEmpty() ? Q(f) : Edit12->text() + ", " + Q(f));
                 }));
   auto* buttons = new QHBoxLayout;
@@ -271,6 +281,12 @@ TProjectOptions::~TProjectOptions() {
 
 TProjectOptions::TProjectOptions() {
   setWindowTitle(QString::fromUtf8("Настройка проекта"));
+  AddFileDialog(this, "ProgramDialog", CQtFileDialog::fdOpen, "Выбор проекта",
+                "Код в формате Intel HEX|*.hex|Код в формате ESI|*.esi|Любой файл|*.*", "esi", false);
+  AddFileDialog(this, "SaveDialog", CQtFileDialog::fdSave, "Сохранение настройки трансляторов",
+                "Настройка трансляторов|*.trn", "trn", false);
+  AddFileDialog(this, "LoadDialog", CQtFileDialog::fdOpen, "Загрузка настройки трансляторов",
+                "Настройка трансляторов|*.trn", "trn", true);
   auto* box = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
   box->addWidget(Pages);
@@ -282,9 +298,7 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Edit1, 1, 0, 1, 2);
   grid->addWidget(Button(main, "...", [this] {
                     std::string f;
-                    if (PickFile(CQtFileDialog::fdOpen, "Выбор проекта",
-                                 "Код в формате Intel HEX|*.hex|Код в формате ESI|*.esi|Любой файл|*.*", "esi", false,
-                                 bdStartPath, S(Edit1->text()), f))
+                    if (PickFile(this, "ProgramDialog", bdStartPath, S(Edit1->text()), f))
                       Edit1->setText(Q(f));
                   }),
                   1, 2);
@@ -306,15 +320,13 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Button(main, "Позже", [this] { MoveSelected(false); }), r++, 2);
   grid->addWidget(Button(main, "Сохранить...", [this] {
                     std::string f;
-                    if (PickFile(CQtFileDialog::fdSave, "Сохранение настройки трансляторов",
-                                 "Настройка трансляторов|*.trn", "trn", false, bdStartPath, "", f))
+                    if (PickFile(this, "SaveDialog", bdStartPath, "", f))
                       Model.SaveTo(GetAbsolutePath(bdStartPath, f));
                   }),
                   r++, 2);
   grid->addWidget(Button(main, "Загрузить...", [this] {
                     std::string f;
-                    if (PickFile(CQtFileDialog::fdOpen, "Загрузка настройки трансляторов",
-                                 "Настройка трансляторов|*.trn", "trn", true, bdStartPath, "", f) &&
+                    if (PickFile(this, "LoadDialog", bdStartPath, "", f) &&
                         Model.LoadFrom(GetAbsolutePath(bdStartPath, f)))
                       Refill(0);
                   }),
@@ -478,14 +490,15 @@ TExportHEX::~TExportHEX() {
 
 TExportHEX::TExportHEX() {
   setWindowTitle(QString::fromUtf8("Экспортировать в HEX"));
+  AddFileDialog(this, "SaveDialog", CQtFileDialog::fdSave, "Экспорт в HEX", "Объектный файл Intel HEX|*.hex", "hex",
+                true);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QString::fromUtf8("Файл"), this), 0, 0);
   Edit3 = new QLineEdit(this);
   grid->addWidget(Edit3, 0, 1, 1, 2);
   grid->addWidget(Button(this, "...", [this] {
                     std::string f;
-                    if (PickFile(CQtFileDialog::fdSave, "Экспорт в HEX", "Объектный файл Intel HEX|*.hex", "hex", true,
-                                 bdStartPath, S(Edit3->text()), f))
+                    if (PickFile(this, "SaveDialog", bdStartPath, S(Edit3->text()), f))
                       Edit3->setText(Q(f));
                   }),
                   0, 3);

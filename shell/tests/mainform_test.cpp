@@ -1,15 +1,21 @@
 // The main window offscreen: desktops, options byte, guarded commands, add-file modes, the
 // start folder, the language switch, the status line and the messages pane.
 #include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenuBar>
 
+#include <array>
 #include <map>
 #include <memory>
 
 #include <Qsci/qsciscintilla.h>
 
+#include "controls/dialogs/dialogsupport.h"
+#include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/flatlists.h"
 #include "controls/commonctrls.h"
@@ -117,7 +123,7 @@ void ExpectExampleViews(TMainForm& form) {
     const char* CaptionStart;
   };
   const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"},
-                               {"CRegView", "cpu", ""},
+                               {"CRegView", "cpu", "Registers"},
                                {"CMemView", "cpu", "Memory: "},
                                {"CDisAsmView", "cpu", "Disassembly: "},
                                {"CCustomView", "Terminal", ""},
@@ -582,6 +588,18 @@ TEST_F(MainFormTest, MessagesWindowOpensForABuildsErrors) {
   Form->RunCommand("MessagesMIClick");
   Form->DoShowMessages(Form.get(), false);  // opened by the user: stays
   EXPECT_TRUE(Form->MessagesWindow());
+  // The window asks the pane for its size: the pane and its list take the new size and the
+  // number of lines follows the list's rows.
+  CForm* window = Form->MessagesWindow();
+  CMessages* pane = Form->MessagesPane();
+  ASSERT_TRUE(window->OnSize.IsAssigned());
+  ASSERT_TRUE(window->OnSizing.IsAssigned());
+  window->resize(400, 60);
+  const int few = pane->CountLines;
+  window->resize(400, 240);
+  EXPECT_EQ(pane->size(), QSize(window->ClientWidth(), window->ClientHeight()));
+  EXPECT_GT(pane->CountLines, few);
+  EXPECT_EQ(pane->CountLines, pane->ListBox()->GetCountRows());
 }
 
 }  // namespace
@@ -608,6 +626,187 @@ TEST_F(MainFormTest, IndexWindowShowsTheProjectAndTheProcessors) {
   Form->RunCommand("ProjectFilesMIClick");
   EXPECT_EQ(Form->IndexWindow(), first);  // one index window, another page
   EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+TEST_F(MainFormTest, ButtonBarsRunTheirCommandsAndStayWithTheDesktop) {
+  Open("counter8051.TKD");
+  const char* const handlers[3] = {"MainButtonsMIClick", "DebugButtonsMIClick", "ObjectButtonsMIClick"};
+  const int counts[3] = {7, 8, 6};
+  for (int bar = 0; bar < 3; ++bar) {
+    SCOPED_TRACE(handlers[bar]);
+    ASSERT_TRUE(Form->CommandAction(handlers[bar])->isEnabled());
+    EXPECT_FALSE(Form->ButtonBar(bar));
+    Form->RunCommand(handlers[bar]);
+    ASSERT_TRUE(Form->ButtonBar(bar));
+    EXPECT_TRUE(Form->CommandAction(handlers[bar])->isChecked());
+    EXPECT_EQ(Form->ButtonBar(bar)->GetButtonsCount(), counts[bar]);
+    EXPECT_TRUE(Form->ButtonBar(bar)->isVisible());
+  }
+  // The buttons carry the commands' captions and run them: Full window, then Registers.
+  CFlatButtons* main = Form->ButtonBar(0);
+  EXPECT_EQ(main->Button(0)->toolTip(), "New...");
+  main->Button(4)->click();
+  EXPECT_TRUE(Form->FullWindow);
+  EXPECT_FALSE(main->isVisible()) << "full-window mode hides the bars";
+  main->Button(4)->click();
+  EXPECT_FALSE(Form->FullWindow);
+  const size_t windows = Form->ViewWindows().size();
+  Form->ButtonBar(2)->Button(1)->click();
+  EXPECT_EQ(Form->ViewWindows().size(), windows + 1) << "a register window more";
+
+  // Removed by hand: the mark goes. The desktop keeps the others.
+  Form->RunCommand("DebugButtonsMIClick");
+  EXPECT_FALSE(Form->ButtonBar(1));
+  EXPECT_FALSE(Form->CommandAction("DebugButtonsMIClick")->isChecked());
+  Form->WriteDesktop();
+  Form = std::make_unique<TMainForm>(nullptr);
+  Form->LoadLanguage("English");
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->ButtonBar(0));
+  EXPECT_FALSE(Form->ButtonBar(1));
+  ASSERT_TRUE(Form->ButtonBar(2));
+  EXPECT_TRUE(Form->CommandAction("MainButtonsMIClick")->isChecked());
+  EXPECT_FALSE(Form->CommandAction("DebugButtonsMIClick")->isChecked());
+  Form->ButtonBar(0)->Button(4)->click();
+  EXPECT_TRUE(Form->FullWindow) << "a bar read back is bound to its commands";
+  // A desktop being cleared leaves the marks alone.
+  Form->ClearDesktop();
+  EXPECT_TRUE(Form->CommandAction("MainButtonsMIClick")->isChecked());
+}
+
+TEST(ProcessorsMenu, ItemsFollowWhatIsSelected) {
+  CEnvironment::CDeviceFeatures none, cpu;
+  cpu.Exists = cpu.Memories = cpu.Registers = cpu.Stack = true;
+  struct Case {
+    const char* Name;
+    std::string Selected;
+    bool IsProcessor, IsCurrent;
+    CEnvironment::CDeviceFeatures Device;
+    std::array<bool, 7> Enabled;
+    int Default;
+  };
+  const Case cases[] = {
+      {"nothing selected", "", false, false, none, {false, false, false, false, false, false, false}, -1},
+      {"a device", "Terminal", false, false, none, {false, false, true, true, true, false, true}, 6},
+      {"the current processor", "cpu", true, true, cpu, {false, true, true, true, true, true, true}, 5},
+      {"another processor", "cpu2", true, false, cpu, {true, true, true, true, true, true, true}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CProcessorsMenuState m = ProcessorsMenuState(c.Selected, c.IsProcessor, c.IsCurrent, c.Device);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(m.Enabled[i], c.Enabled[size_t(i)]) << "item " << i;
+    EXPECT_EQ(m.Default, c.Default);
+  }
+  // The view items: pins, memory, registers, bits, stack, own view, each by what the device has.
+  const CProcessorsMenuState m = ProcessorsMenuState("cpu", true, true, cpu);
+  const bool views[6] = {false, true, true, false, true, false};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(m.Views[i], views[i]) << "view " << i;
+  cpu.Exists = false;
+  for (bool v : ProcessorsMenuState("cpu", true, true, cpu).Views) EXPECT_FALSE(v);
+}
+
+TEST_F(MainFormTest, ProcessorsTreeMenuAndDeviceTypesMenu) {
+  Open("counter8051.TKD");
+  Form->RunCommand("DevicesListMIClick");
+  ASSERT_TRUE(Form->IndexWindow());
+  auto* processors = Form->IndexWindow()->findChild<CFolderIndex*>("ProcessorsIndex");
+  ASSERT_TRUE(processors);
+  EXPECT_EQ(processors->GetBoldedItem(), "cpu") << "the current processor is bold";
+  ASSERT_TRUE(processors->SelectItem("Terminal"));
+  QMenu* menu = Form->PrepareProcessorsMenu();
+  ASSERT_TRUE(menu);
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), 7);
+  EXPECT_EQ(items[0]->text(), "Make current");
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_TRUE(items[6]->isEnabled());
+  EXPECT_EQ(menu->defaultAction(), items[6]);
+  ASSERT_TRUE(processors->SelectItem("cpu"));
+  Form->PrepareProcessorsMenu();
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_EQ(menu->defaultAction(), items[5]);
+  QMenu* views = items[3]->menu();
+  ASSERT_TRUE(views);
+  ASSERT_EQ(views->actions().size(), 6);
+  EXPECT_TRUE(views->actions()[2]->isEnabled()) << "the 8051 has registers";
+  // The register item opens a register window of the selected processor.
+  const size_t windows = Form->ViewWindows().size();
+  views->actions()[2]->trigger();
+  EXPECT_EQ(Form->ViewWindows().size(), windows + 1);
+  Form->SetLanguage("Russian");
+  EXPECT_EQ(items[0]->text(), QString::fromUtf8("Сделать текущим"));
+  Form->SetLanguage("English");
+  EXPECT_EQ(items[0]->text(), "Make current");
+
+  // A device type: its item adds a device named in the name dialog, then shows its
+  // properties dialog.
+  auto* types = Form->IndexWindow()->findChild<CFolderIndex*>("DevicesIndex");
+  ASSERT_TRUE(types);
+  ASSERT_TRUE(types->SelectItem("Terminal"));
+  QMenu* add = Form->PrepareDevicesMenu();
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(add->actions().front()->isEnabled());
+  std::vector<std::string> shown;
+  SetJobMode(false);
+  SetDialogDriver([&shown](QDialog* d) {
+    shown.push_back(d->metaObject()->className());
+    if (d->inherits("TEnterDeviceName")) {
+      ASSERT_TRUE(d->findChild<QLineEdit*>());
+      d->findChild<QLineEdit*>()->setText("Terminal2");
+      d->accept();
+    } else {
+      d->reject();
+    }
+  });
+  add->actions().front()->trigger();
+  SetDialogDriver(nullptr);
+  SetJobMode(true);
+  // A new device asks for its parameters when it is made.
+  EXPECT_EQ(shown, (std::vector<std::string>{"TEnterDeviceName", "TEditParameters", "TDeviceProperties"}));
+  std::vector<std::string> devices = Form->Env.DeviceNames();
+  EXPECT_NE(std::find(devices.begin(), devices.end(), "Terminal2"), devices.end());
+  EXPECT_NE(processors->GetIndex()->GetText("\n").find("Terminal2"), std::string::npos) << "the tree follows";
+}
+
+TEST_F(MainFormTest, KeysHandedOnRunTheirMenuCommand) {
+  int key = Qt::Key_F11;
+  EXPECT_TRUE(Form->DoKeyDown(nullptr, key, 0));
+  EXPECT_EQ(key, 0);
+  EXPECT_TRUE(Form->FullWindow);
+  key = Qt::Key_Q;
+  EXPECT_FALSE(Form->DoKeyDown(nullptr, key, int(Qt::AltModifier)));
+  EXPECT_EQ(key, int(Qt::Key_Q)) << "a key that is no shortcut is passed on unchanged";
+  EXPECT_TRUE(Form->FullWindow);
+}
+
+TEST_F(MainFormTest, DeviceHostCommandsOpenTheirDialogs) {
+  Open("counter8051.TKD");
+  struct Case {
+    const char* Handler;
+    const char* Dialog;  // null: without a device library there is only the box that says so
+  };
+  const Case cases[] = {{"LinksEditMIClick", "TLinksEdit"},
+                        {"DevicesOptionsMIClick", "TDevicesOptions"},
+                        {"DeviceManagerMIClick", "TDeviceManager"},
+                        {"FileOperationsMIClick", nullptr},
+                        {"DeviceMIClick", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Handler);
+    SetJobMode(c.Dialog == nullptr);  // a box is answered by its default
+    ASSERT_TRUE(Form->CommandAction(c.Handler)->isEnabled());
+    std::vector<std::string> shown;
+    SetDialogDriver([&shown](QDialog* d) {
+      shown.push_back(d->metaObject()->className());
+      d->reject();
+    });
+    const size_t windows = Form->ViewWindows().size();
+    EXPECT_TRUE(Form->RunCommand(c.Handler));
+    SetDialogDriver(nullptr);
+    EXPECT_EQ(shown, c.Dialog ? std::vector<std::string>{c.Dialog} : std::vector<std::string>{});
+    EXPECT_EQ(Form->ViewWindows().size(), windows);
+    SetJobMode(true);
+  }
+  EXPECT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"cpu"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "views/frame/messagesview.h"
 
 #include "controls/flatlists.h"
+#include "controls/forms.h"
 
 CMessages::CMessages(QWidget* owner) : CTransparentControl(owner) { SetAlign(alClient); }
 
@@ -28,6 +29,11 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
     FList->show();
   }
   manager->Register(this);
+  // The host window asks the pane for its size while it is resized.
+  if (auto* host = qobject_cast<CForm*>(parentWidget())) {
+    host->OnSize = BindMethod(this, "DoSize");
+    host->OnSizing = BindMethod(this, "DoSizing");
+  }
 }
 
 void CMessages::UpdateMessages(CMessagesManager& manager) {
@@ -54,6 +60,7 @@ void CMessages::DoClick() {
 }
 
 void CMessages::DoSize(QSize* size) {
+  SetBounds(Left(), Top(), size->width(), size->height());
   if (FList) {
     FList->SetBounds(FList->Left(), FList->Top(), size->width(), size->height());
     CountLines = FList->GetCountRows();

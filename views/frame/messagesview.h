@@ -36,8 +36,11 @@ class CMessages : public CTransparentControl, public IMessagesPane {
 
   void UpdateMessages(CMessagesManager& manager);
   void SelectMessage(int index);
-  // The host window's size request: the list takes it, the pane answers with its own size.
-  void DoSize(QSize* size);
+  // The host window's size requests (after a resize, and while its border is dragged): the
+  // pane and its list take the size, CountLines follows the list's rows, and the pane
+  // answers with its own size, which the host keeps.
+  Q_INVOKABLE void DoSize(QSize* size);
+  Q_INVOKABLE void DoSizing(QSize* size) { DoSize(size); }
 
   // IMessagesPane
   void Refill() override;

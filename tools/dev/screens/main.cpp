@@ -113,6 +113,10 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     if (auto* sub = qobject_cast<QMdiSubWindow*>(index->parentWidget())) sub->setGeometry(740, 10, 250, 320);
     Grab(form.get(), base + "-index");
   }
+  // The three button bars above the document area.
+  for (const char* bar : {"MainButtons", "DebugButtons", "ObjectButtons"}) form->RunCommand(std::string(bar) + "MIClick");
+  QCoreApplication::processEvents();
+  Grab(form.get(), base + "-buttons");
   form->RunCommand("TarlinDescribeMIClick");
   if (CForm* help = form->HelpViewer()) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
@@ -127,7 +131,8 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     Grab(dialog, base + "-" + dialogName);
     dialog->reject();
   });
-  for (const char* command : {"BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX"}) {
+  for (const char* command : {"BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX",
+                              "LinksEdit", "DevicesOptions", "DeviceManager"}) {
     dialogName = command;
     form->RunCommand(std::string(command) + "MIClick");
   }
