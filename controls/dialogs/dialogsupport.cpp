@@ -155,11 +155,6 @@ QString CDialogPage::Caption() const { return FPages->tabText(FPages->indexOf(co
 
 void CDialogPage::SetCaption(const QString& caption) { FPages->setTabText(FPages->indexOf(this), caption); }
 
-CFileDialogTexts::CFileDialogTexts(QObject* owner, const char* name, const QString& title, const QString& filter)
-    : QObject(owner), Title(title), Filter(filter) {
-  setObjectName(name);
-}
-
 void SetDialogDriver(CDialogDriver driver) { Driver = std::move(driver); }
 
 int RunDialog(QDialog* dialog) {

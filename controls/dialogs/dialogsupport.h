@@ -53,17 +53,6 @@ private:
   QTabWidget* FPages;
 };
 
-// The title and filter of a file dialog a form opens, kept as a named child of the form so
-// that the language engine reaches them.
-class CFileDialogTexts : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QString title MEMBER Title)
-  Q_PROPERTY(QString filter MEMBER Filter)
-public:
-  CFileDialogTexts(QObject* owner, const char* name, const QString& title, const QString& filter);
-  QString Title, Filter;
-};
-
 // Runs a dialog modally: QDialog::exec, or with a driver set (tests), shows the dialog,
 // lets the driver act on it (clicking closes it with a result) and answers that result.
 using CDialogDriver = std::function<void(QDialog*)>;

@@ -34,7 +34,7 @@ T* Named(T* control, const char* name) {
 }
 
 CFileDialogTexts* FileTexts(QObject* form, const char* name, const char* title, const char* filter) {
-  return new CFileDialogTexts(form, name, QString::fromUtf8(title), QString::fromUtf8(filter));
+  return new CFileDialogTexts(form, name, CQtFileDialog::fdOpen, title, filter, "", false);
 }
 
 QListWidget* AddList(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -60,7 +60,7 @@ std::vector<std::string> ListLines(const QListWidget* list) {
 // The file dialogs of this unit start in the start folder and answer an absolute name.
 bool PickFile(CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const char* ext, bool mustExist,
               std::string& path) {
-  CQtFileDialog dialog(kind, S(texts->Title), S(texts->Filter), ext, mustExist);
+  CQtFileDialog dialog(kind, S(texts->GetTitle()), S(texts->GetFilter()), ext, mustExist);
   if (!OpenSaveFile(dialog, StartPath)) return false;
   path = GetAbsolutePath(StartPath, dialog.FileName);
   return true;
@@ -487,7 +487,7 @@ TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) 
   Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 299, 79), "Button3");
   auto* open = FileTexts(this, "OpenDialog1", "Выбор DLL модели", "DLL модель|*.so");
   connect(Browse, &QPushButton::clicked, this, [this, open] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, S(open->Title), S(open->Filter), "", true);
+    CQtFileDialog d(CQtFileDialog::fdOpen, S(open->GetTitle()), S(open->GetFilter()), "", true);
     if (!OpenSaveFile(d, ExePath, S(Path->text()))) return;
     Path->setText(Q(d.FileName));
     Nick->setText(Q(GetName(GetFileName(d.FileName))));
