@@ -11,11 +11,14 @@
 #include "shell/systemobject.h"
 
 int main(int argc, char** argv) {
-  CApplication app(argc, argv);
+  // The command line is the environment's own: "--platform" names a hardware platform here, not
+  // a display plug-in, so the widget library sees the program's name and nothing else.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int widgetArgc = 1;
+  CApplication app(widgetArgc, argv);
   InitStartPaths();
   StartLogFile(ExePath + "/Tarlin");
   FlatStartup();
-  std::vector<std::string> args(argv + 1, argv + argc);
   const int code = RunTarlin(args);
   TarlinDone();
   FlatShutdown();

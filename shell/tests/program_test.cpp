@@ -113,6 +113,15 @@ TEST(Program, MissingLanguageAbortsTheStart) {
   fs::remove(ProgramFolder() + "/Tarlin.cfg");
 }
 
+// The environment's own options reach its interpreter even where the widget library has an
+// option of the same name.
+TEST(Program, PlatformOptionIsTheEnvironmentsOwn) {
+  StartFolder folder;
+  const CRun r = Tarlin(folder, {"--job", "--default", "--processor", "Cpu8051", "--platform", "8051", "--quit"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_EQ(r.Out.find("platform plugin"), std::string::npos) << r.Out;
+}
+
 TEST(Program, CommandWithoutItsValueIsReported) {
   StartFolder folder;
   const CRun r = Tarlin(folder, {"--job", "--load"});
