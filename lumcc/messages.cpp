@@ -40,6 +40,7 @@ const char* const kEnglish[kMessageCount] = {
     "Size can't exceed 8 bits",
     "Not enough data memory for the variable ",
     "Internal compiler error: ",
+    "Nested too deeply",
 };
 
 const char* const kRussian[kMessageCount] = {
@@ -79,6 +80,7 @@ const char* const kRussian[kMessageCount] = {
     "Размерность не может превышать 8 бит",
     "Недостаточно памяти данных для переменной ",
     "Внутренняя ошибка компилятора: ",
+    "Слишком глубокая вложенность",
 };
 
 const char* const* gTable = kEnglish;

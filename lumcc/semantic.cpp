@@ -577,6 +577,15 @@ CVar* CCompiler::ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTra
 }
 
 CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker, bool nested) {
+  // Long operator chains make deep trees (a+b+c... nests to the left); each level costs a few
+  // frames of the conversion, so the nesting is limited well below what the stack holds.
+  // Nothing that deep fits into the code memory anyway.
+  struct CDepth {
+    int& Depth;
+    explicit CDepth(int& depth) : Depth(depth) { ++Depth; }
+    ~CDepth() { --Depth; }
+  } depth(FDepth);
+  if (FDepth > kMaxNesting) Fail(node, Msg(kTooDeep));
   switch (node->Type) {
     case kEmpty: return nullptr;
     case kDeclaration: DeclareVariable(node, chain, scope, tracker); return nullptr;

@@ -100,6 +100,7 @@ class CCompiler {
   CVar* FReturn = nullptr;  // the return variable of the function being converted
   bool FInsideMain = false;
   unsigned FTemporaries = 0;
+  int FDepth = 0;  // nesting of ConvertOne, bounded so that no source can exhaust the stack
   CVar* FRvMain = nullptr;
 };
 

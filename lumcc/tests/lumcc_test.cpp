@@ -205,6 +205,24 @@ TEST(LumccErrors, MessagesAndLines) {
   }
 }
 
+// Operator chains nest to the left, so a long one is a deep tree: it is refused with a
+// message instead of exhausting the stack.
+TEST(LumccErrors, LongOperatorChainsAreRefused) {
+  for (const char* op : {"+", "&&", ","}) {
+    SCOPED_TRACE(op);
+    std::string chain = "a";
+    for (int i = 0; i < 100000; ++i) chain += std::string(op) + "a";
+    CTempDir dir;
+    const CCompiled r = CompileText(dir.Path, "int a; void main() { a = " + chain + "; }");
+    EXPECT_EQ(r.Result, -1);
+    EXPECT_EQ(r.Console, "1 0 1 Nested too deeply\n");
+    EXPECT_EQ(toolmsg::ParseRecords(ReadFile(dir.Path / "prog.err")).size(), 1u);
+  }
+  // A chain of ordinary length still compiles.
+  CTempDir dir;
+  EXPECT_EQ(CompileText(dir.Path, "int a;\nvoid main() {\n  a = a + a + a + a + a + a + a + a;\n}\n").Result, 0);
+}
+
 TEST(LumccErrors, MissingSourceAndCodeLimit) {
   CTempDir dir;
   std::ostringstream console;
