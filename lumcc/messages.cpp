@@ -41,6 +41,8 @@ const char* const kEnglish[kMessageCount] = {
     "Not enough data memory for the variable ",
     "Internal compiler error: ",
     "Nested too deeply",
+    "break outside a loop or switch",
+    "continue outside a loop",
 };
 
 const char* const kRussian[kMessageCount] = {
@@ -81,6 +83,8 @@ const char* const kRussian[kMessageCount] = {
     "Недостаточно памяти данных для переменной ",
     "Внутренняя ошибка компилятора: ",
     "Слишком глубокая вложенность",
+    "break вне цикла или switch",
+    "continue вне цикла",
 };
 
 const char* const* gTable = kEnglish;

@@ -42,6 +42,8 @@ enum EMessage {
   kDataMemoryFull,         // 34: a variable would lie past the last data address
   kInternalError,          // 35: anything that should not fail did
   kTooDeep,                // 36: an expression or statement nested past kMaxNesting
+  kBreakOutside,           // 37: break with no loop or switch around it
+  kContinueOutside,        // 38: continue with no loop around it
   kMessageCount
 };
 

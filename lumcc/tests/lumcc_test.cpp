@@ -190,6 +190,10 @@ TEST(LumccErrors, MessagesAndLines) {
       {"void main() {\n  int x\n}\n", 3, 1, "Syntax error"},
       {"void main() {\n  $\n}\n", 2, 3, "Invalid symbol '$'"},
       {"unsigned char big[100], more[30];\nvoid main() {}\n", 0, 0, "Not enough data memory for the variable more"},
+      {"void main() {\n  break;\n}\n", 2, 0, "break outside a loop or switch"},
+      {"int x;\nvoid main() {\n  switch (x) { case 1: continue; }\n}\n", 3, 0, "continue outside a loop"},
+      // A loop around the call does not count: the function is compiled on its own.
+      {"void f() {\n  continue;\n}\nvoid main() {\n  while (1) f();\n}\n", 2, 0, "continue outside a loop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -458,6 +462,8 @@ const std::vector<CProgramText>& TablePrograms() {
        "do { i++; if (i == 2) continue; s += i; } while (i < 4);", {"i", "s"}, ""},
       {"continue and break in for", "unsigned char i, s = 0;",
        "for (i = 0; i < 9; i++) { if (i == 2) continue; if (i == 5) break; s += i; }", {"i", "s"}, ""},
+      {"continue through a switch", "unsigned char i = 0, s = 0;",
+       "while (i < 6) { i++; switch (i & 1) { case 1: continue; default: break; } s += i; }", {"i", "s"}, ""},
       {"switch", "unsigned char v = 2, r = 0;",
        "switch (v) { case 1: r = 10; break; case 2: r = 20; default: r += 1; }", {"r"}, ""},
       {"conditional", "unsigned char a = 3, b = 8, m;", "m = a > b ? a : b;", {"m"}, ""},
