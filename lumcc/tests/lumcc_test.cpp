@@ -82,7 +82,8 @@ CCompiled CompileText(const fs::path& dir, const std::string& text, const std::s
   options.LibraryFolder = TARLIN_DIST_DIR;
   std::ostringstream console;
   CCompiled c;
-  const std::string esiName = esi ? (dir / (fs::path(name).stem().string() + ".esi")).string() : std::string();
+  options.WriteEsi = esi;
+  const std::string esiName = (dir / (fs::path(name).stem().string() + ".esi")).string();
   c.Result = lumcc::Compile((dir / name).string(), esiName, options, console, &c.Out);
   c.Console = console.str();
   return c;
@@ -132,6 +133,10 @@ TEST(LumccCommandLine, OutputsLandInTheCurrentFolderNamedAfterTheSource) {
   EXPECT_EQ(noFolder.Status, 255);
   EXPECT_NE(noFolder.Out.find("\n0 0 1 Can't save to ESI\n"), std::string::npos) << noFolder.Out;
   EXPECT_EQ(toolmsg::ParseRecords(ReadFile(dir.Path / "prog.err")).size(), 1u);
+  // So does an empty name after "-o": it is no file to write, not a wish for none.
+  const CRun emptyName = RunLumcc(dir.Path, {"src/prog.c", "-o", ""});
+  EXPECT_EQ(emptyName.Status, 255);
+  EXPECT_NE(emptyName.Out.find("\n0 0 1 Can't save to ESI\n"), std::string::npos) << emptyName.Out;
 
   // A failure writes one record and no object file.
   WriteFile(dir.Path / "src" / "bad.c", "void main() {\n  x = 1;\n}\n");
