@@ -83,12 +83,9 @@ std::string CGenerator::ProjectIdPath(ICorpus* corpus) {
 }
 
 bool CGenerator::LoadProgram(IDesigner* designer) {
-  Ref<ICorpus> corpus;
-  designer->GetCorpus(corpus.Out());
-  if(!corpus) {
-    Ui().ShowError("Can't get corpus interface");
+  Ref<ICorpus> corpus = DesignerCorpus(designer);
+  if(!corpus)
     return false;
-  }
   std::string path;
   Ref<ICorpusParameter> parameter;
   std::string value;
