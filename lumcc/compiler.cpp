@@ -163,6 +163,8 @@ struct CEsiRecords {
 
 void WriteEsi(const std::string& esiName, const std::string& source, CProgram& program, CCodeImage& image,
               const std::string& folder) {
+  // An empty name (an empty argument after "-o") names no file that could be written.
+  if (esiName.empty()) throw CCalculatorException{0, 0, "", Msg(kCannotSaveEsi)};
   static CSharedLibrary library;
   if (!library.IsOpen() && !library.Open(folder + "/" + esi::kLibraryName))
     throw CCalculatorException{0, 0, "", Msg(kEsilibNotFound)};
@@ -303,7 +305,7 @@ void CompileSteps(const std::string& source, const std::string& esiName, const C
     if (e.Scope && e.Scope->File) console << '\t' << e.Scope->File;
     console << '\n';
   }
-  if (!esiName.empty()) WriteEsi(esiName, source, compiler.Program, image, folder);
+  if (options.WriteEsi) WriteEsi(esiName, source, compiler.Program, image, folder);
 
   if (output) {
     output->Code = image.Code;

@@ -16,6 +16,7 @@ struct COptions {
   bool TestMode = false;     // exit() and abort() end the pass ("-t")
   std::string OutDir = ".";  // where the listing and the message file go
   std::string LibraryFolder;  // where parser.so and Esilib.so are; empty: the program's folder
+  bool WriteEsi = true;       // tests that only look at the code leave the object file out
   // The last code address plus one and the data memory's size. Only the benchmark lifts
   // them, to time the generation of sources larger than the processor holds.
   unsigned CodeLimit = 255;
@@ -37,8 +38,8 @@ struct COutput {
   std::int32_t MainLoopEnd = -1;                // address of the jump that restarts main
 };
 
-// Compiles source; writes the ESI file esiName (when not empty), the listing and, on
-// failure, the message file. Returns 0 on success, -1 after an error.
+// Compiles source; writes the ESI file esiName (unless options.WriteEsi is off), the
+// listing and, on failure, the message file. Returns 0 on success, -1 after an error.
 int Compile(const std::string& source, const std::string& esiName, const COptions& options, std::ostream& console,
             COutput* output = nullptr);
 

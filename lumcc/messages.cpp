@@ -40,6 +40,9 @@ const char* const kEnglish[kMessageCount] = {
     "Size can't exceed 8 bits",
     "Not enough data memory for the variable ",
     "Internal compiler error: ",
+    "Nested too deeply",
+    "break outside a loop or switch",
+    "continue outside a loop",
 };
 
 const char* const kRussian[kMessageCount] = {
@@ -79,6 +82,9 @@ const char* const kRussian[kMessageCount] = {
     "Размерность не может превышать 8 бит",
     "Недостаточно памяти данных для переменной ",
     "Внутренняя ошибка компилятора: ",
+    "Слишком глубокая вложенность",
+    "break вне цикла или switch",
+    "continue вне цикла",
 };
 
 const char* const* gTable = kEnglish;

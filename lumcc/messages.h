@@ -41,8 +41,14 @@ enum EMessage {
   kSizeOver8,              // 33
   kDataMemoryFull,         // 34: a variable would lie past the last data address
   kInternalError,          // 35: anything that should not fail did
+  kTooDeep,                // 36: an expression or statement nested past kMaxNesting
+  kBreakOutside,           // 37: break with no loop or switch around it
+  kContinueOutside,        // 38: continue with no loop around it
   kMessageCount
 };
+
+// How deep expressions and statements may nest.
+inline constexpr int kMaxNesting = 1000;
 
 // The text of a message in the language in use.
 const char* Msg(EMessage m);

@@ -577,11 +577,23 @@ CVar* CCompiler::ConvertCall(CNode* node, CChain& chain, CScope* scope, CLineTra
 }
 
 CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker, bool nested) {
+  // Long operator chains make deep trees (a+b+c... nests to the left); each level costs a few
+  // frames of the conversion, so the nesting is limited well below what the stack holds.
+  // Nothing that deep fits into the code memory anyway.
+  struct CDepth {
+    int& Depth;
+    explicit CDepth(int& depth) : Depth(depth) { ++Depth; }
+    ~CDepth() { --Depth; }
+  } depth(FDepth);
+  if (FDepth > kMaxNesting) Fail(node, Msg(kTooDeep));
   switch (node->Type) {
     case kEmpty: return nullptr;
     case kDeclaration: DeclareVariable(node, chain, scope, tracker); return nullptr;
     case kBreak:
     case kContinue: {
+      // Without a loop (or, for break, a switch) around it the jump would have no target.
+      if (node->Type == kBreak && FLoops == 0 && FSwitches == 0) Fail(node, Msg(kBreakOutside));
+      if (node->Type == kContinue && FLoops == 0) Fail(node, Msg(kContinueOutside));
       COperator* op = NewOp(node->Type == kBreak ? EOp::Break : EOp::Continue);
       tracker.Reset(0);
       Record(tracker, op, scope, node, 0);
@@ -627,7 +639,9 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       if (node->Child(2) && node->Child(2)->Type != kEmpty)
         op->CondValue = ConvertValue(node->Child(2), op->Cond, scope, tracker);
       tracker.Reset(0);
+      ++FLoops;
       ConvertNode(node->Child(4), op->Body, scope, tracker, false, false);
+      --FLoops;
       chain.push_back(op);
       return nullptr;
     }
@@ -640,7 +654,9 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       tracker.Reset(0);
       op->CondValue = ConvertValue(condition, op->Cond, scope, tracker);
       tracker.Reset(0);
+      ++FLoops;
       ConvertNode(body, op->Body, scope, tracker, false, false);
+      --FLoops;
       chain.push_back(op);
       return nullptr;
     }
@@ -648,6 +664,7 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       COperator* op = NewOp(EOp::Switch);
       tracker.Reset(0);
       op->CondValue = ConvertValue(node->Child(1), op->Cond, scope, tracker);
+      ++FSwitches;
       for (CNode* c = node->Child(2) ? node->Child(2)->Next : nullptr; c; c = c->Next) {
         CChain ignored;
         CVar* value = ConvertNode(c->A, ignored, scope, tracker, true, false);
@@ -661,6 +678,7 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
         tracker.Reset(0);
         ConvertNode(node->Child(3)->A, op->Default, scope, tracker, false, true);
       }
+      --FSwitches;
       chain.push_back(op);
       return nullptr;
     }

@@ -100,6 +100,8 @@ class CCompiler {
   CVar* FReturn = nullptr;  // the return variable of the function being converted
   bool FInsideMain = false;
   unsigned FTemporaries = 0;
+  int FDepth = 0;
+  int FLoops = 0, FSwitches = 0;  // enclosing the statement being converted: where break and continue lead  // nesting of ConvertOne, bounded so that no source can exhaust the stack
   CVar* FRvMain = nullptr;
 };
 

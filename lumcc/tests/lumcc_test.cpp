@@ -82,7 +82,8 @@ CCompiled CompileText(const fs::path& dir, const std::string& text, const std::s
   options.LibraryFolder = TARLIN_DIST_DIR;
   std::ostringstream console;
   CCompiled c;
-  const std::string esiName = esi ? (dir / (fs::path(name).stem().string() + ".esi")).string() : std::string();
+  options.WriteEsi = esi;
+  const std::string esiName = (dir / (fs::path(name).stem().string() + ".esi")).string();
   c.Result = lumcc::Compile((dir / name).string(), esiName, options, console, &c.Out);
   c.Console = console.str();
   return c;
@@ -132,6 +133,10 @@ TEST(LumccCommandLine, OutputsLandInTheCurrentFolderNamedAfterTheSource) {
   EXPECT_EQ(noFolder.Status, 255);
   EXPECT_NE(noFolder.Out.find("\n0 0 1 Can't save to ESI\n"), std::string::npos) << noFolder.Out;
   EXPECT_EQ(toolmsg::ParseRecords(ReadFile(dir.Path / "prog.err")).size(), 1u);
+  // So does an empty name after "-o": it is no file to write, not a wish for none.
+  const CRun emptyName = RunLumcc(dir.Path, {"src/prog.c", "-o", ""});
+  EXPECT_EQ(emptyName.Status, 255);
+  EXPECT_NE(emptyName.Out.find("\n0 0 1 Can't save to ESI\n"), std::string::npos) << emptyName.Out;
 
   // A failure writes one record and no object file.
   WriteFile(dir.Path / "src" / "bad.c", "void main() {\n  x = 1;\n}\n");
@@ -190,6 +195,10 @@ TEST(LumccErrors, MessagesAndLines) {
       {"void main() {\n  int x\n}\n", 3, 1, "Syntax error"},
       {"void main() {\n  $\n}\n", 2, 3, "Invalid symbol '$'"},
       {"unsigned char big[100], more[30];\nvoid main() {}\n", 0, 0, "Not enough data memory for the variable more"},
+      {"void main() {\n  break;\n}\n", 2, 0, "break outside a loop or switch"},
+      {"int x;\nvoid main() {\n  switch (x) { case 1: continue; }\n}\n", 3, 0, "continue outside a loop"},
+      // A loop around the call does not count: the function is compiled on its own.
+      {"void f() {\n  continue;\n}\nvoid main() {\n  while (1) f();\n}\n", 2, 0, "continue outside a loop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -203,6 +212,24 @@ TEST(LumccErrors, MessagesAndLines) {
     EXPECT_EQ(records[0].text, c.text);
     EXPECT_FALSE(fs::exists(dir.Path / "prog.esi"));
   }
+}
+
+// Operator chains nest to the left, so a long one is a deep tree: it is refused with a
+// message instead of exhausting the stack.
+TEST(LumccErrors, LongOperatorChainsAreRefused) {
+  for (const char* op : {"+", "&&", ","}) {
+    SCOPED_TRACE(op);
+    std::string chain = "a";
+    for (int i = 0; i < 100000; ++i) chain += std::string(op) + "a";
+    CTempDir dir;
+    const CCompiled r = CompileText(dir.Path, "int a; void main() { a = " + chain + "; }");
+    EXPECT_EQ(r.Result, -1);
+    EXPECT_EQ(r.Console, "1 0 1 Nested too deeply\n");
+    EXPECT_EQ(toolmsg::ParseRecords(ReadFile(dir.Path / "prog.err")).size(), 1u);
+  }
+  // A chain of ordinary length still compiles.
+  CTempDir dir;
+  EXPECT_EQ(CompileText(dir.Path, "int a;\nvoid main() {\n  a = a + a + a + a + a + a + a + a;\n}\n").Result, 0);
 }
 
 TEST(LumccErrors, MissingSourceAndCodeLimit) {
@@ -440,6 +467,8 @@ const std::vector<CProgramText>& TablePrograms() {
        "do { i++; if (i == 2) continue; s += i; } while (i < 4);", {"i", "s"}, ""},
       {"continue and break in for", "unsigned char i, s = 0;",
        "for (i = 0; i < 9; i++) { if (i == 2) continue; if (i == 5) break; s += i; }", {"i", "s"}, ""},
+      {"continue through a switch", "unsigned char i = 0, s = 0;",
+       "while (i < 6) { i++; switch (i & 1) { case 1: continue; default: break; } s += i; }", {"i", "s"}, ""},
       {"switch", "unsigned char v = 2, r = 0;",
        "switch (v) { case 1: r = 10; break; case 2: r = 20; default: r += 1; }", {"r"}, ""},
       {"conditional", "unsigned char a = 3, b = 8, m;", "m = a > b ? a : b;", {"m"}, ""},

@@ -38,17 +38,22 @@ void CGenerator::GenerateScheme(IDesigner* designer) {
   ReleaseGenerationData();
 }
 
+Ref<ICorpus> CGenerator::DesignerCorpus(IDesigner* designer) {
+  Ref<ICorpus> corpus;
+  designer->GetCorpus(corpus.Out());
+  if(!corpus)
+    Ui().ShowError("Can't get corpus interface");
+  return corpus;
+}
+
 uint32_t CGenerator::EraseScheme(IDesigner* designer) {
   if(!designer) {
     Ui().ShowError("Can't get designer interface");
     return Failed;
   }
-  Ref<ICorpus> corpus;
-  designer->GetCorpus(corpus.Out());
-  if(!corpus) {
-    Ui().ShowError("Can't get corpus interface");
+  Ref<ICorpus> corpus = DesignerCorpus(designer);
+  if(!corpus)
     return Failed;
-  }
   corpus->ClearScheme();
   corpus->ClearContacts();
   corpus->Update();
@@ -65,12 +70,9 @@ uint32_t CGenerator::MakeCorpus(IDesigner* designer) {
       Ui().ShowError("Can't load hex");
       return Failed;
     }
-    Ref<ICorpus> corpus;
-    designer->GetCorpus(corpus.Out());
-    if(!corpus) {
-      Ui().ShowError("Can't get corpus interface");
+    Ref<ICorpus> corpus = DesignerCorpus(designer);
+    if(!corpus)
       return Failed;
-    }
     MakeCorpusOutline(corpus.Get(), false);
     corpus->Update();
     return Done;
@@ -87,12 +89,9 @@ uint32_t CGenerator::Creator(IDesigner* designer) {
     Ui().ShowError("Can't get designer interface");
     return Failed;
   }
-  Ref<ICorpus> corpus;
-  designer->GetCorpus(corpus.Out());
-  if(!corpus) {
-    Ui().ShowError("Can't get corpus interface");
+  Ref<ICorpus> corpus = DesignerCorpus(designer);
+  if(!corpus)
     return Failed;
-  }
   corpus->SetName("Seqtor model");
   corpus->SetType(4);
   struct CParam {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "seqtor/scheme/schemegen.h"
+#include "seqtor/seqmodel.h"
 
 namespace seqtor::scheme {
 
@@ -82,12 +83,9 @@ std::string CGenerator::ProjectIdPath(ICorpus* corpus) {
 }
 
 bool CGenerator::LoadProgram(IDesigner* designer) {
-  Ref<ICorpus> corpus;
-  designer->GetCorpus(corpus.Out());
-  if(!corpus) {
-    Ui().ShowError("Can't get corpus interface");
+  Ref<ICorpus> corpus = DesignerCorpus(designer);
+  if(!corpus)
     return false;
-  }
   std::string path;
   Ref<ICorpusParameter> parameter;
   std::string value;
@@ -111,6 +109,11 @@ bool CGenerator::TakeInfo(const uint8_t* info, size_t length) {
   // A list without its terminating empty name is broken: nothing of it is taken.
   if(!ParseInfo(info, length, parsed))
     return false;
+  // Every width the scheme gives a variable is its size: one reaching past the last data cell (a
+  // size word of 2^32 - 1 reads as width -1) cannot be drawn, as no operand can reach it.
+  for(const SVar& v : parsed.vars)
+    if(uint64_t(v.address) + v.size > SeqDataCells)
+      return false;
   vars.clear();
   regs = parsed.regs, in = parsed.in, out = parsed.out, bi = parsed.bi, consts = parsed.consts;
   for(SVar& v : parsed.vars) {

@@ -239,6 +239,8 @@ class CGenerator {
 
   // ---- program loading ----
   bool LoadProgram(IDesigner* designer);
+  // The corpus the designer edits; null after the user was told why there is none.
+  Ref<ICorpus> DesignerCorpus(IDesigner* designer);
   std::string ProjectIdPath(ICorpus* corpus);
   // Reads the three images of the program at `path` and analyses it.
   bool LoadImages(const std::string& path);

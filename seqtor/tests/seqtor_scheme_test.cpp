@@ -822,6 +822,13 @@ TEST(SeqtorSchemeLoad, VariableTable) {
   b.pop_back();
   EXPECT_FALSE(g.TakeInfo(b.data(), b.size()));
   EXPECT_EQ("x@8 CF@0 ", names(g));
+  // So is a variable that reaches past the last data cell.
+  for(uint32_t address : {65533u, 0xFFFFFFF0u}) {
+    b = info({{"x", 8}, {"far", address}});
+    EXPECT_FALSE(g.TakeInfo(b.data(), b.size())) << address;
+  }
+  b = info({{"x", 8}, {"last", 65532}});
+  EXPECT_TRUE(g.TakeInfo(b.data(), b.size()));
 }
 
 struct CGenerationFixture : ::testing::Test {
