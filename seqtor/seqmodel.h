@@ -94,6 +94,7 @@ class CSeqModel {
   uint64_t InstructionCount() const { return counter_; }
   uint32_t CallDepth() const { return depth_; }
   uint32_t LastKind() const { return lastKind_; }
+  void SetLastKind(uint32_t kind) { lastKind_ = kind; }
   bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
   std::vector<CSeqThread>& Threads() { return threads_; }
 
