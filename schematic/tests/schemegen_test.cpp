@@ -1,0 +1,123 @@
+// The console program: the stand-in generator shows the whole path (plug-in, scheme file, netlist);
+// with the Seqtor plug-in's own generator a small program is built and its netlist checked.
+#include "schematic/netlist.h"
+#include "schematic/schemefile.h"
+#include "schematic_tools.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace schematic {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Dir(const char *name) {
+  fs::path d = fs::path(TARLIN_BINARY_DIR) / "schemegen_tmp" / name;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d.string();
+}
+
+int RunSchemegen(const std::string &args, std::string &output) {
+  int status = 0;
+  output = test::Capture(std::string(SCHEMEGEN) + " " + args, status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
+  std::string dir = Dir("stub"), out;
+  test::WriteText(dir + "/prog.sq", "program\n");
+  ASSERT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/prog.sq", out), 0) << out;
+  CSchDocument doc;
+  std::string error;
+  ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
+  EXPECT_EQ(doc.projectPath, dir + "/");
+  EXPECT_EQ(doc.Top().Parameter("File,src")->value, "prog.sq");
+  EXPECT_EQ(doc.Top().name, "counter");
+  ASSERT_TRUE(fs::exists(dir + "/prog.v"));
+
+  // Named outputs, and a generator that builds nothing is a failure.
+  ASSERT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/prog.sq " + dir + "/a.tsc " + dir + "/b.v", out),
+            0);
+  EXPECT_TRUE(fs::exists(dir + "/a.tsc") && fs::exists(dir + "/b.v"));
+  EXPECT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/missing.sq", out), 1);
+  EXPECT_NE(out.find("no scheme was built"), std::string::npos) << out;
+  EXPECT_EQ(RunSchemegen(std::string("--plugin ") + dir + "/none.so " + dir + "/prog.sq", out), 1);
+  EXPECT_EQ(RunSchemegen("", out), 2);
+  EXPECT_EQ(RunSchemegen("--what x", out), 2);
+}
+
+// Intel HEX of `bytes` from address 0, 16 bytes a record.
+std::string Hex(const std::vector<uint8_t> &bytes) {
+  std::string t;
+  char buf[16];
+  for(size_t at = 0; at < bytes.size(); at += 16) {
+    size_t n = std::min<size_t>(16, bytes.size() - at);
+    uint8_t sum = uint8_t(n + (at >> 8) + (at & 0xFF));
+    std::snprintf(buf, sizeof buf, ":%02X%04X00", unsigned(n), unsigned(at));
+    t += buf;
+    for(size_t i = 0; i < n; i++) {
+      std::snprintf(buf, sizeof buf, "%02X", bytes[at + i]);
+      t += buf;
+      sum = uint8_t(sum + bytes[at + i]);
+    }
+    std::snprintf(buf, sizeof buf, "%02X\n", unsigned(uint8_t(-sum)));
+    t += buf;
+  }
+  return t + ":00000001FF\n";
+}
+
+void Put(std::vector<uint8_t> &b, uint32_t v) {
+  for(int i = 0; i < 4; i++)
+    b.push_back(uint8_t(v >> (8 * i)));
+}
+
+TEST(SchemeGen, SeqtorProgramGivesACleanNetlist) {
+  std::string plugin = std::string(TARLIN_DIST_DIR) + "/Devices/Seqtor.so";
+  void *lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  bool generator = lib && dlsym(lib, "GenerateScheme");
+  if(lib)
+    dlclose(lib);
+  if(!generator)
+    GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
+  // Input a (cells 8..11), output y (16..19), register r (32..35):
+  //   MOV a, r; loop: ADD a, r, y; INC r; JMP loop
+  std::vector<uint32_t> code = {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x0100000Au, 32, 4,
+                                0x01000021u, 5};
+  std::vector<uint8_t> codeBytes, info;
+  for(uint32_t w : code)
+    Put(codeBytes, w);
+  for(uint32_t v : {32u, 8u, 8u, 4u, 16u, 4u, 24u, 0u, 40u, 0u, 0u, 0u})
+    Put(info, v);
+  for(auto [name, at] : {std::pair<const char *, uint32_t>{"a", 8}, {"y", 16}, {"r", 32}}) {
+    info.insert(info.end(), name, name + 1);
+    info.push_back(0);
+    Put(info, at);
+    Put(info, 4);
+  }
+  info.push_back(0);
+  std::string dir = Dir("seqtor"), out;
+  test::WriteText(dir + "/prog.asm", "");
+  test::WriteText(dir + "/prog.hex", Hex(codeBytes));
+  test::WriteText(dir + "/prog.inf", Hex(info));
+  test::WriteText(dir + "/prog.dat", ":00000001FF\n");
+  ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << out;
+  CSchDocument doc;
+  std::string error;
+  ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
+  CNetlist n = WriteVerilog(doc);
+  if(!test::HaveTool("iverilog"))
+    GTEST_SKIP() << "iverilog not installed";
+  std::string warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, "", warnings, output)) << warnings;
+  EXPECT_EQ(warnings, "");
+  if(!test::HaveTool("yosys"))
+    GTEST_SKIP() << "yosys not installed";
+  EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
+}
+
+} // namespace
+} // namespace schematic
