@@ -75,7 +75,7 @@ void Put(std::vector<uint8_t> &b, uint32_t v) {
     b.push_back(uint8_t(v >> (8 * i)));
 }
 
-TEST(SchemeGen, SeqtorProgramGivesACleanNetlist) {
+TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
   std::string plugin = std::string(TARLIN_DIST_DIR) + "/Devices/Seqtor.so";
   void *lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
   bool generator = lib && dlsym(lib, "GenerateScheme");
@@ -83,40 +83,53 @@ TEST(SchemeGen, SeqtorProgramGivesACleanNetlist) {
     dlclose(lib);
   if(!generator)
     GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
-  // Input a (cells 8..11), output y (16..19), register r (32..35):
-  //   MOV a, r; loop: ADD a, r, y; INC r; JMP loop
-  std::vector<uint32_t> code = {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x0100000Au, 32, 4,
-                                0x01000021u, 5};
-  std::vector<uint8_t> codeBytes, info;
-  for(uint32_t w : code)
-    Put(codeBytes, w);
+  // Input a (cells 8..11), output y (16..19), registers r (32..35) and s (36..39).
+  struct {
+    const char *name;
+    std::vector<uint32_t> code;
+  } programs[] = {
+    // MOV a, r; loop: ADD a, r, y; INC r; JMP loop
+    {"loop", {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x0100000Au, 32, 4, 0x01000021u, 5}},
+    // MOV a, r; again: ADD a, r, y; SHL r, 1, s; MUL a, s, y; SUB s, a, r; JA r, a, again; AND r, a, y;
+    // JZ r, 0; JMP again
+    {"mixed", {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x03000015u, 32, 4, 1, 36, 4,
+               0x03000048u, 8, 4, 36, 4, 16, 4, 0x03000009u, 36, 4, 8, 4, 32, 4, 0x03000022u, 32, 4, 8, 4, 5,
+               0x0300000Du, 32, 4, 8, 4, 16, 4, 0x0200002Au, 32, 4, 0, 0x01000021u, 5}},
+  };
+  std::vector<uint8_t> info;
   for(uint32_t v : {32u, 8u, 8u, 4u, 16u, 4u, 24u, 0u, 40u, 0u, 0u, 0u})
     Put(info, v);
-  for(auto [name, at] : {std::pair<const char *, uint32_t>{"a", 8}, {"y", 16}, {"r", 32}}) {
+  for(auto [name, at] : {std::pair<const char *, uint32_t>{"a", 8}, {"y", 16}, {"r", 32}, {"s", 36}}) {
     info.insert(info.end(), name, name + 1);
     info.push_back(0);
     Put(info, at);
     Put(info, 4);
   }
   info.push_back(0);
-  std::string dir = Dir("seqtor"), out;
-  test::WriteText(dir + "/prog.asm", "");
-  test::WriteText(dir + "/prog.hex", Hex(codeBytes));
-  test::WriteText(dir + "/prog.inf", Hex(info));
-  test::WriteText(dir + "/prog.dat", ":00000001FF\n");
-  ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << out;
-  CSchDocument doc;
-  std::string error;
-  ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
-  CNetlist n = WriteVerilog(doc);
-  if(!test::HaveTool("iverilog"))
-    GTEST_SKIP() << "iverilog not installed";
-  std::string warnings, output;
-  ASSERT_TRUE(test::Simulate(dir, n.text, "", warnings, output)) << warnings;
-  EXPECT_EQ(warnings, "");
-  if(!test::HaveTool("yosys"))
-    GTEST_SKIP() << "yosys not installed";
-  EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
+  for(auto &p : programs) {
+    std::vector<uint8_t> codeBytes;
+    for(uint32_t w : p.code)
+      Put(codeBytes, w);
+    std::string dir = Dir(p.name), out;
+    test::WriteText(dir + "/prog.asm", "");
+    test::WriteText(dir + "/prog.hex", Hex(codeBytes));
+    test::WriteText(dir + "/prog.inf", Hex(info));
+    test::WriteText(dir + "/prog.dat", ":00000001FF\n");
+    ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << p.name << "\n" << out;
+    CSchDocument doc;
+    std::string error;
+    ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
+    CNetlist n = WriteVerilog(doc);
+    if(!test::HaveTool("iverilog")) {
+      GTEST_SKIP() << "iverilog not installed";
+    }
+    std::string warnings, output;
+    ASSERT_TRUE(test::Simulate(dir, n.text, "", warnings, output)) << p.name << "\n" << warnings;
+    EXPECT_EQ(warnings, "") << p.name;
+    if(test::HaveTool("yosys")) {
+      EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "") << p.name;
+    }
+  }
 }
 
 } // namespace
