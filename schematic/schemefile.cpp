@@ -269,11 +269,11 @@ bool SchemeFromText(const std::string &text, CSchDocument &doc, std::string &err
   return true;
 }
 
-bool SaveScheme(const CSchDocument &doc, const std::string &path, std::string &error) {
+bool WriteFileSafely(const std::string &path, const std::string &text, std::string &error) {
   std::string tmp = path + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << SchemeToText(doc);
+    f << text;
     f.flush();
     if(!f) {
       error = "cannot write " + tmp;
@@ -287,6 +287,10 @@ bool SaveScheme(const CSchDocument &doc, const std::string &path, std::string &e
     return false;
   }
   return true;
+}
+
+bool SaveScheme(const CSchDocument &doc, const std::string &path, std::string &error) {
+  return WriteFileSafely(path, SchemeToText(doc), error);
 }
 
 bool LoadScheme(const std::string &path, CSchDocument &doc, std::string &error) {

@@ -48,6 +48,14 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   EXPECT_EQ(RunSchemegen(std::string("--plugin ") + dir + "/none.so " + dir + "/prog.sq", out), 1);
   EXPECT_EQ(RunSchemegen("", out), 2);
   EXPECT_EQ(RunSchemegen("--what x", out), 2);
+
+  // The editor program opens the scheme file.
+  int status = 0;
+  out = test::Capture("QT_QPA_PLATFORM=offscreen " + std::string(SCHEMEDIT) + " --grab " + dir + "/window.png " + dir +
+                          "/prog.tsc",
+                      status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_GT(fs::file_size(dir + "/window.png"), 1000u);
 }
 
 // Intel HEX of `bytes` from address 0, 16 bytes a record.
