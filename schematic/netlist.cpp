@@ -13,8 +13,26 @@ namespace schematic {
 
 namespace {
 
+bool Keyword(const std::string &s) {
+  static const std::set<std::string> words = {
+    "always", "and", "assign", "automatic", "begin", "buf", "bufif0", "bufif1", "case", "casex", "casez", "cell",
+    "cmos", "config", "deassign", "default", "defparam", "design", "disable", "edge", "else", "end", "endcase",
+    "endconfig", "endfunction", "endgenerate", "endmodule", "endprimitive", "endspecify", "endtable", "endtask",
+    "event", "for", "force", "forever", "fork", "function", "generate", "genvar", "highz0", "highz1", "if", "ifnone",
+    "incdir", "include", "initial", "inout", "input", "instance", "integer", "join", "large", "liblist", "library",
+    "localparam", "macromodule", "medium", "module", "nand", "negedge", "nmos", "nor", "noshowcancelled", "not",
+    "notif0", "notif1", "or", "output", "parameter", "pmos", "posedge", "primitive", "pull0", "pull1", "pulldown",
+    "pullup", "pulsestyle_ondetect", "pulsestyle_onevent", "rcmos", "real", "realtime", "reg", "release", "repeat",
+    "rnmos", "rpmos", "rtran", "rtranif0", "rtranif1", "scalared", "showcancelled", "signed", "small", "specify",
+    "specparam", "strong0", "strong1", "supply0", "supply1", "table", "task", "time", "tran", "tranif0", "tranif1",
+    "tri", "tri0", "tri1", "triand", "trior", "trireg", "unsigned", "use", "uwire", "vectored", "wait", "wand",
+    "weak0", "weak1", "while", "wire", "wor", "xnor", "xor"};
+  return words.count(s) != 0;
+}
+
+// A name usable as it is: letters, digits and "_", not starting with a digit, not a keyword.
 bool Plain(const std::string &s) {
-  if(s.empty() || (s[0] >= '0' && s[0] <= '9'))
+  if(s.empty() || (s[0] >= '0' && s[0] <= '9') || Keyword(s))
     return false;
   for(unsigned char c : s)
     if(!(std::isalnum(c) || c == '_'))
@@ -27,7 +45,7 @@ std::string PlainName(const std::string &s) {
   std::string r;
   for(unsigned char c : s)
     r += std::isalnum(c) ? char(c) : '_';
-  if(r.empty() || (r[0] >= '0' && r[0] <= '9'))
+  if(r.empty() || (r[0] >= '0' && r[0] <= '9') || Keyword(r))
     r = "_" + r;
   return r;
 }
@@ -228,7 +246,10 @@ private:
   }
 
   std::string Unconnected() {
-    std::string name = "nc$" + std::to_string(++unconnected_);
+    std::string name;
+    do
+      name = "nc$" + std::to_string(++unconnected_);
+    while(used_.count(name));
     used_.insert(name);
     wires_.push_back(name);
     return VerilogName(name);

@@ -130,5 +130,39 @@ endmodule
   EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
 }
 
+TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {
+  CSchDocument doc;
+  ICorpus *top = &doc.Top();
+  top->SetName("module");
+  test::AddPin(top, "and", 0, 2, "");
+  test::AddPin(top, "reg", 1, 2, "");
+  IScheme *s = nullptr;
+  top->GetScheme(&s);
+  test::AddPort(s, "and", 0, 2, "wire");
+  test::AddPort(s, "reg", 1, 2, "\xc3\xa9$1");
+  ICorpus *gate = test::Place(s, "Logic\\XOR\\XOR2");
+  test::Net(gate, "A", "wire", 2);
+  test::Net(gate, "B", "wire[0],wire[1]", 2);
+  test::Net(gate, "O", "\xc3\xa9$1", 2);
+  gate->Release();
+  s->Release();
+  CNetlist n = WriteVerilog(doc);
+  EXPECT_TRUE(n.warnings.empty());
+  EXPECT_EQ(n.topModule, "_module");
+  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
+    GTEST_SKIP() << "iverilog not installed";
+  const char *bench = R"(module bench;
+  reg [1:0] x = 2'b01;
+  wire [1:0] y;
+  _module dut(.\and (x), .\reg (y));
+  initial begin #1 $display("y=%b", y); $finish; end
+endmodule
+)";
+  std::string dir = TempDir("names"), warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_EQ(warnings, "");
+  EXPECT_NE(output.find("y=11"), std::string::npos) << output;
+}
+
 } // namespace
 } // namespace schematic
