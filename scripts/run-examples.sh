@@ -9,7 +9,7 @@ DIST=$ROOT/build/dist
 OUT=$ROOT/build/examples
 rm -rf "$OUT"
 mkdir -p "$OUT"
-cp examples/*.asm examples/*.lumcpu examples/*.TKD "$OUT"/
+cp examples/*.asm examples/*.lumcpu examples/*.c examples/*.TKD "$OUT"/
 cd "$OUT"
 
 status=0
@@ -38,6 +38,19 @@ else
   echo "asmLumcpu failed ($asm_status); its messages are in counter_lumcpu.err"
   status=1
 fi
+# The C example: lumcc writes the listing and the ESI file; main runs as an endless loop,
+# so the run stops where a pass ends: the address of main's closing line in "Line info".
+echo "== squares_lumcpu.c (lumcc, Lumcpu.so)"
+if "$DIST/lumcc" squares_lumcpu.c > squares_lumcpu.lines; then
+  cat squares_lumcpu.lines
+  last=$(grep -c '' squares_lumcpu.c)
+  end=$(awk -v l="$last" -F '\t' '$1 == l { a = $2 } END { print a }' squares_lumcpu.lines)
+  echo "-- one pass of main on Lumcpu.so (until address $end); the sum of the squares of 1..5, 55, is in A (printed in hexadecimal: 37):"
+  "$ROOT/build/devbin/simrun" "$DIST/Devices/Lumcpu.so" squares_lumcpu.esi -u "$end" -n 100000 -q --no-dump -r PC,A || status=1
+else
+  echo "lumcc failed; its message is above and in squares_lumcpu.err"
+  status=1
+fi
 # The environment itself on the 8051 example desktop (the project of counter8051.asm on
 # Cpu8051 with a terminal and a seven-segment indicator): a window where there is a
 # display, else the same desktop built unattended.
@@ -59,7 +72,8 @@ echo
 if [ $status -eq 0 ]; then
   echo "Done: the 8051 and AVR examples in examples/ were assembled and linked with"
   echo "build/dist/asmcmd and build/dist/linkcmd, the Lumcpu one assembled with"
-  echo "build/dist/asmLumcpu, and each ran 200 instructions on its simulated processor."
+  echo "build/dist/asmLumcpu, and each ran 200 instructions on its simulated processor; the C"
+  echo "example was compiled with build/dist/lumcc and ran one pass of main on Lumcpu."
   echo "Object, ESI and HEX files are in build/examples/."
 else
   echo "Some examples failed; the messages above say why. Outputs are in build/examples/."

@@ -34,6 +34,7 @@
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 #include "views/viewtexts.h"
+#include "views/editor/srcconfig.h"
 
 TMainForm* MainForm = nullptr;
 std::string DesktopFileName;
@@ -1193,6 +1194,10 @@ void TMainForm::ReadConfig() {
   if (config.Read(Paths.Config)) {
     LastDesktop = config.LastDesktop;
     LoadLanguage(config.Language);
+    // The source editor's key bindings and histories (its defaults unless the file has them).
+    CStringList editor;
+    for (const std::string& line : config.EditorLines) editor.Add(line);
+    LoadSrcConfig(editor, 0);
   } else {
     LastDesktop.clear();
     LoadLanguage("English");
@@ -1201,7 +1206,9 @@ void TMainForm::ReadConfig() {
 
 void TMainForm::WriteConfig() {
   CConfigFile config;
-  config.Read(Paths.Config);  // keeps the editor's lines
+  CStringList editor;
+  SaveSrcConfig(editor);
+  config.EditorLines = editor.ToVector();
   config.Write(Paths.Config, DesktopFileName, CurrentLanguage);
 }
 

@@ -105,6 +105,10 @@ class CCpu370Assembler : public CAssembler {
       }
       case F_CLEAR_BIT: Emit({I(0), ~(1u << I(2)) & 0xFF, I(1)}); break;
       case F_SET_BIT: Emit({I(0), 1u << I(2), I(1)}); break;
+      // Bit test and jump: the mask, the register, then the target counted from the next
+      // instruction (four bytes on).
+      case F_TEST_NOT_BIT: Emit({I(0), ~(1u << I(2)) & 0xFF, I(1)}, new CRelativeField(1, 8, 0), 1, 4); break;
+      case F_TEST_BIT: Emit({I(0), 1u << I(2), I(1)}, new CRelativeField(1, 8, 0), 1, 4); break;
       default: break;
     }
   }

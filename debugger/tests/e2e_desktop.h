@@ -33,9 +33,10 @@ inline std::string Missing(const std::vector<std::string>& files) {
   return missing;
 }
 
-// The program folder: a copy of the start folder, made once.
+// The program folder: a copy of the start folder, made once. The name is never destroyed:
+// the clean-up registered while it is made runs after statics made before it are gone.
 inline const std::string& ProgramFolder() {
-  static const std::string folder = [] {
+  static const std::string& folder = *new std::string([] {
     std::string tmpl = (fs::temp_directory_path() / "e2eprogXXXXXX").string();
     std::string dir = mkdtemp(tmpl.data());
     fs::copy(TARLIN_DIST_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -45,7 +46,7 @@ inline const std::string& ProgramFolder() {
       fs::remove_all(ProgramFolder(), ec);
     });
     return dir;
-  }();
+  }());
   return folder;
 }
 

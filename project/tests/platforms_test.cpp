@@ -125,6 +125,21 @@ TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
   EXPECT_NE(Errors().find("prog.asm(1)"), std::string::npos) << Messages.All().GetText("\n");
 }
 
+TEST_F(ShippedPlatformTest, LumccBuildsALumcpuProject) {
+  const std::string dist = TARLIN_DIST_DIR;
+  if (!IsFileExists(dist + "/lumcc")) GTEST_SKIP() << "lumcc is not in the start folder yet";
+  Host.RealCheck = true;
+  Project->LoadPlatform("Lumcpu");
+  AddSources({{"prog.c", "unsigned char x;\nvoid main() {\n  x = 5;\n}\n"}});
+  Project->SetName("prog.esi");
+  ASSERT_TRUE(Manager.Build()) << Messages.All().GetText("\n");
+  EXPECT_TRUE(IsFileExists(Path("prog.esi")));
+  WriteFile(Path("prog.c"), "void main() {\n  y = 1;\n}\n");
+  EXPECT_FALSE(Manager.Build());
+  EXPECT_NE(Errors().find("prog.c(2)"), std::string::npos) << Messages.All().GetText("\n");
+  EXPECT_NE(Errors().find("Undefined variable y"), std::string::npos) << Errors();
+}
+
 TEST_F(ShippedPlatformTest, OurX86AssemblerAndLinker) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/AsmCpu8086.so") || !IsFileExists(dist + "/Linkcore.so"))

@@ -87,6 +87,23 @@ TEST(Program, QuitAfterTheCommandsWritesTheConfiguration) {
   WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = English\r\n");
 }
 
+// The editor reads its three lines at start-up and writes its own at the end: keys of
+// unknown commands go, the others take their defaults, and " - " becomes " = ".
+TEST(Program, TheEditorsKeysAndHistoriesPassThroughTheConfiguration) {
+  StartFolder folder;
+  WriteFile(ProgramFolder() + "/Tarlin.cfg",
+            "Desktop = x\r\nLanguage = English\r\nKeys - Find=F9;Bogus=F1;Save=Ctrl+;;\r\nSearch - \"a b\",c\r\n"
+            "Replace - d\r\n");
+  const CRun r = Tarlin(folder, {"--job", "--default", "--quit"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  const std::string config = Config();
+  EXPECT_NE(config.find("\r\nKeys = Find=F9;FindNext=F3;FindPrevious=Shift+F3;Replace=Ctrl+R;Save=Ctrl+;;;GoToLine=Ctrl+G;"
+                        "ToggleBreakpoint=F5;OpenFileAtCursor=Ctrl+Return\r\nSearch = \"a b\",c\r\nReplace = d\r\n"),
+            std::string::npos)
+      << config;
+  WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = English\r\n");
+}
+
 TEST(Program, MissingLanguageAbortsTheStart) {
   StartFolder folder;
   WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = Klingon\r\n");

@@ -102,4 +102,24 @@ static_assert(std::size(kDefinedForms) == 40 && kForms[0x8F].len == 3 && kForms[
                   kForms[0xDA].len == 3 && kForms[0x69].len == 1 && kForms[0x01].mnemonic == nullptr,
               "40 opcodes with their lengths");
 
+// Bit test and jump, which the assembler also builds (jbit0 and jbit1 on a register or a
+// peripheral register: the opcode, the one-bit mask, the register and the displacement from
+// the next instruction). The model does not execute them: the simulator stops on the opcode
+// as unknown and the disassembler shows it as a data byte.
+struct BitJumpForm {
+  uint8_t opcode;
+  const char* syntax;
+};
+
+inline constexpr BitJumpForm kBitJumpForms[] = {
+    {0x76, "jbit1 rNN, bit, target"},  // BTJO #mask, Rn
+    {0x77, "jbit0 rNN, bit, target"},  // BTJZ #mask, Rn
+    {0xA6, "jbit1 P0NN, bit, target"},  // BTJOP #mask, Pn
+    {0xA7, "jbit0 P0NN, bit, target"},  // BTJZP #mask, Pn
+};
+
+static_assert(kForms[0x76].mnemonic == nullptr && kForms[0x77].mnemonic == nullptr &&
+                  kForms[0xA6].mnemonic == nullptr && kForms[0xA7].mnemonic == nullptr,
+              "bit test and jump lies outside the model");
+
 }  // namespace cpu370

@@ -90,4 +90,34 @@ static_assert(FormOf(0xF073) == kNoForm && FormOf(0xF33F) != kNoForm && FormOf(0
                   FormOf(0xF040) == kNoForm && FormOf(0xE7FF) != kNoForm && FormOf(0x30FF) != kNoForm,
               "the encodings of the table");
 
+// Words the assembler also builds, in layouts the model does not execute: the simulator stops
+// on them as unknown instructions and the disassembler shows them as data words. The
+// assembler tests build every one of them from its syntax.
+struct AssemblerForm {
+  uint16_t bits, mask;    // of the first word
+  uint8_t words;
+  uint16_t bits2, mask2;  // of the second word (mask2 0: any second word)
+  const char* syntax;     // k9, k5, k4: constants; shift5: -16..15; src, dst: A or B
+};
+
+// clang-format off
+inline constexpr AssemblerForm kAssemblerForms[] = {
+  {0x8800, 0xFE00, 1, 0,      0,      "STL src, Smem"},
+  {0x8A00, 0xFE00, 1, 0,      0,      "STH src, Smem"},
+  {0xEA00, 0xFE00, 1, 0,      0,      "LD #k9, DP"},
+  {0xED00, 0xFFE0, 1, 0,      0,      "LD #shift5, ASM"},
+  {0xF7C0, 0xFFE0, 1, 0,      0,      "INTR k5"},
+  {0xF4C0, 0xFFE0, 1, 0,      0,      "TRAP k5"},
+  {0xF460, 0xFCE0, 1, 0,      0,      "SFTA src, shift5[, dst]"},
+  {0xF020, 0xFEF0, 2, 0,      0,      "LD #lk[, k4], dst"},
+  {0x6F00, 0xFF00, 2, 0x0C40, 0xFEE0, "LD Smem, shift5, dst"},
+  {0x6F00, 0xFF00, 2, 0x0C00, 0xFCE0, "ADD Smem, shift5, src[, dst]"},
+};
+// clang-format on
+
+static_assert(FormOf(0xEA00) == kNoForm && FormOf(0xEDFF) == kNoForm && FormOf(0xF7DF) == kNoForm &&
+                  FormOf(0xF4C0) == kNoForm && FormOf(0xF77F) == kNoForm && FormOf(0xF12F) == kNoForm &&
+                  FormOf(0x6FFF) == kNoForm && FormOf(0x89FF) == kNoForm && FormOf(0x8A00) == kNoForm,
+              "the assembler's further layouts lie outside the model");
+
 }  // namespace cpuc54x

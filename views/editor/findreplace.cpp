@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "views/editor/srcconfig.h"
+#include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
 
 namespace {
@@ -22,30 +23,31 @@ void Fill(QComboBox* box, const CHistory& history) {
 }  // namespace
 
 CFindDialog::CFindDialog(CSrcView* view, bool replace) : QDialog(view), FView(view) {
-  setWindowTitle(replace ? tr("Replace") : tr("Find"));
+  const CSrcTexts& t = SrcTexts();
+  setWindowTitle(replace ? t.ReplaceCaption : t.FindCaption);
   auto* form = new QFormLayout;
   FSearch = new QComboBox(this);
   Fill(FSearch, SrcSearchHistory());
-  form->addRow(tr("Text to find:"), FSearch);
+  form->addRow(t.TextToFind, FSearch);
   if (replace) {
     FReplace = new QComboBox(this);
     Fill(FReplace, SrcReplaceHistory());
-    form->addRow(tr("Replace with:"), FReplace);
+    form->addRow(t.ReplaceWith, FReplace);
   }
-  FCase = new QCheckBox(tr("Case sensitive"), this);
-  FWord = new QCheckBox(tr("Whole words only"), this);
-  FBackward = new QCheckBox(tr("Search backward"), this);
+  FCase = new QCheckBox(t.CaseSensitive, this);
+  FWord = new QCheckBox(t.WholeWords, this);
+  FBackward = new QCheckBox(t.Backward, this);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* find = buttons->addButton(tr("Find next"), QDialogButtonBox::ActionRole);
+  QPushButton* find = buttons->addButton(t.FindNextButton, QDialogButtonBox::ActionRole);
   find->setDefault(true);
   connect(find, &QPushButton::clicked, this, [this] { FindNext(); });
   if (replace) {
-    connect(buttons->addButton(tr("Replace"), QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
+    connect(buttons->addButton(t.ReplaceButton, QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
             [this] { ReplaceOne(); });
-    connect(buttons->addButton(tr("Replace all"), QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
+    connect(buttons->addButton(t.ReplaceAllButton, QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
             [this] { ReplaceAll(); });
   }
-  connect(buttons->addButton(QDialogButtonBox::Close), &QPushButton::clicked, this, &QDialog::reject);
+  connect(buttons->addButton(t.CloseButton, QDialogButtonBox::RejectRole), &QPushButton::clicked, this, &QDialog::reject);
   auto* box = new QVBoxLayout(this);
   box->addLayout(form);
   box->addWidget(FCase);

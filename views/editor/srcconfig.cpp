@@ -26,21 +26,51 @@ bool CKeyBindings::SetKeys(std::string_view command, const std::string& keys) {
   return false;
 }
 
+// A ";" inside a key sequence ("Ctrl+;") is doubled so that it does not end its item.
 std::string CKeyBindings::ToText() const {
   std::string s;
-  for (const CBinding& b : FItems) s += (s.empty() ? "" : ";") + b.Command + "=" + b.Keys;
+  for (const CBinding& b : FItems) {
+    if (!s.empty()) s += ';';
+    s += b.Command + '=';
+    for (char c : b.Keys) {
+      if (c == ';') s += ';';
+      s += c;
+    }
+  }
   return s;
 }
 
 void CKeyBindings::FromText(std::string_view text) {
-  while (!text.empty()) {
-    size_t end = text.find(';');
-    std::string_view item = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  size_t i = 0;
+  while (i < text.size()) {
+    std::string item;
+    for (; i < text.size(); ++i) {
+      if (text[i] == ';') {
+        if (i + 1 < text.size() && text[i + 1] == ';') {
+          item += ';';
+          ++i;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      item += text[i];
+    }
     const size_t eq = item.find('=');
-    if (eq == std::string_view::npos) continue;
-    SetKeys(item.substr(0, eq), std::string(item.substr(eq + 1)));
+    if (eq == std::string::npos) continue;
+    SetKeys(std::string_view(item).substr(0, eq), item.substr(eq + 1));
   }
+}
+
+bool CKeyBindings::FindConflict(std::string& first, std::string& second) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    for (size_t j = i + 1; j < FItems.size(); ++j)
+      if (!FItems[i].Keys.empty() && FItems[i].Keys == FItems[j].Keys) {
+        first = FItems[i].Command;
+        second = FItems[j].Command;
+        return true;
+      }
+  return false;
 }
 
 void CHistory::Add(const std::string& text) {

@@ -9,7 +9,8 @@
 class CStrings;
 
 // The editor commands that have a key, with their key sequences in Qt's portable text
-// form ("Ctrl+F"). The text form is "Command=Keys" items joined by ";".
+// form ("Ctrl+F"). The text form is "Command=Keys" items joined by ";", a ";" of the keys
+// doubled.
 class CKeyBindings {
  public:
   struct CBinding {
@@ -25,6 +26,8 @@ class CKeyBindings {
   std::string ToText() const;
   // Unknown commands and malformed items are skipped; commands it does not name keep theirs.
   void FromText(std::string_view text);
+  // Two commands that share one key sequence: false when there are none.
+  bool FindConflict(std::string& first, std::string& second) const;
 
  private:
   std::vector<CBinding> FItems;

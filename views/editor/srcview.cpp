@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QToolTip>
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "controls/flatinit.h"
 #include "controls/forms.h"
@@ -23,6 +25,7 @@
 #include "core/strconv.h"
 #include "core/stringsupport.h"
 #include "debugger/debugger.h"
+#include "debugger/dialogs/dialogs.h"
 #include "debugger/evalbridge.h"
 #include "debugger/processor.h"
 #include "debugger/projectsbridge.h"
@@ -30,17 +33,17 @@
 #include "project/manager.h"
 #include "project/project.h"
 #include "views/editor/findreplace.h"
+#include "views/editor/keysdialog.h"
 #include "views/editor/parsercache.h"
 #include "views/editor/srcboxes.h"
 #include "views/editor/srcconfig.h"
 #include "views/editor/srclexer.h"
-
-CSrcTexts& SrcTexts() {
-  static CSrcTexts texts;
-  return texts;
-}
+#include "views/frame/messagesview.h"
+#include "views/memviews.h"
 
 namespace {
+
+std::string S(const QString& text) { return text.toStdString(); }
 
 std::string Format1(const std::string& pattern, const std::string& arg) {
   std::string s = pattern;
@@ -51,6 +54,29 @@ std::string Format1(const std::string& pattern, const std::string& arg) {
 
 // The view's processor answers the engine's questions through this face of the view.
 constexpr int MarginNumbers = 0, MarginMarks = 1;
+
+// The bar above a pane: dragging it gives the pane a new height.
+class CPaneSplitter final : public QFrame {
+ public:
+  CPaneSplitter(QWidget* parent, std::function<void(int dy)> moved) : QFrame(parent), FMoved(std::move(moved)) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setCursor(Qt::SplitVCursor);
+    setFixedHeight(Height);
+  }
+  static constexpr int Height = 5;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { FStart = e->globalPosition().toPoint().y(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const int dy = e->globalPosition().toPoint().y() - FStart;
+    if (dy) FMoved(dy);
+  }
+
+ private:
+  std::function<void(int)> FMoved;
+  int FStart = 0;
+};
 
 }  // namespace
 
@@ -142,13 +168,14 @@ bool CSrcView::InitView(CProcessor* processor) {
   LoadFile();
   BindEditor();
   FEditor->setReadOnly(FReadOnly);
-  FEditor->setGeometry(rect());
+  LayoutPanes();
   FEditor->show();
   SetCursorY(FKeptY);
   SetCursorX(FKeptX);
   ApplyKeys();
   HookHost();
   SetChangeBorder(FChangeBorder);
+  CreateItems();
 
   if (FTracer) {
     FTracer->AddToDebugList(
@@ -178,6 +205,13 @@ bool CSrcView::InitView(CProcessor* processor) {
         [this](dev::CResourceData* code, unsigned s, unsigned a) { return DoIPChanged(code, s, a); });
   }
   CallEvent(OnSelectSource, static_cast<QObject*>(this), FFileName);
+  {
+    // The panes a desktop asks for.
+    const bool disAsm = IsDisAsmView, messages = IsMessages;
+    IsDisAsmView = IsMessages = false;
+    if (disAsm) OpenDisAsm();
+    if (messages) OpenMessages();
+  }
   if (FProject && !FFileName.isEmpty()) {
     CProject::CTextInfo info;
     info.FileName = FFileName.toStdString();
@@ -186,6 +220,8 @@ bool CSrcView::InitView(CProcessor* processor) {
     info.Show = [this] { DoShow(); };
     info.SelectMessage = [this](int line, int column) { DoSelectMessage(line, column); };
     info.GoToLine = [this](int line) { DoGoToLine(line); };
+    info.ShowDisAsm = [this](bool show) { DoShowDisAsm(show); };
+    info.ShowMessages = [this](bool show) { DoShowMessages(show); };
     info.TranslatorChanged = [this] { DoTranslatorChanged(); };
     info.IsActive = [this] { return window()->isActiveWindow() || FActive; };
     info.Close = [this] {
@@ -211,6 +247,16 @@ void CSrcView::ResetView() {
   if (!FEditor) return;
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   UnRegisterStartPathHandler(this);
+  {
+    // The panes go with the editor; a view started again opens them again.
+    const bool disAsm = IsDisAsmView, messages = IsMessages;
+    CloseDisAsm();
+    CloseMessages();
+    IsDisAsmView = disAsm;
+    IsMessages = messages;
+  }
+  for (QAction* a : FItems) delete a;
+  FItems.clear();
   UnhookHost();
   if (FTracer) {
     FTracer->RemoveFromSwitchList(this);
@@ -290,21 +336,10 @@ void CSrcView::BindEditor() {
   connect(FEditor, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
   FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    std::unique_ptr<QMenu> menu(FEditor->createStandardContextMenu());
-    if (!menu) menu = std::make_unique<QMenu>();
-    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
-    auto item = [&](const QString& text, bool checked, auto action) {
-      QAction* a = new QAction(text, menu.get());
-      a->setCheckable(true);
-      a->setChecked(checked);
-      connect(a, &QAction::triggered, this, action);
-      menu->insertAction(first, a);
-    };
-    item(QString::fromStdString(SrcTexts().SourceModeItem), FSourceMode, [this] { SetSourceMode(!FSourceMode); });
-    menu->insertSeparator(first);
-    item(QString::fromStdString(SrcTexts().FullHintItem), FullHint, [this] { FullHint = !FullHint; });
-    item(QString::fromStdString(SrcTexts().BinHintItem), BinHint, [this] { BinHint = !BinHint; });
-    menu->insertSeparator(first);
+    // A right click in the margins is the breakpoints' (the gutter click).
+    if (FEditor->viewport()->mapFrom(FEditor, at).x() < FEditor->marginWidth(MarginNumbers) + FEditor->marginWidth(MarginMarks))
+      return;
+    std::unique_ptr<QMenu> menu(CreatePopup(nullptr));
     menu->exec(FEditor->mapToGlobal(at));
   });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -313,7 +348,7 @@ void CSrcView::BindEditor() {
 }
 
 void CSrcView::ApplyKeys() {
-  for (QShortcut* s : findChildren<QShortcut*>()) delete s;
+  for (QShortcut* s : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) delete s;
   auto bind = [this](const char* command, auto action) {
     const std::string keys = SrcKeyBindings().Keys(command);
     if (keys.empty()) return;
@@ -331,7 +366,7 @@ void CSrcView::ApplyKeys() {
   bind("Save", [this] { DoSave(); });
   bind("GoToLine", [this] {
     bool ok = false;
-    const int line = QInputDialog::getInt(this, QString(), QStringLiteral("Line"), GetCursorY(), 1,
+    const int line = QInputDialog::getInt(this, SrcTexts().GoToLineCaption, SrcTexts().LineLabel, GetCursorY(), 1,
                                           std::max(1, FEditor->lines()), 1, &ok);
     if (ok) DoGoToLine(line);
   });
@@ -351,7 +386,7 @@ void CSrcView::ApplyKeys() {
 
 void CSrcView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (FEditor) FEditor->setGeometry(rect());
+  LayoutPanes();
 }
 
 // The host window asks the view before it closes.
@@ -384,6 +419,246 @@ bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- popup menu and panes
+
+void CSrcView::CreateItems() {
+  if (!PopupEnabled || !FItems.empty()) return;
+  auto item = [this](const char* name, const QKeySequence& keys, bool checkable, auto action) {
+    auto* a = new QAction(this);
+    a->setObjectName(name);
+    a->setCheckable(checkable);
+    if (!keys.isEmpty()) {
+      a->setShortcut(keys);
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      addAction(a);
+    }
+    connect(a, &QAction::triggered, this, action);
+    FItems.push_back(a);
+  };
+  item("DisAsmMI", QKeySequence(QStringLiteral("Alt+F2")), true, [this] { SwitchDisAsm(); });
+  item("MessagesMI", QKeySequence(Qt::Key_Escape), true, [this] { SwitchMessages(); });
+  item("SourceModeMI", {}, true, [this] { SetSourceMode(!FSourceMode); });
+  FItems.push_back(nullptr);
+  item("FullHintMI", {}, true, [this] { FullHint = !FullHint; });
+  item("BinHintMI", {}, true, [this] { BinHint = !BinHint; });
+  FItems.push_back(nullptr);
+  item("KeysMI", {}, false, [this] { EditKeys(); });
+  CheckItems();
+}
+
+// The items' texts (the language may have changed) and check marks.
+void CSrcView::CheckItems() {
+  if (FItems.size() < 8) return;
+  const CSrcTexts& t = SrcTexts();
+  const std::pair<const QString*, const bool*> items[] = {
+      {&t.DisAsmItem, nullptr}, {&t.MessagesItem, nullptr}, {&t.SourceModeItem, &FSourceMode}, {nullptr, nullptr},
+      {&t.FullHintItem, &FullHint}, {&t.BinHintItem, &BinHint}, {nullptr, nullptr}, {&t.KeysItem, nullptr}};
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (!FItems[i]) continue;
+    FItems[i]->setText(*items[i].first);
+    if (items[i].second) FItems[i]->setChecked(*items[i].second);
+  }
+  FItems[0]->setChecked(FDisAsm != nullptr);
+  FItems[1]->setChecked(FMessages != nullptr);
+}
+
+QMenu* CSrcView::CreatePopup(QWidget* parent) {
+  QMenu* menu = FEditor ? FEditor->createStandardContextMenu() : nullptr;
+  if (!menu) menu = new QMenu;
+  menu->setParent(parent, menu->windowFlags());
+  if (!PopupEnabled || FItems.empty()) return menu;
+  CheckItems();
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
+  for (QAction* a : FItems)
+    if (a) menu->insertAction(first, a);
+    else menu->insertSeparator(first);
+  menu->insertSeparator(first);
+  return menu;
+}
+
+CDisAsmView* CSrcView::DisAsmPane() const { return FDisAsm; }
+CMessages* CSrcView::MessagesPane() const { return FMessages; }
+QObject* CSrcView::GetDisAsmViewObject() const { return FDisAsm.data(); }
+QObject* CSrcView::GetMessagesObject() const { return FMessages.data(); }
+
+void CSrcView::ReRegisterActive(bool isSource) {
+  if (FProcessor && FHosted)
+    FProcessor->SetActiveControl(
+        FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
+        isSource);
+}
+
+void CSrcView::SwitchDisAsm() {
+  if (!FDisAsm) {
+    AutoDisAsmView = false;
+    OpenDisAsm();
+  } else {
+    CloseDisAsm();
+  }
+}
+
+void CSrcView::SwitchMessages() {
+  if (!FMessages) {
+    AutoMessages = false;
+    OpenMessages();
+  } else {
+    CloseMessages();
+  }
+}
+
+void CSrcView::DoShowDisAsm(bool show) {
+  if (show != (FDisAsm != nullptr)) SwitchDisAsm();
+}
+
+void CSrcView::DoShowMessages(bool show) {
+  if (show && !FMessages) {
+    OpenMessages();
+    AutoMessages = FMessages != nullptr;
+  } else if (!show && FMessages && AutoMessages) {
+    CloseMessages();
+  }
+}
+
+void CSrcView::OpenDisAsm() {
+  if (FDisAsm || !FEditor || !FProcessor) return;
+  if (DisAsmMul <= 0 || DisAsmDiv <= 0) {
+    DisAsmMul = 1;
+    DisAsmDiv = 4;
+  }
+  auto* pane = new CDisAsmView(this);
+  pane->setObjectName("DisAsm");
+  QFont font(QStringLiteral("Courier New"), 8);
+  font.setStyleHint(QFont::TypeWriter);
+  pane->setFont(font);
+  pane->SetLoaded(true);
+  pane->Manager = FProcessor->GetManager();
+  pane->SetDeviceName(QString::fromStdString(FProcessor->GetNickname()));
+  // When its processor goes, the pane closes (the view stays).
+  pane->OnDelete = [self = QPointer<CSrcView>(this)](CDeviceView* v) {
+    if (self && self->FDisAsm == v) self->CloseDisAsm();
+  };
+  pane->Init();
+  if (!pane->GetReady()) {
+    pane->DoDone();
+    delete pane;
+    return;
+  }
+  FDisAsm = pane;
+  ShowPane(pane, FDisAsmSplitter, IsDisAsmView);
+  // The listing registered itself as the processor's active control; the text stays it.
+  ReRegisterActive(FSourceMode);
+}
+
+void CSrcView::CloseDisAsm() {
+  if (!FDisAsm) return;
+  CDisAsmView* pane = FDisAsm;
+  FDisAsm = nullptr;
+  // The processor may be calling its handlers right now (the instruction pointer moved):
+  // the pane lets go of them and of its device at once and is freed once that is over.
+  pane->Done();
+  HidePane(pane, FDisAsmSplitter, IsDisAsmView);
+}
+
+void CSrcView::OpenMessages() {
+  if (FMessages || !FEditor) return;
+  if (MsgsMul <= 0 || MsgsDiv <= 0) {
+    MsgsMul = 1;
+    MsgsDiv = 6;
+  }
+  auto* pane = new CMessages(this);
+  pane->setObjectName("Messages");
+  pane->setFont(QFont(QStringLiteral("Tahoma"), 8));
+  pane->SetLoaded(true);
+  CProjectsManager* projects = FProject ? FProject->GetManager() : nullptr;
+  pane->SetMessagesManager(projects ? projects->GetMessagesManager() : nullptr);
+  FMessages = pane;
+  ShowPane(pane, FMessagesSplitter, IsMessages);
+}
+
+void CSrcView::CloseMessages() {
+  if (!FMessages) return;
+  CMessages* pane = FMessages;
+  FMessages = nullptr;
+  // The list may go before the pane is freed: the pane leaves it now.
+  pane->SetMessagesManager(nullptr);
+  HidePane(pane, FMessagesSplitter, IsMessages);
+}
+
+void CSrcView::ShowPane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen) {
+  splitter = new CPaneSplitter(this, [this, p = QPointer<QWidget>(pane)](int dy) {
+    if (p) PaneMoved(p, p->height() - dy);
+  });
+  splitter->show();
+  pane->show();
+  isOpen = true;
+  LayoutPanes();
+  CheckItems();
+}
+
+void CSrcView::HidePane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen) {
+  pane->hide();
+  pane->deleteLater();
+  delete splitter;
+  isOpen = false;
+  LayoutPanes();
+  CheckItems();
+}
+
+void CSrcView::PaneMoved(QWidget* pane, int height) {
+  const int h = std::max(1, this->height());
+  height = std::clamp(height, 1, h);
+  if (pane == FDisAsm) {
+    DisAsmMul = height;
+    DisAsmDiv = h;
+  } else {
+    MsgsMul = height;
+    MsgsDiv = h;
+  }
+  LayoutPanes();
+}
+
+void CSrcView::LayoutPanes() {
+  if (!FEditor) return;
+  const int w = width(), h = height();
+  int bottom = h;
+  if (FMessages) {
+    const int ph = std::clamp(MsgsDiv > 0 ? h * MsgsMul / MsgsDiv : h / 6, 0, bottom);
+    FMessages->setGeometry(0, bottom - ph, w, ph);
+    bottom -= ph;
+    if (FMessagesSplitter) {
+      bottom = std::max(0, bottom - CPaneSplitter::Height);
+      FMessagesSplitter->setGeometry(0, bottom, w, CPaneSplitter::Height);
+    }
+  }
+  if (FDisAsm) {
+    // The listing takes whole rows of the height it is offered.
+    QSize size(w, std::clamp(DisAsmDiv > 0 ? h * DisAsmMul / DisAsmDiv : h / 4, 1, std::max(1, bottom)));
+    FDisAsm->DoSize(size);
+    const int ph = std::min(size.height(), bottom);
+    FDisAsm->setGeometry(0, bottom - ph, w, ph);
+    bottom -= ph;
+    if (FDisAsmSplitter) {
+      bottom = std::max(0, bottom - CPaneSplitter::Height);
+      FDisAsmSplitter->setGeometry(0, bottom, w, CPaneSplitter::Height);
+    }
+  }
+  FEditor->setGeometry(0, 0, w, bottom);
+}
+
+bool CSrcView::EditKeys() {
+  CKeyBindings keys = SrcKeyBindings();
+  if (!KeyBindingsExecute(keys)) return false;
+  SrcKeyBindings() = keys;
+  KeysChanged();
+  if (FEditor) FEditor->setFocus();
+  return true;
+}
+
+void CSrcView::KeysChanged() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* view = qobject_cast<CSrcView*>(w); view && view->FEditor) view->ApplyKeys();
 }
 
 // ---------------------------------------------------------------- properties
@@ -477,7 +752,7 @@ void CSrcView::SetCursorY(int y) {
 
 void CSrcView::SetParentCaptionIfNeed() {
   QString caption = FFileName;
-  if (FReadOnly) caption += " (" + QString::fromStdString(SrcTexts().ReadOnlyWord) + ")";
+  if (FReadOnly) caption += " (" + SrcTexts().ReadOnlyWord + ")";
   // The nearest form holding the view: inside a main window's document area that is the
   // view's own window, not the main window.
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -525,7 +800,7 @@ bool CSrcView::DoSave() {
     FEditor->setModified(false);
     RememberFileStamp();
   } else {
-    SrcErrorBox(nullptr, SrcTexts().CantSave, SrcTexts().CantSaveCaption);
+    SrcErrorBox(nullptr, S(SrcTexts().CantSave), S(SrcTexts().CantSaveCaption));
   }
   if (FProject) FProject->NotifyModified(FFileName.toStdString());
   return ok;
@@ -534,14 +809,14 @@ bool CSrcView::DoSave() {
 bool CSrcView::DoCloseQuery() {
   if (!FEditor || !FEditor->isModified() || FFileName.isEmpty()) return true;
   const std::string text =
-      Format1(SrcTexts().FileChanged, FFileName.toStdString()) + "\r" + SrcTexts().SaveChanges;
+      Format1(S(SrcTexts().FileChanged), FFileName.toStdString()) + "\r" + S(SrcTexts().SaveChanges);
   // Yes saves, No drops the changes, Cancel keeps the window; without a person the
   // changes are kept and the window stays.
   // The control library's fifth message caption, the one of its questions.
   const std::string caption = FlatSystemObject && FlatSystemObject->MessageCaption.Count() > 4
                                   ? FlatSystemObject->MessageCaption[4]
                                   : std::string();
-  const CSrcAnswer a = SrcQuestion(parentWidget(), text, caption.empty() ? SrcTexts().Confirmation : caption, true);
+  const CSrcAnswer a = SrcQuestion(parentWidget(), text, caption.empty() ? S(SrcTexts().Confirmation) : caption, true);
   if (a == CSrcAnswer::Cancel) return false;
   if (a == CSrcAnswer::Yes) return DoSave();
   return true;
@@ -556,14 +831,14 @@ bool CSrcView::CheckFileChanged() {
   if (t == oldTime && st.st_size == oldSize) return false;
   if (FEditor->isModified()) {
     if (SrcJobMode()) {
-      AddLogLine("%s", Format1(SrcTexts().ReloadKept, FFileName.toStdString()).c_str());
+      AddLogLine("%s", Format1(S(SrcTexts().ReloadKept), FFileName.toStdString()).c_str());
       FStampTime = t;
       FStampSize = st.st_size;
       return false;
     }
     const std::string text =
-        Format1(SrcTexts().ChangedOnDisk, FFileName.toStdString()) + "\r" + SrcTexts().ReloadQuestion;
-    if (SrcQuestion(parentWidget(), text, SrcTexts().Confirmation, false) != CSrcAnswer::Yes) {
+        Format1(S(SrcTexts().ChangedOnDisk), FFileName.toStdString()) + "\r" + S(SrcTexts().ReloadQuestion);
+    if (SrcQuestion(parentWidget(), text, S(SrcTexts().Confirmation), false) != CSrcAnswer::Yes) {
       FStampTime = t;
       FStampSize = st.st_size;
       return false;
@@ -743,12 +1018,15 @@ void CSrcView::DoBreakChange(esi::CLineInfo** entry, int kind) {
     if (belongs) SetMark(entry, EntryType(entry));
   } else if (kind == cbExtraRemoved) {
     RemoveMark(entry);
+    if (entry == FDialogEntry) FDialogEntry = nullptr;
   }
   FMoveEventOn = true;
 }
 
 void CSrcView::DoGutterClick(int line, Qt::MouseButton button) {
   if (!FEditor || !FTracer || line < 1) return;
+  // Without the popup menu a right click does nothing (and adds no line record).
+  if (button != Qt::LeftButton && !PopupEnabled) return;
   esi::CLineInfo** entry = nullptr;
   if (CMark* m = MarkOnLine(line - 1)) entry = m->Entry;
   if (!entry) {
@@ -761,10 +1039,17 @@ void CSrcView::DoGutterClick(int line, Qt::MouseButton button) {
     FTracer->SwitchSourceBreak(entry);
     return;
   }
-  // The breakpoint dialog belongs to the breakpoint views; here a line the user added
-  // without code and left without breakpoints goes away again.
+  // The breakpoints of the line in the debugger's dialog. Emptying them may take a line
+  // record the user added away (the break listener forgets it then).
+  FDialogEntry = entry;
+  ChangeSourceBreak(*FTracer, entry);
+  entry = FDialogEntry;
+  FDialogEntry = nullptr;
+  // A record added on a line without code and left without breakpoints goes away again,
+  // unless a loaded program keeps it.
   CDebugLoader* loader = FTracer->GetLoader();
-  if (loader && loader->IsExtra(entry) && !(*entry)->BreakCount) FTracer->NotifyChangeSourceBreak(entry, cbExtraRemoved);
+  if (entry && loader && loader->IsExtra(entry) && !FTracer->GetProgramLoaded() && !(*entry)->BreakCount)
+    FTracer->NotifyChangeSourceBreak(entry, cbExtraRemoved);
 }
 
 bool CSrcView::DoIPChanged(dev::CResourceData* code, unsigned segment, unsigned address) {
@@ -787,6 +1072,18 @@ bool CSrcView::DoIPChanged(dev::CResourceData* code, unsigned segment, unsigned 
   } else if (entry) {
     CaretToLine(FEditor->markerLine(FindMark(entry)->Handle), 0);
   }
+  // Inside a line the disassembly shows where the processor stands; at the start of a
+  // line it goes again. A pane the user opened stays.
+  if (FTracer->GetProgramLoaded() && (!FDisAsm || AutoDisAsmView)) {
+    if (entry && *entry && (*entry)->Address != address) {
+      if (!FDisAsm) {
+        OpenDisAsm();
+        AutoDisAsmView = FDisAsm != nullptr;
+      }
+    } else if (FDisAsm) {
+      CloseDisAsm();
+    }
+  }
   return true;
 }
 
@@ -801,12 +1098,12 @@ bool CSrcView::DoNeedCurrentIP(dev::CResourceData** memory, unsigned* segment, u
   if (memory) *memory = FMemory;
   if (!address) return true;
   if (!FBlock) {
-    SrcWarningBox(this, SrcTexts().NoLineInfo, "Tarlin");
+    SrcWarningBox(this, S(SrcTexts().NoLineInfo), "Tarlin");
     return false;
   }
   CMark* m = FEditor ? MarkOnLine(GetCursorY() - 1) : nullptr;
   if (!m || m->Type == mkMessage) {
-    SrcWarningBox(this, SrcTexts().NoCodeOnLine, "Tarlin");
+    SrcWarningBox(this, S(SrcTexts().NoCodeOnLine), "Tarlin");
     return false;
   }
   *address = (*m->Entry)->Address;

@@ -21,8 +21,13 @@
 #include "objfile/esi.h"
 #include "views/editor/highlight.h"
 #include "views/editor/srcmarks.h"
+#include "views/editor/srctexts.h"
 
+class QAction;
+class QMenu;
 class QsciScintilla;
+class CDisAsmView;
+class CMessages;
 class CSrcLexer;
 class CProcessor;
 class CTracer;
@@ -31,25 +36,6 @@ struct CSourceLineInfo;
 namespace dev {
 struct CResourceData;
 }
-
-// The texts of the view (the language file replaces them).
-struct CSrcTexts {
-  std::string FileChanged = "File \"%s\" has changed.";
-  std::string SaveChanges = "Do you wish to save the changes ?";
-  std::string ChangedOnDisk = "File \"%s\" was changed by another program.";
-  std::string ReloadQuestion = "Reload it and lose the changes made here?";
-  std::string ReloadKept = "File \"%s\" changed on disk; the edits in the editor were kept.";
-  std::string CantSave = "Не удается сохранить файл";
-  std::string CantSaveCaption = "Ошибка";
-  std::string Confirmation = "Confirmation";
-  std::string ReadOnlyWord = "read only";
-  std::string NoLineInfo = "The file has no line information.";
-  std::string NoCodeOnLine = "There is no code on this line.";
-  std::string SourceModeItem = "Source mode";
-  std::string FullHintItem = "Full hint";
-  std::string BinHintItem = "Binary hint";
-};
-CSrcTexts& SrcTexts();
 
 class CSrcView : public QWidget, public IComponentContainer {
   Q_OBJECT
@@ -61,6 +47,17 @@ class CSrcView : public QWidget, public IComponentContainer {
   Q_PROPERTY(bool ChangeBorder READ GetChangeBorder WRITE SetChangeBorder)
   Q_PROPERTY(bool FullHint MEMBER FullHint)
   Q_PROPERTY(bool BinHint MEMBER BinHint)
+  Q_PROPERTY(bool PopupEnabled MEMBER PopupEnabled)
+  Q_PROPERTY(QObject* DisAsmView READ GetDisAsmViewObject STORED false)
+  Q_PROPERTY(bool AutoDisAsmView MEMBER AutoDisAsmView)
+  Q_PROPERTY(bool IsDisAsmView MEMBER IsDisAsmView)
+  Q_PROPERTY(int DisAsmMul MEMBER DisAsmMul)
+  Q_PROPERTY(int DisAsmDiv MEMBER DisAsmDiv)
+  Q_PROPERTY(QObject* Messages READ GetMessagesObject STORED false)
+  Q_PROPERTY(bool AutoMessages MEMBER AutoMessages)
+  Q_PROPERTY(bool IsMessages MEMBER IsMessages)
+  Q_PROPERTY(int MsgsMul MEMBER MsgsMul)
+  Q_PROPERTY(int MsgsDiv MEMBER MsgsDiv)
   Q_PROPERTY(QString Styles READ GetStyles WRITE SetStyles)
   Q_PROPERTY(int CursorX READ GetCursorX WRITE SetCursorX)
   Q_PROPERTY(int CursorY READ GetCursorY WRITE SetCursorY)
@@ -110,7 +107,39 @@ class CSrcView : public QWidget, public IComponentContainer {
   void InsertStreamedChild(QObject* child) override { child->deleteLater(); }
   QString DeviceName;
   bool FullHint = false, BinHint = false;
+  // The view's popup menu (its items and the breakpoint dialog of a right click in the
+  // gutter); a source window has it unless its template turns it off.
+  bool PopupEnabled = true;
+  // The panes below the text: each one's height is the view's height * Mul / Div. Auto*:
+  // the pane was opened by the view itself (the instruction pointer inside a line, the
+  // project's messages), so the view may close it again. Is*: the pane is open, and a
+  // view read from a desktop opens it when it starts.
+  bool AutoDisAsmView = false, IsDisAsmView = false, AutoMessages = false, IsMessages = false;
+  int DisAsmMul = 0, DisAsmDiv = 0, MsgsMul = 0, MsgsDiv = 0;
   CMethodRef OnChange, OnSelectSource;
+
+  // ---- the panes and the popup menu
+  CDisAsmView* DisAsmPane() const;
+  CMessages* MessagesPane() const;
+  QObject* GetDisAsmViewObject() const;
+  QObject* GetMessagesObject() const;
+  // The popup commands of the two panes: open a closed pane (by hand) or close an open one.
+  void SwitchDisAsm();
+  void SwitchMessages();
+  // The project's requests: show or hide the disassembly pane; show the messages pane, or
+  // hide it when the view opened it itself.
+  void DoShowDisAsm(bool show);
+  void DoShowMessages(bool show);
+  // The view's items of the popup menu, in their order (null for the separators): pane of
+  // the disassembly (Alt+F2), pane of the messages (Esc), source mode, full hint, binary
+  // hint, key bindings.
+  const std::vector<QAction*>& PopupItems() const { return FItems; }
+  // The popup menu as a right click shows it: the view's items, then the editor's own.
+  QMenu* CreatePopup(QWidget* parent);
+  // The key-binding dialog; on OK the keys apply to every source view at once.
+  bool EditKeys();
+  // The key bindings changed: every open view takes them.
+  static void KeysChanged();
 
   // ---- file
   // Writes the editor's text when it holds changes (backup first when the projects ask for
@@ -190,6 +219,20 @@ class CSrcView : public QWidget, public IComponentContainer {
   void UnhookHost();
   void ApplyKeys();
   void LoadIcon();
+  void CreateItems();
+  void CheckItems();
+  void OpenDisAsm();
+  void CloseDisAsm();
+  void OpenMessages();
+  void CloseMessages();
+  // Lays out, from the bottom: the messages pane and its splitter, the disassembly pane
+  // and its splitter; the editor takes the rest.
+  void LayoutPanes();
+  // A pane made (its splitter above it) or let go (freed once the events in hand are over).
+  void ShowPane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen);
+  void HidePane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen);
+  void PaneMoved(QWidget* pane, int height);
+  void ReRegisterActive(bool isSource);
   std::string ProcessorType() const;
 
   QsciScintilla* FEditor = nullptr;
@@ -220,6 +263,11 @@ class CSrcView : public QWidget, public IComponentContainer {
   std::unique_ptr<CHostedView> FHosted;
   QPointer<QWidget> FHost;
   bool FActive = false;
+  QPointer<CDisAsmView> FDisAsm;
+  QPointer<CMessages> FMessages;
+  QPointer<QWidget> FDisAsmSplitter, FMessagesSplitter;
+  std::vector<QAction*> FItems;
+  esi::CLineInfo** FDialogEntry = nullptr;  // the line of an open breakpoint dialog
 };
 
 // Registers the view's class with the component model (once).

@@ -1,9 +1,11 @@
 // AsmCpu370 through asmcmd: every form of the processor's table of forms written as the
-// disassembler shows it, assembled back to the same bytes; the byte layouts with their
-// boundaries, the operators, the data directives and the errors.
+// disassembler shows it, assembled back to the same bytes; bit test and jump, which the model
+// does not execute; the byte layouts with their boundaries, the operators, the data
+// directives and the errors.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,4 +128,45 @@ TEST_F(Asm370, LayoutsAndBoundaries) {
     EXPECT_EQ(messages, c.messages) << c.name;
     EXPECT_EQ(Hex(image_), c.bytes) << c.name;
   }
+}
+
+// jbit0 and jbit1: opcode, one-bit mask, register, displacement from the next instruction
+// (four bytes on), each opcode one of the table's bit-test forms, which the model's decoder
+// shows as a data byte.
+TEST_F(Asm370, BitTestAndJump) {
+  const Case cases[] = {
+      {"BTJO on a register, to the next instruction", " jbit1 r05, 3, $ + 4\n", "76 08 05 00", ""},
+      {"BTJZ on a register, to itself", "L: jbit0 r10, 0, L\n", "77 01 10 FC", ""},
+      {"BTJO on a peripheral register, 127 ahead", " jbit1 P022, 7, $ + 4 + 127\n", "A6 80 22 7F", ""},
+      {"BTJZ on a peripheral register, backwards", "L: nop\n jbit0 p0FF, 6, L\n", "FF A7 40 FF FB", ""},
+      {"a forward target", " jbit1 r00, 1, later\n nop\nlater: nop\n", "76 02 00 01 FF FF", ""},
+      {"128 ahead is out of reach", " jbit1 r05, 3, $ + 4 + 128\n", "", "1 1:24 Operand 128 not in range [-128..127]"},
+      {"bit 8 is out of range", " jbit0 r05, 8, $\n", "", "1 1:13 Invalid range"},
+  };
+  disasm::test::Disassembler d("Cpu370(da).so", "Cpu370");
+  ASSERT_TRUE(d.Ok());
+  std::set<unsigned> built;
+  for (const Case& c : cases) {
+    const std::string messages = AsmText(c.source);
+    if (c.messages[0] == '1') {
+      EXPECT_EQ(messages.rfind(c.messages, 0), 0u) << c.name << ": " << messages;
+      EXPECT_FALSE(ObjectWritten()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(messages, c.messages) << c.name;
+    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
+    // The instruction's opcode: the first byte that is no NOP.
+    std::uint8_t op = 0xFF;
+    for (const auto& [address, byte] : image_)
+      if (byte != 0xFF) {
+        op = byte;
+        break;
+      }
+    bool listed = false;
+    for (const cpu370::BitJumpForm& f : cpu370::kBitJumpForms) listed |= f.opcode == op;
+    EXPECT_TRUE(listed) << c.name;
+    EXPECT_EQ(d.Line({op}, 0), "DB    " + Hex({{0, op}})) << c.name;
+    built.insert(op);
+  }
+  EXPECT_EQ(built.size(), std::size(cpu370::kBitJumpForms));
 }

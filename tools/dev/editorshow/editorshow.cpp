@@ -27,13 +27,19 @@ namespace {
 
 QString Folder;
 
-void Save(QWidget* w, const char* name) {
+}  // namespace
+
+void SavePicture(QWidget* w, const char* name) {
   w->show();
   QApplication::processEvents();
   const QString file = Folder + "/" + name + ".png";
   if (!w->grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   else std::printf("%s\n", qPrintable(file));
 }
+void ShowPanes();
+
+namespace {
+void Save(QWidget* w, const char* name) { SavePicture(w, name); }
 
 int LineOf(QsciScintilla* e, const char* text) {
   for (int i = 0; i < e->lines(); ++i)
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
   StartPath = std::string(TARLIN_SOURCE_DIR) + "/examples";
 
   ShowSource("counter8051.asm", "editor_8051_marks", true);
+  ShowPanes();
+  StartPath = std::string(TARLIN_SOURCE_DIR) + "/examples";
   ShowSource("counter_avr.asm", "editor_avr", false);
   const std::string c = QDir::tempPath().toStdString() + "/editorshow_example.c";
   std::ofstream(c) << "#include <stdint.h>\n\n/* Counts on port 1,\n   with a delay. */\nstatic volatile "

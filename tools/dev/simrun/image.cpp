@@ -1,5 +1,7 @@
 #include "tools/dev/simrun/image.h"
 
+#include "objfile/esi.h"
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -110,6 +112,28 @@ bool ReadImage(const std::string& path, bool hex, std::uint64_t offset, std::vec
   chunk.Address = offset;
   chunk.Bytes.assign(content.begin(), content.end());
   out.push_back(std::move(chunk));
+  return true;
+}
+
+bool ReadEsiImage(const std::string& path, std::vector<ImageChunk>& out, std::string& error) {
+  IESIFile* file = esi::CreateFileObject(true);
+  if (!file || !file->LoadFromFile(path.c_str())) {
+    if (file) file->Release();
+    error = "cannot read the ESI file " + path;
+    return false;
+  }
+  IESISection* groups = file->GetSection(esi::kSegmentGroupInfo);
+  const auto* group = static_cast<const esi::CSegmentGroupInfo*>(groups ? groups->GetData() : nullptr);
+  for (int g = 0; group && g < groups->GetCount(); ++g) {
+    if (!group[g].ResourceName || std::string(group[g].ResourceName) != "%DefaultCodeMemory") continue;
+    for (std::uint32_t s = 0; s < group[g].SegmentCount; ++s)
+      for (std::uint32_t b = 0; b < group[g].Segments[s].SectionCount; ++b) {
+        const esi::CSectionInfo& block = group[g].Segments[s].Sections[b];
+        if (!block.Data || block.Size == 0) continue;
+        out.push_back({block.Start, std::vector<std::uint8_t>(block.Data, block.Data + block.Size)});
+      }
+  }
+  file->Release();
   return true;
 }
 

@@ -1,4 +1,4 @@
-// Program images for simrun: Intel HEX or raw binary, as runs of bytes at addresses.
+// Program images for simrun: Intel HEX, raw binary or the code of an ESI file, as runs of bytes at addresses.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +20,9 @@ bool ParseIntelHex(const std::string& text, std::vector<ImageChunk>& out, std::s
 // Reads a file as Intel HEX (hex = true) or as raw bytes placed at offset.
 bool ReadImage(const std::string& path, bool hex, std::uint64_t offset, std::vector<ImageChunk>& out,
                std::string& error);
+
+// Reads the code of an ESI object file: every block of the code memory's segment groups,
+// at its own address.
+bool ReadEsiImage(const std::string& path, std::vector<ImageChunk>& out, std::string& error);
 
 }  // namespace simrun

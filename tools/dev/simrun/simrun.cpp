@@ -22,7 +22,7 @@ namespace {
 const char* const Usage =
     "usage: simrun PLUGIN IMAGE [options]\n"
     "  -t, --type NAME        processor type (default: the first the plug-in offers)\n"
-    "  -f, --format hex|bin   image format (default: hex for .hex/.ihx, else bin)\n"
+    "  -f, --format hex|bin|esi  image format (default: hex for .hex/.ihx, esi for .esi, else bin)\n"
     "  -o, --offset N         load address of a raw binary image (default 0)\n"
     "  -m, --memory NAME      memory to load the image into (default: the code memory)\n"
     "  -n, --count N          instructions to run (default 1000)\n"
@@ -220,8 +220,10 @@ int Run(const Options& o) {
     const std::size_t dot = o.Image.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : o.Image.substr(dot);
     format = strcasecmp(ext.c_str(), ".hex") == 0 || strcasecmp(ext.c_str(), ".ihx") == 0 ? "hex" : "bin";
+    if (strcasecmp(ext.c_str(), ".esi") == 0) format = "esi";
   }
-  bool loaded = simrun::ReadImage(o.Image, format == "hex", o.Offset, chunks, error);
+  bool loaded = format == "esi" ? simrun::ReadEsiImage(o.Image, chunks, error)
+                                : simrun::ReadImage(o.Image, format == "hex", o.Offset, chunks, error);
   for (std::size_t i = 0; loaded && i < chunks.size(); ++i)
     loaded = simrun::LoadBytes(*memoryData, chunks[i].Address, chunks[i].Bytes.data(), chunks[i].Bytes.size(), error);
   memoryData->Memory->Release();
@@ -328,7 +330,7 @@ int main(int argc, char** argv) {
     } else if (arg == "-t" || arg == "--type") {
       ok = value(o.Type);
     } else if (arg == "-f" || arg == "--format") {
-      ok = value(o.Format) && (o.Format == "hex" || o.Format == "bin");
+      ok = value(o.Format) && (o.Format == "hex" || o.Format == "bin" || o.Format == "esi");
     } else if (arg == "-o" || arg == "--offset") {
       ok = number(o.Offset);
     } else if (arg == "-m" || arg == "--memory") {

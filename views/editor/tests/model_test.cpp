@@ -136,6 +136,41 @@ TEST(SrcConfig, TooFewLinesChangeNothing) {
   EXPECT_EQ(SrcKeyBindings().Keys("Find"), "Ctrl+F");
 }
 
+// Key sequences holding the item separator, "=" or a blank survive the configuration line.
+TEST(SrcConfig, KeysWithTheSeparatorRoundTripThroughTheLine) {
+  const struct {
+    const char* Command;
+    const char* Keys;
+  } cases[] = {{"Find", "Ctrl+;"},       {"FindNext", ";"},           {"FindPrevious", "Ctrl+K, Ctrl+;"},
+               {"Replace", "Ctrl+="},    {"Save", ""},                {"GoToLine", "Alt+;, ;"},
+               {"ToggleBreakpoint", "F5"}, {"OpenFileAtCursor", "Ctrl+Return"}};
+  CKeyBindings keys;
+  for (const auto& c : cases) ASSERT_TRUE(keys.SetKeys(c.Command, c.Keys)) << c.Command;
+  SrcKeyBindings() = keys;
+  CStringList lines;
+  SaveSrcConfig(lines);
+  SrcKeyBindings().Reset();
+  LoadSrcConfig(lines, 0);
+  for (const auto& c : cases) EXPECT_EQ(SrcKeyBindings().Keys(c.Command), c.Keys) << c.Command;
+  SrcKeyBindings().Reset();
+
+  // A line written before the separator was doubled still reads as it did.
+  CKeyBindings old;
+  old.FromText("Find=F9;FindNext=F4;Nonsense;Unknown=F1");
+  EXPECT_EQ(old.Keys("Find"), "F9");
+  EXPECT_EQ(old.Keys("FindNext"), "F4");
+  EXPECT_EQ(old.Keys("Save"), "Ctrl+S");
+
+  std::string a, b;
+  EXPECT_FALSE(old.FindConflict(a, b));
+  old.SetKeys("Save", "F4");
+  ASSERT_TRUE(old.FindConflict(a, b));
+  EXPECT_EQ(a + " " + b, "FindNext Save");
+  old.SetKeys("Save", "");
+  old.SetKeys("GoToLine", "");  // two commands without keys do not clash
+  EXPECT_FALSE(old.FindConflict(a, b));
+}
+
 TEST(SrcConfig, HistoryKeepsNewestFirstWithoutRepeats) {
   CHistory h;
   for (int i = 0; i < CHistory::Limit + 5; ++i) h.Add("t" + std::to_string(i));

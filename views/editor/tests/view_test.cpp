@@ -4,12 +4,26 @@
 // outside change and closing with unsaved text.
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequenceEdit>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdlib>
 
+#include "controls/dialogs/dialogsupport.h"
 #include "controls/forms.h"
+#include "core/components/language.h"
+#include "debugger/dialogs/dialogs.h"
+#include "project/manager.h"
+#include "views/editor/keysdialog.h"
+#include "views/frame/messagesview.h"
+#include "views/memviews.h"
 #include "debugger/projectsbridge.h"
 #include "debugger/tests/e2e_desktop.h"
 #include "views/editor/sourcewindows.h"
@@ -42,11 +56,11 @@ QApplication& App() {
   } while (0)
 
 // Clicks the breakpoint gutter of a line (from 1) as the user does.
-void ClickGutter(QsciScintilla* e, int line) {
+void ClickGutter(QsciScintilla* e, int line, Qt::MouseButton button = Qt::LeftButton) {
   const long pos = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
   const int y = int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + e->textHeight(line - 1) / 2;
   const int x = e->marginWidth(0) + e->marginWidth(1) / 2;
-  QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  QTest::mouseClick(e->viewport(), button, Qt::NoModifier, QPoint(x, y));
 }
 
 class SourceViewTest : public ::testing::Test {
@@ -68,6 +82,15 @@ class SourceViewTest : public ::testing::Test {
     });
     if (!OpenProjectFile(run, d, src) || Views.empty()) return nullptr;
     return Views.back();
+  }
+  // The same in a shown window of a usual size.
+  CSrcView* OpenShown(Desktop& d, const std::string& src) {
+    CSrcView* v = Open(d, src);
+    if (v) {
+      v->window()->resize(640, 480);
+      v->window()->show();
+    }
+    return v;
   }
   static bool OpenProjectFile(CRunProjects& run, Desktop& d, const std::string& src) {
     return OpenProjectSource(run.GetManager(), d.Cpu().GetName(), src);
@@ -217,9 +240,14 @@ TEST_F(SourceViewTest, AViewOutlivingItsProcessorLetsGoOfIt) {
   Desktop D;
   CSrcView* view = Open(D, "counter8051.asm");
   ASSERT_NE(view, nullptr) << D.Env.Text();
+  view->SwitchDisAsm();
+  view->SwitchMessages();
+  ASSERT_NE(view->DisAsmPane(), nullptr);
   D.Debugger.StopAll();
-  D.Manager.reset();  // the processor, its tracer and its project go
+  D.Manager.reset();  // the processor, its tracer and its project go, and the panes with them
   EXPECT_FALSE(view->IsReady());
+  EXPECT_EQ(view->DisAsmPane(), nullptr);
+  EXPECT_EQ(view->MessagesPane(), nullptr);
   EXPECT_EQ(view->GetCursorY(), 1);  // kept for a next editor
   delete view->window();
 }
@@ -306,6 +334,231 @@ TEST_F(SourceViewTest, FindAndReplaceUseTheHistories) {
   EXPECT_EQ(view.ReplaceAll("mov", "x", true, true), 1);  // case and whole words
   EXPECT_EQ(view.Editor()->text(), "x a, r6\nMOV b, r6\nmove\n");
   EXPECT_EQ(SrcSearchHistory().Items().front(), "mov");
+}
+
+TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  CSrcView* view = OpenShown(D, src);
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+
+  // The view's items head the popup menu, the editor's own follow them.
+  const std::vector<QAction*>& items = view->PopupItems();
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[3], nullptr);
+  EXPECT_EQ(items[6], nullptr);
+  EXPECT_EQ(items[0]->shortcut(), QKeySequence("Alt+F2"));
+  EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::Key_Escape));
+  std::unique_ptr<QMenu> menu(view->CreatePopup(nullptr));
+  ASSERT_GT(menu->actions().size(), 9);
+  EXPECT_EQ(menu->actions()[0]->text(), SrcTexts().DisAsmItem);
+  EXPECT_EQ(menu->actions()[7]->text(), SrcTexts().KeysItem);
+  EXPECT_TRUE(menu->actions()[8]->isSeparator());
+
+  // By hand: Alt+F2 opens the listing below the text, a quarter of the height.
+  view->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+  view->Editor()->setFocus();
+  QTest::keyClick(view->Editor(), Qt::Key_F2, Qt::AltModifier);
+  CDisAsmView* pane = view->DisAsmPane();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(pane->GetReady());
+  EXPECT_EQ(pane->objectName(), "DisAsm");
+  EXPECT_EQ(view->property("DisAsmView").value<QObject*>(), pane);
+  EXPECT_TRUE(view->IsDisAsmView);
+  EXPECT_FALSE(view->AutoDisAsmView);
+  EXPECT_EQ(view->DisAsmMul, 1);
+  EXPECT_EQ(view->DisAsmDiv, 4);
+  EXPECT_TRUE(items[0]->isChecked());
+  EXPECT_LE(view->Editor()->geometry().bottom(), pane->geometry().top());
+  EXPECT_GT(pane->height(), 0);
+  EXPECT_LE(pane->height(), view->height() / 4);
+  // Dragging the bar above the listing 60 pixels up gives it that much more of the height.
+  QWidget* bar = nullptr;
+  for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->cursor().shape() == Qt::SplitVCursor && w->geometry().bottom() < pane->geometry().top() + 1) bar = w;
+  ASSERT_NE(bar, nullptr);
+  const int before = pane->height();
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, 2));
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, -58));
+  EXPECT_EQ(view->DisAsmMul, before + 60);
+  EXPECT_EQ(view->DisAsmDiv, view->height());
+  EXPECT_GT(pane->height(), before + 40);  // whole rows of the listing
+  items[0]->trigger();
+  EXPECT_EQ(view->DisAsmPane(), nullptr);
+  EXPECT_FALSE(view->IsDisAsmView);
+  EXPECT_FALSE(items[0]->isChecked());
+  EXPECT_EQ(view->Editor()->height(), view->height());
+
+  // The project shows the messages pane and hides it again; one opened by hand stays.
+  view->DoShowMessages(true);
+  ASSERT_NE(view->MessagesPane(), nullptr);
+  EXPECT_TRUE(view->AutoMessages);
+  EXPECT_EQ(view->MessagesPane()->Manager(), dynamic_cast<CRunProjects&>(D.Env.Projects()).GetManager().GetMessagesManager());
+  EXPECT_EQ(view->MsgsDiv, 6);
+  view->DoShowMessages(false);
+  EXPECT_EQ(view->MessagesPane(), nullptr);
+  items[1]->trigger();
+  ASSERT_NE(view->MessagesPane(), nullptr);
+  EXPECT_FALSE(view->AutoMessages);
+  view->DoShowMessages(false);
+  EXPECT_NE(view->MessagesPane(), nullptr);
+
+  // The instruction pointer inside a line opens the listing once; back at a line's start
+  // it goes again.
+  D.FirstTrace({"IE"});
+  ASSERT_EQ(D.Env.Errors(), 0) << D.Env.Text();
+  dev::CResourceData* code = nullptr;
+  unsigned segment = 0, address = 0;
+  view->DoGoToLine(D.LineOf(src, "ljmp  start"));
+  ASSERT_TRUE(view->DoNeedCurrentIP(&code, &segment, &address));
+  view->DoIPChanged(code, segment, address + 1);
+  ASSERT_NE(view->DisAsmPane(), nullptr);
+  EXPECT_TRUE(view->AutoDisAsmView);
+  pane = view->DisAsmPane();
+  view->DoIPChanged(code, segment, address + 2);
+  EXPECT_EQ(view->DisAsmPane(), pane);
+  view->DoIPChanged(code, segment, address);
+  EXPECT_EQ(view->DisAsmPane(), nullptr);
+  view->SwitchDisAsm();  // the user's pane stays either way
+  view->DoIPChanged(code, segment, address + 1);
+  view->DoIPChanged(code, segment, address);
+  EXPECT_NE(view->DisAsmPane(), nullptr);
+  EXPECT_FALSE(view->AutoDisAsmView);
+  // A run to a breakpoint with both panes open below the text.
+  const int inc = D.LineOf(src, "inc   r7");
+  view->DoGutterClick(inc, Qt::LeftButton);
+  ASSERT_EQ(view->MarkTypeAt(inc), mkBreak);
+  D.Debugger.Run();
+  ASSERT_TRUE(D.Stopped());
+  EXPECT_EQ(view->IPLine(), inc);
+  EXPECT_NE(view->DisAsmPane(), nullptr);
+
+  // The panes come back when the view starts again (as from a desktop).
+  CProcessor& cpu = D.Cpu();
+  view->ResetView();
+  EXPECT_EQ(view->DisAsmPane(), nullptr);
+  ASSERT_TRUE(view->InitView(&cpu));
+  EXPECT_NE(view->DisAsmPane(), nullptr);
+  EXPECT_NE(view->MessagesPane(), nullptr);
+  view->DoShowDisAsm(false);
+  EXPECT_EQ(view->DisAsmPane(), nullptr);
+  for (auto& v : Views)
+    if (v) delete v->window();
+}
+
+TEST_F(SourceViewTest, ARightClickInTheGutterEditsTheLinesBreakpoints) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  CSrcView* view = OpenShown(D, src);
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  QsciScintilla* e = view->Editor();
+  const int inc = D.LineOf(src, "inc   r7"), comment = D.LineOf(src, "; Waits");
+  auto extras = [&] {
+    size_t n = 0;
+    for (auto& f : D.Loader().GetSourceFiles()) n += size_t(std::distance(f->Extra.begin(), f->Extra.end()));
+    return n;
+  };
+
+  // Cancelled on a line without code while no program is loaded: nothing is left behind.
+  int dialogs = 0;
+  SetDialogDriver([&](QDialog* d) {
+    ++dialogs;
+    if (auto* b = qobject_cast<TSourceBreakEdit*>(d)) b->Cancel->click();
+  });
+  ClickGutter(e, comment, Qt::RightButton);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(view->MarkTypeAt(comment), mkNone);
+  EXPECT_EQ(extras(), 0u);
+
+  // OK sets the breakpoint the dialog shows.
+  SetDialogDriver([&](QDialog* d) {
+    ++dialogs;
+    if (auto* b = qobject_cast<TSourceBreakEdit*>(d)) {
+      EXPECT_EQ(b->Line->text().toInt(), inc);
+      b->Ok->click();
+    }
+  });
+  ClickGutter(e, inc, Qt::RightButton);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(view->MarkTypeAt(inc), mkBreak);
+
+  // Without the popup menu a right click does nothing at all.
+  view->PopupEnabled = false;
+  ClickGutter(e, comment, Qt::RightButton);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(extras(), 1u);  // the breakpoint's line only
+  SetDialogDriver(nullptr);
+  delete view->window();
+}
+
+TEST_F(SourceViewTest, KeyBindingDialogRefusesAClashAndAppliesToTheViews) {
+  CSrcView view;
+  ASSERT_TRUE(view.InitView(nullptr));
+  auto hasShortcut = [&](const char* keys) {
+    for (QShortcut* s : view.findChildren<QShortcut*>())
+      if (s->key() == QKeySequence(keys)) return true;
+    return false;
+  };
+  auto edit = [](const char* keys, bool clash) {
+    SetDialogDriver([=](QDialog* d) {
+      auto* k = qobject_cast<TKeyBindings*>(d);
+      ASSERT_NE(k, nullptr);
+      ASSERT_EQ(k->List->topLevelItemCount(), int(SrcKeyBindings().Items().size()));
+      EXPECT_EQ(k->List->topLevelItem(4)->text(0), "Save");
+      k->List->setCurrentItem(k->List->topLevelItem(4));
+      k->KeyEdit->setKeySequence(QKeySequence(keys));
+      SetJobMode(clash);  // the box naming the clash answers by itself
+      k->Ok->click();
+      SetJobMode(false);
+    });
+  };
+  edit("F3", true);  // FindNext has it
+  EXPECT_FALSE(view.EditKeys());
+  EXPECT_EQ(SrcKeyBindings().Keys("Save"), "Ctrl+S");
+  edit("Ctrl+;", false);
+  EXPECT_TRUE(view.EditKeys());
+  SetDialogDriver(nullptr);
+  EXPECT_EQ(SrcKeyBindings().Keys("Save"), "Ctrl+;");
+  EXPECT_TRUE(hasShortcut("Ctrl+;"));
+  EXPECT_FALSE(hasShortcut("Ctrl+S"));
+  SetJobMode(true);  // no person: Cancel
+  EXPECT_FALSE(view.EditKeys());
+  SrcKeyBindings().Reset();
+}
+
+// The language sources name every text of the editor: the English one gives the built-in
+// texts back, the Russian one replaces each of them.
+TEST(SourceViewTexts, TheLanguageFilesCarryEveryText) {
+  App();
+  CSrcTexts& texts = SrcTexts();
+  const QMetaObject* m = texts.metaObject();
+  auto snapshot = [&] {
+    std::vector<QString> values;
+    for (int i = m->propertyOffset(); i < m->propertyCount(); ++i)
+      if (m->property(i).metaType() == QMetaType::fromType<QString>()) values.push_back(m->property(i).read(&texts).toString());
+    for (int i = 0; i < int(SrcKeyBindings().Items().size()); ++i) values.push_back(texts.CommandName(i, ""));
+    return values;
+  };
+  const std::vector<QString> builtIn = snapshot();
+  CConfiguration language;
+  language.Register(&texts, "CSrcTexts");
+  auto apply = [&](const char* name) {
+    CStringList lines;
+    lines.LoadFromFile(std::string(EDITOR_SOURCE_DIR) + "/" + name + ".Lng.txt");
+    language.SetList(&lines);
+    return snapshot();
+  };
+  const std::vector<QString> russian = apply("Russian");
+  const std::vector<QString> english = apply("English");
+  language.UnRegister(&texts);
+  EXPECT_EQ(english, builtIn);
+  ASSERT_EQ(russian.size(), builtIn.size());
+  int same = 0;
+  for (size_t i = 0; i < russian.size(); ++i) same += russian[i] == builtIn[i];
+  EXPECT_EQ(same, 3);  // the save failure's text and caption, and "&OK"
 }
 
 TEST(SourceViewFiles, AWordAtTheCaretLosesWhatCannotStandInAName) {

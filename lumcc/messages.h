@@ -1,0 +1,65 @@
+// The compiler's texts in the two languages of the environment. Messages that end in a
+// blank or an opening quote are followed by the name or symbol concerned.
+#pragma once
+
+namespace lumcc {
+
+enum EMessage {
+  kEsilibNotFound,         // 0
+  kEsiNotSpecified,        // 1
+  kNoArguments,            // 2
+  kNoSourceFile,           // 3
+  kParserNotFound,         // 4
+  kParserLoadError,        // 5
+  kAnalyzerNull,           // 6
+  kGrammarNotLoaded,       // 7
+  kFunctionDefined,        // 8
+  kVariableDefined,        // 9
+  kVoidVariable,           // 10
+  kBadBits,                // 11
+  kTopLevelNode,           // 12
+  kNoMain,                 // 13
+  kLValueRequired,         // 14
+  kAssignToInput,          // 15
+  kBadPostfix,             // 16
+  kStringInit,             // 17
+  kArrayIn,                // 18
+  kArrayOut,               // 19
+  kArrayInout,             // 20
+  kArraySizeUnknown,       // 21
+  kArraySizeZero,          // 22
+  kTooManyInitializers,    // 23
+  kUndefinedFunction,      // 24
+  kVoidReturnsValue,       // 25
+  kMustReturnValue,        // 26
+  kBadSizeof,              // 27
+  kBadNode,                // 28
+  kNoEsiEntry,             // 29
+  kCannotSaveEsi,          // 30
+  kInvalidSymbol,          // 31
+  kSyntaxError,            // 32
+  kSizeOver8,              // 33
+  kDataMemoryFull,         // 34: a variable would lie past the last data address
+  kInternalError,          // 35: anything that should not fail did
+  kMessageCount
+};
+
+// The text of a message in the language in use.
+const char* Msg(EMessage m);
+// Switches every later message to Russian.
+void UseRussian();
+// Restores English (for a new run in the same process).
+void UseEnglish();
+
+// Texts that are the same in both languages.
+inline constexpr char kExpectedBrace[] = "Expected '}'";
+inline constexpr char kInvalidGrammar[] = "Invalid .arr file";
+inline constexpr char kCannotOpenSource[] = "Can't open sorce file";
+inline constexpr char kSetChildrenError[] = "SetChildren error (internal)";
+inline constexpr char kAddChildrenError[] = "AddChildren error (internal)";
+inline constexpr char kUndefinedVariable[] = "Undefined variable ";
+inline constexpr char kNotArray[] = "This variable is not array: ";
+inline constexpr char kNoDivision[] = "Lumcpu не поддерживает операцию деления";
+inline constexpr char kCodeMemoryFull[] = "Недостаточно памяти для размещения программы";
+
+}  // namespace lumcc

@@ -1,0 +1,130 @@
+// The scheme exports of the Seqtor plug-in, which a schematic editor calls with its designer object.
+// One generator lives as long as the plug-in, so its net counters keep growing across generations.
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+#include "platform/export.h"
+#include "seqtor/plugin/schemeexports.h"
+#include "seqtor/plugin/schemewindows.h"
+#include "seqtor/scheme/schemegen.h"
+
+using seqtor::scheme::TGUIeditor;
+using seqtor::scheme::TGUIshow;
+
+// The windows of the moment, null while none is open.
+extern "C" {
+TARLIN_EXPORT QWidget* _GUIshow = nullptr;
+TARLIN_EXPORT QWidget* _GUIeditor = nullptr;
+}
+
+namespace seqtor::scheme {
+namespace {
+
+// Windows need a widget application that a person looks at; a console host or an offscreen run gets
+// its messages on standard error and no window.
+bool Interactive() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) && QGuiApplication::platformName() != "offscreen";
+}
+bool Widgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+class CWindowUi final : public CGenUi {
+ public:
+  void ShowError(const std::string& text) override {
+    if(!Interactive()) {
+      std::fprintf(stderr, "Error: %s\n", text.c_str());
+      return;
+    }
+    QMessageBox box(QMessageBox::Critical, "Error", QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+  }
+  void Begin() override {
+    if(!Widgets())
+      return;
+    show_ = std::make_unique<TGUIshow>();
+    _GUIshow = show_.get();
+    show_->show();
+  }
+  void End() override {
+    _GUIshow = nullptr;
+    show_.reset();
+  }
+  void Step(const char* text) override {
+    if(show_)
+      show_->SetStep(text);
+  }
+  void ProgressRange(int min, int max) override {
+    if(show_)
+      show_->ProgressBar->setRange(min, std::max(min, max));
+  }
+  void ProgressPosition(int position) override {
+    if(show_)
+      show_->ProgressBar->setValue(position);
+  }
+  void ProgressVisible(bool shown) override {
+    if(show_)
+      show_->ProgressBar->setVisible(shown);
+  }
+
+ private:
+  std::unique_ptr<TGUIshow> show_;
+};
+
+CGenerator& Generator() {
+  static CWindowUi ui;
+  static CGenerator generator;
+  generator.SetUi(&ui);
+  return generator;
+}
+
+}  // namespace
+}  // namespace seqtor::scheme
+
+using schematic::IDesigner;
+using seqtor::scheme::Generator;
+
+// Nothing may be thrown back into the editor: a failure that even the generator's own handlers could not
+// turn into a message ends here.
+#define SEQTOR_GUARD(body, failed)                                          \
+  try {                                                                     \
+    body;                                                                   \
+  } catch(...) {                                                            \
+    std::fprintf(stderr, "Error: Unknown internal exception\n");            \
+    return failed;                                                          \
+  }
+
+TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer) { SEQTOR_GUARD(Generator().GenerateScheme(designer), ) }
+TARLIN_EXTERN_C uint32_t EraseScheme(IDesigner* designer) {
+  SEQTOR_GUARD(return Generator().EraseScheme(designer), 1u)
+}
+TARLIN_EXTERN_C uint32_t MakeCorpus(IDesigner* designer) { SEQTOR_GUARD(return Generator().MakeCorpus(designer), 1u) }
+TARLIN_EXTERN_C uint32_t Seqtor_Creator(IDesigner* designer) {
+  SEQTOR_GUARD(return Generator().Creator(designer), 1u)
+}
+TARLIN_EXTERN_C void Seqtor_Editor(IDesigner* designer) {
+  SEQTOR_GUARD(
+      {
+        if(!designer) {
+          Generator().Ui().ShowError("Can't get designer interface");
+          return;
+        }
+        int result = 0;
+        // Without a person to press a button the window counts as closed: nothing runs.
+        if(seqtor::scheme::Interactive()) {
+          TGUIeditor editor;
+          _GUIeditor = &editor;
+          result = editor.exec();
+          _GUIeditor = nullptr;
+        }
+        Generator().RunEditorCommand(result, designer);
+      }, )
+}
+
+// The exports keep the types their hosts look them up with.
+static_assert(std::is_same_v<decltype(&GenerateScheme), seqtor::GenerateSchemeFn>);
+static_assert(std::is_same_v<decltype(&EraseScheme), seqtor::EraseSchemeFn>);
+static_assert(std::is_same_v<decltype(&MakeCorpus), seqtor::MakeCorpusFn>);
+static_assert(std::is_same_v<decltype(&Seqtor_Creator), seqtor::SeqtorCreatorFn>);
+static_assert(std::is_same_v<decltype(&Seqtor_Editor), seqtor::SeqtorEditorFn>);
