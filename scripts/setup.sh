@@ -8,7 +8,8 @@ BUILD_PKGS=(build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev libqscintilla2-qt6-dev
   zlib1g-dev liblzma-dev libzstd-dev zstd clang libclang-rt-14-dev)
 ORACLE_PKGS=(sdcc sdcc-ucsim simavr libsimavr-dev avra binutils-avr gputils nasm
-  libx86emu-dev binutils srecord binutils-arm-none-eabi d52 python3-intelhex xvfb python3-unicorn)
+  libx86emu-dev binutils srecord binutils-arm-none-eabi d52 python3-intelhex xvfb python3-unicorn
+  iverilog yosys)
 
 missing=()
 for p in "${BUILD_PKGS[@]}" "${ORACLE_PKGS[@]}"; do

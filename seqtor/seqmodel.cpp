@@ -84,7 +84,8 @@ void CSeqModel::ExecuteOne() {
 
 CSeqStepResult CSeqModel::Step() {
   size_t cur = cursor_ < threads_.size() ? cursor_ : 0;
-  if(host_ && host_->BeforeExecute(threads_[cur].codeResource, threads_[cur].lastKind)) {
+  cpu::IBeforeExecute* hook = hookCell_ ? *hookCell_ : nullptr;
+  if(hook && hook->BeforeExecute(threads_[cur].codeResource, threads_[cur].lastKind, 1)) {
     Stop();
     return {};
   }
@@ -96,6 +97,7 @@ CSeqStepResult CSeqModel::Step() {
     ++*tick_;
   uint32_t word = Fetch();
   written_ = writtenSize_ = 0;
+  notices_ = 0;
   if((word & SeqOpcodeMask) >= SeqOpcodeCount) {
     if(host_)
       host_->SendText(TextUnknown);
@@ -107,6 +109,11 @@ CSeqStepResult CSeqModel::Step() {
   Execute(word);
   if(ip_ >= int32_t(SeqCodeWords))
     ip_ = 0;
+  if(access_ && notices_) {
+    for(uint32_t i = 0; i < notices_; i++)
+      access_->OperandWritten(notice_[i][0], notice_[i][1]);
+    access_->OperandWritten(0, 1);  // the carry flag
+  }
   return {written_, writtenSize_};
 }
 
@@ -147,6 +154,8 @@ CSeqOperand CSeqModel::DecodeOperand(uint32_t word, int k) {
     return CSeqOperand{0, 0, op.isSigned};
   }
   op.cell = uint32_t(cell);
+  if(access_)
+    access_->OperandRead(op.cell, op.size);
   return op;
 }
 
@@ -210,6 +219,7 @@ void CSeqModel::Execute(uint32_t word) {
       CSeqOperand a = DecodeOperand(word, 1), b = DecodeOperand(word, 2);
       opcode == opMov ? Mov(a, b) : Lsb(a, b);
       written_ = b.cell, writtenSize_ = a.size;
+      Wrote(b);
       break;
     }
     case opClr: case opSet: case opInc: case opDec: {
@@ -219,6 +229,7 @@ void CSeqModel::Execute(uint32_t word) {
       else
         opcode == opInc ? Inc(a) : Dec(a);
       written_ = a.cell, writtenSize_ = a.size;
+      Wrote(a);
       break;
     }
     case opAdd: case opAdc: case opSub: case opAnd: case opOr: case opXor: case opMul: case opDiv: case opMod: {
@@ -235,6 +246,7 @@ void CSeqModel::Execute(uint32_t word) {
         default: Logic(opcode, a, b, d); break;
       }
       written_ = d.cell, writtenSize_ = a.size;
+      Wrote(d);
       break;
     }
     case opNeg: case opNot: {
@@ -242,6 +254,7 @@ void CSeqModel::Execute(uint32_t word) {
       CSeqOperand d = n == 2 ? DecodeOperand(word, 2) : a;
       opcode == opNeg ? Neg(a, d) : Not(a, d);
       written_ = d.cell, writtenSize_ = a.size;
+      Wrote(d);
       break;
     }
     case opRol: case opRor: case opRcl: case opRcr: case opShl: case opShr: case opSal: case opSar: {
@@ -250,6 +263,7 @@ void CSeqModel::Execute(uint32_t word) {
       CSeqOperand d = n == 3 ? DecodeOperand(word, 3) : a;
       Shift(opcode, a, k, d);
       written_ = d.cell, writtenSize_ = a.size;
+      Wrote(d);
       break;
     }
     case opRolv: case opRorv: case opRclv: case opRcrv: case opShlv: case opShrv: case opSalv: case opSarv: {
@@ -259,6 +273,7 @@ void CSeqModel::Execute(uint32_t word) {
       uint64_t k = VariableValue(v.cell, v.size, ok);
       Shift(opcode - opRolv + opRol, a, k, d);
       written_ = d.cell, writtenSize_ = a.size;
+      Wrote(d);
       break;
     }
     case opRold: case opRord: case opRcld: case opRcrd: case opShld: case opShrd: case opSald: case opSard: {
@@ -266,6 +281,8 @@ void CSeqModel::Execute(uint32_t word) {
       uint64_t k = n == 3 ? Fetch() : 1;
       DoubleShift(opcode, a, b, k);
       written_ = b.cell, writtenSize_ = a.size;
+      Wrote(a);
+      Wrote(b);
       break;
     }
     case opJmp:

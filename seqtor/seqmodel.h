@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/interfaces.h"
+
 namespace seqtor {
 
 constexpr uint32_t SeqDataCells = 65536;
@@ -18,9 +20,6 @@ constexpr uint32_t KindOrdinary = 0, KindCall = 1, KindReturn = 3, KindJump = 5,
 // What the model needs of the face that embeds it. Every call comes from the thread running the model.
 class CSeqHost {
  public:
-  // Asked before every instruction with the running thread's code resource and its previous kind;
-  // non-zero stops before the instruction.
-  virtual int BeforeExecute(void* codeResource, uint32_t kind) = 0;
   // An error of the simulated program (out-of-range operand, unknown opcode).
   virtual void SendText(const char* text) = 0;
   // A thread instruction's complaint; the program goes on.
@@ -30,13 +29,23 @@ class CSeqHost {
   ~CSeqHost() = default;
 };
 
+// Told about every operand the model reads and writes; only the schematic editor's face has one.
+class CSeqAccess {
+ public:
+  virtual void OperandRead(uint32_t cell, uint32_t size) = 0;
+  virtual void OperandWritten(uint32_t cell, uint32_t size) = 0;
+
+ protected:
+  ~CSeqAccess() = default;
+};
+
 struct CSeqThread {
   std::string name;
   int32_t ip = -1;  // -1 = not running
   uint32_t id = 0;  // start address in code words
   uint32_t further = 0;
   uint32_t lastKind = KindNone;
-  void* codeResource = nullptr;
+  cpu::CMemoryData* codeResource = nullptr;  // what the hook receives while this thread runs
 };
 
 struct CSeqOperand {
@@ -55,6 +64,10 @@ class CSeqModel {
   CSeqModel& operator=(const CSeqModel&) = delete;
 
   void SetHost(CSeqHost* host) { host_ = host; }
+  // The cell where the host keeps its hook; the hook is asked before an instruction only while the
+  // cell holds one.
+  void SetHookCell(cpu::IBeforeExecute* const* cell) { hookCell_ = cell; }
+  void SetAccess(CSeqAccess* access) { access_ = access; }
   void SetTickCounter(uint64_t* tick) { tick_ = tick; }
 
   void Reset();
@@ -81,6 +94,7 @@ class CSeqModel {
   uint64_t InstructionCount() const { return counter_; }
   uint32_t CallDepth() const { return depth_; }
   uint32_t LastKind() const { return lastKind_; }
+  void SetLastKind(uint32_t kind) { lastKind_ = kind; }
   bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
   std::vector<CSeqThread>& Threads() { return threads_; }
 
@@ -126,8 +140,17 @@ class CSeqModel {
   uint32_t depth_ = 0;
   uint64_t counter_ = 0;
   uint32_t written_ = 0, writtenSize_ = 0;
+  // The operands the instruction wrote, for the access link: (first cell, size) of at most two.
+  uint32_t notice_[2][2] = {};
+  uint32_t notices_ = 0;
+  void Wrote(const CSeqOperand& d) {
+    if(notices_ < 2)
+      notice_[notices_][0] = d.cell, notice_[notices_][1] = d.size, notices_++;
+  }
   std::atomic<bool> stop_{false};  // may be set from another thread
   CSeqHost* host_ = nullptr;
+  cpu::IBeforeExecute* const* hookCell_ = nullptr;
+  CSeqAccess* access_ = nullptr;
   uint64_t* tick_ = nullptr;
   uint32_t lastKind_ = KindNone;
   std::vector<CSeqThread> threads_;

@@ -11,9 +11,13 @@ namespace {
 
 using namespace seqtor;
 
-struct CStopAfter final : CSeqHost {
+// Stops the run after a number of instructions, as the environment's hook does.
+struct CStopAfter final : CSeqHost, cpu::IBeforeExecute {
   uint64_t left = 0;
-  int BeforeExecute(void*, uint32_t) override { return left-- == 0; }
+  HRESULT QueryInterface(const GUID*, void**) override { return E_NOINTERFACE; }
+  unsigned AddRef() override { return 1; }
+  unsigned Release() override { return 1; }
+  bool BeforeExecute(cpu::CMemoryData*, unsigned, unsigned) override { return left-- == 0; }
   void SendText(const char*) override {}
   void ThreadMessage(const char*) override {}
 };
@@ -31,7 +35,9 @@ void Interpreter(benchmark::State& state) {
   for(uint32_t i = 0; i < w; i++)
     m->Data()[a + i] = uint8_t(i % 3 == 0), m->Data()[b + i] = uint8_t(i % 5 == 1);
   CStopAfter host;
+  cpu::IBeforeExecute* hook = &host;
   m->SetHost(&host);
+  m->SetHookCell(&hook);
   const uint64_t batch = 100000;
   uint64_t total = 0;
   for(auto _ : state) {

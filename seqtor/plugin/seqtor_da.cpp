@@ -67,6 +67,15 @@ const char* Decode() {
 const disasm::PluginInfo kDisInfo = {"Seqtor", int(4 * SeqMaxInstructionWords), 0, &Decode};
 
 }  // namespace
+
+// The same disassembly for the schematic editor's face: one line and the words it took.
+const char* DisassembleWords(const uint32_t* words, uint32_t* count) {
+  unsigned address = 0;
+  const char* line = disasm::Disassemble(kDisInfo, &address, reinterpret_cast<const unsigned char*>(words));
+  *count = address;
+  return line;
+}
+
 }  // namespace seqtor
 
 TARLIN_DISASSEMBLER_PLUGIN(seqtor::kDisInfo)

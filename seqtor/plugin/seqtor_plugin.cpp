@@ -17,6 +17,7 @@ class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
   explicit CSeqtorProcessor(const char* name)
       : CProcessorImp(kTypeName, name, 1.0), Model(std::make_unique<CSeqModel>()), Info(SeqImageSize) {
     Model->SetHost(this);
+    Model->SetHookCell(&Data.BeforeExecute);
     Model->SetTickCounter(&Data.Tackts);
     EndGroup(&dev::CDeviceData::Bits);
     Add<sim::CBitImp>(0x20000000, "CF", 0, Model->Data());
@@ -63,10 +64,6 @@ class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
  private:
   static constexpr uint32_t SeqImageSize = 65536;
 
-  int BeforeExecute(void* codeResource, uint32_t kind) override {
-    cpu::IBeforeExecute* hook = Data.BeforeExecute;
-    return hook ? hook->BeforeExecute(static_cast<cpu::CMemoryData*>(codeResource), kind, 1) : 0;
-  }
   void SendText(const char* text) override {
     if(dev::ISendText* sink = Data.SendText)
       sink->SendText(2, text);

@@ -14,6 +14,7 @@ class SeqModel : public ::testing::Test {
   void SetUp() override {
     m = std::make_unique<CSeqModel>();
     m->SetHost(&host);
+    m->SetHookCell(&hook);
     m->SetTickCounter(&ticks);
   }
   // Runs `p` from word 0 one step at a time.
@@ -25,6 +26,7 @@ class SeqModel : public ::testing::Test {
   }
   std::unique_ptr<CSeqModel> m;
   CRecordingHost host;
+  cpu::IBeforeExecute* hook = &host;
   uint64_t ticks = 0;
 };
 
@@ -194,6 +196,38 @@ TEST_F(SeqModel, ComparisonsAndJeq) {
   m->Data()[0] = 1;
   StepN(CProgram()({Word(opJc, 1), 40}), 1);
   EXPECT_EQ(m->Ip(), 40);
+}
+
+TEST_F(SeqModel, HookIsAskedOnlyWhileInstalled) {
+  CProgram()({Word(opInc, 1), 100, 8, Word(opInc, 1), 100, 8, Word(opInc, 1), 100, 8}).LoadInto(*m);
+  m->Reset();
+  hook = nullptr;
+  m->Step();
+  m->SetHookCell(nullptr);
+  m->Step();
+  EXPECT_TRUE(host.kinds.empty());
+  EXPECT_EQ(Bits(*m, 100, 8), 2u);
+  m->SetHookCell(&hook);
+  hook = &host;
+  m->Step();
+  EXPECT_EQ(host.kinds.size(), 1u);
+  EXPECT_EQ(Bits(*m, 100, 8), 3u);
+}
+
+// The schematic editor's face hears of every operand read and write, the carry flag after each write.
+TEST_F(SeqModel, AccessLinkHearsOperands) {
+  struct CLog : CSeqAccess {
+    std::vector<std::string> log;
+    void OperandRead(uint32_t cell, uint32_t size) override { log.push_back("r" + std::to_string(cell) + ":" + std::to_string(size)); }
+    void OperandWritten(uint32_t cell, uint32_t size) override {
+      log.push_back("w" + std::to_string(cell) + ":" + std::to_string(size));
+    }
+  } access;
+  m->SetAccess(&access);
+  StepN(CProgram()({Word(opAdd, 3), 100, 4, 200, 2, 300, 8})({Word(opJmp, 1), 9})
+                  ({Word(opShld, 2), 100, 4, 200, 4}), 3);
+  EXPECT_EQ(access.log, (std::vector<std::string>{"r100:4", "r200:2", "r300:8", "w300:8", "w0:1", "r100:4", "r200:4",
+                                                  "w100:4", "w200:4", "w0:1"}));
 }
 
 TEST_F(SeqModel, RunLoopHookAndCounters) {

@@ -11,15 +11,16 @@
 
 namespace seqtor::test {
 
-struct CRecordingHost : CSeqHost {
+struct CRecordingHost : CSeqHost, cpu::IBeforeExecute {
   std::vector<std::string> texts, boxes;
   std::vector<uint32_t> kinds;
   int stopAfter = -1;  // answer stop once this many instructions were allowed
-  int BeforeExecute(void*, uint32_t kind) override {
+  HRESULT QueryInterface(const GUID*, void**) override { return E_NOINTERFACE; }
+  unsigned AddRef() override { return 1; }
+  unsigned Release() override { return 1; }
+  bool BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned) override {
     kinds.push_back(kind);
-    if(stopAfter >= 0 && int(kinds.size()) > stopAfter)
-      return 1;
-    return 0;
+    return stopAfter >= 0 && int(kinds.size()) > stopAfter;
   }
   void SendText(const char* t) override { texts.emplace_back(t); }
   void ThreadMessage(const char* t) override { boxes.emplace_back(t); }

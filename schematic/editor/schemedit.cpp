@@ -1,0 +1,86 @@
+// schemedit: our schematic editor's window on a scheme file or on a Seqtor program, with the Seqtor
+// plug-in's editor window behind "Seqtor Editor...".
+//   schemedit [--plugin <Seqtor.so>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]
+// A program source gives a new scheme described by the plug-in, saved beside the source as ".tsc".
+// "--grab" saves a picture of the window and ends.
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <filesystem>
+#include <string>
+
+#include "schematic/generator.h"
+#include "schematic/netlist.h"
+#include "schematic/schemefile.h"
+#include "schematic/view/schemeview.h"
+
+using namespace schematic;
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::string plugin = CGeneratorPlugin::DefaultPath(), file, grab;
+  for(int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if(a == "--plugin" && i + 1 < argc)
+      plugin = argv[++i];
+    else if(a == "--grab" && i + 1 < argc)
+      grab = argv[++i];
+    else if(file.empty() && !a.empty() && a[0] != '-')
+      file = a;
+    else {
+      std::fprintf(stderr, "usage: schemedit [--plugin <Seqtor.so>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]\n");
+      return 2;
+    }
+  }
+
+  CSchDocument doc;
+  CGeneratorPlugin generator;
+  std::string pluginError, error, schemePath;
+  bool haveGenerator = generator.Load(plugin, pluginError);
+  if(!file.empty() && fs::path(file).extension() == ".tsc") {
+    schemePath = fs::absolute(file).string();
+    if(!LoadScheme(schemePath, doc, error)) {
+      QMessageBox::critical(nullptr, "Error", QString::fromStdString(error));
+      return 1;
+    }
+  } else if(!file.empty()) {
+    if(!haveGenerator) {
+      QMessageBox::critical(nullptr, "Error", QString::fromStdString(pluginError));
+      return 1;
+    }
+    generator.Prepare(doc, file);
+    schemePath = fs::path(fs::absolute(file)).replace_extension(".tsc").string();
+  }
+
+  CSchemeWindow window(doc);
+  if(haveGenerator && generator.HasEditor())
+    window.SetEditorCommand([&](IDesigner*) { generator.Editor(doc); });
+  QMenu* menu = window.menuBar()->addMenu("File");
+  auto report = [&](bool ok, const std::string& what) {
+    if(ok)
+      window.statusBar()->showMessage(QString::fromStdString(what), 4000);
+    else
+      QMessageBox::critical(&window, "Error", QString::fromStdString(error));
+  };
+  menu->addAction("Save", QKeySequence::Save, [&] {
+    if(schemePath.empty())
+      schemePath = fs::absolute("scheme.tsc").string();
+    report(SaveScheme(doc, schemePath, error), schemePath);
+  });
+  menu->addAction("Write netlist", [&] {
+    std::string path = fs::path(schemePath.empty() ? "scheme.v" : schemePath).replace_extension(".v").string();
+    CNetlist n = WriteVerilog(doc);
+    report(WriteFileSafely(path, n.text, error),
+           path + (n.warnings.empty() ? "" : " (" + std::to_string(n.warnings.size()) + " warnings)"));
+  });
+  menu->addSeparator();
+  menu->addAction("Quit", QKeySequence::Quit, &app, &QApplication::quit);
+  window.show();
+  if(!grab.empty()) {
+    QApplication::processEvents();
+    return window.grab().save(QString::fromStdString(grab)) ? 0 : 1;
+  }
+  return app.exec();
+}

@@ -1,0 +1,41 @@
+// The scheme exports of a generator plug-in (the Seqtor plug-in), loaded by path, and how a document
+// is prepared for them: the project folder, the parameters the plug-in describes and "File,src".
+#pragma once
+
+#include "schematic/scheme.h"
+
+#include <string>
+
+namespace schematic {
+
+class CGeneratorPlugin {
+public:
+  CGeneratorPlugin() = default;
+  CGeneratorPlugin(const CGeneratorPlugin &) = delete;
+  CGeneratorPlugin &operator=(const CGeneratorPlugin &) = delete;
+  ~CGeneratorPlugin();
+
+  // False (with the reason) when the library cannot be loaded or has no GenerateScheme and
+  // Seqtor_Creator.
+  bool Load(const std::string &path, std::string &error);
+  // The project folder is the source's folder; the plug-in describes the corpus, and "File,src"
+  // names the source relative to that folder.
+  void Prepare(CSchDocument &doc, const std::string &source);
+  void Generate(CSchDocument &doc) { generate_(&doc); }
+  // The plug-in's editor window (nothing when the plug-in has none).
+  void Editor(CSchDocument &doc) {
+    if(editor_)
+      editor_(&doc);
+  }
+  bool HasEditor() const { return editor_ != nullptr; }
+
+  // Seqtor.so in the Devices folder beside the running program.
+  static std::string DefaultPath();
+
+private:
+  using Export = void (*)(IDesigner *);
+  void *lib_ = nullptr;
+  Export creator_ = nullptr, generate_ = nullptr, editor_ = nullptr;
+};
+
+} // namespace schematic

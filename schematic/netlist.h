@@ -1,0 +1,27 @@
+// A structural Verilog netlist of a whole scheme: one top module whose ports are the contacts of the
+// designer's corpus, the corpora below flattened into it, and one instance per library element. Every
+// element instance uses a module written beside it that gives the element's behaviour for exactly the
+// contacts, widths and signal types of that instance.
+#pragma once
+
+#include "schematic/scheme.h"
+
+#include <string>
+#include <vector>
+
+namespace schematic {
+
+struct CNetlist {
+  std::string text;
+  std::string topModule;
+  // Nets that are read but that nothing drives (they read as 0, as an unconnected input does), net
+  // texts that could not be read, contacts joined to nothing inside their corpus.
+  std::vector<std::string> warnings;
+};
+
+CNetlist WriteVerilog(const CSchDocument &doc);
+
+// A Verilog identifier for a name: the name itself when it is a plain identifier, else an escaped one.
+std::string VerilogName(const std::string &name);
+
+} // namespace schematic

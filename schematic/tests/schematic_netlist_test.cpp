@@ -1,0 +1,168 @@
+#include "schematic/netlist.h"
+#include "schematic/scheme.h"
+#include "schematic_fixture.h"
+#include "schematic_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace schematic {
+namespace {
+
+std::string TempDir(const char *name) {
+  std::string d = std::string(TARLIN_BINARY_DIR) + "/schematic_tmp/" + name;
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+TEST(SchematicNetlist, JoinsNetsAcrossCorporaAndWritesOneModulePerElementForm) {
+  CSchDocument doc;
+  test::BuildCounter(&doc);
+  CNetlist n = WriteVerilog(doc);
+  EXPECT_EQ(n.topModule, "counter");
+  EXPECT_TRUE(n.warnings.empty()) << n.warnings[0];
+  EXPECT_NE(n.text.find("input [0:0] CLK"), std::string::npos);
+  EXPECT_NE(n.text.find("output [3:0] Q"), std::string::npos);
+  // The adder's sum inside ALU reaches the register's data input through the corpus contact D_A; the
+  // net takes the name it has in the upper scheme.
+  EXPECT_NE(n.text.find("module SUM_1 (input [3:0] A, input [3:0] B, output [3:0] S)"), std::string::npos) << n.text;
+  EXPECT_NE(n.text.find(".S({\\D_A[3] , \\D_A[2] "), std::string::npos) << n.text;
+  EXPECT_NE(n.text.find(".D({\\D_A[3] "), std::string::npos) << n.text;
+}
+
+TEST(SchematicNetlist, CounterCountsUnderIverilogAndYosysFindsNoUndrivenNet) {
+  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
+    GTEST_SKIP() << "iverilog not installed";
+  CSchDocument doc;
+  test::BuildCounter(&doc);
+  CNetlist n = WriteVerilog(doc);
+  std::string dir = TempDir("counter"), warnings, output;
+  const char *bench = R"(module bench;
+  reg clk = 0, reset = 1;
+  wire [3:0] q;
+  counter dut(.CLK(clk), .Reset(reset), .Q(q));
+  integer i;
+  initial begin
+    #1 reset = 0;
+    for(i = 0; i < 5; i = i + 1) begin #1 clk = 1; #1 clk = 0; end
+    $display("Q=%0d", q);
+    $finish;
+  end
+endmodule
+)";
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_EQ(warnings, "");
+  EXPECT_NE(output.find("Q=5"), std::string::npos) << output;
+  if(!test::HaveTool("yosys"))
+    GTEST_SKIP() << "yosys not installed";
+  EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
+}
+
+TEST(SchematicNetlist, UnusualContactsStillGiveACleanNetlist) {
+  // Width-0 inputs, inverted contacts, a net read but never driven, a bus taken apart bit by bit and a
+  // multiplexer with added inputs.
+  CSchDocument doc;
+  ICorpus *top = &doc.Top();
+  top->SetName("odd cases");
+  test::AddPin(top, "S", 0, 2, "");
+  test::AddPin(top, "Y", 1, 3, "");
+  test::AddPin(top, "Z", 1, 1, "");
+  IScheme *s = nullptr;
+  top->GetScheme(&s);
+  test::AddPort(s, "S", 0, 2);
+  test::AddPort(s, "Y", 1, 3);
+  test::AddPort(s, "Z", 1, 1);
+  ICorpus *mux = test::Place(s, "Another\\MS & DMS\\MSb8x2");
+  test::RemovePin(mux, "X0");
+  test::RemovePin(mux, "X1");
+  for(int i = 0; i < 4; i++) {
+    std::string name = "X" + std::to_string(i), net = "C_0,C_1," + std::string(i & 1 ? "C_1" : "C_0");
+    test::AddPin(mux, name.c_str(), 0, 3, net.c_str());
+  }
+  test::Net(mux, "A", "S", 2);
+  test::Net(mux, "Y", "Y", 3, 5);
+  mux->Release();
+  ICorpus *orGate = test::Place(s, "Logic\\OR\\ORu8");
+  test::Net(orGate, "A", "", 0);
+  test::Net(orGate, "O", "I_9", 1);
+  orGate->Release();
+  ICorpus *andGate = test::Place(s, "Logic\\AND\\AND2");
+  test::Net(andGate, "A", "I_9", 1, 1);
+  test::Net(andGate, "B", "floating", 1);
+  test::Net(andGate, "O", "Z", 1);
+  andGate->Release();
+  ICorpus *zero = test::Place(s, "Constants\\0");
+  test::Net(zero, "O1", "C_0", 1);
+  zero->Release();
+  ICorpus *one = test::Place(s, "Constants\\1");
+  test::Net(one, "O1", "C_1", 1);
+  one->Release();
+  s->Release();
+
+  CNetlist n = WriteVerilog(doc);
+  ASSERT_EQ(n.warnings.size(), 1u);
+  EXPECT_NE(n.warnings[0].find("floating"), std::string::npos) << n.warnings[0];
+  EXPECT_EQ(n.topModule, "odd_cases");
+  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
+    GTEST_SKIP() << "iverilog not installed";
+  const char *bench = R"(module bench;
+  reg [1:0] s;
+  wire [2:0] y;
+  wire z;
+  odd_cases dut(.S(s), .Y(y), .Z(z));
+  initial begin
+    s = 1; #1 $display("Y1=%b Z=%b", y, z);
+    s = 2; #1 $display("Y2=%b", y);
+    $finish;
+  end
+endmodule
+)";
+  std::string dir = TempDir("odd"), warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_EQ(warnings, "");
+  // Y is inverted at the multiplexer; the OR of no inputs is 0, so the AND's inverted input is 1 and
+  // the undriven other input reads 0.
+  EXPECT_NE(output.find("Y1=100 Z=0"), std::string::npos) << output;
+  EXPECT_NE(output.find("Y2=101"), std::string::npos) << output;
+  if(!test::HaveTool("yosys"))
+    GTEST_SKIP() << "yosys not installed";
+  EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
+}
+
+TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {
+  CSchDocument doc;
+  ICorpus *top = &doc.Top();
+  top->SetName("module");
+  test::AddPin(top, "and", 0, 2, "");
+  test::AddPin(top, "reg", 1, 2, "");
+  IScheme *s = nullptr;
+  top->GetScheme(&s);
+  test::AddPort(s, "and", 0, 2, "wire");
+  test::AddPort(s, "reg", 1, 2, "\xc3\xa9$1");
+  ICorpus *gate = test::Place(s, "Logic\\XOR\\XOR2");
+  test::Net(gate, "A", "wire", 2);
+  test::Net(gate, "B", "wire[0],wire[1]", 2);
+  test::Net(gate, "O", "\xc3\xa9$1", 2);
+  gate->Release();
+  s->Release();
+  CNetlist n = WriteVerilog(doc);
+  EXPECT_TRUE(n.warnings.empty());
+  EXPECT_EQ(n.topModule, "_module");
+  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
+    GTEST_SKIP() << "iverilog not installed";
+  const char *bench = R"(module bench;
+  reg [1:0] x = 2'b01;
+  wire [1:0] y;
+  _module dut(.\and (x), .\reg (y));
+  initial begin #1 $display("y=%b", y); $finish; end
+endmodule
+)";
+  std::string dir = TempDir("names"), warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_EQ(warnings, "");
+  EXPECT_NE(output.find("y=11"), std::string::npos) << output;
+}
+
+} // namespace
+} // namespace schematic
