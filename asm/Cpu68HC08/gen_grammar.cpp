@@ -94,12 +94,7 @@ bool WayOf(const Form& f, Way& w) {
 struct Node {
   std::string leaf;
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> children;
-  Node* Child(const std::string& e) {
-    for (auto& c : children)
-      if (c.first == e) return c.second.get();
-    children.emplace_back(e, std::make_unique<Node>());
-    return children.back().second.get();
-  }
+  Node* Child(const std::string& e) { return grammargen::Branch(children, e); }
 };
 
 void Write(std::ostream& out, const Node& n, int depth) {
@@ -129,12 +124,7 @@ bool WriteRules(std::ostream& rules) {
   // Mnemonics in table order, each with its tree of ways. Every form of the published set
   // is assembled, including those the simulator does not execute.
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> mnemonics;
-  auto rootOf = [&](const std::string& m) {
-    for (auto& p : mnemonics)
-      if (p.first == m) return p.second.get();
-    mnemonics.emplace_back(m, std::make_unique<Node>());
-    return mnemonics.back().second.get();
-  };
+  auto rootOf = [&](const std::string& m) { return grammargen::Branch(mnemonics, m); };
   for (const Form& f : hc08::kForms) {
     if (f.op == hc08::Op::Undefined) continue;
     Way w;

@@ -76,10 +76,7 @@ struct Node {
   std::string leaf;  // the elements that finish the instruction here, if it may end here
   std::vector<std::pair<Shape, std::unique_ptr<Node>>> children;
   Node* Child(const Shape& s) {
-    for (auto& c : children)
-      if (c.first.key == s.key) return c.second.get();
-    children.emplace_back(s, std::make_unique<Node>());
-    return children.back().second.get();
+    return grammargen::Branch(children, s, [](const Shape& a, const Shape& b) { return a.key == b.key; });
   }
 };
 
@@ -106,12 +103,7 @@ void Write(std::ostream& out, const Node& n, bool first, int depth) {
 bool WriteRules(std::ostream& rules) {
   // Mnemonics in table order, each with its tree of operand shapes.
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> mnemonics;
-  auto rootOf = [&](const std::string& m) {
-    for (auto& p : mnemonics)
-      if (p.first == m) return p.second.get();
-    mnemonics.emplace_back(m, std::make_unique<Node>());
-    return mnemonics.back().second.get();
-  };
+  auto rootOf = [&](const std::string& m) { return grammargen::Branch(mnemonics, m); };
   for (const auto& row : cpu8051::detail::kRows) {
     for (int v = 0; v < row.variants; ++v) {
       const int opcode = row.opcode + v * (row.step ? row.step : 1);

@@ -6,9 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace grammargen {
 
@@ -29,6 +33,16 @@ inline const char* AlternativeLead(bool& started) {
   const bool first = !started;
   started = true;
   return first ? "          : " : "          | ";
+}
+
+// The branch under key in a list kept in the order branches were first met (the grammar
+// lists its alternatives in table order); a new, empty one when there is none yet.
+template <class Key, class Node, class Same = std::equal_to<>>
+Node* Branch(std::vector<std::pair<Key, std::unique_ptr<Node>>>& list, const Key& key, Same same = {}) {
+  for (auto& b : list)
+    if (same(b.first, key)) return b.second.get();
+  list.emplace_back(key, std::make_unique<Node>());
+  return list.back().second.get();
 }
 
 // Checks the command line, reads the head and writes it with the rules that rules(out)
