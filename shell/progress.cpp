@@ -52,6 +52,15 @@ int CProgressValue::Percent() const {
 
 std::string TrayTip(const std::string& text) {
   std::string tip = "Tarlin [" + text + "]";
-  if (tip.size() > 63) tip.resize(63);
+  // Counted in characters, and cut before the lead byte of the 64th, so a multi-byte
+  // (Cyrillic) character is never split in half.
+  int characters = 0;
+  for (std::size_t i = 0; i < tip.size(); ++i) {
+    if ((static_cast<unsigned char>(tip[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+    if (++characters > 63) {
+      tip.resize(i);
+      break;
+    }
+  }
   return tip;
 }

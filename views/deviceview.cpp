@@ -9,6 +9,7 @@
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
 #include "gui/canvas.h"
+#include "views/viewsupport.h"
 #include "views/viewtexts.h"
 
 CDeviceView::CDeviceView(QWidget* owner) : CTransparentControl(owner) {}
@@ -178,16 +179,7 @@ void CDeviceView::SetProps(const CStrings* lines, int& index) {
   if (index < 0 || index + 5 > lines->Count()) throw std::runtime_error("settings end early");
   FWindowCaption = QString::fromStdString(lines->Get(index++));
   int numbers[4];
-  for (int& n : numbers) {
-    const std::string text = lines->Get(index++);
-    std::size_t used = 0;
-    try {
-      n = std::stoi(text, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != text.size()) throw std::runtime_error("'" + text + "' is not a valid integer value");
-  }
+  for (int& n : numbers) n = views::SettingsLineToInt(lines->Get(index++));
   if (host) {
     host->resize(numbers[0], numbers[1]);
     host->setGeometry(numbers[2], numbers[3], host->width(), host->height());

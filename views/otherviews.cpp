@@ -260,16 +260,7 @@ void CCustomView::SetProps(const CStrings* lines, int& index) {
   if (index + 3 > lines->Count()) throw std::runtime_error("settings end early");
   ViewType = QString::fromStdString(lines->Get(index++));
   int numbers[2];
-  for (int& n : numbers) {
-    const std::string text = lines->Get(index++);
-    std::size_t used = 0;
-    try {
-      n = std::stoi(text, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != text.size()) throw std::runtime_error("'" + text + "' is not a valid integer value");
-  }
+  for (int& n : numbers) n = views::SettingsLineToInt(lines->Get(index++));
   resize(numbers[0], numbers[1]);
   views::PropsToStrings(lines, FConfig, nullptr, index);
 }

@@ -77,6 +77,18 @@ void StringsToProps(CStrings& lines, const CStrings& list) {
   for (int i = 0; i < list.Count(); ++i) lines.Add(list.Get(i));
 }
 
+int SettingsLineToInt(const std::string& text) {
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size()) throw std::runtime_error("'" + text + "' is not a valid integer value");
+  return value;
+}
+
 void PropsToStrings(const CStrings* lines, CStrings& list, const CStrings* defaults, int& index) {
   if (!lines) {
     if (defaults)
@@ -87,14 +99,8 @@ void PropsToStrings(const CStrings* lines, CStrings& list, const CStrings* defau
   }
   if (index < 0 || index >= lines->Count()) throw std::runtime_error("settings end early");
   const std::string countText = lines->Get(index);
-  std::size_t used = 0;
-  int count = 0;
-  try {
-    count = std::stoi(countText, &used);
-  } catch (const std::exception&) {
-    throw std::runtime_error("'" + countText + "' is not a valid integer value");
-  }
-  if (used != countText.size() || count < 0 || count > lines->Count() - index - 1)
+  const int count = SettingsLineToInt(countText);
+  if (count < 0 || count > lines->Count() - index - 1)
     throw std::runtime_error("'" + countText + "' is not a valid integer value");
   ++index;
   list.Clear();

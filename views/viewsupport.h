@@ -34,6 +34,10 @@ std::string ToDec(std::uint64_t value, int digits);
 // field of newWord << shift.
 std::uint32_t InsertPinBits(std::uint32_t word, unsigned shift, unsigned width, std::uint32_t newWord);
 
+// A whole line of a view's saved settings as a decimal int (leading blanks and a sign
+// allowed, nothing after the digits); anything else throws naming the text.
+int SettingsLineToInt(const std::string& text);
+
 void AppendWithSeparator(std::string& text, const std::string& item, const std::string& separator);
 // A count line, then the lines.
 void StringsToProps(CStrings& lines, const CStrings& list);

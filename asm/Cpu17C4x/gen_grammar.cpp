@@ -2,13 +2,9 @@
 // forms, so that the words the simulator executes are the ones the assembler encodes: each
 // mnemonic pushes the word with its operand bits clear and ends with the action of its
 // operand layout. Usage: gen_grammar head.grm out.grm  (out = head + the rules).
-#include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
+#include "asm/engine/grammar_gen.h"
 #include "simulators/Cpu17C4x/forms17C4x.h"
 
 namespace {
@@ -38,51 +34,22 @@ std::string Operands(Fmt f) {
 }
 
 std::string Rule(const char* name, unsigned base, Fmt f) {
-  std::string m = name;
-  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  char b[16];
-  std::snprintf(b, sizeof b, "#0x%04X", base);
-  return "\"" + m + "\" " + b + " " + Operands(f);
+  return "\"" + grammargen::Lower(name) + "\" " + grammargen::Hex(base, 4) + " " + Operands(f);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: gen_grammar head.grm out.grm\n";
-    return 2;
-  }
-  std::ifstream head(argv[1], std::ios::binary);
-  if (!head) {
-    std::cerr << "gen_grammar: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::ostringstream text;
-  text << head.rdbuf();
-  text << "\n// Generated from the processor's table of forms: every mnemonic with its base code\n"
-          "// and the layout action of its operands.\n"
-          "instruction detail 3\n";
-  bool bar = false;
-  for (const auto& r : cpu17c4x::detail::kPageRows) {
-    text << (bar ? "          | " : "          : ") << Rule(r.name, r.low, Fmt::None) << "\n";
-    bar = true;
-  }
-  for (const auto& r : cpu17c4x::detail::kRows)
-    text << "          | " << Rule(r.name, unsigned(r.high) << 8, r.fmt) << "\n";
-  text << "          ;\n";
-
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    if (!out) {
-      std::cerr << "gen_grammar: cannot write " << tmp << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), argv[2]) != 0) {
-    std::cerr << "gen_grammar: cannot write " << argv[2] << "\n";
-    return 1;
-  }
-  return 0;
+  return grammargen::Run(argc, argv, [](std::ostream& text) {
+    text << "\n// Generated from the processor's table of forms: every mnemonic with its base code\n"
+            "// and the layout action of its operands.\n"
+            "instruction detail 3\n";
+    bool started = false;
+    for (const auto& r : cpu17c4x::detail::kPageRows)
+      text << grammargen::AlternativeLead(started) << Rule(r.name, r.low, Fmt::None) << "\n";
+    for (const auto& r : cpu17c4x::detail::kRows)
+      text << grammargen::AlternativeLead(started) << Rule(r.name, unsigned(r.high) << 8, r.fmt) << "\n";
+    text << "          ;\n";
+    return true;
+  });
 }

@@ -3,30 +3,21 @@
 // simulator executes are the ones the assembler encodes.
 // Usage: gen_grammar head.grm out.grm  (out = head + the generated rules).
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "asm/engine/grammar_gen.h"
 #include "simulators/Cpu68HC08/forms68HC08.h"
 
 namespace {
 
+using grammargen::Lower;
 using hc08::Form;
 using hc08::Mode;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Num(int v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "#0x%02X", v);
-  return b;
-}
+std::string Num(int v) { return grammargen::Hex(unsigned(v), 2); }
 
 // A form of a mnemonic: the grammar elements of its operands and what finishes it.
 struct Way {
@@ -103,12 +94,7 @@ bool WayOf(const Form& f, Way& w) {
 struct Node {
   std::string leaf;
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> children;
-  Node* Child(const std::string& e) {
-    for (auto& c : children)
-      if (c.first == e) return c.second.get();
-    children.emplace_back(e, std::make_unique<Node>());
-    return children.back().second.get();
-  }
+  Node* Child(const std::string& e) { return grammargen::Branch(children, e); }
 };
 
 void Write(std::ostream& out, const Node& n, int depth) {
@@ -134,30 +120,11 @@ void Write(std::ostream& out, const Node& n, int depth) {
   out << "\n" << pad << ")";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: gen_grammar head.grm out.grm\n";
-    return 2;
-  }
-  std::ifstream head(argv[1], std::ios::binary);
-  if (!head) {
-    std::cerr << "gen_grammar: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::ostringstream text;
-  text << head.rdbuf();
-
+bool WriteRules(std::ostream& rules) {
   // Mnemonics in table order, each with its tree of ways. Every form of the published set
   // is assembled, including those the simulator does not execute.
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> mnemonics;
-  auto rootOf = [&](const std::string& m) {
-    for (auto& p : mnemonics)
-      if (p.first == m) return p.second.get();
-    mnemonics.emplace_back(m, std::make_unique<Node>());
-    return mnemonics.back().second.get();
-  };
+  auto rootOf = [&](const std::string& m) { return grammargen::Branch(mnemonics, m); };
   for (const Form& f : hc08::kForms) {
     if (f.op == hc08::Op::Undefined) continue;
     Way w;
@@ -171,25 +138,23 @@ int main(int argc, char** argv) {
       for (const std::string& e : elements) n = n->Child(e);
       if (!n->leaf.empty()) {
         std::cerr << "gen_grammar: two forms of " << f.mnemonic << " read alike\n";
-        return 1;
+        return false;
       }
       n->leaf = w.leaf;
     }
   }
 
-  std::ostringstream rules;
   rules << "\n// Generated from the processor's table of forms: every mnemonic with its operand\n"
            "// forms, the opcode pushed and the layout action fired. ASL, BHS and BLO are the\n"
            "// other names of LSL, BCC and BCS.\n"
            "instruction detail 3\n";
   const std::pair<const char*, const char*> aliases[] = {
       {"asl", "lsl"}, {"asla", "lsla"}, {"aslx", "lslx"}, {"bhs", "bcc"}, {"blo", "bcs"}};
-  bool bar = false;
+  bool started = false;
   auto writeRule = [&](const std::string& name, const Node& n) {
-    rules << (bar ? "          | " : "          : ") << "\"" << name << "\"";
+    rules << grammargen::AlternativeLead(started) << "\"" << name << "\"";
     Write(rules, n, 1);
     rules << "\n";
-    bar = true;
   };
   for (const auto& m : mnemonics) writeRule(m.first, *m.second);
   for (const auto& [alias, name] : aliases) writeRule(alias, *rootOf(name));
@@ -209,19 +174,9 @@ int main(int argc, char** argv) {
   for (const hc08::IoName& io : hc08::kIoNames) rules << " | \"" << Lower(io.name) << "\"";
   rules << " ;\n";
 
-  const std::string all = text.str() + rules.str();
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << all;
-    if (!out) {
-      std::cerr << "gen_grammar: cannot write " << tmp << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), argv[2]) != 0) {
-    std::cerr << "gen_grammar: cannot write " << argv[2] << "\n";
-    return 1;
-  }
-  return 0;
+  return true;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return grammargen::Run(argc, argv, WriteRules); }

@@ -1,15 +1,13 @@
 // Writes the instruction rules of the 8051 assembler grammar from the processor's table of
 // forms, so that the opcodes and operand layouts the simulator executes are the ones the
 // assembler encodes. Usage: gen_grammar head.grm out.grm  (out = head + the rules).
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "asm/engine/grammar_gen.h"
 #include "simulators/Cpu8051/forms8051.h"
 
 namespace {
@@ -60,11 +58,7 @@ std::string LeafOf(const cpu8051::Form& f, int opcode, int base, int variant) {
     if (o == Opd::Addr16 || o == Opd::Imm16) a16 = true;
     if (o == Opd::Dir || o == Opd::Imm || o == Opd::Bit || o == Opd::NBit) ++bytes;
   }
-  auto num = [](int v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "#0x%02X", v);
-    return std::string(b);
-  };
+  auto num = [](int v) { return grammargen::Hex(unsigned(v), 2); };
   const std::string first = reg ? num(base) + " #" + std::to_string(variant) : num(opcode);
   const char* action = nullptr;
   if (a11) action = "I_PAGE";
@@ -82,10 +76,7 @@ struct Node {
   std::string leaf;  // the elements that finish the instruction here, if it may end here
   std::vector<std::pair<Shape, std::unique_ptr<Node>>> children;
   Node* Child(const Shape& s) {
-    for (auto& c : children)
-      if (c.first.key == s.key) return c.second.get();
-    children.emplace_back(s, std::make_unique<Node>());
-    return children.back().second.get();
+    return grammargen::Branch(children, s, [](const Shape& a, const Shape& b) { return a.key == b.key; });
   }
 };
 
@@ -109,37 +100,16 @@ void Write(std::ostream& out, const Node& n, bool first, int depth) {
   out << "\n" << pad << ")";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: gen_grammar head.grm out.grm\n";
-    return 2;
-  }
-  std::ifstream head(argv[1], std::ios::binary);
-  if (!head) {
-    std::cerr << "gen_grammar: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::ostringstream text;
-  text << head.rdbuf();
-
+bool WriteRules(std::ostream& rules) {
   // Mnemonics in table order, each with its tree of operand shapes.
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> mnemonics;
-  auto rootOf = [&](const std::string& m) {
-    for (auto& p : mnemonics)
-      if (p.first == m) return p.second.get();
-    mnemonics.emplace_back(m, std::make_unique<Node>());
-    return mnemonics.back().second.get();
-  };
+  auto rootOf = [&](const std::string& m) { return grammargen::Branch(mnemonics, m); };
   for (const auto& row : cpu8051::detail::kRows) {
     for (int v = 0; v < row.variants; ++v) {
       const int opcode = row.opcode + v * (row.step ? row.step : 1);
       const cpu8051::Form& f = cpu8051::kForms[opcode];
       if (row.o1 == Opd::Addr11 && v > 0) continue;  // one AJMP/ACALL form, page from the address
-      std::string m = row.name;
-      for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      Node* n = rootOf(m);
+      Node* n = rootOf(grammargen::Lower(row.name));
       for (Opd o : {row.o1, row.o2, row.o3}) {
         if (o == Opd::None) break;
         n = n->Child(ShapeOf(o, v));
@@ -148,33 +118,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::ostringstream rules;
   rules << "\n// Generated from the processor's table of forms: every mnemonic with its operand\n"
            "// forms, the opcode (and register number) pushed and the layout action fired.\n"
            "instruction detail 3\n";
-  bool bar = false;
+  bool started = false;
   for (const auto& m : mnemonics) {
-    rules << (bar ? "          | " : "          : ") << "\"" << m.first << "\"";
+    rules << grammargen::AlternativeLead(started) << "\"" << m.first << "\"";
     if (m.second->children.empty()) rules << " " << m.second->leaf;
     else Write(rules, *m.second, true, 1);
     rules << "\n";
-    bar = true;
   }
   rules << "          ;\n";
 
-  const std::string all = text.str() + rules.str();
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << all;
-    if (!out) {
-      std::cerr << "gen_grammar: cannot write " << tmp << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), argv[2]) != 0) {
-    std::cerr << "gen_grammar: cannot write " << argv[2] << "\n";
-    return 1;
-  }
-  return 0;
+  return true;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return grammargen::Run(argc, argv, WriteRules); }

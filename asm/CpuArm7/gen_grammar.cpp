@@ -2,31 +2,21 @@
 // forms: every mnemonic with each condition suffix (and S, before or after the condition)
 // pushes the base code of its form and fires the base-code action, so the encodings the
 // simulator executes are the ones the assembler writes. Usage: gen_grammar head.grm out.grm
-#include <cctype>
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "asm/engine/grammar_gen.h"
 #include "simulators/CpuArm7/formsArm7.h"
 
 namespace {
 
 using arm7::Cls;
+using grammargen::Lower;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Hex(unsigned v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "#0x%X", v);
-  return b;
-}
+std::string Hex(unsigned v) { return grammargen::Hex(v, 0); }
 
 struct Rule {
   std::string name;
@@ -50,21 +40,7 @@ std::vector<std::pair<std::string, unsigned>> Conditions() {
   return c;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: gen_grammar head.grm out.grm\n";
-    return 2;
-  }
-  std::ifstream head(argv[1], std::ios::binary);
-  if (!head) {
-    std::cerr << "gen_grammar: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::ostringstream text;
-  text << head.rdbuf();
-
+bool WriteRules(std::ostream& rules) {
   Rule dp{"dp_mnemonic", {}}, move{"move_mnemonic", {}}, compare{"compare_mnemonic", {}};
   Rule transfer{"transfer_mnemonic", {}}, block{"block_mnemonic", {}}, branch{"branch_mnemonic", {}};
   const auto conditions = Conditions();
@@ -113,7 +89,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::ostringstream rules;
   rules << "\n// Generated from the processor's table of forms: the instruction shapes, then every\n"
            "// mnemonic with its condition and S suffixes and the base code it pushes.\n"
            "instruction detail 3\n"
@@ -126,27 +101,14 @@ int main(int argc, char** argv) {
            "          ;\n";
   for (const Rule* r : {&dp, &move, &compare, &transfer, &block, &branch}) {
     rules << r->name << "\n";
-    bool bar = false;
-    for (const std::string& a : r->alternatives) {
-      rules << (bar ? "          | " : "          : ") << a << "\n";
-      bar = true;
-    }
+    bool started = false;
+    for (const std::string& a : r->alternatives) rules << grammargen::AlternativeLead(started) << a << "\n";
     rules << "          ;\n";
   }
 
-  const std::string all = text.str() + rules.str();
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << all;
-    if (!out) {
-      std::cerr << "gen_grammar: cannot write " << tmp << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), argv[2]) != 0) {
-    std::cerr << "gen_grammar: cannot write " << argv[2] << "\n";
-    return 1;
-  }
-  return 0;
+  return true;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return grammargen::Run(argc, argv, WriteRules); }

@@ -2,30 +2,21 @@
 // forms, so that the words the simulator executes are the ones the assembler encodes: each
 // mnemonic pushes the fixed numbers of its form and ends with the action of its word shape.
 // Usage: gen_grammar head.grm out.grm  (out = head + the rules).
-#include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
+#include "asm/engine/grammar_gen.h"
 #include "simulators/Orvo/formsOrvo.h"
 
 namespace {
 
 using orvo::Shape;
 
-std::string Hex(unsigned v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "#0x%04X", v);
-  return b;
-}
+std::string Hex(unsigned v) { return grammargen::Hex(v, 4); }
 
 // The numbers pushed, the operands as the source writes them, and the shape action. The
 // register operand pushes its number before the fixed bits, as I0 of the Register shape.
 std::string Rule(const orvo::Form& f) {
-  std::string m = f.mnemonic;
-  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string m = grammargen::Lower(f.mnemonic);
   const std::string i0 = Hex(f.i0), both = Hex(f.i0) + " " + Hex(f.i1);
   std::string rest;
   switch (f.shape) {
@@ -45,39 +36,13 @@ std::string Rule(const orvo::Form& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: gen_grammar head.grm out.grm\n";
-    return 2;
-  }
-  std::ifstream head(argv[1], std::ios::binary);
-  if (!head) {
-    std::cerr << "gen_grammar: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  std::ostringstream text;
-  text << head.rdbuf();
-  text << "\n// Generated from the processor's table of forms: every mnemonic with its fixed numbers\n"
-          "// and the action of its word shape.\n"
-          "instruction detail 3\n";
-  bool bar = false;
-  for (const orvo::Form& f : orvo::kForms) {
-    text << (bar ? "          | " : "          : ") << Rule(f) << "\n";
-    bar = true;
-  }
-  text << "          ;\n";
-
-  const std::string tmp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text.str();
-    if (!out) {
-      std::cerr << "gen_grammar: cannot write " << tmp << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), argv[2]) != 0) {
-    std::cerr << "gen_grammar: cannot write " << argv[2] << "\n";
-    return 1;
-  }
-  return 0;
+  return grammargen::Run(argc, argv, [](std::ostream& text) {
+    text << "\n// Generated from the processor's table of forms: every mnemonic with its fixed numbers\n"
+            "// and the action of its word shape.\n"
+            "instruction detail 3\n";
+    bool started = false;
+    for (const orvo::Form& f : orvo::kForms) text << grammargen::AlternativeLead(started) << Rule(f) << "\n";
+    text << "          ;\n";
+    return true;
+  });
 }

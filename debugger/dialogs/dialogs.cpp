@@ -13,9 +13,7 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 #include "debugger/tracer.h"
-
-// From the widget layer's message boxes, whose answer names clash with the break actions.
-bool JobMode();
+#include "gui/messageboxes.h"
 
 namespace {
 

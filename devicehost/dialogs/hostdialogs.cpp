@@ -11,8 +11,7 @@
 #include "core/textforms.h"
 #include "devicehost/device.h"
 #include "devicehost/manager.h"
-// The job-mode flag of gui/messageboxes.h, whose answer names clash with the break actions.
-bool JobMode();
+#include "gui/messageboxes.h"
 
 namespace {
 

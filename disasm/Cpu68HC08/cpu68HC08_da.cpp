@@ -2,7 +2,6 @@
 // simulator's table of forms (both opcode pages: mnemonic, addressing mode, length); this
 // file only says how each addressing mode is shown. Numbers are upper-case hexadecimal
 // without prefix or suffix; a relative operand is its displacement byte, not its target.
-#include <array>
 #include <cstdint>
 
 #include "disasm/framework/framework.h"
@@ -13,25 +12,6 @@ namespace {
 using hc08::Mode;
 using namespace disasm;
 
-struct Entry {
-  const char* Mnemonic;  // nullptr: no instruction, the first byte as data
-  Mode M;
-  std::uint8_t Length;
-  std::uint8_t Bit;
-};
-
-// 512 entries: the main page, then the page behind the prefix 9Eh.
-constexpr std::array<Entry, 512> BuildEntries() {
-  std::array<Entry, 512> t{};
-  for (unsigned i = 0; i < 512; ++i) {
-    const hc08::Form& f = hc08::kForms[i];
-    t[i] = hc08::executed(f) ? Entry{f.mnemonic, f.mode, f.len, f.aux} : Entry{nullptr, Mode::Inh, 1, 0};
-  }
-  return t;
-}
-
-constexpr std::array<Entry, 512> Entries = BuildEntries();
-
 void PutBitNumber(unsigned n) {
   Put('0');
   Put(char('0' + n));
@@ -39,8 +19,8 @@ void PutBitNumber(unsigned n) {
 }
 
 // c: the instruction's bytes; o: the first operand byte (after opcode and prefix).
-void PutOperands(const Entry& e, const unsigned char* c, unsigned o) {
-  switch (e.M) {
+void PutOperands(const hc08::Form& f, const unsigned char* c, unsigned o) {
+  switch (f.mode) {
     case Mode::Inh: break;
     case Mode::Imm: Put('#'); PutHex2(c[o]); break;
     case Mode::Imm16: Put('#'); PutHex2(c[o]); PutHex2(c[o + 1]); break;
@@ -52,8 +32,8 @@ void PutOperands(const Entry& e, const unsigned char* c, unsigned o) {
     case Mode::Ix: Put(",X"); break;
     case Mode::Sp2: PutHex2(c[o]); PutHex2(c[o + 1]); Put(",SP"); break;
     case Mode::Sp1: PutHex2(c[o]); Put(",SP"); break;
-    case Mode::BitDir: PutBitNumber(e.Bit); PutHex2(c[o]); break;
-    case Mode::BitDirRel: PutBitNumber(e.Bit); PutHex2(c[o]); Put(", "); PutHex2(c[o + 1]); break;
+    case Mode::BitDir: PutBitNumber(f.aux); PutHex2(c[o]); break;
+    case Mode::BitDirRel: PutBitNumber(f.aux); PutHex2(c[o]); Put(", "); PutHex2(c[o + 1]); break;
     case Mode::DirRel:
     case Mode::MovDD: PutHex2(c[o]); Put(", "); PutHex2(c[o + 1]); break;
     case Mode::ImmRel:
@@ -74,17 +54,18 @@ const char* Decode() {
   const unsigned char* c = State.Code;
   const unsigned first = c[0];
   const bool prefixed = first == hc08::kPrefix;
-  const Entry& e = Entries[prefixed ? 256 + c[1] : first];
-  if (e.Mnemonic == nullptr) {
+  // 512 forms: the main page, then the page behind the prefix.
+  const hc08::Form& f = hc08::kForms[prefixed ? 256 + c[1] : first];
+  if (!hc08::executed(f)) {
     // Also a prefix followed by no stack-pointer form: 9E alone, the next line starts
     // at the byte after it.
     PutHex2(first);
     Advance(1);
     return "DB";
   }
-  PutOperands(e, c, prefixed ? 2 : 1);
-  Advance(e.Length);
-  return e.Mnemonic;
+  PutOperands(f, c, prefixed ? 2 : 1);
+  Advance(f.len);
+  return f.mnemonic;
 }
 
 const PluginInfo Info = {"Cpu68HC08", 4, 6, &Decode};

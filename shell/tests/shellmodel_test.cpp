@@ -90,6 +90,12 @@ TEST(Progress, NestedRangesGiveThePositionOfTheWhole) {
 TEST(Progress, TrayTipIsCut) {
   EXPECT_EQ(TrayTip("49% - Testing"), "Tarlin [49% - Testing]");
   EXPECT_EQ(TrayTip(std::string(100, 'x')).size(), 63u);
+  // Cyrillic takes two bytes a letter: the cut counts letters and never splits one.
+  std::string russian;
+  for (int i = 0; i < 60; ++i) russian += "\xD0\xB6";  // "ж"
+  const std::string tip = TrayTip(russian);
+  EXPECT_EQ(tip, "Tarlin [" + russian.substr(0, 2 * 55));
+  EXPECT_EQ(TrayTip("49% - \xD0\xB6"), "Tarlin [49% - \xD0\xB6]");
 }
 
 TEST(SystemObject, SeedsItsTwoBuiltInLines) {

@@ -58,6 +58,20 @@ struct PortInfo {
 inline constexpr PortInfo kPorts[4] = {
     {0, 0x12, PORTB, DDRB}, {1, 0x11, PORTC, DDRC}, {1, 0x13, PORTD, DDRD}, {1, 0x15, PORTE, DDRE}};
 
+// The port at each peripheral address (0..31) of each bank, or -1: every MOVPF and MOVFP
+// asks, so it is one look-up rather than a search of the ports.
+struct PortMap {
+  int8_t at[32][4];
+};
+constexpr PortMap buildPortMap() {
+  PortMap m{};
+  for (auto& row : m.at)
+    for (int8_t& n : row) n = -1;
+  for (int n = 0; n < 4; ++n) m.at[kPorts[n].address & 31][kPorts[n].bank & 3] = int8_t(n);
+  return m;
+}
+inline constexpr PortMap kPortMap = buildPortMap();
+
 struct State {
   uint8_t file[256];      // the file registers; 0x10-0x17 is the window of the selected bank
   uint8_t banks[33];      // four banks of eight registers, and a spare byte
@@ -285,12 +299,7 @@ class Core {
   }
 
   // Port n when a peripheral move addresses p in the selected bank, else -1.
-  static CPU17C4X_INLINE int portAt(const State& s, uint8_t p) {
-    const uint8_t bank = selectedBank(s);
-    for (int n = 0; n < 4; ++n)
-      if (kPorts[n].address == p && kPorts[n].bank == bank) return n;
-    return -1;
-  }
+  static CPU17C4X_INLINE int portAt(const State& s, uint8_t p) { return kPortMap.at[p & 31][selectedBank(s)]; }
 
   template <int HB>
   static CPU17C4X_INLINE bool exec(State& s, Env& env, uint8_t lo) {

@@ -97,13 +97,14 @@ class AvrCore : public sim::CProcessorImp {
       if (select == 0) clock.Prescaler = 0;
     }
   }
-  // Ticks of a prescaled clock for this instruction; pin = T0 (4) or T1 (5) of port D.
-  unsigned ClockTicks(TimerClock& clock, unsigned pin) {
+  // Ticks of a prescaled clock over the cycles a timer advances by; pin = T0 (4) or T1 (5)
+  // of port D.
+  unsigned ClockTicks(TimerClock& clock, unsigned pin, unsigned cycles) {
     const unsigned old = clock.Prescaler;
-    const unsigned now = (old + Cycles) & 1023;
+    const unsigned now = (old + cycles) & 1023;
     clock.Prescaler = static_cast<std::uint16_t>(now);
     switch (clock.Select) {
-      case 1: return Cycles;
+      case 1: return cycles;
       case 2: return FellBit(old, now, 2);
       case 3: return FellBit(old, now, 5);
       case 4: return FellBit(old, now, 7);

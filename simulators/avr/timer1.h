@@ -25,7 +25,7 @@ struct Timer1 : sim::Peripheral<AvrCore> {
     CompareMatch(core);
     Capture(core);
     if (Clock.Select == 0 || cycles == 0) return;
-    const unsigned sum = Count(core) + core.ClockTicks(Clock, 5);
+    const unsigned sum = Count(core) + core.ClockTicks(Clock, 5, cycles);
     SetCount(core, sum);
     if (sum > 0xFFFF) core.D[TIFR] |= 0x80;  // TOV1
   }

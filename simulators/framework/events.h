@@ -19,15 +19,21 @@ struct TimedEvent {
   TimedEvent* Next = nullptr;
   void (*Callback)(Core& core) = nullptr;
   bool Linked = false;
+  // The last advance that counted this node down, or the last one begun before it was
+  // scheduled: an advance skips a node whose round is its own or a later one.
+  std::uint64_t Round = 0;
 };
 
 template <class Core>
 struct TimedEvents {
   using Event = TimedEvent<Core>;
   Event* Head = nullptr;
+  // Advances begun on a non-empty list; 64 bits never wrap in a simulation's lifetime.
+  std::uint64_t Rounds = 0;
 
   // A node already waiting is taken out first, so that rescheduling it cannot link the
-  // list into a loop.
+  // list into a loop. Its countdown starts with the next advance, even when a callback
+  // of the advance running now reschedules it.
   void Schedule(Event& event, std::int32_t countdown) {
     if (event.Linked) {
       for (Event** link = &Head; *link != nullptr; link = &(*link)->Next) {
@@ -40,11 +46,13 @@ struct TimedEvents {
     event.Countdown = countdown;
     event.Next = Head;
     event.Linked = true;
+    event.Round = Rounds;
     Head = &event;
   }
 
-  // Counts every node down by amount and fires those that reach zero. A node scheduled
-  // by a callback counts from the next advance.
+  // Counts every node down by amount, once, and fires those that reach zero. A node
+  // scheduled or rescheduled by a callback counts from the next advance; a node that a
+  // callback's own advance counted down is not counted again by the outer one.
   void Advance(Core& core, std::uint32_t amount) {
     if (Head != nullptr) [[unlikely]]
       AdvanceNodes(core, amount);
@@ -63,10 +71,17 @@ struct TimedEvents {
 
  private:
   __attribute__((noinline)) void AdvanceNodes(Core& core, std::uint32_t amount) {
+    const std::uint64_t round = ++Rounds;
     Event* previous = nullptr;
     Event* node = Head;
     while (node != nullptr) {
-      Event* const next = node->Next;
+      Event* next = node->Next;
+      if (node->Round >= round) {  // counted already, or scheduled during this advance
+        previous = node;
+        node = next;
+        continue;
+      }
+      node->Round = round;
       const std::int64_t left = std::int64_t{node->Countdown} - amount;
       if (left > 0) {
         node->Countdown = static_cast<std::int32_t>(left);
@@ -81,17 +96,10 @@ struct TimedEvents {
         node->Next = nullptr;
         if (node->Callback != nullptr) {
           node->Callback(core);
-          // The callback may have changed the list (scheduled nodes at its head, advanced
-          // it itself). Go on with the node that followed, from wherever it now sits; if
-          // that node was fired meanwhile, the nested advance has walked the rest.
-          if (next == nullptr || !next->Linked) return;
+          // The callback may have rescheduled any node or advanced the list itself: walk
+          // again from the head, where the rounds tell which nodes are still to count.
           previous = nullptr;
-          Event* p = Head;
-          while (p != nullptr && p != next) {
-            previous = p;
-            p = p->Next;
-          }
-          if (p == nullptr) return;
+          next = Head;
         }
       }
       node = next;

@@ -449,4 +449,13 @@ TEST(ViewSupport, PinBitsAndCountedLists) {
   EXPECT_EQ(out.ToVector(), (std::vector<std::string>{"1", "d"}));
 }
 
+// The settings lines read what the C library's decimal conversion reads, whole.
+TEST(ViewSupport, SettingsLineIntegers) {
+  const std::pair<const char*, int> good[] = {{"0", 0}, {"300", 300}, {"-20", -20}, {"+7", 7}, {" 5", 5},
+                                              {"\t5", 5}, {"2147483647", 2147483647}};
+  for (const auto& [text, value] : good) EXPECT_EQ(SettingsLineToInt(text), value) << text;
+  for (const char* text : {"", " ", "-", "wide", "5 ", "5x", "0x10", "$10", "1.5", "2147483648"})
+    EXPECT_THROW(SettingsLineToInt(text), std::runtime_error) << text;
+}
+
 }  // namespace

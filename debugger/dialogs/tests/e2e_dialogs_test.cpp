@@ -7,9 +7,7 @@
 #include "core/formats.h"
 #include "debugger/dialogs/dialogs.h"
 #include "debugger/tests/e2e_desktop.h"
-
-bool JobMode();
-void SetJobMode(bool job);
+#include "gui/messageboxes.h"
 
 namespace {
 

@@ -15,9 +15,7 @@
 #include "debugger/breaks.h"
 #include "debugger/debugger.h"
 #include "debugger/dialogs/dialogs.h"
-
-bool JobMode();
-void SetJobMode(bool job);
+#include "gui/messageboxes.h"
 
 namespace {
 

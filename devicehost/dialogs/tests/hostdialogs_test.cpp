@@ -15,8 +15,7 @@
 #include "devicehost/dialogs/devicewindow.h"
 #include "devicehost/dialogs/hostdialogs.h"
 #include "engine_doubles.h"
-// The job-mode switch of gui/messageboxes.h, whose answer names clash with the break actions.
-void SetJobMode(bool job);
+#include "gui/messageboxes.h"
 #include "outside_doubles.h"
 
 namespace {

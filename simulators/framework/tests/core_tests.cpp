@@ -90,6 +90,41 @@ TEST(CoreEvents, CallbacksMayScheduleAndAdvanceTheList) {
   m->Release();
 }
 
+TEST(CoreEvents, ANodeRescheduledByACallbackCountsFromTheNextAdvance) {
+  auto* m = new Mini;
+  // A fires and reschedules B, which followed it and had not been counted yet.
+  m->A.Callback = [](sim::CProcessorImp& core) {
+    auto& mini = static_cast<Mini&>(core);
+    mini.Fired += 'A';
+    mini.Schedule(mini.CycleEvents, mini.B, 2);
+  };
+  m->B.Callback = Note<'B'>;
+  m->C.Callback = Note<'C'>;
+  m->Schedule(m->CycleEvents, m->C, 3);
+  m->Schedule(m->CycleEvents, m->B, 5);
+  m->Schedule(m->CycleEvents, m->A, 1);  // list: A(1) B(5) C(3)
+  m->Advance(m->CycleEvents, 1);
+  EXPECT_EQ(m->Fired, "A");
+  EXPECT_EQ(Countdowns(m->CycleEvents), (std::vector<std::int32_t>{2, 2}));  // B as scheduled, C once
+  m->Advance(m->CycleEvents, 1);
+  EXPECT_EQ(m->Fired, "A");
+  m->Advance(m->CycleEvents, 1);
+  EXPECT_EQ(m->Fired, "ABC");
+  // D advances the list from its callback without firing the node after it: that node
+  // counts once for the nested advance, not again for the outer one.
+  m->D.Callback = [](sim::CProcessorImp& core) {
+    auto& mini = static_cast<Mini&>(core);
+    mini.Fired += 'D';
+    mini.Advance(mini.CycleEvents, 1);
+  };
+  m->Schedule(m->CycleEvents, m->C, 4);
+  m->Schedule(m->CycleEvents, m->D, 1);  // list: D(1) C(4)
+  m->Advance(m->CycleEvents, 1);
+  EXPECT_EQ(m->Fired, "ABCD");
+  EXPECT_EQ(Countdowns(m->CycleEvents), (std::vector<std::int32_t>{3}));
+  m->Release();
+}
+
 TEST(CoreEvents, InterruptStackKeepsItsSentinelAndItsRoom) {
   sim::InterruptStack<3> stack;
   EXPECT_FALSE(stack.InService());
