@@ -125,9 +125,18 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
   if (IEngineDebugger* d = Debugger()) FCompanion = d->CreateCompanion(*this);
   GetEngine();
   if (FManager) FDisAssembler = FManager->GetDisAssembler(GetType());
+  void* window = nullptr;
+  if (FProcessor->Processor && FProcessor->Processor->QueryData(&IID_RunWindow, &window) == S_OK && window) {
+    FProcessor->Processor->Release();  // the record lives as long as the model, which we hold
+    FWindow = static_cast<cpu::CRunWindow*>(window);
+    FWindow->Until = -std::numeric_limits<double>::infinity();
+    FWindow->Closed.store(0);
+    FWindow->Time = &Time;
+  }
 }
 
 CProcessor::~CProcessor() {
+  if (FWindow) FWindow->Time = nullptr;
   while (!FLibraries.empty()) {
     IOutsideLibrary* lib = FLibraries.front();
     lib->DisConnect();
@@ -391,6 +400,7 @@ void CProcessor::ProcessAnimate() {
 
 bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
   CDevicesTree* const tree = FEngine;
+  if (FWindow) FWindow->Until = -std::numeric_limits<double>::infinity();
   if (tree && tree->GetStopFlag()) return true;
   if (kind != cpu::KindRunEntry) [[likely]] {
     if (FUpdateAfterExecute && GetHasViews()) [[unlikely]]
@@ -419,7 +429,22 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
   // No break item here: whatever the run number, nothing stops.
   FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
   if (!FPolledLinks.Empty()) ProcessLinks();
+  else if (FWindow && tree) OpenWindow(tree);
   return false;
+}
+
+// Until the time reaches the point where the hook would re-sort the schedule (or, stepped
+// for the catch-up, give the turn back), and while nothing else of the hook has work (no
+// breakpoints, per-step views or polled links, a free run without target or a catch-up
+// step), the model may go on without calling it: it adds the times itself.
+void CProcessor::OpenWindow(CDevicesTree* tree) {
+  if (!tree->GetWindowsAllowed() || (FUpdateAfterExecute && GetHasViews())) return;
+  const bool debugged = this == tree->GetDebugged();
+  if (debugged ? FStepMode != smRun || FGranularity == sgTarget : FStepMode != smBatch) return;
+  // Cleared before the table is looked at: a breakpoint set after this still closes it.
+  if (FWindow->Closed.load(std::memory_order_acquire)) FWindow->Closed.store(0);
+  if (!FBreaks.Empty()) return;
+  FWindow->Until = debugged ? tree->GetFreeUntil() : tree->GetStepUntil();
 }
 
 bool CProcessor::StepModeStops(unsigned kind) {
@@ -659,6 +684,7 @@ bool CProcessor::AddBreak(unsigned segment, unsigned address, dbg::CLineInfo** e
     SetBeforeExecute();
   }
   FBreaks.Add(address, entry);
+  if (FWindow) FWindow->Closed.store(1);  // a run in progress looks at the new breakpoint at once
   NotifyBreakHandlers(segment, address);
   return true;
 }

@@ -345,6 +345,11 @@ class CProcessor : public CProcessorBase {
   CBreakTable::CCursor FCursor;  // the hook's (worker's) cursor into FBreaks
   // Written by the hook and, when a first breakpoint is set during a run, by the main thread.
   std::atomic<std::uint32_t> FLastRunNumber{0};
+  // The model's run window (nullptr when the model keeps none): opened by the hook while
+  // it would only add the instructions' times, closed at every hook call and from the main
+  // thread when the breakpoints change.
+  cpu::CRunWindow* FWindow = nullptr;
+  void OpenWindow(CDevicesTree* tree);
   bool FUpdateListHook = false;
   CVariableInfo FLinkVariable;
   std::array<std::uint8_t, 4096> FBuffer1{};

@@ -41,6 +41,7 @@ CProcessorImp::~CProcessorImp() {
 }
 
 HRESULT CProcessorImp::QueryData(const GUID* iid, void** data) {
+  if (iid != nullptr && IsEqualGUID(*iid, IID_RunWindow)) return AnswerData(iid, IID_RunWindow, &Window, data);
   return AnswerData(iid, IID_ProcessorData, &Data, data);
 }
 

@@ -90,6 +90,17 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       return P->Data.BeforeExecute->BeforeExecute(P->CodeMemory, kind, cycles);
     }
     bool StopRequested() const { return P->CoreStop.load(std::memory_order_relaxed) != 0; }
+    // Inside the host's run window the instruction's time is added here, exactly as the
+    // hook would add it, and the hook is not called (see cpu::CRunWindow).
+    bool WithinWindow(unsigned cycles) {
+      cpu::CRunWindow& w = P->Window;
+      double* const time = w.Time;
+      if (time == nullptr) return false;
+      const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
+      if (!(t < w.Until) || w.Closed.load(std::memory_order_relaxed) != 0 || StopRequested()) return false;
+      *time = t;
+      return true;
+    }
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
     bool WriteNotifyInstalled() const { return P->Data.WriteNotify != nullptr; }
@@ -178,6 +189,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   void ResetCoreState();
 
   // ---- framework state the models use
+  cpu::CRunWindow Window{nullptr, 0.0, {0}};  // answered to IID_RunWindow, filled by the host
   cpu::CMemoryData* CodeMemory = nullptr;  // first argument of every BeforeExecute call
   unsigned Kind = cpu::KindRunEntry;       // kind of the last instruction
   unsigned Cycles = 0;                     // cycles of the current (then last) instruction

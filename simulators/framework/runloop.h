@@ -3,6 +3,8 @@
 // a hook, the stop flag; then the instruction, the counters, and the step after it.
 #pragma once
 
+#include "plugin/interfaces.h"
+
 namespace sim {
 
 // Core provides
@@ -14,6 +16,10 @@ namespace sim {
 //   bool HookInstalled();  bool BeforeExecute(unsigned kind, unsigned cycles);
 //   bool StopRequested();  (looked at only while no hook is installed)
 //   std::uint64_t& Tackts();  std::uint64_t& Instructions();
+// and may provide
+//   bool WithinWindow(unsigned cycles);  true: the host's run window took the last
+//                              instruction's time and the hook is not called (never at a run
+//                              entry, which always reaches the hook)
 // CProcessorImp::Host (processor.h) is the host of a plug-in's processor; a test may
 // bring its own.
 //
@@ -25,7 +31,10 @@ template <class Core, class Host>
 __attribute__((always_inline)) inline void RunLoop(Core core, Host& host) {
   for (;;) {
     if (host.HookInstalled()) {
-      if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
+      bool windowed = false;
+      if constexpr (requires { host.WithinWindow(0u); })
+        windowed = core.LastKind() != cpu::KindRunEntry && host.WithinWindow(core.LastCycles());
+      if (!windowed && host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
     } else if (host.StopRequested()) {
       return;
     }
