@@ -438,13 +438,36 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
 // breakpoints, per-step views or polled links, a free run without target or a catch-up
 // step), the model may go on without calling it: it adds the times itself.
 void CProcessor::OpenWindow(CDevicesTree* tree) {
-  if (!tree->GetWindowsAllowed() || (FUpdateAfterExecute && GetHasViews())) return;
   const bool debugged = this == tree->GetDebugged();
+  const double until = debugged ? tree->GetFreeUntil() : tree->GetStepUntil();
+  if (!(Time < until)) return;  // another participant is due at once: nothing to open
   if (debugged ? FStepMode != smRun || FGranularity == sgTarget : FStepMode != smBatch) return;
+  if (WindowMayOpen(tree)) FWindow->Until = until;
+}
+
+bool CProcessor::WindowMayOpen(CDevicesTree* tree) {
+  if (!tree->GetWindowsAllowed() || (FUpdateAfterExecute && GetHasViews()) || !FPolledLinks.Empty() ||
+      !FUpdateLibraries.empty())
+    return false;
   // Cleared before the table is looked at: a breakpoint set after this still closes it.
   if (FWindow->Closed.load(std::memory_order_acquire)) FWindow->Closed.store(0);
-  if (!FBreaks.Empty()) return;
-  FWindow->Until = debugged ? tree->GetFreeUntil() : tree->GetStepUntil();
+  return FBreaks.Empty();
+}
+
+bool CProcessor::StepInWindow() {
+  CDevicesTree* const tree = FEngine;
+  if (!FWindow || !tree || !WindowMayOpen(tree)) return false;
+  FStepMode = smBatch;
+  FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
+  const double until = tree->GetStepUntil();
+  FWindow->Until = until;
+  FProcessor->BeforeExecute = static_cast<cpu::IBeforeExecute*>(this);  // the model looks at its window only then
+  FWindow->Runner->RunWindow();
+  if (FBeforeExecuteCount == 0) FProcessor->BeforeExecute = nullptr;
+  FWindow->Until = -std::numeric_limits<double>::infinity();
+  // As the hook after the last instruction: the re-sort once the time reached the others'.
+  if (!(Time < until)) tree->GetHeap()->Reheap();
+  return true;
 }
 
 bool CProcessor::StepModeStops(unsigned kind) {

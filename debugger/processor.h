@@ -350,6 +350,15 @@ class CProcessor : public CProcessorBase {
   // thread when the breakpoints change.
   cpu::CRunWindow* FWindow = nullptr;
   void OpenWindow(CDevicesTree* tree);
+  bool WindowMayOpen(CDevicesTree* tree);
+
+ public:
+  // A catch-up step through the model's run window: what Execute does while the hook
+  // would only add the instructions' times, without any hook call. False (nothing done)
+  // when the model keeps no window or the hook has other work.
+  bool StepInWindow();
+
+ private:
   bool FUpdateListHook = false;
   CVariableInfo FLinkVariable;
   std::array<std::uint8_t, 4096> FBuffer1{};

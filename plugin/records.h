@@ -134,9 +134,11 @@ struct CProcessorData : dev::CDeviceData {
 // processor keeps the record and the host fills it in. While it is open the processor
 // adds each instruction's cycles / Frequency to *Time itself and calls no hook as long as
 // the sum stays below Until, nobody asked it to stop and Closed is 0: the host opens it
-// only when its hook would do nothing but that sum. A processor without it is driven
+// only when its hook would do nothing but that sum. Runner runs the processor inside the
+// window without any hook call (IRunWindow). A processor without the record is driven
 // through the hook at every instruction.
 struct CRunWindow {
+  IRunWindow* Runner;               // self
   double* Time;                     // the host's simulated time of this processor; nullptr: never open
   double Until;                     // written by the host on the simulation thread
   std::atomic<std::uint8_t> Closed; // set from any thread: call the hook before the next instruction
@@ -252,9 +254,10 @@ static_assert(offsetof(cpu::CProcessorData, Instructions) == 168);
 static_assert(offsetof(cpu::CProcessorData, BeforeExecute) == 176);
 static_assert(sizeof(cpu::CProcessorData) == 184);
 
-static_assert(offsetof(cpu::CRunWindow, Until) == 8);
-static_assert(offsetof(cpu::CRunWindow, Closed) == 16);
-static_assert(sizeof(cpu::CRunWindow) == 24);
+static_assert(offsetof(cpu::CRunWindow, Time) == 8);
+static_assert(offsetof(cpu::CRunWindow, Until) == 16);
+static_assert(offsetof(cpu::CRunWindow, Closed) == 24);
+static_assert(sizeof(cpu::CRunWindow) == 32);
 
 static_assert(offsetof(win::CDeviceViewsData, DeviceViews) == 160);
 static_assert(offsetof(win::CDeviceViewsData, ViewsCount) == 168);

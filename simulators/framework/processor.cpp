@@ -74,6 +74,13 @@ unsigned CProcessorImp::Execute() {
   return static_cast<std::uint32_t>(Data.Tackts) - before;
 }
 
+void CProcessorImp::CWindowRunner::RunWindow() {
+  P->CoreStop.store(0, std::memory_order_relaxed);
+  P->WindowRun = true;
+  P->RunCore();
+  P->WindowRun = false;
+}
+
 void CProcessorImp::PinBeforeRead(unsigned) { FlushChanges(); }
 void CProcessorImp::PinAfterWrite(unsigned) { FlushChanges(); }
 
