@@ -212,4 +212,26 @@ TEST(Switching, RunWindowsKeepTheStateAtEveryStop) {
   }
 }
 
+// A breakpoint set while the debugged processor runs inside a long window (the other
+// processor is due only at the renormalisation) stops the run where it is next passed,
+// not when the window would have ended.
+TEST(Switching, BreakpointSetDuringARunClosesTheWindow) {
+  EngineDesktop d;
+  d.Load({{"A", "Toy"}, {"B", "Toy"}}, "A");
+  d.Cpu("B").GetData()->Frequency = 1e-12;
+  d.Poke("A", "Code", 0, Looping);
+  d.Poke("B", "Code", 0, Looping);
+  d.Tree().Build();
+  ASSERT_TRUE(d.Tree().GetHeapActive());
+  d.Tree().Run();
+  CProcessor& a = d.Cpu("A");
+  ASSERT_TRUE(a.SetBreakpoint(a.GetCodeMemory(), 0, 2));
+  d.Tree().WaitForStop();
+  std::uint32_t segment = 0, ip = 0;
+  a.GetIP(segment, ip);
+  EXPECT_EQ(ip, 2u);
+  EXPECT_EQ(d.Tree().GetShown(), &a);
+  EXPECT_LT(a.Time, CDevicesTree::RenormaliseLimit);
+}
+
 }  // namespace
