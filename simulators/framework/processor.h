@@ -98,6 +98,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       double* const time = w.Time;
       if (time == nullptr) return 0;
       if (kind == cpu::KindRunEntry) return P->WindowRun ? 1 : 0;
+      if (!P->WindowRun && !(*time < w.Until)) return 0;  // closed (no sum can be below it): the hook
       const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
       if (t < w.Until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
         *time = t;
