@@ -408,7 +408,8 @@ bool CDevicesTree::SimulateToCurrent() {
     }
     if (p.Processor && p.Device->GetData()->Execute) {
       FStepUntil = until;
-      p.Processor->Execute();  // its hook advances its time and re-sorts the heap
+      // Its hook (or its run window) advances its time and re-sorts the heap.
+      if (!p.Processor->StepInWindow()) p.Processor->Execute();
       continue;
     }
     // A device, or a processor model without a step operation (it then only follows its

@@ -169,6 +169,10 @@ class CDevicesTree final : public IDevicesTree {
   // instruction per step call: the reference the tests compare the shortcuts with.
   void SetSwitchEveryInstruction(bool value) { FSwitchEveryInstruction = value; }
   bool GetSwitchEveryInstruction() const { return FSwitchEveryInstruction; }
+  // Whether processors that keep a run window may run inside it without their hook (see
+  // CProcessor::BeforeExecute). Off for a trace that needs every hook call.
+  void SetRunWindows(bool value) { FRunWindows = value; }
+  bool GetWindowsAllowed() const { return FHeapActive && FRunWindows && !FSwitchEveryInstruction; }
   CProcessor* GetDebugged() const { return FDebugged; }
   CProcessor* GetShown() const { return FShown; }
   bool GetRunning() const { return FRunning.load(); }
@@ -212,6 +216,7 @@ class CDevicesTree final : public IDevicesTree {
   double FFreeUntil = -std::numeric_limits<double>::infinity();
   double FStepUntil = -std::numeric_limits<double>::infinity();
   bool FSwitchEveryInstruction = false;
+  bool FRunWindows = true;
   std::unique_ptr<CDevicesListAsSingle> FSingle;
   std::unique_ptr<CDevicesListAsHeap> FHeap;
   bool FRunHook = false;  // the run's counted installation of the debugged processor's hook

@@ -125,9 +125,18 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
   if (IEngineDebugger* d = Debugger()) FCompanion = d->CreateCompanion(*this);
   GetEngine();
   if (FManager) FDisAssembler = FManager->GetDisAssembler(GetType());
+  void* window = nullptr;
+  if (FProcessor->Processor && FProcessor->Processor->QueryData(&IID_RunWindow, &window) == S_OK && window) {
+    FProcessor->Processor->Release();  // the record lives as long as the model, which we hold
+    FWindow = static_cast<cpu::CRunWindow*>(window);
+    FWindow->Until = -std::numeric_limits<double>::infinity();
+    FWindow->Closed.store(0);
+    FWindow->Time = &Time;
+  }
 }
 
 CProcessor::~CProcessor() {
+  if (FWindow) FWindow->Time = nullptr;
   while (!FLibraries.empty()) {
     IOutsideLibrary* lib = FLibraries.front();
     lib->DisConnect();
@@ -391,6 +400,7 @@ void CProcessor::ProcessAnimate() {
 
 bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
   CDevicesTree* const tree = FEngine;
+  if (FWindow) FWindow->Until = -std::numeric_limits<double>::infinity();
   if (tree && tree->GetStopFlag()) return true;
   if (kind != cpu::KindRunEntry) [[likely]] {
     if (FUpdateAfterExecute && GetHasViews()) [[unlikely]]
@@ -419,7 +429,45 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
   // No break item here: whatever the run number, nothing stops.
   FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
   if (!FPolledLinks.Empty()) ProcessLinks();
+  else if (FWindow && tree) OpenWindow(tree);
   return false;
+}
+
+// Until the time reaches the point where the hook would re-sort the schedule (or, stepped
+// for the catch-up, give the turn back), and while nothing else of the hook has work (no
+// breakpoints, per-step views or polled links, a free run without target or a catch-up
+// step), the model may go on without calling it: it adds the times itself.
+void CProcessor::OpenWindow(CDevicesTree* tree) {
+  const bool debugged = this == tree->GetDebugged();
+  const double until = debugged ? tree->GetFreeUntil() : tree->GetStepUntil();
+  if (!(Time < until)) return;  // another participant is due at once: nothing to open
+  if (debugged ? FStepMode != smRun || FGranularity == sgTarget : FStepMode != smBatch) return;
+  if (WindowMayOpen(tree)) FWindow->Until = until;
+}
+
+bool CProcessor::WindowMayOpen(CDevicesTree* tree) {
+  if (!tree->GetWindowsAllowed() || (FUpdateAfterExecute && GetHasViews()) || !FPolledLinks.Empty() ||
+      !FUpdateLibraries.empty())
+    return false;
+  // Cleared before the table is looked at: a breakpoint set after this still closes it.
+  if (FWindow->Closed.load(std::memory_order_acquire)) FWindow->Closed.store(0);
+  return FBreaks.Empty();
+}
+
+bool CProcessor::StepInWindow() {
+  CDevicesTree* const tree = FEngine;
+  if (!FWindow || !tree || !WindowMayOpen(tree)) return false;
+  FStepMode = smBatch;
+  FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
+  const double until = tree->GetStepUntil();
+  FWindow->Until = until;
+  FProcessor->BeforeExecute = static_cast<cpu::IBeforeExecute*>(this);  // the model looks at its window only then
+  FWindow->Runner->RunWindow();
+  if (FBeforeExecuteCount == 0) FProcessor->BeforeExecute = nullptr;
+  FWindow->Until = -std::numeric_limits<double>::infinity();
+  // As the hook after the last instruction: the re-sort once the time reached the others'.
+  if (!(Time < until)) tree->GetHeap()->Reheap();
+  return true;
 }
 
 bool CProcessor::StepModeStops(unsigned kind) {
@@ -659,6 +707,7 @@ bool CProcessor::AddBreak(unsigned segment, unsigned address, dbg::CLineInfo** e
     SetBeforeExecute();
   }
   FBreaks.Add(address, entry);
+  if (FWindow) FWindow->Closed.store(1);  // a run in progress looks at the new breakpoint at once
   NotifyBreakHandlers(segment, address);
   return true;
 }

@@ -345,6 +345,20 @@ class CProcessor : public CProcessorBase {
   CBreakTable::CCursor FCursor;  // the hook's (worker's) cursor into FBreaks
   // Written by the hook and, when a first breakpoint is set during a run, by the main thread.
   std::atomic<std::uint32_t> FLastRunNumber{0};
+  // The model's run window (nullptr when the model keeps none): opened by the hook while
+  // it would only add the instructions' times, closed at every hook call and from the main
+  // thread when the breakpoints change.
+  cpu::CRunWindow* FWindow = nullptr;
+  void OpenWindow(CDevicesTree* tree);
+  bool WindowMayOpen(CDevicesTree* tree);
+
+ public:
+  // A catch-up step through the model's run window: what Execute does while the hook
+  // would only add the instructions' times, without any hook call. False (nothing done)
+  // when the model keeps no window or the hook has other work.
+  bool StepInWindow();
+
+ private:
   bool FUpdateListHook = false;
   CVariableInfo FLinkVariable;
   std::array<std::uint8_t, 4096> FBuffer1{};

@@ -286,6 +286,19 @@ enum InstructionKind : unsigned {
   KindRunEntry = 255,       // first call of a run: nothing finished yet, cycles mean nothing
 };
 
+// The operation of a processor's run window (CRunWindow, records.h). It belongs to the
+// processor object and lives as long as it; it is not counted.
+class IRunWindow {
+ public:
+  // Runs instructions from the current one without calling the hook at all: after each
+  // one its cycles / Frequency are added to *Time, and the run ends once that time is no
+  // longer below Until, Closed is set, a stop is asked for or the model leaves its run.
+  virtual void RunWindow() = 0;
+
+ protected:
+  ~IRunWindow() = default;
+};
+
 class IBeforeExecute : public IUnknown {
  public:
   // Called by a processor model before every instruction while installed. kind and

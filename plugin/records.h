@@ -8,6 +8,7 @@
 // releases the object. Texts are zero-terminated UTF-8 owned by the side that made them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -129,6 +130,20 @@ struct CProcessorData : dev::CDeviceData {
   IBeforeExecute* BeforeExecute; // host callback, only while the host needs its hook
 };
 
+// The run window, an optional addition to the processor's contract (IID_RunWindow): the
+// processor keeps the record and the host fills it in. While it is open the processor
+// adds each instruction's cycles / Frequency to *Time itself and calls no hook as long as
+// the sum stays below Until, nobody asked it to stop and Closed is 0: the host opens it
+// only when its hook would do nothing but that sum. Runner runs the processor inside the
+// window without any hook call (IRunWindow). A processor without the record is driven
+// through the hook at every instruction.
+struct CRunWindow {
+  IRunWindow* Runner;               // self
+  double* Time;                     // the host's simulated time of this processor; nullptr: never open
+  double Until;                     // written by the host on the simulation thread
+  std::atomic<std::uint8_t> Closed; // set from any thread: call the hook before the next instruction
+};
+
 struct CMemoryData : dev::CResourceData {
   IMemory* Memory;                 // self
   dev::CResourceData* Pointer;     // register pointing into this memory (IP or SP), or nullptr
@@ -238,6 +253,11 @@ static_assert(offsetof(cpu::CProcessorData, Processor) == 160);
 static_assert(offsetof(cpu::CProcessorData, Instructions) == 168);
 static_assert(offsetof(cpu::CProcessorData, BeforeExecute) == 176);
 static_assert(sizeof(cpu::CProcessorData) == 184);
+
+static_assert(offsetof(cpu::CRunWindow, Time) == 8);
+static_assert(offsetof(cpu::CRunWindow, Until) == 16);
+static_assert(offsetof(cpu::CRunWindow, Closed) == 24);
+static_assert(sizeof(cpu::CRunWindow) == 32);
 
 static_assert(offsetof(win::CDeviceViewsData, DeviceViews) == 160);
 static_assert(offsetof(win::CDeviceViewsData, ViewsCount) == 168);

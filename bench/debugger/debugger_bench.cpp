@@ -127,6 +127,8 @@ void Measure(benchmark::State& state, Desktop& d) {
     seconds += ProcessSeconds() - cpu;
   }
   state.counters["MIPS"] = benchmark::Counter(static_cast<double>(total) / seconds / 1e6);
+  // The instructions counted, to divide a profiler's count of host instructions by.
+  state.counters["A_instructions"] = benchmark::Counter(static_cast<double>(total));
 }
 
 struct CModel {
@@ -170,7 +172,8 @@ void Hook100Breakpoints(benchmark::State& state, CModel m) {
 }
 
 // The same desktops with the scheduler's shortcuts off: every switch through the re-sort
-// and the catch-up, one instruction per step call (the figures before the shortcuts).
+// and the catch-up, one instruction per step call, the hook at every instruction (the
+// figures before the shortcuts and the run windows).
 void SwitchEveryInstruction(benchmark::State& state, Desktop& d, bool reference) {
   d.Debugger.Tree->SetSwitchEveryInstruction(reference);
   Measure(state, d);
@@ -191,6 +194,14 @@ void TwoProcessorsAndLinkedDevice(benchmark::State& state, CModel m, bool refere
   state.counters["links"] = d.Manager->GetDevice("T")->GetHasLinks() ? 1 : 0;
 }
 
+// The second processor at a tenth of the first one's clock: the first runs ten
+// instructions for each of the second's, inside its run window.
+void TwoProcessorsOfDifferentClocks(benchmark::State& state, CModel m, bool reference) {
+  Desktop d(m.Plugin, {{"A", m.Type}, {"B", m.Type}}, {}, m.Program);
+  d.Manager->GetProcessor("B")->GetData()->Frequency /= 10;
+  SwitchEveryInstruction(state, d, reference);
+}
+
 }  // namespace
 
 #define ENGINE_BENCH(name, model) \
@@ -204,10 +215,12 @@ ENGINE_BENCH(HookNoBreakpoints, Cpu8051);
 ENGINE_BENCH(Hook100Breakpoints, Cpu8051);
 SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Cpu8051);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Cpu8051);
+SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Cpu8051);
 #endif
 ENGINE_BENCH(FreeRun, Toy);
 ENGINE_BENCH(HookNoBreakpoints, Toy);
 ENGINE_BENCH(Hook100Breakpoints, Toy);
 SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Toy);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Toy);
+SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Toy);
 BENCHMARK_MAIN();

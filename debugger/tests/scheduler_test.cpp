@@ -27,6 +27,7 @@ struct Scheduler : ::testing::Test {
   std::vector<std::string> Log;
 
   void SetUp() override {
+    D.Tree().SetRunWindows(false);  // the log needs every hook call
     D.Manager->ProcessorFactory = [this](const std::string& nick, cpu::CProcessorData* data,
                                          std::unique_ptr<CParamList> params, CDevicesManager* m) -> CProcessorBase* {
       return new RecordingProcessor(nick, data, std::move(params), m, &Log);

@@ -1,7 +1,8 @@
 // The shortcuts of the schedule (the debugged processor not re-sorting while nobody else
-// is due, a processor stepped for the catch-up going on while it stays the earliest)
-// against the reference that switches through the re-sort and the catch-up at every
-// instruction: the same desktop must give the same interleaving, times and values.
+// is due, a processor stepped for the catch-up going on while it stays the earliest, a
+// processor running inside its run window without its hook) against the reference that
+// switches through the re-sort and the catch-up at every instruction: the same desktop
+// must give the same interleaving, times and values.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -62,6 +63,28 @@ struct CDesktopCase {
   std::string BreakAt;  // "B" to stop the shared run where B reaches 4, before the run to the end
 };
 
+// Each participant's time, counters and values, as text.
+void Describe(EngineDesktop& d, const CDesktopCase& c, std::vector<std::string>& log) {
+  for (const auto& [name, type] : c.Devices) {
+    std::ostringstream line;
+    line.precision(17);
+    line << name << " time " << d.Dev(name).Time;
+    if (type == "Toy") {
+      std::uint32_t segment = 0, ip = 0;
+      d.Cpu(name).GetIP(segment, ip);
+      line << " ip " << ip;
+    }
+    if (type == "Toy")
+      line << " instructions " << d.Cpu(name).GetInstructions() << " A " << d.Reg(name, "A") << " LAT1 "
+           << d.Reg(name, "LAT1");
+    else if (type == "Ticker")
+      line << " N " << *static_cast<std::uint32_t*>(d.Dev(name).GetResource("N")->ReadValue);
+    else
+      line << " R " << int(*static_cast<std::uint8_t*>(d.Dev(name).GetResource("R")->WriteValue));
+    log.push_back(line.str());
+  }
+}
+
 // Everything a run leaves behind, as text: the trace and each participant's time and
 // counters.
 std::vector<std::string> RunDesktop(const CDesktopCase& c, bool reference) {
@@ -82,6 +105,7 @@ std::vector<std::string> RunDesktop(const CDesktopCase& c, bool reference) {
     if (type == "Toy") d.Poke(name, "Code", 0, name == c.Devices.front().first ? CountingWithInterrupt : Looping);
   d.Tree().Build();
   d.Tree().SetSwitchEveryInstruction(reference);
+  d.Tree().SetRunWindows(false);  // inside a window the trace would miss instructions
   EXPECT_TRUE(d.Tree().GetHeapActive()) << c.Name;
   if (!c.BreakAt.empty()) {
     CProcessor& p = d.Cpu(c.BreakAt);
@@ -97,46 +121,35 @@ std::vector<std::string> RunDesktop(const CDesktopCase& c, bool reference) {
   std::uint32_t segment = 0, ip = 0;
   d.Cpu(c.Devices.front().first).GetIP(segment, ip);
   EXPECT_EQ(ip, 0x10u) << c.Name;
-  for (const auto& [name, type] : c.Devices) {
-    std::ostringstream line;
-    line.precision(17);
-    line << name << " time " << d.Dev(name).Time;
-    if (type == "Toy")
-      line << " instructions " << d.Cpu(name).GetInstructions() << " A " << d.Reg(name, "A") << " LAT1 "
-           << d.Reg(name, "LAT1");
-    else if (type == "Ticker")
-      line << " N " << *static_cast<std::uint32_t*>(d.Dev(name).GetResource("N")->ReadValue);
-    else
-      line << " R " << int(*static_cast<std::uint8_t*>(d.Dev(name).GetResource("R")->WriteValue));
-    log.push_back(line.str());
-  }
+  Describe(d, c, log);
   return log;
 }
 
+const CDesktopCase Cases[] = {
+    {"two processors of one clock and a linked device",
+     {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
+     {},
+     {"$A.LAT0 -> $T.N[0 : 7]"},
+     ""},
+    {"three processors of different clocks",
+     {{"A", "Toy"}, {"B", "Toy"}, {"C", "Toy"}, {"T", "Ticker"}},
+     {{"B", 2.5}, {"C", 0.4}},
+     {"$B.LAT0 -> $T.N[0 : 7]"},
+     ""},
+    {"one processor interrupted by its timer, with three linked devices",
+     {{"A", "Toy"}, {"T1", "Ticker"}, {"T2", "Ticker"}, {"L", "Latch"}},
+     {{"A", 3}},
+     {"$A.LAT0 -> $T1.N[0 : 7]", "$A.LAT1 -> $T2.N[0 : 7]", "$A.LAT0 -> $L.R"},
+     ""},
+    {"a breakpoint of another processor hit inside the shared run",
+     {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
+     {{"B", 0.3}},
+     {"$A.LAT0 -> $T.N[0 : 7]"},
+     "B"},
+};
+
 TEST(Switching, ShortcutsKeepTheInterleavingOfEveryDesktop) {
-  const CDesktopCase cases[] = {
-      {"two processors of one clock and a linked device",
-       {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
-       {},
-       {"$A.LAT0 -> $T.N[0 : 7]"},
-       ""},
-      {"three processors of different clocks",
-       {{"A", "Toy"}, {"B", "Toy"}, {"C", "Toy"}, {"T", "Ticker"}},
-       {{"B", 2.5}, {"C", 0.4}},
-       {"$B.LAT0 -> $T.N[0 : 7]"},
-       ""},
-      {"one processor interrupted by its timer, with three linked devices",
-       {{"A", "Toy"}, {"T1", "Ticker"}, {"T2", "Ticker"}, {"L", "Latch"}},
-       {{"A", 3}},
-       {"$A.LAT0 -> $T1.N[0 : 7]", "$A.LAT1 -> $T2.N[0 : 7]", "$A.LAT0 -> $L.R"},
-       ""},
-      {"a breakpoint of another processor hit inside the shared run",
-       {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
-       {{"B", 0.3}},
-       {"$A.LAT0 -> $T.N[0 : 7]"},
-       "B"},
-  };
-  for (const CDesktopCase& c : cases) {
+  for (const CDesktopCase& c : Cases) {
     const std::vector<std::string> reference = RunDesktop(c, true);
     const std::vector<std::string> shortcut = RunDesktop(c, false);
     ASSERT_GT(reference.size(), 100u) << c.Name;
@@ -144,6 +157,81 @@ TEST(Switching, ShortcutsKeepTheInterleavingOfEveryDesktop) {
     for (std::size_t i = 0; i < reference.size(); ++i)
       ASSERT_EQ(shortcut[i], reference[i]) << c.Name << ", line " << i;
   }
+}
+
+// Without a trace (the run windows leave out hook calls) the interleaving shows in the
+// state of every participant wherever the shared run stops: each time another processor
+// passes its breakpoint, while the debugged one runs inside its window, and where the
+// debugged one halts.
+std::vector<std::string> SampleStops(const CDesktopCase& c, bool reference) {
+  std::vector<std::string> log;
+  EngineDesktop d;
+  d.Load(c.Devices, c.Devices.front().first);
+  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
+  if (!c.Links.empty()) {
+    d.Manager->Links.BeginUpdate();
+    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
+    d.Manager->Links.EndUpdate();
+  }
+  const std::string& debugged = c.Devices.front().first;
+  for (const auto& [name, type] : c.Devices)
+    if (type == "Toy") d.Poke(name, "Code", 0, name == debugged ? CountingWithInterrupt : Looping);
+  d.Poke(debugged, "Code", 0x10, {0x0E, 0});  // HALT
+  d.Tree().Build();
+  d.Tree().SetSwitchEveryInstruction(reference);
+  // The last other processor stops the run; those before it run in their windows.
+  std::vector<CProcessor*> others;
+  for (const auto& [name, type] : c.Devices)
+    if (type == "Toy" && name != debugged) others.assign(1, &d.Cpu(name));
+  for (CProcessor* p : others) EXPECT_TRUE(p->SetBreakpoint(p->GetCodeMemory(), 0, 4));
+  std::uint32_t segment = 0, ip = 0;
+  for (int stops = 0; stops < 60 && ip != 0x10; ++stops) {
+    d.Tree().Run();
+    d.Tree().WaitForStop();
+    log.push_back(std::string("stopped in ") + (d.Tree().GetShown() ? d.Tree().GetShown()->GetNickname() : "?"));
+    Describe(d, c, log);
+    d.Cpu(debugged).GetIP(segment, ip);
+  }
+  for (CProcessor* p : others) EXPECT_TRUE(p->ReSetBreakpoint(p->GetCodeMemory(), 0, 4));
+  d.Tree().Run();
+  d.Tree().WaitForStop();
+  d.Cpu(debugged).GetIP(segment, ip);
+  EXPECT_EQ(ip, 0x10u) << c.Name;
+  Describe(d, c, log);
+  return log;
+}
+
+TEST(Switching, RunWindowsKeepTheStateAtEveryStop) {
+  for (const CDesktopCase& c : Cases) {
+    const std::vector<std::string> reference = SampleStops(c, true);
+    const std::vector<std::string> windows = SampleStops(c, false);
+    ASSERT_GE(reference.size(), c.Devices.size()) << c.Name;
+    ASSERT_EQ(windows.size(), reference.size()) << c.Name;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+      ASSERT_EQ(windows[i], reference[i]) << c.Name << ", line " << i;
+  }
+}
+
+// A breakpoint set while the debugged processor runs inside a long window (the other
+// processor is due only at the renormalisation) stops the run where it is next passed,
+// not when the window would have ended.
+TEST(Switching, BreakpointSetDuringARunClosesTheWindow) {
+  EngineDesktop d;
+  d.Load({{"A", "Toy"}, {"B", "Toy"}}, "A");
+  d.Cpu("B").GetData()->Frequency = 1e-12;
+  d.Poke("A", "Code", 0, Looping);
+  d.Poke("B", "Code", 0, Looping);
+  d.Tree().Build();
+  ASSERT_TRUE(d.Tree().GetHeapActive());
+  d.Tree().Run();
+  CProcessor& a = d.Cpu("A");
+  ASSERT_TRUE(a.SetBreakpoint(a.GetCodeMemory(), 0, 2));
+  d.Tree().WaitForStop();
+  std::uint32_t segment = 0, ip = 0;
+  a.GetIP(segment, ip);
+  EXPECT_EQ(ip, 2u);
+  EXPECT_EQ(d.Tree().GetShown(), &a);
+  EXPECT_LT(a.Time, CDevicesTree::RenormaliseLimit);
 }
 
 }  // namespace

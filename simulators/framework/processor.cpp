@@ -41,6 +41,7 @@ CProcessorImp::~CProcessorImp() {
 }
 
 HRESULT CProcessorImp::QueryData(const GUID* iid, void** data) {
+  if (iid != nullptr && IsEqualGUID(*iid, IID_RunWindow)) return AnswerData(iid, IID_RunWindow, &Window, data);
   return AnswerData(iid, IID_ProcessorData, &Data, data);
 }
 
@@ -71,6 +72,13 @@ unsigned CProcessorImp::Execute() {
   const auto before = static_cast<std::uint32_t>(Data.Tackts);
   RunCore();
   return static_cast<std::uint32_t>(Data.Tackts) - before;
+}
+
+void CProcessorImp::CWindowRunner::RunWindow() {
+  P->CoreStop.store(0, std::memory_order_relaxed);
+  P->WindowRun = true;
+  P->RunCore();
+  P->WindowRun = false;
 }
 
 void CProcessorImp::PinBeforeRead(unsigned) { FlushChanges(); }

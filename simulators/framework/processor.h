@@ -90,6 +90,24 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       return P->Data.BeforeExecute->BeforeExecute(P->CodeMemory, kind, cycles);
     }
     bool StopRequested() const { return P->CoreStop.load(std::memory_order_relaxed) != 0; }
+    // The host's run window (cpu::CRunWindow): 1, the instruction's time is added here
+    // exactly as the hook would add it and the run goes on without the hook; 0, the hook is
+    // called as usual; -1, a run through the window's runner ends (its time added).
+    int Window(unsigned kind, unsigned cycles) {
+      cpu::CRunWindow& w = P->Window;
+      double* const time = w.Time;
+      if (time == nullptr) return 0;
+      if (kind == cpu::KindRunEntry) return P->WindowRun ? 1 : 0;
+      if (!P->WindowRun && !(*time < w.Until)) return 0;  // closed (no sum can be below it): the hook
+      const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
+      if (t < w.Until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
+        *time = t;
+        return 1;
+      }
+      if (!P->WindowRun) return 0;
+      *time = t;
+      return -1;
+    }
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
     bool WriteNotifyInstalled() const { return P->Data.WriteNotify != nullptr; }
@@ -178,6 +196,13 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   void ResetCoreState();
 
   // ---- framework state the models use
+  struct CWindowRunner final : cpu::IRunWindow {
+    CProcessorImp* P;
+    explicit CWindowRunner(CProcessorImp* p) : P(p) {}
+    void RunWindow() override;
+  } WindowRunner{this};
+  cpu::CRunWindow Window{&WindowRunner, nullptr, 0.0, {0}};  // answered to IID_RunWindow, filled by the host
+  bool WindowRun = false;  // running through WindowRunner: no hook calls at all
   cpu::CMemoryData* CodeMemory = nullptr;  // first argument of every BeforeExecute call
   unsigned Kind = cpu::KindRunEntry;       // kind of the last instruction
   unsigned Cycles = 0;                     // cycles of the current (then last) instruction

@@ -3,6 +3,8 @@
 // a hook, the stop flag; then the instruction, the counters, and the step after it.
 #pragma once
 
+#include "plugin/interfaces.h"
+
 namespace sim {
 
 // Core provides
@@ -14,6 +16,11 @@ namespace sim {
 //   bool HookInstalled();  bool BeforeExecute(unsigned kind, unsigned cycles);
 //   bool StopRequested();  (looked at only while no hook is installed)
 //   std::uint64_t& Tackts();  std::uint64_t& Instructions();
+// and may provide
+//   int Window(unsigned kind, unsigned cycles);  looked at while a hook is installed, before
+//                              it: 1 the host's run window took the last instruction's time
+//                              and the hook is not called, 0 the hook is called, -1 the run
+//                              ends (see cpu::CRunWindow)
 // CProcessorImp::Host (processor.h) is the host of a plug-in's processor; a test may
 // bring its own.
 //
@@ -25,7 +32,12 @@ template <class Core, class Host>
 __attribute__((always_inline)) inline void RunLoop(Core core, Host& host) {
   for (;;) {
     if (host.HookInstalled()) {
-      if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
+      int window = 0;
+      if constexpr (requires { host.Window(0u, 0u); }) {
+        window = host.Window(core.LastKind(), core.LastCycles());
+        if (window < 0) return;
+      }
+      if (window == 0 && host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
     } else if (host.StopRequested()) {
       return;
     }
