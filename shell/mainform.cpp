@@ -34,6 +34,7 @@
 #include "core/stdstream.h"
 #include "gui/messageboxes.h"
 #include "project/tester/tester.h"
+#include "project/tester/windows/packettesting.h"
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
 #include "project/texts.h"
@@ -80,7 +81,7 @@ bool IsImplemented(const std::string& action) {
       "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
       "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "MainButtons",
       "DebugButtons", "ObjectButtons", "Device", "DeviceManager", "FileOperations", "LinksEdit", "DevicesOptions",
-      "SelectPlatform", "TestsEdit", "Verify"};
+      "SelectPlatform", "TestsEdit", "Verify", "PacketTesting", "VerifyFiles", "ShowReport"};
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -542,6 +543,24 @@ bool TMainForm::RunCommand(const std::string& handler) {
       tester.ReportWindow = &ShowReportWindow();
       tester.JobMode = JobModeOn;
       tester.Verify(false, StartPath);
+    } else if (action == "PacketTesting") {
+      PacketTestingExecute(Packet);
+    } else if (action == "VerifyFiles" || action == "ShowReport") {
+      if (action == "VerifyFiles") {
+        if (!needProcessors()) return;
+        const std::unique_ptr<CPacketTester> run = NewPacketRun();
+        run->BeginVerify(1);
+        try {
+          run->DoVerify();
+        } catch (...) {
+          run->EndVerify();  // the report is written and the progress display closed all the same
+          throw;
+        }
+        run->EndVerify();
+        QApplication::beep();
+      }
+      // The packet report, named relative to the start folder.
+      if (!Packet.ReportName.empty()) ShowFileExecute(GetAbsolutePath(StartPath, Packet.ReportName));
     } else if (action == "ProjectOptions") {
       Env.ProjectOptions();
     } else if (action == "ExportHEX") {
@@ -1675,6 +1694,19 @@ void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
     default:
       break;
   }
+}
+
+std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
+  auto run = std::make_unique<CPacketTester>(Env.PacketTarget());
+  run->Settings = Packet;
+  run->StartDir = StartPath;
+  run->Reports = Env.PacketReports;
+  if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty())
+    run->FolderMissing = Env.ProjectMessages[16];
+  run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
+    DoProgressCmd(cmd, data, QString::fromStdString(text));
+  };
+  return run;
 }
 
 bool TMainForm::RebuildHelpIndex(const void*, size_t) {

@@ -19,6 +19,7 @@
 #include "core/components/componentmodel.h"
 #include "core/components/safeactions.h"
 #include "core/stringlist.h"
+#include "project/tester/packet.h"
 #include "shell/environment.h"
 #include "shell/progress.h"
 #include "views/frame/statusbar.h"
@@ -104,6 +105,12 @@ class TMainForm : public CForm, public IComponentContainer {
   // The tester's test description: edited by TestsEdit, run by Verify and "testing", read
   // and written by "set tests" and "get tests".
   std::vector<std::string> TestsDescribe;
+  // The packet-testing settings: edited by PacketTesting, run by VerifyFiles and the
+  // command line's packets, read and written by "set packet" and "get packet".
+  CPacketSettings Packet;
+  // A packet run on these settings and the language's texts; its progress goes to the
+  // progress display.
+  std::unique_ptr<CPacketTester> NewPacketRun();
   bool Busy = false, Clearing = false, FullWindow = false;
   std::string CurrentActionText;
   QString FullWindowTip, SaveConfirm, AddFileConfirm, TipName, ShowMessagesName, FileNameName, ActiveSource,

@@ -125,14 +125,10 @@ void CShellCommands::Testing(const std::string& folder) {
   }
 }
 void CShellCommands::BeginVerify(int lines) {
-  PacketRun = std::make_unique<CPacketTester>(Form.Env.PacketTarget());
-  PacketRun->Settings = Packet;
-  PacketRun->StartDir = StartPath;
-  PacketRun->Reports = Form.Env.PacketReports;
-  const auto& projectTexts = Form.Env.ProjectMessages;
-  if (projectTexts.size() > 16 && !projectTexts[16].empty()) PacketRun->FolderMissing = projectTexts[16];
-  PacketRun->OnProgressCmd = [](int cmd, int, const std::string& text) {
+  PacketRun = Form.NewPacketRun();
+  PacketRun->OnProgressCmd = [display = PacketRun->OnProgressCmd](int cmd, int data, const std::string& text) {
     if (cmd == 4) AddLogLine("Packet testing: %s", text.c_str());
+    display(cmd, data, text);
   };
   PacketRun->BeginVerify(lines);
 }

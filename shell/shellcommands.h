@@ -58,7 +58,8 @@ class CShellCommands final : public ICommandHost {
   // The tester's test description (the main window's), read by "set tests" and written by
   // "get tests".
   std::vector<std::string>& TestsDescribe = Form.TestsDescribe;
-  // The packet settings of "set packet" / "get packet", and the packet run under way.
-  CPacketSettings Packet;
+  // The packet settings of "set packet" / "get packet" (the main window's), and the packet
+  // run under way.
+  CPacketSettings& Packet = Form.Packet;
   std::unique_ptr<CPacketTester> PacketRun;
 };

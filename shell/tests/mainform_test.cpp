@@ -206,7 +206,8 @@ TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
   // Job mode answers every dialog with Cancel: the commands return and change nothing.
   const std::string project = Form->Env.ProjectName();
   for (const char* handler : {"BreaksEditMIClick", "DebugOptionsMIClick", "ProcessorParametersEditMIClick",
-                              "ProjectOptionsMIClick", "ExportHEXMIClick", "TestsEditMIClick"}) {
+                              "ProjectOptionsMIClick", "ExportHEXMIClick", "TestsEditMIClick",
+                              "PacketTestingMIClick"}) {
     SCOPED_TRACE(handler);
     QAction* action = Form->CommandAction(handler);
     ASSERT_TRUE(action);
@@ -215,6 +216,34 @@ TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
   }
   EXPECT_EQ(Form->Env.ProjectName(), project);
   EXPECT_FALSE(fs::exists(Folder.File("counter8051.hex")));
+  EXPECT_EQ(WritePacketSettings(Form->Packet), WritePacketSettings(CPacketSettings()));
+}
+
+// The menu's VerifyFiles runs one packet on the window's settings: the report lands in the
+// start folder, the progress display follows the run to its end, and the report is shown
+// (in job mode read, not shown). ShowReport of a report that is not there is reported.
+TEST_F(MainFormTest, VerifyFilesRunsAPacketWithProgress) {
+  Open("counter8051.TKD");
+  for (const char* f : {"progs", "work", "res/NotCompiled", "res/NotLoaded", "res/NotExecuted"})
+    fs::create_directories(Folder.File(f));
+  fs::copy_file(Folder.File("counter8051.asm"), Folder.File("progs/counter8051.asm"));
+  Form->Packet = {"progs/*.asm", "work", "res", "packet.txt", false, 30, 10, 1};
+  const std::string log = Folder.File("packet.log");
+  SetLogFileName(log);
+  QAction* verify = Form->CommandAction("VerifyFilesMIClick");
+  ASSERT_TRUE(verify);
+  EXPECT_TRUE(verify->isEnabled());
+  EXPECT_TRUE(Form->RunCommand("VerifyFilesMIClick"));
+  const std::string report = ReadFile(Folder.File("packet.txt"));
+  EXPECT_NE(report.find("counter8051 "), std::string::npos) << report;
+  EXPECT_EQ(Form->LastPercent, 100);
+  EXPECT_EQ(Form->LastProgressText, "counter8051.asm");
+  EXPECT_NE(ReadFile(log).find("ShowFile: " + Folder.File("packet.txt")), std::string::npos) << ReadFile(log);
+
+  Form->Packet.ReportName = "none.txt";
+  EXPECT_TRUE(Form->RunCommand("ShowReportMIClick"));
+  SetLogFileName("");
+  EXPECT_NE(ReadFile(log).find("Exception in action \"ShowReport\""), std::string::npos) << ReadFile(log);
 }
 
 // The menu's Verify runs the window's test description; its report file lands in the start

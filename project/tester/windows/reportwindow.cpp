@@ -15,7 +15,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "controls/dialogs/dialogsupport.h"
 #include "core/components/language.h"
+#include "gui/messageboxes.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -184,7 +186,10 @@ TShowFile& ShowFileWindow(const std::string& file) {
   return *FileInstance;
 }
 
+// In job mode the file is read but not shown: nobody would close the viewer.
 bool ShowFileExecute(const std::string& file) {
-  ShowFileWindow(file).exec();
+  TShowFile& viewer = ShowFileWindow(file);
+  if (JobMode()) return JobModeAnswer("ShowFile", file, false);
+  RunDialog(&viewer);
   return false;
 }

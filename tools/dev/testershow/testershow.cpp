@@ -1,5 +1,5 @@
 // Pictures of the report window after a run, of the report file viewer and of the two test
-// editing dialogs on a small description.
+// editing dialogs on a small description, and of the packet-testing settings.
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "project/tester/windows/packettesting.h"
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
 
@@ -57,5 +58,10 @@ int main(int argc, char** argv) {
   test.PageControl1->setCurrentIndex(1);
   test.show();
   test.grab().save(QString::fromStdString((folder / "testedit.png").string()));
+
+  TPacketTesting& packet = PacketTestingWindow();
+  packet.Fill({"programs/lab1/*.asm", "work", "results", "packet.txt", true, 60, 10, 3});
+  packet.show();
+  packet.grab().save(QString::fromStdString((folder / "packettesting.png").string()));
   return 0;
 }
