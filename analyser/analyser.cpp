@@ -25,8 +25,8 @@ namespace {
 constexpr size_t kMaxIncludeDepth = 64;
 constexpr size_t kMaxIncludes = 10000;  // include files opened in one parse
 constexpr size_t kMaxCallDepth = 10000;
-constexpr size_t kLookAheadRing = 32;      // tokens read ahead for LookAhead
-constexpr size_t kRecentTokens = 16;       // tokens kept for GetTokenText
+constexpr size_t kLookAheadRing = 32;         // tokens read ahead for LookAhead
+constexpr size_t kRecentTokens = 16;          // tokens kept for GetTokenText
 constexpr uint64_t kMaxIdleSteps = 1u << 22;  // steps without a token: the grammar loops
 
 char gEmptyText[1] = {0};
@@ -42,7 +42,7 @@ bool ReadFile(const char* path, std::string& out, FileId* id = nullptr) {
   // O_NONBLOCK: a FIFO would otherwise hold the open until a writer came; it is refused below.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
@@ -244,8 +244,9 @@ class Analyzer final : public IOmnilexAnalyzer {
   COmnilexToken* CreateToken(int length) override {
     COmnilexToken* t = arena_.NewToken();
     size_t n = length > 0 ? static_cast<size_t>(length) : 0;
-    *t = COmnilexToken{curLine_, curCol_, arena_.NewText(n + 1), static_cast<int32_t>(n),
-                       curFile_ ? curFile_ : gEmptyText, 0, nullptr};
+    *t = COmnilexToken{
+        curLine_, curCol_, arena_.NewText(n + 1), static_cast<int32_t>(n), curFile_ ? curFile_ : gEmptyText,
+        0,        nullptr};
     return t;
   }
 
@@ -519,14 +520,15 @@ class Analyzer final : public IOmnilexAnalyzer {
         in.lastWasEol = true;
         lineStart = in.atLineStart;
         in.atLineStart = true;
-        return {NewToken(g_->eolType, gEmptyText, 0, in.file, in.line,
-                         static_cast<int>(in.pos - in.lineStart) + 1), lineStart};
+        return {NewToken(g_->eolType, gEmptyText, 0, in.file, in.line, static_cast<int>(in.pos - in.lineStart) + 1),
+                lineStart};
       }
       if (inputs_.size() == 1) {
         bool first = !eofGiven_;
         eofGiven_ = true;
-        return {NewToken(kOmnilexEndOfSource, gEmptyText, 0, in.file, in.line,
-                         static_cast<int>(in.pos - in.lineStart) + 1), first};
+        return {
+            NewToken(kOmnilexEndOfSource, gEmptyText, 0, in.file, in.line, static_cast<int>(in.pos - in.lineStart) + 1),
+            first};
       }
       inputs_.pop_back();
     }
@@ -574,12 +576,12 @@ class Analyzer final : public IOmnilexAnalyzer {
       std::string value = i + 1 < parts.size() ? parts[i + 1] : std::string();
       buffers_.push_back(parts[i]);
       const std::string& name = buffers_.back();
-      prelude_.emplace_back(NewToken(g_->defineNameType, const_cast<char*>(name.data()), name.size(),
-                                     file, 0, 0), true);
+      prelude_.emplace_back(NewToken(g_->defineNameType, const_cast<char*>(name.data()), name.size(), file, 0, 0),
+                            true);
       buffers_.push_back(g_->defineKeywordText);
       const std::string& kw = buffers_.back();
-      prelude_.emplace_back(NewToken(g_->defineKeywordType, const_cast<char*>(kw.data()), kw.size(),
-                                     file, 0, 0), false);
+      prelude_.emplace_back(NewToken(g_->defineKeywordType, const_cast<char*>(kw.data()), kw.size(), file, 0, 0),
+                            false);
       buffers_.push_back(value);
       Input in;
       in.begin = in.pos = in.lineStart = buffers_.back().data();
@@ -654,8 +656,8 @@ class Analyzer final : public IOmnilexAnalyzer {
     bool bad = t.type == kOmnilexBadCharacter;
     nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
     errorReported_ = true;
-    ext_->OnError(bad ? kOmnilexBadSymbol : kOmnilexSyntaxError, t.line, t.column,
-                  t.file ? t.file : gEmptyText, nameText_.c_str(), bad ? 0 : detail);
+    ext_->OnError(bad ? kOmnilexBadSymbol : kOmnilexSyntaxError, t.line, t.column, t.file ? t.file : gEmptyText,
+                  nameText_.c_str(), bad ? 0 : detail);
     if (stopped_) return false;
     const int32_t eol = g_->eolType;
     if (eol == kNoType || t.type == kOmnilexEndOfSource) return false;
@@ -739,8 +741,10 @@ class Analyzer final : public IOmnilexAnalyzer {
           uint32_t lo = d.first, hi = d.tokEnd;
           while (lo < hi) {
             uint32_t mid = (lo + hi) / 2;
-            if (g.entries[mid].tok < id) lo = mid + 1;
-            else hi = mid;
+            if (g.entries[mid].tok < id)
+              lo = mid + 1;
+            else
+              hi = mid;
           }
           for (uint32_t i = lo; i < d.tokEnd && g.entries[i].tok == id && target == UINT32_MAX; ++i)
             if (Take(g.entries[i])) target = g.entries[i].target;

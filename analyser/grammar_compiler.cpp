@@ -49,8 +49,10 @@ struct Keyword {
 
 struct Node {
   enum Kind {
+    // clang-format off
     kSeq, kAlt, kOpt, kStar, kPlus, kRef, kKeyword, kAction, kNumber, kName, kPred,
     kNodeNew, kNil, kSet, kAdd
+    // clang-format on
   } kind = kSeq;
   std::vector<std::unique_ptr<Node>> kids;
   std::string text;  // kRef: name; kKeyword: spelling
@@ -138,12 +140,8 @@ class Reader {
       }
     }
   }
-  bool IsIdentStart(char c) const {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-  }
-  bool IsIdentChar(char c) const {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  }
+  bool IsIdentStart(char c) const { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+  bool IsIdentChar(char c) const { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
   std::string Ident() {
     SkipSpace();
     if (!IsIdentStart(Peek())) Fail("name expected");
@@ -379,10 +377,12 @@ class Reader {
     while (true) {
       char c = Peek();  // no blank allowed before the postfix
       Pattern::Kind k;
+      // clang-format off
       if (c == '*') k = Pattern::kStar;
       else if (c == '+') k = Pattern::kPlus;
       else if (c == '?') k = Pattern::kOpt;
       else break;
+      // clang-format on
       Get();
       auto w = std::make_unique<Pattern>();
       w->kind = k;
@@ -634,8 +634,7 @@ class Compiler {
     int eolCount = 0;
     for (auto& c : g_.classes) {
       claim(c.name, c.type, c.where);
-      if (c.kind == ClassKind::kEol && ++eolCount > 1)
-        throw CompileError{c.where + ": only one eol class is allowed"};
+      if (c.kind == ClassKind::kEol && ++eolCount > 1) throw CompileError{c.where + ": only one eol class is allowed"};
       classId_.push_back(static_cast<int>(idType_.size()));
       tokenByName_[c.name] = classId_.back();
       std::string fixed = FixedText(*c.pattern);
@@ -654,8 +653,7 @@ class Compiler {
     // Keywords written only in rules take the next free numbers.
     int next = used.empty() ? 0 : *used.rbegin() + 1;
     std::function<void(Node*)> collect = [&](Node* n) {
-      if (n->kind == Node::kKeyword && classByText_.count(n->text) &&
-          !keywordBySpelling_.count(Fold(n->text))) {
+      if (n->kind == Node::kKeyword && classByText_.count(n->text) && !keywordBySpelling_.count(Fold(n->text))) {
         n->kind = Node::kRef;  // "," in a rule is the class whose text is ","
         n->tokenId = classByText_.at(n->text);
       } else if (n->kind == Node::kKeyword && !keywordBySpelling_.count(Fold(n->text))) {
@@ -907,8 +905,7 @@ class Compiler {
     dfa_ = MakeDfa(all);
     if (dfa_.accept[0] >= 0) {
       int p = dfa_.accept[0];
-      std::string what = p < static_cast<int>(literal.size()) ? "a keyword"
-                                                             : g_.classes[p - literal.size()].name;
+      std::string what = p < static_cast<int>(literal.size()) ? "a keyword" : g_.classes[p - literal.size()].name;
       throw CompileError{"token class " + what + " matches the empty text"};
     }
     // Keyword hash table: open addressing, at most half full.
@@ -946,9 +943,7 @@ class Compiler {
     }
     for (auto& k : n->kids) Resolve(k.get());
   }
-  bool IsTerminal(const Node* n) const {
-    return (n->kind == Node::kRef && n->rule < 0) || n->kind == Node::kKeyword;
-  }
+  bool IsTerminal(const Node* n) const { return (n->kind == Node::kRef && n->rule < 0) || n->kind == Node::kKeyword; }
   bool Nullable(const Node* n) const {
     switch (n->kind) {
       case Node::kSeq:
@@ -985,8 +980,10 @@ class Compiler {
       case Node::kStar:
       case Node::kPlus: b = First(n->kids[0].get()); break;
       case Node::kRef:
-        if (n->rule >= 0) b = ruleFirst_[n->rule];
-        else b.Set(n->tokenId);
+        if (n->rule >= 0)
+          b = ruleFirst_[n->rule];
+        else
+          b.Set(n->tokenId);
         break;
       case Node::kKeyword: b.Set(n->tokenId); break;
       default: break;
@@ -1039,8 +1036,8 @@ class Compiler {
   }
   void Warn(const Node* n, const std::string& rule, const Bits& both, const char* what) {
     if (!warn_ || !warned_.insert(n).second) return;
-    warnings += n->where + ": warning: in rule '" + rule + "', " + what + " is taken on " +
-                Names(both) + " although that can also follow it\n";
+    warnings += n->where + ": warning: in rule '" + rule + "', " + what + " is taken on " + Names(both) +
+                " although that can also follow it\n";
   }
   static Bits And(const Bits& a, const Bits& b) {
     Bits r = a;
@@ -1070,8 +1067,10 @@ class Compiler {
         Bits firsts(nTok_);
         for (auto& k : n->kids) {
           Walk(k.get(), follow, rule);
-          if (Nullable(k.get())) nullable = true;
-          else firsts.OrWith(First(k.get()));
+          if (Nullable(k.get()))
+            nullable = true;
+          else
+            firsts.OrWith(First(k.get()));
         }
         if (nullable && Any(And(firsts, follow))) Warn(n, rule, And(firsts, follow), "a non-empty way");
         break;
@@ -1102,12 +1101,10 @@ class Compiler {
     ruleFollow_[startRule].Set(0);
     do {
       followChanged_ = false;
-      for (size_t i = 0; i < g_.rules.size(); ++i)
-        Walk(g_.rules[i].body.get(), ruleFollow_[i], g_.rules[i].name);
+      for (size_t i = 0; i < g_.rules.size(); ++i) Walk(g_.rules[i].body.get(), ruleFollow_[i], g_.rules[i].name);
     } while (followChanged_);
     warn_ = true;
-    for (size_t i = 0; i < g_.rules.size(); ++i)
-      Walk(g_.rules[i].body.get(), ruleFollow_[i], g_.rules[i].name);
+    for (size_t i = 0; i < g_.rules.size(); ++i) Walk(g_.rules[i].body.get(), ruleFollow_[i], g_.rules[i].name);
   }
 
   std::vector<int32_t> code_;
@@ -1135,8 +1132,7 @@ class Compiler {
   }
   static const Node* LeadingPred(const Node* n) {
     if (n->kind == Node::kPred) return n;
-    if (n->kind == Node::kSeq && !n->kids.empty() && n->kids[0]->kind == Node::kPred)
-      return n->kids[0].get();
+    if (n->kind == Node::kSeq && !n->kids.empty() && n->kids[0]->kind == Node::kPred) return n->kids[0].get();
     return nullptr;
   }
 
@@ -1233,8 +1229,10 @@ class Compiler {
         break;
       }
       case Node::kRef:
-        if (n->rule >= 0) Emit(kOpCall, n->rule);
-        else Emit(kOpMatch, n->tokenId);
+        if (n->rule >= 0)
+          Emit(kOpCall, n->rule);
+        else
+          Emit(kOpMatch, n->tokenId);
         break;
       case Node::kKeyword: Emit(kOpMatch, n->tokenId); break;
       case Node::kAction: Emit(kOpAction, n->value); break;
@@ -1405,8 +1403,7 @@ class Compiler {
 
 }  // namespace
 
-GrammarCompileResult CompileGrammarText(const std::string& text, const std::string& name,
-                                        const std::string& baseDir,
+GrammarCompileResult CompileGrammarText(const std::string& text, const std::string& name, const std::string& baseDir,
                                         const std::vector<std::string>& includeDirs) {
   GrammarCompileResult res;
   try {
@@ -1428,8 +1425,7 @@ GrammarCompileResult CompileGrammarText(const std::string& text, const std::stri
   return res;
 }
 
-GrammarCompileResult CompileGrammarFile(const std::string& path,
-                                        const std::vector<std::string>& includeDirs) {
+GrammarCompileResult CompileGrammarFile(const std::string& path, const std::vector<std::string>& includeDirs) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     GrammarCompileResult res;

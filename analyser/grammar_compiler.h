@@ -19,12 +19,10 @@ struct GrammarCompileResult {
 
 // Compiles the grammar file at path. An included file is looked for beside the file that
 // includes it, then in each of includeDirs.
-GrammarCompileResult CompileGrammarFile(const std::string& path,
-                                        const std::vector<std::string>& includeDirs = {});
+GrammarCompileResult CompileGrammarFile(const std::string& path, const std::vector<std::string>& includeDirs = {});
 
 // Compiles grammar text; name is used in messages, includes are looked for in baseDir first.
-GrammarCompileResult CompileGrammarText(const std::string& text, const std::string& name,
-                                        const std::string& baseDir,
+GrammarCompileResult CompileGrammarText(const std::string& text, const std::string& name, const std::string& baseDir,
                                         const std::vector<std::string>& includeDirs = {});
 
 }  // namespace omnilex

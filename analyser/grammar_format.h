@@ -14,7 +14,7 @@ inline constexpr uint32_t kBlobVersion = 1;
 
 inline constexpr uint32_t kFlagCaseSensitive = 1;
 
-inline constexpr uint32_t kClassSkip = 1;     // matched text is dropped
+inline constexpr uint32_t kClassSkip = 1;      // matched text is dropped
 inline constexpr uint32_t kClassKeywords = 2;  // matched text is looked up among the keywords
 
 inline constexpr uint16_t kDeadState = 0xFFFF;
@@ -24,9 +24,9 @@ inline constexpr uint32_t kMaxStates = 0xFFFE;
 
 // Rule code: one opcode word, then its operand word when it has one.
 enum Op : int32_t {
-  kOpHalt = 0,    // the source has been matched
-  kOpMatch = 1,   // token id
-  kOpCall = 2,    // rule index
+  kOpHalt = 0,   // the source has been matched
+  kOpMatch = 1,  // token id
+  kOpCall = 2,   // rule index
   kOpRet = 3,
   kOpJump = 4,    // address
   kOpSwitch = 5,  // decision index
@@ -42,9 +42,8 @@ enum Op : int32_t {
 };
 
 inline bool OpHasOperand(int32_t op) {
-  return op == kOpMatch || op == kOpCall || op == kOpJump || op == kOpSwitch ||
-         op == kOpAction || op == kOpNumber || op == kOpPred || op == kOpNode ||
-         op == kOpSet || op == kOpAdd;
+  return op == kOpMatch || op == kOpCall || op == kOpJump || op == kOpSwitch || op == kOpAction || op == kOpNumber ||
+         op == kOpPred || op == kOpNode || op == kOpSet || op == kOpAdd;
 }
 
 inline constexpr int32_t kMaxSetCount = 64;

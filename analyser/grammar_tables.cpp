@@ -83,8 +83,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   defineKeywordText = in.Text(in.Count(1));
   if (in.bad) return fail("truncated");
   auto optType = [](int32_t t) { return t == kNoType || (t >= 0 && t <= kMaxType); };
-  if (!optType(eolType) || !optType(defineNameType) || !optType(defineKeywordType))
-    return fail("bad option token");
+  if (!optType(eolType) || !optType(defineNameType) || !optType(defineKeywordType)) return fail("bad option token");
 
   for (int b = 0; b < 256; ++b) byteClass[b] = in.U8();
   byteClasses = in.U32();
@@ -125,8 +124,10 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
     k.type = in.I32();
     if (len > maxKeyword) return fail("bad keyword");
     k.text = in.Text(len);
-    if (len == 0) anyFree = true;
-    else if (!ValidType(k.type) || k.type < 0) return fail("bad keyword type");
+    if (len == 0)
+      anyFree = true;
+    else if (!ValidType(k.type) || k.type < 0)
+      return fail("bad keyword type");
   }
   if (!anyFree) return fail("keyword table full");  // probing must end
 
@@ -218,8 +219,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   }
   auto isStart = [&](uint32_t a) { return a < nCode && start[a]; };
   for (uint32_t pc = 0; pc < nCode; pc += OpHasOperand(code[pc]) ? 2 : 1)
-    if (code[pc] == kOpJump && !isStart(static_cast<uint32_t>(code[pc + 1])))
-      return fail("bad jump in code");
+    if (code[pc] == kOpJump && !isStart(static_cast<uint32_t>(code[pc + 1]))) return fail("bad jump in code");
   for (auto& r : rules)
     if (!isStart(r.addr)) return fail("bad rule address");
   for (auto& e : entries)

@@ -35,8 +35,8 @@ struct GrammarTables {
   uint32_t maxKeyword = 0;
 
   // Parser.
-  std::vector<int32_t> idType;          // token id -> type
-  std::vector<int32_t> typeToId;        // type + 2 -> token id or -1
+  std::vector<int32_t> idType;    // token id -> type
+  std::vector<int32_t> typeToId;  // type + 2 -> token id or -1
   struct Rule {
     uint32_t addr;
     int32_t detail;

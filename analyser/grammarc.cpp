@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
       s << ' ' << static_cast<unsigned>(r.blob[i]) << ',';
     }
     s << "\n};\n}  // namespace\n\n"
-      << "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* TarlinResource_"
-      << type << '_' << id << "(unsigned long* size) {\n"
+      << "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* TarlinResource_" << type << '_'
+      << id << "(unsigned long* size) {\n"
       << "  if (size) *size = sizeof kGrammarBlob;\n  return kGrammarBlob;\n}\n";
     if (!WriteAtomically(cppOut, s.str())) {
       std::fprintf(stderr, "grammarc: cannot write %s\n", cppOut.c_str());

@@ -36,14 +36,14 @@ inline constexpr int32_t kOmnilexOk = 0;
 inline constexpr int32_t kOmnilexNoInterface = static_cast<int32_t>(0x80004002u);
 
 // Token types that every grammar shares; the other numbers come from the grammar.
-inline constexpr int kOmnilexEndOfSource = -1;  // end of the source being parsed
+inline constexpr int kOmnilexEndOfSource = -1;   // end of the source being parsed
 inline constexpr int kOmnilexBadCharacter = -2;  // one character that no token class matches
 
 // OnError kinds.
-inline constexpr int kOmnilexSyntaxError = 1;   // detail: the tag of the rule being parsed
-inline constexpr int kOmnilexBadSymbol = 2;     // text: the character
-inline constexpr int kOmnilexBadGrammar = 3;    // text: the grammar file or resource
-inline constexpr int kOmnilexCannotOpen = 4;    // text: the source or include path
+inline constexpr int kOmnilexSyntaxError = 1;  // detail: the tag of the rule being parsed
+inline constexpr int kOmnilexBadSymbol = 2;    // text: the character
+inline constexpr int kOmnilexBadGrammar = 3;   // text: the grammar file or resource
+inline constexpr int kOmnilexCannotOpen = 4;   // text: the source or include path
 // Details of kOmnilexCannotOpen when the file exists but was not opened.
 inline constexpr int kOmnilexOpenLoop = 1;     // it is being read already (it includes itself)
 inline constexpr int kOmnilexOpenTooDeep = 2;  // too many include levels or include files
@@ -51,9 +51,9 @@ inline constexpr int kOmnilexOpenTooDeep = 2;  // too many include levels or inc
 // One token. Owned by the analyser; the engine may change the fields of a token it was
 // given and hand it back with PushBack (the analyser copies it there).
 struct COmnilexToken {
-  int32_t line;      // 1-based; 0 for tokens made from -D defines
-  int32_t column;    // 1-based, in bytes
-  char* text;        // not zero-ended: use length
+  int32_t line;    // 1-based; 0 for tokens made from -D defines
+  int32_t column;  // 1-based, in bytes
+  char* text;      // not zero-ended: use length
   int32_t length;
   const char* file;  // the path the file was opened with
   int32_t type;      // a token number of the grammar, or one of the two shared ones above
@@ -100,8 +100,7 @@ class IOmnilexExternal {
   // The whole source was parsed and the analyser reported no error.
   virtual void OnSuccess() = 0;
   // Every problem of the analyser (kinds above). file and text are valid during the call.
-  virtual void OnError(int kind, int line, int column, const char* file, const char* text,
-                       int detail) = 0;
+  virtual void OnError(int kind, int line, int column, const char* file, const char* text, int detail) = 0;
   // The first token of a source line. true: the parser takes the token itself.
   // false: the callee took the line over (it reads with NextToken and hands the parser
   // what it should parse with PushBack).
@@ -151,8 +150,7 @@ class IOmnilexAnalyzer {
   // The same, after handing line preprocessing one definition line per (name, value)
   // pair of defines ("name\nvalue\n..."): name, the grammar's define keyword, the value's
   // tokens, end of line. The first two arguments are ignored; null defines: Parse.
-  virtual bool ParseWithDefines(const char* unused1, const char* unused2,
-                                const char* defines) = 0;
+  virtual bool ParseWithDefines(const char* unused1, const char* unused2, const char* defines) = 0;
   // Ends the parse: no callback after this. It also gives up the caller's reference: the
   // analyser frees itself when the parse has unwound (do not Release it afterwards).
   virtual void Stop() = 0;
@@ -221,7 +219,7 @@ inline void* OmnilexModuleOf(const void* address) {
   if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
   void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
   if (!handle) return dlopen(nullptr, RTLD_LAZY);  // the main program
-  dlclose(handle);  // the module stays loaded while its code runs
+  dlclose(handle);                                 // the module stays loaded while its code runs
   return handle;
 }
 
@@ -265,10 +263,6 @@ class COmnilexExternalImplementation : public OmnilexUnknown<IOmnilexExternal> {
   void Unused3(int, int, int) override {}
   void Unused4() override {}
   IOmnilexTreeNode* CreateNode(int) override { return nullptr; }
-  IOmnilexTreeNode* SetChildren(IOmnilexTreeNode** nodes, int) override {
-    return nodes ? nodes[0] : nullptr;
-  }
-  IOmnilexTreeNode* AddChildren(IOmnilexTreeNode** nodes, int) override {
-    return nodes ? nodes[0] : nullptr;
-  }
+  IOmnilexTreeNode* SetChildren(IOmnilexTreeNode** nodes, int) override { return nodes ? nodes[0] : nullptr; }
+  IOmnilexTreeNode* AddChildren(IOmnilexTreeNode** nodes, int) override { return nodes ? nodes[0] : nullptr; }
 };

@@ -34,8 +34,8 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
-constexpr std::string_view kMnemonics[] = {"mov", "push", "pop",  "strst", "nop", "jmp", "jaz", "add",
-                                           "sub", "daa",  "das",  "and",   "or",  "xor", "not"};
+constexpr std::string_view kMnemonics[] = {"mov", "push", "pop", "strst", "nop", "jmp", "jaz", "add",
+                                           "sub", "daa",  "das", "and",   "or",  "xor", "not"};
 
 class CScanner {
  public:
@@ -64,8 +64,10 @@ class CScanner {
       return t;
     }
     switch (c) {
+      // clang-format off
       case ',': Take(1); t.Kind = Tok::Comma; return t;
       case '(': case ')': Take(1); t.Kind = Tok::Paren; return t;
+      // clang-format on
       case '#': {
         const std::size_t n = Pos + 1 < Src.size() && IsDigit(Src[Pos + 1]) ? NumberLength(Pos + 1) : 0;
         if (!n) {
@@ -224,7 +226,9 @@ class CParser {
     for (CToken t = Scan.Next(); t.Kind != Tok::End; t = Scan.Next()) {
       labelPending = false;
       switch (t.Kind) {
+        // clang-format off
         case Tok::LabelDef: Define(t.Text); labelPending = true; break;
+        // clang-format on
         case Tok::Align: Aligned = true; break;
         case Tok::NoAlign: Aligned = false; break;
         case Tok::Mnemonic: Statement(t.Text); break;
@@ -261,10 +265,12 @@ class CParser {
   Opd Operand(const std::string& mnemonic, int index, std::uint8_t& byte, std::string& label) {
     const CToken t = Scan.Next();
     Opd shape = Opd::None;
+    // clang-format off
     if (t.Kind == Tok::Register) shape = t.Reg;
     else if (t.Kind == Tok::Number) shape = Opd::Imm;
     else if (t.Kind == Tok::Address) shape = Opd::Dir;
     else if (t.Kind == Tok::Identifier) shape = Opd::Label;
+    // clang-format on
     if (shape == Opd::None || !Names(mnemonic, index, shape)) Syntax();
     if (shape == Opd::Imm || shape == Opd::Dir) byte = static_cast<std::uint8_t>(t.Value);
     if (shape == Opd::Label) label = t.Text;
@@ -286,7 +292,8 @@ class CParser {
     if (!form) Syntax();
     if (o1 == Opd::Label) {
       auto it = Labels.find(label);
-      if (it != Labels.end()) byte = it->second;
+      if (it != Labels.end())
+        byte = it->second;
       else {
         byte = 0xFF;
         Fixups.emplace(Out.Code.size(), label);

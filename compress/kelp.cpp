@@ -45,8 +45,7 @@ inline void AddToFirst(uint32_t* row, unsigned k) {
 #if defined(__SSE2__)
   const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
   auto* r = reinterpret_cast<__m128i*>(row);
-  for (int q = 0; q < 4; ++q)
-    _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+  for (int q = 0; q < 4; ++q) _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
 #else
   for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
 #endif
@@ -83,8 +82,7 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
   const auto* ones = reinterpret_cast<const __m256i*>(kFirstOnes[k].data());
   auto* r = reinterpret_cast<__m256i*>(row);
   _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones)));
-  _mm256_store_si256(r + 1,
-                     _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones + 1)));
+  _mm256_store_si256(r + 1, _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones + 1)));
 }
 
 [[gnu::target("avx2")]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
@@ -108,8 +106,8 @@ struct alignas(32) Model {
   uint32_t groupBelow[16];   // sum of freq over the groups after group g
   uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
   uint32_t freq[256];
-  uint32_t total;   // 1 + the sum of all freq
-  uint64_t recip;   // 2^64 / total rounded up: turns the division by total into a multiplication
+  uint32_t total;  // 1 + the sum of all freq
+  uint64_t recip;  // 2^64 / total rounded up: turns the division by total into a multiplication
 
   void Init(uint32_t first) {
     for (auto& f : freq) f = 1;
@@ -135,9 +133,7 @@ struct alignas(32) Model {
   // x / total for every 32-bit x (exact: 2^64 / total rounded up carries enough bits for
   // 32-bit dividends). The reciprocal is refreshed when the model changes, which is off the
   // decoder's path from one symbol to the next, where the division itself would sit.
-  uint32_t DivideByTotal(uint32_t x) const {
-    return uint32_t((static_cast<unsigned __int128>(recip) * x) >> 64);
-  }
+  uint32_t DivideByTotal(uint32_t x) const { return uint32_t((static_cast<unsigned __int128>(recip) * x) >> 64); }
 
   void Halve() {
     for (auto& f : freq) f = (f + 1) >> 1;
@@ -577,9 +573,8 @@ struct Decoder {
 #if KELP_WIDE
 // The decoder compiled for 256-bit vectors, with the model's search and update inlined.
 template <bool Bounded>
-[[gnu::target("avx2"), gnu::flatten]] int RunWide(Model& control, Model& bytes,
-                                                   const uint8_t* in, const uint8_t* inEnd,
-                                                   uint8_t* out, int outSize) {
+[[gnu::target("avx2"), gnu::flatten]] int RunWide(Model& control, Model& bytes, const uint8_t* in, const uint8_t* inEnd,
+                                                  uint8_t* out, int outSize) {
   Decoder<Bounded, true> dec{control, bytes, in, inEnd};
   return dec.Run(out, outSize);
 }
@@ -627,8 +622,7 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   Unpack<false>(st, static_cast<const uint8_t*>(packed), nullptr, static_cast<uint8_t*>(out), 0);
 }
 
-TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out,
-                                          int outSize) {
+TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {
   if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
   std::lock_guard<std::mutex> hold(gStateLock);
   State& st = gState;

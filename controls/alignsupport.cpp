@@ -12,14 +12,14 @@ bool Running = false;
 
 // Held for one layout run; released however the run ends.
 class CLayoutGuard {
-public:
+ public:
   CLayoutGuard() : FActive(!Running) { Running = true; }
   ~CLayoutGuard() {
     if (FActive) Running = false;
   }
   bool Active() const { return FActive; }
 
-private:
+ private:
   bool FActive;
 };
 
@@ -437,12 +437,14 @@ void AlignGroup(QWidget* container) {
   std::vector<bool> placed(windows.size(), false);
   size_t first = 0;
   for (size_t i = 1; i < windows.size(); ++i)
-    if (std::abs(windows[i].Left) + std::abs(windows[i].Top) < std::abs(windows[first].Left) + std::abs(windows[first].Top))
+    if (std::abs(windows[i].Left) + std::abs(windows[i].Top) <
+        std::abs(windows[first].Left) + std::abs(windows[first].Top))
       first = i;
   placed[first] = true;
   auto overlaps = [&](int l, int t, int w, int h) {
     for (size_t i = 0; i < windows.size(); ++i)
-      if (placed[i] && l < windows[i].Right && windows[i].Left < l + w && t < windows[i].Bottom && windows[i].Top < t + h)
+      if (placed[i] && l < windows[i].Right && windows[i].Left < l + w && t < windows[i].Bottom &&
+          windows[i].Top < t + h)
         return true;
     return false;
   };

@@ -13,14 +13,14 @@
 
 // What the dock layout needs of a docked window.
 class IDockable {
-public:
+ public:
   virtual std::string GetDockPath() const = 0;
   virtual void SetDockPath(const std::string& path) = 0;
   virtual std::string GetSaveDockPath() const = 0;
   virtual bool Moved() const = 0;
   virtual void SetMoved(bool moved) = 0;
 
-protected:
+ protected:
   ~IDockable() = default;
 };
 

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTabBar>
 
@@ -48,10 +48,10 @@ void CTabSheet::BoundCaption() {
 namespace {
 // Tabs of one fixed width when the page control asks for it.
 class CFixedTabBar : public QTabBar {
-public:
+ public:
   explicit CFixedTabBar(CPageControl* pages) : QTabBar(pages), FPages(pages) {}
 
-protected:
+ protected:
   QSize tabSizeHint(int index) const override {
     QSize s = QTabBar::tabSizeHint(index);
     if (FPages->GetFixedWidth() && FPages->TabWidth() > 0) s.setWidth(FPages->TabWidth());
@@ -59,7 +59,7 @@ protected:
   }
   QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
-private:
+ private:
   CPageControl* FPages;
 };
 }  // namespace

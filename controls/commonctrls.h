@@ -7,9 +7,9 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QPointer>
 #include <QTabWidget>
 
 #include <vector>
@@ -20,7 +20,7 @@
 class CGroupBox : public QGroupBox {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ title WRITE setTitle)
-public:
+ public:
   Q_INVOKABLE explicit CGroupBox(QWidget* owner = nullptr);
 };
 
@@ -30,7 +30,7 @@ class CTabSheet : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
   Q_PROPERTY(int ImageIndex READ GetImageIndex WRITE SetImageIndex)
-public:
+ public:
   Q_INVOKABLE explicit CTabSheet(QWidget* owner = nullptr);
   QString GetCaption() const { return FCaption; }
   void SetCaption(const QString& caption);
@@ -41,7 +41,7 @@ public:
   void BoundCaption();
   CPageControl* PageControl() const;
 
-private:
+ private:
   QString FCaption;
   int FImageIndex = 0;
 };
@@ -56,7 +56,7 @@ class CPageControl : public QTabWidget, public IComponentContainer, public IStre
   Q_PROPERTY(bool FixedWidth READ GetFixedWidth WRITE SetFixedWidth)
   Q_PROPERTY(bool FocusNever MEMBER FocusNever)
   Q_PROPERTY(bool FocusOnButtonDown MEMBER FocusOnButtonDown)
-public:
+ public:
   Q_INVOKABLE explicit CPageControl(QWidget* owner = nullptr);
   void AddSheet(CTabSheet* sheet);
   bool GetButtons() const { return FButtons; }
@@ -84,10 +84,10 @@ public:
   // The room for a caption inside a tab of the fixed width.
   int CaptionRoom() const;
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   bool FButtons = false;
   bool FFixedWidth = false;
   int FTabWidth = 0;
@@ -100,14 +100,14 @@ class CCheckBox : public QCheckBox {
   Q_PROPERTY(QString Caption READ text WRITE setText)
   Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
   Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
-public:
+ public:
   Q_INVOKABLE explicit CCheckBox(QWidget* owner = nullptr);
   bool GetTransparent() const { return FTransparent; }
   // Transparent: the parent's background shows through (Qt paints check boxes that way
   // when the box does not fill its own background).
   void SetTransparent(bool transparent);
 
-private:
+ private:
   bool FTransparent = false;
 };
 
@@ -115,12 +115,12 @@ class CButton : public QPushButton {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ text WRITE setText)
   Q_PROPERTY(QColor BackColor READ GetBackColor WRITE SetBackColor)
-public:
+ public:
   Q_INVOKABLE explicit CButton(QWidget* owner = nullptr);
   QColor GetBackColor() const { return FBackColor; }
   void SetBackColor(const QColor& color);
 
-private:
+ private:
   QColor FBackColor = Qt::white;
 };
 
@@ -130,11 +130,11 @@ class CTrackBar : public QSlider {
   Q_PROPERTY(int Position READ value WRITE setValue)
   Q_PROPERTY(int Min READ minimum WRITE setMinimum)
   Q_PROPERTY(int Max READ maximum WRITE setMaximum)
-public:
+ public:
   Q_INVOKABLE explicit CTrackBar(QWidget* owner = nullptr);
   bool SelectRange = false;
   int SelStart = 0, SelEnd = 0;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
 };

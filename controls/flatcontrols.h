@@ -25,7 +25,7 @@ class CFlatButtons : public CWidget {
   Q_PROPERTY(QString ButtonsStyles READ GetButtonsStyles WRITE SetButtonsStyles)
   Q_PROPERTY(QString Separators READ GetSeparators WRITE SetSeparators)
   Q_PROPERTY(CMethodRef OnButtonClick MEMBER OnButtonClick)
-public:
+ public:
   Q_INVOKABLE explicit CFlatButtons(QWidget* owner = nullptr);
 
   // The glyphs: the images of a list (followed when it changes), or icons given in code.
@@ -33,13 +33,17 @@ public:
   void SetImages(CImageList* images);
   void SetImages(const std::vector<QIcon>& images);
   int GetFirstIndex() const { return FFirstIndex; }
+  // clang-format off
   void SetFirstIndex(int v) { FFirstIndex = v; ReCreate(); }
+  // clang-format on
   int GetButtonsCount() const { return int(FButtons.size()); }
   void SetButtonsCount(int n);
   int GetButtonsWidth() const { return FButtonsWidth; }
+  // clang-format off
   void SetButtonsWidth(int v) { FButtonsWidth = v; ReCreate(); }
   int GetButtonsHeight() const { return FButtonsHeight; }
   void SetButtonsHeight(int v) { FButtonsHeight = v; ReCreate(); }
+  // clang-format on
   CStrings* GetButtonsHints() { return &FHints; }
   void SetButtonsHints(CStrings* hints) {
     if (hints && hints != &FHints) FHints.Assign(*hints);
@@ -56,7 +60,7 @@ public:
   CMethodRef OnButtonClick;
   std::function<void(CFlatButtons*, int)> ButtonClicked;
 
-private:
+ private:
   void ReCreate();
   void ApplyHints();
   void ApplyStyles();
@@ -81,7 +85,7 @@ class CFlatCheckBox : public CFlatSunken {
   Q_PROPERTY(QString FalseStr READ GetFalseStr WRITE SetFalseStr)
   Q_PROPERTY(QString TrueStr READ GetTrueStr WRITE SetTrueStr)
   Q_PROPERTY(CMethodRef OnChange MEMBER OnChange)
-public:
+ public:
   // The smallest font the texts are shrunk to.
   static constexpr int MinFontPixels = 4;
 
@@ -90,21 +94,23 @@ public:
   // Stores, repaints and fires OnChange even when the value is the same.
   void SetChecked(bool checked);
   QString GetFalseStr() const { return FFalse; }
+  // clang-format off
   void SetFalseStr(const QString& s) { FFalse = s; CalcParams(); }
   QString GetTrueStr() const { return FTrue; }
   void SetTrueStr(const QString& s) { FTrue = s; CalcParams(); }
+  // clang-format on
   // Fits the font to the client height and shrinks it until both texts fit the width.
   void CalcParams();
   QPoint TextPos(bool checked) const { return checked ? FTruePos : FFalsePos; }
   CMethodRef OnChange;
   std::function<void(CFlatCheckBox*, bool)> Changed;
 
-protected:
+ protected:
   void PaintClient(QPainter& p) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   bool FChecked = false;
   QString FFalse, FTrue;
   QPoint FFalsePos, FTruePos;
@@ -115,7 +121,7 @@ class CFlatEdit : public QLineEdit {
   Q_PROPERTY(QString Text READ text WRITE setText)
   Q_PROPERTY(bool PopupEnabled READ GetPopupEnabled WRITE SetPopupEnabled)
   Q_PROPERTY(int MaxLength READ maxLength WRITE setMaxLength)
-public:
+ public:
   Q_INVOKABLE explicit CFlatEdit(QWidget* owner = nullptr);
   ~CFlatEdit() override;
   bool GetPopupEnabled() const { return FPopupEnabled; }
@@ -124,7 +130,7 @@ public:
   // A right click without the context menu (PopupEnabled off).
   std::function<void(CFlatEdit*, const QPoint&)> RightMouseUp;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -132,7 +138,7 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
-private:
+ private:
   bool IsMouseInside(const QPoint& screenPoint);
   bool FPopupEnabled = false;
   bool FHot = false;

@@ -1,10 +1,10 @@
 #include "controls/flatinit.h"
 
 #include <QBitmap>
-#include <QPainter>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleHints>
 #include <QWidget>
@@ -160,8 +160,7 @@ void CFlatSystemObject::DoDeactivate(QObject* sender) {
 void CFlatSystemObject::DoException(QObject* sender, const std::exception& e, const char* file, int line) {
   std::string text = ExceptionLogLine(sender, e, file, line);
   AddLogLine("%s", text.c_str());
-  if (ShowExceptions)
-    ShowMessageBox(QApplication::activeWindow(), e.what(), ExceptionClassName(e), biError, bbOk);
+  if (ShowExceptions) ShowMessageBox(QApplication::activeWindow(), e.what(), ExceptionClassName(e), biError, bbOk);
 }
 
 std::string CFlatSystemObject::Caption(int index) const {

@@ -15,23 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "core/stringlist.h"
 #include "core/components/componentmodel.h"
+#include "core/stringlist.h"
 
 class QWidget;
 
 // Metrics and drawing objects prepared at start-up; read-only afterwards.
 struct CFlatMetrics {
-  int FrameX = 4, FrameY = 4;          // sizing frame of a floating tool window
-  int SmallCaption = 17;               // c: small caption height
-  int CaptionTextHeight = 0;           // height of "Wpqg_" in the caption font + 4
-  int GlyphSize = 0;                   // g of the scroll bar: a glyph cell
+  int FrameX = 4, FrameY = 4;  // sizing frame of a floating tool window
+  int SmallCaption = 17;       // c: small caption height
+  int CaptionTextHeight = 0;   // height of "Wpqg_" in the caption font + 4
+  int GlyphSize = 0;           // g of the scroll bar: a glyph cell
   int MinimizedWidth = 160, MinimizedHeight = 28;
-  int KeyboardRate = 0;                // repeats per second as the system reports it (0: none given)
+  int KeyboardRate = 0;  // repeats per second as the system reports it (0: none given)
   QFont CaptionFont;
   QBrush Halftone;
   int FloatingCaption() const { return FrameY + SmallCaption + 1; }  // h
-  int ButtonSize() const { return SmallCaption - 3; }                 // g of the captions
+  int ButtonSize() const { return SmallCaption - 3; }                // g of the captions
   // Interval of keyboard auto-repeat in ms; a rate of 0 gives the usual 30 per second.
   int RepeatInterval() const { return KeyboardRate > 0 ? std::max(1, 1000 / KeyboardRate) : 33; }
 };
@@ -65,7 +65,7 @@ class CFlatSystemObject : public QObject {
   Q_PROPERTY(QString FloatName MEMBER FloatName)
   Q_PROPERTY(QString DesktopName MEMBER DesktopName)
   Q_PROPERTY(QString CantLoadLanguageFor MEMBER CantLoadLanguageFor)
-public:
+ public:
   Q_INVOKABLE explicit CFlatSystemObject(QObject* owner = nullptr);
   ~CFlatSystemObject() override;
 
@@ -73,12 +73,16 @@ public:
   CStrings* GetStateName() { return &StateName; }
   CStrings* GetActionStateNameReplace() { return &ActionStateNameReplace; }
   CStrings* GetMessageCaption() { return &MessageCaption; }
+  // clang-format off
   void SetActionName(CStrings* s) { if (s && s != &ActionName) ActionName.Assign(*s); }
   void SetStateName(CStrings* s) { if (s && s != &StateName) StateName.Assign(*s); }
+  // clang-format on
   void SetActionStateNameReplace(CStrings* s) {
     if (s && s != &ActionStateNameReplace) ActionStateNameReplace.Assign(*s);
   }
-  void SetMessageCaption(CStrings* s) { if (s && s != &MessageCaption) MessageCaption.Assign(*s); }
+  void SetMessageCaption(CStrings* s) {
+    if (s && s != &MessageCaption) MessageCaption.Assign(*s);
+  }
 
   // Installs the application's activation handlers.
   void SetHandlers();
@@ -100,7 +104,7 @@ public:
   QString NumberName, StringName, SignedName, FloatName, DesktopName, CantLoadLanguageFor;
   bool ShowExceptions = false;
 
-private:
+ private:
   std::string Caption(int index) const;
 };
 
@@ -137,7 +141,7 @@ void AssignNameIfNeed(QObject* component);
 // The application object of the environment: exceptions escaping an event handler go to
 // the system object's exception handler instead of ending the program.
 class CApplication : public QApplication {
-public:
+ public:
   CApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -25,7 +25,7 @@ class CFlatListBox : public CTransparentControl {
   Q_PROPERTY(int MinOfs READ GetMinOfs WRITE SetMinOfs)
   Q_PROPERTY(int MaxOfs READ GetMaxOfs WRITE SetMaxOfs)
   Q_PROPERTY(int Offset READ GetOffset WRITE SetOffset)
-public:
+ public:
   Q_INVOKABLE explicit CFlatListBox(QWidget* owner = nullptr);
   ~CFlatListBox() override;
 
@@ -34,14 +34,22 @@ public:
   CFlatScrollBar* Bar() const { return FBar; }
 
   int GetCountCols() const { return Grid().CountCols(); }
-  void SetCountCols(int v) { if (v != Grid().CountCols()) SetGridSize(v, Grid().CountRows()); }
+  void SetCountCols(int v) {
+    if (v != Grid().CountCols()) SetGridSize(v, Grid().CountRows());
+  }
   int GetCountRows() const { return Grid().CountRows(); }
-  void SetCountRows(int v) { if (v != Grid().CountRows()) SetGridSize(Grid().CountCols(), v); }
+  void SetCountRows(int v) {
+    if (v != Grid().CountRows()) SetGridSize(Grid().CountCols(), v);
+  }
   // Reading gives the grid's column and row counts, whatever the owner's units are.
   int GetClientDX() const { return Grid().CountCols(); }
-  void SetClientDX(int v) { if (v != Grid().ClientDX()) SetClientGridSize(v, Grid().ClientDY()); }
+  void SetClientDX(int v) {
+    if (v != Grid().ClientDX()) SetClientGridSize(v, Grid().ClientDY());
+  }
   int GetClientDY() const { return Grid().CountRows(); }
-  void SetClientDY(int v) { if (v != Grid().ClientDY()) SetClientGridSize(Grid().ClientDX(), v); }
+  void SetClientDY(int v) {
+    if (v != Grid().ClientDY()) SetClientGridSize(Grid().ClientDX(), v);
+  }
   QString GetTemplate() const { return FText->GetTemplate(); }
   void SetTemplate(const QString& t) { FText->SetTemplate(t); }
   QString GetSeparators() const { return FText->GetSeparators(); }
@@ -89,10 +97,10 @@ public:
   std::function<void(CFlatListBox*, int ofs)> OnChangeOffset;
   std::function<void(CFlatListBox*, int w, int h, int& sx, int& sy, int& dx, int& dy)> OnGetPageSize;
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   void LayoutFor(bool client, int a, int b);
   void DoVisibleChanged();
 

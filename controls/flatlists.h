@@ -17,7 +17,7 @@ class CFlatSimpleListBox : public CFlatListBox {
   Q_PROPERTY(int TopIndex READ GetTopIndex WRITE SetTopIndex)
   Q_PROPERTY(int ItemIndex READ GetItemIndex WRITE SetItemIndex)
   Q_PROPERTY(CStrings* Items READ GetItems WRITE SetItems)
-public:
+ public:
   Q_INVOKABLE explicit CFlatSimpleListBox(QWidget* owner = nullptr);
   ~CFlatSimpleListBox() override;
 
@@ -26,7 +26,9 @@ public:
   int GetItemIndex() const { return FItemIndex; }
   void SetItemIndex(int i);
   CStrings* GetItems() { return &FItems; }
-  void SetItems(CStrings* items) { if (items && items != &FItems) FItems.Assign(*items); }
+  void SetItems(CStrings* items) {
+    if (items && items != &FItems) FItems.Assign(*items);
+  }
   int HighlightedRow() const { return FHighlighted; }
   // Rewrites the grid's lines for the current page.
   void UpdateLines();
@@ -38,7 +40,7 @@ public:
   static QRgb CurrentText() { return qRgb(255, 255, 255); }
   static QRgb CurrentBack() { return qRgb(128, 0, 0); }
 
-private:
+ private:
   void DoChange();
   void SetRowColors(int row, bool current);
 
@@ -50,7 +52,7 @@ private:
 // The flat frame over a platform list: sunken while the mouse is over it or it is focused.
 class CFlatSimpleList : public QListWidget {
   Q_OBJECT
-public:
+ public:
   explicit CFlatSimpleList(QWidget* owner = nullptr);
   ~CFlatSimpleList() override;
 
@@ -66,7 +68,7 @@ public:
   std::function<bool(CFlatSimpleList*)> OnGetFocused;
   std::function<void(CFlatSimpleList*)> OnCancelEdit;
 
-protected:
+ protected:
   bool event(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -74,7 +76,7 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
-private:
+ private:
   bool IsMouseInside(const QPoint& screenPoint);
   CFlatHotState FHot;
   bool FLoaded = false;
@@ -84,7 +86,7 @@ private:
 class CFlatSimpleListView : public CScrolledControl {
   Q_OBJECT
   Q_PROPERTY(CStrings* Items READ GetItems WRITE SetItems)
-public:
+ public:
   Q_INVOKABLE explicit CFlatSimpleListView(QWidget* owner = nullptr);
   ~CFlatSimpleListView() override;
 
@@ -95,10 +97,10 @@ public:
   // The items changed: the bar's range follows.
   void ItemsChanged();
 
-protected:
+ protected:
   void ScrollTo(int offset) override;
 
-private:
+ private:
   CFlatSimpleList* FList;
   CStringList FItemsCopy;
 };
@@ -106,7 +108,7 @@ private:
 class CFlatSeparator : public CWidget {
   Q_OBJECT
   Q_PROPERTY(bool AdjustHeight READ GetAdjustHeight WRITE SetAdjustHeight)
-public:
+ public:
   Q_INVOKABLE explicit CFlatSeparator(QWidget* owner = nullptr);
   bool GetAdjustHeight() const { return FAdjustHeight; }
   // With the flag, the height becomes that of the control placed before the separator.
@@ -114,9 +116,9 @@ public:
   // Placing the separator into a parent takes the height of the parent's last control.
   void SetParent(QWidget* parent);
 
-protected:
+ protected:
   void PaintClient(QPainter& p) override;
 
-private:
+ private:
   bool FAdjustHeight = false;
 };

@@ -8,7 +8,7 @@
 #include "controls/flatsunken.h"
 
 class CScrollModel {
-public:
+ public:
   int LineSize() const { return FLineSize; }
   int PageSize() const { return FPageSize; }
   int MinOfs() const { return FMinOfs; }
@@ -47,13 +47,13 @@ public:
 
   std::function<void(int ofs)> OnChangeOffset;
   std::function<void(int& ofs)> OnBeforeChangeOffset;
-  std::function<void(int& ofs)> OnLineUp, OnLineDown, OnPageUp, OnPageDown;
+  std::function<void(int&ofs)> OnLineUp, OnLineDown, OnPageUp, OnPageDown;
   // The offset changed (the widget moves its thumb).
   std::function<void()> OffsetChanged;
   // Ranges or steps changed (the widget recomputes its thumb and visibility).
   std::function<void()> ParamsChanged;
 
-private:
+ private:
   void Clamp();
   void Recalc();
   void CallOffsetHandler(const std::function<void(int&)>& handler);
@@ -69,7 +69,7 @@ class CFlatScrollBar : public CFlatSunken {
   Q_PROPERTY(int MaxOfs READ GetMaxOfs WRITE SetMaxOfs)
   Q_PROPERTY(int MaxTop READ GetMaxTop STORED false)
   Q_PROPERTY(int Offset READ GetOffset WRITE SetOffset)
-public:
+ public:
   Q_INVOKABLE explicit CFlatScrollBar(QWidget* owner = nullptr);
   ~CFlatScrollBar() override;
 
@@ -112,7 +112,7 @@ public:
   void DoMoveLine();
   void DoMovePage();
 
-protected:
+ protected:
   void PaintClient(QPainter& p) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -120,7 +120,7 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   void SetThumbPosSize(int pos, int size);
   int ButtonAt(const QPoint& client) const;
   void StartRepeat(bool page);

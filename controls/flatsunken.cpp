@@ -1,9 +1,9 @@
 #include "controls/flatsunken.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCursor>
 #include <QEvent>
-#include <QChildEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -88,7 +88,8 @@ QPointer<QWidget> Hot;
 CTimer TrackTimer;
 
 CFlatInfo* FindTracked(QWidget* control) {
-  auto it = std::find_if(Tracked.begin(), Tracked.end(), [control](const CFlatInfo& i) { return i.Control == control; });
+  auto it =
+      std::find_if(Tracked.begin(), Tracked.end(), [control](const CFlatInfo& i) { return i.Control == control; });
   if (it == Tracked.end()) return nullptr;
   if (it != Tracked.begin()) std::rotate(Tracked.begin(), it, it + 1);
   return &Tracked.front();
@@ -123,7 +124,8 @@ void RegisterFlatControl(QWidget* control, CMouseInsideTest test) {
 
 void UnregisterFlatControl(QWidget* control) {
   if (Hot == control) Hot = nullptr;
-  auto it = std::find_if(Tracked.begin(), Tracked.end(), [control](const CFlatInfo& i) { return i.Control == control; });
+  auto it =
+      std::find_if(Tracked.begin(), Tracked.end(), [control](const CFlatInfo& i) { return i.Control == control; });
   if (it == Tracked.end()) return;
   Tracked.erase(it);
   if (Tracked.empty()) {

@@ -19,7 +19,7 @@ class CTransparentControl : public CWidget, public IStreamedComponent {
   Q_PROPERTY(bool Visible READ isVisibleTo WRITE setVisible)
   Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
   Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
-public:
+ public:
   explicit CTransparentControl(QWidget* owner = nullptr);
   ~CTransparentControl() override;
 
@@ -38,11 +38,11 @@ public:
   bool Opaque() const { return FOpaque; }
   virtual void FontChanged();
 
-protected:
+ protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   void ApplyOpaque();
   bool FLoaded = false;
   bool FOpaque = true;
@@ -63,7 +63,7 @@ void LeaveFlatControls();
 // The hot state of a flat control built on a Qt item view, which cannot derive from the
 // flat base: the view calls these from its mouse-move, leave test and paint.
 class CFlatHotState {
-public:
+ public:
   bool Hot() const { return FHot; }
   // The mouse moved over the view: it becomes the hot control.
   void MouseMoved(QWidget* view);
@@ -72,7 +72,7 @@ public:
   // The frame: sunken while hot or focused, flat otherwise.
   void PaintFrame(QWidget* view, bool focused) const;
 
-private:
+ private:
   bool FHot = false;
 };
 // The check of the timer: the hot control is tested at the cursor position.
@@ -83,7 +83,7 @@ class CFlatSunken : public CTransparentControl {
   Q_OBJECT
   Q_PROPERTY(bool SafeVisible READ GetSafeVisible WRITE SetSafeVisible STORED false)
   Q_PROPERTY(CMethodRef OnVisibleChanged MEMBER OnVisibleChanged)
-public:
+ public:
   explicit CFlatSunken(QWidget* owner = nullptr);
   ~CFlatSunken() override;
 
@@ -116,7 +116,7 @@ public:
   void MoveCursor(int x, int y);
   QRect CaretRect() const;
 
-protected:
+ protected:
   void PaintFrame(QPainter& p) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -126,7 +126,7 @@ protected:
   // With ArrowKeys, the arrow keys pressed in a child are handled by this control.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void ApplySafeVisible();
   bool FSafeVisible = false;
   bool FFlatBorder = true;

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "controls/drawsupport.h"
-#include "controls/textgrid.h"
 #include "controls/flatinit.h"
+#include "controls/textgrid.h"
 #include "core/formats.h"
 #include "gui/canvas.h"
 
@@ -171,7 +171,8 @@ int CValuesModel::GetIdx(const QPoint& p, QRect* r, int* charPos) const {
     if (inRow < 2 || inRow >= CharHeight + 2) return -1;
     const int fieldEnd = x0 + ValueWidth(cell) * CharWidth;
     if (p.x() >= fieldEnd + 2) return -1;
-    if (charPos) *charPos = std::clamp((p.x() - border - 1) / std::max(1, CharWidth), 0, std::max(0, ValueWidth(cell) - 1));
+    if (charPos)
+      *charPos = std::clamp((p.x() - border - 1) / std::max(1, CharWidth), 0, std::max(0, ValueWidth(cell) - 1));
     if (r) *r = QRect(QPoint(border - 2, row * rowH), QPoint(fieldEnd + 3, row * rowH + rowH - 1));
     return cell;
   }
@@ -363,7 +364,8 @@ void CFlatValues::PaintClient(QPainter& p) {
       const int y = 2 + (i - FModel.ColumnFirst(c)) * (ch + 4);
       const int lw = FModel.LabelWidth(i), vw = FModel.ValueWidth(i);
       if (lw > 0 && i < FModel.Labels().Count())
-        canvas.TextOut(FModel.ColumnLabelX(c), y, QString::fromLatin1(FModel.Labels().At(i).substr(0, size_t(lw))), text);
+        canvas.TextOut(FModel.ColumnLabelX(c), y, QString::fromLatin1(FModel.Labels().At(i).substr(0, size_t(lw))),
+                       text);
       p.fillRect(QRect(x0, y, vw * cw, ch), window);
       p.fillRect(QRect(x0 - 1, y, 1, ch), window);
       p.fillRect(QRect(x0 + vw * cw, y, 1, ch), window);

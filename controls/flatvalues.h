@@ -16,7 +16,7 @@
 #include "core/stringlist.h"
 
 class CValuesModel {
-public:
+ public:
   CValuesModel();
 
   // Rows for a cells in cols columns, dropping columns that would stay empty; cols is
@@ -100,9 +100,11 @@ public:
   std::function<void()> CaretChanged;
   std::function<void()> SizeChanged;
 
-private:
+ private:
   void Parse(const std::string& text, std::vector<int>& out);
-  void CallInvalidate() { if (Invalidate) Invalidate(); }
+  void CallInvalidate() {
+    if (Invalidate) Invalidate();
+  }
   void GiveFocusBack();
   void StartEdit(int idx);
 
@@ -130,7 +132,7 @@ class CFlatValues : public CFlatSunken {
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)
   Q_PROPERTY(QString Separators READ GetSeparators WRITE SetSeparators)
   Q_PROPERTY(int HintPos READ GetHintPos WRITE SetHintPos)
-public:
+ public:
   Q_INVOKABLE explicit CFlatValues(QWidget* owner = nullptr);
   ~CFlatValues() override;
 
@@ -140,9 +142,13 @@ public:
   QString GetValueLengths() const { return QString::fromStdString(FModel.ValueLengths()); }
   void SetValueLengths(const QString& s) { FModel.SetValueLengths(s.toStdString()); }
   CStrings* GetLabels() { return &FModel.Labels(); }
-  void SetLabels(CStrings* s) { if (s && s != &FModel.Labels()) FModel.Labels().Assign(*s); }
+  void SetLabels(CStrings* s) {
+    if (s && s != &FModel.Labels()) FModel.Labels().Assign(*s);
+  }
   CStrings* GetValues() { return &FModel.Values(); }
-  void SetValues(CStrings* s) { if (s && s != &FModel.Values()) FModel.Values().Assign(*s); }
+  void SetValues(CStrings* s) {
+    if (s && s != &FModel.Values()) FModel.Values().Assign(*s);
+  }
   int GetCountCols() const { return FModel.CountCols(); }
   void SetCountCols(int v) { FModel.SetCountCols(v); }
   QString GetSeparators() const { return QString::fromStdString(FModel.Separators()); }
@@ -164,14 +170,14 @@ public:
   void SafeEnter() override;
   void SafeExit() override;
 
-protected:
+ protected:
   void PaintClient(QPainter& p) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
-private:
+ private:
   void ApplySize();
   void LeaveHot();
   void Hover(const QPoint& screenPoint);

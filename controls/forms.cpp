@@ -80,7 +80,8 @@ void CForm::ApplyPlacement() {
     // The normal rectangle is set in the normal state, so that a later restore returns to it.
     const CWindowState state = FWindowStateSet ? FWindowState : GetWindowState();
     w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    FNormalRect = QRect(SaveNormalLeft, SaveNormalTop, SaveNormalRight - SaveNormalLeft, SaveNormalBottom - SaveNormalTop);
+    FNormalRect =
+        QRect(SaveNormalLeft, SaveNormalTop, SaveNormalRight - SaveNormalLeft, SaveNormalBottom - SaveNormalTop);
     w->setGeometry(FNormalRect);
     FMinPos = QPoint(SaveMinLeft, SaveMinTop);
     FWindowState = state;
@@ -178,9 +179,11 @@ bool CForm::IsLeftTopEdge(const QPoint& p) const {
 bool CForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ParentChange: WatchPlacementWindow(); break;
+    // clang-format off
     case QEvent::Move: if (FWatched == this) TrackPlacement(); break;
     case QEvent::WindowActivate: if (isWindow()) NCActivated(true); break;
     case QEvent::WindowDeactivate: if (isWindow()) NCActivated(false); break;
+    // clang-format on
     default: break;
   }
   return CWidget::event(event);
@@ -291,7 +294,9 @@ void DeleteForms() {
   for (auto& f : forms) delete f.Form.data();
 }
 
-void InitFormCache() { AddShutdownStep("~forms", [] { DeleteForms(); }); }
+void InitFormCache() {
+  AddShutdownStep("~forms", [] { DeleteForms(); });
+}
 
 void UpdateForms() {
   for (QWidget* w : QApplication::topLevelWidgets())

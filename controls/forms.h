@@ -39,7 +39,7 @@ class CForm : public CWidget, public IStreamedComponent {
   Q_PROPERTY(CMethodRef OnSizing MEMBER OnSizing)
   Q_PROPERTY(CMethodRef OnNCActivate MEMBER OnNCActivate)
   Q_PROPERTY(CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
-public:
+ public:
   enum CWindowState { wsNormal, wsMinimized, wsMaximized };
   Q_ENUM(CWindowState)
 
@@ -96,7 +96,7 @@ public:
   // OnWindowStateChanged(CForm*, int state): 0 normal, 1 minimised, 2 maximised.
   CMethodRef OnWindowStateChanged;
 
-protected:
+ protected:
   void ControlsChanged() override { AlignIfNeed(); }
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -104,7 +104,7 @@ protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void WatchPlacementWindow();
   void TrackPlacement();
   // Presses on the left or top edges of a sub-window that must not start a resize.

@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 
-
 #include "controls/forms.h"
 #include "core/components/language.h"
 #include "core/dllsupport.h"
@@ -22,7 +21,8 @@ CCreateHTMLViewer Entry = &Binder;
 
 int32_t Binder(IHTMLViewer** viewer) {
   void* lib = GetDynamicLib(CHTMLViewer::LibraryName);
-  auto create = lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(DllSupport::CurrentLib, "CreateHTMLViewer")) : nullptr;
+  auto create =
+      lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(DllSupport::CurrentLib, "CreateHTMLViewer")) : nullptr;
   // Without the library the next control tries again.
   if (!create) return htmlview::E_Fail;
   Entry = create;
@@ -32,7 +32,7 @@ int32_t Binder(IHTMLViewer** viewer) {
 }  // namespace
 
 class CHTMLViewer::CHTMLViewerEventHandler final : public CHTMLViewObject<IHTMLViewerEvents> {
-public:
+ public:
   explicit CHTMLViewerEventHandler(CHTMLViewer* host) : FHost(host) {}
   int32_t HistoryChanged() override {
     if (FHost) FHost->DoHistoryChange();
@@ -95,9 +95,7 @@ void CHTMLViewer::SetFileName(const std::string& name) {
   if (IsLoaded()) LoadHTML();
 }
 
-std::string CHTMLViewer::BasePath() const {
-  return BaseDir == bdNone ? GetCurrentDir() : GetBasePath(BaseDir);
-}
+std::string CHTMLViewer::BasePath() const { return BaseDir == bdNone ? GetCurrentDir() : GetBasePath(BaseDir); }
 
 void CHTMLViewer::LoadHTML() {
   if (FFileName.empty() || !FViewer) return;
@@ -128,8 +126,8 @@ void CHTMLViewer::DoHistoryChange() {
 void CHTMLViewer::DoHotSpotClick(const std::string& link, bool& handled) {
   if (OnHotSpotClick) OnHotSpotClick(this, link, handled);
   if (OnHotSpotClickRef.IsAssigned()) {
-    QMetaObject::invokeMethod(OnHotSpotClickRef.Object.data(), OnHotSpotClickRef.Name.constData(),
-                              Qt::DirectConnection, Q_ARG(QObject*, this), Q_ARG(QString, QString::fromStdString(link)),
+    QMetaObject::invokeMethod(OnHotSpotClickRef.Object.data(), OnHotSpotClickRef.Name.constData(), Qt::DirectConnection,
+                              Q_ARG(QObject*, this), Q_ARG(QString, QString::fromStdString(link)),
                               Q_ARG(bool*, &handled));
   }
 }

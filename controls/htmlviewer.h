@@ -19,7 +19,7 @@ class CHTMLViewer : public CTransparentControl {
   Q_PROPERTY(int BaseDir READ GetBaseDir WRITE SetBaseDir)
   Q_PROPERTY(CMethodRef OnHTMLChanged MEMBER OnHTMLChangedRef)
   Q_PROPERTY(CMethodRef OnHotSpotClick MEMBER OnHotSpotClickRef)
-public:
+ public:
   Q_INVOKABLE explicit CHTMLViewer(QWidget* owner = nullptr);
   ~CHTMLViewer() override;
 
@@ -51,10 +51,10 @@ public:
   CMethodRef OnHTMLChangedRef;
   CMethodRef OnHotSpotClickRef;
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   class CHTMLViewerEventHandler;
   std::string BasePath() const;
   IHTMLViewer* FViewer = nullptr;

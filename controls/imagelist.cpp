@@ -39,9 +39,7 @@ void CImageList::Clear() {
   emit Changed();
 }
 
-QImage CImageList::Image(int index) const {
-  return index >= 0 && index < Count() ? FImages[size_t(index)] : QImage();
-}
+QImage CImageList::Image(int index) const { return index >= 0 && index < Count() ? FImages[size_t(index)] : QImage(); }
 
 QIcon CImageList::Icon(int index) const {
   if (index < 0 || index >= Count()) return QIcon();

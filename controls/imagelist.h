@@ -15,7 +15,7 @@ class CImageList : public QObject {
   Q_PROPERTY(int Width READ GetWidth WRITE SetWidth)
   Q_PROPERTY(int Height READ GetHeight WRITE SetHeight)
   Q_PROPERTY(QByteArray Bitmap READ GetBitmap WRITE SetBitmap)
-public:
+ public:
   Q_INVOKABLE explicit CImageList(QObject* owner = nullptr);
 
   int GetWidth() const { return FWidth; }
@@ -35,10 +35,10 @@ public:
   // Cuts a picture into images of the list's width; a picture that is no image empties it.
   void SetBitmap(const QByteArray& picture);
 
-signals:
+ signals:
   void Changed();
 
-private:
+ private:
   int FWidth = 16, FHeight = 16;
   std::vector<QImage> FImages;
 };

@@ -723,7 +723,8 @@ void CFolderIndex::SetDefaultPopup(bool on) {
       nullptr,
   };
   for (int i = 0; i < 12; ++i) {
-    QAction* a = (i == 1 || i == 3 || i == 6 || i == 8) ? MenuS(FPopup) : MenuI(actions[i], QString(), QString(), FPopup);
+    QAction* a =
+        (i == 1 || i == 3 || i == 6 || i == 8) ? MenuS(FPopup) : MenuI(actions[i], QString(), QString(), FPopup);
     if (i >= 9) a->setCheckable(true);
     FPopup->addAction(a);
     FEntries.push_back(a);

@@ -56,7 +56,7 @@ class CTreeIndex : public CTransparentControl {
   Q_PROPERTY(bool AllowDuplicate MEMBER AllowDuplicate)
   Q_PROPERTY(CMethodRef OnOpenItem MEMBER OnOpenItemRef)
   Q_PROPERTY(CMethodRef OnSelectionChanged MEMBER OnSelectionChangedRef)
-public:
+ public:
   Q_INVOKABLE explicit CTreeIndex(QWidget* owner = nullptr);
   ~CTreeIndex() override;
 
@@ -119,7 +119,7 @@ public:
   CMethodRef OnOpenItemRef;
   CMethodRef OnSelectionChangedRef;
 
-protected:
+ protected:
   virtual void DoChanging(CStrings* sender);
   virtual void DoChange(CStrings* sender);
   virtual std::unique_ptr<CStrings> CreateIndex();
@@ -145,7 +145,7 @@ protected:
   bool FIndexChanged = false;
   QTreeWidgetItem* FDragSource = nullptr;
 
-private:
+ private:
   void ApplyImages();
   CFlatTreeView* FView = nullptr;
   CStringList FCompare;
@@ -169,7 +169,7 @@ class CFolderIndex : public CTreeIndex {
   Q_PROPERTY(bool AddTopFolder MEMBER AddTopFolder)
   Q_PROPERTY(bool DefaultPopup READ GetDefaultPopup WRITE SetDefaultPopup)
   Q_PROPERTY(CMethodRef OnChange MEMBER OnChangeRef)
-public:
+ public:
   Q_INVOKABLE explicit CFolderIndex(QWidget* owner = nullptr);
 
   QTreeWidgetItem* AddFolder(const std::string& caption, int level, uint32_t attrs);
@@ -207,7 +207,7 @@ public:
   std::function<void(CFolderIndex*)> OnChange;
   CMethodRef OnChangeRef;
 
-protected:
+ protected:
   void DoChange(CStrings* sender) override;
   std::unique_ptr<CStrings> CreateIndex() override;
   void CreateTreeView() override;
@@ -218,7 +218,7 @@ protected:
   bool IsReadOnly(QTreeWidgetItem* node) const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void ReportChange();
   void CopyChildren(QTreeWidgetItem* parent, const void* treeNode);
   void CaptionEdited(QTreeWidgetItem* node);
@@ -231,7 +231,7 @@ class CFileIndex : public CTreeIndex {
   Q_OBJECT
   Q_PROPERTY(int BaseDir READ GetBaseDir WRITE SetBaseDir)
   Q_PROPERTY(CStrings* External READ GetExternal WRITE SetExternal)
-public:
+ public:
   Q_INVOKABLE explicit CFileIndex(QWidget* owner = nullptr);
 
   int GetBaseDir() const { return BaseDir; }
@@ -246,11 +246,11 @@ public:
   std::function<void(CFileIndex*, CStrings&)> OnBuildIndex;
   std::function<std::string(CFileIndex*, const std::string& name)> OnGetName;
 
-protected:
+ protected:
   void DoChange(CStrings* sender) override;
   void CreateTreeView() override;
 
-private:
+ private:
   CStringList FExternal;
   CStringList FExternalCopy;
 };
@@ -262,7 +262,7 @@ class CDirMenuItem : public QMenu, public IStreamedComponent {
   Q_PROPERTY(int BaseDir READ GetBaseDir WRITE SetBaseDir)
   Q_PROPERTY(bool DeleteExtension MEMBER DeleteExtension)
   Q_PROPERTY(CMethodRef OnFileClick MEMBER OnFileClickRef)
-public:
+ public:
   Q_INVOKABLE explicit CDirMenuItem(QWidget* owner = nullptr);
   int GetBaseDir() const { return BaseDir; }
   void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }

@@ -256,7 +256,7 @@ void CInplaceEditor::focusOutEvent(QFocusEvent* event) {
 
 namespace {
 class CLevelsDelegate : public QStyledItemDelegate {
-public:
+ public:
   explicit CLevelsDelegate(CFlatLevelsView* view) : QStyledItemDelegate(view), FView(view) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     FView->DrawItem(*p, option.rect, index.row(), option.state & QStyle::State_Selected);
@@ -265,7 +265,7 @@ public:
     return QSize(FView->width(), FView->LineHeight());
   }
 
-private:
+ private:
   CFlatLevelsView* FView;
 };
 }  // namespace
@@ -367,7 +367,8 @@ std::vector<bool> CFlatLevelsView::Selection() const {
 }
 
 void CFlatLevelsView::SetSelection(const std::vector<bool>& selected) {
-  for (int i = 0; i < List()->count() && i < int(selected.size()); ++i) List()->item(i)->setSelected(selected[size_t(i)]);
+  for (int i = 0; i < List()->count() && i < int(selected.size()); ++i)
+    List()->item(i)->setSelected(selected[size_t(i)]);
 }
 
 bool CFlatLevelsView::DeleteSelected() {
@@ -496,7 +497,8 @@ void CFlatLevelsView::DrawItem(QPainter& p, const QRect& rect, int r, bool selec
     const QFontMetrics fm(List()->font());
     p.setPen(text);
     const int nameW = FNameWidth - 2 - item.Indent;
-    p.drawText(QRect(item.Indent, 0, nameW, h), flags, fm.elidedText(QString::fromStdString(item.Name), Qt::ElideRight, nameW));
+    p.drawText(QRect(item.Indent, 0, nameW, h), flags,
+               fm.elidedText(QString::fromStdString(item.Name), Qt::ElideRight, nameW));
     FTree.FetchValue(r);
     const int valueW = rect.width() - 2 - (FNameWidth + 2);
     if (FTree.Item(r).Flags & CLevelItem::ValueChanged) p.setPen(QColor(255, 0, 0));
@@ -556,9 +558,7 @@ bool CFlatLevelsView::KeyPress(QKeyEvent* event) {
       if (DeleteSelected()) UpdateList();
       return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      Edit(current, false, 0);
-      return true;
+    case Qt::Key_Enter: Edit(current, false, 0); return true;
     default: break;
   }
   const QString t = event->text();

@@ -15,7 +15,9 @@
 #include "controls/flatlists.h"
 
 struct CLevelItem {
+  // clang-format off
   enum : uint32_t { Expanded = 2, LastChild = 4, CountKnown = 8, ValueCurrent = 16, ValueKnown = 32, ValueChanged = 64 };
+  // clang-format on
   std::string Name, Value;
   int32_t Level = 0;
   int32_t ChildCount = 0;
@@ -26,7 +28,7 @@ struct CLevelItem {
 };
 
 class CLevelTree {
-public:
+ public:
   static constexpr int Step = 15;  // pixels of one level
 
   CLevelTree() = default;
@@ -66,16 +68,16 @@ public:
   std::function<bool(void* data, std::string& value)> OnCanEditValue;
   std::function<bool(int level, void* data)> OnCanEditName;
   std::function<bool(int level, void* data)> OnCanDelItem;
-  std::function<std::string(void* data)> OnNameHint, OnValueHint;
+  std::function<std::string(void*data)> OnNameHint, OnValueHint;
 
-private:
+ private:
   std::vector<CLevelItem> FItems;
 };
 
 // The editor of names and values: Enter ends the edit, Escape restores the text first.
 class CInplaceEditor : public QLineEdit {
   Q_OBJECT
-public:
+ public:
   explicit CInplaceEditor(QWidget* parent);
   bool IsEdit() const { return FIsEdit; }
   void Start(const QRect& r, const QString& text, char key);
@@ -84,11 +86,11 @@ public:
   std::function<void(const QString&)> OnTextChanged;
   std::function<void()> Ended;
 
-protected:
+ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
-private:
+ private:
   void Finish();
   QString FSaved;
   bool FIsEdit = false;
@@ -100,13 +102,15 @@ class CFlatLevelsView : public CFlatSimpleListView {
   Q_PROPERTY(bool CanAddItem MEMBER CanAddItem)
   Q_PROPERTY(CStrings* Level0 READ GetLevel0 WRITE SetLevel0)
   Q_PROPERTY(int LinesCount READ GetLinesCount WRITE SetLinesCount STORED false)
-public:
+ public:
   Q_INVOKABLE explicit CFlatLevelsView(QWidget* owner = nullptr);
   ~CFlatLevelsView() override;
 
   CLevelTree& Tree() { return FTree; }
   int GetNameWidth() const { return FNameWidth; }
+  // clang-format off
   void SetNameWidth(int w) { FNameWidth = w; List()->viewport()->update(); }
+  // clang-format on
   CStrings* GetLevel0();
   void SetLevel0(CStrings* texts);
   int Level0Count() const;
@@ -129,10 +133,10 @@ public:
   // Draws row r into rect (the list's delegate calls it).
   void DrawItem(QPainter& p, const QRect& rect, int r, bool selected);
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   std::vector<bool> Selection() const;
   void SetSelection(const std::vector<bool>& selected);
   void DoTextChanged(const QString& text);

@@ -14,7 +14,7 @@
 class CMainMenu : public QMenuBar {
   Q_OBJECT
   Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
-public:
+ public:
   Q_INVOKABLE explicit CMainMenu(QWidget* owner = nullptr);
   bool GetVisible() const { return FVisible; }
   // A hidden menu leaves its window without a menu bar.
@@ -23,7 +23,7 @@ public:
   void BeginUpdate();
   void EndUpdate();
 
-private:
+ private:
   bool FVisible = false;
   int FUpdating = 0;
 };
@@ -41,12 +41,12 @@ QMenu& operator>>(QMenu& menu, QAction* item);
 class CIndexView : public CPageControl {
   Q_OBJECT
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
-public:
+ public:
   Q_INVOKABLE explicit CIndexView(QWidget* owner = nullptr);
   ~CIndexView() override;
   QString GetLanguage() const { return FLanguage; }
   void SetLanguage(const QString& language);
 
-private:
+ private:
   QString FLanguage;
 };

@@ -12,9 +12,8 @@
 
 #include "controls/flatvalues.h"
 
-
 class CNumberSystems {
-public:
+ public:
   explicit CNumberSystems(CValuesModel& values);
 
   int Bits() const { return FBits; }
@@ -52,7 +51,7 @@ public:
   // A refused key.
   std::function<void()> Beep;
 
-private:
+ private:
   char Letter(int system, int position) const;
   // The form letters after the shown mark ("10+s", "10+f"); a skipped letter needs no filler.
   bool HasLetter(int system, char letter) const;
@@ -77,7 +76,7 @@ class CNumSystems : public CFlatValues {
   Q_PROPERTY(QString Number READ GetNumber WRITE SetNumber)
   Q_PROPERTY(bool PopupEnabled READ GetPopupEnabled WRITE SetPopupEnabled)
   Q_PROPERTY(bool ChangeColor READ GetChangeColor WRITE SetChangeColor)
-public:
+ public:
   Q_INVOKABLE explicit CNumSystems(QWidget* owner = nullptr);
   ~CNumSystems() override;
 
@@ -97,7 +96,7 @@ public:
   void SetPopupEnabled(bool on);
   QMenu* PopupMenu() const { return FPopup; }
 
-private:
+ private:
   CNumberSystems FNum;
   QMenu* FPopup = nullptr;
   bool FPopupEnabled = true;

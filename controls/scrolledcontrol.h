@@ -7,7 +7,7 @@
 
 class CScrolledControl : public CTransparentControl {
   Q_OBJECT
-public:
+ public:
   explicit CScrolledControl(QWidget* owner = nullptr);
   ~CScrolledControl() override;
 
@@ -26,7 +26,7 @@ public:
   QWidget* Inner() const { return FInner; }
   CFlatScrollBar* Bar() const { return FBar; }
 
-protected:
+ protected:
   // The subclass's inner control; owned from then on.
   void SetInner(QWidget* inner);
   // The bar moved to the offset: the inner control scrolls there.
@@ -34,7 +34,7 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   void DoChangeScroll();
   int InnerFrameHeight() const;
   void Layout(int width, int& height);

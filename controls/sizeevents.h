@@ -19,11 +19,11 @@ QSize RunSizeEvent(const CMethodRef& event, const CSizeHandler& handler, const Q
 
 // The size correction of one window: guards against the resize it makes itself.
 class CSizeCorrection {
-public:
+ public:
   // After window's client area got clientSize: runs the handlers and resizes window by the
   // change they made. True when the size was corrected.
   bool Resized(QWidget* window, const QSize& clientSize, const CMethodRef& event, const CSizeHandler& handler);
 
-private:
+ private:
   bool FBusy = false;
 };

@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -959,8 +959,10 @@ void CFlatText::LinesChanged() {
       if (down && !same(r, r + k)) down = false;  // page moved down: row r shows old row r + k
       if (up && !same(r + k, r)) up = false;
     }
-    if (down) shift = k;
-    else if (up) shift = -k;
+    if (down)
+      shift = k;
+    else if (up)
+      shift = -k;
   }
   const QPoint o = ClientRect().topLeft();
   const QRect rows(o.x(), o.y(), ClientWidth(), n * ch);
@@ -1001,8 +1003,7 @@ void CFlatText::UpdateCursorCaret() {
 }
 
 QRect CFlatText::GetCellRect() const {
-  if (FGrid.SimpleMode())
-    return QRect(1, FGrid.SelectY() * FGrid.CharHeight, ClientWidth() - 1, FGrid.CharHeight);
+  if (FGrid.SimpleMode()) return QRect(1, FGrid.SelectY() * FGrid.CharHeight, ClientWidth() - 1, FGrid.CharHeight);
   return QRect(FGrid.SelectX() * FGrid.CharWidth + 1, FGrid.SelectY() * FGrid.CharHeight,
                FGrid.SelectW() * FGrid.CharWidth, FGrid.CharHeight);
 }
@@ -1066,7 +1067,8 @@ void CFlatText::PaintClient(QPainter& p) {
     }
   }
   if (n * ch < height) p.fillRect(QRect(0, n * ch, width, height - n * ch), SysColor(clWindow));
-  if (FGrid.IsSelected() && !FGrid.Focused() && FGrid.SelectY() < n) PaintHotCell(p, SelectForeGround, SelectBackGround);
+  if (FGrid.IsSelected() && !FGrid.Focused() && FGrid.SelectY() < n)
+    PaintHotCell(p, SelectForeGround, SelectBackGround);
   if (FGrid.Focused() && FGrid.VisibleCursor() && FGrid.InGrid(FGrid.CursorX(), FGrid.CursorY()) &&
       FGrid.CursorY() < n) {
     // The caret inverts its character cell.

@@ -30,7 +30,7 @@ struct CTextCell {
 
 // The row texts. Typing writes into a stored line in place, without the change event.
 class CGridLines : public CStringList {
-public:
+ public:
   std::string& Line(int index) { return FItems[size_t(index)].Text; }
 };
 
@@ -41,7 +41,7 @@ QFont CellFont(const QFont& font, int& charWidth);
 enum CGridKey { gkEnter, gkEscape, gkPageUp, gkPageDown, gkLeft, gkUp, gkRight, gkDown, gkOther };
 
 class CTextGrid {
-public:
+ public:
   CTextGrid();
   CTextGrid(const CTextGrid&) = delete;
   CTextGrid& operator=(const CTextGrid&) = delete;
@@ -154,7 +154,9 @@ public:
   bool IsNeedUpdate(int col, int row) const;
   bool HasBackup() const { return FHasBackup; }
   void DoGetBackUpText();
+  // clang-format off
   void DropBackup() { FHasBackup = false; FBackup.clear(); }
+  // clang-format on
   void DoApplyChanges();
   void DoLeft();
   void DoRight();
@@ -184,7 +186,7 @@ public:
   std::function<void(CTextGrid&, int rg, int ps, int sp, int y)> OnMouseClick, OnMouseDblClick;
   std::function<void(CTextGrid&)> OnBeginUpdate, OnEndUpdate;
   std::function<void(CTextGrid&, int rg, int ps, int sp, int y, std::string& ct)> OnUpdateCell;
-  std::function<void(CTextGrid&, int& x, int& y, int lx, int ly)> OnLeft, OnRight, OnUp, OnDown;
+  std::function<void(CTextGrid&, int&x, int&y, int lx, int ly)> OnLeft, OnRight, OnUp, OnDown;
   std::function<bool(CTextGrid&, int& x, int& y)> OnSelectChar;
   std::function<void(CTextGrid&)> OnLineUp, OnLineDown, OnPageUp, OnPageDown;
   std::function<void(CTextGrid&, int ofs)> OnSetFirstOffset;
@@ -192,17 +194,17 @@ public:
   std::function<bool(CTextGrid&, int ofs, int rg, int& ps, int& sp)> OnOffsetToPosition;
   std::function<void(CTextGrid&, int rg, int ps, int sp, int y, char& c)> OnKeyPress;
   std::function<void(CTextGrid&, int w, int h)> OnChangeGridSize;
-  std::function<void(CTextGrid&, int& w, int& h)> OnGridToClient, OnClientToGrid;
+  std::function<void(CTextGrid&, int&w, int&h)> OnGridToClient, OnClientToGrid;
   std::function<QString(CTextGrid&, int rg, int ps, int sp, int y)> OnShowHint;
 
   // ---- what the widget does for the model (unset when headless) ----
-  std::function<void()> Invalidate;           // repaint everything
-  std::function<void()> CursorChanged;        // the cursor moved or was shown or hidden
-  std::function<void()> AdjustWindow;         // resize the window to the grid
-  std::function<void()> ReleaseFocus;         // give the focus back (commits through FocusLost)
-  std::function<void()> LinesChanged;         // the lines changed (simple mode: repaint now)
+  std::function<void()> Invalidate;                 // repaint everything
+  std::function<void()> CursorChanged;              // the cursor moved or was shown or hidden
+  std::function<void()> AdjustWindow;               // resize the window to the grid
+  std::function<void()> ReleaseFocus;               // give the focus back (commits through FocusLost)
+  std::function<void()> LinesChanged;               // the lines changed (simple mode: repaint now)
   std::function<void(int col, int row)> CellTyped;  // a typed character changed this cell
-  std::function<void()> TakeFocus;            // take the focus (FocusGained follows)
+  std::function<void()> TakeFocus;                  // take the focus (FocusGained follows)
 
   // The mouse is over the view (kept by the widget).
   bool MouseOver = false;
@@ -210,13 +212,15 @@ public:
   // The widget that shows the grid (null when headless).
   QWidget* View = nullptr;
 
-private:
+ private:
   void NewSelectData(int cols, int rows);
   void ParseElement();
   int GetNumber();
   void DoChange();
+  // clang-format off
   void CallInvalidate() { if (Invalidate) Invalidate(); }
   void CallCursorChanged() { if (CursorChanged) CursorChanged(); }
+  // clang-format on
   void GiveFocusBack();
   void MoveTo(const std::function<void(CTextGrid&, int&, int&, int, int)>& handler, int x, int y);
   // First selectable column at or after col that lies before limit; limit when none.
@@ -267,7 +271,7 @@ class CFlatText : public CFlatSunken {
   Q_PROPERTY(int MinDX READ GetMinDX WRITE SetMinDX)
   Q_PROPERTY(int MinDY READ GetMinDY WRITE SetMinDY)
   Q_PROPERTY(int HintPos READ GetHintPos WRITE SetHintPos)
-public:
+ public:
   Q_INVOKABLE explicit CFlatText(QWidget* owner = nullptr);
   ~CFlatText() override;
 
@@ -285,11 +289,15 @@ public:
   int GetMaxArea() const { return FGrid.MaxArea; }
   void SetMaxArea(int v) { FGrid.MaxArea = v; }
   CStrings* GetLines() { return &FGrid.Lines(); }
-  void SetLines(CStrings* lines) { if (lines && lines != &FGrid.Lines()) FGrid.SetLines(*lines); }
+  void SetLines(CStrings* lines) {
+    if (lines && lines != &FGrid.Lines()) FGrid.SetLines(*lines);
+  }
   QString GetTemplate() const { return QString::fromStdString(FGrid.Template()); }
   void SetTemplate(const QString& t) { FGrid.SetTemplate(t.toStdString()); }
   QString GetSeparators() const { return QString::fromStdString(FGrid.Separators()); }
+  // clang-format off
   void SetSeparators(const QString& t) { FGrid.SetSeparators(t.toStdString()); update(); }
+  // clang-format on
   bool GetAutoSizeX() const { return FGrid.AutoSizeX(); }
   void SetAutoSizeX(bool v) { FGrid.SetAutoSizeX(v); }
   bool GetAutoSizeY() const { return FGrid.AutoSizeY(); }
@@ -329,7 +337,7 @@ public:
   void BeginUpdate() { FGrid.Lines().BeginUpdate(); }
   void EndUpdate() { FGrid.Lines().EndUpdate(); }
 
-protected:
+ protected:
   void PaintClient(QPainter& p) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -341,7 +349,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
-private:
+ private:
   void PaintHotCell(QPainter& p, const QColor& fore, const QColor& back);
   void DrawRun(QPainter& p, int x, int y, const std::string& line, int from, int count, QRgb color);
   void LinesChanged();

@@ -35,7 +35,7 @@ std::vector<CFlatDock*> Docks;  // newest first
 // Turns a dock's grouping off for the time of a change made by hand and on again however
 // the change ends.
 class CGroupingPause {
-public:
+ public:
   explicit CGroupingPause(CFlatDock* dock) : FDock(dock && dock->GetGrouping() ? dock : nullptr) {
     if (FDock) FDock->SetGrouping(false);
   }
@@ -45,26 +45,26 @@ public:
   CGroupingPause(const CGroupingPause&) = delete;
   CGroupingPause& operator=(const CGroupingPause&) = delete;
 
-private:
+ private:
   QPointer<CFlatDock> FDock;
 };
 
 // Sets a flag for the time of a scope and puts the previous value back however it ends.
 class CFlagScope {
-public:
+ public:
   CFlagScope(bool& flag, bool value) : FFlag(flag), FPrevious(flag) { flag = value; }
   ~CFlagScope() { FFlag = FPrevious; }
   CFlagScope(const CFlagScope&) = delete;
   CFlagScope& operator=(const CFlagScope&) = delete;
 
-private:
+ private:
   bool& FFlag;
   bool FPrevious;
 };
 
 // Shows a window again however the change made to it while hidden ends.
 class CShowAfter {
-public:
+ public:
   explicit CShowAfter(QWidget* window) : FWindow(window) {}
   ~CShowAfter() {
     if (FWindow) FWindow->show();
@@ -72,7 +72,7 @@ public:
   CShowAfter(const CShowAfter&) = delete;
   CShowAfter& operator=(const CShowAfter&) = delete;
 
-private:
+ private:
   QPointer<QWidget> FWindow;
 };
 
@@ -86,7 +86,7 @@ void ReportLayoutFailure(QObject* sender, const std::exception& e) {
 // mouse over the client area and snaps to a dock whose side the window allows; the drop
 // moves the window.
 class CToolWindowDrag {
-public:
+ public:
   bool Active() const { return FWindow != nullptr; }
   CFlatToolWindow* Window() const { return FWindow; }
   bool Begin(CFlatToolWindow* window, const QPoint& globalPos);
@@ -95,7 +95,7 @@ public:
   bool Track(const CMouseMessage& m);
   void Clear();
 
-private:
+ private:
   CFlatDock* DockUnder(const QPoint& globalPos) const;
   void ShowOutline();
   void HideOutline();
@@ -583,10 +583,12 @@ void CFlatToolWindow::mouseMoveEvent(QMouseEvent* event) {
   }
   int edges = SizingEdges(p);
   switch (edges) {
+    // clang-format off
     case 1: case 4: setCursor(Qt::SizeHorCursor); break;
     case 2: case 8: setCursor(Qt::SizeVerCursor); break;
     case 3: case 12: setCursor(Qt::SizeFDiagCursor); break;
     case 6: case 9: setCursor(Qt::SizeBDiagCursor); break;
+    // clang-format on
     default: unsetCursor(); break;
   }
   CWidget::mouseMoveEvent(event);
@@ -614,8 +616,10 @@ void CFlatToolWindow::mousePressEvent(QMouseEvent* event) {
     FSizeRect = geometry();
     return;
   }
-  bool deepEnough = Docked() ? QRect(2, 2, width() - 4, height() - 4).contains(p)
-                             : QRect(FrameWidth(), FrameHeight(), width() - 2 * FrameWidth(), height() - 2 * FrameHeight()).contains(p);
+  bool deepEnough =
+      Docked()
+          ? QRect(2, 2, width() - 4, height() - 4).contains(p)
+          : QRect(FrameWidth(), FrameHeight(), width() - 2 * FrameWidth(), height() - 2 * FrameHeight()).contains(p);
   if (deepEnough && !ClientRect().contains(p)) BeginDrag(event->globalPosition().toPoint());
 }
 

@@ -43,7 +43,7 @@ class CFlatToolWindow : public CWidget, public IDockable, public IStreamedCompon
   Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
   Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
   Q_PROPERTY(CMethodRef OnSizing MEMBER OnSizing)
-public:
+ public:
   // Dock sides a window may snap to.
   enum { dtLeft = 1, dtTop = 2, dtRight = 4, dtBottom = 8 };
 
@@ -116,7 +116,7 @@ public:
   CMethodRef OnSizing;
   CSizeHandler SizingHandler;
 
-protected:
+ protected:
   void PaintFrame(QPainter& p) override;
   void ControlsChanged() override { AlignIfNeed(); }
   void resizeEvent(QResizeEvent* event) override;
@@ -126,7 +126,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-private:
+ private:
   friend bool ToolWindowDragHook(struct CMouseMessage&);
   void UpdateFrame();
   bool IsMouseInside(const QPoint& screenPoint);
@@ -157,7 +157,7 @@ class CFlatDock : public CWidget, public IStreamedComponent {
   Q_PROPERTY(bool Visible READ GetVisible WRITE setVisible)
   Q_PROPERTY(bool Grouping READ GetGrouping WRITE SetGrouping)
   Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
-public:
+ public:
   Q_INVOKABLE explicit CFlatDock(QWidget* owner = nullptr);
   ~CFlatDock() override;
 
@@ -176,12 +176,12 @@ public:
   // OnSize(QSize* clientSize): after every size change; a change of the size is ignored.
   CMethodRef OnSize;
 
-protected:
+ protected:
   void PaintFrame(QPainter& p) override;
   void ControlsChanged() override { AlignIfNeed(); }
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   bool FGrouping = false;
   bool FLoaded = false;
 };

@@ -23,7 +23,7 @@ struct CNodeData {
 
 // A node owns its record, so deleting the node frees it.
 class CFlatTreeNode : public QTreeWidgetItem {
-public:
+ public:
   using QTreeWidgetItem::QTreeWidgetItem;
   std::unique_ptr<CNodeData> Data;
   // The caption last seen, to tell a caption edit from other item changes.
@@ -37,7 +37,7 @@ class CFlatTree : public QTreeWidget {
   Q_PROPERTY(bool HotTrack READ GetHotTrack WRITE SetHotTrack)
   Q_PROPERTY(CMethodRef OnBeforeDelete MEMBER OnBeforeDeleteRef)
   Q_PROPERTY(CMethodRef OnChangedText MEMBER OnChangedTextRef)
-public:
+ public:
   Q_INVOKABLE explicit CFlatTree(QWidget* owner = nullptr);
   ~CFlatTree() override;
 
@@ -89,7 +89,7 @@ public:
   void BeginUpdate();
   void EndUpdate();
 
-protected:
+ protected:
   bool event(QEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -98,7 +98,7 @@ protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
 
-private:
+ private:
   void DoBeforeDelete(QTreeWidgetItem* node);
   void ItemChanged(QTreeWidgetItem* item);
   void SortChildren(QTreeWidgetItem* node);
@@ -111,7 +111,7 @@ private:
   bool FSorting = false;
   int FUpdating = 0;
 
-public:
+ public:
   bool RightClickSelect = false;
 };
 
@@ -127,7 +127,7 @@ class CFlatTreeView : public CScrolledControl {
   Q_PROPERTY(bool SortType READ GetSortType WRITE SetSortType)
   Q_PROPERTY(CMethodRef OnBeforeDelete READ GetOnBeforeDelete WRITE SetOnBeforeDelete)
   Q_PROPERTY(CMethodRef OnChangedText READ GetOnChangedText WRITE SetOnChangedText)
-public:
+ public:
   Q_INVOKABLE explicit CFlatTreeView(QWidget* owner = nullptr);
 
   CFlatTree* Tree() const { return FTree; }
@@ -156,11 +156,11 @@ public:
   CMethodRef GetOnChangedText() const { return FTree->OnChangedTextRef; }
   void SetOnChangedText(const CMethodRef& e) { FTree->OnChangedTextRef = e; }
 
-protected:
+ protected:
   void ScrollTo(int offset) override;
   void resizeEvent(QResizeEvent* event) override;
 
-private:
+ private:
   CFlatTree* FTree;
   bool FReadOnly = false;
   bool FHideSelection = false;

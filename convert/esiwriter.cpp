@@ -66,12 +66,12 @@ esi::CTypeInfo* CEsiWriter::InternType(const esi::CTypeInfo& t) {
 }
 
 esi::CComplexTypeInfo* CEsiWriter::InternComplex(const esi::CComplexTypeInfo& c) {
+  // clang-format off
   std::vector<std::uintptr_t> key{reinterpret_cast<std::uintptr_t>(c.Attributes), c.Word4, c.Count, c.Word12,
                                   c.Word16, c.Word20, reinterpret_cast<std::uintptr_t>(c.Enum),
-                                  reinterpret_cast<std::uintptr_t>(c.Fields),
-                                  reinterpret_cast<std::uintptr_t>(c.PointerMemory),
-                                  reinterpret_cast<std::uintptr_t>(c.Element),
-                                  reinterpret_cast<std::uintptr_t>(c.GenericPointer)};
+      // clang-format on
+      reinterpret_cast<std::uintptr_t>(c.Fields), reinterpret_cast<std::uintptr_t>(c.PointerMemory),
+      reinterpret_cast<std::uintptr_t>(c.Element), reinterpret_cast<std::uintptr_t>(c.GenericPointer)};
   auto& slot = ComplexPool[std::move(key)];
   if (!slot) slot = std::make_unique<esi::CComplexTypeInfo>(c);
   return slot.get();

@@ -31,7 +31,9 @@ const char* NameOf(const esi::CTypeInfo* t) { return t->Name ? t->Name : ""; }
 // Kinds whose values wider than a byte are read as one number.
 bool NumericKind(std::uint32_t kind) {
   switch (kind) {
+    // clang-format off
     case 1: case 2: case 3: case 6: case 7: case 13: case 15: return true;
+    // clang-format on
     default: return false;
   }
 }
@@ -88,11 +90,11 @@ COmfConverter::COmfConverter(IESIFile* file, std::ostream& out) : CEsiWriter(fil
     int Index;
     const char* Name;
     std::uint32_t Bits, Kind, Flags;
-  } predefined[] = {{0, "unknown", 8, 2, 0},        {1, "sbit", 1, 2, 0},
-                    {2, "char", 8, 6, 0},           {3, "unsigned char", 8, 7, 0},
-                    {4, "int", 16, 1, kWide},       {5, "unsigned", 16, 2, kWide},
-                    {6, "long", 32, 1, kWide},      {7, "unsigned long", 32, 2, kWide},
-                    {11, "void", 8, 6, kWide},      {12, "float", 32, 3, kWide}};
+  } predefined[] = {{0, "unknown", 8, 2, 0},   {1, "sbit", 1, 2, 0},
+                    {2, "char", 8, 6, 0},      {3, "unsigned char", 8, 7, 0},
+                    {4, "int", 16, 1, kWide},  {5, "unsigned", 16, 2, kWide},
+                    {6, "long", 32, 1, kWide}, {7, "unsigned long", 32, 2, kWide},
+                    {11, "void", 8, 6, kWide}, {12, "float", 32, 3, kWide}};
   for (const auto& p : predefined) Predefined[p.Index] = {p.Flags, p.Name, p.Bits, p.Kind, nullptr};
 
   const struct {
@@ -330,8 +332,8 @@ esi::CTypeInfo* COmfConverter::TypeForIndex(std::uint8_t index) {
   return it != TypeMaps.back().end() ? it->second : &Predefined[0];
 }
 
-esi::CTypeInfo* COmfConverter::MakeType(std::uint32_t flags, const char* name, std::uint32_t bits,
-                                        std::uint32_t kind, esi::CComplexTypeInfo* complex) {
+esi::CTypeInfo* COmfConverter::MakeType(std::uint32_t flags, const char* name, std::uint32_t bits, std::uint32_t kind,
+                                        esi::CComplexTypeInfo* complex) {
   return InternType({flags, name, bits, kind, complex});
 }
 
@@ -424,8 +426,10 @@ void COmfConverter::ReadTypeDefinitions(const CRecord& r) {
         // every later item of that name; anonymous ones are pooled like other types.
         if (structName->Kind == 0 && copy.Name && *copy.Name) {
           auto [it, added] = StructNames.try_emplace(copy.Name, nullptr);
-          if (added) it->second = &NamedStructs.emplace_back(copy);
-          else *it->second = copy;
+          if (added)
+            it->second = &NamedStructs.emplace_back(copy);
+          else
+            *it->second = copy;
           t = it->second;
         } else {
           t = InternType(copy);
@@ -466,13 +470,10 @@ void COmfConverter::ReadTypeDefinitions(const CRecord& r) {
         esi::CPointerMemoryInfo* p = PointerMemories;
         while (std::strcmp(p->Name, memory) != 0) ++p;
         c.PointerMemory = p;
-        t = MakeType(kWide, Intern(std::string(NameOf(target)) + " " + p->Name2 + " *"), bits, 13,
-                     InternComplex(c));
+        t = MakeType(kWide, Intern(std::string(NameOf(target)) + " " + p->Name2 + " *"), bits, 13, InternComplex(c));
         break;
       }
-      default:
-        Out << "warning *** unknown debug info record " << static_cast<char>(item[0]) << "\n";
-        return;
+      default: Out << "warning *** unknown debug info record " << static_cast<char>(item[0]) << "\n"; return;
     }
     if (Dump) DumpTypeItem(label, t, index);
     if (!TypeMaps.empty()) TypeMaps.back()[index] = t;

@@ -42,8 +42,7 @@ class COmfConverter : public CEsiWriter {
   // Reads the input file and saves the ESI file; throws CConvertError on any failure.
   void Convert(const std::string& inputPath, const std::string& outputPath);
   // The same on an input already in memory (name is used in messages).
-  void ConvertImage(const std::uint8_t* data, std::size_t size, const std::string& name,
-                    const std::string& outputPath);
+  void ConvertImage(const std::uint8_t* data, std::size_t size, const std::string& name, const std::string& outputPath);
   // Only reads the records into the model (the fuzz target and the tests stop here).
   void ReadImage(const std::uint8_t* data, std::size_t size, const std::string& name);
 

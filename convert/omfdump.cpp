@@ -37,10 +37,12 @@ void COmfConverter::DumpRecord(const CRecord& r) {
     case 0x02: {
       o << "\tmodule header\n\tmodule name=\"" << v.Name(0) << "\"\n\tTRN ID = ";
       const unsigned id = v.LastButOne();
+      // clang-format off
       if (id == 0xFD) o << "ASM51\n";
       else if (id == 0xFE) o << "PL/M-51\n";
       else if (id == 0xFF) o << "RL51\n";
       else o << "unknown " << std::hex << id << "\n";
+      // clang-format on
       break;
     }
     case 0x04: {
@@ -55,17 +57,15 @@ void COmfConverter::DumpRecord(const CRecord& r) {
         << "\n\tlength = " << std::hex << (length >= 4 ? length - 4 : 0) << "\n";
       break;
     case 0x10: {
-      static const char* const kBlocks[6] = {"\tMODULE", "\tDO", "\tPROCEDURE", "\tMODULE END", "\tDO END",
-                                             "\tPROCEDURE END"};
+      static const char* const kBlocks[6] = {"\tMODULE",     "\tDO",     "\tPROCEDURE",
+                                             "\tMODULE END", "\tDO END", "\tPROCEDURE END"};
       const unsigned block = v.At(0);
       o << "\tscope definition record\n\tblock type=" << (block < 6 ? kBlocks[block] : "") << " \"" << v.Name(1)
         << "\"\n";
       break;
     }
     case 0x12:
-    case 0x22:
-      DumpDebugItems(r);
-      break;
+    case 0x22: DumpDebugItems(r); break;
     case 0x24:
       o << "\tsource path record\n\t" << std::hex << v.At(0) << "\t" << std::hex << v.At(1) << "\t" << std::hex
         << v.At(2) << "\n\tpath = " << v.Name(3) << "\n";
@@ -74,8 +74,8 @@ void COmfConverter::DumpRecord(const CRecord& r) {
       o << "\tlength = " << std::dec << length << "\n\tdump\n";
       for (std::size_t i = 0; i < r.Size; ++i) {
         const unsigned b = r.Data[i];
-        o << "\t" << std::hex << b << "\t" << std::dec << b << "\t" << static_cast<char>(b) << "\t"
-          << std::bitset<8>(b) << "\n";
+        o << "\t" << std::hex << b << "\t" << std::dec << b << "\t" << static_cast<char>(b) << "\t" << std::bitset<8>(b)
+          << "\n";
       }
       o << "\t/dump\n";
       break;
@@ -119,8 +119,10 @@ void COmfConverter::DumpDebugItems(const CRecord& r) {
 
 void COmfConverter::DumpTypeItem(const char* label, const esi::CTypeInfo* type, std::uint32_t index) {
   Out << label;
-  if (type) Out << " " << (type->Name ? type->Name : "");
-  else Out << " ???";
+  if (type)
+    Out << " " << (type->Name ? type->Name : "");
+  else
+    Out << " ???";
   Out << "\t" << index << "\n";
 }
 

@@ -1,9 +1,9 @@
 #include "core/atomicfile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 bool CAtomicFile::Open(const std::string& target) {
   Abort();
@@ -38,15 +38,12 @@ bool CAtomicFile::Open(const std::string& target) {
 }
 
 bool CAtomicFile::Commit() {
-  if (!FFile)
-    return false;
+  if (!FFile) return false;
   bool ok = std::fflush(FFile) == 0 && !std::ferror(FFile);
-  if (ok)
-    ok = fsync(fileno(FFile)) == 0;
+  if (ok) ok = fsync(fileno(FFile)) == 0;
   ok = (std::fclose(FFile) == 0) && ok;
   FFile = nullptr;
-  if (ok)
-    ok = std::rename(FTemp.c_str(), FTarget.c_str()) == 0;
+  if (ok) ok = std::rename(FTemp.c_str(), FTarget.c_str()) == 0;
   if (!ok) {
     int err = errno;
     unlink(FTemp.c_str());
@@ -69,10 +66,8 @@ void CAtomicFile::Abort() {
 
 bool WriteFileAtomic(const std::string& fileName, std::string_view data) {
   CAtomicFile file;
-  if (!file.Open(fileName))
-    return false;
-  if (!data.empty() && std::fwrite(data.data(), data.size(), 1, file.Handle()) != 1)
-    return false;
+  if (!file.Open(fileName)) return false;
+  if (!data.empty() && std::fwrite(data.data(), data.size(), 1, file.Handle()) != 1) return false;
   return file.Commit();
 }
 
@@ -81,15 +76,13 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
   // O_NONBLOCK: a FIFO would otherwise hold the open until some writer came; only regular
   // files are read.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   char buffer[65536];
   while (ok) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
       break;

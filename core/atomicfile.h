@@ -8,7 +8,7 @@
 #include <string_view>
 
 class CAtomicFile {
-public:
+ public:
   CAtomicFile() = default;
   CAtomicFile(const CAtomicFile&) = delete;
   CAtomicFile& operator=(const CAtomicFile&) = delete;
@@ -24,7 +24,7 @@ public:
   // Drops the temporary file; the target is unchanged.
   void Abort();
 
-private:
+ private:
   std::string FTarget;
   std::string FTemp;
   std::FILE* FFile = nullptr;

@@ -8,10 +8,10 @@ namespace {
 // A position in an element array's bit stream as a raw bit address, with the bits
 // left in the current element (unlimited for widths without padding).
 struct Cursor {
-  size_t pos;          // raw bit address: byte * 8 + bit
-  unsigned left;       // bits left in the current element
-  unsigned width;      // element width
-  unsigned padding;    // padding bits behind each element
+  size_t pos;        // raw bit address: byte * 8 + bit
+  unsigned left;     // bits left in the current element
+  unsigned width;    // element width
+  unsigned padding;  // padding bits behind each element
 };
 
 constexpr unsigned kUnlimited = ~0u;
@@ -39,11 +39,15 @@ inline uint64_t LoadBytes(const uint8_t* b, unsigned n) {
   uint8_t top = 0;
   switch (n) {
     case 1: return b[0];
+    // clang-format off
     case 2: { uint16_t x; std::memcpy(&x, b, 2); return x; }
     case 3: { uint16_t x; std::memcpy(&x, b, 2); return x | uint32_t(b[2]) << 16; }
+    // clang-format on
     case 4: std::memcpy(&lo, b, 4); return lo;
     case 5: std::memcpy(&lo, b, 4); return lo | uint64_t(b[4]) << 32;
+    // clang-format off
     case 6: { uint16_t x; std::memcpy(&lo, b, 4); std::memcpy(&x, b + 4, 2); return lo | uint64_t(x) << 32; }
+    // clang-format on
     case 7: {
       uint16_t x;
       std::memcpy(&lo, b, 4);
@@ -52,15 +56,19 @@ inline uint64_t LoadBytes(const uint8_t* b, unsigned n) {
       mid = x;
       return lo | uint64_t(mid) << 32 | uint64_t(top) << 48;
     }
+    // clang-format off
     default: { uint64_t x; std::memcpy(&x, b, 8); return x; }
+      // clang-format on
   }
 }
 
 inline void StoreBytes(uint8_t* b, unsigned n, uint64_t v) {
   switch (n) {
     case 1: b[0] = uint8_t(v); return;
+    // clang-format off
     case 2: { const uint16_t x = uint16_t(v); std::memcpy(b, &x, 2); return; }
     case 4: { const uint32_t x = uint32_t(v); std::memcpy(b, &x, 4); return; }
+    // clang-format on
     case 8: std::memcpy(b, &v, 8); return;
     default:
       for (unsigned k = 0; k < n; ++k) b[k] = uint8_t(v >> (8 * k));
@@ -84,8 +92,7 @@ inline void Store(uint8_t* p, size_t pos, unsigned t, uint64_t value) {
 
 }  // namespace
 
-void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, unsigned db, unsigned dw,
-                       unsigned count) {
+void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, unsigned db, unsigned dw, unsigned count) {
   if (count == 0) return;
   const uint8_t* s = static_cast<const uint8_t*>(src);
   uint8_t* d = static_cast<uint8_t*>(dst);

@@ -15,8 +15,7 @@
 // Copies count bits from bit sb of src (elements of sw bits) to bit db of dst
 // (elements of dw bits). Only the count destination bits change, and no byte outside
 // the bits named is read or written.
-void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, unsigned db, unsigned dw,
-                       unsigned count);
+void FastBitsTransfer2(const void* src, unsigned sb, unsigned sw, void* dst, unsigned db, unsigned dw, unsigned count);
 
 // Reverses the order of all count * ceil(width/8) bytes in place.
 void SwapWords(void* data, unsigned count, unsigned width);

@@ -15,8 +15,7 @@ thread_local std::FILE* gBodyFile = nullptr;
 thread_local bool gBodyFailed = false;
 
 int WriteData(const void* block, int length) {
-  if (!gBodyFile || length < 0 ||
-      (length > 0 && std::fwrite(block, static_cast<size_t>(length), 1, gBodyFile) != 1)) {
+  if (!gBodyFile || length < 0 || (length > 0 && std::fwrite(block, static_cast<size_t>(length), 1, gBodyFile) != 1)) {
     gBodyFailed = true;
     return 0;
   }
@@ -64,10 +63,8 @@ void CCompressedFile::Write(const void* data, size_t size, const void* extra) {
     PutU32(header + 4, FExtraOffset);
     ok = fseeko(f, 4, SEEK_SET) == 0 && std::fwrite(header + 4, 4, 1, f) == 1 && fseeko(f, 0, SEEK_END) == 0;
   }
-  if (ok && extra && FExtraSize > 0)
-    ok = std::fwrite(extra, FExtraSize, 1, f) == 1;
-  if (!ok || !file.Commit())
-    throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  if (ok && extra && FExtraSize > 0) ok = std::fwrite(extra, FExtraSize, 1, f) == 1;
+  if (!ok || !file.Commit()) throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
   FOffsetKnown = true;
 }
 
@@ -76,29 +73,24 @@ void CCompressedFile::WriteExtra(const void* data) {
     // The offset stands in the header even while the extra block is still missing.
     CStdStream file(ExpandFileName(FFileName), "rb");
     uint32_t sig, offset;
-    if (!file.IsOpen())
-      throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
+    if (!file.IsOpen()) throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
     if (!file.Read(&sig) || !file.Read(&offset) || offset < 12)
       throw EReadError("Wrong contents of file " + Quoted(FFileName));
     FExtraOffset = offset;
     FOffsetKnown = true;
   }
   CStdStream file(ExpandFileName(FFileName), "r+b");
-  if (!file.IsOpen())
-    throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
-  if (FExtraSize == 0)
-    return;
+  if (!file.IsOpen()) throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  if (FExtraSize == 0) return;
   bool ok = file.Seek(FExtraOffset, smFromBeginning) && file.Write(data, FExtraSize);
   ok = file.Close() && ok;
-  if (!ok)
-    throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
+  if (!ok) throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
 }
 
 bool CCompressedFile::IsCompressed() {
   FChecked = false;
   CStdStream file(ExpandFileName(FFileName), "rb");
-  if (!file.IsOpen())
-    return false;
+  if (!file.IsOpen()) return false;
   long long length = file.Size();
   if (length < 12 || !file.Read(&FReadSignature) || !file.Read(&FExtraOffset) || !file.Read(&FUnpackedSize))
     return false;

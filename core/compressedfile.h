@@ -11,7 +11,7 @@
 #include "core/stdstream.h"
 
 class CCompressedFile {
-public:
+ public:
   // signature: chosen per kind of file (it also serves as its version); extraSize: the size
   // of the extra block this caller expects (0 for none).
   CCompressedFile(const std::string& fileName, uint32_t signature, uint32_t extraSize);
@@ -20,9 +20,7 @@ public:
   // old one only when everything was written; with extra given, the extra block too.
   // EFCreateError when the file cannot be created, EWriteError when writing fails.
   void Write(const void* data, size_t size, const void* extra = nullptr);
-  void Write(const std::vector<uint8_t>& data, const void* extra = nullptr) {
-    Write(data.data(), data.size(), extra);
-  }
+  void Write(const std::vector<uint8_t>& data, const void* extra = nullptr) { Write(data.data(), data.size(), extra); }
   // Rewrites the extra block in place (EFOpenError, EWriteError).
   void WriteExtra(const void* data);
   // Reads the header; true when the file's length is the extra offset plus the extra size.
@@ -43,7 +41,7 @@ public:
   uint32_t UnpackedSize() const { return FUnpackedSize; }
   uint32_t PackedSize() const { return FPackedSize; }
 
-private:
+ private:
   bool OpenChecked(CStdStream& file);
 
   std::string FFileName;

@@ -51,9 +51,7 @@ CLibStack* gLibs = nullptr;
 
 }  // namespace
 
-std::string GetModulePath() {
-  return FolderWithSeparator(ModuleFileOf(reinterpret_cast<const void*>(&GetModulePath)));
-}
+std::string GetModulePath() { return FolderWithSeparator(ModuleFileOf(reinterpret_cast<const void*>(&GetModulePath))); }
 
 namespace DllSupport {
 void* CurrentLib = nullptr;

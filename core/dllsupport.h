@@ -19,7 +19,7 @@ class TLdll {
   TLdll& operator=(const TLdll&) = delete;
 
   bool IsLoaded() const { return Handle != nullptr; }
-  void* GetProc(const char* name) const;   // null when not loaded or not found
+  void* GetProc(const char* name) const;  // null when not loaded or not found
   void* Handle = nullptr;
 };
 
@@ -28,7 +28,7 @@ class TLdll {
 std::string GetModulePath();
 
 namespace DllSupport {
-extern void* CurrentLib;   // the library last selected
+extern void* CurrentLib;  // the library last selected
 }
 
 using CLoadCheck = std::function<bool(void* handle)>;

@@ -1,11 +1,11 @@
 #include "core/filescan.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <dirent.h>
 #include <fnmatch.h>
-#include <set>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cstdio>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -34,11 +34,9 @@ void FillFromStat(const struct stat& st, const std::string& name, CFindData& dat
   bool dir = S_ISDIR(st.st_mode);
   // The same bits as the file lists of paths.h give.
   uint32_t a = dir ? uint32_t(faDirectory) : 0u;
-  if (name.size() > 1 && name[0] == '.' && name != "..")
-    a |= faHidden;
+  if (name.size() > 1 && name[0] == '.' && name != "..") a |= faHidden;
   if (!dir) {
-    if (!(st.st_mode & S_IWUSR))
-      a |= faReadOnly;
+    if (!(st.st_mode & S_IWUSR)) a |= faReadOnly;
     a = a == 0 ? faArchive | faNormal : a | faArchive;
   }
   data.Attributes = a;
@@ -54,17 +52,14 @@ struct CScan {
   // dir is the folder to list (absolute), path the caller's name of it with a trailing "/".
   void List(const std::string& dir, const std::string& path, int level) {
     DIR* d = opendir(dir.c_str());
-    if (!d)
-      return;
+    if (!d) return;
     std::vector<std::pair<std::string, CFindData>> folders, files;
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
-      if (name == "." || name == "..")
-        continue;
+      if (name == "." || name == "..") continue;
       std::string full = dir + "/" + name;
       struct stat st;
-      if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
-        continue;
+      if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
       CFindData data;
       FillFromStat(st, name, data);
       if (S_ISDIR(st.st_mode))
@@ -80,15 +75,12 @@ struct CScan {
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     for (const auto& [full, data] : folders) {
-      if (!Visitor(path, data, level))
-        continue;
+      if (!Visitor(path, data, level)) continue;
       struct stat st;
-      if (stat(full.c_str(), &st) != 0 || !Visited.insert({st.st_dev, st.st_ino}).second)
-        continue;
+      if (stat(full.c_str(), &st) != 0 || !Visited.insert({st.st_dev, st.st_ino}).second) continue;
       List(full, path + data.Name + "/", level + 1);
     }
-    for (const auto& [full, data] : files)
-      Visitor(path, data, level);
+    for (const auto& [full, data] : files) Visitor(path, data, level);
   }
 };
 
@@ -101,14 +93,11 @@ uint64_t UnixTimeToFileTime(int64_t seconds, long nanoseconds) {
 
 bool GetFindData(const std::string& path, CFindData& data) {
   struct stat st;
-  if (stat(ExpandFileName(path).c_str(), &st) != 0)
-    return false;
+  if (stat(ExpandFileName(path).c_str(), &st) != 0) return false;
   std::string name = path;
-  while (name.size() > 1 && name.back() == '/')
-    name.pop_back();
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
   size_t slash = name.find_last_of('/');
-  if (slash != std::string::npos && name.size() > 1)
-    name.erase(0, slash + 1);
+  if (slash != std::string::npos && name.size() > 1) name.erase(0, slash + 1);
   FillFromStat(st, name, data);
   return true;
 }
@@ -124,32 +113,26 @@ CStrings& AddFileStamp(CStrings& list, const CFindData& data) {
 
 bool IsFileChanged(const CStrings& list, int index, const CFindData& data) {
   const uint32_t values[4] = {static_cast<uint32_t>(data.Size), static_cast<uint32_t>(data.Size >> 32),
-                              static_cast<uint32_t>(data.WriteTime),
-                              static_cast<uint32_t>(data.WriteTime >> 32)};
-  if (index < 0 || index > list.GetCount() - 4)
-    return true;
+                              static_cast<uint32_t>(data.WriteTime), static_cast<uint32_t>(data.WriteTime >> 32)};
+  if (index < 0 || index > list.GetCount() - 4) return true;
   for (int i = 0; i < 4; ++i)
-    if (ParseHex(list.Get(index + i)) != values[i])
-      return true;
+    if (ParseHex(list.Get(index + i)) != values[i]) return true;
   return false;
 }
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
-  if (mask.empty() || mask == "*" || mask == "*.*")
-    return true;
+  if (mask.empty() || mask == "*" || mask == "*.*") return true;
   return fnmatch(mask.c_str(), name.c_str(), 0) == 0;
 }
 
 void ScanFolder(const std::string& folder, const std::string& mask, const CScanVisitor& visitor) {
   CScan scan{mask, visitor, {}};
   std::string path = folder;
-  if (!path.empty() && path.back() != '/')
-    path += '/';
+  if (!path.empty() && path.back() != '/') path += '/';
   // Relative names are taken against the current folder of relative operations.
   std::string dir = folder.empty() ? GetCurrentDir() : ExpandFileName(folder);
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
   scan.Visited.insert({st.st_dev, st.st_ino});
   scan.List(dir, path, 0);
 }

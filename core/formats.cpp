@@ -2,11 +2,11 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "core/langtexts.h"
 #include "core/strconv.h"
@@ -141,7 +141,7 @@ void InitFormatSupport() {}
 
 void WriteBin(char* field, int width, const void* value, int bits) {
   if (width <= 0) return;
-  if (bits > width) bits = width;   // the low bits that fit
+  if (bits > width) bits = width;  // the low bits that fit
   if (bits < 0) bits = 0;
   const uint8_t* p = static_cast<const uint8_t*>(value);
   int pos = width;
@@ -190,8 +190,10 @@ void WriteHex(char* field, int, const void* value, int bits) {
   for (int i = 0; i < full; ++i) std::memcpy(field + total - 2 - 2 * i, kTables.hexPair[p[i]], 2);
   if (top) {
     const uint8_t b = p[full] & uint8_t((1u << rest) - 1);
-    if (top == 1) field[0] = kHex[b & 15];
-    else std::memcpy(field, kTables.hexPair[b], 2);
+    if (top == 1)
+      field[0] = kHex[b & 15];
+    else
+      std::memcpy(field, kTables.hexPair[b], 2);
   }
 }
 
@@ -240,8 +242,7 @@ void WriteFlt(char* field, const void* value, int bits) {
       n = FormatExp(buf, sizeof buf, ExtendedToLongDouble(static_cast<const uint8_t*>(value)));
       width = 15;
       break;
-    default:
-      return;
+    default: return;
   }
   if (n < 0) n = 0;
   if (n >= width) {
@@ -291,7 +292,7 @@ void WriteSym(char* field, int width, const void* value, int bits, int radix, bo
     --room;
   }
   const int b = bits > 64 ? 64 : bits;
-  const uint8_t bytes[8] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24),
+  const uint8_t bytes[8] = {uint8_t(n),       uint8_t(n >> 8),  uint8_t(n >> 16), uint8_t(n >> 24),
                             uint8_t(n >> 32), uint8_t(n >> 40), uint8_t(n >> 48), uint8_t(n >> 56)};
   switch (radix) {
     case 2: WriteBin(digits, room, bytes, b); return;
@@ -378,11 +379,13 @@ int ReadPin(uint16_t* pin, int count, const char** cursor) {
   for (; read < count; ++read) {
     const char c = **cursor;
     unsigned level, state;
+    // clang-format off
     if (c == '0') level = 0, state = 0;
     else if (c == '1') level = 1, state = 0;
     else if (c == 'U' || c == 'u') level = 0, state = 1;
     else if (c == 'Z' || c == 'z') level = 1, state = 1;
     else break;
+    // clang-format on
     levels = (levels << 1) | level;
     states = (states << 1) | state;
     ++*cursor;
@@ -445,11 +448,8 @@ int ReadFlt(void* target, int size, const char** cursor) {
       std::memcpy(target, &d, 8);
       break;
     }
-    case 10:
-      LongDoubleToExtended(ParseFloat<long double>(s), static_cast<uint8_t*>(target));
-      break;
-    default:
-      break;
+    case 10: LongDoubleToExtended(ParseFloat<long double>(s), static_cast<uint8_t*>(target)); break;
+    default: break;
   }
   const char* blank = std::strchr(s, ' ');
   return int(blank ? blank - s : std::strlen(s));
@@ -493,10 +493,12 @@ int ReadSym(void* target, int size, const char** cursor, int radix, bool isFloat
       for (;; ++*cursor) {
         const char d = **cursor;
         int v;
+        // clang-format off
         if (d >= '0' && d <= '9') v = d - '0';
         else if (d >= 'A' && d <= 'Z') v = d - 55;
         else if (d >= 'a' && d <= 'z') v = radix <= 36 ? d - 87 : d - 55;
         else break;
+        // clang-format on
         if (v >= radix) break;
         n = n * uint64_t(radix) + uint64_t(v);
       }
@@ -595,11 +597,8 @@ int ReadValue(const char* text, int elementSize, CValueFormat format, std::vecto
       ReadFlt(buffer.data(), size, &p);
       break;
     }
-    case vfBool:
-      buffer.push_back(SameText(p, "TRUE") ? 1 : 0);
-      break;
-    default:
-      break;
+    case vfBool: buffer.push_back(SameText(p, "TRUE") ? 1 : 0); break;
+    default: break;
   }
   const int stored = int(buffer.size());
   if (stored < minimum) buffer.resize(size_t(minimum), 0);
@@ -666,7 +665,7 @@ int BitsToSyms(int bits, int radix, bool isSigned, bool isFloat) {
     int top;
     switch (radix) {
       case 2: top = bits; break;
-      case 10: top = width; break;   // never more digits than the other magnitudes
+      case 10: top = width; break;  // never more digits than the other magnitudes
       case 16: top = (bits - 1) / 4 + 1; break;
       case 256: top = (bits - 1) / 8 + 1; break;
       default:
@@ -722,8 +721,10 @@ std::string NumSystemToString(int radix, bool isSigned, bool isFloat) {
   if (radix == 256) return t.StringName();
   std::string s = IntToStr(radix);
   s += ' ';
-  if (isFloat) s += t.FloatName();
-  else if (isSigned) s += t.SignedName();
+  if (isFloat)
+    s += t.FloatName();
+  else if (isSigned)
+    s += t.SignedName();
   return s + t.NumberName();
 }
 
@@ -774,7 +775,7 @@ void LongDoubleToExtended(long double value, uint8_t* b) {
     mantissa = 0x8000000000000000ull;
   } else if (value != 0) {
     int e;
-    const long double m = std::frexp(std::fabs(value), &e);   // m in [0.5, 1)
+    const long double m = std::frexp(std::fabs(value), &e);  // m in [0.5, 1)
     int biased = e - 1 + 16383;
     if (biased >= 0x7FFF) {
       exponent = 0x7FFF;

@@ -11,8 +11,7 @@ bool CIniList::IsHeader(const std::string& line) {
 int CIniList::GetSectionsCount() const {
   int count = 0;
   for (const auto& item : FItems)
-    if (IsHeader(item.Text))
-      ++count;
+    if (IsHeader(item.Text)) ++count;
   return count;
 }
 
@@ -35,15 +34,13 @@ int CIniList::GetSectionRange(int n, int& last) const {
     skip = n;
   }
   for (; i < count; ++i)
-    if (IsHeader(FItems[i].Text) && skip-- == 0)
-      break;
+    if (IsHeader(FItems[i].Text) && skip-- == 0) break;
   if (i >= count) {
     last = -2;
     return -1;
   }
   int j = i + 1;
-  while (j < count && !IsHeader(FItems[j].Text))
-    ++j;
+  while (j < count && !IsHeader(FItems[j].Text)) ++j;
   FCachePos = n;
   FCacheHeader = i;
   FCacheLast = last = j - 1;
@@ -53,8 +50,7 @@ int CIniList::GetSectionRange(int n, int& last) const {
 std::string CIniList::GetSectionName(int n) const {
   int last;
   int header = GetSectionRange(n, last);
-  if (header < 0)
-    return std::string();
+  if (header < 0) return std::string();
   const std::string& line = FItems[header].Text;
   size_t from = line[1] == '$' ? 2 : 1;
   return line.substr(from, line.size() - 1 - from);
@@ -78,20 +74,17 @@ void CIniList::GetSectionsList(CStrings& list) const {
 }
 
 int CIniList::GetSectionIndex(const std::string& name) const {
-  if (name.empty())
-    return -1;
+  if (name.empty()) return -1;
   const int count = GetCount();
   int n = -1;
   for (int i = 0; i < count; ++i) {
     const std::string& line = FItems[i].Text;
-    if (!IsHeader(line))
-      continue;
+    if (!IsHeader(line)) continue;
     ++n;
     size_t from = line[1] == '$' ? 2 : 1;
     if (SameIC(std::string_view(line).substr(from, line.size() - 1 - from), name)) {
       int j = i + 1;
-      while (j < count && !IsHeader(FItems[j].Text))
-        ++j;
+      while (j < count && !IsHeader(FItems[j].Text)) ++j;
       FCachePos = n;
       FCacheHeader = i;
       FCacheLast = j - 1;
@@ -102,19 +95,16 @@ int CIniList::GetSectionIndex(const std::string& name) const {
 }
 
 std::string CIniList::GetIncludeFileName(int n) const {
-  if (!IsIncludeSection(n))
-    return std::string();
+  if (!IsIncludeSection(n)) return std::string();
   std::string name = GetSectionName(n);
   std::string file = IncludeDir;
-  if (!file.empty() && file.back() != '/' && file.back() != '\\')
-    file += '/';
+  if (!file.empty() && file.back() != '/' && file.back() != '\\') file += '/';
   return file + name + IncludeExt;
 }
 
 bool CIniList::ReadInclude(int n, CStrings& list) const {
   std::string file = GetIncludeFileName(n);
-  if (file.empty())
-    return false;
+  if (file.empty()) return false;
   BeginRelativeOperation(IncludeBase);
   std::string full = ExpandFileName(CorrectFilePath(file));
   EndRelativeOperation();
@@ -132,8 +122,7 @@ CStrings& CIniList::CopySectionData(int n, CStrings& list) const {
   list.Clear();
   int last;
   int header = GetSectionRange(n, last);
-  for (int i = header + 1; header >= 0 && i <= last; ++i)
-    list.Add(FItems[i].Text);
+  for (int i = header + 1; header >= 0 && i <= last; ++i) list.Add(FItems[i].Text);
   return list;
 }
 
@@ -148,15 +137,13 @@ CStrings* CIniList::GetSectionData(int n, CStrings& list) const {
   list.Clear();
   int last;
   int header = GetSectionRange(n, last);
-  if (header < 0)
-    return &list;
+  if (header < 0) return &list;
   const std::string headerLine = FItems[header].Text;
   CStringList own;
   CopySectionData(n, own);
   // Merged in a list of our own: lines compare ignoring case whatever the caller's list does.
   CStringList merged;
-  if (headerLine[1] == '$' && !ReadInclude(n, merged))
-    return nullptr;
+  if (headerLine[1] == '$' && !ReadInclude(n, merged)) return nullptr;
   merged.Insert(0, headerLine);
   if (Assigns)
     CompactAssigns(merged, own, false);
@@ -171,8 +158,7 @@ void CIniList::ReplaceLines(int first, int last, const CStrings& list) {
   std::vector<CItem> lines;
   int n = list.GetCount();
   lines.reserve(n);
-  for (int i = 0; i < n; ++i)
-    lines.push_back({list.Get(i), nullptr});
+  for (int i = 0; i < n; ++i) lines.push_back({list.Get(i), nullptr});
   FItems.erase(FItems.begin() + first, FItems.begin() + last + 1);
   FItems.insert(FItems.begin() + first, lines.begin(), lines.end());
   ResetSectionsCache();
@@ -182,23 +168,20 @@ void CIniList::ReplaceLines(int first, int last, const CStrings& list) {
 void CIniList::SetSectionData(int n, const CStrings& list) {
   int last;
   int header = GetSectionRange(n, last);
-  if (header >= 0)
-    ReplaceLines(header, last, list);
+  if (header >= 0) ReplaceLines(header, last, list);
 }
 
 void CIniList::ChangeSection(int n, CStrings& list) {
   int last;
   int header = GetSectionRange(n, last);
-  if (header < 0)
-    return;
+  if (header < 0) return;
   CStringList work;
   if (!ReadInclude(n, work) || work.GetCount() == 0) {
     ReplaceLines(header, last, list);
     return;
   }
   work.Insert(0, FItems[header].Text);
-  if (list.GetCount() > 0)
-    list.Delete(0);
+  if (list.GetCount() > 0) list.Delete(0);
   if (Assigns)
     CompactAssigns(work, list, true);
   else
@@ -211,8 +194,7 @@ void CIniList::AddSection(const std::string& name) { Add("[" + name + "]"); }
 void CIniList::AddSection(const std::string& name, const CStrings& list, int first, int last) {
   CUpdateGuard guard(*this);
   AddSection(name);
-  for (int i = std::max(first, 0); i <= last && i < list.GetCount(); ++i)
-    Add(list.Get(i));
+  for (int i = std::max(first, 0); i <= last && i < list.GetCount(); ++i) Add(list.Get(i));
 }
 
 void CIniList::AddSection(const CStrings& list) { AddStrings(list); }
@@ -221,16 +203,14 @@ void CIniList::AddInclude(const std::string& name) { Add("[$" + name + "]"); }
 
 void CIniList::AddSectionData(int n, const std::string& line) {
   int last;
-  if (GetSectionRange(n, last) >= 0)
-    Insert(last + 1, line);
+  if (GetSectionRange(n, last) >= 0) Insert(last + 1, line);
 }
 
 void CIniList::ExchangeBlocks(int earlier, int later) {
   int lastA, lastB;
   int a = GetSectionRange(earlier, lastA);
   int b = a < 0 ? -1 : GetSectionRange(later, lastB);
-  if (a < 0 || b < 0)
-    return;
+  if (a < 0 || b < 0) return;
   Changing();
   std::rotate(FItems.begin() + a, FItems.begin() + b, FItems.begin() + lastB + 1);
   ResetSectionsCache();
@@ -244,8 +224,7 @@ void CIniList::DownSection(int n) { ExchangeBlocks(n, n + 1); }
 void CIniList::DelSection(int n) {
   int last;
   int header = GetSectionRange(n, last);
-  if (header < 0)
-    return;
+  if (header < 0) return;
   Changing();
   FItems.erase(FItems.begin() + header, FItems.begin() + last + 1);
   ResetSectionsCache();
@@ -254,8 +233,7 @@ void CIniList::DelSection(int n) {
 
 void CIniList::RemoveEmptyLines() {
   auto empty = [](const CItem& i) { return i.Text.empty(); };
-  if (std::none_of(FItems.begin(), FItems.end(), empty))
-    return;
+  if (std::none_of(FItems.begin(), FItems.end(), empty)) return;
   Changing();
   FItems.erase(std::remove_if(FItems.begin(), FItems.end(), empty), FItems.end());
   ResetSectionsCache();

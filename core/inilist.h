@@ -9,7 +9,7 @@
 #include "core/stringlist.h"
 
 class CIniList : public CStringList {
-public:
+ public:
   CIniList() = default;
   explicit CIniList(bool assigns) : Assigns(assigns) {}
   CIniList(CBaseDir includeBase, const std::string& includeDir, const std::string& includeExt, bool assigns)
@@ -69,7 +69,7 @@ public:
   void Exchange(int index1, int index2) override;
   void Clear() override;
 
-private:
+ private:
   bool ReadInclude(int n, CStrings& list) const;
   void ReplaceLines(int first, int last, const CStrings& list);
   void ExchangeBlocks(int earlier, int later);

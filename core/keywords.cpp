@@ -119,7 +119,9 @@ CBreakState StateOf(std::string_view text) {
 
 std::string BreakStateToString(CBreakState state) { return LineOf(LanguageTexts().StateName(), state); }
 std::string BreakActionToString(CBreakAction action) { return LineOf(LanguageTexts().ActionName(), action); }
-CBreakState StringToBreakState(std::string_view text) { return std::max(IndexOf(LanguageTexts().StateName(), text), 0); }
+CBreakState StringToBreakState(std::string_view text) {
+  return std::max(IndexOf(LanguageTexts().StateName(), text), 0);
+}
 CBreakAction StringToBreakAction(std::string_view text) {
   return std::max(IndexOf(LanguageTexts().ActionName(), text), 0);
 }
@@ -199,7 +201,9 @@ std::string PlainMarker(int f) { return std::string(" ") + kFormatKeywords[f] + 
 std::string ArrayMarker(int f) { return std::string(" ") + kFormatKeywords[f] + "["; }
 }  // namespace
 
-std::string CurrentDirToString(CCurrentDir dir) { return dir <= cdSource ? kCurrentDirTexts[dir] : kCurrentDirTexts[0]; }
+std::string CurrentDirToString(CCurrentDir dir) {
+  return dir <= cdSource ? kCurrentDirTexts[dir] : kCurrentDirTexts[0];
+}
 
 CCurrentDir StringToCurrentDir(std::string_view text) {
   for (int i = 0; i < 4; ++i)
@@ -244,8 +248,7 @@ std::string StringToValue(std::string_view line, std::string& name, CValueFormat
   return std::string(line.substr(best + PlainMarker(bestFormat).size()));
 }
 
-std::string StringToArrayValue(std::string_view line, std::string& name, std::string& count,
-                               CValueFormat& format) {
+std::string StringToArrayValue(std::string_view line, std::string& name, std::string& count, CValueFormat& format) {
   size_t best = std::string_view::npos;
   int bestFormat = 0;
   bool array = false;
@@ -272,7 +275,7 @@ std::string StringToArrayValue(std::string_view line, std::string& name, std::st
   }
   const size_t open = best + ArrayMarker(bestFormat).size();
   const size_t close = line.find(strConst::CBCS, open);
-  if (close == std::string_view::npos) return strConst::Z;   // an array marker without its "]: "
+  if (close == std::string_view::npos) return strConst::Z;  // an array marker without its "]: "
   name = std::string(line.substr(0, best));
   format = CValueFormat(bestFormat);
   count = std::string(line.substr(open, close - open));
@@ -335,8 +338,8 @@ uint16_t TextToShortCut(std::string_view text) {
   uint16_t mods = 0;
   for (bool more = true; more;) {
     more = false;
-    for (auto [prefix, bit] : {std::pair<std::string_view, uint16_t>{"Shift+", scShift}, {"Ctrl+", scCtrl},
-                               {"Alt+", scAlt}}) {
+    for (auto [prefix, bit] :
+         {std::pair<std::string_view, uint16_t>{"Shift+", scShift}, {"Ctrl+", scCtrl}, {"Alt+", scAlt}}) {
       if (text.size() > prefix.size() && SameText(text.substr(0, prefix.size()), prefix)) {
         mods |= bit;
         text.remove_prefix(prefix.size());
@@ -373,6 +376,7 @@ struct ColorName {
 constexpr int32_t Sys(int index) { return int32_t(0xFF000000u | unsigned(index)); }
 
 const ColorName kColors[] = {
+    // clang-format off
     {0x000000, "clBlack"},      {0x000080, "clMaroon"},    {0x008000, "clGreen"},
     {0x008080, "clOlive"},      {0x800000, "clNavy"},      {0x800080, "clPurple"},
     {0x808000, "clTeal"},       {0x808080, "clGray"},      {0xC0C0C0, "clSilver"},
@@ -391,6 +395,7 @@ const ColorName kColors[] = {
     {Sys(0x07), "clMenuText"},  {0x1FFFFFFF, "clNone"},    {Sys(0x00), "clScrollBar"},
     {Sys(0x15), "cl3DDkShadow"}, {Sys(0x16), "cl3DLight"}, {Sys(0x05), "clWindow"},
     {Sys(0x06), "clWindowFrame"}, {Sys(0x08), "clWindowText"},
+    // clang-format on
 };
 
 }  // namespace

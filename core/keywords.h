@@ -47,7 +47,7 @@ CLinkType StringToLink(std::string_view text, std::string& source, std::string& 
 
 std::string CompareToString(std::string_view left, CCompareType type, int value);
 CCompareType StringToCompare(std::string_view text, std::string& left, int& value);
-const char* CompareTypeText(CCompareType type);   // " == " and the others
+const char* CompareTypeText(CCompareType type);  // " == " and the others
 
 std::string BreakStateToString(CBreakState state);
 std::string BreakActionToString(CBreakAction action);
@@ -68,8 +68,7 @@ std::string ValueToString(std::string_view name, std::string_view value, CValueF
 std::string StringToValue(std::string_view line, std::string& name, CValueFormat& format);
 std::string ArrayValueToString(std::string_view name, std::string_view value, std::string_view count,
                                CValueFormat format);
-std::string StringToArrayValue(std::string_view line, std::string& name, std::string& count,
-                               CValueFormat& format);
+std::string StringToArrayValue(std::string_view line, std::string& name, std::string& count, CValueFormat& format);
 
 std::string NameTypeToString(std::string_view name, CVariableType type);
 std::string StringToNameType(std::string_view text, CVariableType& type);
@@ -78,10 +77,10 @@ std::string StringToNameType(std::string_view text, CVariableType& type);
 // texts such as "Ctrl+Shift+F5" (keys without a name are stored as "$" + the code).
 std::string ShortCutToString(uint16_t code);
 uint16_t StringToShortCut(std::string_view text);
-std::string ShortCutToText(uint16_t code);   // the key's name, empty when it has none
-uint16_t TextToShortCut(std::string_view text);   // 0 when not a known name
+std::string ShortCutToText(uint16_t code);       // the key's name, empty when it has none
+uint16_t TextToShortCut(std::string_view text);  // 0 when not a known name
 
 // Colours: 0x00BBGGRR, or a system colour 0xFF0000nn; named ones are written by name
 // ("clRed", "clBtnFace"), the others as "$" and eight hexadecimal digits.
 std::string ColorToString(int32_t color);
-int32_t StringToColor(std::string_view text);   // raises EConvertError when neither
+int32_t StringToColor(std::string_view text);  // raises EConvertError when neither

@@ -8,7 +8,7 @@
 
 class CLanguageTexts {
  public:
-  virtual std::string StringName() const = 0;   // the character "radix"
+  virtual std::string StringName() const = 0;  // the character "radix"
   virtual std::string NumberName() const = 0;
   virtual std::string SignedName() const = 0;
   virtual std::string FloatName() const = 0;

@@ -7,8 +7,7 @@ namespace {
 void SplitAssign(const std::string& line, std::string& left, std::string& right) {
   left.clear();
   right.clear();
-  if (!StringToAssign(line, left, right) && left.empty() && right.empty() &&
-      line.find(" - ") == std::string::npos)
+  if (!StringToAssign(line, left, right) && left.empty() && right.empty() && line.find(" - ") == std::string::npos)
     left = line;
 }
 
@@ -19,8 +18,7 @@ int CompareLists(const CStrings& a, const CStrings& b, Compare compare) {
   int na = a.GetCount(), nb = b.GetCount();
   for (int i = 0; i < na && i < nb; ++i) {
     int c = compare(a.Get(i), b.Get(i));
-    if (c != 0)
-      return Sign(c);
+    if (c != 0) return Sign(c);
   }
   return na == nb ? 0 : (na < nb ? -1 : 1);
 }
@@ -32,8 +30,7 @@ void OrStringsIC(CStrings& target, const CStrings& source) {
   int n = source.GetCount();
   for (int i = 0; i < n; ++i) {
     std::string line = source.Get(i);
-    if (IndexOfIC(target, line) < 0)
-      target.Add(line);
+    if (IndexOfIC(target, line) < 0) target.Add(line);
   }
 }
 
@@ -45,8 +42,7 @@ CStrings& CompactStrings(CStrings& target, const CStrings& source, bool remove) 
     std::string line = source.Get(i);
     int found = -1;
     for (int k = 0; k < original && found < 0; ++k)
-      if (target.CompareStrings(target.Get(k), line) == 0)
-        found = k;
+      if (target.CompareStrings(target.Get(k), line) == 0) found = k;
     if (found < 0)
       target.Add(line);
     else if (remove) {
@@ -67,8 +63,7 @@ CStrings& CompactAssigns(CStrings& target, const CStrings& source, bool remove) 
     int found = -1;
     for (int k = target.GetCount() - 1; k >= 0 && found < 0; --k) {
       SplitAssign(target.Get(k), tleft, tright);
-      if (tleft == left)
-        found = k;
+      if (tleft == left) found = k;
     }
     if (found < 0)
       target.Add(line);
@@ -93,16 +88,14 @@ int CompareStringsIC(const CStrings& a, const CStrings& b) {
 
 int IndexOfIC(const CStrings& list, const std::string& text) {
   for (int i = list.GetCount() - 1; i >= 0; --i)
-    if (CStrings::SameIC(list.Get(i), text))
-      return i;
+    if (CStrings::SameIC(list.Get(i), text)) return i;
   return -1;
 }
 
 int MatchIndex(const CStrings& list, const std::string& text) {
   int n = list.GetCount();
   for (int i = 0; i < n; ++i)
-    if (list.Get(i) == text)
-      return i;
+    if (list.Get(i) == text) return i;
   int bestCS = -1, lenCS = 0, bestIC = -1, lenIC = 0;
   for (int i = 0; i < n; ++i) {
     std::string line = list.Get(i);

@@ -1,13 +1,13 @@
 #include "core/logsupport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 #include "core/paths.h"
 #include "core/stringlist.h"
@@ -35,18 +35,15 @@ void AppendAsLines(std::string& out, const std::string& text) {
 
 // One append of the whole block, so lines of concurrent writers never interleave.
 void AppendToFile(const std::string& fileName, const std::string& block) {
-  if (fileName.empty())
-    return;
+  if (fileName.empty()) return;
   int fd = open(ExpandFileName(fileName).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return;
+  if (fd < 0) return;
   const char* p = block.data();
   size_t left = block.size();
   while (left > 0) {
     ssize_t n = write(fd, p, left);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       break;
     }
     p += n;
@@ -66,15 +63,13 @@ void AddFileLine(const std::string& fileName, const std::string& text) {
 void AddFileLines(const std::string& fileName, const CStrings& lines) {
   std::string block;
   int n = lines.GetCount();
-  for (int i = 0; i < n; ++i)
-    AppendAsLines(block, lines.Get(i));
+  for (int i = 0; i < n; ++i) AppendAsLines(block, lines.Get(i));
   AppendToFile(fileName, block);
 }
 
 void AddLogLine(const char* format, ...) {
   std::string fileName = GetLogFileName();
-  if (fileName.empty())
-    return;
+  if (fileName.empty()) return;
   char buffer[4096];
   va_list args;
   va_start(args, format);
@@ -106,8 +101,7 @@ void StartLogFile(const std::string& programPath) {
   std::string name = programPath;
   size_t slash = name.find_last_of('/');
   size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    name.erase(dot);
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
   name += ".log";
   unlink(name.c_str());
   SetLogFileName(name);

@@ -24,12 +24,9 @@ CParamList::~CParamList() = default;
 
 std::string CParamList::ValueToString(const CParamInfo* param) {
   switch (param->Format) {
-    case vfDec:
-      return std::to_string(param->Int);
-    case vfStr:
-      return param->Text;
-    case vfBool:
-      return param->Bool ? "true" : "false";
+    case vfDec: return std::to_string(param->Int);
+    case vfStr: return param->Text;
+    case vfBool: return param->Bool ? "true" : "false";
     case vfFlt: {
       char buffer[64];
       locale_t previous = uselocale(CLocale());
@@ -37,8 +34,7 @@ std::string CParamList::ValueToString(const CParamInfo* param) {
       uselocale(previous);
       return buffer;
     }
-    default:
-      return std::string();
+    default: return std::string();
   }
 }
 
@@ -51,23 +47,15 @@ void CParamList::StringToValue(const std::string& text, CParamInfo* param) {
       param->Int = static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
       break;
     }
-    case vfStr:
-      param->Text = text;
-      break;
-    case vfBool:
-      param->Bool = text == "true";
-      break;
-    case vfFlt:
-      param->Float = strtold_l(text.c_str(), nullptr, CLocale());
-      break;
-    default:
-      break;
+    case vfStr: param->Text = text; break;
+    case vfBool: param->Bool = text == "true"; break;
+    case vfFlt: param->Float = strtold_l(text.c_str(), nullptr, CLocale()); break;
+    default: break;
   }
 }
 
 std::string CParamList::ParamLine(const CParamInfo* param) {
-  return ::ValueToString(IndexFileToString(param->Name, param->Description), ValueToString(param),
-                         param->Format);
+  return ::ValueToString(IndexFileToString(param->Name, param->Description), ValueToString(param), param->Format);
 }
 
 void CParamList::ReadLine(const std::string& line, CParamInfo* param) {
@@ -79,8 +67,7 @@ void CParamList::ReadLine(const std::string& line, CParamInfo* param) {
   std::string description;
   param->Name = StringToIndexFile(namePart, description);
   param->Description = description;
-  if (format == none)
-    return;  // no value either
+  if (format == none) return;  // no value either
   param->Format = format;
   StringToValue(value, param);
 }
@@ -94,8 +81,7 @@ int CParamList::GetCount() const { return static_cast<int>(FParams.size()); }
 
 void CParamList::Put(int index, const std::string& line) {
   CParamInfo* p = GetParam(index);
-  if (!p)
-    return;
+  if (!p) return;
   Changing();
   ReadLine(line, p);
   Changed();
@@ -108,8 +94,7 @@ CParamList::CParamInfo* CParamList::Append(const std::string& name, const std::s
   param->Description = description;
   param->Format = format;
   CParamInfo* raw = param.get();
-  if (!FParams.empty())
-    FParams.back()->Next = raw;
+  if (!FParams.empty()) FParams.back()->Next = raw;
   FParams.push_back(std::move(param));
   return raw;
 }
@@ -123,8 +108,7 @@ int CParamList::Add(const std::string& line) {
 }
 
 void CParamList::Insert(int index, const std::string& line) {
-  if (index != GetCount())
-    throw EStringListError("A parameter list inserts lines only at its end");
+  if (index != GetCount()) throw EStringListError("A parameter list inserts lines only at its end");
   Add(line);
 }
 
@@ -132,16 +116,14 @@ void CParamList::Delete(int) { throw EStringListError("A parameter list does not
 
 void CParamList::Clear() {
   FCursor = -1;
-  if (FParams.empty())
-    return;
+  if (FParams.empty()) return;
   Changing();
   FParams.clear();
   Changed();
 }
 
 void CParamList::Assign(const CStrings& source) {
-  if (&source == this)
-    return;
+  if (&source == this) return;
   auto* params = dynamic_cast<const CParamList*>(&source);
   if (!params) {
     CStrings::Assign(source);
@@ -164,10 +146,8 @@ void CParamList::Assign(const CStrings& source) {
 CParamList::CParamInfo* CParamList::GetParam(const std::string& name) const {
   const int n = GetCount();
   if (FCursor >= 0 && FCursor < n) {
-    if (FCursor + 1 < n && FParams[FCursor + 1]->Name == name)
-      return FParams[++FCursor].get();
-    if (FCursor + 1 == n && FParams[FCursor]->Name == name)
-      return FParams[FCursor].get();
+    if (FCursor + 1 < n && FParams[FCursor + 1]->Name == name) return FParams[++FCursor].get();
+    if (FCursor + 1 == n && FParams[FCursor]->Name == name) return FParams[FCursor].get();
   }
   for (int i = 0; i < n; ++i)
     if (FParams[i]->Name == name) {
@@ -179,8 +159,7 @@ CParamList::CParamInfo* CParamList::GetParam(const std::string& name) const {
 }
 
 CParamList::CParamInfo* CParamList::GetParam(int index) const {
-  if (index < 0 || index >= GetCount())
-    return nullptr;
+  if (index < 0 || index >= GetCount()) return nullptr;
   FCursor = index;
   return FParams[index].get();
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/stringlist.h"
 #include "core/keywords.h"
+#include "core/stringlist.h"
 
 class CParamList : public CStrings {
-public:
+ public:
   struct CParamInfo {
     std::string Description;
     CValueFormat Format = vfUnknown;
@@ -64,7 +64,7 @@ public:
   CParamInfo* AddParam(const std::string& name, const std::string& description, const std::string& value,
                        uint16_t attributes);
 
-private:
+ private:
   CParamInfo* Append(const std::string& name, const std::string& description, CValueFormat format);
   void ReadLine(const std::string& line, CParamInfo* param);
 

@@ -18,8 +18,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/stringsupport.h"
 #include "core/strconv.h"
+#include "core/stringsupport.h"
 #include "platform/modules.h"
 
 extern char** environ;
@@ -39,7 +39,7 @@ struct HandlerEntry {
   const void* key;
   CStartPathHandler handler;
 };
-std::vector<HandlerEntry> gHandlers;   // newest at the back
+std::vector<HandlerEntry> gHandlers;  // newest at the back
 
 std::string ProcessWorkingDir() {
   std::vector<char> buf(PATH_MAX);
@@ -146,7 +146,7 @@ bool ListMatches(std::string_view mask, std::vector<DirEntry>& out) {
     std::string path = folder == "/" ? "/" + name : folder + "/" + name;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) && !StatPath(path, st)) continue;   // a dangling link
+    if (S_ISLNK(st.st_mode) && !StatPath(path, st)) continue;  // a dangling link
     out.push_back({std::move(name), std::move(path), 0});
     out.back().attributes = AttributesOf(out.back().name, st);
   }
@@ -207,7 +207,7 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   const unsigned yoe = unsigned(y - era * 400);
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468 + 25569;   // 25569: 1899-12-30 to 1970-01-01
+  return era * 146097 + int64_t(doe) - 719468 + 25569;  // 25569: 1899-12-30 to 1970-01-01
 }
 
 // A file time as a local date-time value through the two-second DOS resolution;
@@ -252,7 +252,7 @@ std::string GetRelativePath(std::string_view baseIn, std::string_view pathIn) {
     }
     ++i;
   }
-  if (count < 0) return p;   // no common root: a relative path stays as it is
+  if (count < 0) return p;  // no common root: a relative path stays as it is
   if (i == b.size()) {
     if (b[i - 1] == '/') return p.substr(i);
     if (i < p.size() && p[i] == '/') return p.substr(i + 1);
@@ -292,9 +292,7 @@ std::string GetAbsolutePath(std::string_view baseIn, std::string_view pathIn) {
   if (p[0] == '/' || b.empty()) return p;
   // Leading ".." folders climb up the base; the climbing stops at its root.
   size_t cut = b.size(), r = 0;
-  auto dotsAt = [&](size_t at) {
-    return p.compare(at, 2, "..") == 0 && (at + 2 == p.size() || p[at + 2] == '/');
-  };
+  auto dotsAt = [&](size_t at) { return p.compare(at, 2, "..") == 0 && (at + 2 == p.size() || p[at + 2] == '/'); };
   if (dotsAt(0)) {
     for (;;) {
       if (cut == 0) break;
@@ -427,7 +425,7 @@ std::string GetFilePath(std::string_view path) {
 std::string GetFilePathName(std::string& path) {
   const size_t p = path.rfind('/');
   if (p == std::string::npos) return std::string();
-  std::string folder = path.substr(0, p == 0 ? 1 : p);   // the root keeps its separator
+  std::string folder = path.substr(0, p == 0 ? 1 : p);  // the root keeps its separator
   path.erase(0, p + 1);
   return folder;
 }

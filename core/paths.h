@@ -54,7 +54,7 @@ std::string ExpandFileName(std::string_view name);
 // searchable folder). The push happens in every case; each call is matched by
 // exactly one EndRelativeOperation.
 bool BeginRelativeOperation(std::string_view folder);
-bool BeginRelativeOperation(CBaseDir base);   // bdNone: pushes only, result false
+bool BeginRelativeOperation(CBaseDir base);  // bdNone: pushes only, result false
 void EndRelativeOperation();
 
 // Changes the start folder and calls the handlers, newest first, when it differs.
@@ -124,11 +124,11 @@ bool SetUniqueNameIfNeed(std::string& name, std::string_view className, const CT
 // What the open/save logic needs of a file dialog; the window layer supplies Execute.
 class CFileDialogModel {
  public:
-  std::string Filter;        // "description|patterns|description|patterns"
-  int FilterIndex = 1;       // 1-based
+  std::string Filter;   // "description|patterns|description|patterns"
+  int FilterIndex = 1;  // 1-based
   std::string InitialDir;
   std::string FileName;
-  CTextList Files;           // the chosen files after Execute
+  CTextList Files;  // the chosen files after Execute
   virtual bool Execute() = 0;
 
  protected:
@@ -153,7 +153,6 @@ std::vector<CCmdSection> ParseCmdLine(int argc, const char* const* argv);
 // Appends the sections to an ini-style list through its AddSection(name, lines, first, last).
 template <class IniList>
 IniList& ParseCmdLine(std::string_view text, IniList& list) {
-  for (const CCmdSection& s : ParseCmdLine(text))
-    list.AddSection(s.Name, s.Lines, 0, int(s.Lines.size()) - 1);
+  for (const CCmdSection& s : ParseCmdLine(text)) list.AddSection(s.Name, s.Lines, 0, int(s.Lines.size()) - 1);
   return list;
 }

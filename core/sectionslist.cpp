@@ -24,8 +24,7 @@ std::unique_ptr<CStrings> CSectionsList::TakeData(CStrings* data, bool own) {
     result.reset(data);
   else {
     result.reset(CreateData());
-    if (data)
-      result->Assign(*data);
+    if (data) result->Assign(*data);
   }
   Watch(*result);
   return result;
@@ -35,8 +34,7 @@ void CSectionsList::Watch(CStrings& data) {
   // Lines changed through GetSectionData reach the flat form too.
   data.OnChange = [this, previous = std::move(data.OnChange)](CStrings& list) {
     FStale = true;
-    if (previous)
-      previous(list);
+    if (previous) previous(list);
   };
 }
 
@@ -89,23 +87,20 @@ CStrings* CSectionsList::GetSectionData(int index) const {
 
 int CSectionsList::GetSectionIndex(const std::string& name) const {
   for (size_t i = 0; i < FSections.size(); ++i)
-    if (FSections[i].Name == name)
-      return static_cast<int>(i);
+    if (FSections[i].Name == name) return static_cast<int>(i);
   return -1;
 }
 
 int CSectionsList::GetSectionIndexIC(const std::string& name) const {
   for (size_t i = 0; i < FSections.size(); ++i)
-    if (SameIC(FSections[i].Name, name))
-      return static_cast<int>(i);
+    if (SameIC(FSections[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 
 void CSectionsList::ReleaseSections() { FSections.clear(); }
 
 void CSectionsList::Clear() {
-  if (FSections.empty())
-    return;
+  if (FSections.empty()) return;
   ReleaseSections();
   CStringList::Clear();
   FStale = false;
@@ -118,8 +113,7 @@ void CSectionsList::CreateList() {
   // The rebuild is a lazy view of the sections, not a change: no notification.
   ClearItems();
   size_t total = 1 + 3 * FSections.size();
-  for (const auto& s : FSections)
-    total += s.Data->GetCount();
+  for (const auto& s : FSections) total += s.Data->GetCount();
   FItems.reserve(total);
   FItems.push_back({std::to_string(FSections.size()), nullptr});
   for (const auto& s : FSections) {
@@ -131,19 +125,16 @@ void CSectionsList::CreateList() {
     FItems[2 + 3 * k].Text = std::to_string(FItems.size());
     CStrings& data = *FSections[k].Data;
     int n = data.GetCount();
-    for (int i = 0; i < n; ++i)
-      FItems.push_back({data.Get(i), nullptr});
+    for (int i = 0; i < n; ++i) FItems.push_back({data.Get(i), nullptr});
     FItems[3 + 3 * k].Text = std::to_string(static_cast<long long>(FItems.size()) - 1);
   }
-  if (FSections.empty())
-    ClearItems();
+  if (FSections.empty()) ClearItems();
   FFlatChanged = false;
   FInSync = true;
 }
 
 void CSectionsList::CreateListIfNeed() {
-  if (FStale)
-    CreateList();
+  if (FStale) CreateList();
 }
 
 std::string CSectionsList::Get(int index) const {
@@ -191,8 +182,7 @@ void CSectionsList::SetUpdateState(bool updating) {
     FFlatChanged = false;
     ReleaseSections();
     FStale = false;
-    if (CStringList::GetCount() > 0)
-      ReadSections();
+    if (CStringList::GetCount() > 0) ReadSections();
   }
   Changed();
 }
@@ -203,8 +193,7 @@ void CSectionsList::ReadSections() {
   long long count;
   if (!ParseFlatNumber(FItems[0].Text, count) || count < 0)
     throw EStringListLineError(1, "'" + FItems[0].Text + "' is not a valid section count");
-  if (count > (lines - 1) / 3)
-    throw EStringListLineError(1, "section count " + FItems[0].Text + " exceeds the text");
+  if (count > (lines - 1) / 3) throw EStringListLineError(1, "section count " + FItems[0].Text + " exceeds the text");
   const long long dataStart = 1 + 3 * count;
   std::vector<CSection> sections;
   sections.reserve(static_cast<size_t>(count));
@@ -222,8 +211,7 @@ void CSectionsList::ReadSections() {
     CSection section{FItems[1 + 3 * k].Text, std::unique_ptr<CStrings>(CreateData())};
     {
       CUpdateGuard guard(*section.Data);
-      for (long long i = first; i <= last; ++i)
-        section.Data->Add(FItems[i].Text);
+      for (long long i = first; i <= last; ++i) section.Data->Add(FItems[i].Text);
     }
     Watch(*section.Data);
     sections.push_back(std::move(section));

@@ -11,7 +11,7 @@
 #include "core/stringlist.h"
 
 class CSectionsList : public CStringList {
-public:
+ public:
   CSectionsList() = default;
   ~CSectionsList() override;
 
@@ -44,12 +44,12 @@ public:
   // Releases all sections together with the flat lines; a list without sections is left as it is.
   void Clear() override;
 
-protected:
+ protected:
   // A new empty list for a section's data; descendants may return another kind of list.
   virtual CStrings* CreateData();
   void SetUpdateState(bool updating) override;
 
-private:
+ private:
   struct CSection {
     std::string Name;
     std::unique_ptr<CStrings> Data;
@@ -61,7 +61,7 @@ private:
   void Watch(CStrings& data);
 
   std::vector<CSection> FSections;
-  bool FStale = false;       // sections changed since the flat lines were built
-  bool FInSync = true;       // clear only while the flat lines are being rebuilt
-  bool FFlatChanged = false; // flat lines edited directly since the sections were read
+  bool FStale = false;        // sections changed since the flat lines were built
+  bool FInSync = true;        // clear only while the flat lines are being rebuilt
+  bool FFlatChanged = false;  // flat lines edited directly since the sections were read
 };

@@ -14,10 +14,10 @@
 // can be moved byte-wise. The owner initialises it (Init or the constructor from a
 // text), assigns to it and frees it explicitly with FreeData.
 struct CSimpleString {
-  char* Data;      // zero-terminated copy, or null for the empty text
-  size_t Length;   // without the terminating zero
+  char* Data;     // zero-terminated copy, or null for the empty text
+  size_t Length;  // without the terminating zero
 
-  CSimpleString() = default;   // leaves the fields as they are (raw memory)
+  CSimpleString() = default;  // leaves the fields as they are (raw memory)
   explicit CSimpleString(std::string_view text) { Init(text); }
 
   // Sets the field from a text without releasing anything it held before.
@@ -128,8 +128,10 @@ struct CSimpleQueue {
   CSimpleQueue* next = nullptr;
 
   CSimpleQueue(const Key& k, CSimpleQueue** first, CSimpleQueue** last) : key(k) {
-    if (*last) (*last)->next = this;
-    else *first = this;
+    if (*last)
+      (*last)->next = this;
+    else
+      *first = this;
     *last = this;
   }
 

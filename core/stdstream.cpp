@@ -14,8 +14,7 @@ void CStdStream::Attach(std::FILE* handle) {
 }
 
 bool CStdStream::Close() {
-  if (!FHandle)
-    return false;
+  if (!FHandle) return false;
   bool ok = std::fclose(FHandle) == 0;
   FHandle = nullptr;
   return ok;
@@ -33,8 +32,7 @@ bool CStdStream::Write(const void* data, unsigned size) {
 
 bool CStdStream::Read(uint32_t* value) {
   unsigned char b[4];
-  if (!Read(b, 4))
-    return false;
+  if (!Read(b, 4)) return false;
   *value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
   return true;
 }
@@ -45,19 +43,16 @@ bool CStdStream::Read(void* data, unsigned size) {
 
 bool CStdStream::Seek(long long offset, CSeekMode mode) {
   static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (!FHandle || mode < smFromBeginning || mode > smFromEnd)
-    return false;
+  if (!FHandle || mode < smFromBeginning || mode > smFromEnd) return false;
   return fseeko(FHandle, static_cast<off_t>(offset), whence[mode]) == 0;
 }
 
 long long CStdStream::Tell() const { return FHandle ? static_cast<long long>(ftello(FHandle)) : -1; }
 
 long long CStdStream::Size() const {
-  if (!FHandle)
-    return -1;
+  if (!FHandle) return -1;
   off_t here = ftello(FHandle);
-  if (here < 0 || fseeko(FHandle, 0, SEEK_END) != 0)
-    return -1;
+  if (here < 0 || fseeko(FHandle, 0, SEEK_END) != 0) return -1;
   off_t size = ftello(FHandle);
   fseeko(FHandle, here, SEEK_SET);
   return size;
@@ -69,15 +64,12 @@ bool CStdStream::PutByte(unsigned byte) { return FHandle && std::fputc(static_ca
 
 std::string CStdStream::GetSmallLine() {
   std::string line;
-  if (!FHandle)
-    return line;
+  if (!FHandle) return line;
   while (line.size() < 255) {
     int c = std::fgetc(FHandle);
-    if (c == EOF)
-      break;
+    if (c == EOF) break;
     if (c == '\n') {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
     line += static_cast<char>(c);
@@ -85,8 +77,7 @@ std::string CStdStream::GetSmallLine() {
   // A line of exactly the limit: its line end belongs to it, not to an empty next piece.
   int c = std::fgetc(FHandle);
   if (c == '\n') {
-    if (line.back() == '\r')
-      line.pop_back();
+    if (line.back() == '\r') line.pop_back();
   } else if (c != EOF)
     std::ungetc(c, FHandle);
   return line;

@@ -8,30 +8,30 @@
 
 // File errors of the stream classes; the message names the file.
 class EFileError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 class EFCreateError : public EFileError {
-public:
+ public:
   using EFileError::EFileError;
 };
 class EFOpenError : public EFileError {
-public:
+ public:
   using EFileError::EFileError;
 };
 class EReadError : public EFileError {
-public:
+ public:
   using EFileError::EFileError;
 };
 class EWriteError : public EFileError {
-public:
+ public:
   using EFileError::EFileError;
 };
 
 enum CSeekMode { smFromBeginning = 0, smFromCurrent = 1, smFromEnd = 2 };
 
 class CStdStream {
-public:
+ public:
   CStdStream() = default;
   CStdStream(const std::string& name, const std::string& mode) { Open(name, mode); }
   ~CStdStream() { Close(); }
@@ -64,6 +64,6 @@ public:
   // of the file. A longer line comes back in pieces on the following calls.
   std::string GetSmallLine();
 
-private:
+ private:
   std::FILE* FHandle = nullptr;
 };

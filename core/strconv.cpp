@@ -29,10 +29,12 @@ bool ParseInt(std::string_view text, unsigned bits, int64_t& out) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     unsigned digit;
+    // clang-format off
     if (c >= '0' && c <= '9') digit = unsigned(c - '0');
     else if (base == 16 && c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
     else if (base == 16 && c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
     else return false;
+    // clang-format on
     if (value > (std::numeric_limits<uint64_t>::max() - digit) / base) return false;
     value = value * base + digit;
   }
@@ -40,8 +42,7 @@ bool ParseInt(std::string_view text, unsigned bits, int64_t& out) {
   const uint64_t all = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
   if (negative) {
     if (value > signBit) return false;
-    out = value == signBit ? (bits == 64 ? std::numeric_limits<int64_t>::min() : -int64_t(signBit))
-                           : -int64_t(value);
+    out = value == signBit ? (bits == 64 ? std::numeric_limits<int64_t>::min() : -int64_t(signBit)) : -int64_t(value);
     return true;
   }
   if (value >= signBit && !(base == 16 && value <= all)) return false;

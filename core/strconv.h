@@ -37,8 +37,8 @@ std::string TrimRight(std::string_view text);
 // Removes leading and trailing blanks and control characters.
 std::string Trim(std::string_view text);
 
-std::string UpperCase(std::string_view text);   // ASCII letters only
-bool SameText(std::string_view a, std::string_view b);   // ASCII case-blind equality
+std::string UpperCase(std::string_view text);           // ASCII letters only
+bool SameText(std::string_view a, std::string_view b);  // ASCII case-blind equality
 
 inline bool StartsWith(std::string_view text, std::string_view head) {
   return text.size() >= head.size() && text.compare(0, head.size(), head) == 0;

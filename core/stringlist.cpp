@@ -19,15 +19,12 @@ int CStrings::CompareIC(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = FoldChar(static_cast<unsigned char>(a[i]));
     unsigned char y = FoldChar(static_cast<unsigned char>(b[i]));
-    if (x != y)
-      return x < y ? -1 : 1;
+    if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool CStrings::SameIC(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareIC(a, b) == 0;
-}
+bool CStrings::SameIC(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareIC(a, b) == 0; }
 
 int CStrings::CompareStrings(std::string_view a, std::string_view b) const {
   if (FCaseSensitive) {
@@ -38,8 +35,7 @@ int CStrings::CompareStrings(std::string_view a, std::string_view b) const {
 }
 
 void CStrings::CheckIndex(int index, int limit) const {
-  if (index < 0 || index >= limit)
-    throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= limit) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 void CStrings::Put(int index, const std::string& line) {
@@ -61,8 +57,7 @@ int CStrings::Add(const std::string& line) {
 
 int CStrings::AddObject(const std::string& line, void* object) {
   int index = Add(line);
-  if (index >= 0)
-    PutObject(index, object);
+  if (index >= 0) PutObject(index, object);
   return index;
 }
 
@@ -77,8 +72,7 @@ void CStrings::Exchange(int index1, int index2) {
 }
 
 void CStrings::Move(int from, int to) {
-  if (from == to)
-    return;
+  if (from == to) return;
   CUpdateGuard guard(*this);
   std::string line = Get(from);
   void* object = GetObject(from);
@@ -88,8 +82,7 @@ void CStrings::Move(int from, int to) {
 }
 
 void CStrings::Assign(const CStrings& source) {
-  if (&source == this)
-    return;
+  if (&source == this) return;
   CUpdateGuard guard(*this);
   Clear();
   AddStrings(source);
@@ -98,48 +91,41 @@ void CStrings::Assign(const CStrings& source) {
 void CStrings::AddStrings(const CStrings& source) {
   CUpdateGuard guard(*this);
   int n = source.GetCount();
-  for (int i = 0; i < n; ++i)
-    AddObject(source.Get(i), source.GetObject(i));
+  for (int i = 0; i < n; ++i) AddObject(source.Get(i), source.GetObject(i));
 }
 
 void CStrings::AddStrings(const std::vector<std::string>& lines) {
   CUpdateGuard guard(*this);
-  for (const auto& line : lines)
-    Add(line);
+  for (const auto& line : lines) Add(line);
 }
 
 std::vector<std::string> CStrings::ToVector() const {
   std::vector<std::string> result;
   int n = GetCount();
   result.reserve(n);
-  for (int i = 0; i < n; ++i)
-    result.push_back(Get(i));
+  for (int i = 0; i < n; ++i) result.push_back(Get(i));
   return result;
 }
 
 bool CStrings::Equals(const CStrings& other) const {
   int n = GetCount();
-  if (n != other.GetCount())
-    return false;
+  if (n != other.GetCount()) return false;
   for (int i = 0; i < n; ++i)
-    if (Get(i) != other.Get(i))
-      return false;
+    if (Get(i) != other.Get(i)) return false;
   return true;
 }
 
 int CStrings::IndexOf(const std::string& line) const {
   int n = GetCount();
   for (int i = 0; i < n; ++i)
-    if (CompareStrings(Get(i), line) == 0)
-      return i;
+    if (CompareStrings(Get(i), line) == 0) return i;
   return -1;
 }
 
 int CStrings::IndexOfObject(const void* object) const {
   int n = GetCount();
   for (int i = 0; i < n; ++i)
-    if (GetObject(i) == object)
-      return i;
+    if (GetObject(i) == object) return i;
   return -1;
 }
 
@@ -199,16 +185,13 @@ void CStrings::SaveToFile(const std::string& fileName) const {
 }
 
 void CStrings::BeginUpdate() {
-  if (FUpdateCount == 0)
-    SetUpdateState(true);
+  if (FUpdateCount == 0) SetUpdateState(true);
   ++FUpdateCount;
 }
 
 void CStrings::EndUpdate() {
-  if (FUpdateCount <= 0)
-    return;
-  if (--FUpdateCount == 0)
-    SetUpdateState(false);
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount == 0) SetUpdateState(false);
 }
 
 void CStrings::SetUpdateState(bool updating) {
@@ -219,21 +202,18 @@ void CStrings::SetUpdateState(bool updating) {
 }
 
 void CStrings::Changing() {
-  if (FUpdateCount == 0 && OnChanging)
-    OnChanging(*this);
+  if (FUpdateCount == 0 && OnChanging) OnChanging(*this);
 }
 
 void CStrings::Changed() {
-  if (FUpdateCount == 0 && OnChange)
-    OnChange(*this);
+  if (FUpdateCount == 0 && OnChange) OnChange(*this);
 }
 
 // ---- CStringList ----
 
 CStringList::CStringList(std::initializer_list<std::string> lines) {
   FItems.reserve(lines.size());
-  for (const auto& line : lines)
-    FItems.push_back({line, nullptr});
+  for (const auto& line : lines) FItems.push_back({line, nullptr});
 }
 
 std::string CStringList::Get(int index) const {
@@ -264,8 +244,7 @@ void CStringList::PutObject(int index, void* object) {
 
 int CStringList::Add(const std::string& line) {
   int index = GetCount();
-  if (FSorted)
-    Find(line, index);
+  if (FSorted) Find(line, index);
   Insert(index, line);
   return index;
 }
@@ -286,8 +265,7 @@ void CStringList::Delete(int index) {
 }
 
 void CStringList::Clear() {
-  if (FItems.empty())
-    return;
+  if (FItems.empty()) return;
   Changing();
   FItems.clear();
   Changed();
@@ -308,8 +286,7 @@ int CStringList::IndexOf(const std::string& line) const {
   }
   int n = GetCount();
   for (int i = 0; i < n; ++i)
-    if (CompareStrings(FItems[i].Text, line) == 0)
-      return i;
+    if (CompareStrings(FItems[i].Text, line) == 0) return i;
   return -1;
 }
 
@@ -320,28 +297,22 @@ void CStringList::Sort() {
 }
 
 void CStringList::CustomSort(const std::function<int(const CStringList&, int, int)>& compare) {
-  if (FItems.size() < 2)
-    return;
+  if (FItems.size() < 2) return;
   Changing();
   // Sort a permutation so the comparison sees the lines at their original indexes.
   std::vector<int> order(FItems.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return compare(*this, a, b) < 0; });
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
   std::vector<CItem> sorted;
   sorted.reserve(FItems.size());
-  for (int i : order)
-    sorted.push_back(std::move(FItems[i]));
+  for (int i : order) sorted.push_back(std::move(FItems[i]));
   FItems.swap(sorted);
   Changed();
 }
 
 void CStringList::SetSorted(bool value) {
-  if (value == FSorted)
-    return;
-  if (value)
-    Sort();
+  if (value == FSorted) return;
+  if (value) Sort();
   FSorted = value;
 }
 
@@ -355,8 +326,7 @@ bool CStringList::Find(const std::string& line, int& index) const {
       lo = mid + 1;
     else {
       hi = mid - 1;
-      if (c == 0)
-        found = true;
+      if (c == 0) found = true;
     }
   }
   index = lo;

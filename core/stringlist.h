@@ -12,7 +12,7 @@
 // Raised by list operations: an index out of range, a file that cannot be read or written,
 // a malformed line met while loading (the message names the file and the line number).
 class EStringListError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -20,7 +20,7 @@ public:
 // (sections, trees, parameters) override the line operations; everything else here
 // (text, files, searching, update brackets, notification) works through them.
 class CStrings {
-public:
+ public:
   using CNotifyEvent = std::function<void(CStrings&)>;
 
   CStrings() = default;
@@ -81,7 +81,7 @@ public:
   static int CompareIC(std::string_view a, std::string_view b);
   static bool SameIC(std::string_view a, std::string_view b);
 
-protected:
+ protected:
   // Called when the outermost update begins (true) or ends (false).
   virtual void SetUpdateState(bool updating);
   // Raise the notifications unless an update is in progress.
@@ -92,45 +92,42 @@ protected:
   void AddText(std::string_view text, const std::string& where);
   void CheckIndex(int index, int limit) const;
 
-private:
+ private:
   int FUpdateCount = 0;
   bool FCaseSensitive = false;
 };
 
 // A malformed line found while lines are turned into a list's own data; Line counts from 1.
 class EStringListLineError : public EStringListError {
-public:
-  EStringListLineError(int line, const std::string& message)
-      : EStringListError(message), Line(line) {}
+ public:
+  EStringListLineError(int line, const std::string& message) : EStringListError(message), Line(line) {}
   int Line;
 };
 
 // Keeps an update of a list open for the lifetime of the guard. The end of an update may
 // raise (a list that parses its lines then); while another error unwinds, that one is dropped.
 class CUpdateGuard {
-public:
-  explicit CUpdateGuard(CStrings& list)
-      : FList(list), FUncaught(std::uncaught_exceptions()) { FList.BeginUpdate(); }
+ public:
+  explicit CUpdateGuard(CStrings& list) : FList(list), FUncaught(std::uncaught_exceptions()) { FList.BeginUpdate(); }
   ~CUpdateGuard() noexcept(false) {
     if (std::uncaught_exceptions() > FUncaught) {
       try {
         FList.EndUpdate();
-      } catch (...) {
-      }
+      } catch (...) {}
     } else
       FList.EndUpdate();
   }
   CUpdateGuard(const CUpdateGuard&) = delete;
   CUpdateGuard& operator=(const CUpdateGuard&) = delete;
 
-private:
+ private:
   CStrings& FList;
   int FUncaught;
 };
 
 // The stored list: lines with an object pointer each (not owned).
 class CStringList : public CStrings {
-public:
+ public:
   CStringList() = default;
   explicit CStringList(std::initializer_list<std::string> lines);
 
@@ -157,7 +154,7 @@ public:
   // Direct access for descendants and hot callers.
   const std::string& At(int index) const { return FItems[index].Text; }
 
-protected:
+ protected:
   struct CItem {
     std::string Text;
     void* Object = nullptr;
@@ -166,6 +163,6 @@ protected:
   // Plain operations on the stored lines without notification, for descendants.
   void ClearItems() { FItems.clear(); }
 
-private:
+ private:
   bool FSorted = false;
 };

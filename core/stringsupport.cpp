@@ -3,8 +3,7 @@
 #include "core/strconst.h"
 #include "core/tokens.h"
 
-std::string ListToString(const CTextList& list, std::string_view sep, std::string_view open,
-                         std::string_view close) {
+std::string ListToString(const CTextList& list, std::string_view sep, std::string_view open, std::string_view close) {
   std::string text;
   const bool quote = !open.empty() || !close.empty();
   for (size_t i = 0; i < list.size(); ++i) {
@@ -37,15 +36,12 @@ void SplitTokens(std::string_view text, CTextList& list, char open, char close, 
 
 CTextList& StringToList(std::string_view text, CTextList& list, std::string_view sep, char open, char close,
                         bool unquote, bool) {
-  SplitTokens(text, list, open, close, unquote,
-              [&](size_t& pos) { return GetStrToken(text, sep, open, pos, close); });
+  SplitTokens(text, list, open, close, unquote, [&](size_t& pos) { return GetStrToken(text, sep, open, pos, close); });
   return list;
 }
 
-CTextList& StringToList(std::string_view text, CTextList& list, char sep, char open, char close, bool unquote,
-                        bool) {
-  SplitTokens(text, list, open, close, unquote,
-              [&](size_t& pos) { return GetChrToken(text, sep, open, pos, close); });
+CTextList& StringToList(std::string_view text, CTextList& list, char sep, char open, char close, bool unquote, bool) {
+  SplitTokens(text, list, open, close, unquote, [&](size_t& pos) { return GetChrToken(text, sep, open, pos, close); });
   return list;
 }
 
@@ -143,7 +139,8 @@ std::string ParseCommands(std::string_view text, const CCommandMethod& method) {
     if (end < text.size() && text[end] == '(') {
       size_t depth = 0, close = std::string_view::npos;
       for (size_t k = end; k < text.size(); ++k) {
-        if (text[k] == '(') ++depth;
+        if (text[k] == '(')
+          ++depth;
         else if (text[k] == ')' && --depth == 0) {
           close = k;
           break;

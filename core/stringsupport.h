@@ -18,8 +18,8 @@ std::string ListToString(const CTextList& list, std::string_view sep, std::strin
 // Appends the tokens of text to list (it is not cleared). Empty items between
 // separators and at the start are kept; a separator at the very end adds nothing.
 // The last flag is accepted for the callers and changes nothing.
-CTextList& StringToList(std::string_view text, CTextList& list, std::string_view sep, char open = 0,
-                        char close = 0, bool unquote = false, bool flag = false);
+CTextList& StringToList(std::string_view text, CTextList& list, std::string_view sep, char open = 0, char close = 0,
+                        bool unquote = false, bool flag = false);
 CTextList& StringToList(std::string_view text, CTextList& list, char sep, char open = 0, char close = 0,
                         bool unquote = false, bool flag = false);
 // Splits the span from the 0-based start to tail characters before the end at every

@@ -60,8 +60,7 @@ std::string FileAttrToString(std::string_view rest, int attributes, int level) {
 std::string StringToFileAttr(std::string_view line, int& attributes, int& level) {
   const size_t lt = line.find('<');
   const size_t gt = lt == std::string_view::npos ? std::string_view::npos : line.find('>', lt);
-  if (gt == std::string_view::npos)
-    throw EConvertError("'" + std::string(line) + "' is not a valid tree line");
+  if (gt == std::string_view::npos) throw EConvertError("'" + std::string(line) + "' is not a valid tree line");
   attributes = lt == 0 ? 0 : StrToInt(line.substr(0, lt));
   level = StrToInt(line.substr(lt + 1, gt - lt - 1));
   return std::string(line.substr(gt + 1));

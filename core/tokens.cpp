@@ -25,8 +25,7 @@ std::string NextToken(std::string_view text, size_t sepLen, char open, size_t& p
   const size_t start = pos - 1;
   const bool bracketed = text[start] == open;
   size_t i = find(start);
-  while (i != std::string_view::npos && bracketed && (i == start || text[i - 1] != close))
-    i = find(i + 1);
+  while (i != std::string_view::npos && bracketed && (i == start || text[i - 1] != close)) i = find(i + 1);
   if (i == std::string_view::npos) {
     pos = n + 1;
     return std::string(text.substr(start));
@@ -52,9 +51,9 @@ std::string GetStrToken(std::string_view text, std::string_view sep, char open, 
 }
 
 std::string AddQuotesIfNeed(std::string_view text, char sep, char open, char close) {
-  if (!text.empty() && (text.find(open) != std::string_view::npos ||
-                        (close != open && text.find(close) != std::string_view::npos) ||
-                        text.find(sep) != std::string_view::npos))
+  if (!text.empty() &&
+      (text.find(open) != std::string_view::npos || (close != open && text.find(close) != std::string_view::npos) ||
+       text.find(sep) != std::string_view::npos))
     return open + std::string(text) + close;
   return std::string(text);
 }
@@ -125,18 +124,20 @@ std::string RangeToString(std::string_view w1, std::string_view b1, std::string_
                           std::string_view def) {
   const std::string first = b1.empty() ? std::string(w1) : NameObjectToString(w1, b1);
   std::string second;
+  // clang-format off
   if (w1 == w2 && b1 == b2) second.clear();
   else if (w1 == w2) second = b2;
   else if (b2.empty()) second = w2;
   else second = NameObjectToString(w2, b2);
+  // clang-format on
   const char* sep = b1.empty() || b2.empty() ? strConst::SDDS : strConst::SCS;
   std::string text = PairToString(first, second, sep);
   if (text == def) text.clear();
   return text;
 }
 
-std::string RangeToString(std::string_view w1, std::string_view b1, std::string_view w2, std::string_view b2,
-                          int width, std::string_view def) {
+std::string RangeToString(std::string_view w1, std::string_view b1, std::string_view w2, std::string_view b2, int width,
+                          std::string_view def) {
   const int nw1 = StrToInt(w1), nb1 = StrToInt(b1), nw2 = StrToInt(w2), nb2 = StrToInt(b2);
   const bool zeroDefault = def == strConst::Z;
   if (nw1 == nw2) {
@@ -231,8 +232,7 @@ std::string ResourceToString(std::string_view owner, std::string_view device, st
   return AppendIndex(NameFieldToString(BracketIfNeed(owner), body), index);
 }
 
-std::string StringToResource(std::string_view text, std::string& device, std::string& resource,
-                             std::string& index) {
+std::string StringToResource(std::string_view text, std::string& device, std::string& resource, std::string& index) {
   const std::string name = StringToNameIndex(text, index);
   std::string rest;
   const std::string owner = StringToNameField(name, rest, false);

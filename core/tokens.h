@@ -16,7 +16,7 @@ std::string GetChrToken(std::string_view text, char sep, char open, size_t& pos,
 std::string GetStrToken(std::string_view text, std::string_view sep, char open, size_t& pos, char close);
 
 std::string AddQuotesIfNeed(std::string_view text, char sep, char open, char close);
-std::string AddQuotesIfNeed(std::string_view text);   // double quotes when it holds a blank or a quote
+std::string AddQuotesIfNeed(std::string_view text);  // double quotes when it holds a blank or a quote
 std::string RemoveQuotesIfNeed(std::string_view text, char open, char close);
 std::string RemoveQuotesIfNeed(std::string_view text);
 
@@ -31,8 +31,8 @@ std::string PairToString(std::string_view first, std::string_view second, std::s
 // Ranges: " .. " joins whole words, " : " bit positions.
 std::string RangeToString(std::string_view w1, std::string_view b1, std::string_view w2, std::string_view b2,
                           std::string_view def);
-std::string RangeToString(std::string_view w1, std::string_view b1, std::string_view w2, std::string_view b2,
-                          int width, std::string_view def);
+std::string RangeToString(std::string_view w1, std::string_view b1, std::string_view w2, std::string_view b2, int width,
+                          std::string_view def);
 std::string StringToRange(std::string_view text, std::string& second, std::string_view sep);
 std::string StringToRange(std::string_view text, std::string& b1, std::string& w2, std::string& b2,
                           std::string_view def);
@@ -43,7 +43,6 @@ int StringToRange(std::string_view text, int& b1, int& w2, int& b2, int width, s
 // Resource references: owner.device.resource[index] or ...resource.bit.
 std::string ResourceToString(std::string_view owner, std::string_view device, std::string_view resource,
                              std::string_view index);
-std::string StringToResource(std::string_view text, std::string& device, std::string& resource,
-                             std::string& index);
+std::string StringToResource(std::string_view text, std::string& device, std::string& resource, std::string& index);
 std::string ResourceToString(std::string_view device, std::string_view resource, std::string_view index);
 std::string StringToResource(std::string_view text, std::string& resource, std::string& index);

@@ -31,8 +31,7 @@ void ParseLine(const std::string& line, uint32_t& attributes, int& level, std::s
       attributes = static_cast<uint32_t>(StrToInt(number));
     else {
       int64_t v = StrToInt64(number);
-      if (v < 0 || v > UINT32_MAX)
-        throw EConvertError("'" + std::string(number) + "' is not a valid attribute value");
+      if (v < 0 || v > UINT32_MAX) throw EConvertError("'" + std::string(number) + "' is not a valid attribute value");
       attributes = static_cast<uint32_t>(v);
     }
   }
@@ -43,11 +42,9 @@ void ParseLine(const std::string& line, uint32_t& attributes, int& level, std::s
 
 // The node after node in depth-first order, staying below base; null at the end.
 CNode* NextBelow(CNode* node, const CNode* base) {
-  if (node->FirstChild)
-    return node->FirstChild;
+  if (node->FirstChild) return node->FirstChild;
   while (node && node != base) {
-    if (node->Next)
-      return node->Next;
+    if (node->Next) return node->Next;
     node = node->Parent;
   }
   return nullptr;
@@ -77,8 +74,7 @@ CTreeList::CNodeInfo* CTreeList::Link(CNodeInfo* parent, const std::string& name
   else
     parent->FirstChild = node;
   parent->LastChild = node;
-  for (CNodeInfo* p = parent; p; p = p->Parent)
-    ++p->Descendants;
+  for (CNodeInfo* p = parent; p; p = p->Parent) ++p->Descendants;
   FCursor = nullptr;
   return node;
 }
@@ -86,32 +82,26 @@ CTreeList::CNodeInfo* CTreeList::Link(CNodeInfo* parent, const std::string& name
 void CTreeList::FreeChildren(CNodeInfo* node) {
   // Iterative, so that a very deep tree cannot exhaust the stack.
   std::vector<CNodeInfo*> pending;
-  for (CNodeInfo* c = node->FirstChild; c; c = c->Next)
-    pending.push_back(c);
+  for (CNodeInfo* c = node->FirstChild; c; c = c->Next) pending.push_back(c);
   while (!pending.empty()) {
     CNodeInfo* n = pending.back();
     pending.pop_back();
-    for (CNodeInfo* c = n->FirstChild; c; c = c->Next)
-      pending.push_back(c);
+    for (CNodeInfo* c = n->FirstChild; c; c = c->Next) pending.push_back(c);
     delete n;
   }
   int removed = node->Descendants;
   node->FirstChild = node->LastChild = nullptr;
-  for (CNodeInfo* p = node; p; p = p->Parent)
-    p->Descendants -= removed;
+  for (CNodeInfo* p = node; p; p = p->Parent) p->Descendants -= removed;
   FCursor = nullptr;
 }
 
 void CTreeList::Unlink(CNodeInfo* node) {
   CNodeInfo* parent = node->Parent;
   CNodeInfo* prev = nullptr;
-  for (CNodeInfo* c = parent->FirstChild; c && c != node; c = c->Next)
-    prev = c;
+  for (CNodeInfo* c = parent->FirstChild; c && c != node; c = c->Next) prev = c;
   (prev ? prev->Next : parent->FirstChild) = node->Next;
-  if (parent->LastChild == node)
-    parent->LastChild = prev;
-  for (CNodeInfo* p = parent; p; p = p->Parent)
-    p->Descendants -= node->Descendants + 1;
+  if (parent->LastChild == node) parent->LastChild = prev;
+  for (CNodeInfo* p = parent; p; p = p->Parent) p->Descendants -= node->Descendants + 1;
   node->Next = nullptr;
   FCursor = nullptr;
 }
@@ -122,21 +112,17 @@ void CTreeList::TreeChanged() {
 }
 
 CTreeList::CNodeInfo* CTreeList::FindParent(CNodeInfo* from, int level) const {
-  if (level < 0)
-    return nullptr;
+  if (level < 0) return nullptr;
   CNodeInfo* node = from;
-  while (node->Level < level - 1 && node->LastChild)
-    node = node->LastChild;
+  while (node->Level < level - 1 && node->LastChild) node = node->LastChild;
   return node->Level == level - 1 ? node : nullptr;
 }
 
 // ---- lines ----
 
 CTreeList::CNodeInfo* CTreeList::GetNode(int index) const {
-  if (index < 0 || index >= FRoot.Descendants)
-    return nullptr;
-  if (FCursor && index == FCursorIndex)
-    return FCursor;
+  if (index < 0 || index >= FRoot.Descendants) return nullptr;
+  if (FCursor && index == FCursorIndex) return FCursor;
   CNodeInfo* node;
   if (FCursor && index == FCursorIndex + 1) {
     node = NextBelow(FCursor, &FRoot);
@@ -167,8 +153,7 @@ int CTreeList::GetCount() const { return FRoot.Descendants; }
 
 void CTreeList::Put(int index, const std::string& line) {
   CNodeInfo* node = GetNode(index);
-  if (!node)
-    return;
+  if (!node) return;
   uint32_t attributes;
   int level;
   std::string name, file;
@@ -186,8 +171,7 @@ int CTreeList::Add(const std::string& line) {
   std::string name, file;
   ParseLine(line, attributes, level, name, file);
   CNodeInfo* parent = FindParent(&FRoot, level);
-  if (!parent)
-    return -1;
+  if (!parent) return -1;
   Changing();
   Link(parent, name, file, attributes);
   TreeChanged();
@@ -195,16 +179,14 @@ int CTreeList::Add(const std::string& line) {
 }
 
 void CTreeList::Insert(int index, const std::string& line) {
-  if (index != GetCount())
-    throw EStringListError("A tree list inserts lines only at its end");
+  if (index != GetCount()) throw EStringListError("A tree list inserts lines only at its end");
   Add(line);
 }
 
 void CTreeList::Delete(int) { throw EStringListError("A tree list does not delete single lines"); }
 
 void CTreeList::Clear() {
-  if (!FRoot.FirstChild)
-    return;
+  if (!FRoot.FirstChild) return;
   Changing();
   FreeChildren(&FRoot);
   TreeChanged();
@@ -220,8 +202,7 @@ void CTreeList::CopyTree(const CTreeList& source) {
 }
 
 void CTreeList::Assign(const CStrings& source) {
-  if (&source == this)
-    return;
+  if (&source == this) return;
   if (auto* tree = dynamic_cast<const CTreeList*>(&source)) {
     CUpdateGuard guard(*this);
     Clear();
@@ -237,30 +218,24 @@ void CTreeList::Assign(const CStrings& source) {
 
 int CTreeList::Compare(const CNodeInfo* a, const CNodeInfo* b) {
   bool a0 = a->Attributes & 1, b0 = b->Attributes & 1;
-  if (a0 != b0)
-    return a0 ? -1 : 1;
+  if (a0 != b0) return a0 ? -1 : 1;
   bool a11 = a->Attributes & 0x800, b11 = b->Attributes & 0x800;
-  if (a11 != b11)
-    return a11 ? -1 : 1;
+  if (a11 != b11) return a11 ? -1 : 1;
   if (a11) {
     uint32_t ta = a->Attributes >> 24, tb = b->Attributes >> 24;
-    if (ta != tb)
-      return ta < tb ? -1 : 1;
+    if (ta != tb) return ta < tb ? -1 : 1;
   }
   return CStrings::CompareIC(a->Name, b->Name);
 }
 
 void CTreeList::SortChildren(CNodeInfo* node) {
-  if (!node->FirstChild || !node->FirstChild->Next)
-    return;
+  if (!node->FirstChild || !node->FirstChild->Next) return;
   std::vector<CNodeInfo*> children;
-  for (CNodeInfo* c = node->FirstChild; c; c = c->Next)
-    children.push_back(c);
+  for (CNodeInfo* c = node->FirstChild; c; c = c->Next) children.push_back(c);
   std::stable_sort(children.begin(), children.end(),
                    [](const CNodeInfo* a, const CNodeInfo* b) { return Compare(a, b) < 0; });
   node->FirstChild = children.front();
-  for (size_t i = 0; i + 1 < children.size(); ++i)
-    children[i]->Next = children[i + 1];
+  for (size_t i = 0; i + 1 < children.size(); ++i) children[i]->Next = children[i + 1];
   children.back()->Next = nullptr;
   node->LastChild = children.back();
 }
@@ -273,8 +248,7 @@ void CTreeList::Sort() {
     pending.pop_back();
     SortChildren(node);
     for (CNodeInfo* c = node->FirstChild; c; c = c->Next)
-      if (c->FirstChild)
-        pending.push_back(c);
+      if (c->FirstChild) pending.push_back(c);
   }
   TreeChanged();
 }
@@ -286,17 +260,13 @@ CTreeList::CNodeInfo* CTreeList::FindPath(const std::string& path, bool ignoreCa
   size_t pos = 0;
   while (pos < path.size()) {
     size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end]))
-      ++end;
-    if (end == pos)
-      break;  // an empty name ends the walk where it is
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end == pos) break;  // an empty name ends the walk where it is
     std::string_view name(path.data() + pos, end - pos);
     CNodeInfo* found = nullptr;
     for (CNodeInfo* c = node->FirstChild; c && !found; c = c->Next)
-      if (ignoreCase ? SameIC(c->Name, name) : c->Name == name)
-        found = c;
-    if (!found)
-      return nullptr;
+      if (ignoreCase ? SameIC(c->Name, name) : c->Name == name) found = c;
+    if (!found) return nullptr;
     node = found;
     pos = end + 1;
   }
@@ -309,31 +279,25 @@ CTreeList::CNodeInfo* CTreeList::GetNodeIC(const std::string& path) const { retu
 
 CTreeList::CNodeInfo* CTreeList::GetNode(const std::string& path, const std::string& file) const {
   CNodeInfo* base = FindPath(path, false);
-  if (!base)
-    return nullptr;
+  if (!base) return nullptr;
   for (CNodeInfo* n = base->FirstChild; n; n = NextBelow(n, base))
-    if (n->File == file)
-      return n;
+    if (n->File == file) return n;
   return nullptr;
 }
 
 CTreeList::CNodeInfo* CTreeList::GetNodeIC(const std::string& path, const std::string& file) const {
   CNodeInfo* base = FindPath(path, true);
-  if (!base)
-    return nullptr;
+  if (!base) return nullptr;
   for (CNodeInfo* n = base->FirstChild; n; n = NextBelow(n, base))
-    if (SameIC(n->File, file))
-      return n;
+    if (SameIC(n->File, file)) return n;
   return nullptr;
 }
 
 CTreeList::CNodeInfo* CTreeList::GetItemIC(const std::string& path, const std::string& name) const {
   CNodeInfo* base = FindPath(path, true);
-  if (!base)
-    return nullptr;
+  if (!base) return nullptr;
   for (CNodeInfo* n = base->FirstChild; n; n = NextBelow(n, base))
-    if (SameIC(n->Name, name))
-      return n;
+    if (SameIC(n->Name, name)) return n;
   return nullptr;
 }
 
@@ -342,8 +306,7 @@ CTreeList::CNodeInfo* CTreeList::GetItemIC(const std::string& path, const std::s
 CTreeList::CNodeInfo* CTreeList::AddNode(const std::string& name, const std::string& file, int level,
                                          uint32_t attributes) {
   CNodeInfo* parent = FindParent(FAppendMode ? FAppendTarget : &FRoot, level);
-  if (!parent)
-    return nullptr;
+  if (!parent) return nullptr;
   Changing();
   CNodeInfo* node = Link(parent, name, file, attributes);
   TreeChanged();
@@ -353,8 +316,7 @@ CTreeList::CNodeInfo* CTreeList::AddNode(const std::string& name, const std::str
 int CTreeList::AddNode(const std::string& parentPath, const std::string& name, const std::string& file,
                        uint32_t attributes) {
   CNodeInfo* parent = GetNode(parentPath);
-  if (!parent)
-    return -1;
+  if (!parent) return -1;
   Changing();
   CNodeInfo* node = Link(parent, name, file, attributes);
   TreeChanged();
@@ -374,11 +336,9 @@ int CTreeList::AddFile(const std::string& parentPath, const std::string& file, u
 }
 
 void CTreeList::DelNode(CNodeInfo* node) {
-  if (!node || node == &FRoot)
-    return;
+  if (!node || node == &FRoot) return;
   Changing();
-  if (FAppendTarget == node)
-    FAppendTarget = &FRoot;
+  if (FAppendTarget == node) FAppendTarget = &FRoot;
   FreeChildren(node);
   Unlink(node);
   delete node;
@@ -386,8 +346,7 @@ void CTreeList::DelNode(CNodeInfo* node) {
 }
 
 void CTreeList::DeleteChildren(CNodeInfo* node) {
-  if (!node || !node->FirstChild)
-    return;
+  if (!node || !node->FirstChild) return;
   Changing();
   FreeChildren(node);
   TreeChanged();
@@ -409,30 +368,26 @@ void CTreeList::LoadTree(const std::string& folder, const std::string& mask) {
   CUpdateGuard guard(*this);
   Clear();
   ScanFolder(folder, mask, [this](const std::string& path, const CFindData& entry, int level) {
-    if (OnAddFile)
-      return OnAddFile(path, entry, level);
+    if (OnAddFile) return OnAddFile(path, entry, level);
     AddNode(entry.Name, path + entry.Name, level, entry.Attributes);
     return true;
   });
 }
 
 void CTreeList::ForEach(uint32_t wanted, uint32_t skipped, const CNodeMethod& method, CNodeInfo* start) {
-  if (!start)
-    start = &FRoot;
+  if (!start) start = &FRoot;
   std::vector<CNodeInfo*> resume;  // where each level above goes on
   CNodeInfo* node = start->FirstChild;
   for (;;) {
     while (node) {
-      if ((node->Attributes & wanted) && !(node->Attributes & skipped) && !method(node))
-        break;  // ends this level
+      if ((node->Attributes & wanted) && !(node->Attributes & skipped) && !method(node)) break;  // ends this level
       if (node->FirstChild) {
         resume.push_back(node->Next);
         node = node->FirstChild;
       } else
         node = node->Next;
     }
-    if (resume.empty())
-      return;
+    if (resume.empty()) return;
     node = resume.back();
     resume.pop_back();
   }
@@ -442,32 +397,27 @@ void CTreeList::GetItems(const std::string& path, CStrings& list) const {
   CUpdateGuard guard(list);
   list.Clear();
   CNodeInfo* base = GetNode(path);
-  if (!base)
-    return;
+  if (!base) return;
   std::unordered_set<std::string> seen;
   for (CNodeInfo* n = base; n; n = NextBelow(n, base))
-    if (!n->File.empty() && seen.insert(n->File).second)
-      list.Add(n->File);
+    if (!n->File.empty() && seen.insert(n->File).second) list.Add(n->File);
 }
 
 void CTreeList::GetFiles(const std::string& path, CStrings& list) const {
   CUpdateGuard guard(list);
   list.Clear();
   CNodeInfo* base = GetNode(path);
-  if (!base)
-    return;
+  if (!base) return;
   struct CPending {
     CNodeInfo* Node;
     std::string Prefix;
   };
   auto writeFiles = [&](CNodeInfo* node, const std::string& prefix, std::vector<CPending>& pending) {
     for (CNodeInfo* c = node->FirstChild; c; c = c->Next)
-      if (!c->FirstChild)
-        list.Add(c->File);
+      if (!c->FirstChild) list.Add(c->File);
     size_t mark = pending.size();
     for (CNodeInfo* c = node->FirstChild; c; c = c->Next)
-      if (c->FirstChild)
-        pending.push_back({c, prefix});
+      if (c->FirstChild) pending.push_back({c, prefix});
     std::reverse(pending.begin() + static_cast<long>(mark), pending.end());
   };
   std::vector<CPending> pending;
@@ -482,8 +432,7 @@ void CTreeList::GetFiles(const std::string& path, CStrings& list) const {
 
 void CTreeList::SetFiles(const std::string& path, const CStrings& list) {
   CNodeInfo* node = GetNode(path);
-  if (!node)
-    return;
+  if (!node) return;
   CUpdateGuard guard(*this);
   DeleteChildren(node);
   bool oldMode = FAppendMode;

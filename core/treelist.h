@@ -11,7 +11,7 @@
 #include "core/stringlist.h"
 
 class CTreeList : public CStrings {
-public:
+ public:
   struct CNodeInfo {
     std::string File;
     uint32_t Attributes = 0;
@@ -56,8 +56,7 @@ public:
   CNodeInfo* GetItemIC(const std::string& path, const std::string& name) const;
 
   CNodeInfo* AddNode(const std::string& name, const std::string& file, int level, uint32_t attributes);
-  int AddNode(const std::string& parentPath, const std::string& name, const std::string& file,
-              uint32_t attributes);
+  int AddNode(const std::string& parentPath, const std::string& name, const std::string& file, uint32_t attributes);
   CNodeInfo* AddFolder(const std::string& name, int level, uint32_t attributes);
   CNodeInfo* AddFile(const std::string& file, int level, uint32_t attributes);
   int AddFile(const std::string& parentPath, const std::string& file, uint32_t attributes);
@@ -89,7 +88,7 @@ public:
 
   static std::string NodeLine(const CNodeInfo* node);
 
-private:
+ private:
   CNodeInfo* Link(CNodeInfo* parent, const std::string& name, const std::string& file, uint32_t attributes);
   void FreeChildren(CNodeInfo* node);
   void Unlink(CNodeInfo* node);

@@ -32,7 +32,9 @@ enum CBreakFlags : std::uint32_t {
 };
 
 inline int BreakStateOf(std::uint32_t flags) { return static_cast<int>(flags & BreakStateMask); }
-inline int BreakActionOf(std::uint32_t flags) { return static_cast<int>((flags & BreakActionMask) >> BreakActionShift); }
+inline int BreakActionOf(std::uint32_t flags) {
+  return static_cast<int>((flags & BreakActionMask) >> BreakActionShift);
+}
 inline CCompareType BreakConditionOf(std::uint32_t flags) {
   return static_cast<CCompareType>((flags & BreakConditionMask) >> BreakConditionShift);
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/paths.h"
-#include "devicehost/manager.h"
 #include "debugger/processor.h"
+#include "devicehost/manager.h"
 
 namespace {
 const std::vector<std::string> kStatusName = {"", "Ready", "Running", "Loading"};
@@ -120,15 +120,15 @@ void CProcessorCompanion::GetDependence(std::vector<CDependenceInfo>& records) {
   if (!root) return;
   // Bounded: a damaged file could make the tree a cycle.
   int budget = 1 << 16;
-  std::function<void(const esi::CDependenceInfo&, CDependenceInfo&, int)> copy =
-      [&](const esi::CDependenceInfo& from, CDependenceInfo& to, int depth) {
-        to.File = from.Name ? from.Name : "";
-        if (depth > 64) return;
-        for (std::uint32_t i = 0; from.Children && i < from.Count && budget > 0; ++i, --budget) {
-          to.Children.emplace_back();
-          copy(from.Children[i], to.Children.back(), depth + 1);
-        }
-      };
+  std::function<void(const esi::CDependenceInfo&, CDependenceInfo&, int)> copy = [&](const esi::CDependenceInfo& from,
+                                                                                     CDependenceInfo& to, int depth) {
+    to.File = from.Name ? from.Name : "";
+    if (depth > 64) return;
+    for (std::uint32_t i = 0; from.Children && i < from.Count && budget > 0; ++i, --budget) {
+      to.Children.emplace_back();
+      copy(from.Children[i], to.Children.back(), depth + 1);
+    }
+  };
   records.emplace_back();
   copy(*root, records.back(), 0);
 }

@@ -318,7 +318,8 @@ bool CDebugLoader::LoadESIIncludes(const std::string& file) {
           FFiles.Add(name);
         }
         bool known = false;
-        for (int k = 0; k < info->Sources.Count() && !known; ++k) known = CStrings::SameIC(info->Sources[k], sourceName);
+        for (int k = 0; k < info->Sources.Count() && !known; ++k)
+          known = CStrings::SameIC(info->Sources[k], sourceName);
         if (!known) info->Sources.Add(sourceName);
         stack.push_back({node, 0});
       }
@@ -400,8 +401,7 @@ dbg::CValueInfo* CDebugLoader::CreateExternalValueInfo(const std::string& name) 
 
 bool CDebugLoader::IsMemoryOwner(const void* p) const {
   if (!p) return false;
-  return FOwnedValues.count(static_cast<const dbg::CValueInfo*>(p)) || FOwnedData.count(p) ||
-         FOwnedBreaks.count(p);
+  return FOwnedValues.count(static_cast<const dbg::CValueInfo*>(p)) || FOwnedData.count(p) || FOwnedBreaks.count(p);
 }
 
 dbg::CValueInfo* CDebugLoader::ResolveSource(dbg::CValueInfo* value) {

@@ -41,7 +41,7 @@ struct CSourceLineInfo {
   dbg::CLineInfo** LastFound = nullptr;
   int SearchStep = 0;
   std::list<std::unique_ptr<CExtraLineInfo>> Extra;  // newest first
-  const char* Name = nullptr;  // the debug information's text, or OwnName
+  const char* Name = nullptr;                        // the debug information's text, or OwnName
   std::string OwnName;
 
   dbg::CLineInfo** Begin() { return Items.empty() ? nullptr : Items.data() + 1; }
@@ -220,8 +220,8 @@ class CDebugLoader {
   int FSearchStep = 0;
   std::list<std::unique_ptr<CSourceLineInfo>> FSources;  // newest first
   bool FOwnsTable = false;
-  std::vector<dbg::CLineInfo> FOwnTable;      // the table of an Intel HEX line file
-  std::unique_ptr<dbg::CAreaInfo> FHexArea;   // the one scope of such a table
+  std::vector<dbg::CLineInfo> FOwnTable;     // the table of an Intel HEX line file
+  std::unique_ptr<dbg::CAreaInfo> FHexArea;  // the one scope of such a table
   std::string FHexAreaName;
   CTracer* FTracer = nullptr;
   IRunProject* FProject = nullptr;

@@ -128,8 +128,10 @@ void CDevicesTree::Body() {
       SetThreadNice(CurrentTid(), kNice[priority]);
     }
     if (SimulateToCurrent()) {
-      if (FRunKind == 1) FModel->Trace();
-      else FModel->Run();
+      if (FRunKind == 1)
+        FModel->Trace();
+      else
+        FModel->Run();
     }
     FRunning.store(false);
     Execute([this] { ThreadStop(); });
@@ -362,8 +364,10 @@ void CDevicesTree::DoBuild() {
   manager->ForEachDevice([&](CDevice& d) {
     if (d.IsProcessor()) return;
     d.Prepare();
-    if (d.GetExecutable()) ++count;
-    else FNonScheduled.push_back(&d);
+    if (d.GetExecutable())
+      ++count;
+    else
+      FNonScheduled.push_back(&d);
   });
   FActive = count == 1 ? static_cast<CDevicesList*>(FSingle.get()) : FHeap.get();
   FHeapActive = FActive == FHeap.get();
@@ -400,8 +404,8 @@ bool CDevicesTree::SimulateToCurrent() {
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
     // Until its time reaches the earliest of the others (or the renormalisation), the top
     // participant stays on top: stepping it again needs no re-sort.
-    const double until = shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit)
-                                   : -std::numeric_limits<double>::infinity();
+    const double until =
+        shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit) : -std::numeric_limits<double>::infinity();
     if (p.Processor == FDebugged) {
       FFreeUntil = until;
       return true;

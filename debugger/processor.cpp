@@ -82,8 +82,10 @@ bool CBreakTable::Add(std::uint32_t address, CEntry entry) {
     n->P[index[l]].store(part, std::memory_order_relaxed);
     part = n;
   }
-  if (slot) slot->store(part, std::memory_order_release);
-  else FRoot.store(static_cast<CNode*>(part), std::memory_order_release);
+  if (slot)
+    slot->store(part, std::memory_order_release);
+  else
+    FRoot.store(static_cast<CNode*>(part), std::memory_order_release);
   FGeneration.fetch_add(1, std::memory_order_release);
   return true;
 }
@@ -103,8 +105,10 @@ CBreakTable::CEntry CBreakTable::Remove(std::uint32_t address) {
   // Unlink emptied arrays from the leaf up; they are freed later (FreeRetired).
   for (int l = 3; l >= 0; --l) {
     if (!path[l]->AllNull()) break;
-    if (l > 0) path[l - 1]->P[index[l - 1]].store(nullptr, std::memory_order_release);
-    else FRoot.store(nullptr, std::memory_order_release);
+    if (l > 0)
+      path[l - 1]->P[index[l - 1]].store(nullptr, std::memory_order_release);
+    else
+      FRoot.store(nullptr, std::memory_order_release);
     FRetired.push_back(path[l]);
   }
   FGeneration.fetch_add(1, std::memory_order_release);
@@ -187,9 +191,9 @@ void CProcessor::CheckResources() {
   if (!FCodeMemory)
     messages->AddMain(GetName(), "", FormatText(d->GetMessage(emDebugger, 13), {GetName()}), mtWarning);
   else if (!FIPRegister)
-    messages->AddMain(GetName(), "",
-                      FormatText(d->GetMessage(emDebugger, 14), {GetName(), FCodeMemory->Name ? FCodeMemory->Name : ""}),
-                      mtError);
+    messages->AddMain(
+        GetName(), "",
+        FormatText(d->GetMessage(emDebugger, 14), {GetName(), FCodeMemory->Name ? FCodeMemory->Name : ""}), mtError);
 }
 
 void CProcessor::SetProps(const CStrings* lines, int& index) {
@@ -375,8 +379,7 @@ bool CProcessor::IsStopPoint() {
       if (FGranularity == sgAnyLine) return true;
       return line->Area && line->Area->Name && FCompanion->IsInProject(line->Area->Name);
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -428,8 +431,10 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
   if (!FBreaks.Empty() && (entry = FBreaks.Find(ReadIP(), FCursor)) != nullptr) return CheckBreakpoints(entry);
   // No break item here: whatever the run number, nothing stops.
   FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
-  if (!FPolledLinks.Empty()) ProcessLinks();
-  else if (FWindow && tree) OpenWindow(tree);
+  if (!FPolledLinks.Empty())
+    ProcessLinks();
+  else if (FWindow && tree)
+    OpenWindow(tree);
   return false;
 }
 
@@ -472,18 +477,17 @@ bool CProcessor::StepInWindow() {
 
 bool CProcessor::StepModeStops(unsigned kind) {
   switch (FStepMode) {
-    case smStopNext:
-      return true;
+    case smStopNext: return true;
     case smBatch:
       // Going on is what the catch-up would do next: step this processor again.
       return !FEngine->MayContinueStep(this);
-    case smRun:
-      return FGranularity == sgTarget && ReadIP() == FTargetAddress;
-    case smStep:
-      return StopPoint();
+    case smRun: return FGranularity == sgTarget && ReadIP() == FTargetAddress;
+    case smStep: return StopPoint();
     default:
-      if (kind == cpu::KindCall || kind == cpu::KindInterrupt) ++FCallDepth;
-      else if (kind == cpu::KindReturn || kind == cpu::KindReturnInterrupt) --FCallDepth;
+      if (kind == cpu::KindCall || kind == cpu::KindInterrupt)
+        ++FCallDepth;
+      else if (kind == cpu::KindReturn || kind == cpu::KindReturnInterrupt)
+        --FCallDepth;
       if (FCallDepth <= 0) {
         if (StopPoint()) return true;
         FCallDepth = FDepthReload;
@@ -529,12 +533,12 @@ bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
       }
       if (b.PassCounter) b.PassCounter = 0;  // the plain breakpoints share one item: no needless write
       switch (BreakActionOf(flags)) {
-        case baStop:
-          stop = true;
-          break;
+        case baStop: stop = true; break;
         case baUpdate:
-          if (tree) tree->Execute([this] { ThreadUpdateViews(); });
-          else ThreadUpdateViews();
+          if (tree)
+            tree->Execute([this] { ThreadUpdateViews(); });
+          else
+            ThreadUpdateViews();
           break;
         case baSet: {
           const dbg::CValueInfo* v = b.Action;
@@ -564,8 +568,7 @@ bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
           BadVerify();
           stop = true;
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -605,7 +608,8 @@ bool CProcessor::AddIPHandler(IHostedView* view, CHideCallback hide, CShowCallba
 }
 
 void CProcessor::RemoveIPHandler(IHostedView* view) {
-  auto i = std::find_if(FIPHandlers.begin(), FIPHandlers.end(), [&](const CIPHandlerInfo& h) { return h.View == view; });
+  auto i =
+      std::find_if(FIPHandlers.begin(), FIPHandlers.end(), [&](const CIPHandlerInfo& h) { return h.View == view; });
   if (i != FIPHandlers.end()) FIPHandlers.erase(i);
 }
 
@@ -635,8 +639,10 @@ bool CProcessor::GetCurrentIP(unsigned* segment, unsigned* address) {
 void CProcessor::SetActiveControl(IHostedView* view, CPositionCallback position, bool isSource) {
   auto i = std::find_if(FActiveControls.begin(), FActiveControls.end(),
                         [&](const CActiveInfo& a) { return a.View == view; });
-  if (i != FActiveControls.end()) MoveToFront(FActiveControls, i);
-  else FActiveControls.insert(FActiveControls.begin(), CActiveInfo{view, std::move(position), isSource});
+  if (i != FActiveControls.end())
+    MoveToFront(FActiveControls, i);
+  else
+    FActiveControls.insert(FActiveControls.begin(), CActiveInfo{view, std::move(position), isSource});
   FActiveControls.front().IsSource = isSource;
   FActiveIsSource = isSource;
 }
@@ -753,9 +759,7 @@ bool CProcessor::IsStopBreak(const dbg::CLineInfo* line) {
 
 // ---------------------------------------------------------------- outside libraries
 
-void CProcessor::AddToDevicesList(IOutsideLibrary* library) {
-  FLibraries.insert(FLibraries.begin(), library);
-}
+void CProcessor::AddToDevicesList(IOutsideLibrary* library) { FLibraries.insert(FLibraries.begin(), library); }
 
 void CProcessor::RemoveFromDevicesList(IOutsideLibrary* library) {
   auto i = std::find(FLibraries.begin(), FLibraries.end(), library);
@@ -774,8 +778,8 @@ bool CProcessor::AddNotifyRecord(bool write, dev::CResourceData* resource, unsig
   if (!storage) return false;
   const std::uint64_t bytes = dev::ElementBytes(resource->Width);
   CCriticalSectionGuard pause(GetEngine());
-  CConnectsBase& sink = write ? static_cast<CConnectsBase&>(GetWriteConnects())
-                              : static_cast<CConnectsBase&>(GetReadConnects());
+  CConnectsBase& sink =
+      write ? static_cast<CConnectsBase&>(GetWriteConnects()) : static_cast<CConnectsBase&>(GetReadConnects());
   CConnectsData& d = sink.AddHandler(storage + (first - resource->BaseIndex) * bytes, std::uint32_t(count * bytes));
   d.Object = resource;
   d.FirstElement = first;
@@ -789,8 +793,10 @@ bool CProcessor::AddNotifyRecord(bool write, dev::CResourceData* resource, unsig
   d.Tag = tag;
   int& records = write ? FAfterWriteRecords : FBeforeReadRecords;
   if (records++ == 0) {
-    if (write) SetAfterWrite();
-    else SetBeforeRead();
+    if (write)
+      SetAfterWrite();
+    else
+      SetBeforeRead();
   }
   return true;
 }

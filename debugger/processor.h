@@ -12,8 +12,8 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,13 +28,7 @@ class CDevicesTree;
 // smBatch: a processor stepped for the catch-up goes on from instruction to instruction
 // while it stays the earliest participant (smStopNext stops after one).
 enum CStepMode : std::uint8_t { smStopNext = 0, smRun = 1, smStep = 2, smStepOver = 3, smUntilBegin = 4, smBatch = 5 };
-enum CStepGranularity : std::uint8_t {
-  sgInstruction = 0,
-  sgAnyLine = 1,
-  sgProjectLine = 2,
-  sgTarget = 3,
-  sgFree = 4
-};
+enum CStepGranularity : std::uint8_t { sgInstruction = 0, sgAnyLine = 1, sgProjectLine = 2, sgTarget = 3, sgFree = 4 };
 
 // A four-level table of breakpoints keyed by the bytes of a code address. Lookups may run
 // on the worker while the main thread adds and removes entries: every array is complete
@@ -255,9 +249,11 @@ class CProcessor : public CProcessorBase {
   // bits), the elements counted from deviceFirst in units of deviceWidth bits. The first
   // record of a sink installs the sink. False for a range outside the resource.
   bool AddToAfterWriteList(dev::CResourceData* resource, unsigned first, unsigned count, IOutsideLibrary* library,
-                           int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth, CAccessHandler callback);
+                           int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth,
+                           CAccessHandler callback);
   bool AddToBeforeReadList(dev::CResourceData* resource, unsigned first, unsigned count, IOutsideLibrary* library,
-                           int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth, CAccessHandler callback);
+                           int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth,
+                           CAccessHandler callback);
   // Removes the records of that library and tag from both sinks; an emptied sink is
   // uninstalled.
   void RemoveFromNotifyList(IOutsideLibrary* library, int tag);
@@ -323,10 +319,10 @@ class CProcessor : public CProcessorBase {
   IProcessorCompanion* FCompanion = nullptr;
   dis::CDisAssemblerData* FDisAssembler = nullptr;  // one reference held
   CDevicesTree* FEngine = nullptr;
-  std::vector<CIPHandlerInfo> FIPHandlers;        // newest first
-  std::vector<CBreakHandlerInfo> FBreakHandlers;  // newest first
-  std::vector<IOutsideLibrary*> FLibraries;       // newest first
-  std::vector<IOutsideLibrary*> FUpdateLibraries; // newest first
+  std::vector<CIPHandlerInfo> FIPHandlers;         // newest first
+  std::vector<CBreakHandlerInfo> FBreakHandlers;   // newest first
+  std::vector<IOutsideLibrary*> FLibraries;        // newest first
+  std::vector<IOutsideLibrary*> FUpdateLibraries;  // newest first
   int FAfterWriteRecords = 0, FBeforeReadRecords = 0;
   bool AddNotifyRecord(bool write, dev::CResourceData* resource, unsigned first, unsigned count,
                        IOutsideLibrary* library, int tag, int resourceId, unsigned deviceFirst, unsigned deviceWidth,

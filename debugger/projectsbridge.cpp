@@ -7,9 +7,7 @@
 
 namespace {
 
-std::uint8_t Template(int kind) {
-  return kind == rmError ? mtError : kind == rmWarning ? mtWarning : mtNone;
-}
+std::uint8_t Template(int kind) { return kind == rmError ? mtError : kind == rmWarning ? mtWarning : mtNone; }
 
 class CRunProject final : public IRunProject {
  public:
@@ -51,8 +49,8 @@ void CRunMessages::AddFor(const std::string& processor, const std::string& file,
   FMessages.DoAdd(processor, file, Template(kind), text);
 }
 
-void CRunMessages::AddAt(std::uint32_t line, std::int32_t column, const std::string& processor,
-                         const std::string& file, int kind, const std::string& text) {
+void CRunMessages::AddAt(std::uint32_t line, std::int32_t column, const std::string& processor, const std::string& file,
+                         int kind, const std::string& text) {
   FMessages.DoAdd(line, column, processor, file, Template(kind), text);
 }
 

@@ -201,8 +201,8 @@ std::vector<CLineBreakEdit> CDebugLoader::MakeSourceBreakList(dbg::CLineInfo** l
     CLineBreakEdit row;
     row.File = rec->Area && rec->Area->Name ? rec->Area->Name : "";
     row.Line = int(rec->Line);
-    row.State = FTracer->BreakInfoToSourceBreak(&rec->Breaks[i], row.Condition, row.PassCount, row.Action,
-                                                row.ActionText);
+    row.State =
+        FTracer->BreakInfoToSourceBreak(&rec->Breaks[i], row.Condition, row.PassCount, row.Action, row.ActionText);
     row.Saved = (rec->Breaks[i].Flags & BreakSaved) != 0;
     rows.push_back(row);
   }
@@ -230,8 +230,8 @@ CStringList& CDebugLoader::GetSourceBreaks() {
   FSourceBreaks.Clear();
   for (const CLineBreakEdit& row : MakeSourceBreakList())
     if (row.Saved)
-      FSourceBreaks.Add(SourceBreakToString(row.File, row.Line, row.Condition, row.PassCount, row.Action,
-                                            row.ActionText, row.State));
+      FSourceBreaks.Add(
+          SourceBreakToString(row.File, row.Line, row.Condition, row.PassCount, row.Action, row.ActionText, row.State));
   return FSourceBreaks;
 }
 
@@ -247,8 +247,7 @@ void CDebugLoader::DoChange() {
     std::string condition, actionText;
     CBreakAction action = 1;
     CBreakState state = 1;
-    const std::string file =
-        StringToSourceBreak(FSourceBreaks[i], line, condition, count, action, actionText, state);
+    const std::string file = StringToSourceBreak(FSourceBreaks[i], line, condition, count, action, actionText, state);
     if (file.empty() || line <= 0) continue;
     CSourceLineInfo* f = GetLineInfo(file);
     if (!f) f = AddLineInfo(file);
@@ -373,8 +372,8 @@ void CTracer::ApplyBreakRows(dbg::CLineInfo** line, const std::vector<CLineBreak
   if ((*first)->BreakCount) ReSetSourceBreak(first, false);
   for (const CLineBreakEdit& row : rows) {
     dbg::CBreakInfo* info = FLoader->AddSourceBreak(first, row.Saved);
-    SourceBreakToBreakInfo(info, (*first)->Area, row.Condition, row.PassCount, row.Action, row.ActionText,
-                           row.State, true);
+    SourceBreakToBreakInfo(info, (*first)->Area, row.Condition, row.PassCount, row.Action, row.ActionText, row.State,
+                           true);
   }
   SetSourceBreak(first);
 }
@@ -449,8 +448,8 @@ int CTracer::BreakInfoToSourceBreak(const dbg::CBreakInfo* info, std::string& co
         if (FProcessor &&
             FProcessor->GetValueDescribe(info->Action, &device, &resource, &type, &first, &firstBit, &last, &lastBit))
           actionText = ArrayValueToString(device, resource, type, std::to_string(first), std::to_string(firstBit),
-                                          std::to_string(last), std::to_string(lastBit), text,
-                                          std::to_string(elements), format, FProcessor);
+                                          std::to_string(last), std::to_string(lastBit), text, std::to_string(elements),
+                                          format, FProcessor);
       }
     } else {
       actionText = compareText(info->Action, info->ActionData, info->ActionSize, BreakVerifyOf(info->Flags),
@@ -563,8 +562,8 @@ void CTracer::SourceBreakToBreakInfo(dbg::CBreakInfo* info, const dbg::CAreaInfo
     if (elementSize <= 0) elementSize = 1;
     std::vector<std::uint8_t> bytes;
     ReadValue(text.c_str(), elementSize, format == vfUnknown ? vfDec : format, bytes, 0);
-    info->Action = ValueByName(name, area, state, info->ActionData, info->ActionSize, bytes.data(),
-                               std::uint32_t(bytes.size()));
+    info->Action =
+        ValueByName(name, area, state, info->ActionData, info->ActionSize, bytes.data(), std::uint32_t(bytes.size()));
   } else if (action == baVerify) {
     if (!ParseCompare(actionText, area, state, info->Action, info->ActionData, info->ActionSize, vc, vs))
       state = bsInvalid;
@@ -580,7 +579,9 @@ void CTracer::ProcessBreakEdit(std::vector<CLineBreakEdit> oldRows, std::vector<
                                const CLineBreakEdit* goTo) {
   if (!FLoader) return;
   CCriticalSectionGuard pause(FProcessor ? FProcessor->GetEngine() : nullptr);
-  auto same = [](const CLineBreakEdit& a, const std::string& file, int line) { return a.Line == line && a.File == file; };
+  auto same = [](const CLineBreakEdit& a, const std::string& file, int line) {
+    return a.Line == line && a.File == file;
+  };
   while (!newRows.empty()) {
     const std::string file = newRows.front().File;
     const int line = newRows.front().Line;
@@ -589,7 +590,8 @@ void CTracer::ProcessBreakEdit(std::vector<CLineBreakEdit> oldRows, std::vector<
     for (const CLineBreakEdit& r : newRows)
       if (same(r, file, line)) rows.push_back(r);
     std::erase_if(newRows, [&](const CLineBreakEdit& r) { return same(r, file, line); });
-    if (n > 0 && rows.size() == n && std::none_of(rows.begin(), rows.end(), [](const CLineBreakEdit& r) { return r.Changed; }))
+    if (n > 0 && rows.size() == n &&
+        std::none_of(rows.begin(), rows.end(), [](const CLineBreakEdit& r) { return r.Changed; }))
       continue;  // the line stays as it is
     dbg::CLineInfo** h = GetExtraLineInfo(file, std::uint32_t(line));
     if (!h) {

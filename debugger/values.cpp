@@ -23,12 +23,11 @@ constexpr int kMaxIndexDepth = 8;
 
 inline std::uint32_t BitsToBytes(std::uint64_t n) { return static_cast<std::uint32_t>((n + 7) / 8); }
 
-void ClearValue(dbg::CValueInfo* info) {
-  std::memset(static_cast<void*>(info), 0, sizeof(*info));
-}
+void ClearValue(dbg::CValueInfo* info) { std::memset(static_cast<void*>(info), 0, sizeof(*info)); }
 
 // The element and bit of the last bit of a run that starts at firstBit of an element.
-std::uint32_t LastBitPosition(std::uint32_t totalBits, std::uint32_t firstBit, std::uint32_t width, std::uint32_t& bit) {
+std::uint32_t LastBitPosition(std::uint32_t totalBits, std::uint32_t firstBit, std::uint32_t width,
+                              std::uint32_t& bit) {
   if (width == 0) width = 1;
   const std::uint64_t last = std::uint64_t{firstBit} + (totalBits ? totalBits - 1 : 0);
   bit = static_cast<std::uint32_t>(last % width);
@@ -97,13 +96,11 @@ std::string CProcessor::GetResDefWordSize(const std::string& qualifiedName, int&
       }
       width = static_cast<int>(r->Width);
       if (r->Count == 1) return "0";
-      return PairToString(std::to_string(r->BaseIndex),
-                          std::to_string(std::uint64_t{r->BaseIndex} + r->Count - 1), " .. ");
+      return PairToString(std::to_string(r->BaseIndex), std::to_string(std::uint64_t{r->BaseIndex} + r->Count - 1),
+                          " .. ");
     }
     case dbg::rtFlag:
-    case dbg::rtBit:
-      width = 1;
-      return ".0";
+    case dbg::rtBit: width = 1; return ".0";
     default:
       // A name without a type: the device wrapper's answer for the whole chain.
       if (typeText.empty() || qualifiedName.find('.') == std::string::npos)
@@ -129,7 +126,8 @@ void CProcessor::GetResourcesList(std::uint32_t mask, std::uint32_t exclude, CSt
                        &dev::CDeviceData::Flags, &dev::CDeviceData::Bits};
   for (int g = 0; g < 5; ++g)
     dev::ForEachInGroup(*FData, groups[g], [&](dev::CResourceData& r) {
-      if ((r.Flags & mask) && !(r.Flags & exclude)) list.Add(NameObjectToString(kTypeNames[g + 1], r.Name ? r.Name : ""));
+      if ((r.Flags & mask) && !(r.Flags & exclude))
+        list.Add(NameObjectToString(kTypeNames[g + 1], r.Name ? r.Name : ""));
     });
   list.EndUpdate();
 }
@@ -344,8 +342,8 @@ std::string CProcessor::GetValueDescribe(const dbg::CValueInfo& value) {
     std::uint64_t wide = v;
     return "0x" + ToHex(&wide, std::max(digits, need));
   };
-  const std::string range =
-      RangeToString(hex(first), std::to_string(firstBit), hex(last), std::to_string(lastBit), static_cast<int>(value.Width), "");
+  const std::string range = RangeToString(hex(first), std::to_string(firstBit), hex(last), std::to_string(lastBit),
+                                          static_cast<int>(value.Width), "");
   return ResourceToString(device, type, resource, range);
 }
 
@@ -360,9 +358,8 @@ dev::CResourceData* CProcessor::CreateLinkResource(const std::string& name, CVar
   return link->Resource;
 }
 
-dev::CResourceData* CProcessor::CreateLinkResource(const std::string& qualifiedName, unsigned first,
-                                                   unsigned firstBit, unsigned last, unsigned lastBit,
-                                                   CVariableInfo* link) {
+dev::CResourceData* CProcessor::CreateLinkResource(const std::string& qualifiedName, unsigned first, unsigned firstBit,
+                                                   unsigned last, unsigned lastBit, CVariableInfo* link) {
   dev::CResourceData* r = GetResource(qualifiedName);
   if (!r || !link) return nullptr;
   link->Resource = r;

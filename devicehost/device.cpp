@@ -27,12 +27,9 @@ Extended80 LongToExtended(long double v) {
 
 CBaseDir BaseOfParameter(std::uint32_t type) {
   switch (type & dev::ParameterBaseMask) {
-    case dev::ParameterBaseProgram:
-      return bdExePath;
-    case dev::ParameterBaseStart:
-      return bdStartPath;
-    default:
-      return bdNone;
+    case dev::ParameterBaseProgram: return bdExePath;
+    case dev::ParameterBaseStart: return bdStartPath;
+    default: return bdNone;
   }
 }
 
@@ -169,14 +166,18 @@ dev::CResourceData* CDevice::GetResource(const std::string& name) {
 
 const CVariableInfo* CDevice::GetVariable(const std::string&) { return nullptr; }
 
-dev::CResourceData* CDevice::GetPin(const std::string& n) const { return FindInGroup(*FData, &dev::CDeviceData::Pins, n); }
+dev::CResourceData* CDevice::GetPin(const std::string& n) const {
+  return FindInGroup(*FData, &dev::CDeviceData::Pins, n);
+}
 dev::CResourceData* CDevice::GetRegister(const std::string& n) const {
   return FindInGroup(*FData, &dev::CDeviceData::Registers, n);
 }
 dev::CResourceData* CDevice::GetFlag(const std::string& n) const {
   return FindInGroup(*FData, &dev::CDeviceData::Flags, n);
 }
-dev::CResourceData* CDevice::GetBit(const std::string& n) const { return FindInGroup(*FData, &dev::CDeviceData::Bits, n); }
+dev::CResourceData* CDevice::GetBit(const std::string& n) const {
+  return FindInGroup(*FData, &dev::CDeviceData::Bits, n);
+}
 
 void CDevice::GetResourcesList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list) {
   list.Clear();
@@ -239,8 +240,10 @@ dev::CResourceData* CDevice::GetMemory(const std::string& name, int* index) cons
   dev::CResourceData* found = nullptr;
   dev::ForEachInGroup(*FData, &dev::CDeviceData::Memories, [&](dev::CResourceData& r) {
     if (!found) {
-      if (r.Name && CStrings::SameIC(r.Name, name)) found = &r;
-      else ++position;
+      if (r.Name && CStrings::SameIC(r.Name, name))
+        found = &r;
+      else
+        ++position;
     }
   });
   if (index) *index = found ? position : -1;
@@ -374,8 +377,8 @@ void CDevice::SetParams() {
   if (!FParams) return;
   CCriticalSectionGuard guard(Tree());
   if (auto* p = FParams->GetParam("Frequency")) {
-    double f = p->Format == vfFlt ? static_cast<double>(p->Float)
-                                                 : std::strtod(CParamList::ValueToString(p).c_str(), nullptr);
+    double f =
+        p->Format == vfFlt ? static_cast<double>(p->Float) : std::strtod(CParamList::ValueToString(p).c_str(), nullptr);
     if (!(f >= 1e-300)) f = 1e-300;  // also a value that is not a number
     FData->Frequency = f;
   }
@@ -388,9 +391,7 @@ void CDevice::SetParams() {
     if (!p) continue;
     const std::string text = CParamList::ValueToString(p);
     switch (d->Kind()) {
-      case dev::ParameterText:
-        CopyToBuffer(*d, text);
-        break;
+      case dev::ParameterText: CopyToBuffer(*d, text); break;
       case dev::ParameterInteger:
         d->Value = p->Format == vfDec ? p->Int : static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 0));
         break;
@@ -403,11 +404,8 @@ void CDevice::SetParams() {
         break;
       }
       case dev::ParameterFile:
-      case dev::ParameterFolder:
-        CopyToBuffer(*d, GetAbsolutePath(BaseOfParameter(d->Type), text));
-        break;
-      default:
-        break;
+      case dev::ParameterFolder: CopyToBuffer(*d, GetAbsolutePath(BaseOfParameter(d->Type), text)); break;
+      default: break;
     }
   }
 }
@@ -428,15 +426,9 @@ CParamList* CDevice::GetParams() {
     const std::string name = d->Name ? d->Name : "";
     const std::string describe = d->Describe ? d->Describe : "";
     switch (d->Kind()) {
-      case dev::ParameterText:
-        l.AddParam(name, describe, BufferText(*d), std::uint16_t(0));
-        break;
-      case dev::ParameterInteger:
-        l.AddParam(name, describe, static_cast<int>(d->Value));
-        break;
-      case dev::ParameterReal:
-        l.AddParam(name, describe, ExtendedToLong(d->Real));
-        break;
+      case dev::ParameterText: l.AddParam(name, describe, BufferText(*d), std::uint16_t(0)); break;
+      case dev::ParameterInteger: l.AddParam(name, describe, static_cast<int>(d->Value)); break;
+      case dev::ParameterReal: l.AddParam(name, describe, ExtendedToLong(d->Real)); break;
       case dev::ParameterBoolean: {
         std::uint8_t b = 0;
         std::memcpy(&b, &d->Value, 1);
@@ -449,8 +441,7 @@ CParamList* CDevice::GetParams() {
         l.AddParam(name, describe, GetRelativePath(base, BufferText(*d)), static_cast<std::uint16_t>(base));
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return FParams.get();
@@ -467,9 +458,11 @@ bool CDevice::EditParams() {
 
 void CDevice::InitParams(bool quiet) {
   if (FParams) {
+    // clang-format off
     if (FParams->Count() > 0) SetParams();
     else if (quiet) GetParams();
     else EditParams();
+    // clang-format on
   }
   ApplyResources();
   FData->ResourcesChanged = static_cast<dev::IResourcesChanged*>(this);
@@ -491,16 +484,16 @@ bool CDevice::PowerOn() {
   return true;
 }
 
-bool CDevice::GetExecutable() const {
-  return FData->Execute != nullptr || FUpdateAfterExecute || FPolledCount != 0;
-}
+bool CDevice::GetExecutable() const { return FData->Execute != nullptr || FUpdateAfterExecute || FPolledCount != 0; }
 
 void CDevice::SetUpdateAfterExecute(bool value) {
   if (value == FUpdateAfterExecute) return;
   FUpdateAfterExecute = value;
   if (IsProcessor()) {
-    if (value) SetBeforeExecute();
-    else ReSetBeforeExecute();
+    if (value)
+      SetBeforeExecute();
+    else
+      ReSetBeforeExecute();
   }
   IDebugger* debugger = FManager ? FManager->GetDebugger() : nullptr;
   if (debugger && debugger->GetIsLoaded() && debugger->GetDevicesTree()) debugger->GetDevicesTree()->Build();
@@ -735,8 +728,10 @@ void CDevice::UpdateViewsIfNeed() {
   if (FUpdateNesting == 0) {
     for (IHostedView* v : std::vector<IHostedView*>(FViews)) {
       if (FViewsData && u == 0 && v->GetCustom()) continue;
-      if (v->GetRedraw()) v->Draw();
-      else v->SetRedraw(true);
+      if (v->GetRedraw())
+        v->Draw();
+      else
+        v->SetRedraw(true);
     }
   } else if (u != 0) {
     for (IHostedView* v : std::vector<IHostedView*>(FViews))
@@ -760,8 +755,10 @@ void CDevice::NeedUpdate(unsigned flag) {
   if (FViewsData->UpdateFlags == 0) FViewsData->UpdateFlags = 1;
   if (flag != 0 && FUpdateNesting != 0) return;
   IDevicesTree* tree = Tree();
-  if (tree && tree->GetNeedSynchronize()) tree->Execute([this] { FullUpdateViews(); });
-  else FullUpdateViews();
+  if (tree && tree->GetNeedSynchronize())
+    tree->Execute([this] { FullUpdateViews(); });
+  else
+    FullUpdateViews();
 }
 
 bool CDevice::AddSPHandler(IHostedView* view, CSPHandler callback) {
@@ -771,7 +768,8 @@ bool CDevice::AddSPHandler(IHostedView* view, CSPHandler callback) {
 }
 
 void CDevice::RemoveSPHandler(IHostedView* view) {
-  auto i = std::find_if(FSPHandlers.begin(), FSPHandlers.end(), [&](const CSPHandlerInfo& h) { return h.View == view; });
+  auto i =
+      std::find_if(FSPHandlers.begin(), FSPHandlers.end(), [&](const CSPHandlerInfo& h) { return h.View == view; });
   if (i != FSPHandlers.end()) FSPHandlers.erase(i);
 }
 
@@ -789,6 +787,8 @@ void CDevice::UpdateSPHandlersIfNeed() {
   FSPSegment = segment;
   FSPValue = value;
   for (CSPHandlerInfo& h : FSPHandlers)
-    if (h.View) h.View->SetRedraw(h.Callback(FStackMemory, segment, value));
-    else h.Callback(FStackMemory, segment, value);
+    if (h.View)
+      h.View->SetRedraw(h.Callback(FStackMemory, segment, value));
+    else
+      h.Callback(FStackMemory, segment, value);
 }

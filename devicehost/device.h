@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "devicehost/links.h"
 #include "core/paramlist.h"
+#include "devicehost/links.h"
 #include "devicehost/services.h"
 #include "plugin/plugin.h"
 

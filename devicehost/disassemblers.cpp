@@ -28,8 +28,7 @@ void CDisAssemblers::SetRoot(const std::string& folder) {
   });
   try {
     FCache.SaveToFile(cacheFile);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 bool CDisAssemblers::ScanFile(const std::string& path, const CFindData& entry, int) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
                   unsigned count) {
   if (count == 1) {
@@ -53,7 +52,8 @@ void CLinks::CLink::Transfer() {
       if (dstPin) {
         const std::uint32_t c = contact >> (s.Shift & 31);
         const std::uint32_t old = LoadWord(ElementPointer);
-        StoreWord(ElementPointer, first ? PutContactMasked(old, Shift, Bits, c) : AndContactMasked(old, Shift, Bits, c));
+        StoreWord(ElementPointer,
+                  first ? PutContactMasked(old, Shift, Bits, c) : AndContactMasked(old, Shift, Bits, c));
         if (dst->AfterWrite) dst->AfterWrite->AfterWrite(0, 0);
       } else {
         const std::uint32_t level = dev::ContactToVal(contact);
@@ -66,8 +66,8 @@ void CLinks::CLink::Transfer() {
         std::uint32_t value = 0;
         TransferBits(s.ElementPointer, s.Shift, src->Width, &value, 0, 8, Bits);
         const std::uint32_t old = LoadWord(ElementPointer);
-        StoreWord(ElementPointer,
-                  first ? ValToContactODMasked(old, Shift, Bits, value) : AndValToContactODMasked(old, Shift, Bits, value));
+        StoreWord(ElementPointer, first ? ValToContactODMasked(old, Shift, Bits, value)
+                                        : AndValToContactODMasked(old, Shift, Bits, value));
         if (dst->AfterWrite) dst->AfterWrite->AfterWrite(0, 0);
       } else {
         TransferBits(s.ElementPointer, s.Shift, src->Width, ElementPointer, Shift, dst->Width, Bits);

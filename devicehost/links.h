@@ -63,8 +63,8 @@ class CLinks {
     std::uint32_t FirstElement;
     std::uint32_t ElementCount;
     std::uint32_t RelativeBit;
-    std::uint32_t Shift;            // source BitOffset + relative bit
-    std::uint8_t* ElementPointer;   // in the source's read storage
+    std::uint32_t Shift;           // source BitOffset + relative bit
+    std::uint8_t* ElementPointer;  // in the source's read storage
   };
 
   struct CLink {
@@ -72,13 +72,13 @@ class CLinks {
     std::uint32_t FirstElement;
     std::uint32_t ElementCount;
     std::uint32_t RelativeBit;
-    std::uint32_t Shift;            // destination BitOffset + relative bit
-    std::uint8_t* ElementPointer;   // in the destination's write storage
-    std::uint32_t Bits;             // bits carried, from the destination side
+    std::uint32_t Shift;           // destination BitOffset + relative bit
+    std::uint8_t* ElementPointer;  // in the destination's write storage
+    std::uint32_t Bits;            // bits carried, from the destination side
     std::uint32_t State;
     std::uint32_t StateAfterCopy;
-    bool Busy;                      // a copy of this link is in progress (cycles end here)
-    std::vector<CSource> Sources;   // more than one: a wired junction
+    bool Busy;                     // a copy of this link is in progress (cycles end here)
+    std::vector<CSource> Sources;  // more than one: a wired junction
 
     void Transfer();
   };

@@ -4,12 +4,12 @@
 #include <chrono>
 
 #include "core/filescan.h"
+#include "core/keywords.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "core/stringsupport.h"
-#include "core/keywords.h"
 #include "devicehost/resourcetext.h"
 #include "plugin/exports.h"
 
@@ -88,8 +88,7 @@ void CDevicesManager::BuildDevicesList() {
   Tree.Sort();
   try {
     FDevicesCache.SaveToFile(cache);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (OnTreeChanged) OnTreeChanged();
   BuildPlatformsList();
 }
@@ -163,8 +162,7 @@ void CDevicesManager::BuildPlatformsList() {
   });
   try {
     FPlatformsCache.SaveToFile(cache);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (OnPlatformsChanged) OnPlatformsChanged();
 }
 
@@ -277,7 +275,8 @@ CDevicesManager::CLibraryInfo* CDevicesManager::FindLibrary(const std::string& k
   return FLibraries.front().get();
 }
 
-CDevicesManager::CInstanceInfo* CDevicesManager::FindInstance(std::vector<CInstanceInfo>& list, const std::string& key) {
+CDevicesManager::CInstanceInfo* CDevicesManager::FindInstance(std::vector<CInstanceInfo>& list,
+                                                              const std::string& key) {
   auto i = std::find_if(list.begin(), list.end(), [&](const CInstanceInfo& d) { return d.Key == key; });
   if (i == list.end()) return nullptr;
   std::rotate(list.begin(), i, i + 1);
@@ -349,8 +348,10 @@ void CDevicesManager::Init() {
 
   if (!GetProcessor(CurrentProcessor))
     CurrentProcessor = FProcessorsList.empty() ? std::string() : FProcessorsList.front().Key;
-  if (!CurrentProcessor.empty()) ActivateProcessor();
-  else if (OnCurrentChanged) OnCurrentChanged();
+  if (!CurrentProcessor.empty())
+    ActivateProcessor();
+  else if (OnCurrentChanged)
+    OnCurrentChanged();
   UpdateLinks();
   Clean();
 }
@@ -465,8 +466,7 @@ bool CDevicesManager::LoadDevice(const std::string& name, const std::string& typ
   if (n != FNotifies.end()) {
     std::vector<CNotifyInfo> callbacks = std::move(n->second);
     FNotifies.erase(n);
-    for (CNotifyInfo& c : callbacks)
-      c.Callback(host, processor ? static_cast<CProcessorBase*>(host) : nullptr);
+    for (CNotifyInfo& c : callbacks) c.Callback(host, processor ? static_cast<CProcessorBase*>(host) : nullptr);
   }
   return true;
 }
@@ -492,8 +492,10 @@ void CDevicesManager::DestroyDevice(const std::string& name) {
   for (CTreeList::CNodeInfo* folder = Processors.Root()->FirstChild; folder; folder = folder->Next) {
     for (CTreeList::CNodeInfo* n = folder->FirstChild; n; n = n->Next)
       if (n->File == name) {
-        if (folder->FirstChild == n && !n->Next) Processors.DelNode(folder);
-        else Processors.DelNode(n);
+        if (folder->FirstChild == n && !n->Next)
+          Processors.DelNode(folder);
+        else
+          Processors.DelNode(n);
         goto removed;
       }
   }
@@ -672,7 +674,8 @@ void CDevicesManager::GetHelpIndexes(CStrings& list) {
 std::string CDevicesManager::GetDefWordSize(const std::string& device, const std::string& name, int& width) {
   const bool resource = !device.empty() && device[0] == '$';
   const std::string owner = resource ? device.substr(1) : device;
-  if (CDevice* d = GetDevice(owner)) return resource ? d->GetResDefWordSize(name, width) : d->GetVarDefWordSize(name, width);
+  if (CDevice* d = GetDevice(owner))
+    return resource ? d->GetResDefWordSize(name, width) : d->GetVarDefWordSize(name, width);
   std::string range;
   if (FDeviceManager && FDeviceManager->GetDefWordSize(owner, name, width, range)) return range;
   width = 8;

@@ -39,13 +39,14 @@ class CDevicesManager {
   void* ProjectsManager = nullptr;  // only stored
 
   // Creates the host of a new processor instance; the default makes a plain processor host.
-  using CProcessorFactory = std::function<CProcessorBase*(const std::string& nickname, cpu::CProcessorData* data,
-                                                          std::unique_ptr<CParamList> params, CDevicesManager* manager)>;
+  using CProcessorFactory =
+      std::function<CProcessorBase*(const std::string& nickname, cpu::CProcessorData* data,
+                                    std::unique_ptr<CParamList> params, CDevicesManager* manager)>;
   CProcessorFactory ProcessorFactory;
 
   // ---- stored state (the desktop keeps these)
-  CIniList& GetProps();              // rebuilt from the live devices
-  CSectionsList& GetExtraProps();    // rebuilt from the live devices
+  CIniList& GetProps();            // rebuilt from the live devices
+  CSectionsList& GetExtraProps();  // rebuilt from the live devices
   CIniList Props;
   CSectionsList ExtraProps;
   CTreeList Tree{2049};
@@ -187,9 +188,9 @@ class CDevicesManager {
   std::string FRoot, FDisAssemblersRoot, FPlatformsDir, FLanguage;
   std::string FAbsRoot, FAbsPlatformsRoot;
   CSectionsList FDevicesCache, FPlatformsCache;
-  std::vector<CTypeInfo> FTypes;                  // newest first
-  std::vector<std::unique_ptr<CLibraryInfo>> FLibraries;  // newest first
-  std::vector<CInstanceInfo> FDevices, FProcessorsList;   // newest first
+  std::vector<CTypeInfo> FTypes;                                            // newest first
+  std::vector<std::unique_ptr<CLibraryInfo>> FLibraries;                    // newest first
+  std::vector<CInstanceInfo> FDevices, FProcessorsList;                     // newest first
   std::vector<std::pair<std::string, std::vector<CNotifyInfo>>> FNotifies;  // newest first
   std::unique_ptr<CDisAssemblers> FDisAssemblers;
   std::vector<CInitError> FNotCreated, FNotLoaded;

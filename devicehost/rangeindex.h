@@ -28,17 +28,17 @@ using CAccessHandler = int (*)(std::int32_t data, std::int32_t extra, std::int32
 struct CConnectsData {
   enum : std::uint8_t { KindLink = 0, KindHandler = 1 };
   std::uint8_t Kind = KindHandler;
-  void* Object = nullptr;               // the link, or the watched resource of a handler
-  std::uint32_t FirstElement = 0;       // handler: first watched element
+  void* Object = nullptr;                     // the link, or the watched resource of a handler
+  std::uint32_t FirstElement = 0;             // handler: first watched element
   const std::uint8_t* StorageBase = nullptr;  // handler: storage the range was computed from
   std::uint32_t Reserved = 0;
-  std::int32_t CallbackData = 0;        // handler: first argument of the callback
-  std::int32_t ExtraArgument = 0;       // handler: second argument of the callback
-  std::uint32_t IndexBase = 0;          // handler: added to the computed unit index
-  std::uint32_t UnitWidth = 0;          // handler: width in bits of the receiver's units
+  std::int32_t CallbackData = 0;   // handler: first argument of the callback
+  std::int32_t ExtraArgument = 0;  // handler: second argument of the callback
+  std::uint32_t IndexBase = 0;     // handler: added to the computed unit index
+  std::uint32_t UnitWidth = 0;     // handler: width in bits of the receiver's units
   CAccessHandler Callback = nullptr;
-  const void* Library = nullptr;        // handler: the outside library that registered it
-  std::int32_t Tag = 0;                 // handler: the library's tag (its device)
+  const void* Library = nullptr;  // handler: the outside library that registered it
+  std::int32_t Tag = 0;           // handler: the library's tag (its device)
 };
 
 // Both addresses inclusive. Addresses are native (64-bit) storage addresses.

@@ -3,9 +3,8 @@
 #include "core/tokens.h"
 #include "devicehost/manager.h"
 
-std::string StringToResource(const std::string& text, std::string& name, std::string& firstWord,
-                             std::string& firstBit, std::string& lastWord, std::string& lastBit,
-                             CDevicesManager* manager) {
+std::string StringToResource(const std::string& text, std::string& name, std::string& firstWord, std::string& firstBit,
+                             std::string& lastWord, std::string& lastBit, CDevicesManager* manager) {
   std::string range;
   name.clear();
   const std::string owner = StringToResource(std::string_view(text), name, range);

@@ -173,8 +173,7 @@ class IOutsideDeviceManager {
   virtual void ConnectDevices() = 0;
   virtual void DisConnectDevices() = 0;
   // The default range of a resource of an outside device; false when no device has that name.
-  virtual bool GetDefWordSize(const std::string& device, const std::string& name, int& width,
-                              std::string& range) = 0;
+  virtual bool GetDefWordSize(const std::string& device, const std::string& name, int& width, std::string& range) = 0;
   virtual void SetDevicesManager(CDevicesManager* manager) = 0;
   virtual CDevicesManager* GetDevicesManager() = 0;
 

@@ -110,8 +110,8 @@ class CParser {
   // Binary operators by precedence level, loosest first.
   CVal Binary(int level) {
     static const std::vector<std::vector<const char*>> levels = {
-        {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<=", ">=", "<", ">"}, {"<<", ">>"}, {"+", "-"},
-        {"*", "/", "%"}};
+        {"||"},       {"&&"},     {"|"},          {"^"}, {"&"}, {"==", "!="}, {"<=", ">=", "<", ">"},
+        {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
     if (level == int(levels.size())) return Unary();
     CVal left = Binary(level + 1);
     for (;;) {
@@ -147,7 +147,8 @@ class CParser {
     if (op == ">") return Truth(isSigned ? a > b : ua > ub);
     if (op == ">=") return Truth(isSigned ? a >= b : ua >= ub);
     if (op == "<<") return Num(b < 0 || b >= 64 ? 0 : std::int64_t(ua << b));
-    if (op == ">>") return Num(b < 0 || b >= 64 ? (isSigned && a < 0 ? -1 : 0) : isSigned ? a >> b : std::int64_t(ua >> b));
+    if (op == ">>")
+      return Num(b < 0 || b >= 64 ? (isSigned && a < 0 ? -1 : 0) : isSigned ? a >> b : std::int64_t(ua >> b));
     if (op == "+") return Num(std::int64_t(ua + ub));
     if (op == "-") return Num(std::int64_t(ua - ub));
     if (op == "*") return Num(std::int64_t(ua * ub));
@@ -169,6 +170,7 @@ class CParser {
       std::size_t e = P;
       while (e < T.size() && std::isalpha(static_cast<unsigned char>(T[e]))) ++e;
       const std::string w = T.substr(P, e - P);
+      // clang-format off
       if (w == "unsigned") sign = false;
       else if (w == "signed") sign = true;
       else if (w == "char") bits = 8;
@@ -177,6 +179,7 @@ class CParser {
       else if (w == "long") bits = ++longs > 1 ? 64 : 32;
       else if (w == "bool") boolean = true, bits = 1, sign = false;
       else break;
+      // clang-format on
       any = true;
       P = e;
     }
@@ -241,7 +244,8 @@ class CParser {
         const esi::CTypeInfo* element = type && type->Complex ? type->Complex->Element : nullptr;
         std::uint32_t bits = element && element->Size ? element->Size : (v.Info.Width ? v.Info.Width : 8);
         const std::uint64_t count = bits ? v.Info.TotalBits / bits : 0;
-        if (index < 0 || std::uint64_t(index) >= count) throw CError("index " + std::to_string(index) + " out of range");
+        if (index < 0 || std::uint64_t(index) >= count)
+          throw CError("index " + std::to_string(index) + " out of range");
         v = Part(v, std::uint64_t(index) * bits, bits, element);
         continue;
       }
@@ -292,8 +296,10 @@ class CParser {
     }
     if (P < T.size() && std::isdigit(static_cast<unsigned char>(T[P]))) {
       int base = 10;
-      if (T.compare(P, 2, "0x") == 0 || T.compare(P, 2, "0X") == 0) base = 16, P += 2;
-      else if (T.compare(P, 2, "0b") == 0 || T.compare(P, 2, "0B") == 0) base = 2, P += 2;
+      if (T.compare(P, 2, "0x") == 0 || T.compare(P, 2, "0X") == 0)
+        base = 16, P += 2;
+      else if (T.compare(P, 2, "0b") == 0 || T.compare(P, 2, "0B") == 0)
+        base = 2, P += 2;
       std::uint64_t n = 0;
       const std::size_t s = P;
       while (P < T.size() && std::isxdigit(static_cast<unsigned char>(T[P]))) {

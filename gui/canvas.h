@@ -15,12 +15,14 @@
 enum CEdgeKind { edRaisedInner, edRaisedOuter, edSunkenInner, edSunkenOuter };
 
 // The system colours the controls draw with.
+// clang-format off
 enum CSysColor { clBtnFace, clBtnText, clBtnShadow, clBtnHighlight, clWindow, clWindowText, clActiveCaption,
                  clCaptionText, clHighlight, clHighlightText };
+// clang-format on
 QColor SysColor(CSysColor color);
 
 class CCanvas {
-public:
+ public:
   explicit CCanvas(QPainter& painter) : P(painter) {}
   QPainter& Painter() { return P; }
 
@@ -36,20 +38,20 @@ public:
   void DrawEdge(QRect& r, CEdgeKind kind, bool adjust);
   void Line(int x1, int y1, int x2, int y2, const QColor& color);
 
-private:
+ private:
   QPainter& P;
 };
 
 // A paint into an off-screen picture of the given size, copied onto the target painter
 // at the given origin when the object ends (or at End).
 class CBufferedPaint {
-public:
+ public:
   CBufferedPaint(QPainter& target, const QRect& area, bool clear, const QColor& clearColor = Qt::transparent);
   ~CBufferedPaint() { End(); }
   QPainter& Painter() { return *FPainter; }
   void End();
 
-private:
+ private:
   QPainter& FTarget;
   QRect FArea;
   QPixmap FPixmap;

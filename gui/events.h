@@ -11,12 +11,12 @@ void PostCall(QObject* receiver, std::function<void()> call);
 
 // A repeating timer calling a function; stopped while not running.
 class CTimer {
-public:
+ public:
   CTimer() = default;
   void Start(int intervalMs, std::function<void()> call);
   void Stop();
   bool Running() const { return FTimer && FTimer->isActive(); }
 
-private:
+ private:
   std::unique_ptr<QTimer> FTimer;
 };

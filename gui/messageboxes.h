@@ -22,7 +22,7 @@ CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::st
 
 // The message boxes of the component model (file errors, version questions, load errors).
 class CWidgetComponentUI : public IComponentUI {
-public:
+ public:
   void Fatal(const std::string& text) override;
   bool Continue(const std::string& text) override;
   CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,

@@ -20,7 +20,7 @@ bool IsMouseType(QEvent::Type t) {
 }
 
 class CHookFilter : public QObject {
-public:
+ public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     QEvent::Type t = event->type();
     if (!IsMouseType(t) || !watched->isWidgetType()) return false;

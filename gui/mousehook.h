@@ -13,12 +13,12 @@ class QWidget;
 
 struct CMouseMessage {
   QEvent::Type Type = QEvent::None;  // MouseMove, MouseButtonPress, MouseButtonRelease, MouseButtonDblClick, Wheel
-  QWidget* Target = nullptr;          // the widget the message is for; a callback may change it
+  QWidget* Target = nullptr;         // the widget the message is for; a callback may change it
   QPoint GlobalPos;
   Qt::MouseButton Button = Qt::NoButton;
   Qt::MouseButtons Buttons;
   int WheelDelta = 0;
-  QEvent* Event = nullptr;            // the original event, or null for a synthetic message
+  QEvent* Event = nullptr;  // the original event, or null for a synthetic message
 };
 
 // Answers false to swallow the message.

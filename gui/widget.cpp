@@ -52,12 +52,16 @@ void CWidget::AlignChildren() {
       auto* c = qobject_cast<CWidget*>(o);
       if (!c || c->isWindow() || c->Align() != a || c->isHidden()) continue;
       switch (a) {
+        // clang-format off
         case alTop: c->SetBounds(r.left(), r.top(), r.width(), c->Height()); r.setTop(r.top() + c->Height()); break;
+        // clang-format on
         case alBottom:
           c->SetBounds(r.left(), r.bottom() + 1 - c->Height(), r.width(), c->Height());
           r.setBottom(r.bottom() - c->Height());
           break;
+        // clang-format off
         case alLeft: c->SetBounds(r.left(), r.top(), c->Width(), r.height()); r.setLeft(r.left() + c->Width()); break;
+        // clang-format on
         case alRight:
           c->SetBounds(r.right() + 1 - c->Width(), r.top(), c->Width(), r.height());
           r.setRight(r.right() - c->Width());

@@ -14,7 +14,7 @@ enum CAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class CWidget : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit CWidget(QWidget* parent = nullptr);
 
   int Left() const { return x(); }
@@ -45,7 +45,7 @@ public:
 
   void InvalidateFrame() { update(); }
 
-protected:
+ protected:
   // The frame (whole widget rectangle, (0, 0) based), drawn after the client.
   virtual void PaintFrame(QPainter&) {}
   // The client area; the painter's origin is the client area's top left.
@@ -59,7 +59,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void childEvent(QChildEvent* event) override;
 
-private:
+ private:
   CAlign FAlign = alNone;
   int FAlignDisabled = 0;
   bool FAligning = false;

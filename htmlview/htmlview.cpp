@@ -29,7 +29,7 @@ int32_t CopyOut(const QString& text, char* buffer, int32_t size) {
 }
 
 class CViewer : public QObject, public CHTMLViewObject<IHTMLViewer> {
-public:
+ public:
   CViewer() = default;
   ~CViewer() override {
     if (FEvents) FEvents->Release();
@@ -146,7 +146,7 @@ public:
     return false;
   }
 
-private:
+ private:
   struct CEntry {
     QString File;
     QString Target;

@@ -16,7 +16,7 @@ constexpr int32_t BufferSize = 1024;
 
 // What the viewer reports to its host.
 class IHTMLViewerEvents {
-public:
+ public:
   virtual int32_t QueryInterface(const void* iid, void** object) = 0;
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
@@ -30,7 +30,7 @@ public:
 };
 
 class IHTMLViewer {
-public:
+ public:
   virtual int32_t QueryInterface(const void* iid, void** object) = 0;  // 0
   virtual uint32_t AddRef() = 0;                                       // 1
   virtual uint32_t Release() = 0;                                      // 2
@@ -39,20 +39,20 @@ public:
   // The host's widget (an opaque QWidget*) the viewer draws in.
   virtual int32_t SetParentWindow(void* window) = 0;  // 4
   // Selects the next (or previous) occurrence of the text, from the top again at the end.
-  virtual int32_t Find(const char* text, int32_t backward) = 0;                    // 5
-  virtual int32_t SetEventHandler(IHTMLViewerEvents* handler) = 0;                 // 6
-  virtual int32_t GetTitle(char* buffer, int32_t size) = 0;                        // 7
-  virtual int32_t GetCurrentFile(char* buffer, int32_t size) = 0;                  // 8
-  virtual int32_t LoadFile(const char* name) = 0;                                  // 9
-  virtual int32_t GetTarget(char* buffer, int32_t size) = 0;                       // 10
-  virtual int32_t GoToTarget(const char* target) = 0;                              // 11
+  virtual int32_t Find(const char* text, int32_t backward) = 0;                             // 5
+  virtual int32_t SetEventHandler(IHTMLViewerEvents* handler) = 0;                          // 6
+  virtual int32_t GetTitle(char* buffer, int32_t size) = 0;                                 // 7
+  virtual int32_t GetCurrentFile(char* buffer, int32_t size) = 0;                           // 8
+  virtual int32_t LoadFile(const char* name) = 0;                                           // 9
+  virtual int32_t GetTarget(char* buffer, int32_t size) = 0;                                // 10
+  virtual int32_t GoToTarget(const char* target) = 0;                                       // 11
   virtual int32_t SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;  // 12
 };
 
 // Reference counting and the (empty) interface query of the objects on both sides.
 template <class Interface>
 class CHTMLViewObject : public Interface {
-public:
+ public:
   int32_t QueryInterface(const void*, void** object) override {
     if (object) *object = nullptr;
     return htmlview::E_NoInterface;
@@ -64,10 +64,10 @@ public:
     return r;
   }
 
-protected:
+ protected:
   virtual ~CHTMLViewObject() = default;
 
-private:
+ private:
   std::atomic<uint32_t> FRefs{1};
 };
 

@@ -14,14 +14,14 @@
 // language: "Russian" in any letter case selects the Russian messages, anything else English.
 // proc: receives the link's failure (kind 1, line 0, column 0); may be null.
 // Returns true when every step completed.
-typedef bool (*LinkProc)(int argc, char** argv, const char* name, const char* libraryFolder,
-                         const char* language, ToolMessageProc proc);
+typedef bool (*LinkProc)(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
+                         ToolMessageProc proc);
 
 #define TARLIN_LINK_EXPORT "Link"
 
 // The linker library defines this export; the declaration pins its signature to LinkProc.
-TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder,
-                          const char* language, ToolMessageProc proc);
+TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
+                          ToolMessageProc proc);
 static_assert(std::is_same_v<decltype(&Link), LinkProc>);
 
 // The post-link export of an assembler plug-in, which the linker calls after writing the
@@ -31,7 +31,6 @@ static_assert(std::is_same_v<decltype(&Link), LinkProc>);
 // unused: the linker passes its language; the step does not read it.
 // proc: receives the step's failure with kind -1; may be null.
 // Returns true when the step completed.
-typedef bool (*PostLinkProc)(const char* name, const char* libraryFolder, const char* unused,
-                             ToolMessageProc proc);
+typedef bool (*PostLinkProc)(const char* name, const char* libraryFolder, const char* unused, ToolMessageProc proc);
 
 #define TARLIN_POSTLINK_EXPORT "PostLink"

@@ -51,22 +51,14 @@ void Set(esi::CExpressionInfo* node, std::uint32_t kind, std::uint32_t value) {
 std::string CEvalFailure::Text() const {
   std::string invalid = GetMessageText(15);
   switch (reason) {
-    case kRefused:
-      return invalid + " (operator " + OperatorName(code) + " does not take these operands)";
-    case kDivideByZero:
-      return invalid + " (division by zero)";
-    case kInvalidBitAddress:
-      return std::string(GetMessageText(26)) + " " + detail;
-    case kUnknownOperator:
-      return invalid + " (unknown operator " + std::to_string(code) + ")";
-    case kUndefinedExternal:
-      return std::string(symbol ? symbol : "") + " : " + GetMessageText(29);
-    case kUnresolved:
-      return invalid + " (the value cannot be computed)";
-    case kTooDeep:
-      return invalid + " (nested too deeply)";
-    case kNone:
-      break;
+    case kRefused: return invalid + " (operator " + OperatorName(code) + " does not take these operands)";
+    case kDivideByZero: return invalid + " (division by zero)";
+    case kInvalidBitAddress: return std::string(GetMessageText(26)) + " " + detail;
+    case kUnknownOperator: return invalid + " (unknown operator " + std::to_string(code) + ")";
+    case kUndefinedExternal: return std::string(symbol ? symbol : "") + " : " + GetMessageText(29);
+    case kUnresolved: return invalid + " (the value cannot be computed)";
+    case kTooDeep: return invalid + " (nested too deeply)";
+    case kNone: break;
   }
   return invalid;
 }
@@ -104,16 +96,20 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
   };
   switch (code) {
     case 16:
+      // clang-format off
       if (lk == kNodeAddress && rk == kNodeConstant) Set(node, kNodeAddress, a + b);
       else if (lk == kNodeConstant && rk == kNodeAddress) Set(node, kNodeAddress, a + b);
       else if (constants) Set(node, kNodeConstant, a + b);
       else return refuse();
+      // clang-format on
       return true;
     case 32:
+      // clang-format off
       if (lk == kNodeAddress && rk == kNodeAddress) Set(node, kNodeConstant, a - b);
       else if (lk == kNodeAddress && rk == kNodeConstant) Set(node, kNodeAddress, a - b);
       else if (constants) Set(node, kNodeConstant, a - b);
       else return refuse();
+      // clang-format on
       return true;
     case 96:
     case 112:
@@ -144,9 +140,11 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
       Set(node, kNodeAddress, low ? (a - 0x20) * 8 + b : a + b);
       return true;
     }
+    // clang-format off
     case 48: case 64: case 80: case 128: case 144: case 160: case 176: case 192:
     case 224: case 240: case 256: case 272: case 288: case 304:
       break;
+    // clang-format on
     default:
       failure.reason = CEvalFailure::kUnknownOperator;
       failure.code = code;
@@ -163,8 +161,10 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
         failure.code = code;
         return false;
       }
-      if (sa == INT_MIN && sb == -1) v = code == 64 ? a : 0;  // wraps like the hardware
-      else v = static_cast<std::uint32_t>(code == 64 ? sa / sb : sa % sb);
+      if (sa == INT_MIN && sb == -1)
+        v = code == 64 ? a : 0;  // wraps like the hardware
+      else
+        v = static_cast<std::uint32_t>(code == 64 ? sa / sb : sa % sb);
       break;
     case 128: v = a << (b & 31); break;
     case 144: v = static_cast<std::uint32_t>(sa >> (b & 31)); break;
@@ -205,8 +205,10 @@ bool CLinkEvaluator::Node(esi::CExpressionInfo* node, CEvalFailure& failure, int
   if (esi::CValueInfo* v = node->Leaf) {
     if (!Value(v, failure, depth + 1)) return false;
     const std::uint32_t state = v->Flags & kKindMask;
-    if (state == kValueAddress) Set(node, kNodeAddress, v->First);
-    else if (state == kValueConstant) Set(node, kNodeConstant, v->First);
+    if (state == kValueAddress)
+      Set(node, kNodeAddress, v->First);
+    else if (state == kValueConstant)
+      Set(node, kNodeConstant, v->First);
     else if (v->Flags & 2u) {
       failure.reason = CEvalFailure::kUndefinedExternal;
       failure.symbol = v->Name;

@@ -23,18 +23,18 @@ constexpr std::uint32_t kNodeConstant = 2;
 struct CEvalFailure {
   enum Reason {
     kNone,
-    kRefused,         // operand kinds the operator does not take
+    kRefused,  // operand kinds the operator does not take
     kDivideByZero,
     kUnknownOperator,
     kUndefinedExternal,
-    kUnresolved,      // a value that is still an expression (or refers to itself)
+    kUnresolved,  // a value that is still an expression (or refers to itself)
     kTooDeep,
     kInvalidBitAddress,
   };
   Reason reason = kNone;
-  std::uint32_t code = 0;             // the operator code
-  const char* symbol = nullptr;       // the value concerned, when it has a name
-  std::string detail;                 // the operands of a refused bit address
+  std::uint32_t code = 0;        // the operator code
+  const char* symbol = nullptr;  // the value concerned, when it has a name
+  std::string detail;            // the operands of a refused bit address
   // Readable text of the failure (without context).
   std::string Text() const;
 };
@@ -63,7 +63,7 @@ class CLinkEvaluator {
     std::size_t count;
     std::size_t markAt;
   };
-  std::vector<Range> ranges_;   // sorted by address
+  std::vector<Range> ranges_;        // sorted by address
   std::vector<std::uint8_t> marks_;  // 0 new, 1 being evaluated, 2 done
   std::uint8_t spare_ = 0;
 };

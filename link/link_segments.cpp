@@ -30,8 +30,7 @@ const char* NameOf(const esi::CValueInfo* value, const esi::CExpressionInfo* nod
 
 // ---------------------------------------------------------------- segments
 
-CLinkSegment::CLinkSegment(CLinkMemory* memory, const CString& name, const esi::CSegmentInfo* first,
-                           bool relocatable)
+CLinkSegment::CLinkSegment(CLinkMemory* memory, const CString& name, const esi::CSegmentInfo* first, bool relocatable)
     : memory_(memory), name_(name), relocatable_(relocatable) {
   if (first) record = *first;
   record.Name = name_.c_str();
@@ -54,8 +53,7 @@ CLinkSegment::CLinkSegment(CLinkMemory* memory, const CString& name, const esi::
 }
 
 void CLinkSegment::RefreshFillEnd() {
-  if (relocatable_ && !sections_.empty())
-    fillEnd_ = sections_.back().rec->Start + sections_.back().rec->Size;
+  if (relocatable_ && !sections_.empty()) fillEnd_ = sections_.back().rec->Start + sections_.back().rec->Size;
 }
 
 std::uint32_t CLinkSegment::HighestEnd() const {
@@ -73,8 +71,7 @@ void CLinkSegment::Insert(const CLinkSection& s) {
   const auto at = std::upper_bound(sections_.begin(), sections_.end(), start,
                                    [](std::uint32_t a, const CLinkSection& b) { return a < b.rec->Start; });
   const std::uint64_t prevEnd =
-      at == sections_.begin() ? start_
-                              : std::uint64_t{std::prev(at)->rec->Start} + std::prev(at)->rec->Size;
+      at == sections_.begin() ? start_ : std::uint64_t{std::prev(at)->rec->Start} + std::prev(at)->rec->Size;
   const std::uint64_t nextStart = at == sections_.end() ? std::uint64_t{last_} + 1 : at->rec->Start;
   if (start < prevEnd || std::uint64_t{start} + s.rec->Size > nextStart) Overlap(s);
   sections_.insert(at, s);
@@ -107,8 +104,7 @@ void CLinkSegment::Merge(CLinkModule* module, esi::CSegmentInfo* rec) {
         throw CStrException(damaged);
     }
   }
-  for (std::uint32_t i = 0; i < rec->SectionCount && rec->Sections; ++i)
-    Insert({&rec->Sections[i], module, this});
+  for (std::uint32_t i = 0; i < rec->SectionCount && rec->Sections; ++i) Insert({&rec->Sections[i], module, this});
 }
 
 void CLinkSegment::Collect() {
@@ -151,8 +147,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
       const esi::CExpressionInfo* tree = value->Expression;
       auto fail = [&](const std::string& text) {
         const char* symbol = NameOf(value, tree);
-        const std::string message = std::string(s.module->Name().c_str()) + " : " +
-                                    s.origin->Name().c_str() + " : " +
+        const std::string message = std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() + " : " +
                                     (symbol ? symbol : "expression") + " : " + text;
         throw CStrException(message.c_str());
       };
@@ -178,16 +173,16 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
           const std::int64_t r1 = r.Kind == 2 ? std::int64_t{old} + sv : std::int64_t{old} - sv;
           const std::int64_t r2 = r.Kind == 2 ? oldSigned + sv : oldSigned - sv;
           if ((r1 < lo || r1 > hi) && (r2 < lo || r2 > hi))
-            fail("Operand " + std::to_string(r2 < lo || r2 > hi ? r1 : r2) + " not in range [" +
-                 std::to_string(lo) + ".." + std::to_string(hi) + "]");
+            fail("Operand " + std::to_string(r2 < lo || r2 > hi ? r1 : r2) + " not in range [" + std::to_string(lo) +
+                 ".." + std::to_string(hi) + "]");
         }
         const std::uint32_t field = (r.Kind == 2 ? old + v : old - v) & Mask(width);
         w = (field << pos) | (w & (~Mask(width + pos) | Mask(pos)));
       } else if (r.Kind == kRelocationSamePage) {
         // A jump within a page: the target must share the page of the address Minimum units
         // after the field (the next instruction).
-        const std::uint32_t next = section->Start + r.Offset / (bytesPerUnit_ ? bytesPerUnit_ : 1) +
-                                   static_cast<std::uint32_t>(r.Minimum);
+        const std::uint32_t next =
+            section->Start + r.Offset / (bytesPerUnit_ ? bytesPerUnit_ : 1) + static_cast<std::uint32_t>(r.Minimum);
         const std::uint32_t mask = static_cast<std::uint32_t>(r.Maximum);
         if (((value->First ^ next) & ~mask) != 0) {
           char text[96];
@@ -200,8 +195,8 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
         const std::int32_t whole = static_cast<std::int32_t>(value->First);
         if (r.Kind != 0 && r.Minimum <= r.Maximum && (r.Minimum != 0 || r.Maximum != 0) &&
             (whole < r.Minimum || whole > r.Maximum))
-          fail("Operand " + std::to_string(whole) + " not in range [" + std::to_string(r.Minimum) +
-               ".." + std::to_string(r.Maximum) + "]");
+          fail("Operand " + std::to_string(whole) + " not in range [" + std::to_string(r.Minimum) + ".." +
+               std::to_string(r.Maximum) + "]");
         w |= (v & Mask(width)) << pos;
       }
       for (std::uint32_t i = 0; i < n; ++i) at[i] = static_cast<std::uint8_t>(w >> (8 * i));
@@ -213,8 +208,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
 
 void CLinkSegment::Write(IESIFile* file) {
   auto add = [&](int type, const void* records, std::size_t count) {
-    if (count && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0)
-      throw CRecordsRefused{};
+    if (count && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0) throw CRecordsRefused{};
   };
   if (!lines_.empty()) {
     lineArray_.clear();
@@ -239,8 +233,7 @@ void CLinkSegment::Write(IESIFile* file) {
 
 // ---------------------------------------------------------------- memories
 
-CLinkMemory::CLinkMemory(const CString& name, const esi::CSegmentGroupInfo& first)
-    : group(first), name_(name) {
+CLinkMemory::CLinkMemory(const CString& name, const esi::CSegmentGroupInfo& first) : group(first), name_(name) {
   group.Name = name_.c_str();
   group.SegmentCount = 0;
   group.Segments = nullptr;
@@ -256,7 +249,8 @@ CLinkSegment* CLinkMemory::Segment(const char* name, const esi::CSegmentInfo* re
   }
   auto seg = std::make_unique<CLinkSegment>(this, relocatable ? CString(key) : name_, rec, relocatable);
   CLinkSegment* s = seg.get();
-  if (relocatable) segments_.emplace(std::string(key), std::move(seg));
+  if (relocatable)
+    segments_.emplace(std::string(key), std::move(seg));
   else {
     absoluteOwner_ = std::move(seg);
     absolute_ = s;
@@ -284,8 +278,7 @@ void CLinkMemory::Place() {
       if (c + size <= s.rec->Start) break;
       c = std::max<std::uint64_t>(c, std::uint64_t{s.rec->Start} + s.rec->Size);
     }
-    if (c + size > std::uint64_t{Last()} + 1)
-      throw CStrException(Concat("Can't relocate segment ", seg->Name()));
+    if (c + size > std::uint64_t{Last()} + 1) throw CStrException(Concat("Can't relocate segment ", seg->Name()));
     seg->MoveTo(static_cast<std::uint32_t>(c), absolute);
   }
 }

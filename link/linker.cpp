@@ -24,14 +24,12 @@ CString Unquoted(const char* text) { return CString(text).Unquote(); }
 // The folder of this library, with its trailing '/'.
 CString OwnFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) && info.dli_fname)
-    return GetPathDir(CString(info.dli_fname));
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) && info.dli_fname) return GetPathDir(CString(info.dli_fname));
   return CString("");
 }
 
 void AddRecords(IESIFile* file, int type, const void* records, std::size_t count) {
-  if (count && records && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0)
-    throw CRecordsRefused{};
+  if (count && records && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0) throw CRecordsRefused{};
 }
 
 // The post-link step reports its failure with kind -1; the link keeps the text to report it
@@ -97,8 +95,7 @@ const char* CSourceNamePool::Intern(const CString& path) {
 
 // ---------------------------------------------------------------- modules
 
-CLinkModule::CLinkModule(CLinker* linker, const CString& name)
-    : linker_(linker), name_(name), holder_(linker->Esi()) {
+CLinkModule::CLinkModule(CLinker* linker, const CString& name) : linker_(linker), name_(name), holder_(linker->Esi()) {
   folder_ = GetPathDir(MakePathBeside(linker->WorkFolder(), name_));
 }
 
@@ -257,17 +254,12 @@ void CLinker::AddType(esi::CTypeInfo* type) {
 
 void CLinker::Option(const char* entry) {
   switch (entry[1]) {
-    case 'A':
-      postLink_ = Unquoted(entry + 2);
-      return;
-    case 'B':
-      base_ = Unquoted(entry + 2);
-      return;
+    case 'A': postLink_ = Unquoted(entry + 2); return;
+    case 'B': base_ = Unquoted(entry + 2); return;
     case 'H':
       if (COutputOptions::Parse(entry + 2, images_.Map())) return;
       break;
-    default:
-      break;
+    default: break;
   }
   throw CStrException(Concat(CString("Unknown option : "), entry + 1));
 }
@@ -287,8 +279,7 @@ void CLinker::Run(int argc, char** argv) {
   };
   removeOld(SetPathExt(output_, ".err"));
   removeOld(SetPathExt(output_, ".esi"));
-  for (const auto& [memory, extension] : images_.Map())
-    removeOld(SetPathExt(output_, ("." + extension).c_str()));
+  for (const auto& [memory, extension] : images_.Map()) removeOld(SetPathExt(output_, ("." + extension).c_str()));
 
   sourceNames_ = std::make_unique<CSourceNamePool>(base_);
   for (int i = 0; i < argc; ++i) {
@@ -415,8 +406,8 @@ namespace {
 ToolMessageProc g_linkProc = nullptr;
 }
 
-TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder,
-                          const char* language, ToolMessageProc proc) {
+TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
+                          ToolMessageProc proc) {
   using namespace Tolm;
   g_linkProc = proc;
   g_postLinkProc = proc;

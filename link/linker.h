@@ -53,8 +53,7 @@ struct CLinkSection {
 
 class CLinkSegment {
  public:
-  CLinkSegment(CLinkMemory* memory, const CString& name, const esi::CSegmentInfo* first,
-               bool relocatable);
+  CLinkSegment(CLinkMemory* memory, const CString& name, const esi::CSegmentInfo* first, bool relocatable);
 
   const CString& Name() const { return name_; }
   bool Relocatable() const { return relocatable_; }
@@ -94,11 +93,11 @@ class CLinkSegment {
   std::uint32_t fillEnd_;
   std::vector<esi::CLineInfo*> lines_;
   std::vector<esi::CValueInfo*> values_;
-  std::vector<CLinkSection> sections_;   // by start; equal starts keep their order
+  std::vector<CLinkSection> sections_;  // by start; equal starts keep their order
   std::vector<esi::CSectionInfo> collected_;
   std::vector<CLinkSegment*> placed_;
-  CBigVector<esi::CLineInfo> lineArray_;      // the written lines, as one array
-  std::vector<esi::CSectionInfo> written_;    // the written sections (those with data)
+  CBigVector<esi::CLineInfo> lineArray_;    // the written lines, as one array
+  std::vector<esi::CSectionInfo> written_;  // the written sections (those with data)
 };
 
 class CLinkMemory {
@@ -116,9 +115,7 @@ class CLinkMemory {
   CLinkSegment* Segment(const char* name, const esi::CSegmentInfo* rec, bool relocatable);
   // A memory whose modules brought no absolute segment gets an empty one.
   CLinkSegment* EnsureAbsolute();
-  const std::map<std::string, std::unique_ptr<CLinkSegment>, NoCaseLess>& Segments() const {
-    return segments_;
-  }
+  const std::map<std::string, std::unique_ptr<CLinkSegment>, NoCaseLess>& Segments() const { return segments_; }
   void RefreshFillEnds();
   void Place();
   void Relocate(CLinkEvaluator& evaluator);

@@ -77,7 +77,8 @@ void CCodeImage::Line(const std::string& text) {
 }
 
 void CCodeImage::Label(const std::string& text) {
-  if (FListing.is_open()) FListing << std::string(static_cast<std::size_t>(std::max(FIndent - 8, 0)), ' ') << text << '\n';
+  if (FListing.is_open())
+    FListing << std::string(static_cast<std::size_t>(std::max(FIndent - 8, 0)), ' ') << text << '\n';
 }
 
 void CCodeImage::Op1(uint8_t opcode, const std::string& text) {
@@ -118,17 +119,20 @@ void CCodeImage::AssignAddresses() {
     for (auto& [order, v] : s->Variables) {
       (void)order;
       const char* n = v->Name;
+      // clang-format off
       if (!std::strcmp(n, "_A")) v->Address = 0;
       else if (!std::strcmp(n, "_B")) v->Address = 1;
       else if (!std::strcmp(n, "_R1")) v->Address = 2;
       else if (!std::strcmp(n, "_R2")) v->Address = 3;
       else if (!std::strcmp(n, "_Data") && s == FProgram.Scopes.front()) v->Address = 0;
+      // clang-format on
       else {
         // An array keeps one cell per element, whatever the element's width, because
         // elements are addressed as base + index.
-        const uint32_t bytes = v->IsArray ? v->Count * ((v->Type->Complex->Element->Size + 7) / 8)
-                                          : (v->Size() + 7) / 8;
-        if (next + bytes > FOptions.DataLimit) throw CCalculatorException{0, 0, "", Msg(kDataMemoryFull) + std::string(n)};
+        const uint32_t bytes =
+            v->IsArray ? v->Count * ((v->Type->Complex->Element->Size + 7) / 8) : (v->Size() + 7) / 8;
+        if (next + bytes > FOptions.DataLimit)
+          throw CCalculatorException{0, 0, "", Msg(kDataMemoryFull) + std::string(n)};
         v->Address = static_cast<int32_t>(next);
         next += bytes;
       }
@@ -230,8 +234,10 @@ bool CCodeImage::AssignToRegister(const CVar* source, const CVar* destination) {
   if (!destination->Plain()) return false;
   switch (destination->Address) {
     case 0:
-      if (source->IsConst) Op2(kMovAImm, static_cast<int64_t>(source->Value), "mov a, " + U(source->Value));
-      else LoadOperand(source, "Left");
+      if (source->IsConst)
+        Op2(kMovAImm, static_cast<int64_t>(source->Value), "mov a, " + U(source->Value));
+      else
+        LoadOperand(source, "Left");
       return true;
     case 2:
       if (source->IsConst) {
@@ -346,8 +352,10 @@ void CCodeImage::Relational(COperator& op, bool swap, bool orEqual, const char* 
   LoadOperand(y, ry);
   Op1(kMovR1A, "mov r1, a");
   Op1(kXorAB, "xor a, b");
-  if (orEqual) jaz(t, "true_");
-  else jaz(f, "false_");
+  if (orEqual)
+    jaz(t, "true_");
+  else
+    jaz(f, "false_");
   Op1(kMovAR1, "mov a, r1");
   if (x->Kind() == kUnsigned && y->Kind() == kSigned) {
     Op2(kMovBImm, 0x80, "mov b, 10000000b");
@@ -485,7 +493,9 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::UnaryMinus:
     case EOp::UnaryPlus:
       // Unary plus gives its operand's value, like any other unary operator gives its result.
-      Header(op.Kind == EOp::BitInverse ? ";; bit inverse" : op.Kind == EOp::UnaryMinus ? ";; unary minus" : ";; unary plus");
+      Header(op.Kind == EOp::BitInverse   ? ";; bit inverse"
+             : op.Kind == EOp::UnaryMinus ? ";; unary minus"
+                                          : ";; unary plus");
       LoadOperand(op.Left, "Left");
       if (op.Kind != EOp::UnaryPlus) Op1(kNotA, "not a");
       if (op.Kind == EOp::UnaryMinus) Op2(kAddAImm, 1, "add a, 1");
@@ -564,8 +574,10 @@ void CCodeImage::GenerateOp(COperator& op) {
       if (!AssignToRegister(op.Left, op.Result)) {
         if (op.Result->IsRef) DestinationToR1(op.Result);
         LoadOperand(op.Left, "Left");
-        if (op.Result->IsRef) Op1(kMovAtR1A, "mov @r1, a");
-        else StoreResult(op.Result, "Result");
+        if (op.Result->IsRef)
+          Op1(kMovAtR1A, "mov @r1, a");
+        else
+          StoreResult(op.Result, "Result");
       }
       Footer();
       break;
@@ -834,8 +846,8 @@ void CCodeImage::Generate() {
   }
   FIndent -= 8;
   for (const CCallSite& c : FCalls) {
-    const auto position = std::find(FProgram.Functions.begin(), FProgram.Functions.end(), c.Function) -
-                          FProgram.Functions.begin();
+    const auto position =
+        std::find(FProgram.Functions.begin(), FProgram.Functions.end(), c.Function) - FProgram.Functions.begin();
     Patch(c.Operand, static_cast<uint32_t>(FCalls.size() + static_cast<std::size_t>(position)));
   }
   if (Here() > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};

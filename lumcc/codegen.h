@@ -75,7 +75,7 @@ class CCodeImage {
   int FIndent = 0;
   std::vector<uint32_t> FDispatcherJumps;  // operand bytes of "jmp virtual_table"
   std::vector<uint32_t> FBreaks, FContinues;
-  std::vector<uint32_t> FMainReturns;      // jumps to the end of main's pass
+  std::vector<uint32_t> FMainReturns;  // jumps to the end of main's pass
   struct CCallSite {
     uint32_t Operand;
     CFunction* Function;

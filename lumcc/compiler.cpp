@@ -258,11 +258,12 @@ void WriteEsi(const std::string& esiName, const std::string& source, CProgram& p
   }
 }
 
-void CompileSteps(const std::string& source, const std::string& esiName, const COptions& options,
-                  std::ostream& console, COutput* output) {
+void CompileSteps(const std::string& source, const std::string& esiName, const COptions& options, std::ostream& console,
+                  COutput* output) {
   static CSharedLibrary parser;
   const std::string folder = options.LibraryFolder.empty() ? ProgramFolder() : options.LibraryFolder;
-  if (!parser.IsOpen() && !parser.Open(folder + "/parser.so")) throw CCalculatorException{0, 0, "", Msg(kParserNotFound)};
+  if (!parser.IsOpen() && !parser.Open(folder + "/parser.so"))
+    throw CCalculatorException{0, 0, "", Msg(kParserNotFound)};
   auto create = parser.Proc<CreateOmnilexInstanceProc>(kCreateOmnilexInstanceName);
   IOmnilexInstance* instance = nullptr;
   if (!create || !create(&instance) || !instance) throw CCalculatorException{0, 0, "", Msg(kParserLoadError)};

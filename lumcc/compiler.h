@@ -12,9 +12,9 @@
 namespace lumcc {
 
 struct COptions {
-  bool LineRecords = false;  // break values on line records ("-b", "-t")
-  bool TestMode = false;     // exit() and abort() end the pass ("-t")
-  std::string OutDir = ".";  // where the listing and the message file go
+  bool LineRecords = false;   // break values on line records ("-b", "-t")
+  bool TestMode = false;      // exit() and abort() end the pass ("-t")
+  std::string OutDir = ".";   // where the listing and the message file go
   std::string LibraryFolder;  // where parser.so and Esilib.so are; empty: the program's folder
   bool WriteEsi = true;       // tests that only look at the code leave the object file out
   // The last code address plus one and the data memory's size. Only the benchmark lifts

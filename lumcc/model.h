@@ -58,8 +58,8 @@ struct CVar {
   int Modifier = kNone;
   bool IsRef = false;
   bool Assignable = false;
-  uint64_t Value = 0;      // constants
-  CVar* Array = nullptr;   // element references
+  uint64_t Value = 0;     // constants
+  CVar* Array = nullptr;  // element references
   CVar* Index = nullptr;
 
   uint32_t Size() const {
@@ -86,12 +86,14 @@ struct CScope {
 };
 
 enum class EOp {
+  // clang-format off
   Empty, Break, Continue, If, While, DoWhile, For, Switch, Return, Call,
   Assign, AssignPlus, AssignMinus, AssignMult, AssignDiv, AssignMod, AssignLShift, AssignRShift,
   AssignBitAnd, AssignBitXor, AssignBitOr,
   Increment, Decrement, Not, BitInverse, UnaryPlus, UnaryMinus,
   Plus, Minus, Mult, Div, Mod, LShift, RShift, BitAnd, BitXor, BitOr,
   Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, And, Or,
+  // clang-format on
 };
 
 struct COperator;

@@ -20,9 +20,11 @@ uint64_t Digits(const char* text, unsigned base, unsigned* count) {
   for (; *text; ++text, ++n) {
     const int c = std::tolower(static_cast<unsigned char>(*text));
     unsigned d;
+    // clang-format off
     if (c >= '0' && c <= '9') d = unsigned(c - '0');
     else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
     else break;
+    // clang-format on
     if (d >= base) break;
     value = value * base + d;
   }
@@ -176,11 +178,13 @@ CVar* CCompiler::NewReference(CVar* array, CVar* index) {
 
 void CCompiler::ParseTypeName(const char* text, const CVar* width, uint32_t& size, uint32_t& kind) {
   const std::string t = text ? text : "";
+  // clang-format off
   if (t == "double" || t == "float") kind = kFloating;
   else kind = Contains(text, "unsigned") ? kUnsigned : kSigned;
   if (Contains(text, "long long")) size = 64;
   else if (Contains(text, "short") && !Contains(text, "char")) size = 16;
   else size = 8;
+  // clang-format on
   if (width && kind != kFloating) size = static_cast<uint32_t>(width->Value);
   if (kind == kFloating) size = 64;
 }
@@ -220,7 +224,8 @@ void CCompiler::GenerateFunctions(CNode* root) {
   FGlobal->File = root ? root->File : nullptr;
   FRvMain = NewVariable(Strings.Intern("_RV_main"), kNone, 8, kSigned);
   Register(FGlobal, FRvMain);
-  for (const char* name : {"_A", "_B", "_R1", "_R2"}) Register(FGlobal, NewVariable(Strings.Intern(name), kNone, 8, kSigned));
+  for (const char* name : {"_A", "_B", "_R1", "_R2"})
+    Register(FGlobal, NewVariable(Strings.Intern(name), kNone, 8, kSigned));
   Register(FGlobal, NewArrayVariable(Strings.Intern("_Data"), 128, 8, kSigned));
   Program.DataInit.Name = Strings.Intern("@data_init");
   CLineTracker initTracker;
@@ -229,8 +234,10 @@ void CCompiler::GenerateFunctions(CNode* root) {
     if (n->Type == kEmpty) continue;
     if (n->Type != kDeclaration) Fail(0, Msg(kTopLevelNode));
     CNode* declarator = n->Child(3);
-    if (declarator && declarator->Type == kFunction) DefineFunction(n);
-    else DeclareVariable(n, Program.DataInit.Chain, FGlobal, initTracker);
+    if (declarator && declarator->Type == kFunction)
+      DefineFunction(n);
+    else
+      DeclareVariable(n, Program.DataInit.Chain, FGlobal, initTracker);
   }
   if (!Program.Main) Fail(0, Msg(kNoMain));
 }
@@ -265,8 +272,7 @@ void CCompiler::DefineFunction(CNode* declaration) {
       continue;
     }
     if (LookupHere(scope, pName->Text)) Fail(declarator, Msg(kVariableDefined) + std::string(pName->Text));
-    if (typeText && std::strcmp(typeText, "void") == 0)
-      Fail(declarator, Msg(kVoidVariable) + std::string(pName->Text));
+    if (typeText && std::strcmp(typeText, "void") == 0) Fail(declarator, Msg(kVoidVariable) + std::string(pName->Text));
     uint32_t size, kind;
     ParseTypeName(typeText, nullptr, size, kind);
     if (size == 0) Fail(declarator, Msg(kBadBits));
@@ -282,7 +288,8 @@ void CCompiler::DefineFunction(CNode* declaration) {
     FReturn = nullptr;
   } else {
     CVar* width = nullptr;
-    if (modifier && modifier->A) width = ConvertNode(modifier->A, Program.DataInit.Chain, FGlobal, tracker, true, false);
+    if (modifier && modifier->A)
+      width = ConvertNode(modifier->A, Program.DataInit.Chain, FGlobal, tracker, true, false);
     uint32_t size, kind;
     ParseTypeName(typeText, width, size, kind);
     if (size == 0) Fail(modifier, Msg(kBadBits));
@@ -301,7 +308,8 @@ void CCompiler::DefineFunction(CNode* declaration) {
 }
 
 void CCompiler::DeclareVariable(CNode* declaration, CChain& chain, CScope* scope, CLineTracker& tracker) {
-  for (CNode* item = declaration->Child(3); item; item = item->Next) DeclareOne(declaration, item, chain, scope, tracker);
+  for (CNode* item = declaration->Child(3); item; item = item->Next)
+    DeclareOne(declaration, item, chain, scope, tracker);
 }
 
 void CCompiler::DeclareOne(CNode* declaration, CNode* item, CChain& chain, CScope* scope, CLineTracker& tracker) {
@@ -387,13 +395,11 @@ void CCompiler::DeclareOne(CNode* declaration, CNode* item, CChain& chain, CScop
     array->Count = initialised;
     array->Type->Size = size * initialised;
     array->Type->Complex->Count = initialised;
-    array->Type->Name =
-        Strings.Intern("__bits(" + std::to_string(size) + ") int[" + std::to_string(initialised) + "]");
+    array->Type->Name = Strings.Intern("__bits(" + std::to_string(size) + ") int[" + std::to_string(initialised) + "]");
   }
 }
 
-CVar* CCompiler::ConvertNode(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker, bool nested,
-                             bool list) {
+CVar* CCompiler::ConvertNode(CNode* node, CChain& chain, CScope* scope, CLineTracker& tracker, bool nested, bool list) {
   CVar* value = nullptr;
   for (CNode* n = node; n; n = list ? n->Next : nullptr) {
     value = ConvertOne(n, chain, scope, tracker, nested);
@@ -462,8 +468,10 @@ CVar* CCompiler::ConvertBinary(CNode* node, EOp kind, bool oneBit, CChain& chain
   } else {
     const uint32_t size = std::max<uint32_t>(std::max(left->Size(), right->Size()), 32);
     uint32_t k = kUnsigned;
-    if (left->Kind() == kFloating || right->Kind() == kFloating) k = kFloating;
-    else if (left->Kind() == kSigned || right->Kind() == kSigned) k = kSigned;
+    if (left->Kind() == kFloating || right->Kind() == kFloating)
+      k = kFloating;
+    else if (left->Kind() == kSigned || right->Kind() == kSigned)
+      k = kSigned;
     op->Result = NewTemporary(size, k, scope);
   }
   Record(tracker, op, scope, node, 0);
@@ -471,8 +479,7 @@ CVar* CCompiler::ConvertBinary(CNode* node, EOp kind, bool oneBit, CChain& chain
   return op->Result;
 }
 
-CVar* CCompiler::ConvertUnary(CNode* node, EOp kind, bool oneBit, CChain& chain, CScope* scope,
-                              CLineTracker& tracker) {
+CVar* CCompiler::ConvertUnary(CNode* node, EOp kind, bool oneBit, CChain& chain, CScope* scope, CLineTracker& tracker) {
   CVar* operand = ConvertNode(node->A, chain, scope, tracker, true, false);
   if (!operand) Fail(node, Msg(kBadNode));
   COperator* op = NewOp(kind);

@@ -101,7 +101,8 @@ class CCompiler {
   bool FInsideMain = false;
   unsigned FTemporaries = 0;
   int FDepth = 0;
-  int FLoops = 0, FSwitches = 0;  // enclosing the statement being converted: where break and continue lead  // nesting of ConvertOne, bounded so that no source can exhaust the stack
+  int FLoops = 0, FSwitches = 0;  // enclosing the statement being converted: where break and continue lead  // nesting
+                                  // of ConvertOne, bounded so that no source can exhaust the stack
   CVar* FRvMain = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "objfile/esi_dump.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -20,14 +20,13 @@ struct Range {
 };
 
 class Dumper {
-public:
+ public:
   Dumper(IESIFile* f, std::ostream& out) : f_(f), out_(out) {
     n_ = f->GetSectionCount();
     schema_ = HasPredefinedTypes(f);
     for (int i = 0; i < n_; ++i) {
       IESISection* s = f->GetSection(i);
-      ranges_.push_back({static_cast<const std::uint8_t*>(s->GetData()),
-                         static_cast<std::size_t>(s->GetDataSize()),
+      ranges_.push_back({static_cast<const std::uint8_t*>(s->GetData()), static_cast<std::size_t>(s->GetDataSize()),
                          static_cast<std::size_t>(s->GetElementSize()), i});
     }
   }
@@ -48,7 +47,7 @@ public:
     }
   }
 
-private:
+ private:
   // The pure variant names sections by their own names; the types have theirs.
   std::string TypeName(int position) const {
     const int k = n_ - position;
@@ -122,8 +121,10 @@ private:
     const std::size_t first = (p - reinterpret_cast<std::uintptr_t>(h->data)) / h->elem;
     out_ << Where(p);
     if (d.countSpec >= 0 && n != 1) {
-      if (n == 0) out_ << "..]";
-      else out_ << ".." << first + n - 1 << "]";
+      if (n == 0)
+        out_ << "..]";
+      else
+        out_ << ".." << first + n - 1 << "]";
     } else {
       out_ << "]";
     }
@@ -149,9 +150,7 @@ private:
           out_ << " +" << f.fileOffset << "=" << std::hex << v << std::dec;
           break;
         }
-        case FieldMap::kPointer:
-          Pointer(L, static_cast<std::size_t>(f.pointer), rec);
-          break;
+        case FieldMap::kPointer: Pointer(L, static_cast<std::size_t>(f.pointer), rec); break;
       }
     }
     out_ << "\n";
@@ -166,8 +165,6 @@ private:
 
 }  // namespace
 
-void DumpFile(IESIFile* file, std::ostream& out, bool headersOnly) {
-  Dumper(file, out).Run(headersOnly);
-}
+void DumpFile(IESIFile* file, std::ostream& out, bool headersOnly) { Dumper(file, out).Run(headersOnly); }
 
 }  // namespace esi

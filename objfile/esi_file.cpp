@@ -107,7 +107,7 @@ class FileImpl;
 
 // Base of both section kinds: adds the destructor the interface leaves out.
 class IESISectionImpl : public IESISection {
-public:
+ public:
   virtual ~IESISectionImpl() = default;
   virtual bool IsWriter() const = 0;
   // For the image size: file record size, record count, pointer count, name length.
@@ -122,15 +122,12 @@ struct Block {
 };
 
 class SectionSave final : public IESISectionImpl {
-public:
+ public:
   SectionSave(FileImpl* file, int index, std::pmr::memory_resource* mem)
       : file_(file), index_(index), layout_(DefaultLayout()), byStart_(mem) {}
 
-  void SetName(const char* name) override {
-    name_ = name ? name : "";
-  }
-  void SetLayout(int recordSize, int p, const int* offsets, const int* countSpecs,
-                 const int* targetTypes) override {
+  void SetName(const char* name) override { name_ = name ? name : ""; }
+  void SetLayout(int recordSize, int p, const int* offsets, const int* countSpecs, const int* targetTypes) override {
     std::vector<PointerDesc> d;
     if (p > 0 && (!offsets || !countSpecs || !targetTypes)) p = -1;
     for (int i = 0; i < p; ++i) d.push_back({targetTypes[i], offsets[i], countSpecs[i]});
@@ -166,8 +163,8 @@ public:
 
   bool IsWriter() const override { return true; }
   std::int64_t FileBytes() const override {
-    return 16 + 12 * static_cast<std::int64_t>(layout_.pointers.size()) +
-           static_cast<std::int64_t>(name_.size()) + 1 + layout_.fileSize * records_;
+    return 16 + 12 * static_cast<std::int64_t>(layout_.pointers.size()) + static_cast<std::int64_t>(name_.size()) + 1 +
+           layout_.fileSize * records_;
   }
 
   // The block that holds n records from addr, or null.
@@ -231,7 +228,7 @@ public:
 };
 
 class SectionLoad final : public IESISectionImpl {
-public:
+ public:
   void SetName(const char*) override {}
   void SetLayout(int, int, const int*, const int*, const int*) override {}
   int Add(const void*, int) override { return 0; }
@@ -244,8 +241,7 @@ public:
 
   bool IsWriter() const override { return false; }
   std::int64_t FileBytes() const override {
-    return 16 + 12 * static_cast<std::int64_t>(layout_.pointers.size()) +
-           static_cast<std::int64_t>(name_.size()) + 1 +
+    return 16 + 12 * static_cast<std::int64_t>(layout_.pointers.size()) + static_cast<std::int64_t>(name_.size()) + 1 +
            static_cast<std::int64_t>(layout_.fileSize) * count_;
   }
 
@@ -257,7 +253,7 @@ public:
 };
 
 class FileImpl final : public IESIFile {
-public:
+ public:
   explicit FileImpl(bool predefined) : predefined_(predefined) {}
 
   int Release() override {
@@ -318,7 +314,7 @@ public:
     return 0;
   }
 
-private:
+ private:
   ~FileImpl() {
     ClearContent();
     CloseLog();
@@ -394,8 +390,7 @@ bool FileImpl::Fail(const char* fmt, ...) {
 
 int SectionSave::AddBlock(const void* records, int count, bool merge) {
   if (count == 0) return 1;
-  if (file_->Logging())
-    file_->Log("\t\tsection %s data = %p count = %d\n", file_->GetTypeName(index_), records, count);
+  if (file_->Logging()) file_->Log("\t\tsection %s data = %p count = %d\n", file_->GetTypeName(index_), records, count);
   if (count < 0 || !records || !layoutOk_) return file_->Refuse();
   const std::uint64_t ns = layout_.nativeSize;
   const auto a = reinterpret_cast<std::uintptr_t>(records);
@@ -413,8 +408,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
       const std::uintptr_t lastEnd = last.start + ns * static_cast<std::uint64_t>(last.count);
       // A block whose pointers were followed already (or are being followed) stays as it
       // is: the new records must be followed too, as a block of their own.
-      if (!last.dead && lastEnd == a && last.firstRecord + last.count == records_ &&
-          blocks_.size() - 1 >= followed_ &&
+      if (!last.dead && lastEnd == a && last.firstRecord + last.count == records_ && blocks_.size() - 1 >= followed_ &&
           static_cast<std::int64_t>(last.count) + count <= INT_MAX) {
         last.count += count;
         records_ += count;
@@ -561,7 +555,8 @@ bool FileImpl::Build(ZeroBuffer& image) {
     if (!sec->IsWriter()) return Fail("a loaded file is saved through Duplicate");
   const std::int64_t total = ImageSize();
   if (total > INT_MAX) return Fail("the image would exceed 2 GB");
-  if (!image.Allocate(static_cast<std::size_t>(total))) return Fail("no memory for %lld bytes", static_cast<long long>(total));
+  if (!image.Allocate(static_cast<std::size_t>(total)))
+    return Fail("no memory for %lld bytes", static_cast<long long>(total));
   std::uint8_t* img = image.data();
   for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
   Put32(img, kMagic);
@@ -593,24 +588,22 @@ bool FileImpl::Build(ZeroBuffer& image) {
     std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
     for (std::size_t i = 0; i < L.pointers.size(); ++i) {
       targets[i] = Writer(L.pointers[i].target);
-      if (!targets[i]) return Fail("section %s points into section %d, which does not exist",
-                                   GetTypeName(static_cast<int>(si)), L.pointers[i].target);
+      if (!targets[i])
+        return Fail("section %s points into section %d, which does not exist", GetTypeName(static_cast<int>(si)),
+                    L.pointers[i].target);
     }
     const std::uint64_t ns = L.nativeSize;
     std::size_t blockNo = 0;
     for (const Block& blk : s->blocks_) {
       if (blk.dead) continue;
-      Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++,
-          reinterpret_cast<void*>(blk.start), blk.count,
+      Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++, reinterpret_cast<void*>(blk.start), blk.count,
           static_cast<long long>(blk.count) * L.fileSize);
       for (std::int32_t r = 0; r < blk.count; ++r, pos += L.fileSize) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
         std::uint8_t* dst = img + pos;
         for (const FieldMap& f : L.fields) {
           switch (f.kind) {
-            case FieldMap::kCopy:
-              CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width);
-              break;
+            case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
             case FieldMap::kWide:
               Put32(dst + f.fileOffset, static_cast<std::uint32_t>(LoadPtr(src + f.nativeOffset)));
               break;
@@ -641,8 +634,8 @@ bool FileImpl::Build(ZeroBuffer& image) {
                   }
                   out = static_cast<std::uint32_t>(off);
                 } else if (n != 0) {
-                  return Fail("a pointer of %s leads to records not stored in %s",
-                              GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
+                  return Fail("a pointer of %s leads to records not stored in %s", GetTypeName(static_cast<int>(si)),
+                              GetTypeName(t->index_));
                 }
                 // An array of no records is stored as null.
               }
@@ -718,8 +711,7 @@ bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed)
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()),
-                  g_tempCounter.fetch_add(1));
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()), g_tempCounter.fetch_add(1));
     temp = std::string(file) + suffix;
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
@@ -751,8 +743,7 @@ bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed)
     }
   }
   if (::close(fd) != 0 && ok) ok = Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-  if (ok && std::rename(temp.c_str(), file) != 0)
-    ok = Fail("cannot replace %s: %s", file, std::strerror(errno));
+  if (ok && std::rename(temp.c_str(), file) != 0) ok = Fail("cannot replace %s: %s", file, std::strerror(errno));
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }
@@ -817,8 +808,10 @@ bool FileImpl::Parse(const std::uint8_t* data, std::size_t size) {
     ok = Fail("wrong magic number");
   } else if (data[8] == 0) {
     const std::uint32_t total = Get32(data + 4);
-    if (total > size) ok = Fail("the header announces %u bytes, there are %zu", total, size);
-    else ok = ParseImage(data, total);
+    if (total > size)
+      ok = Fail("the header announces %u bytes, there are %zu", total, size);
+    else
+      ok = ParseImage(data, total);
   } else if (data[8] == 1) {
     const std::uint32_t total = Get32(data + 4);
     if (size < 32) {
@@ -835,9 +828,8 @@ bool FileImpl::Parse(const std::uint8_t* data, std::size_t size) {
         const std::size_t packedSize = size - kHeaderSize;
         if (!buf) {
           ok = Fail("no memory for %u bytes", total);
-        } else if (packedSize > INT_MAX ||
-                   kelp->Decompress(data + kHeaderSize, static_cast<int>(packedSize), buf.get(),
-                                    static_cast<int>(total)) != static_cast<int>(total)) {
+        } else if (packedSize > INT_MAX || kelp->Decompress(data + kHeaderSize, static_cast<int>(packedSize), buf.get(),
+                                                            static_cast<int>(total)) != static_cast<int>(total)) {
           ok = Fail("the packed stream is corrupt");
         } else if (Get32(buf.get()) != kMagic || buf[8] != 0 || Get32(buf.get() + 4) != total) {
           ok = Fail("the unpacked image has a wrong header");
@@ -877,10 +869,8 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     e.count = GetI32(img + pos + 8);
     const std::int32_t p = GetI32(img + pos + 12);
     pos += 16;
-    if (e.recordSize < 0 || e.count < 0 || p < 0)
-      return Fail("section %d: negative size or count", i);
-    if (static_cast<std::size_t>(p) > (size - pos) / 12)
-      return Fail("section %d: pointer fields past the end", i);
+    if (e.recordSize < 0 || e.count < 0 || p < 0) return Fail("section %d: negative size or count", i);
+    if (static_cast<std::size_t>(p) > (size - pos) / 12) return Fail("section %d: pointer fields past the end", i);
     e.pointers.resize(static_cast<std::size_t>(p));
     for (PointerDesc& d : e.pointers) {
       d.target = GetI32(img + pos);
@@ -935,8 +925,8 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
   struct Target {
     const SectionLoad* s;
     std::uint32_t fs, ns;
-    std::uint64_t bytes;      // file data size
-    std::int64_t lastZero;    // strings: offset of the last zero byte, -1 when none
+    std::uint64_t bytes;    // file data size
+    std::int64_t lastZero;  // strings: offset of the last zero byte, -1 when none
   };
   std::vector<std::int64_t> lastZero(static_cast<std::size_t>(n), -2);
   auto zeroOf = [&](std::int32_t t) {
@@ -963,12 +953,12 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
       const std::int64_t t = d.target < 0 ? static_cast<std::int64_t>(n) + d.target : d.target;
       if (t < 0 || t >= n) return Fail("section %d: pointer into missing section %d", i, d.target);
       const Entry& te = entries[t];
-      if (te.recordSize < 1) return Fail("section %d: pointer into section %lld of empty records", i, static_cast<long long>(t));
+      if (te.recordSize < 1)
+        return Fail("section %d: pointer into section %lld of empty records", i, static_cast<long long>(t));
       if (d.countSpec == kCountString && te.recordSize != 1)
-        return Fail("section %d: string field into section %lld of %d-byte records", i,
-                    static_cast<long long>(t), te.recordSize);
-      targets.push_back({secs[t].get(), static_cast<std::uint32_t>(te.recordSize),
-                         secs[t]->layout_.nativeSize,
+        return Fail("section %d: string field into section %lld of %d-byte records", i, static_cast<long long>(t),
+                    te.recordSize);
+      targets.push_back({secs[t].get(), static_cast<std::uint32_t>(te.recordSize), secs[t]->layout_.nativeSize,
                          static_cast<std::uint64_t>(te.recordSize) * static_cast<std::uint64_t>(te.count),
                          d.countSpec == kCountString ? zeroOf(static_cast<std::int32_t>(t)) : -1});
     }
@@ -978,9 +968,7 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
       for (const FieldMap& f : L.fields) {
         switch (f.kind) {
-          case FieldMap::kCopy:
-            CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width);
-            break;
+          case FieldMap::kCopy: CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width); break;
           case FieldMap::kWide: {
             const std::uint64_t v = Get32(src + f.fileOffset);
             std::memcpy(dst + f.nativeOffset, &v, 8);
@@ -997,14 +985,12 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
               if (good && d.countSpec == kCountString) {
                 good = static_cast<std::int64_t>(off) <= t.lastZero;
               } else if (good) {
-                const std::uint64_t cnt =
-                    d.countSpec == kCountOne ? 1 : Get32(src + d.countSpec);
+                const std::uint64_t cnt = d.countSpec == kCountOne ? 1 : Get32(src + d.countSpec);
                 good = off + cnt * t.fs <= t.bytes;
               }
               if (good && t.ns != t.fs && off % t.fs != 0) good = false;
               if (!good)
-                return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r,
-                            v, f.fileOffset);
+                return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r, v, f.fileOffset);
               p = t.s->data_ + off / t.fs * t.ns + off % t.fs;
             }
             std::memcpy(dst + f.nativeOffset, &p, sizeof p);
@@ -1049,8 +1035,6 @@ bool HasPredefinedTypes(IESIFile* file) {
   return true;
 }
 
-IESIFile* CreateFileObject(bool predefinedTypes) {
-  return new (std::nothrow) FileImpl(predefinedTypes);
-}
+IESIFile* CreateFileObject(bool predefinedTypes) { return new (std::nothrow) FileImpl(predefinedTypes); }
 
 }  // namespace esi

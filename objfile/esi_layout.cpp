@@ -23,8 +23,7 @@ bool BuildLayout(std::int32_t fileSize, const std::vector<PointerDesc>& pointers
     items.push_back({d.offset, static_cast<std::int32_t>(i)});
   }
   for (std::int32_t w : wideOffsets) items.push_back({w, -1});
-  std::sort(items.begin(), items.end(),
-            [](const Item& a, const Item& b) { return a.offset < b.offset; });
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.offset < b.offset; });
 
   std::uint32_t file = 0, native = 0;
   auto copy = [&](std::uint32_t end) {
@@ -93,17 +92,15 @@ const std::vector<Def>& Defs() {
       {"PChar", 1, {}, {}},
       {"CDependenceInfo", 12, {{kPChar, 0, S}, {kDependenceInfo, 8, 4}}, {}},
       {"CAreaInfo", 16, {{kAreaInfo, 12, O}, {kPCValueInfoType, 4, 0}, {kPChar, 8, S}}, {}},
-      {"CBreakInfo", 36,
-       {{kValueInfo, 4, O}, {kData, 8, 12}, {kValueInfo, 24, O}, {kData, 28, 32}}, {}},
-      {"CLineInfo", 32, {{kAreaInfo, 12, O}, {kBreakInfo, 20, 16}, {kPCValueInfoType, 28, 24}},
-       {}},
+      {"CBreakInfo", 36, {{kValueInfo, 4, O}, {kData, 8, 12}, {kValueInfo, 24, O}, {kData, 28, 32}}, {}},
+      {"CLineInfo", 32, {{kAreaInfo, 12, O}, {kBreakInfo, 20, 16}, {kPCValueInfoType, 28, 24}}, {}},
       {"CFileLineInfo", 8, {{kPChar, 0, S}}, {}},
-      {"CDeclarationInfo", 20,
-       {{kPChar, 4, S}, {kPChar, 8, S}, {kFileLineInfo, 12, O}, {kFileLineInfo, 16, O}}, {}},
+      {"CDeclarationInfo", 20, {{kPChar, 4, S}, {kPChar, 8, S}, {kFileLineInfo, 12, O}, {kFileLineInfo, 16, O}}, {}},
       {"CExtraValueInfo", 8, {}, {}},
       {"CEnumInfo", 8, {{kPChar, 4, S}}, {}},
       {"CTypeInfo", 20, {{kPChar, 4, S}, {kComplexTypeInfo, 16, O}}, {}},
-      {"CComplexTypeInfo", 44,
+      {"CComplexTypeInfo",
+       44,
        {{kValueAttributesInfo, 0, O},
         {kEnumInfo, 24, O},
         {kFieldInfo, 28, O},
@@ -115,9 +112,9 @@ const std::vector<Def>& Defs() {
       {"CPointerInfo", 12, {{kPChar, 8, S}}, {}},
       {"CPointerMemoryInfo", 20, {{kPChar, 0, S}, {kPChar, 4, S}}, {}},
       {"CGenericPointerMemoryType", 28, {{kPointerMemoryInfo, 24, 20}}, {}},
-      {"CExpressionInfo", 20,
-       {{kExpressionInfo, 8, O}, {kExpressionInfo, 12, O}, {kValueInfo, 16, O}}, {}},
-      {"CValueInfo", 72,
+      {"CExpressionInfo", 20, {{kExpressionInfo, 8, O}, {kExpressionInfo, 12, O}, {kValueInfo, 16, O}}, {}},
+      {"CValueInfo",
+       72,
        {{kPChar, 0, S},
         {kPChar, 8, S},
         {kValueInfo, 20, O},
@@ -128,8 +125,7 @@ const std::vector<Def>& Defs() {
        {16}},
       {"CRelocationInfo", 32, {{kValueInfo, 16, O}}, {}},
       {"CSegmentGroupInfo", 36, {{kPChar, 0, S}, {kPChar, 4, S}, {kSegmentInfo, 32, 28}}, {}},
-      {"CSegmentInfo", 32,
-       {{kPChar, 0, S}, {kLineInfo, 12, 8}, {kValueInfo, 20, 16}, {kSectionInfo, 28, 24}}, {}},
+      {"CSegmentInfo", 32, {{kPChar, 0, S}, {kLineInfo, 12, 8}, {kValueInfo, 20, 16}, {kSectionInfo, 28, 24}}, {}},
       {"CSectionInfo", 24, {{kData, 8, O}, {kRelocationInfo, 20, 16}}, {}},
       {"CValueAttributesInfo", 8, {{kValueAttributesInfoItem, 4, 0}}, {}},
       {"CValueAttributesInfoItem", 8, {}, {}},

@@ -26,17 +26,17 @@ struct FieldMap {
   Kind kind;
   std::uint32_t fileOffset;
   std::uint32_t nativeOffset;
-  std::uint32_t width;          // kCopy only
-  std::int32_t pointer = -1;    // kPointer: index into Layout::pointers
+  std::uint32_t width;        // kCopy only
+  std::int32_t pointer = -1;  // kPointer: index into Layout::pointers
 };
 
 struct Layout {
   std::int32_t fileSize = 1;
   std::uint32_t nativeSize = 1;
-  std::vector<PointerDesc> pointers;        // declaration order (the file's order)
-  std::vector<std::uint32_t> countNative;   // per pointer: native offset of its count
-  std::vector<std::uint32_t> pointerNative; // per pointer: native offset of the field
-  std::vector<FieldMap> fields;             // conversion steps in file order
+  std::vector<PointerDesc> pointers;         // declaration order (the file's order)
+  std::vector<std::uint32_t> countNative;    // per pointer: native offset of its count
+  std::vector<std::uint32_t> pointerNative;  // per pointer: native offset of the field
+  std::vector<FieldMap> fields;              // conversion steps in file order
   bool predefined = false;
 };
 

@@ -67,7 +67,7 @@ std::string ModuleFolder() {
 }
 
 class CKelp : public IKelp {
-public:
+ public:
   bool Open() {
     const std::string file = KelpFolder() + "/" + kKelpLibraryName;
     if (!library_.Open(file)) return false;
@@ -101,10 +101,10 @@ public:
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
   }
 
-protected:
+ protected:
   ~CKelp() override = default;
 
-private:
+ private:
   CSharedLibrary library_;
   CompressProc compress_ = nullptr;
   BoundedProc bounded_ = nullptr;

@@ -9,12 +9,12 @@ namespace tl_cunknown_namespace {
 
 // Reference count after the virtual table; QueryInterface hands out nothing.
 class CUnknown {
-public:
+ public:
   virtual int QueryInterface(const void* iid, void** out);
   virtual int AddRef();
   virtual int Release();
 
-protected:
+ protected:
   virtual ~CUnknown() = default;
   int refCount_ = 1;
 };
@@ -25,13 +25,13 @@ namespace esi {
 
 // Output sink of the packer.
 class IKelpData : public tl_cunknown_namespace::CUnknown {
-public:
+ public:
   // Writes length bytes; the number written, or -1 on failure.
   virtual int Write(const void* data, int length) = 0;
 };
 
 class IKelp : public tl_cunknown_namespace::CUnknown {
-public:
+ public:
   // Writes the packed block (u32 unpacked size, then the Kelp stream) to sink.
   // Result: bytes written (4 + stream length), or -1 when a write failed.
   virtual int Compress(const void* data, int size, IKelpData* sink) = 0;
@@ -45,12 +45,12 @@ public:
 
 // A sink that writes to an open file descriptor (not closed by the sink).
 class CKelpData : public IKelpData {
-public:
+ public:
   explicit CKelpData(int fd) : fd_(fd) {}
   int Write(const void* data, int length) override;
   bool Failed() const { return failed_; }
 
-private:
+ private:
   int fd_;
   bool failed_ = false;
 };

@@ -32,8 +32,7 @@ namespace {
 class CLockGuard {
  public:
   explicit CLockGuard(int fd) : Fd(fd) {
-    while ((Locked = flock(Fd, LOCK_EX) == 0) == false && errno == EINTR) {
-    }
+    while ((Locked = flock(Fd, LOCK_EX) == 0) == false && errno == EINTR) {}
   }
   ~CLockGuard() {
     if (Locked) flock(Fd, LOCK_UN);

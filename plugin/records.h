@@ -18,27 +18,27 @@ namespace dev {
 
 // Resource flags (CResourceData::Flags).
 enum ResourceFlags : std::uint32_t {
-  ResourceReadable = 0x00000001,   // ReadValue is valid
-  ResourceWritable = 0x00000002,   // WriteValue is valid
-  ResourceNoNoise = 0x00000010,    // run control leaves such a register out of its noise
-  ResourcePin = 0x10000000,        // each element is a 32-bit contact word
-  ResourceOwn = 0x20000000,        // set by plug-ins on some resources; no meaning to the host
+  ResourceReadable = 0x00000001,     // ReadValue is valid
+  ResourceWritable = 0x00000002,     // WriteValue is valid
+  ResourceNoNoise = 0x00000010,      // run control leaves such a register out of its noise
+  ResourcePin = 0x10000000,          // each element is a 32-bit contact word
+  ResourceOwn = 0x20000000,          // set by plug-ins on some resources; no meaning to the host
   ResourceStackMemory = 0x40000000,  // the memory that holds the stack (Pointer = stack pointer)
   ResourceCodeMemory = 0x80000000,   // the code memory (Pointer = instruction pointer)
 };
 
 // Head of every configurable object's record.
 struct CConfigData {
-  IConfig* Config;         // self
-  std::int32_t ConfigSize; // length of ConfigText with its terminating zero (readers use the zero)
-  const char* ConfigText;  // settings published by the last successful GetConfig: CR LF lines
-  IProperties* Properties; // the object's property dialog, or nullptr
+  IConfig* Config;          // self
+  std::int32_t ConfigSize;  // length of ConfigText with its terminating zero (readers use the zero)
+  const char* ConfigText;   // settings published by the last successful GetConfig: CR LF lines
+  IProperties* Properties;  // the object's property dialog, or nullptr
 };
 
 struct CDeviceData : CConfigData {
-  IDevice* Device;  // self
-  const char* Type; // type name the device was created as (a constant of the plug-in)
-  const char* Name; // instance name: the plug-in's own copy
+  IDevice* Device;   // self
+  const char* Type;  // type name the device was created as (a constant of the plug-in)
+  const char* Name;  // instance name: the plug-in's own copy
   // One resource chain linked by Next, holding the groups pins, memories, registers,
   // flags and bits in this order. Each pointer marks where its group begins; a group is
   // empty when its pointer equals the next group's. Bits is nullptr when no bits follow.
@@ -47,9 +47,9 @@ struct CDeviceData : CConfigData {
   CResourceData* Registers;
   CResourceData* Flags;
   CResourceData* Bits;
-  CParameterData* Params;       // first parameter (older simulator framework), else nullptr
-  double Frequency;             // clock in MHz; the host keeps it at 1e-300 or above
-  std::uint64_t Tackts;         // clock ticks counted by the device
+  CParameterData* Params;               // first parameter (older simulator framework), else nullptr
+  double Frequency;                     // clock in MHz; the host keeps it at 1e-300 or above
+  std::uint64_t Tackts;                 // clock ticks counted by the device
   IResourcesChanged* ResourcesChanged;  // host callback
   ISendText* SendText;                  // host callback
   IExecute* Execute;                    // the step operation, nullptr for a passive device
@@ -60,12 +60,12 @@ struct CDeviceData : CConfigData {
 // One register, flag, bit, pin or memory. Element i lies at ReadValue (or WriteValue) +
 // ((Width + 7) / 8) * (i - BaseIndex), its value starting at bit BitOffset.
 struct CResourceData {
-  IResource* Resource;  // self
-  std::uint32_t Flags;  // ResourceFlags
-  const char* Name;     // looked up without regard to letter case
-  const char* Alias;    // the plug-ins set it to the same text as Name
-  void* ReadValue;      // storage the host reads (pin: the contact word the plug-in drives)
-  void* WriteValue;     // storage the host writes (pin: the word the outside drives)
+  IResource* Resource;      // self
+  std::uint32_t Flags;      // ResourceFlags
+  const char* Name;         // looked up without regard to letter case
+  const char* Alias;        // the plug-ins set it to the same text as Name
+  void* ReadValue;          // storage the host reads (pin: the contact word the plug-in drives)
+  void* WriteValue;         // storage the host writes (pin: the word the outside drives)
   std::uint32_t BaseIndex;  // index (address) of the first element
   std::uint32_t BitOffset;  // bit position of the value inside its storage
   std::uint32_t TotalBits;  // Count * Width
@@ -125,9 +125,9 @@ struct CDevicesData {
 namespace cpu {
 
 struct CProcessorData : dev::CDeviceData {
-  IProcessor* Processor;         // self
-  std::uint64_t Instructions;    // executed-instruction counter
-  IBeforeExecute* BeforeExecute; // host callback, only while the host needs its hook
+  IProcessor* Processor;          // self
+  std::uint64_t Instructions;     // executed-instruction counter
+  IBeforeExecute* BeforeExecute;  // host callback, only while the host needs its hook
 };
 
 // The run window, an optional addition to the processor's contract (IID_RunWindow): the
@@ -138,16 +138,16 @@ struct CProcessorData : dev::CDeviceData {
 // window without any hook call (IRunWindow). A processor without the record is driven
 // through the hook at every instruction.
 struct CRunWindow {
-  IRunWindow* Runner;               // self
-  double* Time;                     // the host's simulated time of this processor; nullptr: never open
-  double Until;                     // written by the host on the simulation thread
-  std::atomic<std::uint8_t> Closed; // set from any thread: call the hook before the next instruction
+  IRunWindow* Runner;                // self
+  double* Time;                      // the host's simulated time of this processor; nullptr: never open
+  double Until;                      // written by the host on the simulation thread
+  std::atomic<std::uint8_t> Closed;  // set from any thread: call the hook before the next instruction
 };
 
 struct CMemoryData : dev::CResourceData {
-  IMemory* Memory;                 // self
-  dev::CResourceData* Pointer;     // register pointing into this memory (IP or SP), or nullptr
-  IMemoryDestroy* Destroy;         // host callback, called by the memory's destructor
+  IMemory* Memory;              // self
+  dev::CResourceData* Pointer;  // register pointing into this memory (IP or SP), or nullptr
+  IMemoryDestroy* Destroy;      // host callback, called by the memory's destructor
 };
 
 }  // namespace cpu
@@ -155,11 +155,11 @@ struct CMemoryData : dev::CResourceData {
 namespace win {
 
 struct CDeviceViewsData : dev::CDeviceData {
-  IDeviceViews* DeviceViews;    // self
-  std::int32_t ViewsCount;      // number of view types (0: none)
-  const char* const* ViewTypes; // the view type names
-  std::int32_t UpdateFlags;     // kept by the host, passed to IDeviceView::Update
-  INeedUpdate* NeedUpdate;      // host callback
+  IDeviceViews* DeviceViews;     // self
+  std::int32_t ViewsCount;       // number of view types (0: none)
+  const char* const* ViewTypes;  // the view type names
+  std::int32_t UpdateFlags;      // kept by the host, passed to IDeviceView::Update
+  INeedUpdate* NeedUpdate;       // host callback
 };
 
 struct CDeviceViewData : dev::CConfigData {
@@ -176,7 +176,7 @@ namespace dis {
 struct CDisAssemblersData {
   IDisAssemblers* DisAssemblers;  // self; carries one reference for the caller
   std::int32_t Count;
-  const char* const* Names;       // processor names
+  const char* const* Names;  // processor names
 };
 
 struct CDisAssemblerData {
@@ -197,8 +197,7 @@ inline constexpr std::uint32_t ElementBytes(std::uint32_t width) noexcept { retu
 
 // Address of element index of a resource in the given storage (ReadValue or WriteValue).
 inline void* ElementAddress(const CResourceData& r, void* storage, std::uint32_t index) noexcept {
-  return static_cast<std::uint8_t*>(storage) +
-         static_cast<std::size_t>(ElementBytes(r.Width)) * (index - r.BaseIndex);
+  return static_cast<std::uint8_t*>(storage) + static_cast<std::size_t>(ElementBytes(r.Width)) * (index - r.BaseIndex);
 }
 
 // The group that follows each one; the bits group ends with the chain.

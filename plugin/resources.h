@@ -25,8 +25,8 @@ class CResourceT : public CUnknownData<Bundle> {
   void AfterWrite(unsigned, unsigned) override {}
 
  protected:
-  CResourceT(std::uint32_t flags, const char* name, dev::CResourceData* next, std::uint32_t width,
-             std::uint32_t count, std::uint32_t bitOffset, std::uint32_t baseIndex, void* storage) {
+  CResourceT(std::uint32_t flags, const char* name, dev::CResourceData* next, std::uint32_t width, std::uint32_t count,
+             std::uint32_t bitOffset, std::uint32_t baseIndex, void* storage) {
     Data.Resource = static_cast<dev::IResource*>(this);
     Data.Flags = flags | dev::ResourceReadable | dev::ResourceWritable;
     Data.Name = name;
@@ -60,8 +60,7 @@ class CResourceImp : public CResourceT<IResourceBase, dev::CResourceData> {
 // A register: one element of width bits.
 class CRegisterImp : public CResourceImp {
  public:
-  CRegisterImp(std::uint32_t flags, const char* name, dev::CResourceData* next, std::uint32_t width,
-               void* storage)
+  CRegisterImp(std::uint32_t flags, const char* name, dev::CResourceData* next, std::uint32_t width, void* storage)
       : CResourceImp(flags, name, next, width, 1, 0, 0, storage) {}
 };
 
@@ -88,9 +87,7 @@ class CMemoryImp : public CResourceT<IMemoryBase, cpu::CMemoryData> {
   ~CMemoryImp() override {
     if (cpu::IMemoryDestroy* hook = Data.Destroy) hook->Destroy(&Data);
   }
-  HRESULT QueryData(const GUID* iid, void** data) override {
-    return AnswerData(iid, IID_MemoryData, &Data, data);
-  }
+  HRESULT QueryData(const GUID* iid, void** data) override { return AnswerData(iid, IID_MemoryData, &Data, data); }
 };
 
 // A pin group of width pins (one 32-bit contact word per eight pins) starting at bit
@@ -99,8 +96,8 @@ class CMemoryImp : public CResourceT<IMemoryBase, cpu::CMemoryData> {
 // record then uses the other for both and the flags say which storage really exists.
 class CPinImp : public CResourceT<IPinBase, dev::CResourceData> {
  public:
-  CPinImp(std::uint32_t flags, const char* name, dev::CResourceData* next, std::uint32_t width,
-          std::uint32_t bitOffset, void* read, void* write)
+  CPinImp(std::uint32_t flags, const char* name, dev::CResourceData* next, std::uint32_t width, std::uint32_t bitOffset,
+          void* read, void* write)
       : CResourceT(flags, name, next, width, 1, bitOffset, 0, read != nullptr ? read : write) {
     Data.Flags = flags | dev::ResourcePin | (read != nullptr ? dev::ResourceReadable : 0u) |
                  (write != nullptr ? dev::ResourceWritable : 0u);

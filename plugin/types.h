@@ -37,17 +37,17 @@ struct GUID {
 };
 static_assert(sizeof(GUID) == 16);
 
-inline bool IsEqualGUID(const GUID& a, const GUID& b) noexcept {
-  return std::memcmp(&a, &b, sizeof(GUID)) == 0;
-}
+inline bool IsEqualGUID(const GUID& a, const GUID& b) noexcept { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator==(const GUID& a, const GUID& b) noexcept { return IsEqualGUID(a, b); }
 
 // The five identifiers of the boundary, in this order.
-inline constexpr GUID IID_ProcessorData = {0xBFE87440, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
+inline constexpr GUID IID_ProcessorData = {
+    0xBFE87440, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
 inline constexpr GUID IID_MemoryData = {0xBFE87441, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
 inline constexpr GUID IID_Reserved42 = {0xBFE87442, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
 inline constexpr GUID IID_Reserved43 = {0xBFE87443, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
-inline constexpr GUID IID_DeviceViewsData = {0xBFE87444, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
+inline constexpr GUID IID_DeviceViewsData = {
+    0xBFE87444, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
 // Ours, optional: a processor that answers QueryData with it keeps a cpu::CRunWindow.
 inline constexpr GUID IID_RunWindow = {0x5E7A1C20, 0x4B19, 0x4C6E, {0x9D, 0x31, 0x7A, 0x0B, 0x52, 0xE4, 0x18, 0xC3}};
 
@@ -69,7 +69,7 @@ struct Extended80 {
       top |= 0x7FFF;
       mantissa = (std::uint64_t{1} << 63) | (fraction << 11);
     } else if (exponent == 0) {
-      if (fraction != 0) {  // a subnormal double is a normal extended value
+      if (fraction != 0) {                            // a subnormal double is a normal extended value
         const int shift = __builtin_clzll(fraction);  // fraction < 2^52, so shift >= 12
         mantissa = fraction << shift;
         top |= static_cast<std::uint16_t>(16383 - 1022 - (shift - 11));

@@ -8,9 +8,9 @@ CTextList CommandNames();
 
 CProjectsManager::CProjectsManager(IProjectsShell* shell) : FShell(shell), FParamsCmds(CommandNames()) {
   TickCount = [] {
-    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count());
+    return int64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   };
   // While a translator runs the user interface stays alive (and can ask to stop it).
   FControl.OnIdle = [this] {
@@ -143,9 +143,9 @@ bool CProjectsManager::EndMakeIfNeed(bool ok) {
   if (!FMakeInProgress) return ok;
   if (FMessages) {
     if (FMessages->GetCountErrors() || FMessages->GetCountWarnings()) {
-      FMessages->DoAdd(FormatText(FTexts.ProjectMessage(CProjectTexts::pmCounts),
-                                  {std::to_string(FMessages->GetCountErrors()),
-                                   std::to_string(FMessages->GetCountWarnings())}));
+      FMessages->DoAdd(
+          FormatText(FTexts.ProjectMessage(CProjectTexts::pmCounts),
+                     {std::to_string(FMessages->GetCountErrors()), std::to_string(FMessages->GetCountWarnings())}));
       FMessages->Apply();
     }
     if (ok) {

@@ -47,9 +47,7 @@ void CMessagesManager::Adjust(size_t index) {
   for (size_t i = k; i <= index; ++i) FLines[i]->Position = int32_t(i);
 }
 
-void CMessagesManager::DoAdd(const std::string& text) {
-  Push().Text = AddDotIfNeed(text);
-}
+void CMessagesManager::DoAdd(const std::string& text) { Push().Text = AddDotIfNeed(text); }
 
 void CMessagesManager::DoAdd(const std::string& processor, const std::string& file, const std::string& text) {
   CLine& l = Push();

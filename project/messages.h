@@ -16,7 +16,6 @@
 
 class CProjectTexts;
 
-
 // A pane that shows the lines (the messages view registers itself).
 class IMessagesPane {
  public:
@@ -56,8 +55,8 @@ class CMessagesManager {
   void DoAdd(const std::string& processor, const std::string& file, uint8_t tmpl, const std::string& text);
   void DoAdd(uint32_t line, int32_t column, const std::string& processor, const std::string& file,
              const std::string& text);
-  void DoAdd(uint32_t line, int32_t column, const std::string& processor, const std::string& file,
-             uint8_t tmpl, const std::string& text);
+  void DoAdd(uint32_t line, int32_t column, const std::string& processor, const std::string& file, uint8_t tmpl,
+             const std::string& text);
   // A line under the source name with the kind's label, made current, panes refreshed.
   void AddMain(const std::string& source, const std::string& file, const std::string& text, uint8_t kind);
 

@@ -79,6 +79,7 @@ bool ParseInt(const std::string& s, size_t& pos, long& value) {
   return true;
 }
 
+// clang-format off
 const char* const kCmdNames[] = {
     "BaseDir", "SourceFileName", "SourceName", "RelSourceFileName", "RelSourceName", "AbsSourceFileName",
     "AbsSourceName", "ShortAbsSourceFileName", "ShortAbsSourceName", "TargetFileName", "TargetName",
@@ -87,6 +88,7 @@ const char* const kCmdNames[] = {
     "RelObjectFiles", "AbsObjectFiles", "ShortAbsObjectFiles", "ExeRelative", "SrcRelative", "SaveToFile",
     "CopyToOutputFile", "CR", "B", "Filter", "GetEnvVar", "GetAbsPath", "ChangeExt", "GetShortPath",
     "AddQuotesIfNeed", "RemoveQuotesIfNeed"};
+// clang-format on
 
 }  // namespace
 
@@ -139,7 +141,7 @@ void CProject::SetName(const std::string& name) {
   if (name == FName) return;
   FName = name;
   const std::string ext = GetExt(name);
-  FTargetKind = name.empty()             ? tkOther
+  FTargetKind = name.empty()           ? tkOther
                 : SameText(ext, "hex") ? tkHex
                 : SameText(ext, "lib") ? tkLib
                 : SameText(ext, "esi") ? tkEsi
@@ -183,7 +185,8 @@ void CProject::FilesChanged() {
   FSources.clear();
   for (int i = 0; i < Files.Count(); ++i) {
     const std::string name = Files[i];
-    auto it = std::find_if(old.begin(), old.end(), [&](const auto& s) { return s && CStrings::SameIC(s->SourceName, name); });
+    auto it =
+        std::find_if(old.begin(), old.end(), [&](const auto& s) { return s && CStrings::SameIC(s->SourceName, name); });
     if (it != old.end()) {
       FSources.push_back(std::move(*it));
       continue;
@@ -210,7 +213,8 @@ CProject::CSourceInfo* CProject::GetSource(const std::string& name) {
 
 bool CProject::IsBelong(const std::string& name) const {
   if (CStrings::SameIC(name, FName)) return true;
-  return std::any_of(FSources.begin(), FSources.end(), [&](const auto& s) { return CStrings::SameIC(s->SourceName, name); });
+  return std::any_of(FSources.begin(), FSources.end(),
+                     [&](const auto& s) { return CStrings::SameIC(s->SourceName, name); });
 }
 
 std::string CProject::FindSource(const std::string& name) const {
@@ -604,8 +608,10 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
       const std::string s = GetShortPathNameA(Abs(target));
       return s.empty() ? s : Quote(::GetName(s, true));
     }
+    // clang-format off
     case 17: case 18: case 19: case 20: return list(false, index - 17);
     case 21: case 22: case 23: case 24: return list(true, index - 21);
+    // clang-format on
     case 25: return args ? Quote(GetAbsolutePath(ExePath, arg(0))) : std::string();
     case 26: return args ? Quote(GetAbsolutePath(GetFilePath(Abs(src)), arg(0))) : std::string();
     case 27: {
@@ -767,8 +773,10 @@ bool CProject::CheckRun(const std::string& program, bool errorReported) {
   if (!errorReported && FMessages) {
     int entry = CProjectTexts::pmExitCode;
     std::string detail = std::to_string(FLastRun.ExitCode);
-    if (FLastRun.TimedOut) entry = CProjectTexts::pmTimedOut;
-    else if (FLastRun.Stopped) entry = CProjectTexts::pmStopped;
+    if (FLastRun.TimedOut)
+      entry = CProjectTexts::pmTimedOut;
+    else if (FLastRun.Stopped)
+      entry = CProjectTexts::pmStopped;
     else if (FLastRun.Signal) {
       entry = CProjectTexts::pmSignal;
       detail = std::to_string(FLastRun.Signal);
@@ -785,7 +793,8 @@ bool CProject::Translate(CSourceInfo& source) {
   source.CheckTime = false;
   if (!source.Translator) {
     if (FMessages) {
-      FMessages->DoAdd(mtWarning, FormatText(Texts().ProjectMessage(CProjectTexts::pmNoTranslator), {source.SourceName}));
+      FMessages->DoAdd(mtWarning,
+                       FormatText(Texts().ProjectMessage(CProjectTexts::pmNoTranslator), {source.SourceName}));
       FMessages->Apply();
     }
     source.NeedTranslate = true;
@@ -831,9 +840,11 @@ bool CProject::Make(CMakeMode mode) {
     if (mode == mmBuild) s->NeedTranslate = true;
     if (!s->NeedTranslate && s->CheckTime) {
       timespec obj{}, src{};
+      // clang-format off
       if (!GetWriteTime(Abs(s->ObjectName), obj)) s->NeedTranslate = true;
       else if (GetWriteTime(Abs(s->SourceName), src) && Older(obj, src)) s->NeedTranslate = true;
       else s->CheckTime = false;
+      // clang-format on
     }
     if (s->NeedTranslate && !Translate(*s)) {
       ok = false;
@@ -905,10 +916,13 @@ bool CProject::DoAddMessage(const std::string& file, int32_t line, int32_t colum
   const uint8_t tmpl = kind == 0 ? mtMessage : kind == 2 ? mtWarning : mtError;
   if (!FMessages) return tmpl != mtError;
   const uint32_t l = line > 0 ? uint32_t(line) : 0;
-  if (l != 0) FMessages->DoAdd(l, column, ProcessorName(), file, tmpl, text);
+  if (l != 0)
+    FMessages->DoAdd(l, column, ProcessorName(), file, tmpl, text);
   else if (file.empty()) {
-    if (tmpl == mtMessage) FMessages->DoAdd(text);
-    else FMessages->DoAdd(tmpl, text);
+    if (tmpl == mtMessage)
+      FMessages->DoAdd(text);
+    else
+      FMessages->DoAdd(tmpl, text);
   } else
     FMessages->DoAdd(ProcessorName(), file, tmpl, text);
   return tmpl != mtError;

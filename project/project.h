@@ -65,9 +65,9 @@ class CProject {
   CProjectsManager* GetManager() const { return FManager; }
 
   // The model.
-  CStringList Files;       // the sources branch of the tree
+  CStringList Files;  // the sources branch of the tree
   CTreeList Tree;
-  CIniList Translators;    // the translator list
+  CIniList Translators;  // the translator list
   CStringList BeforeBuild, AfterBuild;
   CStringList CodeRanges;  // HEX export ranges
   bool RunBeforeBuild = false, RunAfterBuild = false;

@@ -69,8 +69,8 @@ struct CSpawnAttrs {
 
 // Starts a child in its own process group. A file descriptor of -1 for stdout or stderr keeps
 // ours; stdin is /dev/null when none is given. Returns the pid, or -1.
-pid_t Spawn(const std::string& program, const CTextList& args, const std::string& folder, const CTextList& env,
-            int in, int out, int err) {
+pid_t Spawn(const std::string& program, const CTextList& args, const std::string& folder, const CTextList& env, int in,
+            int out, int err) {
   std::string exe = program;
   std::vector<std::string> argv;
   if (SameText(GetExt(program), "sh")) {
@@ -89,8 +89,10 @@ pid_t Spawn(const std::string& program, const CTextList& args, const std::string
   ev.push_back(nullptr);
 
   CSpawnAttrs s;
-  if (in >= 0) posix_spawn_file_actions_adddup2(&s.Actions, in, 0);
-  else posix_spawn_file_actions_addopen(&s.Actions, 0, "/dev/null", O_RDONLY, 0);
+  if (in >= 0)
+    posix_spawn_file_actions_adddup2(&s.Actions, in, 0);
+  else
+    posix_spawn_file_actions_addopen(&s.Actions, 0, "/dev/null", O_RDONLY, 0);
   if (out >= 0) posix_spawn_file_actions_adddup2(&s.Actions, out, 1);
   if (err >= 0) posix_spawn_file_actions_adddup2(&s.Actions, err, 2);
   const std::string dir = folder.empty() ? GetFilePath(program) : folder;
@@ -131,8 +133,10 @@ bool DrainFd(int fd, std::string& data) {
 }
 
 void FillStatus(CRunResult& r, int status) {
-  if (WIFEXITED(status)) r.ExitCode = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) r.Signal = WTERMSIG(status);
+  if (WIFEXITED(status))
+    r.ExitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    r.Signal = WTERMSIG(status);
 }
 
 // Waits for the child while collecting the captures (their descriptors are closed here).
@@ -152,8 +156,7 @@ CRunResult WaitChild(CRunControl& control, pid_t pid, std::vector<CCapture> caps
   auto killGroup = [&] {
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     exited = true;
   };
   while (true) {
@@ -243,9 +246,11 @@ CTextList SplitCommandLine(std::string_view line) {
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (quoted) {
+      // clang-format off
       if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) cur += line[++i];
       else if (c == '"') quoted = false;
       else cur += c;
+      // clang-format on
       continue;
     }
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -255,8 +260,10 @@ CTextList SplitCommandLine(std::string_view line) {
       continue;
     }
     inToken = true;
-    if (c == '"') quoted = true;
-    else cur += c;
+    if (c == '"')
+      quoted = true;
+    else
+      cur += c;
   }
   if (inToken) args.push_back(cur);
   return args;
@@ -287,14 +294,16 @@ CTextList MakePathEnvironment(std::string_view folders) {
   std::string f(folders);
   for (char& c : f)
     if (c == ';') c = ':';
-  if (pathIndex >= 0) env[size_t(pathIndex)] = "PATH=" + f + ":" + env[size_t(pathIndex)].substr(5);
-  else env.push_back("PATH=" + f);
+  if (pathIndex >= 0)
+    env[size_t(pathIndex)] = "PATH=" + f + ":" + env[size_t(pathIndex)].substr(5);
+  else
+    env.push_back("PATH=" + f);
   return env;
 }
 
 CRunResult ExecuteProgram(CRunControl& control, const std::string& program, const CTextList& args,
-                          const std::string& folder, const std::string& pathFolders,
-                          const std::string& filterProgram, const CTextList& filterArgs, CTextList* output) {
+                          const std::string& folder, const std::string& pathFolders, const std::string& filterProgram,
+                          const CTextList& filterArgs, CTextList* output) {
   const CTextList env = MakePathEnvironment(pathFolders);
   CTextList argv = args;
   if (argv.empty()) argv.push_back(program);

@@ -26,8 +26,8 @@ struct CRunControl {
 
 struct CRunResult {
   bool Started = false;
-  int ExitCode = -1;     // when it ended normally
-  int Signal = 0;        // when a signal ended it
+  int ExitCode = -1;  // when it ended normally
+  int Signal = 0;     // when a signal ended it
   bool TimedOut = false;
   bool Stopped = false;  // stopped on request
   bool Succeeded() const { return Started && Signal == 0 && !TimedOut && !Stopped && ExitCode == 0; }

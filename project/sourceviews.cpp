@@ -38,7 +38,8 @@ CProject::CTextInfo* CProject::GetTextInfo(const std::string& file) {
 }
 
 CProject::CTextInfo* CProject::GetActiveTextInfo() {
-  auto i = std::find_if(FTextInfos.begin(), FTextInfos.end(), [](const auto& t) { return t->IsActive && t->IsActive(); });
+  auto i =
+      std::find_if(FTextInfos.begin(), FTextInfos.end(), [](const auto& t) { return t->IsActive && t->IsActive(); });
   if (i == FTextInfos.end()) return nullptr;
   std::rotate(FTextInfos.begin(), i, i + 1);
   return FTextInfos.front().get();
@@ -76,8 +77,10 @@ void CProject::CloseSrcViews() {
     if (i == FTextInfos.end()) continue;
     CTextInfo* t = i->get();
     if (t->Save) t->Save();
-    if (t->Close) t->Close();
-    else UnRegister(v);
+    if (t->Close)
+      t->Close();
+    else
+      UnRegister(v);
   }
 }
 

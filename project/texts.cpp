@@ -27,10 +27,12 @@ CProjectTexts::CProjectTexts() {
       "Can't copy %s to %s",                               // 22
   };
   ApplicationMessages = {
+      // clang-format off
       "", "", "", "", "",
       "The program is loaded. Rebuild it?",  // 5
       "", "", "", "", "",
       "Can't write the file %s",             // 11
+      // clang-format on
   };
   StatusName = {"", "Ready", "", "", "", "Saving", "Making", "Building", "Exporting to HEX"};
   EmptyProject = {"16<0>" + SourcesName, "16<0>" + IncludesName, "16<0>" + DependenceName};

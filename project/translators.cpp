@@ -33,6 +33,7 @@ int StringsToTranslator(const CStrings& lines, CTranslatorText& t) {
     std::string key, value;
     StringToAssign(line, key, value);
     if (key.empty() && value.empty()) continue;
+    // clang-format off
     if (key == "Describe") t.Describe = value;
     else if (key == "Masks") t.Masks = value;
     else if (key == "Script") t.Script = value;
@@ -45,6 +46,7 @@ int StringsToTranslator(const CStrings& lines, CTranslatorText& t) {
     else if (key == "Intermediate") t.Intermediate = value;
     else if (key == "HelpIndex") t.HelpIndex = value;
     else if (key == "Icon") t.Icon = value;
+    // clang-format on
   }
   return n;
 }

@@ -9,33 +9,32 @@
 namespace schematic {
 
 class CGeneratorPlugin {
-public:
+ public:
   CGeneratorPlugin() = default;
-  CGeneratorPlugin(const CGeneratorPlugin &) = delete;
-  CGeneratorPlugin &operator=(const CGeneratorPlugin &) = delete;
+  CGeneratorPlugin(const CGeneratorPlugin&) = delete;
+  CGeneratorPlugin& operator=(const CGeneratorPlugin&) = delete;
   ~CGeneratorPlugin();
 
   // False (with the reason) when the library cannot be loaded or has no GenerateScheme and
   // Seqtor_Creator.
-  bool Load(const std::string &path, std::string &error);
+  bool Load(const std::string& path, std::string& error);
   // The project folder is the source's folder; the plug-in describes the corpus, and "File,src"
   // names the source relative to that folder.
-  void Prepare(CSchDocument &doc, const std::string &source);
-  void Generate(CSchDocument &doc) { generate_(&doc); }
+  void Prepare(CSchDocument& doc, const std::string& source);
+  void Generate(CSchDocument& doc) { generate_(&doc); }
   // The plug-in's editor window (nothing when the plug-in has none).
-  void Editor(CSchDocument &doc) {
-    if(editor_)
-      editor_(&doc);
+  void Editor(CSchDocument& doc) {
+    if (editor_) editor_(&doc);
   }
   bool HasEditor() const { return editor_ != nullptr; }
 
   // Seqtor.so in the Devices folder beside the running program.
   static std::string DefaultPath();
 
-private:
-  using Export = void (*)(IDesigner *);
-  void *lib_ = nullptr;
+ private:
+  using Export = void (*)(IDesigner*);
+  void* lib_ = nullptr;
   Export creator_ = nullptr, generate_ = nullptr, editor_ = nullptr;
 };
 
-} // namespace schematic
+}  // namespace schematic

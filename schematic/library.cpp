@@ -11,6 +11,7 @@ using K = EElementKind;
 // Inputs sit on the left edge (x 0), outputs on the right edge (x = the box width).
 std::vector<CSchElement> MakeElements() {
   return {
+      // clang-format off
     {"Constants\\0", K::Zero, 2, 2, {{"O1", 1, 1, 2, 1}}},
     {"Constants\\1", K::One, 2, 2, {{"O1", 1, 1, 2, 1}}},
     {"Constants\\BF", K::Buffer, 3, 3, {{"OE", 0, 1, 0, 1}, {"X", 0, 1, 0, 2}, {"Y", 1, 1, 3, 1}}},
@@ -37,38 +38,36 @@ std::vector<CSchElement> MakeElements() {
     {"Another\\DC", K::Decoder, 3, 3, {{"A", 0, 3, 0, 1}, {"Y", 1, 8, 3, 1}}},
     {"Another\\MS & DMS\\MSb8x2", K::Multiplexer, 3, 4, {{"X0", 0, 8, 0, 1}, {"X1", 0, 8, 0, 2}, {"A", 0, 1, 0, 3},
                                                            {"Y", 1, 8, 3, 1}}},
+      // clang-format on
   };
 }
 
-bool SamePath(const char *a, const char *b) {
-  for(; *a && *b; a++, b++) {
+bool SamePath(const char* a, const char* b) {
+  for (; *a && *b; a++, b++) {
     char x = *a == '/' ? '\\' : *a, y = *b == '/' ? '\\' : *b;
-    if(x != y)
-      return false;
+    if (x != y) return false;
   }
   return *a == *b;
 }
 
-} // namespace
+}  // namespace
 
-const std::vector<CSchElement> &StandardElements() {
+const std::vector<CSchElement>& StandardElements() {
   static const std::vector<CSchElement> elements = MakeElements();
   return elements;
 }
 
-const CSchElement *FindElement(const char *project, const char *path) {
-  if(!project || !path || std::strcmp(project, StandardProject) != 0)
-    return nullptr;
-  for(const CSchElement &e : StandardElements())
-    if(SamePath(e.path, path))
-      return &e;
+const CSchElement* FindElement(const char* project, const char* path) {
+  if (!project || !path || std::strcmp(project, StandardProject) != 0) return nullptr;
+  for (const CSchElement& e : StandardElements())
+    if (SamePath(e.path, path)) return &e;
   return nullptr;
 }
 
-std::string ElementShortName(const char *path) {
+std::string ElementShortName(const char* path) {
   std::string p = path ? path : "";
   size_t cut = p.find_last_of("\\/");
   return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
-} // namespace schematic
+}  // namespace schematic

@@ -19,9 +19,9 @@ struct CNetlist {
   std::vector<std::string> warnings;
 };
 
-CNetlist WriteVerilog(const CSchDocument &doc);
+CNetlist WriteVerilog(const CSchDocument& doc);
 
 // A Verilog identifier for a name: the name itself when it is a plain identifier, else an escaped one.
-std::string VerilogName(const std::string &name);
+std::string VerilogName(const std::string& name);
 
-} // namespace schematic
+}  // namespace schematic

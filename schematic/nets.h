@@ -22,9 +22,9 @@ struct CNetPart {
 
 struct CNetText {
   std::vector<CNetPart> parts;
-  std::string error; // empty when the text was understood
+  std::string error;  // empty when the text was understood
 };
 
-CNetText ParseNetText(const std::string &text);
+CNetText ParseNetText(const std::string& text);
 
-} // namespace schematic
+}  // namespace schematic

@@ -20,44 +20,43 @@ class CSchCorpus;
 
 // What every model object has, whatever its face: its document and its count of references.
 class CSchBase {
-public:
-  explicit CSchBase(CSchDocument *doc) : doc_(doc) {}
+ public:
+  explicit CSchBase(CSchDocument* doc) : doc_(doc) {}
   virtual ~CSchBase() = default;
   uint32_t References() const { return refs_; }
-  CSchDocument *Document() const { return doc_; }
+  CSchDocument* Document() const { return doc_; }
 
-protected:
-  CSchDocument *doc_;
+ protected:
+  CSchDocument* doc_;
   uint32_t refs_ = 0;
 };
 
 // Reference counting behind a face. Release never frees: the document owns every object.
-template <class Face> class CSchObject : public Face, public CSchBase {
-public:
-  explicit CSchObject(CSchDocument *doc) : CSchBase(doc) {}
-  int32_t QueryInterface(const char *name, void **out) override {
-    if(!out)
-      return int32_t(0x80004005);
+template <class Face>
+class CSchObject : public Face, public CSchBase {
+ public:
+  explicit CSchObject(CSchDocument* doc) : CSchBase(doc) {}
+  int32_t QueryInterface(const char* name, void** out) override {
+    if (!out) return int32_t(0x80004005);
     *out = nullptr;
-    if(!name || std::string(name) != FaceName())
-      return int32_t(0x80004002);
-    *out = static_cast<Face *>(this);
+    if (!name || std::string(name) != FaceName()) return int32_t(0x80004002);
+    *out = static_cast<Face*>(this);
     AddRef();
     return 0;
   }
   uint32_t AddRef() override { return ++refs_; }
   uint32_t Release() override { return refs_ ? --refs_ : 0; }
 
-protected:
-  virtual const char *FaceName() const = 0;
+ protected:
+  virtual const char* FaceName() const = 0;
 };
 
 class CSchContact final : public CSchObject<IContact> {
-public:
-  CSchContact(CSchDocument *doc, intptr_t handle) : CSchObject(doc), handle(handle) {}
-  void SetName(const char *text) override { name = text ? text : ""; }
-  void SetCaption(const char *text) override { caption = text ? text : ""; }
-  void SetNet(const char *text) override { net = text ? text : ""; }
+ public:
+  CSchContact(CSchDocument* doc, intptr_t handle) : CSchObject(doc), handle(handle) {}
+  void SetName(const char* text) override { name = text ? text : ""; }
+  void SetCaption(const char* text) override { caption = text ? text : ""; }
+  void SetNet(const char* text) override { net = text ? text : ""; }
   void SetSignalType(int type) override { signalType = type; }
   void SetDirection(int d) override { direction = d; }
   void SetDriveMode(int mode) override { driveMode = mode; }
@@ -72,87 +71,87 @@ public:
   int signalType = 0, direction = 0, driveMode = 0, x = 0, y = 0, orientation = 0, shape = 0, width = 1;
   intptr_t handle;
 
-private:
-  const char *FaceName() const override { return "IContact"; }
+ private:
+  const char* FaceName() const override { return "IContact"; }
 };
 
 class CSchText final : public CSchObject<ICorpusText> {
-public:
+ public:
   using CSchObject::CSchObject;
-  void SetText(const char *t) override { text = t ? t : ""; }
+  void SetText(const char* t) override { text = t ? t : ""; }
   void SetPosition(int px, int py) override { x = px, y = py; }
   std::string text;
   int x = 0, y = 0;
 
-private:
-  const char *FaceName() const override { return "ICorpusText"; }
+ private:
+  const char* FaceName() const override { return "ICorpusText"; }
 };
 
 class CSchParameter final : public CSchObject<ICorpusParameter> {
-public:
+ public:
   using CSchObject::CSchObject;
-  void SetName(const char *t) override { name = t ? t : ""; }
+  void SetName(const char* t) override { name = t ? t : ""; }
   void SetType(int t) override { type = t; }
-  const char *GetValue() override { return value.c_str(); }
-  void SetValue(const char *t, int k) override { value = t ? t : "", kind = k; }
-  void SetCommand(const char *t) override { command = t ? t : ""; }
+  const char* GetValue() override { return value.c_str(); }
+  void SetValue(const char* t, int k) override { value = t ? t : "", kind = k; }
+  void SetCommand(const char* t) override { command = t ? t : ""; }
   std::string name, value, command;
   int type = 0, kind = 0;
 
-private:
-  const char *FaceName() const override { return "ICorpusParameter"; }
+ private:
+  const char* FaceName() const override { return "ICorpusParameter"; }
 };
 
 class CSchScheme final : public CSchObject<IScheme> {
-public:
-  CSchScheme(CSchDocument *doc, CSchCorpus *owner) : CSchObject(doc), owner(owner) {}
+ public:
+  CSchScheme(CSchDocument* doc, CSchCorpus* owner) : CSchObject(doc), owner(owner) {}
   void Clear() override;
-  void FindContact(const char *name, IContact **out) override;
-  void AddContact(IContact **out) override;
-  void AddCorpus(ICorpus **out) override;
-  void AddLibraryCorpus(const char *project, const char *elementPath, ICorpus **out) override;
+  void FindContact(const char* name, IContact** out) override;
+  void AddContact(IContact** out) override;
+  void AddCorpus(ICorpus** out) override;
+  void AddLibraryCorpus(const char* project, const char* elementPath, ICorpus** out) override;
   void Refresh() override { refreshes++; }
 
-  CSchContact *NewContact();
-  CSchCorpus *NewCorpus();
-  CSchCorpus *NewLibraryCorpus(const char *project, const char *elementPath);
+  CSchContact* NewContact();
+  CSchCorpus* NewCorpus();
+  CSchCorpus* NewLibraryCorpus(const char* project, const char* elementPath);
 
-  CSchCorpus *owner;
-  std::vector<std::unique_ptr<CSchContact>> contacts; // inner sides of the owner's contacts
+  CSchCorpus* owner;
+  std::vector<std::unique_ptr<CSchContact>> contacts;  // inner sides of the owner's contacts
   std::vector<std::unique_ptr<CSchCorpus>> corpora;
   int refreshes = 0;
 
-private:
-  const char *FaceName() const override { return "IScheme"; }
+ private:
+  const char* FaceName() const override { return "IScheme"; }
 };
 
 class CSchCorpus final : public CSchObject<ICorpus> {
-public:
-  CSchCorpus(CSchDocument *doc);
-  void SetName(const char *text) override { name = text ? text : ""; }
+ public:
+  CSchCorpus(CSchDocument* doc);
+  void SetName(const char* text) override { name = text ? text : ""; }
   void SetType(int t) override { type = t; }
   TRect GetRect() override { return rect; }
-  void SetRect(const TRect &r) override { rect = r; }
+  void SetRect(const TRect& r) override { rect = r; }
   void SetPlacementFlag(int flag) override { placementFlag = flag; }
   void SetProperty(int property, int value) override { properties[property] = value; }
-  void AddParameter(ICorpusParameter **out) override;
-  void FindContact(const char *name, IContact **out) override;
-  void AddContact(IContact **out) override;
+  void AddParameter(ICorpusParameter** out) override;
+  void FindContact(const char* name, IContact** out) override;
+  void AddContact(IContact** out) override;
   void RemoveContact(intptr_t handle) override;
   void ClearContacts() override;
-  void AddText(ICorpusText **out) override;
-  void GetScheme(IScheme **out) override;
+  void AddText(ICorpusText** out) override;
+  void GetScheme(IScheme** out) override;
   void ClearScheme() override { scheme->Clear(); }
-  bool FindParameter(const char *name, ICorpusParameter **out) override;
+  bool FindParameter(const char* name, ICorpusParameter** out) override;
   void Update() override { updates++; }
-  const char *GetParameterText(ICorpusParameter *parameter, int kind) override;
+  const char* GetParameterText(ICorpusParameter* parameter, int kind) override;
 
-  CSchContact *NewContact();
-  CSchContact *Contact(const std::string &name) const;
-  CSchParameter *Parameter(const std::string &name) const;
+  CSchContact* NewContact();
+  CSchContact* Contact(const std::string& name) const;
+  CSchParameter* Parameter(const std::string& name) const;
   bool IsElement() const { return !libraryPath.empty(); }
 
-  std::string name, project, libraryPath; // project and path only for a library element
+  std::string name, project, libraryPath;  // project and path only for a library element
   int type = 0, placementFlag = 0;
   TRect rect;
   std::map<int, int> properties;
@@ -162,24 +161,24 @@ public:
   std::unique_ptr<CSchScheme> scheme;
   int updates = 0;
 
-private:
-  const char *FaceName() const override { return "ICorpus"; }
+ private:
+  const char* FaceName() const override { return "ICorpus"; }
   std::string parameterText_;
 };
 
 // One scheme being edited: the designer's own corpus and the folder its program paths are relative to.
 class CSchDocument final : public CSchObject<IDesigner> {
-public:
+ public:
   CSchDocument();
   ~CSchDocument() override;
-  CSchDocument(const CSchDocument &) = delete;
-  CSchDocument &operator=(const CSchDocument &) = delete;
+  CSchDocument(const CSchDocument&) = delete;
+  CSchDocument& operator=(const CSchDocument&) = delete;
 
-  const char *GetProjectPath() override { return projectPath.c_str(); }
-  void GetCorpus(ICorpus **out) override;
+  const char* GetProjectPath() override { return projectPath.c_str(); }
+  void GetCorpus(ICorpus** out) override;
 
-  CSchCorpus &Top() { return *top_; }
-  const CSchCorpus &Top() const { return *top_; }
+  CSchCorpus& Top() { return *top_; }
+  const CSchCorpus& Top() const { return *top_; }
   // Replaces the whole tree (the file reader builds a new one and hands it over).
   void SetTop(std::unique_ptr<CSchCorpus> top);
   // Keeps an object taken out of the tree alive until the document goes.
@@ -190,20 +189,19 @@ public:
 
   std::string projectPath;
 
-private:
-  const char *FaceName() const override { return "IDesigner"; }
+ private:
+  const char* FaceName() const override { return "IDesigner"; }
   std::unique_ptr<CSchCorpus> top_;
   std::vector<std::unique_ptr<CSchBase>> retired_;
   intptr_t handles_ = 0;
 };
 
 // Hands a model object out through an out-parameter, counting the reference.
-template <class Face, class T> void HandOut(T *object, Face **out) {
-  if(!out)
-    return;
+template <class Face, class T>
+void HandOut(T* object, Face** out) {
+  if (!out) return;
   *out = object;
-  if(object)
-    object->AddRef();
+  if (object) object->AddRef();
 }
 
-} // namespace schematic
+}  // namespace schematic

@@ -8,18 +8,18 @@ namespace schematic {
 
 namespace {
 
-constexpr int MaxDepth = 256; // nesting of corpora a file may have
+constexpr int MaxDepth = 256;  // nesting of corpora a file may have
 
-std::string Quote(const std::string &s) {
+std::string Quote(const std::string& s) {
   std::string r = "\"";
-  for(char c : s) {
-    if(c == '"' || c == '\\')
+  for (char c : s) {
+    if (c == '"' || c == '\\')
       r += '\\', r += c;
-    else if(c == '\n')
+    else if (c == '\n')
       r += "\\n";
-    else if(c == '\r')
+    else if (c == '\r')
       r += "\\r";
-    else if(c == '\t')
+    else if (c == '\t')
       r += "\\t";
     else
       r += c;
@@ -27,71 +27,65 @@ std::string Quote(const std::string &s) {
   return r + "\"";
 }
 
-void WriteContact(std::ostringstream &o, const std::string &indent, const char *key, const CSchContact &c) {
-  o << indent << key << ' ' << Quote(c.name) << ' ' << Quote(c.caption) << ' ' << Quote(c.net) << ' '
-    << c.signalType << ' ' << c.direction << ' ' << c.driveMode << ' ' << c.x << ' ' << c.y << ' '
-    << c.orientation << ' ' << c.shape << ' ' << c.width << '\n';
+void WriteContact(std::ostringstream& o, const std::string& indent, const char* key, const CSchContact& c) {
+  o << indent << key << ' ' << Quote(c.name) << ' ' << Quote(c.caption) << ' ' << Quote(c.net) << ' ' << c.signalType
+    << ' ' << c.direction << ' ' << c.driveMode << ' ' << c.x << ' ' << c.y << ' ' << c.orientation << ' ' << c.shape
+    << ' ' << c.width << '\n';
 }
 
-void WriteCorpus(std::ostringstream &o, const CSchCorpus &c, int depth) {
+void WriteCorpus(std::ostringstream& o, const CSchCorpus& c, int depth) {
   std::string in(size_t(depth) * 2, ' ');
   o << in << "corpus " << Quote(c.name) << ' ' << c.type << ' ' << c.rect.left << ' ' << c.rect.top << ' '
     << c.rect.right << ' ' << c.rect.bottom << ' ' << c.placementFlag << ' ' << Quote(c.project) << ' '
     << Quote(c.libraryPath) << '\n';
-  for(auto &[k, v] : c.properties)
-    o << in << "  property " << k << ' ' << v << '\n';
-  for(auto &p : c.parameters)
+  for (auto& [k, v] : c.properties) o << in << "  property " << k << ' ' << v << '\n';
+  for (auto& p : c.parameters)
     o << in << "  parameter " << Quote(p->name) << ' ' << p->type << ' ' << p->kind << ' ' << Quote(p->value) << ' '
       << Quote(p->command) << '\n';
-  for(auto &k : c.contacts)
-    WriteContact(o, in + "  ", "contact", *k);
-  for(auto &t : c.texts)
-    o << in << "  text " << Quote(t->text) << ' ' << t->x << ' ' << t->y << '\n';
-  if(!c.scheme->contacts.empty() || !c.scheme->corpora.empty()) {
+  for (auto& k : c.contacts) WriteContact(o, in + "  ", "contact", *k);
+  for (auto& t : c.texts) o << in << "  text " << Quote(t->text) << ' ' << t->x << ' ' << t->y << '\n';
+  if (!c.scheme->contacts.empty() || !c.scheme->corpora.empty()) {
     o << in << "  scheme\n";
-    for(auto &k : c.scheme->contacts)
-      WriteContact(o, in + "    ", "port", *k);
-    for(auto &s : c.scheme->corpora)
-      WriteCorpus(o, *s, depth + 2);
+    for (auto& k : c.scheme->contacts) WriteContact(o, in + "    ", "port", *k);
+    for (auto& s : c.scheme->corpora) WriteCorpus(o, *s, depth + 2);
     o << in << "  end\n";
   }
   o << in << "end\n";
 }
 
 // Splits one line into words and quoted texts.
-bool Tokens(const std::string &line, std::vector<std::string> &out, std::string &why) {
+bool Tokens(const std::string& line, std::vector<std::string>& out, std::string& why) {
   out.clear();
   size_t i = 0;
-  while(i < line.size()) {
+  while (i < line.size()) {
     char c = line[i];
-    if(c == ' ' || c == '\t' || c == '\r') {
+    if (c == ' ' || c == '\t' || c == '\r') {
       i++;
       continue;
     }
     std::string t;
-    if(c == '"') {
+    if (c == '"') {
       i++;
       bool closed = false;
-      while(i < line.size()) {
+      while (i < line.size()) {
         char d = line[i++];
-        if(d == '"') {
+        if (d == '"') {
           closed = true;
           break;
         }
-        if(d == '\\' && i < line.size()) {
+        if (d == '\\' && i < line.size()) {
           char e = line[i++];
           t += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
         } else {
           t += d;
         }
       }
-      if(!closed) {
+      if (!closed) {
         why = "text without its closing quote";
         return false;
       }
     } else {
-      while(i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-        t += line[i++];
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t += line[i++];
     }
     out.push_back(t);
   }
@@ -99,189 +93,163 @@ bool Tokens(const std::string &line, std::vector<std::string> &out, std::string 
 }
 
 class CReader {
-public:
-  CReader(const std::string &text, CSchDocument &doc) : doc_(doc) {
+ public:
+  CReader(const std::string& text, CSchDocument& doc) : doc_(doc) {
     std::istringstream in(text);
     std::string l;
-    while(std::getline(in, l))
-      lines_.push_back(l);
+    while (std::getline(in, l)) lines_.push_back(l);
   }
 
-  bool Read(std::unique_ptr<CSchCorpus> &top, std::string &project, std::string &error) {
+  bool Read(std::unique_ptr<CSchCorpus>& top, std::string& project, std::string& error) {
     at_ = 1;
-    if(lines_.empty() || Trim(lines_[0]) != SchemeFileHead)
+    if (lines_.empty() || Trim(lines_[0]) != SchemeFileHead)
       return Fail(error, "not a scheme file (its first line must be \"" + std::string(SchemeFileHead) + "\")");
     at_ = 1;
-    if(!Next(error))
-      return error == eof_ ? Fail(error, "no corpus in the file") : false;
-    if(tok_.size() == 2 && tok_[0] == "project") {
+    if (!Next(error)) return error == eof_ ? Fail(error, "no corpus in the file") : false;
+    if (tok_.size() == 2 && tok_[0] == "project") {
       project = tok_[1];
-      if(!Next(error))
-        return error == eof_ ? Fail(error, "no corpus in the file") : false;
+      if (!Next(error)) return error == eof_ ? Fail(error, "no corpus in the file") : false;
     }
     top = std::make_unique<CSchCorpus>(&doc_);
-    if(!ReadCorpus(*top, 0, error))
-      return false;
-    if(Next(error))
-      return Fail(error, "text after the top corpus");
-    if(error != eof_)
-      return false;
+    if (!ReadCorpus(*top, 0, error)) return false;
+    if (Next(error)) return Fail(error, "text after the top corpus");
+    if (error != eof_) return false;
     error.clear();
     return true;
   }
 
-private:
-  static std::string Trim(const std::string &s) {
+ private:
+  static std::string Trim(const std::string& s) {
     size_t e = s.find_last_not_of(" \t\r");
     return e == std::string::npos ? "" : s.substr(0, e + 1);
   }
-  bool Fail(std::string &error, const std::string &why) {
+  bool Fail(std::string& error, const std::string& why) {
     error = "line " + std::to_string(at_) + ": " + why;
     return false;
   }
   // Moves to the next line that has words; at the end of the text `error` becomes eof_.
-  bool Next(std::string &error) {
+  bool Next(std::string& error) {
     std::string why;
-    while(at_ < lines_.size()) {
-      const std::string &l = lines_[at_++];
-      if(!Tokens(l, tok_, why))
-        return Fail(error, why);
-      if(!tok_.empty())
-        return true;
+    while (at_ < lines_.size()) {
+      const std::string& l = lines_[at_++];
+      if (!Tokens(l, tok_, why)) return Fail(error, why);
+      if (!tok_.empty()) return true;
     }
     error = eof_;
     return false;
   }
-  bool Int(size_t i, int &v) {
-    if(i >= tok_.size())
-      return false;
+  bool Int(size_t i, int& v) {
+    if (i >= tok_.size()) return false;
     try {
       size_t used = 0;
       long long n = std::stoll(tok_[i], &used);
-      if(used != tok_[i].size() || n < INT32_MIN || n > INT32_MAX)
-        return false;
+      if (used != tok_[i].size() || n < INT32_MIN || n > INT32_MAX) return false;
       v = int(n);
       return true;
-    } catch(...) {
+    } catch (...) {
       return false;
     }
   }
-  bool ReadContact(CSchContact &c, std::string &error) {
-    if(tok_.size() != 12)
-      return Fail(error, "a contact has 11 fields");
+  bool ReadContact(CSchContact& c, std::string& error) {
+    if (tok_.size() != 12) return Fail(error, "a contact has 11 fields");
     c.name = tok_[1], c.caption = tok_[2], c.net = tok_[3];
     int w = 0;
-    if(!Int(4, c.signalType) || !Int(5, c.direction) || !Int(6, c.driveMode) || !Int(7, c.x) || !Int(8, c.y) ||
-       !Int(9, c.orientation) || !Int(10, c.shape) || !Int(11, w) || w < 0)
+    if (!Int(4, c.signalType) || !Int(5, c.direction) || !Int(6, c.driveMode) || !Int(7, c.x) || !Int(8, c.y) ||
+        !Int(9, c.orientation) || !Int(10, c.shape) || !Int(11, w) || w < 0)
       return Fail(error, "bad number in a contact");
     c.width = w;
     return true;
   }
   // tok_ holds the corpus line; reads up to and including its "end".
-  bool ReadCorpus(CSchCorpus &c, int depth, std::string &error) {
-    if(depth > MaxDepth)
-      return Fail(error, "corpora nested too deep");
-    if(tok_.size() != 10 || tok_[0] != "corpus")
-      return Fail(error, "\"corpus\" with 9 fields expected");
+  bool ReadCorpus(CSchCorpus& c, int depth, std::string& error) {
+    if (depth > MaxDepth) return Fail(error, "corpora nested too deep");
+    if (tok_.size() != 10 || tok_[0] != "corpus") return Fail(error, "\"corpus\" with 9 fields expected");
     c.name = tok_[1];
-    if(!Int(2, c.type) || !Int(3, c.rect.left) || !Int(4, c.rect.top) || !Int(5, c.rect.right) ||
-       !Int(6, c.rect.bottom) || !Int(7, c.placementFlag))
+    if (!Int(2, c.type) || !Int(3, c.rect.left) || !Int(4, c.rect.top) || !Int(5, c.rect.right) ||
+        !Int(6, c.rect.bottom) || !Int(7, c.placementFlag))
       return Fail(error, "bad number in a corpus");
     c.project = tok_[8], c.libraryPath = tok_[9];
-    if(!c.libraryPath.empty() && c.project.empty())
-      return Fail(error, "a library element without its project");
-    for(;;) {
-      if(!Next(error))
-        return error == eof_ ? Fail(error, "\"end\" missing") : false;
-      const std::string &k = tok_[0];
-      if(k == "end")
-        return true;
-      if(k == "property") {
+    if (!c.libraryPath.empty() && c.project.empty()) return Fail(error, "a library element without its project");
+    for (;;) {
+      if (!Next(error)) return error == eof_ ? Fail(error, "\"end\" missing") : false;
+      const std::string& k = tok_[0];
+      if (k == "end") return true;
+      if (k == "property") {
         int p = 0, v = 0;
-        if(tok_.size() != 3 || !Int(1, p) || !Int(2, v))
-          return Fail(error, "bad property");
+        if (tok_.size() != 3 || !Int(1, p) || !Int(2, v)) return Fail(error, "bad property");
         c.properties[p] = v;
-      } else if(k == "parameter") {
+      } else if (k == "parameter") {
         auto p = std::make_unique<CSchParameter>(&doc_);
-        if(tok_.size() != 6 || !Int(2, p->type) || !Int(3, p->kind))
-          return Fail(error, "bad parameter");
+        if (tok_.size() != 6 || !Int(2, p->type) || !Int(3, p->kind)) return Fail(error, "bad parameter");
         p->name = tok_[1], p->value = tok_[4], p->command = tok_[5];
         c.parameters.push_back(std::move(p));
-      } else if(k == "contact") {
-        if(!ReadContact(*c.NewContact(), error))
-          return false;
-      } else if(k == "text") {
+      } else if (k == "contact") {
+        if (!ReadContact(*c.NewContact(), error)) return false;
+      } else if (k == "text") {
         auto t = std::make_unique<CSchText>(&doc_);
-        if(tok_.size() != 4 || !Int(2, t->x) || !Int(3, t->y))
-          return Fail(error, "bad text");
+        if (tok_.size() != 4 || !Int(2, t->x) || !Int(3, t->y)) return Fail(error, "bad text");
         t->text = tok_[1];
         c.texts.push_back(std::move(t));
-      } else if(k == "scheme") {
-        if(!ReadScheme(c, depth, error))
-          return false;
+      } else if (k == "scheme") {
+        if (!ReadScheme(c, depth, error)) return false;
       } else {
         return Fail(error, "unknown record \"" + k + "\"");
       }
     }
   }
-  bool ReadScheme(CSchCorpus &c, int depth, std::string &error) {
-    for(;;) {
-      if(!Next(error))
-        return error == eof_ ? Fail(error, "\"end\" of a scheme missing") : false;
-      if(tok_[0] == "end")
-        return true;
-      if(tok_[0] == "port") {
-        if(!ReadContact(*c.scheme->NewContact(), error))
-          return false;
-      } else if(tok_[0] == "corpus") {
-        if(!ReadCorpus(*c.scheme->NewCorpus(), depth + 1, error))
-          return false;
+  bool ReadScheme(CSchCorpus& c, int depth, std::string& error) {
+    for (;;) {
+      if (!Next(error)) return error == eof_ ? Fail(error, "\"end\" of a scheme missing") : false;
+      if (tok_[0] == "end") return true;
+      if (tok_[0] == "port") {
+        if (!ReadContact(*c.scheme->NewContact(), error)) return false;
+      } else if (tok_[0] == "corpus") {
+        if (!ReadCorpus(*c.scheme->NewCorpus(), depth + 1, error)) return false;
       } else {
         return Fail(error, "unknown record \"" + tok_[0] + "\" in a scheme");
       }
     }
   }
 
-  CSchDocument &doc_;
+  CSchDocument& doc_;
   std::vector<std::string> lines_, tok_;
   size_t at_ = 0;
   const std::string eof_ = "\x01eof";
 };
 
-} // namespace
+}  // namespace
 
-std::string SchemeToText(const CSchDocument &doc) {
+std::string SchemeToText(const CSchDocument& doc) {
   std::ostringstream o;
   o << SchemeFileHead << '\n' << "project " << Quote(doc.projectPath) << '\n';
   WriteCorpus(o, doc.Top(), 0);
   return o.str();
 }
 
-bool SchemeFromText(const std::string &text, CSchDocument &doc, std::string &error) {
+bool SchemeFromText(const std::string& text, CSchDocument& doc, std::string& error) {
   std::unique_ptr<CSchCorpus> top;
   std::string project;
   CReader reader(text, doc);
   error.clear();
-  if(!reader.Read(top, project, error))
-    return false;
+  if (!reader.Read(top, project, error)) return false;
   doc.SetTop(std::move(top));
   doc.projectPath = project;
   return true;
 }
 
-bool WriteFileSafely(const std::string &path, const std::string &text, std::string &error) {
+bool WriteFileSafely(const std::string& path, const std::string& text, std::string& error) {
   std::string tmp = path + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << text;
     f.flush();
-    if(!f) {
+    if (!f) {
       error = "cannot write " + tmp;
       std::remove(tmp.c_str());
       return false;
     }
   }
-  if(std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     error = "cannot replace " + path;
     std::remove(tmp.c_str());
     return false;
@@ -289,23 +257,23 @@ bool WriteFileSafely(const std::string &path, const std::string &text, std::stri
   return true;
 }
 
-bool SaveScheme(const CSchDocument &doc, const std::string &path, std::string &error) {
+bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& error) {
   return WriteFileSafely(path, SchemeToText(doc), error);
 }
 
-bool LoadScheme(const std::string &path, CSchDocument &doc, std::string &error) {
+bool LoadScheme(const std::string& path, CSchDocument& doc, std::string& error) {
   std::ifstream f(path, std::ios::binary);
-  if(!f) {
+  if (!f) {
     error = path + ": cannot open";
     return false;
   }
   std::ostringstream s;
   s << f.rdbuf();
-  if(!SchemeFromText(s.str(), doc, error)) {
+  if (!SchemeFromText(s.str(), doc, error)) {
     error = path + ": " + error;
     return false;
   }
   return true;
 }
 
-} // namespace schematic
+}  // namespace schematic

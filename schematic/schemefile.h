@@ -9,15 +9,15 @@ namespace schematic {
 
 inline constexpr char SchemeFileHead[] = "TARLIN-SCHEME 1";
 
-std::string SchemeToText(const CSchDocument &doc);
+std::string SchemeToText(const CSchDocument& doc);
 // Replaces the document's tree and project path with those of the text; on an error the document is
 // left as it was and `error` names the line.
-bool SchemeFromText(const std::string &text, CSchDocument &doc, std::string &error);
+bool SchemeFromText(const std::string& text, CSchDocument& doc, std::string& error);
 
 // A text written beside its place and renamed over it, so a failed write loses nothing.
-bool WriteFileSafely(const std::string &path, const std::string &text, std::string &error);
+bool WriteFileSafely(const std::string& path, const std::string& text, std::string& error);
 
-bool SaveScheme(const CSchDocument &doc, const std::string &path, std::string &error);
-bool LoadScheme(const std::string &path, CSchDocument &doc, std::string &error);
+bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& error);
+bool LoadScheme(const std::string& path, CSchDocument& doc, std::string& error);
 
-} // namespace schematic
+}  // namespace schematic

@@ -12,17 +12,17 @@ namespace schematic {
 
 struct CLayoutPin {
   std::string name, net;
-  int x = 0, y = 0;      // where the contact meets its box's edge
-  bool leftSide = true;  // inputs on the left, outputs on the right
-  bool inverted = false; // drawn with a small circle
+  int x = 0, y = 0;       // where the contact meets its box's edge
+  bool leftSide = true;   // inputs on the left, outputs on the right
+  bool inverted = false;  // drawn with a small circle
   int width = 1;
 };
 
 struct CLayoutBox {
-  CSchCorpus *corpus = nullptr;
-  std::string title, caption; // caption: the texts put on the corpus
+  CSchCorpus* corpus = nullptr;
+  std::string title, caption;  // caption: the texts put on the corpus
   TRect rect;
-  bool element = false; // a library element; the others can be opened
+  bool element = false;  // a library element; the others can be opened
   std::vector<CLayoutPin> pins;
 };
 
@@ -34,11 +34,11 @@ struct CLayoutPort {
 struct CSchemeLayout {
   std::vector<CLayoutBox> boxes;
   std::vector<CLayoutPort> ports;
-  TRect extent; // covers every box and port
+  TRect extent;  // covers every box and port
 };
 
-CSchemeLayout LayOut(CSchCorpus &owner);
+CSchemeLayout LayOut(CSchCorpus& owner);
 // The label of a net as drawn: long lists are shortened to `room` characters with "..." at the end.
-std::string NetLabel(const std::string &net, size_t room);
+std::string NetLabel(const std::string& net, size_t room);
 
-} // namespace schematic
+}  // namespace schematic

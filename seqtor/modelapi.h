@@ -10,7 +10,8 @@
 namespace seqtor {
 
 // {5B2460A6-0AFE-4164-ACB6-EBA17A96A421}: the processor face of the model.
-inline constexpr GUID IID_ProcessorModel = {0x5B2460A6, 0x0AFE, 0x4164, {0xAC, 0xB6, 0xEB, 0xA1, 0x7A, 0x96, 0xA4, 0x21}};
+inline constexpr GUID IID_ProcessorModel = {
+    0x5B2460A6, 0x0AFE, 0x4164, {0xAC, 0xB6, 0xEB, 0xA1, 0x7A, 0x96, 0xA4, 0x21}};
 
 // A memory the editor shows; the model writes into it what changed and reads it whole at start.
 class IModelMemory {

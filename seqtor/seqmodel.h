@@ -110,8 +110,7 @@ class CSeqModel {
   // A target past the code memory continues at word 0, as running off its end does.
   static int32_t Target(uint32_t target) { return target < SeqCodeWords ? int32_t(target) : 0; }
   void Jump(bool taken, uint32_t target) {
-    if(taken)
-      ip_ = Target(target);
+    if (taken) ip_ = Target(target);
   }
 
   // Data operations (one cell per bit, operands may overlap).
@@ -144,8 +143,7 @@ class CSeqModel {
   uint32_t notice_[2][2] = {};
   uint32_t notices_ = 0;
   void Wrote(const CSeqOperand& d) {
-    if(notices_ < 2)
-      notice_[notices_][0] = d.cell, notice_[notices_][1] = d.size, notices_++;
+    if (notices_ < 2) notice_[notices_][0] = d.cell, notice_[notices_][1] = d.size, notices_++;
   }
   std::atomic<bool> stop_{false};  // may be set from another thread
   CSeqHost* host_ = nullptr;

@@ -34,12 +34,12 @@ class CDevicesState : public QObject {
 
   CEngineState State;
 
-#define TARLIN_STATE_TEXT(name)                                   \
+#define TARLIN_STATE_TEXT(name)                                            \
   QString Get##name() const { return QString::fromStdString(State.name); } \
   void Set##name(const QString& v) { State.name = v.toStdString(); }
-#define TARLIN_STATE_LIST(name)           \
-  CStrings* Get##name() { return &State.name; } \
-  void Set##name(CStrings* v) {           \
+#define TARLIN_STATE_LIST(name)                       \
+  CStrings* Get##name() { return &State.name; }       \
+  void Set##name(CStrings* v) {                       \
     if (v && v != &State.name) State.name.Assign(*v); \
   }
   TARLIN_STATE_TEXT(DevicesRoot)

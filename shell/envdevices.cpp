@@ -6,23 +6,23 @@
 
 #include <memory>
 
+#include "controls/dialogs/commondialogs.h"
+#include "core/paramlist.h"
 #include "core/paths.h"
+#include "debugger/breaks.h"
 #include "debugger/debugger.h"
-#include "debugger/processor.h"
 #include "debugger/dialogs/dialogs.h"
+#include "debugger/processor.h"
 #include "devicehost/dialogs/devicewindow.h"
 #include "devicehost/dialogs/hostdialogs.h"
 #include "devicehost/manager.h"
 #include "devicehost/outside/devicemanager.h"
-#include "controls/dialogs/commondialogs.h"
-#include "core/paramlist.h"
-#include "debugger/breaks.h"
 #include "project/tester/packet.h"
 #include "project/tester/tester.h"
-#include "views/otherviews.h"
+#include "shell/envsides.h"
 #include "views/editor/sourcewindows.h"
 #include "views/editor/srcview.h"
-#include "shell/envsides.h"
+#include "views/otherviews.h"
 
 namespace {
 
@@ -195,7 +195,9 @@ class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
   void NewProject(const std::string& name) override { TesterNewProject(Projects, name); }
   void AddProjectFile(const std::string& file) override { TesterAddProjectFile(Projects, file); }
   void Build() override { Env.Build(); }
-  int SetPoints() override { return Current() && Current()->Loader.GetDebugInfo() ? Current()->Loader.BreakCounters[0] : 0; }
+  int SetPoints() override {
+    return Current() && Current()->Loader.GetDebugInfo() ? Current()->Loader.BreakCounters[0] : 0;
+  }
   int CheckPoints() override {
     return Current() && Current()->Loader.GetDebugInfo() ? Current()->Loader.BreakCounters[1] : 0;
   }
@@ -255,7 +257,8 @@ struct CEnvironment::CDevicesSide {
     CMainThreadQueue* queue = &Debugger.GetMainQueue();
     Debugger.GetMainQueue().SetWakeHandler([queue, alive = Alive] {
       QMetaObject::invokeMethod(
-          qApp, [queue, alive] {
+          qApp,
+          [queue, alive] {
             if (*alive) queue->Pump();
           },
           Qt::QueuedConnection);

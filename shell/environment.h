@@ -100,8 +100,7 @@ class CEnvironment {
   std::string AddDeviceOfType(const std::string& type, bool& processor);
   // What a processor or device offers to the views of the processors menu.
   struct CDeviceFeatures {
-    bool Exists = false, Pins = false, Memories = false, Registers = false, Bits = false, Stack = false,
-         Views = false;
+    bool Exists = false, Pins = false, Memories = false, Registers = false, Bits = false, Stack = false, Views = false;
   };
   CDeviceFeatures DeviceFeatures(const std::string& name);
   // A window of a device of a plain-C device library, made a child of host (the library is

@@ -6,10 +6,10 @@
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "debugger/projectsbridge.h"
+#include "project/dialogs/projectdialogs.h"
 #include "project/manager.h"
 #include "project/messages.h"
 #include "project/project.h"
-#include "project/dialogs/projectdialogs.h"
 #include "project/texts.h"
 
 namespace {

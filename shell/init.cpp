@@ -4,8 +4,8 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
-#include "views/frame/messagesview.h"
 #include "views/editor/srcview.h"
+#include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
 #include "views/viewclasses.h"
 

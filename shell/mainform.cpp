@@ -17,21 +17,21 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "controls/commonctrls.h"
 #include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
+#include "controls/htmlviewer.h"
+#include "controls/indexes.h"
+#include "controls/menus.h"
 #include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
-#include "core/strconv.h"
-#include "controls/htmlviewer.h"
-#include "controls/commonctrls.h"
-#include "controls/indexes.h"
-#include "controls/menus.h"
 #include "core/stdstream.h"
+#include "core/strconv.h"
 #include "gui/messageboxes.h"
 #include "project/tester/tester.h"
 #include "project/tester/windows/packettesting.h"
@@ -42,8 +42,8 @@
 #include "shell/config.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
-#include "views/viewtexts.h"
 #include "views/editor/srcconfig.h"
+#include "views/viewtexts.h"
 
 TMainForm* MainForm = nullptr;
 std::string DesktopFileName;
@@ -73,6 +73,7 @@ std::vector<std::string> SplitWords(const std::string& line) {
 // The commands this window carries out; the others belong to dialogs and windows that are
 // not part of it yet, and their menu items are disabled.
 bool IsImplemented(const std::string& action) {
+  // clang-format off
   static const char* const names[] = {
       "New", "Load", "OpenAsProject", "Save", "SaveAll", "Exit", "StatusBar", "Messages", "FullWindow", "Dump",
       "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
@@ -82,6 +83,7 @@ bool IsImplemented(const std::string& action) {
       "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "MainButtons",
       "DebugButtons", "ObjectButtons", "Device", "DeviceManager", "FileOperations", "LinksEdit", "DevicesOptions",
       "SelectPlatform", "TestsEdit", "Verify", "PacketTesting", "VerifyFiles", "ShowReport"};
+  // clang-format on
   for (const char* n : names)
     if (action == n) return true;
   return false;
@@ -91,8 +93,8 @@ const uint32_t DesktopSignature = 4;
 const char UnknownException[] = "Unknown exception";
 
 // The menus of the window, in their order; the language file replaces the names.
-const char* const DefaultMenuNames[] = {"&File", "&View", "&Debug", "De&vices", "&Project", "&Tests", "Des&ktop",
-                                        "&Help"};
+const char* const DefaultMenuNames[] = {"&File",    "&View",  "&Debug",   "De&vices",
+                                        "&Project", "&Tests", "Des&ktop", "&Help"};
 
 struct CCommandText {
   const char* Handler;
@@ -100,6 +102,7 @@ struct CCommandText {
 };
 
 // The English captions of the commands, in the order of the command table.
+// clang-format off
 const char* const DefaultCaptions[] = {
     "&New...", "&Load...", "Open as project...", "&Save", "Save all", "Export HEX...", "E&xit",
     "Main buttons", "Debug buttons", "Object buttons", "Status bar", "Messages", "Full window", "Confirmations...",
@@ -115,6 +118,7 @@ const char* const DefaultCaptions[] = {
     "Project documents", "Description", "Project options...",
     "Tests...", "Verify", "Packet testing...", "Verify files...", "Show report",
     "About..."};
+// clang-format on
 
 }  // namespace
 
@@ -197,13 +201,12 @@ const std::vector<CMenuCommand>& MenuCommands() {
 }
 
 const char* ButtonCommand(int index) {
-  static const char* const buttons[] = {"NewMIClick",       "LoadMIClick",     "SaveMIClick",
-                                        "SaveAllMIClick",   "FullWindowMIClick", "MakeMIClick",
-                                        "BuildMIClick",     "TraceMIClick",    "TraceOverMIClick",
-                                        "TraceUntilReturnMIClick", "RunToMIClick", "RunMIClick",
-                                        "StopMIClick",      "ReLoadMIClick",   "ResetMIClick",
-                                        "DumpMIClick",      "RegisterMIClick", "BitMIClick",
-                                        "VariablesMIClick", "StackMIClick",    "DisAsmMIClick"};
+  static const char* const buttons[] = {
+      "NewMIClick",   "LoadMIClick",     "SaveMIClick",  "SaveAllMIClick",   "FullWindowMIClick",
+      "MakeMIClick",  "BuildMIClick",    "TraceMIClick", "TraceOverMIClick", "TraceUntilReturnMIClick",
+      "RunToMIClick", "RunMIClick",      "StopMIClick",  "ReLoadMIClick",    "ResetMIClick",
+      "DumpMIClick",  "RegisterMIClick", "BitMIClick",   "VariablesMIClick", "StackMIClick",
+      "DisAsmMIClick"};
   return index >= 0 && index < int(sizeof(buttons) / sizeof(buttons[0])) ? buttons[index] : nullptr;
 }
 
@@ -280,8 +283,10 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnProcessMessages = [] { QCoreApplication::processEvents(); };
   Env.OnGoToFileLine = [this](const std::string& file, int line) {
     LastGoTo = file + ":" + std::to_string(line);
-    if (OnGoToFileLine) OnGoToFileLine(file, line);
-    else if (Env.IsAssociated(file)) OpenSourceView(Env.CurrentProcessor(), file);
+    if (OnGoToFileLine)
+      OnGoToFileLine(file, line);
+    else if (Env.IsAssociated(file))
+      OpenSourceView(Env.CurrentProcessor(), file);
   };
   // The engine opens the files of its messages too (a program that failed to load): only
   // what a translator of the project reads is shown in an editor.
@@ -439,8 +444,10 @@ bool TMainForm::DoKeyDown(QObject*, int& key, int modifiers) {
 void TMainForm::keyPressEvent(QKeyEvent* event) {
   // Keys a view sends on to its window (the help viewer's unused keys) reach the menus.
   int key = event->key();
-  if (DoKeyDown(this, key, int(event->modifiers() & ~Qt::KeypadModifier))) event->accept();
-  else CForm::keyPressEvent(event);
+  if (DoKeyDown(this, key, int(event->modifiers() & ~Qt::KeypadModifier)))
+    event->accept();
+  else
+    CForm::keyPressEvent(event);
 }
 
 bool TMainForm::RunCommand(const std::string& handler) {
@@ -454,12 +461,12 @@ bool TMainForm::RunCommand(const std::string& handler) {
     if (needProcessors()) OpenView(cls, Env.CurrentProcessor());
   };
   static const std::map<std::string, const char*> views = {
-      {"Dump", "CMemView"},       {"Register", "CRegView"},     {"Bit", "CBitView"},       {"Stack", "CStackView"},
-      {"Pin", "CPinView"},        {"DisAsm", "CDisAsmView"},    {"Variable", "CValView"},  {"Variables", "CVarView"},
-      {"Watch", "CWatchView"},    {"Statistics", "CStatsView"}};
-  static const char* const debugCommands[] = {"Trace", "TraceInto", "TraceOver", "TraceUntilReturn",
+      {"Dump", "CMemView"},    {"Register", "CRegView"},    {"Bit", "CBitView"},      {"Stack", "CStackView"},
+      {"Pin", "CPinView"},     {"DisAsm", "CDisAsmView"},   {"Variable", "CValView"}, {"Variables", "CVarView"},
+      {"Watch", "CWatchView"}, {"Statistics", "CStatsView"}};
+  static const char* const debugCommands[] = {"Trace", "TraceInto", "TraceOver",    "TraceUntilReturn",
                                               "RunTo", "NewPC",     "AnimateTrace", "AnimateTraceOver",
-                                              "Run",   "Stop",      "ReLoad",    "Reset"};
+                                              "Run",   "Stop",      "ReLoad",       "Reset"};
   Guarded(command->Action, [&] {
     if (auto v = views.find(action); v != views.end()) return view(v->second);
     for (const char* d : debugCommands)
@@ -467,18 +474,21 @@ bool TMainForm::RunCommand(const std::string& handler) {
         Env.DebugCommand(action);
         return;
       }
+    // clang-format off
     if (action == "Exit") close();
     else if (action == "StatusBar") ToggleStatusBar();
     else if (action == "MainButtons") ToggleButtonBar(0);
     else if (action == "DebugButtons") ToggleButtonBar(1);
     else if (action == "ObjectButtons") ToggleButtonBar(2);
     else if (action == "Device") OpenDeviceWindow();
+    // clang-format on
     else if (action == "DeviceManager") {
       // New libraries may bring help indexes of their own.
       if (Env.DevicesCommand(action)) SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
     } else if (action == "FileOperations" || action == "LinksEdit" || action == "DevicesOptions" ||
                action == "SelectPlatform") {
       Env.DevicesCommand(action);
+      // clang-format off
     }
     else if (action == "Messages") ToggleMessages();
     else if (action == "FullWindow") SwitchFullWindow();
@@ -487,6 +497,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     else if (action == "Make") Env.Make();
     else if (action == "Build") Env.Build();
     else if (action == "Clean") Env.Clean();
+    // clang-format on
     else if (action == "LoadDesktop") {
       std::string file = DesktopFileName;
       if (ChooseDesktop(file) && CloseQuery()) {
@@ -494,7 +505,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
         DesktopFileName = file;
         OpenDesktop(true);
       }
-    } else if (action == "SaveDesktop") WriteDesktop();
+    } else if (action == "SaveDesktop")
+      WriteDesktop();
     else if (action == "SaveAsDesktop") {
       CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
       if (OpenSaveFile(dialog, StartPath)) {
@@ -502,7 +514,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
         SetStartPath(GetFilePath(DesktopFileName));
         WriteDesktop();
       }
-    } else if (action == "ResetDesktop") LoadDefaultDesktop();
+    } else if (action == "ResetDesktop")
+      LoadDefaultDesktop();
     else if (action == "PrepareDesktop") {
       for (CForm* f : ViewWindows()) delete f;
       delete FMessagesWindow.data();
@@ -571,8 +584,10 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!needProcessors()) return;
       CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
       if (!OpenSaveFile(dialog, StartPath)) return;
-      if (action == "OpenAsProject") Env.SetProject(dialog.FileName);
-      else AddFileStep(dialog.FileName, false);
+      if (action == "OpenAsProject")
+        Env.SetProject(dialog.FileName);
+      else
+        AddFileStep(dialog.FileName, false);
       OpenSourceView(Env.CurrentProcessor(), dialog.FileName);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
@@ -654,12 +669,16 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
     form->hide();
     form->setWindowTitle(QString::fromStdString(device.empty() ? className : device));
     view = CreateComponent(className, form);
-    if (auto* c = qobject_cast<CWidget*>(view)) c->SetAlign(alClient);
-    else if (auto* w = qobject_cast<QWidget*>(view)) FillWindow(form, w);
+    if (auto* c = qobject_cast<CWidget*>(view))
+      c->SetAlign(alClient);
+    else if (auto* w = qobject_cast<QWidget*>(view))
+      FillWindow(form, w);
     PlaceInArea(form);
     // The sub-window takes the form's size only once it is shown: give the frame its size.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(360, 260);
-    else form->resize(360, 260);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+      sub->resize(360, 260);
+    else
+      form->resize(360, 260);
   }
   if (!view) {
     delete form;
@@ -780,7 +799,9 @@ CMessages* TMainForm::MessagesPane() const {
   return FMessagesWindow ? FMessagesWindow->findChild<CMessages*>() : nullptr;
 }
 
-CDebuggerState* TMainForm::DebuggerComponent() const { return findChild<CDebuggerState*>("Debugger", Qt::FindDirectChildrenOnly); }
+CDebuggerState* TMainForm::DebuggerComponent() const {
+  return findChild<CDebuggerState*>("Debugger", Qt::FindDirectChildrenOnly);
+}
 
 void TMainForm::BindStatusBar() {
   if (FStatus) {
@@ -822,6 +843,7 @@ const CButtonBar ButtonBars[3] = {{"MainButtons", "MainButtonsMIClick", 0, 7},
 
 // One glyph per command index of the button bars.
 std::vector<QIcon> ButtonImages(const QStyle* style) {
+  // clang-format off
   static const QStyle::StandardPixmap pixmaps[21] = {
       QStyle::SP_FileIcon,           QStyle::SP_DialogOpenButton,   QStyle::SP_DialogSaveButton,
       QStyle::SP_DriveFDIcon,        QStyle::SP_TitleBarMaxButton,  QStyle::SP_CommandLink,
@@ -830,6 +852,7 @@ std::vector<QIcon> ButtonImages(const QStyle* style) {
       QStyle::SP_MediaStop,          QStyle::SP_MediaSkipBackward,  QStyle::SP_MediaSkipForward,
       QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView, QStyle::SP_DialogApplyButton,
       QStyle::SP_FileDialogInfoView, QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileDialogContentsView};
+  // clang-format on
   std::vector<QIcon> icons;
   for (QStyle::StandardPixmap p : pixmaps) icons.push_back(style->standardIcon(p));
   return icons;
@@ -1027,16 +1050,19 @@ void TMainForm::BindDeviceTrees() {
     processors->OnOpenItem = [this](QObject* sender, const std::string& item, bool readOnly) {
       DoActivateProcessor(sender, QString::fromStdString(item), readOnly);
     };
-    processors->OnSelectionChanged = [this](CTreeIndex*, const std::string& item) { DoProcessorSelectionChanged(item); };
+    processors->OnSelectionChanged = [this](CTreeIndex*, const std::string& item) {
+      DoProcessorSelectionChanged(item);
+    };
     FProcessorsMenu = new QMenu(processors);
     FProcessorsMenu->setObjectName("PopupMenu");
     auto name = [this] { return FProcessorsName; };
     auto processor = [this] { return FProcessorName; };
-    FProcessorsMenu->addAction(MenuI([this, processor] { Env.SetCurrentProcessor(processor()); }, {}, "Enter",
-                                     FProcessorsMenu));
+    FProcessorsMenu->addAction(
+        MenuI([this, processor] { Env.SetCurrentProcessor(processor()); }, {}, "Enter", FProcessorsMenu));
     FProcessorsMenu->addAction(
         MenuI([this, processor] { Env.DeviceCommand("SelectPlatform", processor()); }, {}, {}, FProcessorsMenu));
-    FProcessorsMenu->addAction(MenuI([this, name] { Env.DeviceCommand("Delete", name()); }, {}, "Del", FProcessorsMenu));
+    FProcessorsMenu->addAction(
+        MenuI([this, name] { Env.DeviceCommand("Delete", name()); }, {}, "Del", FProcessorsMenu));
     QMenu* views = FProcessorsMenu->addMenu(QString());
     views->setObjectName("ViewsMenu");
     for (const char* cls : MenuViewClasses)
@@ -1068,8 +1094,8 @@ void TMainForm::BindDeviceTrees() {
     };
     FDevicesMenu = new QMenu(types);
     FDevicesMenu->setObjectName("PopupMenu");
-    QAction* add = MenuI([this] { DoAddDevice(this, QString::fromStdString(FDevicesName), false); }, {}, "Ins",
-                         FDevicesMenu);
+    QAction* add =
+        MenuI([this] { DoAddDevice(this, QString::fromStdString(FDevicesName), false); }, {}, "Ins", FDevicesMenu);
     FDevicesMenu->addAction(add);
     FDevicesMenu->setDefaultAction(add);
     CFlatTree* tree = types->Tree();
@@ -1104,12 +1130,13 @@ QMenu* TMainForm::PrepareProcessorsMenu() {
   FProcessorsName = tree->GetSelectedItem();
   const bool isProcessor = !FProcessorsName.empty() && Env.HasProcessor(FProcessorsName);
   FProcessorName = isProcessor ? FProcessorsName : std::string();
-  const CProcessorsMenuState state = ProcessorsMenuState(FProcessorsName, isProcessor,
-                                                         isProcessor && FProcessorName == Env.CurrentProcessor(),
-                                                         Env.DeviceFeatures(FProcessorsName));
+  const CProcessorsMenuState state =
+      ProcessorsMenuState(FProcessorsName, isProcessor, isProcessor && FProcessorName == Env.CurrentProcessor(),
+                          Env.DeviceFeatures(FProcessorsName));
   const QList<QAction*> items = FProcessorsMenu->actions();
   for (int i = 0; i < items.size() && i < 7; ++i) items[i]->setEnabled(state.Enabled[i]);
-  FProcessorsMenu->setDefaultAction(state.Default >= 0 && state.Default < items.size() ? items[state.Default] : nullptr);
+  FProcessorsMenu->setDefaultAction(state.Default >= 0 && state.Default < items.size() ? items[state.Default]
+                                                                                       : nullptr);
   if (QMenu* views = FProcessorsMenu->findChild<QMenu*>("ViewsMenu")) {
     const QList<QAction*> viewItems = views->actions();
     for (int i = 0; i < viewItems.size() && i < 6; ++i) viewItems[i]->setEnabled(state.Views[i]);
@@ -1148,9 +1175,11 @@ void TMainForm::RefreshDeviceTrees() {
 void TMainForm::DoActivateProcessor(QObject*, const QString& name, bool) {
   const std::string n = name.toStdString();
   if (n.empty()) return;
+  // clang-format off
   if (!Env.HasProcessor(n)) Env.DeviceCommand("Properties", n);
   else if (n == Env.CurrentProcessor()) Env.DeviceCommand("ProjectOptions", n);
   else Env.SetCurrentProcessor(n);
+  // clang-format on
 }
 
 void TMainForm::DoAddDevice(QObject*, const QString& type, bool) {
@@ -1158,8 +1187,10 @@ void TMainForm::DoAddDevice(QObject*, const QString& type, bool) {
   bool processor = false;
   const std::string name = Env.AddDeviceOfType(type.toStdString(), processor);
   if (name.empty()) return;
-  if (processor) Env.DeviceCommand("SelectPlatform", name);
-  else Env.DeviceCommand("Properties", name);
+  if (processor)
+    Env.DeviceCommand("SelectPlatform", name);
+  else
+    Env.DeviceCommand("Properties", name);
 }
 
 void TMainForm::DoProcessorSelectionChanged(const std::string& item) {
@@ -1304,26 +1335,22 @@ void TMainForm::ApplyEngineState() {
 void TMainForm::ClearDesktop() {
   try {
     Env.StopAll();
-  } catch (...) {
-  }
+  } catch (...) {}
   Clearing = true;
   try {
     for (CForm* f : ViewWindows()) delete f;
     delete FMessagesWindow.data();
     delete FStatus.data();
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     std::vector<QPointer<QObject>> owned;
     for (QObject* c : children())
       if (c != FArea && c != FMenuBar && c != FLayout && !c->objectName().isEmpty()) owned.emplace_back(c);
     for (const QPointer<QObject>& c : owned) delete c.data();
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     Env.Clear();
-  } catch (...) {
-  }
+  } catch (...) {}
   FPendingForms.clear();
   OpenViews.Clear();
   ActiveSource.clear();
@@ -1359,15 +1386,14 @@ void TMainForm::ReadDesktop(const std::string& file) {
   uint8_t options = 0;
   QObject* root = this;
   Env.DesktopFileName = DesktopFileName;
-  LoadFromFile(file, root, DesktopSignature, 1, &options,
-               [](QObject* object) {
-                 // A view that could not be bound goes with its window.
-                 if (auto* w = qobject_cast<QWidget*>(object); w && qobject_cast<CForm*>(w->window()) &&
-                                                               w->window() != MainForm && w->window() != w)
-                   w->window()->deleteLater();
-                 else
-                   delete object;
-               });
+  LoadFromFile(file, root, DesktopSignature, 1, &options, [](QObject* object) {
+    // A view that could not be bound goes with its window.
+    if (auto* w = qobject_cast<QWidget*>(object);
+        w && qobject_cast<CForm*>(w->window()) && w->window() != MainForm && w->window() != w)
+      w->window()->deleteLater();
+    else
+      delete object;
+  });
   ApplyEngineState();
   StartLoadedViews();
   SetDesktopOptionsByte(options);
@@ -1484,8 +1510,10 @@ void TMainForm::WriteDesktopOptions() {
 }
 
 void TMainForm::SaveOnExit() {
-  if (ExitSaveDesktop) WriteDesktop();
-  else WriteDesktopOptions();
+  if (ExitSaveDesktop)
+    WriteDesktop();
+  else
+    WriteDesktopOptions();
 }
 
 std::vector<std::string> TMainForm::Languages() const {
@@ -1557,9 +1585,11 @@ void TMainForm::ApplyTexts() {
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
   const CTarlinSystemObject& t = *TarlinSystemObject;
+  // clang-format off
   for (auto [to, from] : {std::pair{&v.DumpName, &t.DumpName}, {&v.DisAsmName, &t.DisAsmName}, {&v.VarsName, &t.VarsName},
                           {&v.BitsName, &t.BitsName}, {&v.RegsName, &t.RegsName}, {&v.PinsName, &t.PinsName},
                           {&v.StatsName, &t.StatsName}, {&v.ExpsName, &t.ExpsName}, {&v.StackName, &t.StackName},
+                          // clang-format on
                           {&v.AddressName, &t.AddressName}})
     if (!from->isEmpty()) *to = *from;
   if (t.StatsLabels.Count() >= 2) {
@@ -1605,20 +1635,17 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
     return true;
   }
   if (AskAddFileMode) {
-    CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project",
-                       "Nothing"};
+    CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project", "Nothing"};
     int index = AddFileMode == 0 || AddFileMode == 1 ? AddFileMode : 2;
-    if (SelectStringExecute(AddFileConfirm.toStdString(), modes, index, false)) AddFileMode = index;
-    else AddFileMode = 2;  // a cancelled question does nothing now and later
+    if (SelectStringExecute(AddFileConfirm.toStdString(), modes, index, false))
+      AddFileMode = index;
+    else
+      AddFileMode = 2;  // a cancelled question does nothing now and later
   }
   switch (AddFileMode) {
-    case 0:
-      Env.SetProject(file);
-      return true;
-    case 1:
-      return Env.AddProjectFile(file);
-    default:
-      return false;  // mode 2 and the unused mode 3 do nothing
+    case 0: Env.SetProject(file); return true;
+    case 1: return Env.AddProjectFile(file);
+    default: return false;  // mode 2 and the unused mode 3 do nothing
   }
 }
 
@@ -1670,29 +1697,34 @@ void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
       Progress.Begin(data);
       LastPercent = 0;
       LastProgressText.clear();
-      if (JobModeOn) SetTrayTip("0%");
-      else ShowProgressShow(0, 0x7FFFFFFF);
+      if (JobModeOn)
+        SetTrayTip("0%");
+      else
+        ShowProgressShow(0, 0x7FFFFFFF);
       break;
-    case 2:
-      Progress.BeginNested(data);
-      break;
+    case 2: Progress.BeginNested(data); break;
     case 3:
       Progress.Step(data);
       LastPercent = Progress.Percent();
-      if (JobModeOn) SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
-      else ShowProgressSetPosition(Progress.Position(), LastPercent);
+      if (JobModeOn)
+        SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
+      else
+        ShowProgressSetPosition(Progress.Position(), LastPercent);
       break;
     case 4:
       LastProgressText = text.toStdString();
-      if (JobModeOn) SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
-      else ShowProgressSetText(LastProgressText);
+      if (JobModeOn)
+        SetTrayTip(std::to_string(LastPercent) + "% - " + LastProgressText);
+      else
+        ShowProgressSetText(LastProgressText);
       break;
     case 5:
-      if (JobModeOn) SetTrayTip("100%");
-      else ShowProgressClose();
+      if (JobModeOn)
+        SetTrayTip("100%");
+      else
+        ShowProgressClose();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1701,8 +1733,7 @@ std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
   run->Settings = Packet;
   run->StartDir = StartPath;
   run->Reports = Env.PacketReports;
-  if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty())
-    run->FolderMissing = Env.ProjectMessages[16];
+  if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty()) run->FolderMissing = Env.ProjectMessages[16];
   run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
     DoProgressCmd(cmd, data, QString::fromStdString(text));
   };
@@ -1721,9 +1752,9 @@ bool TMainForm::CloseQuery() {
   if (ShowSaveConfirm) {
     bool save = ExitSaveDesktop, again = true;
     const std::string text = Format(SaveConfirm.toStdString(), GetAbsolutePath(StartPath, DesktopFileName));
-    canClose = ConditionConfirmExecute(FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, 4)
-                                                        : std::string(),
-                                       text, save, again);
+    canClose = ConditionConfirmExecute(
+        FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, 4) : std::string(), text, save,
+        again);
     ExitSaveDesktop = save;
     ShowSaveConfirm = again;
   }
@@ -1735,6 +1766,8 @@ bool TMainForm::CloseQuery() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (CloseQuery()) event->accept();
-  else event->ignore();
+  if (CloseQuery())
+    event->accept();
+  else
+    event->ignore();
 }

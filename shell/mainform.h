@@ -5,8 +5,8 @@
 #pragma once
 
 #include <QPointer>
-#include <QSystemTrayIcon>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <cstdint>
 #include <functional>

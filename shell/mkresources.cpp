@@ -90,8 +90,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int code = 2;
   try {
-    if (args.size() == 2 && args[0] == "templates") code = Templates(args[1]);
-    else if (!args.empty() && args[0] == "example") code = Example(args);
+    if (args.size() == 2 && args[0] == "templates")
+      code = Templates(args[1]);
+    else if (!args.empty() && args[0] == "example")
+      code = Example(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkresources: %s\n", e.what());
     code = 1;

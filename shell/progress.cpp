@@ -46,9 +46,7 @@ int CProgressValue::Step(int k) {
   return FPosition;
 }
 
-int CProgressValue::Percent() const {
-  return FSpan ? int((double(FPosition) - FFrom) * 100.0 / FSpan) : 0;
-}
+int CProgressValue::Percent() const { return FSpan ? int((double(FPosition) - FFrom) * 100.0 / FSpan) : 0; }
 
 std::string TrayTip(const std::string& text) {
   std::string tip = "Tarlin [" + text + "]";

@@ -10,9 +10,9 @@
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
+#include "gui/messageboxes.h"
 #include "project/messages.h"
 #include "project/tester/tester.h"
-#include "gui/messageboxes.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
@@ -107,7 +107,8 @@ void CShellCommands::SetPacket(const std::string& file) {
   lines.LoadFromFile(path);
   CPacketSettings settings = Packet;
   std::vector<std::string> messages;
-  if (!ReadPacketSettings(lines.ToVector(), settings, messages)) throw std::runtime_error(path + ": " + messages.front());
+  if (!ReadPacketSettings(lines.ToVector(), settings, messages))
+    throw std::runtime_error(path + ": " + messages.front());
   Packet = settings;
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a

@@ -51,8 +51,10 @@ int RunTarlin(const std::vector<std::string>& args) {
     delete form;
     return code;
   } catch (const std::exception& e) {
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
-    else AddLogLine("%s", e.what());
+    if (FlatSystemObject)
+      FlatSystemObject->DoException(qApp, e);
+    else
+      AddLogLine("%s", e.what());
     if (form) {
       form->EndJobMode();
       try {

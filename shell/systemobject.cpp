@@ -37,7 +37,9 @@ std::string CTarlinSystemObject::Line(const CStrings& table, int index) {
   return index >= 0 && index < table.Count() ? table.Get(index) : std::string();
 }
 
-void CTarlinSystemObject::Fatal(const std::string& text) { ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk); }
+void CTarlinSystemObject::Fatal(const std::string& text) {
+  ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk);
+}
 void CTarlinSystemObject::Warning(const std::string& text) {
   ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
 }

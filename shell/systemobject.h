@@ -80,8 +80,8 @@ class CTarlinSystemObject : public QObject {
 
   int PhrasesIndex = 0;
   QString DumpName, DisAsmName, DisAsmNameReplace, VarsName, BitsName, RegsName, PinsName, StatsName, ExpsName,
-      StackName, DevicesLibraryName, AddressName, ValueName, TranslatorsName, PlatformsName, SourcesName,
-      IncludesName, DependenceName, ReadOnlyName;
+      StackName, DevicesLibraryName, AddressName, ValueName, TranslatorsName, PlatformsName, SourcesName, IncludesName,
+      DependenceName, ReadOnlyName;
 
   // Batch-test run state.
   bool BatchMode = false;

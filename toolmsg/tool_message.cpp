@@ -20,8 +20,7 @@ std::uint32_t GetLe32(const unsigned char* p) {
 
 }  // namespace
 
-void AppendRecord(std::string& out, std::int32_t line, std::int32_t column, std::uint8_t kind,
-                  std::string_view text) {
+void AppendRecord(std::string& out, std::int32_t line, std::int32_t column, std::uint8_t kind, std::string_view text) {
   // The text ends at its first zero byte, as it would when read back.
   auto zero = text.find('\0');
   if (zero != std::string_view::npos) text = text.substr(0, zero);

@@ -31,8 +31,7 @@ struct CToolMessageRecord {
 };
 
 // Appends one record, field by field and little-endian, to out.
-void AppendRecord(std::string& out, std::int32_t line, std::int32_t column, std::uint8_t kind,
-                  std::string_view text);
+void AppendRecord(std::string& out, std::int32_t line, std::int32_t column, std::uint8_t kind, std::string_view text);
 
 // Reads records from the bytes of a message file, in order. A last record cut short by the
 // end of the data (a header shorter than 9 bytes or a text without its zero byte) is not

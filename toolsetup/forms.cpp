@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,7 +12,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -39,8 +39,10 @@ QPushButton* MakeButton(QWidget* parent, const char* text, int x, int y, int w, 
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w = -1, int h = -1) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
   l->move(x, y);
-  if (w > 0) l->resize(w, h);
-  else l->adjustSize();
+  if (w > 0)
+    l->resize(w, h);
+  else
+    l->adjustSize();
   return l;
 }
 
@@ -101,9 +103,8 @@ TSetupForm::TSetupForm(const std::string& programFolder, QWidget* parent)
   folders = new QListWidget(this);
   folders->setObjectName("folders");
   folders->setGeometry(4, 60, 241, 197);
-  connect(folders, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    SetFolder(item->data(Qt::UserRole).toString().toStdString());
-  });
+  connect(folders, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { SetFolder(item->data(Qt::UserRole).toString().toStdString()); });
 
   Label1 = MakeLabel(this, "Status:", 252, 36);
   message = new QLabel(this);
@@ -157,8 +158,10 @@ void TSetupForm::Prepare(CTranslatorInfo* translator) {
   QStringList lines;
   for (const auto& l : Platforms.PlatformLines()) lines << Q(l);
   PlatformsList->setPlainText(lines.join('\n'));
-  if (!translator->BinFolder.empty()) FCurrent = translator->BinFolder;
-  else if (FCurrent.empty()) FCurrent = QDir::homePath().toStdString();
+  if (!translator->BinFolder.empty())
+    FCurrent = translator->BinFolder;
+  else if (FCurrent.empty())
+    FCurrent = QDir::homePath().toStdString();
   setWindowTitle(Q("Please select " + translator->Name + " binaries folder"));
   TranslatorLabel->setText(Q(translator->Name));
   FillFolders();
@@ -181,7 +184,8 @@ void TSetupForm::FillFolders() {
   QStringList parts = current.split('/', Qt::SkipEmptyParts);
   QString path = "/";
   auto add = [this](const QString& text, const QString& full, int depth, bool open) {
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + (open ? QString::fromUtf8("\u25BE ") : QString::fromUtf8("\u25B8 ")) + text);
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') +
+                                     (open ? QString::fromUtf8("\u25BE ") : QString::fromUtf8("\u25B8 ")) + text);
     item->setData(Qt::UserRole, full);
     folders->addItem(item);
     return item;
@@ -213,9 +217,9 @@ void TSetupForm::foldersChange() {
 void TSetupForm::Button1Click() {
   if (!FTranslator) return;
   if (!Detected()) {
-    const CBoxAnswer a = ShowMessageBox(
-        this, FTranslator->Name + " is not found is this folder.\nDo you want to setup it anyway?", "Warning",
-        biWarning, bbOkCancel);
+    const CBoxAnswer a =
+        ShowMessageBox(this, FTranslator->Name + " is not found is this folder.\nDo you want to setup it anyway?",
+                       "Warning", biWarning, bbOkCancel);
     if (a != bxOk) {
       FTranslator->Applied = false;
       done(QDialog::Rejected);

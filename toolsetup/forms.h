@@ -22,7 +22,7 @@ namespace toolsetup {
 
 class TSetupForm : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TSetupForm(const std::string& programFolder, QWidget* parent = nullptr);
 
   void Prepare(CTranslatorInfo* translator);
@@ -45,11 +45,11 @@ public:
 
   CPlatformSetup Platforms;
 
-public slots:
+ public slots:
   void Button1Click();
   void Button2Click();
 
-private:
+ private:
   void foldersChange();
   void FillFolders();
 
@@ -60,7 +60,7 @@ private:
 
 class TMainForm : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TMainForm(const std::string& programFolder, QWidget* parent = nullptr);
 
   // Shows the set-up dialog for one translator and gives its modal result; the program
@@ -78,11 +78,11 @@ public:
 
   const std::vector<std::unique_ptr<CTranslatorInfo>>& Translators() const { return FTranslators; }
 
-public slots:
+ public slots:
   void Button1Click();
   void Button2Click();
 
-private:
+ private:
   void FormCreate();
   void Terminate();
 

@@ -27,7 +27,7 @@ constexpr std::size_t MaxIdFile = 4096;
 using Visited = std::set<std::pair<dev_t, ino_t>>;
 
 bool IsFolder(const std::string& path, struct stat* out = nullptr) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (out) *out = st;
   return true;
@@ -47,13 +47,11 @@ std::vector<std::string> ListFolder(const std::string& folder) {
   return names;
 }
 
-bool Matches(const std::string& mask, const std::string& name) {
-  return fnmatch(mask.c_str(), name.c_str(), 0) == 0;
-}
+bool Matches(const std::string& mask, const std::string& name) { return fnmatch(mask.c_str(), name.c_str(), 0) == 0; }
 
 int Tree(const std::string& folder, const std::string& relative, const std::string& mask,
          std::vector<std::string>& full, std::vector<std::string>* relativeList, Visited& visited, int depth) {
-  struct stat st{};
+  struct stat st {};
   if (depth > MaxDepth || !IsFolder(folder, &st)) return 0;
   if (!visited.insert({st.st_dev, st.st_ino}).second) return 0;
   const std::vector<std::string> names = ListFolder(folder);
@@ -76,7 +74,7 @@ std::string ReadIdFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string();
   std::string text;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     text.resize(MaxIdFile);
     const ssize_t n = read(fd, text.data(), text.size());
@@ -151,7 +149,7 @@ bool IsDetected(const CTranslatorInfo& translator, const std::string& folder) {
   const std::string file = JoinPath(where, translator.Executable);
   const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
   return regular;
@@ -184,8 +182,8 @@ std::vector<std::unique_ptr<CTranslatorInfo>> LoadTranslators(const std::string&
 }
 
 std::string SearchRoot(const std::string& programFolder) {
-  static const char* const systemFolders[] = {"/",     "/usr", "/usr/local", "/opt", "/bin", "/sbin",
-                                              "/lib",  "/etc", "/var",       "/home", "/root", "/tmp"};
+  static const char* const systemFolders[] = {"/",    "/usr", "/usr/local", "/opt",  "/bin",  "/sbin",
+                                              "/lib", "/etc", "/var",       "/home", "/root", "/tmp"};
   std::string folder = programFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   char resolved[PATH_MAX];
@@ -239,7 +237,7 @@ bool CPlatformSetup::SetupPlatform(const std::string& platformId, const std::str
     std::string text;
     bool whole = false;
     if (const int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); in >= 0) {
-      struct stat st{};
+      struct stat st {};
       if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
         char buf[8192];
         ssize_t n;

@@ -55,7 +55,7 @@ std::string SearchRoot(const std::string& programFolder);
 
 // The platforms of one translator and their set-up.
 class CPlatformSetup {
-public:
+ public:
   // Called for each file that cannot be written, with its path.
   std::function<void(const std::string& file)> OnWriteError;
 

@@ -220,8 +220,10 @@ void CPinModel::Build(const std::vector<dev::CResourceData*>& pins, const CStrin
     labels.push_back(label);
   });
   std::string valueLengths;
-  for (std::size_t i = 0; i < FEntries.size(); ++i) AddCell(labels[i], int(std::min(8u, FEntries[i].Resource->TotalBits)), '0');
-  for (std::size_t i = 0; i < FEntries.size(); ++i) AddCell("", int(std::min(8u, FEntries[i].Resource->TotalBits)), '0');
+  for (std::size_t i = 0; i < FEntries.size(); ++i)
+    AddCell(labels[i], int(std::min(8u, FEntries[i].Resource->TotalBits)), '0');
+  for (std::size_t i = 0; i < FEntries.size(); ++i)
+    AddCell("", int(std::min(8u, FEntries[i].Resource->TotalBits)), '0');
 }
 
 bool CPinModel::FilterKey(char& c) {

@@ -39,9 +39,13 @@ class CRegView : public CCellsView {
   ~CRegView() override;
   int CountRegCols = 1;
   CStrings* GetListRegs() { return &FListRegs; }
-  void SetListRegs(CStrings* list) { if (list && list != &FListRegs) FListRegs.Assign(*list); }
+  void SetListRegs(CStrings* list) {
+    if (list && list != &FListRegs) FListRegs.Assign(*list);
+  }
   CStrings* GetListFlgs() { return &FListFlgs; }
-  void SetListFlgs(CStrings* list) { if (list && list != &FListFlgs) FListFlgs.Assign(*list); }
+  void SetListFlgs(CStrings* list) {
+    if (list && list != &FListFlgs) FListFlgs.Assign(*list);
+  }
   views::CRegModel& Model() { return FModel; }
   // Rebuilds the cells after the lists changed; the next draw marks nothing.
   void ReCreate();
@@ -69,7 +73,9 @@ class CBitView : public CCellsView {
   ~CBitView() override;
   int CountBitCols = 1;
   CStrings* GetListBits() { return &FListBits; }
-  void SetListBits(CStrings* list) { if (list && list != &FListBits) FListBits.Assign(*list); }
+  void SetListBits(CStrings* list) {
+    if (list && list != &FListBits) FListBits.Assign(*list);
+  }
   views::CBitModel& Model() { return FModel; }
   void ReCreate();
   bool Properties() override;
@@ -95,7 +101,9 @@ class CPinView : public CCellsView {
   ~CPinView() override;
   int CountCols = 1;
   CStrings* GetPins() { return &FPins; }
-  void SetPins(CStrings* list) { if (list && list != &FPins) FPins.Assign(*list); }
+  void SetPins(CStrings* list) {
+    if (list && list != &FPins) FPins.Assign(*list);
+  }
   views::CPinModel& Model() { return FModel; }
   void ReCreate();
   bool Properties() override;

@@ -123,8 +123,10 @@ void CDeviceView::Done() {
   if (FDevice) FDevice->DelBad(this);
   FDevice = nullptr;
   FProcessor = nullptr;
-  if (OnDelete) OnDelete(this);
-  else deleteLater();
+  if (OnDelete)
+    OnDelete(this);
+  else
+    deleteLater();
 }
 
 bool CDeviceView::IsBadView() {
@@ -140,8 +142,10 @@ void CDeviceView::UpdateCaptionIfNeed() {
   for (QObject* o : host->children())
     if ((first = qobject_cast<QWidget*>(o))) break;
   if (first != this) return;
-  if (host->metaObject()->indexOfProperty("Caption") >= 0) host->setProperty("Caption", FWindowCaption);
-  else host->setWindowTitle(FWindowCaption);
+  if (host->metaObject()->indexOfProperty("Caption") >= 0)
+    host->setProperty("Caption", FWindowCaption);
+  else
+    host->setWindowTitle(FWindowCaption);
 }
 
 void CDeviceView::DoSize(QSize&) {}

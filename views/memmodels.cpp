@@ -101,7 +101,8 @@ void CDumpModel::Draw(std::uint32_t offset, const CReader& read) {
       const unsigned index = first + unsigned(k);
       if (index >= available) break;
       const std::uint8_t* word = FCurrent.data() + std::size_t(index) * std::size_t(B);
-      const bool changed = FPreviousValid && std::memcmp(word, FPrevious.data() + std::size_t(index) * B, std::size_t(B)) != 0;
+      const bool changed =
+          FPreviousValid && std::memcmp(word, FPrevious.data() + std::size_t(index) * B, std::size_t(B)) != 0;
       Marks[index] = changed ? CMark::Changed : CMark::Normal;
       WriteHex(line.data() + WordColumn(k), W, word);
       bool zeros = true;
@@ -214,12 +215,16 @@ void CDisAsmModel::Draw(std::uint32_t top, std::uint32_t ip, const std::function
     std::fill(line.begin(), line.end(), ' ');
     PutDigits(line, 0, A, address);
     RowAddress[std::size_t(r)] = address;
-    Marks[std::size_t(r)] = address == ip ? CLineMark::IP : isBreak && isBreak(address) ? CLineMark::Break : CLineMark::Normal;
+    Marks[std::size_t(r)] = address == ip                 ? CLineMark::IP
+                            : isBreak && isBreak(address) ? CLineMark::Break
+                                                          : CLineMark::Normal;
     const std::uint8_t* code = Code(address);
     unsigned next = address;
     const char* text = nullptr;
-    if (FSource.Disassemble) text = FSource.Disassemble(&next, code);
-    else next = address + 1;
+    if (FSource.Disassemble)
+      text = FSource.Disassemble(&next, code);
+    else
+      next = address + 1;
     std::uint64_t length = next > address ? std::uint64_t(next) - address : 1;
     if (length > std::uint64_t(N)) length = std::uint64_t(N);
     if (text) {
@@ -331,7 +336,8 @@ std::string CStackModel::Template() const {
 }
 
 const std::uint8_t* CStackModel::LineBytes(std::uint32_t o) const {
-  if (!Memory || !Memory->ReadValue || o < First || std::uint64_t(o) + std::uint64_t(LineSize) - 1 > Last) return nullptr;
+  if (!Memory || !Memory->ReadValue || o < First || std::uint64_t(o) + std::uint64_t(LineSize) - 1 > Last)
+    return nullptr;
   return static_cast<const std::uint8_t*>(Memory->ReadValue) + std::size_t(o - First) * std::size_t(B);
 }
 

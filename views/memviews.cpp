@@ -81,8 +81,10 @@ void CGridMemoryView::FreeBox() {
 void CGridMemoryView::ScrollTo(std::uint32_t offset) {
   if (!FBox) return;
   const int top = std::clamp(int(offset), FBox->GetMinOfs(), std::max(FBox->GetMinOfs(), FBox->GetMaxTop()));
-  if (top == FBox->GetOffset()) Draw();
-  else FBox->SetOffset(top);
+  if (top == FBox->GetOffset())
+    Draw();
+  else
+    FBox->SetOffset(top);
 }
 
 void CGridMemoryView::GridForSize(const QSize& size, int& columns, int& rows) const {
@@ -132,8 +134,7 @@ bool CGridMemoryView::RunProperties(const QString& prefix, int step, std::uint32
   return true;
 }
 
-void CGridMemoryView::ApplyProperties(const QString& caption, const QString& memoryName, int lineSize,
-                                      int countLines) {
+void CGridMemoryView::ApplyProperties(const QString& caption, const QString& memoryName, int lineSize, int countLines) {
   SetWindowCaption(caption);
   UpdateCaptionIfNeed();
   SetLines(lineSize, countLines);
@@ -233,7 +234,8 @@ void CMemView::GridSizeChanged(int columns, int rows) {
   // Never more words on a page than the memory has.
   const std::uint64_t count = FMemory->Count;
   int lines = rows;
-  if (std::uint64_t(words) * std::uint64_t(lines) > count) lines = int(std::max<std::uint64_t>(1, count / unsigned(words)));
+  if (std::uint64_t(words) * std::uint64_t(lines) > count)
+    lines = int(std::max<std::uint64_t>(1, count / unsigned(words)));
   FDump.SetGrid(words, lines);
   const bool inChange = FInGridChange;
   FInGridChange = true;
@@ -269,7 +271,8 @@ void CMemView::ResetView() {
 void CMemView::Read(std::uint32_t offset, std::uint8_t* buffer, unsigned words) {
   NotifyBeforeRead(FMemory, offset, words);
   const std::size_t b = ElementBytes(FMemory);
-  std::memcpy(buffer, static_cast<const std::uint8_t*>(FMemory->ReadValue) + (offset - FMemory->BaseIndex) * b, words * b);
+  std::memcpy(buffer, static_cast<const std::uint8_t*>(FMemory->ReadValue) + (offset - FMemory->BaseIndex) * b,
+              words * b);
 }
 
 void CMemView::Write(std::uint32_t offset, const std::uint8_t* word) {
@@ -458,8 +461,10 @@ void CDisAsmView::ToggleBreakpoint(int row) {
   CProcessor* p = Processor();
   if (!p || row < 0 || row >= FModel.Rows) return;
   const std::uint32_t address = FModel.RowAddress[std::size_t(row)];
-  if (p->IsBreakpoint(FMemory, 0, address)) p->ReSetBreakpoints(FMemory, 0, address);
-  else p->SetBreakpoint(FMemory, 0, address);
+  if (p->IsBreakpoint(FMemory, 0, address))
+    p->ReSetBreakpoints(FMemory, 0, address);
+  else
+    p->SetBreakpoint(FMemory, 0, address);
   ColourRow(row);
 }
 
@@ -468,9 +473,11 @@ void CDisAsmView::ColourRow(int row) {
   const std::uint32_t address = FModel.RowAddress[std::size_t(row)];
   CLineMark mark = address == FIP ? CLineMark::IP : FIsBreak(address) ? CLineMark::Break : CLineMark::Normal;
   FModel.Marks[std::size_t(row)] = mark;
+  // clang-format off
   if (mark == CLineMark::IP) FBox->SetLineColor(row, kWhite, kGreen);
   else if (mark == CLineMark::Break) FBox->SetLineColor(row, kWhite, kRed);
   else FBox->SetLineColor(row, SysColor(clBtnText).rgb(), SysColor(clWindow).rgb());
+  // clang-format on
   FBox->DrawLine(row);
 }
 

@@ -70,9 +70,7 @@ void CSelectResourcesModel::Recompact() {
   for (int p = 0; p < 2; ++p) Available[p] = CompactChoice(Offer.All[p], Shown[p]);
 }
 
-bool CSelectResourcesModel::CanAccept() const {
-  return !Caption.empty() && (!Shown[0].empty() || !Shown[1].empty());
-}
+bool CSelectResourcesModel::CanAccept() const { return !Caption.empty() && (!Shown[0].empty() || !Shown[1].empty()); }
 
 void CMemoryPropsModel::Start(const std::string& prefix, int step, const std::string& caption, int columns, int lines,
                               int index, const CNames& memories) {

@@ -44,9 +44,11 @@ std::string SettingsPropertyList(CSettingsKind kind) {
       return "WindowCaption 'WindowCaption', Columns 'Columns', First.Strings 'RegsList', Second.Strings 'FlgsList'";
     case CSettingsKind::Vars:
       return "WindowCaption 'WindowCaption', Columns 'Columns', First.Strings 'DbgsList', Second.Strings 'VarsList'";
-    case CSettingsKind::Mem: return "WindowCaption 'WindowCaption', Columns 'Columns', Lines 'Lines', MemoryName 'MemoryName'";
+    case CSettingsKind::Mem:
+      return "WindowCaption 'WindowCaption', Columns 'Columns', Lines 'Lines', MemoryName 'MemoryName'";
     case CSettingsKind::Win: return "WindowCaption 'WindowCaption', ViewType 'ViewType', First.Strings 'Config'";
-    case CSettingsKind::Exps: return "WindowCaption 'WindowCaption', Width 'Width', Lines 'Lines', Separator 'Separator'";
+    case CSettingsKind::Exps:
+      return "WindowCaption 'WindowCaption', Width 'Width', Lines 'Lines', Separator 'Separator'";
   }
   return "";
 }

@@ -223,8 +223,8 @@ bool SelectVarsExecute(CProcessor* processor, const CNames& visible, QString& ca
   if (views::InJobMode()) return JobModeAnswer("Variables", caption.toStdString(), false);
   auto* f = CachedForm<TSelectVars>();
   CSelectVarsModel model;
-  model.Start(visible, dbgs.ToVector(), vars.ToVector(), caption.toStdString(), CViewTexts::Get().VarsName.toStdString(),
-              columns);
+  model.Start(visible, dbgs.ToVector(), vars.ToVector(), caption.toStdString(),
+              CViewTexts::Get().VarsName.toStdString(), columns);
   f->Setup(model, processor);
   const bool ok = RunDialog(f) == QDialog::Accepted;
   f->Processor = nullptr;
@@ -319,7 +319,6 @@ bool EditVarExecute(CProcessor* processor, CUserVariable& v) {
 }
 
 // ---- one variable
-
 
 TSelectVar::TSelectVar(QWidget*) : CDialogForm("TSelectVar", 420, 340) {
   setWindowTitle("Переменная");

@@ -33,8 +33,7 @@ std::string VarToString(CProcessor& processor, const CUserVariable& v) {
 
 bool ReadUserVariable(CProcessor& processor, const std::string& text, CUserVariable& v);
 
-std::unique_ptr<dbg::CValueInfo> CreateUserValue(CProcessor& processor, const std::string& text,
-                                                 std::string* caption) {
+std::unique_ptr<dbg::CValueInfo> CreateUserValue(CProcessor& processor, const std::string& text, std::string* caption) {
   CUserVariable v;
   if (!StringToVar(processor, text, v)) return nullptr;
   if (caption) *caption = v.Caption;
@@ -191,7 +190,8 @@ bool CVarView::InitView() {
   if (FListDbgs.Count() == 0 && FListVars.Count() == 0 && (InJobMode() || !Select())) return false;
   FTracer = TracerOf(p);
   FScope = FTracer ? FTracer->GetCurrentAreaInfo() : nullptr;
-  FModel.Build(p, [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
+  FModel.Build(
+      p, [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
   CreateCells(FModel, CountVarCols);
   CValuesModel& m = FCells->Model();
   m.OnValueClick = [this, p](int idx) {
@@ -209,8 +209,7 @@ bool CVarView::InitView() {
     FModel.Commit(idx, v);
     p->FullUpdateViews();
   };
-  if (FTracer)
-    FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) { ScopeChanged(scope); });
+  if (FTracer) FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) { ScopeChanged(scope); });
   return CCellsView::InitView();
 }
 
@@ -237,7 +236,8 @@ void CVarView::ScopeChanged(const dbg::CAreaInfo* scope) {
 
 void CVarView::ReCreate() {
   if (!GetReady()) return;
-  FModel.Build(Processor(), [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
+  FModel.Build(
+      Processor(), [this](const std::string& n) { return Lookup(n); }, FListDbgs, FListVars);
   ShowCells(FModel, CountVarCols);
   Draw();
 }

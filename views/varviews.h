@@ -66,9 +66,13 @@ class CVarView : public CCellsView {
   ~CVarView() override;
   int CountVarCols = 1;
   CStrings* GetListDbgs() { return &FListDbgs; }
-  void SetListDbgs(CStrings* list) { if (list && list != &FListDbgs) FListDbgs.Assign(*list); }
+  void SetListDbgs(CStrings* list) {
+    if (list && list != &FListDbgs) FListDbgs.Assign(*list);
+  }
   CStrings* GetListVars() { return &FListVars; }
-  void SetListVars(CStrings* list) { if (list && list != &FListVars) FListVars.Assign(*list); }
+  void SetListVars(CStrings* list) {
+    if (list && list != &FListVars) FListVars.Assign(*list);
+  }
   views::CVarModel& Model() { return FModel; }
   void ReCreate();
   // The variables selection dialog; on OK the cells are rebuilt.

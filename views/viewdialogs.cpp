@@ -107,8 +107,10 @@ CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind
   CaptionLabel = AddLabel(this, "Заголовок окна", 8, 8);
   Edit3 = new QLineEdit(this);
   Edit3->setGeometry(8, 26, 320, 21);
+  // clang-format off
   ColumnsLabel = AddLabel(this, bits ? "Колонок с битами" : pins ? "Колонок с пинами" : "Количество колонок", 344, 8,
                           168);
+  // clang-format on
   UpDown1 = AddSpin(this, 344, 26, 1, pins ? 1 : 32767);
   Pages = new QTabWidget(this);
   Pages->setGeometry(8, 58, 504, 290);
@@ -158,7 +160,9 @@ CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind
   connect(Save, &QPushButton::clicked, this, [this] { DoSave(); });
   connect(Load, &QPushButton::clicked, this, [this] { DoLoad(); });
   const std::string what = bits ? "бит" : pins ? "пинов" : "регистров";
-  const std::string ext = SettingsExtension(bits ? CSettingsKind::Bits : pins ? CSettingsKind::Pins : CSettingsKind::Regs);
+  const std::string ext = SettingsExtension(bits   ? CSettingsKind::Bits
+                                            : pins ? CSettingsKind::Pins
+                                                   : CSettingsKind::Regs);
   for (CQtFileDialog* d : {&SaveDialog, &LoadDialog}) {
     d->Filter = "Настройки окна " + what + " (*." + ext + ")|*." + ext;
     d->DefaultExt = ext;
@@ -230,8 +234,9 @@ bool CSelectResourcesForm::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 CSettingsKind SettingsKindOf(CSelectKind kind) {
-  return kind == CSelectKind::Bits ? CSettingsKind::Bits : kind == CSelectKind::Pins ? CSettingsKind::Pins
-                                                                                    : CSettingsKind::Regs;
+  return kind == CSelectKind::Bits   ? CSettingsKind::Bits
+         : kind == CSelectKind::Pins ? CSettingsKind::Pins
+                                     : CSettingsKind::Regs;
 }
 }  // namespace
 
@@ -268,8 +273,9 @@ bool SelectResourcesExecute(CSelectKind kind, CDevice* device, QString& caption,
                             : kind == CSelectKind::Pins ? static_cast<CSelectResourcesForm*>(CachedForm<TSelectPins>())
                                                         : static_cast<CSelectResourcesForm*>(CachedForm<TSelectRegs>());
   const CViewTexts& texts = CViewTexts::Get();
-  const QString& name = kind == CSelectKind::Bits ? texts.BitsName : kind == CSelectKind::Pins ? texts.PinsName
-                                                                                              : texts.RegsName;
+  const QString& name = kind == CSelectKind::Bits   ? texts.BitsName
+                        : kind == CSelectKind::Pins ? texts.PinsName
+                                                    : texts.RegsName;
   CNames given[2] = {first.ToVector(), second ? second->ToVector() : CNames{}};
   CSelectResourcesModel model;
   model.Start(OfferOf(device, kind), given, caption.toStdString(), name.toStdString(), columns);
@@ -438,10 +444,10 @@ bool StatsPropertiesExecute(QString& caption, int& columns) {
 
 TWatchProperties::TWatchProperties(QWidget*)
     : CDialogForm("TWatchProperties", 300, 196),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна выражений", "Настройки окна выражений (*.exps)|*.exps",
-                 "exps", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна выражений", "Настройки окна выражений (*.exps)|*.exps",
-                 "exps", true) {
+      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна выражений",
+                 "Настройки окна выражений (*.exps)|*.exps", "exps", false),
+      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна выражений",
+                 "Настройки окна выражений (*.exps)|*.exps", "exps", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
   Edit1 = new QLineEdit(this);
@@ -513,8 +519,8 @@ bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameW
 
 TCustomProperties::TCustomProperties(QWidget*)
     : CDialogForm("TCustomProperties", 300, 262),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна устройства", "Настройки окна устройства (*.win)|*.win",
-                 "win", false),
+      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна устройства",
+                 "Настройки окна устройства (*.win)|*.win", "win", false),
       LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна устройства",
                  "Настройки окна устройства (*.win)|*.win", "win", true) {
   setWindowTitle("Свойства");
@@ -587,4 +593,3 @@ bool CustomPropertiesExecute(QString& caption, int& index, const CNames& types, 
   index = f->Model.Index;
   return true;
 }
-

@@ -14,20 +14,17 @@ using Log = std::vector<std::string>;
 TEST(Analyser, CallbackSequenceOfAPlainSource) {
   Session s;
   EXPECT_TRUE(s.Run("start: nop\n  MOV A, 12h ; comment\n\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm",
-                             "line 1:1 start", "name start", "action 0", "number 0", "action 97", "action 2",
-                             "line 2:3 MOV", "name 12h", "action 236", "number 116", "action 100", "action 2",
-                             "line 3:1 \n", "action 2",
-                             "success"}));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 start", "name start", "action 0", "number 0", "action 97",
+                             "action 2", "line 2:3 MOV", "name 12h", "action 236", "number 116", "action 100",
+                             "action 2", "line 3:1 \n", "action 2", "success"}));
 }
 
 TEST(Analyser, CarriageReturnLineEndsAndBinaryBytes) {
   Session s;
   EXPECT_FALSE(s.Run(std::string("nop\r\norg 1\r\n\0\xff nop\r\nnop", 23)));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
-                             "line 2:1 org", "name 1", "action 29", "action 2",
-                             "line 3:1 " + std::string(1, '\0'), "error 2 3:1 main.asm '' 0",
-                             "line 4:1 nop", "number 0", "action 97", "action 2"}));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2", "line 2:1 org",
+                             "name 1", "action 29", "action 2", "line 3:1 " + std::string(1, '\0'),
+                             "error 2 3:1 main.asm '' 0", "line 4:1 nop", "number 0", "action 97", "action 2"}));
 }
 
 TEST(Analyser, EmptySourcesAndLongTokens) {
@@ -48,30 +45,28 @@ TEST(Analyser, IncludeSwitchesFilesAndComesBack) {
   Session s;
   omnilex_test::WriteFile("inc.asm", "db 1, \"x\"\n");
   EXPECT_TRUE(s.Run("nop\n$INCLUDE \"inc.asm\"\nnop\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
-                             "file inc.asm", "line 1:1 db", "name 1", "action 236", "name \"x\"",
-                             "action 36", "action 66", "action 2",
-                             // the rest of the $INCLUDE line: its end of line
-                             "file main.asm", "action 2",
-                             "line 3:1 nop", "number 0", "action 97", "action 2", "success"}));
+  EXPECT_EQ(s.rec->log,
+            (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2", "file inc.asm", "line 1:1 db",
+                 "name 1", "action 236", "name \"x\"", "action 36", "action 66", "action 2",
+                 // the rest of the $INCLUDE line: its end of line
+                 "file main.asm", "action 2", "line 3:1 nop", "number 0", "action 97", "action 2", "success"}));
 }
 
 TEST(Analyser, LastLineWithoutLineEndInSourceAndInclude) {
   Session s;
   omnilex_test::WriteFile("tail.asm", "org 5");
   EXPECT_TRUE(s.Run("$include \"tail.asm\"\nnop"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "file tail.asm", "line 1:1 org", "name 5", "action 29",
-                             "action 2", "file main.asm", "action 2", "line 2:1 nop", "number 0",
-                             "action 97", "action 2", "success"}));
+  EXPECT_EQ(s.rec->log,
+            (Log{"file main.asm", "file tail.asm", "line 1:1 org", "name 5", "action 29", "action 2", "file main.asm",
+                 "action 2", "line 2:1 nop", "number 0", "action 97", "action 2", "success"}));
 }
 
 TEST(Analyser, DefinesReachLinePreprocessingBeforeTheSource) {
   Session s;
-  EXPECT_TRUE(s.Run("$IFDEF X\nnop\n$ELSE\norg 1\n$ENDIF\n$ifdef Z\norg 2\n$endif\n$IFNDEF Z\norg 3\n$ENDIF\n",
-                    "X\n1\nY\n\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "define X=1 @0", "define Y= @0",
-                             "line 2:1 nop", "number 0", "action 97", "action 2",
-                             "line 10:1 org", "name 3", "action 29", "action 2", "success"}));
+  EXPECT_TRUE(
+      s.Run("$IFDEF X\nnop\n$ELSE\norg 1\n$ENDIF\n$ifdef Z\norg 2\n$endif\n$IFNDEF Z\norg 3\n$ENDIF\n", "X\n1\nY\n\n"));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "define X=1 @0", "define Y= @0", "line 2:1 nop", "number 0", "action 97",
+                             "action 2", "line 10:1 org", "name 3", "action 29", "action 2", "success"}));
 }
 
 TEST(Analyser, FalseRegionReachingTheEndOfTheFile) {
@@ -79,8 +74,7 @@ TEST(Analyser, FalseRegionReachingTheEndOfTheFile) {
   // Line preprocessing consumes the end of the source inside the false region; the parser
   // still gets it and the parse ends normally.
   EXPECT_TRUE(s.Run("nop\n$ifdef Q\nnop\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
-                             "success"}));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2", "success"}));
 }
 
 TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
@@ -88,11 +82,11 @@ TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
     const char* line;
     std::string error;
   } cases[] = {
-      {"x nop\n", "error 1 1:3 main.asm 'nop' 1"},     // label without ':'
-      {"mov b\n", "error 1 1:5 main.asm 'b' 3"},       // instruction
-      {"org x\n", "error 1 1:5 main.asm 'x' 2"},       // directive
-      {"db 1,\n", "error 1 1:6 main.asm '\n' 2"},      // the line end itself
-      {", nop\n", "error 1 1:1 main.asm ',' 0"},       // no rule with a detail
+      {"x nop\n", "error 1 1:3 main.asm 'nop' 1"},  // label without ':'
+      {"mov b\n", "error 1 1:5 main.asm 'b' 3"},    // instruction
+      {"org x\n", "error 1 1:5 main.asm 'x' 2"},    // directive
+      {"db 1,\n", "error 1 1:6 main.asm '\n' 2"},   // the line end itself
+      {", nop\n", "error 1 1:1 main.asm ',' 0"},    // no rule with a detail
       {"nop nop\n", "error 1 1:5 main.asm 'nop' 0"},
   };
   for (auto& c : cases) {
@@ -109,16 +103,15 @@ TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
 TEST(Analyser, RecoversAtTheEndOfTheLine) {
   Session s;
   EXPECT_FALSE(s.Run("mov b, 1\nnop\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 mov", "error 1 1:5 main.asm 'b' 3",
-                             "line 2:1 nop", "number 0", "action 97", "action 2"}));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 mov", "error 1 1:5 main.asm 'b' 3", "line 2:1 nop", "number 0",
+                             "action 97", "action 2"}));
 }
 
 TEST(Analyser, BadCharacterIsKindTwoButNotInSkippedLines) {
   Session s;
   EXPECT_FALSE(s.Run("$ifdef Q\nnop %\n$endif\nnop %\nnop\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 4:1 nop", "number 0", "action 97",
-                             "error 2 4:5 main.asm '%' 0", "line 5:1 nop", "number 0", "action 97",
-                             "action 2"}));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 4:1 nop", "number 0", "action 97", "error 2 4:5 main.asm '%' 0",
+                             "line 5:1 nop", "number 0", "action 97", "action 2"}));
 }
 
 TEST(Analyser, MissingIncludeAndSourceAreKindFour) {
@@ -154,8 +147,8 @@ TEST(Analyser, StopEndsTheParseWithoutFurtherCallbacks) {
   s.rec->stopAtAction = 999;
   s.an->AddRef();  // keep it to check that Parse returned cleanly; Stop drops one reference
   EXPECT_FALSE(s.Run("nop\nstop\nnop\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
-                             "line 2:1 stop", "action 999"}));
+  EXPECT_EQ(s.rec->log,
+            (Log{"file main.asm", "line 1:1 nop", "number 0", "action 97", "action 2", "line 2:1 stop", "action 999"}));
   s.an->Release();
 }
 
@@ -182,8 +175,8 @@ TEST(Analyser, BackEndStopsAtTheFirstActionAfterAnError) {
   std::string path = omnilex_test::WriteFile("g.asm", "mov b\nnop\nnop\n");
   ASSERT_TRUE(an->GetSource()->Open(path.c_str()));
   EXPECT_FALSE(an->Parse());
-  EXPECT_EQ(g->log, (Log{"file g.asm", "line 1:1 mov", "error 1 1:5 g.asm 'b' 3", "line 2:1 nop",
-                         "number 0", "action 97"}));
+  EXPECT_EQ(g->log,
+            (Log{"file g.asm", "line 1:1 mov", "error 1 1:5 g.asm 'b' 3", "line 2:1 nop", "number 0", "action 97"}));
   g->Release();
 }
 
@@ -191,8 +184,8 @@ TEST(Analyser, PositionDuringActionsIsTheLastMatchedToken) {
   struct Where : Recorder {
     void OnAction(int a) override {
       log.push_back(std::to_string(a) + "@" + std::to_string(analyzer->GetLine()) + ":" +
-                    std::to_string(analyzer->GetColumn()) + " " + omnilex_test::Base(analyzer->GetFileName()) +
-                    " '" + analyzer->GetTokenText(0) + "' '" + analyzer->GetTokenText(1) + "'");
+                    std::to_string(analyzer->GetColumn()) + " " + omnilex_test::Base(analyzer->GetFileName()) + " '" +
+                    analyzer->GetTokenText(0) + "' '" + analyzer->GetTokenText(1) + "'");
     }
   };
   auto* w = new Where();
@@ -208,17 +201,15 @@ TEST(Analyser, PositionDuringActionsIsTheLastMatchedToken) {
   std::string path = omnilex_test::WriteFile("w.asm", "x: mov a, 12h\n");
   ASSERT_TRUE(an->GetSource()->Open(path.c_str()));
   EXPECT_TRUE(an->Parse());
-  EXPECT_EQ(w->log, (Log{"file w.asm", "name x", "0@1:1 w.asm 'x' ''", "name 12h",
-                         "236@1:11 w.asm '12h' ','", "number 116", "100@1:11 w.asm '12h' ','",
-                         "2@1:14 w.asm '\n' '12h'", "success"}));
+  EXPECT_EQ(w->log, (Log{"file w.asm", "name x", "0@1:1 w.asm 'x' ''", "name 12h", "236@1:11 w.asm '12h' ','",
+                         "number 116", "100@1:11 w.asm '12h' ','", "2@1:14 w.asm '\n' '12h'", "success"}));
   an->Release();
   w->Release();
 }
 
 TEST(Analyser, StopInsideAnErrorReportEndsTheParse) {
   struct Quitter : Recorder {
-    void OnError(int kind, int line, int column, const char* file, const char* text,
-                 int detail) override {
+    void OnError(int kind, int line, int column, const char* file, const char* text, int detail) override {
       Recorder::OnError(kind, line, column, file, text, detail);
       stopped = true;
       analyzer->Stop();
@@ -249,8 +240,8 @@ TEST(Analyser, PushedBackTokensAreCopies) {
     t->type = 12345;
   };
   EXPECT_TRUE(s.Run("mov a, 7\n"));
-  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 mov", "name 7", "action 236", "number 116",
-                             "action 100", "action 2", "success"}));
+  EXPECT_EQ(s.rec->log, (Log{"file main.asm", "line 1:1 mov", "name 7", "action 236", "number 116", "action 100",
+                             "action 2", "success"}));
 }
 
 TEST(Analyser, CreatedTokensReachTheParserThroughPushBack) {
@@ -285,9 +276,8 @@ TEST(Analyser, CreatedTokensReachTheParserThroughPushBack) {
   std::string path = omnilex_test::WriteFile("twice.asm", "nop\ntwice\n");
   ASSERT_TRUE(an->GetSource()->Open(path.c_str()));
   EXPECT_TRUE(an->Parse());
-  EXPECT_EQ(m->log, (Log{"file twice.asm", "line 1:1 nop", "number 0", "action 97", "action 2",
-                         "number 0", "action 97", "action 2", "number 0", "action 97", "action 2",
-                         "success"}));
+  EXPECT_EQ(m->log, (Log{"file twice.asm", "line 1:1 nop", "number 0", "action 97", "action 2", "number 0", "action 97",
+                         "action 2", "number 0", "action 97", "action 2", "success"}));
   an->Release();
   m->Release();
 }
@@ -310,13 +300,13 @@ TEST(Analyser, CorruptGrammarIsKindThree) {
   std::ifstream in(omnilex_test::ToyBlob(), std::ios::binary);
   std::string blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> bad;
-  bad.push_back(blob.substr(0, blob.size() - 1));                      // cut short
+  bad.push_back(blob.substr(0, blob.size() - 1));  // cut short
   bad.push_back(blob);
-  bad.back()[0] ^= 1;                                                  // magic
+  bad.back()[0] ^= 1;  // magic
   bad.push_back(blob);
-  bad.back()[blob.size() - 8] = '\x7f';                                // code word
+  bad.back()[blob.size() - 8] = '\x7f';  // code word
   bad.push_back(blob);
-  bad.back()[4] = '\xff';                                              // size field
+  bad.back()[4] = '\xff';  // size field
   bad.push_back("");
   for (size_t i = 0; i < bad.size(); ++i) {
     std::string path = omnilex_test::WriteFile("bad" + std::to_string(i) + ".arr", bad[i]);

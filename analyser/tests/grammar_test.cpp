@@ -27,9 +27,11 @@ Log Scan(const std::string& grammar, const std::string& source) {
   s.Run(source, nullptr, "scan.src");
   Log out;
   for (auto& l : s.rec->log)
+    // clang-format off
     if (l.rfind("name ", 0) == 0) out.push_back(l.substr(5));
     else if (l.rfind("action ", 0) == 0) out.back().append("/").append(l, 7);
     else if (l.rfind("error", 0) == 0) out.push_back(l);
+  // clang-format on
   return out;
 }
 
@@ -37,9 +39,8 @@ Log Scan(const std::string& grammar, const std::string& source) {
 
 TEST(GrammarScanner, KeywordsClassesAndLongestMatch) {
   EXPECT_EQ(Scan(kScanGrammar, "MOV Mov movx .MOV mov.x 0FFh 12 12h 'a b' 'it''s' << < <<< $ $x @r0 @R0 /* x * / */ 7"),
-            (Log{"MOV/10", "Mov/10", "movx/1", ".MOV/10", "mov.x/1", "0FFh/2", "12/3", "12h/2",
-                 "'a b'/4", "'it''s'/4", "<</11", "</12", "<</11", "</12", "$/13", "$x/1", "@r0/14",
-                 "@R0/14", "7/3"}));
+            (Log{"MOV/10", "Mov/10", "movx/1", ".MOV/10", "mov.x/1", "0FFh/2", "12/3", "12h/2", "'a b'/4", "'it''s'/4",
+                 "<</11", "</12", "<</11", "</12", "$/13", "$x/1", "@r0/14", "@R0/14", "7/3"}));
 }
 
 TEST(GrammarScanner, CaseSensitiveGrammarKeepsCase) {
@@ -133,8 +134,8 @@ TEST(GrammarCompiler, IncludesAndConstantsShareDefinitions) {
   omnilex_test::Session s(blob);
   s.rec->engine = false;
   EXPECT_TRUE(s.Run("ab cd", nullptr, "inc.src"));
-  EXPECT_EQ(s.rec->log, (Log{"file inc.src", "name ab", "action 42", "number -16", "name cd",
-                             "action 42", "number -16", "success"}));
+  EXPECT_EQ(s.rec->log, (Log{"file inc.src", "name ab", "action 42", "number -16", "name cd", "action 42", "number -16",
+                             "success"}));
 }
 
 // The constants reach the generated header of action names in the order they are defined,
@@ -200,10 +201,12 @@ TEST(CommonGrammar, SharedDirectivesAndExpressionsOnABackEnd) {
     std::string got;
     for (auto& l : s.rec->log) {
       std::string item;
+      // clang-format off
       if (l.rfind("name ", 0) == 0) item = std::string("n:").append(l, 5);
       else if (l.rfind("number ", 0) == 0) item = std::string("#").append(l, 7);
       else if (l.rfind("action ", 0) == 0) item = std::string("@").append(l, 7);
       else if (l.rfind("error", 0) == 0) item = std::string("[").append(l).append("]");
+      // clang-format on
       if (!item.empty()) got += (got.empty() ? "" : " ") + item;
     }
     EXPECT_EQ(got, c.calls) << c.line;

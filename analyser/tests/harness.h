@@ -95,11 +95,9 @@ class Recorder : public COmnilexExternalImplementation {
   void OnName(const char* t) override { log.push_back(std::string("name ") + t); }
   void OnNumber(int v) override { log.push_back("number " + std::to_string(v)); }
   void OnSuccess() override { log.push_back("success"); }
-  void OnError(int kind, int line, int column, const char* file, const char* text,
-               int detail) override {
+  void OnError(int kind, int line, int column, const char* file, const char* text, int detail) override {
     std::ostringstream s;
-    s << "error " << kind << " " << line << ":" << column << " " << Base(file) << " '" << text
-      << "' " << detail;
+    s << "error " << kind << " " << line << ":" << column << " " << Base(file) << " '" << text << "' " << detail;
     log.push_back(s.str());
   }
   void OnSourceFile(COmnilexToken* t) override { log.push_back("file " + Base(t->file)); }
@@ -145,8 +143,7 @@ class Recorder : public COmnilexExternalImplementation {
       COmnilexToken* k = analyzer->NextToken();
       if (k->type == 62) {  // NAME equ ...
         std::string body;
-        for (COmnilexToken* b = analyzer->NextToken(); b->type != 4 && b->type != -1;
-             b = analyzer->NextToken())
+        for (COmnilexToken* b = analyzer->NextToken(); b->type != 4 && b->type != -1; b = analyzer->NextToken())
           body += Text(b);
         defined.insert(Text(t));
         log.push_back("define " + Text(t) + "=" + body + " @" + std::to_string(t->line));
@@ -166,9 +163,7 @@ class Recorder : public COmnilexExternalImplementation {
 
  private:
   void SkipLine() {
-    for (COmnilexToken* x = analyzer->NextToken(); x->type != 4 && x->type != -1;
-         x = analyzer->NextToken()) {
-    }
+    for (COmnilexToken* x = analyzer->NextToken(); x->type != 4 && x->type != -1; x = analyzer->NextToken()) {}
   }
 };
 
@@ -196,8 +191,7 @@ struct Session {
     rec->Release();
   }
   // Opens the source (written to a temporary file) and parses it.
-  bool Run(const std::string& source, const char* defines = nullptr,
-           const std::string& name = "main.asm") {
+  bool Run(const std::string& source, const char* defines = nullptr, const std::string& name = "main.asm") {
     std::string path = WriteFile(name, source);
     if (!an->GetSource()->Open(path.c_str())) return false;
     return defines ? an->ParseWithDefines(nullptr, nullptr, defines) : an->Parse();

@@ -70,8 +70,8 @@ class TreeBuilder : public COmnilexExternalImplementation {
   }
   void OnSuccess() override { success = true; }
   void OnError(int kind, int line, int column, const char*, const char* text, int detail) override {
-    errors.push_back(std::to_string(kind) + " " + std::to_string(line) + ":" + std::to_string(column) +
-                     " '" + text + "' " + std::to_string(detail));
+    errors.push_back(std::to_string(kind) + " " + std::to_string(line) + ":" + std::to_string(column) + " '" + text +
+                     "' " + std::to_string(detail));
   }
 
   std::string Program() const {

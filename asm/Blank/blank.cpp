@@ -10,9 +10,7 @@ using namespace Tolm;
 
 class CBlankAssembler : public CAssembler {
  public:
-  explicit CBlankAssembler(CSourceJob* job) : CAssembler(job) {
-    StartInCodeMemory(job->Memories().Find("CODE"));
-  }
+  explicit CBlankAssembler(CSourceJob* job) : CAssembler(job) { StartInCodeMemory(job->Memories().Find("CODE")); }
 
   void Action(int action) override {
     using namespace blank_grammar;

@@ -81,12 +81,12 @@ void PredefineCpu17C4xSymbols(CSymbolList*) {}
 
 void PredefineCpu17C4xNames(CProcessorNames* names) {
   static const char* const kRegisters[] = {
-      "pc",     "TBLAT",  "TBLATH", "TBLATL", "TOS",   "INDF0",  "FSR0",   "PCL",    "PCLATH", "ALUSTA",
-      "T0STA",  "CPUSTA", "INTSTA", "INDF1",  "FSR1",  "WREG",   "TMR0L",  "TMR0H",  "TBLPTR", "TBLPTRL",
-      "TBLPTRH", "BSR",   "PORTA",  "DDRB",   "PORTB", "RCSTA",  "RCREG",  "TXSTA",  "TXREG",  "SPBRG",
-      "PROD",   "PRODL",  "PRODH",  "DDRC",   "PORTC", "DDRD",   "PORTD",  "DDRE",   "PORTE",  "PIR",
-      "PIE",    "TMR1",   "TMR2",   "TMR3L",  "TMR3H", "PR1",    "PR2",    "PR3L",   "PR3H",   "PW1DCL",
-      "PW2DCL", "PW1DCH", "PW2DCH", "CA2L",   "CA2H",  "TCON1",  "TCON2"};
+      "pc",      "TBLAT",  "TBLATH", "TBLATL", "TOS",   "INDF0", "FSR0",  "PCL",   "PCLATH", "ALUSTA",
+      "T0STA",   "CPUSTA", "INTSTA", "INDF1",  "FSR1",  "WREG",  "TMR0L", "TMR0H", "TBLPTR", "TBLPTRL",
+      "TBLPTRH", "BSR",    "PORTA",  "DDRB",   "PORTB", "RCSTA", "RCREG", "TXSTA", "TXREG",  "SPBRG",
+      "PROD",    "PRODL",  "PRODH",  "DDRC",   "PORTC", "DDRD",  "PORTD", "DDRE",  "PORTE",  "PIR",
+      "PIE",     "TMR1",   "TMR2",   "TMR3L",  "TMR3H", "PR1",   "PR2",   "PR3L",  "PR3H",   "PW1DCL",
+      "PW2DCL",  "PW1DCH", "PW2DCH", "CA2L",   "CA2H",  "TCON1", "TCON2"};
   static_assert(sizeof kRegisters / sizeof kRegisters[0] == 57);
   int referenced = 0;
   for (int i = 0; i < 57; ++i) {

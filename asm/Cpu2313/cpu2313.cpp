@@ -25,7 +25,8 @@ int ToDazazeAction(int action) {
       if (number < 0 || number > 0xFFFF) continue;
       if (m.size() <= static_cast<std::size_t>(number)) m.resize(static_cast<std::size_t>(number) + 1, -1);
       for (std::size_t k = 0; k < std::size(dz::kConstantNames); ++k)
-        if (std::strcmp(own::kConstantNames[i], dz::kConstantNames[k]) == 0) m[static_cast<std::size_t>(number)] = dz::kConstantValues[k];
+        if (std::strcmp(own::kConstantNames[i], dz::kConstantNames[k]) == 0)
+          m[static_cast<std::size_t>(number)] = dz::kConstantValues[k];
     }
     return m;
   }();

@@ -60,8 +60,10 @@ class CCpu68HC08Assembler : public CAssembler {
     switch (action) {
       case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
+      // clang-format off
       case D_BYTES: CodeSegment(); DefineData(1, ByteField()); break;
       case D_WORDS: CodeSegment(); DefineData(2, WordField()); break;
+      // clang-format on
       case D_LINES: ActGroupLines(true); break;
       case I_PLAIN: Emit(0, {}); break;
       case I_BYTE: Emit(0, {ByteOperand()}); break;

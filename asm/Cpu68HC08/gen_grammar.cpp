@@ -39,8 +39,10 @@ bool WayOf(const Form& f, Way& w) {
   auto leaf = [&](int op, const char* action) { w.leaf = Num(op) + " @" + action; };
   switch (f.mode) {
     case Mode::Inh: leaf(f.code, "I_PLAIN"); break;
+    // clang-format off
     case Mode::Imm: w.elements = {IMM}; leaf(f.code, "I_BYTE"); break;
     case Mode::Imm16: w.elements = {IMM}; leaf(f.code, "I_WORD"); break;
+    // clang-format on
     case Mode::Dir:
       w.elements = {E};
       leaf(f.code, FindForm(m, Mode::Ext) ? "I_DIR" : "I_BYTE");
@@ -50,21 +52,27 @@ bool WayOf(const Form& f, Way& w) {
       w.elements = {E};
       leaf(f.code, "I_WORD");
       break;
+    // clang-format off
     case Mode::Ix2: w.elements = {E, C, X}; leaf(f.code, "I_IX"); break;
+    // clang-format on
     case Mode::Ix1:
       if (FindForm(m, Mode::Ix2)) return false;
       w.elements = {E, C, X};
       leaf(f.code, "I_BYTE");
       break;
+    // clang-format off
     case Mode::Ix: w.elements = {C, X}; leaf(f.code, "I_PLAIN"); break;
     case Mode::Sp2: w.elements = {E, C, SP}; leaf(f.code, "I_SP"); break;
+    // clang-format on
     case Mode::Sp1:
       if (FindForm(m, Mode::Sp2)) return false;
       w.elements = {E, C, SP};
       leaf(f.code, "I_SP1");
       break;
     case Mode::Rel:
+    // clang-format off
     case Mode::InhRel: w.elements = {E}; leaf(f.code, "I_REL"); break;
+    // clang-format on
     case Mode::BitDir:
       if (f.aux != 0) return false;
       w.elements = {"number", C, E};
@@ -75,6 +83,7 @@ bool WayOf(const Form& f, Way& w) {
       w.elements = {"number", C, E, C, E};
       leaf(f.code, "I_BIT_REL");
       break;
+    // clang-format off
     case Mode::DirRel: w.elements = {E, C, E}; leaf(f.code, "I_BYTE_REL"); break;
     case Mode::ImmRel: w.elements = {IMM, C, E}; leaf(f.code, "I_BYTE_REL"); break;
     case Mode::Ix1pRel: w.elements = {E, C, X, PLUS, C, E}; leaf(f.code, "I_BYTE_REL"); break;
@@ -86,6 +95,7 @@ bool WayOf(const Form& f, Way& w) {
     case Mode::MovDIxp: w.elements = {E, C, X, PLUS}; leaf(f.code, "I_BYTE"); break;
     case Mode::MovImD: w.elements = {IMM, C, E}; leaf(f.code, "I_TWO_BYTES"); break;
     case Mode::MovIxpD: w.elements = {X, PLUS, C, E}; leaf(f.code, "I_BYTE"); break;  // also ,X+,dd
+      // clang-format on
   }
   return true;
 }
@@ -165,8 +175,8 @@ bool WriteRules(std::ostream& rules) {
   int k = 0;
   for (const hc08::IoName& io : hc08::kIoNames) {
     char b[96];
-    std::snprintf(b, sizeof b, "%s \"%s\" #0x%04X @%d\n", k ? "          |" : "", Lower(io.name).c_str(),
-                  io.address, 395 + 3 * k);
+    std::snprintf(b, sizeof b, "%s \"%s\" #0x%04X @%d\n", k ? "          |" : "", Lower(io.name).c_str(), io.address,
+                  395 + 3 * k);
     rules << b;
     ++k;
   }

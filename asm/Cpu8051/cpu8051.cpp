@@ -62,8 +62,10 @@ CRangeField2* WordOperand() { return new CRangeField2(kRelocationRange, -32768, 
 class CPageField : public COperandField2 {
  public:
   CPageField(CAsmParser* owner, std::int32_t next, bool checked, int line, int column)
+      // clang-format off
       : COperandField2(2, 8, 8, 3, 5), owner_(owner), next_(next), checked_(checked),
         line_(line), column_(column), file_(owner ? owner->Job()->Files().Current() : nullptr) {
+    // clang-format on
     // In a relocatable segment the linker makes the same check once the field is placed.
     part_[1].Kind = kRelocationSamePage;
     part_[1].Minimum = 2;
@@ -77,9 +79,8 @@ class CPageField : public COperandField2 {
   }
   static CString Text(std::int32_t target, std::int32_t next) {
     char b[96];
-    std::snprintf(b, sizeof b, " %04Xh: not in the 2 KB page %04Xh..%04Xh",
-                  static_cast<unsigned>(target) & 0xFFFFu, static_cast<unsigned>(next) & 0xF800u,
-                  (static_cast<unsigned>(next) & 0xF800u) + 0x7FFu);
+    std::snprintf(b, sizeof b, " %04Xh: not in the 2 KB page %04Xh..%04Xh", static_cast<unsigned>(target) & 0xFFFFu,
+                  static_cast<unsigned>(next) & 0xF800u, (static_cast<unsigned>(next) & 0xF800u) + 0x7FFu);
     return CString(GetMessageText(14)) + b;
   }
 
@@ -138,8 +139,8 @@ void Predefine8051Names(CProcessorNames* names) {
   }
   for (const cpu8051::BitName& f : cpu8051::kFlagNames) names->AddFlag(f.Name);
   for (const cpu8051::BitName& b : cpu8051::kBitNames) names->AddBit(b.Name);
-  for (const char* p : {"ALE", "PME", "EA", "XTAL1", "XTAL2", "RST", "P0", "P1", "P2", "P3", "RXD",
-                        "TXD", "INT0", "INT1", "T0", "T1", "WR", "RD"})
+  for (const char* p : {"ALE", "PME", "EA", "XTAL1", "XTAL2", "RST", "P0", "P1", "P2", "P3", "RXD", "TXD", "INT0",
+                        "INT1", "T0", "T1", "WR", "RD"})
     names->AddPin(p, 1);
 }
 
@@ -156,8 +157,10 @@ class CCpu8051Assembler : public CAssembler {
       return;
     }
     switch (action) {
+      // clang-format off
       case D_BYTES: CodeData(); DefineData(1, ByteOperand()); break;
       case D_WORDS: CodeData(); DefineData(2, WordOperand()); break;
+      // clang-format on
       case D_DWORD: Data32(); break;
       case D_FLOAT: DataFloat(); break;
       case D_RESERVE: ReserveUnits({g_spaces.data, g_spaces.idata, g_spaces.xdata}, "ds"); break;

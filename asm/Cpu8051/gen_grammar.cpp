@@ -61,12 +61,14 @@ std::string LeafOf(const cpu8051::Form& f, int opcode, int base, int variant) {
   auto num = [](int v) { return grammargen::Hex(unsigned(v), 2); };
   const std::string first = reg ? num(base) + " #" + std::to_string(variant) : num(opcode);
   const char* action = nullptr;
+  // clang-format off
   if (a11) action = "I_PAGE";
   else if (a16) action = f.o1 == Opd::DPTR ? "I_DPTR_WORD" : "I_WORD";
   else if (rel) action = bytes ? (reg ? "I_BYTE_REL_REG" : "I_BYTE_REL") : (reg ? "I_REL_REG" : "I_REL");
   else if (bytes == 2) action = opcode == 0x85 ? "I_MOV_DIRECT" : "I_TWO_BYTES";
   else if (bytes == 1) action = reg ? "I_BYTE_REG" : "I_BYTE";
   else action = reg ? "I_PLAIN_REG" : "I_PLAIN";
+  // clang-format on
   // AJMP and ACALL: the opcode of page 0 starts the field; the page comes from the address.
   const std::string pushed = a11 ? num(opcode & 0x1F) : first;
   return pushed + " @" + action;
@@ -124,8 +126,10 @@ bool WriteRules(std::ostream& rules) {
   bool started = false;
   for (const auto& m : mnemonics) {
     rules << grammargen::AlternativeLead(started) << "\"" << m.first << "\"";
-    if (m.second->children.empty()) rules << " " << m.second->leaf;
-    else Write(rules, *m.second, true, 1);
+    if (m.second->children.empty())
+      rules << " " << m.second->leaf;
+    else
+      Write(rules, *m.second, true, 1);
     rules << "\n";
   }
   rules << "          ;\n";

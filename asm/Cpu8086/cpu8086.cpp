@@ -85,9 +85,11 @@ class CCpu8086Assembler : public CAssembler {
     switch (action) {
       case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
+      // clang-format off
       case D_BYTES: CodeSegment(); DefineData(1, ByteField()); break;
       case D_WORDS: CodeSegment(); DefineData(2, WordField()); break;
       case D_DWORDS: CodeSegment(); DefineData(4, new COperandField2(2, 16, 0, 16, 16)); break;
+      // clang-format on
       case D_LINES: ActGroupLines(true); break;
       case D_END_OPEN:
         // The start address is an operand of its own, outside any instruction.
@@ -107,7 +109,9 @@ class CCpu8086Assembler : public CAssembler {
         break;
       }
       case C_PLAIN: Open(Class::Plain, 0); break;
+      // clang-format off
       case C_PLAIN2: Open(Class::Plain, 0); pending_->AltOpcode = 0x0A; pending_->ByteCount = 2; break;
+      // clang-format on
       case C_ALU: Open(Class::Alu, 2); break;
       case C_MOVE: Open(Class::Move, 1); break;
       case C_XCHG: Open(Class::Xchg, 1); break;
@@ -130,7 +134,9 @@ class CCpu8086Assembler : public CAssembler {
       case I_SECOND:
         if (pending_) current_ = &pending_->Op[1];
         break;
-      case I_COUNT_CL: if (pending_) pending_->CountCl = true; break;
+      case I_COUNT_CL:
+        if (pending_) pending_->CountCl = true;
+        break;
       case I_COUNT_ONE:
         if (Names().Empty() || Names().TopNumber() != 1) throw CException(kBadSize);
         Names().Pop();
@@ -147,7 +153,8 @@ class CCpu8086Assembler : public CAssembler {
   void OnParsed() override {
     if (ErrorCount() > 0) return;
     CSegment* seg = CurrentSegment();
-    if (!seg || seg->Space() != g_code) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+    if (!seg || seg->Space() != g_code)
+      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
     try {
       seg->ReserveLine(GetLine(), 3);
       seg->CurrentBlock()->AppendBits(0xFFFDE9u, 3);
@@ -242,8 +249,10 @@ class CCpu8086Assembler : public CAssembler {
     CCpu8086Operand& o = Current();
     const int rm = Ints().Pop() & 7;
     // [BP] alone has no form of its own: it takes a zero byte displacement.
-    if (rm == 6) o = {kMemory, 0, 1, 0, 1, 6, nullptr};
-    else o = {kMemory, 0, 0, 0, 0, rm, nullptr};
+    if (rm == 6)
+      o = {kMemory, 0, 1, 0, 1, 6, nullptr};
+    else
+      o = {kMemory, 0, 0, 0, 0, rm, nullptr};
   }
 
   void CodeSegment() {
@@ -259,7 +268,9 @@ class CCpu8086Assembler : public CAssembler {
     void Add(unsigned v) { b[n++] = std::uint8_t(v); }
   };
 
-  static unsigned ModRm(const CCpu8086Operand& rm, unsigned reg) { return unsigned(rm.Mod) << 6 | (reg & 7) << 3 | unsigned(rm.Rm); }
+  static unsigned ModRm(const CCpu8086Operand& rm, unsigned reg) {
+    return unsigned(rm.Mod) << 6 | (reg & 7) << 3 | unsigned(rm.Rm);
+  }
   static bool IsRm(const CCpu8086Operand& o) { return o.Kind == kRegister || o.Kind == kMemory; }
 
   // Reserves the line, then the fixed bytes, the displacement of `rm` and the immediate.

@@ -32,7 +32,7 @@ void SetUpCpuArm7Memories(CMemoryTable* table) {
 void PredefineCpuArm7Symbols(CSymbolList*) {}
 
 void PredefineCpuArm7Names(CProcessorNames* names) {
-  static const char* const kRegisters[] = {"R0",  "R1",  "R2",  "R3",  "R4", "R5", "R6", "R7", "R8",  "R9",
+  static const char* const kRegisters[] = {"R0",  "R1",  "R2",  "R3",  "R4",  "R5",  "R6", "R7", "R8", "R9",
                                            "R10", "R11", "R12", "R13", "R14", "R15", "sp", "lr", "pc", "cpsr"};
   for (int i = 0; i < 20; ++i) {
     CProcessorName* item = names->AddRegister(kRegisters[i], 4, 8);
@@ -65,10 +65,12 @@ class CCpuArm7Assembler : public CAssembler {
   void Action(int action) override {
     using namespace cpuArm7_grammar;
     switch (action) {
+      // clang-format off
       case R_0: case R_1: case R_2: case R_3: case R_4: case R_5: case R_6: case R_7:
       case R_8: case R_9: case R_10: case R_11: case R_12: case R_13: case R_14: case R_15:
         ActUseName(g_registers[Ints().Top() & 15]);
         break;
+      // clang-format on
       case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
       case D_BYTES: DefineData(1, new CRangeField(kRelocationRange, -128, 255, 1, 8, 0)); break;
@@ -136,7 +138,7 @@ class CCpuArm7Assembler : public CAssembler {
 
   void ShiftAmount() {
     std::int32_t n = TakeConstant("Unknown shift counter");
-    if (n == 0) shiftType_ = 0;                             // a shift by 0 encodes no shift
+    if (n == 0) shiftType_ = 0;                                  // a shift by 0 encodes no shift
     if (n == 32 && (shiftType_ == 1 || shiftType_ == 2)) n = 0;  // LSR and ASR by 32 encode 0
     if (n < 0 || n > 31) throw CPosException("Incorrect shift counter", GetLine(), GetColumn());
     operand_ |= (shiftType_ | static_cast<std::uint32_t>(n) << 2) << 5;
@@ -148,8 +150,10 @@ class CCpuArm7Assembler : public CAssembler {
     CSegment* seg = GetCodeSegment();
     if (seg->Relocatable()) throw CPosException("Incorrect address", GetLine(), GetColumn());
     std::int64_t offset = std::int64_t(value) - (std::int64_t(seg->GetLocation()) + 4);
-    if (offset < 0) offset = -offset;
-    else base_ |= 8;
+    if (offset < 0)
+      offset = -offset;
+    else
+      base_ |= 8;
     base_ |= 0x10;
     rn_ = 15;
     if (offset >= 4096) throw CPosException("Incorrect address", GetLine(), GetColumn());

@@ -49,14 +49,12 @@ struct RegisterName {
 };
 using namespace cpuC54x_grammar;
 constexpr RegisterName kRegisterNames[] = {
-    {"PC", 1, 11, -1},        {"A", 3, 16, R_A},       {"B", 3, 16, R_B},       {"IMR", 1, 16, R_IMR},
-    {"IFR", 1, 16, R_IFR},    {"ST0", 1, 16, R_ST0},   {"ST1", 1, 16, R_ST1},   {"AL", 1, 16, R_AL},
-    {"AH", 1, 16, R_AH},      {"AG", 1, 16, R_AG},     {"BL", 1, 16, R_BL},     {"BH", 1, 16, R_BH},
-    {"BG", 1, 16, R_BG},      {"T", 1, 16, R_T},       {"TRN", 1, 16, R_TRN},   {"AR0", 1, 16, R_AR0},
-    {"AR1", 1, 16, R_AR1},    {"AR2", 1, 16, R_AR2},   {"AR3", 1, 16, R_AR3},   {"AR4", 1, 16, R_AR4},
-    {"AR5", 1, 16, R_AR5},    {"AR6", 1, 16, R_AR6},   {"AR7", 1, 16, R_AR7},   {"SP", 1, 16, R_SP},
-    {"BK", 1, 16, R_BK},      {"BRC", 1, 16, R_BRC},   {"RSA", 1, 16, R_RSA},   {"REA", 1, 16, R_REA},
-    {"PMST", 1, 16, R_PMST},  {"XPC", 1, 16, R_XPC},
+    {"PC", 1, 11, -1},     {"A", 3, 16, R_A},     {"B", 3, 16, R_B},     {"IMR", 1, 16, R_IMR},   {"IFR", 1, 16, R_IFR},
+    {"ST0", 1, 16, R_ST0}, {"ST1", 1, 16, R_ST1}, {"AL", 1, 16, R_AL},   {"AH", 1, 16, R_AH},     {"AG", 1, 16, R_AG},
+    {"BL", 1, 16, R_BL},   {"BH", 1, 16, R_BH},   {"BG", 1, 16, R_BG},   {"T", 1, 16, R_T},       {"TRN", 1, 16, R_TRN},
+    {"AR0", 1, 16, R_AR0}, {"AR1", 1, 16, R_AR1}, {"AR2", 1, 16, R_AR2}, {"AR3", 1, 16, R_AR3},   {"AR4", 1, 16, R_AR4},
+    {"AR5", 1, 16, R_AR5}, {"AR6", 1, 16, R_AR6}, {"AR7", 1, 16, R_AR7}, {"SP", 1, 16, R_SP},     {"BK", 1, 16, R_BK},
+    {"BRC", 1, 16, R_BRC}, {"RSA", 1, 16, R_RSA}, {"REA", 1, 16, R_REA}, {"PMST", 1, 16, R_PMST}, {"XPC", 1, 16, R_XPC},
 };
 constexpr std::size_t kRegisterCount = std::size(kRegisterNames);
 CProcessorName* g_registers[kRegisterCount];
@@ -217,8 +215,10 @@ class CCpuC54xAssembler : public CAssembler {
     std::unique_ptr<COperandField> f(field), f2(field2);
     CSegment* seg = GetCodeSegment();
     seg->ReserveLine(GetLine(), f2 ? 2 : 1);
-    if (f) seg->CurrentBlock()->AppendField(e1, f.release(), word & 0xFFFF, 1);
-    else seg->CurrentBlock()->AppendBits(word & 0xFFFF, 1);
+    if (f)
+      seg->CurrentBlock()->AppendField(e1, f.release(), word & 0xFFFF, 1);
+    else
+      seg->CurrentBlock()->AppendBits(word & 0xFFFF, 1);
     if (f2) seg->CurrentBlock()->AppendField(e2, f2.release(), word2 & 0xFFFF, 1);
   }
 };

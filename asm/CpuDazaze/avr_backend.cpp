@@ -50,7 +50,6 @@ Spaces g_spaces;
 // The register each reference action REF_X .. REF_SREG marks, by action - REF_X.
 CProcessorName* g_refs[cpudazaze_grammar::REF_SREG - cpudazaze_grammar::REF_X + 1];
 
-
 // An operand field made from the layout of the instruction table: a displacement is signed
 // and a target out of reach is an error; any other field accepts both readings of its w
 // bits, -2^(w-1) .. 2^w - 1, and a value outside is a warning. size: bytes of the item.
@@ -153,8 +152,7 @@ int ParseCpuDazazeNumber(const char* text) {
   const std::size_t n = std::strlen(text);
   if (n == 0) return 0;
   if (text[0] == '$') return static_cast<int>(ParseHex(text + 1, n - 1));
-  if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    return static_cast<int>(ParseHex(text + 2, n - 2));
+  if (n > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return static_cast<int>(ParseHex(text + 2, n - 2));
   return static_cast<int>(ParseDecimal(text, n));
 }
 
@@ -192,7 +190,9 @@ void CAvrAssembler::Encode(const Encoder& encoder) {
   for (const Operand& o : encoder.Operands) {
     if (o.Field == avr::Field::None) continue;
     switch (o.From) {
+      // clang-format off
       case Source::Register: reg = static_cast<unsigned>(Int(next++)); bits |= avr::Put(o.Field, reg); break;
+      // clang-format on
       case Source::SameRegister: bits |= avr::Put(o.Field, reg); break;
       case Source::BitNumber: bits |= avr::Put(o.Field, static_cast<unsigned>(BitIndex())); break;
       case Source::Value:
@@ -250,8 +250,7 @@ void CAvrAssembler::Bytes() {
       continue;
     }
     CExpression* second = nullptr;
-    if (!Expressions().empty() && Expressions().front()->Uses() == 1 &&
-        !Expressions().front()->Uninitialised())
+    if (!Expressions().empty() && Expressions().front()->Uses() == 1 && !Expressions().front()->Uninitialised())
       second = TakeExpression();
     if (second) {
       words += seg->EmitFieldPair(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), second,

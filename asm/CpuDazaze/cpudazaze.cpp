@@ -84,8 +84,7 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
         if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
         return false;
       }
-      default:
-        break;
+      default: break;
     }
     return CAvrAssembler::PreprocessLine(token);
   }

@@ -32,8 +32,10 @@ std::string Upper(const char* name) {
 
 std::string Rule(const std::string& name, const std::vector<std::string>& ways) {
   std::string s = name;
-  if (s.size() < 10) s.resize(10, ' ');
-  else s += "\n          ";
+  if (s.size() < 10)
+    s.resize(10, ' ');
+  else
+    s += "\n          ";
   s += ": ";
   for (std::size_t i = 0; i < ways.size(); ++i) s += (i ? "\n          | " : "") + ways[i];
   return s + " ;\n";

@@ -47,8 +47,8 @@ void PredefineOrvoNames(CProcessorNames* names) {
   static const struct {
     const char* name;
     int bytes;
-  } kRegisters[] = {{"pc", 2}, {"A", 2},   {"AH", 1},  {"AL", 1},  {"B", 2},  {"BH", 1},  {"BL", 1},   {"RP", 2},
-                    {"SI", 2}, {"DI", 2},  {"PG0", 2}, {"PG1", 2}, {"SP", 2}, {"PSW", 2}, {"SPSW", 1}, {"CPSW", 1}};
+  } kRegisters[] = {{"pc", 2}, {"A", 2},  {"AH", 1},  {"AL", 1},  {"B", 2},  {"BH", 1},  {"BL", 1},   {"RP", 2},
+                    {"SI", 2}, {"DI", 2}, {"PG0", 2}, {"PG1", 2}, {"SP", 2}, {"PSW", 2}, {"SPSW", 1}, {"CPSW", 1}};
   static const char* const kReferencedNames[kReferenced] = {"A", "B", "SI", "DI", "PG0", "PG1", "SP"};
   for (const auto& r : kRegisters) {
     CProcessorName* item = names->AddRegister(r.name, r.bytes, 8);
@@ -108,9 +108,7 @@ class COrvoAssembler : public CAssembler {
 
  private:
   // The i-th number the grammar pushed for the statement, from the bottom.
-  std::uint32_t I(std::size_t i) {
-    return Ints().Count() > i ? static_cast<std::uint32_t>(Ints().At(i)) & 0xFFFF : 0;
-  }
+  std::uint32_t I(std::size_t i) { return Ints().Count() > i ? static_cast<std::uint32_t>(Ints().At(i)) & 0xFFFF : 0; }
 
   CExpression* Need(CExpression* e) {
     if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
@@ -186,7 +184,8 @@ class COrvoAssembler : public CAssembler {
       if (!Expressions().empty() && Expressions().front()->Uses() == 1 && !Expressions().front()->Uninitialised())
         second = TakeExpression();
       if (second)
-        words += seg->EmitFieldPair(e, ByteField(), second, new CRangeField(kRelocationRange, -128, 255, 2, 8, 8), 0, 1);
+        words +=
+            seg->EmitFieldPair(e, ByteField(), second, new CRangeField(kRelocationRange, -128, 255, 2, 8, 8), 0, 1);
       else
         words += seg->EmitField(e, ByteField(), 0, 1);
     }

@@ -32,8 +32,7 @@ struct CThread {
 };
 
 void PutWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for(int i = 0; i < 4; i++)
-    out.push_back(std::uint8_t(v >> (8 * i)));
+  for (int i = 0; i < 4; i++) out.push_back(std::uint8_t(v >> (8 * i)));
 }
 void PutName(std::vector<std::uint8_t>& out, const std::string& name) {
   out.insert(out.end(), name.begin(), name.end());
@@ -53,18 +52,16 @@ std::vector<std::uint8_t> BuildInfo(IESIFile* file) {
   std::map<std::string, CThread, CaseLess> threads;
   int count = 0;
   const esi::CValueInfo* values = Records<esi::CValueInfo>(file, esi::kValueInfo, count);
-  for(int i = 0; values && i < count; i++) {
+  for (int i = 0; values && i < count; i++) {
     const esi::CValueInfo& v = values[i];
-    if(!v.Name)
-      continue;
-    if(v.Flags & kSegmentSymbol)
-      for(int h = 0; h < 6; h++)
-        if(std::strcmp(v.Name, kHead[h]) == 0)
-          head[h][0] = v.First, head[h][1] = v.Count;
-    if((v.Flags & kThreadLabel) && v.Extra) {
-      if(v.Extra->Word0 == 1) {
+    if (!v.Name) continue;
+    if (v.Flags & kSegmentSymbol)
+      for (int h = 0; h < 6; h++)
+        if (std::strcmp(v.Name, kHead[h]) == 0) head[h][0] = v.First, head[h][1] = v.Count;
+    if ((v.Flags & kThreadLabel) && v.Extra) {
+      if (v.Extra->Word0 == 1) {
         threads[v.Name].start = v.First;
-      } else if(v.Extra->Word0 == 2) {
+      } else if (v.Extra->Word0 == 2) {
         std::string name = v.Name;
         threads[name.substr(0, name.find('$'))].end = v.First;
       }
@@ -73,26 +70,25 @@ std::vector<std::uint8_t> BuildInfo(IESIFile* file) {
   // Data variables of every scope, in name order (the first of equal names kept).
   std::map<std::string, const esi::CValueInfo*, CaseLess> scalars, arrays;
   const esi::CAreaInfo* areas = Records<esi::CAreaInfo>(file, esi::kAreaInfo, count);
-  for(int a = 0; areas && a < count; a++)
-    for(std::uint32_t i = 0; i < areas[a].ValueCount && areas[a].Values; i++) {
+  for (int a = 0; areas && a < count; a++)
+    for (std::uint32_t i = 0; i < areas[a].ValueCount && areas[a].Values; i++) {
       const esi::CValueInfo* v = areas[a].Values[i];
-      if(!v || !v->Name || (v->Flags & kSegmentSymbol) || !v->ResourceName ||
-         std::strcmp(v->ResourceName, "%DefaultDataMemory") != 0)
+      if (!v || !v->Name || (v->Flags & kSegmentSymbol) || !v->ResourceName ||
+          std::strcmp(v->ResourceName, "%DefaultDataMemory") != 0)
         continue;
       bool array = v->TypeInfo && v->TypeInfo->Kind == kArrayKind;
       (array ? arrays : scalars).emplace(v->Name, v);
     }
 
   std::vector<std::uint8_t> info;
-  for(const auto& pair : head)
-    PutWord(info, pair[0]), PutWord(info, pair[1]);
-  for(const auto& [name, v] : scalars) {
+  for (const auto& pair : head) PutWord(info, pair[0]), PutWord(info, pair[1]);
+  for (const auto& [name, v] : scalars) {
     PutName(info, name);
     PutWord(info, v->First);
     PutWord(info, v->Count);
   }
   info.push_back(0);
-  for(const auto& [name, v] : arrays) {
+  for (const auto& [name, v] : arrays) {
     const esi::CComplexTypeInfo* complex = v->TypeInfo->Complex;
     PutName(info, name);
     PutWord(info, v->First);
@@ -100,14 +96,13 @@ std::vector<std::uint8_t> BuildInfo(IESIFile* file) {
     PutWord(info, complex && complex->Element ? complex->Element->Size : 0);
   }
   info.push_back(0);
-  for(const auto& [name, t] : threads) {
+  for (const auto& [name, t] : threads) {
     PutName(info, name);
     PutWord(info, t.start);
     PutWord(info, t.end);
   }
   info.push_back(0);
-  if(info.size() > kInfoLimit)
-    throw CStrException("The info image does not fit the info memory (64 KB)");
+  if (info.size() > kInfoLimit) throw CStrException("The info image does not fit the info memory (64 KB)");
   return info;
 }
 
@@ -129,18 +124,15 @@ bool RunPostLink(const char* name, const char* folder) {
   WriteIntelHex(output, group);
   int count = 0;
   const esi::CSegmentGroupInfo* groups = Records<esi::CSegmentGroupInfo>(file, esi::kSegmentGroupInfo, count);
-  for(int g = 0; groups && g < count; g++)
-    WriteIntelHex(output, groups[g]);
+  for (int g = 0; groups && g < count; g++) WriteIntelHex(output, groups[g]);
 
   IESIFile* out = file->Duplicate();
-  if(!out)
-    throw CStrException(CString("Error saving ") + name);
+  if (!out) throw CStrException(CString("Error saving ") + name);
   out->GetSection(esi::kSegmentGroupInfo)->Add(&group, 1);
   out->GetSection(esi::kData)->Add(info.data(), int(info.size()));
   const bool saved = out->SaveToFile(name, false, false);
   out->Release();
-  if(!saved)
-    throw CStrException(CString("Error saving ") + name);
+  if (!saved) throw CStrException(CString("Error saving ") + name);
   return true;
 }
 
@@ -149,9 +141,8 @@ bool RunPostLink(const char* name, const char* folder) {
 TARLIN_EXTERN_C bool PostLink(const char* name, const char* folder, const char*, ToolMessageProc proc) {
   try {
     return RunPostLink(name, folder);
-  } catch(const CException& e) {
-    if(proc)
-      proc(-1, 0, 0, e.Text());
+  } catch (const CException& e) {
+    if (proc) proc(-1, 0, 0, e.Text());
     return false;
   }
 }

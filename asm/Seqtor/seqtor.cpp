@@ -39,7 +39,7 @@ class CSeqtorAssembler : public CAssembler {
 
   void Action(int action) override {
     using namespace seqtor_grammar;
-    switch(action) {
+    switch (action) {
       case V_REG1: Declare(regs_, false); break;
       case V_REG: Declare(regs_, true); break;
       case V_IN: Declare(in_, true); break;
@@ -54,10 +54,12 @@ class CSeqtorAssembler : public CAssembler {
       case O_SIZE: Slot().size = PopNumber(); break;
       case O_NEGATE: Slot().negate = true; break;
       case O_CONST: Slot().text = PopText(); break;
-      case O_NEXT: case 87: case 94: slot_++; break;
+      case O_NEXT:
+      case 87:
+      case 94: slot_++; break;
       case O_SIZE13: slots_[0].size = slots_[2].size; break;
       case 88: {  // a shift by a variable: count opcodes 17..32 become 56..71
-        if(Ints().Count() >= 2) {
+        if (Ints().Count() >= 2) {
           Ints().Pop();
           Ints()[0] += 39;
         }
@@ -77,16 +79,17 @@ class CSeqtorAssembler : public CAssembler {
       case F_VCV: Form("VCV"); break;
       case F_VNV: Form("VNV"); break;
       case F_VCE: Form("VCE"); break;
+      // clang-format off
       case F_CVV: slots_[0].size = slots_[1].size; Form("CVV"); break;
       case F_CVE: slots_[0].size = slots_[1].size; Form("CVE"); break;
       case F_CCV: slots_[0].size = slots_[2].size; Form("CCV"); break;
+      // clang-format on
       default: break;
     }
   }
 
   void OnParsed() override {
-    if(thread_)
-      throw CPosException("Thread definition should be terminated", GetLine(), GetColumn());
+    if (thread_) throw CPosException("Thread definition should be terminated", GetLine(), GetColumn());
   }
 
  private:
@@ -123,8 +126,8 @@ class CSeqtorAssembler : public CAssembler {
     CTypeTable& types = Job()->Types();
     esi::CTypeInfo* element = types.AddType(2, "unsigned", s);
     esi::CComplexTypeInfo* complex = types.AddComplexType(c, element);
-    CSymbol* sym = Job()->Symbols().DefineAt(top.text.c_str(), top.line, top.column, arrays_,
-                                             arrays_->GetLocation(), s * c);
+    CSymbol* sym =
+        Job()->Symbols().DefineAt(top.text.c_str(), top.line, top.column, arrays_, arrays_->GetLocation(), s * c);
     Names().Pop();
     pendingLabel_ = sym;
     arrays_->Reserve(s * c);
@@ -142,8 +145,7 @@ class CSeqtorAssembler : public CAssembler {
   void SlotVariable() {
     const auto& top = Names().Top();
     CSymbol* s = Job()->Symbols().Find(top.text.c_str());
-    if(!s)
-      throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line, top.column);
+    if (!s) throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line, top.column);
     Names().Pop();
     CSlot& k = Slot();
     k.variable = s;
@@ -155,7 +157,7 @@ class CSeqtorAssembler : public CAssembler {
 
   void SlotSelect() {
     CSlot& k = Slot();
-    if(esi::CTypeInfo* array = ArrayType(k.variable)) {
+    if (esi::CTypeInfo* array = ArrayType(k.variable)) {
       k.indexed = true;
       k.size = ElementSize(array);
       k.index = nullptr;
@@ -171,7 +173,7 @@ class CSeqtorAssembler : public CAssembler {
     CSlot& k = Slot();
     CSymbol* s = Job()->Symbols().Find(top.text.c_str());
     esi::CTypeInfo* array = ArrayType(k.variable);
-    if(!s || !array)
+    if (!s || !array)
       throw CPosException(CString(GetMessageText(13)) + " '" + top.text.c_str() + "'", top.line, top.column);
     Names().Pop();
     k.indexed = true;
@@ -182,8 +184,7 @@ class CSeqtorAssembler : public CAssembler {
   // Words of one operand kind: V a variable (two, four when indexed), C a constant (two),
   // N a number and E an expression (one each).
   std::uint32_t Words(char kind, int k) const {
-    if(kind == 'V')
-      return slots_[k].indexed ? 4 : 2;
+    if (kind == 'V') return slots_[k].indexed ? 4 : 2;
     return kind == 'C' ? 2 : 1;
   }
 
@@ -193,28 +194,26 @@ class CSeqtorAssembler : public CAssembler {
     // The words reserved are the words the form appends, so the location counter and the
     // code agree for every form.
     std::uint32_t units = 1;
-    for(std::uint32_t k = 0; k < n; k++)
-      units += Words(operands[k], int(k));
-    if(slots_[0].size == 0)
-      slots_[0].size = slots_[1].size;
+    for (std::uint32_t k = 0; k < n; k++) units += Words(operands[k], int(k));
+    if (slots_[0].size == 0) slots_[0].size = slots_[1].size;
     std::uint32_t header = opcode | ((n | 0x1C) << 24);
-    for(std::uint32_t k = 0; k < n; k++)
-      if(operands[k] == 'V' && slots_[k].indexed)
-        header |= 1u << (29 + k);
+    for (std::uint32_t k = 0; k < n; k++)
+      if (operands[k] == 'V' && slots_[k].indexed) header |= 1u << (29 + k);
     CSegment* seg = CurrentSegment();
     seg->ReserveLine(GetLine(), units);
     seg->CurrentBlock()->AppendBits(header, 1);
     slot_ = 0;
-    for(std::uint32_t k = 0; k < n; k++) {
-      switch(operands[k]) {
+    for (std::uint32_t k = 0; k < n; k++) {
+      switch (operands[k]) {
         case 'V': EmitVariable(seg); break;
+        // clang-format off
         case 'C': EmitConstant(seg, std::uint32_t(slots_[0].size), slots_[slot_].text, slots_[slot_].negate); slot_++; break;
         case 'N': seg->CurrentBlock()->AppendBits(std::uint32_t(StringToNumber(slots_[slot_].text.c_str())), 1); slot_++; break;
+        // clang-format on
         default: EmitExpression(seg); break;
       }
     }
-    for(CSlot& k : slots_)
-      k.indexed = false, k.negate = false;
+    for (CSlot& k : slots_) k.indexed = false, k.negate = false;
     slot_ = 0;
     slots_[0].size = 0;
   }
@@ -224,14 +223,13 @@ class CSeqtorAssembler : public CAssembler {
     CSegmentBlock* b = seg->CurrentBlock();
     b->AppendWithRelocation(k.variable->Slot(), std::uint32_t(k.offset), 1);
     b->AppendBits(std::uint32_t(k.size), 1);
-    if(k.indexed && k.index) {
+    if (k.indexed && k.index) {
       b->AppendWithRelocation(k.index->Slot(), 0, 1);
       b->AppendBits(k.index->Rec()->Count, 1);
-    } else if(k.indexed) {
+    } else if (k.indexed) {
       std::int32_t e = k.size ? std::int32_t(k.variable->Rec()->Count) / k.size : 0;
       std::uint32_t bits = 0;
-      while(e > 1 && (std::int64_t(1) << bits) < e)
-        bits++;
+      while (e > 1 && (std::int64_t(1) << bits) < e) bits++;
       EmitConstant(seg, bits, k.text, false);
     }
     slot_++;
@@ -241,14 +239,12 @@ class CSeqtorAssembler : public CAssembler {
   // its address (relocated) and its width.
   void EmitConstant(CSegment* seg, std::uint32_t bits, const std::string& text, bool negate) {
     std::vector<std::uint8_t> bytes = ParseDataConstant(text.c_str(), (bits + 7) / 8);
-    if(negate && !bytes.empty())
-      NegateBytes(bytes.data(), bits);
+    if (negate && !bytes.empty()) NegateBytes(bytes.data(), bits);
     CValueSlot* record = const_->NewValueRecord(const_->GetLocation());
     seg->CurrentBlock()->AppendWithRelocation(record, 0, 1);
     seg->CurrentBlock()->AppendBits(bits, 1);
     const_->Advance(bits);
-    for(std::uint32_t i = 0; i < bits; i++)
-      const_->CurrentBlock()->AppendBits((bytes[i / 8] >> (i % 8)) & 1u, 1);
+    for (std::uint32_t i = 0; i < bits; i++) const_->CurrentBlock()->AppendBits((bytes[i / 8] >> (i % 8)) & 1u, 1);
   }
 
   void EmitExpression(CSegment* seg) {
@@ -257,8 +253,7 @@ class CSeqtorAssembler : public CAssembler {
   }
 
   void ThreadStart() {
-    if(thread_)
-      throw CPosException("Thread definition not terminated", GetLine(), GetColumn());
+    if (thread_) throw CPosException("Thread definition not terminated", GetLine(), GetColumn());
     const auto& top = Names().Top();
     CSegment* seg = CurrentSegment();
     CSymbol* s = Job()->Symbols().DefineAt(top.text.c_str(), top.line, top.column, seg, seg->GetLocation(), 0);
@@ -272,8 +267,7 @@ class CSeqtorAssembler : public CAssembler {
   // The thread ends with TRET of its own id (its start address): the interpreter stops the
   // thread there. The end label follows it.
   void ThreadEnd() {
-    if(!thread_)
-      throw CPosException("Thread definition not started", GetLine(), GetColumn());
+    if (!thread_) throw CPosException("Thread definition not started", GetLine(), GetColumn());
     CSegment* seg = CurrentSegment();
     seg->ReserveLine(GetLine(), 2);
     seg->CurrentBlock()->AppendBits(seqtor::opTret | ((1u | 0x1C) << 24), 1);

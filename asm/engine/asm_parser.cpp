@@ -96,9 +96,7 @@ CAsmParser::~CAsmParser() {
 
 void CAsmParser::OnAction(int) {}
 
-void CAsmParser::OnName(const char* text) {
-  names_.Push(GetLine(), GetColumn(), text);
-}
+void CAsmParser::OnName(const char* text) { names_.Push(GetLine(), GetColumn(), text); }
 
 int CAsmParser::GetLine() {
   if (analyzer_) tokenLine_ = analyzer_->GetLine();
@@ -154,8 +152,7 @@ void CAsmParser::ReportWarningIn(const CSourceFile* file, int line, int column, 
   SendWarning(line, column, TextAt(job_, file, line, text).c_str());
 }
 
-void CAsmParser::OnError(int kind, int line, int column, const char*, const char* text,
-                         int detail) {
+void CAsmParser::OnError(int kind, int line, int column, const char*, const char* text, int detail) {
   const CBackEndInfo& b = BackEnd();
   CString message;
   if (b.Revision == EngineRevision::kCpu8086 && kind == 1 && detail == b.LabelErrorDetail &&
@@ -181,11 +178,11 @@ void CAsmParser::OnError(int kind, int line, int column, const char*, const char
     column = lineWordColumn_;
   } else if (kind == kOmnilexCannotOpen && text) {
     const CString name(ShortName(job_, text));
-    message = ComposeAnalyserError(kind, detail, name.c_str(), b.DirectiveErrorDetail,
-                                   b.InstructionErrorDetail, b.LabelErrorDetail);
+    message = ComposeAnalyserError(kind, detail, name.c_str(), b.DirectiveErrorDetail, b.InstructionErrorDetail,
+                                   b.LabelErrorDetail);
   } else {
-    message = ComposeAnalyserError(kind, detail, text, b.DirectiveErrorDetail,
-                                   b.InstructionErrorDetail, b.LabelErrorDetail);
+    message =
+        ComposeAnalyserError(kind, detail, text, b.DirectiveErrorDetail, b.InstructionErrorDetail, b.LabelErrorDetail);
   }
   lastMessage_ = message;
   ReportError(line, column, message);
@@ -260,8 +257,10 @@ bool CAsmParser::Run() {
       if (!analyzer_->GetSource()->Open(path.c_str())) {
         if (errors_ == 0) ReportError(0, 0, CString(GetMessageText(7)) + " " + path);
       } else {
-        if (!defines.empty()) analyzer_->ParseWithDefines(nullptr, nullptr, defines.c_str());
-        else analyzer_->Parse();
+        if (!defines.empty())
+          analyzer_->ParseWithDefines(nullptr, nullptr, defines.c_str());
+        else
+          analyzer_->Parse();
         if (errors_ == 0) {
           job_->Aliases().PublishConstants(job_->Symbols());
           job_->Symbols().CheckSymbols();
@@ -474,8 +473,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
   if (IsType(token, b.IncludeToken)) {
     COmnilexToken* t = ReadToken();
     if (!IsType(t, b.StringToken) || t->length < 2) {
-      ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_,
-                  CString("$INCLUDE : ") + GetMessageText(13));
+      ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_, CString("$INCLUDE : ") + GetMessageText(13));
       if (!IsLineEnd(t)) SkipLine();
       return false;
     }

@@ -86,8 +86,7 @@ class CAsmParser : public COmnilexExternalImplementation {
   void OnName(const char* text) override;
   void OnNumber(int value) override { ints_.Push(value); }
   bool Accept(int) override { return errors_ == 0; }
-  void OnError(int kind, int line, int column, const char* file, const char* text,
-               int detail) override;
+  void OnError(int kind, int line, int column, const char* file, const char* text, int detail) override;
   bool PreprocessLine(COmnilexToken* token) override;
   void OnSourceFile(COmnilexToken* token) override;
 
@@ -264,9 +263,9 @@ class CAssembler : public CAsmParser {
   void ActBoundVariable(NameKind kind);
   void ActNamedVariable();
   void ActSymbolVariable();
-  void ActFirstBit();     // offset 44 := n, 48 := 1
-  void ActAddFirst();     // offset 28 += n
-  void ActTotalBits();    // offset 48 := n
+  void ActFirstBit();   // offset 44 := n, 48 := 1
+  void ActAddFirst();   // offset 28 += n
+  void ActTotalBits();  // offset 48 := n
   // Line information of the group into the current segment (checkCode: must be code).
   void ActGroupLines(bool checkCode);
 

@@ -15,13 +15,13 @@
 // proc: receives every diagnostic (kind 1 error, 0 warning).
 // reserved1, reserved2: stored, never read (the driver passes 0).
 // Returns true when every source was assembled and written without an error.
-typedef bool (*AssembleProc)(int argc, char** argv, const char* directory, const char* language,
-                             ToolMessageProc proc, int reserved1, int reserved2);
+typedef bool (*AssembleProc)(int argc, char** argv, const char* directory, const char* language, ToolMessageProc proc,
+                             int reserved1, int reserved2);
 
 // The name the export is bound by.
 #define TARLIN_ASSEMBLE_EXPORT "Assemble"
 
 // Every plug-in defines this export; the declaration pins its signature to AssembleProc.
-TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language,
-                              ToolMessageProc proc, int reserved1, int reserved2);
+TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language, ToolMessageProc proc,
+                              int reserved1, int reserved2);
 static_assert(std::is_same_v<decltype(&Assemble), AssembleProc>);

@@ -129,8 +129,10 @@ void CAssembler::OnAction(int action) {
     if (action >= 0 && n < shared_.size() && shared_[n]) {
       shared_[n](*this);
     } else if (action >= 0 && n < memoryActions_.size() && memoryActions_[n].space) {
-      if (memoryActions_[n].segment) SetSegmentAddress(memoryActions_[n].space);
-      else SetCurrentMemory(memoryActions_[n].space);
+      if (memoryActions_[n].segment)
+        SetSegmentAddress(memoryActions_[n].space);
+      else
+        SetCurrentMemory(memoryActions_[n].space);
     } else {
       Action(action);
     }
@@ -161,8 +163,7 @@ void CAssembler::SetSegmentAddress(CMemorySpace* space) {
   if (!space) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   segment_ = space->DefaultSegment();
   if (!exprs_.empty()) {
-    const std::int32_t v =
-        TakeConstant(CString(GetMessageText(9)) + " '" + segment_->GetName() + "'");
+    const std::int32_t v = TakeConstant(CString(GetMessageText(9)) + " '" + segment_->GetName() + "'");
     segment_->StartBlock(static_cast<std::uint32_t>(v));
   }
 }
@@ -190,9 +191,7 @@ void CAssembler::SelectSegment() {
   const std::string name = names_.TopName();
   names_.Pop();
   CSegment* s = job_->Memories().FindSegment(name.c_str());
-  if (!s)
-    throw CPosException(CString("SEGMENT '") + name.c_str() + "'" + GetMessageText(19), GetLine(),
-                        GetColumn());
+  if (!s) throw CPosException(CString("SEGMENT '") + name.c_str() + "'" + GetMessageText(19), GetLine(), GetColumn());
   segment_ = s;
 }
 
@@ -246,7 +245,8 @@ void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
   std::uint32_t offset = 0;
   while (CExpression* e = TakeExpression()) {
     if (e->Uninitialised()) {
-      const std::uint64_t wide = static_cast<std::uint64_t>(units) * static_cast<std::uint64_t>(e->Uses() > 0 ? e->Uses() : 0);
+      const std::uint64_t wide =
+          static_cast<std::uint64_t>(units) * static_cast<std::uint64_t>(e->Uses() > 0 ? e->Uses() : 0);
       job_->FreeExpression(e);
       if (wide > 0xFFFFFFFFu) throw CStrException(seg->GetName() + " : " + GetMessageText(27));
       const std::uint32_t n = static_cast<std::uint32_t>(wide);
@@ -297,8 +297,8 @@ void CAssembler::ActLabel() {
   const auto top = names_.Top();
   names_.Pop();
   if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), top.line, top.column);
-  pendingLabel_ = job_->Symbols().DefineAt(top.text.c_str(), top.line, top.column, segment_,
-                                           segment_->GetLocation(), 0);
+  pendingLabel_ =
+      job_->Symbols().DefineAt(top.text.c_str(), top.line, top.column, segment_, segment_->GetLocation(), 0);
 }
 
 void CAssembler::ActLabelType() {
@@ -320,8 +320,10 @@ void CAssembler::ActRepeat() {
   const bool uninit = text == "?";
   std::int32_t value = 0;
   if (!uninit) {
-    if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"')) value = static_cast<unsigned char>(text[1]);
-    else value = StringToNumber(text.c_str());
+    if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"'))
+      value = static_cast<unsigned char>(text[1]);
+    else
+      value = StringToNumber(text.c_str());
   }
   if (count <= 0) return;  // nothing to repeat
   exprs_.push_back(job_->NewDataItem(value, count, uninit));
@@ -459,8 +461,7 @@ void CAssembler::ActBoundVariable(NameKind kind) {
     case NameKind::kBit: item = n.FindBit(name); break;
     case NameKind::kAny: item = n.Find(name); break;
   }
-  if (!item)
-    throw CPosException(CString(GetMessageText(10)) + " '" + name + "'", top.line, top.column);
+  if (!item) throw CPosException(CString(GetMessageText(10)) + " '" + name + "'", top.line, top.column);
   item->used = true;
   CItemList* l = CurrentItems();
   l->Add(std::make_unique<CVariable>(l->Kind(), item));
@@ -485,8 +486,7 @@ void CAssembler::ActSymbolVariable() {
     item->used = true;
     l->Add(std::make_unique<CVariable>(l->Kind(), item));
   } else {
-    throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line,
-                        top.column);
+    throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line, top.column);
   }
   names_.Pop();
 }

@@ -93,17 +93,15 @@ CBackEndInfo& BackEnd();
 void SetCommonBackEndTokens(CBackEndInfo& info);
 
 // The engine's part of Assemble, after InitBackEnd: runs the options and sources.
-bool AssembleWorker(int argc, char** argv, const char* directory, const char* language,
-                    ToolMessageProc proc, int reserved1, int reserved2, int grammarId);
+bool AssembleWorker(int argc, char** argv, const char* directory, const char* language, ToolMessageProc proc,
+                    int reserved1, int reserved2, int grammarId);
 
 }  // namespace Tolm
 
 // Defines the Assemble export of a plug-in whose back end is set up by initBackEnd.
-#define TARLIN_ASSEMBLER_PLUGIN(initBackEnd)                                                \
-  TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory,               \
-                                const char* language, ToolMessageProc proc, int reserved1, \
-                                int reserved2) {                                          \
-    initBackEnd();                                                                          \
-    return ::Tolm::AssembleWorker(argc, argv, directory, language, proc, reserved1,         \
-                                  reserved2, 101);                                          \
+#define TARLIN_ASSEMBLER_PLUGIN(initBackEnd)                                                         \
+  TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language,  \
+                                ToolMessageProc proc, int reserved1, int reserved2) {                \
+    initBackEnd();                                                                                   \
+    return ::Tolm::AssembleWorker(argc, argv, directory, language, proc, reserved1, reserved2, 101); \
   }

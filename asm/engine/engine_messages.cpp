@@ -138,8 +138,8 @@ void SendWarning(int line, int column, const char* text) {
   if (g_proc) g_proc(kMessageWarning, line, column, text ? text : "");
 }
 
-CString ComposeAnalyserError(int kind, int detail, const char* text, int directiveDetail,
-                             int instructionDetail, int labelDetail) {
+CString ComposeAnalyserError(int kind, int detail, const char* text, int directiveDetail, int instructionDetail,
+                             int labelDetail) {
   if (!text) text = "";
   switch (kind) {
     case 1:
@@ -160,8 +160,7 @@ CString ComposeAnalyserError(int kind, int detail, const char* text, int directi
       out.Append(")");
       return out;
     }
-    case 3:
-      return CString(GetMessageText(6)) + " " + text;
+    case 3: return CString(GetMessageText(6)) + " " + text;
     case 4:
       // The file exists but was not opened: say what stopped it.
       if (detail == kOmnilexOpenLoop)
@@ -171,8 +170,7 @@ CString ComposeAnalyserError(int kind, int detail, const char* text, int directi
         return CString(text) + (RussianMessagesSelected() ? " : слишком глубокая вложенность include"
                                                           : " : include files nested too deeply");
       return CString(GetMessageText(7)) + " " + text;
-    default:
-      return CString(GetMessageText(20));
+    default: return CString(GetMessageText(20));
   }
 }
 

@@ -35,7 +35,7 @@ void SendWarning(int line, int column, const char* text);
 // directive, instruction or label text (tested in that order) or "Syntax error"; kind 2 an
 // invalid character (the report's first character); kind 3 a bad grammar table; kind 4 an
 // include file that cannot be opened; other kinds "Unknown Error".
-CString ComposeAnalyserError(int kind, int detail, const char* text, int directiveDetail,
-                             int instructionDetail, int labelDetail);
+CString ComposeAnalyserError(int kind, int detail, const char* text, int directiveDetail, int instructionDetail,
+                             int labelDetail);
 
 }  // namespace Tolm

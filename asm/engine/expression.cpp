@@ -82,18 +82,15 @@ bool EvalSubtract(CExprNode* n) {
 }
 
 bool EvalMultiply(CExprNode* n) {
-  return NumbersOnly(n, [](std::int32_t a, std::int32_t b) {
-    return Wrap(static_cast<std::int64_t>(a) * b);
-  });
+  return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return Wrap(static_cast<std::int64_t>(a) * b); });
 }
 
 bool DivisorZero(CExprNode* n) { return Both(n) && n->right->Value() == 0; }
 
 bool EvalDivide(CExprNode* n) {
   if (DivisorZero(n)) return false;
-  return NumbersOnly(n, [](std::int32_t a, std::int32_t b) {
-    return b == -1 ? Wrap(-static_cast<std::int64_t>(a)) : a / b;
-  });
+  return NumbersOnly(
+      n, [](std::int32_t a, std::int32_t b) { return b == -1 ? Wrap(-static_cast<std::int64_t>(a)) : a / b; });
 }
 
 bool EvalModulo(CExprNode* n) {
@@ -104,8 +101,10 @@ bool EvalModulo(CExprNode* n) {
 bool EvalNegate(CExprNode* n) {
   return UnaryNumber(n, [](std::int32_t a) { return Wrap(-static_cast<std::int64_t>(a)); });
 }
+// clang-format off
 bool EvalPlus(CExprNode* n) { return UnaryNumber(n, [](std::int32_t a) { return a; }); }
 bool EvalNot(CExprNode* n) { return UnaryNumber(n, [](std::int32_t a) { return ~a; }); }
+// clang-format on
 
 bool EvalShl(CExprNode* n) {
   return NumbersOnly(n, [](std::int32_t a, std::int32_t b) {
@@ -115,6 +114,7 @@ bool EvalShl(CExprNode* n) {
 bool EvalShr(CExprNode* n) {
   return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a >> (static_cast<std::uint32_t>(b) & 31); });
 }
+// clang-format off
 bool EvalAnd(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a & b; }); }
 bool EvalOr(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a | b; }); }
 bool EvalXor(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a ^ b; }); }
@@ -124,6 +124,7 @@ bool EvalLessEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std:
 bool EvalGreaterEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a >= b ? 1 : 0; }); }
 bool EvalEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a == b ? 1 : 0; }); }
 bool EvalNotEqual(CExprNode* n) { return NumbersOnly(n, [](std::int32_t a, std::int32_t b) { return a != b ? 1 : 0; }); }
+// clang-format on
 
 // low and high: a byte of an address or a number, a number itself.
 bool ByteOf(CExprNode* n, int shift) {
@@ -424,9 +425,11 @@ void CExpression::Finish() {
       f->Insert(result_.value);
     } catch (const CException& e) {
       CAsmParser* parser = job_ ? job_->Parser() : nullptr;
+      // clang-format off
       if (f->Strict() && parser) parser->ReportErrorIn(file_, line_, column_, e.Text());
       else if (parser) parser->ReportWarningIn(file_, line_, column_, e.Text());
       else SendWarning(line_, column_, e.Text());
+      // clang-format on
     }
     delete f;
   }

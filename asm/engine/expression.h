@@ -32,8 +32,7 @@ constexpr std::uint32_t kKindNumber = 2;
 class CExprOperator {
  public:
   using Evaluator = bool (*)(CExprNode* node);
-  constexpr CExprOperator(int code, int priority, Evaluator eval)
-      : code_(code), priority_(priority), eval_(eval) {}
+  constexpr CExprOperator(int code, int priority, Evaluator eval) : code_(code), priority_(priority), eval_(eval) {}
   int Code() const { return code_; }
   int Priority() const { return priority_; }
   bool Evaluate(CExprNode* node) const { return eval_(node); }
@@ -44,9 +43,8 @@ class CExprOperator {
   Evaluator eval_;
 };
 
-extern const CExprOperator OpAdd, OpSubtract, OpMultiply, OpDivide, OpModulo, OpNegate, OpPlus,
-    OpShiftLeft, OpShiftRight, OpAnd, OpOr, OpXor, OpNot, OpLess, OpGreater, OpLessEqual,
-    OpGreaterEqual, OpEqual, OpNotEqual;
+extern const CExprOperator OpAdd, OpSubtract, OpMultiply, OpDivide, OpModulo, OpNegate, OpPlus, OpShiftLeft,
+    OpShiftRight, OpAnd, OpOr, OpXor, OpNot, OpLess, OpGreater, OpLessEqual, OpGreaterEqual, OpEqual, OpNotEqual;
 
 // Operators that back ends add to their syntax, with codes every back end writes alike, so
 // that the linker can finish them whichever assembler wrote the object file: the low and
@@ -69,8 +67,8 @@ class CExprNode {
   CExprNode* right = nullptr;
   const CExprOperator* op = nullptr;  // the operator of an operator node
   bool unary = false;
-  CSymbol* symbol = nullptr;  // an unresolved symbol leaf
-  CValueSlot* slot = nullptr; // the value record a leaf refers to (symbol or location)
+  CSymbol* symbol = nullptr;   // an unresolved symbol leaf
+  CValueSlot* slot = nullptr;  // the value record a leaf refers to (symbol or location)
 
   std::uint32_t Kind() const { return info.Node & 15u; }
   std::int32_t Value() const { return static_cast<std::int32_t>(info.Value); }
@@ -187,7 +185,7 @@ class CExprStore {
   std::vector<CExpression*> exprBlocks_;
   std::vector<CExprNode*> freeNodes_;
   CExpression* freeExprs_ = nullptr;
-  std::size_t nodeUsed_ = 0;   // nodes used in the newest block
+  std::size_t nodeUsed_ = 0;  // nodes used in the newest block
   std::size_t exprUsed_ = 0;
   static constexpr std::size_t kBlock = 256;
 };

@@ -91,8 +91,7 @@ std::vector<std::uint8_t> ParseDataConstant(const char* text, std::size_t size) 
       v = base == 16 ? ParseHex(p, n) : ParseBase(p, n, base);
       end -= n;
     }
-    for (std::size_t i = 0; i < groupBytes && at + i < size; ++i)
-      out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < groupBytes && at + i < size; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
   return out;
 }

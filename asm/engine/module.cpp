@@ -16,8 +16,7 @@ namespace Tolm {
 CSourceFile::CSourceFile(CSourceFile* p, const CString& filePath)
     : parent(p), path(filePath), folder(GetPathDir(filePath)) {}
 
-CSourceFileList::CSourceFileList(const CString& baseFolder, const CString& namesBase,
-                                 const CString& source)
+CSourceFileList::CSourceFileList(const CString& baseFolder, const CString& namesBase, const CString& source)
     : current_(nullptr), base_(baseFolder), namesBase_(namesBase) {
   root_ = std::make_unique<CSourceFile>(nullptr, ResolvePath(source));
   current_ = root_.get();
@@ -64,9 +63,7 @@ void CSourceFileList::ComputeNames() { NameFile(root_.get(), namesBase_); }
 
 // ---------------------------------------------------------------- predefined names
 
-CProcessorName::CProcessorName(const char* n, std::uint8_t cls, std::uint32_t count,
-                               std::uint32_t bits)
-    : name(n) {
+CProcessorName::CProcessorName(const char* n, std::uint8_t cls, std::uint32_t count, std::uint32_t bits) : name(n) {
   esi::CValueInfo& r = slot.rec;
   r.Name = name.c_str();
   r.ResourceName = name.c_str();
@@ -82,8 +79,8 @@ CProcessorName* CProcessorNames::Get(const List& l, const char* name) {
   return it == l.end() ? nullptr : it->second.get();
 }
 
-CProcessorName* CProcessorNames::Add(List& l, const char* what, const char* name, std::uint8_t cls,
-                                     std::uint32_t count, std::uint32_t bits) {
+CProcessorName* CProcessorNames::Add(List& l, const char* what, const char* name, std::uint8_t cls, std::uint32_t count,
+                                     std::uint32_t bits) {
   if (Get(l, name)) throw CStrException(CString(what) + name);
   auto item = std::make_unique<CProcessorName>(name, cls, count, bits);
   CProcessorName* p = item.get();
@@ -97,12 +94,8 @@ CProcessorName* CProcessorNames::AddRegister(const char* name, std::uint32_t cou
 CProcessorName* CProcessorNames::AddPin(const char* name, std::uint32_t count) {
   return Add(pins_, "Duplicate pin ", name, 1, count, 1);
 }
-CProcessorName* CProcessorNames::AddFlag(const char* name) {
-  return Add(flags_, "Duplicate flag ", name, 4, 1, 1);
-}
-CProcessorName* CProcessorNames::AddBit(const char* name) {
-  return Add(bits_, "Duplicate bit ", name, 4, 1, 1);
-}
+CProcessorName* CProcessorNames::AddFlag(const char* name) { return Add(flags_, "Duplicate flag ", name, 4, 1, 1); }
+CProcessorName* CProcessorNames::AddBit(const char* name) { return Add(bits_, "Duplicate bit ", name, 4, 1, 1); }
 
 CProcessorName* CProcessorNames::Find(const char* name) const {
   if (CProcessorName* p = FindPin(name)) return p;
@@ -117,8 +110,7 @@ void CProcessorNames::Write(IESIFile* file) {
       if (item->used) file->GetSection(esi::kValueInfo)->Add(item->Rec(), 1);
 }
 
-bool CAliasList::Define(const char* name, int tokenType, const char* tokenText,
-                        CProcessorNames* names) {
+bool CAliasList::Define(const char* name, int tokenType, const char* tokenText, CProcessorNames* names) {
   if (aliases_.count(std::string_view(name))) return false;
   auto a = std::make_unique<Alias>();
   a->name = name;
@@ -165,9 +157,7 @@ void CAliasList::Write(CSourceFile* root, std::vector<CValueSlot*>& valueList) {
 
 CVariable::CVariable(std::uint32_t kind) : slot_(&own_) { condition.Flags = kind; }
 
-CVariable::CVariable(std::uint32_t kind, CProcessorName* item) : CVariable(kind) {
-  own_.rec = *item->Rec();
-}
+CVariable::CVariable(std::uint32_t kind, CProcessorName* item) : CVariable(kind) { own_.rec = *item->Rec(); }
 
 CVariable::CVariable(std::uint32_t kind, CSymbol* symbol) : CVariable(kind) {
   own_.rec = *symbol->Rec();
@@ -189,8 +179,7 @@ CVariable::CVariable(std::uint32_t kind, CMemorySpace* space) : CVariable(kind) 
   r.ValueBytes = space->UnitBytes();
 }
 
-CVariable::CVariable(std::uint32_t kind, CMemorySpace* space, CProcessorName* item)
-    : CVariable(kind, space) {
+CVariable::CVariable(std::uint32_t kind, CMemorySpace* space, CProcessorName* item) : CVariable(kind, space) {
   own_.rec.Index = item->Rec();
   item->used = true;
 }
@@ -240,8 +229,7 @@ void CItemList::Write(IESIFile* file) {
     }
     records_.push_back(r);
   }
-  if (!records_.empty())
-    file->GetSection(esi::kBreakInfo)->Add(records_.data(), static_cast<int>(records_.size()));
+  if (!records_.empty()) file->GetSection(esi::kBreakInfo)->Add(records_.data(), static_cast<int>(records_.size()));
 }
 
 const char* CTypeTable::Intern(const char* name) {
@@ -327,12 +315,10 @@ void CEsiFileHolder::Load(const CString& name) {
   if (!file_ || !file_->LoadFromFile(name.c_str())) throw CStrException(CString("Error loading : ") + name);
   IESISection* s = file_->GetSection(esi::kFormatInfo);
   std::uint32_t version = 0;
-  if (s && s->GetCount() > 0 && s->GetElementSize() >= 4)
-    std::memcpy(&version, s->GetData(), 4);
+  if (s && s->GetCount() > 0 && s->GetElementSize() >= 4) std::memcpy(&version, s->GetData(), 4);
   if (version != esi::kFormatVersion) {
-    const std::string text = std::string(name.c_str()) + " : invalid ESI version " +
-                             std::to_string(version) + " (" + std::to_string(esi::kFormatVersion) +
-                             " expected)";
+    const std::string text = std::string(name.c_str()) + " : invalid ESI version " + std::to_string(version) + " (" +
+                             std::to_string(esi::kFormatVersion) + " expected)";
     throw CStrException(text.c_str());
   }
 }

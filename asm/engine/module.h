@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "asm/engine/expression.h"
-#include "asm/engine/tolm_memory.h"
 #include "asm/engine/names.h"
 #include "asm/engine/operand_field.h"
 #include "asm/engine/tolm_dll.h"
+#include "asm/engine/tolm_memory.h"
 #include "asm/engine/tolm_string.h"
 #include "objfile/esi.h"
 
@@ -107,8 +107,8 @@ class CSegmentBlock {
   // Appends n units of base bits with the field bound to them; a constant expression is
   // placed now (a range failure is a warning), another one waits on the relocation list.
   void AppendField(CExpression* e, COperandField* field, std::uint32_t bits, std::uint32_t n);
-  void AppendFieldPair(CExpression* e1, COperandField* f1, CExpression* e2, COperandField* f2,
-                       std::uint32_t bits, std::uint32_t n);
+  void AppendFieldPair(CExpression* e1, COperandField* f1, CExpression* e2, COperandField* f2, std::uint32_t bits,
+                       std::uint32_t n);
   // Appends n units holding offset and a relocation record (kind 2, n × unit bits wide)
   // that makes the linker add the value of slot.
   void AppendWithRelocation(CValueSlot* slot, std::uint32_t offset, std::uint32_t n);
@@ -147,8 +147,7 @@ class CSourceJob;
 
 class CSegment {
  public:
-  CSegment(const CString& name, CMemorySpace* space, CSourceJob* job, bool relocatable,
-           bool data);
+  CSegment(const CString& name, CMemorySpace* space, CSourceJob* job, bool relocatable, bool data);
   ~CSegment();
 
   const CString& GetName() const { return name_; }
@@ -180,10 +179,9 @@ class CSegment {
   void AddLines(CItemList* items);
   std::uint32_t Skip(std::uint32_t n);
   std::uint32_t EmitConstant(COperandField* field, std::int32_t value, std::uint32_t n);
-  std::uint32_t EmitField(CExpression* e, COperandField* field, std::uint32_t bits,
-                          std::uint32_t n);
-  std::uint32_t EmitFieldPair(CExpression* e1, COperandField* f1, CExpression* e2,
-                              COperandField* f2, std::uint32_t bits, std::uint32_t n);
+  std::uint32_t EmitField(CExpression* e, COperandField* field, std::uint32_t bits, std::uint32_t n);
+  std::uint32_t EmitFieldPair(CExpression* e1, COperandField* f1, CExpression* e2, COperandField* f2,
+                              std::uint32_t bits, std::uint32_t n);
   // A value record of the segment's address location + offset, for the linker.
   CValueSlot* NewValueRecord(std::uint32_t offset);
   void AddValue(CValueSlot* slot) { values_.push_back(slot); }
@@ -231,8 +229,8 @@ class CSegment {
 
 class CMemorySpace {
  public:
-  CMemorySpace(const char* name, const char* defaultName, std::uint32_t lowest,
-               std::uint32_t highest, std::uint32_t start, std::uint32_t unitBits, bool codeLike);
+  CMemorySpace(const char* name, const char* defaultName, std::uint32_t lowest, std::uint32_t highest,
+               std::uint32_t start, std::uint32_t unitBits, bool codeLike);
   ~CMemorySpace();
   const CString& Name() const { return name_; }
   const CString& DefaultName() const { return defaultName_; }
@@ -280,9 +278,7 @@ class CMemoryTable {
   void Add(CMemorySpace* space);
   CMemorySpace* Find(const char* name) const;
   CSegment* FindSegment(const char* name) const;
-  const std::map<std::string, std::unique_ptr<CMemorySpace>, NoCaseLess>& Spaces() const {
-    return spaces_;
-  }
+  const std::map<std::string, std::unique_ptr<CMemorySpace>, NoCaseLess>& Spaces() const { return spaces_; }
   CSourceJob* Job() const { return job_; }
 
  private:
@@ -352,8 +348,8 @@ class CSymbolList {
   CSymbol* Find(const char* name) const;
   CSymbol* Declare(const char* name, int line, int column);
   CSymbol* Define(const char* name, int line, int column);
-  CSymbol* DefineAt(const char* name, int line, int column, CSegment* segment,
-                    std::uint32_t address, std::uint32_t count);
+  CSymbol* DefineAt(const char* name, int line, int column, CSegment* segment, std::uint32_t address,
+                    std::uint32_t count);
   CSymbol* DefineSegmentSymbol(CSegment* segment, int line, int column);
   CSymbol* Public(const char* name, int line, int column);
   CSymbol* External(const char* name, int line, int column, CMemorySpace* space);
@@ -402,8 +398,8 @@ class CProcessorNames {
 
  private:
   static CProcessorName* Get(const List& l, const char* name);
-  CProcessorName* Add(List& l, const char* what, const char* name, std::uint8_t cls,
-                      std::uint32_t count, std::uint32_t bits);
+  CProcessorName* Add(List& l, const char* what, const char* name, std::uint8_t cls, std::uint32_t count,
+                      std::uint32_t bits);
   List registers_, bits_, flags_, pins_;
 };
 

@@ -65,14 +65,13 @@ void COperandField::CheckRange(std::int32_t v) const {
   if (!checked_) return;
   const esi::CRelocationInfo& r = part_[parts_ - 1];
   if (v < r.Minimum || v > r.Maximum) {
-    const std::string text = "Operand " + std::to_string(v) + " not in range [" +
-                             std::to_string(r.Minimum) + ".." + std::to_string(r.Maximum) + "]";
+    const std::string text = "Operand " + std::to_string(v) + " not in range [" + std::to_string(r.Minimum) + ".." +
+                             std::to_string(r.Maximum) + "]";
     throw CStrException(text.c_str());
   }
 }
 
-void COperandField::WriteRelocation(std::vector<esi::CRelocationInfo>& out,
-                                    esi::CValueInfo* value) const {
+void COperandField::WriteRelocation(std::vector<esi::CRelocationInfo>& out, esi::CValueInfo* value) const {
   for (int i = parts_ - 1; i >= 0; --i) {
     esi::CRelocationInfo r = part_[i];
     r.Offset = part_[0].Offset;
@@ -94,22 +93,21 @@ COperandField3::COperandField3(int size, int w1, int p1, int w2, int p2, int w3,
   AddPart(w3, p3);
 }
 
-CRangeField::CRangeField(int kind, std::int32_t minimum, std::int32_t maximum, int size,
-                         int width, int position)
+CRangeField::CRangeField(int kind, std::int32_t minimum, std::int32_t maximum, int size, int width, int position)
     : COperandField(size, width, position) {
   SetRange(kind, minimum, maximum);
 }
 
-CRangeField2::CRangeField2(int kind, std::int32_t minimum, std::int32_t maximum, int size,
-                           int w1, int p1, int w2, int p2) {
+CRangeField2::CRangeField2(int kind, std::int32_t minimum, std::int32_t maximum, int size, int w1, int p1, int w2,
+                           int p2) {
   size_ = size;
   AddPart(w1, p1);
   AddPart(w2, p2);
   SetRange(kind, minimum, maximum);
 }
 
-CRangeField3::CRangeField3(int kind, std::int32_t minimum, std::int32_t maximum, int size,
-                           int w1, int p1, int w2, int p2, int w3, int p3) {
+CRangeField3::CRangeField3(int kind, std::int32_t minimum, std::int32_t maximum, int size, int w1, int p1, int w2,
+                           int p2, int w3, int p3) {
   size_ = size;
   AddPart(w1, p1);
   AddPart(w2, p2);

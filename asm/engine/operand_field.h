@@ -78,22 +78,20 @@ class COperandField3 : public COperandField {
 
 class CRangeField : public COperandField {
  public:
-  CRangeField(int kind, std::int32_t minimum, std::int32_t maximum, int size, int width,
-              int position);
+  CRangeField(int kind, std::int32_t minimum, std::int32_t maximum, int size, int width, int position);
   COperandField* Clone() const override { return new CRangeField(*this); }
 };
 
 class CRangeField2 : public COperandField {
  public:
-  CRangeField2(int kind, std::int32_t minimum, std::int32_t maximum, int size, int w1, int p1,
-               int w2, int p2);
+  CRangeField2(int kind, std::int32_t minimum, std::int32_t maximum, int size, int w1, int p1, int w2, int p2);
   COperandField* Clone() const override { return new CRangeField2(*this); }
 };
 
 class CRangeField3 : public COperandField {
  public:
-  CRangeField3(int kind, std::int32_t minimum, std::int32_t maximum, int size, int w1, int p1,
-               int w2, int p2, int w3, int p3);
+  CRangeField3(int kind, std::int32_t minimum, std::int32_t maximum, int size, int w1, int p1, int w2, int p2, int w3,
+               int p3);
   COperandField* Clone() const override { return new CRangeField3(*this); }
 };
 

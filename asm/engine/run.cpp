@@ -99,8 +99,7 @@ void CAssembleRun::AddDefines(const char* text) {
     const std::size_t eq = item.find('=');
     std::string name = eq == std::string::npos ? item : item.substr(0, eq);
     std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-    auto at = std::find_if(defines_.begin(), defines_.end(),
-                           [&](const auto& p) { return Compare(p.first, name) > 0; });
+    auto at = std::find_if(defines_.begin(), defines_.end(), [&](const auto& p) { return Compare(p.first, name) > 0; });
     for (const auto& p : defines_)
       if (p.first == name) throw CStrException((name + " already defined").c_str());
     defines_.insert(at, {std::move(name), std::move(value)});
@@ -132,8 +131,8 @@ bool CAssembleRun::AssembleSources(int argc, char** argv) {
   return result;
 }
 
-bool AssembleWorker(int argc, char** argv, const char* directory, const char* language,
-                    ToolMessageProc proc, int reserved1, int reserved2, int grammarId) {
+bool AssembleWorker(int argc, char** argv, const char* directory, const char* language, ToolMessageProc proc,
+                    int reserved1, int reserved2, int grammarId) {
   bool result = false;
   CAssembleRun run;
   run.SetGrammarId(grammarId);

@@ -12,9 +12,7 @@ namespace Tolm {
 
 namespace {
 
-[[noreturn]] void ThrowBounds(const CString& name) {
-  throw CStrException(name + " : " + GetMessageText(27));
-}
+[[noreturn]] void ThrowBounds(const CString& name) { throw CStrException(name + " : " + GetMessageText(27)); }
 
 }  // namespace
 
@@ -55,25 +53,28 @@ void CSegmentBlock::AttachPending(CExpression* e) {
   e->pendingBlock = this;
   e->pendingPrev = pendTail_;
   e->pendingNext = nullptr;
-  if (pendTail_) pendTail_->pendingNext = e;
-  else pendHead_ = e;
+  if (pendTail_)
+    pendTail_->pendingNext = e;
+  else
+    pendHead_ = e;
   pendTail_ = e;
   pendingParts_ += e->Field() ? e->Field()->PartCount() : 0;
 }
 
 void CSegmentBlock::Unlink(CExpression* e) {
   if (e->pendingBlock != this) return;
+  // clang-format off
   if (e->pendingPrev) e->pendingPrev->pendingNext = e->pendingNext;
   else pendHead_ = e->pendingNext;
   if (e->pendingNext) e->pendingNext->pendingPrev = e->pendingPrev;
   else pendTail_ = e->pendingPrev;
+  // clang-format on
   pendingParts_ -= e->Field() ? e->Field()->PartCount() : 0;
   e->pendingBlock = nullptr;
   e->pendingPrev = e->pendingNext = nullptr;
 }
 
-void CSegmentBlock::AppendField(CExpression* e, COperandField* field, std::uint32_t bits,
-                                std::uint32_t n) {
+void CSegmentBlock::AppendField(CExpression* e, COperandField* field, std::uint32_t bits, std::uint32_t n) {
   field->Bind(this);
   AppendBits(bits, n);
   e->SetField(field);
@@ -85,18 +86,20 @@ void CSegmentBlock::AppendField(CExpression* e, COperandField* field, std::uint3
   }
 }
 
-void CSegmentBlock::AppendFieldPair(CExpression* e1, COperandField* f1, CExpression* e2,
-                                    COperandField* f2, std::uint32_t bits, std::uint32_t n) {
+void CSegmentBlock::AppendFieldPair(CExpression* e1, COperandField* f1, CExpression* e2, COperandField* f2,
+                                    std::uint32_t bits, std::uint32_t n) {
   f1->Bind(this);
   f2->Bind(this);
   AppendBits(bits, n);
   std::int32_t v;
   e1->SetField(f1);
   e2->SetField(f2);
+  // clang-format off
   if (e1->IsFolded()) e1->GetConstant(v);
   else AttachPending(e1);
   if (e2->IsFolded()) e2->GetConstant(v);
   else AttachPending(e2);
+  // clang-format on
 }
 
 void CSegmentBlock::AppendWithRelocation(CValueSlot* slot, std::uint32_t offset, std::uint32_t n) {
@@ -121,8 +124,7 @@ void CSegmentBlock::AppendWholeRelocation(CValueSlot* slot, const std::uint8_t* 
 
 // ---------------------------------------------------------------- segments
 
-CSegment::CSegment(const CString& name, CMemorySpace* space, CSourceJob* job, bool relocatable,
-                   bool data)
+CSegment::CSegment(const CString& name, CMemorySpace* space, CSourceJob* job, bool relocatable, bool data)
     : name_(name), space_(space), job_(job), relocatable_(relocatable), data_(data) {
   unitBits_ = space->UnitBits();
   unitBytes_ = space->UnitBytes();
@@ -143,10 +145,8 @@ CSegment::~CSegment() = default;
 
 void CSegment::NewBlock(std::uint32_t address) {
   // An empty current block is dropped first.
-  if (current_ && current_->Start() == current_->End() && !current_->FirstPending() &&
-      current_->listed_.empty()) {
-    auto it = std::find_if(blocks_.begin(), blocks_.end(),
-                           [&](const auto& b) { return b.get() == current_; });
+  if (current_ && current_->Start() == current_->End() && !current_->FirstPending() && current_->listed_.empty()) {
+    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.get() == current_; });
     if (it != blocks_.end()) blocks_.erase(it);
     current_ = nullptr;
   }
@@ -172,8 +172,7 @@ void CSegment::StartBlock(std::uint32_t address) {
 void CSegment::Restart() {
   if (data_) lineFile_ = job_->Files().Current();
   if (location_ < first_ || location_ > last_) return;  // a full segment: nothing follows
-  if (current_ && current_->End() == location_ && current_->Start() != current_->End())
-    NewBlock(location_);
+  if (current_ && current_->End() == location_ && current_->Start() != current_->End()) NewBlock(location_);
 }
 
 void CSegment::CheckBounds(std::uint32_t n) {
@@ -265,8 +264,7 @@ std::uint32_t CSegment::EmitConstant(COperandField* field, std::int32_t value, s
   return n;
 }
 
-std::uint32_t CSegment::EmitField(CExpression* e, COperandField* field, std::uint32_t bits,
-                                  std::uint32_t n) {
+std::uint32_t CSegment::EmitField(CExpression* e, COperandField* field, std::uint32_t bits, std::uint32_t n) {
   std::unique_ptr<COperandField> owned(field);
   try {
     Prepare(n);
@@ -279,8 +277,8 @@ std::uint32_t CSegment::EmitField(CExpression* e, COperandField* field, std::uin
   return n;
 }
 
-std::uint32_t CSegment::EmitFieldPair(CExpression* e1, COperandField* f1, CExpression* e2,
-                                      COperandField* f2, std::uint32_t bits, std::uint32_t n) {
+std::uint32_t CSegment::EmitFieldPair(CExpression* e1, COperandField* f1, CExpression* e2, COperandField* f2,
+                                      std::uint32_t bits, std::uint32_t n) {
   std::unique_ptr<COperandField> o1(f1), o2(f2);
   try {
     Prepare(n);
@@ -306,11 +304,13 @@ CValueSlot* CSegment::NewValueRecord(std::uint32_t offset) {
 
 // ---------------------------------------------------------------- memory spaces
 
+// clang-format off
 CMemorySpace::CMemorySpace(const char* name, const char* defaultName, std::uint32_t lowest,
                            std::uint32_t highest, std::uint32_t start, std::uint32_t unitBits,
                            bool codeLike)
     : name_(name), defaultName_(defaultName), lowest_(lowest), highest_(highest), start_(start),
       unitBits_(unitBits), codeLike_(codeLike) {}
+// clang-format on
 
 CMemorySpace::~CMemorySpace() = default;
 

@@ -9,9 +9,7 @@ namespace Tolm {
 
 namespace {
 
-[[noreturn]] void ThrowDuplicate(const char* name) {
-  throw CStrException(CString(name) + " : " + GetMessageText(25));
-}
+[[noreturn]] void ThrowDuplicate(const char* name) { throw CStrException(CString(name) + " : " + GetMessageText(25)); }
 
 }  // namespace
 
@@ -40,8 +38,7 @@ void CSymbol::MarkThreadLabel() {
 }
 
 void CSymbol::RemoveReference(CExpression* e) {
-  refs_.erase(std::remove_if(refs_.begin(), refs_.end(), [&](const auto& r) { return r.first == e; }),
-              refs_.end());
+  refs_.erase(std::remove_if(refs_.begin(), refs_.end(), [&](const auto& r) { return r.first == e; }), refs_.end());
 }
 
 void CSymbol::ResolveTo(std::int32_t value) {
@@ -147,8 +144,8 @@ CSymbol* CSymbolList::Define(const char* name, int line, int column) {
   return Insert(name, line, column);
 }
 
-CSymbol* CSymbolList::DefineAt(const char* name, int line, int column, CSegment* segment,
-                               std::uint32_t address, std::uint32_t count) {
+CSymbol* CSymbolList::DefineAt(const char* name, int line, int column, CSegment* segment, std::uint32_t address,
+                               std::uint32_t count) {
   CSymbol* s = Define(name, line, column);
   s->Place(segment, address, count);
   return s;
@@ -189,8 +186,7 @@ std::vector<CSymbol*> CSymbolList::Sorted() const {
   std::vector<std::pair<std::string, CSymbol*>> keyed;
   keyed.reserve(storage_.Size());
   storage_.ForEach([&](const CSymbol& s) { keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s)); });
-  std::sort(keyed.begin(), keyed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CSymbol*> out;
   out.reserve(keyed.size());
   for (auto& k : keyed) out.push_back(k.second);
@@ -213,8 +209,7 @@ void CSymbolList::Write(IESIFile* file, std::vector<CValueSlot*>& valueList) {
   for (CSymbol* s : Sorted()) {
     esi::CValueInfo* r = s->Rec();
     if (s->defining_) r->Expression = s->defining_->WriteTree(file);
-    if (!s->segment_ || !s->segment_->Relocatable())
-      file->GetSection(esi::kValueInfo)->Add(r, 1);
+    if (!s->segment_ || !s->segment_->Relocatable()) file->GetSection(esi::kValueInfo)->Add(r, 1);
     if (s->hasExtra_) file->GetSection(esi::kExtraValueInfo)->Add(&s->extra_, 1);
     const std::uint32_t kind = r->Flags & kKindMask;
     if (!(r->Flags & kFlagExternal) && (kind == kValueExpression || kind == kValueAddress)) {
@@ -249,6 +244,7 @@ std::string NoCaseKey(std::string_view s) {
     while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data() + i);
     std::uint32_t cp = p[0];
+    // clang-format off
     if (n == 2) cp = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
     else if (n == 3) cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
     else if (n >= 4) cp = ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
@@ -256,6 +252,7 @@ std::string NoCaseKey(std::string_view s) {
     if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;
     else if (cp >= 0x410 && cp <= 0x42F) cp += 0x20;
     else if (cp >= 0x400 && cp <= 0x40F) cp += 0x50;
+    // clang-format on
     key += static_cast<char>(0xFF);
     key += static_cast<char>((cp >> 16) & 0xFF);
     key += static_cast<char>((cp >> 8) & 0xFF);

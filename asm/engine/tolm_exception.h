@@ -37,8 +37,7 @@ class CStrException : public CException {
 // A message that belongs to a line and column of a source.
 class CPosException : public CStrException {
  public:
-  CPosException(const char* text, int line, int column) noexcept
-      : CStrException(text), line_(line), column_(column) {}
+  CPosException(const char* text, int line, int column) noexcept : CStrException(text), line_(line), column_(column) {}
   CPosException(const CString& text, int line, int column) noexcept
       : CStrException(text), line_(line), column_(column) {}
 

@@ -107,10 +107,12 @@ class CList {
       FreeNode(pool_, mem);
       throw;
     }
+    // clang-format off
     if (prev) prev->next = n;
     else first_ = n;
     if (next) next->prev = n;
     else last_ = n;
+    // clang-format on
     ++count_;
     made_ = n;
     return n;
@@ -163,10 +165,12 @@ class CList {
   CList& operator=(const CList&) = delete;
 
   void Unlink(Node* n) {
+    // clang-format off
     if (n->prev) n->prev->next = n->next;
     else first_ = n->next;
     if (n->next) n->next->prev = n->prev;
     else last_ = n->prev;
+    // clang-format on
     if (made_ == n) made_ = nullptr;
     --count_;
   }

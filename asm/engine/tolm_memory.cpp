@@ -107,8 +107,8 @@ CNodePool::~CNodePool() {
 
 std::size_t CNodePool::FindBlock(const void* node) const {
   const char* p = static_cast<const char*>(node);
-  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), p,
-                             [](const char* x, const Block& b) { return x < b.start; });
+  auto it =
+      std::upper_bound(blocks_.begin(), blocks_.end(), p, [](const char* x, const Block& b) { return x < b.start; });
   if (it == blocks_.begin()) return blocks_.size();
   --it;
   if (p >= it->start + static_cast<std::size_t>(nodeSize_) * kNodesPerBlock) return blocks_.size();
@@ -140,8 +140,8 @@ void* CNodePool::Alloc() {
     return node;
   }
   char* mem = static_cast<char*>(MemAlloc(static_cast<std::size_t>(nodeSize_) * kNodesPerBlock));
-  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), mem,
-                             [](const char* x, const Block& b) { return x < b.start; });
+  auto it =
+      std::upper_bound(blocks_.begin(), blocks_.end(), mem, [](const char* x, const Block& b) { return x < b.start; });
   blocks_.insert(it, Block{mem, 1u});
   current_ = mem;
   newest_ = mem;
@@ -155,8 +155,10 @@ void CNodePool::Free(void* node) {
   const std::size_t index = (static_cast<char*>(node) - b.start) / nodeSize_;
   b.mask &= ~(1u << index);
   if (b.mask != 0) {
-    if (!current_) current_ = b.start;
-    else if (current_ != b.start) mayHaveRoom_ = true;
+    if (!current_)
+      current_ = b.start;
+    else if (current_ != b.start)
+      mayHaveRoom_ = true;
     return;
   }
   if (current_ && current_ != b.start) {

@@ -42,9 +42,13 @@ struct CBigAllocator {
   }
   void deallocate(T* p, std::size_t) { BigFree(p); }
   template <class U>
-  bool operator==(const CBigAllocator<U>&) const { return true; }
+  bool operator==(const CBigAllocator<U>&) const {
+    return true;
+  }
   template <class U>
-  bool operator!=(const CBigAllocator<U>&) const { return false; }
+  bool operator!=(const CBigAllocator<U>&) const {
+    return false;
+  }
 };
 template <class T>
 using CBigVector = std::vector<T, CBigAllocator<T>>;
@@ -108,7 +112,9 @@ class CIntStack {
   int& operator[](std::size_t index) { return items_[index]; }
   std::size_t Count() const { return count_; }
   std::size_t Capacity() const { return capacity_; }
+  // clang-format off
   void Clear() { count_ = 0; Shrink(); }
+  // clang-format on
 
  private:
   void Shrink();
@@ -131,8 +137,10 @@ class CIntMap {
     std::size_t lo = 0, hi = keys_.size();
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
-      if (keys_[mid] < key) lo = mid + 1;
-      else hi = mid;
+      if (keys_[mid] < key)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     found = lo < keys_.size() && keys_[lo] == key;
     return lo;
@@ -197,12 +205,12 @@ class CNodePool {
 };
 
 // A node of a pool of the given size, or a heap block when the size has no pool.
-inline void* AllocNode(CNodePool* pool, std::size_t size) {
-  return pool ? pool->Alloc() : MemAlloc(size);
-}
+inline void* AllocNode(CNodePool* pool, std::size_t size) { return pool ? pool->Alloc() : MemAlloc(size); }
 inline void FreeNode(CNodePool* pool, void* node) {
-  if (pool) pool->Free(node);
-  else MemFree(node);
+  if (pool)
+    pool->Free(node);
+  else
+    MemFree(node);
 }
 
 }  // namespace Tolm

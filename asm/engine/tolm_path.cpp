@@ -22,8 +22,10 @@ void AddSteps(std::vector<std::string_view>& parts, std::string_view path, bool 
     pos = end + 1;
     if (step.empty() || step == ".") continue;
     if (step == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!absolute) parts.push_back(step);  // a relative base keeps what it cannot climb
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(step);  // a relative base keeps what it cannot climb
       continue;
     }
     parts.push_back(step);
@@ -122,9 +124,7 @@ bool FileExists(const CString& path) {
   return !path.IsEmpty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DeleteFileIfExists(const CString& path) {
-  return FileExists(path) && unlink(path.c_str()) == 0;
-}
+bool DeleteFileIfExists(const CString& path) { return FileExists(path) && unlink(path.c_str()) == 0; }
 
 CString GetCurrentFolder() {
   std::vector<char> buf(256);

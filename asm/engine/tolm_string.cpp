@@ -9,9 +9,7 @@ namespace Tolm {
 
 namespace {
 
-std::uint32_t Clamp32(std::size_t n) {
-  return n > 0x7FFFFF00u ? 0x7FFFFF00u : static_cast<std::uint32_t>(n);
-}
+std::uint32_t Clamp32(std::size_t n) { return n > 0x7FFFFF00u ? 0x7FFFFF00u : static_cast<std::uint32_t>(n); }
 
 // Decodes the next character; a byte that starts no valid sequence is a character of its own
 // above the Unicode range, so every byte string has exactly one reading.

@@ -24,7 +24,7 @@ class CString {
   static constexpr std::uint32_t kGrowBy = 32;
 
   CString() noexcept = default;
-  CString(const char* text);              // capacity length + 33; null reads as ""
+  CString(const char* text);                      // capacity length + 33; null reads as ""
   CString(const char* chars, std::size_t count);  // at most count characters, stops at a zero
   explicit CString(std::string_view text) : CString(text.data(), text.size()) {}
   CString(const CString& other) noexcept;
@@ -114,9 +114,7 @@ inline CString operator+(const CString& a, char b) { return Concat(a, b); }
 int Compare(std::string_view a, std::string_view b);
 int CompareNoCase(std::string_view a, std::string_view b);
 inline int Compare(const CString& a, const CString& b) { return Compare(a.View(), b.View()); }
-inline int CompareNoCase(const CString& a, const CString& b) {
-  return CompareNoCase(a.View(), b.View());
-}
+inline int CompareNoCase(const CString& a, const CString& b) { return CompareNoCase(a.View(), b.View()); }
 inline bool operator==(const CString& a, const CString& b) { return a.View() == b.View(); }
 inline bool operator==(const CString& a, const char* b) { return a.View() == std::string_view(b ? b : ""); }
 

@@ -71,8 +71,7 @@ void CSegment::Write(IESIFile* file) {
         e->Field()->WriteRelocation(b->relocations, v->Rec());
       }
       if (!b->relocations.empty()) {
-        file->GetSection(esi::kRelocationInfo)
-            ->Add(b->relocations.data(), static_cast<int>(b->relocations.size()));
+        file->GetSection(esi::kRelocationInfo)->Add(b->relocations.data(), static_cast<int>(b->relocations.size()));
         s.RelocationCount = static_cast<std::uint32_t>(b->relocations.size());
         s.Relocations = b->relocations.data();
       }

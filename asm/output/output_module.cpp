@@ -89,8 +89,7 @@ class CHexFile {
   std::size_t used_ = 0;
 };
 
-void Record(CHexFile& f, std::uint32_t type, std::uint32_t address, const std::uint8_t* data,
-            std::uint32_t n) {
+void Record(CHexFile& f, std::uint32_t type, std::uint32_t address, const std::uint8_t* data, std::uint32_t n) {
   f.Put(':');
   f.Hex(n);
   f.Hex(address >> 8);
@@ -162,8 +161,10 @@ bool WriteIntelHex(COutputModule& module, const esi::CSegmentGroupInfo& group) {
         std::uint32_t units = left < u ? left : u;
         // A record never crosses a 64 KB boundary: the next one gets its own upper address.
         const std::uint64_t room = (0x10000 - (byteAddress & 0xFFFF)) / b;
-        if (room == 0) units = 1;
-        else if (units > room) units = static_cast<std::uint32_t>(room);
+        if (room == 0)
+          units = 1;
+        else if (units > room)
+          units = static_cast<std::uint32_t>(room);
         const std::uint32_t hi = static_cast<std::uint32_t>(byteAddress >> 16) & 0xFFFF;
         if (hi != upper) {
           const std::uint8_t ext[2] = {static_cast<std::uint8_t>(hi >> 8), static_cast<std::uint8_t>(hi)};

@@ -20,8 +20,10 @@ namespace {
 std::string Dump(const fs::path& file) {
   IESIFile* f = esi::CreateFileObject(true);
   std::ostringstream out;
-  if (f->LoadFromFile(file.c_str())) esi::DumpFile(f, out);
-  else out << "cannot load " << file;
+  if (f->LoadFromFile(file.c_str()))
+    esi::DumpFile(f, out);
+  else
+    out << "cannot load " << file;
   f->Release();
   return out.str();
 }
@@ -61,7 +63,8 @@ class Blank : public ScratchTest {
     const std::string err = ReadFile(dir_ / (name.substr(0, name.rfind('.')) + ".err"));
     std::string out;
     for (const auto& r : toolmsg::ParseRecords(err))
-      out += std::to_string(r.kind) + " " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.text + "\n";
+      out +=
+          std::to_string(r.kind) + " " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.text + "\n";
     return out;
   }
   std::string AsmText(const std::string& source, std::vector<std::string> options = {}) {
@@ -102,7 +105,9 @@ TEST_F(Blank, ConditionalsIncludesAndMacros) {
       {"ifdef of a -D name", "$IFDEF X\n nop\n$ENDIF\n stop\n", "00 FF", {"-DX"}},
       {"-D names found without case", "$IFDEF x\n nop\n$ENDIF\n stop\n", "00 FF", {"-DX"}},
       {"nested inside a false region",
-       "$IFDEF X\n$IFNDEF X\n nop\n$ELSE\n nop\n$ENDIF\n nop\n$ELSE\n stop\n$ENDIF\n", "FF", {}},
+       "$IFDEF X\n$IFNDEF X\n nop\n$ELSE\n nop\n$ENDIF\n nop\n$ELSE\n stop\n$ENDIF\n",
+       "FF",
+       {}},
       {"words after the ifdef name are ignored", "X equ 1\n$IFDEF X Y Z\n nop\n$ENDIF\n", "00", {}},
       {"false region to the end of the file", "$IFDEF X\n nop\n", "", {}},
       {"macro with parameters", "m macro a, b\n a\n b\nendm\n m nop, stop\n", "00 FF", {}},
@@ -186,7 +191,8 @@ TEST_F(Blank, MessagesInsideIncludedFiles) {
   } kCases[] = {
       {" nop\n$INCLUDE \"inc/bad.inc\"\n nop\n", "1 2:5 inc/bad.inc : Invalid directive\n"},
       {" nop\n$INCLUDE \"inc/late.inc\"\n", "1 2:6 inc/late.inc : Undefined argument of 'org'\n"},
-      {"$INCLUDE \"inc/self.inc\"\n", "1 1:10 inc/self.inc : inc/self.inc : include loop (the file is already being read)\n"},
+      {"$INCLUDE \"inc/self.inc\"\n",
+       "1 1:10 inc/self.inc : inc/self.inc : include loop (the file is already being read)\n"},
       {"$INCLUDE \"inc/d0.inc\"\n", "1 1:10 inc/d62.inc : inc/d63.inc : include files nested too deeply\n"},
   };
   for (const auto& c : kCases) EXPECT_EQ(AsmText(c.source), c.messages) << c.source;
@@ -278,8 +284,7 @@ void Record(int kind, int line, int column, const char* text) {
 }
 
 // Assemble of a plug-in, called in process with the start folder as the library folder.
-bool CallAssemble(const std::string& plugin, std::vector<std::string> args,
-                  const char* language = "English") {
+bool CallAssemble(const std::string& plugin, std::vector<std::string> args, const char* language = "English") {
   g_calls.clear();
   void* h = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(h, nullptr) << dlerror();
@@ -323,7 +328,9 @@ TEST_F(Blank, MessagesInTheChosenLanguage) {
   const std::string r = (dir_ / "r.asm").string();
   EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {r}, "RUSSIAN"));
   ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0], "1 2:7 SEGMENT 'x'\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xBF\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD");
+  EXPECT_EQ(
+      g_calls[0],
+      "1 2:7 SEGMENT 'x'\xD0\xBD\xD0\xB5\xD0\xBE\xD0\xBF\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD");
   EXPECT_FALSE(CallAssemble(Dist("AsmBlank.so"), {r}, "Russian "));
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0], "1 2:7 SEGMENT 'x'undefined");

@@ -27,8 +27,10 @@ std::vector<Example> Examples(const std::string& doc) {
   while (std::getline(in, line)) {
     ++number;
     if (open) {
-      if (line.rfind("```", 0) == 0) open = nullptr;
-      else open->text += line + "\n";
+      if (line.rfind("```", 0) == 0)
+        open = nullptr;
+      else
+        open->text += line + "\n";
       continue;
     }
     if (line.rfind("```", 0) != 0) continue;
@@ -69,7 +71,7 @@ TEST_F(DocExamples, EveryTaggedExampleAssembles) {
     EXPECT_TRUE(fs::exists(dir_ / (name + ".obj"))) << "line " << e.line;
   }
   // Each plug-in of the build has its example.
-  EXPECT_EQ(plugins, (std::set<std::string>{"AsmBlank", "AsmCpu17C4x", "AsmCpu370", "AsmCpu2313", "AsmCpu68HC08", "AsmCpu8051",
-                                            "AsmCpu8086", "AsmCpuArm7", "AsmCpuC54x", "AsmCpuDazaze", "AsmOrvo",
-                                            "AsmSeqtor"}));
+  EXPECT_EQ(plugins,
+            (std::set<std::string>{"AsmBlank", "AsmCpu17C4x", "AsmCpu370", "AsmCpu2313", "AsmCpu68HC08", "AsmCpu8051",
+                                   "AsmCpu8086", "AsmCpuArm7", "AsmCpuC54x", "AsmCpuDazaze", "AsmOrvo", "AsmSeqtor"}));
 }

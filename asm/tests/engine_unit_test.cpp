@@ -22,9 +22,7 @@ struct Message {
   std::string text;
 };
 std::vector<Message> g_messages;
-void Collect(int kind, int line, int column, const char* text) {
-  g_messages.push_back({kind, line, column, text});
-}
+void Collect(int kind, int line, int column, const char* text) { g_messages.push_back({kind, line, column, text}); }
 
 // A job with one code memory of 8-bit units, 0..1023.
 class JobTest : public ::testing::Test {
@@ -52,6 +50,7 @@ class JobTest : public ::testing::Test {
 CExpression* Build(CSourceJob& job, const std::vector<std::string>& tokens) {
   CExpression* e = job.NewExpression();
   for (const std::string& t : tokens) {
+    // clang-format off
     if (t == "(") e->OpenGroup();
     else if (t == ")") e->CloseGroup();
     else if (t == "+") e->PushOperator(&OpAdd);
@@ -68,6 +67,7 @@ CExpression* Build(CSourceJob& job, const std::vector<std::string>& tokens) {
     else if (t == "u~") e->PushUnary(&OpNot);
     else if (isdigit(static_cast<unsigned char>(t[0]))) e->PushConstant(std::stoi(t));
     else e->PushSymbol(t.c_str(), 1, 1);
+    // clang-format on
   }
   e->End(1, 1);
   return e;
@@ -77,9 +77,9 @@ CExpression* Build(CSourceJob& job, const std::vector<std::string>& tokens) {
 
 TEST(AsmLiterals, NumberTextsBySuffix) {
   BackEnd() = CBackEndInfo();
-  const std::pair<const char*, std::int32_t> cases[] = {
-      {"1010b", 10}, {"0Ah", 10}, {"12o", 10}, {"12q", 10}, {"10d", 10}, {"10", 10},
-      {"0ABH", 171}, {"12_34h", 4660}, {"2b", 2}, {"", 0}, {"FFFFFFFFh", -1}};
+  const std::pair<const char*, std::int32_t> cases[] = {{"1010b", 10}, {"0Ah", 10}, {"12o", 10},      {"12q", 10},
+                                                        {"10d", 10},   {"10", 10},  {"0ABH", 171},    {"12_34h", 4660},
+                                                        {"2b", 2},     {"", 0},     {"FFFFFFFFh", -1}};
   for (const auto& [text, value] : cases) EXPECT_EQ(StringToNumber(text), value) << text;
   BackEnd().ParseNumber = [](const char*) { return 42; };
   EXPECT_EQ(StringToNumber("10"), 42);
@@ -88,8 +88,7 @@ TEST(AsmLiterals, NumberTextsBySuffix) {
 }
 
 TEST(AsmLiterals, DataConstantsAndNegation) {
-  EXPECT_EQ(ParseDataConstant("123456789ABCh", 6),
-            (std::vector<std::uint8_t>{0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(ParseDataConstant("123456789ABCh", 6), (std::vector<std::uint8_t>{0xBC, 0x9A, 0x78, 0x56, 0x34, 0x12}));
   EXPECT_EQ(ParseDataConstant("4294967297", 6), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(ParseDataConstant("777777777q", 6), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 7, 0, 0}));
   std::vector<std::uint8_t> one = {1, 0, 0, 0, 0, 0};
@@ -150,11 +149,13 @@ TEST_F(JobTest, ExpressionsFoldByPriority) {
     std::int32_t value;
   };
   const Case cases[] = {
+      // clang-format off
       {{"2", "+", "3", "*", "4"}, 14},   {{"10", "-", "2", "-", "3"}, 5},
       {{"1", "<<", "2", "+", "1"}, 8},   {{"7", "&", "3", "==", "3"}, 1},
       {{"u-", "8", ">>", "1"}, -4},      {{"1", "<<", "33"}, 2},
       {{"u-", "7", "%", "2"}, -1},       {{"u-", "1", "<", "0"}, 1},
       {{"(", "2", "+", "3", ")", "*", "4"}, 20}, {{"u~", "0"}, -1},
+      // clang-format on
   };
   for (const Case& c : cases) {
     CExpression* e = Build(*job_, c.tokens);

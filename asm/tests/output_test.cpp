@@ -54,7 +54,9 @@ std::map<std::uint32_t, std::uint8_t> Bytes(const std::string& hex) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() < 11 || line[0] != ':') continue;
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+    auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+    };
     const std::uint32_t n = byte(0), addr = byte(1) << 8 | byte(2), type = byte(3);
     if (type == 4) upper = byte(4) << 8 | byte(5);
     if (type == 0)
@@ -123,8 +125,8 @@ TEST_F(HexWriter, SameBytesAsSrecCat) {
     m.Map()["CODE"] = "hex";
     ASSERT_TRUE(WriteIntelHex(m, img.group));
     WriteFile(dir_ / "a.bin", std::string(img.data[0].begin(), img.data[0].end()));
-    const std::string cmd = "cd '" + dir_.string() + "' && srec_cat a.bin -binary -offset " +
-                            std::to_string(c.start) + " -o b.hex -intel -obs=16 2>/dev/null";
+    const std::string cmd = "cd '" + dir_.string() + "' && srec_cat a.bin -binary -offset " + std::to_string(c.start) +
+                            " -o b.hex -intel -obs=16 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string ours = ReadFile(dir_ / "a.hex");
     const std::string theirs = ReadFile(dir_ / "b.hex");

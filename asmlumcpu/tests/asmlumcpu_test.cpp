@@ -51,8 +51,8 @@ TEST(LumasmEncoding, SyntaxCases) {
       {"mov a, 000255", {0x01, 0xFF}},
       {"mov a, #0x20", {0x08, 0x20}},
       {"mov a, @R2 mov @r1, a", {0x0A, 0x0B}},
-      {"nop: nop", {0x00}},                 // a keyword with ":" is a label
-      {"pusha: jmp pusha", {0x20, 0x00}},   // a keyword inside an identifier
+      {"nop: nop", {0x00}},                // a keyword with ":" is a label
+      {"pusha: jmp pusha", {0x20, 0x00}},  // a keyword inside an identifier
       {"a1: nop jmp a1", {0x00, 0x20, 0x00}},
       {"Loop: nop loop: nop jmp loop jmp Loop", {0x00, 0x00, 0x20, 0x01, 0x20, 0x00}},
   };

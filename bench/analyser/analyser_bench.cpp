@@ -59,8 +59,8 @@ void Run(benchmark::State& state, bool engine) {
   static std::string blob = [] {
     auto r = omnilex::CompileGrammarFile(TARLIN_SOURCE_DIR "/analyser/tests/toy.grm");
     std::string p = Temp("toy.arr");
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(r.blob.data()),
-                                             static_cast<std::streamsize>(r.blob.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(r.blob.data()), static_cast<std::streamsize>(r.blob.size()));
     return p;
   }();
   if (!entry) {
@@ -96,10 +96,12 @@ void Run(benchmark::State& state, bool engine) {
 void BM_AnalyserParserReadsLines(benchmark::State& s) { Run(s, false); }
 void BM_AnalyserEngineTakesLines(benchmark::State& s) { Run(s, true); }
 
+// clang-format off
 BENCHMARK(BM_AnalyserParserReadsLines)->RangeMultiplier(2)->Range(50000, 200000)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_AnalyserEngineTakesLines)->RangeMultiplier(2)->Range(50000, 200000)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// clang-format on
 
 }  // namespace
 

@@ -56,10 +56,12 @@ void Generate(int lines, std::string& ours, std::string& theirs) {
   for (int i = 0; i < lines / 10; ++i) {
     const std::string l = "l" + std::to_string(i);
     const std::string r = std::to_string(i % 8);
+    // clang-format off
     ours += l + ": inc a\n mov a,r" + r + "\n add a,#" + std::to_string(i % 10) + "\n mov r2,a\n"
             " setb c\n xch a,r4\n djnz r7," + l + "\n clr a\n rl a\n";
     theirs += l + ": inc a\n mov a,r" + r + "\n add a,#" + std::to_string(i % 10) + "\n mov r2,a\n"
               " setb c\n xch a,r4\n djnz r7," + l + "\n clr a\n rl a\n";
+    // clang-format on
   }
   ours += " end\n";
 }
@@ -167,8 +169,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     if (g_ours > 0 && g_theirs > 0)
       std::printf("sdas8051+sdld / asmcmd+linkcmd time ratio: %.2f (above 1: ours is faster)\n", g_theirs / g_ours);
-    if (g_oursAsm > 0 && g_theirsAsm > 0)
-      std::printf("sdas8051 / asmcmd time ratio: %.2f\n", g_theirsAsm / g_oursAsm);
+    if (g_oursAsm > 0 && g_theirsAsm > 0) std::printf("sdas8051 / asmcmd time ratio: %.2f\n", g_theirsAsm / g_oursAsm);
   }
 };
 

@@ -59,7 +59,8 @@ struct CDump {
     for (int r = 0; r < box->Grid().CountRows(); ++r) {
       const int row = ofs + r;
       int n = std::snprintf(text, sizeof text, "%04X ", row * 14 & 0xFFFF);
-      for (int i = 0; i < 14; ++i) n += std::snprintf(text + n, sizeof text - size_t(n), "%02X ", (row * 14 + i) & 0xFF);
+      for (int i = 0; i < 14; ++i)
+        n += std::snprintf(text + n, sizeof text - size_t(n), "%02X ", (row * 14 + i) & 0xFF);
       for (int i = 0; i < 14; ++i) text[n++] = char('A' + (row + i) % 26);
       while (n < Columns) text[n++] = ' ';
       text[n] = 0;

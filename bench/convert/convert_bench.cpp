@@ -55,8 +55,8 @@ struct CInput {
       std::vector<std::uint8_t> c{3};
       for (int i = first; i < first + 10000; ++i) {
         const unsigned address = unsigned(i) * 7 % 65536, line = unsigned(i) % 60000 + 1;
-        c.insert(c.end(), {0, std::uint8_t(address), std::uint8_t(address >> 8), std::uint8_t(line),
-                           std::uint8_t(line >> 8)});
+        c.insert(c.end(),
+                 {0, std::uint8_t(address), std::uint8_t(address >> 8), std::uint8_t(line), std::uint8_t(line >> 8)});
       }
       Record(Image, 0x12, c);
     }

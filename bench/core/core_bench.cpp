@@ -29,13 +29,13 @@ void BM_FastBitsTransfer2(benchmark::State& state) {
 }
 BENCHMARK(BM_FastBitsTransfer2)
     ->ArgNames({"sw", "sb", "dw", "db", "count"})
-    ->Args({8, 3, 8, 5, 1})        // one pin bit
-    ->Args({8, 0, 8, 0, 8})        // a port byte
-    ->Args({12, 0, 16, 0, 12})     // a 12-bit register into a 16-bit one
-    ->Args({32, 4, 32, 0, 32})     // an unaligned word
-    ->Args({5, 0, 8, 3, 15})       // three padded 5-bit elements
-    ->Args({64, 0, 64, 0, 1024})   // a memory block
-    ->Args({9, 0, 8, 1, 900});     // a long run with padding
+    ->Args({8, 3, 8, 5, 1})       // one pin bit
+    ->Args({8, 0, 8, 0, 8})       // a port byte
+    ->Args({12, 0, 16, 0, 12})    // a 12-bit register into a 16-bit one
+    ->Args({32, 4, 32, 0, 32})    // an unaligned word
+    ->Args({5, 0, 8, 3, 15})      // three padded 5-bit elements
+    ->Args({64, 0, 64, 0, 1024})  // a memory block
+    ->Args({9, 0, 8, 1, 900});    // a long run with padding
 
 void BM_WriteHex8(benchmark::State& state) {
   char field[2];

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "simulators/Cpu8051/tests/ucsim.h"
 #include "bench/common/plugin_bench.h"
+#include "simulators/Cpu8051/tests/ucsim.h"
 
 namespace {
 

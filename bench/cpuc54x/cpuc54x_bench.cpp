@@ -32,7 +32,7 @@ std::vector<std::uint8_t> Program() {
 constexpr int kPasses = 40000;
 
 pbench::PluginCpu& TheCpu() {
-  static pbench::PluginCpu& cpu = [] () -> pbench::PluginCpu& {
+  static pbench::PluginCpu& cpu = []() -> pbench::PluginCpu& {
     static pbench::PluginCpu c("CpuC54x.so", "CpuC54x", {{0, Program()}});
     c.Passes = kPasses;
     return c;

@@ -189,8 +189,9 @@ void TwoProcessorsAndLinkedDevice(benchmark::State& state, CModel m, bool refere
   Desktop d(m.Plugin, {{"A", m.Type}, {"B", m.Type}, {"T", "Ticker"}}, {m.Link}, m.Program);
   SwitchEveryInstruction(state, d, reference);
   const CProcessor& b = *dynamic_cast<CProcessor*>(d.Manager->GetProcessor("B"));
-  state.counters["B_per_A"] = benchmark::Counter(static_cast<double>(b.GetInstructions()) /
-                                                 static_cast<double>(std::max<std::uint64_t>(1, d.A().GetInstructions())));
+  state.counters["B_per_A"] =
+      benchmark::Counter(static_cast<double>(b.GetInstructions()) /
+                         static_cast<double>(std::max<std::uint64_t>(1, d.A().GetInstructions())));
   state.counters["links"] = d.Manager->GetDevice("T")->GetHasLinks() ? 1 : 0;
 }
 
@@ -206,9 +207,15 @@ void TwoProcessorsOfDifferentClocks(benchmark::State& state, CModel m, bool refe
 
 #define ENGINE_BENCH(name, model) \
   BENCHMARK_CAPTURE(name, model, model())->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)
-#define SWITCH_BENCH(name, model)                                                                                 \
-  BENCHMARK_CAPTURE(name, model##_shortcuts, model(), false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(name, model##_every_instruction, model(), true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)
+#define SWITCH_BENCH(name, model)                                   \
+  BENCHMARK_CAPTURE(name, model##_shortcuts, model(), false)        \
+      ->UseManualTime()                                             \
+      ->Iterations(5)                                               \
+      ->Unit(benchmark::kMillisecond);                              \
+  BENCHMARK_CAPTURE(name, model##_every_instruction, model(), true) \
+      ->UseManualTime()                                             \
+      ->Iterations(5)                                               \
+      ->Unit(benchmark::kMillisecond)
 #ifdef CPU8051_PLUGIN
 ENGINE_BENCH(FreeRun, Cpu8051);
 ENGINE_BENCH(HookNoBreakpoints, Cpu8051);

@@ -28,7 +28,8 @@ void Walk(benchmark::State& state, const char* file, const char* name, unsigned 
   std::size_t lines = 0, characters = 0;
   for (auto _ : state) {
     for (unsigned address = 0; address < units;) {
-      const char* line = data->DisAssembler->Disassemble(0, &address, code.data() + std::size_t(address) * bytesPerUnit);
+      const char* line =
+          data->DisAssembler->Disassemble(0, &address, code.data() + std::size_t(address) * bytesPerUnit);
       characters += line[0];
       ++lines;
     }

@@ -29,7 +29,8 @@ struct Program {
       v.First = static_cast<std::uint32_t>(i);
       v.Count = 1;
       v.Width = 8;
-      v.Index = &values[static_cast<std::size_t>((static_cast<long long>(i) * 7919) % n)];  // a pointer across the array
+      v.Index =
+          &values[static_cast<std::size_t>((static_cast<long long>(i) * 7919) % n)];  // a pointer across the array
       v.Area = &area;
       list[i] = &values[n - 1 - i];
     }
@@ -37,9 +38,7 @@ struct Program {
   }
 };
 
-std::string TempFile(const char* tag) {
-  return "/tmp/esi_bench_" + std::to_string(getpid()) + "_" + tag + ".esi";
-}
+std::string TempFile(const char* tag) { return "/tmp/esi_bench_" + std::to_string(getpid()) + "_" + tag + ".esi"; }
 
 bool Save(Program& p, const std::string& path, bool packed) {
   IESIFile* f = esi::CreateFileObject(true);
@@ -107,8 +106,10 @@ void BM_SavePacked(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+// clang-format off
 BENCHMARK(BM_Save)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK_CAPTURE(BM_Load, plain, false)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// clang-format on
 BENCHMARK_CAPTURE(BM_Load, packed, true)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePacked)->Arg(100000)->Unit(benchmark::kMillisecond);
 

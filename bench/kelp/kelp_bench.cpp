@@ -47,10 +47,8 @@ Bytes Gather(const std::string& list, size_t limit, bool (*accept)(const fs::pat
     std::error_code ec;
     if (fs::is_directory(item, ec)) {
       std::vector<fs::path> files;
-      for (auto it = fs::recursive_directory_iterator(item, ec); !ec && it != fs::end(it);
-           it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec) && accept(it->path()))
-          files.push_back(it->path());
+      for (auto it = fs::recursive_directory_iterator(item, ec); !ec && it != fs::end(it); it.increment(ec)) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && accept(it->path())) files.push_back(it->path());
       }
       std::sort(files.begin(), files.end());
       for (const auto& f : files) Append(all, f, limit);
@@ -115,16 +113,15 @@ Bytes ZlibPack(const Bytes& in) {
 Bytes XzPack(const Bytes& in) {
   Bytes out(lzma_stream_buffer_bound(in.size()));
   size_t pos = 0;
-  if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, in.data(), in.size(), out.data(), &pos,
-                              out.size()) != LZMA_OK)
+  if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, in.data(), in.size(), out.data(), &pos, out.size()) !=
+      LZMA_OK)
     std::abort();
   out.resize(pos);
   return out;
 }
 
 void KelpUnpack(const Bytes& packed, Bytes& out) {
-  if (KelpDeCompressBounded(packed.data(), int(packed.size()), out.data(), int(out.size())) !=
-      int(out.size()))
+  if (KelpDeCompressBounded(packed.data(), int(packed.size()), out.data(), int(out.size())) != int(out.size()))
     std::abort();
 }
 
@@ -136,8 +133,8 @@ void ZlibUnpack(const Bytes& packed, Bytes& out) {
 void XzUnpack(const Bytes& packed, Bytes& out) {
   uint64_t memlimit = UINT64_MAX;
   size_t inPos = 0, outPos = 0;
-  if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &inPos, packed.size(),
-                                out.data(), &outPos, out.size()) != LZMA_OK)
+  if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &inPos, packed.size(), out.data(), &outPos,
+                                out.size()) != LZMA_OK)
     std::abort();
 }
 
@@ -164,8 +161,7 @@ void Register() {
   const char* text = std::getenv("KELP_BENCH_TEXT");
   const char* bins = std::getenv("KELP_BENCH_BINARIES");
   const std::string src = TARLIN_SOURCE_DIR;
-  std::string textList =
-      text ? text : src + "/README.md:" + src + "/compress:" + src + "/core:" + src + "/platform";
+  std::string textList = text ? text : src + "/README.md:" + src + "/compress:" + src + "/core:" + src + "/platform";
   gInputs.push_back({"text", Gather(textList, 64u << 20, IsText)});
   gInputs.push_back({"binaries", Gather(bins ? bins : "/usr/bin", 4u << 20, AnyFile)});
   gInputs.push_back({"pattern5", PatternEveryFive(2u << 20)});
@@ -180,29 +176,27 @@ void Register() {
       auto packed = std::make_shared<Bytes>(c.pack(in.data));
       const double ratio = double(packed->size()) / double(data->size());
       const double packedBytes = double(packed->size());
-      benchmark::RegisterBenchmark(
-          (in.name + "/" + c.name + "/pack").c_str(),
-          [data, c, ratio, packedBytes](benchmark::State& st) {
-            for (auto _ : st) benchmark::DoNotOptimize(c.pack(*data));
-            st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
-            st.counters["ratio"] = ratio;
-            st.counters["packed"] = packedBytes;
-            st.counters["size"] = double(data->size());
-          })
+      benchmark::RegisterBenchmark((in.name + "/" + c.name + "/pack").c_str(),
+                                   [data, c, ratio, packedBytes](benchmark::State& st) {
+                                     for (auto _ : st) benchmark::DoNotOptimize(c.pack(*data));
+                                     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
+                                     st.counters["ratio"] = ratio;
+                                     st.counters["packed"] = packedBytes;
+                                     st.counters["size"] = double(data->size());
+                                   })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
-      benchmark::RegisterBenchmark(
-          (in.name + "/" + c.name + "/unpack").c_str(),
-          [data, c, packed, ratio](benchmark::State& st) {
-            Bytes out(data->size());
-            for (auto _ : st) {
-              c.unpack(*packed, out);
-              benchmark::DoNotOptimize(out.data());
-            }
-            if (out != *data) st.SkipWithError("round trip differs");
-            st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
-            st.counters["ratio"] = ratio;
-          })
+      benchmark::RegisterBenchmark((in.name + "/" + c.name + "/unpack").c_str(),
+                                   [data, c, packed, ratio](benchmark::State& st) {
+                                     Bytes out(data->size());
+                                     for (auto _ : st) {
+                                       c.unpack(*packed, out);
+                                       benchmark::DoNotOptimize(out.data());
+                                     }
+                                     if (out != *data) st.SkipWithError("round trip differs");
+                                     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(data->size()));
+                                     st.counters["ratio"] = ratio;
+                                   })
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
     }

@@ -82,8 +82,9 @@ void BM_Link(benchmark::State& state) {
   }
   state.SetComplexityN(static_cast<std::int64_t>(n) * 2 * kSymbols);
   state.counters["symbols"] = static_cast<double>(n) * 2 * kSymbols;
-  state.counters["ns_per_symbol"] = benchmark::Counter(
-      static_cast<double>(n) * 2 * kSymbols, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_symbol"] =
+      benchmark::Counter(static_cast<double>(n) * 2 * kSymbols,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Link)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 

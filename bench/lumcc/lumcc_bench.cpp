@@ -16,9 +16,10 @@ namespace {
 
 // Globals, two small functions and a main of statements of every kind, one per line.
 std::string Source(int lines) {
-  std::string s = "unsigned char v0, v1, v2, v3, v4, v5, v6, v7;\nunsigned char t[8];\n"
-                  "unsigned char add(unsigned char a, unsigned char b) {\n  return a + b;\n}\n"
-                  "void main() {\n";
+  std::string s =
+      "unsigned char v0, v1, v2, v3, v4, v5, v6, v7;\nunsigned char t[8];\n"
+      "unsigned char add(unsigned char a, unsigned char b) {\n  return a + b;\n}\n"
+      "void main() {\n";
   for (int i = 6; i < lines - 1; ++i) {
     const std::string a = "v" + std::to_string(i % 8), b = "v" + std::to_string((i + 3) % 8);
     switch (i % 8) {

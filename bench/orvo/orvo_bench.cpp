@@ -30,7 +30,7 @@ std::vector<std::uint8_t> Program() {
 constexpr int kPasses = 3000;
 
 pbench::PluginCpu& TheCpu() {
-  static pbench::PluginCpu& cpu = [] () -> pbench::PluginCpu& {
+  static pbench::PluginCpu& cpu = []() -> pbench::PluginCpu& {
     static pbench::PluginCpu c("Orvo.so", "Orvo", {{0, Program()}});
     c.Passes = kPasses;
     return c;

@@ -32,15 +32,14 @@ void Interpreter(benchmark::State& state) {
                         op(opShl, 3), a, w, 3, b, w,     //
                         op(opJmp, 1), 0};
   m->WriteCode(0, program, sizeof program / 4);
-  for(uint32_t i = 0; i < w; i++)
-    m->Data()[a + i] = uint8_t(i % 3 == 0), m->Data()[b + i] = uint8_t(i % 5 == 1);
+  for (uint32_t i = 0; i < w; i++) m->Data()[a + i] = uint8_t(i % 3 == 0), m->Data()[b + i] = uint8_t(i % 5 == 1);
   CStopAfter host;
   cpu::IBeforeExecute* hook = &host;
   m->SetHost(&host);
   m->SetHookCell(&hook);
   const uint64_t batch = 100000;
   uint64_t total = 0;
-  for(auto _ : state) {
+  for (auto _ : state) {
     host.left = batch;
     m->BeginRun();
     m->Run();

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "simulators/Cpu8086/cpu8086.h"
 #include "simulators/Cpu80x86/cpu80x86.h"
 #include "simulators/Cpu80x86/tests/tools.h"
 #include "simulators/Cpu80x86/tests/x86emu_ref.h"
-#include "simulators/Cpu8086/cpu8086.h"
 
 namespace {
 

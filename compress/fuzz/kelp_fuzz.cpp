@@ -31,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gStream.clear();
   KelpCompressData(data, int(size), &Collect);
   std::vector<uint8_t> back(size + 1);
-  if (KelpDeCompressBounded(gStream.data(), int(gStream.size()), back.data(), int(size)) !=
-      int(size))
-    std::abort();
+  if (KelpDeCompressBounded(gStream.data(), int(gStream.size()), back.data(), int(size)) != int(size)) std::abort();
   if (size && std::memcmp(back.data(), data, size) != 0) std::abort();
   // The same stream with one byte changed or cut short: close to valid, so the decoder gets
   // deep before it meets the damage.
@@ -44,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       damaged.resize(at);
     else
       damaged[at] ^= uint8_t(data[1] | 0x80);
-    const int n =
-        KelpDeCompressBounded(damaged.data(), int(damaged.size()), back.data(), int(size));
+    const int n = KelpDeCompressBounded(damaged.data(), int(damaged.size()), back.data(), int(size));
     if (n < -1 || n > int(size)) std::abort();
   }
   return 0;

@@ -76,8 +76,7 @@ struct Finder {
   explicit Finder(const Bytes& input) : in(input), size(int(input.size())) {
     std::unordered_map<uint32_t, int> last;
     for (int i = 0; i + 4 <= size; ++i) {
-      uint32_t key = uint32_t(in[i]) | uint32_t(in[i + 1]) << 8 | uint32_t(in[i + 2]) << 16 |
-                     uint32_t(in[i + 3]) << 24;
+      uint32_t key = uint32_t(in[i]) | uint32_t(in[i + 1]) << 8 | uint32_t(in[i + 2]) << 16 | uint32_t(in[i + 3]) << 24;
       auto it = last.find(key);
       prev.push_back(it == last.end() ? -1 : it->second);
       last[key] = i;

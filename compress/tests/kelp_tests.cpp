@@ -68,8 +68,8 @@ Bytes PatternEveryFive(size_t n, uint32_t seed) {
 
 Bytes SourceText() {
   Bytes all;
-  for (const char* name : {"/compress/kelp.cpp", "/compress/tests/kelp_reference.cpp",
-                           "/compress/tests/kelp_tests.cpp"}) {
+  for (const char* name :
+       {"/compress/kelp.cpp", "/compress/tests/kelp_reference.cpp", "/compress/tests/kelp_tests.cpp"}) {
     FILE* f = std::fopen((std::string(TARLIN_SOURCE_DIR) + name).c_str(), "rb");
     if (!f) continue;
     char buf[65536];
@@ -82,8 +82,7 @@ Bytes SourceText() {
 
 void ExpectRoundTrip(const Bytes& input, const Bytes& stream) {
   Bytes out(input.size() + 1, 0xEE);
-  ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
-            int(input.size()));
+  ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())), int(input.size()));
   EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
   EXPECT_EQ(out.back(), 0xEE);
 
@@ -110,8 +109,7 @@ TEST(KelpStream, KnownStreams) {
     EXPECT_EQ(result, 1001);
     ExpectRoundTrip(Str(c.input), c.stream);
   }
-  EXPECT_EQ(kelptest::ReadCommands(Compress(Str("aaaaa"))),
-            (std::vector<Command>{Lit('a'), Copy(4, 1)}));
+  EXPECT_EQ(kelptest::ReadCommands(Compress(Str("aaaaa"))), (std::vector<Command>{Lit('a'), Copy(4, 1)}));
 }
 
 TEST(KelpStream, ShortInputsAreLiterals) {
@@ -137,8 +135,7 @@ TEST(KelpStream, SameStreamAsChainWalk) {
       {"source text", SourceText()},
       {"pattern every five", PatternEveryFive(60000, 5)},
       {"zeros and repeats", zerosThenRepeat},
-      {"text repeated at 65536",
-       Concat({SourceText(), Random(65536 - SourceText().size() % 65536, 6), SourceText()})},
+      {"text repeated at 65536", Concat({SourceText(), Random(65536 - SourceText().size() % 65536, 6), SourceText()})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,8 +150,7 @@ TEST(KelpStream, SameStreamAsChainWalk) {
 TEST(KelpStream, LongRunIsOneLiteralAndMaximalCopies) {
   Bytes run(1000, 'a');
   auto cmds = kelptest::ReadCommands(Compress(run));
-  EXPECT_EQ(cmds, (std::vector<Command>{Lit('a'), Copy(258, 1), Copy(258, 1), Copy(258, 1),
-                                        Copy(225, 1)}));
+  EXPECT_EQ(cmds, (std::vector<Command>{Lit('a'), Copy(258, 1), Copy(258, 1), Copy(258, 1), Copy(225, 1)}));
   ExpectRoundTrip(run, Compress(run));
 }
 
@@ -180,25 +176,21 @@ TEST(KelpStream, LazyEvaluation) {
   // Earlier text offers "abcd" (4) for p and "bcdefg" (6) for p + 1: p becomes a literal.
   Bytes twoLonger = Str("abcd1bcdefg2#abcdefghUVWXYZ");
   auto cmds = kelptest::ReadCommands(Compress(twoLonger));
-  EXPECT_EQ(std::vector<Command>(cmds.end() - 9, cmds.end() - 7),
-            (std::vector<Command>{Lit('a'), Copy(6, 9)}));
+  EXPECT_EQ(std::vector<Command>(cmds.end() - 9, cmds.end() - 7), (std::vector<Command>{Lit('a'), Copy(6, 9)}));
 
   // Only one byte longer at p + 1: the first match stays.
   Bytes oneLonger = Str("abcd1bcdef2#abcdefghUVWXYZ");
   cmds = kelptest::ReadCommands(Compress(oneLonger));
-  EXPECT_EQ(std::vector<Command>(cmds.end() - 12, cmds.end() - 10),
-            (std::vector<Command>{Lit('#'), Copy(4, 12)}));
+  EXPECT_EQ(std::vector<Command>(cmds.end() - 12, cmds.end() - 10), (std::vector<Command>{Lit('#'), Copy(4, 12)}));
 
   // Ever longer matches up to the end of the first one: the first is coded unchanged and
   // the parse resumes after it, where the longest one is taken.
   Bytes chain = Str("abcd1bcdefg2cdefghij3defghijklm4efghijklmnop5#abcdefghijklmnopqrs");
   cmds = kelptest::ReadCommands(Compress(chain));
-  EXPECT_EQ(
-      std::vector<Command>(cmds.end() - 6, cmds.end()),
-      (std::vector<Command>{Lit('#'), Copy(4, 46), Copy(12, 18), Lit('q'), Lit('r'), Lit('s')}));
+  EXPECT_EQ(std::vector<Command>(cmds.end() - 6, cmds.end()),
+            (std::vector<Command>{Lit('#'), Copy(4, 46), Copy(12, 18), Lit('q'), Lit('r'), Lit('s')}));
 
-  for (const Bytes* b : {&twoLonger, &oneLonger, &chain})
-    EXPECT_EQ(Compress(*b), kelptest::ReferenceCompress(*b));
+  for (const Bytes* b : {&twoLonger, &oneLonger, &chain}) EXPECT_EQ(Compress(*b), kelptest::ReferenceCompress(*b));
 }
 
 TEST(KelpStream, SameInputTwiceGivesSameStream) {
@@ -259,10 +251,8 @@ TEST(KelpBounded, RejectsTruncatedAndOverlongStreams) {
     ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(n), out.data(), int(out.size())), -1) << n;
   Bytes longer = stream;
   longer.push_back(0);
-  EXPECT_EQ(KelpDeCompressBounded(longer.data(), int(longer.size()), out.data(), int(out.size())),
-            -1);
-  EXPECT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
-            int(input.size()));
+  EXPECT_EQ(KelpDeCompressBounded(longer.data(), int(longer.size()), out.data(), int(out.size())), -1);
+  EXPECT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())), int(input.size()));
 }
 
 TEST(KelpBounded, RejectsTooSmallOutput) {
@@ -292,8 +282,7 @@ TEST(KelpBounded, RejectsCorruptCommands) {
   };
   for (const auto& c : cases) {
     Bytes stream = kelptest::EncodeCommands(c.commands);
-    EXPECT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), 1000), -1)
-        << c.name;
+    EXPECT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), 1000), -1) << c.name;
   }
   // Bytes that no encoder wrote: the code falls below every symbol.
   EXPECT_EQ(KelpDeCompressBounded(Bytes{0, 0, 0, 1}.data(), 4, out.data(), 1000), -1);
@@ -373,10 +362,8 @@ TEST(KelpBounded, AgreesWithPlainReader) {
     for (int d = 0; d < 20; ++d) {
       Bytes damaged = stream;
       const size_t at = rng() % damaged.size();
-      for (size_t k = at; k < std::min(damaged.size(), at + 1 + rng() % 4); ++k)
-        damaged[k] ^= uint8_t(1 + rng() % 255);
-      const int n = KelpDeCompressBounded(damaged.data(), int(damaged.size()), out.data(),
-                                          int(out.size()));
+      for (size_t k = at; k < std::min(damaged.size(), at + 1 + rng() % 4); ++k) damaged[k] ^= uint8_t(1 + rng() % 255);
+      const int n = KelpDeCompressBounded(damaged.data(), int(damaged.size()), out.data(), int(out.size()));
       if (n < 0) continue;
       Bytes reread;
       ASSERT_TRUE(Replay(kelptest::ReadCommands(damaged), reread));

@@ -149,8 +149,7 @@ TLoadError::TLoadError(QWidget* owner) : CDialogForm("TLoadError", 398, 188) {
   connect(Abort, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TLoadError::Setup(const std::string& className, const std::string& name, const std::string& text,
-                       bool canDelete) {
+void TLoadError::Setup(const std::string& className, const std::string& name, const std::string& text, bool canDelete) {
   ClassName->setText(QString::fromStdString(className));
   ObjectName->setText(QString::fromStdString(name));
   Text->setPlainText(QString::fromStdString(text));
@@ -174,7 +173,7 @@ bool LoadErrorExecute(const std::string& className, const std::string& name, con
 
 namespace {
 class CDialogComponentUI : public CWidgetComponentUI {
-public:
+ public:
   CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
                              bool canDelete) override {
     if (JobMode() || !qApp) return CWidgetComponentUI::LoadError(className, name, message, canDelete);

@@ -72,7 +72,7 @@ bool SetEditorExecute(const std::string& caption, CStrings& list, bool allowEmpt
 
 // ---- Parameters ----
 class CEditParametersModel {
-public:
+ public:
   struct CRow {
     std::string Name;
     std::string Value;
@@ -99,7 +99,7 @@ bool EditParametersExecute(const std::string& caption, CParamList& list);
 // ---- Desktop selection at start-up ----
 using CLanguageMethod = std::function<std::string(const std::string& language)>;
 class CSelectDesktopModel {
-public:
+ public:
   // Desktops of the folder, by name without extension.
   void Fill(const std::string& folder, const std::string& ext);
   // Row of the named desktop (name without folder and extension, ignoring case), else 0.

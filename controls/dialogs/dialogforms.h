@@ -21,7 +21,7 @@
 
 class TConditionMessage : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TConditionMessage(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const std::string& message);
   QPlainTextEdit* Message;
@@ -31,7 +31,7 @@ public:
 
 class TConditionConfirm : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TConditionConfirm(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const std::string& question, bool answer);
   QCheckBox* Answer;
@@ -39,25 +39,25 @@ public:
   QPushButton* Ok;
   QCheckBox* DontShow;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TSelectString : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TSelectString(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const CSelectStringModel& model, int index);
   QListWidget* List;
   bool KeyDown = false;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TWindowsList : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TWindowsList(QWidget* owner = nullptr);
   void Setup(const CTextList& openable);
   void FillShown(const QWidget* closed);
@@ -67,14 +67,14 @@ public:
   QPushButton *Show, *Close, *CloseAll, *Cancel, *Open, *Cancel2;
   bool OpenChosen = false;
 
-private:
+ private:
   void DoShow();
   void DoOpen();
 };
 
 class TBoolListEdit : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TBoolListEdit(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const CTextList& names, const std::vector<bool>& states);
   std::vector<bool> States() const;
@@ -87,7 +87,7 @@ public:
 
 class TSetEditor : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TSetEditor(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const CStrings& list, bool allowEmpty);
   CSetEditorModel Model;
@@ -95,16 +95,16 @@ public:
   QLineEdit* Edit;
   QPushButton *Add, *Delete, *DeleteAll, *Earlier, *Later, *Ok, *Cancel;
 
-protected:
+ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
-private:
+ private:
   void Show();
 };
 
 class TEditParameters : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TEditParameters(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const CParamList& list);
   void FillTable();
@@ -121,10 +121,10 @@ public:
   CQtFileDialog LoadDialog{CQtFileDialog::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg", true};
   CQtFileDialog FileDialog{CQtFileDialog::fdOpen, "Выбор файла", "Любой файл|*.*", "", false};
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void RowChanged();
   void Pick(bool folder);
   int Row() const;
@@ -132,7 +132,7 @@ private:
 
 class TSelectDesktop : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TSelectDesktop(QWidget* owner = nullptr);
   void Setup(const std::string& file, const std::string& ext, const CTextList& languages, const std::string& current,
              CLanguageMethod method);
@@ -144,10 +144,10 @@ public:
   QListWidget* List;
   QPushButton *LoadB, *Other, *Default, *Restore, *Copy, *Delete;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void DoLoad();
   void DoOther();
   void DoRestore();
@@ -157,7 +157,7 @@ private:
 
 class TNumSystemsProperties : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TNumSystemsProperties(QWidget* owner = nullptr);
   void Setup(const CNumSystemsModel& model);
   std::vector<bool> Checked() const;
@@ -168,7 +168,7 @@ public:
 
 class TShowProgress : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TShowProgress(QWidget* owner = nullptr);
   QLabel* Text;
   QLabel* Percent;
@@ -177,7 +177,7 @@ public:
 
 class TLoadError : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TLoadError(QWidget* owner = nullptr);
   void Setup(const std::string& className, const std::string& name, const std::string& text, bool canDelete);
   QLineEdit* ClassName;

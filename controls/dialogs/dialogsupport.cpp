@@ -105,17 +105,21 @@ void RegisterDialogTexts(QWidget* form, const char* languageName) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     if (items.isEmpty()) continue;
+    // clang-format off
     new CItemTexts(box, [box](const CStrings& lines) {
       for (int i = 0; i < box->count() && i < lines.Count(); ++i) box->setItemText(i, QString::fromStdString(lines[i]));
     }, items);
+    // clang-format on
   }
   for (QTreeWidget* tree : form->findChildren<QTreeWidget*>()) {
     QStringList titles;
     for (int i = 0; i < tree->columnCount(); ++i) titles << tree->headerItem()->text(i);
+    // clang-format off
     new CItemTexts(tree, [tree](const CStrings& lines) {
       for (int i = 0; i < tree->columnCount() && i < lines.Count(); ++i)
         tree->headerItem()->setText(i, QString::fromStdString(lines[i]));
     }, titles);
+    // clang-format on
   }
   if (!GlobalLanguage || !languageName || !*languageName) return;
   GlobalLanguage->UnRegister(form);
@@ -202,8 +206,8 @@ bool CQtFileDialog::Execute() {
     return true;
   }
   if (JobMode()) return JobModeAnswer("File dialog", Title, false);
-  QFileDialog d(QApplication::activeWindow(), QString::fromStdString(Title),
-                QString::fromStdString(InitialDir), ConvertFilter(Filter));
+  QFileDialog d(QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(InitialDir),
+                ConvertFilter(Filter));
   d.setAcceptMode(Kind == fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(Kind == fdOpen && MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!DefaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(DefaultExt));

@@ -28,12 +28,12 @@ void RegisterDialogTexts(QWidget* form, const char* languageName);
 
 class CDialogForm : public QDialog {
   Q_OBJECT
-public:
+ public:
   // languageName: the class name the language engine knows the form by (empty: none).
   CDialogForm(const char* languageName, int clientWidth, int clientHeight);
   ~CDialogForm() override;
 
-protected:
+ protected:
   QPushButton* AddButton(const QString& caption, int x, int y, int w = 75, int h = 25);
   // The base registers with the language engine before the controls exist; a form calls
   // this once they do, so that its block reaches them.
@@ -44,12 +44,12 @@ protected:
 class CDialogPage : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
-public:
+ public:
   CDialogPage(QTabWidget* pages, const char* name, const QString& caption);
   QString Caption() const;
   void SetCaption(const QString& caption);
 
-private:
+ private:
   QTabWidget* FPages;
 };
 
@@ -67,7 +67,7 @@ QString ConvertFilter(const std::string& filter);
 
 // A file dialog of the open/save logic over Qt's file dialog.
 class CQtFileDialog : public CFileDialogModel {
-public:
+ public:
   enum CKind { fdOpen, fdSave };
   CQtFileDialog(CKind kind, const std::string& title, const std::string& filter, const std::string& defaultExt,
                 bool mustExist);

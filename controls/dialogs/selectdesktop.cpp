@@ -193,8 +193,7 @@ void TSelectDesktop::DoDelete() {
 }
 
 bool TSelectDesktop::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == List && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+  if (watched == List && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     DoDelete();
     return true;
   }

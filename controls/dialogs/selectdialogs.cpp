@@ -185,9 +185,7 @@ TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 27
   connect(Cancel2, &QPushButton::clicked, this, &QDialog::reject);
   connect(Open, &QPushButton::clicked, this, [this] { DoOpen(); });
   connect(Openable, &QListWidget::itemDoubleClicked, this, [this] { DoOpen(); });
-  connect(Pages, &QTabWidget::currentChanged, this, [this](int page) {
-    (page == 0 ? Show : Open)->setDefault(true);
-  });
+  connect(Pages, &QTabWidget::currentChanged, this, [this](int page) { (page == 0 ? Show : Open)->setDefault(true); });
 }
 
 void TWindowsList::FillShown(const QWidget* closed) {

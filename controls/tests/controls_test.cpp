@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -36,10 +36,10 @@ TEST(Drawing, WrapText) {
     const char* room;  // the line width is the width of this text
     const char* expected;
   } cases[] = {
-      {"short", "short text", "short"},            // fits: unchanged, no line break
+      {"short", "short text", "short"},               // fits: unchanged, no line break
       {"one two three", "one two", "one two|three"},  // broken at blanks, the blank dropped
-      {"xxxxxxxxxx", "xxxx", "xxxx|xxxx|xx"},       // a long word is cut at the fit count
-      {"xxxx xxxx", "xxxx", "xxxx|xxxx"},           // a blank right at the cut is dropped
+      {"xxxxxxxxxx", "xxxx", "xxxx|xxxx|xx"},         // a long word is cut at the fit count
+      {"xxxx xxxx", "xxxx", "xxxx|xxxx"},             // a blank right at the cut is dropped
       {"", "xxxx", ""},
   };
   for (auto& c : cases)
@@ -257,11 +257,11 @@ TEST(Hints, PointHintIsForgottenOnlyByItsControl) {
 
 TEST(Wheel, GoesToTheWidgetUnderThePointer) {
   class CWheelCounter : public QWidget {
-  public:
+   public:
     using QWidget::QWidget;
     int Wheels = 0;
 
-  protected:
+   protected:
     void wheelEvent(QWheelEvent* e) override {
       ++Wheels;
       e->accept();
@@ -305,7 +305,7 @@ TEST(Wheel, AScrollAreaScrollsThroughItsOwnScrollBar) {
 
 namespace {
 class CLines : public CScrolledControl {
-public:
+ public:
   explicit CLines(QWidget* owner) : CScrolledControl(owner) {
     auto* inner = new CWidget();
     inner->SetNonClient(QMargins(0, 3, 0, 3));
@@ -368,11 +368,11 @@ TEST(Tracking, HotControlLeaves) {
 
 TEST(FlatSunken, ArrowKeysOfChildrenComeToTheControl) {
   class CKeys : public CFlatSunken {
-  public:
+   public:
     using CFlatSunken::CFlatSunken;
     std::vector<int> Keys;
 
-  protected:
+   protected:
     void keyPressEvent(QKeyEvent* e) override { Keys.push_back(e->key()); }
   };
   QWidget owner;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // Dialogs shown for a person: job mode off, and each modal run handed to the test's driver.
 class Dialogs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { SetJobMode(false); }
   void TearDown() override {
     SetDialogDriver(nullptr);
@@ -104,7 +104,8 @@ TEST_F(Dialogs, ConditionMessage) {
     // A long message without breaks is broken into lines that fit the memo.
     const QStringList lines = f->Message->toPlainText().split('\n');
     EXPECT_GT(lines.size(), 1);
-    for (const QString& l : lines) EXPECT_LE(f->Message->fontMetrics().horizontalAdvance(l), f->Message->viewport()->width());
+    for (const QString& l : lines)
+      EXPECT_LE(f->Message->fontMetrics().horizontalAdvance(l), f->Message->viewport()->width());
     f->DontShow->setChecked(true);
     QTest::mouseClick(f->Ok, Qt::LeftButton);
   });
@@ -405,7 +406,9 @@ TEST(SelectDesktopModel, FileActions) {
   EXPECT_EQ(m.Entries, (CTextList{"Work"}));
   EXPECT_EQ(m.InitialRow("/else/work.tkd"), 0);
   // A backup without its desktop becomes the desktop.
+  // clang-format off
   EXPECT_TRUE(m.Restore("Lab.~TK", [](const std::string&) -> bool { ADD_FAILURE(); return false; }));
+  // clang-format on
   EXPECT_EQ(m.Entries, (CTextList{"Lab", "Work"}));
   EXPECT_EQ(dir.Read("Lab.TKD"), "old lab");
   EXPECT_FALSE(fs::exists(dir.Path / "Lab.~TK"));

@@ -191,10 +191,10 @@ TEST(NumberSystems, KeysAreCheckedAgainstTheCellsRadix) {
     int cell, pos;
     char key, expected;
   } cases[] = {
-      {0, 0, 'g', 0}, {0, 0, 'a', 'A'}, {0, 3, '7', '7'},      // hexadecimal
-      {1, 0, '5', 0}, {1, 0, '-', '-'}, {1, 2, '5', '5'}, {1, 2, 'a', 0},  // signed decimal
-      {3, 0, '#', '#'},                                        // characters take anything
-      {0, 0, '\b', '\b'},                                      // control characters pass
+      {0, 0, 'g', 0},     {0, 0, 'a', 'A'}, {0, 3, '7', '7'},                  // hexadecimal
+      {1, 0, '5', 0},     {1, 0, '-', '-'}, {1, 2, '5', '5'}, {1, 2, 'a', 0},  // signed decimal
+      {3, 0, '#', '#'},                                                        // characters take anything
+      {0, 0, '\b', '\b'},                                                      // control characters pass
   };
   for (auto& c : cases) {
     char k = c.key;

@@ -15,8 +15,7 @@
 
 namespace {
 
-CToolWindowInfo Info(int left, int top, int width, int height, const std::string& path,
-                     const std::string& saved = "") {
+CToolWindowInfo Info(int left, int top, int width, int height, const std::string& path, const std::string& saved = "") {
   CToolWindowInfo i;
   i.Width = width;
   i.Height = height;
@@ -204,7 +203,7 @@ TEST(GroupLayout, DroppedChildSwapsPlaces) {
 namespace {
 // A docked window whose saved path cannot be read: the insertion fails half-way.
 class CBrokenWindow : public CFlatToolWindow {
-public:
+ public:
   using CFlatToolWindow::CFlatToolWindow;
   std::string GetSaveDockPath() const override { throw std::runtime_error("unreadable"); }
 };
@@ -262,8 +261,10 @@ TEST(ToolWindowDrag, SnapsOnlyToAllowedDocks) {
     Drop(over, QEvent::MouseButtonRelease);
     EXPECT_FALSE(ToolWindowDragging());
     EXPECT_EQ(t->Docked(), allowed == CFlatToolWindow::dtLeft) << allowed;
-    if (!t->Docked()) EXPECT_EQ(t->pos(), QPoint(200, 100) + (over - start));
-    else EXPECT_EQ(dock->ClientWidth(), t->width());
+    if (!t->Docked())
+      EXPECT_EQ(t->pos(), QPoint(200, 100) + (over - start));
+    else
+      EXPECT_EQ(dock->ClientWidth(), t->width());
   }
 }
 

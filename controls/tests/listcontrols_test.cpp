@@ -17,7 +17,8 @@ namespace {
 void Fill(QListWidget& box, const char* items, const char* selected = "") {
   box.clear();
   for (const char* p = items; *p; ++p) box.addItem(QString(QChar(*p)));
-  for (const char* p = selected; *p; ++p) box.findItems(QString(QChar(*p)), Qt::MatchExactly).first()->setSelected(true);
+  for (const char* p = selected; *p; ++p)
+    box.findItems(QString(QChar(*p)), Qt::MatchExactly).first()->setSelected(true);
 }
 
 std::string Items(const QListWidget& box, bool withSelection = false) {
@@ -39,8 +40,8 @@ TEST(ListControls, UpAndDownMoveSelectedBlocks) {
     bool up;
     const char* expected;
   } cases[] = {
-      {"ABD", true, "A*B*D*C"},   // the block at the top stays, D moves
-      {"CD", false, "ABC*D*"},    // the block at the bottom stays
+      {"ABD", true, "A*B*D*C"},  // the block at the top stays, D moves
+      {"CD", false, "ABC*D*"},   // the block at the bottom stays
       {"CD", true, "AC*D*B"},
       {"B", false, "ACB*D"},
   };

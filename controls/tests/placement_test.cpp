@@ -55,7 +55,9 @@ TEST(FormPlacement, MaximisedAndMinimisedSubWindowsKeepTheirNormalRectangle) {
     std::unique_ptr<CForm> read = RoundTrip<CForm>(form, dir);
     ASSERT_NE(read, nullptr) << state;
     delete sub;
-    EXPECT_EQ(QRect(QPoint(read->SaveNormalLeft, read->SaveNormalTop), QPoint(read->SaveNormalRight - 1, read->SaveNormalBottom - 1)), normal);
+    EXPECT_EQ(QRect(QPoint(read->SaveNormalLeft, read->SaveNormalTop),
+                    QPoint(read->SaveNormalRight - 1, read->SaveNormalBottom - 1)),
+              normal);
 
     QMdiSubWindow* again = AddMDIChild(&area.Area, read.release());
     again->show();

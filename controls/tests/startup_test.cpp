@@ -44,7 +44,7 @@ TEST(Startup, RunsInOrderAndShutsDownInReverse) {
 
   FlatStartup();
   FlatStartup();  // once only
-  const std::vector<std::string> up = {"metrics", "classes", "language", "paths", "system object",
+  const std::vector<std::string> up = {"metrics", "classes", "language", "paths",  "system object",
                                        "log",     "wheel",   "grid",     "formats"};
   EXPECT_EQ(FlatStartupSteps(), up);
   ASSERT_NE(GlobalLanguage, nullptr);
@@ -74,7 +74,8 @@ TEST(SystemObject, ExceptionLogLine) {
   auto* box = new CFlatCheckBox(&owner);
   box->setObjectName("Box1");
   std::runtime_error plain("bad value");
-  EXPECT_EQ(ExceptionLogLine(box, plain, nullptr, 0), "CFlatCheckBox \"Box1\" throw std::runtime_error with \"bad value\"");
+  EXPECT_EQ(ExceptionLogLine(box, plain, nullptr, 0),
+            "CFlatCheckBox \"Box1\" throw std::runtime_error with \"bad value\"");
   EXPECT_EQ(ExceptionLogLine(box, plain, "grid.cpp", 42),
             "CFlatCheckBox \"Box1\" throw std::runtime_error with \"bad value\" in grid.cpp(42)");
   EXPECT_EQ(ExceptionLogLine(box, plain, nullptr, 7),
@@ -84,7 +85,7 @@ TEST(SystemObject, ExceptionLogLine) {
 
 TEST(SystemObject, ExceptionFromAnEventHandlerIsLoggedNotFatal) {
   class CThrower : public QWidget {
-  protected:
+   protected:
     void mousePressEvent(QMouseEvent*) override { throw CLoggedError("no memory here"); }
   };
   std::string log = std::string(TARLIN_BINARY_DIR) + "/tests/controls_exception.log";

@@ -116,7 +116,7 @@ TEST(TextGridPositions, MemoryDumpRowMapsBothWays) {
   g.SetSeparators("4 16");
   struct {
     int col, rg, ps, sp;
-  } cases[] = {{0, 0, 0, 0}, {3, 0, 0, 3}, {5, 1, 0, 0}, {6, 1, 0, 1}, {8, 1, 1, 0},
+  } cases[] = {{0, 0, 0, 0},  {3, 0, 0, 3},  {5, 1, 0, 0},  {6, 1, 0, 1},  {8, 1, 1, 0},
                {12, 1, 2, 1}, {15, 1, 3, 1}, {17, 2, 0, 0}, {19, 2, 2, 0}, {20, 2, 3, 0}};
   for (auto& c : cases) {
     int rg, ps, sp, x;
@@ -167,11 +167,9 @@ TEST(TextGridSize, LargestAreaAndWindowSizes) {
     bool autoX, autoY;
     int w, h, minDX, cols, rows;
   } cases[] = {
-      {true, true, 82, 64, 0, 10, 4},    // whole cells only
-      {true, true, 89, 79, 0, 10, 4},
-      {false, false, 83, 65, 0, 11, 5},  // a partial cell counts
-      {false, false, 82, 64, 0, 10, 4},
-      {true, true, 10, 8, 3, 3, 0},      // raised to the minimum
+      {true, true, 82, 64, 0, 10, 4},                                      // whole cells only
+      {true, true, 89, 79, 0, 10, 4},   {false, false, 83, 65, 0, 11, 5},  // a partial cell counts
+      {false, false, 82, 64, 0, 10, 4}, {true, true, 10, 8, 3, 3, 0},      // raised to the minimum
   };
   for (auto& c : cases) {
     s.SetAutoSizeX(c.autoX);
@@ -326,7 +324,9 @@ TEST(TextGridEditing, ClickCommitsOnlyWhenLeavingAClosedCell) {
   g.SetTemplate("{{2c:1}2n}1");
   Fill(g, {"12 34 "});
   std::vector<std::string> updates;
-  g.OnUpdateCell = [&](CTextGrid&, int, int ps, int, int, std::string& ct) { updates.push_back(std::to_string(ps) + ct); };
+  g.OnUpdateCell = [&](CTextGrid&, int, int ps, int, int, std::string& ct) {
+    updates.push_back(std::to_string(ps) + ct);
+  };
   FocusAt(g, 0, 0);
   char c = 'x';
   g.KeyPress(c);

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controls/forms.h"
 #include "controls/indexes.h"
 #include "controls/trees.h"
-#include "controls/forms.h"
 #include "core/components/componentstream.h"
 #include "core/listsupport.h"
 #include "core/treelist.h"
@@ -117,8 +117,8 @@ TEST(FlatTree, WheelDoesNothingWhenAllFit) {
   Fill(*view.Tree(), {{"a", 0}, {"b", 0}});
   int top = -2;
   view.Tree()->OnTopItemChanged = [&](int i) { top = i; };
-  QWheelEvent wheel(QPointF(10, 10), view.Tree()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(10, 10), view.Tree()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view.Tree()->viewport(), &wheel);
   EXPECT_EQ(top, -2);
   EXPECT_TRUE(view.Bar()->isHidden());
@@ -154,11 +154,11 @@ TEST(TreeIndexRules, SortOrder) {
     const char* c2;
     int sign;
   } cases[] = {
-      {naFolder, "zeta", naFile, "alpha", -1},                                        // folders first
-      {0, "b", naPriority | (1u << 24), "a", 1},                                      // priority first
+      {naFolder, "zeta", naFile, "alpha", -1},                                                // folders first
+      {0, "b", naPriority | (1u << 24), "a", 1},                                              // priority first
       {naFolder | naPriority | (2u << 24), "a", naFolder | naPriority | (1u << 24), "b", 1},  // smaller first
-      {naPriority | (0xF0u << 24), "a", naPriority | (0x10u << 24), "b", 1},          // unsigned top byte
-      {0, "Main.asm", 0, "main.ASM", 0},                                              // case ignored
+      {naPriority | (0xF0u << 24), "a", naPriority | (0x10u << 24), "b", 1},                  // unsigned top byte
+      {0, "Main.asm", 0, "main.ASM", 0},                                                      // case ignored
       {0, "a", 0, "B", -1},
   };
   for (auto& c : cases) {
@@ -221,16 +221,15 @@ TEST(TreeIndexRules, DropRule) {
     QTreeWidgetItem* target;
     bool allowed;
   } cases[] = {
-      {f.a1, f.sub, true},    // same parent
-      {f.a1, f.b, false},     // the target takes no drops
-      {f.s1, f.a, false},     // sub lets none of its nodes out
-      {f.a1, f.root, true},   // a lets nodes out; the chains meet at root
-      {f.sub, f.root, true},
-      {f.a1, nullptr, false},
+      {f.a1, f.sub, true},   // same parent
+      {f.a1, f.b, false},    // the target takes no drops
+      {f.s1, f.a, false},    // sub lets none of its nodes out
+      {f.a1, f.root, true},  // a lets nodes out; the chains meet at root
+      {f.sub, f.root, true}, {f.a1, nullptr, false},
   };
   for (auto& c : cases)
-    EXPECT_EQ(CanDropNode(c.source, c.target), c.allowed)
-        << (c.source ? c.source->text(0).toStdString() : "") << " -> " << (c.target ? c.target->text(0).toStdString() : "");
+    EXPECT_EQ(CanDropNode(c.source, c.target), c.allowed) << (c.source ? c.source->text(0).toStdString() : "") << " -> "
+                                                          << (c.target ? c.target->text(0).toStdString() : "");
 }
 
 // ---- Tree index ----
@@ -307,8 +306,8 @@ TEST(FolderIndex, FilesRoundTrip) {
   CStringList files;
   index.GetFiles("Project", files);
   // Folders sort before files; the files of a group come before its folders' lines.
-  EXPECT_EQ(files.ToVector(), (CTextList{"/w/a.asm", "/w/b.asm", "<lib>", "/w/lib/c.asm", "<lib/x>", "<lib/x/deep>",
-                                         "/w/d.asm"}));
+  EXPECT_EQ(files.ToVector(),
+            (CTextList{"/w/a.asm", "/w/b.asm", "<lib>", "/w/lib/c.asm", "<lib/x>", "<lib/x/deep>", "/w/d.asm"}));
   EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "lib");
   CStringList items;
   index.GetItems("Project", items);
@@ -390,7 +389,7 @@ TEST(FolderIndex, PopupEntriesFollowTheAttributes) {
   index.PreparePopup(index.Tree()->GetNode(1));
   EXPECT_TRUE(enabled(0));
   EXPECT_EQ(menu->defaultAction(), menu->actions()[0]);
-  EXPECT_TRUE(enabled(2));   // its parent lets folders be made
+  EXPECT_TRUE(enabled(2));  // its parent lets folders be made
   EXPECT_FALSE(enabled(4));
   EXPECT_TRUE(enabled(7));
   EXPECT_TRUE(enabled(9));

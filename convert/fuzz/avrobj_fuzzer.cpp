@@ -2,10 +2,10 @@
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
 //   cmake --build build-fuzz --target avrobj_fuzzer
 //   build-fuzz/fuzz/avrobj_fuzzer -max_total_time=120 CORPUS convert/fuzz/avrobj_corpus
+#include <stdlib.h>
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <stdlib.h>
 
 #include "convert/avrobjconverter.h"
 
@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       c.Translator = translator;
       c.ReadImage(data, size, "fuzz.obj");
       if (!g_out.empty()) c.Save(g_out);
-    } catch (const conv::CConvertError&) {
-    }
+    } catch (const conv::CConvertError&) {}
   }
   return 0;
 }

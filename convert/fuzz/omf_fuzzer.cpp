@@ -3,10 +3,10 @@
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
 //   cmake --build build-fuzz --target omf_fuzzer
 //   build-fuzz/fuzz/omf_fuzzer -max_total_time=120 CORPUS convert/fuzz/omf_corpus
+#include <stdlib.h>
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <stdlib.h>
 
 #include "convert/omfconverter.h"
 
@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       c.Dump = translator == 0;
       c.ReadImage(data, size, "fuzz.omf");
       if (!g_out.empty()) c.Save(g_out);
-    } catch (const conv::CConvertError&) {
-    }
+    } catch (const conv::CConvertError&) {}
   }
   return 0;
 }

@@ -44,7 +44,7 @@ TEST(AvrRecords, BlocksLinesAndByteOrder) {
                                        {1, 0x0010, 0, 1},
                                        {2, 0xE005, 1, 7},
                                        {10, 0x0000, 1, 8},
-                                       {10, 0x9508, 0, 9},  // the same address again
+                                       {10, 0x9508, 0, 9},    // the same address again
                                        {11, 0xCFFF, 5, 10}},  // a file the table does not have
                                       {"a.asm", "b.inc"}),
                             dir.Path());

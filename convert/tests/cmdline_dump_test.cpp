@@ -19,8 +19,10 @@ TEST(ConverterPrograms, UsageTexts) {
     std::vector<std::string> Args;
     const char* Usage;
   } cases[] = {
-      {"absconv", {}, " absconv.exe file.ABS file.ESI [translator]\n    translators:\n     --keil-8051 (default)\n"
-                      "    --iar-avr\n\n"},
+      {"absconv",
+       {},
+       " absconv.exe file.ABS file.ESI [translator]\n    translators:\n     --keil-8051 (default)\n"
+       "    --iar-avr\n\n"},
       {"absconv", {"only.omf"}, nullptr},
       {"objconv", {"only.obj"}, " objconv.exe file.coff file.ESI [translator]\n AVR Studio OBJ to ESI converter\n\n"},
   };

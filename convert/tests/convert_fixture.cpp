@@ -105,8 +105,10 @@ namespace {
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q.append("'\\''");
-    else q.push_back(c);
+    if (c == '\'')
+      q.append("'\\''");
+    else
+      q.push_back(c);
   }
   q.push_back('\'');
   return q;
@@ -145,12 +147,13 @@ std::map<std::uint32_t, std::uint8_t> HexBytes(const std::string& hexPath, const
   std::uint32_t address = 0;
   while (s >> tok) {
     if (tok.rfind("/*", 0) == 0) {  // a comment up to its end
-      while (tok.find("*/") == std::string::npos && s >> tok) {
-      }
+      while (tok.find("*/") == std::string::npos && s >> tok) {}
       continue;
     }
-    if (tok[0] == '@') address = std::uint32_t(std::stoul(tok.substr(1), nullptr, 16));
-    else out[address++] = std::uint8_t(std::stoul(tok, nullptr, 16));
+    if (tok[0] == '@')
+      address = std::uint32_t(std::stoul(tok.substr(1), nullptr, 16));
+    else
+      out[address++] = std::uint8_t(std::stoul(tok, nullptr, 16));
   }
   return out;
 }

@@ -144,8 +144,8 @@ inline Bytes AvrObject(const std::vector<CAvrRecord>& records, const std::vector
   b.push_back(0);
   for (const CAvrRecord& r : records) {
     Bytes rec{std::uint8_t(r.Address >> 16), std::uint8_t(r.Address >> 8), std::uint8_t(r.Address),
-              std::uint8_t(r.Word >> 8), std::uint8_t(r.Word),  r.File,
-              std::uint8_t(r.Line >> 8),  std::uint8_t(r.Line), 0};
+              std::uint8_t(r.Word >> 8),     std::uint8_t(r.Word),         r.File,
+              std::uint8_t(r.Line >> 8),     std::uint8_t(r.Line),         0};
     Append(b, rec);
   }
   for (const std::string& f : files) {

@@ -98,8 +98,10 @@ TEST(OmfOracle, SrecCatOmfImagesConvertToTheSameBytes) {
   for (int i = 0; i < 300; ++i) high.push_back(std::uint8_t(i * 7));
   esitest::WriteFile(dir.File("low.bin"), low);
   esitest::WriteFile(dir.File("high.bin"), high);
+  // clang-format off
   ASSERT_EQ(Exec("srec_cat", {"low.bin", "-binary", "high.bin", "-binary", "-offset", "0x1000", "-o", "in.hex", "-intel"},
                  dir.Path()).Code, 0);
+  // clang-format on
   ASSERT_EQ(Exec("srec_cat", {"in.hex", "-intel", "-o", "in.omf", "-aomf"}, dir.Path()).Code, 0);
   const CExec run = Exec(Dist("absconv"), {"in.omf", "out.esi", "--keil-8051"}, dir.Path());
   ASSERT_EQ(run.Code, 0) << run.Output;
@@ -137,9 +139,10 @@ TEST(OmfRecords, KeilModuleScopesSymbolsLinesAndDependencies) {
   CEsi esi(r.EsiPath);
   ASSERT_TRUE(esi.Loaded());
 
-  EXPECT_EQ(esi.CodeBytes(), (std::map<std::uint32_t, std::uint8_t>{
-                                 {0, 0x02}, {1, 0x00}, {2, 0x10}, {0x10, 0xE4}, {0x11, 0xF5}, {0x12, 0x22},
-                                 {0x13, 0x80}, {0x14, 0xFE}}));
+  EXPECT_EQ(
+      esi.CodeBytes(),
+      (std::map<std::uint32_t, std::uint8_t>{
+          {0, 0x02}, {1, 0x00}, {2, 0x10}, {0x10, 0xE4}, {0x11, 0xF5}, {0x12, 0x22}, {0x13, 0x80}, {0x14, 0xFE}}));
   // The later of two lines at one address wins.
   EXPECT_EQ(esi.Lines(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x10, 5}, {0x11, 6}, {0x13, 8}}));
 
@@ -224,12 +227,14 @@ TEST(OmfRecords, DependencyRecordForms) {
          return b;
        }(),
        {}},
-      {"skipped kinds", [] {
+      {"skipped kinds",
+       [] {
          Bytes b{0, 0, 0, 0, 0, 0};
          Name(b, "ignored");
          Append(b, FileItem("\" x.h \""));
          return b;
-       }(), {"x.h"}},
+       }(),
+       {"x.h"}},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -273,7 +278,7 @@ TEST(OmfRecords, IarFormsCountWordsAndDropRepeatedLines) {
   w.Scope(0, "M")
       .Content(0x0100, ten)
       .Content(0x0100, patched)                      // continues the first block
-      .Content(0x0200, {0xB1, 0xB2, 0xB3})          // the odd byte is dropped
+      .Content(0x0200, {0xB1, 0xB2, 0xB3})           // the odd byte is dropped
       .Lines({{0x100, 3}, {0x102, 4}, {0x104, 3}});  // line 3 again in the same area
   const CRun r = ConvertOmf(w.Image, dir.Path(), 1);
   ASSERT_TRUE(r.Ok) << r.Output;
@@ -353,6 +358,7 @@ Bytes FieldList(const std::vector<std::tuple<unsigned, std::uint8_t, std::string
 
 TEST(OmfTypes, NamesSizesAndKindsOfBuiltTypes) {
   Bytes t;
+  // clang-format off
   Append(t, {0x22, 2, 3, 0, 4, 0, 4});                           // 32: int[4][3]
   Append(t, FieldList({{0, 2, "a"}, {1, 4, "b"}}));               // 33: fields a (char), b (int)
   Append(t, {0x23, 4, 33});                                      // 34: int (*) (char a, int b)
@@ -363,6 +369,7 @@ TEST(OmfTypes, NamesSizesAndKindsOfBuiltTypes) {
   Append(t, {0x22, 2, 3, 0, 4, 0, 4});                           // 39: the same array again
   const CTyped x(t, {{"arr", 2, 0x30, 32}, {"fn", 0, 0x100, 34}, {"px", 2, 0x40, 35}, {"pf", 2, 0x42, 36},
                      {"pu", 2, 0x44, 37}, {"bf", 2, 0x46, 38}, {"arr2", 2, 0x50, 39}, {"far", 2, 0x60, 40}});
+  // clang-format on
   ASSERT_TRUE(x.Run.Ok) << x.Run.Output;
   EXPECT_EQ(x.Run.Output, "warning *** unknown pointer memory type\n");
 

@@ -26,7 +26,7 @@ void ForEachStreamed(QObject* component, void (IStreamedComponent::*hook)()) {
 
 // Loading marks of the language engine, undone when the load fails.
 class CLanguageLoad {
-public:
+ public:
   explicit CLanguageLoad(QObject* component) {
     if (GlobalLanguage && !GlobalLanguage->LoadingComponent() && component) {
       GlobalLanguage->SetLoadingComponent(component);
@@ -41,7 +41,7 @@ public:
     if (FComponent && GlobalLanguage) GlobalLanguage->ClearSkipped(FComponent);
   }
 
-private:
+ private:
   QObject* FComponent = nullptr;
 };
 
@@ -52,8 +52,8 @@ void RegisterComponentFileClasses() {
   RegisterComponentClass<CConfiguration>();
 }
 
-void SafeReadComponentResFile(const std::string& file, QObject*& component, uint32_t signature,
-                              uint32_t extraSize, void* extra, const CSafeObjectStream::CDeleteEvent& onDelete) {
+void SafeReadComponentResFile(const std::string& file, QObject*& component, uint32_t signature, uint32_t extraSize,
+                              void* extra, const CSafeObjectStream::CDeleteEvent& onDelete) {
   if (!IsFileExists(file)) {
     ComponentUI().Fatal(Format(ComponentTexts().FileNotExists, file));
     throw EReadError(file);
@@ -63,7 +63,8 @@ void SafeReadComponentResFile(const std::string& file, QObject*& component, uint
     ComponentUI().Fatal(Format(ComponentTexts().WrongResFile, GetAbsolutePath(file)));
     throw EReadError(file);
   }
-  if (!container.CheckVersion() && !ComponentUI().Continue(Format(ComponentTexts().IncorrectResVersion, GetAbsolutePath(file))))
+  if (!container.CheckVersion() &&
+      !ComponentUI().Continue(Format(ComponentTexts().IncorrectResVersion, GetAbsolutePath(file))))
     throw EReadError(file);
   CSafeObjectStream stream;
   stream.OnDelete = onDelete;
@@ -72,8 +73,8 @@ void SafeReadComponentResFile(const std::string& file, QObject*& component, uint
   if (extra) container.ReadExtra(extra);
 }
 
-void SafeWriteComponentResFile(const std::string& file, QObject* component, uint32_t signature,
-                               uint32_t extraSize, const void* extra) {
+void SafeWriteComponentResFile(const std::string& file, QObject* component, uint32_t signature, uint32_t extraSize,
+                               const void* extra) {
   CSafeObjectStream stream;
   stream.WriteComponent(component);
   CCompressedFile container(file, signature, extraSize);
@@ -102,8 +103,8 @@ void SaveToFile(const std::string& file, QObject* component, uint32_t signature,
   SafeWriteComponentResFile(file, component, signature, extraSize, extra);
 }
 
-void LoadFromFile(const std::string& file, QObject*& component, uint32_t signature, uint32_t extraSize,
-                  void* extra, const CSafeObjectStream::CDeleteEvent& onDelete) {
+void LoadFromFile(const std::string& file, QObject*& component, uint32_t signature, uint32_t extraSize, void* extra,
+                  const CSafeObjectStream::CDeleteEvent& onDelete) {
   CLanguageLoad language(component);
   SafeReadComponentResFile(file, component, signature, extraSize, extra, onDelete);
   ForEachStreamed(component, &IStreamedComponent::AfterLoadFromFile);

@@ -30,7 +30,7 @@ std::unordered_set<const QObject*>& LoadingSet() {
 bool SameIC(std::string_view a, std::string_view b) { return CStrings::SameIC(a, b); }
 
 class CJobUI : public IComponentUI {
-public:
+ public:
   void Fatal(const std::string& text) override { AddLogLine("%s", text.c_str()); }
   bool Continue(const std::string& text) override {
     AddLogLine("%s No", text.c_str());

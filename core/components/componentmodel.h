@@ -74,25 +74,25 @@ void SetUniqueNameIfNeed(QObject* component);
 // Components with items that are not their children (menus, page controls, collections)
 // give them to index and name lookups through this interface.
 class IComponentItems {
-public:
+ public:
   virtual int ItemCount() const = 0;
   virtual QObject* ItemAt(int index) const = 0;
   virtual QObject* ItemByName(const std::string& name) const = 0;
 
-protected:
+ protected:
   ~IComponentItems() = default;
 };
 
 // Components whose streamed children live inside a private container of theirs (the sheets
 // of a page control sit in its page stack) list them and take in the ones a stream brings.
 class IComponentContainer {
-public:
+ public:
   // The children to stream, in their order.
   virtual std::vector<QObject*> StreamedChildren() const = 0;
   // A child the stream reader created under the component, before its properties are read.
   virtual void InsertStreamedChild(QObject* child) = 0;
 
-protected:
+ protected:
   ~IComponentContainer() = default;
 };
 // The children a stream holds for a component: the container's list, else its children.
@@ -100,7 +100,7 @@ std::vector<QObject*> StreamedChildren(const QObject* component);
 
 // Components that want to know about streaming implement this interface.
 class IStreamedComponent {
-public:
+ public:
   // After the whole tree it belongs to was read.
   virtual void Loaded() {}
   // Before a component file holding it is saved (windows store their placements here).
@@ -108,7 +108,7 @@ public:
   // After a component file was loaded into it in place (windows realign here).
   virtual void AfterLoadFromFile() {}
 
-protected:
+ protected:
   ~IStreamedComponent() = default;
 };
 
@@ -136,15 +136,15 @@ int EnumValue(const QMetaProperty& property, const std::string& name);
 // like a job without a person: the default button, with the question written to the log.
 enum class CLoadErrorAnswer { Delete, Ignore, Abort };
 class IComponentUI {
-public:
+ public:
   virtual void Fatal(const std::string& text) = 0;
   // A yes/no question; true for yes.
   virtual bool Continue(const std::string& text) = 0;
   // An error met while a component was read: canDelete when a named component is concerned.
-  virtual CLoadErrorAnswer LoadError(const std::string& className, const std::string& name,
-                                     const std::string& message, bool canDelete) = 0;
+  virtual CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
+                                     bool canDelete) = 0;
 
-protected:
+ protected:
   ~IComponentUI() = default;
 };
 // The one in use; a null provider restores the default.

@@ -22,7 +22,7 @@ constexpr int MaxDepth = 200;
 // ---- writing ----
 
 class CWriter {
-public:
+ public:
   explicit CWriter(std::vector<uint8_t>& out) : FOut(out) {}
 
   void U8(uint8_t v) { FOut.push_back(v); }
@@ -57,7 +57,7 @@ public:
   void Object(QObject* object, QObject* root);
   uint32_t Properties(QObject* object, QObject* root);
 
-private:
+ private:
   bool Property(QObject* object, const QMetaProperty& p, QObject* root);
   std::vector<uint8_t>& FOut;
 };
@@ -231,8 +231,7 @@ bool CWriter::Property(QObject* object, const QMetaProperty& p, QObject* root) {
         U32(uint32_t(r.height()));
         break;
       }
-      default:
-        goto drop;  // a kind this stream does not carry
+      default: goto drop;  // a kind this stream does not carry
     }
   }
   Close(len);
@@ -313,7 +312,8 @@ std::string CComponentReader::RootClass() const {
     if (std::memcmp(FData, Magic, 4) != 0) throw EReadError("Invalid stream format");
     c.Pos = 4;
     const uint16_t version = c.U16(FSize);
-    if (version != ComponentStreamVersion) throw EReadError("Unsupported component stream version " + std::to_string(version));
+    if (version != ComponentStreamVersion)
+      throw EReadError("Unsupported component stream version " + std::to_string(version));
     return c.Str(FSize);
   } catch (const ECorrupt&) {
     throw EReadError("Invalid stream format");
@@ -354,7 +354,8 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
       // A stream of another kind of component (a desktop given as a language file) would
       // fill the component with foreign children: refused whole.
       bool fits = false;
-      for (const QMetaObject* m = root->metaObject(); m && !fits; m = m->superClass()) fits = className == m->className();
+      for (const QMetaObject* m = root->metaObject(); m && !fits; m = m->superClass())
+        fits = className == m->className();
       if (!fits) throw EReadError("The stream holds a " + className + ", not a " + ComponentClassName(root));
     }
     FRoot = root;
@@ -426,7 +427,8 @@ void CComponentReader::ReadChild(CCursor& c, size_t end, QObject* parent) {
   auto* container = dynamic_cast<IComponentContainer*>(parent);
   QObject* child = FindStreamedChild(parent, name);
   if (child && ComponentClassName(child) != className) {
-    Error(child, className, name, "Component " + name + " is of class " + ComponentClassName(child) + ", not " + className);
+    Error(child, className, name,
+          "Component " + name + " is of class " + ComponentClassName(child) + ", not " + className);
     c.Pos = childEnd;
     return;
   }
@@ -457,14 +459,14 @@ void CComponentReader::ReadProperties(CCursor& c, size_t end, QObject* object) {
     try {
       ReadProperty(c, object, name, kind, valueEnd);
     } catch (const ECorrupt&) {
-      Error(object, ComponentClassName(object), ComponentName(object), "Error reading " + ComponentName(object) + "." + name + ": Stream read error");
+      Error(object, ComponentClassName(object), ComponentName(object),
+            "Error reading " + ComponentName(object) + "." + name + ": Stream read error");
     }
     c.Pos = valueEnd;
   }
 }
 
-void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::string& name, CValueKind kind,
-                                    size_t end) {
+void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::string& name, CValueKind kind, size_t end) {
   const QMetaObject* meta = object->metaObject();
   const int index = meta->indexOfProperty(name.c_str());
   const std::string where = ComponentName(object) + "." + name;
@@ -569,12 +571,12 @@ void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::stri
     const bool numeric = kind == CValueKind::Integer || kind == CValueKind::Bool;
     const bool ok = numeric ? (QMetaType::canConvert(value.metaType(), p.metaType()) && !p.isEnumType() &&
                                p.metaType().id() != QMetaType::QString && p.metaType().id() != QMetaType::QByteArray)
-                            : (kind == CValueKind::String || kind == CValueKind::Bytes)
-                                  ? (p.metaType().id() == QMetaType::QString || p.metaType().id() == QMetaType::QByteArray ||
-                                     (kind == CValueKind::String && p.metaType().id() == QMetaType::QColor))
-                                  : kind == CValueKind::Enum ? IsEnumLikeProperty(p)
-                                  : kind == CValueKind::Float ? (p.metaType().id() == QMetaType::Float)
-                                                                : false;
+                    : (kind == CValueKind::String || kind == CValueKind::Bytes)
+                        ? (p.metaType().id() == QMetaType::QString || p.metaType().id() == QMetaType::QByteArray ||
+                           (kind == CValueKind::String && p.metaType().id() == QMetaType::QColor))
+                    : kind == CValueKind::Enum  ? IsEnumLikeProperty(p)
+                    : kind == CValueKind::Float ? (p.metaType().id() == QMetaType::Float)
+                                                : false;
     if (!ok || !value.convert(p.metaType())) return fail("Invalid property value");
   }
   if (!p.write(object, value)) fail("Invalid property value");

@@ -26,19 +26,19 @@
 inline constexpr uint16_t ComponentStreamVersion = 1;
 
 enum class CValueKind : uint8_t {
-  Integer = 1,   // i64
-  Bool = 2,      // u8
-  Enum = 3,      // string: the value's name (flags: names joined by "|")
-  String = 4,    // string
-  Float = 5,     // IEEE double
-  Strings = 6,   // u32 count, string*
-  Method = 7,    // string: the handler's name, a method of the root
-  Reference = 8, // string: the dotted names from the root to the object
-  Nested = 9,    // u32 propertyCount, property*: an unnamed object that the property's owner owns
-  Point = 10,    // i32 x, y
-  Size = 11,     // i32 width, height
-  Rect = 12,     // i32 left, top, width, height
-  Bytes = 13,    // string
+  Integer = 1,    // i64
+  Bool = 2,       // u8
+  Enum = 3,       // string: the value's name (flags: names joined by "|")
+  String = 4,     // string
+  Float = 5,      // IEEE double
+  Strings = 6,    // u32 count, string*
+  Method = 7,     // string: the handler's name, a method of the root
+  Reference = 8,  // string: the dotted names from the root to the object
+  Nested = 9,     // u32 propertyCount, property*: an unnamed object that the property's owner owns
+  Point = 10,     // i32 x, y
+  Size = 11,      // i32 width, height
+  Rect = 12,      // i32 left, top, width, height
+  Bytes = 13,     // string
 };
 
 // Writes the tree of root (its properties and named owned components).
@@ -49,11 +49,11 @@ void WriteComponentStream(QObject* root, std::vector<uint8_t>& out);
 // item is skipped and reading goes on, else EReadError is raised. A stream that is not a
 // component stream at all raises EReadError at once.
 class CComponentReader {
-public:
+ public:
   // component: the component concerned, null when none was created (an unknown class);
   // className and name: as the stream gives them.
-  using CErrorHandler = std::function<bool(QObject* component, const std::string& className,
-                                           const std::string& name, const std::string& message)>;
+  using CErrorHandler = std::function<bool(QObject* component, const std::string& className, const std::string& name,
+                                           const std::string& message)>;
   using CNameHandler = std::function<void(QObject* component)>;
 
   CComponentReader(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
@@ -68,7 +68,7 @@ public:
   CErrorHandler OnError;
   CNameHandler OnName;
 
-private:
+ private:
   struct CCursor;
   struct CFixup {
     QPointer<QObject> Instance;

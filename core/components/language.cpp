@@ -35,9 +35,11 @@ int HeaderOptions(const std::string& line) {
   StringToList(std::string_view(line).substr(1, line.size() - 2), words, strConst::CS);
   int options = 0;
   for (const std::string& w : words) {
+    // clang-format off
     if (w == "Read") options |= CConfiguration::optRead;
     else if (w == "Write") options |= CConfiguration::optWrite;
     else if (w == "First") options |= CConfiguration::optFirst;
+    // clang-format on
   }
   return options;
 }
@@ -55,7 +57,8 @@ CConfiguration::~CConfiguration() {
   // an engine that is no more.
   for (auto& info : FSections)
     for (QObject* o : info->Objects) disconnect(o, &QObject::destroyed, this, &CConfiguration::ObjectDestroyed);
-  for (const CSkippedInfo& s : FSkipped) disconnect(s.Object, &QObject::destroyed, this, &CConfiguration::ObjectDestroyed);
+  for (const CSkippedInfo& s : FSkipped)
+    disconnect(s.Object, &QObject::destroyed, this, &CConfiguration::ObjectDestroyed);
   FSections.clear();
   FSkipped.clear();
 }
@@ -106,9 +109,9 @@ void CConfiguration::UnRegister(QObject* object) {
     else
       ++it;
   }
-  FSkipped.erase(std::remove_if(FSkipped.begin(), FSkipped.end(),
-                                [object](const CSkippedInfo& s) { return s.Object == object; }),
-                 FSkipped.end());
+  FSkipped.erase(
+      std::remove_if(FSkipped.begin(), FSkipped.end(), [object](const CSkippedInfo& s) { return s.Object == object; }),
+      FSkipped.end());
   if (object) disconnect(object, &QObject::destroyed, this, &CConfiguration::ObjectDestroyed);
 }
 

@@ -27,7 +27,7 @@ class CConfiguration : public QObject {
   Q_OBJECT
   Q_PROPERTY(CStrings* List READ List WRITE SetList)
   Q_PROPERTY(bool IsLoaded READ IsLoaded)
-public:
+ public:
   enum : int { optRead = 1, optWrite = 2, optFirst = 4 };
   static constexpr uint32_t FileSignature = 4;
 
@@ -60,10 +60,10 @@ public:
   // Number of classes with registered objects (for tests and diagnostics).
   int SectionCount() const { return int(FSections.size()); }
 
-private slots:
+ private slots:
   void ObjectDestroyed(QObject* object);
 
-private:
+ private:
   struct CSectionInfo {
     std::string Name;
     int Start = -1;

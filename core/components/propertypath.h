@@ -21,13 +21,13 @@
 #include "core/textforms.h"
 
 class CPropertyValue {
-public:
-  QObject* Instance = nullptr;     // the object owning the property or method named last
-  QMetaProperty Property;          // the published property named last (valid when set)
-  QObject* Object = nullptr;       // an object reached directly
-  std::string Text;                // a literal text, or a last name that is not a property
+ public:
+  QObject* Instance = nullptr;  // the object owning the property or method named last
+  QMetaProperty Property;       // the published property named last (valid when set)
+  QObject* Object = nullptr;    // an object reached directly
+  std::string Text;             // a literal text, or a last name that is not a property
   bool HasText = false;
-  std::optional<CTextList> List;   // a literal list
+  std::optional<CTextList> List;  // a literal list
 
   bool HasProperty() const { return Instance && Property.isValid(); }
   // A string-list property addressed with "Strings".
@@ -59,7 +59,7 @@ void RefreshProperties(QObject* object);
 class CAssigns : public QObject {
   Q_OBJECT
   Q_PROPERTY(CStrings* List READ List WRITE SetList)
-public:
+ public:
   Q_INVOKABLE explicit CAssigns(QObject* owner = nullptr) : QObject(owner) {}
   CStrings* List() { return &FList; }
   void SetList(CStrings* lines) {
@@ -69,6 +69,6 @@ public:
   // The results are ignored; returns the line count.
   int Process(QObject* start);
 
-private:
+ private:
   CStringList FList;
 };

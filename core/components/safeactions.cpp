@@ -7,7 +7,7 @@
 #include "core/textforms.h"
 
 class CSafeActions::CReceiver : public QObject {
-public:
+ public:
   CReceiver(CSafeActions& owner, int type) : FOwner(owner), FType(type) {}
   bool event(QEvent* e) override {
     if (e->type() != FType) return QObject::event(e);
@@ -15,7 +15,7 @@ public:
     return true;
   }
 
-private:
+ private:
   CSafeActions& FOwner;
   int FType;
 };
@@ -40,8 +40,8 @@ void CSafeActions::Call(const CSafeMethod& method, const void* data, size_t size
   const bool hasData = data && size;
   for (auto it = FQueue.begin(); it != FQueue.end(); ++it) {
     if (!it->Method.SameAs(method)) continue;
-    const bool equal = it->Data.size() == (hasData ? size : 0) &&
-                       (!hasData || std::memcmp(it->Data.data(), data, size) == 0);
+    const bool equal =
+        it->Data.size() == (hasData ? size : 0) && (!hasData || std::memcmp(it->Data.data(), data, size) == 0);
     if (equal) {
       Post();
       return;

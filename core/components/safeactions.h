@@ -46,7 +46,7 @@ CSafeMethod SafeMethod(T* object, bool (T::*member)(const void*, size_t)) {
 }
 
 class CSafeActions {
-public:
+ public:
   // eventType: the private event type posted to run the queue; a negative one takes a
   // fresh type from QEvent::registerEventType.
   explicit CSafeActions(int eventType = -1);
@@ -66,7 +66,7 @@ public:
   // The object the event is posted to (it runs Process when the event arrives).
   QObject* Receiver() const { return FReceiver.get(); }
 
-private:
+ private:
   struct CActionInfo {
     std::vector<uint8_t> Data;
     bool HasData = false;
@@ -82,7 +82,7 @@ private:
 };
 
 class CPropertyIO {
-public:
+ public:
   // list: property paths separated by ", ", each optionally followed by a blank and a key
   // in double quotes (with apostrophes set, apostrophes are read as double quotes first).
   // When any path does not resolve, the object holds no entries.
@@ -93,7 +93,7 @@ public:
   bool Load(const std::string& file);
   int Count() const { return int(FEntries.size()); }
 
-private:
+ private:
   struct CEntry {
     CPropertyValue Value;
     std::string Key;

@@ -12,7 +12,7 @@
 #include <vector>
 
 class CSafeObjectStream {
-public:
+ public:
   using CDeleteEvent = std::function<void(QObject* component)>;
 
   std::vector<uint8_t>& Data() { return FData; }
@@ -28,7 +28,7 @@ public:
 
   CDeleteEvent OnDelete;
 
-private:
+ private:
   std::vector<uint8_t> FData;
   std::vector<QPointer<QObject>> FDrop;
 };

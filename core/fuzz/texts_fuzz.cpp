@@ -1,28 +1,27 @@
 // Feeds one text to the readers of stored and typed values and forms. A reader may
 // refuse a text with EConvertError; anything else (a crash, a write outside a target,
 // undefined behaviour) is a fault.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/tests/text_readers.h"
 #include "core/formats.h"
 #include "core/keywords.h"
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "core/stringsupport.h"
+#include "core/tests/text_readers.h"
 #include "core/textforms.h"
 #include "core/tokens.h"
-
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int size1 = data[0] % 12, radix = data[1];
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
-  const char* z = text.c_str();   // stops at an embedded zero, as the readers do
+  const char* z = text.c_str();  // stops at an embedded zero, as the readers do
 
   std::vector<uint8_t> target(static_cast<size_t>(size1), 0);
   uint8_t* t = target.data();

@@ -25,14 +25,14 @@ void NaiveTransfer(const uint8_t* src, unsigned sb, unsigned sw, uint8_t* dst, u
 
 TEST(Bits, EdgeCases) {
   // 12 bits from a 12-bit element into a 16-bit element keep the top 4 destination bits.
-  const uint8_t src12[2] = {0xBC, 0xFA};   // value 0xABC, padding bits set
+  const uint8_t src12[2] = {0xBC, 0xFA};  // value 0xABC, padding bits set
   uint8_t dst16[2] = {0x00, 0xF0};
   FastBitsTransfer2(src12, 0, 12, dst16, 0, 16, 12);
   EXPECT_EQ(dst16[0], 0xBC);
   EXPECT_EQ(dst16[1], 0xFA);
 
   // Three 5-bit values into 15 consecutive bits of an 8-bit array.
-  const uint8_t src5[3] = {0xE1, 0xE2, 0xE3};   // values 1, 2, 3 with padding bits set
+  const uint8_t src5[3] = {0xE1, 0xE2, 0xE3};  // values 1, 2, 3 with padding bits set
   uint8_t dst8[2] = {0, 0x80};
   FastBitsTransfer2(src5, 0, 5, dst8, 0, 8, 15);
   const unsigned got = dst8[0] | dst8[1] << 8;
@@ -73,7 +73,7 @@ TEST(Bits, SwapCopyCompare) {
   SwapWords(words, 2, 16);
   EXPECT_EQ(std::vector<uint8_t>(words, words + 4), (std::vector<uint8_t>{0x56, 0x78, 0x12, 0x34}));
   uint8_t out[4] = {};
-  const void* end = SwapWords(words, out, 2, 12);   // 12-bit elements take two bytes
+  const void* end = SwapWords(words, out, 2, 12);  // 12-bit elements take two bytes
   EXPECT_EQ(end, words + 4);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56}));
 
@@ -99,7 +99,7 @@ TEST(Bits, SwapCopyCompare) {
 
 TEST(Bits, Contacts) {
   const uint32_t c = ValToContactOD(0x0F);
-  EXPECT_EQ(c, 0x0F0FF0F0u);   // b0..b3 = F0, F0, 0F, 0F
+  EXPECT_EQ(c, 0x0F0FF0F0u);  // b0..b3 = F0, F0, 0F, 0F
   EXPECT_EQ(ContactToVal(c), 0x0F);
   // Driven pins and floating high pins ("Z") survive the contact form; a floating
   // low pin reads back as driven high.

@@ -1,8 +1,8 @@
 #include "core/compressedfile.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstring>
 
@@ -107,10 +107,9 @@ TEST(CompressedFile, RejectsWrongSizesAndDamage) {
   badOffset[4] ^= 1;
   badLength[8] ^= 0x10;
   hugeLength[11] = '\x7f';
-  for (size_t i = 100; i < 140; ++i)
-    badBody[i] ^= 0x5A;
-  for (const Case& c : {Case{"longer", longer}, Case{"shorter", shorter}, Case{"offset", badOffset},
-                        Case{"tiny", good.substr(0, 5)}}) {
+  for (size_t i = 100; i < 140; ++i) badBody[i] ^= 0x5A;
+  for (const Case& c :
+       {Case{"longer", longer}, Case{"shorter", shorter}, Case{"offset", badOffset}, Case{"tiny", good.substr(0, 5)}}) {
     dir.Write("bad.bin", c.bytes);
     CCompressedFile in(dir.File("bad.bin"), 4, 2);
     EXPECT_FALSE(in.IsCompressed()) << c.what;
@@ -124,8 +123,7 @@ TEST(CompressedFile, RejectsWrongSizesAndDamage) {
       in.Read(data);
       // A damaged body may still decode to the stored length; it must never come back as the original.
       EXPECT_NE(data, body) << c.what;
-    } catch (const EReadError&) {
-    }
+    } catch (const EReadError&) {}
   }
 }
 
@@ -146,8 +144,7 @@ TEST(CompressedFile, FailedWriteKeepsTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::vector<uint8_t> noise(200000);
   uint32_t x = 1;
-  for (auto& b : noise)
-    b = static_cast<uint8_t>((x = x * 1664525 + 1013904223) >> 24);
+  for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1664525 + 1013904223) >> 24);
   EXPECT_THROW(out.Write(noise), EWriteError);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);

@@ -65,7 +65,7 @@ TEST(DllSupport, EachLibraryIsListedOnceUnderAnySpelling) {
   EXPECT_EQ(DllSupport::CurrentLib, a);
   gUnloadCalls = 0;
   UnLoadLibs();
-  EXPECT_EQ(gUnloadCalls, 1);   // one entry
+  EXPECT_EQ(gUnloadCalls, 1);  // one entry
   EXPECT_EQ(GetDynamicLib(kDir + "/Missing.so"), nullptr);
   EXPECT_EQ(GetDynamicLib(""), nullptr);
 }
@@ -79,7 +79,7 @@ TEST(DllSupport, LoadAndUnloadChecks) {
   };
   EXPECT_EQ(GetDynamicLib(kLib, refuse), nullptr);
   EXPECT_EQ(GetDynamicLib(kLib, refuse), nullptr);
-  EXPECT_EQ(checks, 2);   // no entry was kept: the second call loaded again
+  EXPECT_EQ(checks, 2);  // no entry was kept: the second call loaded again
 
   void* h = GetDynamicLib(kLib, {}, RefuseUnload);
   ASSERT_NE(h, nullptr);
@@ -100,7 +100,7 @@ TEST(DllSupport, BareNamesComeFromTheProgramFolderOrTheLoader) {
   ExePath = oldExe;
   EXPECT_NE(h, nullptr);
   EXPECT_EQ(GetDynamicLib(kLib), h);
-  void* libm = GetDynamicLib("libm.so.6");   // found by the loader's own search
+  void* libm = GetDynamicLib("libm.so.6");  // found by the loader's own search
   EXPECT_NE(libm, nullptr);
   EXPECT_EQ(GetDynamicLib("libm.so.6"), libm);
   UnLoadLibs();

@@ -17,13 +17,13 @@ std::vector<uint32_t> Records(const void* block, size_t count) {
 }
 
 TEST(ElementBlocks, AppendCutAndInsertKeepRecordOrder) {
-  void* block = VAddElementsByOfs(nullptr, 0, 4);   // null block, nothing in use
+  void* block = VAddElementsByOfs(nullptr, 0, 4);  // null block, nothing in use
   uint32_t first = 7;
   std::memcpy(block, &first, 4);
   EXPECT_EQ(Records(block, 1), std::vector<uint32_t>{7});
 
   size_t used = 4;
-  for (uint32_t v = 8; v < 1000; ++v) {   // grows many times; earlier records stay
+  for (uint32_t v = 8; v < 1000; ++v) {  // grows many times; earlier records stay
     block = VAddElementsByOfs(block, used, 4);
     std::memcpy(static_cast<char*>(block) + used, &v, 4);
     used += 4;
@@ -177,7 +177,7 @@ TEST(Stack, PushPopClear) {
   S::Push(&top, "c");
   S::Clear(&top);
   EXPECT_EQ(top, nullptr);
-  S::Pop(&top);   // nothing on an empty stack
+  S::Pop(&top);  // nothing on an empty stack
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ struct ScanFixture : ::testing::Test {
     root = dir.Path() + "/root";
     fs::create_directories(root + "/sub/deep");
     fs::create_directories(root + "/empty");
-    for (auto f : {"/a.dll", "/b.txt", "/Z.dll", "/sub/c.dll", "/sub/deep/d.dll"})
-      std::ofstream(root + f) << "x";
+    for (auto f : {"/a.dll", "/b.txt", "/Z.dll", "/sub/c.dll", "/sub/deep/d.dll"}) std::ofstream(root + f) << "x";
   }
   Lines Scan(const std::string& mask, const std::function<bool(const std::string&)>& descend) {
     Lines seen;
@@ -72,8 +71,8 @@ TEST(FileStamp, FourHexLinesAndChangeDetection) {
   CFindData touched = d;
   touched.WriteTime += 1;
   EXPECT_TRUE(IsFileChanged(stamp, 1, touched));
-  EXPECT_TRUE(IsFileChanged(stamp, 2, d));   // runs past the end
-  stamp.Put(2, "junk");                      // reads as 0: changed, unless the value is 0
+  EXPECT_TRUE(IsFileChanged(stamp, 2, d));  // runs past the end
+  stamp.Put(2, "junk");                     // reads as 0: changed, unless the value is 0
   EXPECT_TRUE(IsFileChanged(stamp, 1, d));
   CFindData zeroHigh = d;
   zeroHigh.Size = 1;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,7 +28,7 @@ std::string Field(int width, F write) {
 TEST(Formats, Writers) {
   const uint8_t five = 5, bc0a[2] = {0xBC, 0x0A}, x3412[2] = {0x34, 0x12}, x7f = 0x7F, xff = 0xFF;
   EXPECT_EQ(Field(6, [&](char* f) { WriteBin(f, 6, &five, 3); }), "000101");
-  EXPECT_EQ(Field(4, [&](char* f) { WriteBin(f, 4, &xff, 8); }), "1111");   // only the low bits that fit
+  EXPECT_EQ(Field(4, [&](char* f) { WriteBin(f, 4, &xff, 8); }), "1111");  // only the low bits that fit
   EXPECT_EQ(Field(12, [&](char* f) { WriteBin(f, 12, bc0a, 12); }), "101010111100");
   EXPECT_EQ(Field(4, [&](char* f) { WriteHex(f, 4, x3412); }), "1234");
   EXPECT_EQ(Field(3, [&](char* f) { WriteHex(f, 3, bc0a); }), "ABC");
@@ -44,7 +44,7 @@ TEST(Formats, Writers) {
   EXPECT_EQ(Field(20, [&](char* f) { WriteDec(f, 20, &big, 64); }), "18446744073709551615");
   EXPECT_EQ(Field(4, [&](char* f) { WriteDec(f, 4, &big, 9); }), "0511");
   const uint8_t chars[4] = {'a', 10, 127, 0xFF};
-  EXPECT_EQ(Field(4, [&](char* f) { WriteChr(f, 4, chars, 31); }), "a...");   // the last byte masked to 7 bits
+  EXPECT_EQ(Field(4, [&](char* f) { WriteChr(f, 4, chars, 31); }), "a...");  // the last byte masked to 7 bits
   const uint8_t bar[2] = {'|', 'b'};
   EXPECT_EQ(Field(2, [&](char* f) { WriteChr(f, 2, bar, 16); }), "|b");
   EXPECT_EQ(Field(2, [&](char* f) { WriteHintChr(f, 2, bar, 16); }), ".b");
@@ -60,7 +60,7 @@ TEST(Formats, WriteSym) {
   EXPECT_EQ(Field(3, [&](char* f) { WriteSym(f, 3, &xff, 8, 16, true, false); }), "-01");
   EXPECT_EQ(Field(8, [&](char* f) { WriteSym(f, 8, &xff, 8, 2, true, false); }), "-0000001");
   EXPECT_EQ(Field(3, [&](char* f) { WriteSym(f, 3, &xff, 8, 8, false, false); }), "377");
-  EXPECT_EQ(Field(2, [&](char* f) { WriteSym(f, 2, &xff, 8, 8, false, false); }), "77");   // leading digits dropped
+  EXPECT_EQ(Field(2, [&](char* f) { WriteSym(f, 2, &xff, 8, 8, false, false); }), "77");  // leading digits dropped
   EXPECT_EQ(Field(3, [&](char* f) { WriteSym(f, 3, &xff, 8, 8, true, false); }), "-01");
   EXPECT_EQ(Field(2, [&](char* f) { WriteSym(f, 2, &xff, 8, 36, false, false); }), "73");
   // A signed hexadecimal 5-bit value has one digit behind the sign.
@@ -100,7 +100,7 @@ TEST(Formats, Floats) {
   EXPECT_EQ(Field(15, [&](char* o) { WriteFlt(o, ext, 80); }), "+1.500000e+0000");
   const double inf = 1.0 / 0.0;
   EXPECT_EQ(Field(14, [&](char* o) { WriteFlt(o, &inf, 64); }), "+inf          ");
-  EXPECT_EQ(Field(2, [&](char* o) { WriteFlt(o, &d, 16); }), "##");   // other bit counts write nothing
+  EXPECT_EQ(Field(2, [&](char* o) { WriteFlt(o, &d, 16); }), "##");  // other bit counts write nothing
 
   // The 10-byte form is the x87 extended layout.
   const uint8_t one[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F};
@@ -128,8 +128,8 @@ TEST(Formats, Floats) {
   struct R {
     const char* text;
     double value;
-  } reads[] = {{" -1.5", -1.5}, {"+2", 2.0}, {"1e999", 1.0 / 0.0}, {"-1e999", -1.0 / 0.0}, {"1e-999", 0.0},
-               {"x", 0.0}, {"", 0.0}, {"--1", 0.0}, {"3,5", 3.0}};
+  } reads[] = {{" -1.5", -1.5}, {"+2", 2.0},  {"1e999", 1.0 / 0.0}, {"-1e999", -1.0 / 0.0}, {"1e-999", 0.0}, {"x", 0.0},
+               {"", 0.0},       {"--1", 0.0}, {"3,5", 3.0}};
   for (const R& r : reads) {
     const char* cur = r.text;
     ReadFlt(&out, 8, &cur);
@@ -225,9 +225,11 @@ TEST(Formats, ReadSymStopsAtTheFirstNonDigit) {
     int read;
     int64_t value;
   } cases[] = {
+      // clang-format off
       {"-12", 10, 3, -12},  {"+7F", 16, 3, 0x7F}, {"-101", 2, 4, -5},   {"777", 8, 3, 0777},
       {"-17 junk", 8, 3, -15}, {"+19", 8, 2, 1},  {"zz", 36, 2, 35 * 36 + 35}, {"12 ", 3, 2, 5},
       {"-", 7, 1, 0},       {"A", 10, 0, 0},      {"-A", 10, 1, 0},    {"+az", 16, 2, 10},
+      // clang-format on
   };
   for (const C& c : cases) {
     int64_t v = 0x5555;
@@ -258,8 +260,8 @@ TEST(Formats, WriterReaderRoundTrips) {
         uint64_t back = 0;
         const char* cur = field.c_str();
         ReadSym(&back, 8, &cur, radix, false);
-        ASSERT_EQ(back & mask, value) << "bits " << bits << " radix " << radix << " signed " << isSigned
-                                      << " text " << field;
+        ASSERT_EQ(back & mask, value) << "bits " << bits << " radix " << radix << " signed " << isSigned << " text "
+                                      << field;
         ASSERT_EQ(*cur, 0) << field;
       }
     }
@@ -333,7 +335,8 @@ TEST(Formats, ListsAndValues) {
   EXPECT_EQ(text, "-1");
   EXPECT_EQ(elements, 4);
   // Every value line reads back to the same bytes.
-  for (const Bytes& v : {Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes{'h', 'i', 'y', 'o', 'u', 0}, Bytes{1, 2, 3, 4, 5, 6, 7}}) {
+  for (const Bytes& v :
+       {Bytes{'h', 'e', 'l', 'l', 'o'}, Bytes{'h', 'i', 'y', 'o', 'u', 0}, Bytes{1, 2, 3, 4, 5, 6, 7}}) {
     WriteValue(v.data(), int(v.size()), elements, text, format);
     std::vector<uint8_t> back;
     ReadValue(text.c_str(), 1, format, back, 0);
@@ -396,7 +399,7 @@ TEST(Formats, NumberSystemNamesComeFromTheLanguage) {
   isFloat = true;
   EXPECT_EQ(StringToNumSystem("String", isSigned, isFloat), 256);
   EXPECT_FALSE(isSigned);
-  EXPECT_TRUE(isFloat);   // left as it was
+  EXPECT_TRUE(isFloat);  // left as it was
 
   const Texts german;
   SetLanguageTexts(&german);

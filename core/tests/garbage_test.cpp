@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/text_readers.h"
 #include "core/formats.h"
 #include "core/keywords.h"
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "core/stringsupport.h"
+#include "core/tests/text_readers.h"
 #include "core/textforms.h"
 #include "core/tokens.h"
 

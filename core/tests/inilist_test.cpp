@@ -47,11 +47,11 @@ TEST(IniList, RangeCacheFollowsEdits) {
   int last;
   EXPECT_EQ(ini.GetSectionRange(1, last), 2);
   EXPECT_EQ(ini.GetSectionRange(2, last), 4);  // continues from the cached section
-  ini.Insert(0, "[Z]");                           // plain edits empty the cache
+  ini.Insert(0, "[Z]");                        // plain edits empty the cache
   EXPECT_EQ(ini.GetSectionRange(2, last), 3);
   EXPECT_EQ(last, 4);
   ini.AddSectionData(3, "c");
-  ini.AddStrings(Lines{"c2"});                    // lines appended after the cache was filled
+  ini.AddStrings(Lines{"c2"});  // lines appended after the cache was filled
   EXPECT_EQ(ini.GetSectionRange(3, last), 5);
   EXPECT_EQ(last, 7);
 }

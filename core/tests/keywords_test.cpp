@@ -13,8 +13,8 @@ TEST(Keywords, LinkTexts) {
   struct C {
     CLinkType type;
     const char* text;
-  } cases[] = {{0, "a - b"}, {1, "a -> b"}, {8, "a <- b"}, {9, "a <-> b"}, {3, "a -?> b"}, {25, "a <?-> b"},
-               {63, "a <~?-?~> b"}, {47, "a <~-?~> b"}, {61, "a <~?-~> b"}};
+  } cases[] = {{0, "a - b"},     {1, "a -> b"},       {8, "a <- b"},      {9, "a <-> b"},    {3, "a -?> b"},
+               {25, "a <?-> b"}, {63, "a <~?-?~> b"}, {47, "a <~-?~> b"}, {61, "a <~?-~> b"}};
   for (const C& c : cases) {
     EXPECT_EQ(LinkToString(c.type, "a", "b"), c.text);
     std::string s, t;
@@ -76,7 +76,7 @@ TEST(Keywords, SourceBreakpointLines) {
   } cases[] = {
       {"main.c", 12, "i == 3", 2, 1, "", 1},
       {"my file.c", 5, "", 0, 1, "", 1},
-      {"a.asm", 1, "", 0, 1, "x = 1", 1},   // written with an empty quoted condition
+      {"a.asm", 1, "", 0, 1, "x = 1", 1},  // written with an empty quoted condition
       {"a.asm", 1, "", 0, 1, "x = 1", 2},
       {"a.asm", 1, "c", 0, 1, "v", 1},
       {"a.asm", 1, "", 3, 1, "v", 1},
@@ -180,7 +180,7 @@ TEST(Keywords, ShortCutsAndColours) {
   EXPECT_EQ(ShortCutToString(0x4000 | 'S'), "Ctrl+S");
   EXPECT_EQ(ShortCutToString(0x2000 | 0x4000 | 0x74), "Shift+Ctrl+F5");
   EXPECT_EQ(ShortCutToString(0x8000 | 0x2E), "Alt+Del");
-  EXPECT_EQ(ShortCutToString(0xBA), "$186");   // a key without a name
+  EXPECT_EQ(ShortCutToString(0xBA), "$186");  // a key without a name
   EXPECT_EQ(StringToShortCut("ctrl+shift+f5"), 0x2000 | 0x4000 | 0x74);
   EXPECT_EQ(StringToShortCut("Nonsense"), 0);
   for (unsigned code = 1; code < 0x10000; code += 37) {
@@ -191,7 +191,7 @@ TEST(Keywords, ShortCutsAndColours) {
     if (text[0] == '$') {
       ASSERT_EQ(back, code) << text;
     } else {
-      ASSERT_EQ(back, code & 0xE0FF) << text;   // bits other than the three modifiers are not kept
+      ASSERT_EQ(back, code & 0xE0FF) << text;  // bits other than the three modifiers are not kept
     }
   }
 

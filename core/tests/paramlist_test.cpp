@@ -80,10 +80,8 @@ TEST(ParamList, ValueTexts) {
 
 TEST(ParamList, LookupsInOrderAndOutOfOrder) {
   CParamList list;
-  for (int i = 0; i < 5; ++i)
-    list.AddParam(std::string("p").append(std::to_string(i)), "", i);
-  for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(list.GetParam(std::string("p").append(std::to_string(i)))->Int, i);
+  for (int i = 0; i < 5; ++i) list.AddParam(std::string("p").append(std::to_string(i)), "", i);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list.GetParam(std::string("p").append(std::to_string(i)))->Int, i);
   EXPECT_EQ(list.GetParam("p4")->Int, 4);  // the cursor on the last one
   EXPECT_EQ(list.GetParam("p1")->Int, 1);
   EXPECT_EQ(list.GetParam(3)->Int, 3);

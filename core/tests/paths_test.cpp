@@ -32,8 +32,8 @@ TEST(Paths, RelativePath) {
       {"/AB", "/A/X", "../A/X"},
       {"/", "/x", "x"},
       {"/A/B", "/X/Y", "../../X/Y"},
-      {"/A", "/a", "../a"},   // names are compared exactly
-      {"\\A\\B", "\\A\\C\\F.TXT", "../C/F.TXT"},   // stored backslashes are translated
+      {"/A", "/a", "../a"},                       // names are compared exactly
+      {"\\A\\B", "\\A\\C\\F.TXT", "../C/F.TXT"},  // stored backslashes are translated
   };
   for (const Case& c : cases) EXPECT_EQ(GetRelativePath(c.base, c.path), c.want) << c.base << " " << c.path;
 }
@@ -48,7 +48,7 @@ TEST(Paths, AbsolutePath) {
       {"/a/b/", "x.txt", "/a/b/x.txt"},
       {"/", "x.txt", "/x.txt"},
       {"/a/b", "..", "/a/"},
-      {"/a/b", "sub/../x", "/a/b/sub/../x"},   // only leading ".." climbs
+      {"/a/b", "sub/../x", "/a/b/sub/../x"},  // only leading ".." climbs
       {"/a/b", "a..b", "/a/b/a..b"},
       {"/a/b", "..\\x", "/a/x"},
   };
@@ -166,9 +166,7 @@ class TempFolder {
     path = mkdtemp(t.data());
   }
   ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path + "/" + name) << text;
-  }
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(path + "/" + name) << text; }
   std::string path;
 };
 
@@ -186,10 +184,10 @@ TEST(Paths, RelativeOperationsNestAndNeverTouchTheWorkingDirectory) {
 
   EXPECT_TRUE(BeginRelativeOperation(t.path));
   EXPECT_EQ(GetCurrentDir(), t.path);
-  EXPECT_TRUE(BeginRelativeOperation("sub"));   // relative to the current folder
+  EXPECT_TRUE(BeginRelativeOperation("sub"));  // relative to the current folder
   EXPECT_EQ(GetCurrentDir(), t.path + "/sub");
   EXPECT_EQ(ExpandFileName("../x.txt"), t.path + "/x.txt");
-  EXPECT_FALSE(BeginRelativeOperation("missing"));   // stays, but is pushed
+  EXPECT_FALSE(BeginRelativeOperation("missing"));  // stays, but is pushed
   EXPECT_EQ(GetCurrentDir(), t.path + "/sub");
   EXPECT_FALSE(BeginRelativeOperation(""));
   EXPECT_FALSE(BeginRelativeOperation(bdNone));
@@ -217,12 +215,12 @@ TEST(Paths, StartPathHandlers) {
   RegisterStartPathHandler(&key1, [&] { calls.push_back(1); });
   RegisterStartPathHandler(&key2, [&] { calls.push_back(2); });
 
-  SetStartPath(t.path + "/");   // the same folder
+  SetStartPath(t.path + "/");  // the same folder
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(PredStartPath, "");
 
   SetStartPath("/");
-  EXPECT_EQ(calls, (std::vector<int>{2, 1}));   // newest first
+  EXPECT_EQ(calls, (std::vector<int>{2, 1}));  // newest first
   EXPECT_EQ(PredStartPath, t.path);
   EXPECT_EQ(StartPath, "/");
   EXPECT_EQ(GetCurrentDir(), "/");
@@ -230,14 +228,14 @@ TEST(Paths, StartPathHandlers) {
   EXPECT_EQ(ChangeStartPathBase(""), "");
 
   UnRegisterStartPathHandler(&key2);
-  UnRegisterStartPathHandler(&key2);   // nothing left under that key
+  UnRegisterStartPathHandler(&key2);  // nothing left under that key
   calls.clear();
   SetStartPath(t.path);
   EXPECT_EQ(calls, (std::vector<int>{1}));
   UnRegisterStartPathHandler(&key1);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  SetStartPath(cwd);   // the current folder back where it was
+  SetStartPath(cwd);  // the current folder back where it was
   StartPath = oldStart;
   PredStartPath = oldPred;
 }
@@ -271,10 +269,10 @@ TEST(Paths, FileListsByMask) {
   MakeFileList(list, target.path + "/*", true, false, faAnyFile, faDirectory);
   EXPECT_EQ(list, (std::vector<std::string>{".hidden.asm", "a.asm", "b.asm"}));
   EXPECT_EQ(ReadAll(target.path + "/a.asm"), "new a");
-  CopyFiles(t.path + "/*.lst", target.path + "/missing");   // nothing happens
+  CopyFiles(t.path + "/*.lst", target.path + "/missing");  // nothing happens
 
   ASSERT_TRUE(BeginRelativeOperation(t.path));
-  DeleteFiles("*.asm");   // relative to the current folder; folders are kept
+  DeleteFiles("*.asm");  // relative to the current folder; folders are kept
   EndRelativeOperation();
   MakeFileList(list, t.path + "/*", true, false, faAnyFile, 0);
   EXPECT_EQ(list, (std::vector<std::string>{"c.lst", "dir.asm"}));
@@ -318,7 +316,7 @@ TEST(Paths, FilesMovesAndTemporaries) {
   double write = 0, access = 0, created = 0;
   EXPECT_TRUE(GetFileTimeByName(t.path + "/c.txt", &write, &access, &created));
   const double now = double(time(nullptr)) / 86400.0 + 25569.0;
-  EXPECT_NEAR(write, now, 1.0);   // local time differs from UTC by less than a day
+  EXPECT_NEAR(write, now, 1.0);  // local time differs from UTC by less than a day
   EXPECT_TRUE(GetFileTimeByName(t.path + "/c.txt", nullptr, nullptr, nullptr));
   EXPECT_FALSE(GetFileTimeByName(t.path + "/none", &write, nullptr, nullptr));
 
@@ -334,7 +332,7 @@ TEST(Paths, SearchFindsBareNamesInTheProgramFolderAndPath) {
   ExePath = t.path;
   EXPECT_EQ(GetAbsolutePath(std::string_view("tool.cfg")), t.path + "/tool.cfg");
   ExePath = oldExe;
-  EXPECT_EQ(GetAbsolutePath(std::string_view("sh")).empty(), false);   // found on PATH
+  EXPECT_EQ(GetAbsolutePath(std::string_view("sh")).empty(), false);  // found on PATH
   EXPECT_EQ(GetAbsolutePath(std::string_view("no-such-file-anywhere")), "");
   EXPECT_EQ(GetAbsolutePath(std::string_view(t.path + "/tool.cfg")), t.path + "/tool.cfg");
 }
@@ -348,9 +346,9 @@ TEST(Paths, UniqueDefaultNames) {
       {"", {""}, "Button0"},
       {"", {"", "Button0"}, "Button1"},
       {"", {"", "Button0", "Button7", "Buttonx"}, "Button8"},
-      {"", {"", "Button3"}, "Button0"},   // no 0 taken yet
-      {"Button", {"Button", "Button0"}, "Button2"},   // "Button" itself counts as 1
-      {"Ok", {"Ok", "Button0"}, "Ok"},   // a name of its own is kept
+      {"", {"", "Button3"}, "Button0"},              // no 0 taken yet
+      {"Button", {"Button", "Button0"}, "Button2"},  // "Button" itself counts as 1
+      {"Ok", {"Ok", "Button0"}, "Ok"},               // a name of its own is kept
   };
   for (U& c : cases) {
     std::string name = c.name;

@@ -62,12 +62,12 @@ TEST(SectionsList, MalformedFlatTextNamesTheLine) {
     const char* text;
     int line;
   } cases[] = {
-      {"two\nA\n4\n3\n", 1},         // count not a number
-      {"5\nA\n4\n3\n", 1},           // more sections than lines
-      {"1\nA\nx\n3\n", 3},           // first index not a number
-      {"1\nA\n4\n9\nq\n", 4},        // last index beyond the text
-      {"1\nA\n2\n2\nq\n", 3},        // data inside the header lines
-      {"1\nA\n4\n1\nq\n", 4},        // last before first - 1
+      {"two\nA\n4\n3\n", 1},   // count not a number
+      {"5\nA\n4\n3\n", 1},     // more sections than lines
+      {"1\nA\nx\n3\n", 3},     // first index not a number
+      {"1\nA\n4\n9\nq\n", 4},  // last index beyond the text
+      {"1\nA\n2\n2\nq\n", 3},  // data inside the header lines
+      {"1\nA\n4\n1\nq\n", 4},  // last before first - 1
       {"-1\n", 1},
   };
   for (const auto& c : cases) {

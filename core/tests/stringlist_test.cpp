@@ -114,10 +114,9 @@ TEST(StringList, FileRoundTripWritesCrLf) {
 namespace {
 // A list whose Add rejects some lines, as the computed lists do with malformed lines.
 class CPickyList : public CStringList {
-public:
+ public:
   int Add(const std::string& line) override {
-    if (line == "bad")
-      throw std::runtime_error("malformed line");
+    if (line == "bad") throw std::runtime_error("malformed line");
     return CStringList::Add(line);
   }
 };

@@ -27,11 +27,7 @@ TEST(Lists, SplitKeepsEmptyItemsExceptATrailingOne) {
     const char* text;
     L want;
   } cases[] = {
-      {"a,,b", {"a", "", "b"}},
-      {"a,b,", {"a", "b"}},
-      {",a", {"", "a"}},
-      {"", {}},
-      {"a", {"a"}},
+      {"a,,b", {"a", "", "b"}}, {"a,b,", {"a", "b"}}, {",a", {"", "a"}}, {"", {}}, {"a", {"a"}},
   };
   for (const C& c : cases) {
     L got{"kept"};
@@ -55,7 +51,7 @@ TEST(Lists, SplitASpan) {
   StringToList("f(a, , b)", l, 2, 1, ", ", false);
   EXPECT_EQ(l, (L{"a", "", "b"}));
   l.clear();
-  StringToList("ab", l, 5, 3, ", ", false);   // span beyond the text: nothing
+  StringToList("ab", l, 5, 3, ", ", false);  // span beyond the text: nothing
   EXPECT_TRUE(l.empty());
 }
 
@@ -63,8 +59,8 @@ TEST(Lists, Replacements) {
   EXPECT_EQ(ReplaceString("abc", L{"ab"}, L{""}), "c");
   EXPECT_EQ(ReplaceString("aaa", "aa", "b"), "ba");
   EXPECT_EQ(ReplaceString("abc", "", "x"), "abc");
-  EXPECT_EQ(ReplaceString("a", "a", "aa"), "aa");   // no looking into inserted text
-  EXPECT_EQ(ReplaceString("ab", L{"a", "xb"}, L{"x", "y"}), "y");   // later pairs see earlier results
+  EXPECT_EQ(ReplaceString("a", "a", "aa"), "aa");                  // no looking into inserted text
+  EXPECT_EQ(ReplaceString("ab", L{"a", "xb"}, L{"x", "y"}), "y");  // later pairs see earlier results
   L lines{"ab", "b", "cab"};
   ReplaceStrings(lines, "ab", "X");
   EXPECT_EQ(lines, (L{"X", "b", "cX"}));
@@ -95,9 +91,8 @@ TEST(Lists, ParseCommands) {
   EXPECT_FALSE(calls[0].hasList);
 
   calls.clear();
-  EXPECT_EQ(ParseCommands("$AddQuotesIfNeed($S) $AddQuotesIfNeed(ab)", [](const std::string&, const L*) {
-              return std::string("a b");
-            }),
+  EXPECT_EQ(ParseCommands("$AddQuotesIfNeed($S) $AddQuotesIfNeed(ab)",
+                          [](const std::string&, const L*) { return std::string("a b"); }),
             "\"a b\" ab");
 
   calls.clear();
@@ -131,10 +126,12 @@ TEST(Conversions, StrToInt) {
     bool ok;
     int32_t value;
   } cases[] = {
+      // clang-format off
       {"12", true, 12},        {"-12", true, -12},     {"+7", true, 7},       {"  5", true, 5},
       {"$FF", true, 255},      {"0x10", true, 16},     {"$FFFFFFFF", true, -1}, {"2147483647", true, 2147483647},
       {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"", false, 0}, {"12 ", false, 0},
       {"1a", false, 0},        {"-", false, 0},        {"$", false, 0},       {"$100000000", false, 0},
+      // clang-format on
   };
   for (const C& c : cases) {
     int32_t v = 0;

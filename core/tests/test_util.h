@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 class TempDir {
-public:
+ public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarlin-core-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
@@ -30,6 +30,6 @@ public:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-private:
+ private:
   std::string FPath;
 };

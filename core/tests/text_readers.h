@@ -20,8 +20,7 @@ template <class F>
 void Tolerant(F f) {
   try {
     f();
-  } catch (const EConvertError&) {
-  }
+  } catch (const EConvertError&) {}
 }
 
 inline void ExerciseFormReaders(const std::string& text) {

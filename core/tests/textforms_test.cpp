@@ -21,7 +21,7 @@ TEST(TextForms, NameAndDescription) {
   EXPECT_EQ(name, "Led");
   EXPECT_EQ(StringToName("Led", name), "Led");
   EXPECT_EQ(name, "Led");
-  EXPECT_EQ(StringToName("a \"", name), "");   // no closing quote left to drop
+  EXPECT_EQ(StringToName("a \"", name), "");  // no closing quote left to drop
   EXPECT_EQ(name, "a");
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> Tokens(const std::string& text, char sep, char open, ch
 TEST(Tokens, ChrAndStrTokens) {
   EXPECT_EQ(Tokens("[a.b].c", '.', '[', ']'), (std::vector<std::string>{"[a.b]", "c"}));
   EXPECT_EQ(Tokens("a,,b", ',', 0, 0), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(Tokens("[a.b.c", '.', '[', ']'), (std::vector<std::string>{"[a.b.c"}));   // unclosed
+  EXPECT_EQ(Tokens("[a.b.c", '.', '[', ']'), (std::vector<std::string>{"[a.b.c"}));  // unclosed
   size_t pos = 1;
   EXPECT_EQ(GetStrToken("x :: y :: z", " :: ", 0, pos, 0), "x");
   EXPECT_EQ(pos, 6u);
@@ -27,7 +27,7 @@ TEST(Tokens, ChrAndStrTokens) {
   EXPECT_EQ(pos, 12u);
   EXPECT_EQ(GetStrToken("x :: y :: z", " :: ", 0, pos, 0), "");
   EXPECT_EQ(pos, 12u);
-  pos = 99;   // beyond the end: treated as the end
+  pos = 99;  // beyond the end: treated as the end
   EXPECT_EQ(GetChrToken("ab", ',', 0, pos, 0), "");
   EXPECT_EQ(pos, 3u);
 }
@@ -87,15 +87,9 @@ struct RangeCase {
 
 TEST(Tokens, RangesWithWidthWriteAndReadBack) {
   const RangeCase cases[] = {
-      {"4", "0", "4", "7", "4"},
-      {"0", "0", "0", "7", ""},
-      {"0", "3", "0", "3", ".3"},
-      {"4", "3", "4", "3", "4.3"},
-      {"4", "0", "4", "3", "4.0 : 3"},
-      {"0", "2", "0", "5", "2 : 5"},
-      {"1", "0", "3", "7", "1 .. 3"},
-      {"1", "4", "3", "2", "1.4 : 3.2"},
-      {"0", "0", "2", "7", "0 .. 2"},
+      {"4", "0", "4", "7", "4"},      {"0", "0", "0", "7", ""},          {"0", "3", "0", "3", ".3"},
+      {"4", "3", "4", "3", "4.3"},    {"4", "0", "4", "3", "4.0 : 3"},   {"0", "2", "0", "5", "2 : 5"},
+      {"1", "0", "3", "7", "1 .. 3"}, {"1", "4", "3", "2", "1.4 : 3.2"}, {"0", "0", "2", "7", "0 .. 2"},
   };
   for (const RangeCase& c : cases) {
     EXPECT_EQ(RangeToString(c.w1, c.b1, c.w2, c.b2, 8, "0"), c.text) << c.text;

@@ -8,8 +8,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 void Fill(CTreeList& tree, const Lines& lines) {
-  for (const auto& l : lines)
-    tree.Add(l);
+  for (const auto& l : lines) tree.Add(l);
 }
 }  // namespace
 
@@ -26,7 +25,7 @@ TEST(TreeList, LinesBuildTheTreeAndReadBack) {
   EXPECT_EQ(tree.GetNodeIC("a\\b"), tree.GetNode("A\\B"));
   EXPECT_EQ(tree.GetNode(""), tree.Root());
   EXPECT_EQ(tree.GetNode("A\\\\B"), tree.GetNode("A"));  // an empty name ends the walk
-  EXPECT_EQ(tree.Add("<2>X"), -1);                          // no level-1 node on the last path
+  EXPECT_EQ(tree.Add("<2>X"), -1);                       // no level-1 node on the last path
   EXPECT_EQ(tree.Add("<-1>X"), -1);
   EXPECT_EQ(tree.Add("<-2147483648>X"), -1);
   EXPECT_EQ(tree.GetCount(), 3);
@@ -105,8 +104,8 @@ TEST(TreeList, FileListRoundTrip) {
   rebuilt.AddFolder("N", 0, 0x10);
   rebuilt.AddFolder("Other", 0, 0x10);
   rebuilt.SetFiles("N", files);
-  EXPECT_EQ(rebuilt.ToVector(), (Lines{"16<0>N", "32<1>f1 | f1", "32<1>f2 | f2", "16<1>D", "32<2>f3 | sub/f3",
-                                       "16<2>E", "32<3>f4 | f4", "16<0>Other"}));
+  EXPECT_EQ(rebuilt.ToVector(), (Lines{"16<0>N", "32<1>f1 | f1", "32<1>f2 | f2", "16<1>D", "32<2>f3 | sub/f3", "16<2>E",
+                                       "32<3>f4 | f4", "16<0>Other"}));
   CStringList again;
   rebuilt.GetFiles("N", again);
   EXPECT_TRUE(again.Equals(files));
@@ -145,8 +144,8 @@ TEST(TreeList, SortPutsFlaggedItemsFirstThenNamesIgnoringCase) {
   Fill(tree, {"<0>b", "<1>z", "<1>Y", "<1>x", "<0>A"});
   Fill(tree, {"2048<0>p", "16777216<0>zz", "16779264<0>q", "1<0>last"});
   tree.Sort();
-  EXPECT_EQ(tree.ToVector(), (Lines{"1<0>last", "2048<0>p", "16779264<0>q", "<0>A", "<0>b", "<1>x", "<1>Y",
-                                    "<1>z", "16777216<0>zz"}));
+  EXPECT_EQ(tree.ToVector(),
+            (Lines{"1<0>last", "2048<0>p", "16779264<0>q", "<0>A", "<0>b", "<1>x", "<1>Y", "<1>z", "16777216<0>zz"}));
 }
 
 TEST(TreeList, LoadTreeFromFolder) {
@@ -170,12 +169,10 @@ TEST(TreeList, LoadTreeFromFolder) {
 TEST(TreeList, SequentialReadingIsLinear) {
   CTreeList tree;
   tree.AddFolder("F", 0, 16);
-  for (int i = 0; i < 20000; ++i)
-    tree.AddFile("F", std::string("f").append(std::to_string(i)), 0);
+  for (int i = 0; i < 20000; ++i) tree.AddFile("F", std::string("f").append(std::to_string(i)), 0);
   // Reading every line in order must not restart the walk per line.
   size_t total = 0;
-  for (int i = 0; i < tree.GetCount(); ++i)
-    total += tree.Get(i).size();
+  for (int i = 0; i < tree.GetCount(); ++i) total += tree.Get(i).size();
   EXPECT_GT(total, 0u);
   EXPECT_EQ(tree.Get(20000), "<1>f19999 | f19999");
 }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/components/componentmodel.h"
-#include "core/stringlist.h"
 #include "core/strconv.h"
+#include "core/stringlist.h"
 #include "debugger/debugger.h"
 
 CDebuggerProperties::CDebuggerProperties(QObject* owner) : QObject(owner) {}
@@ -64,9 +64,9 @@ void RegisterDebuggerComponents() {
 
 void SaveDebuggerProperties(const CDebugger& debugger, CStrings& lines) {
   const std::pair<const char*, int> values[] = {
-      {"AnimateDelay", debugger.AnimateDelay},          {"AnimatePass", debugger.AnimatePass},
-      {"OpenSources", debugger.OpenSources ? 1 : 0},     {"OpenOnlyCurrent", debugger.OpenOnlyCurrent ? 1 : 0},
-      {"MainPriority", debugger.GetMainPriority()},      {"ExecutePriority", debugger.GetExecutePriority()}};
+      {"AnimateDelay", debugger.AnimateDelay},       {"AnimatePass", debugger.AnimatePass},
+      {"OpenSources", debugger.OpenSources ? 1 : 0}, {"OpenOnlyCurrent", debugger.OpenOnlyCurrent ? 1 : 0},
+      {"MainPriority", debugger.GetMainPriority()},  {"ExecutePriority", debugger.GetExecutePriority()}};
   for (const auto& [name, value] : values)
     if (value != 0) lines.Add(std::string(name) + "=" + std::to_string(value));
 }

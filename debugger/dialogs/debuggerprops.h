@@ -19,7 +19,7 @@ class CDebuggerProperties : public QObject {
   Q_PROPERTY(bool OpenOnlyCurrent READ GetOpenOnlyCurrent WRITE SetOpenOnlyCurrent)
   Q_PROPERTY(int MainPriority READ GetMainPriority WRITE SetMainPriority)
   Q_PROPERTY(int ExecutePriority READ GetExecutePriority WRITE SetExecutePriority)
-public:
+ public:
   Q_INVOKABLE explicit CDebuggerProperties(QObject* owner = nullptr);
   // Hands the values held so far to the debugger; later reads and writes go to it.
   void Bind(CDebugger* debugger);
@@ -38,7 +38,7 @@ public:
   int GetExecutePriority() const;
   void SetExecutePriority(int value);
 
-private:
+ private:
   CDebugger* FDebugger = nullptr;
   int FAnimateDelay = 0, FAnimatePass = 0, FMainPriority = 0, FExecutePriority = 0;
   bool FOpenSources = false, FOpenOnlyCurrent = false;

@@ -44,8 +44,7 @@ std::string QualifiedName(const std::string& type, const std::string& resource) 
 
 std::string BoolToText(bool value) { return value ? "true" : "false"; }
 
-CDialogProcessor MakeDialogProcessor(CProcessor* processor, std::uint32_t resourceMask,
-                                     std::uint32_t resourceExclude) {
+CDialogProcessor MakeDialogProcessor(CProcessor* processor, std::uint32_t resourceMask, std::uint32_t resourceExclude) {
   CDialogProcessor d;
   d.Processor = processor;
   if (!processor) return d;
@@ -119,7 +118,8 @@ bool CBreaksListModel::Less(const CLineBreakEdit& a, const CLineBreakEdit& b) co
 }
 
 void CBreaksListModel::Sort() {
-  const CLineBreakEdit* selected = Selected >= 0 && Selected < int(Rows.size()) ? &Rows[std::size_t(Selected)] : nullptr;
+  const CLineBreakEdit* selected =
+      Selected >= 0 && Selected < int(Rows.size()) ? &Rows[std::size_t(Selected)] : nullptr;
   std::vector<std::size_t> order(Rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return Less(Rows[a], Rows[b]); });
@@ -252,8 +252,8 @@ bool CBreakEditModel::CanAccept() const {
   return IsInteger(LineText) && IsInteger(PassCountText);
 }
 
-void CBreakEditModel::Result(std::string& file, int& line, std::string& condition, int& passCount,
-                             CBreakAction& action, std::string& actionText, CBreakState& state) const {
+void CBreakEditModel::Result(std::string& file, int& line, std::string& condition, int& passCount, CBreakAction& action,
+                             std::string& actionText, CBreakState& state) const {
   file = Files[std::size_t(FileIndex)];
   line = StrToInt(LineText);
   condition = Condition;
@@ -276,8 +276,10 @@ void CObjectPages::Bind(const CDialogProcessor& processor) {
 
 void CObjectPages::SelectProcessor(int index) {
   ProcessorIndex = index >= 0 && index < int(Processors.size()) ? index : -1;
-  if (ProcessorIndex >= 0 && Processor) Resources = Processor->Resources;
-  else Resources.clear();
+  if (ProcessorIndex >= 0 && Processor)
+    Resources = Processor->Resources;
+  else
+    Resources.clear();
   SelectResource(Resources.empty() ? -1 : 0);
 }
 
@@ -308,9 +310,7 @@ void CObjectPages::TypeName(const std::string& text) {
 
 void CObjectPages::SelectProcessorByName(const std::string& name) { SelectProcessor(IndexIC(Processors, name)); }
 
-void CObjectPages::SelectResourceByName(const std::string& qualified) {
-  ResourceIndex = IndexIC(Resources, qualified);
-}
+void CObjectPages::SelectResourceByName(const std::string& qualified) { ResourceIndex = IndexIC(Resources, qualified); }
 
 bool CObjectPages::PageComplete() const {
   if (Page == PageFile) return !Name.empty();
@@ -384,9 +384,9 @@ std::string CConditionModel::Result() const {
   if (Page == PageFile) return CompareToString(Name, compare, int(value));
   std::string resource;
   const std::string type = StringToNameObject(Resources[std::size_t(ResourceIndex)], resource, true);
-  return ConditionToString(Processors[std::size_t(ProcessorIndex)], resource, type, StrToInt(From),
-                           StrToInt(FromBit), StrToInt(To), StrToInt(ToBit), Signed ? vtSigned : vtUnsigned, compare,
-                           value, Processor ? Processor->Processor : nullptr);
+  return ConditionToString(Processors[std::size_t(ProcessorIndex)], resource, type, StrToInt(From), StrToInt(FromBit),
+                           StrToInt(To), StrToInt(ToBit), Signed ? vtSigned : vtUnsigned, compare, value,
+                           Processor ? Processor->Processor : nullptr);
 }
 
 // ---------------------------------------------------------------- value entry

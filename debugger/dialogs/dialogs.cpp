@@ -192,9 +192,8 @@ TBreaksEdit::TBreaksEdit(QWidget* owner) : CDialogForm("TBreaksEdit", 721, 446) 
     Model.Selected = List->indexOfTopLevelItem(item);
     DoEdit();
   });
-  connect(List, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    Model.Selected = item ? List->indexOfTopLevelItem(item) : -1;
-  });
+  connect(List, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item) { Model.Selected = item ? List->indexOfTopLevelItem(item) : -1; });
   connect(Add, &QPushButton::clicked, this, [this] { DoAdd(); });
   connect(Delete, &QPushButton::clicked, this, [this] {
     Model.Delete();
@@ -240,7 +239,8 @@ void TBreaksEdit::Setup(CProcessor* processor, const std::vector<CLineBreakEdit>
 void TBreaksEdit::Show() {
   QSignalBlocker block(List);
   // Items are rewritten in place: an edit runs inside the click of an item, which must live on.
-  while (List->topLevelItemCount() > int(Model.Rows.size())) delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
+  while (List->topLevelItemCount() > int(Model.Rows.size()))
+    delete List->takeTopLevelItem(List->topLevelItemCount() - 1);
   while (List->topLevelItemCount() < int(Model.Rows.size())) {
     auto* item = new QTreeWidgetItem(List);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -445,8 +445,8 @@ void TSourceBreakEdit::EditActionValue() {
   ReadControls();
   if (!Model.ActionValueEnabled) return;
   std::string text = Model.ActionValue;
-  const bool ok = Model.ActionIndex + 1 == baSet ? EnterValueExecute(Processor, text)
-                                                 : BuildConditionExecute(Processor, text);
+  const bool ok =
+      Model.ActionIndex + 1 == baSet ? EnterValueExecute(Processor, text) : BuildConditionExecute(Processor, text);
   if (ok) Model.ActionValue = text;
   Show();
 }
@@ -465,9 +465,8 @@ bool TSourceBreakEdit::eventFilter(QObject* watched, QEvent* event) {
   return CDialogForm::eventFilter(watched, event);
 }
 
-bool SourceBreakEditExecute(CProcessor* processor, std::string& file, int& line, std::string& condition,
-                            int& passCount, CBreakAction& action, std::string& actionText, CBreakState& state,
-                            bool fileEditable) {
+bool SourceBreakEditExecute(CProcessor* processor, std::string& file, int& line, std::string& condition, int& passCount,
+                            CBreakAction& action, std::string& actionText, CBreakState& state, bool fileEditable) {
   if (JobMode()) return JobModeAnswer("Breakpoint", file, false);
   auto* f = CachedForm<TSourceBreakEdit>();
   f->Setup(processor, file, line, condition, passCount, action, actionText, state, fileEditable);
@@ -647,8 +646,10 @@ bool TEnterValue::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Value && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (IsEnter(k)) {
-      if (k->modifiers() & Qt::ControlModifier) TryAccept();  // dropped from the field, no beep
-      else TryAccept();
+      if (k->modifiers() & Qt::ControlModifier)
+        TryAccept();  // dropped from the field, no beep
+      else
+        TryAccept();
       return true;
     }
     const QString text = k->text();

@@ -34,7 +34,7 @@ struct CLineInfo;
 // The pages "from the program" and "by hand" shared by the condition builder and the value
 // entry; the form keeps the model's fields and the controls in step.
 class CObjectPagesView {
-public:
+ public:
   void Build(QWidget* form, int width, int pagesHeight);
   void Show(const CObjectPages& model);
   void Connect(QWidget* form, CObjectPages& model, const std::function<void()>& accept);
@@ -46,14 +46,14 @@ public:
   QListWidget* Resources;
   QLineEdit *From, *FromBit, *To, *ToBit;
 
-private:
+ private:
   bool FShowing = false;
 };
 
 class TBreaksEdit : public CDialogForm {
   Q_OBJECT
   Q_PROPERTY(CStrings* Columns READ GetColumns WRITE SetColumns)
-public:
+ public:
   explicit TBreaksEdit(QWidget* owner = nullptr);
   void Setup(CProcessor* processor, const std::vector<CLineBreakEdit>& rows, bool all);
   void Show();
@@ -66,10 +66,10 @@ public:
   QTreeWidget* List;
   QPushButton *Add, *Delete, *DeleteAll, *DisableAll, *ActivateAll, *GoTo, *Ok, *Cancel;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void DoAdd();
   void DoEdit();
   CStringList FColumns;
@@ -78,7 +78,7 @@ private:
 class TSourceBreakEdit : public CDialogForm {
   Q_OBJECT
   Q_PROPERTY(CStrings* Actions READ GetActions WRITE SetActions)
-public:
+ public:
   explicit TSourceBreakEdit(QWidget* owner = nullptr);
   void Setup(CProcessor* processor, const std::string& file, int line, const std::string& condition, int passCount,
              CBreakAction action, const std::string& actionText, CBreakState state, bool fileEditable);
@@ -99,10 +99,10 @@ public:
   QRadioButton *Active, *Disabled, *Invalid;
   QPushButton *Ok, *Cancel;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void ReadControls();
   void EditCondition();
   CStringList FActions;
@@ -111,7 +111,7 @@ private:
 
 class TBuildCondition : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TBuildCondition(QWidget* owner = nullptr);
   void Setup(CProcessor* processor, const std::string& condition);
   void Show();
@@ -123,7 +123,7 @@ public:
   QLineEdit* Value;
   QPushButton *Ok, *Cancel;
 
-private:
+ private:
   void ReadControls();
   void TryAccept();
 };
@@ -132,7 +132,7 @@ class TEnterValue : public CDialogForm {
   Q_OBJECT
   // The caption the set editor gets.
   Q_PROPERTY(QString ArrayName READ GetArrayName WRITE SetArrayName)
-public:
+ public:
   explicit TEnterValue(QWidget* owner = nullptr);
   void Setup(CProcessor* processor, const std::string& text);
   void Show();
@@ -149,11 +149,11 @@ public:
   // Set while a key is held in the format box: browsing keeps the value.
   bool FormatKeyDown = false;
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
-private:
+ private:
   void ReadControls();
   void TryAccept();
   void FormatChosen();
@@ -162,7 +162,7 @@ private:
 
 class TDebugOptions : public CDialogForm {
   Q_OBJECT
-public:
+ public:
   explicit TDebugOptions(QWidget* owner = nullptr);
   void Setup(const CDebugOptionsValues& values);
   CDebugOptionsValues Values() const;
@@ -185,9 +185,8 @@ void SetDialogProcessorMaker(
 // emptied and the result is false.
 bool BreaksEditExecute(CProcessor* processor, std::vector<CLineBreakEdit>& rows, bool all, int* goTo);
 // Edits one item; the arguments change only on OK.
-bool SourceBreakEditExecute(CProcessor* processor, std::string& file, int& line, std::string& condition,
-                            int& passCount, CBreakAction& action, std::string& actionText, CBreakState& state,
-                            bool fileEditable);
+bool SourceBreakEditExecute(CProcessor* processor, std::string& file, int& line, std::string& condition, int& passCount,
+                            CBreakAction& action, std::string& actionText, CBreakState& state, bool fileEditable);
 bool BuildConditionExecute(CProcessor* processor, std::string& condition);
 bool EnterValueExecute(CProcessor* processor, std::string& text);
 // skipStartUp and traceIntoLib may be null (no current processor).

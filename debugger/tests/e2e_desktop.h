@@ -18,8 +18,8 @@
 #include "debugger/debugger.h"
 #include "debugger/evalbridge.h"
 #include "debugger/processor.h"
-#include "devicehost/manager.h"
 #include "debugger/tests/e2e_projects.h"
+#include "devicehost/manager.h"
 
 namespace e2e {
 

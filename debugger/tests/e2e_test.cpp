@@ -12,7 +12,9 @@ namespace {
 
 using namespace e2e;
 
+// clang-format off
 const char* const kNeeded[] = {"asmcmd", "linkcmd", "Linkcore.so", "Eval/Eval.so", "Platforms/English/8051/platform.ini",
+                               // clang-format on
                                "Platforms/English/AVR/platform.ini"};
 
 std::string MissingHere(std::vector<std::string> files) {
@@ -24,10 +26,10 @@ std::string MissingHere(std::vector<std::string> files) {
 
 namespace {
 
-#define NEED(...)                                                                       \
-  do {                                                                                  \
-    const std::string missing = MissingHere({__VA_ARGS__});                             \
-    if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing;       \
+#define NEED(...)                                                                 \
+  do {                                                                            \
+    const std::string missing = MissingHere({__VA_ARGS__});                       \
+    if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing; \
   } while (0)
 
 bool Has(const std::vector<std::string>& list, const std::string& item) {
@@ -65,8 +67,8 @@ TEST(EndToEnd, Counter8051BuildsLoadsStopsAtTheSourceBreakpointAndSteps) {
   EXPECT_TRUE(Has(D.Statuses, "Loading")) << ::testing::PrintToString(D.Statuses);
   EXPECT_TRUE(Has(D.Statuses, "Running")) << ::testing::PrintToString(D.Statuses);
   EXPECT_EQ(D.Statuses.back(), "Ready");
-  EXPECT_EQ(D.Value("R7"), 0u);    // the count, not yet incremented
-  EXPECT_EQ(D.Value("R6"), 0u);    // the delay ran down
+  EXPECT_EQ(D.Value("R7"), 0u);     // the count, not yet incremented
+  EXPECT_EQ(D.Value("R6"), 0u);     // the delay ran down
   EXPECT_EQ(D.Value("SP"), 0x5Fu);  // back after the call
   EXPECT_EQ(D.Value("PC"), 0x39u);
 

@@ -166,7 +166,8 @@ class EngineDesktop {
   FakeCompanion& Companion(const std::string& name) { return *Debugger.Companions[name]; }
 
   // Writes bytes into a memory of a processor through the host's value write.
-  void Poke(const std::string& cpu, const std::string& memory, unsigned address, const std::vector<std::uint8_t>& bytes) {
+  void Poke(const std::string& cpu, const std::string& memory, unsigned address,
+            const std::vector<std::uint8_t>& bytes) {
     dbg::CValueInfo v;
     ASSERT_NE(Cpu(cpu).CreateValueInfo(&v, memory, "Memory", address, 0, address + unsigned(bytes.size()) - 1, 7),
               nullptr);

@@ -51,8 +51,7 @@ dbg::CBreakInfo Item(std::uint32_t flags, std::uint32_t passCount = 0) {
 }
 
 constexpr std::uint32_t Flags(int state, int action, int condition = 0, int verify = 0) {
-  return std::uint32_t(state) | std::uint32_t(action) << 2 | std::uint32_t(condition) << 5 |
-         std::uint32_t(verify) << 8;
+  return std::uint32_t(state) | std::uint32_t(action) << 2 | std::uint32_t(condition) << 5 | std::uint32_t(verify) << 8;
 }
 
 TEST_F(Hook, TraceOverAndUntilReturnAcrossNestedCalls) {
@@ -155,11 +154,10 @@ TEST_F(Hook, ConditionsCompareSignedWhenMarkedAndUnsignedOtherwise) {
     std::int32_t Data;
     std::uint32_t StopsAt;
   } cases[] = {
-      {ctLess, true, 0, 0x80},       // signed: 127 + 1 is negative
-      {ctGreater, false, 200, 201},  // unsigned
+      {ctLess, true, 0, 0x80},          // signed: 127 + 1 is negative
+      {ctGreater, false, 200, 201},     // unsigned
       {ctGreaterEqual, true, -100, 0},  // the first pass at 0 comes before the INC
-      {ctEqual, false, 0x37, 0x37},
-      {ctLessEqual, true, -127, 0x80},
+      {ctEqual, false, 0x37, 0x37},    {ctLessEqual, true, -127, 0x80},
   };
   D.Poke("A", "Code", 0x00, {INC, 0, JMP, 0x00});
   for (const Case& c : cases) {
@@ -168,7 +166,8 @@ TEST_F(Hook, ConditionsCompareSignedWhenMarkedAndUnsignedOtherwise) {
     A().SetIP(0, 2);
     dbg::CValueInfo* value = A().GetValueInfo("A");
     std::int32_t data = c.Data;
-    dbg::CBreakInfo b = Item(Flags(bsActive, baStop, c.Compare) | (c.Signed ? std::uint32_t(BreakSignedCondition) : 0u));
+    dbg::CBreakInfo b =
+        Item(Flags(bsActive, baStop, c.Compare) | (c.Signed ? std::uint32_t(BreakSignedCondition) : 0u));
     b.Condition = value;
     b.ConditionData = reinterpret_cast<std::uint8_t*>(&data);
     b.ConditionSize = 4;
@@ -319,11 +318,13 @@ TEST_F(Hook, RunToTheActiveControlsPosition) {
   D.Tree().RunTo();  // no active control: refused
   EXPECT_FALSE(D.Tree().GetRunning());
   EXPECT_EQ(D.Tree().GetRunNumber(), 0u);
+  // clang-format off
   A().SetActiveControl(nullptr, [](dev::CResourceData**, unsigned* segment, unsigned* address) {
     *segment = 0;
     *address = 4;
     return true;
   }, true);
+  // clang-format on
   EXPECT_TRUE(A().GetActiveIsSource());
   D.Tree().RunTo();
   Wait();

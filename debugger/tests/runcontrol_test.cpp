@@ -165,7 +165,7 @@ TEST_F(Run, LoadingErrors) {
   EXPECT_FALSE(D.Tracer().WriteMemoryWords("Code", 0, 0xFFFFFFFFu, bytes, 2));
   EXPECT_FALSE(D.Tracer().WriteMemoryWords("Code", 0, 0, bytes, 0));
   EXPECT_TRUE(D.Tracer().WriteMemoryWords("Code", 0, 0xFC, bytes, 4));  // ends exactly at the end
-  EXPECT_FALSE(D.Loader().LoadCode("prog.txt"));  // unknown kind: nothing loaded
+  EXPECT_FALSE(D.Loader().LoadCode("prog.txt"));                        // unknown kind: nothing loaded
 
   // Includes and dependences of the linked program.
   ASSERT_TRUE(D.Loader().LoadIncludes("prog.esi"));

@@ -108,7 +108,7 @@ TEST_F(Scheduler, LinkedDeviceWithoutStepFollowsByItsPeriod) {
   D.Tree().Build();
   ASSERT_TRUE(D.Tree().GetHeapActive());
   D.Poke("A", "Code", 0, {0x01, 0x5A, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00});  // LDI 5A; OUT 0; NOP; NOP
-  RunToAndWait(8);  // 4 us
+  RunToAndWait(8);                                                           // 4 us
   CDevice& l = D.Dev("L");
   EXPECT_DOUBLE_EQ(l.Time, 4.0);  // stepped every 0.25 us; reaching 4.0 after A it goes behind A
   EXPECT_EQ(*static_cast<std::uint8_t*>(l.GetResource("R")->WriteValue), 0x5A);
@@ -152,7 +152,7 @@ TEST_F(Scheduler, NestedPauseAndResumeDuringARun) {
   EXPECT_EQ(D.Cpu("A").GetInstructions(), n1);
   EXPECT_TRUE(tree.GetSuspended());
   EXPECT_EQ(D.Debugger.ReadyStatus, 0);  // a pause is not the end of the run
-  tree.LeaveCriticalSection();          // the last resume continues the run
+  tree.LeaveCriticalSection();           // the last resume continues the run
   EXPECT_TRUE(tree.GetRunning());
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (D.Cpu("A").GetInstructions() == n1 && std::chrono::steady_clock::now() < until)
@@ -201,7 +201,7 @@ TEST_F(Scheduler, DeviceDeletedDuringAPauseEndsTheInterruptedRun) {
   EXPECT_TRUE(tree.GetSuspended());
   EXPECT_EQ(D.Debugger.ReadyStatus, 1);
   EXPECT_FALSE(tree.GetHeapActive());  // rebuilt without the device
-  D.Tree().RunTo(0, 0x40);  // never reached by JMP 0: stop by hand
+  D.Tree().RunTo(0, 0x40);             // never reached by JMP 0: stop by hand
   EXPECT_TRUE(tree.GetRunning());
   // Stop only once the worker is seen executing, however loaded the machine is.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

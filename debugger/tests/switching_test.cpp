@@ -154,8 +154,7 @@ TEST(Switching, ShortcutsKeepTheInterleavingOfEveryDesktop) {
     const std::vector<std::string> shortcut = RunDesktop(c, false);
     ASSERT_GT(reference.size(), 100u) << c.Name;
     ASSERT_EQ(shortcut.size(), reference.size()) << c.Name;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-      ASSERT_EQ(shortcut[i], reference[i]) << c.Name << ", line " << i;
+    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(shortcut[i], reference[i]) << c.Name << ", line " << i;
   }
 }
 
@@ -207,8 +206,7 @@ TEST(Switching, RunWindowsKeepTheStateAtEveryStop) {
     const std::vector<std::string> windows = SampleStops(c, false);
     ASSERT_GE(reference.size(), c.Devices.size()) << c.Name;
     ASSERT_EQ(windows.size(), reference.size()) << c.Name;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-      ASSERT_EQ(windows[i], reference[i]) << c.Name << ", line " << i;
+    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(windows[i], reference[i]) << c.Name << ", line " << i;
   }
 }
 

@@ -43,9 +43,9 @@ TEST_F(Values, ResourceTypesAndDefaultRanges) {
     const char* Text;
     int Width;
   } cases[] = {
-      {"Memory.One", "0", 8},   {"Memory.M", "0 .. 255", 8}, {"Memory.W", "256 .. 259", 16},
-      {"Memory.None", "0", 8},  {"Register.R12", "0", 12},   {"Pin.P0", "0", 8},
-      {"Register.None", "0", 8}, {"Flag.F", ".0", 1},        {"Bit.B", ".0", 1},
+      {"Memory.One", "0", 8},    {"Memory.M", "0 .. 255", 8}, {"Memory.W", "256 .. 259", 16},
+      {"Memory.None", "0", 8},   {"Register.R12", "0", 12},   {"Pin.P0", "0", 8},
+      {"Register.None", "0", 8}, {"Flag.F", ".0", 1},         {"Bit.B", ".0", 1},
   };
   for (const Case& c : cases) {
     int width = -1;
@@ -54,8 +54,9 @@ TEST_F(Values, ResourceTypesAndDefaultRanges) {
   }
   CStringList list;
   V().GetResourcesList(0xFFFFFFFFu, dev::ResourcePin, list);
-  EXPECT_EQ(list.GetText(), "Memory.M\r\nMemory.One\r\nMemory.Big\r\nMemory.W\r\nMemory.Odd\r\nRegister.R12\r\n"
-                         "Register.R16\r\nRegister.PC\r\nFlag.F\r\nBit.B\r\nBit.B5\r\n");
+  EXPECT_EQ(list.GetText(),
+            "Memory.M\r\nMemory.One\r\nMemory.Big\r\nMemory.W\r\nMemory.Odd\r\nRegister.R12\r\n"
+            "Register.R16\r\nRegister.PC\r\nFlag.F\r\nBit.B\r\nBit.B5\r\n");
 }
 
 TEST_F(Values, RangesAndWholeResources) {
@@ -270,8 +271,8 @@ TEST_F(Values, ConditionTextsRoundTrip) {
       {"F", "Flag", 0, 0, 0, 0, vtUnsigned, ctGreater, 0},
   };
   for (const Case& c : cases) {
-    const std::string text = ConditionToString("V", c.Resource, c.Type, c.From, c.FromBit, c.To, c.ToBit, c.Var,
-                                               c.Compare, c.Value, &V());
+    const std::string text =
+        ConditionToString("V", c.Resource, c.Type, c.From, c.FromBit, c.To, c.ToBit, c.Var, c.Compare, c.Value, &V());
     SCOPED_TRACE(text);
     EXPECT_EQ(text[0], '$');
     std::string processor, resource, type;
@@ -309,12 +310,12 @@ TEST(CompareValues, WidthsSignsAndShortData) {
     CCompareType Compare;
     bool Expected;
   } cases[] = {
-      {{0x80}, 8, {0, 0, 0, 0}, true, ctLess, true},            // -128 < 0
-      {{0x80}, 8, {0, 0, 0, 0}, false, ctLess, false},          // 128 < 0
-      {{0xFF}, 8, {0xFF, 0xFF, 0xFF, 0xFF}, true, ctEqual, true},  // -1 == -1
-      {{0x00, 0x01}, 16, {0xFF, 0x00}, false, ctGreater, true},    // 256 > 255: high byte decides
-      {{0xFF, 0x0F}, 12, {0xFF, 0xFF}, true, ctEqual, true},       // 12-bit -1
-      {{0xFF, 0x07}, 12, {0x00, 0x08}, true, ctGreater, true},     // 2047 > -2048
+      {{0x80}, 8, {0, 0, 0, 0}, true, ctLess, true},                        // -128 < 0
+      {{0x80}, 8, {0, 0, 0, 0}, false, ctLess, false},                      // 128 < 0
+      {{0xFF}, 8, {0xFF, 0xFF, 0xFF, 0xFF}, true, ctEqual, true},           // -1 == -1
+      {{0x00, 0x01}, 16, {0xFF, 0x00}, false, ctGreater, true},             // 256 > 255: high byte decides
+      {{0xFF, 0x0F}, 12, {0xFF, 0xFF}, true, ctEqual, true},                // 12-bit -1
+      {{0xFF, 0x07}, 12, {0x00, 0x08}, true, ctGreater, true},              // 2047 > -2048
       {{1, 0, 0, 0, 0, 0, 0, 2}, 64, {1, 0, 0, 0}, false, ctEqual, false},  // all eight bytes count
       {{1, 0, 0, 0, 0, 0, 0, 0}, 64, {1, 0, 0, 0}, false, ctEqual, true},   // short data: zeros
       {{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 64, {0xFE, 0xFF, 0xFF, 0xFF}, true, ctEqual, true},

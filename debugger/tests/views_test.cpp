@@ -49,8 +49,9 @@ TEST_F(Views, IPHandlersSeeEveryNewPositionAndAndTheirRedrawFlags) {
   }));
   EXPECT_EQ(shown, (std::vector<unsigned>{0}));
   int hidden = 0;
-  A().AddIPHandler(&other, [&](dev::CResourceData*, unsigned, unsigned) { ++hidden; },
-                   [](dev::CResourceData*, unsigned, unsigned) { return true; });
+  A().AddIPHandler(
+      &other, [&](dev::CResourceData*, unsigned, unsigned) { ++hidden; },
+      [](dev::CResourceData*, unsigned, unsigned) { return true; });
   A().UpdateIPHandlersIfNeed();  // nothing moved
   EXPECT_EQ(shown.size(), 1u);
   D.Tree().Trace();
@@ -278,7 +279,7 @@ TEST_F(Views, NotificationRecordsOfOutsideLibrariesComeAndGoByLibraryAndTag) {
   ASSERT_EQ(NotifyCalls.size(), 2u);
   std::sort(NotifyCalls.begin(), NotifyCalls.end());
   EXPECT_EQ(NotifyCalls[0], (std::array<int, 6>{7, 1, 102, 1, 0, 8}));  // element 6 is the device's 102
-  EXPECT_EQ(NotifyCalls[1], (std::array<int, 6>{9, 2, 0, 1, 0, 8}));   // first half of a 16-bit unit
+  EXPECT_EQ(NotifyCalls[1], (std::array<int, 6>{9, 2, 0, 1, 0, 8}));    // first half of a 16-bit unit
   NotifyCalls.clear();
   data->WriteNotify->Notify(bytes + 2, 2);  // watched by nobody
   EXPECT_TRUE(NotifyCalls.empty());

@@ -70,10 +70,10 @@ TEST(Sinks, HandlerEntriesGetTheAccessedUnits) {
     unsigned Offset, Size;
     HandlerCall Want;
   } cases[] = {
-      {4, 2, {7, 3, 10, 2, 0, 16}},   // element 0x102 as two byte units
-      {6, 4, {7, 3, 12, 4, 0, 32}},   // elements 0x103 and 0x104
-      {7, 1, {7, 3, 12, 2, 0, 16}},   // the high byte of 0x103: its whole element
-      {9, 2, {7, 3, 14, 4, 0, 32}},   // straddles 0x104 and 0x105
+      {4, 2, {7, 3, 10, 2, 0, 16}},  // element 0x102 as two byte units
+      {6, 4, {7, 3, 12, 4, 0, 32}},  // elements 0x103 and 0x104
+      {7, 1, {7, 3, 12, 2, 0, 16}},  // the high byte of 0x103: its whole element
+      {9, 2, {7, 3, 14, 4, 0, 32}},  // straddles 0x104 and 0x105
   };
   for (const Case& c : cases) {
     const int before = Calls;

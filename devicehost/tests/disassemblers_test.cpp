@@ -63,7 +63,7 @@ TEST(DisAssemblers, RescanLoadsOnlyTouchedLibraries) {
   AddFileStamp(stampA, a);
   AddFileStamp(stampE, e);
   EXPECT_EQ(folder.Read("Dis/DisAssemblers.lst"), "2\r\nA.so\r\n7\r\n12\r\nEmpty.so\r\n13\r\n16\r\n" +
-                                                       stampA.GetText() + "TestCpu\r\nOtherCpu\r\n" + stampE.GetText());
+                                                      stampA.GetText() + "TestCpu\r\nOtherCpu\r\n" + stampE.GetText());
   int loads = CPluginLibrary::LoadCount();
   CDisAssemblers second;
   second.SetRoot("Dis");

@@ -34,8 +34,8 @@ struct Discovery : ::testing::Test {
 TEST_F(Discovery, CacheTextOfOneLibrary) {
   Folder.CopyFixture("FixtureDevices.so", "Devices/FixtureDevices.so");
   Build();
-  const std::string expected = "1\r\nFixtureDevices.so\r\n4\r\n10\r\n" + Stamp(Folder.File("Devices/FixtureDevices.so")) +
-                               "TestCpu\r\nTestPort\r\nTestPlain\r\n";
+  const std::string expected = "1\r\nFixtureDevices.so\r\n4\r\n10\r\n" +
+                               Stamp(Folder.File("Devices/FixtureDevices.so")) + "TestCpu\r\nTestPort\r\nTestPlain\r\n";
   EXPECT_EQ(Folder.Read("Devices/Devices.lst"), expected);
   // A library in the root itself: type nodes at level 0, no folder node.
   EXPECT_EQ(TreeLines(), (std::vector<std::string>{"32<0>TestCpu | TestCpu", "32<0>TestPlain | TestPlain",
@@ -105,7 +105,8 @@ TEST_F(Discovery, RescanLoadsOnlyChangedLibraries) {
 
 TEST_F(Discovery, CacheTextOfOnePlatform) {
   Folder.CopyFixture("FixtureDevices.so", "Devices/FixtureDevices.so");
-  Folder.Write("Platforms/English/Kit/platform.ini", "[Describe]\r\nName = Starter kit\r\nTypes = TestCpu, NoSuchCpu\r\n");
+  Folder.Write("Platforms/English/Kit/platform.ini",
+               "[Describe]\r\nName = Starter kit\r\nTypes = TestCpu, NoSuchCpu\r\n");
   Build();
   EXPECT_EQ(Folder.Read("Platforms/English/Platforms.lst"),
             "1\r\nKit\r\n4\r\n10\r\n" + Stamp(Folder.File("Platforms/English/Kit/platform.ini")) +

@@ -55,7 +55,9 @@ class TempProgramFolder {
   void Touch(const std::string& relative, long seconds) const {
     struct stat st;
     stat(File(relative).c_str(), &st);
-    struct utimbuf t{st.st_atime, st.st_mtime + seconds};
+    struct utimbuf t {
+      st.st_atime, st.st_mtime + seconds
+    };
     utime(File(relative).c_str(), &t);
   }
   std::string Path;

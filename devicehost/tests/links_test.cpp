@@ -44,9 +44,7 @@ struct Links : ::testing::Test {
     F.Manager->Links.EndUpdate();
   }
   CDevice& Dev(const std::string& name) { return *F.Manager->GetDevice(name); }
-  dev::CResourceData& Res(const std::string& device, const std::string& name) {
-    return *Dev(device).GetResource(name);
-  }
+  dev::CResourceData& Res(const std::string& device, const std::string& name) { return *Dev(device).GetResource(name); }
   template <class T>
   T& Value(const std::string& device, const std::string& name, bool write = false) {
     dev::CResourceData& r = Res(device, name);
@@ -104,18 +102,10 @@ TEST_F(Links, ValueLinksTable) {
     std::memcpy(Res("plain", dest).WriteValue, &c.Before, size);
     Value<std::uint16_t>("port", "R") = c.Source;
     switch (c.How) {
-      case Step:
-        Dev("plain").ProcessLinks();
-        break;
-      case Notify:
-        NotifyWrite("port", "R");
-        break;
-      case Read:
-        NotifyRead("plain", "R");
-        break;
-      case Nothing:
-        Dev("plain").ProcessLinks();
-        break;
+      case Step: Dev("plain").ProcessLinks(); break;
+      case Notify: NotifyWrite("port", "R"); break;
+      case Read: NotifyRead("plain", "R"); break;
+      case Nothing: Dev("plain").ProcessLinks(); break;
     }
     std::uint32_t got = 0;
     std::memcpy(&got, Res("plain", dest).WriteValue, size);

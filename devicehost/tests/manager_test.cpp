@@ -43,9 +43,8 @@ TEST_F(Manager, ProcessorsAndDevicesToldApart) {
   EXPECT_EQ(F.App.NotCreated[0].First, "Not found");
   EXPECT_EQ(F.App.NotCreated[0].Second, "ghost");
   EXPECT_EQ(F.App.NotCreated[0].Third, "NoSuchType");
-  EXPECT_EQ(M().Processors.ToVector(),
-            (std::vector<std::string>{"1<0>TestCpu", "32<1>cpu | cpu", "1<0>TestPort", "32<1>port | port",
-                                      "32<1>port2 | port2"}));
+  EXPECT_EQ(M().Processors.ToVector(), (std::vector<std::string>{"1<0>TestCpu", "32<1>cpu | cpu", "1<0>TestPort",
+                                                                 "32<1>port | port", "32<1>port2 | port2"}));
   // The processor loaded becomes current.
   EXPECT_EQ(M().CurrentProcessor, "cpu");
   // A name that is taken by a processor creates nothing.

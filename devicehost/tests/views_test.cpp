@@ -34,8 +34,8 @@ class FakeView final : public IHostedView {
 
 struct Views : ::testing::Test {
   ManagerFixture F;
-  CDevice* Port = nullptr;  // has a views record
-  CDevice* Plain = nullptr; // has none
+  CDevice* Port = nullptr;   // has a views record
+  CDevice* Plain = nullptr;  // has none
   void SetUp() override {
     F.Load({{"port", "TestPort"}, {"plain", "TestPlain"}});
     Port = F.Manager->GetDevice("port");

@@ -91,8 +91,7 @@ void CI2CChanel::Rising() {
         DataByte = FOwner.ReadByte(Address);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -142,8 +141,7 @@ void CI2CChanel::Falling() {
       St = WaitAck;
       Drive(1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -14,7 +14,9 @@ class CFlash;
 
 class CI2CChanel {
  public:
+  // clang-format off
   enum State : std::uint8_t { Idle = 0, Receive = 2, Send = 3, Acknowledge = 4, Sent = 5, WaitAck = 6, NotAcknowledged = 7 };
+  // clang-format on
 
   class CLine : public CBitImp {
    public:

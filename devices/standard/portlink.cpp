@@ -24,9 +24,7 @@ bool CSharedQueue::Open(const std::string& name) { return FBlock.Open(BlockName(
 
 void CSharedQueue::Close() { FBlock.Close(); }
 
-std::int32_t* CSharedQueue::Index(int which) const {
-  return static_cast<std::int32_t*>(FBlock.Data()) + which;
-}
+std::int32_t* CSharedQueue::Index(int which) const { return static_cast<std::int32_t*>(FBlock.Data()) + which; }
 
 bool CSharedQueue::Full() const {
   if (!IsOpen()) return true;

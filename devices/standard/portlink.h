@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "devices/standard/tarlinports.h"
 #include "platform/shm.h"
 #include "plugin/plugin.h"
-#include "devices/standard/tarlinports.h"
 
 namespace bp {
 

@@ -26,8 +26,8 @@ CTarlinPortServer::CTarlinPortServer(CDeviceBase& device, dev::CResourceData& po
     ++Served()[FName];
   }
   if (!FGet.Open(FName + ".Get") || !FPut.Open(FName + ".Put"))
-    device.Error("The port link of \"" + FName + "\" is not available: " +
-                 (FGet.IsOpen() ? FPut.Error() : FGet.Error()));
+    device.Error("The port link of \"" + FName +
+                 "\" is not available: " + (FGet.IsOpen() ? FPut.Error() : FGet.Error()));
 }
 
 CTarlinPortServer::~CTarlinPortServer() {
@@ -62,9 +62,7 @@ bool CTarlinPortServer::Step() {
       ++WritesApplied;
       return true;
     }
-    default:
-      FPut.Consume();
-      return false;
+    default: FPut.Consume(); return false;
   }
 }
 

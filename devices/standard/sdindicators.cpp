@@ -39,8 +39,10 @@ HRESULT CSDIndicators::SetConfig(const char* text) {
   const std::vector<std::string> lines = SplitLines(text);
   std::int32_t count = 0;
   if (lines.empty() || !ReadIntLine(lines[0], count) || count < 1 || count > MaxDigits) {
-    Error("Settings of the seven-segment indicators are not valid: the first line must give the number of "
-          "digits (1 to " + std::to_string(MaxDigits) + "), the second the resource name");
+    Error(
+        "Settings of the seven-segment indicators are not valid: the first line must give the number of "
+        "digits (1 to " +
+        std::to_string(MaxDigits) + "), the second the resource name");
     if (Data.Pins == nullptr) Rebuild();
     return E_FAIL;
   }

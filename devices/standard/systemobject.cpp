@@ -20,9 +20,7 @@ bool IsLanguageName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
-std::string LanguageFile(const std::string& language) {
-  return Library().Folder + "/" + language + LanguageExtension;
-}
+std::string LanguageFile(const std::string& language) { return Library().Folder + "/" + language + LanguageExtension; }
 
 // The engine tells the person about a missing or foreign file itself; its read error
 // stays here.

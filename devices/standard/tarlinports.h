@@ -3,8 +3,8 @@
 // device, and exchange values with it while the simulation runs.
 #pragma once
 
-#include "plugin/types.h"
 #include "plugin/interfaces.h"
+#include "plugin/types.h"
 
 class ITarlinPort : public IUnknown {
  public:

@@ -58,8 +58,9 @@ HRESULT CTerminal::SetConfig(const char* text) {
   for (int i : {0, 1, 3, 5, 6})
     if (ok && !ReadIntLine(lines[i], f[i])) ok = false;
   if (!ok) {
-    Error("Settings of the terminal are not valid: seven lines expected, the receive and transmit modes, "
-          "the input file, its text flag, the output file, its text flag and the compare flag");
+    Error(
+        "Settings of the terminal are not valid: seven lines expected, the receive and transmit modes, "
+        "the input file, its text flag, the output file, its text flag and the compare flag");
     return E_FAIL;
   }
   FSettings.ReceiveMode = f[0] != 0;
@@ -186,7 +187,6 @@ bool CTerminal::TypeKey(int key) {
   SetPending(byte);
   return true;
 }
-
 
 CTerminalScreen CTerminal::Screen() const {
   std::lock_guard<std::mutex> lock(FScreenLock);

@@ -22,10 +22,13 @@ void PutBitNumber(unsigned n) {
 void PutOperands(const hc08::Form& f, const unsigned char* c, unsigned o) {
   switch (f.mode) {
     case Mode::Inh: break;
+    // clang-format off
     case Mode::Imm: Put('#'); PutHex2(c[o]); break;
     case Mode::Imm16: Put('#'); PutHex2(c[o]); PutHex2(c[o + 1]); break;
+    // clang-format on
     case Mode::Dir:
     case Mode::Rel: PutHex2(c[o]); break;
+    // clang-format off
     case Mode::Ext: PutHex2(c[o]); PutHex2(c[o + 1]); break;
     case Mode::Ix2: PutHex2(c[o]); PutHex2(c[o + 1]); Put(",X"); break;
     case Mode::Ix1: PutHex2(c[o]); Put(",X"); break;
@@ -43,6 +46,7 @@ void PutOperands(const hc08::Form& f, const unsigned char* c, unsigned o) {
     case Mode::MovIxpD: Put("X+,"); PutHex2(c[o]); break;
     case Mode::Sp1Rel: PutHex2(c[o]); Put(",SP,"); PutHex2(c[o + 1]); break;
     case Mode::MovDIxp: PutHex2(c[o]); Put(",X+"); break;
+    // clang-format on
     // The DBNZ forms are not decoded (their entries are data).
     case Mode::InhRel:
     case Mode::Ix1Rel:

@@ -18,7 +18,7 @@ struct Entry {
   Opd O[3];
   std::uint8_t P[3];  // operand byte positions after the opcode (0 = none)
   std::uint8_t Length;
-  bool Data;          // no instruction: the code byte as data
+  bool Data;  // no instruction: the code byte as data
 };
 
 constexpr std::array<Entry, 256> BuildEntries() {
@@ -52,17 +52,25 @@ inline void PutOperand(Opd o, const unsigned char* c, unsigned p, unsigned next)
     case Opd::AB: Put("AB"); break;
     case Opd::C: Put('C'); break;
     case Opd::DPTR: Put("DPTR"); break;
+    // clang-format off
     case Opd::R: Put('R'); Put(char('0' + (c[0] & 7))); break;
     case Opd::IR:
     case Opd::XIR: Put("@R"); Put(char('0' + (c[0] & 1))); break;
+    // clang-format on
     case Opd::Dir:
-    case Opd::Rel: PutHex2(c[p]); break;  // a displacement shows as itself, not as its target
+    case Opd::Rel:
+      PutHex2(c[p]);
+      break;  // a displacement shows as itself, not as its target
+    // clang-format off
     case Opd::Imm: Put('#'); PutHex2(c[p]); break;
     case Opd::Bit: PutBit(c[p]); break;
     case Opd::NBit: Put('/'); PutBit(c[p]); break;
+    // clang-format on
     case Opd::Addr11: PutHex4((next & 0xF800) + ((c[0] >> 5) << 8) + c[p]); break;
     case Opd::Addr16: PutHex4(unsigned(c[p]) << 8 | c[p + 1]); break;
+    // clang-format off
     case Opd::Imm16: Put('#'); PutHex4(unsigned(c[p]) << 8 | c[p + 1]); break;
+    // clang-format on
     case Opd::AtADptr: Put("@A+DPTR"); break;
     case Opd::AtAPc: Put("@A+PC"); break;
     case Opd::AtDptr: Put("@DPTR"); break;

@@ -86,37 +86,47 @@ const char* Decode() {
     case Decoder::Unknown: PutHex2(c[0]); break;
     case Decoder::None: break;
     case Decoder::RegWord: PutReg(c[0], true); break;
+    // clang-format off
     case Decoder::XchgAcc: Put("AX"); Separator(); PutReg(c[0], true); break;
     case Decoder::PortDx: Put("DX"); break;
     case Decoder::Imm8: PutHex2(c[1]); length = 2; break;
     case Decoder::Rel8: PutTarget(State.Address + 2, unsigned(std::int16_t(std::int8_t(c[1])))); length = 2; break;
     case Decoder::Rel16: PutTarget(State.Address + 3, Word(c + 1)); length = 3; break;
     case Decoder::Imm16: PutHex4(Word(c + 1)); length = 3; break;
+    // clang-format on
     case Decoder::RegImm: {
       const bool wide = (c[0] & 8) != 0;
       PutReg(c[0], wide);
       Separator();
+      // clang-format off
       if (wide) PutHex4(Word(c + 1)); else PutHex2(c[1]);
+      // clang-format on
       length = wide ? 3 : 2;
       break;
     }
     case Decoder::AccImm:
       Put(w ? "AX" : "AL");
       Separator();
+      // clang-format off
       if (w) PutHex4(Word(c + 1)); else PutHex2(c[1]);
+      // clang-format on
       length = w ? 3 : 2;
       break;
     case Decoder::AccMem:
       if (d) {
+        // clang-format off
         Put('['); PutHex4(Word(c + 1)); Put(']'); Separator(); Put(w ? "AX" : "AL");
       } else {
         Put(w ? "AX" : "AL"); Separator(); Put('['); PutHex4(Word(c + 1)); Put(']');
+        // clang-format on
       }
       length = 3;
       break;
     case Decoder::Rm: length = 2 + PutRm(c, w); break;
     case Decoder::RmWord: length = 2 + PutRm(c, true); break;
+    // clang-format off
     case Decoder::RmReg: length = 2 + PutRm(c, w); Separator(); PutReg(reg, w); break;
+    // clang-format on
     case Decoder::RmRegDir:
       if (d) {
         // The register operand is the destination: written first, then the r/m.
@@ -129,11 +139,15 @@ const char* Decode() {
         PutReg(reg, w);
       }
       break;
+    // clang-format off
     case Decoder::Lea: PutReg(reg, w); Separator(); length = 2 + PutRm(c, true); break;
+    // clang-format on
     case Decoder::RmImm: {
       length = 2 + PutRm(c, w);
       Separator();
+      // clang-format off
       if (w) PutHex4(Word(c + length)); else PutHex2(c[length]);
+      // clang-format on
       length += w ? 2 : 1;
       break;
     }

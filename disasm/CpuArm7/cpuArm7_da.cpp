@@ -49,8 +49,8 @@ void PutOperand2(std::uint32_t w) {
 
 const char* Decode() {
   const unsigned char* c = State.Code;
-  const std::uint32_t w = std::uint32_t(c[0]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[2]) << 16 |
-                          std::uint32_t(c[3]) << 24;
+  const std::uint32_t w =
+      std::uint32_t(c[0]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[2]) << 16 | std::uint32_t(c[3]) << 24;
   const arm7::Form& f = arm7::kForms[arm7::FormOf(w)];
   if (f.cls == Cls::Unknown) {
     Advance(1);

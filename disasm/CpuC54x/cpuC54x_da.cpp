@@ -50,6 +50,7 @@ const char* Decode() {
   Advance(f.words, 2);
   switch (f.show) {
     case Show::None: break;
+    // clang-format off
     case Show::DmaT: PutDma(w1); Put(", T"); break;
     case Show::TDma: Put("T, "); PutDma(w1); break;
     case Show::DmaLk: PutDma(w1); Put(", "); PutLk(w2); break;
@@ -62,6 +63,7 @@ const char* Decode() {
     case Show::Address: PutWord(w2); break;
     case Show::AddressTc: PutWord(w2); Put(", TC"); break;
     case Show::AddressNtc: PutWord(w2); Put(", NTC"); break;
+      // clang-format on
   }
   return f.mnemonic;
 }

@@ -26,8 +26,10 @@ constexpr DecodeTable BuildDecodeTable() {
     unsigned s = free;
     for (;;) {
       const unsigned w = (f.Pattern & f.Mask) | s;
-      if (t.Ops[w] != Op::Unknown) ++t.Overlaps;
-      else t.Ops[w] = f.Operation;
+      if (t.Ops[w] != Op::Unknown)
+        ++t.Overlaps;
+      else
+        t.Ops[w] = f.Operation;
       if (s == 0) break;
       s = (s - 1) & free;
     }

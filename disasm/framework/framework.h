@@ -138,7 +138,7 @@ HRESULT CreateLibrary(const PluginInfo& info, dis::CDisAssemblersData** data);
 }  // namespace disasm
 
 // Defines the plug-in's one export for its PluginInfo.
-#define TARLIN_DISASSEMBLER_PLUGIN(info)                                           \
-  TARLIN_EXTERN_C HRESULT CreateDisAssemblers(dis::CDisAssemblersData** data) {    \
-    return disasm::CreateLibrary(info, data);                                      \
+#define TARLIN_DISASSEMBLER_PLUGIN(info)                                        \
+  TARLIN_EXTERN_C HRESULT CreateDisAssemblers(dis::CDisAssemblersData** data) { \
+    return disasm::CreateLibrary(info, data);                                   \
   }

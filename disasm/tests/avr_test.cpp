@@ -74,8 +74,8 @@ TEST(AvrDecoder, ChosenWords) {
       {{0x9578}, "RETI", 1},
       {{0xF80F}, "BLD   r0, 07", 1},  // bit 3 is not looked at
       {{0xFFFF}, "SBRS  r31, 07", 1},
-      {{0x0100}, "DB    0100", 1},    // MOVW
-      {{0x9004}, "DB    9004", 1},    // LPM Rd, Z
+      {{0x0100}, "DB    0100", 1},  // MOVW
+      {{0x9004}, "DB    9004", 1},  // LPM Rd, Z
   };
   for (const Case& c : cases) {
     for (const Disassembler* d : {&a, &b}) {
@@ -101,7 +101,8 @@ TEST(AvrDecoder, TableOfTheSimulatorFitsTheDecoder) {
   for (unsigned high : {0x90u, 0x91u, 0x92u, 0x93u})
     for (unsigned low : {3u, 4u, 5u, 6u, 7u, 8u, 0xBu})
       for (unsigned mid = 0; mid < 16; ++mid)
-        EXPECT_EQ(t.Ops[high << 8 | mid << 4 | low], disasm::avr::Op::Unknown) << std::hex << (high << 8 | mid << 4 | low);
+        EXPECT_EQ(t.Ops[high << 8 | mid << 4 | low], disasm::avr::Op::Unknown)
+            << std::hex << (high << 8 | mid << 4 | low);
   for (unsigned high : {0x94u, 0x95u})
     for (unsigned low : {4u, 0xBu, 0xCu, 0xDu, 0xEu, 0xFu})
       for (unsigned mid = 0; mid < 16; ++mid) EXPECT_EQ(t.Ops[high << 8 | mid << 4 | low], disasm::avr::Op::Unknown);
@@ -165,8 +166,8 @@ unsigned Number(const std::string& s) {
 // The objdump line as this system's line, or "" when it is a word this decoder shows as
 // data on purpose.
 std::string Normalise(ObjdumpLine l) {
-  static const std::set<std::string> dataHere = {"JMP",  "CALL", "MOVW", "MULS", "MULSU", "FMUL", "FMULS", "FMULSU",
-                                                 "SPM",  "ESPM", "DES",  "XCH",  "LAS",   "LAC",  "LAT"};
+  static const std::set<std::string> dataHere = {"JMP", "CALL", "MOVW", "MULS", "MULSU", "FMUL", "FMULS", "FMULSU",
+                                                 "SPM", "ESPM", "DES",  "XCH",  "LAS",   "LAC",  "LAT"};
   static const std::map<std::string, std::string> renamed = {
       {"ELPM", "LPM"}, {"EIJMP", "IJMP"}, {"EICALL", "ICALL"}, {"BREAK", "SLEEP"}};
   std::string m = l.Mnemonic;
@@ -207,10 +208,10 @@ std::string Normalise(ObjdumpLine l) {
 
 // Clears the bits the decoder does not look at (see above).
 unsigned Canonical(unsigned w) {
-  if ((w & 0xF800) == 0xF800) return w & ~8u;                       // BLD BST SBRC SBRS
-  if ((w & 0xFE0F) == 0x9409) return w & 0xFF0F;                    // IJMP ICALL
-  if ((w & 0xFF8F) == 0x9508) return w & 0xFF9F;                    // RET RETI
-  if ((w & 0xFF0F) == 0x9508 && (w & 0x80)) return w & ~0x10u;      // SLEEP WDR LPM
+  if ((w & 0xF800) == 0xF800) return w & ~8u;                   // BLD BST SBRC SBRS
+  if ((w & 0xFE0F) == 0x9409) return w & 0xFF0F;                // IJMP ICALL
+  if ((w & 0xFF8F) == 0x9508) return w & 0xFF9F;                // RET RETI
+  if ((w & 0xFF0F) == 0x9508 && (w & 0x80)) return w & ~0x10u;  // SLEEP WDR LPM
   return w;
 }
 
@@ -231,7 +232,8 @@ TEST(AvrOracle, AllWordsAgreeWithObjdump) {
     code.insert(code.end(), {std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(k), std::uint8_t(k >> 8)});
   }
   dir.Write("all.bin", code);
-  ASSERT_EQ(RunProgram({objdump, "-z", "-b", "binary", "-m", "avr", "-D", "all.bin"}, dir.Path, dir.File("all.txt")), 0);
+  ASSERT_EQ(RunProgram({objdump, "-z", "-b", "binary", "-m", "avr", "-D", "all.bin"}, dir.Path, dir.File("all.txt")),
+            0);
 
   std::vector<std::string> theirs(65536);
   std::vector<unsigned> theirBytes(65536, 0);
@@ -249,7 +251,8 @@ TEST(AvrOracle, AllWordsAgreeWithObjdump) {
   for (unsigned w = 0; w < 65536; ++w) {
     ASSERT_NE(theirBytes[w], 0u) << "avr-objdump has no line for " << Hex(w, 4);
     unsigned next = 0;
-    const std::string ours = D.Line(std::vector<std::uint8_t>(code.begin() + 4 * w, code.begin() + 4 * w + 4), 0x100, &next);
+    const std::string ours =
+        D.Line(std::vector<std::uint8_t>(code.begin() + 4 * w, code.begin() + 4 * w + 4), 0x100, &next);
     const std::string& expected = theirs[w];
     if (expected.empty()) {  // an instruction this decoder shows as data
       if (ours != "DB    " + Hex(w, 4) || next != 0x101) differ(w, ours, "an instruction shown as data");

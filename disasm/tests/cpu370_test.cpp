@@ -18,6 +18,7 @@ TEST(Cpu370Lines, ChosenLines) {
     const char* line;
     unsigned length;
   } cases[] = {
+      // clang-format off
       {{0x22, 0x12}, "MOV   #12h, A", 2},          {{0x52, 0x12}, "MOV   #12h, B", 2},
       {{0x12, 0x05}, "MOV   r05, A", 2},           {{0x80, 0x10}, "MOV   P010, A", 2},
       {{0xF7, 0x05, 0xF0}, "MOV   #05, P0F0", 3},  {{0xAA, 0x12, 0x34}, "MOV   1234h (B), A", 3},
@@ -29,6 +30,7 @@ TEST(Cpu370Lines, ChosenLines) {
       {{0xA4, 0x80, 0x2E}, "OR    #80, P02E", 3},  {{0xD5, 0x00}, "CLR   r00", 2},
       {{0x21, 0x00}, "MOV   A, P000", 2},        {{0x69}, "ADC   B, A", 1},
       {{0xC0}, "MOV   A, B", 1},                   {{0xF9}, "RTS", 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     unsigned next = 0;

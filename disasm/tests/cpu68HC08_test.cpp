@@ -55,7 +55,7 @@ TEST_F(Cpu68HC08Lines, ChosenInstructions) {
       {{0x24, 0x01}, 0, "BCC   01", 2},
       {{0x25, 0x01}, 0, "BCS   01", 2},
       {{0x3B, 0x12, 0x34}, 0, "DB    3B", 1},  // DBNZ: not decoded
-      {{0x12, 0x34}, 1, "BSET  01, 34", 3},     // ... and the next line starts at its operand
+      {{0x12, 0x34}, 1, "BSET  01, 34", 3},    // ... and the next line starts at its operand
       {{0x8C}, 0, "DB    8C", 1},
       {{0x65}, 0, "DB    65", 1},
       {{0xAC}, 0, "DB    AC", 1},
@@ -80,9 +80,8 @@ TEST_F(Cpu68HC08Lines, BothPagesFollowTheTable) {
   int decoded = 0;
   std::set<std::string> mnemonics;
   for (unsigned i = 0; i < 512; ++i) {
-    const std::vector<std::uint8_t> code =
-        i < 256 ? std::vector<std::uint8_t>{std::uint8_t(i), 0xFF, 0xFF, 0xFF}
-                : std::vector<std::uint8_t>{0x9E, std::uint8_t(i), 0xFF, 0xFF};
+    const std::vector<std::uint8_t> code = i < 256 ? std::vector<std::uint8_t>{std::uint8_t(i), 0xFF, 0xFF, 0xFF}
+                                                   : std::vector<std::uint8_t>{0x9E, std::uint8_t(i), 0xFF, 0xFF};
     if (i == 0x9E) continue;
     unsigned next = 0;
     const std::string line = D.Line(code, 0x100, &next);
@@ -123,8 +122,8 @@ std::ostream& operator<<(std::ostream& o, const Shown& s) {
 
 bool Relative(hc08::Mode m) {
   using hc08::Mode;
-  return m == Mode::Rel || m == Mode::BitDirRel || m == Mode::DirRel || m == Mode::ImmRel ||
-         m == Mode::Ix1pRel || m == Mode::IxpRel || m == Mode::Sp1Rel;
+  return m == Mode::Rel || m == Mode::BitDirRel || m == Mode::DirRel || m == Mode::ImmRel || m == Mode::Ix1pRel ||
+         m == Mode::IxpRel || m == Mode::Sp1Rel;
 }
 
 Shown Ours(const std::string& line, unsigned address, unsigned next, const hc08::Form& f) {
@@ -153,8 +152,8 @@ bool Theirs(const std::string& line, unsigned& address, Shown& s) {
   const std::string ops = m[4].str();
   static const std::regex number(R"(\$([0-9a-f]+)|#([0-9]+)(?=,))");
   for (auto it = std::sregex_iterator(ops.begin(), ops.end(), number); it != std::sregex_iterator(); ++it)
-    s.Numbers.push_back(unsigned(std::stoul((*it)[1].matched ? (*it)[1].str() : (*it)[2].str(), nullptr,
-                                            (*it)[1].matched ? 16 : 10)));
+    s.Numbers.push_back(
+        unsigned(std::stoul((*it)[1].matched ? (*it)[1].str() : (*it)[2].str(), nullptr, (*it)[1].matched ? 16 : 10)));
   return true;
 }
 
@@ -171,9 +170,9 @@ TEST_F(Cpu68HC08Lines, BothPagesAgainstShc08) {
   std::vector<Placed> placed;
   std::vector<std::uint8_t> image(0x10000, 0x9D);
   unsigned at = 0x1000;
-  for (const std::array<std::uint8_t, 3>& ops : {std::array<std::uint8_t, 3>{0x12, 0x34, 0x56},
-                                                 std::array<std::uint8_t, 3>{0xFF, 0x80, 0x7F},
-                                                 std::array<std::uint8_t, 3>{0x00, 0x7F, 0x80}}) {
+  for (const std::array<std::uint8_t, 3>& ops :
+       {std::array<std::uint8_t, 3>{0x12, 0x34, 0x56}, std::array<std::uint8_t, 3>{0xFF, 0x80, 0x7F},
+        std::array<std::uint8_t, 3>{0x00, 0x7F, 0x80}}) {
     for (unsigned i = 0; i < 512; ++i) {
       if (i == 0x9E) continue;
       std::vector<std::uint8_t> code = i < 256 ? std::vector<std::uint8_t>{std::uint8_t(i), ops[0], ops[1], ops[2]}
@@ -214,15 +213,14 @@ TEST_F(Cpu68HC08Lines, BothPagesAgainstShc08) {
   // Codes this decoder shows as data although shc08 decodes them: DBNZ, CPHX and CLRH,
   // which this system's models leave out, and codes the CPU08 map leaves empty that shc08
   // decodes as instructions of later family members.
-  const std::set<unsigned> dataHere = {0x3B, 0x4B, 0x5B, 0x6B, 0x7B, 0x65, 0x75, 0x8C, 0x16B,
-                                       0x32, 0x3E, 0x82, 0x96, 0x1AE, 0x1BE, 0x1CE,
-                                       0x1F3, 0x1FE, 0x1FF};
+  const std::set<unsigned> dataHere = {0x3B, 0x4B, 0x5B, 0x6B,  0x7B,  0x65,  0x75,  0x8C,  0x16B, 0x32,
+                                       0x3E, 0x82, 0x96, 0x1AE, 0x1BE, 0x1CE, 0x1F3, 0x1FE, 0x1FF};
   // Faults of shc08's listing, undone before comparing: AIS and AIX show their immediate
   // in signed decimal, BSR shows its displacement byte as a direct address, and MOV dd,X+ is
   // listed with three bytes instead of two.
   // The same codes under the names shc08 gives them.
-  const std::map<std::string, std::string> aliases = {{"ASL", "LSL"}, {"ASLA", "LSLA"}, {"ASLX", "LSLX"},
-                                                       {"BHS", "BCC"}, {"BLO", "BCS"}};
+  const std::map<std::string, std::string> aliases = {
+      {"ASL", "LSL"}, {"ASLA", "LSLA"}, {"ASLX", "LSLX"}, {"BHS", "BCC"}, {"BLO", "BCS"}};
   std::set<unsigned> seenData;
   for (unsigned k = 0; k < placed.size(); ++k) {
     const unsigned address = 0x1000 + 4 * k;

@@ -31,8 +31,8 @@ TEST_F(Cpu8051Lines, ChosenInstructions) {
       {{0x40, 0x05}, 0, "JC    05", 2},
       {{0x01, 0xFF}, 0x1234, "AJMP  10FF", 0x1236},
       {{0xE1, 0xFF}, 0x1234, "AJMP  17FF", 0x1236},
-      {{0x11, 0x00}, 0x07FE, "ACALL 0800", 0x0800},  // the page of the next instruction
-      {{0x31, 0x00}, 0xFFFE, "ACALL 0100", 0x10000}, // the program counter wraps to page 0
+      {{0x11, 0x00}, 0x07FE, "ACALL 0800", 0x0800},   // the page of the next instruction
+      {{0x31, 0x00}, 0xFFFE, "ACALL 0100", 0x10000},  // the program counter wraps to page 0
       {{0x02, 0xFF, 0xFF}, 0xFFFE, "LJMP  FFFF", 0x10001},
       {{0x12, 0x01, 0x02}, 0, "LCALL 0102", 3},
       {{0x90, 0x12, 0x34}, 0, "MOV   DPTR, #1234", 3},
@@ -130,8 +130,10 @@ bool ParseD52Number(const std::string& s, unsigned& v) {
   static const std::regex number(R"(^(?:([0-9][0-9A-F]*)H|X([0-9A-F]{4})|([0-9]+))$)");
   std::smatch m;
   if (!std::regex_match(s, m, number)) return false;
-  v = unsigned(std::stoul(m[1].matched ? m[1].str() : m[2].matched ? m[2].str() : m[3].str(), nullptr,
-                          m[3].matched ? 10 : 16));
+  v = unsigned(std::stoul(m[1].matched   ? m[1].str()
+                          : m[2].matched ? m[2].str()
+                                         : m[3].str(),
+                          nullptr, m[3].matched ? 10 : 16));
   return true;
 }
 
@@ -205,10 +207,12 @@ TEST(Cpu8051Oracle, EveryOpcodeAgreesWithD52) {
       if (slash || hash) o = o.substr(1);
       if (kind == cpu8051::Opd::Bit || kind == cpu8051::Opd::NBit) {
         std::smatch m;
-        if (bits.count(o)) v = bits[o];
+        if (bits.count(o))
+          v = bits[o];
         else if (std::regex_match(o, m, std::regex(R"(([0-9A-F]+)H\.([0-7]))")))
           v = (unsigned(std::stoul(m[1], nullptr, 16)) - 0x20) * 8 + unsigned(std::stoul(m[2]));
-        else ADD_FAILURE() << "bit operand " << o;
+        else
+          ADD_FAILURE() << "bit operand " << o;
         text = Hex(v < 0x80 ? 0x20 + (v >> 3) : v & 0xF8, 2) + "." + char('0' + (v & 7));
       } else if (kind == cpu8051::Opd::Rel) {
         if (!ParseD52Number(o, v)) ADD_FAILURE() << "jump target " << o;
@@ -217,8 +221,10 @@ TEST(Cpu8051Oracle, EveryOpcodeAgreesWithD52) {
         if (!ParseD52Number(o, v)) ADD_FAILURE() << "address " << o;
         text = Hex(v, 4);
       } else if (kind == cpu8051::Opd::Dir || kind == cpu8051::Opd::Imm) {
-        if (kind == cpu8051::Opd::Dir && direct.count(o)) v = direct[o];
-        else if (!ParseD52Number(o, v)) ADD_FAILURE() << "number " << o;
+        if (kind == cpu8051::Opd::Dir && direct.count(o))
+          v = direct[o];
+        else if (!ParseD52Number(o, v))
+          ADD_FAILURE() << "number " << o;
         text = Hex(v, 2);
       } else {
         text = o;  // registers and fixed pieces as they are

@@ -85,10 +85,10 @@ TEST_F(Cpu8086Lines, ChosenInstructions) {
 // The keys no form covers are data bytes of length 1, whatever follows them.
 TEST_F(Cpu8086Lines, UncoveredKeysAreDataBytes) {
   ASSERT_TRUE(D.Ok());
-  const std::uint8_t firsts[] = {0x06, 0x07, 0x0E, 0x0F, 0x16, 0x1F, 0x26, 0x2E, 0x36, 0x3E, 0x27, 0x2F, 0x3F,
-                                 0x60, 0x6F, 0x8C, 0x8E, 0x9A, 0x9B, 0xA4, 0xA7, 0xAA, 0xAF, 0xC0, 0xC1, 0xC4,
-                                 0xC5, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCE, 0xCF, 0xD4, 0xD5, 0xD6, 0xD8, 0xDF,
-                                 0xEA, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4};
+  const std::uint8_t firsts[] = {0x06, 0x07, 0x0E, 0x0F, 0x16, 0x1F, 0x26, 0x2E, 0x36, 0x3E, 0x27, 0x2F,
+                                 0x3F, 0x60, 0x6F, 0x8C, 0x8E, 0x9A, 0x9B, 0xA4, 0xA7, 0xAA, 0xAF, 0xC0,
+                                 0xC1, 0xC4, 0xC5, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCE, 0xCF, 0xD4, 0xD5,
+                                 0xD6, 0xD8, 0xDF, 0xEA, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4};
   for (std::uint8_t first : firsts)
     for (unsigned second : {0x00u, 0xC0u, 0xFFu}) {
       unsigned next = 0;
@@ -99,8 +99,10 @@ TEST_F(Cpu8086Lines, UncoveredKeysAreDataBytes) {
   const struct {
     std::uint8_t first;
     std::vector<unsigned> regs;
+    // clang-format off
   } groups[] = {{0x82, {1, 4, 6}}, {0x83, {1, 4, 6}}, {0x8F, {1, 2, 3, 4, 5, 6, 7}}, {0xC6, {1, 7}},
                 {0xC7, {1, 2, 3, 4, 5, 6, 7}}, {0xF6, {1}}, {0xF7, {1}}, {0xFE, {2, 3, 4, 5, 6, 7}},
+                // clang-format on
                 {0xFF, {3, 5, 7}}};
   for (const auto& g : groups)
     for (unsigned reg : g.regs) {
@@ -134,8 +136,10 @@ struct CoveredKeys {
     for (unsigned key = 0; key < 65536; ++key) {
       if (!covered[key]) continue;
       Keys.push_back(key);
+      // clang-format off
       const std::uint8_t slot[16] = {std::uint8_t(key), std::uint8_t(key >> 8), 0x12, 0x34, 0x56, 0x78, 0x90, 0x90,
                                      0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};
+      // clang-format on
       Image.insert(Image.end(), slot, slot + 16);
     }
   }
@@ -235,12 +239,12 @@ std::string OursCanonical(const std::string& line) {
   while (!m.empty() && m.back() == ' ') m.pop_back();
   const std::string rest = line.size() > 6 ? line.substr(6) : "";
   std::vector<std::string> ops = SplitOperands(NumbersToValues(rest, number, 16));
-  static const std::map<std::string, std::string> renamed = {
-      {"retn", "ret"}, {"jng", "jle"},     {"jna", "jbe"},     {"jnl", "jge"},
-      {"jnb", "jae"},  {"loopz", "loope"}, {"loopnz", "loopne"}};
+  static const std::map<std::string, std::string> renamed = {{"retn", "ret"},     {"jng", "jle"}, {"jna", "jbe"},
+                                                             {"jnl", "jge"},      {"jnb", "jae"}, {"loopz", "loope"},
+                                                             {"loopnz", "loopne"}};
   static const char* const shifts[] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "sal", "sar"};
-  static const char* const sized[] = {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "test", "or", "xor",
-                                      "inc", "dec", "mul", "imul", "div", "idiv", "neg", "not", "in", "out"};
+  static const char* const sized[] = {"mov", "xchg", "add", "adc",  "sub", "sbb",  "cmp", "and", "test", "or", "xor",
+                                      "inc", "dec",  "mul", "imul", "div", "idiv", "neg", "not", "in",   "out"};
   if (auto r = renamed.find(m); r != renamed.end()) return JoinOperands(r->second, ops);
   if (m.size() >= 3 && (m.back() == 'b' || m.back() == 'w')) {
     const bool wide = m.back() == 'w';
@@ -248,9 +252,11 @@ std::string OursCanonical(const std::string& line) {
     for (const char* s : shifts) {
       // D0-D3 with reg field 6 shift left as 4 does; objdump names both shl.
       const std::string name = std::string(s) == "sal" ? "shl" : s;
+      // clang-format off
       if (base == s) ops.push_back("0x1");
       else if (base == std::string(s) + "c") ops.push_back("cl");
       else continue;
+      // clang-format on
       return JoinOperands(name, ops);
     }
     for (const char* s : sized)
@@ -308,8 +314,7 @@ TEST_F(Cpu8086Lines, TextAgreesWithObjdump) {
   const CoveredKeys all;
   ScratchFolder dir;
   dir.Write("all.bin", all.Image);
-  ASSERT_EQ(RunProgram({objdump, "-D", "-b", "binary", "-m", "i8086", "-M", "intel", "--no-show-raw-insn",
-                        "all.bin"},
+  ASSERT_EQ(RunProgram({objdump, "-D", "-b", "binary", "-m", "i8086", "-M", "intel", "--no-show-raw-insn", "all.bin"},
                        dir.Path, dir.File("all.txt")),
             0);
   std::map<unsigned long, std::string> theirs;

@@ -174,10 +174,10 @@ TEST(DisasmFramework, LineLayout) {
       {"ADD", "R2, R1, R3", 6, "ADD   R2, R1, R3"},
       {"LDMIA", "R13!, {R4, R15}", 6, "LDMIA R13!, {R4, R15}"},
       {"DB", "04", 6, "DB    04"},
-      {"SLEEP", "", 6, "SLEEP"},           // no trailing blanks without operands
-      {"ABCDEF", "1", 6, "ABCDEF1"},       // as long as the column: no blank
-      {"ABCDEFGH", "1", 6, "ABCDEFGH1"},   // longer
-      {"MOVLW", "0x12", 7, "MOVLW  0x12"}, // other columns
+      {"SLEEP", "", 6, "SLEEP"},            // no trailing blanks without operands
+      {"ABCDEF", "1", 6, "ABCDEF1"},        // as long as the column: no blank
+      {"ABCDEFGH", "1", 6, "ABCDEFGH1"},    // longer
+      {"MOVLW", "0x12", 7, "MOVLW  0x12"},  // other columns
       {"LD", "A", 5, "LD   A"},
       {"", "", 6, ""},
   };
@@ -200,10 +200,8 @@ TEST(DisasmFramework, AddressAlwaysMovesOn) {
   struct Case {
     unsigned Length, Start, Next;
   } cases[] = {
-      {0, 0x100, 0x101},  // a decoder that stays put still moves the view on
-      {1, 0x100, 0x101},
-      {3, 0xFFFE, 0x10001},
-      {0, 0xFFFFFFFF, 0},  // the address counts in 32 bits
+      {0, 0x100, 0x101},                                             // a decoder that stays put still moves the view on
+      {1, 0x100, 0x101},  {3, 0xFFFE, 0x10001}, {0, 0xFFFFFFFF, 0},  // the address counts in 32 bits
       {2, 0xFFFFFFFF, 1},
   };
   for (const Case& c : cases) {
@@ -224,16 +222,11 @@ TEST(DisasmFramework, NumberWriters) {
     void (*Write)();
     const char* Text;
   } cases[] = {
-      {[] { disasm::PutHex2(0x0A); }, "0A"},
-      {[] { disasm::PutHex2(0x1FF); }, "FF"},
-      {[] { disasm::PutHex4(0x00BC); }, "00BC"},
-      {[] { disasm::PutHex4(0x1ABCD); }, "ABCD"},
-      {[] { disasm::PutDecimal(0); }, "0"},
-      {[] { disasm::PutDecimal(4294967295u); }, "4294967295"},
-      {[] { disasm::PutSigned(0); }, "+0"},
-      {[] { disasm::PutSigned(2047); }, "+2047"},
-      {[] { disasm::PutSigned(-1); }, "-1"},
-      {[] { disasm::PutSigned(-2147483647 - 1); }, "-2147483648"},
+      {[] { disasm::PutHex2(0x0A); }, "0A"},     {[] { disasm::PutHex2(0x1FF); }, "FF"},
+      {[] { disasm::PutHex4(0x00BC); }, "00BC"}, {[] { disasm::PutHex4(0x1ABCD); }, "ABCD"},
+      {[] { disasm::PutDecimal(0); }, "0"},      {[] { disasm::PutDecimal(4294967295u); }, "4294967295"},
+      {[] { disasm::PutSigned(0); }, "+0"},      {[] { disasm::PutSigned(2047); }, "+2047"},
+      {[] { disasm::PutSigned(-1); }, "-1"},     {[] { disasm::PutSigned(-2147483647 - 1); }, "-2147483648"},
   };
   for (const Case& c : cases) {
     disasm::State.OperandLength = 0;

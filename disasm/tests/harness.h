@@ -128,7 +128,8 @@ struct ScratchFolder {
   }
   std::string File(const std::string& name) const { return Path + "/" + name; }
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(File(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   std::string Read(const std::string& name) const {
     std::ifstream in(File(name), std::ios::binary);

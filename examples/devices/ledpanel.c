@@ -126,8 +126,10 @@ EXPORT int32_t GetStateSize(int32_t device) {
 
 EXPORT void GetState(int32_t device, char* buffer) {
   Instance* d = Find(device);
-  if (d) snprintf(buffer, 32, "%s=%u", d->Kind == LedBar ? "Leds" : "Keys", (unsigned)d->Value);
-  else buffer[0] = 0;
+  if (d)
+    snprintf(buffer, 32, "%s=%u", d->Kind == LedBar ? "Leds" : "Keys", (unsigned)d->Value);
+  else
+    buffer[0] = 0;
 }
 
 static void SendKeys(Instance* d) {

@@ -11,7 +11,7 @@
 namespace {
 
 class CWidgetEnvironment : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
@@ -25,7 +25,7 @@ public:
     FApp = nullptr;
   }
 
-private:
+ private:
   QApplication* FApp = nullptr;
 };
 

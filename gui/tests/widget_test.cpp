@@ -30,11 +30,11 @@ bool Watch(CMouseMessage& m) {
 }
 
 class CPressCounter : public QWidget {
-public:
+ public:
   using QWidget::QWidget;
   int Presses = 0;
 
-protected:
+ protected:
   void mousePressEvent(QMouseEvent* e) override {
     ++Presses;
     e->accept();

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // Pages in a folder made the start folder for one test.
 class HtmlViewer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     CHTMLViewer::LibraryName = std::string(TARLIN_DIST_DIR) + "/HTMLView.so";
     char name[] = "/tmp/htmlviewXXXXXX";

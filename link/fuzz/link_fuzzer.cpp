@@ -3,21 +3,21 @@
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
 //   cmake --build build-fuzz --target link_fuzzer Esilib
 //   build-fuzz/fuzz/link_fuzzer -max_total_time=300 CORPUS   (seed it with linked or assembled objects)
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <cstdint>
-#include <cstdio>
-#include <string>
 #include <stdlib.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "link/link_api.h"
 #include "platform/modules.h"
 
 namespace {
-std::string g_dir;     // scratch folder of the inputs and outputs
-std::string g_dist;    // the start folder with Esilib.so
+std::string g_dir;   // scratch folder of the inputs and outputs
+std::string g_dist;  // the start folder with Esilib.so
 
 void Drop(int, int, int, const char*) {}
 }  // namespace

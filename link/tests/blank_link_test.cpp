@@ -53,9 +53,8 @@ TEST_F(BlankLink, LinkedFileAndImage) {
                           std::string("\x00\xFF\x00\xFF\xFF", 5);
   WriteFile(dir_ / "low.bin", low);
   WriteFile(dir_ / "high.bin", std::string("\xFF\x00\xFF", 3));
-  r = RunProgram({"/bin/sh", "-c",
-                  "srec_cat low.bin -binary high.bin -binary -offset 0x40 -o expected.hex -intel -obs=16"},
-                 dir_);
+  r = RunProgram(
+      {"/bin/sh", "-c", "srec_cat low.bin -binary high.bin -binary -offset 0x40 -o expected.hex -intel -obs=16"}, dir_);
   ASSERT_EQ(r.status, 0);
   // srec_cat starts with an extended-address record even below 64 KB and ends lines with LF;
   // the linker's writer gives one only for addresses above 64 KB and ends lines with CR LF.
@@ -73,9 +72,12 @@ TEST_F(BlankLink, MessagesOfLinkcmd) {
   // b is missing: its public helper is undefined.
   r = RunProgram({Dist("linkcmd"), "-Pout.esi", "src/a.obj"}, dir_);
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(StripElapsed(r.out), "Linkcore : src/a.obj\nError : helper : undefined external symbol\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(StripElapsed(r.out),
+            "Linkcore : src/a.obj\nError : helper : undefined external symbol\n1 Errors 0 Warnings (T sec)\n");
   EXPECT_EQ(ReadFile(dir_ / "out.err"), Record(0, 0, 1, "helper : undefined external symbol"));
   // The same module twice: its absolute block overlaps itself before its publics are read.
   r = RunProgram({Dist("linkcmd"), "-Pout.esi", "src/a.obj", "src/a.obj"}, dir_);
-  EXPECT_EQ(StripElapsed(r.out), "Linkcore : src/a.obj src/a.obj\nError : CODE : segment bounds violation (overlapping)\n1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(StripElapsed(r.out),
+            "Linkcore : src/a.obj src/a.obj\nError : CODE : segment bounds violation (overlapping)\n1 Errors 0 "
+            "Warnings (T sec)\n");
 }

@@ -135,9 +135,7 @@ namespace {
 
 LinkResult* g_result = nullptr;
 
-void Collect(int kind, int, int, const char* text) {
-  (kind == 1 ? g_result->errors : g_result->other).push_back(text);
-}
+void Collect(int kind, int, int, const char* text) { (kind == 1 ? g_result->errors : g_result->other).push_back(text); }
 
 }  // namespace
 
@@ -160,8 +158,7 @@ LinkResult RunLink(const std::vector<std::string>& args, const std::string& name
   return result;
 }
 
-std::vector<std::pair<std::uint32_t, std::uint8_t>> MemoryBytes(const std::string& path,
-                                                                const std::string& memory) {
+std::vector<std::pair<std::uint32_t, std::uint8_t>> MemoryBytes(const std::string& path, const std::string& memory) {
   std::vector<std::pair<std::uint32_t, std::uint8_t>> out;
   IESIFile* file = esi::CreateFileObject(true);
   if (!file->LoadFromFile(path.c_str())) {

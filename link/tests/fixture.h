@@ -13,17 +13,17 @@ namespace linkfx {
 
 struct Value {
   std::string name;
-  std::uint32_t flags = 0;      // 1 public, 2 external, state 8/16/32
-  std::uint32_t first = 0;      // address or constant
-  std::uint8_t type = 2;        // resource kind
+  std::uint32_t flags = 0;  // 1 public, 2 external, state 8/16/32
+  std::uint32_t first = 0;  // address or constant
+  std::uint8_t type = 2;    // resource kind
   std::uint32_t count = 0;
-  std::string resource;         // resource name ("" none; "=" the value's own name)
-  int expression = -1;          // root node index
-  int index = -1;               // index value (a value index)
+  std::string resource;  // resource name ("" none; "=" the value's own name)
+  int expression = -1;   // root node index
+  int index = -1;        // index value (a value index)
 };
 
 struct Node {
-  std::uint32_t word = 0;       // kind | operator code
+  std::uint32_t word = 0;  // kind | operator code
   std::uint32_t value = 0;
   int left = -1, right = -1, leaf = -1;
 };
@@ -31,12 +31,12 @@ struct Node {
 struct Relocation {
   std::uint32_t kind = 2, offset = 0, width = 8, position = 0, shift = 0;
   std::int32_t minimum = 0, maximum = 0;
-  int value = 0;                // a value index
+  int value = 0;  // a value index
 };
 
 struct Section {
   std::uint32_t start = 0;
-  std::uint32_t size = 0;       // units; 0 takes the data's size
+  std::uint32_t size = 0;          // units; 0 takes the data's size
   std::vector<std::uint8_t> data;  // empty: a reservation without data
   std::vector<Relocation> relocations;
 };
@@ -62,7 +62,7 @@ struct Module {
   std::vector<Memory> memories;
   std::vector<Value> values;
   std::vector<Node> nodes;
-  std::vector<int> scope;       // values listed by the module's scope (externals among them)
+  std::vector<int> scope;  // values listed by the module's scope (externals among them)
   std::vector<std::pair<std::string, std::uint32_t>> pointers;  // pointer records (name, size)
 };
 
@@ -75,11 +75,10 @@ struct LinkResult {
   std::vector<std::string> errors;  // texts of kind 1
   std::vector<std::string> other;   // texts of other kinds
 };
-LinkResult RunLink(const std::vector<std::string>& args, const std::string& name,
-                   const char* language = "English", const std::string& folder = "");
+LinkResult RunLink(const std::vector<std::string>& args, const std::string& name, const char* language = "English",
+                   const std::string& folder = "");
 
 // The contents of a linked file's memories: byte address -> byte, for a memory by name.
-std::vector<std::pair<std::uint32_t, std::uint8_t>> MemoryBytes(const std::string& file,
-                                                                const std::string& memory);
+std::vector<std::pair<std::uint32_t, std::uint8_t>> MemoryBytes(const std::string& file, const std::string& memory);
 
 }  // namespace linkfx

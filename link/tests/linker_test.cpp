@@ -142,7 +142,9 @@ TEST_F(LinkTest, BoundsOfTheMemory) {
       {"relocatable one unit too long", {Data(0, {1})}, 0x100, "Can't relocate segment R"},
       {"absolute ends on the last address", {Data(0xFE, {1, 2})}, 0, ""},
       {"absolute past the last address", {Data(0xFF, {1, 2})}, 0, "CODE : segment bounds violation (overlapping)"},
+      // clang-format off
       {"overlapping absolute sections", {Room(0x10, 0x10), Room(0x18, 4)}, 0, "CODE : segment bounds violation (overlapping)"},
+      // clang-format on
       {"adjacent absolute sections", {Room(0x10, 0x10), Room(0x20, 4)}, 0, ""},
       {"descending adjacent sections", {Room(0x20, 4), Room(0x10, 0x10)}, 0, ""},
   };
@@ -227,8 +229,9 @@ TEST_F(LinkTest, ExpressionsAreEvaluatedAfterPlacementAndResolution) {
   b.values = {Value{"target", 2 | 32}, Value{"base", 16, 0x04}, Value{"", 8, 0, 2, 0, "", 4},
               Value{"", 8, 0, 2, 0, "", 6}};
   b.scope = {0};
-  b.nodes = {Node{2, 0, -1, -1, 0},  Node{1, 0, -1, -1, 1}, Node{2 | 32, 0, 0, 1},
-             Node{2, 2},             Node{2 | 64, 0, 2, 3}, Node{2, 1},
+  b.nodes = {Node{2, 0, -1, -1, 0}, Node{1, 0, -1, -1, 1},
+             Node{2 | 32, 0, 0, 1}, Node{2, 2},
+             Node{2 | 64, 0, 2, 3}, Node{2, 1},
              Node{2 | 16, 0, 0, 5}};
   Section s = Data(0x20, {0, 0, 0});
   s.relocations = {{12, 0, 8, 0, 0, -128, 255, 2}, {12, 1, 8, 0, 0, -128, 255, 3}, {2, 2, 8, 0, 0, 0, 0, 3}};
@@ -507,8 +510,7 @@ TEST_F(LinkTest, RegistersAreMergedByName) {
   std::vector<std::string> registers;
   std::map<std::string, std::string> index;
   for (int i = 0; i < s->GetCount(); ++i) {
-    if (v[i].Type == 3)
-      registers.push_back(std::string(v[i].Name ? v[i].Name : "-") + "/" + v[i].ResourceName);
+    if (v[i].Type == 3) registers.push_back(std::string(v[i].Name ? v[i].Name : "-") + "/" + v[i].ResourceName);
     if (v[i].Type == 2 && v[i].Index) index[v[i].Name] = v[i].Index->Name;
   }
   // Definitions first (both, sharing the first one's text), then the reference.

@@ -20,7 +20,8 @@ class Cpu8051Link : public ScratchTest {
     ScratchTest::SetUp();
     if (!fs::exists(Dist("AsmCpu8051.so"))) GTEST_SKIP() << "AsmCpu8051.so is not in the start folder";
     fs::copy(fs::path(TARLIN_SOURCE_DIR) / "link/tests/cpu8051", dir_, fs::copy_options::recursive);
-    const RunResult r = RunProgram({Dist("asmcmd"), "-L" + Dist("AsmCpu8051.so"), "a.asm", "b.asm", "c.asm", "d.asm"}, dir_);
+    const RunResult r =
+        RunProgram({Dist("asmcmd"), "-L" + Dist("AsmCpu8051.so"), "a.asm", "b.asm", "c.asm", "d.asm"}, dir_);
     ASSERT_EQ(r.status, 0) << r.out;
   }
   // Byte address -> byte of memory CODE of the linked file.
@@ -51,17 +52,17 @@ TEST_F(Cpu8051Link, PlacesAndPatches) {
   // The absolute ljmp at 0; then the relocatable segments by name: lib (b, 6 bytes) at 3 and
   // prog (a, 17 bytes) at 9, so start = 9, helper = 3, back = 7 and table = 13h.
   const std::vector<int> expected = {
-      0x02, 0x00, 0x09,                    // ljmp start
-      0x78, 0x0A,                          // mov r0, #table - start
-      0x01, 0x07,                          // ajmp back
-      0x22,                                // ret
-      0x0A,                                // db table - start
-      0x74, 0x55,                          // mov a, #55h
-      0x12, 0x00, 0x03,                    // lcall helper
-      0x90, 0x00, 0x13,                    // mov dptr, #table
-      0x80, 0xF6,                          // sjmp start
-      0x01, 0x02, 0x03,                    // db 1, 2, 3
-      0x00, 0x13, 0x00, 0x03,              // dw table, helper (high byte first)
+      0x02, 0x00, 0x09,        // ljmp start
+      0x78, 0x0A,              // mov r0, #table - start
+      0x01, 0x07,              // ajmp back
+      0x22,                    // ret
+      0x0A,                    // db table - start
+      0x74, 0x55,              // mov a, #55h
+      0x12, 0x00, 0x03,        // lcall helper
+      0x90, 0x00, 0x13,        // mov dptr, #table
+      0x80, 0xF6,              // sjmp start
+      0x01, 0x02, 0x03,        // db 1, 2, 3
+      0x00, 0x13, 0x00, 0x03,  // dw table, helper (high byte first)
   };
   std::map<std::uint32_t, int> want;
   for (std::size_t i = 0; i < expected.size(); ++i) want[static_cast<std::uint32_t>(i)] = expected[i];
@@ -75,9 +76,10 @@ TEST_F(Cpu8051Link, JumpOutOfReach) {
   const RunResult r = RunProgram({Dist("linkcmd"), "-Pbad.esi", "c.obj", "d.obj"}, dir_);
   EXPECT_EQ(r.status, 255);
   // far = 1000h, the jump's next instruction at 2: 1000h - 2 = 4094.
-  EXPECT_EQ(StripElapsed(r.out), "Linkcore : c.obj d.obj\n"
-                                 "Error : c.obj : code2 : far : Operand 4094 not in range [-128..127]\n"
-                                 "1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(StripElapsed(r.out),
+            "Linkcore : c.obj d.obj\n"
+            "Error : c.obj : code2 : far : Operand 4094 not in range [-128..127]\n"
+            "1 Errors 0 Warnings (T sec)\n");
 }
 
 namespace {
@@ -152,15 +154,16 @@ class SourceLink : public ScratchTest {
 // A label on a reservation is one symbol, public or not, in every memory with reservations.
 TEST_F(SourceLink, LabelOnAReservationIsWrittenOnce) {
   if (!fs::exists(Dist("AsmCpu8051.so")) || !fs::exists(Dist("AsmCpu2313.so"))) GTEST_SKIP() << "plug-ins not built";
-  ASSERT_EQ(Assemble("AsmCpu8051.so", {{"m.asm",
-                                        "        public bar, flag, ibuf, xbuf\n"
-                                        "d1      segment data\n        rseg d1\nbar:    ds 1\npriv:   ds 2\n"
-                                        "b1      segment bit\n        rseg b1\nflag:   dbit 1\n"
-                                        "i1      segment idata\n        rseg i1\nibuf:   ds 4\n"
-                                        "x1      segment xdata\n        rseg x1\nxbuf:   ds 16\n"
-                                        "        cseg at 0\n        mov a, bar\n        mov a, priv\n"
-                                        "        setb flag\n        mov r0, #ibuf\n        mov dptr, #xbuf\n        end\n"}}),
-            "");
+  ASSERT_EQ(
+      Assemble("AsmCpu8051.so", {{"m.asm",
+                                  "        public bar, flag, ibuf, xbuf\n"
+                                  "d1      segment data\n        rseg d1\nbar:    ds 1\npriv:   ds 2\n"
+                                  "b1      segment bit\n        rseg b1\nflag:   dbit 1\n"
+                                  "i1      segment idata\n        rseg i1\nibuf:   ds 4\n"
+                                  "x1      segment xdata\n        rseg x1\nxbuf:   ds 16\n"
+                                  "        cseg at 0\n        mov a, bar\n        mov a, priv\n"
+                                  "        setb flag\n        mov r0, #ibuf\n        mov dptr, #xbuf\n        end\n"}}),
+      "");
   const RunResult r = Link({"m.obj"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::map<std::string, int> counts = ValueCounts();
@@ -195,9 +198,10 @@ TEST_F(SourceLink, ExternalJumpsOutOfReachFailTheLink) {
             "");
   RunResult r = Link({"j.obj", "f.obj"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(Errors(r), "Linkcore : j.obj f.obj\n"
-                       "Error : j.obj : prog : far : Invalid range 1000h: not in the page 0000h..07FFh\n"
-                       "1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(Errors(r),
+            "Linkcore : j.obj f.obj\n"
+            "Error : j.obj : prog : far : Invalid range 1000h: not in the page 0000h..07FFh\n"
+            "1 Errors 0 Warnings (T sec)\n");
 
   // Both within reach: the page bits of the target go into the opcode.
   ASSERT_EQ(Assemble("AsmCpu8051.so", {{"k.asm",
@@ -209,19 +213,21 @@ TEST_F(SourceLink, ExternalJumpsOutOfReachFailTheLink) {
   EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), "E1 00 F1 00 22 22");
 
   // breq reaches -64..63 words, rjmp -2048..2047.
-  ASSERT_EQ(Assemble("AsmCpu2313.so", {{"a.asm",
-                                        "        extrn t100\nprog    segment code\n        rseg prog\n"
-                                        "        breq t100\n        end\n"},
-                                       {"b.asm", "        public t100\n        .cseg\n        .org 101\nt100:   ret\n        end\n"},
-                                       {"c.asm",
-                                        "        extrn t100\nprog    segment code\n        rseg prog\n"
-                                        "        rjmp t100\n        end\n"}}),
+  ASSERT_EQ(Assemble("AsmCpu2313.so",
+                     {{"a.asm",
+                       "        extrn t100\nprog    segment code\n        rseg prog\n"
+                       "        breq t100\n        end\n"},
+                      {"b.asm", "        public t100\n        .cseg\n        .org 101\nt100:   ret\n        end\n"},
+                      {"c.asm",
+                       "        extrn t100\nprog    segment code\n        rseg prog\n"
+                       "        rjmp t100\n        end\n"}}),
             "");
   r = Link({"a.obj", "b.obj"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(Errors(r), "Linkcore : a.obj b.obj\n"
-                       "Error : a.obj : prog : t100 : Operand 100 not in range [-64..63]\n"
-                       "1 Errors 0 Warnings (T sec)\n");
+  EXPECT_EQ(Errors(r),
+            "Linkcore : a.obj b.obj\n"
+            "Error : a.obj : prog : t100 : Operand 100 not in range [-64..63]\n"
+            "1 Errors 0 Warnings (T sec)\n");
   r = Link({"c.obj", "b.obj"});
   ASSERT_EQ(r.status, 0) << r.out;
 }
@@ -230,14 +236,15 @@ TEST_F(SourceLink, ExternalJumpsOutOfReachFailTheLink) {
 // linker; the images match the outside assemblers and linkers given the same placement.
 TEST_F(SourceLink, LowHighOfRelocatableLabelsMatch8051Tools) {
   if (!fs::exists(Dist("AsmCpu8051.so"))) GTEST_SKIP() << "AsmCpu8051.so is not in the start folder";
-  ASSERT_EQ(Assemble("AsmCpu8051.so", {{"a.asm",
-                                        "        extrn ext\nprog    segment code\n        rseg prog\n"
-                                        "start:  mov a, #low(tab)\n        mov a, #high(tab)\n"
-                                        "        mov r0, #low(ext)\n        mov r1, #high(ext)\n"
-                                        "        mov dptr, #tab\n        sjmp start\ntab:    db 1, 2, 3\n"
-                                        "        cseg at 0\n        ljmp start\n        end\n"},
-                                       {"b.asm", "        public ext\n        cseg at 1234h\next:    ret\n        end\n"}}),
-            "");
+  ASSERT_EQ(
+      Assemble("AsmCpu8051.so", {{"a.asm",
+                                  "        extrn ext\nprog    segment code\n        rseg prog\n"
+                                  "start:  mov a, #low(tab)\n        mov a, #high(tab)\n"
+                                  "        mov r0, #low(ext)\n        mov r1, #high(ext)\n"
+                                  "        mov dptr, #tab\n        sjmp start\ntab:    db 1, 2, 3\n"
+                                  "        cseg at 0\n        ljmp start\n        end\n"},
+                                 {"b.asm", "        public ext\n        cseg at 1234h\next:    ret\n        end\n"}}),
+      "");
   const RunResult r = Link({"a.obj", "b.obj"});
   ASSERT_EQ(r.status, 0) << r.out;
   const Image ours = HexImage(ReadFile(dir_ / "out.hex"));
@@ -252,8 +259,9 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatch8051Tools) {
             "\t.area PROG (REL,CON,CODE)\nstart:\tmov a,#<tab\n\tmov a,#>tab\n\tmov r0,#<ext\n\tmov r1,#>ext\n"
             "\tmov dptr,#tab\n\tsjmp start\ntab:\t.db 1,2,3\n");
   WriteFile(dir_ / "sb.asm", "\t.module sb\n\t.globl ext\n\t.area XAB (ABS,CODE)\n\t.org 0x1234\next:\tret\n");
-  ASSERT_TRUE(Shell("sdas8051 -plosgff sa.rel sa.asm && sdas8051 -plosgff sb.rel sb.asm && "
-                    "sdld -i sd.ihx -b PROG=0x0003 sa.rel sb.rel </dev/null"));
+  ASSERT_TRUE(
+      Shell("sdas8051 -plosgff sa.rel sa.asm && sdas8051 -plosgff sb.rel sb.asm && "
+            "sdld -i sd.ihx -b PROG=0x0003 sa.rel sb.rel </dev/null"));
   const Image theirs = HexImage(ReadFile(dir_ / "sd.ihx"));
   EXPECT_EQ(asmtest::FirstDifference(ours, theirs), "");
 }
@@ -275,8 +283,9 @@ TEST_F(SourceLink, BitAddressOfARelocatableByte) {
     ASSERT_EQ(Assemble("AsmCpu8051.so", {{"bit.asm", source}}), "");
     const RunResult r = Link({"bit.obj"});
     if (c.result.empty()) {
-      EXPECT_EQ(Errors(r), "Linkcore : bit.obj\nError : bit.obj : CODE : fl : Invalid bit address 30h.3\n"
-                           "1 Errors 0 Warnings (T sec)\n");
+      EXPECT_EQ(Errors(r),
+                "Linkcore : bit.obj\nError : bit.obj : CODE : fl : Invalid bit address 30h.3\n"
+                "1 Errors 0 Warnings (T sec)\n");
     } else {
       ASSERT_EQ(r.status, 0) << r.out;
       EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), c.result) << c.below;
@@ -286,16 +295,17 @@ TEST_F(SourceLink, BitAddressOfARelocatableByte) {
 
 TEST_F(SourceLink, LowHighOfRelocatableLabelsMatchAvrTools) {
   if (!fs::exists(Dist("AsmCpu2313.so"))) GTEST_SKIP() << "AsmCpu2313.so is not in the start folder";
-  ASSERT_EQ(Assemble("AsmCpu2313.so", {{"a.asm",
-                                        "        public main\n        extrn far\nvars    segment data\n"
-                                        "        rseg vars\nv:      .byte 1\nbuf:    .byte 2\n"
-                                        "prog    segment code\n        rseg prog\n"
-                                        "main:   ldi r30, low(tab)\n        ldi r31, high(tab)\n"
-                                        "        ldi r26, low(buf)\n        ldi r27, high(buf)\n"
-                                        "        ldi r16, low(far)\n        ldi r17, high(far)\n"
-                                        "        rjmp main\ntab:    .dw 1\n"
-                                        "        .cseg\n        .org 0\n        rjmp main\n        end\n"},
-                                       {"b.asm", "        public far\n        .cseg\n        .org 123h\nfar:    ret\n        end\n"}}),
+  ASSERT_EQ(Assemble("AsmCpu2313.so",
+                     {{"a.asm",
+                       "        public main\n        extrn far\nvars    segment data\n"
+                       "        rseg vars\nv:      .byte 1\nbuf:    .byte 2\n"
+                       "prog    segment code\n        rseg prog\n"
+                       "main:   ldi r30, low(tab)\n        ldi r31, high(tab)\n"
+                       "        ldi r26, low(buf)\n        ldi r27, high(buf)\n"
+                       "        ldi r16, low(far)\n        ldi r17, high(far)\n"
+                       "        rjmp main\ntab:    .dw 1\n"
+                       "        .cseg\n        .org 0\n        rjmp main\n        end\n"},
+                      {"b.asm", "        public far\n        .cseg\n        .org 123h\nfar:    ret\n        end\n"}}),
             "");
   const RunResult r = Link({"a.obj", "b.obj"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -312,10 +322,11 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatchAvrTools) {
             "\tldi r26, lo8(buf)\n\tldi r27, hi8(buf)\n\tldi r16, pm_lo8(far)\n\tldi r17, pm_hi8(far)\n"
             "\trjmp main\ntab:\t.word 1\n\t.section .vars,\"aw\",@nobits\nv:\t.skip 1\nbuf:\t.skip 2\n");
   WriteFile(dir_ / "gc.s", "\t.global far\n\t.section .far,\"ax\",@progbits\nfar:\tret\n");
-  ASSERT_TRUE(Shell("avr-as -mmcu=attiny2313 -o ga.o ga.s && avr-as -mmcu=attiny2313 -o gb.o gb.s && "
-                    "avr-as -mmcu=attiny2313 -o gc.o gc.s && "
-                    "avr-ld -mavr25 -Ttext=0 --section-start=.vars=0x800000 --section-start=.far=0x246 -o g.elf ga.o gb.o gc.o && "
-                    "avr-objcopy -O ihex -j .text -j .far g.elf g.hex"));
+  ASSERT_TRUE(Shell(
+      "avr-as -mmcu=attiny2313 -o ga.o ga.s && avr-as -mmcu=attiny2313 -o gb.o gb.s && "
+      "avr-as -mmcu=attiny2313 -o gc.o gc.s && "
+      "avr-ld -mavr25 -Ttext=0 --section-start=.vars=0x800000 --section-start=.far=0x246 -o g.elf ga.o gb.o gc.o && "
+      "avr-objcopy -O ihex -j .text -j .far g.elf g.hex"));
   const Image theirs = HexImage(ReadFile(dir_ / "g.hex"));
   EXPECT_EQ(asmtest::FirstDifference(ours, theirs), "");
 }
@@ -333,10 +344,10 @@ TEST_F(SourceLink, PublicDefineInEitherOrder) {
        " extrn BAUD\n cseg at 10h\n mov a,#BAUD\n end\n", "75 8D FD 74 FD"},
       {"AsmCpu8051.so", "BAUD equ 0FDh\n public BAUD\n mov th1,#BAUD\n end\n",
        " extrn BAUD\n cseg at 10h\n mov a,#BAUD\n end\n", "75 8D FD 74 FD"},
-      {"AsmCpuDazaze.so", ".global BAUD\n.equ BAUD = 0x12\n ldi r16, BAUD\n",
-       ".extern BAUD\n .org 8\n ldi r17, BAUD\n", "02 E1 12 E1"},
-      {"AsmCpuDazaze.so", ".equ BAUD = 0x12\n.global BAUD\n ldi r16, BAUD\n",
-       ".extern BAUD\n .org 8\n ldi r17, BAUD\n", "02 E1 12 E1"},
+      {"AsmCpuDazaze.so", ".global BAUD\n.equ BAUD = 0x12\n ldi r16, BAUD\n", ".extern BAUD\n .org 8\n ldi r17, BAUD\n",
+       "02 E1 12 E1"},
+      {"AsmCpuDazaze.so", ".equ BAUD = 0x12\n.global BAUD\n ldi r16, BAUD\n", ".extern BAUD\n .org 8\n ldi r17, BAUD\n",
+       "02 E1 12 E1"},
   };
   for (const auto& c : kCases) {
     ASSERT_EQ(Assemble(c.plugin, {{"def.asm", c.definer}, {"use.asm", c.user}}), "") << c.definer;

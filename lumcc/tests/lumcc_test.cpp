@@ -442,6 +442,7 @@ struct CProgramText {
 
 const std::vector<CProgramText>& TablePrograms() {
   static const std::vector<CProgramText> programs = {
+      // clang-format off
       {"arithmetic", "unsigned char a = 200, b = 77, c, d, e;", "c = a + b; d = a - b; e = a * b;", {"c", "d", "e"}, ""},
       {"multiply by zero", "unsigned char a = 9, z = 0, c = 1;", "c = a * z;", {"c"}, ""},
       {"bitwise", "unsigned char a = 0xC5, b = 0x3A, c, d, e, f;", "c = a & b; d = a | b; e = a ^ b; f = ~a;",
@@ -471,15 +472,22 @@ const std::vector<CProgramText>& TablePrograms() {
        "while (i < 6) { i++; switch (i & 1) { case 1: continue; default: break; } s += i; }", {"i", "s"}, ""},
       {"switch", "unsigned char v = 2, r = 0;",
        "switch (v) { case 1: r = 10; break; case 2: r = 20; default: r += 1; }", {"r"}, ""},
+      // clang-format on
       {"conditional", "unsigned char a = 3, b = 8, m;", "m = a > b ? a : b;", {"m"}, ""},
-      {"postfix read before it counts", "unsigned char i = 0, r = 0, q;",
-       "if (i++) r = 1; if (i++) r += 2; q = twice(i++);", {"i", "r", "q"},
+      {"postfix read before it counts",
+       "unsigned char i = 0, r = 0, q;",
+       "if (i++) r = 1; if (i++) r += 2; q = twice(i++);",
+       {"i", "r", "q"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
       {"literals", "unsigned char a, b, c, d;", "a = 017; b = 0x1F; c = 10UL + 'A'; d = 0;", {"a", "b", "c", "d"}, ""},
+      // clang-format off
       {"arguments read before they are passed", "unsigned char r;", "r = swap(1, 2, 0);", {"r"},
+       // clang-format on
        "unsigned char swap(unsigned char a, unsigned char b, unsigned char done) {\n"
        "  if (done) return a * 10 + b;\n  return swap(b, a, 1);\n}\n"},
-      {"calls", "unsigned char r, q, p, o;", "r = twice(21); q = twice(r); p = twice(1) + twice(2); o = twice(twice(3));",
+      {"calls",
+       "unsigned char r, q, p, o;",
+       "r = twice(21); q = twice(r); p = twice(1) + twice(2); o = twice(twice(3));",
        {"r", "q", "p", "o"},
        "unsigned char twice(unsigned char n) { return n + n; }\n"},
   };
@@ -662,11 +670,11 @@ TEST_F(LumccRun, DialectRulesThatDifferFromC) {
                                   "unsigned char u = 1, one = 1;\n"
                                   "unsigned char shifted, signedLess, unsignedLess, sameKind, zeroTimes;\n"
                                   "void main() {\n"
-                                  "  shifted = one << 20;\n"       // the count is taken modulo 16
-                                  "  signedLess = s < u;\n"        // a negative signed value is less
+                                  "  shifted = one << 20;\n"  // the count is taken modulo 16
+                                  "  signedLess = s < u;\n"   // a negative signed value is less
                                   "  unsignedLess = u < s;\n"
-                                  "  sameKind = s < t;\n"          // both signed: compared as bytes, 255 < 1
-                                  "  zeroTimes = u * 0;\n"         // the loop runs 255 times and wraps to 0
+                                  "  sameKind = s < t;\n"   // both signed: compared as bytes, 255 < 1
+                                  "  zeroTimes = u * 0;\n"  // the loop runs 255 times and wraps to 0
                                   "}\n");
   ASSERT_EQ(c.Result, 0) << c.Console;
   ASSERT_TRUE(RunPass(c.Out));

@@ -3,12 +3,12 @@
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARLIN_FUZZ=ON -DTARLIN_TESTS=OFF -DTARLIN_BENCH=OFF
 //   cmake --build build-fuzz --target esi_load_fuzzer      (builds the instrumented Kelp.so too)
 //   build-fuzz/fuzz/esi_load_fuzzer -max_total_time=300 CORPUS objfile/fuzz/corpus
+#include <stdlib.h>
+#include <unistd.h>
 #include <climits>
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"

@@ -13,10 +13,10 @@
 #include "objfile/tests/test_util.h"
 
 using esitest::Bytes;
-using esitest::ReadFile;
-using esitest::TempDir;
 using esitest::FilePtr;
 using esitest::Pure;
+using esitest::ReadFile;
+using esitest::TempDir;
 
 namespace {
 
@@ -103,8 +103,7 @@ TEST(EsiContainer, AddResults) {
       {0, 12, 0},  // covers blocks
       {11, 2, 1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(s->Add(a + c.first, c.count), c.result) << c.first << "," << c.count;
+  for (const Case& c : cases) EXPECT_EQ(s->Add(a + c.first, c.count), c.result) << c.first << "," << c.count;
 }
 
 TEST(EsiContainer, RefusedAddMakesTheSaveFailAndKeepsTheOldFile) {
@@ -157,7 +156,7 @@ TEST(EsiContainer, PointersBecomeOffsetsAndComeBack) {
   want.u32(0x7FEC5AB).u32(32 + 16 + 12 + 1 + 40).zeros(20).u32(1);
   want.i32(0).i32(8).i32(5).i32(1);
   want.i32(-1).i32(4).i32(-1).str("");
-  want.i32(1).i32(32).i32(2).i32(-1);           // first[0] -> second[2]: block 2 at 16, + 16
+  want.i32(1).i32(32).i32(2).i32(-1);  // first[0] -> second[2]: block 2 at 16, + 16
   want.i32(3).i32(8).i32(4).i32(16).i32(5).i32(-1);
   EXPECT_EQ(ReadFile(dir.File("n.esi")), want.v);
 
@@ -205,8 +204,8 @@ TEST(EsiContainer, GatheringFollowsStringsAndCountedArrays) {
   ASSERT_EQ(g->GetSection(0)->GetElementSize(), static_cast<int>(sizeof(Holder)));
   const Holder* lh = static_cast<const Holder*>(g->GetSection(0)->GetData());
   const Node* ln = static_cast<const Node*>(g->GetSection(1)->GetData());
-  EXPECT_EQ(g->GetSection(1)->GetCount(), 3);   // the second array lies inside the first
-  EXPECT_EQ(g->GetSection(2)->GetCount(), 7);   // "holder" once; "lder" inside it
+  EXPECT_EQ(g->GetSection(1)->GetCount(), 3);  // the second array lies inside the first
+  EXPECT_EQ(g->GetSection(2)->GetCount(), 7);  // "holder" once; "lder" inside it
   EXPECT_STREQ(lh[0].name, "holder");
   EXPECT_STREQ(lh[1].name, "lder");
   EXPECT_EQ(lh[0].nodes, ln);
@@ -256,12 +255,12 @@ TEST(EsiContainer, UnusableLayoutsFailTheSave) {
     int size, p;
     int off[2], count[2], target[2];
   } cases[] = {
-      {0, 0, {}, {}, {}},                       // no record size
-      {8, 1, {6}, {-1}, {0}},                  // field past the end
-      {8, 2, {0, 2}, {-1, -1}, {0, 0}},        // overlapping fields
-      {8, 1, {0}, {2}, {0}},                   // count field not a plain integer
-      {8, 1, {4}, {-3}, {0}},                  // unknown count spec
-      {8, 1, {4}, {-1}, {7}},                  // target section missing
+      {0, 0, {}, {}, {}},                // no record size
+      {8, 1, {6}, {-1}, {0}},            // field past the end
+      {8, 2, {0, 2}, {-1, -1}, {0, 0}},  // overlapping fields
+      {8, 1, {0}, {2}, {0}},             // count field not a plain integer
+      {8, 1, {4}, {-3}, {0}},            // unknown count spec
+      {8, 1, {4}, {-1}, {7}},            // target section missing
   };
   std::uint8_t rec[8] = {};
   for (const Case& c : cases) {
@@ -279,7 +278,7 @@ namespace {
 
 // Files may grow to 200 bytes while it lives: larger writes fail with EFBIG.
 class FileSizeLimit {
-public:
+ public:
   FileSizeLimit() {
     getrlimit(RLIMIT_FSIZE, &old_);
     oldHandler_ = signal(SIGXFSZ, SIG_IGN);
@@ -292,7 +291,7 @@ public:
     signal(SIGXFSZ, oldHandler_);
   }
 
-private:
+ private:
   rlimit old_{};
   sighandler_t oldHandler_;
 };

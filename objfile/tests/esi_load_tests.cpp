@@ -9,10 +9,10 @@
 #include "objfile/tests/test_util.h"
 
 using esitest::Bytes;
-using esitest::TempDir;
+using esitest::Esi;
 using esitest::FilePtr;
 using esitest::Pure;
-using esitest::Esi;
+using esitest::TempDir;
 
 namespace {
 
@@ -43,9 +43,7 @@ std::vector<std::uint8_t> Words(std::initializer_list<std::int32_t> w) {
   for (std::int32_t x : w) b.i32(x);
   return b.v;
 }
-std::vector<std::uint8_t> Text(const char* s, std::size_t n) {
-  return std::vector<std::uint8_t>(s, s + n);
-}
+std::vector<std::uint8_t> Text(const char* s, std::size_t n) { return std::vector<std::uint8_t>(s, s + n); }
 
 // A loaded file whose every pointer can be followed: the listing touches them all.
 void Touch(IESIFile* f) { (void)esitest::Dump(f); }

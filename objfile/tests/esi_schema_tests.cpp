@@ -13,15 +13,16 @@
 #include "objfile/tests/test_util.h"
 
 using esitest::Bytes;
-using esitest::ReadFile;
-using esitest::TempDir;
+using esitest::Esi;
 using esitest::FilePtr;
 using esitest::Pure;
-using esitest::Esi;
+using esitest::ReadFile;
+using esitest::TempDir;
 using namespace esi;
 
 namespace {
 
+// clang-format off
 const char* const kNames[26] = {
     "CFormatInfo", "Data", "PChar", "CDependenceInfo", "CAreaInfo", "CBreakInfo",
     "CLineInfo", "CFileLineInfo", "CDeclarationInfo", "CExtraValueInfo", "CEnumInfo",
@@ -29,6 +30,7 @@ const char* const kNames[26] = {
     "CGenericPointerMemoryType", "CExpressionInfo", "CValueInfo", "CRelocationInfo",
     "CSegmentGroupInfo", "CSegmentInfo", "CSectionInfo", "CValueAttributesInfo",
     "CValueAttributesInfoItem", "PCValueInfo"};
+// clang-format on
 
 TEST(EsiSchema, InitMakesTheTypesBehindTheCallersSections) {
   auto f = Esi();
@@ -80,8 +82,7 @@ const TypeDesc kSchema[26] = {
     {20, {{-3, 0, -2}, {-3, 4, -2}}},
     {28, {{-16, 24, 20}}},
     {20, {{-18, 8, -1}, {-18, 12, -1}, {-19, 16, -1}}},
-    {72, {{-3, 0, -2}, {-3, 8, -2}, {-19, 20, -1}, {-5, 56, -1}, {-12, 60, -1}, {-10, 64, -1},
-          {-18, 68, -1}}},
+    {72, {{-3, 0, -2}, {-3, 8, -2}, {-19, 20, -1}, {-5, 56, -1}, {-12, 60, -1}, {-10, 64, -1}, {-18, 68, -1}}},
     {32, {{-19, 16, -1}}},
     {36, {{-3, 0, -2}, {-3, 4, -2}, {-22, 32, 28}}},
     {32, {{-3, 0, -2}, {-7, 12, 8}, {-19, 20, 16}, {-23, 28, 24}}},
@@ -233,9 +234,9 @@ TEST(EsiSchema, SaveLogTracesTheSteps) {
   f->SetLog(nullptr);
   const auto bytes = ReadFile(dir.File("esi.log"));
   const std::string log(bytes.begin(), bytes.end());
-  for (const char* want : {"SaveToFile(", "checking section CValueInfo [2]\n",
-                           "\treferences to PChar\n", "saving data for section CAreaInfo\n",
-                           "calculating offsets for section CLineInfo\n", "Ok\n"})
+  for (const char* want :
+       {"SaveToFile(", "checking section CValueInfo [2]\n", "\treferences to PChar\n",
+        "saving data for section CAreaInfo\n", "calculating offsets for section CLineInfo\n", "Ok\n"})
     EXPECT_NE(log.find(want), std::string::npos) << want;
 }
 
@@ -430,12 +431,10 @@ TEST(EsiSchema, DumpProgramListsAFile) {
   ASSERT_TRUE(f->SaveToFile(dir.File("d.esi").c_str(), false, false));
   const auto [out, rc] = RunProgram({dump, dir.File("d.esi")});
   EXPECT_EQ(rc, 0);
-  for (const char* want : {"image 1344 bytes, 26 sections, predefined types\n",
-                           "section 7 CValueInfo: 2 x 112\n",
-                           "  [1] +0=\"x\" +4=20 +8=\"CODE\" +12=0 +16=0 +20=CValueInfo[0] +24=0 +28=2a",
-                           "section 21 CAreaInfo: 1 x 32\n",
-                           "  [0] +0=2 +4={CValueInfo[0] CValueInfo[1]} +8=\"a.asm\" +12=null\n",
-                           "section 23 PChar: 18 x 1\n"})
+  for (const char* want :
+       {"image 1344 bytes, 26 sections, predefined types\n", "section 7 CValueInfo: 2 x 112\n",
+        "  [1] +0=\"x\" +4=20 +8=\"CODE\" +12=0 +16=0 +20=CValueInfo[0] +24=0 +28=2a", "section 21 CAreaInfo: 1 x 32\n",
+        "  [0] +0=2 +4={CValueInfo[0] CValueInfo[1]} +8=\"a.asm\" +12=null\n", "section 23 PChar: 18 x 1\n"})
     EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
   const auto [out2, rc2] = RunProgram({dump, dir.File("missing.esi")});
   EXPECT_EQ(rc2, 1);

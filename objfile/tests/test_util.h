@@ -26,7 +26,8 @@ struct Bytes {
   }
   Bytes& i32(std::int32_t x) { return u32(static_cast<std::uint32_t>(x)); }
   Bytes& str(const char* s) {  // with its terminator
-    do v.push_back(static_cast<std::uint8_t>(*s)); while (*s++);
+    do v.push_back(static_cast<std::uint8_t>(*s));
+    while (*s++);
     return *this;
   }
   Bytes& zeros(std::size_t n) {
@@ -38,14 +39,14 @@ struct Bytes {
 
 // A fresh empty folder, removed with its files when the object dies.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
   std::vector<std::string> List() const;
 
-private:
+ private:
   std::string path_;
 };
 

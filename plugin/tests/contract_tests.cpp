@@ -13,13 +13,9 @@ namespace {
 // A resource-like object that records its own destruction.
 class Probe : public CUnknownData<dev::IResource> {
  public:
-  explicit Probe(std::vector<int>* log, int id) : Log(log), Id(id) {
-    Data.Resource = this;
-  }
+  explicit Probe(std::vector<int>* log, int id) : Log(log), Id(id) { Data.Resource = this; }
   ~Probe() override { Log->push_back(Id); }
-  HRESULT QueryData(const GUID* iid, void** data) override {
-    return AnswerData(iid, IID_MemoryData, &Data, data);
-  }
+  HRESULT QueryData(const GUID* iid, void** data) override { return AnswerData(iid, IID_MemoryData, &Data, data); }
   cpu::CMemoryData Data{};
   std::vector<int>* Log;
   int Id;
@@ -113,12 +109,12 @@ class Device final : public CUnknownData<IDeviceBase> {
     Data.Execute = this;
     Data.Properties = this;
   }
-  HRESULT QueryData(const GUID* iid, void** data) override {
-    return AnswerData(iid, IID_DeviceViewsData, &Data, data);
-  }
+  HRESULT QueryData(const GUID* iid, void** data) override { return AnswerData(iid, IID_DeviceViewsData, &Data, data); }
   HRESULT GetConfig() override { return E_FAIL; }
   HRESULT SetConfig(const char*) override { return E_FAIL; }
+  // clang-format off
   HRESULT PowerOn() override { Data.Tackts = 0; return S_OK; }
+  // clang-format on
   HRESULT CreateView(const char*, HWND, win::CDeviceViewData**) override { return E_FAIL; }
   HRESULT Properties() override { return S_OK; }
   unsigned Execute() override { return 3; }
@@ -215,8 +211,8 @@ TEST(PluginContract, ExtendedRealKnownEncodings) {
 }
 
 TEST(PluginContract, ExtendedRealRoundTripsEveryDouble) {
-  const double values[] = {1e-300, -12345.678, DBL_MAX, DBL_MIN, DBL_TRUE_MIN, 5e-324 * 3,
-                           -0.0, 0.1, 1e300, std::numeric_limits<double>::denorm_min() * 12345};
+  const double values[] = {1e-300,     -12345.678, DBL_MAX, DBL_MIN, DBL_TRUE_MIN,
+                           5e-324 * 3, -0.0,       0.1,     1e300,   std::numeric_limits<double>::denorm_min() * 12345};
   for (double v : values) {
     const double back = Extended80::FromDouble(v).ToDouble();
     EXPECT_EQ(back, v);

@@ -110,7 +110,7 @@ int CaretLine(const CTextList& lines, int caret) {
     if (caret <= int(lines[i].size())) return int(i);
     if (i + 1 == lines.size()) break;  // past the last line
     caret -= int(lines[i].size()) + 2;
-    if (caret < 0) return int(i);      // inside the line break
+    if (caret < 0) return int(i);  // inside the line break
   }
   return -1;
 }
@@ -119,8 +119,10 @@ std::vector<CRangeRow> RangesToRows(const CTextList& ranges) {
   std::vector<CRangeRow> rows;
   for (const std::string& r : ranges) {
     const size_t p = r.find(" : ");
-    if (p == std::string::npos) rows.push_back({r, r});
-    else rows.push_back({r.substr(0, p), r.substr(p + 3)});
+    if (p == std::string::npos)
+      rows.push_back({r, r});
+    else
+      rows.push_back({r.substr(0, p), r.substr(p + 3)});
   }
   return rows;
 }

@@ -99,9 +99,8 @@ TCommandLine::TCommandLine() {
   box->addWidget(new QLabel(QString::fromUtf8("Параметры"), this));
   ListBox1 = new QListWidget(this);
   box->addWidget(ListBox1);
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    InsertName(ListBox1->row(item));
-  });
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { InsertName(ListBox1->row(item)); });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Button(this, "Добавить файл...", [this] { AddFile(); }));
   buttons->addStretch();
@@ -136,8 +135,7 @@ void TCommandLine::InsertName(int index) {
 
 void TCommandLine::AddFile() {
   std::string file;
-  if (PickFile(this, "AddFileDialog", bdExePath, "", file))
-    Insert(file);
+  if (PickFile(this, "AddFileDialog", bdExePath, "", file)) Insert(file);
 }
 
 bool CommandLineExecute(std::string& text, const CTextList& descriptions, const CTextList& names) {
@@ -157,7 +155,8 @@ TEditTranslator::~TEditTranslator() {
 
 TEditTranslator::TEditTranslator() {
   setWindowTitle(QString::fromUtf8("Настройка транслятора"));
-  AddFileDialog(this, "ScriptDialog", CQtFileDialog::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs", "ccs", true);
+  AddFileDialog(this, "ScriptDialog", CQtFileDialog::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs", "ccs",
+                true);
   AddFileDialog(this, "HelpIndexDialog", CQtFileDialog::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx", "idx",
                 true);
   AddFileDialog(this, "IconDialog", CQtFileDialog::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true);
@@ -187,8 +186,7 @@ TEditTranslator::TEditTranslator() {
   Edit11 = Edit(grid, row++, "Промежуточные файлы", this, Button(this, "...", [this] { Pick(Edit11); }));
   Edit7 = Edit(grid, row++, "Индекс помощи", this, Button(this, "...", [this] {
                  std::string f;
-                 if (PickFile(this, "HelpIndexDialog", bdExePath, S(Edit7->text()), f))
-                   Edit7->setText(Q(f));
+                 if (PickFile(this, "HelpIndexDialog", bdExePath, S(Edit7->text()), f)) Edit7->setText(Q(f));
                }));
   Edit12 = Edit(grid, row++, "Иконка", this, Button(this, "+", [this] {
                   std::string f;
@@ -204,9 +202,11 @@ TEditTranslator::TEditTranslator() {
   grid->addLayout(buttons, row, 0, 1, 3);
   grid->setColumnMinimumWidth(1, 320);
   Register(this, "TEditTranslator",
+           // clang-format off
            {{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {Edit4, "Edit4"}, {Edit5, "Edit5"}, {Edit6, "Edit6"},
             {Edit7, "Edit7"}, {Edit8, "Edit8"}, {Edit9, "Edit9"}, {Edit10, "Edit10"}, {Edit11, "Edit11"},
             {Edit12, "Edit12"}, {ComboBox1, "ComboBox1"}, {Button5, "Button5"}});
+  // clang-format on
 }
 
 void TEditTranslator::Pick(QLineEdit* edit) {
@@ -296,11 +296,11 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(new QLabel(QString::fromUtf8("Исполняемый файл"), main), 0, 0, 1, 3);
   Edit1 = new QLineEdit(main);
   grid->addWidget(Edit1, 1, 0, 1, 2);
-  grid->addWidget(Button(main, "...", [this] {
-                    std::string f;
-                    if (PickFile(this, "ProgramDialog", bdStartPath, S(Edit1->text()), f))
-                      Edit1->setText(Q(f));
-                  }),
+  grid->addWidget(Button(main, "...",
+                         [this] {
+                           std::string f;
+                           if (PickFile(this, "ProgramDialog", bdStartPath, S(Edit1->text()), f)) Edit1->setText(Q(f));
+                         }),
                   1, 2);
   CheckBox4 = new QCheckBox(QString::fromUtf8("Открывать все файлы только для чтения"), main);
   CheckBox3 = new QCheckBox(QString::fromUtf8("Делать копию перед сохранением"), main);
@@ -318,19 +318,21 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Button(main, "Удалить все", [this] { DeleteAll(); }), r++, 2);
   grid->addWidget(Button(main, "Раньше", [this] { MoveSelected(true); }), r++, 2);
   grid->addWidget(Button(main, "Позже", [this] { MoveSelected(false); }), r++, 2);
-  grid->addWidget(Button(main, "Сохранить...", [this] {
-                    std::string f;
-                    if (PickFile(this, "SaveDialog", bdStartPath, "", f))
-                      Model.SaveTo(GetAbsolutePath(bdStartPath, f));
-                  }),
+  grid->addWidget(Button(main, "Сохранить...",
+                         [this] {
+                           std::string f;
+                           if (PickFile(this, "SaveDialog", bdStartPath, "", f))
+                             Model.SaveTo(GetAbsolutePath(bdStartPath, f));
+                         }),
                   r++, 2);
-  grid->addWidget(Button(main, "Загрузить...", [this] {
-                    std::string f;
-                    if (PickFile(this, "LoadDialog", bdStartPath, "", f) &&
-                        Model.LoadFrom(GetAbsolutePath(bdStartPath, f)))
-                      Refill(0);
-                  }),
-                  r++, 2);
+  grid->addWidget(
+      Button(main, "Загрузить...",
+             [this] {
+               std::string f;
+               if (PickFile(this, "LoadDialog", bdStartPath, "", f) && Model.LoadFrom(GetAbsolutePath(bdStartPath, f)))
+                 Refill(0);
+             }),
+      r++, 2);
   Pages->addTab(main, QString::fromUtf8("Основные"));
 
   auto commandPage = [this](const char* title, QCheckBox*& check, QPlainTextEdit*& memo) {
@@ -360,8 +362,10 @@ TProjectOptions::TProjectOptions() {
   box->addLayout(buttons);
   resize(560, 420);
   Register(this, "TProjectOptions",
+           // clang-format off
            {{Pages, "PageControl1"}, {Edit1, "Edit1"}, {CheckBox1, "CheckBox1"}, {CheckBox2, "CheckBox2"},
             {CheckBox3, "CheckBox3"}, {CheckBox4, "CheckBox4"}, {ListBox1, "ListBox1"}, {Memo1, "Memo1"},
+            // clang-format on
             {Memo2, "Memo2"}});
 }
 
@@ -455,8 +459,10 @@ void TProjectOptions::DeleteAll() {
 void TProjectOptions::MoveSelected(bool up) {
   const int n = ListBox1->currentRow();
   if (n < 0 || (up && n == 0) || (!up && n + 1 >= ListBox1->count())) return;
-  if (up) Model.Up(n);
-  else Model.Down(n);
+  if (up)
+    Model.Up(n);
+  else
+    Model.Down(n);
   Refill(up ? n - 1 : n + 1);
 }
 
@@ -496,11 +502,11 @@ TExportHEX::TExportHEX() {
   grid->addWidget(new QLabel(QString::fromUtf8("Файл"), this), 0, 0);
   Edit3 = new QLineEdit(this);
   grid->addWidget(Edit3, 0, 1, 1, 2);
-  grid->addWidget(Button(this, "...", [this] {
-                    std::string f;
-                    if (PickFile(this, "SaveDialog", bdStartPath, S(Edit3->text()), f))
-                      Edit3->setText(Q(f));
-                  }),
+  grid->addWidget(Button(this, "...",
+                         [this] {
+                           std::string f;
+                           if (PickFile(this, "SaveDialog", bdStartPath, S(Edit3->text()), f)) Edit3->setText(Q(f));
+                         }),
                   0, 3);
   auto* rangeBox = new QVBoxLayout;
   rangeBox->addWidget(new QLabel(QString::fromUtf8("Диапазон"), this));
@@ -525,19 +531,19 @@ TExportHEX::TExportHEX() {
   side->addWidget(Button(this, "Добавить", [this] { AddRow(); }));
   side->addWidget(Button(this, "Изменить", [this] { ChangeRow(); }));
   side->addWidget(Button(this, "Раньше", [this] {
-                    const int i = ListView1->indexOfTopLevelItem(ListView1->currentItem());
-                    if (i > 0) {
-                      ListView1->insertTopLevelItem(i - 1, ListView1->takeTopLevelItem(i));
-                      ListView1->setCurrentItem(ListView1->topLevelItem(i - 1));
-                    }
-                  }));
+    const int i = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (i > 0) {
+      ListView1->insertTopLevelItem(i - 1, ListView1->takeTopLevelItem(i));
+      ListView1->setCurrentItem(ListView1->topLevelItem(i - 1));
+    }
+  }));
   side->addWidget(Button(this, "Позже", [this] {
-                    const int i = ListView1->indexOfTopLevelItem(ListView1->currentItem());
-                    if (i >= 0 && i + 1 < ListView1->topLevelItemCount()) {
-                      ListView1->insertTopLevelItem(i + 1, ListView1->takeTopLevelItem(i));
-                      ListView1->setCurrentItem(ListView1->topLevelItem(i + 1));
-                    }
-                  }));
+    const int i = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    if (i >= 0 && i + 1 < ListView1->topLevelItemCount()) {
+      ListView1->insertTopLevelItem(i + 1, ListView1->takeTopLevelItem(i));
+      ListView1->setCurrentItem(ListView1->topLevelItem(i + 1));
+    }
+  }));
   side->addWidget(Button(this, "Удалить", [this] { delete ListView1->currentItem(); }));
   side->addWidget(Button(this, "Удалить все", [this] { ListView1->clear(); }));
   side->addStretch();
@@ -550,8 +556,7 @@ TExportHEX::TExportHEX() {
   grid->addLayout(buttons, 9, 0, 1, 4);
   grid->setRowStretch(7, 1);  // the list takes the height
   resize(420, 340);
-  Register(this, "TExportHEX",
-           {{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {ListView1, "ListView1"}});
+  Register(this, "TExportHEX", {{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {ListView1, "ListView1"}});
 }
 
 void TExportHEX::Fill(const std::string& file, const CTextList& ranges) {

@@ -218,9 +218,9 @@ std::string CPacketTester::ElapsedText(std::uint64_t ms) const {
 void CPacketTester::BeginVerify(int count) {
   if (!Clock)
     Clock = [] {
-      return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count());
+      return std::uint64_t(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count());
     };
   if (!Now)
     Now = [] {
@@ -429,7 +429,8 @@ void CPacketTester::CopyFiles(const std::string& subfolder, const std::string& n
   } else if (ResultCopyMode == 3) {
     std::error_code ec;
     fs::create_directories(target + name, ec);
-    for (const std::string& f : FilesOf(SourceDir + name)) CopyFile(SourceDir + name + "/" + f, target + name + "/" + f);
+    for (const std::string& f : FilesOf(SourceDir + name))
+      CopyFile(SourceDir + name + "/" + f, target + name + "/" + f);
   }
 }
 

@@ -67,8 +67,8 @@ class IPacketTarget {
 namespace pktmsg {
 // Indices of the packet report's texts (line 1 at index 1).
 enum : int {
-  Line = 1,         // five texts: program, passed, not compiled, not loaded, not executed
-  Processor = 2,    // one value each, 2 to 5
+  Line = 1,       // five texts: program, passed, not compiled, not loaded, not executed
+  Processor = 2,  // one value each, 2 to 5
   Translator = 3,
   SourceFolder = 4,
   SourceExt = 5,
@@ -81,8 +81,8 @@ enum : int {
   Elapsed = 12,  // minutes, seconds, milliseconds
   Legend = 13,   // 13 to 19: the closing block
   NoWorkFolder = 20,
-  NoPasses = 21,    // a pass count below 1
-  Overlapping = 22, // a folder that is, holds or lies in the source folder: that folder, the source folder
+  NoPasses = 21,     // a pass count below 1
+  Overlapping = 22,  // a folder that is, holds or lies in the source folder: that folder, the source folder
   Count
 };
 }  // namespace pktmsg
@@ -123,9 +123,7 @@ class CPacketTester {
   // A packet could not start (a folder missing or refused, no passes).
   bool PacketRefused = false;
   // Nothing failed and nothing was refused.
-  bool AllPassed() const {
-    return !PacketRefused && CountNotCompiled + CountNotLoaded + CountNotExecuted == 0;
-  }
+  bool AllPassed() const { return !PacketRefused && CountNotCompiled + CountNotLoaded + CountNotExecuted == 0; }
   // Minutes, seconds and milliseconds of an elapsed time, formatted by the Elapsed text.
   std::string ElapsedText(std::uint64_t milliseconds) const;
 

@@ -43,12 +43,10 @@ void CTestsEditModel::Fill(const std::vector<std::string>& d) {
 
 std::vector<std::string> CTestsEditModel::Write() const {
   auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
-  std::vector<std::string> out{AssignToString("Report", ReportFile, Report),
-                               AssignToString("StopOnError", flag(StopOnError), true),
-                               AssignToString("Statistics", flag(Statistics), true),
-                               AssignToString("WatchReport", flag(WatchReport), true),
-                               AssignToString("ShowReport", flag(ShowReport), true),
-                               ""};
+  std::vector<std::string> out{
+      AssignToString("Report", ReportFile, Report),         AssignToString("StopOnError", flag(StopOnError), true),
+      AssignToString("Statistics", flag(Statistics), true), AssignToString("WatchReport", flag(WatchReport), true),
+      AssignToString("ShowReport", flag(ShowReport), true), ""};
   for (const CTestBlock& t : Tests) out.insert(out.end(), t.begin(), t.end());
   return out;
 }

@@ -178,8 +178,8 @@ int CTester::CheckValues(int index) {
   return index;
 }
 
-void CTester::PrintStatistics(double ms, double ticks, bool haveTicks, std::uint64_t cycles,
-                              std::uint64_t instructions, double frequency) {
+void CTester::PrintStatistics(double ms, double ticks, bool haveTicks, std::uint64_t cycles, std::uint64_t instructions,
+                              double frequency) {
   double real, cycleRate, instructionRate;
   const double c = double(cycles), n = double(instructions);
   if (haveTicks && ticks > 0) {
@@ -193,8 +193,9 @@ void CTester::PrintStatistics(double ms, double ticks, bool haveTicks, std::uint
     instructionRate = ms > 0 ? n * 1000 / ms : 0;
   }
   const double simulated = frequency > 0 ? c / frequency * 0.000001 : 0;
-  const double values[8] = {real,      simulated, simulated > 0 ? real / simulated : 0, real > 0 ? simulated / real : 0,
-                            c,         n,         cycleRate,                            instructionRate};
+  const double values[8] = {
+      real,      simulated,      simulated > 0 ? real / simulated : 0, real > 0 ? simulated / real : 0, c, n,
+      cycleRate, instructionRate};
   CTextList lines;
   StringToList(FormatStatistics(Text(testmsg::Statistics), values), lines, '\n');
   for (const std::string& line : lines) AddOkMessage(line);
@@ -316,8 +317,7 @@ int CTester::RunTest(int i, bool batch, bool statistics, bool stopOnError) {
     const std::string file = Target.MessageFile(m);
     if (line > 0 && !file.empty()) {
       if (!text.empty() && text.back() == '.') text.pop_back();
-      text += FormatString(Text(testmsg::SourceLine).c_str(), std::to_string(line).c_str()) +
-              ReadFileLine(file, line);
+      text += FormatString(Text(testmsg::SourceLine).c_str(), std::to_string(line).c_str()) + ReadFileLine(file, line);
     }
     return fail(text, i, 4);
   }
@@ -335,8 +335,7 @@ int CTester::RunTest(int i, bool batch, bool statistics, bool stopOnError) {
     limitOn = checkCycles = true;
     if (limit < 1000000) limit = 1000000;
   }
-  if ((!limitOn || checkCycles) && !offsetOn && Target.StopPoints() == 0)
-    return failIndex(testmsg::NoWayToStop, i, 4);
+  if ((!limitOn || checkCycles) && !offsetOn && Target.StopPoints() == 0) return failIndex(testmsg::NoWayToStop, i, 4);
 
   at = CheckValues(firstLabel);
   if (!Line(at).empty()) return fail(Text(testmsg::LabelMismatch), at, 3);

@@ -165,8 +165,9 @@ TEST_F(BuildTest, AMissingToolOrTranslatorIsReported) {
   AddSources({{"a.asm", "A\n"}});
   WriteFile(Path("c.txt"), "");
   CStringList t;
-  t.SetText("[Asm]\nMasks = *.asm\nTranslator = no-such-tool-xyz $RelSourceFileName\nOutputExt = obj\n"
-            "[Linker]\nMasks = *.obj\nTranslator = $CopyToOutputFile\n");
+  t.SetText(
+      "[Asm]\nMasks = *.asm\nTranslator = no-such-tool-xyz $RelSourceFileName\nOutputExt = obj\n"
+      "[Linker]\nMasks = *.obj\nTranslator = $CopyToOutputFile\n");
   Project->SetTranslators(t);
   EXPECT_FALSE(Manager.Build());
   EXPECT_NE(Messages.All().GetText().find("Program no-such-tool-xyz not found."), std::string::npos);
@@ -269,8 +270,10 @@ TEST_F(BuildTest, DamagedMessagesAreReadSafely) {
   const struct {
     const char* line;
     bool parsed;
+    // clang-format off
   } lines[] = {{"1 2 1 \"f\" t", true},  {" -1 +2 2 \"\" t", true}, {"1 2 1  \"f\" t", false},
                {"1 2 \"f\" t", false},    {"1 2 1 \"f", false},      {"1 2 1 \"f\"", true},
+               // clang-format on
                {"99999999999999999999 1 1 \"f\" t", true}};
   for (const auto& l : lines) {
     WriteFile(Path("r.err"), std::string(l.line) + "\n");
@@ -337,15 +340,17 @@ TEST_F(BuildTest, ABareToolNameIsNotTakenFromTheProjectFolder) {
   WriteFile(Path("fakeasm.sh"), "echo planted >> runs.log\n");
   chmod(Path("fakeasm.sh").c_str(), 0755);
   CStringList t;
-  t.SetText("[Asm]\nMasks = *.asm\nTranslator = fakeasm.sh $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n"
-            "[Linker]\nMasks = *.obj\nTranslator = ./fakeasm.sh\n");
+  t.SetText(
+      "[Asm]\nMasks = *.asm\nTranslator = fakeasm.sh $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n"
+      "[Linker]\nMasks = *.obj\nTranslator = ./fakeasm.sh\n");
   Project->SetTranslators(t);
   EXPECT_FALSE(Manager.Build());
   EXPECT_NE(Messages.All().GetText().find("Program fakeasm.sh not found."), std::string::npos);
   EXPECT_EQ(Runs(), "");
   // Named with its folder, it runs.
-  t.SetText("[Asm]\nMasks = *.asm\nTranslator = " + Fixture("fakeasm.sh") +
-            " $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n[Linker]\nMasks = *.obj\nTranslator = ./fakeasm.sh\n");
+  t.SetText(
+      "[Asm]\nMasks = *.asm\nTranslator = " + Fixture("fakeasm.sh") +
+      " $RelSourceFileName $RelSourceName.obj\nOutputExt = obj\n[Linker]\nMasks = *.obj\nTranslator = ./fakeasm.sh\n");
   Project->SetTranslators(t);
   EXPECT_TRUE(Manager.Build()) << Messages.All().GetText();
   EXPECT_EQ(Runs(), "asm a.asm\nplanted\n");
@@ -355,8 +360,9 @@ TEST_F(BuildTest, ABareToolNameIsNotTakenFromTheProjectFolder) {
 // the output is newer than every object, yet the next make must link again.
 TEST_F(BuildTest, ALinkThatFailedAfterWritingItsOutputIsLinkedAgain) {
   AddSources({{"a.asm", "A\n"}});
-  WriteFile(Path("halflink.sh"), "out=$1\nshift\necho \"link $out\" >> runs.log\ncat -- \"$@\" > \"$out\"\n"
-                                 "test ! -e fail-link\n");
+  WriteFile(Path("halflink.sh"),
+            "out=$1\nshift\necho \"link $out\" >> runs.log\ncat -- \"$@\" > \"$out\"\n"
+            "test ! -e fail-link\n");
   chmod(Path("halflink.sh").c_str(), 0755);
   CStringList t;
   t.SetText("[Asm]\nMasks = *.asm\nTranslator = " + Fixture("fakeasm.sh") +

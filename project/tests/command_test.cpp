@@ -69,8 +69,7 @@ TEST_F(CommandTest, FilterCopyAndSaveToFileSetTheirState) {
   EXPECT_EQ(ReadFile(Path("list.txt")), "main.obj\nb.obj\nc.obj\n");
   // A file that can't be written is an error and the tool is not run.
   CStringList t;
-  t.SetText("[Linker]\nMasks = *.obj\nTranslator = " + Fixture("fakelink.sh") +
-            " $SaveToFile(no/such/dir/x.txt, a)\n");
+  t.SetText("[Linker]\nMasks = *.obj\nTranslator = " + Fixture("fakelink.sh") + " $SaveToFile(no/such/dir/x.txt, a)\n");
   Project->SetTranslators(t);
   CTranslatorInfo* linker = Project->GetLinker();
   ASSERT_NE(linker, nullptr);

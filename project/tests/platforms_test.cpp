@@ -33,9 +33,8 @@ TEST(MsgFilterTest, RecognisesTheOutsideTranslatorsForms) {
       "?ASlink-Error-Undefined Global 'x'\n"
       "we\"ird(3) : Warning : q\n");
   EXPECT_EQ(out, (CTextList{"4 0 1 \"x.asm\" <o> .org in REL area", "12 7 2 \"src/m.c\" unused",
-                            "2 0 1 \"y.asm\" Unknown mnemonic/macro: foo",
-                            "0 0 2 \"\" No .DEVICE definition found", "0 0 1 \"\" Undefined Global 'x'",
-                            "3 0 2 \"we'ird\" q"}));
+                            "2 0 1 \"y.asm\" Unknown mnemonic/macro: foo", "0 0 2 \"\" No .DEVICE definition found",
+                            "0 0 1 \"\" Undefined Global 'x'", "3 0 2 \"we'ird\" q"}));
   EXPECT_EQ(Filter("just text\n", "-a"), (CTextList{"0 0 0 \"\" just text"}));
 }
 
@@ -64,7 +63,8 @@ TEST_F(ShippedPlatformTest, Sdas8051BuildsTheSameHexAsADirectRun) {
   const std::string direct = Path("direct");
   WriteFile(direct + "/prog.asm", kSdasSource);
   ASSERT_EQ(std::system(("cd '" + direct + "' && sdas8051 -plosgff prog.rel prog.asm && sdld -i prog.ihx prog.rel" +
-                         " >/dev/null </dev/null").c_str()),
+                         " >/dev/null </dev/null")
+                            .c_str()),
             0);
   const std::string hex = ReadFile(Path("my src/prog.hex"));
   EXPECT_FALSE(hex.empty());
@@ -91,15 +91,17 @@ TEST_F(ShippedPlatformTest, AvraBuildsTheSameHexAsADirectRun) {
 
   WriteFile(Path("prog.asm"), source + "\tfoo\n");
   EXPECT_FALSE(Manager.Build());
-  EXPECT_NE(Errors().find("prog.asm(5): Unknown mnemonic/macro: foo"), std::string::npos) << Messages.All().GetText("\n");
+  EXPECT_NE(Errors().find("prog.asm(5): Unknown mnemonic/macro: foo"), std::string::npos)
+      << Messages.All().GetText("\n");
 }
 
 // asmcmd reports through its message file; the project reads it and adds no second line for
 // the exit code.
 TEST_F(ShippedPlatformTest, AsmcmdReportsThroughItsMessageFile) {
   CStringList t;
-  t.SetText("[Asm]\nMasks = *.asm\nTranslator = $ExeRelative(asmcmd) -E- -L$ExeRelative(NoSuchPlugin.so) "
-            "$RelSourceFileName\nOutputExt = obj\n[Linker]\nMasks = *.obj\nTranslator = $CopyToOutputFile\n");
+  t.SetText(
+      "[Asm]\nMasks = *.asm\nTranslator = $ExeRelative(asmcmd) -E- -L$ExeRelative(NoSuchPlugin.so) "
+      "$RelSourceFileName\nOutputExt = obj\n[Linker]\nMasks = *.obj\nTranslator = $CopyToOutputFile\n");
   Project->SetTranslators(t);
   AddSources({{"sub dir/prog.asm", "\tnop\n"}});
   Project->SetName("prog.esi");

@@ -11,8 +11,8 @@ namespace ptest {
 namespace {
 
 TEST(CommandLineTest, QuotedNamesComeBackWhole) {
-  const char* names[] = {"plain.asm", "my prog/a b.asm", "x\" -o \"/etc/passwd", "back\\slash", "", "tab\there",
-                         "$(touch x);`id`"};
+  const char* names[] = {"plain.asm", "my prog/a b.asm", "x\" -o \"/etc/passwd", "back\\slash",
+                         "",          "tab\there",       "$(touch x);`id`"};
   for (const char* n : names) {
     const CTextList args = SplitCommandLine("tool " + QuoteArgument(n) + " -v");
     ASSERT_EQ(args.size(), 3u) << n;
@@ -73,9 +73,9 @@ TEST(RunnerTest, FilterOutputKeepsCrLfLfAndALastLineWithoutEnd) {
   CRunControl control;
   CTextList out;
   // Standard output first, then standard error, whatever order they were written in.
-  const CRunResult r = ExecuteProgram(control, "/bin/sh",
-                                      {"/bin/sh", "-c", "printf 'one\\r\\n' ; printf 'err\\n' >&2; printf 'two\\nthree'"},
-                                      "/", {}, Fixture("catfilter.sh"), {Fixture("catfilter.sh")}, &out);
+  const CRunResult r = ExecuteProgram(
+      control, "/bin/sh", {"/bin/sh", "-c", "printf 'one\\r\\n' ; printf 'err\\n' >&2; printf 'two\\nthree'"}, "/", {},
+      Fixture("catfilter.sh"), {Fixture("catfilter.sh")}, &out);
   EXPECT_TRUE(r.Succeeded());
   EXPECT_EQ(out, (CTextList{"one", "two", "threeerr"}));
   // A large output does not block the tool while it waits.
@@ -87,8 +87,8 @@ TEST(RunnerTest, FilterOutputKeepsCrLfLfAndALastLineWithoutEnd) {
   EXPECT_EQ(out[1], "end");
   // A filter that reads nothing and ends at once leaves the list empty, and nothing hangs.
   out.clear();
-  ExecuteProgram(control, "/bin/sh", {"/bin/sh", "-c", "head -c 300000 /dev/zero"}, "/", {}, "/bin/true",
-                 {"/bin/true"}, &out);
+  ExecuteProgram(control, "/bin/sh", {"/bin/sh", "-c", "head -c 300000 /dev/zero"}, "/", {}, "/bin/true", {"/bin/true"},
+                 &out);
   EXPECT_TRUE(out.empty());
 }
 
@@ -104,7 +104,8 @@ TEST(RunnerTest, BatchModeTimeOutKillsTheWholeProcessGroup) {
   const auto start = std::chrono::steady_clock::now();
   const CRunResult r =
       ExecuteProgram(control, "/bin/sh", {"/bin/sh", "-c", "sleep 30 & echo $! > hang.pid; sleep 30"}, dir, {});
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(r.TimedOut);
   EXPECT_TRUE(control.TranslatorTimedOut);
   EXPECT_FALSE(r.Succeeded());
@@ -118,7 +119,8 @@ TEST(RunnerTest, BatchModeTimeOutKillsTheWholeProcessGroup) {
   // The background child of the tool is gone too (give the kernel a moment to reap it).
   bool alive = true;
   for (int i = 0; i < 100 && alive; ++i) {
-    alive = kill(child, 0) == 0 && ReadFile("/proc/" + std::to_string(child) + "/stat").find(" Z ") == std::string::npos;
+    alive =
+        kill(child, 0) == 0 && ReadFile("/proc/" + std::to_string(child) + "/stat").find(" Z ") == std::string::npos;
     if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_FALSE(alive);

@@ -47,7 +47,7 @@ class FakeHost : public IProjectHost {
  public:
   std::string Name = "cpu", Type = "Cpu8051", Desktop = "work.TKD";
   bool Loaded = false;
-  bool ValidOutput = true;  // what the debug loader says of the output
+  bool ValidOutput = true;   // what the debug loader says of the output
   std::string PlatformRoot;  // folder of the platforms of the type
   std::vector<std::pair<std::string, bool>> Flags;
   std::vector<std::pair<std::string, std::string>> Devices;

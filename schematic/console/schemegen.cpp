@@ -28,42 +28,36 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string plugin, source, schemePath, netlistPath;
-  for(int i = 1; i < argc; i++) {
+  for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if(a == "--plugin") {
-      if(++i >= argc)
-        return Usage();
+    if (a == "--plugin") {
+      if (++i >= argc) return Usage();
       plugin = argv[i];
-    } else if(!a.empty() && a[0] == '-') {
+    } else if (!a.empty() && a[0] == '-') {
       return Usage();
-    } else if(source.empty()) {
+    } else if (source.empty()) {
       source = a;
-    } else if(schemePath.empty()) {
+    } else if (schemePath.empty()) {
       schemePath = a;
-    } else if(netlistPath.empty()) {
+    } else if (netlistPath.empty()) {
       netlistPath = a;
     } else {
       return Usage();
     }
   }
-  if(source.empty())
-    return Usage();
-  if(plugin.empty())
-    plugin = schematic::CGeneratorPlugin::DefaultPath();
+  if (source.empty()) return Usage();
+  if (plugin.empty()) plugin = schematic::CGeneratorPlugin::DefaultPath();
   fs::path src = fs::absolute(source);
-  if(schemePath.empty())
-    schemePath = fs::path(src).replace_extension(".tsc").string();
-  if(netlistPath.empty())
-    netlistPath = fs::path(src).replace_extension(".v").string();
+  if (schemePath.empty()) schemePath = fs::path(src).replace_extension(".tsc").string();
+  if (netlistPath.empty()) netlistPath = fs::path(src).replace_extension(".v").string();
 
   // The generator shows its progress window and message boxes; nobody watches them here.
-  if(!std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
 
   schematic::CGeneratorPlugin generator;
   std::string error;
-  if(!generator.Load(plugin, error)) {
+  if (!generator.Load(plugin, error)) {
     std::fprintf(stderr, "schemegen: %s\n", error.c_str());
     return 1;
   }
@@ -71,21 +65,20 @@ int main(int argc, char** argv) {
   generator.Prepare(doc, src.string());
   generator.Generate(doc);
   schematic::CSchCorpus& top = doc.Top();
-  if(doc.OutstandingReferences() != 0)
+  if (doc.OutstandingReferences() != 0)
     std::fprintf(stderr, "schemegen: warning: the generator kept %u references\n", doc.OutstandingReferences());
-  if(top.scheme->corpora.empty()) {
+  if (top.scheme->corpora.empty()) {
     std::fprintf(stderr, "schemegen: no scheme was built for %s\n", src.string().c_str());
     return 1;
   }
 
-  if(!schematic::SaveScheme(doc, schemePath, error)) {
+  if (!schematic::SaveScheme(doc, schemePath, error)) {
     std::fprintf(stderr, "schemegen: %s\n", error.c_str());
     return 1;
   }
   schematic::CNetlist netlist = schematic::WriteVerilog(doc);
-  for(auto& w : netlist.warnings)
-    std::fprintf(stderr, "schemegen: warning: %s\n", w.c_str());
-  if(!schematic::WriteFileSafely(netlistPath, netlist.text, error)) {
+  for (auto& w : netlist.warnings) std::fprintf(stderr, "schemegen: warning: %s\n", w.c_str());
+  if (!schematic::WriteFileSafely(netlistPath, netlist.text, error)) {
     std::fprintf(stderr, "schemegen: %s\n", error.c_str());
     return 1;
   }

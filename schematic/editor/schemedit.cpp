@@ -21,16 +21,18 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::string plugin = CGeneratorPlugin::DefaultPath(), file, grab;
-  for(int i = 1; i < argc; i++) {
+  for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if(a == "--plugin" && i + 1 < argc)
+    if (a == "--plugin" && i + 1 < argc)
       plugin = argv[++i];
-    else if(a == "--grab" && i + 1 < argc)
+    else if (a == "--grab" && i + 1 < argc)
       grab = argv[++i];
-    else if(file.empty() && !a.empty() && a[0] != '-')
+    else if (file.empty() && !a.empty() && a[0] != '-')
       file = a;
     else {
-      std::fprintf(stderr, "usage: schemedit [--plugin <Seqtor.so>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]\n");
+      std::fprintf(
+          stderr,
+          "usage: schemedit [--plugin <Seqtor.so>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]\n");
       return 2;
     }
   }
@@ -39,14 +41,14 @@ int main(int argc, char** argv) {
   CGeneratorPlugin generator;
   std::string pluginError, error, schemePath;
   bool haveGenerator = generator.Load(plugin, pluginError);
-  if(!file.empty() && fs::path(file).extension() == ".tsc") {
+  if (!file.empty() && fs::path(file).extension() == ".tsc") {
     schemePath = fs::absolute(file).string();
-    if(!LoadScheme(schemePath, doc, error)) {
+    if (!LoadScheme(schemePath, doc, error)) {
       QMessageBox::critical(nullptr, "Error", QString::fromStdString(error));
       return 1;
     }
-  } else if(!file.empty()) {
-    if(!haveGenerator) {
+  } else if (!file.empty()) {
+    if (!haveGenerator) {
       QMessageBox::critical(nullptr, "Error", QString::fromStdString(pluginError));
       return 1;
     }
@@ -55,18 +57,16 @@ int main(int argc, char** argv) {
   }
 
   CSchemeWindow window(doc);
-  if(haveGenerator && generator.HasEditor())
-    window.SetEditorCommand([&](IDesigner*) { generator.Editor(doc); });
+  if (haveGenerator && generator.HasEditor()) window.SetEditorCommand([&](IDesigner*) { generator.Editor(doc); });
   QMenu* menu = window.menuBar()->addMenu("File");
   auto report = [&](bool ok, const std::string& what) {
-    if(ok)
+    if (ok)
       window.statusBar()->showMessage(QString::fromStdString(what), 4000);
     else
       QMessageBox::critical(&window, "Error", QString::fromStdString(error));
   };
   menu->addAction("Save", QKeySequence::Save, [&] {
-    if(schemePath.empty())
-      schemePath = fs::absolute("scheme.tsc").string();
+    if (schemePath.empty()) schemePath = fs::absolute("scheme.tsc").string();
     report(SaveScheme(doc, schemePath, error), schemePath);
   });
   menu->addAction("Write netlist", [&] {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   menu->addSeparator();
   menu->addAction("Quit", QKeySequence::Quit, &app, &QApplication::quit);
   window.show();
-  if(!grab.empty()) {
+  if (!grab.empty()) {
     QApplication::processEvents();
     return window.grab().save(QString::fromStdString(grab)) ? 0 : 1;
   }

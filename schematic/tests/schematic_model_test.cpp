@@ -12,16 +12,14 @@
 namespace schematic {
 namespace {
 
-std::string Show(const CNetText &t) {
-  if(!t.error.empty())
-    return "error";
+std::string Show(const CNetText& t) {
+  if (!t.error.empty()) return "error";
   std::string r;
-  for(auto &p : t.parts) {
+  for (auto& p : t.parts) {
     r += (r.empty() ? "" : " ") + p.name;
-    if(!p.whole()) {
+    if (!p.whole()) {
       r += ":";
-      for(size_t i = 0; i < p.bits.size(); i++)
-        r += (i ? "," : "") + std::to_string(p.bits[i]);
+      for (size_t i = 0; i < p.bits.size(); i++) r += (i ? "," : "") + std::to_string(p.bits[i]);
     }
   }
   return r;
@@ -31,32 +29,32 @@ TEST(SchematicNets, TextsOfTheGenerator) {
   struct {
     const char *text, *parts;
   } cases[] = {
-    {"Q_A", "Q_A"},
-    {"Q_A[7-5]", "Q_A:7,6,5"},
-    {"Q_A[5],Q_A[4-0],Q_A[7-5]", "Q_A:5 Q_A:4,3,2,1,0 Q_A:7,6,5"},
-    {"C$Y[12]", "C$Y:12"},
-    {"C_0,C_0,Q_y", "C_0 C_0 Q_y"},
-    {"0$3", "0$3"},
-    {"", ""},
-    {"BF_1_0[7-0][2-0]", "BF_1_0:2,1,0"},
-    {"Q_x[2-4]", "Q_x:2,3,4"},
-    {"D_CF, D_A", "D_CF D_A"},
-    {"Q_A[", "error"},
-    {"Q_A[3-]", "error"},
-    {"[3]", "error"},
-    {"Q_A[1-0][5]", "error"},
-    {"Q_A[99999999]", "error"},
-    {"Q_A[2]x", "error"},
+      {"Q_A", "Q_A"},
+      {"Q_A[7-5]", "Q_A:7,6,5"},
+      {"Q_A[5],Q_A[4-0],Q_A[7-5]", "Q_A:5 Q_A:4,3,2,1,0 Q_A:7,6,5"},
+      {"C$Y[12]", "C$Y:12"},
+      {"C_0,C_0,Q_y", "C_0 C_0 Q_y"},
+      {"0$3", "0$3"},
+      {"", ""},
+      {"BF_1_0[7-0][2-0]", "BF_1_0:2,1,0"},
+      {"Q_x[2-4]", "Q_x:2,3,4"},
+      {"D_CF, D_A", "D_CF D_A"},
+      {"Q_A[", "error"},
+      {"Q_A[3-]", "error"},
+      {"[3]", "error"},
+      {"Q_A[1-0][5]", "error"},
+      {"Q_A[99999999]", "error"},
+      {"Q_A[2]x", "error"},
   };
-  for(auto &c : cases)
-    EXPECT_EQ(Show(ParseNetText(c.text)), c.parts) << c.text;
+  for (auto& c : cases) EXPECT_EQ(Show(ParseNetText(c.text)), c.parts) << c.text;
 }
 
 TEST(SchematicModel, LibraryHoldsEveryElementTheGeneratorPlaces) {
   struct {
-    const char *path;
+    const char* path;
     std::vector<std::string> pins;
   } uses[] = {
+      // clang-format off
     {"Constants\\0", {"O1"}}, {"Constants\\1", {"O1"}}, {"Constants\\BF", {"OE", "X", "Y"}},
     {"Constants\\BF8", {"OE", "X", "Y"}}, {"Logic\\AND\\AND2", {"A", "B", "O"}}, {"Logic\\OR\\OR2", {"A", "B", "O"}},
     {"Logic\\OR\\ORu8", {"A", "O"}}, {"Logic\\XOR\\XOR2", {"A", "B", "O"}}, {"Logic\\XOR\\XORu8", {"A", "O"}},
@@ -65,27 +63,27 @@ TEST(SchematicModel, LibraryHoldsEveryElementTheGeneratorPlaces) {
     {"Memory\\CT", {"D", "C", "L", "O", "R", "P", "M", "Q"}}, {"Memory\\RAM", {"R/W", "CS", "DI", "DO", "A"}},
     {"Memory\\RG", {"D", "C", "Q", "R"}}, {"Memory\\T", {"D", "C", "Q", "R"}}, {"Another\\DC", {"A", "Y"}},
     {"Another\\MS & DMS\\MSb8x2", {"X0", "X1", "A", "Y"}},
+      // clang-format on
   };
   CSchDocument doc;
-  IScheme *s = nullptr;
+  IScheme* s = nullptr;
   doc.Top().GetScheme(&s);
-  for(auto &u : uses) {
-    ICorpus *e = nullptr;
+  for (auto& u : uses) {
+    ICorpus* e = nullptr;
     s->AddLibraryCorpus("Standard.prj", u.path, &e);
     ASSERT_NE(e, nullptr) << u.path;
-    for(auto &p : u.pins) {
-      IContact *k = nullptr;
+    for (auto& p : u.pins) {
+      IContact* k = nullptr;
       e->FindContact(p.c_str(), &k);
       EXPECT_NE(k, nullptr) << u.path << " " << p;
-      if(k)
-        k->Release();
+      if (k) k->Release();
     }
     e->Release();
   }
-  ICorpus *none = reinterpret_cast<ICorpus *>(1);
+  ICorpus* none = reinterpret_cast<ICorpus*>(1);
   s->AddLibraryCorpus("Standard.prj", "Logic\\NAND\\NAND9", &none);
   EXPECT_EQ(none, nullptr);
-  none = reinterpret_cast<ICorpus *>(1);
+  none = reinterpret_cast<ICorpus*>(1);
   s->AddLibraryCorpus("Other.prj", "Constants\\0", &none);
   EXPECT_EQ(none, nullptr);
   s->Release();
@@ -94,9 +92,9 @@ TEST(SchematicModel, LibraryHoldsEveryElementTheGeneratorPlaces) {
 
 TEST(SchematicModel, ReferencesAndRemovedObjects) {
   CSchDocument doc;
-  ICorpus *top = nullptr;
+  ICorpus* top = nullptr;
   doc.GetCorpus(&top);
-  IContact *a = nullptr, *b = nullptr, *found = reinterpret_cast<IContact *>(1);
+  IContact *a = nullptr, *b = nullptr, *found = reinterpret_cast<IContact*>(1);
   top->AddContact(&a);
   a->SetName("A");
   top->AddContact(&b);
@@ -114,9 +112,9 @@ TEST(SchematicModel, ReferencesAndRemovedObjects) {
   EXPECT_EQ(b->GetWidth(), 0);
   a->Release();
   b->Release();
-  void *face = nullptr;
+  void* face = nullptr;
   EXPECT_EQ(top->QueryInterface("ICorpus", &face), 0);
-  EXPECT_EQ(face, static_cast<void *>(top));
+  EXPECT_EQ(face, static_cast<void*>(top));
   EXPECT_EQ(top->QueryInterface("IScheme", &face), int32_t(0x80004002));
   EXPECT_EQ(face, nullptr);
   top->Release();
@@ -126,15 +124,15 @@ TEST(SchematicModel, ReferencesAndRemovedObjects) {
 
 TEST(SchematicModel, ParametersAndTexts) {
   CSchDocument doc;
-  ICorpus *top = nullptr;
+  ICorpus* top = nullptr;
   doc.GetCorpus(&top);
-  ICorpusParameter *p = nullptr;
+  ICorpusParameter* p = nullptr;
   top->AddParameter(&p);
   p->SetName("Project ID");
   p->SetType(11);
   p->SetValue("prog.sq", 4);
   p->Release();
-  ICorpusParameter *q = nullptr;
+  ICorpusParameter* q = nullptr;
   EXPECT_FALSE(top->FindParameter("File,src", &q));
   EXPECT_EQ(q, nullptr);
   ASSERT_TRUE(top->FindParameter("Project ID", &q));
@@ -149,14 +147,14 @@ TEST(SchematicFile, RoundTripKeepsEverything) {
   CSchDocument doc;
   doc.projectPath = "/work/prog/";
   test::BuildCounter(&doc);
-  ICorpusParameter *p = nullptr;
+  ICorpusParameter* p = nullptr;
   doc.Top().AddParameter(&p);
   p->SetName("File,src");
   p->SetValue("say \"hi\"\\n", 4);
   p->SetCommand("\nGenerateScheme\n");
   p->Release();
   doc.Top().SetProperty(1, 1);
-  ICorpusText *t = nullptr;
+  ICorpusText* t = nullptr;
   doc.Top().AddText(&t);
   t->SetText("CA");
   t->SetPosition(35, 30);
@@ -184,18 +182,18 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
   struct {
     std::string text, error;
   } cases[] = {
-    {"", "line 1: not a scheme file"},
-    {"TARLIN-SCHEME 1\n", "no corpus"},
-    {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n", "\"end\" missing"},
-    {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 x 0 \"\" \"\"\nend\n", "line 2: bad number"},
-    {"TARLIN-SCHEME 1\ncorpus \"a 0 0 0 1 1 0 \"\" \"\"\nend\n", "line 2: "},
-    {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"A\" 1 2\nend\n", "line 3: a contact has"},
-    {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nwire 1\nend\n", "unknown record"},
-    {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nend\nend\n", "text after"},
-    {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"X\\Y\"\nend\n", "without its project"},
-    {text.substr(0, text.find('\n', text.size() / 2) + 1), "missing"},
+      {"", "line 1: not a scheme file"},
+      {"TARLIN-SCHEME 1\n", "no corpus"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n", "\"end\" missing"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 x 0 \"\" \"\"\nend\n", "line 2: bad number"},
+      {"TARLIN-SCHEME 1\ncorpus \"a 0 0 0 1 1 0 \"\" \"\"\nend\n", "line 2: "},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"A\" 1 2\nend\n", "line 3: a contact has"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nwire 1\nend\n", "unknown record"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nend\nend\n", "text after"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"X\\Y\"\nend\n", "without its project"},
+      {text.substr(0, text.find('\n', text.size() / 2) + 1), "missing"},
   };
-  for(auto &c : cases) {
+  for (auto& c : cases) {
     CSchDocument doc;
     doc.Top().name = "kept";
     std::string error;
@@ -205,13 +203,12 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
   }
   // Nesting without end is refused before it can exhaust the stack.
   std::string deep = "TARLIN-SCHEME 1\n";
-  for(int i = 0; i < 5000; i++)
-    deep += "corpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nscheme\n";
+  for (int i = 0; i < 5000; i++) deep += "corpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nscheme\n";
   CSchDocument doc;
   std::string error;
   EXPECT_FALSE(SchemeFromText(deep, doc, error));
   EXPECT_NE(error.find("nested too deep"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace schematic
+}  // namespace
+}  // namespace schematic

@@ -10,7 +10,7 @@
 namespace schematic {
 namespace {
 
-std::string TempDir(const char *name) {
+std::string TempDir(const char* name) {
   std::string d = std::string(TARLIN_BINARY_DIR) + "/schematic_tmp/" + name;
   std::filesystem::create_directories(d);
   return d;
@@ -32,13 +32,12 @@ TEST(SchematicNetlist, JoinsNetsAcrossCorporaAndWritesOneModulePerElementForm) {
 }
 
 TEST(SchematicNetlist, CounterCountsUnderIverilogAndYosysFindsNoUndrivenNet) {
-  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
-    GTEST_SKIP() << "iverilog not installed";
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
   CSchDocument doc;
   test::BuildCounter(&doc);
   CNetlist n = WriteVerilog(doc);
   std::string dir = TempDir("counter"), warnings, output;
-  const char *bench = R"(module bench;
+  const char* bench = R"(module bench;
   reg clk = 0, reset = 1;
   wire [3:0] q;
   counter dut(.CLK(clk), .Reset(reset), .Q(q));
@@ -54,8 +53,7 @@ endmodule
   ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
   EXPECT_EQ(warnings, "");
   EXPECT_NE(output.find("Q=5"), std::string::npos) << output;
-  if(!test::HaveTool("yosys"))
-    GTEST_SKIP() << "yosys not installed";
+  if (!test::HaveTool("yosys")) GTEST_SKIP() << "yosys not installed";
   EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
 }
 
@@ -63,39 +61,39 @@ TEST(SchematicNetlist, UnusualContactsStillGiveACleanNetlist) {
   // Width-0 inputs, inverted contacts, a net read but never driven, a bus taken apart bit by bit and a
   // multiplexer with added inputs.
   CSchDocument doc;
-  ICorpus *top = &doc.Top();
+  ICorpus* top = &doc.Top();
   top->SetName("odd cases");
   test::AddPin(top, "S", 0, 2, "");
   test::AddPin(top, "Y", 1, 3, "");
   test::AddPin(top, "Z", 1, 1, "");
-  IScheme *s = nullptr;
+  IScheme* s = nullptr;
   top->GetScheme(&s);
   test::AddPort(s, "S", 0, 2);
   test::AddPort(s, "Y", 1, 3);
   test::AddPort(s, "Z", 1, 1);
-  ICorpus *mux = test::Place(s, "Another\\MS & DMS\\MSb8x2");
+  ICorpus* mux = test::Place(s, "Another\\MS & DMS\\MSb8x2");
   test::RemovePin(mux, "X0");
   test::RemovePin(mux, "X1");
-  for(int i = 0; i < 4; i++) {
+  for (int i = 0; i < 4; i++) {
     std::string name = "X" + std::to_string(i), net = "C_0,C_1," + std::string(i & 1 ? "C_1" : "C_0");
     test::AddPin(mux, name.c_str(), 0, 3, net.c_str());
   }
   test::Net(mux, "A", "S", 2);
   test::Net(mux, "Y", "Y", 3, 5);
   mux->Release();
-  ICorpus *orGate = test::Place(s, "Logic\\OR\\ORu8");
+  ICorpus* orGate = test::Place(s, "Logic\\OR\\ORu8");
   test::Net(orGate, "A", "", 0);
   test::Net(orGate, "O", "I_9", 1);
   orGate->Release();
-  ICorpus *andGate = test::Place(s, "Logic\\AND\\AND2");
+  ICorpus* andGate = test::Place(s, "Logic\\AND\\AND2");
   test::Net(andGate, "A", "I_9", 1, 1);
   test::Net(andGate, "B", "floating", 1);
   test::Net(andGate, "O", "Z", 1);
   andGate->Release();
-  ICorpus *zero = test::Place(s, "Constants\\0");
+  ICorpus* zero = test::Place(s, "Constants\\0");
   test::Net(zero, "O1", "C_0", 1);
   zero->Release();
-  ICorpus *one = test::Place(s, "Constants\\1");
+  ICorpus* one = test::Place(s, "Constants\\1");
   test::Net(one, "O1", "C_1", 1);
   one->Release();
   s->Release();
@@ -104,9 +102,8 @@ TEST(SchematicNetlist, UnusualContactsStillGiveACleanNetlist) {
   ASSERT_EQ(n.warnings.size(), 1u);
   EXPECT_NE(n.warnings[0].find("floating"), std::string::npos) << n.warnings[0];
   EXPECT_EQ(n.topModule, "odd_cases");
-  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
-    GTEST_SKIP() << "iverilog not installed";
-  const char *bench = R"(module bench;
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
+  const char* bench = R"(module bench;
   reg [1:0] s;
   wire [2:0] y;
   wire z;
@@ -125,22 +122,21 @@ endmodule
   // the undriven other input reads 0.
   EXPECT_NE(output.find("Y1=100 Z=0"), std::string::npos) << output;
   EXPECT_NE(output.find("Y2=101"), std::string::npos) << output;
-  if(!test::HaveTool("yosys"))
-    GTEST_SKIP() << "yosys not installed";
+  if (!test::HaveTool("yosys")) GTEST_SKIP() << "yosys not installed";
   EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
 }
 
 TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {
   CSchDocument doc;
-  ICorpus *top = &doc.Top();
+  ICorpus* top = &doc.Top();
   top->SetName("module");
   test::AddPin(top, "and", 0, 2, "");
   test::AddPin(top, "reg", 1, 2, "");
-  IScheme *s = nullptr;
+  IScheme* s = nullptr;
   top->GetScheme(&s);
   test::AddPort(s, "and", 0, 2, "wire");
   test::AddPort(s, "reg", 1, 2, "\xc3\xa9$1");
-  ICorpus *gate = test::Place(s, "Logic\\XOR\\XOR2");
+  ICorpus* gate = test::Place(s, "Logic\\XOR\\XOR2");
   test::Net(gate, "A", "wire", 2);
   test::Net(gate, "B", "wire[0],wire[1]", 2);
   test::Net(gate, "O", "\xc3\xa9$1", 2);
@@ -149,9 +145,8 @@ TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {
   CNetlist n = WriteVerilog(doc);
   EXPECT_TRUE(n.warnings.empty());
   EXPECT_EQ(n.topModule, "_module");
-  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
-    GTEST_SKIP() << "iverilog not installed";
-  const char *bench = R"(module bench;
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
+  const char* bench = R"(module bench;
   reg [1:0] x = 2'b01;
   wire [1:0] y;
   _module dut(.\and (x), .\reg (y));
@@ -164,5 +159,5 @@ endmodule
   EXPECT_NE(output.find("y=11"), std::string::npos) << output;
 }
 
-} // namespace
-} // namespace schematic
+}  // namespace
+}  // namespace schematic

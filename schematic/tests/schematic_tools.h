@@ -8,81 +8,73 @@
 
 namespace schematic::test {
 
-inline bool HaveTool(const char *name) {
+inline bool HaveTool(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline std::string Capture(const std::string &command, int &status) {
+inline std::string Capture(const std::string& command, int& status) {
   std::string out;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if(!p) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) {
     status = -1;
     return out;
   }
   char buf[4096];
   size_t n;
-  while((n = fread(buf, 1, sizeof buf, p)) > 0)
-    out.append(buf, n);
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   status = pclose(p);
   return out;
 }
 
-inline void WriteText(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // iverilog -Wall over the netlist and, when given, a test bench; the simulation's output when the bench
 // is run. `warnings` gets the compiler's output.
-inline bool Simulate(const std::string &dir, const std::string &netlist, const std::string &bench,
-                     std::string &warnings, std::string &output) {
+inline bool Simulate(const std::string& dir, const std::string& netlist, const std::string& bench,
+                     std::string& warnings, std::string& output) {
   WriteText(dir + "/net.v", netlist);
   std::string files = dir + "/net.v";
-  if(!bench.empty()) {
+  if (!bench.empty()) {
     WriteText(dir + "/bench.v", bench);
     files += " " + dir + "/bench.v";
   }
   int status = 0;
   warnings = Capture("iverilog -Wall -o " + dir + "/sim " + files, status);
-  if(status != 0)
-    return false;
-  if(!bench.empty())
-    output = Capture("vvp -n " + dir + "/sim", status);
+  if (status != 0) return false;
+  if (!bench.empty()) output = Capture("vvp -n " + dir + "/sim", status);
   return status == 0;
 }
 
 // yosys over the netlist: the problems its check reports (empty when there are none). Several
 // tri-state buffers on one bus are how the schemes are built, so a "conflicting drivers" report whose
 // drivers are all tri-state buffers is no problem; every other report is, nets without a driver first.
-inline std::string YosysProblems(const std::string &dir, const std::string &netlist, const std::string &top) {
+inline std::string YosysProblems(const std::string& dir, const std::string& netlist, const std::string& top) {
   WriteText(dir + "/net.v", netlist);
   int status = 0;
-  std::string out = Capture("yosys -q -p 'read_verilog " + dir + "/net.v; hierarchy -top " + top +
-                                "; proc; flatten; tribuf; check'",
-                            status);
-  if(status != 0)
-    return "yosys failed: " + out;
+  std::string out = Capture(
+      "yosys -q -p 'read_verilog " + dir + "/net.v; hierarchy -top " + top + "; proc; flatten; tribuf; check'", status);
+  if (status != 0) return "yosys failed: " + out;
   std::string problems, block;
   bool onlyTristate = true;
   auto flush = [&] {
-    if(!block.empty() && !onlyTristate)
-      problems += block;
+    if (!block.empty() && !onlyTristate) problems += block;
     block.clear();
     onlyTristate = true;
   };
   size_t at = 0;
-  while(at < out.size()) {
+  while (at < out.size()) {
     size_t end = out.find('\n', at);
     std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
     at = end == std::string::npos ? out.size() : end + 1;
-    if(line.rfind("Warning:", 0) == 0) {
+    if (line.rfind("Warning:", 0) == 0) {
       flush();
-      if(line.find("limited support for tri-state") != std::string::npos)
-        continue;
+      if (line.find("limited support for tri-state") != std::string::npos) continue;
       block = line;
       onlyTristate = line.find("multiple conflicting drivers") != std::string::npos;
-    } else if(!block.empty()) {
+    } else if (!block.empty()) {
       block += line;
-      if(line.find("port ") != std::string::npos && line.find("($tribuf)") == std::string::npos)
-        onlyTristate = false;
-    } else if(line.find_first_not_of(" \t\r\n") != std::string::npos) {
+      if (line.find("port ") != std::string::npos && line.find("($tribuf)") == std::string::npos) onlyTristate = false;
+    } else if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
       problems += line;
     }
   }
@@ -90,4 +82,4 @@ inline std::string YosysProblems(const std::string &dir, const std::string &netl
   return problems;
 }
 
-} // namespace schematic::test
+}  // namespace schematic::test

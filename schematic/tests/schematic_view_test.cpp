@@ -2,11 +2,11 @@
 #include "schematic/view/schemeview.h"
 #include "schematic_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QToolBar>
-#include <gtest/gtest.h>
 
 namespace schematic {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 TEST(SchematicLayout, BoxesPinsPortsAndLabels) {
   CSchDocument doc;
   test::BuildCounter(&doc);
-  IContact *c = nullptr;
+  IContact* c = nullptr;
   doc.Top().scheme->corpora[0]->FindContact("R", &c);
   c->SetSignalType(1);
   c->Release();
@@ -48,7 +48,7 @@ TEST(SchematicWindow, OpensCorporaGoesUpAndHostsTheEditorCommand) {
   CSchemeWindow w(doc);
   w.show();
   EXPECT_EQ(w.PathText(), "counter");
-  const CLayoutBox &alu = w.Canvas()->Layout().boxes[1];
+  const CLayoutBox& alu = w.Canvas()->Layout().boxes[1];
   QPoint inside((alu.rect.left + 1 - w.Canvas()->Layout().extent.left + 6) * CSchemeCanvas::Grid,
                 (alu.rect.top + 1 - w.Canvas()->Layout().extent.top + 2) * CSchemeCanvas::Grid);
   QTest::mouseDClick(w.Canvas(), Qt::LeftButton, Qt::NoModifier, inside);
@@ -57,26 +57,25 @@ TEST(SchematicWindow, OpensCorporaGoesUpAndHostsTheEditorCommand) {
   w.Up();
   EXPECT_EQ(w.PathText(), "counter");
 
-  QAction *editor = nullptr;
-  for(QAction *a : w.findChild<QToolBar *>()->actions())
-    if(a->text() == "Seqtor Editor...")
-      editor = a;
+  QAction* editor = nullptr;
+  for (QAction* a : w.findChild<QToolBar*>()->actions())
+    if (a->text() == "Seqtor Editor...") editor = a;
   ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(editor->isEnabled());
-  IDesigner *given = nullptr;
-  w.SetEditorCommand([&](IDesigner *d) {
+  IDesigner* given = nullptr;
+  w.SetEditorCommand([&](IDesigner* d) {
     given = d;
     doc.Top().name = "renamed";
   });
   editor->trigger();
-  EXPECT_EQ(given, static_cast<IDesigner *>(&doc));
+  EXPECT_EQ(given, static_cast<IDesigner*>(&doc));
   EXPECT_EQ(w.PathText(), "renamed");
 }
 
-} // namespace
-} // namespace schematic
+}  // namespace
+}  // namespace schematic
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -17,14 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Dir(const char *name) {
+std::string Dir(const char* name) {
   fs::path d = fs::path(TARLIN_BINARY_DIR) / "schemegen_tmp" / name;
   fs::remove_all(d);
   fs::create_directories(d);
   return d.string();
 }
 
-int RunSchemegen(const std::string &args, std::string &output) {
+int RunSchemegen(const std::string& args, std::string& output) {
   int status = 0;
   output = test::Capture(std::string(SCHEMEGEN) + " " + args, status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -43,7 +43,8 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   ASSERT_TRUE(fs::exists(dir + "/prog.v"));
 
   // Named outputs, and a generator that builds nothing is a failure.
-  ASSERT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/prog.sq " + dir + "/a.tsc " + dir + "/b.v", out),
+  ASSERT_EQ(RunSchemegen(
+                std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/prog.sq " + dir + "/a.tsc " + dir + "/b.v", out),
             0);
   EXPECT_TRUE(fs::exists(dir + "/a.tsc") && fs::exists(dir + "/b.v"));
   EXPECT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/missing.sq", out), 1);
@@ -54,23 +55,23 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
 
   // The editor program opens the scheme file.
   int status = 0;
-  out = test::Capture("QT_QPA_PLATFORM=offscreen " + std::string(SCHEMEDIT) + " --grab " + dir + "/window.png " + dir +
-                          "/prog.tsc",
-                      status);
+  out = test::Capture(
+      "QT_QPA_PLATFORM=offscreen " + std::string(SCHEMEDIT) + " --grab " + dir + "/window.png " + dir + "/prog.tsc",
+      status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_GT(fs::file_size(dir + "/window.png"), 1000u);
 }
 
 // Intel HEX of `bytes` from address 0, 16 bytes a record.
-std::string Hex(const std::vector<uint8_t> &bytes) {
+std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string t;
   char buf[16];
-  for(size_t at = 0; at < bytes.size(); at += 16) {
+  for (size_t at = 0; at < bytes.size(); at += 16) {
     size_t n = std::min<size_t>(16, bytes.size() - at);
     uint8_t sum = uint8_t(n + (at >> 8) + (at & 0xFF));
     std::snprintf(buf, sizeof buf, ":%02X%04X00", unsigned(n), unsigned(at));
     t += buf;
-    for(size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n; i++) {
       std::snprintf(buf, sizeof buf, "%02X", bytes[at + i]);
       t += buf;
       sum = uint8_t(sum + bytes[at + i]);
@@ -81,35 +82,31 @@ std::string Hex(const std::vector<uint8_t> &bytes) {
   return t + ":00000001FF\n";
 }
 
-void Put(std::vector<uint8_t> &b, uint32_t v) {
-  for(int i = 0; i < 4; i++)
-    b.push_back(uint8_t(v >> (8 * i)));
+void Put(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
 }
 
 bool HaveGenerator() {
   std::string plugin = std::string(TARLIN_DIST_DIR) + "/Devices/Seqtor.so";
-  void *lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
   bool generator = lib && dlsym(lib, "GenerateScheme");
-  if(lib)
-    dlclose(lib);
+  if (lib) dlclose(lib);
   return generator;
 }
 
 // The images of a program with input a (cells 8..11), output y (16..19) and registers r (32..35) and
 // s (36..39) beside "<dir>/prog.asm".
-void WriteProgram(const std::string &dir, const std::vector<uint32_t> &code) {
+void WriteProgram(const std::string& dir, const std::vector<uint32_t>& code) {
   std::vector<uint8_t> info, codeBytes;
-  for(uint32_t v : {32u, 8u, 8u, 4u, 16u, 4u, 24u, 0u, 40u, 0u, 0u, 0u})
-    Put(info, v);
-  for(auto [name, at] : {std::pair<const char *, uint32_t>{"a", 8}, {"y", 16}, {"r", 32}, {"s", 36}}) {
+  for (uint32_t v : {32u, 8u, 8u, 4u, 16u, 4u, 24u, 0u, 40u, 0u, 0u, 0u}) Put(info, v);
+  for (auto [name, at] : {std::pair<const char*, uint32_t>{"a", 8}, {"y", 16}, {"r", 32}, {"s", 36}}) {
     info.insert(info.end(), name, name + 1);
     info.push_back(0);
     Put(info, at);
     Put(info, 4);
   }
   info.push_back(0);
-  for(uint32_t w : code)
-    Put(codeBytes, w);
+  for (uint32_t w : code) Put(codeBytes, w);
   test::WriteText(dir + "/prog.asm", "");
   test::WriteText(dir + "/prog.hex", Hex(codeBytes));
   test::WriteText(dir + "/prog.inf", Hex(info));
@@ -117,21 +114,21 @@ void WriteProgram(const std::string &dir, const std::vector<uint32_t> &code) {
 }
 
 TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
-  if(!HaveGenerator())
-    GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
+  if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
   struct {
-    const char *name;
+    const char* name;
     std::vector<uint32_t> code;
   } programs[] = {
-    // MOV a, r; loop: ADD a, r, y; INC r; JMP loop
-    {"loop", {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x0100000Au, 32, 4, 0x01000021u, 5}},
-    // MOV a, r; again: ADD a, r, y; SHL r, 1, s; MUL a, s, y; SUB s, a, r; JA r, a, again; AND r, a, y;
-    // JZ r, 0; JMP again
-    {"mixed", {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x03000015u, 32, 4, 1, 36, 4,
-               0x03000048u, 8, 4, 36, 4, 16, 4, 0x03000009u, 36, 4, 8, 4, 32, 4, 0x03000022u, 32, 4, 8, 4, 5,
-               0x0300000Du, 32, 4, 8, 4, 16, 4, 0x0200002Au, 32, 4, 0, 0x01000021u, 5}},
+      // MOV a, r; loop: ADD a, r, y; INC r; JMP loop
+      {"loop", {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 16, 4, 0x0100000Au, 32, 4, 0x01000021u, 5}},
+      // MOV a, r; again: ADD a, r, y; SHL r, 1, s; MUL a, s, y; SUB s, a, r; JA r, a, again; AND r, a, y;
+      // JZ r, 0; JMP again
+      {"mixed", {0x02000004u, 8, 4, 32, 4,  0x03000007u, 8,           4,  32, 4, 16,          4, 0x03000015u,
+                 32,          4, 1, 36, 4,  0x03000048u, 8,           4,  36, 4, 16,          4, 0x03000009u,
+                 36,          4, 8, 4,  32, 4,           0x03000022u, 32, 4,  8, 4,           5, 0x0300000Du,
+                 32,          4, 8, 4,  16, 4,           0x0200002Au, 32, 4,  0, 0x01000021u, 5}},
   };
-  for(auto &p : programs) {
+  for (auto& p : programs) {
     std::string dir = Dir(p.name), out;
     WriteProgram(dir, p.code);
     ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << p.name << "\n" << out;
@@ -139,13 +136,13 @@ TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
     std::string error;
     ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
     CNetlist n = WriteVerilog(doc);
-    if(!test::HaveTool("iverilog")) {
+    if (!test::HaveTool("iverilog")) {
       GTEST_SKIP() << "iverilog not installed";
     }
     std::string warnings, output;
     ASSERT_TRUE(test::Simulate(dir, n.text, "", warnings, output)) << p.name << "\n" << warnings;
     EXPECT_EQ(warnings, "") << p.name;
-    if(test::HaveTool("yosys")) {
+    if (test::HaveTool("yosys")) {
       EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "") << p.name;
     }
   }
@@ -153,14 +150,13 @@ TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
 
 // The automaton the netlist describes ends with the same output as the interpreter running the program.
 TEST(SchemeGen, NetlistSimulationEndsLikeTheInterpreter) {
-  if(!HaveGenerator())
-    GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
-  if(!test::HaveTool("iverilog") || !test::HaveTool("vvp"))
-    GTEST_SKIP() << "iverilog not installed";
+  if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
   // MOV a, r; ADD a, r, s; SHL s, 1, r; SUB r, a, y; MUL a, a, s; XOR s, y, y; end: MOV y, y; JMP end
-  std::vector<uint32_t> code = {0x02000004u, 8, 4, 32, 4, 0x03000007u, 8, 4, 32, 4, 36, 4, 0x03000015u, 36, 4, 1, 32, 4,
-                                0x03000009u, 32, 4, 8, 4, 16, 4, 0x03000048u, 8, 4, 8, 4, 36, 4, 0x0300000Fu, 36, 4, 16,
-                                4, 16, 4, 0x02000004u, 16, 4, 16, 4, 0x01000021u, 39};
+  std::vector<uint32_t> code = {0x02000004u, 8,  4, 32, 4,  0x03000007u, 8,           4,  32, 4,  36, 4,  0x03000015u,
+                                36,          4,  1, 32, 4,  0x03000009u, 32,          4,  8,  4,  16, 4,  0x03000048u,
+                                8,           4,  8, 4,  36, 4,           0x0300000Fu, 36, 4,  16, 4,  16, 4,
+                                0x02000004u, 16, 4, 16, 4,  0x01000021u, 39};
   std::string dir = Dir("final"), out;
   WriteProgram(dir, code);
   ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << out;
@@ -177,20 +173,17 @@ TEST(SchemeGen, NetlistSimulationEndsLikeTheInterpreter) {
   std::string warnings, output;
   ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings;
   std::ostringstream want;
-  for(uint32_t a = 0; a < 16; a++) {
+  for (uint32_t a = 0; a < 16; a++) {
     seqtor::CSeqModel m;
     m.WriteCode(0, code.data(), uint32_t(code.size()));
-    for(uint32_t b = 0; b < 4; b++)
-      m.Data()[8 + b] = uint8_t(a >> b & 1);
-    for(int step = 0; step < 100; step++)
-      m.Step();
+    for (uint32_t b = 0; b < 4; b++) m.Data()[8 + b] = uint8_t(a >> b & 1);
+    for (int step = 0; step < 100; step++) m.Step();
     uint32_t y = 0;
-    for(uint32_t b = 0; b < 4; b++)
-      y |= uint32_t(m.Data()[16 + b]) << b;
+    for (uint32_t b = 0; b < 4; b++) y |= uint32_t(m.Data()[16 + b]) << b;
     want << "a=" << a << " y=" << y << "\n";
   }
   EXPECT_EQ(output, want.str());
 }
 
-} // namespace
-} // namespace schematic
+}  // namespace
+}  // namespace schematic

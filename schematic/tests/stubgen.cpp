@@ -10,19 +10,18 @@
 using namespace schematic;
 
 namespace {
-void AddParameter(ICorpus *c, const char *name, int type, const char *value = nullptr) {
-  ICorpusParameter *p = nullptr;
+void AddParameter(ICorpus* c, const char* name, int type, const char* value = nullptr) {
+  ICorpusParameter* p = nullptr;
   c->AddParameter(&p);
   p->SetName(name);
   p->SetType(type);
-  if(value)
-    p->SetValue(value, 4);
+  if (value) p->SetValue(value, 4);
   p->Release();
 }
-} // namespace
+}  // namespace
 
-TARLIN_EXTERN_C void Seqtor_Creator(IDesigner *designer) {
-  ICorpus *c = nullptr;
+TARLIN_EXTERN_C void Seqtor_Creator(IDesigner* designer) {
+  ICorpus* c = nullptr;
   designer->GetCorpus(&c);
   c->SetName("Seqtor model");
   c->SetType(4);
@@ -31,22 +30,22 @@ TARLIN_EXTERN_C void Seqtor_Creator(IDesigner *designer) {
   c->Release();
 }
 
-TARLIN_EXTERN_C void GenerateScheme(IDesigner *designer) {
-  ICorpus *c = nullptr;
+TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer) {
+  ICorpus* c = nullptr;
   designer->GetCorpus(&c);
-  ICorpusParameter *p = nullptr;
+  ICorpusParameter* p = nullptr;
   std::string path = designer->GetProjectPath();
-  if(c->FindParameter("File,src", &p)) {
+  if (c->FindParameter("File,src", &p)) {
     path += p->GetValue();
     p->Release();
   }
   c->Release();
-  if(FILE *f = std::fopen(path.c_str(), "r")) {
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
     std::fclose(f);
     test::BuildCounter(designer);
   }
 }
 
-TARLIN_EXTERN_C void EraseScheme(IDesigner *) {}
-TARLIN_EXTERN_C void MakeCorpus(IDesigner *) {}
-TARLIN_EXTERN_C void Seqtor_Editor(IDesigner *) {}
+TARLIN_EXTERN_C void EraseScheme(IDesigner*) {}
+TARLIN_EXTERN_C void MakeCorpus(IDesigner*) {}
+TARLIN_EXTERN_C void Seqtor_Editor(IDesigner*) {}

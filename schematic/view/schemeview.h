@@ -19,48 +19,48 @@ namespace schematic {
 
 class CSchemeCanvas : public QWidget {
   Q_OBJECT
-public:
-  explicit CSchemeCanvas(QWidget *parent = nullptr);
-  void Show(CSchCorpus *owner);
-  CSchCorpus *Owner() const { return owner_; }
-  const CSchemeLayout &Layout() const { return layout_; }
-  static constexpr int Grid = 22; // pixels per grid unit
+ public:
+  explicit CSchemeCanvas(QWidget* parent = nullptr);
+  void Show(CSchCorpus* owner);
+  CSchCorpus* Owner() const { return owner_; }
+  const CSchemeLayout& Layout() const { return layout_; }
+  static constexpr int Grid = 22;  // pixels per grid unit
 
-signals:
-  void Open(schematic::CSchCorpus *corpus);
+ signals:
+  void Open(schematic::CSchCorpus* corpus);
 
-protected:
-  void paintEvent(QPaintEvent *) override;
-  void mouseDoubleClickEvent(QMouseEvent *event) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+ private:
   QPoint At(int x, int y) const;
-  CSchCorpus *owner_ = nullptr;
+  CSchCorpus* owner_ = nullptr;
   CSchemeLayout layout_;
 };
 
 class CSchemeWindow : public QMainWindow {
   Q_OBJECT
-public:
-  explicit CSchemeWindow(CSchDocument &doc, QWidget *parent = nullptr);
+ public:
+  explicit CSchemeWindow(CSchDocument& doc, QWidget* parent = nullptr);
   // The command behind "Seqtor Editor"; without one the action is disabled.
-  void SetEditorCommand(std::function<void(IDesigner *)> command);
+  void SetEditorCommand(std::function<void(IDesigner*)> command);
   // Shows the top level again (after the document changed).
   void Reload();
-  void Open(CSchCorpus *corpus);
+  void Open(CSchCorpus* corpus);
   void Up();
-  CSchemeCanvas *Canvas() const { return canvas_; }
+  CSchemeCanvas* Canvas() const { return canvas_; }
   QString PathText() const;
 
-private:
+ private:
   void ShowLevel();
-  CSchDocument &doc_;
-  std::vector<CSchCorpus *> path_; // the levels opened, the top corpus first
-  CSchemeCanvas *canvas_;
-  QScrollArea *scroll_;
-  QLabel *pathLabel_;
+  CSchDocument& doc_;
+  std::vector<CSchCorpus*> path_;  // the levels opened, the top corpus first
+  CSchemeCanvas* canvas_;
+  QScrollArea* scroll_;
+  QLabel* pathLabel_;
   QAction *up_, *editor_;
-  std::function<void(IDesigner *)> command_;
+  std::function<void(IDesigner*)> command_;
 };
 
-} // namespace schematic
+}  // namespace schematic

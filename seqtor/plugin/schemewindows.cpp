@@ -39,8 +39,7 @@ TGUIshow::TGUIshow() : QWidget(nullptr, Qt::FramelessWindowHint) {
   ProgressBar->setRange(0, 100);
   ProgressBar->setTextVisible(false);
   ProgressBar->hide();
-  if(QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
 
 void TGUIshow::SetStep(const QString& text) {

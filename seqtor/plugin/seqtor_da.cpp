@@ -14,7 +14,7 @@ namespace {
 struct CMnemonics {
   char text[SeqOpcodeCount][12];
   CMnemonics() {
-    for(uint32_t op = 0; op < SeqOpcodeCount; op++) {
+    for (uint32_t op = 0; op < SeqOpcodeCount; op++) {
       size_t n = std::strlen(SeqForms[op].mnemonic);
       std::memcpy(text[op], SeqForms[op].mnemonic, n);
       size_t width = op == opNop ? n + 1 : (n < 5 ? 5 : n + 1);
@@ -32,8 +32,7 @@ uint32_t WordAt(uint32_t i) {
 
 void PutNumber(uint32_t word) {
   int32_t v = int32_t(word);
-  if(v < 0)
-    disasm::Put('-');
+  if (v < 0) disasm::Put('-');
   disasm::PutDecimal(v < 0 ? 0u - word : word);
 }
 
@@ -41,19 +40,17 @@ const char* Decode() {
   uint32_t word = WordAt(0), opcode = word & SeqOpcodeMask;
   // SeqInstructionWords never exceeds SeqMaxInstructionWords, the most the caller supplies.
   uint32_t length = SeqInstructionWords(word);
-  if(length == 0)
-    return "- - - -";  // the framework still moves on by one word
+  if (length == 0) return "- - - -";  // the framework still moves on by one word
   uint32_t n = (word >> SeqCountShift) & 3, at = 1;
-  for(uint32_t k = 1; k <= n; k++) {
-    if(k > 1)
-      disasm::Put(", ");
+  for (uint32_t k = 1; k <= n; k++) {
+    if (k > 1) disasm::Put(", ");
     PutNumber(WordAt(at));
-    if(SeqOperandKind(opcode, n, k) == okWord) {
+    if (SeqOperandKind(opcode, n, k) == okWord) {
       at += 1;
       continue;
     }
     at += 2;
-    if(word & SeqIndexedBit(int(k))) {
+    if (word & SeqIndexedBit(int(k))) {
       disasm::Put('(');
       PutNumber(WordAt(at));
       disasm::Put(')');

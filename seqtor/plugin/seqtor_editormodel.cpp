@@ -30,20 +30,17 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
   TSeqtorModel(IModelHost* host, int32_t mode) : host_(mode == 3 ? nullptr : host) {
     self_ = this;
     proc_.owner = this;
-    if(!host_)
-      return;
+    if (!host_) return;
     enabled_ = 1;
     model_ = std::make_unique<CSeqModel>();
     model_->SetHost(this);
     model_->SetAccess(this);
     host_->CreateMemory("Data", 0x80000, 0, 8, 2819, &data_);
     host_->CreateMemory("Code", 0x200000, 0, 32, 4867, &code_);
-    if(code_)
-      code_->SetPointerName("PC");
+    if (code_) code_->SetPointerName("PC");
     host_->CreateMemory("PC Memory", 32, 0, 32, 3843, &pcMemory_);
     host_->CreateMemory("%Info memory", 0x80000, 0, 8, 3331, &info_);
-    if(pcMemory_)
-      pcMemory_->AddRegister("PC", 0, 32, 0, 32, 0, &pc_);
+    if (pcMemory_) pcMemory_->AddRegister("PC", 0, 32, 0, 32, 0, &pc_);
     Load();
   }
 
@@ -51,15 +48,14 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
 
   // ---- IUnknown ----
   HRESULT QueryInterface(const GUID* iid, void** out) override {
-    if(!iid || !out || !(*iid == IID_ProcessorModel))
-      return E_NOINTERFACE;
+    if (!iid || !out || !(*iid == IID_ProcessorModel)) return E_NOINTERFACE;
     *out = static_cast<IProcessorModel*>(&proc_);
     AddRef();
     return S_OK;
   }
   unsigned AddRef() override { return ++refs_; }
   unsigned Release() override {
-    if(refs_ == 0 || --refs_ == 0) {
+    if (refs_ == 0 || --refs_ == 0) {
       delete this;
       return 0;
     }
@@ -80,15 +76,13 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
   int32_t Disassemble(const uint32_t* code, char** buffer) override {
     uint32_t count = 1;
     const char* line = DisassembleWords(code, &count);
-    if(buffer)
-      *buffer = const_cast<char*>(line);
+    if (buffer) *buffer = const_cast<char*>(line);
     return int32_t(count);
   }
   int32_t OperandCount(const uint32_t* word) override { return word ? int32_t((*word >> 14) & 3) + 1 : 1; }
   int32_t MaxLineLength() override { return 128; }
   int32_t TakeStepped() override {
-    if(!stepped_)
-      return 0;
+    if (!stepped_) return 0;
     stepped_ = 0;
     return 1;
   }
@@ -111,8 +105,7 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
     return 0;
   }
   int32_t ForgetLastKind() override {
-    if(model_)
-      model_->SetLastKind(KindNone);
+    if (model_) model_->SetLastKind(KindNone);
     return 0;
   }
 
@@ -135,18 +128,15 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
   void SendText(const char*) override {}
   void ThreadMessage(const char*) override {}
   void OperandRead(uint32_t cell, uint32_t size) override {
-    if(data_)
-      data_->BeforeRead(cell * 8, size * 8, model_->Data() + cell);
+    if (data_) data_->BeforeRead(cell * 8, size * 8, model_->Data() + cell);
   }
   void OperandWritten(uint32_t cell, uint32_t size) override {
-    if(data_)
-      data_->Write(cell, size, model_->Data() + cell);
+    if (data_) data_->Write(cell, size, model_->Data() + cell);
   }
 
   void WritePc() {
     uint32_t ip = uint32_t(model_->Ip());
-    if(pc_)
-      pc_->Write(0, 4, &ip);
+    if (pc_) pc_->Write(0, 4, &ip);
   }
   void SetIp(int32_t ip) {
     model_->SetIp(ip);
@@ -158,26 +148,21 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
     const char* value = nullptr;
     int32_t found = 0;
     host_->GetParameterValue("File,src", &value, &found);
-    if(!found)
-      return;
+    if (!found) return;
     const char* folder = host_->GetProjectPath();
     std::string path = std::string(folder ? folder : "") + (value ? value : "");
-    if(path.size() > 255)
-      path.resize(255);
+    if (path.size() > 255) path.resize(255);
     std::vector<uint8_t> buffer(SeqImageBytes);
-    if(ReadHexFile(path, ".inf", buffer.data()) && info_)
-      info_->Write(0, SeqImageBytes, buffer.data());
-    if(model_->LoadProgram(path)) {
-      if(code_)
-        code_->Write(0, CodeBytes, model_->Code());
-      if(data_)
-        data_->Write(0, SeqDataCells, model_->Data());
+    if (ReadHexFile(path, ".inf", buffer.data()) && info_) info_->Write(0, SeqImageBytes, buffer.data());
+    if (model_->LoadProgram(path)) {
+      if (code_) code_->Write(0, CodeBytes, model_->Code());
+      if (data_) data_->Write(0, SeqDataCells, model_->Data());
     }
   }
 
   bool Connect(const SVar& v, std::vector<CPinVar>& table) {
     intptr_t contact = host_->FindContact(v.name.c_str());
-    if(!contact) {
+    if (!contact) {
       // Reported to the editor instead of thrown across the boundary; the block stays disabled.
       host_->ReportError(4, ("can't find contact " + v.name).c_str());
       return false;
@@ -194,35 +179,30 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
 
   void ReadInputs() {
     std::vector<uint8_t>& bits = scratch_;
-    for(auto* table : {&inputs_, &bidirectional_})
-      for(CPinVar& v : *table) {
-        if(uint64_t(v.address) + v.size > SeqDataCells)
-          continue;
+    for (auto* table : {&inputs_, &bidirectional_})
+      for (CPinVar& v : *table) {
+        if (uint64_t(v.address) + v.size > SeqDataCells) continue;
         size_t length = v.text ? strnlen(v.text, v.size) : 0;
         bits.assign(v.size, 0);
-        for(uint32_t b = 0; b < v.size; b++)
-          bits[b] = BitOf(v.text, length, v.size, b);
-        if(model_->CompareData(v.address, bits.data(), v.size))
-          continue;
+        for (uint32_t b = 0; b < v.size; b++) bits[b] = BitOf(v.text, length, v.size, b);
+        if (model_->CompareData(v.address, bits.data(), v.size)) continue;
         model_->WriteData(v.address, bits.data(), v.size);
-        if(data_)
-          data_->Write(v.address, v.size, model_->Data() + v.address);
+        if (data_) data_->Write(v.address, v.size, model_->Data() + v.address);
       }
   }
 
   std::string TextOf(uint32_t address, uint32_t size) const {
     std::string t(size, '0');
     const uint8_t* d = model_->Data();
-    for(uint32_t b = 0; b < size; b++)
-      if(uint64_t(address) + b < SeqDataCells && d[address + b])
-        t[size - 1 - b] = '1';
+    for (uint32_t b = 0; b < size; b++)
+      if (uint64_t(address) + b < SeqDataCells && d[address + b]) t[size - 1 - b] = '1';
     return t;
   }
 
   void WriteOutputs() {
-    for(CPinVar& v : outputs_) {
+    for (CPinVar& v : outputs_) {
       std::string t = TextOf(v.address, v.size);
-      if(!v.text || t != std::string(v.text, strnlen(v.text, v.size + 1)))
+      if (!v.text || t != std::string(v.text, strnlen(v.text, v.size + 1)))
         host_->SetContactValue(v.contact, t.c_str());
     }
   }
@@ -230,14 +210,12 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
   // A write into a bidirectional variable drives its contact: the written bits with their values,
   // every other bit released to "1".
   void DriveBidirectional(uint32_t cell, uint32_t size) {
-    for(CPinVar& v : bidirectional_) {
-      if(cell < v.address || uint64_t(cell) >= uint64_t(v.address) + v.size)
-        continue;
+    for (CPinVar& v : bidirectional_) {
+      if (cell < v.address || uint64_t(cell) >= uint64_t(v.address) + v.size) continue;
       std::string t = TextOf(v.address, v.size);
-      for(uint32_t b = 0; b < v.size; b++) {
+      for (uint32_t b = 0; b < v.size; b++) {
         uint32_t c = v.address + b;
-        if(c < cell || uint64_t(c) >= uint64_t(cell) + size)
-          t[v.size - 1 - b] = '1';
+        if (c < cell || uint64_t(c) >= uint64_t(cell) + size) t[v.size - 1 - b] = '1';
       }
       host_->SetContactValue(v.contact, t.c_str());
       return;
@@ -262,20 +240,18 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
 };
 
 int32_t TSeqtorModel::Init() {
-  if(!model_)
-    return 0;
+  if (!model_) return 0;
   model_->Reset();
   model_->Reset();
   std::vector<uint8_t> buffer(SeqImageBytes, 0);
-  if(info_)
-    info_->ReadAll(buffer.data());
+  if (info_) info_->ReadAll(buffer.data());
   layout_ = CSeqInfo{};
   ParseInfo(buffer.data(), buffer.size(), layout_);  // a list cut short keeps what was read
   inputs_.clear(), outputs_.clear(), bidirectional_.clear();
   enabled_ = 1;
 
   intptr_t clk = host_->FindContact("CLK");
-  if(!clk) {
+  if (!clk) {
     enabled_ = 0;
     host_->ReportError(4, "CLK");
     return 0;
@@ -286,24 +262,23 @@ int32_t TSeqtorModel::Init() {
   lastClk_ = clkText_ ? clkText_[0] : 0;
   WritePc();
 
-  if(data_) {
+  if (data_) {
     data_->ReadAll(buffer.data());
-    for(auto& b : buffer)
-      b = b ? 1 : 0;
+    for (auto& b : buffer) b = b ? 1 : 0;
     model_->WriteData(0, buffer.data(), SeqDataCells);
   }
-  if(code_) {
+  if (code_) {
     std::vector<uint32_t> words(SeqCodeWords, 0);
     code_->ReadAll(words.data());
     model_->WriteCode(0, words.data(), SeqCodeWords);
   }
 
-  for(const SVar& v : layout_.vars) {
+  for (const SVar& v : layout_.vars) {
     std::vector<CPinVar>* table = layout_.in.Holds(v.address)    ? &inputs_
                                   : layout_.out.Holds(v.address) ? &outputs_
                                   : layout_.bi.Holds(v.address)  ? &bidirectional_
                                                                  : nullptr;
-    if(table && !Connect(v, *table)) {
+    if (table && !Connect(v, *table)) {
       enabled_ = 0;
       return 0;
     }
@@ -312,31 +287,27 @@ int32_t TSeqtorModel::Init() {
 }
 
 void TSeqtorModel::Clock() {
-  if(!model_ || !enabled_ || !clkText_)
-    return;
-  if(resetText_ && resetText_[0] == '1') {
+  if (!model_ || !enabled_ || !clkText_) return;
+  if (resetText_ && resetText_[0] == '1') {
     SetIp(0);
     WritePc();
     return;
   }
   char now = clkText_[0];
-  if(lastClk_ == '0') {
-    if(now == '1')
-      lastClk_ = '1';
+  if (lastClk_ == '0') {
+    if (now == '1') lastClk_ = '1';
     return;
   }
-  if(lastClk_ == '1' && now == '0') {
-    if(callback_ && callback_->BeforeStep(cookie_, model_->LastKind()) == 1) {
+  if (lastClk_ == '1' && now == '0') {
+    if (callback_ && callback_->BeforeStep(cookie_, model_->LastKind()) == 1) {
       model_->SetLastKind(KindNone);
       return;  // the edge stays armed
     }
     ReadInputs();
-    if(pc_ && pc_->GetData())
-      SetIp(int32_t(*pc_->GetData()));
+    if (pc_ && pc_->GetData()) SetIp(int32_t(*pc_->GetData()));
     CSeqStepResult r = model_->Step();
     model_->Threads()[0].ip = model_->Ip();
-    if(r.size && layout_.bi.Holds(r.lastWritten))
-      DriveBidirectional(r.lastWritten, r.size);
+    if (r.size && layout_.bi.Holds(r.lastWritten)) DriveBidirectional(r.lastWritten, r.size);
     WriteOutputs();
     stepped_ = 1;
     WritePc();

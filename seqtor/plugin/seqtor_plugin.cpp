@@ -65,8 +65,7 @@ class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
   static constexpr uint32_t SeqImageSize = 65536;
 
   void SendText(const char* text) override {
-    if(dev::ISendText* sink = Data.SendText)
-      sink->SendText(2, text);
+    if (dev::ISendText* sink = Data.SendText) sink->SendText(2, text);
   }
   // The simulation runs off the window thread, where no box may be shown: the complaint
   // goes to the environment's messages like the other errors of the program.

@@ -33,7 +33,7 @@ bool Widgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()
 class CWindowUi final : public CGenUi {
  public:
   void ShowError(const std::string& text) override {
-    if(!Interactive()) {
+    if (!Interactive()) {
       std::fprintf(stderr, "Error: %s\n", text.c_str());
       return;
     }
@@ -41,8 +41,7 @@ class CWindowUi final : public CGenUi {
     box.exec();
   }
   void Begin() override {
-    if(!Widgets())
-      return;
+    if (!Widgets()) return;
     show_ = std::make_unique<TGUIshow>();
     _GUIshow = show_.get();
     show_->show();
@@ -52,20 +51,16 @@ class CWindowUi final : public CGenUi {
     show_.reset();
   }
   void Step(const char* text) override {
-    if(show_)
-      show_->SetStep(text);
+    if (show_) show_->SetStep(text);
   }
   void ProgressRange(int min, int max) override {
-    if(show_)
-      show_->ProgressBar->setRange(min, std::max(min, max));
+    if (show_) show_->ProgressBar->setRange(min, std::max(min, max));
   }
   void ProgressPosition(int position) override {
-    if(show_)
-      show_->ProgressBar->setValue(position);
+    if (show_) show_->ProgressBar->setValue(position);
   }
   void ProgressVisible(bool shown) override {
-    if(show_)
-      show_->ProgressBar->setVisible(shown);
+    if (show_) show_->ProgressBar->setVisible(shown);
   }
 
  private:
@@ -87,39 +82,35 @@ using seqtor::scheme::Generator;
 
 // Nothing may be thrown back into the editor: a failure that even the generator's own handlers could not
 // turn into a message ends here.
-#define SEQTOR_GUARD(body, failed)                                          \
-  try {                                                                     \
-    body;                                                                   \
-  } catch(...) {                                                            \
-    std::fprintf(stderr, "Error: Unknown internal exception\n");            \
-    return failed;                                                          \
+#define SEQTOR_GUARD(body, failed)                               \
+  try {                                                          \
+    body;                                                        \
+  } catch (...) {                                                \
+    std::fprintf(stderr, "Error: Unknown internal exception\n"); \
+    return failed;                                               \
   }
 
-TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer) { SEQTOR_GUARD(Generator().GenerateScheme(designer), ) }
-TARLIN_EXTERN_C uint32_t EraseScheme(IDesigner* designer) {
-  SEQTOR_GUARD(return Generator().EraseScheme(designer), 1u)
-}
-TARLIN_EXTERN_C uint32_t MakeCorpus(IDesigner* designer) { SEQTOR_GUARD(return Generator().MakeCorpus(designer), 1u) }
-TARLIN_EXTERN_C uint32_t Seqtor_Creator(IDesigner* designer) {
-  SEQTOR_GUARD(return Generator().Creator(designer), 1u)
-}
-TARLIN_EXTERN_C void Seqtor_Editor(IDesigner* designer) {
-  SEQTOR_GUARD(
-      {
-        if(!designer) {
-          Generator().Ui().ShowError("Can't get designer interface");
-          return;
-        }
-        int result = 0;
-        // Without a person to press a button the window counts as closed: nothing runs.
-        if(seqtor::scheme::Interactive()) {
-          TGUIeditor editor;
-          _GUIeditor = &editor;
-          result = editor.exec();
-          _GUIeditor = nullptr;
-        }
-        Generator().RunEditorCommand(result, designer);
-      }, )
+TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer){
+    SEQTOR_GUARD(Generator().GenerateScheme(designer), )} TARLIN_EXTERN_C uint32_t EraseScheme(IDesigner* designer){
+    SEQTOR_GUARD(return Generator().EraseScheme(designer), 1u)} TARLIN_EXTERN_C uint32_t
+    MakeCorpus(IDesigner* designer){SEQTOR_GUARD(return Generator().MakeCorpus(designer), 1u)} TARLIN_EXTERN_C uint32_t
+    Seqtor_Creator(IDesigner* designer){SEQTOR_GUARD(return Generator().Creator(designer), 1u)} TARLIN_EXTERN_C
+    void Seqtor_Editor(IDesigner* designer) {
+  SEQTOR_GUARD({
+    if (!designer) {
+      Generator().Ui().ShowError("Can't get designer interface");
+      return;
+    }
+    int result = 0;
+    // Without a person to press a button the window counts as closed: nothing runs.
+    if (seqtor::scheme::Interactive()) {
+      TGUIeditor editor;
+      _GUIeditor = &editor;
+      result = editor.exec();
+      _GUIeditor = nullptr;
+    }
+    Generator().RunEditorCommand(result, designer);
+  }, )
 }
 
 // The exports keep the types their hosts look them up with.

@@ -10,15 +10,13 @@ namespace {
 
 std::string Repeat(const std::string& net, int64_t times) {
   Link l;
-  for(int64_t i = 0; i < times; i++)
-    l.Add(net);
+  for (int64_t i = 0; i < times; i++) l.Add(net);
   return l.Text();
 }
 
 std::string Join(std::initializer_list<std::string> parts) {
   Link l;
-  for(const std::string& p : parts)
-    l.Add(p);
+  for (const std::string& p : parts) l.Add(p);
   return l.Text();
 }
 
@@ -27,15 +25,13 @@ bool WritesCarry(int32_t code) { return (code >= 7 && code <= 10) || (code >= 17
 }  // namespace
 
 Operation& CGenerator::Op() {
-  if(!op)
-    throw Seqtor_Error(NotSynthesable, "No operation");
+  if (!op) throw Seqtor_Error(NotSynthesable, "No operation");
   return *op;
 }
 
 DirectOperand& CGenerator::Need(const OperandPtr& operand) {
   // An instruction written with fewer operands than its operation reads cannot become a circuit.
-  if(!operand)
-    throw Seqtor_Error(NotSynthesable, "Missing operand");
+  if (!operand) throw Seqtor_Error(NotSynthesable, "Missing operand");
   return *operand;
 }
 
@@ -46,16 +42,16 @@ void CGenerator::BuildOperationalPart() {
   row = 4;
   c0Used = c1Used = false;
   int done = 0;
-  for(Operation& o : operations) {
+  for (Operation& o : operations) {
     BuildOperation(o);
     Ui().ProgressPosition(++done);
   }
   op = nullptr;
-  if(c0Used) {
+  if (c0Used) {
     Ref<ICorpus> e = PlaceElement(executive.Get(), "Constants\\0", 2, 1);
     SetContactNet(e.Get(), "O1", "C_0", 0, 1, 0);
   }
-  if(c1Used) {
+  if (c1Used) {
     Ref<ICorpus> e = PlaceElement(executive.Get(), "Constants\\1", 7, 1);
     SetContactNet(e.Get(), "O1", "C_1", 0, 1, 0);
   }
@@ -68,33 +64,31 @@ void CGenerator::BuildOperation(Operation& o) {
   op = &o;
   MakeControlNet();
   const int32_t c = o.Code;
-  if(c < 0 || c >= BuilderCodes)
-    throw Seqtor_Error(NotImplemented);
-  if(c == 0 || c == 1 || c == 3 || c == 54 || c == 2 || c == 33 || c == 53 || c == 55)
+  if (c < 0 || c >= BuilderCodes) throw Seqtor_Error(NotImplemented);
+  if (c == 0 || c == 1 || c == 3 || c == 54 || c == 2 || c == 33 || c == 53 || c == 55)
     throw Seqtor_Error(NotSynthesable);
-  bool built = (c >= 4 && c <= 24) || c == 29 || (c >= 34 && c <= 52) || c == 56 || c == 60 || c == 61 ||
-               (c >= 72 && c <= 74);
-  if(!built)
-    throw Seqtor_Error(NotImplemented);
+  bool built =
+      (c >= 4 && c <= 24) || c == 29 || (c >= 34 && c <= 52) || c == 56 || c == 60 || c == 61 || (c >= 72 && c <= 74);
+  if (!built) throw Seqtor_Error(NotImplemented);
   // Only the carry jumps do without operands; every other circuit is as wide as its operands, and a
   // zero-wide one has no bits to build.
-  if(c != 51 && c != 52 && o.Width < 1)
+  if (c != 51 && c != 52 && o.Width < 1)
     throw Seqtor_Error(NotSynthesable, o.Operand1 || o.Dest ? "Operation of zero width" : "Missing operand");
-  if(c == 4 || c == 5 || c == 6 || c == 16 || (c >= 13 && c <= 15))
+  if (c == 4 || c == 5 || c == 6 || c == 16 || (c >= 13 && c <= 15))
     BuildMoveConstLogic();
-  else if(c >= 7 && c <= 12)
+  else if (c >= 7 && c <= 12)
     BuildAdder();
-  else if(c == 21 || c == 22)
+  else if (c == 21 || c == 22)
     BuildShlShr();
-  else if(c >= 17 && c <= 24)
+  else if (c >= 17 && c <= 24)
     BuildConstantShift();
-  else if(c == 29)
+  else if (c == 29)
     BuildShld();
-  else if(c >= 34 && c <= 52)
+  else if (c >= 34 && c <= 52)
     BuildCondition();
-  else if(c == 56)
+  else if (c == 56)
     BuildRolv();
-  else if(c == 60 || c == 61)
+  else if (c == 60 || c == 61)
     BuildShiftV();
   else
     BuildMulDiv();
@@ -104,7 +98,7 @@ void CGenerator::BuildOperation(Operation& o) {
 
 void CGenerator::MakeControlNet() {
   Operation& o = Op();
-  if(o.States.size() == 1) {
+  if (o.States.size() == 1) {
     controlNet = "C$Y";
     AppendBitRange(controlNet, o.States[0], 1);
     return;
@@ -112,7 +106,7 @@ void CGenerator::MakeControlNet() {
   Ref<ICorpus> gate = PlaceElement(executive.Get(), "Logic\\OR\\ORu8", 5, row);
   controlNet = "CN_" + std::to_string(controlOrCounter++);
   Link lines;
-  for(int32_t s : o.States) {
+  for (int32_t s : o.States) {
     std::string line = "C$Y";
     AppendBitRange(line, s, 1);
     lines.Add(line);
@@ -145,11 +139,9 @@ void CGenerator::PlaceDoubleResultBuffer() {
 
 void CGenerator::ClipSourceWidths() {
   Operation& o = Op();
-  if(!o.Dest)
-    return;
-  for(OperandPtr* source : {&o.Operand1, &o.Operand2})
-    if(*source && o.Dest->Size < (*source)->Size)
-      (*source)->Size = o.Dest->Size;
+  if (!o.Dest) return;
+  for (OperandPtr* source : {&o.Operand1, &o.Operand2})
+    if (*source && o.Dest->Size < (*source)->Size) (*source)->Size = o.Dest->Size;
 }
 
 void CGenerator::ConnectResultNets(const std::string& net) {
@@ -171,7 +163,7 @@ void CGenerator::BuildMoveConstLogic() {
   Operation& o = Op();
   DirectOperand& dest = *o.Dest;
   const int32_t w = o.Width;
-  if(o.Code >= 13 && o.Code <= 15) {
+  if (o.Code >= 13 && o.Code <= 15) {
     static const char* const paths[] = {"Logic\\AND\\AND2", "Logic\\OR\\OR2", "Logic\\XOR\\XOR2"};
     Ref<ICorpus> gate = PlaceElement(executive.Get(), paths[o.Code - 13], 15, row);
     ConnectOperand(gate.Get(), "A", "Q_", Need(o.Operand1), false);
@@ -181,10 +173,10 @@ void CGenerator::BuildMoveConstLogic() {
     return;
   }
   Link text;
-  if(o.Code == 5) {
+  if (o.Code == 5) {
     text.Set(Repeat("C_0", w));
     c0Used = true;
-  } else if(o.Code == 6) {
+  } else if (o.Code == 6) {
     text.Set(Repeat("C_1", w));
     c1Used = true;
   } else {
@@ -193,8 +185,7 @@ void CGenerator::BuildMoveConstLogic() {
   std::string net = text.Text();
   dest.AddRestOfVariable(net);
   resultInput->SetNet(net.c_str());
-  if(o.Code == 16)
-    resultInput->SetSignalType(dest.GetVariableSize() == 1 ? 1 : 5);
+  if (o.Code == 16) resultInput->SetSignalType(dest.GetVariableSize() == 1 ? 1 : 5);
   row += 3;
 }
 
@@ -209,32 +200,27 @@ void CGenerator::BuildAdder() {
   ICorpus* a = adder.Get();
   const std::string one = Join({Repeat("C_0", w - 1), "C_1"});
   ConnectOperand(a, "A", "Q_", Need(o.Operand1), o.Code == 12);
-  switch(o.Code) {
+  switch (o.Code) {
     case 7:
     case 8:
-    case 9:
-      ConnectOperand(a, "B", "Q_", Need(o.Operand2), o.Code == 9);
-      break;
+    case 9: ConnectOperand(a, "B", "Q_", Need(o.Operand2), o.Code == 9); break;
     case 10:
     case 12:
       SetContactNet(a, "B", one, 0, w, 0);
-      if(w > 1)
-        c0Used = true;
+      if (w > 1) c0Used = true;
       c1Used = true;
       break;
-    default:
-      SetContactNet(a, "B", Repeat("C_1", w), 0, w, 0);
-      c1Used = true;
+    default: SetContactNet(a, "B", Repeat("C_1", w), 0, w, 0); c1Used = true;
   }
-  if(o.Code == 8) {
+  if (o.Code == 8) {
     SetContactNet(a, "C0", "Q_CF", 0, 1, 0);
-  } else if(o.Code == 9) {
+  } else if (o.Code == 9) {
     SetContactNet(a, "C0", "C_1", 0, 1, 0);
     c1Used = true;
   } else {
     RemoveContactByName(a, "C0");
   }
-  if(o.Code == 11 || o.Code == 12) {
+  if (o.Code == 11 || o.Code == 12) {
     RemoveContactByName(a, "P");
     ConnectResult(a, "S");
   } else {
@@ -259,34 +245,26 @@ void CGenerator::BuildConstantShift() {
   Need(o.Dest);
   const int32_t w = o.Width;
   int32_t c = o.Shift;
-  if(c < 1)
-    return;
+  if (c < 1) return;
   // Counts past the width wrap around the ring (the rotations) or saturate (the arithmetic shifts), as
   // the processor does them; the bit lists below only name bits inside the operand.
-  if(o.Code == 17 || o.Code == 18)
+  if (o.Code == 17 || o.Code == 18)
     c = (c - 1) % w + 1;
-  else if(o.Code == 19 || o.Code == 20)
+  else if (o.Code == 19 || o.Code == 20)
     c %= w + 1;
   else
     c = std::min(c, w);
-  if(c < 1)
-    return;
+  if (c < 1) return;
   PlaceResultBuffer();
   auto low = [&](int32_t n) { return a.GetLowText(n); };
   auto top = [&](int32_t n) { return a.GetHighText(n); };
-  switch(o.Code) {
-    case 17:
-      return ConnectCarryResult(Join({low(w - c), top(c)}), w - c);
-    case 18:
-      return ConnectCarryResult(Join({low(c), top(w - c)}), c - 1);
-    case 19:
-      return ConnectCarryResult(Join({low(w - c), "Q_CF", top(c - 1)}), w - c);
-    case 20:
-      return ConnectCarryResult(Join({low(c - 1), "Q_CF", top(w - c)}), c - 1);
-    case 23:
-      return ConnectCarryResult(Join({low(w - c), Repeat(low(1), c)}), w - c);
-    default:
-      return ConnectCarryResult(Join({Repeat(top(1), c), top(w - c)}), c - 1);
+  switch (o.Code) {
+    case 17: return ConnectCarryResult(Join({low(w - c), top(c)}), w - c);
+    case 18: return ConnectCarryResult(Join({low(c), top(w - c)}), c - 1);
+    case 19: return ConnectCarryResult(Join({low(w - c), "Q_CF", top(c - 1)}), w - c);
+    case 20: return ConnectCarryResult(Join({low(c - 1), "Q_CF", top(w - c)}), c - 1);
+    case 23: return ConnectCarryResult(Join({low(w - c), Repeat(low(1), c)}), w - c);
+    default: return ConnectCarryResult(Join({Repeat(top(1), c), top(w - c)}), c - 1);
   }
 }
 
@@ -301,23 +279,20 @@ void CGenerator::BuildShlShr() {
   }
   const int32_t w = o.Width, b = a.Size;
   // The count word is unsigned: one that reads negative shifts every bit out.
-  if(o.Shift < 0)
-    o.Shift = INT32_MAX;
+  if (o.Shift < 0) o.Shift = INT32_MAX;
   std::string text;
-  if(o.Code == 21) {
-    if(o.Shift > dest.Size)
-      o.Shift = dest.Size;
+  if (o.Code == 21) {
+    if (o.Shift > dest.Size) o.Shift = dest.Size;
     const int32_t c = o.Shift;
-    if(b < w - c)
+    if (b < w - c)
       text = Join({Repeat(z, int64_t(w) - c - b), a.GetPinText("Q_", false)});
     else
       text = a.GetLowText(w - c);
     text = Join({text, Repeat(z, c)});
   } else {
-    if(o.Shift > b)
-      o.Shift = b;
+    if (o.Shift > b) o.Shift = b;
     const int32_t c = o.Shift;
-    if(b - c < w) {
+    if (b - c < w) {
       int64_t k = w < b ? int64_t(c) + w - b : c;
       text = Join({Repeat(z, k), w > b ? Repeat(z, int64_t(w) - b) : std::string(), a.GetHighText(b - c)});
     } else {
@@ -335,8 +310,7 @@ void CGenerator::BuildShld() {
   Operation& o = Op();
   DirectOperand &d1 = Need(o.Dest), &d2 = Need(o.Dest2);
   const int32_t w = o.Width;
-  if(o.Shift < 1)
-    return;
+  if (o.Shift < 1) return;
   // Beyond the width every bit of the upper part comes from the lower one.
   const int32_t c = std::min(o.Shift, w);
   PlaceDoubleResultBuffer();
@@ -358,10 +332,9 @@ void CGenerator::BuildRolv() {
   PlaceResultBuffer();
   const int32_t w = o.Width;
   int32_t n = 0;
-  while((int64_t(1) << n) < w)
-    n++;
+  while ((int64_t(1) << n) < w) n++;
   std::string text = a.GetPinText("Q_", true);
-  if(n == 0) {
+  if (n == 0) {
     // A one-bit rotation gives the bit itself: no stage is needed.
     o.Dest->AddRestOfVariable(text);
     resultInput->SetNet(text.c_str());
@@ -371,10 +344,10 @@ void CGenerator::BuildRolv() {
   // Bit i of the source as the rotator sees it: extended to the operation's width.
   auto sourceBits = [&](int32_t low, int32_t count) {
     Link bits;
-    for(int32_t i = low + count - 1; i >= low; i--) {
-      if(i < a.Size) {
+    for (int32_t i = low + count - 1; i >= low; i--) {
+      if (i < a.Size) {
         bits.Add(a.GetText(i, 1));
-      } else if(a.Signed) {
+      } else if (a.Signed) {
         bits.Add(a.GetHighText(1));
       } else {
         c0Used = true;
@@ -387,11 +360,11 @@ void CGenerator::BuildRolv() {
   const bool wholeBus = text.find_first_of(",[") == std::string::npos;
   Ref<IContact> y1, y2;
   ICorpus* holder = executive.Get();
-  for(int32_t k = 0; k < n; k++) {
+  for (int32_t k = 0; k < n; k++) {
     const int32_t m = int32_t(1) << k;
     // Stage k is steered by bit k of the count; a count narrower than the stages reads 0 there.
     std::string sel;
-    if(k < count.Size) {
+    if (k < count.Size) {
       sel = count.GetText(k, 1);
     } else {
       c0Used = true;
@@ -405,7 +378,7 @@ void CGenerator::BuildRolv() {
     Ref<ICorpus> turn = PlaceElement(holder, "Constants\\BF8", 15, row + 2);
     SetContactNet(turn.Get(), "OE", sel, 0, 1, 0);
     std::string rotated;
-    if(k > 0 || wholeBus) {
+    if (k > 0 || wholeBus) {
       std::string lowPart = text, highPart = text;
       AppendBitRange(lowPart, 0, w - m);
       AppendBitRange(highPart, w - m, m);
@@ -415,7 +388,7 @@ void CGenerator::BuildRolv() {
     }
     SetContactNet(turn.Get(), "X", rotated, 0, w, 0);
     SetContactNet(turn.Get(), "Y", out, 0, w, 0);
-    if(k == n - 1) {
+    if (k == n - 1) {
       y1 = FindContact(pass.Get(), "Y", "Y");
       y2 = FindContact(turn.Get(), "Y", "Y");
     }
@@ -438,24 +411,22 @@ void CGenerator::BuildShiftV() {
   ConnectResult(mux.Get(), "Y");
   const int32_t w = o.Width, b = a.Size;
   const int32_t n = std::min<int32_t>(count.Size, 5), inputs = int32_t(1) << n;
-  for(int32_t i = 0; i < inputs; i++) {
+  for (int32_t i = 0; i < inputs; i++) {
     std::string name = "X";
-    if(inputs > 10 && i < 10)
-      name += "0";
-    if(inputs > 100 && i < 100)
-      name += "0";
+    if (inputs > 10 && i < 10) name += "0";
+    if (inputs > 100 && i < 100) name += "0";
     name += std::to_string(i);
     std::string text;
-    if(o.Code == 60) {
+    if (o.Code == 60) {
       const int32_t d = std::min(i, w);
-      if(b < w - d)
+      if (b < w - d)
         text = Join({Repeat("C_0", int64_t(w) - d - b), a.GetPinText("Q_", false)});
       else
         text = a.GetLowText(w - d);
       text = Join({text, Repeat("C_0", d)});
     } else {
       const int32_t d = std::min(i, b);
-      if(b - d < w) {
+      if (b - d < w) {
         int64_t k = w < b ? int64_t(d) + w - b : d;
         text = Join({Repeat("C_0", k), w > b ? Repeat("C_0", int64_t(w) - b) : std::string(), a.GetHighText(b - d)});
       } else {
@@ -466,8 +437,7 @@ void CGenerator::BuildShiftV() {
   }
   Ref<IContact> select;
   mux->FindContact("A", select.Out());
-  if(!select)
-    throw Seqtor_Error(CantFindContact);
+  if (!select) throw Seqtor_Error(CantFindContact);
   select->SetPosition(2, inputs);
   select->SetWidth(n);
   // The low n bits of the count select; a count inside a wider variable keeps its own range.
@@ -497,7 +467,7 @@ void CGenerator::BuildMulDiv() {
   const std::string in1 = mul ? "In1" : "N", in2 = mul ? "In2" : "D", output = mul ? "Out1" : mod ? "R" : "Q";
   auto placeOperator = [&](int y) {
     Ref<ICorpus> e = PlaceElement(holder, path, 15, y);
-    if(!mul) {
+    if (!mul) {
       RemoveContactByName(e.Get(), "E");
       RemoveContactByName(e.Get(), mod ? "Q" : "R");
     }
@@ -515,7 +485,7 @@ void CGenerator::BuildMulDiv() {
     JoinByNewNet(s.Get(), resultInput.Get(), nullptr, true, w);
   };
 
-  if(!a.Signed && !b.Signed) {
+  if (!a.Signed && !b.Signed) {
     Ref<ICorpus> e = placeOperator(row);
     ConnectOperand(e.Get(), in1, "Q_", a, false);
     ConnectOperand(e.Get(), in2, "Q_", b, false);
@@ -527,9 +497,8 @@ void CGenerator::BuildMulDiv() {
   }
 
   const int r = row;
-  if(w > 1)
-    c0Used = true;
-  if(a.Signed && b.Signed) {
+  if (w > 1) c0Used = true;
+  if (a.Signed && b.Signed) {
     Ref<ICorpus> x1 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r), s1 = placeSum(r + 3);
     Ref<ICorpus> x2 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r + 6), s2 = placeSum(r + 9);
     Ref<ICorpus> e = placeOperator(r + 12);
@@ -568,8 +537,7 @@ void CGenerator::BuildMulDiv() {
   ConnectContacts(s1.Get(), "S", e.Get(), sInput, true, w);
   ConnectOperand(e.Get(), uInput, "Q_", u, false);
   ConnectContacts(e.Get(), output, x4.Get(), "A", true, w);
-  if(mul)
-    FindContact(e.Get(), "Out1", "MUL.Out1")->SetWidth(2 * w);
+  if (mul) FindContact(e.Get(), "Out1", "MUL.Out1")->SetWidth(2 * w);
   SetContactNet(x4.Get(), "B", s.GetHighText(1), 0, 1, 0);
   ConnectContacts(x4.Get(), "O", s5.Get(), "A", true, w);
   SetContactNet(s5.Get(), "B", Join({Repeat("C_0", w - 1), s.GetHighText(1)}), 4, w, 0);
@@ -580,7 +548,7 @@ void CGenerator::BuildMulDiv() {
 
 int32_t CGenerator::ConditionNumber() {
   Operation& o = Op();
-  if(o.States.empty() || o.States[0] < 0 || size_t(o.States[0]) >= stateLinks.size())
+  if (o.States.empty() || o.States[0] < 0 || size_t(o.States[0]) >= stateLinks.size())
     throw Seqtor_Error(NotSynthesable, "Condition without state");
   return stateLinks[size_t(o.States[0])].Condition;
 }
@@ -628,15 +596,14 @@ void CGenerator::Compare(const std::string& c, int p, bool plainOnly) {
   row += 3;
   ConnectOperand(cmp.Get(), "A1", "Q_", a, false);
   ConnectOperand(cmp.Get(), "B1", "Q_", b, false);
-  if(plainOnly || (!a.Signed && !b.Signed)) {
-    for(const char* other : {"E", "B", "G"})
-      if(c != other)
-        RemoveContactByName(cmp.Get(), other);
+  if (plainOnly || (!a.Signed && !b.Signed)) {
+    for (const char* other : {"E", "B", "G"})
+      if (c != other) RemoveContactByName(cmp.Get(), other);
     GateNamedOutput(cmp.Get(), c, p);
     return;
   }
   RemoveContactByName(cmp.Get(), "E");
-  if(a.Signed && b.Signed) {
+  if (a.Signed && b.Signed) {
     Ref<ICorpus> x = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, row);
     row += 3;
     SetContactNet(x.Get(), "A", a.GetHighText(1), 0, 1, 0);
@@ -669,7 +636,7 @@ void CGenerator::Compare(const std::string& c, int p, bool plainOnly) {
 void CGenerator::ZeroOrParity(const char* path, int p) {
   Operation& o = Op();
   DirectOperand& a = Need(o.Operand1);
-  if(o.Width < 2) {
+  if (o.Width < 2) {
     GateConditionNet(a.GetPinText("Q_", true), p);
     return;
   }
@@ -681,41 +648,26 @@ void CGenerator::ZeroOrParity(const char* path, int p) {
 
 void CGenerator::BuildCondition() {
   Operation& o = Op();
-  switch(o.Code) {
+  switch (o.Code) {
     case 34:
-    case 36:
-      return Compare("G", 0, false);
+    case 36: return Compare("G", 0, false);
     case 35:
-    case 37:
-      return Compare("B", 0, false);
+    case 37: return Compare("B", 0, false);
     case 38:
-    case 40:
-      return Compare("B", 1, false);
+    case 40: return Compare("B", 1, false);
     case 39:
-    case 41:
-      return Compare("G", 1, false);
-    case 42:
-      return ZeroOrParity("Logic\\OR\\ORu8", 1);
-    case 43:
-      return ZeroOrParity("Logic\\OR\\ORu8", 0);
-    case 44:
-      return GateConditionNet(Need(o.Operand1).GetLowText(1), 0);
-    case 45:
-      return GateConditionNet(Need(o.Operand1).GetLowText(1), 1);
-    case 46:
-      return Compare("E", 0, true);
-    case 47:
-      return ZeroOrParity("Logic\\XOR\\XORu8", 1);
-    case 48:
-      return ZeroOrParity("Logic\\XOR\\XORu8", 0);
-    case 49:
-      return Compare("E", 1, true);
-    case 50:
-      return GateConditionNet(Need(o.Operand1).GetHighText(1), 0);
-    case 51:
-      return GateConditionNet("Q_CF", 0);
-    default:
-      return GateConditionNet("Q_CF", 1);
+    case 41: return Compare("G", 1, false);
+    case 42: return ZeroOrParity("Logic\\OR\\ORu8", 1);
+    case 43: return ZeroOrParity("Logic\\OR\\ORu8", 0);
+    case 44: return GateConditionNet(Need(o.Operand1).GetLowText(1), 0);
+    case 45: return GateConditionNet(Need(o.Operand1).GetLowText(1), 1);
+    case 46: return Compare("E", 0, true);
+    case 47: return ZeroOrParity("Logic\\XOR\\XORu8", 1);
+    case 48: return ZeroOrParity("Logic\\XOR\\XORu8", 0);
+    case 49: return Compare("E", 1, true);
+    case 50: return GateConditionNet(Need(o.Operand1).GetHighText(1), 0);
+    case 51: return GateConditionNet("Q_CF", 0);
+    default: return GateConditionNet("Q_CF", 1);
   }
 }
 

@@ -18,15 +18,14 @@ std::string StateLine(int32_t k) { return "C$Y[" + std::to_string(k) + "]"; }
 void CGenerator::MakeCorpusOutline(ICorpus* corpus, bool generation) {
   corpus->ClearContacts();
   int left = 0, right = 0;
-  for(const SVar& v : vars) {
-    if(generation && IsInternal(v.address))
-      continue;
+  for (const SVar& v : vars) {
+    if (generation && IsInternal(v.address)) continue;
     int width = int(v.size);
-    if(IsInput(v.address)) {
+    if (IsInput(v.address)) {
       AddCorpusContact(corpus, v.name, 2, left++, width, 0, In.direction, "", In.drive);
-    } else if(IsOutput(v.address)) {
+    } else if (IsOutput(v.address)) {
       AddCorpusContact(corpus, v.name, 3, right++, width, 0, Out.direction, "", Out.drive);
-    } else if(generation || IsBidirectional(v.address)) {
+    } else if (generation || IsBidirectional(v.address)) {
       AddCorpusContact(corpus, v.name, 3, right++, width, 0, Bi.direction, "", Bi.drive);
     }
   }
@@ -52,24 +51,20 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
   auto schemeOf = [&](ICorpus* c, const char* detail) {
     Ref<IScheme> s;
     c->GetScheme(s.Out());
-    if(!s)
-      throw Seqtor_Error(CantGetScheme, detail);
+    if (!s) throw Seqtor_Error(CantGetScheme, detail);
     return s;
   };
   auto addCorpus = [&](IScheme* s) {
     Ref<ICorpus> c;
     s->AddCorpus(c.Out());
-    if(!c)
-      throw Seqtor_Error(CantAddCorpus);
+    if (!c) throw Seqtor_Error(CantAddCorpus);
     return c;
   };
   const int states = int(stateLinks.size()), conditions = conditionCounter;
 
-  for(Ref<ICorpus>* r : {&top, &ca, &oa, &executive, &writeControl, &registers})
-    r->Reset();
+  for (Ref<ICorpus>* r : {&top, &ca, &oa, &executive, &writeControl, &registers}) r->Reset();
   designer->GetCorpus(top.Out());
-  if(!top)
-    throw Seqtor_Error(CantGetScheme, "source corpus");
+  if (!top) throw Seqtor_Error(CantGetScheme, "source corpus");
   top->SetName((prefix + "Seqtor").c_str());
   MakeCorpusOutline(top.Get(), true);
 
@@ -104,17 +99,16 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
   Ref<IScheme> oaScheme = schemeOf(oa.Get(), "OA");
 
   int a = 3, b = 1;
-  for(const SVar& v : vars) {
-    if(IsInternal(v.address))
-      continue;
+  for (const SVar& v : vars) {
+    if (IsInternal(v.address)) continue;
     int width = int(v.size);
     std::string q = "Q_" + v.name;
-    if(IsInput(v.address)) {
+    if (IsInput(v.address)) {
       inScheme(oaScheme.Get(), v.name, 1, 2 * a, width, In, q.c_str());
       inScheme(topScheme.Get(), v.name, 1, 2 * a + 1, width, In);
       onCorpus(oa.Get(), v.name, 2, a - 1, width, In);
       a++;
-    } else if(IsOutput(v.address) || IsBidirectional(v.address)) {
+    } else if (IsOutput(v.address) || IsBidirectional(v.address)) {
       CDir d = IsOutput(v.address) ? Out : Bi;
       inScheme(oaScheme.Get(), v.name, 34, 2 * b + 1, width, d, q.c_str());
       inScheme(topScheme.Get(), v.name, 20, 2 * b + 1, width, d);
@@ -133,9 +127,10 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
     Ref<ICorpus>* ref;
     const char* word;
     int x, y;
-  } parts[] = {{&executive, "Executive Devices", 15, 50}, {&writeControl, "Write Control", 30, 30},
+  } parts[] = {{&executive, "Executive Devices", 15, 50},
+               {&writeControl, "Write Control", 30, 30},
                {&registers, "Registers", 40, 50}};
-  for(CPart& part : parts) {
+  for (CPart& part : parts) {
     *part.ref = addCorpus(oaScheme.Get());
     (*part.ref)->SetName((prefix + part.word).c_str());
     AddCorpusText(part.ref->Get(), part.word, part.x, part.y);
@@ -148,9 +143,8 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
     inScheme(s.Get(), "CLK", 15, 3, 1, In);
     onCorpus(registers.Get(), "CLK", 2, 0, 1, In);
     int k = 1;
-    for(const SVar& v : vars) {
-      if(IsInput(v.address))
-        continue;
+    for (const SVar& v : vars) {
+      if (IsInput(v.address)) continue;
       int size = int(v.size);
       Ref<ICorpus> e = PlaceElement(registers.Get(), "Memory\\RG", 8, 4 * k + 3);
       AddCorpusText(e.Get(), v.name, 10, 10);
@@ -168,9 +162,8 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
       k++;
     }
     int j = 0;
-    for(const SVar& v : vars) {
-      if(!IsInput(v.address))
-        continue;
+    for (const SVar& v : vars) {
+      if (!IsInput(v.address)) continue;
       inScheme(s.Get(), "Q_" + v.name, 15, 3 * k + j + 3, int(v.size), In);
       onCorpus(registers.Get(), "Q_" + v.name, 2, 2 * k + j - 1, int(v.size), In);
       j++;
@@ -182,11 +175,11 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
 
     Ref<IScheme> x = schemeOf(executive.Get(), "Executive devices");
     int ea = 1, eb = 1;
-    for(const SVar& v : vars) {
+    for (const SVar& v : vars) {
       int size = int(v.size);
       onCorpus(executive.Get(), "Q_" + v.name, 2, ea++, size, In);
       inScheme(x.Get(), "Q_" + v.name, 30, 2 * ea + 1, size, In);
-      if(!IsInput(v.address)) {
+      if (!IsInput(v.address)) {
         onCorpus(executive.Get(), "D_" + v.name, 3, eb++, size, Out);
         inScheme(x.Get(), "D_" + v.name, 39, 2 * eb + 1, size, Out);
       }
@@ -202,9 +195,8 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
 
   Ref<IScheme> w = schemeOf(writeControl.Get(), "Write control");
   int c = 0;
-  for(const SVar& v : vars) {
-    if(IsInput(v.address))
-      continue;
+  for (const SVar& v : vars) {
+    if (IsInput(v.address)) continue;
     onCorpus(writeControl.Get(), "C_" + v.name, 3, c, 1, Out);
     inScheme(w.Get(), "C_" + v.name, 20, 2 * c + 1, 1, Out);
     c++;
@@ -212,7 +204,7 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
   MoveCorpus(writeControl.Get(), 22, 3, 7, c);
   onCorpus(writeControl.Get(), "C$Y", 2, 2, states, In);
   inScheme(w.Get(), "C$Y", 2, 5, states, In);
-  for(IScheme* s : {w.Get(), topScheme.Get(), oaScheme.Get(), caScheme.Get()}) {
+  for (IScheme* s : {w.Get(), topScheme.Get(), oaScheme.Get(), caScheme.Get()}) {
     s->Refresh();
     advance();
   }
@@ -222,39 +214,31 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
 void CGenerator::BuildWriteControl() {
   Ref<IScheme> scheme;
   writeControl->GetScheme(scheme.Out());
-  if(!scheme)
-    throw Seqtor_Error(CantGetScheme, "Write control");
+  if (!scheme) throw Seqtor_Error(CantGetScheme, "Write control");
   int c = 0;
-  for(size_t i = 0; i < vars.size(); i++) {
+  for (size_t i = 0; i < vars.size(); i++) {
     const SVar& v = vars[i];
-    if(IsInput(v.address))
-      continue;
+    if (IsInput(v.address)) continue;
     c++;
     std::vector<int32_t> list;
-    for(const Operation& u : operations) {
-      if(u.Dest && u.Dest->GetVariable() == i)
-        list.insert(list.end(), u.States.begin(), u.States.end());
-      if(u.Dest2 && u.Dest2->GetVariable() == i)
-        list.insert(list.end(), u.States.begin(), u.States.end());
+    for (const Operation& u : operations) {
+      if (u.Dest && u.Dest->GetVariable() == i) list.insert(list.end(), u.States.begin(), u.States.end());
+      if (u.Dest2 && u.Dest2->GetVariable() == i) list.insert(list.end(), u.States.begin(), u.States.end());
     }
-    if(list.empty())
-      continue;
-    if(list.size() == 1) {
+    if (list.empty()) continue;
+    if (list.size() == 1) {
       Ref<IContact> contact;
       scheme->FindContact(("C_" + v.name).c_str(), contact.Out());
-      if(!contact)
-        throw Seqtor_Error(CantFindContact, "C_" + v.name);
+      if (!contact) throw Seqtor_Error(CantFindContact, "C_" + v.name);
       contact->SetNet(StateLine(list[0]).c_str());
       continue;
     }
     Ref<ICorpus> gate;
     scheme->AddLibraryCorpus("Standard.prj", "Logic\\OR\\ORu8", gate.Out());
-    if(!gate)
-      throw Seqtor_Error(CantAddCorpus, "Logic\\OR\\ORu8");
+    if (!gate) throw Seqtor_Error(CantAddCorpus, "Logic\\OR\\ORu8");
     MoveCorpus(gate.Get(), 14, 2 * c + 1, 0, 0);
     Link lines;
-    for(int32_t s : list)
-      lines.Add(StateLine(s));
+    for (int32_t s : list) lines.Add(StateLine(s));
     Ref<IContact> a = FindContact(gate.Get(), "A");
     a->SetWidth(int(list.size()));
     a->SetNet(lines.Text().c_str());
@@ -283,7 +267,7 @@ void CGenerator::BuildControlAutomaton() {
     SetContactNet(t0.Get(), "Q", "NULL_STATE", 1, 1, 0);
   }
 
-  for(int i = 0; i < states; i++) {
+  for (int i = 0; i < states; i++) {
     Ui().ProgressPosition(i);
     Link n;
     int k = 0;
@@ -291,63 +275,52 @@ void CGenerator::BuildControlAutomaton() {
       n.Add(net);
       k++;
     };
-    if(i == 0)
-      add("NULL_STATE");
-    for(int l = 0; l < states; l++) {
+    if (i == 0) add("NULL_STATE");
+    for (int l = 0; l < states; l++) {
       const StateLink& link = stateLinks[size_t(l)];
-      if(link.Target == -1) {
-        if(link.Next == i)
-          add(StateLine(l));
+      if (link.Target == -1) {
+        if (link.Next == i) add(StateLine(l));
       } else {
-        if(link.Target == i)
-          add("C$X[" + std::to_string(link.Condition) + "]");
-        if(link.Next == i)
-          add("C$X[" + std::to_string(link.Condition + 1) + "]");
+        if (link.Target == i) add("C$X[" + std::to_string(link.Condition) + "]");
+        if (link.Next == i) add("C$X[" + std::to_string(link.Condition + 1) + "]");
       }
-      for(int32_t t : link.Threads)
-        if(t == i)
-          add(StateLine(l));
+      for (int32_t t : link.Threads)
+        if (t == i) add(StateLine(l));
     }
-    if(calls.size() == 1) {
-      if(calls[0].Return == i)
-        for(int32_t r : returns)
-          add(StateLine(r));
+    if (calls.size() == 1) {
+      if (calls[0].Return == i)
+        for (int32_t r : returns) add(StateLine(r));
     } else {
       int j = int(calls.size()) - 1;
-      for(const CallInfo& call : calls) {
-        if(call.Return == i)
-          add("STACK[" + std::to_string(j) + "]");
+      for (const CallInfo& call : calls) {
+        if (call.Return == i) add("STACK[" + std::to_string(j) + "]");
         j--;
       }
     }
     const std::vector<int32_t>& shared = stateLinks[size_t(i)].Shared;
-    if(!shared.empty())
-      add("stop" + std::to_string(i));
+    if (!shared.empty()) add("stop" + std::to_string(i));
 
     Ref<ICorpus> t = PlaceElement(holder, "Memory\\T", 10, row);
     t->SetProperty(1, 0);
     {
       Ref<IContact> d = FindContact(t.Get(), "D");
-      if(k == 1)
-        d->SetNet(n.Text().c_str());
+      if (k == 1) d->SetNet(n.Text().c_str());
     }
-    if(k != 1)
-      PlaceOrInput(holder, 20, row, n.Text(), k, t.Get(), "D");
+    if (k != 1) PlaceOrInput(holder, 20, row, n.Text(), k, t.Get(), "D");
     std::string q = shared.empty() ? StateLine(i) : "C" + std::to_string(i);
     SetContactNet(t.Get(), "Q", q, 0, 1, 0);
     SetContactNet(t.Get(), "C", "CLK", 2, 1, 0);
     SetContactNet(t.Get(), "R", "Reset", 0, 1, 0);
 
-    if(!shared.empty()) {
+    if (!shared.empty()) {
       row += 4;
       Ref<ICorpus> g = PlaceElement(holder, "Logic\\AND\\AND2", 15, row);
       SetContactNet(g.Get(), "O", StateLine(i), 0, 1, 0);
       SetContactNet(g.Get(), "B", "C" + std::to_string(i), 0, 1, 0);
       Link s;
-      for(int32_t st : shared)
-        s.Add(StateLine(st));
+      for (int32_t st : shared) s.Add(StateLine(st));
       int m = int(shared.size());
-      if(m < 2)
+      if (m < 2)
         SetContactNet(g.Get(), "A", s.Text(), 0, 1, 0);
       else
         PlaceOrInput(holder, 10, row, s.Text(), m, g.Get(), "A");
@@ -361,12 +334,10 @@ void CGenerator::BuildControlAutomaton() {
     row += 4;
   }
 
-  if(calls.size() >= 2 && !returns.empty()) {
+  if (calls.size() >= 2 && !returns.empty()) {
     Link callLines, retLines;
-    for(const CallInfo& c : calls)
-      callLines.Add(StateLine(c.State));
-    for(int32_t r : returns)
-      retLines.Add(StateLine(r));
+    for (const CallInfo& c : calls) callLines.Add(StateLine(c.State));
+    for (int32_t r : returns) retLines.Add(StateLine(r));
     const std::string& CALLS = callLines.Text();
     const std::string& RETS = retLines.Text();
     int nc = int(calls.size()), nr = int(returns.size());
@@ -377,7 +348,7 @@ void CGenerator::BuildControlAutomaton() {
     SetContactNet(ram.Get(), "DI", CALLS, 0, nc, 0);
     SetContactNet(ram.Get(), "DO", "STACK", 0, nc, 0);
     AddCorpusContact(ram.Get(), "RD", 2, 2, 1, 0, 0, nullptr, 0);
-    if(nr == 1)
+    if (nr == 1)
       SetContactNet(ram.Get(), "RD", RETS, 0, 1, 0);
     else
       PlaceOrInput(holder, 30, 16, RETS, nr, ram.Get(), "RD");
@@ -388,13 +359,12 @@ void CGenerator::BuildControlAutomaton() {
     Ref<IContact> dataOut = FindContact(ram.Get(), "DO");
 
     Ref<ICorpus> ms = PlaceElement(holder, "Another\\MS & DMS\\MSb8x2", 35, 9);
-    if(nr == 1)
+    if (nr == 1)
       SetContactNet(ms.Get(), "A", RETS, 0, 1, 0);
     else
       PlaceOrInput(holder, 30, 11, RETS, nr, ms.Get(), "A");
     Link zeros;
-    for(int i = 0; i < nc; i++)
-      zeros.Add("C_0");
+    for (int i = 0; i < nc; i++) zeros.Add("C_0");
     SetContactNet(ms.Get(), "X0", zeros.Text(), 0, nc, 0);
     {
       Ref<IContact> x1 = FindContact(ms.Get(), "X1");
@@ -406,8 +376,7 @@ void CGenerator::BuildControlAutomaton() {
     SetContactNet(zero.Get(), "O1", "C_0", 0, 1, 0);
 
     Ref<ICorpus> ct = PlaceElement(holder, "Memory\\CT", 35, 20);
-    for(const char* name : {"D", "C", "L", "O"})
-      RemoveContactByName(ct.Get(), name);
+    for (const char* name : {"D", "C", "L", "O"}) RemoveContactByName(ct.Get(), name);
     SetContactNet(ct.Get(), "R", "Reset", 0, 1, 0);
     PlaceFlipFlop(holder, 30, 20, CALLS, nc, ct.Get(), "P", 2);
     PlaceFlipFlop(holder, 30, 23, RETS, nr, ct.Get(), "M", 3);

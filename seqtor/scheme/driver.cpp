@@ -10,15 +10,14 @@ constexpr uint32_t Done = 0, Failed = 1;
 void CGenerator::ReportError(const Seqtor_Error& error) { Ui().ShowError(error.Text()); }
 
 void CGenerator::GenerateScheme(IDesigner* designer) {
-  if(!designer) {
+  if (!designer) {
     Ui().ShowError("Can't get designer interface");
     return;
   }
   Ui().Begin();
   try {
     Ui().Step("Loading HEX");
-    if(!LoadProgram(designer))
-      throw Seqtor_Error(HexNotLoaded);
+    if (!LoadProgram(designer)) throw Seqtor_Error(HexNotLoaded);
     Ui().Step("Building corpuces");
     BuildCorpora(designer);
     Ui().Step("Building OA");
@@ -27,9 +26,9 @@ void CGenerator::GenerateScheme(IDesigner* designer) {
     BuildWriteControl();
     Ui().Step("Building CA");
     BuildControlAutomaton();
-  } catch(const Seqtor_Error& e) {
+  } catch (const Seqtor_Error& e) {
     ReportError(e);
-  } catch(...) {
+  } catch (...) {
     Ui().ShowError("Unknown internal exception");
   }
   Ui().End();
@@ -41,19 +40,17 @@ void CGenerator::GenerateScheme(IDesigner* designer) {
 Ref<ICorpus> CGenerator::DesignerCorpus(IDesigner* designer) {
   Ref<ICorpus> corpus;
   designer->GetCorpus(corpus.Out());
-  if(!corpus)
-    Ui().ShowError("Can't get corpus interface");
+  if (!corpus) Ui().ShowError("Can't get corpus interface");
   return corpus;
 }
 
 uint32_t CGenerator::EraseScheme(IDesigner* designer) {
-  if(!designer) {
+  if (!designer) {
     Ui().ShowError("Can't get designer interface");
     return Failed;
   }
   Ref<ICorpus> corpus = DesignerCorpus(designer);
-  if(!corpus)
-    return Failed;
+  if (!corpus) return Failed;
   corpus->ClearScheme();
   corpus->ClearContacts();
   corpus->Update();
@@ -61,37 +58,35 @@ uint32_t CGenerator::EraseScheme(IDesigner* designer) {
 }
 
 uint32_t CGenerator::MakeCorpus(IDesigner* designer) {
-  if(!designer) {
+  if (!designer) {
     Ui().ShowError("Can't get designer interface");
     return Failed;
   }
   try {
-    if(!LoadProgram(designer)) {
+    if (!LoadProgram(designer)) {
       Ui().ShowError("Can't load hex");
       return Failed;
     }
     Ref<ICorpus> corpus = DesignerCorpus(designer);
-    if(!corpus)
-      return Failed;
+    if (!corpus) return Failed;
     MakeCorpusOutline(corpus.Get(), false);
     corpus->Update();
     return Done;
-  } catch(const Seqtor_Error& e) {
+  } catch (const Seqtor_Error& e) {
     ReportError(e);
-  } catch(...) {
+  } catch (...) {
     Ui().ShowError("Unknown internal exception");
   }
   return Failed;
 }
 
 uint32_t CGenerator::Creator(IDesigner* designer) {
-  if(!designer) {
+  if (!designer) {
     Ui().ShowError("Can't get designer interface");
     return Failed;
   }
   Ref<ICorpus> corpus = DesignerCorpus(designer);
-  if(!corpus)
-    return Failed;
+  if (!corpus) return Failed;
   corpus->SetName("Seqtor model");
   corpus->SetType(4);
   struct CParam {
@@ -108,30 +103,28 @@ uint32_t CGenerator::Creator(IDesigner* designer) {
                       {"Project ID", 11, nullptr, nullptr},
                       {"CPU Type", 0, "Seqtor", nullptr}};
   uint32_t result = Done;
-  for(const CParam& p : params) {
+  for (const CParam& p : params) {
     Ref<ICorpusParameter> parameter;
     corpus->AddParameter(parameter.Out());
-    if(!parameter) {
+    if (!parameter) {
       Ui().ShowError(std::string("Can't add parameter ") + p.name);
       result = Failed;
       continue;
     }
     parameter->SetName(p.name);
     parameter->SetType(p.type);
-    if(p.value)
-      parameter->SetValue(p.value, 4);
-    if(p.command)
-      parameter->SetCommand(p.command);
+    if (p.value) parameter->SetValue(p.value, 4);
+    if (p.command) parameter->SetCommand(p.command);
   }
   return result;
 }
 
 void CGenerator::RunEditorCommand(int result, IDesigner* designer) {
-  if(result == 101)
+  if (result == 101)
     GenerateScheme(designer);
-  else if(result == 102)
+  else if (result == 102)
     EraseScheme(designer);
-  else if(result == 103)
+  else if (result == 103)
     MakeCorpus(designer);
 }
 

@@ -8,15 +8,13 @@ constexpr char kLibrary[] = "Standard.prj";
 
 // The signal type for a plain (0) or inverted (1) line or bus; -1 sets none.
 int TypeOf(int kind, int width) {
-  if(width < 2)
-    return kind;
+  if (width < 2) return kind;
   return kind == 0 ? 4 : kind == 1 ? 5 : -1;
 }
 
 void SetType(IContact* c, int kind, int width) {
   int t = TypeOf(kind, width);
-  if(t >= 0)
-    c->SetSignalType(t);
+  if (t >= 0) c->SetSignalType(t);
 }
 
 }  // namespace
@@ -24,12 +22,10 @@ void SetType(IContact* c, int kind, int width) {
 Ref<ICorpus> CGenerator::PlaceElement(ICorpus* holder, const char* path, int x, int y) {
   Ref<IScheme> scheme;
   holder->GetScheme(scheme.Out());
-  if(!scheme)
-    throw Seqtor_Error(CantGetScheme);
+  if (!scheme) throw Seqtor_Error(CantGetScheme);
   Ref<ICorpus> element;
   scheme->AddLibraryCorpus(kLibrary, path, element.Out());
-  if(!element)
-    throw Seqtor_Error(CantAddCorpus, path);
+  if (!element) throw Seqtor_Error(CantAddCorpus, path);
   element->SetPlacementFlag(0);
   MoveCorpus(element.Get(), x, y, 0, 0);
   return element;
@@ -37,18 +33,15 @@ Ref<ICorpus> CGenerator::PlaceElement(ICorpus* holder, const char* path, int x, 
 
 void CGenerator::MoveCorpus(ICorpus* corpus, int x, int y, int width, int height) {
   schematic::TRect r = corpus->GetRect();
-  if(width == 0)
-    width = r.right - r.left;
-  if(height == 0)
-    height = r.bottom - r.top;
+  if (width == 0) width = r.right - r.left;
+  if (height == 0) height = r.bottom - r.top;
   corpus->SetRect(schematic::TRect{x, y, x + width, y + height});
 }
 
 Ref<IContact> CGenerator::FindContact(ICorpus* corpus, const std::string& name, const char* detail) {
   Ref<IContact> c;
   corpus->FindContact(name.c_str(), c.Out());
-  if(!c)
-    throw Seqtor_Error(CantFindContact, detail ? detail : name);
+  if (!c) throw Seqtor_Error(CantFindContact, detail ? detail : name);
   return c;
 }
 
@@ -57,8 +50,7 @@ void CGenerator::SetContactNet(ICorpus* corpus, const std::string& name, const s
   Ref<IContact> c = FindContact(corpus, name);
   c->SetNet(net.c_str());
   SetType(c.Get(), kind, width);
-  if(drive != 0)
-    c->SetDriveMode(drive);
+  if (drive != 0) c->SetDriveMode(drive);
   c->SetWidth(width);
 }
 
@@ -83,15 +75,13 @@ void CGenerator::MarkInverted(ICorpus* corpus, const std::string& name) {
 void CGenerator::JoinByNewNet(IContact* first, IContact* second, IContact* third, bool extend, int range) {
   std::string net = NewNet();
   first->SetNet(net.c_str());
-  if(third) {
+  if (third) {
     std::string net2 = NewNet();
     third->SetNet(net2.c_str());
     net += "," + net2;
   }
-  if(extend && op && op->Dest)
-    op->Dest->AddRestOfVariable(net);
-  if(range != 0)
-    net += "[" + std::to_string(range - 1) + "-0]";
+  if (extend && op && op->Dest) op->Dest->AddRestOfVariable(net);
+  if (range != 0) net += "[" + std::to_string(range - 1) + "-0]";
   second->SetNet(net.c_str());
 }
 
@@ -119,17 +109,16 @@ void CGenerator::JoinThreeByName(ICorpus* a, const std::string& na, ICorpus* b, 
 void CGenerator::ConnectOperand(ICorpus* corpus, const std::string& name, const std::string& pre, Operand& operand,
                                 bool inverted, const char* suffix, IContact* contact, int extra) {
   Ref<IContact> found;
-  if(!contact) {
+  if (!contact) {
     found = FindContact(corpus, name);
     contact = found.Get();
   }
   std::string text = operand.GetPinText(pre, true);
-  if(suffix)
-    text += suffix;
+  if (suffix) text += suffix;
   contact->SetNet(text.c_str());
   int32_t width = Op().Width;
   contact->SetWidth((pre.find("D_") != std::string::npos ? operand.GetVariableSize() : width) + extra);
-  if(inverted)
+  if (inverted)
     contact->SetSignalType(width == 1 ? 1 : 5);
   else
     contact->SetSignalType(width == 1 ? 0 : 4);
@@ -138,7 +127,7 @@ void CGenerator::ConnectOperand(ICorpus* corpus, const std::string& name, const 
 void CGenerator::ConnectResult(ICorpus* corpus, const std::string& output, const char* second) {
   Ref<IContact> o = FindContact(corpus, output);
   o->SetWidth(Op().Width);
-  if(second) {
+  if (second) {
     Ref<IContact> carry = FindContact(corpus, second);
     JoinByNewNet(carry.Get(), resultInput.Get(), o.Get(), true, 0);
   } else {
@@ -150,14 +139,12 @@ void CGenerator::AddCorpusContact(ICorpus* corpus, const std::string& name, int 
                                   int direction, const char* net, int drive) {
   Ref<IContact> c;
   corpus->AddContact(c.Out());
-  if(!c)
-    throw Seqtor_Error(CantAddContact);
+  if (!c) throw Seqtor_Error(CantAddContact);
   c->SetName(name.c_str());
   c->SetCaption(name.c_str());
   c->SetWidth(width);
   int type = width == 1 ? kind : TypeOf(kind, 2);
-  if(type >= 0)
-    c->SetSignalType(type);
+  if (type >= 0) c->SetSignalType(type);
   c->SetDirection(direction);
   c->SetDriveMode(drive);
   c->SetPosition(x, y);
@@ -168,8 +155,7 @@ void CGenerator::AddSchemeContact(IScheme* scheme, const std::string& name, int 
                                   int direction, int shape, int orientation, const char* net, int drive) {
   Ref<IContact> c;
   scheme->AddContact(c.Out());
-  if(!c)
-    throw Seqtor_Error(CantAddContact);
+  if (!c) throw Seqtor_Error(CantAddContact);
   c->SetWidth(width);
   SetType(c.Get(), kind, width);
   c->SetDirection(direction);
@@ -186,8 +172,7 @@ void CGenerator::AddSchemeContact(IScheme* scheme, const std::string& name, int 
 void CGenerator::AddCorpusText(ICorpus* corpus, const std::string& text, int x, int y) {
   Ref<ICorpusText> t;
   corpus->AddText(t.Out());
-  if(!t)
-    throw Seqtor_Error(CantAddText);
+  if (!t) throw Seqtor_Error(CantAddText);
   t->SetText(text.c_str());
   t->SetPosition(x, y);
 }
@@ -203,7 +188,7 @@ void CGenerator::PlaceOrInput(ICorpus* holder, int x, int y, const std::string& 
 void CGenerator::PlaceFlipFlop(ICorpus* holder, int x, int y, const std::string& net, int count, ICorpus* other,
                                const std::string& otherName, int clockType) {
   Ref<ICorpus> t = PlaceElement(holder, "Memory\\T", x, y);
-  if(count == 1)
+  if (count == 1)
     SetContactNet(t.Get(), "D", net, 0, 1, 0);
   else
     PlaceOrInput(holder, x - 5, y, net, count, t.Get(), "D");
@@ -216,8 +201,7 @@ void CGenerator::PlaceFlipFlop(ICorpus* holder, int x, int y, const std::string&
 void CGenerator::RefreshScheme(ICorpus* corpus) {
   Ref<IScheme> scheme;
   corpus->GetScheme(scheme.Out());
-  if(!scheme)
-    throw Seqtor_Error(CantGetScheme);
+  if (!scheme) throw Seqtor_Error(CantGetScheme);
   scheme->Refresh();
 }
 

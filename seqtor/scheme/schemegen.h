@@ -68,7 +68,7 @@ class Ref {
   Ref& operator=(const Ref&) = delete;
   Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   Ref& operator=(Ref&& o) noexcept {
-    if(this != &o) {
+    if (this != &o) {
       Reset();
       p_ = o.p_;
       o.p_ = nullptr;
@@ -77,7 +77,7 @@ class Ref {
   }
   ~Ref() { Reset(); }
   void Reset() {
-    if(T* p = p_) {
+    if (T* p = p_) {
       p_ = nullptr;
       p->Release();
     }
@@ -101,10 +101,8 @@ class Link {
   Link() = default;
   explicit Link(std::string text) : text_(std::move(text)) {}
   void Add(const std::string& name) {
-    if(name.empty())
-      return;
-    if(!text_.empty())
-      text_ += ',';
+    if (name.empty()) return;
+    if (!text_.empty()) text_ += ',';
     text_ += name;
   }
   void Set(std::string text) { text_ = std::move(text); }

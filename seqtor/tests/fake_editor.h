@@ -53,8 +53,7 @@ class CEditor {
   void Log(const std::string& line) { Lines.push_back(line); }
   std::string Text() const {
     std::string t;
-    for(const std::string& l : Lines)
-      t += l + "\n";
+    for (const std::string& l : Lines) t += l + "\n";
     return t;
   }
   // References the generator did not give back.
@@ -147,8 +146,8 @@ class CScheme final : public CObject<IScheme> {
   void FindContact(const char* name, IContact** out) override {
     ed.Log(Id + ".FindContact(" + Q(name) + ")");
     *out = nullptr;
-    for(CContact* c : Contacts)
-      if(c->Name == name) {
+    for (CContact* c : Contacts)
+      if (c->Name == name) {
         *out = c->Hand<IContact>();
         return;
       }
@@ -172,8 +171,7 @@ class CCorpus final : public CObject<ICorpus> {
   using CObject::CObject;
   void SetName(const char* t) override {
     ed.Log(Id + ".SetName(" + Q(t) + ")");
-    if(ed.ThrowOn == "SetName")
-      throw std::runtime_error("editor failure");
+    if (ed.ThrowOn == "SetName") throw std::runtime_error("editor failure");
     Name = t;
   }
   void SetType(int v) override { ed.Log(Id + ".SetType(" + std::to_string(v) + ")"); }
@@ -200,8 +198,8 @@ class CCorpus final : public CObject<ICorpus> {
   void FindContact(const char* name, IContact** out) override {
     ed.Log(Id + ".FindContact(" + Q(name) + ")");
     *out = nullptr;
-    for(CContact* c : Contacts)
-      if(c->Name == name) {
+    for (CContact* c : Contacts)
+      if (c->Name == name) {
         *out = c->Hand<IContact>();
         return;
       }
@@ -229,9 +227,8 @@ class CCorpus final : public CObject<ICorpus> {
   void GetScheme(IScheme** out) override {
     ed.Log(Id + ".GetScheme()");
     *out = nullptr;
-    if(NoScheme)
-      return;
-    if(!Scheme) {
+    if (NoScheme) return;
+    if (!Scheme) {
       ed.schemes.push_back(std::make_unique<CScheme>(ed, Id + "/s", this));
       Scheme = static_cast<CScheme*>(ed.schemes.back().get());
     }
@@ -239,7 +236,7 @@ class CCorpus final : public CObject<ICorpus> {
   }
   void ClearScheme() override {
     ed.Log(Id + ".ClearScheme()");
-    if(Scheme) {
+    if (Scheme) {
       Scheme->Contacts.clear();
       Scheme->Corpora.clear();
     }
@@ -247,8 +244,8 @@ class CCorpus final : public CObject<ICorpus> {
   bool FindParameter(const char* name, ICorpusParameter** out) override {
     ed.Log(Id + ".FindParameter(" + Q(name) + ")");
     *out = nullptr;
-    for(CParameter* p : Parameters)
-      if(p->Name == name) {
+    for (CParameter* p : Parameters)
+      if (p->Name == name) {
         *out = p->Hand<ICorpusParameter>();
         return true;
       }
@@ -261,9 +258,8 @@ class CCorpus final : public CObject<ICorpus> {
   }
 
   CContact* Contact(const std::string& name) const {
-    for(CContact* c : Contacts)
-      if(c->Name == name)
-        return c;
+    for (CContact* c : Contacts)
+      if (c->Name == name) return c;
     return nullptr;
   }
   // Without the log: a parameter the test sets up.
@@ -336,9 +332,8 @@ inline CContact* CEditor::NewContact(const std::string& id) {
 inline std::vector<std::string> CEditor::Leaks() const {
   std::vector<std::string> leaks;
   auto check = [&](const auto& list) {
-    for(const auto& o : list)
-      if(o->Held != 0)
-        leaks.push_back(o->Id + " held " + std::to_string(o->Held));
+    for (const auto& o : list)
+      if (o->Held != 0) leaks.push_back(o->Id + " held " + std::to_string(o->Held));
   };
   check(contacts), check(corpora), check(schemes), check(texts), check(parameters);
   return leaks;
@@ -361,12 +356,11 @@ inline void CScheme::AddLibraryCorpus(const char* project, const char* path, ICo
   ed.Log(Id + ".AddLibraryCorpus(" + Q(project) + "," + Q(path) + ")");
   *out = nullptr;
   auto it = ed.Library.find(path);
-  if(it == ed.Library.end() || ed.Refused.count(path))
-    return;
+  if (it == ed.Library.end() || ed.Refused.count(path)) return;
   std::string shortName = it->first.substr(it->first.find_last_of('\\') + 1);
   CCorpus* c = ed.NewCorpus(shortName + "#" + std::to_string(++ed.Counts[shortName]));
   c->Path = path;
-  for(const std::string& name : it->second) {
+  for (const std::string& name : it->second) {
     CContact* k = ed.NewContact(c->Id + "." + name);
     k->Name = name;
     c->Contacts.push_back(k);

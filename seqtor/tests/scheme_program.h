@@ -2,10 +2,10 @@
 // Writes the three images of a small Seqtor program for the generator's tests.
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +15,11 @@ namespace seqtor::scheme {
 inline std::string HexOf(const std::vector<uint8_t>& bytes) {
   std::string text;
   char line[80];
-  for(size_t at = 0; at < bytes.size(); at += 16) {
+  for (size_t at = 0; at < bytes.size(); at += 16) {
     size_t n = std::min<size_t>(16, bytes.size() - at);
     snprintf(line, sizeof line, ":%02X%04X00", unsigned(n), unsigned(at));
     text += line;
-    for(size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n; i++) {
       snprintf(line, sizeof line, "%02X", bytes[at + i]);
       text += line;
     }
@@ -29,8 +29,7 @@ inline std::string HexOf(const std::vector<uint8_t>& bytes) {
 }
 
 inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  for(int i = 0; i < 4; i++)
-    b.push_back(uint8_t(v >> (8 * i)));
+  for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
 }
 
 struct CProgram {
@@ -40,24 +39,21 @@ struct CProgram {
   std::vector<uint8_t> data;
   void Write(const std::filesystem::path& base) {
     std::vector<uint8_t> info;
-    for(uint32_t v : seg)
-      Put32(info, v);
+    for (uint32_t v : seg) Put32(info, v);
     Put32(info, 0), Put32(info, 0);
-    for(auto& v : vars) {
+    for (auto& v : vars) {
       info.insert(info.end(), v.first.begin(), v.first.end());
       info.push_back(0);
       Put32(info, v.second.first), Put32(info, v.second.second);
     }
     info.push_back(0);
     std::vector<uint8_t> bytes;
-    for(uint32_t w : code)
-      Put32(bytes, w);
+    for (uint32_t w : code) Put32(bytes, w);
     std::ofstream(base.string() + ".inf") << HexOf(info);
     std::ofstream(base.string() + ".hex") << HexOf(bytes);
     std::ofstream(base.string() + ".dat") << HexOf(data);
   }
 };
-
 
 inline uint32_t Ins(uint32_t code, uint32_t count, uint32_t flags = 0) { return code | count << 24 | flags; }
 

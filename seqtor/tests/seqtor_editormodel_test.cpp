@@ -44,15 +44,14 @@ struct CFakeMemory final : IModelMemory {
     log->push_back(name + " read " + std::to_string(bitOffset) + "/" + std::to_string(bitCount));
   }
   void Write(uint32_t offset, uint32_t count, const void* source) override {
-    if(bytes.empty()) {  // a register
+    if (bytes.empty()) {  // a register
       std::memcpy(&value, source, 4);
       log->push_back(name + "=" + std::to_string(value));
       return;
     }
     ASSERT_LE(uint64_t(offset) + count, bytes.size());
     std::memcpy(bytes.data() + offset, source, count);
-    if(count < 64)
-      log->push_back(name + " write " + std::to_string(offset) + "/" + std::to_string(count));
+    if (count < 64) log->push_back(name + " write " + std::to_string(offset) + "/" + std::to_string(count));
   }
   void ReadAll(void* destination) override { std::memcpy(destination, bytes.data(), bytes.size()); }
   void SetPointerName(const char* n) override { pointer = n; }
@@ -71,8 +70,7 @@ struct CFakeEditor final : IModelHost {
 
   void Pin(const std::string& name, const char* value) {
     auto it = pins.find(name);
-    if(it == pins.end())
-      it = pins.emplace(name, CPin{intptr_t(pins.size() + 1), {}}).first;
+    if (it == pins.end()) it = pins.emplace(name, CPin{intptr_t(pins.size() + 1), {}}).first;
     std::snprintf(it->second.value, sizeof it->second.value, "%s", value);  // updated in place
   }
   const char* Value(const std::string& name) { return pins.at(name).value; }
@@ -87,14 +85,13 @@ struct CFakeEditor final : IModelHost {
     return it == pins.end() ? 0 : it->second.handle;
   }
   const char* GetContactValue(intptr_t h) override {
-    for(auto& [n, p] : pins)
-      if(p.handle == h)
-        return p.value;
+    for (auto& [n, p] : pins)
+      if (p.handle == h) return p.value;
     return nullptr;
   }
   void SetContactValue(intptr_t h, const char* text) override {
-    for(auto& [n, p] : pins)
-      if(p.handle == h) {
+    for (auto& [n, p] : pins)
+      if (p.handle == h) {
         drives.push_back(n + "=" + text);
         std::snprintf(p.value, sizeof p.value, "%s", text);
       }
@@ -119,12 +116,10 @@ struct CFakeEditor final : IModelHost {
     std::vector<uint8_t>& b = Memory("%Info memory").bytes;
     size_t at = 0;
     auto put = [&](uint32_t v) {
-      for(int i = 0; i < 4; i++)
-        b[at++] = uint8_t(v >> (8 * i));
+      for (int i = 0; i < 4; i++) b[at++] = uint8_t(v >> (8 * i));
     };
-    for(uint32_t v : head)
-      put(v);
-    for(auto& v : vars) {
+    for (uint32_t v : head) put(v);
+    for (auto& v : vars) {
       std::memcpy(&b[at], v.first.c_str(), v.first.size() + 1);
       at += v.first.size() + 1;
       put(v.second.first);
@@ -153,8 +148,7 @@ class SeqtorEditorModel : public ::testing::Test {
     ASSERT_NE(init, nullptr);
   }
   void TearDown() override {
-    if(model)
-      model->Release();
+    if (model) model->Release();
   }
   // A model on the fake editor; the test fills memories and contacts before calling Init.
   void Create(int32_t mode = 0) {
@@ -166,7 +160,8 @@ class SeqtorEditorModel : public ::testing::Test {
   // register "r" (cell 40) and the program given.
   void Standard(std::vector<uint32_t> code) {
     Create();
-    editor.Info({32, 8, 8, 4, 16, 4, 24, 4, 0, 0, 0, 0}, {{"a", {8, 4}}, {"y", {16, 4}}, {"p", {24, 4}}, {"r", {40, 4}}});
+    editor.Info({32, 8, 8, 4, 16, 4, 24, 4, 0, 0, 0, 0},
+                {{"a", {8, 4}}, {"y", {16, 4}}, {"p", {24, 4}}, {"r", {40, 4}}});
     editor.Code(std::move(code));
     editor.Pin("CLK", "0");
     editor.Pin("Reset", "0");
@@ -241,8 +236,8 @@ TEST_F(SeqtorEditorModel, OneInstructionPerFallingEdgeOfClk) {
   EXPECT_EQ(editor.drives, std::vector<std::string>{"y=1001"});
   // The inputs (and the bidirectional p) reached the data memory before the step, which read a and
   // wrote y and the carry flag.
-  EXPECT_EQ(editor.log, (std::vector<std::string>{"Data write 8/4", "Data write 24/4", "Data read 64/32", "Data read 128/32",
-                                                  "Data write 16/4", "Data write 0/1", "PC=5"}));
+  EXPECT_EQ(editor.log, (std::vector<std::string>{"Data write 8/4", "Data write 24/4", "Data read 64/32",
+                                                  "Data read 128/32", "Data write 16/4", "Data write 0/1", "PC=5"}));
   EXPECT_EQ(editor.Pc(), 5u);
   EXPECT_EQ(model->TakeStepped(), 1);
   EXPECT_EQ(model->TakeStepped(), 0);
@@ -266,8 +261,8 @@ TEST_F(SeqtorEditorModel, UnknownOnClkCancelsTheEdgeAndResetHoldsTheProgram) {
   Standard({Word(opInc, 1), 16, 4, Word(opJmp, 1), 0});
   ASSERT_EQ(model->Init(), 4);
   const char* sequences[][3] = {{"U", "0", "0"}, {"1", "U", "0"}};
-  for(auto& seq : sequences) {
-    for(const char* c : seq) {
+  for (auto& seq : sequences) {
+    for (const char* c : seq) {
       editor.Pin("CLK", c);
       model->Clock();
     }
@@ -276,8 +271,7 @@ TEST_F(SeqtorEditorModel, UnknownOnClkCancelsTheEdgeAndResetHoldsTheProgram) {
   Edge();
   EXPECT_EQ(model->InstructionCount(), 1u);
   editor.Pin("Reset", "1");
-  for(int i = 0; i < 3; i++)
-    Edge();
+  for (int i = 0; i < 3; i++) Edge();
   EXPECT_EQ(model->InstructionCount(), 1u);
   EXPECT_EQ(editor.Pc(), 0u);
   editor.Pin("Reset", "0");

@@ -49,8 +49,7 @@ struct SeqtorEngine : ::testing::Test {
 
 TEST_F(SeqtorEngine, StepsAndBreakpoints) {
   // 0: INC 8 bits at cell 100; 3: CALL 8; 5: JMP 0; 7: (unused); 8: INC cell 200; 11: RET
-  LoadCode({Word(opInc, 1), 100, 8, Word(opCall, 1), 8, Word(opJmp, 1), 0, 0, Word(opInc, 1), 200, 1,
-            Word(opRet, 0)});
+  LoadCode({Word(opInc, 1), 100, 8, Word(opCall, 1), 8, Word(opJmp, 1), 0, 0, Word(opInc, 1), 200, 1, Word(opRet, 0)});
   D.Tree().Trace();
   Wait();
   EXPECT_EQ(IP(), 3u);
@@ -85,15 +84,15 @@ TEST_F(SeqtorEngine, StepsAndBreakpoints) {
 // memories, stepped and stopped at a breakpoint by the engine.
 TEST_F(SeqtorEngine, AssembledProgramUnderTheEngine) {
   const std::string dist = TARLIN_DIST_DIR;
-  for(const char* need : {"/asmcmd", "/linkcmd", "/AsmSeqtor.so"})
-    if(!fs::exists(dist + need))
-      GTEST_SKIP() << need << " is not built";
+  for (const char* need : {"/asmcmd", "/linkcmd", "/AsmSeqtor.so"})
+    if (!fs::exists(dist + need)) GTEST_SKIP() << need << " is not built";
   const std::string dir = D.Folder + "/prog";
   fs::create_directories(dir);
   std::ofstream(dir + "/p.asm") << "reg a 8\nreg n 8\nstart: mov #3, n\nloop: add a, #2\n dec n\n jnz n, loop\n"
                                    "done: jmp done\n";
-  const std::string cmd = "cd '" + dir + "' && '" + dist + "/asmcmd' -L'" + dist + "/AsmSeqtor.so' p.asm >/dev/null && '" +
-                          dist + "/linkcmd' -Pp.esi -A'" + dist + "/AsmSeqtor.so' p.obj >/dev/null";
+  const std::string cmd = "cd '" + dir + "' && '" + dist + "/asmcmd' -L'" + dist +
+                          "/AsmSeqtor.so' p.asm >/dev/null && '" + dist + "/linkcmd' -Pp.esi -A'" + dist +
+                          "/AsmSeqtor.so' p.obj >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::vector<uint8_t> code(SeqImageBytes, 0), data(SeqImageBytes, 0);
   ASSERT_TRUE(ReadHexFile(dir + "/p.asm", ".hex", code.data()));
@@ -114,8 +113,7 @@ TEST_F(SeqtorEngine, AssembledProgramUnderTheEngine) {
   Wait();
   EXPECT_EQ(IP(), done);
   uint32_t a = 0;
-  for(int i = 0; i < 8; i++)
-    a |= uint32_t(cells[cellA + i]) << i;
+  for (int i = 0; i < 8; i++) a |= uint32_t(cells[cellA + i]) << i;
   EXPECT_EQ(a, 6u);
 }
 

@@ -26,9 +26,7 @@ std::string ReadAll(const fs::path& p) {
   s << in.rdbuf();
   return s.str();
 }
-void WriteAll(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+void WriteAll(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 bool Read(const std::string& text, std::vector<uint8_t>& buffer) {
   return ReadHexText(text.data(), text.size(), buffer.data());
 }
@@ -42,33 +40,30 @@ TEST(SeqImages, RecordEdgeTable) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-    {"first character not a colon", " x:0100000001FE\n:00000001FF", false, 0, {0xEE}},
-    {"no end record", ":020010000102EB\n", false, 0x10, {1, 2}},
-    {"type 02 is data at its address", ":02002002ABCD00\n:00000001FF", true, 0x20, {0xAB, 0xCD}},
-    {"type 10 fails", ":01003010AA00\n:00000001FF", false, 0x30, {0xEE}},
-    {"wrong checksum accepted", ":0100400077FF\n:00000001FF", true, 0x40, {0x77}},
-    {"blanks and tabs inside records", " : 01 0050 00 \t 5A 00 \r\n:00000001FF", true, 0x50, {0x5A}},
-    {"broken off in the data", ":0400600011", false, 0x60, {0x11, 0xEE}},
-    {"bytes past 64 KB dropped", ":04FFFE0001020304F5\n:00000001FF", true, 0xFFFE, {1, 2}},
-    {"empty file", "", false, 0, {0xEE}},
+      {"first character not a colon", " x:0100000001FE\n:00000001FF", false, 0, {0xEE}},
+      {"no end record", ":020010000102EB\n", false, 0x10, {1, 2}},
+      {"type 02 is data at its address", ":02002002ABCD00\n:00000001FF", true, 0x20, {0xAB, 0xCD}},
+      {"type 10 fails", ":01003010AA00\n:00000001FF", false, 0x30, {0xEE}},
+      {"wrong checksum accepted", ":0100400077FF\n:00000001FF", true, 0x40, {0x77}},
+      {"blanks and tabs inside records", " : 01 0050 00 \t 5A 00 \r\n:00000001FF", true, 0x50, {0x5A}},
+      {"broken off in the data", ":0400600011", false, 0x60, {0x11, 0xEE}},
+      {"bytes past 64 KB dropped", ":04FFFE0001020304F5\n:00000001FF", true, 0xFFFE, {1, 2}},
+      {"empty file", "", false, 0, {0xEE}},
   };
-  for(const Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> buffer(SeqImageBytes, 0xEE);
     EXPECT_EQ(Read(c.text, buffer), c.ok);
-    for(size_t i = 0; i < c.bytes.size(); i++)
-      EXPECT_EQ(buffer[c.at + i], c.bytes[i]) << i;
+    for (size_t i = 0; i < c.bytes.size(); i++) EXPECT_EQ(buffer[c.at + i], c.bytes[i]) << i;
   }
 }
 
 TEST(SeqImages, EqualToSrecCatOverEveryLineEnd) {
-  if(std::system("command -v srec_cat >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "srec_cat not installed";
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat not installed";
   fs::path dir = TempDir("srec");
   std::mt19937 rng(44);
   std::string bytes(40000, '\0');
-  for(char& c : bytes)
-    c = char(rng());
+  for (char& c : bytes) c = char(rng());
   WriteAll(dir / "in.bin", bytes);
   std::string cmd = "cd '" + dir.string() + "' && srec_cat in.bin -binary -offset 0x123 -o in.hex -intel " +
                     "-disable=exec-start-address && srec_cat in.hex -intel -o out.bin -binary";
@@ -77,13 +72,13 @@ TEST(SeqImages, EqualToSrecCatOverEveryLineEnd) {
   std::vector<uint8_t> want(SeqImageBytes, 0);
   std::copy(bin.begin(), bin.end(), want.begin());
   std::string crlf, none;
-  for(char c : lf) {
-    if(c == '\n')
+  for (char c : lf) {
+    if (c == '\n')
       crlf += "\r\n";
     else
       crlf += c, none += c;
   }
-  for(const std::string* text : {&lf, &crlf, &none}) {
+  for (const std::string* text : {&lf, &crlf, &none}) {
     std::vector<uint8_t> buffer(SeqImageBytes, 0);
     EXPECT_TRUE(Read(*text, buffer));
     EXPECT_TRUE(buffer == want);
@@ -111,22 +106,21 @@ TEST(SeqImages, FileNamesAndLoading) {
   fs::remove_all(dir);
 }
 
-std::vector<uint8_t> InfoImage(std::initializer_list<uint32_t> head, std::initializer_list<std::pair<std::string, std::pair<uint32_t, uint32_t>>> vars, bool terminate = true) {
+std::vector<uint8_t> InfoImage(std::initializer_list<uint32_t> head,
+                               std::initializer_list<std::pair<std::string, std::pair<uint32_t, uint32_t>>> vars,
+                               bool terminate = true) {
   std::vector<uint8_t> b;
   auto put = [&](uint32_t v) {
-    for(int i = 0; i < 4; i++)
-      b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
   };
-  for(uint32_t v : head)
-    put(v);
-  for(auto& v : vars) {
+  for (uint32_t v : head) put(v);
+  for (auto& v : vars) {
     b.insert(b.end(), v.first.begin(), v.first.end());
     b.push_back(0);
     put(v.second.first);
     put(v.second.second);
   }
-  if(terminate)
-    b.push_back(0);
+  if (terminate) b.push_back(0);
   return b;
 }
 
@@ -161,7 +155,7 @@ TEST(SeqImages, InfoListsStayInsideTheBuffer) {
   auto image = InfoImage({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {{"a", {1, 2}}, {"bb", {3, 4}}}, false);
   CSeqInfo info;
   // Every cut of the image, including one without the list's end, reads inside the buffer.
-  for(size_t cut = 0; cut <= image.size(); cut++) {
+  for (size_t cut = 0; cut <= image.size(); cut++) {
     std::vector<uint8_t> part(image.begin(), image.begin() + long(cut));
     EXPECT_FALSE(ParseInfo(part.data(), part.size(), info)) << cut;
     EXPECT_LE(info.vars.size(), 2u);

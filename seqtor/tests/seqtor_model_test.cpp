@@ -21,8 +21,7 @@ class SeqModel : public ::testing::Test {
   void StepN(const CProgram& p, int steps) {
     p.LoadInto(*m);
     m->Reset();
-    for(int i = 0; i < steps; i++)
-      m->Step();
+    for (int i = 0; i < steps; i++) m->Step();
   }
   std::unique_ptr<CSeqModel> m;
   CRecordingHost host;
@@ -41,18 +40,18 @@ TEST_F(SeqModel, ArithmeticEdgeTable) {
   };
   // A at cell 100, B at 200, D at 300.
   const Case cases[] = {
-    {"4-bit ones + ones into 8 bits", opAdd, 0, 4, 0xF, 4, 0xF, 8, 0, 1, 0x1E, 0},
-    {"4-bit ones + ones into 4 bits", opAdd, 0, 4, 0xF, 4, 0xF, 4, 0, 0, 0xE, 1},
-    {"0 - 1 into 8 bits", opSub, 0, 4, 0, 4, 1, 8, 0, 0, 0xFF, 1},
-    {"signed -7 / 2", opDiv, S1, 4, 0x9, 4, 2, 4, 0, 0, 0xD, 0},
-    {"divide by zero keeps D", opDiv, 0, 4, 7, 4, 0, 8, 0x5A, 0, 0x5A, 0},
-    {"remainder by zero keeps D", opMod, 0, 4, 7, 4, 0, 8, 0x5A, 0, 0x5A, 0},
-    {"signed -1 * unsigned 3", opMul, S1, 4, 0xF, 4, 3, 8, 0, 0, 0xFD, 0},
-    {"7 mod 3", opMod, 0, 8, 7, 8, 3, 8, 0, 1, 1, 1},
-    {"xor keeps the longer's bits", opXor, 0, 4, 0x5, 8, 0xF3, 16, 0xFFFF, 0, 0xF6, 0},
-    {"and clears above the shorter", opAnd, 0, 4, 0xF, 8, 0xFF, 8, 0xFF, 0, 0x0F, 0},
+      {"4-bit ones + ones into 8 bits", opAdd, 0, 4, 0xF, 4, 0xF, 8, 0, 1, 0x1E, 0},
+      {"4-bit ones + ones into 4 bits", opAdd, 0, 4, 0xF, 4, 0xF, 4, 0, 0, 0xE, 1},
+      {"0 - 1 into 8 bits", opSub, 0, 4, 0, 4, 1, 8, 0, 0, 0xFF, 1},
+      {"signed -7 / 2", opDiv, S1, 4, 0x9, 4, 2, 4, 0, 0, 0xD, 0},
+      {"divide by zero keeps D", opDiv, 0, 4, 7, 4, 0, 8, 0x5A, 0, 0x5A, 0},
+      {"remainder by zero keeps D", opMod, 0, 4, 7, 4, 0, 8, 0x5A, 0, 0x5A, 0},
+      {"signed -1 * unsigned 3", opMul, S1, 4, 0xF, 4, 3, 8, 0, 0, 0xFD, 0},
+      {"7 mod 3", opMod, 0, 8, 7, 8, 3, 8, 0, 1, 1, 1},
+      {"xor keeps the longer's bits", opXor, 0, 4, 0x5, 8, 0xF3, 16, 0xFFFF, 0, 0xF6, 0},
+      {"and clears above the shorter", opAnd, 0, 4, 0xF, 8, 0xFF, 8, 0xFF, 0, 0x0F, 0},
   };
-  for(const Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetBits(*m, 100, c.a, c.av);
     SetBits(*m, 200, c.b, c.bv);
@@ -75,20 +74,20 @@ TEST_F(SeqModel, SingleOperandEdgeTable) {
     uint32_t wantCf;
   };
   const Case cases[] = {
-    {"INC of all ones", CProgram()({Word(opInc, 1), 100, 8}), 8, 0xFF, 0, 0, 1},
-    {"DEC keeps the carry", CProgram()({Word(opDec, 1), 100, 8}), 8, 0, 1, 0xFF, 1},
-    {"NEG of zero into 8 bits", CProgram()({Word(opNeg, 2), 100, 4, 100, 8}), 8, 0xF0, 1, 0, 1},
-    {"ROL by the width", CProgram()({Word(opRol, 2), 100, 8, 8}), 8, 0x81, 0, 0x81, 1},
-    {"RCL of 8 bits by 9", CProgram()({Word(opRcl, 2), 100, 8, 9}), 8, 0x5A, 1, 0x5A, 1},
-    {"SHR signed fills with the top", CProgram()({Word(opShr, 2, S1), 100, 8, 2}), 8, 0x80, 0, 0xE0, 0},
-    {"SHR unsigned fills with zeros", CProgram()({Word(opShr, 2), 100, 8, 2}), 8, 0x80, 1, 0x20, 0},
-    {"SHLD by 0 changes nothing", CProgram()({Word(opShld, 3), 100, 4, 104, 4, 0}), 8, 0xA5, 1, 0xA5, 1},
-    {"SHRD by 0 changes nothing", CProgram()({Word(opShrd, 3), 100, 4, 104, 4, 0}), 8, 0xA5, 0, 0xA5, 0},
-    {"SHLD by W+1 clears", CProgram()({Word(opShld, 3), 100, 4, 104, 4, 9}), 8, 0xFF, 1, 0, 0},
-    {"LSB finds the highest one", CProgram()({Word(opLsb, 2), 100, 8, 100, 8}), 8, 0x50, 0, 6, 0},
-    {"NOT into a wider part", CProgram()({Word(opNot, 2), 100, 4, 100, 8}), 8, 0x05, 0, 0xFA, 0},
+      {"INC of all ones", CProgram()({Word(opInc, 1), 100, 8}), 8, 0xFF, 0, 0, 1},
+      {"DEC keeps the carry", CProgram()({Word(opDec, 1), 100, 8}), 8, 0, 1, 0xFF, 1},
+      {"NEG of zero into 8 bits", CProgram()({Word(opNeg, 2), 100, 4, 100, 8}), 8, 0xF0, 1, 0, 1},
+      {"ROL by the width", CProgram()({Word(opRol, 2), 100, 8, 8}), 8, 0x81, 0, 0x81, 1},
+      {"RCL of 8 bits by 9", CProgram()({Word(opRcl, 2), 100, 8, 9}), 8, 0x5A, 1, 0x5A, 1},
+      {"SHR signed fills with the top", CProgram()({Word(opShr, 2, S1), 100, 8, 2}), 8, 0x80, 0, 0xE0, 0},
+      {"SHR unsigned fills with zeros", CProgram()({Word(opShr, 2), 100, 8, 2}), 8, 0x80, 1, 0x20, 0},
+      {"SHLD by 0 changes nothing", CProgram()({Word(opShld, 3), 100, 4, 104, 4, 0}), 8, 0xA5, 1, 0xA5, 1},
+      {"SHRD by 0 changes nothing", CProgram()({Word(opShrd, 3), 100, 4, 104, 4, 0}), 8, 0xA5, 0, 0xA5, 0},
+      {"SHLD by W+1 clears", CProgram()({Word(opShld, 3), 100, 4, 104, 4, 9}), 8, 0xFF, 1, 0, 0},
+      {"LSB finds the highest one", CProgram()({Word(opLsb, 2), 100, 8, 100, 8}), 8, 0x50, 0, 6, 0},
+      {"NOT into a wider part", CProgram()({Word(opNot, 2), 100, 4, 100, 8}), 8, 0x05, 0, 0xFA, 0},
   };
-  for(const Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetBits(*m, 100, c.size, c.before);
     m->Data()[0] = uint8_t(c.cf);
@@ -175,17 +174,13 @@ TEST_F(SeqModel, ComparisonsAndJeq) {
     bool taken;
   };
   const Case cases[] = {
-    {opJeq, S1, 4, 0xF, 4, 0xF, false},        // signed -1 against unsigned 15
-    {opJeq, S1 | S2, 4, 0xF, 8, 0xFF, true},   // -1 against -1 of another width
-    {opJeq, 0, 4, 0x5, 8, 0x05, true},
-    {opJneq, S1, 4, 0xF, 4, 0xF, true},
-    {opJa, 0, 4, 0x8, 8, 0x07, true},
-    {opJg, 0, 4, 0x8, 8, 0x07, false},          // -8 against 7
-    {opJl, 0, 8, 0x80, 4, 0x1, true},
-    {opJae, 0, 8, 0x05, 4, 0x5, true},
-    {opJbe, 0, 8, 0x06, 4, 0x5, false},
+      {opJeq, S1, 4, 0xF, 4, 0xF, false},       // signed -1 against unsigned 15
+      {opJeq, S1 | S2, 4, 0xF, 8, 0xFF, true},  // -1 against -1 of another width
+      {opJeq, 0, 4, 0x5, 8, 0x05, true},       {opJneq, S1, 4, 0xF, 4, 0xF, true}, {opJa, 0, 4, 0x8, 8, 0x07, true},
+      {opJg, 0, 4, 0x8, 8, 0x07, false},  // -8 against 7
+      {opJl, 0, 8, 0x80, 4, 0x1, true},        {opJae, 0, 8, 0x05, 4, 0x5, true},  {opJbe, 0, 8, 0x06, 4, 0x5, false},
   };
-  for(const Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(SeqForms[c.opcode].mnemonic + std::to_string(c.av) + "," + std::to_string(c.bv));
     SetBits(*m, 100, c.a, c.av);
     SetBits(*m, 200, c.b, c.bv);
@@ -218,14 +213,16 @@ TEST_F(SeqModel, HookIsAskedOnlyWhileInstalled) {
 TEST_F(SeqModel, AccessLinkHearsOperands) {
   struct CLog : CSeqAccess {
     std::vector<std::string> log;
-    void OperandRead(uint32_t cell, uint32_t size) override { log.push_back("r" + std::to_string(cell) + ":" + std::to_string(size)); }
+    void OperandRead(uint32_t cell, uint32_t size) override {
+      log.push_back("r" + std::to_string(cell) + ":" + std::to_string(size));
+    }
     void OperandWritten(uint32_t cell, uint32_t size) override {
       log.push_back("w" + std::to_string(cell) + ":" + std::to_string(size));
     }
   } access;
   m->SetAccess(&access);
-  StepN(CProgram()({Word(opAdd, 3), 100, 4, 200, 2, 300, 8})({Word(opJmp, 1), 9})
-                  ({Word(opShld, 2), 100, 4, 200, 4}), 3);
+  StepN(CProgram()({Word(opAdd, 3), 100, 4, 200, 2, 300, 8})({Word(opJmp, 1), 9})({Word(opShld, 2), 100, 4, 200, 4}),
+        3);
   EXPECT_EQ(access.log, (std::vector<std::string>{"r100:4", "r200:2", "r300:8", "w300:8", "w0:1", "r100:4", "r200:4",
                                                   "w100:4", "w200:4", "w0:1"}));
 }
@@ -251,8 +248,8 @@ TEST_F(SeqModel, RunLoopHookAndCounters) {
   EXPECT_EQ(ticks, 5u);
   EXPECT_EQ(Bits(*m, 100, 8), 3u);
   // The hook sees the previous instruction's kind: none, INC, JMP, INC, JMP, INC.
-  EXPECT_EQ(host.kinds, (std::vector<uint32_t>{KindNone, KindOrdinary, KindJump, KindOrdinary, KindJump,
-                                               KindOrdinary}));
+  EXPECT_EQ(host.kinds,
+            (std::vector<uint32_t>{KindNone, KindOrdinary, KindJump, KindOrdinary, KindJump, KindOrdinary}));
   // The stop came before the sixth instruction: the thread stays on it.
   EXPECT_EQ(m->Threads()[0].ip, 3);
 }
@@ -300,21 +297,18 @@ TEST_F(SeqModel, ThreadInstructions) {
 TEST_F(SeqModel, InterpreterAndFormsAgreeOnLengths) {
   // Every opcode with its usual operand count: the words the interpreter consumes equal the
   // words the table gives (jumps are given a target just past the instruction).
-  for(uint32_t op = 0; op < SeqOpcodeCount; op++) {
-    if(op == opCall || op == opJmp || op == opRet || op == opRet2 || op == opTret || op == opTwait)
-      continue;
+  for (uint32_t op = 0; op < SeqOpcodeCount; op++) {
+    if (op == opCall || op == opJmp || op == opRet || op == opRet2 || op == opTret || op == opTwait) continue;
     uint32_t n = 0;
-    for(uint32_t k = 1; k <= 3; k++)
-      if(SeqForms[op].operand[k - 1] != okNone)
-        n = k;
-    if(op >= opJz && op <= opJneg && SeqForms[op].operand[1] == okWord)
-      n = 2;
+    for (uint32_t k = 1; k <= 3; k++)
+      if (SeqForms[op].operand[k - 1] != okNone) n = k;
+    if (op >= opJz && op <= opJneg && SeqForms[op].operand[1] == okWord) n = 2;
     uint32_t word = Word(op, n);
     uint32_t len = SeqInstructionWords(word);
     // Each data operand reads (cell 8, 8 bits), each word operand the target just past it.
     std::vector<uint32_t> words{word};
-    for(uint32_t k = 1; k <= n; k++) {
-      if(SeqOperandKind(op, n, k) == okWord)
+    for (uint32_t k = 1; k <= n; k++) {
+      if (SeqOperandKind(op, n, k) == okWord)
         words.push_back(op == opTcreate ? 0 : len);
       else
         words.insert(words.end(), {8, 8});
@@ -332,11 +326,9 @@ TEST_F(SeqModel, InterpreterAndFormsAgreeOnLengths) {
 
 TEST_F(SeqModel, WideOperandsOverlapInRotations) {
   // A 1024-bit rotation onto itself: the source is copied before it is overwritten.
-  for(uint32_t i = 0; i < 1024; i++)
-    m->Data()[1000 + i] = uint8_t(i % 3 == 0);
+  for (uint32_t i = 0; i < 1024; i++) m->Data()[1000 + i] = uint8_t(i % 3 == 0);
   StepN(CProgram()({Word(opRol, 2), 1000, 1024, 1}), 1);
-  for(uint32_t i = 0; i < 1024; i++)
-    ASSERT_EQ(m->Data()[1000 + i], uint8_t(((i + 1023) % 1024) % 3 == 0)) << i;
+  for (uint32_t i = 0; i < 1024; i++) ASSERT_EQ(m->Data()[1000 + i], uint8_t(((i + 1023) % 1024) % 3 == 0)) << i;
   EXPECT_EQ(m->Data()[0], m->Data()[1000]);
 }
 

@@ -80,8 +80,7 @@ TEST_F(SeqtorPlugin, ErrorsReachTheTextSink) {
   uint32_t program[] = {Word(opTcreate, 1), 5, 79, Word(opSet, 1), 65530, 8};
   std::copy(std::begin(program), std::end(program), code());
   cpu->Processor->PowerOn();
-  for(int i = 0; i < 3; i++)
-    cpu->Execute->Execute();
+  for (int i = 0; i < 3; i++) cpu->Execute->Execute();
   EXPECT_EQ(sink.lines, (std::vector<std::string>{"2:Unknown thread", "2:неизвестная инструкция",
                                                   "2:выход индекса за границы массива"}));
   // The out-of-range operand stopped the program on that instruction.
@@ -95,22 +94,17 @@ struct CDis {
   dis::CDisAssemblerData* d = nullptr;
   CDis() {
     auto create = reinterpret_cast<CreateDisAssemblersProc>(dlsym(lib, CreateDisAssemblersName));
-    if(create && create(&library) == S_OK)
-      library->DisAssemblers->CreateDisAssembler("Seqtor", &d);
+    if (create && create(&library) == S_OK) library->DisAssemblers->CreateDisAssembler("Seqtor", &d);
   }
   ~CDis() {
-    if(d)
-      d->DisAssembler->Release();
-    if(library)
-      library->DisAssemblers->Release();
-    if(lib)
-      dlclose(lib);
+    if (d) d->DisAssembler->Release();
+    if (library) library->DisAssemblers->Release();
+    if (lib) dlclose(lib);
   }
   std::string Line(const std::vector<uint32_t>& words, unsigned& address) {
     std::vector<uint8_t> bytes(4 * SeqMaxInstructionWords);
-    for(size_t i = 0; i < words.size(); i++)
-      for(int b = 0; b < 4; b++)
-        bytes[4 * i + b] = uint8_t(words[i] >> (8 * b));
+    for (size_t i = 0; i < words.size(); i++)
+      for (int b = 0; b < 4; b++) bytes[4 * i + b] = uint8_t(words[i] >> (8 * b));
     return d->DisAssembler->Disassemble(0, &address, bytes.data());
   }
 };
@@ -126,23 +120,23 @@ TEST(SeqtorDisassembler, LinesAndLengths) {
     unsigned length;
   };
   const Case cases[] = {
-    {{0}, "NOP ", 1},
-    {{Word(opNop3, 0)}, "NOP  ", 1},
-    {{Word(opMov, 2, SeqIndexedBit(1)), 100, 8, 50, 4, 200, 8}, "MOV  100(50), 200", 7},
-    {{Word(opJc, 1), 40}, "JC   40", 2},
-    {{Word(opJa, 3), 1, 8, 9, 8, 40}, "JA   1, 9, 40", 6},
-    {{Word(opJeven, 2), 3, 1, 12}, "JEVEN 3, 12", 4},
-    {{Word(opRol, 3), 10, 8, 3, 20, 8}, "ROL  10, 3, 20", 6},
-    {{Word(opShld, 3), 10, 8, 20, 8, 2}, "SHLD 10, 20, 2", 6},
-    {{Word(opCall, 1), 77}, "CALL 77", 2},
-    {{Word(opTcreate, 1), 0}, "TCREATE 0", 2},
-    {{Word(opRet2, 0)}, "RET  ", 1},
-    {{Word(opLsb, 2), 1, 8, 9, 4}, "LSB  1, 9", 5},
-    {{Word(opClr, 1), 0xFFFFFFFF, 1}, "CLR  -1", 3},
-    {{79}, "- - - -", 1},  // an unknown opcode still moves on by one word
-    {{0xFFFFFFFF}, "- - - -", 1},
+      {{0}, "NOP ", 1},
+      {{Word(opNop3, 0)}, "NOP  ", 1},
+      {{Word(opMov, 2, SeqIndexedBit(1)), 100, 8, 50, 4, 200, 8}, "MOV  100(50), 200", 7},
+      {{Word(opJc, 1), 40}, "JC   40", 2},
+      {{Word(opJa, 3), 1, 8, 9, 8, 40}, "JA   1, 9, 40", 6},
+      {{Word(opJeven, 2), 3, 1, 12}, "JEVEN 3, 12", 4},
+      {{Word(opRol, 3), 10, 8, 3, 20, 8}, "ROL  10, 3, 20", 6},
+      {{Word(opShld, 3), 10, 8, 20, 8, 2}, "SHLD 10, 20, 2", 6},
+      {{Word(opCall, 1), 77}, "CALL 77", 2},
+      {{Word(opTcreate, 1), 0}, "TCREATE 0", 2},
+      {{Word(opRet2, 0)}, "RET  ", 1},
+      {{Word(opLsb, 2), 1, 8, 9, 4}, "LSB  1, 9", 5},
+      {{Word(opClr, 1), 0xFFFFFFFF, 1}, "CLR  -1", 3},
+      {{79}, "- - - -", 1},  // an unknown opcode still moves on by one word
+      {{0xFFFFFFFF}, "- - - -", 1},
   };
-  for(const Case& c : cases) {
+  for (const Case& c : cases) {
     unsigned address = 10;
     EXPECT_EQ(dis.Line(c.words, address), c.line);
     EXPECT_EQ(address, 10 + c.length) << c.line;

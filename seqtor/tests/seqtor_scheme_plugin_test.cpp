@@ -26,8 +26,7 @@ struct CExports {
   QWidget** editor = nullptr;
   CExports() {
     lib = dlopen(SEQTOR_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    if(!lib)
-      return;
+    if (!lib) return;
     Generate = reinterpret_cast<GenerateSchemeFn>(dlsym(lib, GenerateSchemeName));
     Erase = reinterpret_cast<EraseSchemeFn>(dlsym(lib, EraseSchemeName));
     MakeCorpus = reinterpret_cast<MakeCorpusFn>(dlsym(lib, MakeCorpusName));
@@ -126,7 +125,7 @@ TEST(SeqtorSchemeWindows, EditorButtonsChooseTheCommand) {
   struct {
     int button, result;
   } const cases[] = {{1, 101}, {2, 102}, {3, 103}};
-  for(const auto& c : cases) {
+  for (const auto& c : cases) {
     TGUIeditor editor;
     EXPECT_EQ("Seqtor Editor", editor.windowTitle());
     QPushButton* b = c.button == 1 ? editor.Button1 : c.button == 2 ? editor.Button2 : editor.Button3;

@@ -26,7 +26,7 @@ class CRecordingUi : public CGenUi {
 // Compares with the stored log; SEQTOR_UPDATE_GOLDEN=1 writes it instead (review the difference).
 void ExpectGolden(const std::string& name, const std::string& text) {
   std::string path = std::string(TARLIN_SOURCE_DIR) + "/seqtor/tests/golden/" + name + ".log";
-  if(std::getenv("SEQTOR_UPDATE_GOLDEN")) {
+  if (std::getenv("SEQTOR_UPDATE_GOLDEN")) {
     std::ofstream(path, std::ios::binary) << text;
     return;
   }
@@ -37,7 +37,6 @@ void ExpectGolden(const std::string& name, const std::string& text) {
   EXPECT_EQ(expected.str(), text) << "golden log " << name;
 }
 
-
 constexpr uint32_t Signed1 = 1u << 26, Signed2 = 1u << 27, Signed3 = 1u << 28, Indexed1 = 1u << 29;
 
 // ---------------------------------------------------------------- net texts
@@ -47,7 +46,7 @@ TEST(SeqtorSchemeText, BitRangesAndNetLists) {
     int32_t low, count;
     const char* text;
   } const ranges[] = {{7, 1, "[7]"}, {0, 3, "[2-0]"}, {0, 0, ""}, {4, -1, ""}};
-  for(const auto& r : ranges) {
+  for (const auto& r : ranges) {
     std::string t;
     AppendBitRange(t, r.low, r.count);
     EXPECT_EQ(r.text, t) << r.low << "," << r.count;
@@ -80,9 +79,9 @@ TEST_F(CTextFixture, OperandTexts) {
   struct {
     int32_t address, size;
     const char* text;
-  } const cases[] = {{8, 8, "Q_x[7-0]"}, {10, 1, "Q_x[2]"}, {10, 3, "Q_x[4-2]"}, {0, 1, "Q_CF"},
-                     {100, 4, "C_1,C_1,C_0,C_1"}, {8, 0, ""}};
-  for(const auto& c : cases) {
+  } const cases[] = {{8, 8, "Q_x[7-0]"}, {10, 1, "Q_x[2]"},           {10, 3, "Q_x[4-2]"},
+                     {0, 1, "Q_CF"},     {100, 4, "C_1,C_1,C_0,C_1"}, {8, 0, ""}};
+  for (const auto& c : cases) {
     DirectOperand d = Make(c.address, c.size);
     EXPECT_EQ(c.text, d.GetText(0, c.size)) << c.address << "," << c.size;
   }
@@ -129,7 +128,7 @@ TEST_F(CTextFixture, RestOfVariableSurroundsAPartialWrite) {
       {12, 4, 4, "I_0,Q_x[3-0]"},
       {8, 8, 8, "I_0"},
   };
-  for(const auto& c : cases) {
+  for (const auto& c : cases) {
     o.Width = c.width;
     DirectOperand d = Make(c.address, c.size);
     std::string list = "I_0";
@@ -152,8 +151,7 @@ TEST(SeqtorSchemeText, ErrorTexts) {
       {11, "", "Unknown error"},
       {-3, "", "Unknown error"},
   };
-  for(const auto& c : cases)
-    EXPECT_EQ(c.text, Seqtor_Error(c.code, c.detail).Text());
+  for (const auto& c : cases) EXPECT_EQ(c.text, Seqtor_Error(c.code, c.detail).Text());
 }
 
 // ---------------------------------------------------------------- program-flow analysis
@@ -185,8 +183,7 @@ struct CFlowFixture : ::testing::Test {
   }
   std::vector<int32_t> Nexts() const {
     std::vector<int32_t> n;
-    for(const StateLink& l : g.stateLinks)
-      n.push_back(l.Next);
+    for (const StateLink& l : g.stateLinks) n.push_back(l.Next);
     return n;
   }
 };
@@ -235,10 +232,9 @@ TEST_F(CFlowFixture, ConditionalJumpsAreNeverShared) {
 }
 
 TEST_F(CFlowFixture, EveryShiftHasItsOwnState) {
-  for(int n : {2, 3}) {
+  for (int n : {2, 3}) {
     words.clear();
-    for(int i = 0; i < n; i++)
-      Shift(17, uint32_t(16 + 8 * i), 1);  // ROL of a different register each time
+    for (int i = 0; i < n; i++) Shift(17, uint32_t(16 + 8 * i), 1);  // ROL of a different register each time
     Run();
     EXPECT_EQ(size_t(n), g.stateLinks.size()) << n << " shifts";
   }
@@ -306,12 +302,12 @@ TEST_F(CFlowFixture, RefusedInstructions) {
       {{Ins(4, 2, Indexed1), 16, 8, 40, 1, 24, 8}, "Indirect adressing is not syntesable yet"},
       {{Ins(4, 2), 65530, 8, 24, 8}, "Operand outside the data memory"},
   };
-  for(const auto& c : cases) {
+  for (const auto& c : cases) {
     words = c.program;
     try {
       Run();
       ADD_FAILURE() << c.detail << ": accepted";
-    } catch(const Seqtor_Error& e) {
+    } catch (const Seqtor_Error& e) {
       EXPECT_EQ(NotSynthesable, e.Code);
       EXPECT_EQ(c.detail, e.Detail);
     }
@@ -352,19 +348,17 @@ TEST_F(CFlowFixture, SharedUnitsLinkThreadStates) {
 // Logs of several builds in the order they ran (a braced list is evaluated left to right).
 std::string Cat(std::initializer_list<std::string> logs) {
   std::string all;
-  for(const std::string& l : logs)
-    all += l;
+  for (const std::string& l : logs) all += l;
   return all;
 }
 
 // A log without the editor's element numbers, to compare two builds.
 std::string Plain(std::string log) {
   std::string out;
-  for(size_t i = 0; i < log.size(); i++) {
+  for (size_t i = 0; i < log.size(); i++) {
     out += log[i];
-    if(log[i] == '#')
-      while(i + 1 < log.size() && isdigit(static_cast<unsigned char>(log[i + 1])))
-        i++;
+    if (log[i] == '#')
+      while (i + 1 < log.size() && isdigit(static_cast<unsigned char>(log[i + 1]))) i++;
   }
   return out;
 }
@@ -393,8 +387,7 @@ struct CBuilderFixture : ::testing::Test {
   // Builds one unit active in `states` and gives back the editor's log.
   std::string Build(Operation o, std::vector<int32_t> states = {5}) {
     o.States = std::move(states);
-    if(!o.Width)
-      o.Width = o.Dest ? o.Dest->Size : o.Operand1 ? o.Operand1->Size : 0;
+    if (!o.Width) o.Width = o.Dest ? o.Dest->Size : o.Operand1 ? o.Operand1->Size : 0;
     g.operations = {std::move(o)};
     ed.Lines.clear();
     g.row = 4;
@@ -463,7 +456,7 @@ TEST_F(CBuilderFixture, ConstantShifts) {
   ExpectGolden("rol3_whole", Build(Shift(17, V(16, 8), 3, 8)));
   ExpectGolden("rcl1_sar2", Cat({Build(Shift(19, V(16, 8), 1, 8)), Build(Shift(24, V(16, 8), 2, 8))}));
   // A zero count places nothing, not even the result buffer.
-  for(int32_t code : {18, 19, 20, 23, 24}) {
+  for (int32_t code : {18, 19, 20, 23, 24}) {
     std::string log = Build(Shift(code, V(16, 8), 0, 8));
     EXPECT_EQ("row 4\n", log) << code;
   }
@@ -505,8 +498,8 @@ TEST_F(CBuilderFixture, ShiftVInputNames) {
   // Inputs are numbered with leading zeros once there are more than ten: X00..X15 for a 4-bit count.
   Build(Two(60, V(16, 8), V(32, 4)));
   std::vector<std::string> names;
-  for(const std::string& line : ed.Lines)
-    if(line.find("SetCaption(\"X") != std::string::npos)
+  for (const std::string& line : ed.Lines)
+    if (line.find("SetCaption(\"X") != std::string::npos)
       names.push_back(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
   ASSERT_EQ(16u, names.size());
   EXPECT_EQ("X00", names.front());
@@ -541,13 +534,12 @@ TEST_F(CBuilderFixture, Conditions) {
   ExpectGolden("jodd_jneg_jc", Cat({Build(Jump(44, V(16, 8))), Build(Jump(50, V(16, 8))), Build(Jump(51, nullptr))}));
   ExpectGolden("jeq_signed_is_plain", Build(Jump(46, V(16, 8, true), V(24, 8))));
   // Every conditional jump drives its two condition lines exactly once each.
-  for(int32_t code = 34; code <= 52; code++) {
+  for (int32_t code = 34; code <= 52; code++) {
     bool two = (code >= 34 && code <= 41) || code == 46 || code == 49;
     std::string log = Build(Jump(code, code >= 51 ? nullptr : V(16, 8), two ? V(24, 8) : nullptr));
     auto count = [&](const std::string& net) {
       size_t n = 0;
-      for(size_t at = log.find(net); at != std::string::npos; at = log.find(net, at + 1))
-        n++;
+      for (size_t at = log.find(net); at != std::string::npos; at = log.find(net, at + 1)) n++;
       return n;
     };
     EXPECT_EQ(1u, count("SetNet(\"C$X[4]\")")) << code;
@@ -583,12 +575,12 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
     int32_t code;
     int8_t error;
   } const cases[] = {{1, 7}, {54, 7}, {33, 7}, {25, 9}, {57, 9}, {71, 9}, {76, 9}, {77, 9}, {78, 9}, {0xFFFFFF, 9}};
-  for(const auto& c : cases) {
+  for (const auto& c : cases) {
     Operation o = Two(c.code, V(16, 8), V(24, 8));
     try {
       Build(o);
       ADD_FAILURE() << c.code << " built";
-    } catch(const Seqtor_Error& e) {
+    } catch (const Seqtor_Error& e) {
       EXPECT_EQ(c.error, e.Code) << c.code;
       EXPECT_TRUE(e.Detail.empty()) << c.code;
     }
@@ -597,7 +589,7 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
   try {
     Build(Two(13, V(16, 0), V(24, 0)));
     ADD_FAILURE() << "zero width built";
-  } catch(const Seqtor_Error& e) {
+  } catch (const Seqtor_Error& e) {
     EXPECT_EQ("Unknown error (Operation of zero width)", e.Text());
   }
   // A library element the editor cannot place names itself.
@@ -605,7 +597,7 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
   try {
     Build(Two(7, V(16, 8), V(24, 8)));
     ADD_FAILURE() << "refused element placed";
-  } catch(const Seqtor_Error& e) {
+  } catch (const Seqtor_Error& e) {
     EXPECT_EQ("Can't add new corpus (Mathematics\\SUM)", e.Text());
   }
 }
@@ -642,8 +634,7 @@ TEST_F(CControlFixture, CorpusOutline) {
   g.vars = {{"i", 8, 4}, {"o", 16, 4}, {"b", 20, 4}, {"r$3", 24, 4}, {"k", 100, 4}, {"CF", 0, 1}};
   auto contacts = [&] {
     std::string t;
-    for(fake::CContact* c : corpus->Contacts)
-      t += c->Name + " ";
+    for (fake::CContact* c : corpus->Contacts) t += c->Name + " ";
     return t;
   };
   // Generation: internal variables are left out, a constant gets a bidirectional contact.
@@ -666,7 +657,7 @@ TEST_F(CControlFixture, WriteControl) {
   g.writeControl = Ref<schematic::ICorpus>(corpus);
   schematic::IScheme* scheme = nullptr;
   corpus->GetScheme(&scheme);
-  for(const char* name : {"C_A", "C_B", "C_C", "C_D"}) {
+  for (const char* name : {"C_A", "C_B", "C_C", "C_D"}) {
     schematic::IContact* c = nullptr;
     scheme->AddContact(&c);
     c->SetName(name);
@@ -674,8 +665,8 @@ TEST_F(CControlFixture, WriteControl) {
   }
   scheme->Release();
   Operation a, b, d;
-  a.Code = 7, a.Dest = V(16, 4), a.States = {1, 2, 3};  // A written in three states
-  b.Code = 4, b.Dest = V(20, 4), b.States = {4};        // B in one
+  a.Code = 7, a.Dest = V(16, 4), a.States = {1, 2, 3};       // A written in three states
+  b.Code = 4, b.Dest = V(20, 4), b.States = {4};             // B in one
   d.Code = 29, d.Dest = d.Dest2 = V(28, 4), d.States = {6};  // D through both destinations
   g.operations = {a, b, d};
   ed.Lines.clear();
@@ -737,7 +728,7 @@ TEST(SeqtorSchemeRandom, ProgramsNeverCrashOrHang) {
     return (seed >> 8) % n;
   };
   int completed = 0, stopped = 0;
-  for(int program = 0; program < 300; program++) {
+  for (int program = 0; program < 300; program++) {
     fake::CEditor ed;
     fake::CCorpus* top = ed.NewCorpus("top");
     fake::CDesigner designer(ed, top);
@@ -750,19 +741,17 @@ TEST(SeqtorSchemeRandom, ProgramsNeverCrashOrHang) {
     std::fill(g.code.begin(), g.code.end(), EndWord);
     const uint32_t cells[] = {0, 8, 12, 16, 24, 28, 32, 36, 100, 104, 200};
     size_t at = 0, length = 3 + next(8);
-    for(size_t k = 0; k < length && at + 8 < 4096; k++) {
+    for (size_t k = 0; k < length && at + 8 < 4096; k++) {
       // Mostly operations that have a circuit, with their usual operand counts.
-      static const uint32_t built[] = {0,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22,
-                                       24, 29, 33, 34, 37, 40, 42, 43, 44, 46, 47, 50, 51, 53, 56, 60, 61, 72, 73, 74};
+      static const uint32_t built[] = {0,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 24,
+                                       29, 33, 34, 37, 40, 42, 43, 44, 46, 47, 50, 51, 53, 56, 60, 61, 72, 73, 74};
       uint32_t code = next(100) < 97 ? built[next(std::size(built))] : next(100) < 50 ? next(79) : next(0x1000000);
       uint32_t count = next(100) < 90 ? 2 + next(2) : next(4);
-      if(code == 0 || code == 53)
-        count = 0;
-      if(code == 2 || code == 33 || code == 51)
-        count = 1;
+      if (code == 0 || code == 53) count = 0;
+      if (code == 2 || code == 33 || code == 51) count = 1;
       uint32_t flags = next(200) == 0 ? 1u << 29 : (next(8) << 26);
       g.code[at++] = Ins(code, count, flags);
-      for(uint32_t w = 0; w < 2 * count; w++)
+      for (uint32_t w = 0; w < 2 * count; w++)
         g.code[at++] = w % 2 ? 1 + next(4) : (next(5) ? cells[next(11)] : uint32_t(next(uint32_t(length * 3))));
     }
     g.written.assign(g.vars.size() + 1, 0);
@@ -774,7 +763,7 @@ TEST(SeqtorSchemeRandom, ProgramsNeverCrashOrHang) {
       g.BuildWriteControl();
       g.BuildControlAutomaton();
       completed++;
-    } catch(const Seqtor_Error& e) {
+    } catch (const Seqtor_Error& e) {
       EXPECT_FALSE(e.Text().empty());
       stopped++;
     }
@@ -795,9 +784,8 @@ TEST(SeqtorSchemeLoad, VariableTable) {
   auto info = [](std::vector<std::pair<std::string, uint32_t>> list) {
     std::vector<uint8_t> b;
     const uint32_t seg[12] = {24, 8, 8, 8, 16, 8, 40, 0, 100, 4, 0, 0};
-    for(uint32_t v : seg)
-      Put32(b, v);
-    for(auto& [name, address] : list) {
+    for (uint32_t v : seg) Put32(b, v);
+    for (auto& [name, address] : list) {
       b.insert(b.end(), name.begin(), name.end());
       b.push_back(0);
       Put32(b, address), Put32(b, 4);
@@ -807,8 +795,7 @@ TEST(SeqtorSchemeLoad, VariableTable) {
   };
   auto names = [](const CGenerator& g) {
     std::string t;
-    for(const SVar& v : g.vars)
-      t += v.name + "@" + std::to_string(v.address) + " ";
+    for (const SVar& v : g.vars) t += v.name + "@" + std::to_string(v.address) + " ";
     return t;
   };
   CGenerator g;
@@ -823,7 +810,7 @@ TEST(SeqtorSchemeLoad, VariableTable) {
   EXPECT_FALSE(g.TakeInfo(b.data(), b.size()));
   EXPECT_EQ("x@8 CF@0 ", names(g));
   // So is a variable that reaches past the last data cell.
-  for(uint32_t address : {65533u, 0xFFFFFFF0u}) {
+  for (uint32_t address : {65533u, 0xFFFFFFF0u}) {
     b = info({{"x", 8}, {"far", address}});
     EXPECT_FALSE(g.TakeInfo(b.data(), b.size())) << address;
   }

@@ -39,13 +39,11 @@ struct CProgram {
 };
 
 inline void SetBits(CSeqModel& m, uint32_t cell, uint32_t size, uint64_t v) {
-  for(uint32_t i = 0; i < size; i++)
-    m.Data()[cell + i] = i < 64 ? uint8_t((v >> i) & 1) : 0;
+  for (uint32_t i = 0; i < size; i++) m.Data()[cell + i] = i < 64 ? uint8_t((v >> i) & 1) : 0;
 }
 inline uint64_t Bits(CSeqModel& m, uint32_t cell, uint32_t size) {
   uint64_t v = 0;
-  for(uint32_t i = 0; i < size && i < 64; i++)
-    v |= uint64_t(m.Data()[cell + i]) << i;
+  for (uint32_t i = 0; i < size && i < 64; i++) v |= uint64_t(m.Data()[cell + i]) << i;
   return v;
 }
 

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   SetJobMode(true);
   TarlinInit();
   // No plug-ins: the program folder is an empty scratch folder.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("desktop_fuzz" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("desktop_fuzz" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   ExePath = dir.string();
   StartPath = dir.string();
@@ -56,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     Form->ReadDesktop(File);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   Form->ClearDesktop();
   return 0;
 }

@@ -1,6 +1,6 @@
 // The command interpreter against a recording main window.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <map>
 #include <string>
@@ -113,7 +113,8 @@ TEST(CommandLine, EveryCommandOfTheTable) {
     Calls Expected;
   };
   const Case cases[] = {
-      {{"--show-exception", "--show-catch", "--student", "--quit"}, {"show exception", "show catch", "student", "clear"}},
+      {{"--show-exception", "--show-catch", "--student", "--quit"},
+       {"show exception", "show catch", "student", "clear"}},
       {{"--platforms", "P", "--devices", "D", "--disassemblers", "A", "--quit"},
        {"platforms P", "devices D", "disassemblers A", "clear"}},
       {{"--processor", "Cpu8051", "--default", "--platform", "8051", "--language", "Russian", "--exit"},
@@ -156,8 +157,10 @@ TEST(CommandLine, MakeBuildAndRun) {
       {{"--load", "a.TKD", "--build"}, false, true, {"open a.TKD", "build"}},
       {{"--load", "a.TKD", "--make", "--quit", "--run"}, true, true, {"open a.TKD", "make"}},
       // Unattended, a failed build ends the run as a failure instead of waiting.
+      // clang-format off
       {{"--job", "--load", "a.TKD", "--build"}, false, false, {"job on", "open a.TKD", "build", "job off", "failed", "clear"}},
       {{"--job", "--load", "a.TKD", "--build", "--run"}, false, false,
+       // clang-format on
        {"job on", "open a.TKD", "build", "job off", "failed", "clear"}},
   };
   for (const Case& c : cases) {
@@ -213,8 +216,8 @@ TEST(CommandLine, PacketRunCountsEmptyLinesAndRunsNestedCommandLines) {
 }
 
 TEST(CommandLine, PacketRunWithoutAListDoesNothing) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--packet-testing"},
-                                               std::vector<std::string>{"--packet-testing", "missing"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--packet-testing"}, std::vector<std::string>{"--packet-testing", "missing"}}) {
     CRecordingHost host;
     EXPECT_FALSE(ExecuteCommandLine(host, args));
     EXPECT_EQ(host.Calls, (Calls{"clear"}));

@@ -1,12 +1,12 @@
 // The main window offscreen: desktops, options byte, guarded commands, add-file modes, the
 // start folder, the language switch, the status line and the messages pane.
 #include <QAction>
-#include <QLineEdit>
-#include <QMenu>
-#include <QToolButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include <array>
 #include <map>
@@ -14,17 +14,17 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "controls/commonctrls.h"
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/flatlists.h"
-#include "controls/commonctrls.h"
 #include "controls/htmlviewer.h"
 #include "controls/indexes.h"
-#include "core/logsupport.h"
-#include "core/paths.h"
 #include "core/components/language.h"
 #include "core/components/propertypath.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
 #include "shell/components.h"
@@ -33,10 +33,10 @@
 #include "shell/tests/shellenv.h"
 #include "views/cellviews.h"
 #include "views/editor/srcview.h"
-#include "views/memviews.h"
-#include "views/otherviews.h"
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
+#include "views/memviews.h"
+#include "views/otherviews.h"
 
 namespace {
 
@@ -122,12 +122,9 @@ void ExpectExampleViews(TMainForm& form) {
     const char* Device;
     const char* CaptionStart;
   };
-  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"},
-                               {"CRegView", "cpu", "Registers"},
-                               {"CMemView", "cpu", "Memory: "},
-                               {"CDisAsmView", "cpu", "Disassembly: "},
-                               {"CCustomView", "Terminal", ""},
-                               {"CCustomView", "Indicator", ""}};
+  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"}, {"CRegView", "cpu", "Registers"},
+                               {"CMemView", "cpu", "Memory: "},        {"CDisAsmView", "cpu", "Disassembly: "},
+                               {"CCustomView", "Terminal", ""},        {"CCustomView", "Indicator", ""}};
   for (const Expected& e : expected) {
     SCOPED_TRACE(std::string(e.Class) + " " + e.Device);
     QWidget* view = nullptr;
@@ -205,9 +202,9 @@ TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
   Open("counter8051.TKD");
   // Job mode answers every dialog with Cancel: the commands return and change nothing.
   const std::string project = Form->Env.ProjectName();
-  for (const char* handler : {"BreaksEditMIClick", "DebugOptionsMIClick", "ProcessorParametersEditMIClick",
-                              "ProjectOptionsMIClick", "ExportHEXMIClick", "TestsEditMIClick",
-                              "PacketTestingMIClick"}) {
+  for (const char* handler :
+       {"BreaksEditMIClick", "DebugOptionsMIClick", "ProcessorParametersEditMIClick", "ProjectOptionsMIClick",
+        "ExportHEXMIClick", "TestsEditMIClick", "PacketTestingMIClick"}) {
     SCOPED_TRACE(handler);
     QAction* action = Form->CommandAction(handler);
     ASSERT_TRUE(action);
@@ -260,7 +257,8 @@ TEST_F(MainFormTest, VerifyRunsTheTestDescription) {
   ASSERT_TRUE(verify);
   EXPECT_TRUE(verify->isEnabled());
   EXPECT_TRUE(Form->RunCommand("VerifyMIClick"));
-  EXPECT_EQ(ReadFile(Folder.File("r.txt")), "[first]: Test passed.\r\n[second]: Test failed: $cpu.Register.R7 hex: 05.\r\n");
+  EXPECT_EQ(ReadFile(Folder.File("r.txt")),
+            "[first]: Test passed.\r\n[second]: Test failed: $cpu.Register.R7 hex: 05.\r\n");
 }
 
 TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {
@@ -316,7 +314,7 @@ TEST_F(MainFormTest, OptionsByteRoundTrip) {
   const Case cases[] = {{0x00, 0x00, false, false, false, false, 0}, {0x01, 0x01, true, false, false, false, 0},
                         {0x02, 0x02, false, true, false, false, 0},  {0x04, 0x04, false, false, true, false, 0},
                         {0x08, 0x08, false, false, false, true, 0},  {0x10, 0x10, false, false, false, false, 1},
-                        {0x20, 0x20, false, false, false, false, 2},  {0x30, 0x30, false, false, false, false, 3},
+                        {0x20, 0x20, false, false, false, false, 2}, {0x30, 0x30, false, false, false, false, 3},
                         {0xFF, 0x3F, true, true, true, true, 3}};
   for (const Case& c : cases) {
     Form->SetDesktopOptionsByte(c.In);
@@ -452,9 +450,7 @@ TEST_F(MainFormTest, LanguageSwitchRetextsTheWindowAndBack) {
 TEST_F(MainFormTest, MessagesPaneJumpsToFileAndLine) {
   Open("counter8051.TKD");
   std::string jumped;
-  Form->OnGoToFileLine = [&jumped](const std::string& file, int line) {
-    jumped = file + ":" + std::to_string(line);
-  };
+  Form->OnGoToFileLine = [&jumped](const std::string& file, int line) { jumped = file + ":" + std::to_string(line); };
   CMessages* pane = Form->MessagesPane();
   ASSERT_TRUE(pane);
   ASSERT_TRUE(pane->ListBox());

@@ -64,7 +64,7 @@ TEST(Program, DamagedDesktopReachesTheFailureDesktop) {
   const CRun r = Tarlin(folder, {"--job", "--load", "bad.TKD", "--build"});
   EXPECT_EQ(r.Code, 255) << r.Out;  // -1
   EXPECT_TRUE(fs::exists(folder.File("$$Fail$$.TKD")));
-  EXPECT_EQ(ReadFile(folder.File("bad.TKD")), damaged);  // nothing lost
+  EXPECT_EQ(ReadFile(folder.File("bad.TKD")), damaged);       // nothing lost
   EXPECT_FALSE(fs::exists(ProgramFolder() + "/Tarlin.cfg"));  // not written after a failure
 }
 
@@ -97,9 +97,10 @@ TEST(Program, TheEditorsKeysAndHistoriesPassThroughTheConfiguration) {
   const CRun r = Tarlin(folder, {"--job", "--default", "--quit"});
   EXPECT_EQ(r.Code, 0) << r.Out;
   const std::string config = Config();
-  EXPECT_NE(config.find("\r\nKeys = Find=F9;FindNext=F3;FindPrevious=Shift+F3;Replace=Ctrl+R;Save=Ctrl+;;;GoToLine=Ctrl+G;"
-                        "ToggleBreakpoint=F5;OpenFileAtCursor=Ctrl+Return\r\nSearch = \"a b\",c\r\nReplace = d\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      config.find("\r\nKeys = Find=F9;FindNext=F3;FindPrevious=Shift+F3;Replace=Ctrl+R;Save=Ctrl+;;;GoToLine=Ctrl+G;"
+                  "ToggleBreakpoint=F5;OpenFileAtCursor=Ctrl+Return\r\nSearch = \"a b\",c\r\nReplace = d\r\n"),
+      std::string::npos)
       << config;
   WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = English\r\n");
 }
@@ -146,8 +147,8 @@ TEST(Program, TestingWritesReportTxtAndFailsOnAFailingTest) {
   EXPECT_EQ(r.Code, 1) << r.Out;
 
   WriteFile(folder.File("t.tst"), "\n[first]\n" + test + "$cpu.Register.R7 hex: 00\n\n");
-  const CRun passed = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--get-tests",
-                                      "copy.tst", "--testing"});
+  const CRun passed = Tarlin(
+      folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--get-tests", "copy.tst", "--testing"});
   EXPECT_EQ(passed.Code, 0) << passed.Out;
   EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[first]: Test passed.\r\n");
   std::string written;  // the same lines, ended by CR LF
@@ -158,8 +159,9 @@ TEST(Program, TestingWritesReportTxtAndFailsOnAFailingTest) {
 // An unattended run never waits for a program that does not stop: the cycle limit ends it.
 TEST(Program, TestingEndsAProgramThatNeverStops) {
   StartFolder folder;
-  WriteFile(folder.File("t.tst"), "\n[endless]\nCycles - 0\nCheckCycles - false\nSegment = 0\nOffset = 0x99\n\n\n\n"
-                                  "$cpu.Register.R7 hex: 05\n\n");
+  WriteFile(folder.File("t.tst"),
+            "\n[endless]\nCycles - 0\nCheckCycles - false\nSegment = 0\nOffset = 0x99\n\n\n\n"
+            "$cpu.Register.R7 hex: 05\n\n");
   const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--testing"});
   EXPECT_EQ(r.Code, 1) << r.Out;
   EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[endless]: The cycle limit was reached.\r\n");
@@ -173,15 +175,14 @@ TEST(Program, PacketTestingTheExamplePacket) {
   fs::copy(std::string(TARLIN_SOURCE_DIR) + "/examples/testing", folder.Path, fs::copy_options::recursive);
   for (const char* f : {"work", "results/NotCompiled", "results/NotLoaded", "results/NotExecuted"})
     fs::create_directories(folder.File(f));
-  const CRun r = Tarlin(folder, {"--job", "--set-packet", "packet.pkt", "--get-packet", "copy.pkt",
-                                 "--packet-testing", "packet.lst"});
+  const CRun r = Tarlin(
+      folder, {"--job", "--set-packet", "packet.pkt", "--get-packet", "copy.pkt", "--packet-testing", "packet.lst"});
   EXPECT_EQ(r.Code, 1) << r.Out;
   const std::string report = ReadFile(folder.File("packet-report.txt"));
-  for (const char* line : {"Passed: 1\r\n", "Not compiled: 1\r\n", "Not loaded: 0\r\n", "Not executed: 2\r\n",
-                                  "Processor: Cpu8051\r\n", "\r\nbroken                        C1            \r\n",
-                                  "\r\nendless                                 E2  \r\n",
-                                  "\r\nsum                      +                  \r\n",
-                                  "\r\nwrong                                   E1  \r\n"})
+  for (const char* line :
+       {"Passed: 1\r\n", "Not compiled: 1\r\n", "Not loaded: 0\r\n", "Not executed: 2\r\n", "Processor: Cpu8051\r\n",
+        "\r\nbroken                        C1            \r\n", "\r\nendless                                 E2  \r\n",
+        "\r\nsum                      +                  \r\n", "\r\nwrong                                   E1  \r\n"})
     EXPECT_NE(report.find(line), std::string::npos) << line << report;
   EXPECT_NE(report.find("\r\nElapsed: 0 min "), std::string::npos) << report;
   EXPECT_NE(r.Out.find("wrong                                   E1"), std::string::npos) << r.Out;

@@ -31,16 +31,20 @@ inline constexpr uint32_t kCodeMask = kCodeWords - 1;
 
 // File-register addresses.
 enum Reg : uint8_t {
+  // clang-format off
   INDF0 = 0x00, FSR0 = 0x01, PCL = 0x02, PCLATH = 0x03, ALUSTA = 0x04, T0STA = 0x05, CPUSTA = 0x06,
   INTSTA = 0x07, INDF1 = 0x08, FSR1 = 0x09, WREG = 0x0A, TMR0L = 0x0B, TMR0H = 0x0C, TBLPTRL = 0x0D,
   TBLPTRH = 0x0E, BSR = 0x0F, kWindow = 0x10, PRODL = 0x18, PRODH = 0x19,
+  // clang-format on
 };
 // Positions in the bank store (bank * 8 + register - 0x10).
 enum BankReg : uint8_t {
+  // clang-format off
   PORTA = 0, DDRB = 1, PORTB = 2, RCSTA = 3, RCREG = 4, TXSTA = 5, TXREG = 6, SPBRG = 7,
   DDRC = 8, PORTC = 9, DDRD = 10, PORTD = 11, DDRE = 12, PORTE = 13, PIR = 14, PIE = 15,
   TMR1 = 16, TMR2 = 17, TMR3L = 18, TMR3H = 19, PR1 = 20, PR2 = 21, PR3L = 22, PR3H = 23,
   PW1DCL = 24, PW2DCL = 25, PW1DCH = 26, PW2DCH = 27, CA2L = 28, CA2H = 29, TCON1 = 30, TCON2 = 31,
+  // clang-format on
 };
 // Positions in the special bytes.
 enum Spec : uint8_t { TBLATL = 0, TBLATH = 1, kStackPointer = 2 };
@@ -50,10 +54,10 @@ enum : uint8_t { kPD = 0x04, kTO = 0x08, kGLINTD = 0x10, kSTKAV = 0x20 };
 
 // The ports with pins, in the order of their contact words: B, C, D, E.
 struct PortInfo {
-  uint8_t bank;      // bank that holds the port register
-  uint8_t address;   // its address in the bank window
-  uint8_t latch;     // position of PORTx in the bank store
-  uint8_t direction; // position of DDRx in the bank store
+  uint8_t bank;       // bank that holds the port register
+  uint8_t address;    // its address in the bank window
+  uint8_t latch;      // position of PORTx in the bank store
+  uint8_t direction;  // position of DDRx in the bank store
 };
 inline constexpr PortInfo kPorts[4] = {
     {0, 0x12, PORTB, DDRB}, {1, 0x11, PORTC, DDRC}, {1, 0x13, PORTD, DDRD}, {1, 0x15, PORTE, DDRE}};
@@ -73,17 +77,17 @@ constexpr PortMap buildPortMap() {
 inline constexpr PortMap kPortMap = buildPortMap();
 
 struct State {
-  uint8_t file[256];      // the file registers; 0x10-0x17 is the window of the selected bank
-  uint8_t banks[33];      // four banks of eight registers, and a spare byte
-  uint8_t spec[4];        // TBLATL, TBLATH, the stack pointer, a spare byte
-  uint16_t stack[22];     // 16 return addresses; the host sees six more words
+  uint8_t file[256];   // the file registers; 0x10-0x17 is the window of the selected bank
+  uint8_t banks[33];   // four banks of eight registers, and a spare byte
+  uint8_t spec[4];     // TBLATL, TBLATH, the stack pointer, a spare byte
+  uint16_t stack[22];  // 16 return addresses; the host sees six more words
   uint16_t code[kCodeWords];
-  uint32_t outside[5];    // contact words written by the outside: ports B-E, the reset pin
-  uint32_t readMarks;     // bit n: port n's outside word is up to date in this instruction
-  sim::OutputWord own[4]; // contact words the processor drives on ports B-E
+  uint32_t outside[5];     // contact words written by the outside: ports B-E, the reset pin
+  uint32_t readMarks;      // bit n: port n's outside word is up to date in this instruction
+  sim::OutputWord own[4];  // contact words the processor drives on ports B-E
   sim::ChangedWords<4> changed;
-  uint32_t kind;          // of the last instruction
-  uint32_t cycles;        // of the last instruction
+  uint32_t kind;    // of the last instruction
+  uint32_t cycles;  // of the last instruction
 };
 
 // Creation: everything zero but the size words of the driven contact words.
@@ -141,7 +145,6 @@ inline void resetCore(State& s) {
   for (unsigned n = 0; n < 4; ++n) s.own[n].Contact = ownWord(s, n);
 }
 
-
 inline uint8_t selectedBank(const State& s) { return s.file[BSR] & 3; }
 
 inline void refreshWindow(State& s) { std::memcpy(&s.file[kWindow], &s.banks[8 * selectedBank(s)], 8); }
@@ -194,7 +197,8 @@ class Core {
     const uint8_t lo = uint8_t(word);
     switch (word >> 8) {
 #define CPU17C4X_CASE(c) \
-  case c: return exec<c>(s, env, lo);
+  case c:                \
+    return exec<c>(s, env, lo);
 #define CPU17C4X_CASE4(c) CPU17C4X_CASE(c) CPU17C4X_CASE(c + 1) CPU17C4X_CASE(c + 2) CPU17C4X_CASE(c + 3)
 #define CPU17C4X_CASE16(c) CPU17C4X_CASE4(c) CPU17C4X_CASE4(c + 4) CPU17C4X_CASE4(c + 8) CPU17C4X_CASE4(c + 12)
 #define CPU17C4X_CASE64(c) CPU17C4X_CASE16(c) CPU17C4X_CASE16(c + 16) CPU17C4X_CASE16(c + 32) CPU17C4X_CASE16(c + 48)
@@ -232,14 +236,18 @@ class Core {
   // The store step of every result written to a file register.
   static CPU17C4X_INLINE void store(State& s, uint8_t f, uint8_t v) {
     s.file[f] = v;
-    if (f == BSR) refreshWindow(s);
-    else if ((f & 0xF8) == kWindow) s.banks[8 * selectedBank(s) + (f & 7)] = v;
+    if (f == BSR)
+      refreshWindow(s);
+    else if ((f & 0xF8) == kWindow)
+      s.banks[8 * selectedBank(s) + (f & 7)] = v;
   }
 
   // A result with a destination bit: WREG when d is 0, else f.
   static CPU17C4X_INLINE void result(State& s, uint8_t f, bool d, uint8_t v) {
-    if (d) store(s, f, v);
-    else s.file[WREG] = v;
+    if (d)
+      store(s, f, v);
+    else
+      s.file[WREG] = v;
   }
 
   static CPU17C4X_INLINE void setFlags(State& s, uint8_t mask, uint8_t values) {
@@ -476,7 +484,7 @@ class Core {
     switch (lo) {
       case 0x00: break;  // NOP
       case 0x02: setPc(s, pop(s)); return finishPage(s, kPageForms[0x02], false);
-      case 0x03: break;  // SLEEP: no sleep mode, execution goes on
+      case 0x03: break;                               // SLEEP: no sleep mode, execution goes on
       case 0x04: s.file[CPUSTA] |= kTO | kPD; break;  // CLRWDT: no watchdog
       case 0x05:
         setPc(s, pop(s));

@@ -148,7 +148,8 @@ Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
     const char* name;
     uint8_t bit;
   } kFlags[] = {{"C", 0}, {"DC", 1}, {"FD0", 4}, {"FS1", 5}, {"FS2", 6}, {"FS3", 7}, {"OV", 3}, {"Z", 2}};
-  for (std::size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kP, kFlags[i].name, kFlags[i].bit, &s.file[ALUSTA]);
+  for (std::size_t i = std::size(kFlags); i-- > 0;)
+    Add<sim::CBitImp>(kP, kFlags[i].name, kFlags[i].bit, &s.file[ALUSTA]);
   EndGroup(&dev::CDeviceData::Flags);
 
   dev::CResourceData* pc = nullptr;

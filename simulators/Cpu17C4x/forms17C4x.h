@@ -12,12 +12,14 @@ namespace cpu17c4x {
 
 // What an instruction does.
 enum class Op : uint8_t {
+  // clang-format off
   Undefined, Nop, Return, Sleep, Clrwdt, Retfie,
   Movwf, Subwfb, Subwf, Decf, Iorwf, Andwf, Xorwf, Addwf, Addwfc, Comf, Incf, Decfsz, Rrcf, Rlcf,
   Swapf, Incfsz, Rrncf, Rlncf, Infsnz, Dcfsnz, Clrf, Setf, Negw, Daw,
   Cpfslt, Cpfseq, Cpfsgt, Tstfsz, Mulwf, Btg, Movpf, Movfp, Bsf, Bcf, Btfss, Btfsc,
   Tlrd, Tlwt, Tablrd, Tablwt, Movlw, Addlw, Sublw, Iorlw, Xorlw, Andlw, Retlw, Lcall, Movlb, Movlr,
   Mullw, Goto, Call,
+  // clang-format on
 };
 
 // Operand layouts of a word (f = bits 0-7, d and s = bit 8, b = bits 8-10, p = bits 8-12,
@@ -94,8 +96,10 @@ constexpr uint8_t kindOf(Op op) {
   switch (op) {
     // LCALL enters a subroutine like CALL: both report a call, so that stepping over it and
     // stepping out of it stop where RETURN brings the program back.
-    case Op::Call: case Op::Lcall: return kCall;
-    case Op::Return: case Op::Retlw: return kReturn;
+    case Op::Call:
+    case Op::Lcall: return kCall;
+    case Op::Return:
+    case Op::Retlw: return kReturn;
     case Op::Retfie: return kReturnI;
     case Op::Tstfsz: return kJump;
     default: return kPlain;
@@ -205,18 +209,14 @@ inline constexpr std::array<Form, 256> kForms = detail::buildHigh();
 inline constexpr std::array<Form, 256> kPageForms = detail::buildPage();
 
 // The form of a whole word.
-constexpr const Form& FormOf(uint16_t word) {
-  return (word >> 8) == 0 ? kPageForms[word & 0xFF] : kForms[word >> 8];
-}
+constexpr const Form& FormOf(uint16_t word) { return (word >> 8) == 0 ? kPageForms[word & 0xFF] : kForms[word >> 8]; }
 
 constexpr int countData() {
   int n = 0;
   for (unsigned w = 0; w < 0x10000; ++w) n += FormOf(uint16_t(w)).op == Op::Undefined;
   return n;
 }
-constexpr int countMnemonics() {
-  return int(std::size(detail::kRows) + std::size(detail::kPageRows));
-}
+constexpr int countMnemonics() { return int(std::size(detail::kRows) + std::size(detail::kPageRows)); }
 static_assert(countMnemonics() == 58, "58 mnemonics");
 static_assert(kForms[0x35].op == Op::Undefined && kForms[0xB9].op == Op::Undefined && kForms[0xBF].op == Op::Undefined);
 

@@ -29,30 +29,32 @@ const Variant Variant2313 = {
 constexpr std::uint32_t AllInputs = 0xFFFF00FFu;  // every pin an input: b0 = 1, b1 = 0, b2 = b3 = 1
 
 // OC1 is PB3.
-using Units2313 = sim::PeripheralSet<AvrCore, Timer0, Timer1<PortB, 3>, Comparator, Eeprom, Watchdog,
-                                     ExternalInterrupts<2>>;
+using Units2313 =
+    sim::PeripheralSet<AvrCore, Timer0, Timer1<PortB, 3>, Comparator, Eeprom, Watchdog, ExternalInterrupts<2>>;
 
 class Cpu2313 final : public AvrModel<Cpu2313, Units2313> {
  public:
   static constexpr InterruptSource Sources[] = {
-      {GIMSK, 0x40, GIFR, 0x40, 1, 0, nullptr, &ClearFlag<GIFR, 0x40>},   // INT0
-      {GIMSK, 0x80, GIFR, 0x80, 2, 1, nullptr, &ClearFlag<GIFR, 0x80>},   // INT1
-      {TIMSK, 0x08, TIFR, 0x08, 3, 2, &ClearFlag<TIFR, 0x08>, nullptr},   // timer 1 capture
-      {TIMSK, 0x40, TIFR, 0x40, 4, 3, &ClearFlag<TIFR, 0x40>, nullptr},   // timer 1 compare A
-      {TIMSK, 0x80, TIFR, 0x80, 5, 4, &ClearFlag<TIFR, 0x80>, nullptr},   // timer 1 overflow
-      {TIMSK, 0x02, TIFR, 0x02, 6, 5, &ClearFlag<TIFR, 0x02>, nullptr},   // timer 0 overflow
-      {ACSR, 0x08, ACSR, 0x10, 10, 6, &ClearFlag<ACSR, 0x10>, nullptr},   // comparator
+      {GIMSK, 0x40, GIFR, 0x40, 1, 0, nullptr, &ClearFlag<GIFR, 0x40>},  // INT0
+      {GIMSK, 0x80, GIFR, 0x80, 2, 1, nullptr, &ClearFlag<GIFR, 0x80>},  // INT1
+      {TIMSK, 0x08, TIFR, 0x08, 3, 2, &ClearFlag<TIFR, 0x08>, nullptr},  // timer 1 capture
+      {TIMSK, 0x40, TIFR, 0x40, 4, 3, &ClearFlag<TIFR, 0x40>, nullptr},  // timer 1 compare A
+      {TIMSK, 0x80, TIFR, 0x80, 5, 4, &ClearFlag<TIFR, 0x80>, nullptr},  // timer 1 overflow
+      {TIMSK, 0x02, TIFR, 0x02, 6, 5, &ClearFlag<TIFR, 0x02>, nullptr},  // timer 0 overflow
+      {ACSR, 0x08, ACSR, 0x10, 10, 6, &ClearFlag<ACSR, 0x10>, nullptr},  // comparator
   };
   static constexpr std::uint8_t ClearedAtStartUp[] = {
-      SPL, SREG, TIFR, TIMSK, GIFR, GIMSK, TCNT0, TCCR0, MCUCR, WDTCR, EECR, EEAR, EEDR, PORTB, DDRB, PINB,
-      ACSR, UBRR, UCR, UDR, ICR1L, ICR1H, OCR1L, OCR1H, TCNT1L, TCNT1H, TCCR1B, TCCR1A, PORTD, DDRD, PIND};
+      SPL,  SREG, TIFR, TIMSK, GIFR,  GIMSK, TCNT0, TCCR0, MCUCR,  WDTCR,  EECR,   EEAR,   EEDR,  PORTB, DDRB, PINB,
+      ACSR, UBRR, UCR,  UDR,   ICR1L, ICR1H, OCR1L, OCR1H, TCNT1L, TCNT1H, TCCR1B, TCCR1A, PORTD, DDRD,  PIND};
 
   explicit Cpu2313(const char* name) : AvrModel("Cpu2313", name, Variant2313) {
     AddBits({ClassicBits});
     AddStatusFlags();
     static constexpr RegisterDef registers[] = {
+        // clang-format off
         {"DDRB", DDRB, SfrRegister, 0},   {"DDRD", DDRD, SfrRegister, 0},   {"MCUCR", MCUCR, SfrRegister, dev::ResourceOwn},
         {"PINB", PINB, SfrRegister, 0},   {"PIND", PIND, SfrRegister, 0},   {"PORTB", PORTB, SfrRegister, 0},
+        // clang-format on
         {"PORTD", PORTD, SfrRegister, 0},
     };
     AddRegisters({ClassicRegisters, registers});

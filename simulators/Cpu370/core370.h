@@ -47,8 +47,8 @@ struct Registers {
 struct State {
   uint8_t mem[0x10000];
   Registers cpu;
-  uint32_t outside[5];   // contact words written by the outside: PA, PD, RST, XTAL1, XTAL2
-  uint32_t readMarks;    // bit n: port n's outside word is up to date in this instruction
+  uint32_t outside[5];     // contact words written by the outside: PA, PD, RST, XTAL1, XTAL2
+  uint32_t readMarks;      // bit n: port n's outside word is up to date in this instruction
   sim::OutputWord own[2];  // contact words the processor drives on ports A and D
   sim::ChangedWords<2> changed;
   unsigned kind;    // of the last instruction
@@ -71,7 +71,6 @@ inline void resetCore(State& s) {
   s.kind = kRunEntry;
   s.cycles = 0;
 }
-
 
 // The word the processor drives on port n: outputs their data bit, inputs 1.
 inline uint32_t ownWord(const State& s, unsigned n) {
@@ -146,8 +145,10 @@ class Core {
     uint16_t to = next;
     switch (op) {
       case 0x00: to = rel(next, b2); break;
+      // clang-format off
       case 0x02: if (st & kZ) to = rel(next, b2); break;
       case 0x06: if (!(st & kZ)) to = rel(next, b2); break;
+      // clang-format on
       case 0x12: a = logic(st, s.mem[b2]); break;
       case 0x21: writeP(s, b2, logic(st, a)); break;
       case 0x22: a = logic(st, b2); break;
@@ -176,20 +177,26 @@ class Core {
       }
       case 0xB3: a = increment(st, a); break;
       case 0xB5: a = logic(st, 0); break;
-      case 0xBA: if (--a != 0) to = rel(next, b2); break;
+      case 0xBA:
+        if (--a != 0) to = rel(next, b2);
+        break;
       case 0xBD: a = rotateRight(st, a); break;
       case 0xBF: a = rotateLeft(st, a); break;
       case 0xC0: b = logic(st, a); break;
       case 0xC3: b = increment(st, b); break;
       case 0xC5: b = logic(st, 0); break;
-      case 0xCA: if (--b != 0) to = rel(next, b2); break;
+      case 0xCA:
+        if (--b != 0) to = rel(next, b2);
+        break;
       case 0xCD: b = rotateRight(st, b); break;
       case 0xCF: b = rotateLeft(st, b); break;
       case 0xD0: s.mem[b2] = logic(st, a); break;
       case 0xD1: s.mem[b2] = logic(st, b); break;
       case 0xD3: s.mem[b2] = increment(st, s.mem[b2]); break;
       case 0xD5: s.mem[b2] = logic(st, 0); break;
-      case 0xDA: if (--s.mem[b2] != 0) to = rel(next, b3); break;
+      case 0xDA:
+        if (--s.mem[b2] != 0) to = rel(next, b3);
+        break;
       case 0xDD: s.mem[b2] = rotateRight(st, s.mem[b2]); break;
       case 0xDF: s.mem[b2] = rotateLeft(st, s.mem[b2]); break;
       case 0xF7: writeP(s, b3, logic(st, b2)); break;

@@ -112,8 +112,8 @@ struct BitJumpForm {
 };
 
 inline constexpr BitJumpForm kBitJumpForms[] = {
-    {0x76, "jbit1 rNN, bit, target"},  // BTJO #mask, Rn
-    {0x77, "jbit0 rNN, bit, target"},  // BTJZ #mask, Rn
+    {0x76, "jbit1 rNN, bit, target"},   // BTJO #mask, Rn
+    {0x77, "jbit0 rNN, bit, target"},   // BTJZ #mask, Rn
     {0xA6, "jbit1 P0NN, bit, target"},  // BTJOP #mask, Pn
     {0xA7, "jbit0 P0NN, bit, target"},  // BTJZP #mask, Pn
 };

@@ -59,7 +59,6 @@ struct State {
   unsigned cycles;  // of the last instruction
 };
 
-
 // Creation: everything zero, the size words of the own contact words 1.
 inline void initCore(State& s) {
   std::memset(static_cast<void*>(&s), 0, sizeof s);
@@ -115,6 +114,7 @@ class Core {
   static HC08_INLINE bool step(State& s, Env& env) {
     const uint16_t pc = s.r.pc;
     switch (s.mem[pc]) {
+// clang-format off
 #define HC08_CASE(c) \
   case (c) & 0xFF: return exec<c>(s, env, pc);
 #define HC08_CASE4(c) HC08_CASE(c) HC08_CASE(c + 1) HC08_CASE(c + 2) HC08_CASE(c + 3)
@@ -155,6 +155,7 @@ class Core {
 #undef HC08_CASE16
 #undef HC08_CASE4
 #undef HC08_CASE
+  // clang-format on
 
   // ---- ports: addresses 0, 1 and 3 are watched
   static constexpr bool isPort(uint16_t a) { return a < 4 && a != 2; }
@@ -210,8 +211,8 @@ class Core {
   // Shifts and rotates: C from the bit shifted out, V = N XOR C.
   static HC08_INLINE void shifted(State& s, uint8_t v, bool c) {
     const bool n = v & 0x80;
-    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (n ? kN : 0) | (v == 0 ? kZ : 0) | (n != c ? kV : 0) |
-                      (c ? kC : 0));
+    s.r.ccr =
+        uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (n ? kN : 0) | (v == 0 ? kZ : 0) | (n != c ? kV : 0) | (c ? kC : 0));
   }
 
   static HC08_INLINE bool condition(const State& s, uint8_t cond) {
@@ -258,6 +259,7 @@ class Core {
   static HC08_INLINE uint16_t address(const State& s, uint16_t pc, int o) {
     auto b = [&](int k) { return s.mem[uint16_t(pc + k)]; };
     auto w = [&](int k) { return uint16_t(b(k) << 8 | b(k + 1)); };
+    // clang-format off
     if constexpr (M == Mode::Dir) return b(o);
     else if constexpr (M == Mode::Ext) return w(o);
     else if constexpr (M == Mode::Ix2) return uint16_t(hx(s) + w(o));
@@ -266,13 +268,16 @@ class Core {
     else if constexpr (M == Mode::Sp2) return uint16_t(s.r.sp + w(o));
     else if constexpr (M == Mode::Sp1) return uint16_t(s.r.sp + b(o));
     else static_assert(M == Mode::Dir, "mode has no memory operand");
+    // clang-format on
   }
 
   // The operand value of an accumulator or index operation.
   template <Mode M>
   static HC08_INLINE uint8_t operand(State& s, Env& env, uint16_t pc, int o) {
-    if constexpr (M == Mode::Imm) return s.mem[uint16_t(pc + o)];
-    else return read(s, env, address<M>(s, pc, o));
+    if constexpr (M == Mode::Imm)
+      return s.mem[uint16_t(pc + o)];
+    else
+      return read(s, env, address<M>(s, pc, o));
   }
 
   static HC08_INLINE uint8_t subtract(State& s, uint8_t a, uint8_t m, bool carry) {

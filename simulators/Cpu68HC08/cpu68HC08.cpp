@@ -36,10 +36,9 @@ Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
     void* storage;
   };
   RegDef defs[std::size(kIoNames) + 12] = {
-      {"A", 8, kOwn, &s.r.a},          {"AX", 16, 0, &s.r.a},         {"CCR", 8, kOwn, &s.r.ccr},
-      {"H", 8, kOwn, &s.r.h},          {"HX", 16, 0, &s.r.x},         {"PC", 16, kOwn, &s.r.pc},
-      {"PCH", 8, 0, regs + 7},         {"PCL", 8, 0, regs + 6},       {"SP", 16, kOwn, &s.r.sp},
-      {"SPH", 8, 0, regs + 5},         {"SPL", 8, 0, regs + 4},       {"X", 8, kOwn, &s.r.x},
+      {"A", 8, kOwn, &s.r.a},    {"AX", 16, 0, &s.r.a},     {"CCR", 8, kOwn, &s.r.ccr}, {"H", 8, kOwn, &s.r.h},
+      {"HX", 16, 0, &s.r.x},     {"PC", 16, kOwn, &s.r.pc}, {"PCH", 8, 0, regs + 7},    {"PCL", 8, 0, regs + 6},
+      {"SP", 16, kOwn, &s.r.sp}, {"SPH", 8, 0, regs + 5},   {"SPL", 8, 0, regs + 4},    {"X", 8, kOwn, &s.r.x},
   };
   size_t n = 12;
   for (const IoName& io : kIoNames) defs[n++] = {io.name, 8, 0, &s.mem[io.address]};
@@ -53,8 +52,8 @@ Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: the register block, then the one address space.
-  auto* global = Add<sim::CMemoryImp>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global memory", pc, 8,
-                                      65536, 0, s.mem);
+  auto* global =
+      Add<sim::CMemoryImp>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global memory", pc, 8, 65536, 0, s.mem);
   Add<sim::CMemoryImp>(0, "CPU", nullptr, 8, kRegisterBytes, 0, regs);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &global->Data;

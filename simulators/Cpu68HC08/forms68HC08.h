@@ -16,6 +16,7 @@ namespace hc08 {
 enum class Op : uint8_t {
   Undefined,
   // read-modify-write and its relatives
+  // clang-format off
   Neg, Com, Lsr, Ror, Asr, Lsl, Rol, Dec, Inc, Tst, Clr,
   // accumulator and index arithmetic
   Sub, Cmp, Sbc, And, Bit, Ld, St, Eor, Adc, Ora, Add,
@@ -24,46 +25,49 @@ enum class Op : uint8_t {
   // the rest
   Mul, Div, Nsa, Daa, Ldhx, Sthx, Cphx, Mov, Ais, Aix, Tap, Tpa, Pul, Psh, Stop, Wait,
   Txs, Tsx, Tax, Txa, Clc, Sec, Cli, Sei, Rsp, Nop, Clrh,
+  // clang-format on
 };
 
 enum class Reg : uint8_t { None, A, X, H };
 
 // Addressing modes, each with its operand bytes after the opcode (and after the prefix).
 enum class Mode : uint8_t {
-  Inh,       // no operand
-  Imm,       // #ii
-  Imm16,     // #iiii (LDHX, CPHX)
-  Dir,       // dd
-  Ext,       // hhll
-  Ix2,       // eeff,X
-  Ix1,       // ff,X
-  Ix,        // ,X
-  Sp2,       // eeff,SP (prefixed)
-  Sp1,       // ff,SP (prefixed)
-  Rel,       // rr
-  BitDir,    // n,dd (BSET, BCLR; n from the opcode)
-  BitDirRel, // n,dd,rr (BRSET, BRCLR)
-  DirRel,    // dd,rr (CBEQ, DBNZ)
-  ImmRel,    // #ii,rr (CBEQA, CBEQX)
-  InhRel,    // rr (DBNZA, DBNZX)
-  Ix1pRel,   // ff,X+,rr (CBEQ)
-  IxpRel,    // ,X+,rr (CBEQ)
-  Ix1Rel,    // ff,X,rr (DBNZ)
-  IxRel,     // ,X,rr (DBNZ)
-  Sp1Rel,    // ff,SP,rr (prefixed CBEQ, DBNZ)
-  MovDD,     // dd,dd
-  MovDIxp,   // dd,X+
-  MovImD,    // #ii,dd
-  MovIxpD,   // X+,dd
+  Inh,        // no operand
+  Imm,        // #ii
+  Imm16,      // #iiii (LDHX, CPHX)
+  Dir,        // dd
+  Ext,        // hhll
+  Ix2,        // eeff,X
+  Ix1,        // ff,X
+  Ix,         // ,X
+  Sp2,        // eeff,SP (prefixed)
+  Sp1,        // ff,SP (prefixed)
+  Rel,        // rr
+  BitDir,     // n,dd (BSET, BCLR; n from the opcode)
+  BitDirRel,  // n,dd,rr (BRSET, BRCLR)
+  DirRel,     // dd,rr (CBEQ, DBNZ)
+  ImmRel,     // #ii,rr (CBEQA, CBEQX)
+  InhRel,     // rr (DBNZA, DBNZX)
+  Ix1pRel,    // ff,X+,rr (CBEQ)
+  IxpRel,     // ,X+,rr (CBEQ)
+  Ix1Rel,     // ff,X,rr (DBNZ)
+  IxRel,      // ,X,rr (DBNZ)
+  Sp1Rel,     // ff,SP,rr (prefixed CBEQ, DBNZ)
+  MovDD,      // dd,dd
+  MovDIxp,    // dd,X+
+  MovImD,     // #ii,dd
+  MovIxpD,    // X+,dd
 };
 
 // Operand bytes of a mode (without opcode and prefix).
 constexpr uint8_t operandBytes(Mode m) {
   switch (m) {
+    // clang-format off
     case Mode::Inh: case Mode::Ix: return 0;
     case Mode::Imm: case Mode::Dir: case Mode::Ix1: case Mode::Sp1: case Mode::Rel: case Mode::BitDir:
     case Mode::InhRel: case Mode::IxpRel: case Mode::IxRel: case Mode::MovDIxp: case Mode::MovIxpD:
       return 1;
+    // clang-format on
     default: return 2;  // two bytes: a 16-bit operand, or a byte and a displacement, or two bytes
   }
 }
@@ -77,20 +81,22 @@ struct Form {
   Op op = Op::Undefined;
   Mode mode = Mode::Inh;
   Reg reg = Reg::None;
-  uint8_t prefix = 0;      // 9Eh for the stack-pointer forms, else 0
-  uint8_t code = 0;        // the opcode (on the prefix page: the byte after 9Eh)
-  uint8_t len = 1;         // bytes, prefix included
-  uint8_t cycles = 0;      // as this model counts them
+  uint8_t prefix = 0;  // 9Eh for the stack-pointer forms, else 0
+  uint8_t code = 0;    // the opcode (on the prefix page: the byte after 9Eh)
+  uint8_t len = 1;     // bytes, prefix included
+  uint8_t cycles = 0;  // as this model counts them
   uint8_t kind = kPlain;
-  uint8_t aux = 0;         // branch condition (0..19) or bit number (0..7)
-  bool modelled = false;   // false: in the published set, but neither executed nor decoded here
+  uint8_t aux = 0;        // branch condition (0..19) or bit number (0..7)
+  bool modelled = false;  // false: in the published set, but neither executed nor decoded here
   const char* mnemonic = nullptr;
 };
 
 // Branch conditions: 0..15 are the codes 20h..2Fh, 16..19 the signed branches 90h..93h.
 enum Cond : uint8_t {
+  // clang-format off
   kBra, kBrn, kBhi, kBls, kBcc, kBcs, kBne, kBeq, kBhcc, kBhcs, kBpl, kBmi, kBmc, kBms, kBil, kBih,
   kBge, kBlt, kBgt, kBle,
+  // clang-format on
 };
 
 namespace detail {
@@ -108,11 +114,13 @@ struct Row {
 
 constexpr uint8_t kindOf(Op op) {
   switch (op) {
-    case Op::Bsr: case Op::Jsr:
+    case Op::Bsr:
+    case Op::Jsr:
     // A software interrupt is one call level deeper: RTI, which returns from it, reports
     // a return, so step over and step out pair the two.
     case Op::Swi: return kCall;
-    case Op::Rts: case Op::Rti: return kReturn;
+    case Op::Rts:
+    case Op::Rti: return kReturn;
     case Op::Jmp: return kJump;
     default: return kPlain;
   }
@@ -126,10 +134,10 @@ struct AluCol {
   const char* mnemonic;
 };
 inline constexpr AluCol kAlu[16] = {
-    {Op::Sub, Reg::A, "SUB"}, {Op::Cmp, Reg::A, "CMP"}, {Op::Sbc, Reg::A, "SBC"}, {Op::Cmp, Reg::X, "CPX"},
-    {Op::And, Reg::A, "AND"}, {Op::Bit, Reg::A, "BIT"}, {Op::Ld, Reg::A, "LDA"},  {Op::St, Reg::A, "STA"},
-    {Op::Eor, Reg::A, "EOR"}, {Op::Adc, Reg::A, "ADC"}, {Op::Ora, Reg::A, "ORA"}, {Op::Add, Reg::A, "ADD"},
-    {Op::Jmp, Reg::None, "JMP"}, {Op::Jsr, Reg::None, "JSR"}, {Op::Ld, Reg::X, "LDX"}, {Op::St, Reg::X, "STX"},
+    {Op::Sub, Reg::A, "SUB"},    {Op::Cmp, Reg::A, "CMP"},    {Op::Sbc, Reg::A, "SBC"}, {Op::Cmp, Reg::X, "CPX"},
+    {Op::And, Reg::A, "AND"},    {Op::Bit, Reg::A, "BIT"},    {Op::Ld, Reg::A, "LDA"},  {Op::St, Reg::A, "STA"},
+    {Op::Eor, Reg::A, "EOR"},    {Op::Adc, Reg::A, "ADC"},    {Op::Ora, Reg::A, "ORA"}, {Op::Add, Reg::A, "ADD"},
+    {Op::Jmp, Reg::None, "JMP"}, {Op::Jsr, Reg::None, "JSR"}, {Op::Ld, Reg::X, "LDX"},  {Op::St, Reg::X, "STX"},
 };
 
 // The column of the read-modify-write operations (low nibble of 30h..7Fh and 9E60h..9E6Fh).
@@ -140,15 +148,17 @@ struct RmwCol {
   const char* x;
 };
 inline constexpr RmwCol kRmw[16] = {
+    // clang-format off
     {Op::Neg, "NEG", "NEGA", "NEGX"}, {}, {}, {Op::Com, "COM", "COMA", "COMX"},
     {Op::Lsr, "LSR", "LSRA", "LSRX"}, {}, {Op::Ror, "ROR", "RORA", "RORX"}, {Op::Asr, "ASR", "ASRA", "ASRX"},
     {Op::Lsl, "LSL", "LSLA", "LSLX"}, {Op::Rol, "ROL", "ROLA", "ROLX"}, {Op::Dec, "DEC", "DECA", "DECX"}, {},
     {Op::Inc, "INC", "INCA", "INCX"}, {Op::Tst, "TST", "TSTA", "TSTX"}, {}, {Op::Clr, "CLR", "CLRA", "CLRX"},
+    // clang-format on
 };
 
 inline constexpr const char* kBranchNames[20] = {
     "BRA", "BRN", "BHI", "BLS", "BCC", "BCS", "BNE", "BEQ", "BHCC", "BHCS",
-    "BPL", "BMI", "BMC", "BMS", "BIL", "BIH", "BGE", "BLT", "BGT", "BLE",
+    "BPL", "BMI", "BMC", "BMS", "BIL", "BIH", "BGE", "BLT", "BGT",  "BLE",
 };
 
 constexpr uint16_t P(uint8_t code) { return uint16_t(0x100 | code); }
@@ -242,15 +252,19 @@ constexpr Table build() {
     put(t, uint16_t(0x11 + 2 * n), Op::Bclr, Mode::BitDir, Reg::None, 4, "BCLR", uint8_t(n));
   }
   // Branches; BIL and BIH exist but never branch (there is no IRQ pin).
-  for (int c = 0; c < 16; ++c) put(t, uint16_t(0x20 + c), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
-  for (int c = 16; c < 20; ++c) put(t, uint16_t(0x90 + c - 16), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
+  for (int c = 0; c < 16; ++c)
+    put(t, uint16_t(0x20 + c), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
+  for (int c = 16; c < 20; ++c)
+    put(t, uint16_t(0x90 + c - 16), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
   // Read-modify-write: direct, A, X, 8-bit index offset, no offset, 8-bit stack offset.
   for (int c = 0; c < 16; ++c) {
     const RmwCol& r = kRmw[c];
     if (r.op == Op::Undefined) continue;
     const bool tst = r.op == Op::Tst, clr = r.op == Op::Clr;
+    // clang-format off
     const uint8_t dir = tst || clr ? 3 : 4, ix1 = tst ? 4 : clr ? 3 : 5, ix = tst ? 3 : clr ? 2 : 4,
                   sp1 = tst ? 5 : clr ? 4 : 6;
+    // clang-format on
     put(t, uint16_t(0x30 + c), r.op, Mode::Dir, Reg::None, dir, r.mem);
     put(t, uint16_t(0x40 + c), r.op, Mode::Inh, Reg::A, 1, r.a);
     put(t, uint16_t(0x50 + c), r.op, Mode::Inh, Reg::X, 1, r.x);
@@ -311,14 +325,14 @@ struct IoName {
   uint16_t address;
 };
 inline constexpr IoName kIoNames[] = {
-    {"PTA", 0x0000},    {"PTB", 0x0001},    {"PTD", 0x0003},    {"DDRA", 0x0004},  {"DDRB", 0x0005},
-    {"DDRD", 0x0007},   {"PDCR", 0x000A},   {"PTAPUE", 0x000D}, {"KBSCR", 0x001A}, {"KBIER", 0x001B},
-    {"INTSCR", 0x001D}, {"CONFIG2", 0x001E}, {"CONFIG1", 0x001F}, {"TSC", 0x0020},  {"TCNTH", 0x0021},
-    {"TCNTL", 0x0022},  {"TMODH", 0x0023},  {"TMODL", 0x0024},  {"TSC0", 0x0025},  {"TCH0H", 0x0026},
-    {"TCH0L", 0x0027},  {"TSC1", 0x0028},   {"TCH1H", 0x0029},  {"TCH1L", 0x002A}, {"ADSCR", 0x002C},
-    {"ADR", 0x002D},    {"ADICLK", 0x002E}, {"BSR", 0xFE00},    {"RSR", 0xFE01},   {"SUBAR", 0xFE02},
-    {"BFCR", 0xFE03},   {"INT1", 0xFE04},   {"INT2", 0xFE05},   {"INT3", 0xFE06},  {"FLCR", 0xFE08},
-    {"FLBPR", 0xFE09},  {"BRKH", 0xFE0C},   {"BRKL", 0xFE0D},   {"BRKSCR", 0xFE0E}, {"COPCTRL", 0xFFFF},
+    {"PTA", 0x0000},    {"PTB", 0x0001},     {"PTD", 0x0003},     {"DDRA", 0x0004},   {"DDRB", 0x0005},
+    {"DDRD", 0x0007},   {"PDCR", 0x000A},    {"PTAPUE", 0x000D},  {"KBSCR", 0x001A},  {"KBIER", 0x001B},
+    {"INTSCR", 0x001D}, {"CONFIG2", 0x001E}, {"CONFIG1", 0x001F}, {"TSC", 0x0020},    {"TCNTH", 0x0021},
+    {"TCNTL", 0x0022},  {"TMODH", 0x0023},   {"TMODL", 0x0024},   {"TSC0", 0x0025},   {"TCH0H", 0x0026},
+    {"TCH0L", 0x0027},  {"TSC1", 0x0028},    {"TCH1H", 0x0029},   {"TCH1L", 0x002A},  {"ADSCR", 0x002C},
+    {"ADR", 0x002D},    {"ADICLK", 0x002E},  {"BSR", 0xFE00},     {"RSR", 0xFE01},    {"SUBAR", 0xFE02},
+    {"BFCR", 0xFE03},   {"INT1", 0xFE04},    {"INT2", 0xFE05},    {"INT3", 0xFE06},   {"FLCR", 0xFE08},
+    {"FLBPR", 0xFE09},  {"BRKH", 0xFE0C},    {"BRKL", 0xFE0D},    {"BRKSCR", 0xFE0E}, {"COPCTRL", 0xFFFF},
 };
 static_assert(std::size(kIoNames) == 40);
 

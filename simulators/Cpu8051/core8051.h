@@ -117,7 +117,8 @@ struct Core {
     const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
     switch (op) {
 #define CPU8051_CASE(n) \
-  case n: return exec<n>(s, env, b1, b2);
+  case n:               \
+    return exec<n>(s, env, b1, b2);
 #define CPU8051_CASE4(n) CPU8051_CASE(n) CPU8051_CASE(n + 1) CPU8051_CASE(n + 2) CPU8051_CASE(n + 3)
 #define CPU8051_CASE16(n) CPU8051_CASE4(n) CPU8051_CASE4(n + 4) CPU8051_CASE4(n + 8) CPU8051_CASE4(n + 12)
 #define CPU8051_CASE64(n) CPU8051_CASE16(n) CPU8051_CASE16(n + 16) CPU8051_CASE16(n + 32) CPU8051_CASE16(n + 48)
@@ -175,21 +176,25 @@ struct Core {
 
   template <int OPC, Opd K, uint8_t P>
   static CPU8051_INLINE uint8_t get(State& s, Env& env, uint8_t b1, uint8_t b2) {
+    // clang-format off
     if constexpr (K == Opd::A) return s.iram[ACC];
     else if constexpr (K == Opd::R) return s.bank[OPC & 7];
     else if constexpr (K == Opd::IR) return s.iram[s.bank[OPC & 1]];
     else if constexpr (K == Opd::Dir) return readDirect(s, env, byteAt<P>(b1, b2));
     else if constexpr (K == Opd::Imm) return byteAt<P>(b1, b2);
     else static_assert(K == Opd::A, "operand cannot be read as a byte");
+    // clang-format on
   }
 
   template <int OPC, Opd K, uint8_t P>
   static CPU8051_INLINE void put(State& s, Env& env, uint8_t b1, uint8_t b2, uint8_t v) {
+    // clang-format off
     if constexpr (K == Opd::A) s.iram[ACC] = v;
     else if constexpr (K == Opd::R) writeReg(s, OPC & 7, v);
     else if constexpr (K == Opd::IR) store(s, env, s.bank[OPC & 1], v);
     else if constexpr (K == Opd::Dir) store(s, env, byteAt<P>(b1, b2), v);
     else static_assert(K == Opd::A, "operand cannot be written as a byte");
+    // clang-format on
   }
 
   static CPU8051_INLINE uint16_t dptr(const State& s) { return uint16_t(s.iram[DPH] << 8 | s.iram[DPL]); }
@@ -323,8 +328,10 @@ struct Core {
       } else if constexpr (f.op == Op::Movx) {
         constexpr Opd side = f.o1 == Opd::A ? f.o2 : f.o1;
         uint32_t addr;
-        if constexpr (side == Opd::AtDptr) addr = dptr(s);
-        else addr = uint32_t(s.iram[P2]) << 8 | s.bank[OPC & 1];
+        if constexpr (side == Opd::AtDptr)
+          addr = dptr(s);
+        else
+          addr = uint32_t(s.iram[P2]) << 8 | s.bank[OPC & 1];
         if constexpr (f.o1 == Opd::A) {
           env.NotifyRead(&s.xram[addr], 1);
           *acc = s.xram[addr];

@@ -46,8 +46,7 @@ class CRegWritePSW : public sim::CRegisterImp {
 // R0..R7: a host write goes on into the internal data memory of the current bank.
 class CRegWriteBankReg : public sim::CRegisterImp {
  public:
-  CRegWriteBankReg(uint32_t flags, const char* name, dev::CResourceData* next, Cpu8051* core, int reg,
-                   void* storage)
+  CRegWriteBankReg(uint32_t flags, const char* name, dev::CResourceData* next, Cpu8051* core, int reg, void* storage)
       : CRegisterImp(flags, name, next, 8, storage), Core(core), Reg(reg) {
     EnableAfterWrite();
   }
@@ -95,9 +94,11 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
       case RegKind::Pc: pc = Add<sim::CRegisterImp>(0, r.name, 16, &s.pc); break;
       case RegKind::Bank: Add<CRegWriteBankReg>(kOwn, r.name, this, r.index, &s.bank[r.index]); break;
       case RegKind::Sfr:
+        // clang-format off
         if (r.index == PSW) Add<CRegWritePSW>(kOwn, r.name, this, &ram[PSW]);
         else if (r.index == SP) sp = Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[SP]);
         else Add<sim::CRegisterImp>(r.index == B ? kOwn : 0, r.name, 8, &ram[r.index]);
+        // clang-format on
         break;
     }
   }

@@ -11,19 +11,23 @@ namespace cpu8051 {
 
 // What an instruction does.
 enum class Op : uint8_t {
+  // clang-format off
   Undefined, Nop, Ajmp, Ljmp, Sjmp, JmpADptr, Acall, Lcall, Ret, Reti,
   Rr, Rrc, Rl, Rlc, Swap, ClrA, CplA, Da, Mul, Div,
   Inc, Dec, IncDptr, Add, Addc, Subb, Orl, Anl, Xrl,
   Mov, MovDptr, Movc, Movx, Push, Pop, Xch, Xchd,
   Jc, Jnc, Jz, Jnz, Jb, Jnb, Jbc, Cjne, Djnz,
   OrlC, OrlCN, AnlC, AnlCN, MovCBit, MovBitC, ClrBit, SetbBit, CplBit, ClrC, SetbC, CplC,
+  // clang-format on
 };
 
 // Operand forms. R takes the register number from the opcode's low three bits,
 // IR the index register (R0 or R1) from its low bit.
 enum class Opd : uint8_t {
+  // clang-format off
   None, A, AB, C, DPTR, R, IR, Dir, Imm, Bit, NBit, Rel, Addr11, Addr16, Imm16,
   AtADptr, AtAPc, AtDptr, XIR,
+  // clang-format on
 };
 
 // Kind of instruction as the host's per-instruction hook receives it.
@@ -54,23 +58,28 @@ struct Row {
 
 constexpr uint8_t bytesOf(Opd o) {
   switch (o) {
+    // clang-format off
     case Opd::Dir: case Opd::Imm: case Opd::Bit: case Opd::NBit: case Opd::Rel: case Opd::Addr11:
       return 1;
     case Opd::Addr16: case Opd::Imm16:
       return 2;
     default:
       return 0;
+      // clang-format on
   }
 }
 
 constexpr uint8_t kindOf(Op op) {
   switch (op) {
-    case Op::Acall: case Op::Lcall: return kCall;
+    case Op::Acall:
+    case Op::Lcall: return kCall;
     case Op::Ret: return kReturn;
     case Op::Reti: return kReturnI;
+    // clang-format off
     case Op::Ajmp: case Op::Ljmp: case Op::Sjmp: case Op::JmpADptr: case Op::Jc: case Op::Jnc:
     case Op::Jz: case Op::Jnz: case Op::Jb: case Op::Jnb: case Op::Jbc: case Op::Cjne: case Op::Djnz:
       return kJump;
+    // clang-format on
     default: return kPlain;
   }
 }

@@ -94,7 +94,7 @@ inline bool pollInterrupts(State& s, Env& env) {
   const int32_t vector = source->Vector;
   s.currentLevel = level;
   s.selectedVector = vector;
-  s.iram[PCON] &= uint8_t(~0x01);  // leaves idle mode
+  s.iram[PCON] &= uint8_t(~0x01);                                                // leaves idle mode
   if (!s.contexts.Push(InterruptContext{level, vector, nullptr})) return false;  // cannot nest deeper
   s.vectorInService = vector;
   if (source->Entry != nullptr) source->Entry(s);

@@ -23,9 +23,7 @@ inline uint8_t readDirect(State& s, Env& env, uint8_t a) {
     case P1: return readPortPins(s, env, 1);
     case P2: return readPortPins(s, env, 2);
     case P3: return readPortPins(s, env, 3);
-    case SBUF:
-      env.NotifyRead(&s.iram[SBUF], 1);
-      return s.iram[SBUF];
+    case SBUF: env.NotifyRead(&s.iram[SBUF], 1); return s.iram[SBUF];
     default: return s.iram[a];
   }
 }

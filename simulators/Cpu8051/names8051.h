@@ -13,10 +13,12 @@ namespace cpu8051 {
 
 // Special function register addresses (index into the internal data memory).
 enum Sfr : uint8_t {
+  // clang-format off
   P0 = 0x80, SP = 0x81, DPL = 0x82, DPH = 0x83, PCON = 0x87, TCON = 0x88, TMOD = 0x89,
   TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C, TH1 = 0x8D, P1 = 0x90, SCON = 0x98, SBUF = 0x99,
   P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8, RCAP2L = 0xCA, RCAP2H = 0xCB, TL2 = 0xCC,
   TH2 = 0xCD, PSW = 0xD0, ACC = 0xE0, B = 0xF0,
+  // clang-format on
 };
 
 // The byte registers among the special function registers, in the order and spelling the
@@ -26,9 +28,9 @@ struct SfrName {
   uint8_t Address;
 };
 inline constexpr SfrName kSfrNames[] = {
-    {"acc", ACC}, {"b", B},     {"psw", PSW},   {"tcon", TCON}, {"scon", SCON}, {"ip", IP},         {"ie", IE},
-    {"p0", P0},   {"p1", P1},   {"p2", P2},     {"p3", P3},     {"sp", SP},     {"dph", DPH},       {"dpl", DPL},
-    {"th0", TH0}, {"tl0", TL0}, {"th1", TH1},   {"tl1", TL1},   {"th2", TH2},   {"tl2", TL2},       {"tmod", TMOD},
+    {"acc", ACC},   {"b", B},       {"psw", PSW},       {"tcon", TCON},    {"scon", SCON}, {"ip", IP},   {"ie", IE},
+    {"p0", P0},     {"p1", P1},     {"p2", P2},         {"p3", P3},        {"sp", SP},     {"dph", DPH}, {"dpl", DPL},
+    {"th0", TH0},   {"tl0", TL0},   {"th1", TH1},       {"tl1", TL1},      {"th2", TH2},   {"tl2", TL2}, {"tmod", TMOD},
     {"pcon", PCON}, {"sbuf", SBUF}, {"rcap2h", RCAP2H}, {"rcap2l", RCAP2L}};
 
 // A named bit of a special function register.

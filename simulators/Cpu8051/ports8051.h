@@ -38,9 +38,7 @@ constexpr uint16_t contactPin(uint32_t w) {
 }
 
 // Sample of pin n: level in bit 0, undriven mark in bit 8.
-constexpr uint32_t pinSample(uint32_t effective, int n) {
-  return (contactPin(effective) >> n) & 0x101u;
-}
+constexpr uint32_t pinSample(uint32_t effective, int n) { return (contactPin(effective) >> n) & 0x101u; }
 
 inline uint32_t effectivePins(const State& s, int port) { return s.in[port] & s.out[port].Contact; }
 

@@ -18,7 +18,9 @@ constexpr uint32_t kXramSize = 65536;
 // PSW bits.
 enum : uint8_t { kP = 0x01, kOV = 0x04, kRS0 = 0x08, kRS1 = 0x10, kF0 = 0x20, kAC = 0x40, kCY = 0x80 };
 // TCON bits.
+// clang-format off
 enum : uint8_t { kIT0 = 0x01, kIE0 = 0x02, kIT1 = 0x04, kIE1 = 0x08, kTR0 = 0x10, kTF0 = 0x20, kTR1 = 0x40, kTF1 = 0x80 };
+// clang-format on
 // IE / IP bits.
 enum : uint8_t { kEX0 = 0x01, kET0 = 0x02, kEX1 = 0x04, kET1 = 0x08, kES = 0x10, kEA = 0x80 };
 // SCON bits.
@@ -65,20 +67,20 @@ struct State {
   uint8_t xram[kXramSize];
   uint8_t iram[256];  // 00h-7Fh RAM, 80h-FFh the SFR bytes
 
-  uint32_t in[5];        // input contact words P0..P3, RST (written by the outside)
-  uint32_t readNotified; // bit n: port n's input word was announced in this instruction
-  PortOut out[4];        // output contact words P0..P3 (driven by the processor)
+  uint32_t in[5];         // input contact words P0..P3, RST (written by the outside)
+  uint32_t readNotified;  // bit n: port n's input word was announced in this instruction
+  PortOut out[4];         // output contact words P0..P3 (driven by the processor)
 
   sim::ChangedWords<4> changed;  // changed output words, reported after each instruction
 
   CoreEvent blockEvent;  // instruction-list node that ends the block after RETI
   CoreEvent resetEvent;  // cycle-list node that applies the reset values
 
-  uint32_t prevSample[4];   // T0, T1, INT0, INT1
-  uint32_t p3Seen;          // P3 pins (input AND output word) as last sampled for INT0/INT1
+  uint32_t prevSample[4];  // T0, T1, INT0, INT1
+  uint32_t p3Seen;         // P3 pins (input AND output word) as last sampled for INT0/INT1
   uint32_t p3SeenValid;
-  uint32_t tmodSeen;        // TMOD as last looked at by the timer reconfiguration
-  uint32_t timerCache[4];   // C/T0, C/T1, timer 0 mode, timer 1 mode
+  uint32_t tmodSeen;       // TMOD as last looked at by the timer reconfiguration
+  uint32_t timerCache[4];  // C/T0, C/T1, timer 0 mode, timer 1 mode
 
   ContextStack contexts;
   TimerSlot timer1;

@@ -88,8 +88,7 @@ long TerminalConsole::ReadLine(char* buffer, std::size_t max) {
     }
     if (WakeRead >= 0 && (fds[1].revents & POLLIN) != 0) {
       char drain[64];
-      while (::read(WakeRead, drain, sizeof drain) > 0) {
-      }
+      while (::read(WakeRead, drain, sizeof drain) > 0) {}
       continue;  // the cancelled flag is looked at above
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

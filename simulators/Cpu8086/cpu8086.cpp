@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu8086/dosfiles.h"
+#include "simulators/Cpu80x86/alu.h"
 
 static_assert(std::endian::native == std::endian::little, "byte registers are the halves of word registers");
 
@@ -193,7 +193,7 @@ bool CProcessor::Step() {
   // effective address of the memory forms.
   std::uint16_t ea = 0;
   bool isMem = false;
-  auto modrm = [&](bool w) __attribute__((always_inline)) -> std::uint8_t* {
+  auto modrm = [&](bool w) __attribute__((always_inline))->std::uint8_t* {
     const unsigned mod = b1 >> 6, rm = b1 & 7;
     len = 2;
     if (mod == 3) return RegPtr(rm, w);
@@ -234,9 +234,7 @@ bool CProcessor::Step() {
   auto announce = [&](std::uint8_t* p, bool w) { NotifyRead(p, SizeOf(p, w)); };
 
   switch (e.Dec) {
-    case Decoder::Unknown:
-      Text(dev::TextError, "Unknown instruction");
-      return false;
+    case Decoder::Unknown: Text(dev::TextError, "Unknown instruction"); return false;
     case Decoder::RmRegDir: {
       std::uint8_t* rm = modrm(wide);
       std::uint8_t* reg = RegPtr((b1 >> 3) & 7, wide);
@@ -327,9 +325,7 @@ bool CProcessor::Step() {
       // With a register operand there is no address: the destination keeps its value.
       value = isMem ? ea : Load(dst, true);
       break;
-    case Decoder::PortDx:
-      value = r[DX];
-      break;
+    case Decoder::PortDx: value = r[DX]; break;
     case Decoder::Rel8:
       value = static_cast<std::uint16_t>(ip + 2 + static_cast<std::int8_t>(b1));
       len = 2;
@@ -346,8 +342,7 @@ bool CProcessor::Step() {
       value = b1 | (at(2) << 8);
       len = 3;
       break;
-    case Decoder::None:
-      break;
+    case Decoder::None: break;
   }
   r[IP] = static_cast<std::uint16_t>(ip + len);
 
@@ -369,9 +364,7 @@ bool CProcessor::Step() {
   auto* ah = al + 1;
 
   switch (e.Operation) {
-    case Op::Unknown:
-      Text(dev::TextError, "Unknown instruction");
-      return false;
+    case Op::Unknown: Text(dev::TextError, "Unknown instruction"); return false;
     case Op::Mov: write(dst, value, wide); break;
     case Op::Add: group1(0); break;
     case Op::Or: group1(1); break;
@@ -396,9 +389,13 @@ bool CProcessor::Step() {
       if (e.Operation == Op::Not)
         res = ~value;
       else if (wide)
-        res = e.Operation == Op::Inc ? Alu16::Inc(value, f) : e.Operation == Op::Dec ? Alu16::Dec(value, f) : Alu16::Neg(value, f);
+        res = e.Operation == Op::Inc   ? Alu16::Inc(value, f)
+              : e.Operation == Op::Dec ? Alu16::Dec(value, f)
+                                       : Alu16::Neg(value, f);
       else
-        res = e.Operation == Op::Inc ? Alu8::Inc(value, f) : e.Operation == Op::Dec ? Alu8::Dec(value, f) : Alu8::Neg(value, f);
+        res = e.Operation == Op::Inc   ? Alu8::Inc(value, f)
+              : e.Operation == Op::Dec ? Alu8::Dec(value, f)
+                                       : Alu8::Neg(value, f);
       Normalise();
       write(dst, res, wide);
       break;
@@ -695,9 +692,7 @@ bool CProcessor::DosService(unsigned number) {
       Text(0, text);
       return false;
     }
-    default:
-      Text(dev::TextError, "Supported only 3Dh, 3Eh, 3Ch, 40h, 3Fh, and 4Ch functions");
-      return false;
+    default: Text(dev::TextError, "Supported only 3Dh, 3Eh, 3Ch, 40h, 3Fh, and 4Ch functions"); return false;
   }
 }
 

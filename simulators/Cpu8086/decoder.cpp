@@ -14,8 +14,8 @@ void Expand() {
   for (const PatternRow& row : PatternTable) {
     // Rows without a W bit whose decoder takes a word (INC, DEC, XCHG, PUSH and POP of a
     // word register or operand, LEA) name the word operation.
-    const bool wordOnly = row.Dec == Decoder::RegWord || row.Dec == Decoder::XchgAcc ||
-                          row.Dec == Decoder::RmWord || row.Dec == Decoder::Lea;
+    const bool wordOnly = row.Dec == Decoder::RegWord || row.Dec == Decoder::XchgAcc || row.Dec == Decoder::RmWord ||
+                          row.Dec == Decoder::Lea;
     const bool ok = ForEachKey(row, [&](unsigned index, bool sizeBit, bool hasSizeBit) {
       const bool wide = hasSizeBit ? sizeBit : wordOnly;
       DispatchTable[index] = {row.Dec, row.Operation, static_cast<std::uint8_t>(wide), row.Shift};

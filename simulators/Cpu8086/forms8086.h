@@ -35,12 +35,14 @@ enum class Decoder : std::uint8_t {
 
 enum class Op : std::uint8_t {
   Unknown,
+  // clang-format off
   Mov, Push, Pop, Xchg, Xlat, Lea, Lahf, Sahf, Pushf, Popf,
   Add, Adc, Sub, Sbb, Cmp, And, Test, Or, Xor, Inc, Dec,
   Jmp, Call, Ret, RetN, Jcc, Loop, Loope, Loopne, Jcxz,
   Mul, Imul, Div, Idiv, Cbw, Cwd, Aaa, Neg, Not,
   Shift1, ShiftCl,
   Int, In, Out, Cld, Cli, Cmc, Clc, Stc, Std, Sti,
+  // clang-format on
 };
 
 // One form. The pattern's first eight characters are bits 7-0 of the first byte, the next
@@ -195,7 +197,9 @@ constexpr bool ForEachKey(const PatternRow& row, Visit&& visit) {
     switch (row.Pattern[i]) {
       case '1': base |= 1u << bit; break;
       case '0': break;
+      // clang-format off
       case 'W': wBit = static_cast<int>(bit); free[freeCount++] = bit; break;
+      // clang-format on
       default: free[freeCount++] = bit; break;
     }
   }

@@ -163,8 +163,7 @@ struct Alu {
       case 5: {  // SHR
         r = count >= 32 ? 0 : a >> count;
         const std::uint32_t cf = count > W ? 0 : (a >> (count - 1)) & 1;
-        Set(f, ArithFlags, Szp(r) | (cf ? CF : 0) | (((a >> (W - 1)) & 1) != 0 ? OF : 0) |
-                               ShiftAf(count));
+        Set(f, ArithFlags, Szp(r) | (cf ? CF : 0) | (((a >> (W - 1)) & 1) != 0 ? OF : 0) | ShiftAf(count));
         return r;
       }
       default: {  // SAR
@@ -218,9 +217,7 @@ struct Alu {
   // The flags an 80386-class processor leaves undefined come out as the host processors
   // give them: OF of a rotate or shift by more than one is that of the first single
   // step, AF of a shift is 0, and a product leaves ZF 0 with SF and PF of its low half.
-  static std::uint16_t RotateLeftOf(std::uint32_t a) {
-    return (((a >> (W - 1)) ^ (a >> (W - 2))) & 1) != 0 ? OF : 0;
-  }
+  static std::uint16_t RotateLeftOf(std::uint32_t a) { return (((a >> (W - 1)) ^ (a >> (W - 2))) & 1) != 0 ? OF : 0; }
   static std::uint16_t ShiftAf(unsigned) { return 0; }
   static std::uint16_t MulSzp(std::uint32_t r) { return Szp(r) & ~ZF; }
 };

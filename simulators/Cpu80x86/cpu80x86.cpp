@@ -298,11 +298,13 @@ bool Cpu80x86::StringOp(unsigned opcode) {
   const Operand dst{nullptr, r[DI]};
   const Operand acc{reinterpret_cast<std::uint8_t*>(&r[AX]), 0};
   switch (opcode & ~1u) {
+    // clang-format off
     case 0xA4: Put<W>(dst, Get<W>(src)); r[SI] += step; r[DI] += step; return true;
     case 0xA6: x86::Alu<W>::Sub(Get<W>(src), Get<W>(dst), 0, State.Flags); r[SI] += step; r[DI] += step; return true;
     case 0xAA: Put<W>(dst, Get<W>(acc)); r[DI] += step; return true;
     case 0xAC: Put<W>(acc, Get<W>(src)); r[SI] += step; return true;
     case 0xAE: x86::Alu<W>::Sub(Get<W>(acc), Get<W>(dst), 0, State.Flags); r[DI] += step; return true;
+    // clang-format on
     default: return false;
   }
 }
@@ -339,8 +341,7 @@ void Cpu80x86::Step() {
     std::memcpy(s.Prefetch, s.Mem + ip, sizeof s.Prefetch);
   } else {
     // Physical addresses are masked to the one 64 KB memory.
-    for (unsigned i = 0; i < sizeof s.Prefetch; ++i)
-      s.Prefetch[i] = s.Mem[(base + ((ip + i) & 0xFFFFu)) & 0xFFFFu];
+    for (unsigned i = 0; i < sizeof s.Prefetch; ++i) s.Prefetch[i] = s.Mem[(base + ((ip + i) & 0xFFFFu)) & 0xFFFFu];
   }
   s.Hidden[SegPrefAt] = 0;
   r[CS] = r[SS] = r[DS] = r[ES] = 0;
@@ -349,12 +350,12 @@ void Cpu80x86::Step() {
   std::uint16_t& f = s.Flags;
 
   switch (op) {
-#define TARLIN_ALU_ROW(b)                  \
-  case b + 0: AluOp<b + 0>(); break;       \
-  case b + 1: AluOp<b + 1>(); break;       \
-  case b + 2: AluOp<b + 2>(); break;       \
-  case b + 3: AluOp<b + 3>(); break;       \
-  case b + 4: AluOp<b + 4>(); break;       \
+#define TARLIN_ALU_ROW(b)            \
+  case b + 0: AluOp<b + 0>(); break; \
+  case b + 1: AluOp<b + 1>(); break; \
+  case b + 2: AluOp<b + 2>(); break; \
+  case b + 3: AluOp<b + 3>(); break; \
+  case b + 4: AluOp<b + 4>(); break; \
   case b + 5: AluOp<b + 5>(); break;
     TARLIN_ALU_ROW(0x00)
     TARLIN_ALU_ROW(0x08)
@@ -365,12 +366,16 @@ void Cpu80x86::Step() {
     TARLIN_ALU_ROW(0x30)
     TARLIN_ALU_ROW(0x38)
 #undef TARLIN_ALU_ROW
+    // clang-format off
     case 0x06: case 0x0E: case 0x16: case 0x1E: {
+      // clang-format on
       static constexpr unsigned seg[4] = {ES, CS, SS, DS};
       Push(r[seg[(op >> 3) & 3]]);
       break;
     }
+    // clang-format off
     case 0x07: case 0x0F: case 0x17: case 0x1F: {
+      // clang-format on
       static constexpr unsigned seg[4] = {ES, CS, SS, DS};
       r[seg[(op >> 3) & 3]] = Pop();
       break;
@@ -379,6 +384,7 @@ void Cpu80x86::Step() {
     case 0x2F: x86::Das(*reinterpret_cast<std::uint8_t*>(&r[AX]), f); break;
     case 0x37: x86::Aaa(r[AX], f); break;
     case 0x3F: x86::Aas(r[AX], f); break;
+    // clang-format off
     case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x46: case 0x47:
       Reg16(op) = static_cast<std::uint16_t>(Alu16::Inc(Reg16(op), f));
       break;
@@ -386,26 +392,33 @@ void Cpu80x86::Step() {
       Reg16(op) = static_cast<std::uint16_t>(Alu16::Dec(Reg16(op), f));
       break;
     case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: case 0x57:
+      // clang-format on
       // A push subtracts first, so PUSH SP stores the decremented value.
       r[SP] = static_cast<std::uint16_t>(r[SP] - 2);
       WriteWord(r[SP], Reg16(op));
       break;
+    // clang-format off
     case 0x58: case 0x59: case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E: case 0x5F: {
+      // clang-format on
       const std::uint16_t v = Pop();
       Reg16(op) = v;
       break;
     }
     case 0x68: Push(Fetch16()); break;
     case 0x6A: Push(static_cast<std::uint16_t>(static_cast<std::int8_t>(Fetch8()))); break;
+    // clang-format off
     case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
     case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F: {
+      // clang-format on
       const auto d = static_cast<std::int8_t>(Fetch8());
       if (x86::Condition(op & 15, f)) Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
+    // clang-format off
     case 0x80: case 0x82: Group1<8>(op); break;
     case 0x81: case 0x83: Group1<16>(op); break;
     case 0x84: case 0x85: case 0x86: case 0x87: case 0x88: case 0x89: case 0x8A: case 0x8B: {
+      // clang-format on
       unsigned reg;
       bool mem;
       if ((op & 1) == 0) {
@@ -458,7 +471,9 @@ void Cpu80x86::Step() {
       break;
     }
     case 0x90: break;
+    // clang-format off
     case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: {
+      // clang-format on
       const std::uint16_t t = r[AX];
       r[AX] = Reg16(op);
       Reg16(op) = t;
@@ -474,16 +489,20 @@ void Cpu80x86::Step() {
     case 0xA1: r[AX] = ReadWord(Fetch16()); break;
     case 0xA2: s.Mem[Fetch16()] = static_cast<std::uint8_t>(r[AX]); break;
     case 0xA3: WriteWord(Fetch16(), r[AX]); break;
+    // clang-format off
     case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: StringOp<8>(op); break;
     case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: StringOp<16>(op); break;
+    // clang-format on
     case 0xA8: Alu8::Logic(r[AX] & Fetch8(), f); break;
     case 0xA9: Alu16::Logic(r[AX] & Fetch16(), f); break;
+    // clang-format off
     case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB6: case 0xB7:
       *Reg8(op & 7) = Fetch8();
       break;
     case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
       Reg16(op) = Fetch16();
       break;
+    // clang-format on
     case 0xC2: {
       const std::uint16_t n = Fetch16();
       Jump(Pop());
@@ -491,7 +510,8 @@ void Cpu80x86::Step() {
       break;
     }
     case 0xC3: Jump(Pop()); break;
-    case 0xC6: case 0xC7: {
+    case 0xC6:
+    case 0xC7: {
       unsigned reg;
       bool mem;
       if (op == 0xC6) {
@@ -505,8 +525,10 @@ void Cpu80x86::Step() {
       }
       break;
     }
-    case 0xD0: case 0xD2: ShiftGroup<8>(op); break;
-    case 0xD1: case 0xD3: ShiftGroup<16>(op); break;
+    case 0xD0:
+    case 0xD2: ShiftGroup<8>(op); break;
+    case 0xD1:
+    case 0xD3: ShiftGroup<16>(op); break;
     case 0xD4:
       if (Fetch8() != 0x0A) return Unknown();
       x86::Aam(r[AX], f);
@@ -519,7 +541,9 @@ void Cpu80x86::Step() {
     case 0xD7:
       r[AX] = static_cast<std::uint16_t>((r[AX] & 0xFF00) | s.Mem[static_cast<std::uint16_t>(r[BX] + (r[AX] & 0xFF))]);
       break;
-    case 0xE0: case 0xE1: case 0xE2: {
+    case 0xE0:
+    case 0xE1:
+    case 0xE2: {
       const auto d = static_cast<std::int8_t>(Fetch8());
       const std::uint16_t cx = --r[CX];
       const bool zf = (f & x86::ZF) != 0;
@@ -532,7 +556,9 @@ void Cpu80x86::Step() {
       if (r[CX] == 0) Jump(static_cast<std::uint16_t>(Start + Len + d));
       break;
     }
+    // clang-format off
     case 0xE4: case 0xE5: case 0xEC: case 0xED: {
+      // clang-format on
       const std::uint16_t port = op <= 0xE5 ? Fetch8() : r[DX];
       if ((op & 1) != 0) {
         if (port == 0xFFFF) Message("Invalid IO address!");
@@ -542,7 +568,9 @@ void Cpu80x86::Step() {
       }
       break;
     }
+    // clang-format off
     case 0xE6: case 0xE7: case 0xEE: case 0xEF: {
+      // clang-format on
       const std::uint16_t port = op <= 0xE7 ? Fetch8() : r[DX];
       if ((op & 1) != 0) {
         if (port == 0xFFFF) Message("Invalid IO address!");
@@ -608,8 +636,7 @@ void Cpu80x86::Step() {
         // Subtract first, then read: PUSH SP stores the decremented value in this form too.
         r[SP] = static_cast<std::uint16_t>(r[SP] - 2);
         WriteWord(r[SP], static_cast<std::uint16_t>(Get<16>(rm)));
-      }
-      else
+      } else
         return Unknown();
       break;
     }

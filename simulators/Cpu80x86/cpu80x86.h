@@ -54,9 +54,7 @@ class Cpu80x86 final : public sim::CProcessorImp {
     State.Mem[a] = static_cast<std::uint8_t>(v);
     State.Mem[static_cast<std::uint16_t>(a + 1)] = static_cast<std::uint8_t>(v >> 8);
   }
-  std::uint8_t* Reg8(unsigned n) {
-    return reinterpret_cast<std::uint8_t*>(&State.R[Map16[n & 3]]) + (n >> 2);
-  }
+  std::uint8_t* Reg8(unsigned n) { return reinterpret_cast<std::uint8_t*>(&State.R[Map16[n & 3]]) + (n >> 2); }
   std::uint16_t& Reg16(unsigned n) { return State.R[Map16[n & 7]]; }
   std::uint8_t Fetch8() { return State.Prefetch[Len++]; }
   std::uint16_t Fetch16() {

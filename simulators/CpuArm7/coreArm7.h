@@ -35,15 +35,15 @@ inline constexpr unsigned kSp = 13, kLr = 14, kPc = 15, kSpsr = 16, kCpsr = 17;
 inline constexpr std::uint32_t kN = 1u << 31, kZ = 1u << 30, kC = 1u << 29, kV = 1u << 28;
 
 struct State {
-  std::uint32_t r[18];          // R0..R15, SPSR, CPSR: the host's "Registers" memory
+  std::uint32_t r[18];  // R0..R15, SPSR, CPSR: the host's "Registers" memory
   std::uint8_t mem[kMemorySize];
-  std::uint32_t portIn;         // port A's outside contact word (the host writes it)
-  std::uint32_t reset;          // the reset pin's word; nothing reads it
-  std::uint32_t readMarks;      // bit 0: port A's outside word announced in this instruction
-  sim::OutputWord portOwn;      // port A's own contact word with its size word
-  sim::ChangedWords<1> changed; // port A's own word, queued for the host
-  unsigned kind;                // of the last instruction
-  unsigned cycles;              // of the last instruction
+  std::uint32_t portIn;          // port A's outside contact word (the host writes it)
+  std::uint32_t reset;           // the reset pin's word; nothing reads it
+  std::uint32_t readMarks;       // bit 0: port A's outside word announced in this instruction
+  sim::OutputWord portOwn;       // port A's own contact word with its size word
+  sim::ChangedWords<1> changed;  // port A's own word, queued for the host
+  unsigned kind;                 // of the last instruction
+  unsigned cycles;               // of the last instruction
 };
 
 // Creation: everything zero but the size word of port A's own word.
@@ -72,13 +72,13 @@ inline void resetCore(State& s) {
   s.cycles = 0;
 }
 
-
 // The host wrote port A's outside word: the input pins reach the data register.
 template <class Env>
 inline void pinAfterWrite(State& s, Env& env) {
   s.readMarks |= 1;
   const std::uint8_t dir = s.mem[kPortDirection];
-  s.mem[kPortData] = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | (dev::ContactToVal(s.portIn & s.portOwn.Contact) & ~dir));
+  s.mem[kPortData] =
+      static_cast<std::uint8_t>((s.mem[kPortData] & dir) | (dev::ContactToVal(s.portIn & s.portOwn.Contact) & ~dir));
   s.changed.Flush(env);
 }
 
@@ -116,6 +116,7 @@ class Core {
     }
     const std::uint32_t w = load32(s, pc);
     switch (FormOf(w)) {
+// clang-format off
 #define ARM7_CASE(n) \
   case n: return exec<n>(s, env, w);
 #define ARM7_CASE5(n) ARM7_CASE(n) ARM7_CASE(n + 1) ARM7_CASE(n + 2) ARM7_CASE(n + 3) ARM7_CASE(n + 4)
@@ -123,6 +124,7 @@ class Core {
       ARM7_CASE5(30) ARM7_CASE5(35) ARM7_CASE5(40) ARM7_CASE5(45) ARM7_CASE5(50)
 #undef ARM7_CASE5
 #undef ARM7_CASE
+      // clang-format on
     }
     return false;
   }
@@ -263,12 +265,14 @@ class Core {
     std::uint32_t& cpsr = s.r[kCpsr];
     if constexpr (IsLogical(Op)) {
       std::uint32_t r;
+      // clang-format off
       if constexpr (Op == kAnd || Op == kTst) r = a & b;
       else if constexpr (Op == kEor || Op == kTeq) r = a ^ b;
       else if constexpr (Op == kOrr) r = a | b;
       else if constexpr (Op == kMov) r = b;
       else if constexpr (Op == kBic) r = a & ~b;
       else r = ~b;
+      // clang-format on
       if constexpr (IsCompare(Op)) {
         // The S bit clear is another instruction of the architecture: here it does nothing.
         if (!(w & (1u << 20))) return finish(s, kPlain);
@@ -278,12 +282,14 @@ class Core {
       if constexpr (S) cpsr = (cpsr & ~(kN | kZ | kC)) | (r & kN) | (r == 0 ? kZ : 0) | shiftCarry << 29;
     } else {
       std::uint32_t flags, r;
+      // clang-format off
       if constexpr (Op == kAdd || Op == kCmn) r = addc(a, b, 0, flags);
       else if constexpr (Op == kAdc) r = addc(a, b, c, flags);
       else if constexpr (Op == kSub || Op == kCmp) r = addc(a, ~b, 1, flags);
       else if constexpr (Op == kSbc) r = addc(a, ~b, c, flags);
       else if constexpr (Op == kRsb) r = addc(b, ~a, 1, flags);
       else r = addc(b, ~a, c, flags);  // RSC
+      // clang-format on
       if constexpr (IsCompare(Op)) {
         if (!(w & (1u << 20))) return finish(s, kPlain);
       } else {
@@ -336,11 +342,9 @@ class Core {
     std::uint32_t a = lowest;
     if constexpr (Load) {
       if (w & (1u << 21)) s.r[rn] = final;
-      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4)
-        s.r[__builtin_ctz(list)] = load32(s, a);
+      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) s.r[__builtin_ctz(list)] = load32(s, a);
     } else {
-      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4)
-        store32(s, a, s.r[__builtin_ctz(list)]);
+      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) store32(s, a, s.r[__builtin_ctz(list)]);
       if (w & (1u << 21)) s.r[rn] = final;
     }
     return finish(s, kPlain);

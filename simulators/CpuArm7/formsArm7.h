@@ -26,13 +26,14 @@ enum Kind : std::uint8_t { kPlain = 0, kJump = 5, kRunEntry = 255 };
 
 // Data-processing opcodes (bits 24..21).
 enum DpOp : std::uint8_t {
+  // clang-format off
   kAnd, kEor, kSub, kRsb, kAdd, kAdc, kSbc, kRsc, kTst, kTeq, kCmp, kCmn, kOrr, kMov, kBic, kMvn
+  // clang-format on
 };
 
 constexpr bool IsCompare(unsigned op) { return op >= kTst && op <= kCmn; }
 constexpr bool IsLogical(unsigned op) {
-  return op == kAnd || op == kEor || op == kTst || op == kTeq || op == kOrr || op == kMov || op == kBic ||
-         op == kMvn;
+  return op == kAnd || op == kEor || op == kTst || op == kTeq || op == kOrr || op == kMov || op == kBic || op == kMvn;
 }
 constexpr DpShape ShapeOf(unsigned op) {
   return IsCompare(op) ? DpShape::Compare : (op == kMov || op == kMvn) ? DpShape::Move : DpShape::Three;
@@ -40,11 +41,11 @@ constexpr DpShape ShapeOf(unsigned op) {
 
 struct Form {
   Cls cls = Cls::Unknown;
-  std::uint8_t op = 0;     // data processing: opcode; branch: condition
-  bool s = false;          // data processing: flags set (always for the compares)
-  bool load = false;       // transfers: L
-  bool pre = false;        // block transfers: P (before)
-  bool up = false;         // block transfers: U (increment)
+  std::uint8_t op = 0;  // data processing: opcode; branch: condition
+  bool s = false;       // data processing: flags set (always for the compares)
+  bool load = false;    // transfers: L
+  bool pre = false;     // block transfers: P (before)
+  bool up = false;      // block transfers: U (increment)
   const char* mnemonic = "DB";
   std::uint8_t kind = kPlain;
 };
@@ -60,7 +61,9 @@ constexpr Form byte(bool load, const char* m) { return {Cls::Byte, 0, false, loa
 constexpr Form block(bool load, bool pre, bool up, const char* m) {
   return {Cls::Block, 0, false, load, pre, up, m, kPlain};
 }
-constexpr Form branch(std::uint8_t cond, const char* m) { return {Cls::Branch, cond, false, false, false, false, m, kJump}; }
+constexpr Form branch(std::uint8_t cond, const char* m) {
+  return {Cls::Branch, cond, false, false, false, false, m, kJump};
+}
 
 }  // namespace detail
 
@@ -106,7 +109,9 @@ constexpr unsigned DpForm(unsigned op, bool s) {
   return base + (s ? 1 : 0);
 }
 constexpr unsigned ByteForm(bool load) { return load ? 29 : 30; }
-constexpr unsigned BlockForm(bool load, bool pre, bool up) { return 31 + (pre ? 4 : 0) + (up ? 2 : 0) + (load ? 1 : 0); }
+constexpr unsigned BlockForm(bool load, bool pre, bool up) {
+  return 31 + (pre ? 4 : 0) + (up ? 2 : 0) + (load ? 1 : 0);
+}
 constexpr unsigned BranchForm(unsigned cond) { return 39 + cond; }
 inline constexpr unsigned kLinkForm = 54;
 
@@ -129,8 +134,7 @@ namespace detail {
 constexpr std::array<std::array<std::uint8_t, 256>, 16> buildDecode() {
   std::array<std::array<std::uint8_t, 256>, 16> t{};
   for (unsigned low = 0; low < 16; ++low)
-    for (unsigned high = 0; high < 256; ++high)
-      t[low][high] = static_cast<std::uint8_t>(FormOfKey(high << 4 | low));
+    for (unsigned high = 0; high < 256; ++high) t[low][high] = static_cast<std::uint8_t>(FormOfKey(high << 4 | low));
   return t;
 }
 

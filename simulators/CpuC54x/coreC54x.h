@@ -25,9 +25,11 @@ inline constexpr unsigned kProgramWords = 2048;
 
 // Memory-mapped registers: their data addresses.
 enum : uint16_t {
+  // clang-format off
   IMR = 0x00, IFR = 0x01, ST0 = 0x06, ST1 = 0x07, AL = 0x08, AH = 0x09, AG = 0x0A, BL = 0x0B, BH = 0x0C,
   BG = 0x0D, T = 0x0E, TRN = 0x0F, AR0 = 0x10, SP = 0x18, BK = 0x19, BRC = 0x1A, RSA = 0x1B, REA = 0x1C,
   PMST = 0x1D, XPC = 0x1E
+  // clang-format on
 };
 inline constexpr uint16_t kTC = 1u << 12;
 
@@ -37,8 +39,8 @@ struct State {
   uint16_t cpu[2];  // PC and the word after it
   uint16_t data[0x10000];
   uint32_t outside[3];  // RST, XTAL1, XTAL2: written by the host, read by nothing
-  unsigned kind;    // of the last instruction
-  unsigned cycles;  // of the last instruction
+  unsigned kind;        // of the last instruction
+  unsigned cycles;      // of the last instruction
 };
 
 inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s); }
@@ -105,8 +107,10 @@ CPUC54X_INLINE Halt step(State& s) {
       d[SP] = uint16_t(d[SP] + 1);
       break;
     case Op::Branch: next = w2; break;
+    // clang-format off
     case Op::BranchTc: if (d[ST0] & kTC) next = w2; break;
     case Op::BranchNtc: if (!(d[ST0] & kTC)) next = w2; break;
+    // clang-format on
     case Op::Unknown: return Halt::Unknown;
   }
   s.cpu[0] = next;

@@ -13,13 +13,17 @@ namespace cpuc54x {
 enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kJump = 5, kRunEntry = 255 };
 
 enum class Op : uint8_t {
+  // clang-format off
   Unknown, Nop, Mvmm, LdT, StT, StLk, Andm, Cmpm, Portr, Portw, AndShift, And16, Call, Ret, Branch, BranchTc,
+  // clang-format on
   BranchNtc
 };
 
 // How the disassembler shows the operands (dma: the 7-bit data address; lk: the second word).
+// clang-format off
 enum class Show : uint8_t { None, DmaT, DmaLk, LkDma, PortDma, DmaPort, TDma, Mmr, LkShiftAcc, Lk16Acc, Address,
                             AddressTc, AddressNtc };
+// clang-format on
 
 struct Form {
   uint16_t bits, mask;
@@ -94,7 +98,7 @@ static_assert(FormOf(0xF073) == kNoForm && FormOf(0xF33F) != kNoForm && FormOf(0
 // on them as unknown instructions and the disassembler shows them as data words. The
 // assembler tests build every one of them from its syntax.
 struct AssemblerForm {
-  uint16_t bits, mask;    // of the first word
+  uint16_t bits, mask;  // of the first word
   uint8_t words;
   uint16_t bits2, mask2;  // of the second word (mask2 0: any second word)
   const char* syntax;     // k9, k5, k4: constants; shift5: -16..15; src, dst: A or B

@@ -14,17 +14,21 @@ namespace {
 using namespace avr;
 
 enum DazazeReg : std::uint8_t {
+  // clang-format off
   PINE = 0x25, DDRE = 0x26, PORTE = 0x27, PIND = 0x30, DDRD = 0x31, PORTD = 0x32,
   FISCR = 0x33, FISUA = 0x34, FISUB = 0x35, FISUC = 0x36, FISUD = 0x37,
+  // clang-format on
 };
 
 // Input words: port D, port E, SCL, SDA, RST, RX0, RX1, INTA, INTB, INTC, DBUS, INTD,
 // TOSC1, TOSC2. Output words: port D, port E, SCL, SDA, TX0, TX1, DBUS, FIORE, FIOWE,
 // IOSELD, IOSELA, IOSELB, IOSELC.
+// clang-format off
 enum InWord { InPortD, InPortE, InScl, InSda, InRst, InRx0, InRx1, InIntA, InIntB, InIntC, InDbus, InIntD,
               InTosc1, InTosc2 };
 enum OutWord { OutPortD, OutPortE, OutScl, OutSda, OutTx0, OutTx1, OutDbus, OutFiore, OutFiowe, OutIoselD,
                OutIoselA, OutIoselB, OutIoselC };
+// clang-format on
 
 const Variant DazazeVariant = {
     true,  // return addresses: high byte at [SP]
@@ -57,27 +61,25 @@ using UnitsDazaze = sim::PeripheralSet<AvrCore, Timer0, Eeprom, Watchdog, Extern
 class CpuDazaze final : public AvrModel<CpuDazaze, UnitsDazaze> {
  public:
   static constexpr InterruptSource Sources[] = {
-      {FISUA, 0x01, FISUA, 0x10, 1, 0, nullptr, &ClearFlag<FISUA, 0x10>},   // FPGA line 0
-      {GIMSK, 0x40, GIFR, 0x40, 2, 1, nullptr, &ClearFlag<GIFR, 0x40>},     // INT0
-      {FISUA, 0x02, FISUA, 0x20, 3, 2, nullptr, &ClearFlag<FISUA, 0x20>},   // FPGA line 1
-      {TIMSK, 0x02, TIFR, 0x02, 16, 3, &ClearFlag<TIFR, 0x02>, nullptr},    // timer 0 overflow
+      {FISUA, 0x01, FISUA, 0x10, 1, 0, nullptr, &ClearFlag<FISUA, 0x10>},  // FPGA line 0
+      {GIMSK, 0x40, GIFR, 0x40, 2, 1, nullptr, &ClearFlag<GIFR, 0x40>},    // INT0
+      {FISUA, 0x02, FISUA, 0x20, 3, 2, nullptr, &ClearFlag<FISUA, 0x20>},  // FPGA line 1
+      {TIMSK, 0x02, TIFR, 0x02, 16, 3, &ClearFlag<TIFR, 0x02>, nullptr},   // timer 0 overflow
   };
-  static constexpr std::uint8_t ClearedAtStartUp[] = {
-      SPL, SREG, TIFR, TIMSK, GIFR, GIMSK, TCNT0, TCCR0, MCUCR, WDTCR, EECR, EEAR, EEDR, PORTD, DDRD, PIND,
-      PORTE, DDRE, PINE, FISCR, FISUA, FISUB, FISUC, FISUD};
+  static constexpr std::uint8_t ClearedAtStartUp[] = {SPL,   SREG,  TIFR, TIMSK, GIFR,  GIMSK, TCNT0, TCCR0,
+                                                      MCUCR, WDTCR, EECR, EEAR,  EEDR,  PORTD, DDRD,  PIND,
+                                                      PORTE, DDRE,  PINE, FISCR, FISUA, FISUB, FISUC, FISUD};
 
   explicit CpuDazaze(const char* name) : AvrModel("CpuDazaze", name, DazazeVariant) {
     static constexpr BitDef bits[] = {
-        {"EXTRF", MCUSR, 2}, {"PORF", MCUSR, 1},
-        {"FIADR", FISCR, 7}, {"XFIS1", FISCR, 1}, {"XFIS0", FISCR, 0},
-        {"FIF3", FISUA, 7}, {"FIF2", FISUA, 6}, {"FIF1", FISUA, 5}, {"FIF0", FISUA, 4},
-        {"FINT3", FISUA, 3}, {"FINT2", FISUA, 2}, {"FINT1", FISUA, 1}, {"FINT0", FISUA, 0},
-        {"FIF7", FISUB, 7}, {"FIF6", FISUB, 6}, {"FIF5", FISUB, 5}, {"FIF4", FISUB, 4},
-        {"FINT7", FISUB, 3}, {"FINT6", FISUB, 2}, {"FINT5", FISUB, 1}, {"FINT4", FISUB, 0},
-        {"FIF11", FISUC, 7}, {"FIF10", FISUC, 6}, {"FIF9", FISUC, 5}, {"FIF8", FISUC, 4},
-        {"FINT11", FISUC, 3}, {"FINT10", FISUC, 2}, {"FINT9", FISUC, 1}, {"FINT8", FISUC, 0},
-        {"FIF15", FISUD, 7}, {"FIF14", FISUD, 6}, {"FIF13", FISUD, 5}, {"FIF12", FISUD, 4},
-        {"FINT15", FISUD, 3}, {"FINT14", FISUD, 2}, {"FINT13", FISUD, 1}, {"FINT12", FISUD, 0},
+        {"EXTRF", MCUSR, 2},  {"PORF", MCUSR, 1},   {"FIADR", FISCR, 7}, {"XFIS1", FISCR, 1},  {"XFIS0", FISCR, 0},
+        {"FIF3", FISUA, 7},   {"FIF2", FISUA, 6},   {"FIF1", FISUA, 5},  {"FIF0", FISUA, 4},   {"FINT3", FISUA, 3},
+        {"FINT2", FISUA, 2},  {"FINT1", FISUA, 1},  {"FINT0", FISUA, 0}, {"FIF7", FISUB, 7},   {"FIF6", FISUB, 6},
+        {"FIF5", FISUB, 5},   {"FIF4", FISUB, 4},   {"FINT7", FISUB, 3}, {"FINT6", FISUB, 2},  {"FINT5", FISUB, 1},
+        {"FINT4", FISUB, 0},  {"FIF11", FISUC, 7},  {"FIF10", FISUC, 6}, {"FIF9", FISUC, 5},   {"FIF8", FISUC, 4},
+        {"FINT11", FISUC, 3}, {"FINT10", FISUC, 2}, {"FINT9", FISUC, 1}, {"FINT8", FISUC, 0},  {"FIF15", FISUD, 7},
+        {"FIF14", FISUD, 6},  {"FIF13", FISUD, 5},  {"FIF12", FISUD, 4}, {"FINT15", FISUD, 3}, {"FINT14", FISUD, 2},
+        {"FINT13", FISUD, 1}, {"FINT12", FISUD, 0},
     };
     AddBits({ClassicBits, bits});
     AddStatusFlags();

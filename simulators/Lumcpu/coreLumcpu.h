@@ -23,13 +23,13 @@ namespace lumcpu {
 inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 struct State {
-  uint8_t data[256];   // bytes 0 to 3 are A, B, R1, R2
+  uint8_t data[256];  // bytes 0 to 3 are A, B, R1, R2
   uint8_t code[256];
   uint8_t stack[256];
-  uint8_t pc, sp;      // adjacent: the host sees them as the two bytes of one memory
-  uint32_t reset;      // the contact word of the reset pin; nothing reads it
-  unsigned kind;       // of the last instruction
-  unsigned cycles;     // of the last instruction
+  uint8_t pc, sp;   // adjacent: the host sees them as the two bytes of one memory
+  uint32_t reset;   // the contact word of the reset pin; nothing reads it
+  unsigned kind;    // of the last instruction
+  unsigned cycles;  // of the last instruction
 };
 
 // Creation: everything zero.
@@ -62,7 +62,8 @@ class Core {
     const uint8_t n = s.code[uint8_t(pc + 1)];
     switch (s.code[pc]) {
 #define LUMCPU_CASE(c) \
-  case c: return exec<c>(s, n);
+  case c:              \
+    return exec<c>(s, n);
 #define LUMCPU_CASE4(c) LUMCPU_CASE(c) LUMCPU_CASE(c + 1) LUMCPU_CASE(c + 2) LUMCPU_CASE(c + 3)
 #define LUMCPU_CASE16(c) LUMCPU_CASE4(c) LUMCPU_CASE4(c + 4) LUMCPU_CASE4(c + 8) LUMCPU_CASE4(c + 12)
 #define LUMCPU_CASE64(c) LUMCPU_CASE16(c) LUMCPU_CASE16(c + 16) LUMCPU_CASE16(c + 32) LUMCPU_CASE16(c + 48)
@@ -93,6 +94,7 @@ class Core {
 
   template <Opd K>
   static LUMCPU_INLINE uint8_t& place(State& s, uint8_t n) {
+    // clang-format off
     if constexpr (K == Opd::A) return s.data[kA];
     else if constexpr (K == Opd::B) return s.data[kB];
     else if constexpr (K == Opd::R1) return s.data[kR1];
@@ -101,12 +103,15 @@ class Core {
     else if constexpr (K == Opd::AtR1) return s.data[s.data[kR1]];
     else if constexpr (K == Opd::AtR2) return s.data[s.data[kR2]];
     else static_assert(K == Opd::A, "operand has no place in data memory");
+    // clang-format on
   }
 
   template <Opd K>
   static LUMCPU_INLINE uint8_t get(State& s, uint8_t n) {
-    if constexpr (K == Opd::Imm || K == Opd::Label) return n;
-    else return place<K>(s, n);
+    if constexpr (K == Opd::Imm || K == Opd::Label)
+      return n;
+    else
+      return place<K>(s, n);
   }
 
   static LUMCPU_INLINE uint8_t decimalAdjust(uint8_t v, int sign) {

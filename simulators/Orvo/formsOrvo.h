@@ -60,7 +60,7 @@ inline constexpr const char* kRegisterOperands[] = {"A", "B", "SI", "DI", "PG0",
 namespace detail {
 
 struct Dispatch {
-  std::array<Op, 256> high{};  // by the word's high byte
+  std::array<Op, 256> high{};   // by the word's high byte
   std::array<Op, 256> page0{};  // by the low byte, for high byte 0x00
 };
 
@@ -68,8 +68,10 @@ constexpr Dispatch build() {
   Dispatch d{};
   for (const Form& f : kForms) {
     if (f.op == Op::Unknown) continue;
-    if (f.shape == Shape::Plain && (f.i0 >> 8) == 0) d.page0[f.i0 & 0xFF] = f.op;
-    else d.high[f.i0 >> 8] = f.op;
+    if (f.shape == Shape::Plain && (f.i0 >> 8) == 0)
+      d.page0[f.i0 & 0xFF] = f.op;
+    else
+      d.high[f.i0 >> 8] = f.op;
   }
   return d;
 }

@@ -23,7 +23,8 @@ Orvo::Orvo(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
     const char* name;
     uint8_t bit;
   } kFlags[] = {{"AC", 4}, {"C", 0}, {"I", 1}, {"P", 2}, {"R", 3}, {"S", 7}, {"V", 5}, {"Z", 6}};
-  for (std::size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kOwn, kFlags[i].name, kFlags[i].bit, &s.regs[RPSW]);
+  for (std::size_t i = std::size(kFlags); i-- > 0;)
+    Add<sim::CBitImp>(kOwn, kFlags[i].name, kFlags[i].bit, &s.regs[RPSW]);
   EndGroup(&dev::CDeviceData::Flags);
 
   const struct {

@@ -86,8 +86,7 @@ void AvrCore::AddBits(std::initializer_list<std::span<const BitDef>> tables) {
 void AvrCore::AddStatusFlags() {
   const char* const* names = StatusFlagNames;
   static constexpr std::uint8_t chainOrder[8] = {0, 5, 7, 2, 4, 6, 3, 1};  // C H I N S T V Z
-  for (std::size_t i = 8; i-- > 0;)
-    Add<sim::CBitImp>(dev::ResourceOwn, names[chainOrder[i]], chainOrder[i], &D[SREG]);
+  for (std::size_t i = 8; i-- > 0;) Add<sim::CBitImp>(dev::ResourceOwn, names[chainOrder[i]], chainOrder[i], &D[SREG]);
   EndGroup(&dev::CDeviceData::Flags);
 }
 
@@ -175,8 +174,7 @@ void AvrCore::PinAfterWrite(unsigned n) {
   FlushChanges();
 }
 
-void AvrCore::EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&),
-                             void (*exit)(sim::CProcessorImp&)) {
+void AvrCore::EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&), void (*exit)(sim::CProcessorImp&)) {
   AcceptState = -1;
   Schedule(CycleEvents, IClearEvent, 4);
   Data.Tackts += 4;

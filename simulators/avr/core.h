@@ -179,16 +179,13 @@ class AvrCore : public sim::CProcessorImp {
   bool MayAccept() const { return (D[SREG] & FI) != 0 && AcceptState == -2; }
   void EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&), void (*exit)(sim::CProcessorImp&));
 
-
   std::int32_t AcceptState = -2;
   std::int32_t InService = -1;
   sim::InterruptStack<8> Contexts;
   std::uint8_t IoEffect[64] = {};  // per I/O address: 0x10 | n port n input, 0x20 | n output
 
  private:
-  static unsigned FellBit(unsigned old, unsigned now, unsigned bit) {
-    return (old >> bit) & ~(now >> bit) & 1u;
-  }
+  static unsigned FellBit(unsigned old, unsigned now, unsigned bit) { return (old >> bit) & ~(now >> bit) & 1u; }
   void Unknown() { UnknownInstruction(); }
   // Ends an instruction of operation O with its cycles and kind from the instruction
   // table; extra: the cycles a taken branch or a skip adds. The other operations a
@@ -232,9 +229,7 @@ class AvrCore : public sim::CProcessorImp {
     const unsigned e = IoEffect[a];
     if ((e & 0x20) != 0) QueueChanged(e & 1, Out[e & 1]);
   }
-  void Flags(std::uint8_t keep, unsigned set) {
-    D[SREG] = static_cast<std::uint8_t>((D[SREG] & keep) | set);
-  }
+  void Flags(std::uint8_t keep, unsigned set) { D[SREG] = static_cast<std::uint8_t>((D[SREG] & keep) | set); }
   static unsigned Nzs(unsigned r, unsigned v) {
     const unsigned n = (r & 0x80) != 0 ? FN : 0;
     return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n != 0) != (v != 0)) ? FS : 0);
@@ -256,8 +251,7 @@ class AvrCore : public sim::CProcessorImp {
   void ShiftFlags(unsigned r, unsigned c) {
     const unsigned n = (r & 0x80) != 0;
     const unsigned v = n ^ c;
-    Flags(FI | FT | FH, (c ? FC : 0) | (n ? FN : 0) | (v ? FV : 0) | ((n ^ v) ? FS : 0) |
-                            ((r & 0xFF) == 0 ? FZ : 0));
+    Flags(FI | FT | FH, (c ? FC : 0) | (n ? FN : 0) | (v ? FV : 0) | ((n ^ v) ? FS : 0) | ((r & 0xFF) == 0 ? FZ : 0));
   }
 
   const Op* const Decode;
@@ -274,9 +268,7 @@ inline void AvrCore::Step() {
   const unsigned rh = Get<Field::RdHigh>(op);  // r16..r31 of the immediate forms
   const unsigned k8 = Get<Field::Imm8>(op);
   switch (Decode[op]) {
-    case Op::Unknown:
-      Unknown();
-      return;
+    case Op::Unknown: Unknown(); return;
     case Op::Nop:
     case Op::Sleep:
       Advance(1);
@@ -332,11 +324,13 @@ inline void AvrCore::Step() {
       Done<Op::Sbci>();
       return;
     }
+    // clang-format off
     case Op::And: Advance(1); D[rd] &= D[rr]; LogicFlags(D[rd]); Done<Op::And>(); return;
     case Op::Eor: Advance(1); D[rd] ^= D[rr]; LogicFlags(D[rd]); Done<Op::Eor>(); return;
     case Op::Or: Advance(1); D[rd] |= D[rr]; LogicFlags(D[rd]); Done<Op::Or>(); return;
     case Op::Andi: Advance(1); D[rh] &= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Done<Op::Andi>(); return;
     case Op::Ori: Advance(1); D[rh] |= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Done<Op::Ori>(); return;
+    // clang-format on
     case Op::Adiw:
     case Op::Sbiw: {
       Advance(1);
@@ -347,8 +341,8 @@ inline void AvrCore::Step() {
       const unsigned hi7 = (w >> 15) & 1, r15 = (r >> 15) & 1;
       const unsigned v = Decode[op] == Op::Adiw ? (~hi7 & r15) : (hi7 & ~r15 & 1);
       const unsigned c = Decode[op] == Op::Adiw ? (~r15 & hi7) : (r15 & ~hi7 & 1);
-      Flags(FI | FT | FH, (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) |
-                              (r == 0 ? FZ : 0));
+      Flags(FI | FT | FH,
+            (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) | (r == 0 ? FZ : 0));
       SetPair(low, r);
       Done<Op::Adiw, Op::Sbiw>();
       return;
@@ -400,10 +394,12 @@ inline void AvrCore::Step() {
       Done<Op::Asr, Op::Lsr, Op::Ror>();
       return;
     }
+    // clang-format off
     case Op::Ldi: Advance(1); D[rh] = static_cast<std::uint8_t>(k8); Done<Op::Ldi>(); return;
     case Op::Mov: Advance(1); D[rd] = D[rr]; Done<Op::Mov>(); return;
     case Op::Bset: Advance(1); D[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); Done<Op::Bset>(); return;
     case Op::Bclr: Advance(1); D[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); Done<Op::Bclr>(); return;
+    // clang-format on
     case Op::Bld: {
       Advance(1);
       const unsigned bit = 1u << Get<Field::Bit>(op);
@@ -447,14 +443,18 @@ inline void AvrCore::Step() {
         Done<Op::Rjmp>();
       return;
     }
+    // clang-format off
     case Op::Ijmp: Advance(1); Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023); Done<Op::Ijmp>(); return;
+    // clang-format on
     case Op::Icall:
       Advance(1);
       PushReturn(Pc[0]);
       Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023);
       Done<Op::Icall>();
       return;
+    // clang-format off
     case Op::Ret: Advance(1); Pc[0] = static_cast<std::uint16_t>(PopReturn()); Done<Op::Ret>(); return;
+    // clang-format on
     case Op::Reti: {
       Advance(1);
       Pc[0] = static_cast<std::uint16_t>(PopReturn());
@@ -514,7 +514,9 @@ inline void AvrCore::Step() {
       }
       return;
     }
+    // clang-format off
     case Op::LdX: Advance(1); D[rd] = D[Pair(26) & 0xFF]; Done<Op::LdX>(); return;
+    // clang-format on
     case Op::LdXInc: {
       Advance(1);
       const unsigned p = Pair(26);
@@ -566,7 +568,9 @@ inline void AvrCore::Step() {
       Done<Op::Lds>();
       return;
     }
+    // clang-format off
     case Op::StX: Advance(1); D[Pair(26) & 0xFF] = D[rd]; Done<Op::StX>(); return;
+    // clang-format on
     case Op::StXInc: {
       Advance(1);
       const unsigned p = Pair(26);
@@ -662,8 +666,7 @@ inline void AvrCore::Step() {
       Done<Op::Out>();
       return;
     }
-    case Op::Count:
-      break;
+    case Op::Count: break;
   }
   Unknown();
 }

@@ -14,6 +14,7 @@ namespace avr {
 
 enum class Op : std::uint8_t {
   Unknown,
+  // clang-format off
   Nop, Sleep, Wdr,
   Add, Adc, Sub, Sbc, Subi, Sbci, Cp, Cpc, Cpi, And, Eor, Or, Andi, Ori, Adiw, Sbiw,
   Com, Neg, Swap, Inc, Dec, Asr, Lsr, Ror, Ldi, Mov, Bset, Bclr, Bld, Bst, Cbi, Sbi, Mul,
@@ -21,6 +22,7 @@ enum class Op : std::uint8_t {
   LdX, LdXInc, LdXDec, LdYInc, LdYDec, LdZInc, LdZDec, LddY, LddZ, Lds,
   StX, StXInc, StXDec, StYInc, StYDec, StZInc, StZDec, StdY, StdZ, Sts,
   Lpm, Push, Pop, In, Out,
+  // clang-format on
   Count
 };
 

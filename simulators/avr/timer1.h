@@ -62,8 +62,7 @@ struct Timer1 : sim::Peripheral<AvrCore> {
       case 3: level = 1; break;
       default: break;
     }
-    if (level != 2)
-      core.SetOutput(Oc1Word, dev::SetContactPin(core.Out[Oc1Word].Contact, Oc1Pin, level ? 0xDu : 0x1u));
+    if (level != 2) core.SetOutput(Oc1Word, dev::SetContactPin(core.Out[Oc1Word].Contact, Oc1Pin, level ? 0xDu : 0x1u));
     if ((core.D[TCCR1A] & 0x03) == 0) SetCount(core, 0);
   }
 

@@ -19,8 +19,8 @@ using EventList = TimedEvents<CProcessorImp>;
 
 // One entry of the interrupt-context stack.
 struct InterruptContext {
-  std::int32_t State;   // acceptance state saved at entry (-2 open, -1 in service)
-  std::int32_t Vector;  // vector of the interrupt, -1 none
+  std::int32_t State;                 // acceptance state saved at entry (-2 open, -1 in service)
+  std::int32_t Vector;                // vector of the interrupt, -1 none
   void (*Exit)(CProcessorImp& core);  // run by the return from interrupt, or nullptr
 };
 

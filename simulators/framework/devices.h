@@ -59,7 +59,5 @@ HRESULT CreateDevicesFor(const ProcessorInfo& info, dev::CDevicesData** data) no
 
 }  // namespace sim
 
-#define TARLIN_SIMULATOR_PLUGIN(info)                                   \
-  TARLIN_EXTERN_C HRESULT CreateDevices(dev::CDevicesData** data) {     \
-    return sim::CreateDevicesFor(info, data);                           \
-  }
+#define TARLIN_SIMULATOR_PLUGIN(info) \
+  TARLIN_EXTERN_C HRESULT CreateDevices(dev::CDevicesData** data) { return sim::CreateDevicesFor(info, data); }

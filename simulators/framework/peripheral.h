@@ -70,9 +70,8 @@ constexpr bool InPriorityOrder(const InterruptSource<Core> (&sources)[N]) {
 // in service, -2 or -1 when none is), the first in the table among equals. *level gets
 // its level. nullptr when none qualifies.
 template <class Core, std::size_t N>
-inline const InterruptSource<Core>* SelectInterrupt(const InterruptSource<Core> (&sources)[N],
-                                                    const std::uint8_t* data, std::int32_t above,
-                                                    std::int32_t* level) {
+inline const InterruptSource<Core>* SelectInterrupt(const InterruptSource<Core> (&sources)[N], const std::uint8_t* data,
+                                                    std::int32_t above, std::int32_t* level) {
   const InterruptSource<Core>* selected = nullptr;
   std::int32_t best = above;
   for (const InterruptSource<Core>& s : sources) {

@@ -202,14 +202,14 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     void RunWindow() override;
   } WindowRunner{this};
   cpu::CRunWindow Window{&WindowRunner, nullptr, 0.0, {0}};  // answered to IID_RunWindow, filled by the host
-  bool WindowRun = false;  // running through WindowRunner: no hook calls at all
-  cpu::CMemoryData* CodeMemory = nullptr;  // first argument of every BeforeExecute call
-  unsigned Kind = cpu::KindRunEntry;       // kind of the last instruction
-  unsigned Cycles = 0;                     // cycles of the current (then last) instruction
-  std::uint32_t ReadNotified = 0;          // input words announced in this instruction
-  std::uint32_t LastWrittenSFR = 0;        // address published by the last CRegWriteSFR write
+  bool WindowRun = false;                                    // running through WindowRunner: no hook calls at all
+  cpu::CMemoryData* CodeMemory = nullptr;                    // first argument of every BeforeExecute call
+  unsigned Kind = cpu::KindRunEntry;                         // kind of the last instruction
+  unsigned Cycles = 0;                                       // cycles of the current (then last) instruction
+  std::uint32_t ReadNotified = 0;                            // input words announced in this instruction
+  std::uint32_t LastWrittenSFR = 0;                          // address published by the last CRegWriteSFR write
   bool Leave = false;
-  std::atomic<std::uint8_t> CoreStop{0};   // written by Stop from any thread
+  std::atomic<std::uint8_t> CoreStop{0};  // written by Stop from any thread
   EventList CycleEvents;
   EventList InstructionEvents;
   ChangedWords<32> Changed;

@@ -33,8 +33,8 @@ using ::CResourceT;
 template <unsigned N>
 class CPinHookImp : public CPinImp {
  public:
-  CPinHookImp(std::uint32_t flags, const char* name, dev::CResourceData* next, CProcessorImp* core,
-              std::uint32_t width, std::uint32_t bitOffset, void* read, void* write)
+  CPinHookImp(std::uint32_t flags, const char* name, dev::CResourceData* next, CProcessorImp* core, std::uint32_t width,
+              std::uint32_t bitOffset, void* read, void* write)
       : CPinImp(flags, name, next, width, bitOffset, read, write), Core(core) {
     EnableBeforeRead();
     EnableAfterWrite();

@@ -12,10 +12,10 @@
 #include "asm/engine/tolm_dll.h"
 #include "asm/engine/tolm_exception.h"
 #include "asm/engine/tolm_path.h"
+#include "toolmsg/tool_message.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/driver_files.h"
 #include "tools/common/message_sink.h"
-#include "toolmsg/tool_message.h"
 
 namespace {
 
@@ -24,8 +24,10 @@ toolmsg::CToolMessageSink* g_sink = nullptr;
 // The engine sends 1 for an error and 0 for a warning. Every error is written with kind byte
 // 1 and every warning with kind byte 2, the bytes the environment reads as error and warning.
 void AsmcmdMessageProc(int kind, int line, int column, const char* text) {
-  if (kind == 0) g_sink->Warning(toolmsg::kKindWarning, line, column, text);
-  else g_sink->Error(toolmsg::kKindError, line, column, text);
+  if (kind == 0)
+    g_sink->Warning(toolmsg::kKindWarning, line, column, text);
+  else
+    g_sink->Error(toolmsg::kKindError, line, column, text);
 }
 
 const char kUsage[] =
@@ -129,8 +131,7 @@ int main(int argc, char** argv) {
       throw Tolm::CStrException("Too many options and source files (at most 256)");
     plugin.Load(Tolm::CString(pluginPath.c_str()), /*exact=*/true);
     auto assemble = reinterpret_cast<AssembleProc>(plugin.GetProc(TARLIN_ASSEMBLE_EXPORT));
-    if (!assemble)
-      throw Tolm::CStrException(("Can't find 'Assemble' in " + pluginPath).c_str());
+    if (!assemble) throw Tolm::CStrException(("Can't find 'Assemble' in " + pluginPath).c_str());
     bool readable = true;
     for (const auto& file : sourceFiles) {
       const std::string problem = toolmsg::RegularFileProblem(file);
@@ -149,8 +150,8 @@ int main(int argc, char** argv) {
         std::vector<char*> items = options;
         if (source) items.push_back(const_cast<char*>(source->c_str()));
         const std::uint32_t errorsBefore = sink.ErrorCount();
-        const bool result = assemble(static_cast<int>(items.size()), items.data(), folder.c_str(), "English",
-                                     AsmcmdMessageProc, 0, 0);
+        const bool result =
+            assemble(static_cast<int>(items.size()), items.data(), folder.c_str(), "English", AsmcmdMessageProc, 0, 0);
         // A failure the plug-in did not explain must still fail the build where only the
         // message file is read.
         if (!result && sink.ErrorCount() == errorsBefore) sink.Error(toolmsg::kKindError, 0, 0, "Assemble failed");

@@ -16,11 +16,11 @@
 #include "asm/engine/tolm_dll.h"
 #include "asm/engine/tolm_exception.h"
 #include "link/link_api.h"
+#include "platform/modules.h"
+#include "toolmsg/tool_message.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/driver_files.h"
 #include "tools/common/message_sink.h"
-#include "platform/modules.h"
-#include "toolmsg/tool_message.h"
 
 namespace {
 
@@ -29,8 +29,10 @@ toolmsg::CToolMessageSink* g_sink = nullptr;
 // Only errors (1) and warnings (2) are reported; other kinds, such as the post-link step's
 // -1, leave no trace.
 void LinkcmdMessageProc(int kind, int line, int column, const char* text) {
-  if (kind == 1) g_sink->Error(toolmsg::kKindError, line, column, text);
-  else if (kind == 2) g_sink->Warning(toolmsg::kKindWarning, line, column, text);
+  if (kind == 1)
+    g_sink->Error(toolmsg::kKindError, line, column, text);
+  else if (kind == 2)
+    g_sink->Warning(toolmsg::kKindWarning, line, column, text);
 }
 
 const char kUsage[] =
@@ -147,8 +149,7 @@ int main(int argc, char** argv) {
     items.push_back(arg);
   }
   // A name without an extension gets the linked file's own, as the environment names it.
-  if (!outputName.empty() && toolmsg::ExtensionOf(outputName).empty() && outputName.back() != '/')
-    outputName += ".esi";
+  if (!outputName.empty() && toolmsg::ExtensionOf(outputName).empty() && outputName.back() != '/') outputName += ".esi";
 
   sink.Print("Linkcore :");
   std::vector<std::string> inputs;  // as the linker is given them
@@ -214,8 +215,8 @@ int main(int argc, char** argv) {
     auto link = reinterpret_cast<LinkProc>(library.GetProc(TARLIN_LINK_EXPORT));
     if (!link) throw Tolm::CStrException(("Can't find 'Link' in " + libraryPath).c_str());
     const std::string folder = toolmsg::FolderOf(libraryPath);
-    ok = link(static_cast<int>(items.size()), items.data(), outputName.c_str(), folder.c_str(),
-              "English", LinkcmdMessageProc);
+    ok = link(static_cast<int>(items.size()), items.data(), outputName.c_str(), folder.c_str(), "English",
+              LinkcmdMessageProc);
     if (!ok && sink.ErrorCount() == 0) sink.Error(toolmsg::kKindError, 0, 0, "Link failed");
   } catch (const Tolm::CException& e) {
     sink.Error(toolmsg::kKindError, 0, 0, e.Text());

@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
     if (errno != EINTR) return 1;
   }
   int code = 1;
-  if (WIFEXITED(status)) code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    code = 128 + WTERMSIG(status);
   if (!out && code == 0) code = 1;
   return code;
 }

@@ -39,11 +39,9 @@ TEST_F(Asmcmd, PrintsEachMessageAndWritesTheMessageFile) {
             "5 Errors 1 Warnings (T sec)\n");
   EXPECT_EQ(r.status, 255);
   // Errors carry kind byte 1, warnings 2; positions are kept as received.
-  const std::string expected = Record(12, 5, 1, "Syntax error") +
-                               Record(3, 7, 2, "Operand 300 not in range [0..255]") +
-                               Record(0, 4, 1, "no line") +
-                               Record(-1, -1, 1, "Can't load library /x/Esilib.so") + Record(2, 0, 1, "") +
-                               Record(9, 1, 1, "Ошибка синтаксиса");
+  const std::string expected = Record(12, 5, 1, "Syntax error") + Record(3, 7, 2, "Operand 300 not in range [0..255]") +
+                               Record(0, 4, 1, "no line") + Record(-1, -1, 1, "Can't load library /x/Esilib.so") +
+                               Record(2, 0, 1, "") + Record(9, 1, 1, "Ошибка синтаксиса");
   EXPECT_EQ(ReadFile(dir_ / "prog.err"), expected);
   EXPECT_EQ(Record(2, 0, 1, "").size(), 10u);
 }
@@ -56,9 +54,8 @@ TEST_F(Asmcmd, PassesOptionsThenInputsAndRemovesAnEmptyMessageFile) {
   EXPECT_EQ(StripElapsed(r.out), "Asmcore : a.asm b.asm\nDone (T sec)\n");
   EXPECT_EQ(r.status, 0);
   // One call per source, each with every passed-on option; the record holds the last one.
-  EXPECT_EQ(ReadFile(dir_ / "call.txt"),
-            "argc=3\nitem=-Dfoo\nitem=-Rcall.txt\nitem=b.asm\ndirectory=" + std::string(TOOL_STUB_DIR) +
-                "/\nlanguage=English\nreserved=0,0\n");
+  EXPECT_EQ(ReadFile(dir_ / "call.txt"), "argc=3\nitem=-Dfoo\nitem=-Rcall.txt\nitem=b.asm\ndirectory=" +
+                                             std::string(TOOL_STUB_DIR) + "/\nlanguage=English\nreserved=0,0\n");
   EXPECT_FALSE(fs::exists(dir_ / "a.err"));
 }
 

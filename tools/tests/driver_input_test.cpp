@@ -48,12 +48,12 @@ TEST_F(DriverInput, OutputsThatWouldReplaceAnInputAreRefusedBeforeAnythingIsWrit
     const char* kept;  // the file that must keep its content
     const char* refused;
   } cases[] = {
-      {"asmcmd", {"prog.err"}, "prog.err", "prog.err"},                      // its message file
-      {"asmcmd", {"-X.asm", "prog.asm"}, "prog.asm", "prog.asm"},            // its object file
-      {"linkcmd", {"-Plib.err", "lib.err"}, "lib.err", "lib.err"},            // the linked file and message file
+      {"asmcmd", {"prog.err"}, "prog.err", "prog.err"},             // its message file
+      {"asmcmd", {"-X.asm", "prog.asm"}, "prog.asm", "prog.asm"},   // its object file
+      {"linkcmd", {"-Plib.err", "lib.err"}, "lib.err", "lib.err"},  // the linked file and message file
       {"linkcmd", {"-Pprog.esi", "-HCODE=asm", "prog.obj"}, "prog.asm", "prog.asm"},  // a source beside it
       {"linkcmd", {"-Pprog", "-HCODE=obj", "prog.obj"}, "prog.obj", "prog.obj"},      // an image over an input
-      {"linkcmd", {"-Pprog.obj", "prog.obj"}, "prog.obj", "prog.obj"},                 // the linked file over an input
+      {"linkcmd", {"-Pprog.obj", "prog.obj"}, "prog.obj", "prog.obj"},                // the linked file over an input
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args.back());

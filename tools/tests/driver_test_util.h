@@ -53,8 +53,10 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.status = 128 + WTERMSIG(status);
   return result;
 }
 
@@ -96,7 +98,8 @@ class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(TARLIN_BINARY_DIR) / "tests" / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
+    dir_ =
+        fs::path(TARLIN_BINARY_DIR) / "tests" / "scratch" / (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

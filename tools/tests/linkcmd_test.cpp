@@ -27,7 +27,8 @@ TEST_F(Linkcmd, PassesOptionsNameAndInputs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadFile(dir_ / "call.txt"),
             "argc=5\nitem=-HCODE=hex\nitem=-B\"src dir\"\nitem=-Rcall.txt\nitem=a.obj\nitem=b.obj\n"
-            "name=out.esi\nfolder=" + std::string(TOOL_STUB_DIR) + "/\nlanguage=English\n");
+            "name=out.esi\nfolder=" +
+                std::string(TOOL_STUB_DIR) + "/\nlanguage=English\n");
   EXPECT_FALSE(fs::exists(dir_ / "out.err"));
 }
 
@@ -45,7 +46,8 @@ TEST_F(Linkcmd, OnlyErrorsAndWarningsAreKeptAndTheFileSurvivesTheLinkersCleanUp)
             "Warning at [4, 2] : a warning\n"
             "1 Errors 1 Warnings (T sec)\n");
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(ReadFile(dir_ / "out.err"), Record(0, 0, 1, "x : undefined external symbol") + Record(4, 2, 2, "a warning"));
+  EXPECT_EQ(ReadFile(dir_ / "out.err"),
+            Record(0, 0, 1, "x : undefined external symbol") + Record(4, 2, 2, "a warning"));
 }
 
 TEST_F(Linkcmd, MissingOutputNameWritesDotErr) {
@@ -117,8 +119,9 @@ TEST_F(Linkcmd, ImageOptionsThatWriteNothingAreReported) {
   RunResult r = LinkRun({LibOption(), "-Pout.esi", "-HCODE=hex,xdata=xhx"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadFile(dir_ / "out.err"),
-            Record(0, 0, 2, "-Hxdata=xhx : memory names are upper case, no memory is named xdata and no HEX image is "
-                            "written for it"));
+            Record(0, 0, 2,
+                   "-Hxdata=xhx : memory names are upper case, no memory is named xdata and no HEX image is "
+                   "written for it"));
   EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
   // No -H at all is a valid link (the environment writes its own images): a note on standard
   // error, unless the console is off.

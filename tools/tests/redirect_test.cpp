@@ -19,7 +19,8 @@ class Redirect : public ScratchTest {
 }  // namespace
 
 TEST_F(Redirect, CrLfAndLfLinesReachConsoleAndFile) {
-  const RunResult r = Redir({"in.txt", "out.txt", "/bin/sh", "-c", "printf 'a\\r\\nb\\n\\nc\\r\\rd\\n'; printf 'e' >&2"});
+  const RunResult r =
+      Redir({"in.txt", "out.txt", "/bin/sh", "-c", "printf 'a\\r\\nb\\n\\nc\\r\\rd\\n'; printf 'e' >&2"});
   EXPECT_EQ(r.out, "a\nb\n\ncd\ne\n");
   EXPECT_EQ(ReadFile(dir_ / "out.txt"), "a\nb\n\ncd\ne\n");
   EXPECT_EQ(r.status, 0);

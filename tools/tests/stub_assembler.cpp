@@ -5,8 +5,8 @@
 #include "asm/engine/assemble_api.h"
 #include "tools/tests/stub_script.h"
 
-TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language,
-                              ToolMessageProc proc, int reserved1, int reserved2) {
+TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language, ToolMessageProc proc,
+                              int reserved1, int reserved2) {
   std::string record;
   for (int i = 0; i < argc; ++i) {
     if (argv[i][0] == '-' && argv[i][1] == 'R') record = argv[i] + 2;
@@ -15,8 +15,8 @@ TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, cons
     std::ofstream out(record, std::ios::binary);
     out << "argc=" << argc << "\n";
     for (int i = 0; i < argc; ++i) out << "item=" << argv[i] << "\n";
-    out << "directory=" << directory << "\nlanguage=" << language << "\nreserved=" << reserved1
-        << "," << reserved2 << "\n";
+    out << "directory=" << directory << "\nlanguage=" << language << "\nreserved=" << reserved1 << "," << reserved2
+        << "\n";
   }
   bool ok = true;
   for (int i = 0; i < argc; ++i) {

@@ -9,8 +9,8 @@
 #include "toolmsg/tool_message.h"
 #include "tools/tests/stub_script.h"
 
-TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder,
-                          const char* language, ToolMessageProc proc) {
+TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
+                          ToolMessageProc proc) {
   std::string record;
   for (int i = 0; i < argc; ++i) {
     if (argv[i][0] == '-' && argv[i][1] == 'R') record = argv[i] + 2;

@@ -7,15 +7,17 @@
 
 #include <unistd.h>
 
-#include "tools/common/message_sink.h"
 #include "toolmsg/tool_message.h"
+#include "tools/common/message_sink.h"
 
 using toolmsg::ParseRecords;
 
 TEST(MessageFile, RecordLayout) {
   std::string bytes;
   toolmsg::AppendRecord(bytes, 12, -1, 2, "ab");
-  EXPECT_EQ(bytes, std::string("\x0c\0\0\0\xff\xff\xff\xff\x02" "ab\0", 12));
+  EXPECT_EQ(bytes, std::string("\x0c\0\0\0\xff\xff\xff\xff\x02"
+                               "ab\0",
+                               12));
   std::string empty;
   toolmsg::AppendRecord(empty, 0, 0, 1, "");
   EXPECT_EQ(empty.size(), 10u);
@@ -52,9 +54,8 @@ TEST(MessageFile, NameFromPath) {
   const struct {
     const char* path;
     const char* name;
-  } cases[] = {{"prog.asm", "prog.err"},     {"dir.x/prog", "dir.x/prog.err"}, {"prog", "prog.err"},
-               {"", ".err"},                 {"a/b.c.asm", "a/b.c.err"},       {"out.esi", "out.err"},
-               {"/p/q.d/", "/p/q.d/.err"}};
+  } cases[] = {{"prog.asm", "prog.err"},   {"dir.x/prog", "dir.x/prog.err"}, {"prog", "prog.err"},      {"", ".err"},
+               {"a/b.c.asm", "a/b.c.err"}, {"out.esi", "out.err"},           {"/p/q.d/", "/p/q.d/.err"}};
   for (const auto& c : cases) EXPECT_EQ(toolmsg::MessageFileName(c.path), c.name) << c.path;
 }
 

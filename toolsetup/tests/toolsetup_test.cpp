@@ -2,12 +2,12 @@
 // files filled in, the two windows driven offscreen, and a project built with a platform
 // that the set-up produced.
 #include <QApplication>
-#include <QListWidget>
-#include <QTreeWidget>
-#include <QPlainTextEdit>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -57,17 +57,19 @@ struct TempTree {
 
 // Points the settings file at a file of the test's own.
 class SettingsHome {
-public:
+ public:
   explicit SettingsHome(const std::string& folder) {
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOld = old, FHad = true;
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   }
   ~SettingsHome() {
-    if (FHad) setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (FHad)
+      setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
 
-private:
+ private:
   std::string FOld;
   bool FHad = false;
 };
@@ -100,9 +102,9 @@ TEST(Toolsetup, TemplateLinesAreFilledIn) {
 
 TEST(Toolsetup, PlatformsAreFoundByTheirFirstWord) {
   TempTree t;
-  t.Write("platform.id", "keil-8051\n");                  // in the root itself: an empty line
+  t.Write("platform.id", "keil-8051\n");  // in the root itself: an empty line
   t.Write("A/platform.id", " keil-8051 more words\n");
-  t.Write("B/platform.id", "Keil-8051\n");                 // another identifier
+  t.Write("B/platform.id", "Keil-8051\n");  // another identifier
   t.Write("C/D/platform.id", "keil-8051");
   t.Write("E/platform.id", "keil-80511\n");
   fs::create_directory_symlink(t.Root, t.Path("C/loop"));  // ends, and is not counted twice
@@ -120,7 +122,7 @@ TEST(Toolsetup, AnUnwritableFileFailsAloneAndAMissingTemplateIsNoError) {
   t.Write("P/template/a.src", "A=%bin_path%\n");
   t.Write("P/template/b.src", "B=%bin_path%\n");
   t.Write("P/template/c.src", "C=%bin_path%\n");
-  fs::create_directories(t.Path("P/b.src"));  // a folder where the file would go
+  fs::create_directories(t.Path("P/b.src"));         // a folder where the file would go
   fs::create_directories(t.Path("P/template/sub"));  // a folder of the template: no file made
   t.Write("P/kept.src", "kept\n");
   ASSERT_EQ(mkfifo(t.Path("P/template/kept.src").c_str(), 0600), 0);  // cannot be read as a file
@@ -217,7 +219,8 @@ TEST(Toolsetup, ShippedPlatformsAreWhatTheSetUpWritesWithoutAFolder) {
     for (const auto& e : fs::directory_iterator(from + "/template")) {
       const std::string name = e.path().filename().string();
       std::ifstream shipped(from + "/" + name, std::ios::binary);
-      EXPECT_EQ(t.Read("P/" + name), std::string(std::istreambuf_iterator<char>(shipped), {})) << platform << " " << name;
+      EXPECT_EQ(t.Read("P/" + name), std::string(std::istreambuf_iterator<char>(shipped), {}))
+          << platform << " " << name;
     }
   }
 }
@@ -260,7 +263,7 @@ TEST_F(ToolsetupProject, AProjectBuildsWithThePlatformTheSetUpProduced) {
 // ---- the windows, offscreen
 
 class ToolsetupForms : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (!qApp) {
       setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -27,7 +27,7 @@ std::string ReadSmallFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string();
   std::string text;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     char buf[8192];
     while (text.size() < MaxSettingsFile) {
@@ -82,7 +82,7 @@ std::string FindInFolders(const std::vector<std::string>& folders, const std::st
   for (const auto& folder : folders) {
     if (folder.empty() || folder[0] != '/') continue;
     const std::string full = JoinPath(folder, executable);
-    struct stat st{};
+    struct stat st {};
     if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0) return folder;
   }
   return std::string();

@@ -47,7 +47,8 @@ CFindDialog::CFindDialog(CSrcView* view, bool replace) : QDialog(view), FView(vi
     connect(buttons->addButton(t.ReplaceAllButton, QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
             [this] { ReplaceAll(); });
   }
-  connect(buttons->addButton(t.CloseButton, QDialogButtonBox::RejectRole), &QPushButton::clicked, this, &QDialog::reject);
+  connect(buttons->addButton(t.CloseButton, QDialogButtonBox::RejectRole), &QPushButton::clicked, this,
+          &QDialog::reject);
   auto* box = new QVBoxLayout(this);
   box->addLayout(form);
   box->addWidget(FCase);

@@ -74,12 +74,14 @@ void CHighlightScript::Compile(std::string_view text) {
       CStyleRecord r;
       r.Index = StyleNumber(w[1], n);
       for (size_t i = 3; i < w.size(); ++i) {
+        // clang-format off
         if (w[i] == "bold") r.Bold = true;
         else if (w[i] == "italic") r.Italic = true;
         else if (w[i] == "underline") r.Underline = true;
         else if (w[i] == "fore" && i + 1 < w.size()) r.Fore = ColourOf(w[++i], n);
         else if (w[i] == "back" && i + 1 < w.size()) r.Back = ColourOf(w[++i], n);
         else throw EScriptError(n, "unknown style attribute \"" + std::string(w[i]) + "\"");
+        // clang-format on
       }
       Styles.Put(r);
       StyleNames.push_back({r.Index, std::string(w[2])});

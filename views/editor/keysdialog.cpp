@@ -56,9 +56,9 @@ void TKeyBindings::Fill(const CKeyBindings& keys) {
 void TKeyBindings::ShowSelected() {
   const QTreeWidgetItem* item = List->currentItem();
   const QSignalBlocker block(KeyEdit);
-  KeyEdit->setKeySequence(item ? QKeySequence(QString::fromStdString(
-                                     FKeys.Keys(item->data(0, Qt::UserRole).toString().toStdString())))
-                               : QKeySequence());
+  KeyEdit->setKeySequence(
+      item ? QKeySequence(QString::fromStdString(FKeys.Keys(item->data(0, Qt::UserRole).toString().toStdString())))
+           : QKeySequence());
   KeyEdit->setEnabled(item != nullptr);
 }
 

@@ -6,9 +6,9 @@
 #include "core/textforms.h"
 
 void CKeyBindings::Reset() {
-  FItems = {{"Find", "Ctrl+F"},       {"FindNext", "F3"},        {"FindPrevious", "Shift+F3"},
-            {"Replace", "Ctrl+R"},    {"Save", "Ctrl+S"},        {"GoToLine", "Ctrl+G"},
-            {"ToggleBreakpoint", "F5"}, {"OpenFileAtCursor", "Ctrl+Return"}};
+  FItems = {
+      {"Find", "Ctrl+F"}, {"FindNext", "F3"},     {"FindPrevious", "Shift+F3"}, {"Replace", "Ctrl+R"},
+      {"Save", "Ctrl+S"}, {"GoToLine", "Ctrl+G"}, {"ToggleBreakpoint", "F5"},   {"OpenFileAtCursor", "Ctrl+Return"}};
 }
 
 std::string CKeyBindings::Keys(std::string_view command) const {

@@ -37,13 +37,14 @@ void CSrcLexer::styleText(int start, int end) {
   const long lines = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
   long line = e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
   const long lastLine = e->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
-  int state = line > 0 ? int(e->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
+  int state =
+      line > 0 ? int(e->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
   for (; line < lines; ++line) {
     const long b = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long le = e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    const long next = line + 1 < lines
-                          ? e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
-                          : le;
+    const long next = line + 1 < lines ? e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                          static_cast<unsigned long>(line + 1))
+                                       : le;
     const long length = next - b;
     if (FStyles.size() < size_t(length)) FStyles.resize(size_t(length) * 2);
     const char* text = reinterpret_cast<const char*>(
@@ -54,7 +55,8 @@ void CSrcLexer::styleText(int start, int end) {
     e->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(length),
                      reinterpret_cast<const char*>(FStyles.data()));
     const int old = int(e->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line)));
-    if (old != state) e->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), long(state));
+    if (old != state)
+      e->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), long(state));
     // Past the asked range, stop once a line ends in the state it had before.
     if (line >= lastLine && old == state) break;
   }

@@ -24,7 +24,9 @@ class CSrcLexer : public QsciLexerCustom {
   QFont defaultFont(int style) const override;
   void styleText(int start, int end) override;
 
-  static QColor FromColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+  static QColor FromColorRef(std::uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+  }
 
  private:
   CHighlightScript* FScript = nullptr;

@@ -298,14 +298,12 @@ void CSrcView::ApplyScript(CHighlightScript* script) {
 }
 
 void CSrcView::BindEditor() {
-  connect(FEditor, &QsciScintilla::marginClicked, this,
-          [this](int margin, int line, Qt::KeyboardModifiers) {
-            if (margin == MarginMarks) DoGutterClick(line + 1, Qt::LeftButton);
-          });
-  connect(FEditor, &QsciScintilla::marginRightClicked, this,
-          [this](int margin, int line, Qt::KeyboardModifiers) {
-            if (margin == MarginMarks) DoGutterClick(line + 1, Qt::RightButton);
-          });
+  connect(FEditor, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
+    if (margin == MarginMarks) DoGutterClick(line + 1, Qt::LeftButton);
+  });
+  connect(FEditor, &QsciScintilla::marginRightClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
+    if (margin == MarginMarks) DoGutterClick(line + 1, Qt::RightButton);
+  });
   connect(FEditor, &QsciScintilla::textChanged, this, [this] {
     if (FMessageLine) DoSelectMessage(0, 0);
     CheckMovedMarks();
@@ -337,7 +335,8 @@ void CSrcView::BindEditor() {
   FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     // A right click in the margins is the breakpoints' (the gutter click).
-    if (FEditor->viewport()->mapFrom(FEditor, at).x() < FEditor->marginWidth(MarginNumbers) + FEditor->marginWidth(MarginMarks))
+    if (FEditor->viewport()->mapFrom(FEditor, at).x() <
+        FEditor->marginWidth(MarginNumbers) + FEditor->marginWidth(MarginMarks))
       return;
     std::unique_ptr<QMenu> menu(CreatePopup(nullptr));
     menu->exec(FEditor->mapToGlobal(at));
@@ -413,8 +412,8 @@ bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
       FActive = event->type() == QEvent::WindowActivate;
       if (FActive && FProcessor && FHosted)
         FProcessor->SetActiveControl(
-            FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
-            FSourceMode);
+            FHosted.get(),
+            [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); }, FSourceMode);
       CallEvent(OnSelectSource, static_cast<QObject*>(this), FActive ? FFileName : QString());
     }
   }
@@ -453,8 +452,9 @@ void CSrcView::CheckItems() {
   if (FItems.size() < 8) return;
   const CSrcTexts& t = SrcTexts();
   const std::pair<const QString*, const bool*> items[] = {
-      {&t.DisAsmItem, nullptr}, {&t.MessagesItem, nullptr}, {&t.SourceModeItem, &FSourceMode}, {nullptr, nullptr},
-      {&t.FullHintItem, &FullHint}, {&t.BinHintItem, &BinHint}, {nullptr, nullptr}, {&t.KeysItem, nullptr}};
+      {&t.DisAsmItem, nullptr}, {&t.MessagesItem, nullptr},   {&t.SourceModeItem, &FSourceMode},
+      {nullptr, nullptr},       {&t.FullHintItem, &FullHint}, {&t.BinHintItem, &BinHint},
+      {nullptr, nullptr},       {&t.KeysItem, nullptr}};
   for (size_t i = 0; i < FItems.size(); ++i) {
     if (!FItems[i]) continue;
     FItems[i]->setText(*items[i].first);
@@ -472,8 +472,10 @@ QMenu* CSrcView::CreatePopup(QWidget* parent) {
   CheckItems();
   QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
   for (QAction* a : FItems)
-    if (a) menu->insertAction(first, a);
-    else menu->insertSeparator(first);
+    if (a)
+      menu->insertAction(first, a);
+    else
+      menu->insertSeparator(first);
   menu->insertSeparator(first);
   return menu;
 }
@@ -1155,9 +1157,11 @@ bool CSrcView::DoOpenFile(const std::string& word) {
     file = name;
   } else {
     const std::string beside = GetAbsolutePath(GetFilePath(AbsFileName()), name);
+    // clang-format off
     if (IsFileExists(beside)) file = GetRelativePath(bdStartPath, beside);
     else if (std::string source = FProject->FindSource(name); !source.empty()) file = source;
     else file = name;
+    // clang-format on
   }
   return FProject->OpenFileIfNeed(file) != nullptr;
 }
@@ -1202,8 +1206,7 @@ int CSrcView::ReplaceAll(const QString& text, const QString& with, bool caseSens
 void CSrcView::ShowFindDialog(bool replace) {
   if (!FEditor) return;
   CFindDialog dialog(this, replace);
-  if (FEditor->hasSelectedText() && !FEditor->selectedText().contains('\n'))
-    dialog.SetText(FEditor->selectedText());
+  if (FEditor->hasSelectedText() && !FEditor->selectedText().contains('\n')) dialog.SetText(FEditor->selectedText());
   dialog.exec();
 }
 

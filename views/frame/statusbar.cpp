@@ -25,7 +25,9 @@ void CStatusBar::SetFontName(const QString& name) {
   setFixedHeight(CharSize(f).height() + 8);
 }
 
-IStatusSource* CStatusBar::Source() const { return FDebugger ? dynamic_cast<IStatusSource*>(FDebugger.data()) : nullptr; }
+IStatusSource* CStatusBar::Source() const {
+  return FDebugger ? dynamic_cast<IStatusSource*>(FDebugger.data()) : nullptr;
+}
 
 void CStatusBar::SetDebugger(QObject* debugger) {
   if (IStatusSource* old = Source(); old && old->GetStatusBar() == this) old->SetStatusBar(nullptr);

@@ -90,7 +90,8 @@ class ViewsDesktop {
   CProcessor* Cpu(const std::string& name) { return dynamic_cast<CProcessor*>(Manager->GetProcessor(name)); }
   CDevice* Dev(const std::string& name) { return Manager->GetDevice(name); }
   // Writes bytes into a memory through the host's value layer.
-  bool Poke(const std::string& cpu, const std::string& memory, unsigned address, const std::vector<std::uint8_t>& bytes) {
+  bool Poke(const std::string& cpu, const std::string& memory, unsigned address,
+            const std::vector<std::uint8_t>& bytes) {
     dbg::CValueInfo v;
     if (!Cpu(cpu)->CreateValueInfo(&v, memory, "Memory", address, 0, address + unsigned(bytes.size()) - 1, 7))
       return false;

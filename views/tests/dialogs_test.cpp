@@ -168,7 +168,7 @@ TEST(SelectionRules, VariablesOfferWhatTheWindowLacksAndAddTypedNames) {
     bool Typed;
   };
   const Case cases[] = {
-      {"", nullptr, false}, {"", &selected, false}, {"count", &selected, false},
+      {"", nullptr, false},     {"", &selected, false}, {"count", &selected, false},
       {"cou", &selected, true}, {"x", nullptr, true},
   };
   for (const Case& c : cases) EXPECT_EQ(views::AddsTypedName(c.Filter, c.Selected), c.Typed) << c.Filter;
@@ -292,9 +292,11 @@ TEST_P(ResourceSelection, OkAppliesTheChosenLinesAndCaptionCancelChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Views, ResourceSelection,
-    ::testing::Values(SelectCase{"CRegView", "cpu", [](CDeviceView* v) { return static_cast<CRegView*>(v)->GetListRegs(); },
+    ::testing::Values(SelectCase{"CRegView", "cpu",
+                                 [](CDeviceView* v) { return static_cast<CRegView*>(v)->GetListRegs(); },
                                  [](CDeviceView* v) { return static_cast<CRegView*>(v)->CountRegCols; }},
-                      SelectCase{"CBitView", "cpu", [](CDeviceView* v) { return static_cast<CBitView*>(v)->GetListBits(); },
+                      SelectCase{"CBitView", "cpu",
+                                 [](CDeviceView* v) { return static_cast<CBitView*>(v)->GetListBits(); },
                                  [](CDeviceView* v) { return static_cast<CBitView*>(v)->CountBitCols; }},
                       SelectCase{"CPinView", "cpu", [](CDeviceView* v) { return static_cast<CPinView*>(v)->GetPins(); },
                                  [](CDeviceView* v) { return static_cast<CPinView*>(v)->CountCols; }}),
@@ -675,9 +677,9 @@ TEST_F(ViewDialogs, TheViewsTextsComeFromTheLanguageScript) {
   auto* listing = Open<CDisAsmView>("cpu");
   ASSERT_TRUE(stats && stats->GetReady() && listing);
   const QString ticks = texts.TicksLabel, disasm = texts.DisAsmName;
-  CStringList script{"[First]",           "CViewTexts {",          "  TicksLabel = 'Takte'",
-                     "  DisAsmName = 'Listing'", "}",               "[]",
-                     "CStatsView {",      "  AfterLanguageChanged()", "}"};
+  CStringList script{"[First]", "CViewTexts {", "  TicksLabel = 'Takte'", "  DisAsmName = 'Listing'",
+                     "}",       "[]",           "CStatsView {",           "  AfterLanguageChanged()",
+                     "}"};
   GlobalLanguage->SetList(&script);
   EXPECT_EQ(texts.TicksLabel, "Takte");
   EXPECT_EQ(stats->Cells()->Model().Labels().Get(0), "Takte");  // relabelled after the switch

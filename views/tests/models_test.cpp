@@ -126,7 +126,7 @@ TEST(KeyFilters, HexAndDecimalFields) {
     bool hexOk;
     char hexOut;
     bool decOk;
-  } cases[] = {{'a', true, 'A', false}, {'F', true, 'F', false}, {'g', false, 'g', false},
+  } cases[] = {{'a', true, 'A', false}, {'F', true, 'F', false},  {'g', false, 'g', false},
                {'7', true, '7', true},  {'\b', true, '\b', true}, {' ', false, ' ', false}};
   for (const Case& c : cases) {
     char h = c.in, d = c.in;
@@ -397,7 +397,7 @@ TEST(StackModel, RowsPointerAndScrolling) {
   EXPECT_EQ(stack.Lines[0], "010 33441122");  // the highest address leftmost
   EXPECT_EQ(stack.SPRow, 1);
   for (CMark m : stack.Marks) EXPECT_EQ(m, N);  // nothing marked on the first draw
-  ram[0x12] = 7;  // a push
+  ram[0x12] = 7;                                // a push
   stack.Draw(0x10, 0x12, true);
   EXPECT_EQ(stack.Marks, (std::vector<CMark>{N, R, N, N}));
   std::uint32_t top = 0;
@@ -451,8 +451,8 @@ TEST(ViewSupport, PinBitsAndCountedLists) {
 
 // The settings lines read what the C library's decimal conversion reads, whole.
 TEST(ViewSupport, SettingsLineIntegers) {
-  const std::pair<const char*, int> good[] = {{"0", 0}, {"300", 300}, {"-20", -20}, {"+7", 7}, {" 5", 5},
-                                              {"\t5", 5}, {"2147483647", 2147483647}};
+  const std::pair<const char*, int> good[] = {
+      {"0", 0}, {"300", 300}, {"-20", -20}, {"+7", 7}, {" 5", 5}, {"\t5", 5}, {"2147483647", 2147483647}};
   for (const auto& [text, value] : good) EXPECT_EQ(SettingsLineToInt(text), value) << text;
   for (const char* text : {"", " ", "-", "wide", "5 ", "5x", "0x10", "$10", "1.5", "2147483648"})
     EXPECT_THROW(SettingsLineToInt(text), std::runtime_error) << text;

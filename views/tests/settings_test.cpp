@@ -53,17 +53,21 @@ TEST_F(SettingsFiles, EveryKindIsReadBackEqualUnderItsKeys) {
     const char* Extension;
     const char* Text;  // the file's keys and values
   } cases[] = {
-      {CSettingsKind::Bits, "bits", "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nBitsList = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"},
-      {CSettingsKind::Pins, "pins", "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nPinsList = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"},
+      {CSettingsKind::Bits, "bits",
+       "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nBitsList = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"},
+      {CSettingsKind::Pins, "pins",
+       "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nPinsList = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"},
       {CSettingsKind::Regs, "regs",
        "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nRegsList = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"
        "FlgsList = (\"$cpu.Memory.Data[2..3] \"Two\"\")\r\n"},
       {CSettingsKind::Vars, "vars",
        "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nDbgsList = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"
        "VarsList = (\"$cpu.Memory.Data[2..3] \"Two\"\")\r\n"},
+      // clang-format off
       {CSettingsKind::Mem, "mem", "WindowCaption = Ports, \"all\"\r\nColumns = 1\r\nLines = 12\r\nMemoryName = Data\r\n"},
       {CSettingsKind::Win, "win", "WindowCaption = Ports, \"all\"\r\nViewType = Panel\r\nConfig = (\"P1.0 \"Led\"\", \"P1.1\")\r\n"},
       {CSettingsKind::Exps, "exps", "WindowCaption = Ports, \"all\"\r\nWidth = 300\r\nLines = 12\r\nSeparator = 90\r\n"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(SettingsExtension(c.Kind), c.Extension);
@@ -90,9 +94,9 @@ TEST_F(SettingsFiles, ADamagedFileGivesAMessageAndTheDefaults) {
     CSettingsKind Kind;
     const char* Text;
   } cases[] = {
-      {CSettingsKind::Regs, "WindowCaption = Mine\r\nColumns = many\r\n"},      // no number
-      {CSettingsKind::Regs, "WindowCaption = Mine\r\nColumns = 0\r\n"},         // out of range
-      {CSettingsKind::Pins, "WindowCaption = Mine\nColumns = 2\n"},             // pins take one column
+      {CSettingsKind::Regs, "WindowCaption = Mine\r\nColumns = many\r\n"},  // no number
+      {CSettingsKind::Regs, "WindowCaption = Mine\r\nColumns = 0\r\n"},     // out of range
+      {CSettingsKind::Pins, "WindowCaption = Mine\nColumns = 2\n"},         // pins take one column
       {CSettingsKind::Mem, "WindowCaption = Mine\r\nLines = -4\r\n"},
       {CSettingsKind::Exps, "Width = 99999999999999999999\r\n"},
   };

@@ -12,7 +12,7 @@
 namespace {
 
 class CWidgetEnvironment : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
@@ -28,7 +28,7 @@ public:
     FApp = nullptr;
   }
 
-private:
+ private:
   CApplication* FApp = nullptr;
 };
 

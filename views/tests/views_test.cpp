@@ -151,7 +151,8 @@ TEST_F(Cpu8051Views, EditingAMemoryCellWritesTheWord) {
   CFlatText* text = mem->Box()->Text();
   CTextGrid& g = mem->Box()->Grid();
   const int col = mem->Model().WordColumn(2);
-  const QPoint at((2 * col + 1) * g.CharWidth / 2 + text->ClientRect().left(), g.CharHeight / 2 + text->ClientRect().top());
+  const QPoint at((2 * col + 1) * g.CharWidth / 2 + text->ClientRect().left(),
+                  g.CharHeight / 2 + text->ClientRect().top());
   QTest::mouseMove(text, at);
   QTest::mouseClick(text, Qt::LeftButton, {}, at);
   QTest::keyClicks(text, "a5");
@@ -360,7 +361,7 @@ TEST(CustomView, APluginViewIsCreatedByTypeAndSavesItsSettings) {
   host.show();
   auto* view = Open<CCustomView>(host, d, "port");
   ASSERT_TRUE(view && view->GetReady());
-  EXPECT_EQ(view->ViewType, "Panel");  // a new view takes the first type
+  EXPECT_EQ(view->ViewType, "Panel");        // a new view takes the first type
   EXPECT_EQ(view->GetConfig()->Count(), 0);  // the plug-in gives no configuration
   view->DoSizeChanging(200, 100);
   EXPECT_EQ(view->geometry(), QRect(0, 0, 200, 100));

@@ -126,11 +126,13 @@ void EveryForm(std::string& ours, std::string& theirs) {
       case Fmt::FD:
       case Fmt::FS:
         for (unsigned f : files)
-          for (unsigned d : {0u, 1u}) add(r.name, {hex(f, false), std::to_string(d)}, {hex(f, true), std::to_string(d)});
+          for (unsigned d : {0u, 1u})
+            add(r.name, {hex(f, false), std::to_string(d)}, {hex(f, true), std::to_string(d)});
         break;
       case Fmt::FB:
         for (unsigned f : {0x00u, 0xFFu})
-          for (unsigned b = 0; b < 8; ++b) add(r.name, {hex(f, false), std::to_string(b)}, {hex(f, true), std::to_string(b)});
+          for (unsigned b = 0; b < 8; ++b)
+            add(r.name, {hex(f, false), std::to_string(b)}, {hex(f, true), std::to_string(b)});
         break;
       case Fmt::PF:
       case Fmt::FP:
@@ -144,7 +146,8 @@ void EveryForm(std::string& ours, std::string& theirs) {
         break;
       case Fmt::TF:
         for (unsigned t : {0u, 1u})
-          for (unsigned f : {0x00u, 0xFFu}) add(r.name, {std::to_string(t), hex(f, false)}, {std::to_string(t), hex(f, true)});
+          for (unsigned f : {0x00u, 0xFFu})
+            add(r.name, {std::to_string(t), hex(f, false)}, {std::to_string(t), hex(f, true)});
         break;
       case Fmt::TIF:
         for (unsigned t : {0u, 1u})

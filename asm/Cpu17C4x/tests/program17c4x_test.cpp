@@ -37,9 +37,9 @@ class Program17 : public asm17::BackEnd17 {
   }
   // Runs out.hex for at most n instructions; the values simrun prints for the resources.
   std::string Run(int n, const char* regs) {
-    const RunResult r = RunProgram({Simrun(), Dist("Devices/Cpu17C4x.so"), "out.hex", "-n", std::to_string(n), "-q",
-                                    "--no-dump", "-r", regs},
-                                   dir_);
+    const RunResult r = RunProgram(
+        {Simrun(), Dist("Devices/Cpu17C4x.so"), "out.hex", "-n", std::to_string(n), "-q", "--no-dump", "-r", regs},
+        dir_);
     std::smatch m;
     const std::regex re("registers: ([^\\n]*)");
     return std::regex_search(r.out, m, re) ? m[1].str() : "not printed: " + r.out;

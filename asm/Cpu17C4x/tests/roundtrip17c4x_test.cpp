@@ -35,9 +35,11 @@ std::string ToSource(const std::string& line, const cpu17c4x::Form& form) {
   for (std::string& o : ops) {
     // "0x1A", "#1A" and bare "1A" or "0123" are hexadecimal; a lone digit (destination,
     // table selector) and a two-digit bit number read the same in decimal.
+    // clang-format off
     if (o.rfind("0x", 0) == 0) o = "0" + o.substr(2) + "h";
     else if (o[0] == '#') o = "0" + o.substr(1) + "h";
     else if (o.size() >= 2 && form.fmt != cpu17c4x::Fmt::FB) o = "0" + o + "h";
+    // clang-format on
   }
   if (form.op == cpu17c4x::Op::Movfp) std::swap(ops[0], ops[1]);
   for (std::size_t i = 0; i < ops.size(); ++i) out += (i ? ", " : " ") + ops[i];

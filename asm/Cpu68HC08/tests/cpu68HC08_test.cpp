@@ -134,8 +134,8 @@ TEST_F(Cpu68HC08Asm, LinkedProgramRuns) {
   // linker gave them, in their long forms.
   const Image hex = HexImage(ReadFile(dir_ / "prog.hex"));
   EXPECT_EQ(Hex(hex), "48 81 45 02 00 94 A6 15 CD 00 00 C7 00 12 20 01 9D 32 00 00 02");
-  const RunResult run = RunProgram(
-      {SIMRUN, Dist("Devices/Cpu68HC08.so"), "prog.hex", "-q", "--no-dump", "-r", "A,PC"}, dir_);
+  const RunResult run =
+      RunProgram({SIMRUN, Dist("Devices/Cpu68HC08.so"), "prog.hex", "-q", "--no-dump", "-r", "A,PC"}, dir_);
   EXPECT_NE(run.out.find("registers: A=2A PC=0011"), std::string::npos) << run.out;
 }
 
@@ -175,9 +175,10 @@ Line Render(const Form& f, unsigned b, unsigned w, int d, unsigned address) {
     case Mode::Imm:
       // sdas6808 takes the signed adds of AIS and AIX as signed numbers only.
       ops("#" + B, f.op == hc08::Op::Ais || f.op == hc08::Op::Aix ? "#" + std::to_string(int(std::int8_t(b)))
-                                                                    : std::string("#") + sb);
+                                                                  : std::string("#") + sb);
       l.bytes.push_back(std::uint8_t(b));
       break;
+    // clang-format off
     case Mode::Imm16: ops("#" + W, std::string("#") + sw); word(); break;
     case Mode::Dir: ops(B, std::string("*") + sb); l.bytes.push_back(std::uint8_t(b)); break;
     case Mode::Ext: ops(W, sw); word(); break;
@@ -189,10 +190,12 @@ Line Render(const Form& f, unsigned b, unsigned w, int d, unsigned address) {
     case Mode::Rel:
     case Mode::InhRel: ops(T, st); l.bytes.push_back(rel); break;
     case Mode::BitDir: ops(n + "," + B, "#" + n + ",*" + sb); l.bytes.push_back(std::uint8_t(b)); break;
+    // clang-format on
     case Mode::BitDirRel:
       ops(n + "," + B + "," + T, "#" + n + ",*" + sb + "," + st);
       l.bytes.insert(l.bytes.end(), {std::uint8_t(b), rel});
       break;
+    // clang-format off
     case Mode::DirRel: ops(B + "," + T, std::string("*") + sb + "," + st); l.bytes.insert(l.bytes.end(), {std::uint8_t(b), rel}); break;
     case Mode::ImmRel: ops("#" + B + "," + T, std::string("#") + sb + "," + st); l.bytes.insert(l.bytes.end(), {std::uint8_t(b), rel}); break;
     case Mode::Ix1pRel: ops(B + ",x+," + T, std::string(sb) + ",x+," + st); l.bytes.insert(l.bytes.end(), {std::uint8_t(b), rel}); break;
@@ -204,6 +207,7 @@ Line Render(const Form& f, unsigned b, unsigned w, int d, unsigned address) {
     case Mode::MovDIxp: ops(B + ",x+", std::string("*") + sb + ",x+"); l.bytes.push_back(std::uint8_t(b)); break;
     case Mode::MovImD: ops("#" + B + "," + B, std::string("#") + sb + ",*" + sb); l.bytes.insert(l.bytes.end(), {std::uint8_t(b), std::uint8_t(b)}); break;
     case Mode::MovIxpD: ops("x+," + B, std::string(",x+,*") + sb); l.bytes.push_back(std::uint8_t(b)); break;
+      // clang-format on
   }
   return l;
 }
@@ -261,7 +265,8 @@ std::string ToSource(const std::string& line, const Form* f, unsigned length, st
   std::string out;
   std::vector<std::pair<std::size_t, std::size_t>> numbers;
   for (std::size_t i = 0; i < ops.size();) {
-    if (std::isxdigit(static_cast<unsigned char>(ops[i])) && (i == 0 || !std::isalpha(static_cast<unsigned char>(ops[i - 1])))) {
+    if (std::isxdigit(static_cast<unsigned char>(ops[i])) &&
+        (i == 0 || !std::isalpha(static_cast<unsigned char>(ops[i - 1])))) {
       std::size_t j = i;
       while (j < ops.size() && std::isxdigit(static_cast<unsigned char>(ops[j]))) ++j;
       numbers.push_back({i, j - i});

@@ -104,8 +104,7 @@ inline std::string FirstDifference(const Image& ours, const Image& theirs) {
   char buf[128];
   for (; a != ours.end() && b != theirs.end(); ++a, ++b) {
     if (a->first != b->first || a->second != b->second) {
-      std::snprintf(buf, sizeof buf, "ours %04X:%02X, theirs %04X:%02X", a->first, a->second,
-                    b->first, b->second);
+      std::snprintf(buf, sizeof buf, "ours %04X:%02X, theirs %04X:%02X", a->first, a->second, b->first, b->second);
       return buf;
     }
   }
@@ -134,7 +133,8 @@ class BackEndTest : public ScratchTest {
     const std::string err = ReadFile(dir_ / (name.substr(0, name.rfind('.')) + ".err"));
     std::string out;
     for (const auto& r : toolmsg::ParseRecords(err))
-      out += std::to_string(r.kind) + " " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.text + "\n";
+      out +=
+          std::to_string(r.kind) + " " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.text + "\n";
     return out;
   }
   // Assembles source as s.asm; the messages, with the code bytes in image_.

@@ -33,16 +33,12 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
   const Case cases[] = {
       {"no operand", " nop\n ret\n reti\n rr a\n inc dptr\n mul ab\n movx a,@dptr\n jmp @a+dptr\n",
        "00 22 32 03 A3 A4 E0 73", ""},
-      {"register in the opcode", " inc r0\n inc r7\n mov a,@r1\n xch a,r5\n movx @r0,a\n",
-       "08 0F E7 CD F2", ""},
-      {"one operand byte", " mov a,#12h\n push 0E0h\n setb 0D7h\n mov c,20h\n",
-       "74 12 C0 E0 D2 D7 A2 20", ""},
-      {"register and operand byte", " mov r3,#12h\n mov 30h,r2\n mov @r1,30h\n",
-       "7B 12 8A 30 A7 30", ""},
+      {"register in the opcode", " inc r0\n inc r7\n mov a,@r1\n xch a,r5\n movx @r0,a\n", "08 0F E7 CD F2", ""},
+      {"one operand byte", " mov a,#12h\n push 0E0h\n setb 0D7h\n mov c,20h\n", "74 12 C0 E0 D2 D7 A2 20", ""},
+      {"register and operand byte", " mov r3,#12h\n mov 30h,r2\n mov @r1,30h\n", "7B 12 8A 30 A7 30", ""},
       {"16-bit operands high byte first", " ljmp 1234h\n lcall 0FFFFh\n mov dptr,#1234h\n",
        "02 12 34 12 FF FF 90 12 34", ""},
-      {"two operand bytes in source order", " mov 30h,#55h\n orl 31h,#0Fh\n",
-       "75 30 55 43 31 0F", ""},
+      {"two operand bytes in source order", " mov 30h,#55h\n orl 31h,#0Fh\n", "75 30 55 43 31 0F", ""},
       {"mov direct,direct encodes the source first", " mov 30h,40h\n", "85 40 30", ""},
       {"ajmp in the first page", " ajmp 0234h\n acall 07FFh\n", "41 34 F1 FF", ""},
       {"sjmp to itself", "L: sjmp L\n", "80 FE", ""},
@@ -51,10 +47,8 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
        "20 00 FD B4 03 FA B7 FF F7 D5 30 F4", ""},
       {"displacement 128 back is the lower end", " org 200h\n sjmp 200h+2-128\n", "80 80", ""},
       {"immediate -1 without a warning", " mov a,#-1\n", "74 FF", ""},
-      {"immediate 256 keeps the masked byte", " mov a,#256\n", "74 00",
-       "2 1:9 Operand 256 not in range [-128..255]\n"},
-      {"forward reference placed when the label comes", " sjmp L\n nop\nL: ljmp L\n",
-       "80 01 00 02 00 03", ""},
+      {"immediate 256 keeps the masked byte", " mov a,#256\n", "74 00", "2 1:9 Operand 256 not in range [-128..255]\n"},
+      {"forward reference placed when the label comes", " sjmp L\n nop\nL: ljmp L\n", "80 01 00 02 00 03", ""},
       {"special function registers and bits by name", " mov a,acc\n setb tr0\n clr ti\n mov p1,#0\n",
        "E5 E0 D2 8C C2 99 75 90 00", ""},
       {"bit address operator", " setb 20h.3\n setb 90h.7\n clr p1.0\n", "D2 03 D2 97 C2 90", ""},
@@ -62,8 +56,7 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
       {"byte, word and 32-bit data", " db 1,'A',\"bc\",2 dup (7)\n dw 1234h\n dd 12345678h\n",
        "01 41 62 63 07 07 12 34 78 56 34 12", ""},
       {"float data", " df 1.5\n", "00 00 C0 3F", ""},
-      {"numbers with suffixes", " mov a,#101b\n mov a,#17q\n mov a,#0Ah\n mov a,#9d\n",
-       "74 05 74 0F 74 0A 74 09", ""},
+      {"numbers with suffixes", " mov a,#101b\n mov a,#17q\n mov a,#0Ah\n mov a,#9d\n", "74 05 74 0F 74 0A 74 09", ""},
       {"upper-case mnemonics and registers", " MOV A,#12H\n SETB P1.0\n ACALL 10H\n MOV @R0,A\n",
        "74 12 D2 90 11 10 F6", ""},
   };
@@ -100,19 +93,16 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
       {"instruction in a data segment", " dseg at 30h\n nop\n", "", "1 2:2 CODE segment expected\n"},
       {"byte data in the bit segment", " bseg\n db 1\n", "", "1 2:5 CODE segment expected\n"},
       {"storage in the code segment", " ds 4\n", "", "1 1:5 Variable declaration in a CODE\n"},
-      {"bit storage outside the bit segment", " dseg\n dbit 1\n", "",
-       "1 2:7 Variable declaration in a DATA\n"},
+      {"bit storage outside the bit segment", " dseg\n dbit 1\n", "", "1 2:7 Variable declaration in a DATA\n"},
       {"storage count not constant", " dseg\n ds N\nN = 3\n", "", "1 2:5 Undefined argument of 'ds'\n"},
-      {"bit address of a byte that has no bits", " setb 91h.0\n", "",
-       "1 1:11 Invalid bit address 91h.0\n"},
+      {"bit address of a byte that has no bits", " setb 91h.0\n", "", "1 1:11 Invalid bit address 91h.0\n"},
       {"bit number 8", " setb 20h.8\n", "", "1 1:11 Invalid bit address 20h.8\n"},
       // An unknown word at the start of a line is named, not taken for a bad label.
       {"unknown mnemonic", " mov a,#1\n jump 3\n nop\n", "74 01", "1 2:2 Unknown instruction or directive 'jump'\n"},
       {"misspelt mnemonic", " movv a,#1\n", "", "1 1:2 Unknown instruction or directive 'movv'\n"},
       {"label without its memory", "L1 segment\n", "", "1 1:11 Label declaration error\n"},
       {"register forms the processor lacks", " mov r1,r2\n", "", "1 1:9 Invalid instruction\n"},
-      {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01",
-       "1 2:11 Invalid bit address 21h.9\n"},
+      {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01", "1 2:11 Invalid bit address 21h.9\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
@@ -149,12 +139,14 @@ TEST_F(Asm8051, DebugDeclarationsTakeEveryPredefinedName) {
     const char* directive;
     const char* names;
   } kKinds[] = {
-      {"$reg", "pc a r0 r1 r2 r3 r4 r5 r6 r7 acc b psw tcon scon ip ie p0 p1 p2 p3 sp dph dpl th0 tl0 th1 "
-               "tl1 th2 tl2 tmod pcon sbuf rcap2h rcap2l dptr"},
+      {"$reg",
+       "pc a r0 r1 r2 r3 r4 r5 r6 r7 acc b psw tcon scon ip ie p0 p1 p2 p3 sp dph dpl th0 tl0 th1 "
+       "tl1 th2 tl2 tmod pcon sbuf rcap2h rcap2l dptr"},
       {"$flag", "p ov rs0 rs1 f0 ac cy"},
-      {"$bit", "ex0 ex1 et0 et1 et2 EA es pt0 pt1 pt2 px0 px1 ps it0 it1 ie0 ie1 tr0 tr1 tf0 tf1 sm0 sm1 "
-               "sm2 rb8 tb8 ri ti ren idl pd gf0 gf1 smod M00 M01 CT0 GATE0 M10 M11 CT1 GATE1 RXD TXD INT0 "
-               "INT1 T0 T1 WR RD"},
+      {"$bit",
+       "ex0 ex1 et0 et1 et2 EA es pt0 pt1 pt2 px0 px1 ps it0 it1 ie0 ie1 tr0 tr1 tf0 tf1 sm0 sm1 "
+       "sm2 rb8 tb8 ri ti ren idl pd gf0 gf1 smod M00 M01 CT0 GATE0 M10 M11 CT1 GATE1 RXD TXD INT0 "
+       "INT1 T0 T1 WR RD"},
       {"$pin", "ALE PME EA XTAL1 XTAL2 RST P0 P1 P2 P3 RXD TXD INT0 INT1 T0 T1 WR RD"},
   };
   std::string source;
@@ -177,8 +169,7 @@ TEST_F(Asm8051, OnlyUsedPredefinedNamesAreWritten) {
   EXPECT_EQ(AsmText(" nop\n mov 30h,#1\n setb 20h.1\n"), "");
   EXPECT_EQ(ValueNames(dir_ / "s.obj"), std::vector<std::string>{});
   EXPECT_EQ(AsmText(" mov a,r7\n mov dptr,#0\n mov p1,a\n $pc\n"), "");
-  EXPECT_EQ(ValueNames(dir_ / "s.obj"),
-            (std::vector<std::string>{"a:3", "dptr:3", "p1:3", "pc:3", "r7:3"}));
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"), (std::vector<std::string>{"a:3", "dptr:3", "p1:3", "pc:3", "r7:3"}));
 }
 
 // A jump of AJMP or ACALL cannot leave the 2 KB page of the next instruction: an error,
@@ -236,6 +227,7 @@ TEST_F(Asm8051, EveryOpcodeMatchesTheOutsideAssembler) {
         }
         const unsigned reg = (x == Opd::R) ? (op & 7) : (op & 1);
         switch (x) {
+          // clang-format off
           case Opd::A: o += "a"; t += "a"; break;
           case Opd::AB: o += "ab"; t += "ab"; break;
           case Opd::C: o += "c"; t += "c"; break;
@@ -247,15 +239,18 @@ TEST_F(Asm8051, EveryOpcodeMatchesTheOutsideAssembler) {
           case Opd::AtAPc: o += "@a+pc"; t += "@a+pc"; break;
           case Opd::AtDptr: o += "@dptr"; t += "@dptr"; break;
           case Opd::Dir: case Opd::Bit: {
+            // clang-format on
             const unsigned v = hi ? 0xFF : 0x00;
             o += hexOurs(v);
             t += hexTheirs(v);
             break;
           }
+          // clang-format off
           case Opd::NBit: o += "/" + hexOurs(hi ? 0xFF : 0); t += "/" + hexTheirs(hi ? 0xFF : 0); break;
           case Opd::Imm: o += "#" + hexOurs(hi ? 0xFF : 0); t += "#" + hexTheirs(hi ? 0xFF : 0); break;
           case Opd::Imm16: o += "#" + hexOurs(hi ? 0xFFFF : 0); t += "#" + hexTheirs(hi ? 0xFFFF : 0); break;
           case Opd::Addr16: o += hexOurs(hi ? 0xFFFF : 0); t += hexTheirs(hi ? 0xFFFF : 0); break;
+          // clang-format on
           case Opd::Rel:
           case Opd::Addr11: {
             // Relative: both ends of the displacement. AJMP/ACALL: the page of the next
@@ -284,7 +279,8 @@ TEST_F(Asm8051, EveryOpcodeMatchesTheOutsideAssembler) {
   EXPECT_EQ(AsmText(ours, "all.asm"), "");
   const Image mine = image_;
   WriteFile(dir_ / "ref.asm", theirs);
-  const RunResult a = RunProgram({"/bin/sh", "-c", "sdas8051 -plosgff ref.rel ref.asm && sdld -i ref.ihx ref.rel"}, dir_);
+  const RunResult a =
+      RunProgram({"/bin/sh", "-c", "sdas8051 -plosgff ref.rel ref.asm && sdld -i ref.ihx ref.rel"}, dir_);
   ASSERT_EQ(a.status, 0) << a.out << ReadFile(dir_ / "stderr.txt");
   const Image ref = HexImage(ReadFile(dir_ / "ref.ihx"));
   ASSERT_EQ(ref.size(), pc - 0x1000);

@@ -36,8 +36,8 @@ class Examples : public ScratchTest {
 
   // Runs the image for n instructions; the value simrun prints for the register.
   std::string Run(const char* processor, const fs::path& hex, int n, const char* reg) {
-    const RunResult r = RunProgram({Simrun(), std::string(TARLIN_DIST_DIR) + "/Devices/" + processor,
-                                    hex.string(), "-n", std::to_string(n), "-q", "--no-dump"},
+    const RunResult r = RunProgram({Simrun(), std::string(TARLIN_DIST_DIR) + "/Devices/" + processor, hex.string(),
+                                    "-n", std::to_string(n), "-q", "--no-dump"},
                                    dir_);
     EXPECT_EQ(r.status, 0) << r.out;
     std::smatch m;
@@ -75,8 +75,7 @@ TEST_F(Examples, RelocatableModulesAvr) {
   r = RunProgram({Dist("linkcmd"), "-Pout.esi", "-HCODE=hex", "main.obj", "lib.obj"}, dir_);
   ASSERT_EQ(r.status, 0) << r.out;
   // lib at word 0 (wait = 1), prog at word 2: rcall -2, rjmp -2, breq -3.
-  EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))),
-            "00 00 08 95 FE DF FE CF E9 F3 03 E0 00 90 60 00");
+  EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), "00 00 08 95 FE DF FE CF E9 F3 03 E0 00 90 60 00");
 }
 
 // 3 instructions of set-up, then 9 per step (the delay waits three times): after 200

@@ -17,7 +17,6 @@ using namespace asmtest;
 
 namespace {
 
-
 bool IsHex(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -51,7 +50,8 @@ std::string To8051Source(const std::string& line, int opcode, unsigned length) {
   SplitLine(line, m, ops);
   if (m == "LJMP" && ops == "@A+DPTR") m = "JMP";
   const cpu8051::Form& f = cpu8051::kForms[opcode & 0xFF];
-  const bool relative = m != "DB" && (f.o1 == cpu8051::Opd::Rel || f.o2 == cpu8051::Opd::Rel || f.o3 == cpu8051::Opd::Rel);
+  const bool relative =
+      m != "DB" && (f.o1 == cpu8051::Opd::Rel || f.o2 == cpu8051::Opd::Rel || f.o3 == cpu8051::Opd::Rel);
   std::vector<std::string> list = SplitOperands(ops);
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string& o = list[i];
@@ -155,7 +155,8 @@ TEST_F(RoundTripAvr, EveryDisassembledLineAssemblesToItsWords) {
       const std::uint16_t word = static_cast<std::uint16_t>(w ^ m);
       const std::uint16_t second = static_cast<std::uint16_t>(0x1234 ^ m);
       const std::vector<std::uint8_t> code = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                              static_cast<std::uint8_t>(second), static_cast<std::uint8_t>(second >> 8)};
+                                              static_cast<std::uint8_t>(second),
+                                              static_cast<std::uint8_t>(second >> 8)};
       unsigned next = 0;
       const std::string line = d.Line(code, address, &next);
       if (line.rfind("DB", 0) == 0) continue;  // no instruction: nothing to read back

@@ -25,8 +25,10 @@ class Cpu8086Asm : public BackEndTest {
     for (const auto& [a, b] : image_)
       if (a >= from) code[a] = b;
     std::string text = Hex(code);
-    if (text.size() >= 8 && text.compare(text.size() - 8, 8, "E9 FD FF") == 0) text.erase(text.size() - 8);
-    else if (text == "E9 FD FF") text.clear();
+    if (text.size() >= 8 && text.compare(text.size() - 8, 8, "E9 FD FF") == 0)
+      text.erase(text.size() - 8);
+    else if (text == "E9 FD FF")
+      text.clear();
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
@@ -77,7 +79,8 @@ TEST_F(Cpu8086Asm, EdgeCases) {
       {" lea al,w", "", Error(kRefused)},
       {" lea si,w\n lds di,[bx+si]\n les ax,[1000h]", "8D 36 01 01 C5 38 C4 06 00 10", ""},
       {" mov al,w", "", Error(kMismatch)},
-      {" add w,1\n and b,0Fh\n test w,8000h\n cmp [bx],al", "81 06 01 01 01 00 80 26 00 01 0F F7 06 01 01 00 80 38 07", ""},
+      {" add w,1\n and b,0Fh\n test w,8000h\n cmp [bx],al", "81 06 01 01 01 00 80 26 00 01 0F F7 06 01 01 00 80 38 07",
+       ""},
       {" xchg ax,bx\n xchg [si],cl\n xchg dl,[di]", "87 C3 86 0C 86 15", ""},
       {" mul bl\n idiv w\n neg ax\n not b", "F6 E3 F7 3E 01 01 F7 D8 F6 16 00 01", ""},
       {" int 21h\n ret\n ret 4\n aam\n aad\n rep\n movsb\n cld\n nop", "CD 21 C3 C2 04 00 D4 0A D5 0A F3 A4 FC 90", ""},
@@ -89,8 +92,10 @@ TEST_F(Cpu8086Asm, EdgeCases) {
     if (!expected.empty() && expected[0] == 'E')
       expected = "1 4:" + std::to_string(LastTokenColumn(c.source)) + " " + expected.substr(1) + "\n";
     EXPECT_EQ(AsmText(kHead + std::string(c.source) + "\n"), expected);
-    if (expected.empty() || expected[0] == '2') EXPECT_EQ(Code(0x103), c.bytes);
-    else EXPECT_FALSE(ObjectWritten());
+    if (expected.empty() || expected[0] == '2')
+      EXPECT_EQ(Code(0x103), c.bytes);
+    else
+      EXPECT_FALSE(ObjectWritten());
   }
 }
 
@@ -170,7 +175,8 @@ std::string Disassembly(const std::string& ndisasm, const fs::path& dir, const s
 // register-to-register direction, the accumulator and sign-extended immediate forms); there
 // the two are compared by what ndisasm reads from them.
 TEST_F(Cpu8086Asm, FormsAgreeWithNasm) {
-  if (!HaveTool("nasm") || !HaveTool("ndisasm")) GTEST_SKIP() << "nasm and ndisasm are not installed (Debian package nasm)";
+  if (!HaveTool("nasm") || !HaveTool("ndisasm"))
+    GTEST_SKIP() << "nasm and ndisasm are not installed (Debian package nasm)";
   const std::string ndisasm = disasm::test::FindProgram("ndisasm");
   const std::string nasm = disasm::test::FindProgram("nasm");
   struct Form {
@@ -178,6 +184,7 @@ TEST_F(Cpu8086Asm, FormsAgreeWithNasm) {
     const char* theirs;
   };
   std::vector<Form> forms = {
+      // clang-format off
       {"mov ax,bx", nullptr}, {"mov bl,ah", nullptr}, {"mov ax,[bx+si]", nullptr}, {"mov [bp+di],cx", nullptr},
       {"mov dl,[si]", nullptr}, {"mov [di],dh", nullptr}, {"mov [bp],sp", nullptr}, {"mov ax,[1234h]", nullptr},
       {"mov [1234h],al", nullptr}, {"mov w,ax", "mov [w],ax"}, {"mov al,b", "mov al,[b]"},
@@ -192,6 +199,7 @@ TEST_F(Cpu8086Asm, FormsAgreeWithNasm) {
       {"neg ax", nullptr}, {"not b", "not byte [b]"},
       {"int 21h", nullptr}, {"ret", nullptr}, {"ret 6", nullptr},
       {"jmp [bx]", "jmp word [bx]"}, {"call w", "call word [w]"}, {"call [1234h]", "call word [1234h]"},
+      // clang-format on
   };
   const char* alu[] = {"add", "adc", "sub", "sbb", "cmp", "and", "or", "xor"};
   for (const char* m : alu) {
@@ -231,14 +239,14 @@ TEST_F(Cpu8086Asm, FormsAgreeWithNasm) {
     keep2.push_back(s + " word [w],cl");
     forms.push_back({o, keep2.back().c_str()});
   }
-  const char* plain[] = {"xlat", "lahf", "sahf", "pushf", "popf", "cbw", "cwd", "daa", "das", "aaa", "aas",
-                         "aam", "aad", "movsb", "movsw", "lodsb", "lodsw", "stosb", "stosw", "cmpsb", "cmpsw",
-                         "scasb", "scasw", "into", "clc", "stc", "cmc", "cld", "std", "cli", "sti", "hlt", "nop",
-                         "rep", "repne", "lock"};
+  const char* plain[] = {"xlat",  "lahf",  "sahf",  "pushf", "popf",  "cbw",   "cwd",   "daa",   "das",
+                         "aaa",   "aas",   "aam",   "aad",   "movsb", "movsw", "lodsb", "lodsw", "stosb",
+                         "stosw", "cmpsb", "cmpsw", "scasb", "scasw", "into",  "clc",   "stc",   "cmc",
+                         "cld",   "std",   "cli",   "sti",   "hlt",   "nop",   "rep",   "repne", "lock"};
   for (const char* p : plain) forms.push_back({p, nullptr});
   forms.push_back({"int3", "int3"});
-  const char* branches[] = {"jl", "jge", "jg", "jle", "ja", "jbe", "jb", "jae", "je", "jne", "jp", "jnp",
-                            "jo", "jno", "js", "jns", "jcxz", "loop", "loope", "loopne"};
+  const char* branches[] = {"jl", "jge", "jg", "jle", "ja", "jbe", "jb",   "jae",  "je",    "jne",
+                            "jp", "jnp", "jo", "jno", "js", "jns", "jcxz", "loop", "loope", "loopne"};
   for (const char* j : branches) {
     static std::vector<std::string> keep3;
     keep3.reserve(100);
@@ -253,7 +261,8 @@ TEST_F(Cpu8086Asm, FormsAgreeWithNasm) {
     SCOPED_TRACE(f.ours);
     ASSERT_EQ(AsmText(std::string(kHead) + " " + f.ours + "\n"), "");
     const std::string ours = Code(0x103);
-    WriteFile(dir_ / "n.asm", std::string("cpu 8086\norg 100h\nb: db 0\nw: dw 0\n") + (f.theirs ? f.theirs : f.ours) + "\n");
+    WriteFile(dir_ / "n.asm",
+              std::string("cpu 8086\norg 100h\nb: db 0\nw: dw 0\n") + (f.theirs ? f.theirs : f.ours) + "\n");
     const RunResult r = RunProgram({nasm, "-f", "bin", "-O0", "-o", "n.bin", "n.asm"}, dir_);
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string bin = ReadFile(dir_ / "n.bin");
@@ -305,12 +314,14 @@ std::string AsSource(const std::string& line) {
     }
   }
   const bool memory = out.find('[') != std::string::npos;
-  const bool hasRegister = out.find("[") == 0 ? out.find(", ") != std::string::npos && out.find(", 0") == std::string::npos
-                                                : !out.empty() && out[0] != '0' && out[0] != '[';
+  const bool hasRegister = out.find("[") == 0
+                               ? out.find(", ") != std::string::npos && out.find(", 0") == std::string::npos
+                               : !out.empty() && out[0] != '0' && out[0] != '[';
   static const char* const shifts[] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "sal", "sar"};
   const char last = m.empty() ? 0 : m.back();
   std::string base = m;
-  if ((last == 'b' || last == 'w') && m != "jnb" && m != "jb" && m != "lahf" && m.size() >= 3) base = m.substr(0, m.size() - 1);
+  if ((last == 'b' || last == 'w') && m != "jnb" && m != "jb" && m != "lahf" && m.size() >= 3)
+    base = m.substr(0, m.size() - 1);
   for (const char* s : shifts) {
     if (base == s || base == std::string(s) + "c") {
       if (memory) return "";
@@ -322,8 +333,8 @@ std::string AsSource(const std::string& line) {
     return base == "in" ? "in " + acc + "," + out : "out " + out + "," + acc;
   }
   if (m == "retn") return "ret " + out;
-  static const char* const sized[] = {"mov", "xchg", "add", "adc", "sub", "sbb", "cmp", "and", "test", "or", "xor",
-                                      "inc", "dec", "mul", "imul", "div", "idiv", "neg", "not"};
+  static const char* const sized[] = {"mov", "xchg", "add", "adc", "sub",  "sbb", "cmp",  "and", "test", "or",
+                                      "xor", "inc",  "dec", "mul", "imul", "div", "idiv", "neg", "not"};
   bool isSized = false;
   for (const char* s : sized) isSized |= base == s && m != base;
   if (!isSized) base = m;
@@ -355,8 +366,7 @@ TEST_F(Cpu8086Asm, DisassembledLinesAssembleBack) {
       const unsigned second = key >> 8;
       // ModRM forms: every mod 0 and mod 3 r/m; other forms: a few second bytes.
       const bool modrm = row.Pattern[8] != '\0';
-      if (modrm ? (second >> 6) == 1 || (second >> 6) == 2 : second != 0x00 && second != 0x7F && second != 0x80)
-        return;
+      if (modrm ? (second >> 6) == 1 || (second >> 6) == 2 : second != 0x00 && second != 0x7F && second != 0x80) return;
       if (address > 0xFF00) return;
       const std::string line = d.Line({std::uint8_t(key), std::uint8_t(second), 0x12, 0x34, 0x56, 0x78}, address);
       const std::string text = AsSource(line);
@@ -384,7 +394,8 @@ TEST_F(Cpu8086Asm, DisassembledLinesAssembleBack) {
       bytes.push_back(found == image_.end() ? 0 : found->second);
     }
     const std::string again = d.Line(bytes, at);
-    if (OperandsInOrder(again) != OperandsInOrder(line) && ++mismatches <= 10) ADD_FAILURE() << disasm::test::Hex(at, 4) << ": \"" << line << "\" assembles to \"" << again << "\"";
+    if (OperandsInOrder(again) != OperandsInOrder(line) && ++mismatches <= 10)
+      ADD_FAILURE() << disasm::test::Hex(at, 4) << ": \"" << line << "\" assembles to \"" << again << "\"";
   }
   EXPECT_EQ(mismatches, 0u);
 }

@@ -27,8 +27,8 @@ class AsmArm7 : public BackEndTest {
     for (const auto& [a, b] : image_) bytes.push_back(b);
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
       char w[16];
-      std::snprintf(w, sizeof w, "%s%02X%02X%02X%02X", out.empty() ? "" : " ", bytes[i + 3], bytes[i + 2],
-                    bytes[i + 1], bytes[i]);
+      std::snprintf(w, sizeof w, "%s%02X%02X%02X%02X", out.empty() ? "" : " ", bytes[i + 3], bytes[i + 2], bytes[i + 1],
+                    bytes[i]);
       out += w;
     }
     return out;
@@ -49,13 +49,15 @@ TEST_F(AsmArm7, Layouts) {
       {"the compares always set S", " tst r1, r3\n teq r1, #1\n cmn r1, r3\n", "E1110003 E3310001 E1710003", ""},
       {"conditions before or after S", " addeq r0, r0, r0\n addeqs r0, r0, r0\n addseq r0, r0, r0\n movne r1, r2\n",
        "00800000 00900000 00900000 11A01002", ""},
-      {"shifts", " add r2, r1, r3, lsl #1\n add r2, r1, r3, lsr #32\n add r2, r1, r3, asr #0\n"
-                 " add r2, r1, r3, lsl r4\n add r2, r1, r3, ror #4\n add r2, r1, r3, rrx\n mov r0, r1, asl #3\n",
+      {"shifts",
+       " add r2, r1, r3, lsl #1\n add r2, r1, r3, lsr #32\n add r2, r1, r3, asr #0\n"
+       " add r2, r1, r3, lsl r4\n add r2, r1, r3, ror #4\n add r2, r1, r3, rrx\n mov r0, r1, asl #3\n",
        "E0812083 E0812023 E0812003 E0812413 E0812263 E0812063 E1A00181", ""},
       {"immediates shifted left", " mov r0, #0FFh\n mov r0, #3FCh\n mov r0, #0FF000000h\n mov r0, #0\n mov r0, #104h\n",
        "E3A000FF E3A001FF E3A00CFF E3A00000 E3A00141", ""},
-      {"byte transfers", " ldrb r2, [r1, #5]\n ldrb r2, [r1, #-4095]\n strb r2, [r1]\n ldrb r2, [r1], #-3\n"
-                         " ldrb r2, [r1, #5]!\n strb r0, [r1, r2]\n ldrb r0, [r1, r2, lsl #2]\n ldreqb r0, [r1]\n",
+      {"byte transfers",
+       " ldrb r2, [r1, #5]\n ldrb r2, [r1, #-4095]\n strb r2, [r1]\n ldrb r2, [r1], #-3\n"
+       " ldrb r2, [r1, #5]!\n strb r0, [r1, r2]\n ldrb r0, [r1, r2, lsl #2]\n ldreqb r0, [r1]\n",
        "E5D12005 E5512FFF E5C12000 E4512003 E5F12005 E7C10002 E7D10102 05D10000", ""},
       {"block transfers", " ldmia sp!, {r0, r4, lr}\n stmdb r13!, {r0, r1}\n ldmib r0, {r15}\n stmda r1, {r0}\n",
        "E8BD4011 E92D0003 E9908000 E8010001", ""},
@@ -102,11 +104,13 @@ TEST_F(AsmArm7, ErrorsAtTheirPosition) {
 
 // Branches the linker finishes: to another relocatable segment and to an external label.
 TEST_F(AsmArm7, BranchesPlacedByTheLinker) {
-  WriteFile(dir_ / "a.asm", "        extrn far\nc1 segment code\n        rseg c1\nstart:  bl far\n"
-                            "        b start\n        b two\nc3 segment code\n        rseg c3\n"
-                            "two:    b start\n        end\n");
-  WriteFile(dir_ / "b.asm", "c2 segment code\n        rseg c2\n        public far\n        mov r0, r0\n"
-                            "far:    mov r1, r1\n        end\n");
+  WriteFile(dir_ / "a.asm",
+            "        extrn far\nc1 segment code\n        rseg c1\nstart:  bl far\n"
+            "        b start\n        b two\nc3 segment code\n        rseg c3\n"
+            "two:    b start\n        end\n");
+  WriteFile(dir_ / "b.asm",
+            "c2 segment code\n        rseg c2\n        public far\n        mov r0, r0\n"
+            "far:    mov r1, r1\n        end\n");
   ASSERT_EQ(Asm({"a.asm", "b.asm"}).status, 0) << last_.out;
   const RunResult link = RunProgram({Dist("linkcmd"), "-Pab.esi", "-HCODE=hex", "a.obj", "b.obj"}, dir_);
   ASSERT_EQ(link.status, 0) << link.out;
@@ -125,9 +129,8 @@ TEST_F(AsmArm7, LinkedProgramRunsOnTheProcessor) {
             "        dd    0EF000000h\n        end\n");
   ASSERT_EQ(Asm({"sum.asm"}).status, 0) << last_.out;
   ASSERT_EQ(RunProgram({Dist("linkcmd"), "-Psum.esi", "-HCODE=hex", "sum.obj"}, dir_).status, 0);
-  const RunResult run = RunProgram({SIMRUN, Dist("Devices/CpuArm7.so"), "sum.hex", "-n", "100", "-q", "--no-dump",
-                                    "-r", "PC,R0,R1"},
-                                   dir_);
+  const RunResult run = RunProgram(
+      {SIMRUN, Dist("Devices/CpuArm7.so"), "sum.hex", "-n", "100", "-q", "--no-dump", "-r", "PC,R0,R1"}, dir_);
   EXPECT_NE(run.out.find("message (kind 2): Unknown instruction"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("end: instructions 33, tackts 33"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("registers: PC=00000118 R0=00000000 R1=00000037"), std::string::npos) << run.out;
@@ -167,8 +170,10 @@ std::vector<Statement> AgreedStatements(unsigned count) {
       case 1: {
         const unsigned op = pick(16);
         s = std::string(kOps[op]) + c + (op >= 8 && op <= 11 ? "" : (pick(2) ? "s" : "")) + " ";
-        if (op < 8 || op == 12 || op == 14) s += reg() + ", " + reg() + ", ";
-        else s += reg() + ", ";
+        if (op < 8 || op == 12 || op == 14)
+          s += reg() + ", " + reg() + ", ";
+        else
+          s += reg() + ", ";
         switch (pick(4)) {
           case 0: {
             // Values whose lowest even shift is 0: both assemblers choose rotate field 0.

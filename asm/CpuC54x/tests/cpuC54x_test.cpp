@@ -44,7 +44,8 @@ std::string ToSource(const std::string& line) {
     // A run of hexadecimal digits ending in h.
     std::size_t j = i;
     while (j < line.size() && std::isxdigit(static_cast<unsigned char>(line[j]))) ++j;
-    if (j > i && j < line.size() && line[j] == 'h' && (i == 0 || !std::isalpha(static_cast<unsigned char>(line[i - 1])))) {
+    if (j > i && j < line.size() && line[j] == 'h' &&
+        (i == 0 || !std::isalpha(static_cast<unsigned char>(line[i - 1])))) {
       out += "0" + line.substr(i, j - i + 1);
       i = j + 1;
       continue;
@@ -87,8 +88,8 @@ TEST_F(AsmC54x, LayoutsAndBoundaries) {
       {"one-word forms", " nop\n ret\n ld 12h, t\n st t, 7Fh\n", "F495 FC00 3012 8C7F", ""},
       {"the constant first fills the second word", " st #1234h, 60h\n andm #0FFh, 10h\n and #0FFh, 10h\n",
        "7660 1234 6810 00FF 6810 00FF", ""},
-      {"the address first", " cmpm 10h, #1234h\n portw 60h, 0FFFFh\n portr 100h, 61h\n", "6010 1234 7560 FFFF 7461 0100",
-       ""},
+      {"the address first", " cmpm 10h, #1234h\n portw 60h, 0FFFFh\n portr 100h, 61h\n",
+       "6010 1234 7560 FFFF 7461 0100", ""},
       {"a constant past 16 bits warns and keeps the low bits", " cmpm 10h, #70000\n", "6010 1170",
        "2 1:13 Operand 70000 not in range [-32768..65535]\n"},
       {"a data address past 7Fh warns", " ld 80h, t\n", "3000", "2 1:5 Operand 128 not in range [-64..127]\n"},
@@ -133,8 +134,8 @@ TEST_F(AsmC54x, IndirectOperandsRoundTrip) {
     for (const Mode& m : modes) {
       const unsigned ar = n++ % 8, r = ar + m.modification * 8;
       const std::uint16_t direct = std::uint16_t(f.bits | r), indirect = std::uint16_t(direct | 0x80);
-      const std::vector<std::uint8_t> tail = f.words > 1 ? std::vector<std::uint8_t>{0x34, 0x12}
-                                                         : std::vector<std::uint8_t>{};
+      const std::vector<std::uint8_t> tail =
+          f.words > 1 ? std::vector<std::uint8_t>{0x34, 0x12} : std::vector<std::uint8_t>{};
       std::vector<std::uint8_t> bytes = {std::uint8_t(direct), std::uint8_t(direct >> 8)};
       bytes.insert(bytes.end(), tail.begin(), tail.end());
       std::string line = d.Line(bytes, 0x100);

@@ -68,8 +68,7 @@ const Case kCommonCases[] = {
     {"branch to itself and to the next word", "L: breq L\n rjmp N\nN: rcall N\n", "F9 F3 00 C0 FF DF", ""},
     {"branches at the ends of their reach", " breq L\n .org 64\nL: nop\n brne L\n .org 127\n brne L\n",
      "F9 F1 00 00 F1 F7 01 F6", ""},
-    {"immediate forms", " ldi r16, 255\n cpi r31, 0\n ori r20, 15\n cbr r16, 1\n",
-     "0F EF F0 30 4F 60 0E 7F", ""},
+    {"immediate forms", " ldi r16, 255\n cpi r31, 0\n ori r20, 15\n cbr r16, 1\n", "0F EF F0 30 4F 60 0E 7F", ""},
     {"immediate out of range keeps the masked bits", " ldi r16, 256\n", "00 E0",
      "2 1:11 Operand 256 not in range [-128..255]\n"},
     {"word registers", " adiw r24, 63\n sbiw r30, 1\n", "CF 96 31 97", ""},
@@ -78,8 +77,8 @@ const Case kCommonCases[] = {
     {"I/O bit", " sbi 31, 7\n cbi 0, 0\n", "FF 9A 00 98", ""},
     {"status bits", " bset 7\n bclr 0\n sei\n set\n", "78 94 88 94 78 94 68 94", ""},
     {"two-word forms", " lds r2, 65535\n sts 96, r31\n", "20 90 FF FF F0 93 60 00", ""},
-    {"pointer forms", " ld r1, X+\n ld r2, -Y\n ld r3, Z\n st -X, r4\n st Y+, r5\n",
-     "1D 90 2A 90 30 80 4E 92 59 92", ""},
+    {"pointer forms", " ld r1, X+\n ld r2, -Y\n ld r3, Z\n st -X, r4\n st Y+, r5\n", "1D 90 2A 90 30 80 4E 92 59 92",
+     ""},
     {"displacements", " ldd r5, Z+63\n std Y+1, r31\n", "57 AC F9 83", ""},
     {"I/O names", " out PORTB, r16\n in r1, PINB\n sbi DDRB, 3\n", "08 BB 16 B2 BB 9A", ""},
     {"low and high", " ldi r16, low(4660)\n ldi r17, high 4660\n", "04 E3 12 E1", ""},
@@ -110,10 +109,10 @@ TEST_F(AsmDazaze, LayoutsAndDirectives) {
 std::string EveryDebugName() {
   std::string source;
   for (int i = 0; i < 32; ++i) source += " $reg r" + std::to_string(i) + "\n";
-  for (const char* r : {"pc", "X", "Y", "Z", "ACSR", "UBRR", "UCR", "USR", "UDR", "PIND", "DDRD", "PORTD", "PINB",
-                        "DDRB", "PORTB", "EECR", "EEDR", "EEAR", "WDTCR", "ICR1L", "ICR1H", "OCR1AL", "OCR1AH",
-                        "TCNT1L", "TCNT1H", "TCCR1B", "TCCR1A", "TCNT0", "TCCR0", "MCUSR", "MCUCR", "TIFR",
-                        "TIMSK", "GIFR", "GIMSK", "SPL", "SREG"})
+  for (const char* r : {"pc",    "X",      "Y",      "Z",      "ACSR",   "UBRR",   "UCR",    "USR",   "UDR",   "PIND",
+                        "DDRD",  "PORTD",  "PINB",   "DDRB",   "PORTB",  "EECR",   "EEDR",   "EEAR",  "WDTCR", "ICR1L",
+                        "ICR1H", "OCR1AL", "OCR1AH", "TCNT1L", "TCNT1H", "TCCR1B", "TCCR1A", "TCNT0", "TCCR0", "MCUSR",
+                        "MCUCR", "TIFR",   "TIMSK",  "GIFR",   "GIMSK",  "SPL",    "SREG"})
     source += std::string(" $reg ") + r + "\n";
   for (const char* f : {"i", "t", "h", "s", "v", "n", "z", "c"}) source += std::string(" $flag ") + f + "\n";
   for (const char* p : {"RST", "XTAL1", "XTAL2", "PB", "INT0", "T0"}) source += std::string(" $pin ") + p + "\n";
@@ -170,21 +169,18 @@ TEST_F(AsmDazaze, RelativeBranchOutOfReachIsAnError) {
 // two grammars number these reference actions differently.
 TEST_F(Asm2313, UsedNamesAreWritten) {
   EXPECT_EQ(AsmText(" ldi r16, 1\n out PORTB, r16\n ld r0, X+\n std Z+1, r31\n nop\n"), "");
-  EXPECT_EQ(ValueNames(dir_ / "s.obj"),
-            (std::vector<std::string>{"PORTB:3", "r0:3", "r16:3", "r31:3", "X:3", "Z:3"}));
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"), (std::vector<std::string>{"PORTB:3", "r0:3", "r16:3", "r31:3", "X:3", "Z:3"}));
 }
 
 TEST_F(AsmDazaze, UsedNamesAreWritten) {
   EXPECT_EQ(AsmText(" ldi r16, 1\n out PORTB, r16\n ld r0, X+\n std Z+1, r31\n nop\n"), "");
-  EXPECT_EQ(ValueNames(dir_ / "s.obj"),
-            (std::vector<std::string>{"PORTB:3", "r0:3", "r16:3", "r31:3", "X:3", "Z:3"}));
+  EXPECT_EQ(ValueNames(dir_ / "s.obj"), (std::vector<std::string>{"PORTB:3", "r0:3", "r16:3", "r31:3", "X:3", "Z:3"}));
 }
 
 TEST_F(Asm2313, NumbersAndDefinesOfTheSharedPreprocessing) {
   const Case cases[] = {
       {"suffix numbers", " ldi r16, 1Fh\n ldi r17, 101b\n ldi r18, 17q\n", "0F E1 15 E0 2F E0", ""},
-      {"a define of one number is also a symbol", "N equ 10\n ldi r16, N\nM = N + 1\n ldi r17, M\n",
-       "0A E0 1B E0", ""},
+      {"a define of one number is also a symbol", "N equ 10\n ldi r16, N\nM = N + 1\n ldi r17, M\n", "0A E0 1B E0", ""},
       {"conditionals", "FOO equ 1\n$IFDEF FOO\n nop\n$ELSE\n sleep\n$ENDIF\n", "00 00", ""},
       {"a dollar number is not a number here", " ldi r16, $1F\n", "", "1 1:12 Syntax error\n"},
   };
@@ -196,8 +192,7 @@ TEST_F(Asm2313, NumbersAndDefinesOfTheSharedPreprocessing) {
 
 TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
   const Case cases[] = {
-      {"three spellings of one number", " ldi r16, $1F\n ldi r17, 0x1F\n ldi r18, 31\n",
-       "0F E1 1F E1 2F E1", ""},
+      {"three spellings of one number", " ldi r16, $1F\n ldi r17, 0x1F\n ldi r18, 31\n", "0F E1 1F E1 2F E1", ""},
       {".def names a register", ".def temp = r16\n ldi temp, 5\n", "05 E0", ""},
       {".def twice keeps the second", ".def t = r16\n.def t = r17\n inc t\n", "13 95", ""},
       {".equ twice keeps the first and is an error", ".equ N = 1\n.equ N = 2\n ldi r16, N\n", "",
@@ -221,11 +216,11 @@ TEST_F(Asm2313, ErrorsEndTheSourceAtTheirPosition) {
       {"instruction in the data segment", " .dseg\n nop\n", "", "1 2:2 CODE segment expected\n"},
       {"bytes in the data segment", " .dseg\n .db 1\n", "", "1 2:6 CODE, EEPROM segment expected\n"},
       {"reservation in code", " .byte 2\n", "", "1 1:8 Variable declaration in a CODE\n"},
-      {"reservation count not constant", " .dseg\n .byte N\nN = 2\n", "",
-       "1 2:8 Undefined argument of 'byte'\n"},
+      {"reservation count not constant", " .dseg\n .byte N\nN = 2\n", "", "1 2:8 Undefined argument of 'byte'\n"},
       {"bit number 8", " sbi 24, 8\n", "", "1 1:10 Invalid range\n"},
       {"immediate form with a low register", " ldi r5, 1\n", "", "1 1:6 Invalid instruction\n"},
-      {"code beyond word 1023", " .org 1023\n nop\n nop\n", "", "1 3:2 CODE : segment bounds violation (overlapping)\n"},
+      {"code beyond word 1023", " .org 1023\n nop\n nop\n", "",
+       "1 3:2 CODE : segment bounds violation (overlapping)\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
@@ -251,28 +246,26 @@ Generated GenerateAllForms() {
   // d r0..r31, h r16..r31, w r24..r30, K 0..255, k 0..63, A 0..63, a 0..31, b 0..7,
   // B branch, J jump, M 0..65535, literal text otherwise.
   static const Form kForms[] = {
-      {"nop", ""}, {"sleep", ""}, {"wdr", ""}, {"ret", ""}, {"reti", ""}, {"ijmp", ""}, {"icall", ""},
-      {"lpm", ""}, {"sec", ""}, {"clc", ""}, {"sen", ""}, {"cln", ""}, {"sez", ""}, {"clz", ""},
-      {"sei", ""}, {"cli", ""}, {"ses", ""}, {"cls", ""}, {"sev", ""}, {"clv", ""}, {"set", ""},
-      {"clt", ""}, {"seh", ""}, {"clh", ""},
-      {"com", "d"}, {"neg", "d"}, {"swap", "d"}, {"inc", "d"}, {"dec", "d"}, {"asr", "d"}, {"lsr", "d"},
-      {"ror", "d"}, {"push", "d"}, {"pop", "d"}, {"lsl", "d"}, {"rol", "d"}, {"tst", "d"}, {"clr", "d"},
-      {"ser", "h"},
-      {"brcs", "B"}, {"brlo", "B"}, {"breq", "B"}, {"brmi", "B"}, {"brvs", "B"}, {"brlt", "B"}, {"brhs", "B"},
-      {"brts", "B"}, {"brie", "B"}, {"brcc", "B"}, {"brsh", "B"}, {"brne", "B"}, {"brpl", "B"}, {"brvc", "B"},
-      {"brge", "B"}, {"brhc", "B"}, {"brtc", "B"}, {"brid", "B"},
-      {"rjmp", "J"}, {"rcall", "J"}, {"bset", "b"}, {"bclr", "b"},
-      {"add", "d,d"}, {"adc", "d,d"}, {"sub", "d,d"}, {"sbc", "d,d"}, {"and", "d,d"}, {"or", "d,d"},
-      {"eor", "d,d"}, {"cp", "d,d"}, {"cpc", "d,d"}, {"cpse", "d,d"}, {"mov", "d,d"}, {"mul", "d,d"},
-      {"ldi", "h,K"}, {"cpi", "h,K"}, {"subi", "h,K"}, {"sbci", "h,K"}, {"ori", "h,K"}, {"sbr", "h,K"},
-      {"andi", "h,K"}, {"cbr", "h,K"}, {"adiw", "w,k"}, {"sbiw", "w,k"},
-      {"bld", "d,b"}, {"bst", "d,b"}, {"sbrc", "d,b"}, {"sbrs", "d,b"},
-      {"in", "d,A"}, {"out", "A,d"}, {"sbi", "a,b"}, {"cbi", "a,b"}, {"sbic", "a,b"}, {"sbis", "a,b"},
-      {"brbs", "b,B"}, {"brbc", "b,B"}, {"lds", "d,M"}, {"sts", "M,d"},
-      {"ld", "d,X"}, {"ld", "d,X+"}, {"ld", "d,-X"}, {"ld", "d,Y"}, {"ld", "d,Y+"}, {"ld", "d,-Y"},
-      {"ld", "d,Z"}, {"ld", "d,Z+"}, {"ld", "d,-Z"}, {"ldd", "d,Y+k"}, {"ldd", "d,Z+k"},
-      {"st", "X,d"}, {"st", "X+,d"}, {"st", "-X,d"}, {"st", "Y,d"}, {"st", "Y+,d"}, {"st", "-Y,d"},
-      {"st", "Z,d"}, {"st", "Z+,d"}, {"st", "-Z,d"}, {"std", "Y+k,d"}, {"std", "Z+k,d"},
+      {"nop", ""},    {"sleep", ""},   {"wdr", ""},     {"ret", ""},      {"reti", ""},     {"ijmp", ""},
+      {"icall", ""},  {"lpm", ""},     {"sec", ""},     {"clc", ""},      {"sen", ""},      {"cln", ""},
+      {"sez", ""},    {"clz", ""},     {"sei", ""},     {"cli", ""},      {"ses", ""},      {"cls", ""},
+      {"sev", ""},    {"clv", ""},     {"set", ""},     {"clt", ""},      {"seh", ""},      {"clh", ""},
+      {"com", "d"},   {"neg", "d"},    {"swap", "d"},   {"inc", "d"},     {"dec", "d"},     {"asr", "d"},
+      {"lsr", "d"},   {"ror", "d"},    {"push", "d"},   {"pop", "d"},     {"lsl", "d"},     {"rol", "d"},
+      {"tst", "d"},   {"clr", "d"},    {"ser", "h"},    {"brcs", "B"},    {"brlo", "B"},    {"breq", "B"},
+      {"brmi", "B"},  {"brvs", "B"},   {"brlt", "B"},   {"brhs", "B"},    {"brts", "B"},    {"brie", "B"},
+      {"brcc", "B"},  {"brsh", "B"},   {"brne", "B"},   {"brpl", "B"},    {"brvc", "B"},    {"brge", "B"},
+      {"brhc", "B"},  {"brtc", "B"},   {"brid", "B"},   {"rjmp", "J"},    {"rcall", "J"},   {"bset", "b"},
+      {"bclr", "b"},  {"add", "d,d"},  {"adc", "d,d"},  {"sub", "d,d"},   {"sbc", "d,d"},   {"and", "d,d"},
+      {"or", "d,d"},  {"eor", "d,d"},  {"cp", "d,d"},   {"cpc", "d,d"},   {"cpse", "d,d"},  {"mov", "d,d"},
+      {"mul", "d,d"}, {"ldi", "h,K"},  {"cpi", "h,K"},  {"subi", "h,K"},  {"sbci", "h,K"},  {"ori", "h,K"},
+      {"sbr", "h,K"}, {"andi", "h,K"}, {"cbr", "h,K"},  {"adiw", "w,k"},  {"sbiw", "w,k"},  {"bld", "d,b"},
+      {"bst", "d,b"}, {"sbrc", "d,b"}, {"sbrs", "d,b"}, {"in", "d,A"},    {"out", "A,d"},   {"sbi", "a,b"},
+      {"cbi", "a,b"}, {"sbic", "a,b"}, {"sbis", "a,b"}, {"brbs", "b,B"},  {"brbc", "b,B"},  {"lds", "d,M"},
+      {"sts", "M,d"}, {"ld", "d,X"},   {"ld", "d,X+"},  {"ld", "d,-X"},   {"ld", "d,Y"},    {"ld", "d,Y+"},
+      {"ld", "d,-Y"}, {"ld", "d,Z"},   {"ld", "d,Z+"},  {"ld", "d,-Z"},   {"ldd", "d,Y+k"}, {"ldd", "d,Z+k"},
+      {"st", "X,d"},  {"st", "X+,d"},  {"st", "-X,d"},  {"st", "Y,d"},    {"st", "Y+,d"},   {"st", "-Y,d"},
+      {"st", "Z,d"},  {"st", "Z+,d"},  {"st", "-Z,d"},  {"std", "Y+k,d"}, {"std", "Z+k,d"},
   };
   Generated g;
   const std::uint32_t origin = 64;  // room for the backward branches
@@ -304,8 +297,8 @@ Generated GenerateAllForms() {
           case 'M': num(hi ? 65535 : 0); break;
           case 'B':
           case 'J': {
-            const long target = c == 'B' ? (hi ? static_cast<long>(next) + 63 : static_cast<long>(next) - 64)
-                                         : (hi ? 1023 : 0);
+            const long target =
+                c == 'B' ? (hi ? static_cast<long>(next) + 63 : static_cast<long>(next) - 64) : (hi ? 1023 : 0);
             ours = std::to_string(target);
             // avr-as reads ".+n" from the next instruction, in bytes.
             const long d = 2 * (target - static_cast<long>(next));
@@ -360,13 +353,15 @@ TEST_F(Asm2313, EveryFormMatchesAvraAndAvrAs) {
   }
   if (HaveTool("avr-as") && HaveTool("avr-ld") && HaveTool("avr-objcopy")) {
     WriteFile(dir_ / "gas.s", g.gas);
-    const RunResult r = RunProgram(
-        {"/bin/sh", "-c", "avr-as -mmcu=avr5 -o gas.o gas.s && avr-ld -mavr5 -o gas.elf gas.o && avr-objcopy -O ihex -j .text gas.elf gas.hex"},
-        dir_);
+    const RunResult r = RunProgram({"/bin/sh", "-c",
+                                    "avr-as -mmcu=avr5 -o gas.o gas.s && avr-ld -mavr5 -o gas.elf gas.o && avr-objcopy "
+                                    "-O ihex -j .text gas.elf gas.hex"},
+                                   dir_);
     ASSERT_EQ(r.status, 0) << r.out << ReadFile(dir_ / "stderr.txt");
     EXPECT_EQ(FirstDifference(mine, FromByte(HexImage(ReadFile(dir_ / "gas.hex")), 128)), "") << "avr-as";
   }
-  if (!HaveTool("avra") && !HaveTool("avr-as")) GTEST_SKIP() << "avra and avr-as (Debian avra, binutils-avr) not installed";
+  if (!HaveTool("avra") && !HaveTool("avr-as"))
+    GTEST_SKIP() << "avra and avr-as (Debian avra, binutils-avr) not installed";
 }
 
 TEST_F(AsmDazaze, EveryFormAssemblesAsWithTheSharedGrammar) {

@@ -25,8 +25,10 @@ class AsmOrvo : public BackEndTest {
   std::vector<std::uint16_t> CodeWords() const {
     std::vector<std::uint16_t> out;
     for (const auto& [a, b] : image_)
-      if (a & 1) out.back() = std::uint16_t(out.back() | b << 8);
-      else out.push_back(b);
+      if (a & 1)
+        out.back() = std::uint16_t(out.back() | b << 8);
+      else
+        out.push_back(b);
     return out;
   }
 };
@@ -37,7 +39,6 @@ struct Case {
   const char* words;     // the code words in address order
   const char* messages;  // "kind line:column text" lines
 };
-
 
 }  // namespace
 

@@ -22,9 +22,8 @@ class AsmSeqtor : public BackEndTest {
   unsigned CodeUnitBytes() const override { return 4; }
   void SetUp() override {
     BackEndTest::SetUp();
-    for(const char* need : {"linkcmd", "Linkcore.so", "AsmSeqtor.so"})
-      if(!fs::exists(Dist(need)))
-        GTEST_SKIP() << need << " is not built";
+    for (const char* need : {"linkcmd", "Linkcore.so", "AsmSeqtor.so"})
+      if (!fs::exists(Dist(need))) GTEST_SKIP() << need << " is not built";
   }
   // Assembles and links p.asm into p.hex (code) and p.dat (data); the model with them loaded.
   std::unique_ptr<CSeqModel> Build(const std::string& source) {
@@ -39,8 +38,7 @@ class AsmSeqtor : public BackEndTest {
   }
   static uint64_t Value(CSeqModel& m, uint32_t cell, uint32_t size) {
     uint64_t v = 0;
-    for(uint32_t i = 0; i < size; i++)
-      v |= uint64_t(m.Data()[cell + i]) << i;
+    for (uint32_t i = 0; i < size; i++) v |= uint64_t(m.Data()[cell + i]) << i;
     return v;
   }
 };
@@ -52,16 +50,12 @@ struct CDisassembler {
   dis::CDisAssemblerData* d = nullptr;
   CDisassembler() {
     auto create = lib ? reinterpret_cast<CreateDisAssemblersProc>(dlsym(lib, CreateDisAssemblersName)) : nullptr;
-    if(create && create(&library) == S_OK)
-      library->DisAssemblers->CreateDisAssembler("Seqtor", &d);
+    if (create && create(&library) == S_OK) library->DisAssemblers->CreateDisAssembler("Seqtor", &d);
   }
   ~CDisassembler() {
-    if(d)
-      d->DisAssembler->Release();
-    if(library)
-      library->DisAssemblers->Release();
-    if(lib)
-      dlclose(lib);
+    if (d) d->DisAssembler->Release();
+    if (library) library->DisAssemblers->Release();
+    if (lib) dlclose(lib);
   }
 };
 
@@ -76,12 +70,11 @@ TEST_F(AsmSeqtor, AssembledProgramRunsAndDisassemblesBack) {
   m->Reset();
   int steps = 0;
   uint32_t last = 0;
-  while(steps < 1000) {
+  while (steps < 1000) {
     last = uint32_t(m->Ip());
     m->Step();
     steps++;
-    if(uint32_t(m->Ip()) == last)
-      break;
+    if (uint32_t(m->Ip()) == last) break;
   }
   ASSERT_LT(steps, 1000);
   // The variables lie in "#REGS" one after another: a, b, c; tab in "#ARR".
@@ -102,13 +95,13 @@ TEST_F(AsmSeqtor, AssembledProgramRunsAndDisassemblesBack) {
   ASSERT_NE(dis.d, nullptr);
   std::vector<std::string> lines;
   unsigned address = 0;
-  while(address < 60 && lines.size() < 9) {
-    const char* line = dis.d->DisAssembler->Disassemble(0, &address, reinterpret_cast<const unsigned char*>(code + address));
+  while (address < 60 && lines.size() < 9) {
+    const char* line =
+        dis.d->DisAssembler->Disassemble(0, &address, reinterpret_cast<const unsigned char*>(code + address));
     lines.emplace_back(line);
   }
   std::vector<std::string> mnemonics;
-  for(const std::string& l : lines)
-    mnemonics.push_back(l.substr(0, l.find(' ')));
+  for (const std::string& l : lines) mnemonics.push_back(l.substr(0, l.find(' ')));
   EXPECT_EQ(mnemonics, (std::vector<std::string>{"MOV", "MOV", "ADD", "SHL", "MOV", "INC", "DEC", "JNZ", "JMP"}));
   // The element tab[2] of 8 bits: cell tab + 16 through a 2-bit constant index 2.
   EXPECT_NE(lines[4].find("("), std::string::npos) << lines[4];
@@ -123,8 +116,7 @@ TEST_F(AsmSeqtor, PostLinkWritesTheThreeImages) {
   ASSERT_EQ(r.status, 0) << r.out << Messages("p.asm");
   r = RunProgram({Dist("linkcmd"), "-Pp.esi", "-A" + Dist("AsmSeqtor.so"), "p.obj"}, dir_);
   ASSERT_EQ(r.status, 0) << r.out;
-  for(const char* ext : {"p.hex", "p.dat", "p.inf"})
-    EXPECT_TRUE(fs::exists(dir_ / ext)) << ext;
+  for (const char* ext : {"p.hex", "p.dat", "p.inf"}) EXPECT_TRUE(fs::exists(dir_ / ext)) << ext;
 
   std::vector<uint8_t> buffer(SeqImageBytes, 0);
   ASSERT_TRUE(ReadHexFile((dir_ / "p.asm").string(), ".inf", buffer.data()));
@@ -138,23 +130,21 @@ TEST_F(AsmSeqtor, PostLinkWritesTheThreeImages) {
   EXPECT_EQ(info.arrays.length, 20u);
   // The scalar variables in name order, each in its area; CF at bit 0.
   std::vector<std::string> names;
-  for(const SVar& v : info.vars)
-    names.push_back(v.name + "@" + std::to_string(v.size));
+  for (const SVar& v : info.vars) names.push_back(v.name + "@" + std::to_string(v.size));
   EXPECT_EQ(names, (std::vector<std::string>{"acc@8", "b@2", "CF@1", "flag@1", "x@8", "y@4"}));
-  for(const SVar& v : info.vars) {
-    if(v.name == "acc") {
+  for (const SVar& v : info.vars) {
+    if (v.name == "acc") {
       EXPECT_TRUE(info.regs.Holds(v.address) && info.regs.Holds(v.address + 7));
-    } else if(v.name == "x") {
+    } else if (v.name == "x") {
       EXPECT_TRUE(info.in.Holds(v.address));
-    } else if(v.name == "CF") {
+    } else if (v.name == "CF") {
       EXPECT_EQ(v.address, 0u);
     }
   }
   // The array and thread tables follow the scalar one: tab (address, 5 elements of 4 bits),
   // then t1 from its start label to the word after its end.
   size_t at = 48;
-  while(buffer[at])
-    at += std::strlen(reinterpret_cast<const char*>(&buffer[at])) + 9;
+  while (buffer[at]) at += std::strlen(reinterpret_cast<const char*>(&buffer[at])) + 9;
   at++;
   EXPECT_STREQ(reinterpret_cast<const char*>(&buffer[at]), "tab");
   auto word = [&](size_t pos) {
@@ -203,13 +193,13 @@ TEST_F(AsmSeqtor, ErrorTable) {
     const char* text;
   };
   const Case cases[] = {
-    {" inc nothing\n", "Undefined symbol 'nothing'"},
-    {"reg a 8\nreg i 2\n mov a[i], a\n", "invalid parameter 'i'"},
-    {"thread t1\nthread t2\n", "Thread definition not terminated"},
-    {" endthread\n", "Thread definition not started"},
-    {"thread t1\n nop\n", "Thread definition should be terminated"},
+      {" inc nothing\n", "Undefined symbol 'nothing'"},
+      {"reg a 8\nreg i 2\n mov a[i], a\n", "invalid parameter 'i'"},
+      {"thread t1\nthread t2\n", "Thread definition not terminated"},
+      {" endthread\n", "Thread definition not started"},
+      {"thread t1\n nop\n", "Thread definition should be terminated"},
   };
-  for(const Case& c : cases) {
+  for (const Case& c : cases) {
     std::string messages = AsmText(c.source);
     EXPECT_NE(messages.find(c.text), std::string::npos) << c.source << messages;
   }
@@ -221,8 +211,7 @@ TEST_F(AsmSeqtor, WordsOfTheForms) {
   EXPECT_EQ(AsmText("reg v 8\narray arr 5, 4\n inc v\n mov arr[2], v\n mov v[3], v\n jc 0\n"), "");
   auto word = [&](uint32_t w) {
     uint32_t v = 0;
-    for(int i = 0; i < 4; i++)
-      v |= uint32_t(image_[4 * w + i]) << (8 * i);
+    for (int i = 0; i < 4; i++) v |= uint32_t(image_[4 * w + i]) << (8 * i);
     return v;
   };
   EXPECT_EQ(word(0), uint32_t(opInc) | 0x1Du << 24);

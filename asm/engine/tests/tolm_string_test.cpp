@@ -111,10 +111,8 @@ TEST(TolmString, Comparisons) {
     int exact;
     int noCase;
   } cases[] = {
-      {"abc", "abc", 0, 0},     {"abc", "ABC", 1, 0},      {"ab", "abc", -1, -1},
-      {"abd", "ABC", 1, 1},     {"R0", "r0", -1, 0},       {"", "", 0, 0},
-      {"Метка", "МЕТКА", 1, 0}, {"ёж", "ЁЖ", 1, 0},        {"a", "б", -1, -1},
-      {"Z", "a", -1, 1},
+      {"abc", "abc", 0, 0}, {"abc", "ABC", 1, 0},     {"ab", "abc", -1, -1}, {"abd", "ABC", 1, 1}, {"R0", "r0", -1, 0},
+      {"", "", 0, 0},       {"Метка", "МЕТКА", 1, 0}, {"ёж", "ЁЖ", 1, 0},    {"a", "б", -1, -1},   {"Z", "a", -1, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Tolm::Compare(CString(c.a), CString(c.b)), c.exact) << c.a << " / " << c.b;

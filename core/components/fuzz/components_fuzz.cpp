@@ -16,14 +16,14 @@
 namespace {
 
 class CQuietUI : public IComponentUI {
-public:
+ public:
   void Fatal(const std::string&) override {}
   bool Continue(const std::string&) override { return true; }
   CLoadErrorAnswer LoadError(const std::string&, const std::string&, const std::string&, bool canDelete) override {
     return canDelete && (++FCount & 1) ? CLoadErrorAnswer::Delete : CLoadErrorAnswer::Ignore;
   }
 
-private:
+ private:
   unsigned FCount = 0;
 };
 
@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.Data().assign(data, data + size);
   try {
     delete stream.ReadComponent(nullptr);
-  } catch (const EReadError&) {
-  }
+  } catch (const EReadError&) {}
 
   const std::string text(reinterpret_cast<const char*>(data), size);
   CConfiguration language;
@@ -55,12 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   language.Register(&language, "CConfiguration");
   try {
     language.List()->SetText(text);
-  } catch (const EConvertError&) {
-  }
+  } catch (const EConvertError&) {}
   try {
     ProcessAssign(&language, text);
-  } catch (const EConvertError&) {
-  }
+  } catch (const EConvertError&) {}
   ProcessFunction(&language, text);
   return 0;
 }

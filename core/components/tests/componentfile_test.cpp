@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "core/atomicfile.h"
-#include "core/paths.h"
 #include "core/components/componentfile.h"
 #include "core/components/componentstream.h"
 #include "core/components/propertypath.h"
 #include "core/components/tests/testcomponents.h"
 #include "core/components/tests/testui.h"
 #include "core/compressedfile.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -317,8 +317,7 @@ TEST(ComponentFile, OverlyDeepTreeLoadsItsTopOnly) {
   stream.WriteComponent(&top);
   std::unique_ptr<QObject> read(stream.ReadComponent(nullptr));
   int depth = 0;
-  for (QObject* o = read.get(); (o = o->findChild<QObject*>("Level", Qt::FindDirectChildrenOnly)) != nullptr;)
-    ++depth;
+  for (QObject* o = read.get(); (o = o->findChild<QObject*>("Level", Qt::FindDirectChildrenOnly)) != nullptr;) ++depth;
   EXPECT_GT(depth, 100);
   EXPECT_LT(depth, 400);
   EXPECT_EQ(ui.Errors.size(), 1u);
@@ -389,9 +388,8 @@ TEST(ComponentFile, HolderHandsItsChildrenToItsOwnerUnderUniqueNames) {
   LoadFromFile(file, loaded, "Box", 4, 0, nullptr);
   EXPECT_EQ(loaded, holder);
   EXPECT_EQ(holder->objectName(), "Box");
-  EXPECT_TRUE(holder->children().isEmpty() ||
-              std::none_of(holder->children().begin(), holder->children().end(),
-                           [](QObject* c) { return !c->objectName().isEmpty(); }));
+  EXPECT_TRUE(holder->children().isEmpty() || std::none_of(holder->children().begin(), holder->children().end(),
+                                                           [](QObject* c) { return !c->objectName().isEmpty(); }));
   // Four buttons under the owner, all names different; the CAssigns ran and is gone.
   std::vector<QString> names;
   int fromAssigns = 0;

@@ -4,10 +4,10 @@
 
 #include "core/atomicfile.h"
 #include "core/components/componentfile.h"
-#include "core/stdstream.h"
 #include "core/components/language.h"
 #include "core/components/tests/testcomponents.h"
 #include "core/components/tests/testui.h"
+#include "core/stdstream.h"
 
 namespace {
 
@@ -72,15 +72,15 @@ TEST_F(CLanguageFixture, ScriptAppliedThenSecondLanguageReplacesWords) {
   Item(form.get(), "Label1")->Caption = "Power on, fan off";
 
   const std::string german = WriteLanguage("German.Lng", {
-      "[First]",
-      "CTestForm {",
-      "  Caption = 'Hauptfenster'",
-      "  Button1 {",
-      "    Caption = 'Los'",
-      "}",
-      "  Label1.Caption <=> ('an', 'aus')",
-      "}",
-  });
+                                                             "[First]",
+                                                             "CTestForm {",
+                                                             "  Caption = 'Hauptfenster'",
+                                                             "  Button1 {",
+                                                             "    Caption = 'Los'",
+                                                             "}",
+                                                             "  Label1.Caption <=> ('an', 'aus')",
+                                                             "}",
+                                                         });
   EXPECT_TRUE(language.LoadFromFile(german, true));
   EXPECT_TRUE(language.IsLoaded());
   EXPECT_EQ(form->Caption, "Hauptfenster");
@@ -91,16 +91,16 @@ TEST_F(CLanguageFixture, ScriptAppliedThenSecondLanguageReplacesWords) {
   Item(form.get(), "Label1")->Tag = 0;
   // Replacement lines are paired by their place in the block.
   const std::string odd = WriteLanguage("Odd.Lng", {
-      "[First]",
-      "CTestForm {",
-      "  Caption = 'Hauptfenster'",
-      "  Button1 {",
-      "    Caption = 'Los'",
-      "}",
-      "  Label1.Caption <=> ('one')",
-      "  Label1.Tag = 3",
-      "}",
-  });
+                                                       "[First]",
+                                                       "CTestForm {",
+                                                       "  Caption = 'Hauptfenster'",
+                                                       "  Button1 {",
+                                                       "    Caption = 'Los'",
+                                                       "}",
+                                                       "  Label1.Caption <=> ('one')",
+                                                       "  Label1.Tag = 3",
+                                                       "}",
+                                                   });
   EXPECT_TRUE(language.LoadFromFile(odd, true));
   EXPECT_EQ(Item(form.get(), "Label1")->Caption, "Power an, fan aus");
   EXPECT_EQ(Item(form.get(), "Label1")->Tag, 0);

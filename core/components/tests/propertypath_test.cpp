@@ -117,8 +117,8 @@ TEST_F(CPathFixture, CallsReachOnlyScriptableMethods) {
   EXPECT_EQ(label->Resets, 1);
   EXPECT_TRUE(ProcessFunction(&form, "Reset()"));
   EXPECT_EQ(form.Resets, 1);
-  EXPECT_FALSE(ProcessFunction(&form, "Label1.Hidden()"));      // not marked for scripts
-  EXPECT_FALSE(ProcessFunction(&form, "Label1.WithArgument()")); // takes an argument
+  EXPECT_FALSE(ProcessFunction(&form, "Label1.Hidden()"));        // not marked for scripts
+  EXPECT_FALSE(ProcessFunction(&form, "Label1.WithArgument()"));  // takes an argument
   EXPECT_FALSE(ProcessFunction(&form, "Label1.deleteLater()"));
   EXPECT_FALSE(ProcessFunction(&form, "Label1.Nothing()"));
   EXPECT_FALSE(ProcessFunction(&form, "Label1.Tag()"));
@@ -128,8 +128,8 @@ TEST_F(CPathFixture, CallsReachOnlyScriptableMethods) {
 TEST_F(CPathFixture, AssignsRunEveryLine) {
   CAssigns assigns;
   assigns.List()->Add("Label1.Caption = 'set'");
-  assigns.List()->Add("Label1.Tag=9");          // "=" without blanks changes nothing
-  assigns.List()->Add("Label1.Tag = nine");     // a bad number does not stop the rest
+  assigns.List()->Add("Label1.Tag=9");       // "=" without blanks changes nothing
+  assigns.List()->Add("Label1.Tag = nine");  // a bad number does not stop the rest
   assigns.List()->Add("Label1.Reset()");
   assigns.List()->Add("Memo1.Caption = 'after'");
   EXPECT_EQ(assigns.Process(&form), 5);

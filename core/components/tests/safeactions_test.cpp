@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/atomicfile.h"
-#include "core/paths.h"
 #include "core/components/safeactions.h"
 #include "core/components/tests/testcomponents.h"
 #include "core/components/tests/testui.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ TEST(SafeActions, RequestsForOneMethodMerge) {
   const CSafeMethod show = SafeMethod(&r, &CRecorder::Show);
   const CSafeMethod other = SafeMethod(&r, &CRecorder::Other);
   actions.Call(show, "a", 1);
-  actions.Call(show, "a", 1);     // same data: already queued
+  actions.Call(show, "a", 1);  // same data: already queued
   actions.Call(other, nullptr, 0);
-  actions.Call(other, nullptr, 0); // no data twice: merged
+  actions.Call(other, nullptr, 0);  // no data twice: merged
   EXPECT_EQ(actions.Count(), 2u);
-  actions.Call(show, "b", 1);     // other data: replaces, moves to the tail
+  actions.Call(show, "b", 1);  // other data: replaces, moves to the tail
   EXPECT_EQ(actions.Count(), 2u);
-  EXPECT_TRUE(r.Calls.empty());   // nothing runs inside the caller's handler
+  EXPECT_TRUE(r.Calls.empty());  // nothing runs inside the caller's handler
   RunPostedEvents();
   EXPECT_EQ(r.Calls, (std::vector<std::string>{"Other", "Show:b"}));
   EXPECT_EQ(actions.Count(), 0u);

@@ -18,7 +18,7 @@ class CTestFont : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString Name MEMBER Name)
   Q_PROPERTY(int Size MEMBER Size)
-public:
+ public:
   explicit CTestFont(QObject* owner) : QObject(owner) {}
   QString Name = "Sans";
   int Size = 8;
@@ -37,7 +37,7 @@ class CTestItem : public QObject, public IStreamedComponent {
   Q_PROPERTY(CTestItem* Buddy MEMBER Buddy)
   Q_PROPERTY(CTestFont* Font READ GetFont)
   Q_PROPERTY(int Probe READ GetProbe WRITE SetProbe)
-public:
+ public:
   enum CAlign { alNone, alTop, alBottom, alClient };
   Q_ENUM(CAlign)
 
@@ -94,29 +94,29 @@ public:
   int Hiddens = 0;
   int LoadedCalls = 0;
 
-private:
+ private:
   CTestFont* FFont;
 };
 
 class CTestForm : public CTestItem {
   Q_OBJECT
-public:
+ public:
   explicit CTestForm(QObject* owner = nullptr) : CTestItem(owner, "CTestForm") {}
   std::vector<QObject*> Clicks;
-public slots:
+ public slots:
   void ItemClick(QObject* sender) { Clicks.push_back(sender); }
 };
 
 class CTestButton : public CTestItem {
   Q_OBJECT
-public:
+ public:
   explicit CTestButton(QObject* owner = nullptr) : CTestItem(owner, "CTestButton") {}
 };
 
 // Never registered with the class registry: a stream naming it meets an unknown class.
 class CTestStranger : public CTestItem {
   Q_OBJECT
-public:
+ public:
   explicit CTestStranger(QObject* owner = nullptr) : CTestItem(owner, "CTestStranger") {}
 };
 

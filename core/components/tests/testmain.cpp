@@ -16,7 +16,7 @@ void RegisterTestClasses() {
 namespace {
 
 class CQtEnvironment : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     static int argc = 1;
     static char name[] = "components_tests";
@@ -29,7 +29,7 @@ public:
     FApp = nullptr;
   }
 
-private:
+ private:
   QCoreApplication* FApp = nullptr;
 };
 

@@ -8,7 +8,7 @@
 #include "core/components/componentmodel.h"
 
 class CTestUI : public IComponentUI {
-public:
+ public:
   CTestUI() { SetComponentUI(this); }
   ~CTestUI() { SetComponentUI(nullptr); }
 
@@ -35,7 +35,7 @@ public:
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class CTempFolder {
-public:
+ public:
   CTempFolder() {
     char pattern[] = "/tmp/tarlin_components_XXXXXX";
     Path = mkdtemp(pattern);

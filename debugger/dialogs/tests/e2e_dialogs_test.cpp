@@ -34,7 +34,7 @@ struct CItem {
 };
 
 class DialogsEndToEnd : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { SetJobMode(false); }
   void TearDown() override {
     SetDialogDriver(nullptr);
@@ -112,7 +112,8 @@ TEST_F(DialogsEndToEnd, ConditionalBreakpointWithPassCountAndSetActionStopsWhere
       EXPECT_EQ(entry.Resources[std::size_t(entry.ResourceIndex)], "Register.R7");
       EXPECT_EQ(entry.ToBit, "7");
       std::vector<std::uint8_t> bytes;
-      ReadValue(entry.Value.c_str(), std::atoi(entry.ElementSize.c_str()), CValueFormat(entry.FormatIndex + 1), bytes, 0);
+      ReadValue(entry.Value.c_str(), std::atoi(entry.ElementSize.c_str()), CValueFormat(entry.FormatIndex + 1), bytes,
+                0);
       ASSERT_FALSE(bytes.empty()) << r.ActionText;
       EXPECT_EQ(bytes[0], 20) << r.ActionText;
     } else {

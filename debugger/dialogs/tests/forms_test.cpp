@@ -36,7 +36,7 @@ CDialogProcessor FakeProcessor(CProcessor*, std::uint32_t, std::uint32_t) {
 
 // Each modal run goes to the handler of its form; a form without one is cancelled.
 class Forms : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetJobMode(false);
     SetDialogProcessorMaker(FakeProcessor);
@@ -126,7 +126,7 @@ TEST_F(Forms, GoToClosesTheListWithTheChosenRow) {
   OnList = [](TBreaksEdit* f) {
     EXPECT_TRUE(f->GoTo->isEnabled());
     EXPECT_EQ(f->List->topLevelItem(0)->text(1), "4");  // sorted by line
-    f->List->header()->sectionClicked(1);  // down
+    f->List->header()->sectionClicked(1);               // down
     EXPECT_EQ(f->List->topLevelItem(0)->text(1), "20");
     f->List->setCurrentItem(f->List->topLevelItem(1));
     f->GoTo->click();
@@ -285,8 +285,8 @@ TEST_F(Forms, OptionsWithoutAProcessorGreyItsBoxesAndCancelChangesNothing) {
     f->ExecutePriority->setValue(6);
     f->Cancel->click();
   };
-  EXPECT_FALSE(DebugOptionsExecute(delay, pass, mainPriority, executePriority, check, onlyCurrent, sources, nullptr,
-                                   nullptr));
+  EXPECT_FALSE(
+      DebugOptionsExecute(delay, pass, mainPriority, executePriority, check, onlyCurrent, sources, nullptr, nullptr));
   EXPECT_EQ(executePriority, 4);
   EXPECT_TRUE(onlyCurrent);
 
@@ -303,8 +303,8 @@ TEST_F(Forms, OptionsWithoutAProcessorGreyItsBoxesAndCancelChangesNothing) {
     f->MainPriority->setValue(1);
     f->Ok->click();
   };
-  ASSERT_TRUE(DebugOptionsExecute(delay, pass, mainPriority, executePriority, check, onlyCurrent, sources, &skip,
-                                  &lib));
+  ASSERT_TRUE(
+      DebugOptionsExecute(delay, pass, mainPriority, executePriority, check, onlyCurrent, sources, &skip, &lib));
   EXPECT_EQ(delay, 2500);
   EXPECT_EQ(mainPriority, 1);
   EXPECT_FALSE(sources);

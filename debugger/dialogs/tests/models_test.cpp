@@ -36,10 +36,12 @@ CDialogProcessor FakeProcessor() {
   p.Variables = {"count", "counter", "flag"};
   p.Resources = {"Register.R7", "Memory.Data", "Bit.[C.Y]"};
   p.ResourceInfo = [](const std::string& q, unsigned& base, unsigned& count, unsigned& width) {
+    // clang-format off
     if (q == "Register.R7") base = 0, count = 1, width = 8;
     else if (q == "Memory.Data") base = 0x20, count = 96, width = 8;
     else if (q == "Bit.[C.Y]") base = 0, count = 1, width = 1;
     else return false;
+    // clang-format on
     return true;
   };
   return p;
@@ -72,8 +74,8 @@ TEST(BreaksList, SubItemsAreTheTextsTheListShows) {
   r.Action = baSet;
   r.ActionText = "R7 dec: 9";
   r.Saved = true;
-  const std::vector<std::string> expected = {"42", "R7 == 3", "5", BreakActionToString(baSet),
-                                             BreakStateToString(bsDisabled), "R7 dec: 9", "true", "false"};
+  const std::vector<std::string> expected = {
+      "42", "R7 == 3", "5", BreakActionToString(baSet), BreakStateToString(bsDisabled), "R7 dec: 9", "true", "false"};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(CBreaksListModel::SubItem(r, k), expected[std::size_t(k)]) << k;
   EXPECT_EQ(CBreaksListModel::Cell(r, 0), "f.asm");
 }
@@ -301,10 +303,10 @@ TEST(ValueEntry, BinAndHexValuesArePaddedToWholeElements) {
       {"1234 56", vfHex, 2, "1234 5600"},  // the second element completed
       {"101", vfBin, 1, "10100000"},
       {"0", vfHex, 1, "00"},
-      {"ab cd", vfHex, 1, "ab cd"},        // already whole
+      {"ab cd", vfHex, 1, "ab cd"},  // already whole
       {"f", vfHex, 4, "f0000000"},
       {"10101010 1", vfBin, 1, "10101010 10000000"},
-      {"12", vfDec, 2, "12"},              // other formats stay
+      {"12", vfDec, 2, "12"},  // other formats stay
       {"hello", vfStr, 1, "hello"},
   };
   for (const auto& c : cases) EXPECT_EQ(PadArrayValue(c.Value, c.Format, c.Size), c.Padded) << c.Value;
@@ -316,10 +318,7 @@ TEST(ValueEntry, TheValueFieldTakesTheKeysOfItsFormat) {
     const char* Accepted;
     const char* Refused;
   } cases[] = {
-      {vfBin, "01\r\b", "2a-x "},
-      {vfDec, "0123456789\r", "-+aA."},
-      {vfHex, "09afAF\b", "gG-x"},
-      {vfStr, "zZ -!", ""},
+      {vfBin, "01\r\b", "2a-x "}, {vfDec, "0123456789\r", "-+aA."}, {vfHex, "09afAF\b", "gG-x"}, {vfStr, "zZ -!", ""},
       {vfFlt, "1.5e-3", ""},
   };
   for (const auto& c : cases) {
@@ -402,14 +401,15 @@ TEST(ResourceValueText, SplitsWhatItWrites) {
       {"cpu", "Data", "Memory", "16", "4", "17", "3", "0102", "2", vfHex},
   };
   for (const auto& c : cases) {
-    const std::string text = ArrayValueToString(c.Processor, c.Resource, c.Type, c.First, c.FirstBit, c.Last,
-                                                c.LastBit, c.Value, c.Size, c.Format, nullptr);
+    const std::string text = ArrayValueToString(c.Processor, c.Resource, c.Type, c.First, c.FirstBit, c.Last, c.LastBit,
+                                                c.Value, c.Size, c.Format, nullptr);
     ASSERT_EQ(text[0], '$') << text;
     std::string processor, resource, type;
     int first = -1, firstBit = -1, last = -1, lastBit = -1, size = -1;
     CValueFormat format = vfUnknown;
-    EXPECT_EQ(StringToArrayValue(text, nullptr, processor, resource, type, first, firstBit, last, lastBit, size, format),
-              c.Value)
+    EXPECT_EQ(
+        StringToArrayValue(text, nullptr, processor, resource, type, first, firstBit, last, lastBit, size, format),
+        c.Value)
         << text;
     EXPECT_EQ(processor, c.Processor) << text;
     EXPECT_EQ(resource, c.Resource) << text;

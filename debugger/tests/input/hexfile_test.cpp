@@ -57,17 +57,16 @@ TEST_F(Hex, ImageMatchesObjcopy) {
   };
   text += Record(0, 0x0000, bytes(16)) + "\r\n";
   text += Record(0, 0x0010, bytes(5)) + "\n";
-  text += Record(4, 0, {0x00, 0x00}) + "\n";          // linear base 0
+  text += Record(4, 0, {0x00, 0x00}) + "\n";  // linear base 0
   text += Record(0, 0x0123, bytes(32)) + "\n";
-  text += Record(2, 0, {0x00, 0x40}) + "\n";          // segment 40h: base 400h
-  text += Record(0, 0x0010, bytes(16)) + "\n";        // lands at 410h
-  text += Record(3, 0, {0, 0, 0, 0}) + "\n";          // start address: no effect
-  text += Record(0, 0x0000, {}) + "\n";               // an empty data record
+  text += Record(2, 0, {0x00, 0x40}) + "\n";    // segment 40h: base 400h
+  text += Record(0, 0x0010, bytes(16)) + "\n";  // lands at 410h
+  text += Record(3, 0, {0, 0, 0, 0}) + "\n";    // start address: no effect
+  text += Record(0, 0x0000, {}) + "\n";         // an empty data record
   text += ":00000001FF\n";
   D.Write("image.hex", text);
   ASSERT_TRUE(D.Loader().LoadCode("image.hex")) << ::testing::PrintToString(D.Messages.Lines);
-  ASSERT_EQ(std::system(("objcopy -I ihex -O binary " + D.Path("image.hex") + " " + D.Path("image.bin")).c_str()),
-            0);
+  ASSERT_EQ(std::system(("objcopy -I ihex -O binary " + D.Path("image.hex") + " " + D.Path("image.bin")).c_str()), 0);
   const auto expected = ReadBinary(D.Path("image.bin"));
   ASSERT_EQ(expected.size(), 0x420u);
   const auto code = D.Code();
@@ -176,8 +175,7 @@ TEST_F(Hex, WriterReadsBackThroughSrecCat) {
   EXPECT_NE(text.find("\r\n:020000040001F9\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n");
   if (!Have("srec_cat")) GTEST_SKIP() << "srec_cat (srecord) is missing";
-  ASSERT_EQ(std::system(("srec_cat " + D.Path("out.hex") + " -Intel -o " + D.Path("out.bin") + " -Binary").c_str()),
-            0);
+  ASSERT_EQ(std::system(("srec_cat " + D.Path("out.hex") + " -Intel -o " + D.Path("out.bin") + " -Binary").c_str()), 0);
   const auto bin = ReadBinary(D.Path("out.bin"));
   ASSERT_EQ(bin.size(), 0xFFF0u + high.size());
   EXPECT_TRUE(std::equal(words.begin(), words.end(), bin.begin() + 0x200));

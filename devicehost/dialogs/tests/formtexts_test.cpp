@@ -39,9 +39,11 @@ std::map<std::string, std::vector<CAssignment>> Blocks(const std::string& script
         if (value[i] != '\'') continue;
         std::string text;
         for (++i; i < value.size(); ++i) {
+          // clang-format off
           if (value[i] == '\'' && i + 1 < value.size() && value[i + 1] == '\'') text += value[++i];
           else if (value[i] == '\'') break;
           else text += value[i];
+          // clang-format on
         }
         a.second.push_back(text);
       }
@@ -110,7 +112,8 @@ TEST_P(FormTexts, EveryFormShowsItsBlock) {
       if (!forms.count(name)) forms[name] = make();
     for (const auto& [name, lines] : blocks) {
       ASSERT_TRUE(forms.count(name)) << "a block of no form: " << name;
-      for (const CAssignment& a : lines) EXPECT_EQ(Shown(forms[name].get(), a.first), a.second) << name << "." << a.first;
+      for (const CAssignment& a : lines)
+        EXPECT_EQ(Shown(forms[name].get(), a.first), a.second) << name << "." << a.first;
     }
     if (std::string(GetParam()) == "English") {
       // Spot checks of what the generic walk cannot see: the composed caption and the header.

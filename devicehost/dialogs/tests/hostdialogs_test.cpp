@@ -234,7 +234,8 @@ TEST_F(Host, ViewListOpensTheClickedViewsOwnSettings) {
     ASSERT_EQ(f->Views->count(), 2);
     EXPECT_EQ(f->Views->item(0)->text(), "Memory") << "sorted";
     auto click = [f](int row) {
-      QTest::mouseClick(f->Views->viewport(), Qt::LeftButton, {}, f->Views->visualItemRect(f->Views->item(row)).center());
+      QTest::mouseClick(f->Views->viewport(), Qt::LeftButton, {},
+                        f->Views->visualItemRect(f->Views->item(row)).center());
     };
     click(0);
     EXPECT_EQ(memory.Opened, 1);

@@ -17,7 +17,7 @@ namespace {
 
 struct Link {
   std::string Name = "fuzzlink" + std::to_string(getpid());
-  bp::CSharedQueue Put, Get;  // the server's ends: it takes from Put and answers into Get
+  bp::CSharedQueue Put, Get;        // the server's ends: it takes from Put and answers into Get
   CSharedBlock PutBlock, GetBlock;  // the same memory as another process writes it
   bp::CTarlinPort* Client = nullptr;
 

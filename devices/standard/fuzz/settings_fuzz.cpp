@@ -15,8 +15,8 @@
 #include "devices/standard/ports.h"
 #include "devices/standard/sdindicators.h"
 #include "devices/standard/terminal.h"
-#include "devices/standard/views/viewlines.h"
 #include "devices/standard/tests/testhost.h"
+#include "devices/standard/views/viewlines.h"
 
 namespace {
 

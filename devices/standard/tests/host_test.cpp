@@ -81,9 +81,7 @@ TEST_F(InHost, KeyboardScannedThroughLinks) {
   }
   EXPECT_EQ(Value("kb", "B"), 1);
   // Only B is pressed: a single 0 shifted in reaches B's stage on the second clock.
-  const struct {
-    std::uint8_t In, Key;
-  } steps[] = {{1, 0}, {1, 1}, {0, 1}, {1, 0}, {1, 1}};
+  const struct { std::uint8_t In, Key; } steps[] = {{1, 0}, {1, 1}, {0, 1}, {1, 0}, {1, 1}};
   for (const auto& s : steps) {
     Value("m", "D") = s.In;
     Drive("C", 1);

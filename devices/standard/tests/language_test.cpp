@@ -57,8 +57,7 @@ struct LibraryLanguage : ::testing::Test {
   void WriteLanguage(const std::string& language, const CTextList& lines) {
     CConfiguration holder;
     holder.List()->AddStrings(lines);
-    SafeWriteComponentResFile((Dir / (language + ".Lng")).string(), &holder, CConfiguration::FileSignature, 0,
-                              nullptr);
+    SafeWriteComponentResFile((Dir / (language + ".Lng")).string(), &holder, CConfiguration::FileSignature, 0, nullptr);
   }
   static std::string Monitor() { return SystemObject()->MonitorName.toStdString(); }
 };

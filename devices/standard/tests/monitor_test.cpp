@@ -39,10 +39,10 @@ TEST(Monitor, IndicatorLines) {
     bool Ok;
     const char* Name;
     std::uint32_t Width;
-  } cases[] = {{"A", true, "A", 1},         {"Bus[16]", true, "Bus", 16}, {"[8]", true, "", 8},
-               {"", true, "", 1},           {"X[32]", true, "X", 32},     {"X[0]", false, "", 0},
-               {"X[33]", false, "", 0},     {"X[-1]", false, "", 0},      {"X[]", false, "", 0},
-               {"X[8]y", false, "", 0},     {"X[ 8]", false, "", 0},      {"X[123456789012]", false, "", 0}};
+  } cases[] = {{"A", true, "A", 1},     {"Bus[16]", true, "Bus", 16}, {"[8]", true, "", 8},
+               {"", true, "", 1},       {"X[32]", true, "X", 32},     {"X[0]", false, "", 0},
+               {"X[33]", false, "", 0}, {"X[-1]", false, "", 0},      {"X[]", false, "", 0},
+               {"X[8]y", false, "", 0}, {"X[ 8]", false, "", 0},      {"X[123456789012]", false, "", 0}};
   for (const Case& c : cases) {
     std::string name;
     std::uint32_t width = 0;

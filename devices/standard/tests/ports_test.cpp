@@ -368,8 +368,7 @@ struct Partner {
           State = awaited || Sending >= int(ToSend.size()) ? 0 : 2;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };

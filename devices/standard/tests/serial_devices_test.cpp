@@ -136,9 +136,7 @@ TEST_F(Keyboard, ShiftSequence) {
   EXPECT_EQ(Byte(D->Key), 1);
   D->PressButton(1, D->ButtonBit(1));
   EXPECT_EQ(bp::ReadStorage(D->ScanCode->ReadValue, 4), 0x10u);
-  const struct {
-    std::uint8_t In, Key;
-  } steps[] = {{1, 0}, {1, 1}, {1, 1}, {0, 1}, {1, 0}, {1, 1}};
+  const struct { std::uint8_t In, Key; } steps[] = {{1, 0}, {1, 1}, {1, 1}, {0, 1}, {1, 0}, {1, 1}};
   // The first shift puts 1 into A's stage: B's stage still holds the 0 of power-on.
   for (const auto& s : steps) {
     Shift(s.In);

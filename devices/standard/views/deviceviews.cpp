@@ -2,8 +2,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <cstring>
 #include <exception>
@@ -27,8 +27,7 @@ namespace {
 // Makes the view of a device with its window, when the type is the library's one.
 template <class Window, class Device>
 HRESULT MakeView(Device& device, const char* type, HWND parent, win::CDeviceViewData** out, unsigned flags) {
-  if (type == nullptr || std::strcmp(type, StandardView) != 0 || out == nullptr || !WidgetsAvailable())
-    return E_FAIL;
+  if (type == nullptr || std::strcmp(type, StandardView) != 0 || out == nullptr || !WidgetsAvailable()) return E_FAIL;
   auto* view = new CViewBase(&device);
   view->SetWindow(new Window(static_cast<QWidget*>(parent), view, &device));
   (void)flags;
@@ -279,9 +278,9 @@ bool CKeyboardWindow::ShowProperties() {
     for (std::size_t i = 1; i < FirstButtonLine && i < lines.size(); ++i) lines[i] = FConfig[i];
     return true;
   };
-  if (!ViewListDialog(SystemText(&CDevicesSystemObject::KeyboardName),
-                      SystemText(&CDevicesSystemObject::ButtonsName), lines, FirstButtonLine,
-                      [this](std::string& line) { return EditLine(line); }, field))
+  if (!ViewListDialog(
+          SystemText(&CDevicesSystemObject::KeyboardName), SystemText(&CDevicesSystemObject::ButtonsName), lines,
+          FirstButtonLine, [this](std::string& line) { return EditLine(line); }, field))
     return false;
   SetConfigLines(std::move(lines));
   UpdateFromDevice(0);

@@ -495,8 +495,7 @@ bool IndicatorPropertiesExecute(const std::string& caption, std::string& name, i
   return true;
 }
 
-TIndicatorViewProperties::TIndicatorViewProperties(QWidget* owner)
-    : CDialogForm(nullptr, 250, 150) {
+TIndicatorViewProperties::TIndicatorViewProperties(QWidget* owner) : CDialogForm(nullptr, 250, 150) {
   (void)owner;
   SetTahoma(this);
   Label4 = Label(this, "Label4", "X", 8, 10, 20);
@@ -592,8 +591,7 @@ bool ButtonViewPropertiesExecute(const std::string& caption, int& x, int& y, int
   return true;
 }
 
-TKeyboardViewProperties::TKeyboardViewProperties(QWidget* owner)
-    : CDialogForm(nullptr, 260, 170) {
+TKeyboardViewProperties::TKeyboardViewProperties(QWidget* owner) : CDialogForm(nullptr, 260, 170) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Дополнительно"));
@@ -635,8 +633,7 @@ bool KeyboardViewPropertiesExecute(bool& show, int& x, int& y, int& width, int& 
   return true;
 }
 
-TSDIndicatorsProperties::TSDIndicatorsProperties(QWidget* owner)
-    : CDialogForm(nullptr, 300, 110) {
+TSDIndicatorsProperties::TSDIndicatorsProperties(QWidget* owner) : CDialogForm(nullptr, 300, 110) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Параметры индикаторов"));
@@ -657,8 +654,7 @@ bool SDIndicatorsPropertiesExecute(int& count, std::string& name) {
   return true;
 }
 
-TSDIndicatorsViewProperties::TSDIndicatorsViewProperties(QWidget* owner)
-    : CDialogForm(nullptr, 250, 200) {
+TSDIndicatorsViewProperties::TSDIndicatorsViewProperties(QWidget* owner) : CDialogForm(nullptr, 250, 200) {
   (void)owner;
   SetTahoma(this);
   setWindowTitle(QString::fromUtf8("Параметры"));

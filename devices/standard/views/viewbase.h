@@ -51,7 +51,7 @@ class CViewBase : public CUnknownData<win::IDeviceView> {
   CViewWindow* Window() const { return FWindow; }
   CDeviceBase* Device() const { return FDevice; }
 
- // The creator gives the view its window (a child of the host's window).
+  // The creator gives the view its window (a child of the host's window).
   void SetWindow(CViewWindow* window) { FWindow = window; }
 
  private:

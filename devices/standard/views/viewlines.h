@@ -46,8 +46,7 @@ struct CMergedLine {
 // when there is none. Lines matching no name are dropped. Returns one entry per name.
 template <class NameOf, class MakeDefault>
 std::vector<CMergedLine> MergeLines(std::vector<std::string>& lines, const std::vector<std::string>& names,
-                                    const std::vector<std::string>& defaults, NameOf nameOf,
-                                    MakeDefault makeDefault) {
+                                    const std::vector<std::string>& defaults, NameOf nameOf, MakeDefault makeDefault) {
   std::vector<std::string> out;
   const std::size_t head = defaults.size();
   std::size_t next = 0;

@@ -110,9 +110,7 @@ TEST(CommandLinePicker, InsertReplacesTheSelectionAndFindsTheCaretLine) {
     EXPECT_EQ(caret, c.NewCaret) << c.Text;
   }
   const CTextList memo = {"one", "", "three"};
-  const struct {
-    int Caret, Line;
-  } lines[] = {{0, 0}, {3, 0}, {5, 1}, {7, 2}, {12, 2}, {13, -1}};
+  const struct { int Caret, Line; } lines[] = {{0, 0}, {3, 0}, {5, 1}, {7, 2}, {12, 2}, {13, -1}};
   for (const auto& c : lines) EXPECT_EQ(CaretLine(memo, c.Caret), c.Line) << c.Caret;
   EXPECT_EQ(CaretLine({}, 0), -1);
 }
@@ -205,7 +203,9 @@ TEST_F(DialogTest, PickerInsertsTheNameAtTheCaret) {
 class DialogShell : public FakeShell {
  public:
   bool ProjectOptionsExecute(CProjectOptionsData& data) override { return ::ProjectOptionsExecute(data); }
-  void Information(const std::string& text, const std::string& caption) override { Boxes.push_back(caption + ": " + text); }
+  void Information(const std::string& text, const std::string& caption) override {
+    Boxes.push_back(caption + ": " + text);
+  }
   std::vector<std::string> Boxes;
 };
 

@@ -3,12 +3,14 @@
 #include "project/tester/testdescription.h"
 
 namespace {
+// clang-format off
 const std::vector<std::string> kDescription = {
     "Report = Report.txt", "StopOnError = false", "Statistics - true", "",
     "[add]", "Cycles = 100", "CheckCycles = true", "Segment = 0", "Offset - 0", "",
     "a dec: 0", "", "a dec: 5", "b hex: 07", "", "sum dec[2]: 12", "",
     "plain name", "Cycles - 0", "CheckCycles - false", "Segment = 1", "Offset = 0x40", "",
     "", "$R0 hex: 01", "", ""};
+// clang-format on
 
 TEST(TestDescription, ReadAndWrittenBackEqual) {
   CTestDescription d;
@@ -31,7 +33,8 @@ TEST(TestDescription, DamagedDescriptionsGiveMessages) {
     std::vector<std::string> lines;
     std::string message;
   } cases[] = {
-      {{"Report Report.txt", "", "[t]", "Cycles = 1", "CheckCycles = true", "Segment = 0", "Offset - 0", "", "", "", ""},
+      {{"Report Report.txt", "", "[t]", "Cycles = 1", "CheckCycles = true", "Segment = 0", "Offset - 0", "", "", "",
+        ""},
        "Line 1: an option line needs \" = \" or \" - \""},
       {{"", "[t]", "Cycles = 1", "CheckCycles = true", "Segment = 0", "", "", "", ""},
        "Line 3: a test needs four option lines"},

@@ -3,8 +3,10 @@
 #include "project/tester/testeditmodels.h"
 
 namespace {
+// clang-format off
 const CTestBlock kTest = {"[add]", "Cycles = 100", "CheckCycles = true", "Segment = 0", "Offset - 0x40", "",
                           "a dec: 0", "", "a dec: 5", "buf hex[2]: 0102 0304", "", "sum dec[2]: 12", ""};
+// clang-format on
 
 TEST(TestsEditModel, EmptyDescriptionGivesTheDefaultHeader) {
   CTestsEditModel m;
@@ -54,7 +56,7 @@ TEST(TestEditModel, BlockReadAndWrittenBack) {
   EXPECT_FALSE(m.CanAccept());
   EXPECT_EQ(m.Cycles, "1000");
   m.Name = "new";
-  EXPECT_EQ(m.Write(), (CTestBlock{"[new]", "Cycles - 1000", "CheckCycles - false", "Segment - 0", "Offset - 0", "",
-                                   "", "", ""}));
+  EXPECT_EQ(m.Write(),
+            (CTestBlock{"[new]", "Cycles - 1000", "CheckCycles - false", "Segment - 0", "Offset - 0", "", "", "", ""}));
 }
 }  // namespace

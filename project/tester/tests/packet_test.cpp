@@ -125,8 +125,8 @@ class Packet : public ::testing::Test {
                   "Not executed: " + std::to_string(executed), "Elapsed: 2 min 5 s 250 ms"});
   }
   static std::string Closing() {
-    return Lines({"", "Codes:", "  +   the program passed every pass",
-                  "", "  C1  the build reported errors;  C2  a translator was stopped on its time-out",
+    return Lines({"", "Codes:", "  +   the program passed every pass", "",
+                  "  C1  the build reported errors;  C2  a translator was stopped on its time-out",
                   "  L1  no program was loaded;  L3  not exactly one stop point, or the check file disagrees",
                   "  E1  a check point failed or a device reported an error;  E2  the program did not stop in time", "",
                   "The sources of the failed programs are in NotCompiled, NotLoaded and NotExecuted of the result "
@@ -158,21 +158,20 @@ TEST_F(Packet, EveryResultKindWithCopiesTotalsAndElapsedTime) {
   std::vector<std::pair<int, int>> progress;
   Tester.OnProgressCmd = [&](int cmd, int data, const std::string&) { progress.emplace_back(cmd, data); };
 
-  EXPECT_EQ(Run(), Totals(2, 2, 2, 2) + Header() +
-                       Lines({"a_good                   +                  ",
-                              "b_wrong                                 E1  ",
-                              "c_broken                      C1            ",
-                              "d_slow                        C2            ",
-                              "e_endless                               E2  ",
-                              "f_noload                           L1       ",
-                              "g_stops                            L3       ",
-                              "h_folder                 +                  "}) +
-                       Closing());
+  EXPECT_EQ(
+      Run(),
+      Totals(2, 2, 2, 2) + Header() +
+          Lines({"a_good                   +                  ", "b_wrong                                 E1  ",
+                 "c_broken                      C1            ", "d_slow                        C2            ",
+                 "e_endless                               E2  ", "f_noload                           L1       ",
+                 "g_stops                            L3       ", "h_folder                 +                  "}) +
+          Closing());
   EXPECT_FALSE(Tester.AllPassed());
   EXPECT_EQ(Cpu.TimeoutMs, 5000);
   EXPECT_FALSE(Cpu.Batch);
   // The folder's project holds what tester.ini names; the work folder is emptied at the end.
-  EXPECT_EQ(Cpu.ProjectFiles, (std::vector<std::string>{(Dir / "work/main.asm").string(), (Dir / "work/lib.inc").string()}));
+  EXPECT_EQ(Cpu.ProjectFiles,
+            (std::vector<std::string>{(Dir / "work/main.asm").string(), (Dir / "work/lib.inc").string()}));
   EXPECT_EQ(Cpu.Project, (Dir / "work/h_folder.esi").string());
   EXPECT_TRUE(fs::is_empty(Dir / "work"));
   // The failed sources sit in their stage's folder; older files there are gone.
@@ -273,8 +272,9 @@ TEST(PacketSettings, WrittenAndReadBackAndDamagedLines) {
   EXPECT_EQ(WritePacketSettings(back), lines);
 
   EXPECT_FALSE(ReadPacketSettings({"PassCount = many", "Colour = red", "TempDir"}, back, messages));
-  EXPECT_EQ(messages, (std::vector<std::string>{"Line 1: PassCount is not a number from 0 to 32767",
-                                                "Line 2: unknown setting Colour", "Line 3: a setting line needs \" = \""}));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"Line 1: PassCount is not a number from 0 to 32767",
+                                      "Line 2: unknown setting Colour", "Line 3: a setting line needs \" = \""}));
   EXPECT_EQ(back.PassCount, 3);
 }
 

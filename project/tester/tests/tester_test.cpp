@@ -25,7 +25,9 @@ class TesterRun : public ::testing::Test {
   void SetUp() override {
     char name[] = "/tmp/tester_XXXXXX";
     Dir = mkdtemp(name);
-    Cpu.Initial = {{"a", {{0}, false}}, {"b", {{0}, false}}, {"sum", {{0, 0}, false}},
+    Cpu.Initial = {{"a", {{0}, false}},
+                   {"b", {{0}, false}},
+                   {"sum", {{0, 0}, false}},
                    {"buf", {std::vector<std::uint8_t>(8, 0xEE), true}}};
     Cpu.Program = [](CFakeTarget& t) {
       const unsigned s = t.Byte("a", 0) + t.Byte("b", 0);
@@ -107,9 +109,8 @@ TEST_F(TesterRun, ReportSwitchedOffWritesNoFile) {
 // A description whose last line is not empty gains the empty line; batch mode skips the
 // header and always writes Report.txt beside the base folder.
 TEST_F(TesterRun, BatchModeWritesReportTxtAndIgnoresTheHeader) {
-  Describe({"Report - out.txt", "StopOnError = true"},
-           {Test("[one]", Options(), {}, {"a dec: 2"}, {"sum dec[2]: 3"}),
-            Test("[two]", Options(), {}, {"b dec: 4"}, {"sum dec[2]: 4"})});
+  Describe({"Report - out.txt", "StopOnError = true"}, {Test("[one]", Options(), {}, {"a dec: 2"}, {"sum dec[2]: 3"}),
+                                                        Test("[two]", Options(), {}, {"b dec: 4"}, {"sum dec[2]: 4"})});
   Tester.TestsDescribe.pop_back();
   EXPECT_FALSE(Tester.Verify(true, Dir.string()));
   EXPECT_TRUE(Tester.TestsDescribe.back().empty());
@@ -172,9 +173,11 @@ TEST_F(TesterRun, BuildLoadAndRunFailures) {
          t.Messages = {"asm: did not end in time", "Errors: 0"};
        },
        "[t]: Build error: did not end in time.\r\n"},
+      // clang-format off
       {"not loaded", [](CFakeTarget& t) { t.Loaded = false; t.Messages = {"Loader: file prog.hex not found"}; },
        "[t]: Could not load the debugger: file prog.hex not found.\r\n"},
       {"device error", [](CFakeTarget& t) { t.RunError = true; t.Messages = {"Uart: overrun"}; },
+       // clang-format on
        "[t]: Program run error: overrun.\r\n"},
   };
   for (const Case& c : cases) {
@@ -260,7 +263,8 @@ TEST_F(TesterRun, LabelsFollowTheOptionLinesWhateverTheirNumber) {
   EXPECT_EQ(Report("r.txt"), "[three]: Test passed.\r\n[five]: Test passed.\r\n");
   // The options are those of the test: an endless program stops at its own limit.
   Cpu.Endless = true;
-  Describe({"Report = r.txt"}, {Test("[endless]", {"CheckCycles = true", "Cycles = 100"}, {}, {"a dec: 1"}, {"sum dec[2]: 1"})});
+  Describe({"Report = r.txt"},
+           {Test("[endless]", {"CheckCycles = true", "Cycles = 100"}, {}, {"a dec: 1"}, {"sum dec[2]: 1"})});
   EXPECT_FALSE(Tester.Verify(false, Dir.string()));
   EXPECT_EQ(Report("r.txt"), "[endless]: The cycle limit was reached.\r\n");
   EXPECT_GT(Cpu.CycleCount, 100000u);

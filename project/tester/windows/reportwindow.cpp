@@ -75,8 +75,10 @@ TShowReport::TShowReport() {
   connect(Button3, &QPushButton::clicked, this, [this] { CopyErrors(); });
   resize(648, 424);
   Register(this, "TShowReport",
+           // clang-format off
            {{Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label4, "Label4"}, {ListBox1, "ListBox1"},
             {ListBox2, "ListBox2"}, {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"}});
+  // clang-format on
 }
 
 TShowReport::~TShowReport() {

@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "controls/dialogs/dialogsupport.h"
 #include "core/components/language.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
-#include "controls/dialogs/dialogsupport.h"
 #include "gui/messageboxes.h"
 
 namespace {
@@ -50,8 +50,8 @@ void ListKey(QWidget* list, Qt::Key key, const std::function<void()>& command) {
 // The value line as the value-entry dialog gets it when none is given by the environment.
 bool AskValueLine(QWidget* parent, std::string& line) {
   bool ok = false;
-  const QString text = QInputDialog::getText(parent, R("Значение"), R("Объект, формат и значение"), QLineEdit::Normal,
-                                             Q(line), &ok);
+  const QString text =
+      QInputDialog::getText(parent, R("Значение"), R("Объект, формат и значение"), QLineEdit::Normal, Q(line), &ok);
   if (ok) line = S(text);
   return ok;
 }
@@ -98,7 +98,8 @@ TTestEdit::TTestEdit() {
     list->setAllColumnsShowFocus(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setUniformRowHeights(true);
-    list->setStyleSheet("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }");
+    list->setStyleSheet(
+        "QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }");
     list->setObjectName(QString("ListView%1").arg(i + 1));
     Lists[i] = list;
     PageControl1->addTab(list, R(pages[i]));
@@ -142,10 +143,12 @@ TTestEdit::TTestEdit() {
   OkShortcut(this, Button1);
   resize(760, 460);
   Register(this, "TTestEdit",
+           // clang-format off
            {{Edit4, "Edit4"}, {Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {CheckBox1, "CheckBox1"},
             {CheckBox5, "CheckBox5"}, {CheckBox2, "CheckBox2"}, {CheckBox3, "CheckBox3"}, {Label1, "Label1"},
             {Label2, "Label2"}, {PageControl1, "PageControl1"}, {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"},
             {Button4, "Button4"}, {Button5, "Button5"}, {Button6, "Button6"}, {Button7, "Button7"}});
+  // clang-format on
 }
 
 TTestEdit::~TTestEdit() {
@@ -321,9 +324,8 @@ TTestsEdit::TTestsEdit() {
   ListKey(ListBox1, Qt::Key_Return, [this] { EditTest(); });
   ListKey(ListBox1, Qt::Key_Enter, [this] { EditTest(); });
   connect(Button8, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, R("Выбор файла с отчетом"),
-                                                      Q(GetAbsolutePath(StartPath, S(Edit4->text()))),
-                                                      R("Все файлы (*.*)"));
+    const QString file = QFileDialog::getOpenFileName(
+        this, R("Выбор файла с отчетом"), Q(GetAbsolutePath(StartPath, S(Edit4->text()))), R("Все файлы (*.*)"));
     if (!file.isEmpty()) Edit4->setText(file);
   });
   connect(Button3, &QPushButton::clicked, this, [this] {
@@ -342,11 +344,13 @@ TTestsEdit::TTestsEdit() {
   OkShortcut(this, Button1);
   resize(520, 420);
   Register(this, "TTestsEdit",
+           // clang-format off
            {{CheckBox4, "CheckBox4"}, {Edit4, "Edit4"}, {Button8, "Button8"}, {CheckBox2, "CheckBox2"},
             {CheckBox3, "CheckBox3"}, {CheckBox5, "CheckBox5"}, {CheckBox1, "CheckBox1"}, {Label2, "Label2"},
             {ListBox1, "ListBox1"}, {Button9, "Button9"}, {Button10, "Button10"}, {Button11, "Button11"},
             {Button12, "Button12"}, {Button13, "Button13"}, {Button3, "Button3"}, {Button4, "Button4"},
             {Button1, "Button1"}, {Button2, "Button2"}});
+  // clang-format on
 }
 
 TTestsEdit::~TTestsEdit() {

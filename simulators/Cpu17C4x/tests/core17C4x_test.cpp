@@ -68,6 +68,7 @@ TEST_F(Core17, InstructionEffects) {
   };
   const uint8_t R = 0x20;  // a general-purpose register
   const Case cases[] = {
+      // clang-format off
       {"SUBWF 5-7 borrows", {0x0520}, setW(7, R, 5),
        [&](const State& st) { EXPECT_EQ(st.file[R], 0xFE); EXPECT_EQ(st.file[ALUSTA] & 0x0F, kC | kDC); }},
       {"SUBWF 7-5 clears the borrow", {0x0520}, setW(5, R, 7, kC),
@@ -136,6 +137,7 @@ TEST_F(Core17, InstructionEffects) {
        [&](const State& st) { EXPECT_EQ(st.file[CPUSTA] & (kTO | kPD), kTO | kPD); }},
       {"SLEEP goes on with the next word", {0x0003, 0xB001}, setW(0, R, 0),
        [&](const State& st) { EXPECT_EQ(st.file[WREG], 1); }, 2},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,14 +210,14 @@ TEST_F(Core17, ReturnStack) {
   // LCALL keeps the high byte of PC; RETLW loads WREG and returns; RETFIE clears GLINTD.
   SetUp();
   s.file[PCLATH] = 0x03;
-  s.code[0x0300] = 0xB740;    // LCALL 40h
-  s.code[0x0340] = 0x0005;    // RETFIE
+  s.code[0x0300] = 0xB740;  // LCALL 40h
+  s.code[0x0340] = 0x0005;  // RETFIE
   s.file[CPUSTA] = kGLINTD;
   Run(2);
   EXPECT_EQ(Pc(), 0x0301u);
   EXPECT_EQ(s.file[CPUSTA] & kGLINTD, 0);
-  s.code[0x0301] = 0xE050;    // CALL 50h
-  s.code[0x0050] = 0xB699;    // RETLW 99h
+  s.code[0x0301] = 0xE050;  // CALL 50h
+  s.code[0x0050] = 0xB699;  // RETLW 99h
   Run(2);
   EXPECT_EQ(Pc(), 0x0302u);
   EXPECT_EQ(s.file[WREG], 0x99);

@@ -109,10 +109,12 @@ TEST_F(Plugin17, ResourceChain) {
     std::uint32_t flags, count, width;
   };
   const Expect kExpect[] = {
+      // clang-format off
       {"RB", 0x10000003, 1, 8},          {"RE", 0x10000003, 1, 3},        {"RST", 0x10000003, 1, 1},
       {"Code memory", 0x80000003, 2048, 16}, {"General purpose register", 3, 256, 8}, {"SpecMem", 3, 4, 8},
       {"StackMem", 0x40000003, 22, 16},  {"Banks", 0x13, 33, 8},          {"PC", 0x20000003, 1, 16},
       {"PORTB", 3, 1, 8},                {"TOS", 0x20000003, 1, 8},       {"Z", 0x20000003, 1, 1},
+      // clang-format on
       {"STKAV", 3, 1, 1},
   };
   for (const Expect& e : kExpect) {
@@ -210,8 +212,8 @@ TEST_F(Plugin17, PinsOfInputsAndOutputs) {
   // Inputs (DDR 1) present 1 with nothing driving them; outputs their latch.
   EXPECT_EQ(ReadPins("RB"), Levels(0xFF));
   std::uint8_t* banks = bytes("Banks");
-  banks[1] = 0x0F;   // DDRB: low half inputs
-  banks[2] = 0x50;   // PORTB latch
+  banks[1] = 0x0F;  // DDRB: low half inputs
+  banks[2] = 0x50;  // PORTB latch
   EXPECT_EQ(ReadPins("RB"), Levels(0x5F));
   // A driven input takes the level; an output keeps its latch whatever the outside drives.
   DrivePins("RB", Levels(0x00));

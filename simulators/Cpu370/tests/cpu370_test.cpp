@@ -280,7 +280,7 @@ TEST_F(Cpu370Plugin, PortPins) {
   *static_cast<uint32_t*>(pa->WriteValue) = 0x00000000u;
   pa->AfterWrite->AfterWrite(0, 1);
   EXPECT_EQ(mem[0x1022], 0x0F);
-  mem[0x1023] = 0x00;  // all inputs
+  mem[0x1023] = 0x00;                                     // all inputs
   *static_cast<uint32_t*>(pa->WriteValue) = 0x00A50000u;  // levels A5h
   pa->AfterWrite->AfterWrite(0, 1);
   EXPECT_EQ(mem[0x1022], 0xA5);

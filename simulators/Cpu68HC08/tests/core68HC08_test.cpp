@@ -190,13 +190,13 @@ TEST(Core68HC08, ResetVectorAndEmptyMemory) {
 // The kinds and cycles the hook sees: 255 once per run, then those of each instruction.
 TEST(Core68HC08, KindsAndCycles) {
   // BSR to a subroutine that runs SWI (handler: RTI), then RTS; JMP; a branch.
-  Machine m(kOrg, {0xAD, 0x04,               // 8000 BSR 8006
-                   0xCC, 0x80, 0x00,         // 8002 JMP 8000
-                   0x9D,                     // 8005
-                   0x83,                     // 8006 SWI
-                   0x81,                     // 8007 RTS
-                   0x20, 0xFE});             // 8008
-  m.load(0x9000, {0x80});                    // RTI
+  Machine m(kOrg, {0xAD, 0x04,        // 8000 BSR 8006
+                   0xCC, 0x80, 0x00,  // 8002 JMP 8000
+                   0x9D,              // 8005
+                   0x83,              // 8006 SWI
+                   0x81,              // 8007 RTS
+                   0x20, 0xFE});      // 8008
+  m.load(0x9000, {0x80});             // RTI
   m.s.mem[0xFFFC] = 0x90;
   m.s.mem[0xFFFD] = 0x00;
   m.step(5);
@@ -245,9 +245,11 @@ TEST(Core68HC08, StopFlagWithoutHook) {
 // Unknown opcodes, among them the published instructions this model leaves out: the run
 // ends with the message, PC on the opcode and nothing counted.
 TEST(Core68HC08, UnknownInstructions) {
+  // clang-format off
   const std::vector<std::vector<uint8_t>> codes = {
       {0x32}, {0x9E, 0x00}, {0x9E, 0x9E}, {0x9E, 0x6B, 0x01, 0x02}, {0x3B, 0x40, 0x00}, {0x4B, 0x00},
       {0x65, 0x12, 0x34},   {0x75, 0x40}, {0x8C},       {0x8D},           {0x96},            {0xAC}};
+  // clang-format on
   for (const auto& code : codes) {
     SCOPED_TRACE(int(code[0]));
     Machine m;

@@ -49,14 +49,14 @@ TEST_F(Cpu68HC08Plugin, FactoryAndIdentity) {
 TEST_F(Cpu68HC08Plugin, ResourceChain) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PTA", "PTB", "PTD", "RST"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
-  EXPECT_EQ(group(cpu->Registers, cpu->Flags),
-            (std::vector<std::string>{"A",     "ADICLK", "ADR",    "ADSCR",   "AX",     "BFCR",  "BRKH",  "BRKL",
-                                      "BRKSCR", "BSR",   "CCR",    "CONFIG1", "CONFIG2", "COPCTRL", "DDRA", "DDRB",
-                                      "DDRD",  "FLBPR",  "FLCR",   "H",       "HX",     "INT1",  "INT2",  "INT3",
-                                      "INTSCR", "KBIER", "KBSCR",  "PC",      "PCH",    "PCL",   "PDCR",  "PTA",
-                                      "PTAPUE", "PTB",   "PTD",    "RSR",     "SP",     "SPH",   "SPL",   "SUBAR",
-                                      "TCH0H", "TCH0L",  "TCH1H",  "TCH1L",   "TCNTH",  "TCNTL", "TMODH", "TMODL",
-                                      "TSC",   "TSC0",   "TSC1",   "X"}));
+  EXPECT_EQ(
+      group(cpu->Registers, cpu->Flags),
+      (std::vector<std::string>{
+          "A",       "ADICLK",  "ADR",     "ADSCR", "AX",    "BFCR", "BRKH",  "BRKL",  "BRKSCR", "BSR",   "CCR",
+          "CONFIG1", "CONFIG2", "COPCTRL", "DDRA",  "DDRB",  "DDRD", "FLBPR", "FLCR",  "H",      "HX",    "INT1",
+          "INT2",    "INT3",    "INTSCR",  "KBIER", "KBSCR", "PC",   "PCH",   "PCL",   "PDCR",   "PTA",   "PTAPUE",
+          "PTB",     "PTD",     "RSR",     "SP",    "SPH",   "SPL",  "SUBAR", "TCH0H", "TCH0L",  "TCH1H", "TCH1L",
+          "TCNTH",   "TCNTL",   "TMODH",   "TMODL", "TSC",   "TSC0", "TSC1",  "X"}));
   EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "H", "I", "N", "V", "Z"}));
   EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"PTA1"}));
 

@@ -58,18 +58,18 @@ bool InArea(unsigned a) { return (a >= kLow && a <= kLowEnd) || (a >= kStack && 
 
 // Forms whose shc08 tick count differs from their cycles (bus accesses counted instead).
 const std::set<unsigned> kTicksDiffer = {
-    0x11, 0x13, 0x15, 0x17, 0x19, 0x1B, 0x1D, 0x1F, 0x10, 0x12, 0x14, 0x16, 0x18, 0x1A, 0x1C, 0x1E,  // BSET, BCLR
-    0x34, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3C, 0x3D, 0x3F, 0x60, 0x63, 0x6F, 0x70, 0x73, 0x7F,     // RMW
-    0x160, 0x163, 0x16F, 0x71, 0x161, 0x5E, 0x7E, 0x62, 0x52, 0x72, 0x80, 0x81, 0x84, 0x86, 0x88,
-    0x8A, 0x94, 0x95, 0x9A, 0x9B, 0xA7, 0xBC, 0xCC, 0xFC, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6,
-    0xF8, 0xF9, 0xFA, 0xFB, 0xFE, 0xB7, 0xC7, 0xE7, 0xF7, 0x1D7, 0xBF, 0xCF, 0xEF, 0xFF, 0x1DF,
-    0x87, 0x89, 0x8B, 0x83, 0xAD, 0xBD, 0xCD, 0xDD, 0xED, 0xFD,
+    0x11,  0x13,  0x15,  0x17, 0x19,  0x1B, 0x1D, 0x1F, 0x10,  0x12, 0x14, 0x16, 0x18, 0x1A,  0x1C, 0x1E,  // BSET, BCLR
+    0x34,  0x36,  0x37,  0x38, 0x39,  0x3A, 0x3C, 0x3D, 0x3F,  0x60, 0x63, 0x6F, 0x70, 0x73,  0x7F,        // RMW
+    0x160, 0x163, 0x16F, 0x71, 0x161, 0x5E, 0x7E, 0x62, 0x52,  0x72, 0x80, 0x81, 0x84, 0x86,  0x88, 0x8A,
+    0x94,  0x95,  0x9A,  0x9B, 0xA7,  0xBC, 0xCC, 0xFC, 0xF0,  0xF1, 0xF2, 0xF3, 0xF4, 0xF5,  0xF6, 0xF8,
+    0xF9,  0xFA,  0xFB,  0xFE, 0xB7,  0xC7, 0xE7, 0xF7, 0x1D7, 0xBF, 0xCF, 0xEF, 0xFF, 0x1DF, 0x87, 0x89,
+    0x8B,  0x83,  0xAD,  0xBD, 0xCD,  0xDD, 0xED, 0xFD,
 };
 
 // What both simulators are compared on after one instruction.
 struct Step {
   unsigned pc = 0, a = 0, x = 0, h = 0, sp = 0, ccr = 0, cycles = 0;
-  unsigned form = 0;       // table index of the instruction (ours)
+  unsigned form = 0;        // table index of the instruction (ours)
   unsigned ccrMask = 0xFF;  // CCR bits compared at this step
 };
 
@@ -79,8 +79,8 @@ struct Stream {
   std::array<uint8_t, kLowEnd - kLow + 1> low{};
   std::array<uint8_t, kStackEnd - kStack + 1> stack{};
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> extra;  // more memory (vectors)
-  int stop = -1;            // where the run ends; -1: behind the code
-  std::vector<Step> steps;  // ours
+  int stop = -1;                                                 // where the run ends; -1: behind the code
+  std::vector<Step> steps;                                       // ours
   std::array<uint8_t, kLowEnd - kLow + 1> lowAfter{};
   std::array<uint8_t, kStackEnd - kStack + 1> stackAfter{};
 };
@@ -207,7 +207,8 @@ bool InClass(const Form& f, Class c) {
   switch (c) {
     case Class::Arith:
       return f.op == Op::Add || f.op == Op::Adc || f.op == Op::Sub || f.op == Op::Sbc || f.op == Op::Cmp;
-    case Class::Logic: return f.op == Op::And || f.op == Op::Ora || f.op == Op::Eor || f.op == Op::Bit || f.op == Op::Ld;
+    case Class::Logic:
+      return f.op == Op::And || f.op == Op::Ora || f.op == Op::Eor || f.op == Op::Bit || f.op == Op::Ld;
     case Class::Rmw:
       return f.op == Op::Neg || f.op == Op::Com || f.op == Op::Lsr || f.op == Op::Ror || f.op == Op::Asr ||
              f.op == Op::Lsl || f.op == Op::Rol || f.op == Op::Dec || f.op == Op::Inc || f.op == Op::Tst ||
@@ -232,9 +233,11 @@ bool InClass(const Form& f, Class c) {
 bool Streamable(const Form& f) {
   if (!executed(f)) return false;
   switch (f.op) {
+    // clang-format off
     case Op::Jmp: case Op::Jsr: case Op::Bsr: case Op::Rts: case Op::Rti: case Op::Swi: case Op::Brset:
     case Op::Brclr: case Op::Daa: case Op::Stop: case Op::Wait: case Op::Rsp:
       return false;
+    // clang-format on
     case Op::Branch: return f.aux != kBih && f.aux != kBil;
     default: return true;
   }
@@ -251,8 +254,8 @@ class Generator {
     for (uint8_t& b : s.stack) b = Byte();
     // Registers from a preamble: SP, CCR, HX and A.
     const unsigned sp = Pick(kSpMin, kSpMax), hx = PickAddress(), ccr = Byte(), a = Byte();
-    s.code = {0x45, uint8_t((sp + 1) >> 8), uint8_t(sp + 1), 0x94, 0xA6, uint8_t(ccr), 0x84,
-              0x45, uint8_t(hx >> 8), uint8_t(hx), 0xA6, uint8_t(a)};
+    s.code = {0x45, uint8_t((sp + 1) >> 8), uint8_t(sp + 1), 0x94, 0xA6,      uint8_t(ccr), 0x84,
+              0x45, uint8_t(hx >> 8),       uint8_t(hx),     0xA6, uint8_t(a)};
     std::vector<unsigned> forms;
     for (unsigned i = 0; i < 512; ++i)
       if (Streamable(kForms[i]) && InClass(kForms[i], c)) forms.push_back(i);
@@ -331,7 +334,9 @@ class Generator {
         out.push_back(uint8_t(off));
         break;
       }
-      case Mode::Ix: if (!InArea(hx)) return false; break;
+      case Mode::Ix:
+        if (!InArea(hx)) return false;
+        break;
       case Mode::Sp2: {
         const unsigned target = Pick(kStack, kStackEnd);
         if (target < sp) return false;
@@ -346,8 +351,10 @@ class Generator {
       }
       case Mode::Rel: out.push_back(2); break;
       case Mode::BitDir: out.push_back(uint8_t(Pick(kLow, 0xFF))); break;
+      // clang-format off
       case Mode::DirRel: out.push_back(uint8_t(Pick(kLow, 0xFF))); out.push_back(2); break;
       case Mode::ImmRel: out.push_back(Rng() % 2 ? (f.reg == Reg::X ? s.r.x : s.r.a) : Byte()); out.push_back(2); break;
+      // clang-format on
       case Mode::Ix1pRel: {
         const unsigned target = PickAddress(), off = target - hx;
         if (target < hx || off > 0xFF || !InArea(hx + 1)) return false;
@@ -355,7 +362,9 @@ class Generator {
         out.push_back(2);
         break;
       }
+      // clang-format off
       case Mode::IxpRel: if (!InArea(hx) || !InArea(hx + 1)) return false; out.push_back(2); break;
+      // clang-format on
       case Mode::Sp1Rel: {
         const unsigned target = Pick(kStack, kStackEnd), off = target - sp;
         if (target < sp || off > 0xFF) return false;
@@ -363,8 +372,10 @@ class Generator {
         out.push_back(2);
         break;
       }
+      // clang-format off
       case Mode::MovDD: out.push_back(uint8_t(Pick(kLow, 0xFF))); out.push_back(uint8_t(Pick(kLow, 0xFF))); break;
       case Mode::MovImD: out.push_back(Byte()); out.push_back(uint8_t(Pick(kLow, 0xFF))); break;
+      // clang-format on
       case Mode::MovDIxp:
       case Mode::MovIxpD:
         if (!InArea(hx) || !InArea(hx + 1)) return false;
@@ -374,11 +385,13 @@ class Generator {
     }
     // Stack pointer moves stay inside the stack area; DIV only with a quotient that fits.
     switch (f.op) {
+      // clang-format off
       case Op::Psh: if (sp - 1 < kSpMin) return false; break;
       case Op::Pul: if (sp + 1 > kSpMax) return false; break;
       case Op::Txs: if (hx - 1 < kSpMin || hx - 1 > kSpMax) return false; break;
       case Op::Div: if (s.r.x == 0 || ((unsigned(s.r.h) << 8 | s.r.a) / s.r.x) > 0xFF) return false; break;
       case Op::Cbeq: case Op::Branch: out.push_back(0x9D); out.push_back(0x9D); break;
+      // clang-format on
       default: break;
     }
     return true;
@@ -426,12 +439,14 @@ size_t Compare(std::vector<Stream>& streams) {
     for (unsigned a = kLow; a <= kLowEnd; ++a) {
       auto it = t.memory.find(a);
       EXPECT_TRUE(it != t.memory.end() && s.lowAfter[a - kLow] == it->second)
-          << "at " << hex(a, 4) << ": ours " << hex(s.lowAfter[a - kLow]) << ", shc08 " << (it != t.memory.end() ? hex(it->second) : "none");
+          << "at " << hex(a, 4) << ": ours " << hex(s.lowAfter[a - kLow]) << ", shc08 "
+          << (it != t.memory.end() ? hex(it->second) : "none");
     }
     for (unsigned a = kStack; a <= kStackEnd; ++a) {
       auto it = t.memory.find(a);
       EXPECT_TRUE(it != t.memory.end() && s.stackAfter[a - kStack] == it->second)
-          << "at " << hex(a, 4) << ": ours " << hex(s.stackAfter[a - kStack]) << ", shc08 " << (it != t.memory.end() ? hex(it->second) : "none");
+          << "at " << hex(a, 4) << ": ours " << hex(s.stackAfter[a - kStack]) << ", shc08 "
+          << (it != t.memory.end() ? hex(it->second) : "none");
     }
   }
   return compared;
@@ -443,9 +458,9 @@ size_t Compare(std::vector<Stream>& streams) {
 TEST(Shc08Diff, ClassesAndRandomStreams) {
   SKIP_WITHOUT_SHC08();
   const std::pair<Class, const char*> classes[] = {
-      {Class::Arith, "arith"},   {Class::Logic, "logic"},   {Class::Rmw, "rmw"},
-      {Class::Move, "move"},     {Class::Stack, "stack"},   {Class::Branch, "branch"},
-      {Class::Bits, "bits"},     {Class::MulDiv, "muldiv"}, {Class::Mixed, "mixed"},
+      {Class::Arith, "arith"}, {Class::Logic, "logic"},   {Class::Rmw, "rmw"},
+      {Class::Move, "move"},   {Class::Stack, "stack"},   {Class::Branch, "branch"},
+      {Class::Bits, "bits"},   {Class::MulDiv, "muldiv"}, {Class::Mixed, "mixed"},
   };
   Generator gen(0x68C08u);
   size_t total = 0, streamsRun = 0;

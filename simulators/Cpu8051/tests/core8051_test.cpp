@@ -54,7 +54,7 @@ TEST_P(Cpu8051Alu, ResultAndFlags) {
   for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
   m.a() = c.a;
   m.s.iram[B] = c.b;
-  m.psw() = uint8_t(c.psw | __builtin_parity(c.a));  // P as it stands for the given A
+  m.psw() = uint8_t(c.psw | __builtin_parity(c.a));                 // P as it stands for the given A
   const size_t n = c.code[0] == 0x24 && c.code.size() > 2 ? 2 : 1;  // ADD then DA
   m.step(long(n));
   EXPECT_EQ(m.a(), c.wantA) << c.what;
@@ -66,26 +66,26 @@ TEST_P(Cpu8051Alu, ResultAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Cpu8051Alu,
-    ::testing::Values(
-        AluCase{"ADD A,#1 on FFh", {0x24, 0x01}, 0xFF, 0, 0, 0x00, 0, kCY | kAC, 12},
-        AluCase{"ADD signed overflow", {0x24, 0x01}, 0x7F, 0, 0, 0x80, 0, kAC | kOV, 12},
-        AluCase{"ADDC with carry in", {0x34, 0x0F}, 0x00, 0, kCY, 0x10, 0, kAC, 12},
-        AluCase{"SUBB borrow", {0x94, 0x01}, 0x00, 0, 0, 0xFF, 0, kCY | kAC, 12},
-        AluCase{"SUBB with borrow in, signed overflow", {0x94, 0x00}, 0x80, 0, kCY, 0x7F, 0, kAC | kOV, 12},
-        AluCase{"SUBB plain", {0x94, 0x23}, 0x45, 0, 0, 0x22, 0, 0, 12},
-        AluCase{"DA after ADD 09h+09h", {0x24, 0x09, 0xD4}, 0x09, 0, 0, 0x18, 0, kAC, 12},
-        AluCase{"DA after ADD 99h+01h", {0x24, 0x01, 0xD4}, 0x99, 0, 0, 0x00, 0, kCY, 12},
-        AluCase{"DA high nibble carry", {0x24, 0x50, 0xD4}, 0x60, 0, 0, 0x10, 0, kCY | kOV, 12},
-        AluCase{"DA never clears CY", {0xD4}, 0x01, 0, kCY, 0x61, 0, kCY, 12},
-        AluCase{"MUL small", {0xA4}, 0x05, 0x06, kCY | kOV, 0x1E, 0x00, 0, 48},
-        AluCase{"MUL large", {0xA4}, 0x80, 0x80, kCY, 0x00, 0x40, kOV, 48},
-        AluCase{"DIV", {0x84}, 0xFB, 0x12, kCY | kOV, 0x0D, 0x11, 0, 48},
-        AluCase{"DIV by zero", {0x84}, 0x55, 0x00, kCY, 0x55, 0x00, kOV, 48},
-        AluCase{"RLC", {0x33}, 0x80, 0, 0, 0x00, 0, kCY, 12},
-        AluCase{"RRC", {0x13}, 0x01, 0, kCY, 0x80, 0, kCY, 12},
-        AluCase{"SWAP", {0xC4}, 0x1E, 0, 0, 0xE1, 0, 0, 12},
-        AluCase{"CJNE below sets CY", {0xB4, 0x10, 0x00}, 0x0F, 0, 0, 0x0F, 0, kCY, 24},
-        AluCase{"CJNE equal clears CY", {0xB4, 0x10, 0x00}, 0x10, 0, kCY, 0x10, 0, 0, 24}),
+    ::testing::Values(AluCase{"ADD A,#1 on FFh", {0x24, 0x01}, 0xFF, 0, 0, 0x00, 0, kCY | kAC, 12},
+                      AluCase{"ADD signed overflow", {0x24, 0x01}, 0x7F, 0, 0, 0x80, 0, kAC | kOV, 12},
+                      AluCase{"ADDC with carry in", {0x34, 0x0F}, 0x00, 0, kCY, 0x10, 0, kAC, 12},
+                      AluCase{"SUBB borrow", {0x94, 0x01}, 0x00, 0, 0, 0xFF, 0, kCY | kAC, 12},
+                      AluCase{
+                          "SUBB with borrow in, signed overflow", {0x94, 0x00}, 0x80, 0, kCY, 0x7F, 0, kAC | kOV, 12},
+                      AluCase{"SUBB plain", {0x94, 0x23}, 0x45, 0, 0, 0x22, 0, 0, 12},
+                      AluCase{"DA after ADD 09h+09h", {0x24, 0x09, 0xD4}, 0x09, 0, 0, 0x18, 0, kAC, 12},
+                      AluCase{"DA after ADD 99h+01h", {0x24, 0x01, 0xD4}, 0x99, 0, 0, 0x00, 0, kCY, 12},
+                      AluCase{"DA high nibble carry", {0x24, 0x50, 0xD4}, 0x60, 0, 0, 0x10, 0, kCY | kOV, 12},
+                      AluCase{"DA never clears CY", {0xD4}, 0x01, 0, kCY, 0x61, 0, kCY, 12},
+                      AluCase{"MUL small", {0xA4}, 0x05, 0x06, kCY | kOV, 0x1E, 0x00, 0, 48},
+                      AluCase{"MUL large", {0xA4}, 0x80, 0x80, kCY, 0x00, 0x40, kOV, 48},
+                      AluCase{"DIV", {0x84}, 0xFB, 0x12, kCY | kOV, 0x0D, 0x11, 0, 48},
+                      AluCase{"DIV by zero", {0x84}, 0x55, 0x00, kCY, 0x55, 0x00, kOV, 48},
+                      AluCase{"RLC", {0x33}, 0x80, 0, 0, 0x00, 0, kCY, 12},
+                      AluCase{"RRC", {0x13}, 0x01, 0, kCY, 0x80, 0, kCY, 12},
+                      AluCase{"SWAP", {0xC4}, 0x1E, 0, 0, 0xE1, 0, 0, 12},
+                      AluCase{"CJNE below sets CY", {0xB4, 0x10, 0x00}, 0x0F, 0, 0, 0x0F, 0, kCY, 24},
+                      AluCase{"CJNE equal clears CY", {0xB4, 0x10, 0x00}, 0x10, 0, kCY, 0x10, 0, 0, 24}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // Machine cycles of representative forms.
@@ -94,17 +94,17 @@ TEST(Cpu8051Core, MachineCycles) {
     std::vector<uint8_t> code;
     unsigned clocks;
   } cases[] = {
-      {{0x00}, 12},             // NOP
-      {{0x88, 0x30}, 24},       // MOV direct,R0
-      {{0xA8, 0x30}, 24},       // MOV R0,direct
-      {{0xA3}, 24},             // INC DPTR
-      {{0x92, 0x00}, 24},       // MOV bit,C
-      {{0xA2, 0x00}, 12},       // MOV C,bit
-      {{0x84}, 48},             // DIV AB
-      {{0x85, 0x30, 0x31}, 24}, // MOV direct,direct
-      {{0xE0}, 24},             // MOVX A,@DPTR
-      {{0x75, 0x30, 1}, 24},    // MOV direct,#data
-      {{0xB2, 0x00}, 12},       // CPL bit
+      {{0x00}, 12},              // NOP
+      {{0x88, 0x30}, 24},        // MOV direct,R0
+      {{0xA8, 0x30}, 24},        // MOV R0,direct
+      {{0xA3}, 24},              // INC DPTR
+      {{0x92, 0x00}, 24},        // MOV bit,C
+      {{0xA2, 0x00}, 12},        // MOV C,bit
+      {{0x84}, 48},              // DIV AB
+      {{0x85, 0x30, 0x31}, 24},  // MOV direct,direct
+      {{0xE0}, 24},              // MOVX A,@DPTR
+      {{0x75, 0x30, 1}, 24},     // MOV direct,#data
+      {{0xB2, 0x00}, 12},        // CPL bit
   };
   for (const auto& c : cases) {
     Machine m;
@@ -135,7 +135,7 @@ TEST(Cpu8051Core, KindsOfInstructions) {
 }
 
 TEST(Cpu8051Core, ReadModifyWriteOfAPortReadsThePins) {
-  Machine m{0x05, 0x90};  // INC P1
+  Machine m{0x05, 0x90};   // INC P1
   m.s.in[1] = 0xFEFEFFFF;  // the outside drives P1.0 low
   m.step(1);
   EXPECT_EQ(m.s.iram[P1], 0xFF);  // FEh (pins) + 1

@@ -45,20 +45,24 @@ Written writeForm(int op, unsigned address) {
       case Opd::C: t = "c"; break;
       case Opd::DPTR: t = "dptr"; break;
       case Opd::R: t = "r" + std::to_string(op & 7); break;
+      // clang-format off
       case Opd::IR: case Opd::XIR: t = "@r" + std::to_string(op & 1); break;
       case Opd::Dir: t = hex(nextDirect); expect(nextDirect++); break;
       case Opd::Imm: t = "#0x41"; expect(0x41); break;
       case Opd::Bit: t = "0x22"; expect(0x22); break;
       case Opd::NBit: t = "/0x23"; expect(0x23); break;
       case Opd::Rel: t = "."; expect(uint8_t(-int(f.len))); break;
+      // clang-format on
       case Opd::Addr11: {
         const unsigned target = ((address + f.len) & 0xF800) | unsigned((op >> 5) << 8) | 0x44;
         t = hex(target, 4);
         expect(0x44);
         break;
       }
+      // clang-format off
       case Opd::Addr16: t = "0x1234"; expect(0x12); w.byteAt[2] = 0x34, w.check[2] = true; break;
       case Opd::Imm16: t = "#0x1234"; expect(0x12); w.byteAt[2] = 0x34, w.check[2] = true; break;
+      // clang-format on
       case Opd::AtADptr: t = "@a+dptr"; break;
       case Opd::AtAPc: t = "@a+pc"; break;
       case Opd::AtDptr: t = "@dptr"; break;

@@ -38,15 +38,15 @@ TEST_P(Cpu8051Timer0, OneInstruction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Cpu8051Timer0,
-    ::testing::Values(
-        TimerCase{"mode 1 overflow", 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x00, true},
-        TimerCase{"mode 1 count", 0x01, 0x12, 0xFE, 0xA3, 0x13, 0x00, false},
-        TimerCase{"mode 2 reload drops the counts past the overflow", 0x02, 0xF0, 0xFF, 0xA3, 0xF0, 0xF0, true},
-        TimerCase{"mode 2 count", 0x02, 0xF0, 0x10, 0x00, 0xF0, 0x11, false},
-        TimerCase{"mode 0 keeps TL0 bits 7-5", 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xE0, true},
-        TimerCase{"mode 0 carries into TH0", 0x00, 0x10, 0x1F, 0x00, 0x11, 0x00, false},
-        TimerCase{"mode 3 TL0 alone", 0x03, 0x55, 0xFF, 0x00, 0x55, 0x00, true},
-        TimerCase{"counter mode without pulses", 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, false}),
+    ::testing::Values(TimerCase{"mode 1 overflow", 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x00, true},
+                      TimerCase{"mode 1 count", 0x01, 0x12, 0xFE, 0xA3, 0x13, 0x00, false},
+                      TimerCase{"mode 2 reload drops the counts past the overflow", 0x02, 0xF0, 0xFF, 0xA3, 0xF0, 0xF0,
+                                true},
+                      TimerCase{"mode 2 count", 0x02, 0xF0, 0x10, 0x00, 0xF0, 0x11, false},
+                      TimerCase{"mode 0 keeps TL0 bits 7-5", 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xE0, true},
+                      TimerCase{"mode 0 carries into TH0", 0x00, 0x10, 0x1F, 0x00, 0x11, 0x00, false},
+                      TimerCase{"mode 3 TL0 alone", 0x03, 0x55, 0xFF, 0x00, 0x55, 0x00, true},
+                      TimerCase{"counter mode without pulses", 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Cpu8051Timers, OverflowEntersTheServiceRoutine) {
@@ -61,7 +61,7 @@ TEST(Cpu8051Timers, OverflowEntersTheServiceRoutine) {
   EXPECT_EQ(m.s.pc, 0x000B);
   EXPECT_EQ(m.s.iram[TCON] & kTF0, 0);
   EXPECT_EQ(m.s.iram[SP], 0x09);
-  EXPECT_EQ(m.s.iram[0x08], 0x01);  // return address 0001h, low byte first
+  EXPECT_EQ(m.s.iram[0x08], 0x01);      // return address 0001h, low byte first
   EXPECT_EQ(m.env.cycles.back(), 12u);  // acceptance adds no cycles
   EXPECT_EQ(m.env.tacktsValue, 24u + 12u);
 }

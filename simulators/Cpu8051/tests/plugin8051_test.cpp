@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -50,18 +50,16 @@ TEST_F(Cpu8051Plugin, FactoryAndIdentity) {
 }
 
 TEST_F(Cpu8051Plugin, ResourceChainInOrder) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories),
-            (std::vector<std::string>{"P0", "P1", "P2", "P3", "T0", "T1", "RD", "WR", "TXD", "RST", "RXD",
-                                      "INT0", "INT1"}));
+  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"P0", "P1", "P2", "P3", "T0", "T1", "RD", "WR",
+                                                                       "TXD", "RST", "RXD", "INT0", "INT1"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers),
             (std::vector<std::string>{"Internal Data Memory", "Code Memory", "External Data Memory"}));
   EXPECT_EQ(group(cpu->Registers, cpu->Flags),
-            (std::vector<std::string>{"A",  "ACC", "B",  "DPH", "DPL", "DPTR", "IE",     "IP",     "P0",
-                                      "P1", "P2",  "P3", "PC",  "PCON", "PSW", "R0",    "R1",     "R2",
-                                      "R3", "R4",  "R5", "R6",  "R7",  "RCAP2H", "RCAP2L", "SBUF", "SCON",
-                                      "SP", "TCON", "TH0", "TH1", "TH2", "TL0",  "TL1",  "TL2",  "TMOD"}));
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits),
-            (std::vector<std::string>{"AC", "CY", "F0", "OV", "P", "RS0", "RS1"}));
+            (std::vector<std::string>{"A",  "ACC",  "B",   "DPH", "DPL",  "DPTR",   "IE",     "IP",   "P0",
+                                      "P1", "P2",   "P3",  "PC",  "PCON", "PSW",    "R0",     "R1",   "R2",
+                                      "R3", "R4",   "R5",  "R6",  "R7",   "RCAP2H", "RCAP2L", "SBUF", "SCON",
+                                      "SP", "TCON", "TH0", "TH1", "TH2",  "TL0",    "TL1",    "TL2",  "TMOD"}));
+  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"AC", "CY", "F0", "OV", "P", "RS0", "RS1"}));
   std::vector<std::string> bits = group(cpu->Bits, nullptr);
   EXPECT_EQ(bits.size(), 50u);
   EXPECT_TRUE(std::is_sorted(bits.begin(), bits.end()));

@@ -62,10 +62,9 @@ struct Tools {
   }
 };
 
-#define SKIP_WITHOUT_TOOLS()                                                                    \
-  do {                                                                                          \
-    if (!Tools::get().found())                                                                  \
-      GTEST_SKIP() << "s51, sdas8051 or sdld not installed (packages sdcc and sdcc-ucsim)";     \
+#define SKIP_WITHOUT_TOOLS()                                                                                         \
+  do {                                                                                                               \
+    if (!Tools::get().found()) GTEST_SKIP() << "s51, sdas8051 or sdld not installed (packages sdcc and sdcc-ucsim)"; \
   } while (0)
 
 // A scratch folder for the images and s51's scripts, removed when the tests end.
@@ -177,8 +176,8 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
   // s51 accepts an interrupt one instruction later than this model and executes the
   // instruction at the vector in the same step: with interrupts it needs fewer steps to
   // reach the final SJMP $, and further steps stay there.
-  job.commands = "fill iram 0 0x7f 0\nfill xram 0 0xffff 0\nstep " +
-                 std::to_string(steps + (interrupts ? 100 : 0)) + "\n";
+  job.commands =
+      "fill iram 0 0x7f 0\nfill xram 0 0xffff 0\nstep " + std::to_string(steps + (interrupts ? 100 : 0)) + "\n";
   job.xramBlocks = blocks;
   std::string transcript;
   const std::vector<Snapshot> theirs = runUcsim(t.s51, dir, base + ".ihx", {job}, &transcript);
@@ -191,8 +190,7 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
 INSTANTIATE_TEST_SUITE_P(Programs, Cpu8051VersusUcsim,
                          ::testing::Values(ProgramCase{"arith"}, ProgramCase{"logic"}, ProgramCase{"bits"},
                                            ProgramCase{"jumps"}, ProgramCase{"movc_movx"}, ProgramCase{"stack"},
-                                           ProgramCase{"banks"}, ProgramCase{"timers"},
-                                           ProgramCase{"interrupts"}),
+                                           ProgramCase{"banks"}, ProgramCase{"timers"}, ProgramCase{"interrupts"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- random streams
@@ -234,10 +232,14 @@ bool entersKnownDifference(const State& s) {
   if ((f.o1 == Opd::IR || f.o2 == Opd::IR) && s.bank[op & 1] >= 0x80) return true;
   const uint8_t sp = s.iram[SP];
   switch (f.op) {
-    case Op::Push: case Op::Acall: case Op::Lcall:
+    case Op::Push:
+    case Op::Acall:
+    case Op::Lcall:
       if (sp >= 0x7E) return true;
       break;
-    case Op::Pop: case Op::Ret: case Op::Reti:
+    case Op::Pop:
+    case Op::Ret:
+    case Op::Reti:
       if (sp < 0x02 || sp >= 0x80) return true;
       break;
     case Op::Movc: {
@@ -249,7 +251,9 @@ bool entersKnownDifference(const State& s) {
   }
   if (usesDirect(f, b1, b2, SBUF) || usesDirect(f, b1, b2, PCON)) return true;
   switch (f.op) {
+    // clang-format off
     case Op::SetbBit: case Op::ClrBit: case Op::CplBit: case Op::MovBitC: case Op::Jbc:
+      // clang-format on
       if (bitByte(b1) == PSW) return true;
       break;
     default: break;
@@ -260,8 +264,8 @@ bool entersKnownDifference(const State& s) {
 // True when the state after an instruction lies in a place listed at the top.
 bool leftKnownDifference(const State& s, bool first) {
   const uint8_t tcon = s.iram[TCON];
-  if (first && (s.iram[P3] & 0x0C) != 0x0C) return true;  // INT0/INT1 low from the start
-  if (tcon & (kTR0 | kTR1)) return true;                  // a timer runs
+  if (first && (s.iram[P3] & 0x0C) != 0x0C) return true;    // INT0/INT1 low from the start
+  if (tcon & (kTR0 | kTR1)) return true;                    // a timer runs
   if (!(tcon & kIT0) && !(s.iram[P3] & 0x04)) return true;  // level input low
   if (!(tcon & kIT1) && !(s.iram[P3] & 0x08)) return true;
   return false;
@@ -374,8 +378,8 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
       prepare(m, st, code.data());
       if (n > 0) m.step(n);
       if (only >= 0) {
-        std::cout << "this model: " << m.env.instructionsValue << " instructions, " << m.env.tacktsValue
-                  << " clocks, " << m.env.texts.size() << " messages\n";
+        std::cout << "this model: " << m.env.instructionsValue << " instructions, " << m.env.tacktsValue << " clocks, "
+                  << m.env.texts.size() << " messages\n";
         Machine d;
         prepare(d, st, code.data());
         for (long i = 0; i < n; ++i) {
@@ -383,8 +387,8 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
           d.step(1);
           if (i + 5 >= n)
             std::cout << "  " << hex(pc, 4) << " " << kForms[d.s.code[pc]].name << " " << hex(d.s.code[pc]) << " "
-                      << hex(d.s.code[(pc + 1) & kCodeMask]) << " " << hex(d.s.code[(pc + 2) & kCodeMask])
-                      << " -> P3 " << hex(d.s.iram[P3]) << " TCON " << hex(d.s.iram[TCON]) << "\n";
+                      << hex(d.s.code[(pc + 1) & kCodeMask]) << " " << hex(d.s.code[(pc + 2) & kCodeMask]) << " -> P3 "
+                      << hex(d.s.iram[P3]) << " TCON " << hex(d.s.iram[TCON]) << "\n";
         }
       }
       const std::vector<unsigned> blocks = writtenXramBlocks(m.s);
@@ -407,7 +411,8 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
       ++compared;
       totalSteps += lengths[size_t(k)];
       if (!diff.empty() && ++failures <= 5)
-        ADD_FAILURE() << "stream " << (only >= 0 ? only : first + k) << " (" << lengths[size_t(k)] << " instructions):" << diff;
+        ADD_FAILURE() << "stream " << (only >= 0 ? only : first + k) << " (" << lengths[size_t(k)]
+                      << " instructions):" << diff;
     }
   }
   EXPECT_EQ(failures, 0);

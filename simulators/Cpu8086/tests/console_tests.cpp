@@ -29,7 +29,9 @@ struct StdinPipe {
     dup2(Saved, STDIN_FILENO);
     close(Saved);
   }
-  void Send(const char* text) { ASSERT_EQ(write(Write, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text))); }
+  void Send(const char* text) {
+    ASSERT_EQ(write(Write, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+  }
   void End() {
     close(Write);
     Write = -1;

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "simulators/Cpu8086/cpu8086.h"
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/tests/tools.h"
 #include "simulators/Cpu80x86/tests/x86_host.h"
-#include "simulators/Cpu8086/cpu8086.h"
 #include "tools/dev/simrun/plugin_host.h"
 
 using cpu8086::CProcessor;
@@ -65,7 +65,8 @@ TEST(Cpu8086Plugin, FactoryResourcesAndParameter) {
   ASSERT_NE(cpu, nullptr) << error;
   std::string chain;
   for (dev::CResourceData* r = cpu->Memories; r != nullptr; r = r->Next) chain += std::string(r->Name) + " ";
-  EXPECT_EQ(chain, "Data Code Ports AX AL AH BX BL BH CX CL CH DX DL DH SP BP DI SI IP Flags CF PF AF ZF SF TF IF DF OF ");
+  EXPECT_EQ(chain,
+            "Data Code Ports AX AL AH BX BL BH CX CL CH DX DL DH SP BP DI SI IP Flags CF PF AF ZF SF TF IF DF OF ");
   EXPECT_EQ(cpu->Pins, cpu->Memories);
   EXPECT_STREQ(cpu->Registers->Name, "AX");
   EXPECT_STREQ(cpu->Flags->Name, "CF");
@@ -114,8 +115,8 @@ TEST(Cpu8086Plugin, EnvironmentSuppliesTheConsole) {
   cpu::CProcessorData* cpu = lib.CreateProcessor("Cpu8086", "p", error);
   ASSERT_NE(cpu, nullptr) << error;
   // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,20h; INT 21h; MOV AX,4C00h; INT 21h; "hi" at 20h
-  const std::uint8_t program[] = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x20, 0x00,
-                                  0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  const std::uint8_t program[] = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA,
+                                  0x20, 0x00, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
   cpu->Processor->PowerOn();
   auto* memory = static_cast<std::uint8_t*>(simrun::FindCodeMemory(*cpu)->WriteValue);
   std::memcpy(memory, program, sizeof program);
@@ -179,22 +180,24 @@ TEST(Cpu8086Decoder, LengthsAgreeWithNdisasm) {
     const unsigned long at = std::stoul(offset, nullptr, 16);
     if (at != next * 16) continue;
     const std::uint32_t index = indexes[next++];
-    std::uint8_t bytes[8] = {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), 0x12, 0x34, 0x56, 0x78, 0x90, 0x90};
+    std::uint8_t bytes[8] = {
+        static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), 0x12, 0x34, 0x56, 0x78, 0x90, 0x90};
     const unsigned mine = cpu8086::InstructionLength(bytes);
     const unsigned theirs = static_cast<unsigned>(hex.size() / 2);
     // Forms ndisasm does not decode (it shows them as a data byte): 82h, the alias of 80h
     // for byte operands; D0h-D3h with reg field 110, which shift left like 100; LEA with
     // a register operand. Their lengths follow the same decoders as their neighbours.
     const std::uint8_t first = bytes[0], reg = (bytes[1] >> 3) & 7;
-    const bool unknownToNdisasm = line.find(" db ") != std::string::npos &&
-                                  (first == 0x82 || ((first & 0xFC) == 0xD0 && reg == 6) ||
-                                   (first == 0x8D && (bytes[1] >> 6) == 3));
+    const bool unknownToNdisasm =
+        line.find(" db ") != std::string::npos &&
+        (first == 0x82 || ((first & 0xFC) == 0xD0 && reg == 6) || (first == 0x8D && (bytes[1] >> 6) == 3));
     if (unknownToNdisasm) {
       ++undecoded;
       continue;
     }
     if (mine != theirs && ++mismatches <= 10)
-      ADD_FAILURE() << "index " << std::hex << index << ": length " << mine << ", ndisasm " << theirs << " (" << line << ")";
+      ADD_FAILURE() << "index " << std::hex << index << ": length " << mine << ", ndisasm " << theirs << " (" << line
+                    << ")";
   }
   EXPECT_EQ(next, indexes.size());
   EXPECT_EQ(mismatches, 0u);
@@ -247,14 +250,14 @@ TEST(Cpu8086Core, StopEndsAFreeRun) {
 }
 
 TEST(Cpu8086Core, CallThroughRegisterLoopsAndStack) {
-  Machine m({0xFF, 0xD0,        // CALL AX
-             0xE2, 0x10});      // LOOP +10h (at 2)
+  Machine m({0xFF, 0xD0,    // CALL AX
+             0xE2, 0x10});  // LOOP +10h (at 2)
   m[R::SP] = 0x100;
   m[R::AX] = 2;
   m.Run(1);
   EXPECT_EQ(m[R::IP], 2);
   EXPECT_EQ(m.Cpu->Memory()[0xFE], 2);  // the return address
-  m.Run(1);                              // CX = 0: becomes FFFFh and jumps
+  m.Run(1);                             // CX = 0: becomes FFFFh and jumps
   EXPECT_EQ(m[R::CX], 0xFFFF);
   EXPECT_EQ(m[R::IP], 0x14);
 
@@ -303,13 +306,13 @@ TEST(Cpu8086Core, DivisionStopsAndUnknownInstructions) {
 }
 
 TEST(Cpu8086Core, FlagsAddressingAndPorts) {
-  Machine m({0x9E,               // SAHF with AH = FFh: bits 1, 3 and 5 too
-             0x04, 0x01,         // ADD AL,1: clears 3 and 5, sets 1
-             0x8B, 0x46, 0x02,   // MOV AX,[BP+2]
-             0xEF,               // OUT DX,AX
-             0x83, 0xC0, 0x05,   // ADD AX,5 (sign-extended byte)
-             0xD0, 0xF3,         // reg field 110 shifts left like SHL BL,1
-             0x90});             // XCHG AX,AX
+  Machine m({0x9E,              // SAHF with AH = FFh: bits 1, 3 and 5 too
+             0x04, 0x01,        // ADD AL,1: clears 3 and 5, sets 1
+             0x8B, 0x46, 0x02,  // MOV AX,[BP+2]
+             0xEF,              // OUT DX,AX
+             0x83, 0xC0, 0x05,  // ADD AX,5 (sign-extended byte)
+             0xD0, 0xF3,        // reg field 110 shifts left like SHL BL,1
+             0x90});            // XCHG AX,AX
   m[R::AX] = 0xFF00;
   m.Run(1);
   EXPECT_EQ(m[R::FL] & 0xFF, 0xFF);
@@ -337,9 +340,9 @@ TEST(Cpu8086Core, FlagsAddressingAndPorts) {
 }
 
 TEST(Cpu8086Core, OperandAccessesAreAnnounced) {
-  Machine m({0x00, 0x07,   // ADD [BX],AL
-             0xE4, 0x20,   // IN AL,20h
-             0xD2, 0xE0}); // SHL AL,CL
+  Machine m({0x00, 0x07,    // ADD [BX],AL
+             0xE4, 0x20,    // IN AL,20h
+             0xD2, 0xE0});  // SHL AL,CL
   m.Cpu->Data.ReadNotify = &m.Reads;
   m.Cpu->Data.WriteNotify = &m.Writes;
   m[R::BX] = 0x300;

@@ -3,10 +3,10 @@
 // program are those listed for Cpu80x86 (simulators/Cpu80x86/tests/diff_x86emu_tests.cpp).
 #include <gtest/gtest.h>
 
+#include "simulators/Cpu8086/cpu8086.h"
 #include "simulators/Cpu80x86/tests/diff_harness.h"
 #include "simulators/Cpu80x86/tests/diff_programs.h"
 #include "simulators/Cpu80x86/tests/x86_host.h"
-#include "simulators/Cpu8086/cpu8086.h"
 
 namespace {
 

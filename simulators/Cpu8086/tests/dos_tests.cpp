@@ -14,10 +14,10 @@
 #include <fstream>
 #include <thread>
 
-#include "simulators/Cpu80x86/tests/tools.h"
-#include "simulators/Cpu80x86/tests/x86_host.h"
 #include "simulators/Cpu8086/cpu8086.h"
 #include "simulators/Cpu8086/dosfiles.h"
+#include "simulators/Cpu80x86/tests/tools.h"
+#include "simulators/Cpu80x86/tests/x86_host.h"
 
 using cpu8086::CProcessor;
 using cpu8086::ScriptedConsole;
@@ -140,7 +140,8 @@ TEST(Cpu8086Dos, FilesConsoleAndExit) {
       {0x3E02, true},   // handle 1 is not a file
   };
   EXPECT_EQ(dos.Watch.Results, expected);
-  EXPECT_EQ(x86test::ReadFile(folder + "/data.txt"), std::vector<std::uint8_t>({'h', 'e', 'l', 'l', 'o', ' ', 'f', 'i', 'l', 'e', 13, 10}));
+  EXPECT_EQ(x86test::ReadFile(folder + "/data.txt"),
+            std::vector<std::uint8_t>({'h', 'e', 'l', 'l', 'o', ' ', 'f', 'i', 'l', 'e', 13, 10}));
   EXPECT_EQ(dos.Console->Output(), "typed line\n");
   ASSERT_FALSE(dos.Messages.Items.empty());
   EXPECT_EQ(dos.Messages.Items.back(), std::make_pair(0u, std::string("Program terminated, with exit code: 7")));
@@ -245,7 +246,8 @@ TEST(Cpu8086Dos, OpenRulesWithoutTouchingFiles) {
   ASSERT_FALSE(image.empty());
   Dos dos(image, top.Path);
   dos.Cpu->Run();
-  const std::vector<std::pair<std::uint16_t, bool>> expected = {{6, false}, {7, false}, {2, true}, {2, true}, {2, true}};
+  const std::vector<std::pair<std::uint16_t, bool>> expected = {
+      {6, false}, {7, false}, {2, true}, {2, true}, {2, true}};
   EXPECT_EQ(dos.Watch.Results, expected);
   EXPECT_TRUE(dos.Messages.Has("Supported only Int 21h"));
   EXPECT_EQ(dos.Cpu->Memory()[dos.Cpu->Register(R::IP)], 0xCD);
@@ -257,7 +259,8 @@ TEST(Cpu8086Dos, OpenRulesWithoutTouchingFiles) {
 
 TEST(Cpu8086Dos, StopGivesUpAWaitingConsoleRead) {
   // MOV AH,3Fh; XOR BX,BX; MOV CX,5; MOV DX,100h; INT 21h; NOP
-  const std::vector<std::uint8_t> image = {0xB4, 0x3F, 0x31, 0xDB, 0xB9, 0x05, 0x00, 0xBA, 0x00, 0x01, 0xCD, 0x21, 0x90};
+  const std::vector<std::uint8_t> image = {0xB4, 0x3F, 0x31, 0xDB, 0xB9, 0x05, 0x00,
+                                           0xBA, 0x00, 0x01, 0xCD, 0x21, 0x90};
   Dos dos(image, "");
   dos.Cpu->Data.BeforeExecute = nullptr;  // free running, as Run without breakpoints
   std::thread runner([&] { dos.Cpu->Run(); });

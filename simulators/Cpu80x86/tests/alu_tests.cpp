@@ -25,9 +25,13 @@ std::uint16_t ShiftDefined(unsigned op, unsigned width, unsigned count) {
   if (count == 0) return Compared;
   const bool single = count == 1;
   switch (op & 7) {
+    // clang-format off
     case 0: case 1: case 2: case 3:  // rotates touch CF and OF only; OF only for one bit
+      // clang-format on
       return static_cast<std::uint16_t>(Compared & ~(single ? 0 : x86::OF));
-    case 4: case 5: case 6: {  // SHL, SHR: CF is undefined once every bit is shifted out
+    case 4:
+    case 5:
+    case 6: {  // SHL, SHR: CF is undefined once every bit is shifted out
       std::uint16_t undefined = x86::AF | (single ? 0 : x86::OF);
       if (count >= width) undefined |= x86::CF;
       return static_cast<std::uint16_t>(Compared & ~undefined);
@@ -58,8 +62,8 @@ TEST(X86Alu, ShiftsAndRotatesMatchTheHost) {
         const std::uint16_t defined = ShiftDefined(op, width, count & 31);
         if (got != expect || ((host ^ mine) & defined) != 0) {
           ++failures;
-          ADD_FAILURE() << names[op] << width << " value " << std::hex << value << " count " << std::dec
-                        << int(count) << " flags in " << std::hex << in << ": host " << expect << "/" << (host & defined)
+          ADD_FAILURE() << names[op] << width << " value " << std::hex << value << " count " << std::dec << int(count)
+                        << " flags in " << std::hex << in << ": host " << expect << "/" << (host & defined)
                         << ", model " << got << "/" << (mine & defined);
         }
       }
@@ -119,7 +123,7 @@ TEST(X86Alu, UndefinedFlagsTakeTheModelsValues) {
   struct Case {
     const char* name;
     Kind kind;
-    unsigned op;  // shift reg field
+    unsigned op;         // shift reg field
     std::uint16_t a, b;  // operands, or value and count
     std::uint16_t in;
     std::uint32_t result;
@@ -194,9 +198,9 @@ TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
   ASSERT_EQ(host.size(), 6u * 4 * 256 * 4 * 4);
   static const char* names[] = {"DAA", "DAS", "AAA", "AAS", "AAM", "AAD"};
   // The flags each adjustment defines; the others differ between processor makers.
-  static const std::uint16_t defined[] = {
-      Compared & ~x86::OF, Compared & ~x86::OF, x86::AF | x86::CF, x86::AF | x86::CF,
-      x86::SF | x86::ZF | x86::PF, x86::SF | x86::ZF | x86::PF};
+  static const std::uint16_t defined[] = {Compared & ~x86::OF,         Compared & ~x86::OF,
+                                          x86::AF | x86::CF,           x86::AF | x86::CF,
+                                          x86::SF | x86::ZF | x86::PF, x86::SF | x86::ZF | x86::PF};
   std::size_t k = 0;
   for (unsigned op = 0; op < 6; ++op) {
     int failures = 0;
@@ -208,8 +212,10 @@ TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
           std::uint16_t r = ax, f = in;
           auto low = static_cast<std::uint8_t>(ax);
           switch (op) {
+            // clang-format off
             case 0: x86::Daa(low, f); r = static_cast<std::uint16_t>((ax & 0xFF00) | low); break;
             case 1: x86::Das(low, f); r = static_cast<std::uint16_t>((ax & 0xFF00) | low); break;
+            // clang-format on
             case 2: x86::Aaa(r, f); break;
             case 3: x86::Aas(r, f); break;
             case 4: x86::Aam(r, f); break;

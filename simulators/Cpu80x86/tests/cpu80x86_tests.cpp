@@ -38,7 +38,9 @@ struct Machine {
     return Cpu->Execute();
   }
   std::uint16_t& operator[](R r) { return Cpu->Register(r); }
-  std::uint16_t Word(std::uint16_t a) { return static_cast<std::uint16_t>(Cpu->Memory()[a] | Cpu->Memory()[(a + 1) & 0xFFFF] << 8); }
+  std::uint16_t Word(std::uint16_t a) {
+    return static_cast<std::uint16_t>(Cpu->Memory()[a] | Cpu->Memory()[(a + 1) & 0xFFFF] << 8);
+  }
 };
 
 TEST(Cpu80x86, PushPopThroughTheStack) {
@@ -141,11 +143,11 @@ TEST(Cpu80x86, InstructionLengths) {
     std::initializer_list<std::uint8_t> Code;
     std::uint16_t Next;
   } cases[] = {
-      {{0x83, 0x07, 0x05}, 3},              // ADD word [BX],5
-      {{0x83, 0x47, 0x10, 0x05}, 4},        // ADD word [BX+10h],5
+      {{0x83, 0x07, 0x05}, 3},                    // ADD word [BX],5
+      {{0x83, 0x47, 0x10, 0x05}, 4},              // ADD word [BX+10h],5
       {{0x81, 0x87, 0x00, 0x01, 0x34, 0x12}, 6},  // ADD word [BX+100h],1234h
-      {{0xC6, 0x06, 0x00, 0x02, 0x7F}, 5},  // MOV byte [200h],7Fh
-      {{0xF6, 0x47, 0x01, 0x80}, 4},        // TEST byte [BX+1],80h
+      {{0xC6, 0x06, 0x00, 0x02, 0x7F}, 5},        // MOV byte [200h],7Fh
+      {{0xF6, 0x47, 0x01, 0x80}, 4},              // TEST byte [BX+1],80h
       {{0x68, 0x34, 0x12}, 3},
       {{0x6A, 0xFE}, 2},
       {{0xD4, 0x0A}, 2},
@@ -183,7 +185,7 @@ TEST(Cpu80x86, DivisionErrorsChangeNothingAndGoOn) {
 }
 
 TEST(Cpu80x86, PushImmediateCallAndReturn) {
-  Machine m({0x68, 0x34, 0x12, 0x58, 0x6A, 0xFE, 0x5B,  // PUSH 1234h; POP AX; PUSH -2; POP BX
+  Machine m({0x68, 0x34, 0x12, 0x58, 0x6A, 0xFE, 0x5B,    // PUSH 1234h; POP AX; PUSH -2; POP BX
              0xE8, 0x01, 0x00, 0x90, 0xC2, 0x04, 0x00});  // CALL +1; NOP; (target) RET 4
   m[R::SP] = 0x1000;
   m.Run(4);
@@ -203,9 +205,11 @@ TEST(Cpu80x86, PushSpStoresTheDecrementedValue) {
 }
 
 TEST(Cpu80x86, UnknownInstructionsStopWithIpOnThem) {
+  // clang-format off
   for (auto code : {std::initializer_list<std::uint8_t>{0x2E, 0x90}, {0xFF, 0xE0}, {0xD0, 0xF0}, {0x82, 0xC8, 1},
                     {0xD5, 0x08}, {0xF2, 0xA4}, {0xF3, 0x90}, {0x8F, 0xC8}, {0xF6, 0xC8, 0}, {0xC6, 0xC8, 0},
                     {0xFE, 0xD0}, {0x9A, 0, 0, 0, 0}, {0xCD, 0x21}, {0xF4}}) {
+    // clang-format on
     Machine m(code);
     EXPECT_EQ(m.Run(1), 0u) << int(*code.begin());
     EXPECT_EQ(m[R::IP], 0);
@@ -297,8 +301,7 @@ TEST(Cpu80x86Plugin, FactoryAndResources) {
   EXPECT_DOUBLE_EQ(cpu->Frequency, 12.0);
   std::string order;
   for (dev::CResourceData* r = cpu->Pins; r != cpu->Memories; r = r->Next) order += std::string(r->Name) + " ";
-  EXPECT_EQ(order,
-            "A D NA NMI D_C BE0 BE1 W_R ADS RST BUSY M_IO HOLD HLDA LOCK CLK2 INTR READY ERROR PEREQ ");
+  EXPECT_EQ(order, "A D NA NMI D_C BE0 BE1 W_R ADS RST BUSY M_IO HOLD HLDA LOCK CLK2 INTR READY ERROR PEREQ ");
   order.clear();
   for (dev::CResourceData* r = cpu->Memories; r != cpu->Registers; r = r->Next) order += std::string(r->Name) + ",";
   EXPECT_EQ(order,

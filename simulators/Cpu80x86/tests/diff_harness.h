@@ -41,9 +41,9 @@ void RunBeside(Model& model, const std::string& source, unsigned maxSteps) {
     ASSERT_TRUE(same) << "after the instruction at " << std::hex << ip << " (" << int(code[0]) << " " << int(code[1])
                       << ", step " << std::dec << steps << "):" << std::hex << "\n model AX=" << a.AX << " BX=" << a.BX
                       << " CX=" << a.CX << " DX=" << a.DX << " SP=" << a.SP << " BP=" << a.BP << " SI=" << a.SI
-                      << " DI=" << a.DI << " IP=" << a.IP << " F=" << a.Flags << "\n   ref AX=" << b.AX << " BX=" << b.BX
-                      << " CX=" << b.CX << " DX=" << b.DX << " SP=" << b.SP << " BP=" << b.BP << " SI=" << b.SI
-                      << " DI=" << b.DI << " IP=" << b.IP << " F=" << b.Flags;
+                      << " DI=" << a.DI << " IP=" << a.IP << " F=" << a.Flags << "\n   ref AX=" << b.AX
+                      << " BX=" << b.BX << " CX=" << b.CX << " DX=" << b.DX << " SP=" << b.SP << " BP=" << b.BP
+                      << " SI=" << b.SI << " DI=" << b.DI << " IP=" << b.IP << " F=" << b.Flags;
     // The undefined flags are taken over so that later instructions start alike.
     ref.Emu->x86.R_EFLG = (ref.Emu->x86.R_EFLG & ~0x0FD5u) | (a.Flags & 0x0FD5u);
     ASSERT_EQ(std::memcmp(model.Mem(), ref.Mem, sizeof ref.Mem), 0) << "memory after " << std::hex << ip;
@@ -63,8 +63,8 @@ namespace x86test {
 // segment loads and far transfers, PUSH SP, POPF (it could set the trap flag), HLT,
 // interrupts, divisions (a quotient fault enters an interrupt there), LEA of a register,
 // SALC. An instruction the reference faults on (a word at offset FFFFh, beyond its
-// segment limit, where the models wrap) is not compared. Counts in CL stay below the operand width; repeated string instructions get a
-// small CX.
+// segment limit, where the models wrap) is not compared. Counts in CL stay below the operand width; repeated string
+// instructions get a small CX.
 template <class Model>
 void RunRandom(Model& model, unsigned seed, unsigned count) {
   Reference ref;
@@ -87,12 +87,14 @@ void RunRandom(Model& model, unsigned seed, unsigned count) {
     const unsigned reg = (code[1] >> 3) & 7;
     bool excluded = false;
     switch (op) {
+      // clang-format off
       case 0x06: case 0x07: case 0x0E: case 0x0F: case 0x16: case 0x17: case 0x1E: case 0x1F:
       case 0x54: case 0x8C: case 0x8E: case 0x9A: case 0x9D: case 0xC4: case 0xC5: case 0xCA: case 0xCB:
       case 0xCC: case 0xCD: case 0xCE: case 0xCF: case 0xD6: case 0xEA: case 0xF4:
         excluded = true;
         break;
       case 0xF6: case 0xF7: excluded = reg >= 6; break;
+      // clang-format on
       case 0x8D: excluded = (code[1] >> 6) == 3; break;
       // PUSH SP and CALL SP: the pushed value and the target differ on purpose (the models
       // push the decremented SP, and a call reads its target before pushing).
@@ -100,7 +102,8 @@ void RunRandom(Model& model, unsigned seed, unsigned count) {
       default: break;
     }
     if (excluded) continue;
-    if (op >= 0xD0 && op <= 0xD3) regs.CX = static_cast<std::uint16_t>((regs.CX & 0xFF00) | (next() % ((op & 1) ? 16 : 8)));
+    if (op >= 0xD0 && op <= 0xD3)
+      regs.CX = static_cast<std::uint16_t>((regs.CX & 0xFF00) | (next() % ((op & 1) ? 16 : 8)));
     if (op == 0xF2 || op == 0xF3) regs.CX &= 0x3F;
     regs.IP = At;
     for (unsigned k = 0; k < sizeof code; ++k) model.Mem()[At + k] = ref.Mem[At + k] = code[k];

@@ -13,28 +13,28 @@ inline constexpr bool Available = true;
 // Flags the host lets a user program set and read back.
 inline constexpr std::uint64_t Settable = 0x8D5 | 0x400;
 
-#define HOSTALU_SHIFT(name, insn, reg, type)                                                  \
+#define HOSTALU_SHIFT(name, insn, reg, type)                                                 \
   inline std::uint16_t name(std::uint16_t value, std::uint8_t count, std::uint16_t& flags) { \
-    std::uint64_t f = flags & Settable;                                                     \
-    type v = static_cast<type>(value);                                                      \
-    asm volatile("push %[f]\n\tpopfq\n\t" insn " %%cl, %[v]\n\tpushfq\n\tpop %[f]"          \
-                 : [v] "+" reg(v), [f] "+r"(f)                                              \
-                 : "c"(count)                                                               \
-                 : "cc");                                                                   \
-    flags = static_cast<std::uint16_t>(f);                                                  \
-    return static_cast<std::uint16_t>(v);                                                   \
+    std::uint64_t f = flags & Settable;                                                      \
+    type v = static_cast<type>(value);                                                       \
+    asm volatile("push %[f]\n\tpopfq\n\t" insn " %%cl, %[v]\n\tpushfq\n\tpop %[f]"           \
+                 : [v] "+" reg(v), [f] "+r"(f)                                               \
+                 : "c"(count)                                                                \
+                 : "cc");                                                                    \
+    flags = static_cast<std::uint16_t>(f);                                                   \
+    return static_cast<std::uint16_t>(v);                                                    \
   }
-#define HOSTALU_BINARY(name, insn, reg, type)                                                      \
-  inline std::uint16_t name(std::uint16_t a, std::uint16_t b, std::uint16_t& flags) {             \
-    std::uint64_t f = flags & Settable;                                                           \
-    type v = static_cast<type>(a);                                                                \
-    type w = static_cast<type>(b);                                                                \
-    asm volatile("push %[f]\n\tpopfq\n\t" insn " %[w], %[v]\n\tpushfq\n\tpop %[f]"                \
-                 : [v] "+" reg(v), [f] "+r"(f)                                                    \
-                 : [w] reg(w)                                                                     \
-                 : "cc");                                                                         \
-    flags = static_cast<std::uint16_t>(f);                                                        \
-    return static_cast<std::uint16_t>(v);                                                        \
+#define HOSTALU_BINARY(name, insn, reg, type)                                         \
+  inline std::uint16_t name(std::uint16_t a, std::uint16_t b, std::uint16_t& flags) { \
+    std::uint64_t f = flags & Settable;                                               \
+    type v = static_cast<type>(a);                                                    \
+    type w = static_cast<type>(b);                                                    \
+    asm volatile("push %[f]\n\tpopfq\n\t" insn " %[w], %[v]\n\tpushfq\n\tpop %[f]"    \
+                 : [v] "+" reg(v), [f] "+r"(f)                                        \
+                 : [w] reg(w)                                                         \
+                 : "cc");                                                             \
+    flags = static_cast<std::uint16_t>(f);                                            \
+    return static_cast<std::uint16_t>(v);                                             \
   }
 
 HOSTALU_SHIFT(Rol8, "rolb", "q", std::uint8_t)
@@ -93,7 +93,9 @@ inline std::uint32_t Mul(unsigned width, bool sign, std::uint16_t a, std::uint16
   if (width == 8) {
     std::uint8_t m = static_cast<std::uint8_t>(b);
     if (sign)
+      // clang-format off
       asm volatile("push %[f]\n\tpopfq\n\timulb %[m]\n\tpushfq\n\tpop %[f]" : "+a"(ax), [f] "+r"(f) : [m] "q"(m) : "cc");
+    // clang-format on
     else
       asm volatile("push %[f]\n\tpopfq\n\tmulb %[m]\n\tpushfq\n\tpop %[f]" : "+a"(ax), [f] "+r"(f) : [m] "q"(m) : "cc");
     flags = static_cast<std::uint16_t>(f);
@@ -101,9 +103,11 @@ inline std::uint32_t Mul(unsigned width, bool sign, std::uint16_t a, std::uint16
   }
   std::uint16_t m = b;
   if (sign)
+    // clang-format off
     asm volatile("push %[f]\n\tpopfq\n\timulw %[m]\n\tpushfq\n\tpop %[f]" : "+a"(ax), "+d"(dx), [f] "+r"(f) : [m] "r"(m) : "cc");
   else
     asm volatile("push %[f]\n\tpopfq\n\tmulw %[m]\n\tpushfq\n\tpop %[f]" : "+a"(ax), "+d"(dx), [f] "+r"(f) : [m] "r"(m) : "cc");
+  // clang-format on
   flags = static_cast<std::uint16_t>(f);
   return ((dx & 0xFFFF) << 16) | (ax & 0xFFFF);
 }

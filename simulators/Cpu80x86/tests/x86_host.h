@@ -22,7 +22,7 @@ class Sink : public I {
 
 class Hook final : public Sink<cpu::IBeforeExecute> {
  public:
-  long Budget = 0;  // instructions still let through
+  long Budget = 0;                                   // instructions still let through
   std::vector<std::pair<unsigned, unsigned>> Calls;  // (kind, cycles)
   bool BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) override {
     Calls.emplace_back(kind, cycles);

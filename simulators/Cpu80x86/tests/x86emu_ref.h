@@ -40,7 +40,8 @@ class Reference {
   }
   Registers Get() const {
     const auto& x = Emu->x86;
-    return {x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_SP, x.R_BP, x.R_SI, x.R_DI, x.R_IP, static_cast<std::uint16_t>(x.R_FLG)};
+    return {x.R_AX, x.R_BX, x.R_CX, x.R_DX, x.R_SP,
+            x.R_BP, x.R_SI, x.R_DI, x.R_IP, static_cast<std::uint16_t>(x.R_FLG)};
   }
   // One instruction; false when it raised a fault or interrupt instead (for instance a
   // word at offset FFFFh, beyond the segment limit, where the models wrap).
@@ -82,6 +83,7 @@ inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
   const std::uint8_t op = code[0];
   const unsigned reg = (code[1] >> 3) & 7;
   switch (op) {
+    // clang-format off
     case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
     case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25:
     case 0x30: case 0x31: case 0x32: case 0x33: case 0x34: case 0x35:
@@ -89,14 +91,18 @@ inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
       return AF;
     case 0x80: case 0x81: case 0x82: case 0x83:
       return reg == 1 || reg == 4 || reg == 6 ? AF : 0;
+    // clang-format on
     // SAR by 1 clears OF (the host does); libx86emu keeps it.
-    case 0xD0: case 0xD1: return reg == 7 ? AF | OF : AF;
-    case 0xD2: case 0xD3:
+    case 0xD0:
+    case 0xD1: return reg == 7 ? AF | OF : AF;
+    case 0xD2:
+    case 0xD3:
       // A count of 0 leaves every flag alone on the 80386; libx86emu changes some.
       if ((cl & 31) == 0) return CF | PF | AF | ZF | SF | OF;
       if ((cl & 31) > 1) return AF | OF | CF;
       return reg == 7 ? AF | OF : AF;
-    case 0xF6: case 0xF7:
+    case 0xF6:
+    case 0xF7:
       if (reg == 0) return AF;
       if (reg == 4 || reg == 5) return SF | ZF | AF | PF;
       if (reg >= 6) return CF | PF | AF | ZF | SF | OF;
@@ -105,15 +111,18 @@ inline std::uint16_t UndefinedFlags(const std::uint8_t* code, std::uint8_t cl) {
     // libx86emu's DAS takes its second step from the adjusted AL; x86 processors take it
     // from AL as it was (checked against the host).
     case 0x2F: return CF | PF | AF | ZF | SF | OF;
-    case 0x37: case 0x3F: return OF | SF | ZF | PF;
-    case 0xD4: case 0xD5: return OF | AF | CF;
+    case 0x37:
+    case 0x3F: return OF | SF | ZF | PF;
+    case 0xD4:
+    case 0xD5: return OF | AF | CF;
     default: return 0;
   }
 }
 
 // Results the reference gets wrong on purpose-checked instructions are taken over from
 // the model: AL after DAS (see UndefinedFlags).
-inline void TakeOverKnownDifferences(Reference& ref, const std::uint8_t* code, const Registers& model, Registers& reference) {
+inline void TakeOverKnownDifferences(Reference& ref, const std::uint8_t* code, const Registers& model,
+                                     Registers& reference) {
   if (code[0] == 0x2F) {
     ref.Emu->x86.R_EAX = model.AX;
     reference.AX = model.AX;

@@ -107,10 +107,10 @@ TEST(CpuArm7Core, BranchesTestTheirCondition) {
     unsigned cond, flags;
     bool taken;
   };
-  const B cases[] = {{0, Z, true},  {0, 0, false}, {1, 0, true},  {2, C, true},      {3, C, false},
-                     {4, N, true},  {5, N, false}, {6, V, true},  {7, V, false},     {8, C, true},
-                     {8, C | Z, false}, {9, Z, true}, {10, N | V, true}, {10, N, false}, {11, N, true},
-                     {12, 0, true}, {12, Z, false}, {13, Z, true}, {13, V, true},    {14, 0, true}};
+  const B cases[] = {{0, Z, true},      {0, 0, false},  {1, 0, true},      {2, C, true},   {3, C, false},
+                     {4, N, true},      {5, N, false},  {6, V, true},      {7, V, false},  {8, C, true},
+                     {8, C | Z, false}, {9, Z, true},   {10, N | V, true}, {10, N, false}, {11, N, true},
+                     {12, 0, true},     {12, Z, false}, {13, Z, true},     {13, V, true},  {14, 0, true}};
   for (const B& b : cases) {
     Machine m({b.cond << 28 | 0x0A000003});  // +12 bytes
     m.s.r[kCpsr] = b.flags << 28;
@@ -265,11 +265,11 @@ TEST(CpuArm7Core, PowerOn) {
 // Port A: byte loads of address 4 ask the host for the outside word once per instruction,
 // byte stores queue the own word, and the pin hooks rebuild both sides.
 TEST(CpuArm7Core, PortA) {
-  Machine m({0xE5D01004,    // LDRB R1, [R0, #4]
-             0xE5D01004,    // LDRB R1, [R0, #4]
-             0xE5D01005,    // LDRB R1, [R0, #5]
-             0xE5C02004,    // STRB R2, [R0, #4]
-             0xE8900002});  // LDMIA R0, {R1}: block transfers do not watch the port
+  Machine m({0xE5D01004,           // LDRB R1, [R0, #4]
+             0xE5D01004,           // LDRB R1, [R0, #4]
+             0xE5D01005,           // LDRB R1, [R0, #5]
+             0xE5C02004,           // STRB R2, [R0, #4]
+             0xE8900002});         // LDMIA R0, {R1}: block transfers do not watch the port
   m.s.mem[kPortDirection] = 0x00;  // all inputs
   m.s.mem[kPortData] = 0xFF;
   m.step(2);

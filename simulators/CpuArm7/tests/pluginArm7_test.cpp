@@ -44,7 +44,7 @@ TEST_F(CpuArm7Plugin, ResourceChainInOrder) {
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Global Memory", "Registers"}));
   EXPECT_EQ(group(cpu->Registers, cpu->Flags),
             (std::vector<std::string>{"CPSR", "LR", "PC", "R0", "R1", "R10", "R11", "R12", "R13", "R14", "R15",
-                                      "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "SP", "SPSR"}));
+                                      "R2",   "R3", "R4", "R5", "R6", "R7",  "R8",  "R9",  "SP",  "SPSR"}));
   EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "N", "V", "Z"}));
   EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"F", "I", "T"}));
 

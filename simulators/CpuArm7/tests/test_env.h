@@ -14,8 +14,8 @@
 namespace arm7::test {
 
 struct TestEnv : simtest::CCoreHost {
-  int reads = 0;                        // ReadNotify calls
-  std::vector<const void*> writes;      // WriteNotify calls in order
+  int reads = 0;                    // ReadNotify calls
+  std::vector<const void*> writes;  // WriteNotify calls in order
   bool writeSink = true;
   void NotifyRead(const void*, unsigned) { ++reads; }
   void NotifyWrite(const void* address, unsigned) { writes.push_back(address); }

@@ -190,8 +190,8 @@ TEST(CpuArm7Unicorn, RandomProgramsAgree) {
   std::vector<Program> programs;
   for (unsigned i = 0; i < 400; ++i) programs.push_back(gen.Make(8 + i % 32));
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("cpuarm7_unicorn_" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("cpuarm7_unicorn_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   struct Cleanup {
     std::filesystem::path path;
@@ -210,8 +210,8 @@ TEST(CpuArm7Unicorn, RandomProgramsAgree) {
       in << '\n';
     }
   }
-  const std::string command = "/usr/bin/python3 '" + std::string(ARM7_ORACLE_SCRIPT) + "' '" + input.string() +
-                              "' > '" + output.string() + "'";
+  const std::string command =
+      "/usr/bin/python3 '" + std::string(ARM7_ORACLE_SCRIPT) + "' '" + input.string() + "' > '" + output.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream results(output);
   std::string theirs;

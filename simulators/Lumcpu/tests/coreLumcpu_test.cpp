@@ -35,6 +35,7 @@ struct Case {
 };
 
 const Case kCases[] = {
+    // clang-format off
     // name                      program           a     b     r1    r2    sp     set             n  a     b     r1    r2    sp     pc     bytes
     {"nop",                      {0x00},           {1, 2, 3, 4, 5},       {},             1, {1, 2, 3, 4, 5},       0x01, {}},
     {"mov a, n",                 {0x01, 0x05},     {0, 0, 0, 0, 0},       {{D, 5, 0x77}}, 1, {5, 0, 0, 0, 0},       0x02, {}},
@@ -82,6 +83,7 @@ const Case kCases[] = {
     {"xor a, b",                 {0x42},           {0x3C, 0x0F, 0, 0, 0}, {},             1, {0x33, 0x0F, 0, 0, 0}, 0x01, {}},
     {"not a",                    {0x43},           {0x0F, 0, 0, 0, 0},    {},             1, {0xF0, 0, 0, 0, 0},    0x01, {}},
     {"push twice, pop once",     {0x1F, 0x01, 7, 0x10, 0x01, 9, 0x10, 0x11}, {0, 0, 0, 0, 0x50}, {}, 6, {9, 0, 0, 0, 1}, 0x08,
+     // clang-format on
      {{S, 1, 7}, {S, 2, 9}}},
 };
 
@@ -105,7 +107,8 @@ TEST(LumcpuCore, EveryOpcodeHasItsEffect) {
     EXPECT_EQ(m.r2(), c.after.r2);
     EXPECT_EQ(m.s.sp, c.after.sp);
     EXPECT_EQ(m.s.pc, c.pc);
-    for (const Byte& b : c.expect) EXPECT_EQ((b.space == D ? m.s.data : m.s.stack)[b.address], b.value) << int(b.address);
+    for (const Byte& b : c.expect)
+      EXPECT_EQ((b.space == D ? m.s.data : m.s.stack)[b.address], b.value) << int(b.address);
     EXPECT_TRUE(m.env.texts.empty());
   }
 }
@@ -156,7 +159,8 @@ TEST(LumcpuCore, ProgramsLeaveTheirResults) {
     m.step(1000);
     EXPECT_EQ(m.env.instructionsValue, p.instructions);
     EXPECT_EQ(m.env.texts.size(), 1u);
-    for (const Byte& b : p.expect) EXPECT_EQ((b.space == D ? m.s.data : m.s.stack)[b.address], b.value) << int(b.address);
+    for (const Byte& b : p.expect)
+      EXPECT_EQ((b.space == D ? m.s.data : m.s.stack)[b.address], b.value) << int(b.address);
   }
 }
 
@@ -165,9 +169,9 @@ TEST(LumcpuCore, DecimalAdjust) {
     uint8_t opcode, before, after;
   };
   const Adjust cases[] = {
-      {0x3A, 0x0A, 0x10}, {0x3A, 0x9A, 0x00}, {0x3A, 0xA0, 0x00}, {0x3A, 0x45, 0x45}, {0x3A, 0x99, 0x99},
-      {0x3A, 0xFF, 0x65}, {0x3B, 0x0F, 0x09}, {0x3B, 0xA0, 0x40}, {0x3B, 0x45, 0x45}, {0x3B, 0x00, 0x00},
-      {0x3B, 0xFF, 0x99},
+      {0x3A, 0x0A, 0x10}, {0x3A, 0x9A, 0x00}, {0x3A, 0xA0, 0x00}, {0x3A, 0x45, 0x45},
+      {0x3A, 0x99, 0x99}, {0x3A, 0xFF, 0x65}, {0x3B, 0x0F, 0x09}, {0x3B, 0xA0, 0x40},
+      {0x3B, 0x45, 0x45}, {0x3B, 0x00, 0x00}, {0x3B, 0xFF, 0x99},
   };
   for (const Adjust& c : cases) {
     Machine m({c.opcode});

@@ -49,11 +49,8 @@ TEST(OrvoCore, ExecutedWords) {
     uint16_t word;
     uint8_t before, after;  // data byte 0x10
   } cases[] = {
-      {0x0000, 0x5A, 0x5A},
-      {0xF010, 0x5A, 0xA5},
-      {0xF010, 0x00, 0xFF},
-      {0xF110, 0x5A, 0x5A},
-      {0xF011, 0x5A, 0x5A},  // another byte
+      {0x0000, 0x5A, 0x5A}, {0xF010, 0x5A, 0xA5}, {0xF010, 0x00, 0xFF},
+      {0xF110, 0x5A, 0x5A}, {0xF011, 0x5A, 0x5A},  // another byte
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
@@ -138,9 +135,9 @@ TEST_F(OrvoPlugin, ResourcesShareTheCoreState) {
     const char* name;
     uint32_t flags, width, count;
   } expect[] = {
-      {"RST", 0x10000002, 1, 1},      {"Data memory", 3, 8, 256}, {"Code memory", 0x80000003, 16, 0x8000},
-      {"CPU", 3, 8, 18},              {"A", 0x20000003, 16, 1},   {"AL", 3, 8, 1},
-      {"SPSW", 3, 8, 1},              {"C", 0x20000003, 1, 1},    {"LEFT_BIT", 3, 1, 1},
+      {"RST", 0x10000002, 1, 1}, {"Data memory", 3, 8, 256}, {"Code memory", 0x80000003, 16, 0x8000},
+      {"CPU", 3, 8, 18},         {"A", 0x20000003, 16, 1},   {"AL", 3, 8, 1},
+      {"SPSW", 3, 8, 1},         {"C", 0x20000003, 1, 1},    {"LEFT_BIT", 3, 1, 1},
   };
   for (const auto& e : expect) {
     SCOPED_TRACE(e.name);

@@ -22,20 +22,20 @@ TEST(AvrForms, NoTwoFormsShareAWordAndTheUnmodelledWordsAreUnknown) {
     ASSERT_LE(matches, 1) << std::hex << w;
   }
   const avr::Op* decode = avr::DecodeTable();
-  std::vector<unsigned> unknown = {0x0001, 0x03FF, 0x0100, 0x9003, 0x9008, 0x900B, 0x9203, 0x9208, 0x920B,
-                                   0x9404, 0x95F4, 0x940B, 0x940C, 0x940E, 0x94FF, 0x95EB, 0x95FF, 0x95E8,
-                                   0x95F8, 0x91F3, 0x93FB};
+  std::vector<unsigned> unknown = {0x0001, 0x03FF, 0x0100, 0x9003, 0x9008, 0x900B, 0x9203,
+                                   0x9208, 0x920B, 0x9404, 0x95F4, 0x940B, 0x940C, 0x940E,
+                                   0x94FF, 0x95EB, 0x95FF, 0x95E8, 0x95F8, 0x91F3, 0x93FB};
   for (unsigned w : unknown) EXPECT_EQ(decode[w], avr::Op::Unknown) << std::hex << w;
   struct Known {
     unsigned Word;
     avr::Op Operation;
   };
   const Known known[] = {
-      {0x0000, avr::Op::Nop},   {0x9598, avr::Op::Sleep}, {0x95B8, avr::Op::Wdr},   {0x95D8, avr::Op::Lpm},
-      {0x94F9, avr::Op::Ijmp},  {0x95F9, avr::Op::Icall}, {0x9568, avr::Op::Ret},   {0x9578, avr::Op::Reti},
-      {0x9478, avr::Op::Bset},  {0x94F8, avr::Op::Bclr},  {0xF9FF, avr::Op::Bld},   {0x8000, avr::Op::LddZ},
-      {0x8008, avr::Op::LddY},  {0xAFFF, avr::Op::StdY},  {0x91FF, avr::Op::Pop},   {0x93FF, avr::Op::Push},
-      {0x95FA, avr::Op::Dec},   {0x9C00, avr::Op::Mul},   {0xBFFF, avr::Op::Out},   {0x97FF, avr::Op::Sbiw},
+      {0x0000, avr::Op::Nop},  {0x9598, avr::Op::Sleep}, {0x95B8, avr::Op::Wdr}, {0x95D8, avr::Op::Lpm},
+      {0x94F9, avr::Op::Ijmp}, {0x95F9, avr::Op::Icall}, {0x9568, avr::Op::Ret}, {0x9578, avr::Op::Reti},
+      {0x9478, avr::Op::Bset}, {0x94F8, avr::Op::Bclr},  {0xF9FF, avr::Op::Bld}, {0x8000, avr::Op::LddZ},
+      {0x8008, avr::Op::LddY}, {0xAFFF, avr::Op::StdY},  {0x91FF, avr::Op::Pop}, {0x93FF, avr::Op::Push},
+      {0x95FA, avr::Op::Dec},  {0x9C00, avr::Op::Mul},   {0xBFFF, avr::Op::Out}, {0x97FF, avr::Op::Sbiw},
   };
   for (const Known& k : known) EXPECT_EQ(decode[k.Word], k.Operation) << std::hex << k.Word;
 }
@@ -55,11 +55,13 @@ TEST(AvrForms, OperandLayoutsPlaceAndReadBackEveryValue) {
       const std::uint32_t bits = avr::Put(field, v);
       unsigned back = 0;
       switch (field) {
+// clang-format off
 #define READ(F) case Field::F: back = avr::Get<Field::F>(bits); break;
         READ(Rd) READ(Rr) READ(RdHigh) READ(RdPair) READ(Imm8) READ(Imm6) READ(Io5) READ(Io6) READ(Bit)
         READ(SregBit) READ(Branch7) READ(Jump12) READ(Disp6) READ(Address16)
 #undef READ
         default: FAIL() << "field " << f << " has bits but no reader here";
+        // clang-format on
       }
       ASSERT_EQ(back, v) << "field " << f << " value " << static_cast<int>(v);
     }
@@ -225,7 +227,7 @@ TEST_P(AvrBoth, FetchesAndLpmStayInsideTheCodeMemory) {
   Avr cpu(GetParam());
   cpu.PowerOn();
   cpu.Code[0] = 0x1234;
-  cpu.Code[3] = 0x95C8;  // LPM
+  cpu.Code[3] = 0x95C8;    // LPM
   cpu.Write("Z", 0xFC01);  // word 0x7E00 wraps to word 0, high byte
   cpu.Write("PC", 515);    // fetches word 3
   cpu.Run(1);
@@ -280,7 +282,7 @@ TEST_P(AvrBoth, InterruptResponseGoesIntoTacktsOnlyAndIsReenabledAfterOneInstruc
   EXPECT_EQ(cpu.D[0xCF], dazaze ? 0x03 : 0x00);
   cpu.Write("TIFR", 0x02);  // pending again
   const std::uint64_t beforeReti = cpu.P->Tackts;
-  cpu.Run(1);               // RETI: 4 + 4 cycles, I comes back after the next instruction
+  cpu.Run(1);  // RETI: 4 + 4 cycles, I comes back after the next instruction
   EXPECT_EQ(cpu.Last(), std::make_pair(4u, 4u));
   EXPECT_EQ(cpu.P->Tackts - beforeReti, 8u);
   EXPECT_EQ(*cpu.Pc, 3);

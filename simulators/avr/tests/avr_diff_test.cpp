@@ -15,10 +15,10 @@
 //     stack pointer wrapping below 0 (the models keep SP in 8 bits).
 // Programs: one per instruction class (tests/diff/*.S, built with avr-as when it is
 // installed) and random instruction streams drawn from the instruction forms.
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -131,8 +131,8 @@ unsigned TheirCycles(avr::Op op, unsigned ours) {
 
 // Runs both from the same state until the models' program counter reaches end (or
 // limit steps); returns the first divergence, empty when none.
-std::string Compare(const char* type, const std::vector<std::uint16_t>& program, unsigned end,
-                    std::mt19937& random, unsigned sp = RamEnd, unsigned limit = 5000) {
+std::string Compare(const char* type, const std::vector<std::uint16_t>& program, unsigned end, std::mt19937& random,
+                    unsigned sp = RamEnd, unsigned limit = 5000) {
   Avr ours(type);
   Simavr& theirs = Simavr::Shared();
   if (theirs.Avr == nullptr) return "simavr has no attiny2313 core";
@@ -231,8 +231,7 @@ TEST_P(AvrDiff, ProgramPerInstructionClass) {
     unsigned end = 0;
     while (end < words.size() && words[end] != 0xCFFF) ++end;
     ASSERT_LT(end, words.size()) << name;
-    for (int round = 0; round < 3; ++round)
-      EXPECT_EQ(Compare(GetParam(), words, end, random), "") << name;
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(Compare(GetParam(), words, end, random), "") << name;
   }
 }
 
@@ -277,9 +276,7 @@ class StreamBuilder {
   std::uint16_t Word(const avr::Form& f) {
     return static_cast<std::uint16_t>(f.Pattern | (Random() & ~f.Mask & 0xFFFF));
   }
-  const avr::Form& Pick() {
-    return avr::Forms[R(static_cast<unsigned>(std::size(avr::Forms)))];
-  }
+  const avr::Form& Pick() { return avr::Forms[R(static_cast<unsigned>(std::size(avr::Forms)))]; }
   static std::uint16_t LdiTo(unsigned d, unsigned k) { return Ldi(d, k); }
 
   // One group: a plain instruction, a pointer access with its pointer loads, a direct
@@ -290,6 +287,7 @@ class StreamBuilder {
       std::uint16_t w = Word(f);
       const unsigned rd = (w >> 4) & 0x1F;
       switch (f.Operation) {
+        // clang-format off
         case avr::Op::Nop: case avr::Op::Wdr: case avr::Op::Add: case avr::Op::Adc: case avr::Op::Sub:
         case avr::Op::Sbc: case avr::Op::Subi: case avr::Op::Sbci: case avr::Op::Cp: case avr::Op::Cpc:
         case avr::Op::Cpi: case avr::Op::And: case avr::Op::Eor: case avr::Op::Or: case avr::Op::Andi:
@@ -298,23 +296,29 @@ class StreamBuilder {
         case avr::Op::Ror: case avr::Op::Ldi: case avr::Op::Mov: case avr::Op::Bld: case avr::Op::Bst:
         case avr::Op::Mul:
           return {w};
+        // clang-format on
         case avr::Op::Bset:
         case avr::Op::Bclr:
           if (((w >> 4) & 7) == 7) continue;  // the I flag stays clear
           return {w};
+        // clang-format off
         case avr::Op::Cbi: case avr::Op::Sbi: case avr::Op::Sbic: case avr::Op::Sbis: {
+          // clang-format on
           const unsigned a = 0x13 + R(3);  // free I/O registers
           w = static_cast<std::uint16_t>((w & 0xFF07) | (a << 3));
           if (f.Operation == avr::Op::Cbi || f.Operation == avr::Op::Sbi) return {w};
           return {w, Plain()};
         }
-        case avr::Op::In: case avr::Op::Out: {
+        case avr::Op::In:
+        case avr::Op::Out: {
           const unsigned a = R(4) == 0 && f.Operation == avr::Op::In ? 0x3F : 0x13 + R(3);
           return {static_cast<std::uint16_t>((w & 0xF9F0) | ((a & 0x30) << 5) | (a & 0x0F))};
         }
+        // clang-format off
         case avr::Op::Cpse: case avr::Op::Sbrc: case avr::Op::Sbrs:
           return {w, Plain()};
         case avr::Op::Brbs: case avr::Op::Brbc: case avr::Op::Rjmp:
+          // clang-format on
           if (!mayBranch) continue;
           return {w};
         case avr::Op::Push:
@@ -323,6 +327,7 @@ class StreamBuilder {
           Depth += f.Operation == avr::Op::Push ? 1 : -1;
           return {w};
         }
+        // clang-format off
         case avr::Op::Lds: case avr::Op::Sts:
           return {w, static_cast<std::uint16_t>(RamStart + R(0xC0 - RamStart))};
         case avr::Op::LdX: case avr::Op::LdXInc: case avr::Op::LdXDec: case avr::Op::StX:
@@ -333,9 +338,9 @@ class StreamBuilder {
         case avr::Op::LdZInc: case avr::Op::LdZDec: case avr::Op::StZInc: case avr::Op::StZDec:
           return Pointer(w, 30, rd, 0);
         case avr::Op::LddY: case avr::Op::StdY: case avr::Op::LddZ: case avr::Op::StdZ:
+          // clang-format on
           return Pointer(w, (f.Operation == avr::Op::LddY || f.Operation == avr::Op::StdY) ? 28 : 30, rd, 63);
-        default:
-          continue;  // calls, returns, indirect jumps, LPM, SLEEP: in the class programs
+        default: continue;  // calls, returns, indirect jumps, LPM, SLEEP: in the class programs
       }
     }
   }
@@ -343,9 +348,8 @@ class StreamBuilder {
   std::uint16_t Plain() {
     for (;;) {
       const avr::Form& f = Pick();
-      if (f.Words == 1 && (f.Operation == avr::Op::Add || f.Operation == avr::Op::Inc ||
-                           f.Operation == avr::Op::Ldi || f.Operation == avr::Op::Eor ||
-                           f.Operation == avr::Op::Swap || f.Operation == avr::Op::Nop))
+      if (f.Words == 1 && (f.Operation == avr::Op::Add || f.Operation == avr::Op::Inc || f.Operation == avr::Op::Ldi ||
+                           f.Operation == avr::Op::Eor || f.Operation == avr::Op::Swap || f.Operation == avr::Op::Nop))
         return Word(f);
     }
   }
@@ -370,8 +374,7 @@ TEST_P(AvrDiff, RandomInstructionStreams) {
     ASSERT_LT(words.size(), 512u);
     // The stack starts below the RAM end: a branch may jump over a push and let a pop
     // climb above where it started.
-    const std::string divergence =
-        Compare(GetParam(), words, static_cast<unsigned>(words.size() - 1), random, 0xC0);
+    const std::string divergence = Compare(GetParam(), words, static_cast<unsigned>(words.size() - 1), random, 0xC0);
     ASSERT_EQ(divergence, "") << "stream " << stream;
   }
 }

@@ -41,8 +41,7 @@ TEST(AvrPorts, OutputQueuedOnceInputAnnouncedOnceAndRebuiltOnRead) {
   cpu.P->WriteNotify = &writes;
   cpu.P->ReadNotify = &reads;
   // DDRD = 0xF0, PORTD = 0xA5, SBI PORTD,0 ; IN r20, PIND ; SBIS PIND,1
-  cpu.Program({Ldi(16, 0xF0), Out(0x11, 16), Ldi(16, 0xA4), Out(0x12, 16), Sbi(0x12, 0), In(20, 0x10),
-               0x9B81});
+  cpu.Program({Ldi(16, 0xF0), Out(0x11, 16), Ldi(16, 0xA4), Out(0x12, 16), Sbi(0x12, 0), In(20, 0x10), 0x9B81});
   cpu.Run(1);
   writes.Seen.clear();  // the words queued by the power-on
   cpu.Run(1);
@@ -167,7 +166,9 @@ TEST(AvrWatchdog, WdeIsClearedOnlyInsideTheWdtoeWindow) {
       {"inside the window", {Ldi(16, 0x18), Ldi(17, 0x10), Out(0x21, 16), Out(0x21, 17)}, 4, 0x10},
       {"without WDTOE", {Ldi(16, 0x18), Ldi(17, 0x00), Out(0x21, 16), Out(0x21, 17)}, 4, 0x08},
       {"after the window closed",
-       {Ldi(16, 0x18), Ldi(17, 0x00), Out(0x21, 16), Nop, Nop, Nop, Nop, Out(0x21, 17)}, 8, 0x08},
+       {Ldi(16, 0x18), Ldi(17, 0x00), Out(0x21, 16), Nop, Nop, Nop, Nop, Out(0x21, 17)},
+       8,
+       0x08},
   };
   for (const Case& c : cases) {
     Avr cpu("Cpu2313");
@@ -299,8 +300,8 @@ TEST(Cpu2313Comparator, ModesOfTheAcoEdges) {
     std::uint8_t Mode;
     bool Rise, SetsAci;
   };
-  const Case cases[] = {{3, true, true}, {3, false, false}, {0, true, false}, {0, false, true},
-                        {2, false, true}, {1, false, false}};
+  const Case cases[] = {{3, true, true},  {3, false, false}, {0, true, false},
+                        {0, false, true}, {2, false, true},  {1, false, false}};
   for (const Case& c : cases) {
     Avr cpu("Cpu2313");
     cpu.PowerOn();

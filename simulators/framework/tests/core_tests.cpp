@@ -156,7 +156,7 @@ TEST(CoreInterrupts, SelectionTakesTheHighestLevelThenTheTableOrder) {
   struct Case {
     const char* Name;
     std::uint8_t Enable, Flag, Level;
-    std::int32_t Above;  // level in service (-2: none)
+    std::int32_t Above;               // level in service (-2: none)
     std::int32_t Vector, LevelTaken;  // -1: none taken
   };
   const Case cases[] = {

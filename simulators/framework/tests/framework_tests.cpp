@@ -109,8 +109,7 @@ TEST_F(ToyTest, FactoryRecordAndHelpIndex) {
   EXPECT_EQ(f->Devices->GetHelpIndex(small, sizeof small), S_OK);
   EXPECT_STREQ(small, "Help\\");
   EXPECT_EQ(f->Devices->GetHelpIndex(nullptr, 10), E_FAIL);
-  for (auto set : {&dev::IDevices::SetStartPath, &dev::IDevices::SetLanguage})
-    EXPECT_EQ((f->Devices->*set)("x"), S_OK);
+  for (auto set : {&dev::IDevices::SetStartPath, &dev::IDevices::SetLanguage}) EXPECT_EQ((f->Devices->*set)("x"), S_OK);
 }
 
 TEST_F(ToyTest, CreateDeviceRefusesOtherTypes) {
@@ -149,8 +148,8 @@ TEST_F(ToyTest, ProcessorRecordAndResourceChain) {
   // The one chain in group order, each group in its listed order.
   std::vector<std::string> names;
   for (dev::CResourceData* r = cpu->Pins; r != nullptr; r = r->Next) names.emplace_back(r->Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "Code", "Data", "A", "B", "PC", "SP", "LAT0", "LAT1",
-                                             "CTL", "Z", "TP"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "Code", "Data", "A", "B", "PC", "SP", "LAT0", "LAT1", "CTL",
+                                             "Z", "TP"}));
   EXPECT_STREQ(cpu->Memories->Name, "Code");
   EXPECT_STREQ(cpu->Registers->Name, "A");
   EXPECT_STREQ(cpu->Flags->Name, "Z");
@@ -162,9 +161,9 @@ TEST_F(ToyTest, ProcessorRecordAndResourceChain) {
     bool before, after;
   };
   const Expect table[] = {
-      {"P0", 0x10000003, 8, 1, 4, 0, true, true},   {"Code", 0x80000003, 8, 256, 256, 0, false, false},
+      {"P0", 0x10000003, 8, 1, 4, 0, true, true},         {"Code", 0x80000003, 8, 256, 256, 0, false, false},
       {"Data", 0x40000003, 8, 256, 256, 0, false, false}, {"PC", 0x20000003, 8, 1, 1, 0, false, false},
-      {"CTL", 0x00000003, 8, 1, 1, 0, false, true},  {"Z", 0x20000003, 1, 1, 1, 0, false, false},
+      {"CTL", 0x00000003, 8, 1, 1, 0, false, true},       {"Z", 0x20000003, 1, 1, 1, 0, false, false},
   };
   for (const Expect& e : table) {
     dev::CResourceData* r = Res(cpu, e.name);

@@ -63,6 +63,7 @@ class Toy final : public sim::CProcessorImp {
     Pc = static_cast<std::uint8_t>(Pc + 2);
     switch (op) {
       case 0x00: Finish(1, cpu::KindPlain); break;
+      // clang-format off
       case 0x01: A = n; Finish(1, cpu::KindPlain); break;
       case 0x02: ++A; Finish(1, cpu::KindPlain); break;
       case 0x03: Pc = n; Finish(2, cpu::KindJump); break;
@@ -71,6 +72,7 @@ class Toy final : public sim::CProcessorImp {
       case 0x06: Push(Pc); Pc = n; Finish(3, cpu::KindCall); break;
       case 0x07: Pc = Pop(); Finish(3, cpu::KindReturn); break;
       case 0x08: Schedule(CycleEvents, TimerEvent, n); Finish(1, cpu::KindPlain); break;
+      // clang-format on
       case 0x09: {
         Pc = Pop();
         Finish(3, cpu::KindReturnInterrupt);
@@ -78,12 +80,14 @@ class Toy final : public sim::CProcessorImp {
         break;
       }
       case 0x0A: Finish(static_cast<unsigned>(n) << 24, cpu::KindPlain); break;
+      // clang-format off
       case 0x0B: if (--A != 0) Pc = n; Finish(2, cpu::KindJump); break;
       case 0x0C: WriteLatch(n & 1, A); WriteLatch(n & 1, A ^ 1); Finish(1, cpu::KindPlain); break;
       case 0x0D: A = ReadPort(n & 1); A = ReadPort(n & 1); Finish(1, cpu::KindPlain); break;
       case 0x0F: if (--B != 0) Pc = n; Finish(2, cpu::KindJump); break;
       case 0x10: B = n; Finish(1, cpu::KindPlain); break;
       case 0x11: Ram[n] = A; NotifyWrite(&Ram[n]); Finish(1, cpu::KindPlain); break;
+        // clang-format on
     }
     Flags = A == 0 ? 1 : 0;
   }

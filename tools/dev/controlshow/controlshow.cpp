@@ -20,15 +20,15 @@
 
 #include "controls/commonctrls.h"
 #include "controls/flatcontrols.h"
+#include "controls/flatinit.h"
 #include "controls/flatlistbox.h"
 #include "controls/flatlists.h"
 #include "controls/flatvalues.h"
-#include "controls/levelsview.h"
-#include "controls/numsystems.h"
-#include "controls/flatinit.h"
 #include "controls/forms.h"
 #include "controls/imagelist.h"
+#include "controls/levelsview.h"
 #include "controls/menus.h"
+#include "controls/numsystems.h"
 #include "controls/toolwindows.h"
 
 namespace {
@@ -57,7 +57,8 @@ CFlatToolWindow* NewToolWindow(QWidget* area, const char* caption, int w, int h)
   t->SetCaption(caption);
   t->Buttons = true;
   t->ReSizable = true;
-  t->DockingTo = CFlatToolWindow::dtLeft | CFlatToolWindow::dtTop | CFlatToolWindow::dtRight | CFlatToolWindow::dtBottom;
+  t->DockingTo =
+      CFlatToolWindow::dtLeft | CFlatToolWindow::dtTop | CFlatToolWindow::dtRight | CFlatToolWindow::dtBottom;
   t->SetClientSize(w, h);
   t->show();
   t->Loaded();
@@ -106,7 +107,8 @@ struct CDumpView {
     for (int r = 0; r < Box->Grid().CountRows(); ++r) {
       const int a = ofs + 8 * r;
       int n = std::snprintf(text, sizeof text, "%04X ", a & 0xFFFF);
-      for (int i = 0; i < 8; ++i) n += std::snprintf(text + n, sizeof text - size_t(n), "%02X ", Memory[(a + i) & 4095]);
+      for (int i = 0; i < 8; ++i)
+        n += std::snprintf(text + n, sizeof text - size_t(n), "%02X ", Memory[(a + i) & 4095]);
       for (int i = 0; i < 8; ++i) {
         const uint8_t c = Memory[(a + i) & 4095];
         text[n++] = c >= 32 && c < 127 ? char(c) : '.';

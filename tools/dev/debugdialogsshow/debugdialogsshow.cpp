@@ -35,8 +35,8 @@ CDialogProcessor Counter(CProcessor*, std::uint32_t, std::uint32_t) {
   p.Name = "cpu";
   p.Sources = {"counter8051.asm", "delay8051.asm"};
   p.Variables = {"count", "counter", "delay_steps", "flags", "start"};
-  p.Resources = {"Pin.P1", "Memory.Code", "Memory.Data", "Register.A", "Register.B", "Register.R6",
-                 "Register.R7", "Register.SP", "Register.PC", "Flag.C", "Bit.[P1.0]"};
+  p.Resources = {"Pin.P1",      "Memory.Code", "Memory.Data", "Register.A", "Register.B", "Register.R6",
+                 "Register.R7", "Register.SP", "Register.PC", "Flag.C",     "Bit.[P1.0]"};
   p.ResourceInfo = [](const std::string& q, unsigned& base, unsigned& count, unsigned& width) {
     base = q == "Memory.Data" ? 0x20 : 0;
     count = q == "Memory.Data" ? 96 : q == "Memory.Code" ? 4096 : 1;
@@ -70,8 +70,8 @@ void ShowAll(const std::string& suffix) {
     TBreaksEdit f;
     f.Setup(nullptr,
             {Row(11, "", 0, baStop, "", bsActive), Row(10, r7, 0, baSet, set, bsActive),
-             Row(11, above, 1, baStop, "", bsActive),
-             Row(8, "count >= 5", 3, baUpdate, "", bsDisabled), Row(12, "", 0, baVerify, "flags == 0", bsInvalid)},
+             Row(11, above, 1, baStop, "", bsActive), Row(8, "count >= 5", 3, baUpdate, "", bsDisabled),
+             Row(12, "", 0, baVerify, "flags == 0", bsInvalid)},
             true);
     Save(&f, "breakslist" + suffix);
   }
@@ -119,8 +119,9 @@ struct CTexts : CDefaultLanguageTexts {
   explicit CTexts(bool english) {
     States = english ? std::vector<std::string>{"", "Active", "Disabled", "Invalid"}
                      : std::vector<std::string>{"", "Активна", "Запрещена", "Неверна"};
-    Actions = english ? std::vector<std::string>{"", "stop", "update", "set", "check", "error", "ok"}
-                      : std::vector<std::string>{"", "остановить", "обновить", "установить", "проверить", "ошибка", "ok"};
+    Actions = english
+                  ? std::vector<std::string>{"", "stop", "update", "set", "check", "error", "ok"}
+                  : std::vector<std::string>{"", "остановить", "обновить", "установить", "проверить", "ошибка", "ok"};
   }
 };
 

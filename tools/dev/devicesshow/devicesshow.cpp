@@ -68,14 +68,16 @@ void ShowViews() {
   int i = 0;
   for (dev::CResourceData* r = monitor->Data.Pins; r; r = r->Next) bp::WriteStorage(r->ReadValue, r->Size, values[i++]);
   {
-    CHostWindow host(monitor, "\r\n+signed Acc : clRed (8, 8)\r\n+unsigned Counter (8, 28)\r\n"
-                              "+unsigned Flags : clBlue (8, 48)\r\n+unsigned Address (8, 68)\r\n+unsigned Carry (120, 8)");
+    CHostWindow host(monitor,
+                     "\r\n+signed Acc : clRed (8, 8)\r\n+unsigned Counter (8, 28)\r\n"
+                     "+unsigned Flags : clBlue (8, 48)\r\n+unsigned Address (8, 68)\r\n+unsigned Carry (120, 8)");
     host.Shot("monitor_panel");
   }
   monitor->Release();
 
   auto* ports = new bp::CPorts("Ports");
-  ports->SetConfig(("ShowP1_" + std::to_string(getpid()) + "[8]\r\nShowP2_" + std::to_string(getpid()) + "[4]").c_str());
+  ports->SetConfig(
+      ("ShowP1_" + std::to_string(getpid()) + "[8]\r\nShowP2_" + std::to_string(getpid()) + "[4]").c_str());
   ports->PowerOn();
   {
     const std::string p1 = "ShowP1_" + std::to_string(getpid()), p2 = "ShowP2_" + std::to_string(getpid());
@@ -93,8 +95,8 @@ void ShowViews() {
   {
     std::string view = "\r\ntrue\r\n8\r\n140\r\n100\r\n22\r\n";
     for (int k = 0; k < 12; ++k)
-      view += "+" + std::string(names[k]) + "(" + (k < 9 ? "Ctrl+" + std::string(names[k]) : std::string()) +
-              ", " + (k == 9 ? "true" : "false") + ") (" + std::to_string(8 + 32 * (k % 3)) + ", " +
+      view += "+" + std::string(names[k]) + "(" + (k < 9 ? "Ctrl+" + std::string(names[k]) : std::string()) + ", " +
+              (k == 9 ? "true" : "false") + ") (" + std::to_string(8 + 32 * (k % 3)) + ", " +
               std::to_string(8 + 32 * (k / 3)) + ") <28, 28>\r\n";
     CHostWindow host(keyboard, view.c_str());
     host.Shot("keyboard_view");
@@ -155,11 +157,12 @@ void ShowDialogs() {
     bp::ListDialog(bp::SystemText(&bp::CDevicesSystemObject::MonitorName),
                    bp::SystemText(&bp::CDevicesSystemObject::IndicatorsName), regs, [](std::string&) { return false; });
   });
-  std::vector<std::string> view{"", "false", "0", "0", "24", "24", "+1(Ctrl+1, false)", "-2(, false)", "+Enter(Ctrl+E, true) (40, 8)"};
+  std::vector<std::string> view{
+      "", "false", "0", "0", "24", "24", "+1(Ctrl+1, false)", "-2(, false)", "+Enter(Ctrl+E, true) (40, 8)"};
   ShotDialog("TViewProperties", [&] {
-    bp::ViewListDialog(bp::SystemText(&bp::CDevicesSystemObject::KeyboardName),
-                       bp::SystemText(&bp::CDevicesSystemObject::ButtonsName), view, 6,
-                       [](std::string&) { return false; }, [] { return false; });
+    bp::ViewListDialog(
+        bp::SystemText(&bp::CDevicesSystemObject::KeyboardName), bp::SystemText(&bp::CDevicesSystemObject::ButtonsName),
+        view, 6, [](std::string&) { return false; }, [] { return false; });
   });
   std::string name = "Counter";
   int width = 16;

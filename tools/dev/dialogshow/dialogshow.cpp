@@ -83,8 +83,8 @@ void ShowIndexes() {
   help->setGeometry(262, 4, 254, 292);
   help->FolderIdx = 0;
   help->FileIdx = 2;
-  CStringList external{QDir(QApplication::applicationDirPath() + "/../dist/Help/English").absoluteFilePath("Help.ndx")
-                           .toStdString()};
+  CStringList external{
+      QDir(QApplication::applicationDirPath() + "/../dist/Help/English").absoluteFilePath("Help.ndx").toStdString()};
   CStringList own{"Devices", "  Ports | ports.htm", "  Timers | timers.htm", "Processors", "  8051 | 8051.htm"};
   help->SetIndex(&own);
   help->SetExternal(&external);

@@ -17,8 +17,8 @@ void SavePicture(QWidget* w, const char* name);
 
 void ShowPanes() {
   using namespace e2e;
-  const std::string missing =
-      Missing({"asmcmd", "linkcmd", "Linkcore.so", "Devices/Cpu8051.so", "AsmCpu8051.so", "Platforms/English/8051/platform.ini"});
+  const std::string missing = Missing({"asmcmd", "linkcmd", "Linkcore.so", "Devices/Cpu8051.so", "AsmCpu8051.so",
+                                       "Platforms/English/8051/platform.ini"});
   if (!missing.empty()) {
     std::fprintf(stderr, "editorshow: no panes, not in the start folder: %s\n", missing.c_str());
     return;
@@ -32,9 +32,8 @@ void ShowPanes() {
   }
   auto& run = dynamic_cast<CRunProjects&>(d.Env.Projects());
   CSrcView* view = nullptr;
-  BindSourceViews(run, run.GetManager(), *d.Manager, [&view](CProcessor& p, const std::string& f) {
-    return view = OpenSourceWindow(p, f);
-  });
+  BindSourceViews(run, run.GetManager(), *d.Manager,
+                  [&view](CProcessor& p, const std::string& f) { return view = OpenSourceWindow(p, f); });
   if (!OpenProjectSource(run.GetManager(), d.Cpu().GetName(), src) || !view) return;
   QWidget* window = view->window();
   window->resize(760, 620);

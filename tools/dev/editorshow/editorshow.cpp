@@ -33,8 +33,10 @@ void SavePicture(QWidget* w, const char* name) {
   w->show();
   QApplication::processEvents();
   const QString file = Folder + "/" + name + ".png";
-  if (!w->grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-  else std::printf("%s\n", qPrintable(file));
+  if (!w->grab().save(file))
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+  else
+    std::printf("%s\n", qPrintable(file));
 }
 void ShowPanes();
 
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
   translator.hide();
 
   TCommandLine& picker = CommandLineDialog();
-  picker.Fill("$ExeRelative(asmcmd) -E- $RelSourceFileName", {"The source file, relative", "The output file", "A program beside Tarlin"},
+  picker.Fill("$ExeRelative(asmcmd) -E- $RelSourceFileName",
+              {"The source file, relative", "The output file", "A program beside Tarlin"},
               {"RelSourceFileName", "RelTargetFileName", "ExeRelative"});
   Save(&picker, "command_line");
   picker.hide();

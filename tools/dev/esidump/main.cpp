@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
     if (logFd >= 0) f->SetLog(logName);
     if (argc - first > 1) std::cout << "== " << argv[i] << "\n";
     if (f->LoadFromFile(argv[i])) {
-      std::cout << "image " << f->GetImageSize() << " bytes, " << f->GetSectionCount()
-                << " sections" << (esi::HasPredefinedTypes(f) ? ", predefined types" : "")
-                << "\n";
+      std::cout << "image " << f->GetImageSize() << " bytes, " << f->GetSectionCount() << " sections"
+                << (esi::HasPredefinedTypes(f) ? ", predefined types" : "") << "\n";
       esi::DumpFile(f, std::cout, headersOnly);
     } else {
       f->SetLog(nullptr);

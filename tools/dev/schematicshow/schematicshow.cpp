@@ -12,15 +12,15 @@ using namespace schematic;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if(argc < 2) {
+  if (argc < 2) {
     std::fprintf(stderr, "usage: schematicshow <folder> [<scheme file>]\n");
     return 2;
   }
   QDir().mkpath(argv[1]);
   CSchDocument doc;
-  if(argc > 2) {
+  if (argc > 2) {
     std::string error;
-    if(!LoadScheme(argv[2], doc, error)) {
+    if (!LoadScheme(argv[2], doc, error)) {
       std::fprintf(stderr, "schematicshow: %s\n", error.c_str());
       return 1;
     }
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     QString file = QString("%1/scheme_%2.png").arg(argv[1]).arg(++n, 2, 10, QChar('0'));
     window.grab().save(file);
     std::printf("%s  %s\n", qPrintable(file), qPrintable(window.PathText()));
-    for(auto& sub : c->scheme->corpora)
-      if(!sub->IsElement()) {
+    for (auto& sub : c->scheme->corpora)
+      if (!sub->IsElement()) {
         window.Open(sub.get());
         shoot(sub.get());
         window.Up();

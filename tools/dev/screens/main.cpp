@@ -114,7 +114,8 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     Grab(form.get(), base + "-index");
   }
   // The three button bars above the document area.
-  for (const char* bar : {"MainButtons", "DebugButtons", "ObjectButtons"}) form->RunCommand(std::string(bar) + "MIClick");
+  for (const char* bar : {"MainButtons", "DebugButtons", "ObjectButtons"})
+    form->RunCommand(std::string(bar) + "MIClick");
   QCoreApplication::processEvents();
   Grab(form.get(), base + "-buttons");
   form->RunCommand("TarlinDescribeMIClick");

@@ -14,10 +14,10 @@ using namespace seqtor;
 
 namespace {
 void Put(uint8_t* data, uint32_t cell, uint32_t size, const std::string& hex) {
-  for(uint32_t i = 0; i < size; i++) {
+  for (uint32_t i = 0; i < size; i++) {
     size_t digit = i / 4;
     int v = 0;
-    if(digit < hex.size()) {
+    if (digit < hex.size()) {
       char c = hex[hex.size() - 1 - digit];
       v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
     }
@@ -26,10 +26,9 @@ void Put(uint8_t* data, uint32_t cell, uint32_t size, const std::string& hex) {
 }
 std::string Get(const uint8_t* data, uint32_t cell, uint32_t size) {
   std::string hex;
-  for(uint32_t d = 0; d * 4 < size || d == 0; d++) {
+  for (uint32_t d = 0; d * 4 < size || d == 0; d++) {
     int v = 0;
-    for(uint32_t j = 0; j < 4 && d * 4 + j < size; j++)
-      v |= data[cell + d * 4 + j] << j;
+    for (uint32_t j = 0; j < 4 && d * 4 + j < size; j++) v |= data[cell + d * 4 + j] << j;
     hex.insert(hex.begin(), "0123456789abcdef"[v]);
   }
   return hex;
@@ -39,12 +38,11 @@ std::string Get(const uint8_t* data, uint32_t cell, uint32_t size) {
 int main() {
   auto model = std::make_unique<CSeqModel>();
   std::string line;
-  while(std::getline(std::cin, line)) {
+  while (std::getline(std::cin, line)) {
     std::istringstream in(line);
     uint32_t opcode, n, flags, k, cf, a, b, d;
     std::string ha, hb, hd;
-    if(!(in >> opcode >> n >> flags >> k >> cf >> a >> ha >> b >> hb >> d >> hd))
-      continue;
+    if (!(in >> opcode >> n >> flags >> k >> cf >> a >> ha >> b >> hb >> d >> hd)) continue;
     uint8_t* data = model->Data();
     uint32_t ca = 1, cb = ca + a, cd = cb + b;
     data[0] = uint8_t(cf);
@@ -56,13 +54,13 @@ int main() {
     words[w++] = ca, words[w++] = a;
     bool single = opcode >= opRol && opcode <= opSar;
     bool dbl = opcode >= opRold && opcode <= opSard;
-    if(single) {
+    if (single) {
       words[w++] = k;
-    } else if(n >= 2) {
+    } else if (n >= 2) {
       words[w++] = cb, words[w++] = b;
     }
-    if(n == 3) {
-      if(dbl)
+    if (n == 3) {
+      if (dbl)
         words[w++] = k;
       else
         words[w++] = cd, words[w++] = d;
@@ -70,8 +68,7 @@ int main() {
     model->WriteCode(0, words, w);
     model->Reset();
     model->Step();
-    std::cout << Get(data, ca, a) << ' ' << Get(data, cb, b) << ' ' << Get(data, cd, d) << ' ' << int(data[0])
-              << '\n';
+    std::cout << Get(data, ca, a) << ' ' << Get(data, cb, b) << ' ' << Get(data, cd, d) << ' ' << int(data[0]) << '\n';
   }
   return 0;
 }

@@ -7,7 +7,7 @@
 #include "seqtor/plugin/schemewindows.h"
 
 int main(int argc, char** argv) {
-  if(argc != 2) {
+  if (argc != 2) {
     std::fprintf(stderr, "usage: seqtorshow <folder>\n");
     return 2;
   }
@@ -16,10 +16,9 @@ int main(int argc, char** argv) {
   int failures = 0;
   auto save = [&](QWidget& w, const char* name) {
     w.show();
-    for(int i = 0; i < 10; i++)
-      QCoreApplication::processEvents();
+    for (int i = 0; i < 10; i++) QCoreApplication::processEvents();
     const std::string path = folder + "/" + name + ".png";
-    if(!w.grab().save(QString::fromStdString(path))) {
+    if (!w.grab().save(QString::fromStdString(path))) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       ++failures;
     } else {

@@ -67,9 +67,7 @@ bool ParseIntelHex(const std::string& text, std::vector<ImageChunk>& out, std::s
         }
         break;
       }
-      case 0x01:
-        ended = true;
-        break;
+      case 0x01: ended = true; break;
       case 0x02:
         if (count != 2) return fail("extended segment address record needs 2 bytes");
         base = ((std::uint64_t{data[0]} << 8) | data[1]) << 4;
@@ -79,10 +77,8 @@ bool ParseIntelHex(const std::string& text, std::vector<ImageChunk>& out, std::s
         base = ((std::uint64_t{data[0]} << 8) | data[1]) << 16;
         break;
       case 0x03:
-      case 0x05:
-        break;
-      default:
-        return fail("unknown record type " + std::to_string(type));
+      case 0x05: break;
+      default: return fail("unknown record type " + std::to_string(type));
     }
   }
   return true;

@@ -43,7 +43,8 @@ bool PluginLibrary::Open(const std::string& path, std::string& error) {
   dev::CDevicesData* data = nullptr;
   const HRESULT result = create(&data);
   if (result != S_OK || data == nullptr || data->Devices == nullptr) {
-    error = "plug-in '" + path + "': " + CreateDevicesName + " failed (" + Hex(static_cast<std::uint32_t>(result)) + ")";
+    error =
+        "plug-in '" + path + "': " + CreateDevicesName + " failed (" + Hex(static_cast<std::uint32_t>(result)) + ")";
     Factory = nullptr;
     Close();
     return false;

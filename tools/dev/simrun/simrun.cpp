@@ -132,8 +132,7 @@ class NotifySink final : public CUnknown<dev::IAccessNotify> {
       if (r->Flags & dev::ResourcePin) {
         if (Write) {
           // A host reads the new value through the resource's BeforeRead hook.
-          std::printf("notify write %s = %08llX\n", r->Name,
-                      static_cast<unsigned long long>(simrun::ReadValue(*r)));
+          std::printf("notify write %s = %08llX\n", r->Name, static_cast<unsigned long long>(simrun::ReadValue(*r)));
         } else {
           std::printf("notify read %s\n", r->Name);
         }
@@ -209,7 +208,8 @@ int Run(const Options& o) {
 
   // Load the image into the memory through its memory interface.
   dev::CResourceData* memory = o.Memory.empty() ? simrun::FindCodeMemory(*cpu) : simrun::FindResource(*cpu, o.Memory);
-  if (memory == nullptr) return finish(Fail(o.Memory.empty() ? "the processor has no code memory" : "no memory '" + o.Memory + "'"));
+  if (memory == nullptr)
+    return finish(Fail(o.Memory.empty() ? "the processor has no code memory" : "no memory '" + o.Memory + "'"));
   void* answer = nullptr;
   if (memory->Resource->QueryData(&IID_MemoryData, &answer) != S_OK)
     return finish(Fail(std::string("resource '") + memory->Name + "' is not a memory"));
@@ -241,7 +241,8 @@ int Run(const Options& o) {
     std::uint64_t value = 0;
     dev::CResourceData* r = eq == std::string::npos ? nullptr : simrun::FindResource(*cpu, set.substr(0, eq));
     if (r == nullptr || !ParseNumber(set.substr(eq + 1), value)) return finish(Fail("bad --set '" + set + "'"));
-    if (r->Count != 1) return finish(Fail(std::string("'") + r->Name + "' has several elements: load it from an image"));
+    if (r->Count != 1)
+      return finish(Fail(std::string("'") + r->Name + "' has several elements: load it from an image"));
     simrun::WriteValue(*r, value);
   }
 
@@ -294,8 +295,7 @@ int Run(const Options& o) {
   std::printf("end: instructions %llu, tackts %llu\n", static_cast<unsigned long long>(cpu->Instructions),
               static_cast<unsigned long long>(cpu->Tackts));
   std::printf("registers: %s\n", host->Registers().c_str());
-  if (o.Dump)
-    dev::ForEachInGroup(*cpu, &dev::CDeviceData::Memories, [](dev::CResourceData& m) { DumpMemory(m); });
+  if (o.Dump) dev::ForEachInGroup(*cpu, &dev::CDeviceData::Memories, [](dev::CResourceData& m) { DumpMemory(m); });
   return finish(status);
 }
 

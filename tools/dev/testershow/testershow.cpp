@@ -38,10 +38,12 @@ int main(int argc, char** argv) {
   viewer.show();
   viewer.grab().save(QString::fromStdString((folder / "showfile.png").string()));
 
+  // clang-format off
   const CTestBlock add = {"[add]", "Cycles = 100", "CheckCycles = true", "Segment = 0", "Offset - 0x40", "",
                           "a dec: 0", "", "a dec: 5", "b dec: 7", "buf hex[2]: 0102 0304", "", "sum dec[2]: 12", ""};
+  // clang-format on
   std::vector<std::string> description = {"Report = Report.txt", "StopOnError = false", "Statistics = true",
-                                          "WatchReport = false", "ShowReport = true", ""};
+                                          "WatchReport = false", "ShowReport = true",   ""};
   description.insert(description.end(), add.begin(), add.end());
   for (const char* name : {"[wrong sum]", "[endless]", "[port output]"}) {
     description.push_back(name);

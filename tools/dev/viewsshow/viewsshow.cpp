@@ -14,8 +14,8 @@
 #include "views/cellviews.h"
 #include "views/memviews.h"
 #include "views/otherviews.h"
-#include "views/varviews.h"
 #include "views/tests/desktop.h"
+#include "views/varviews.h"
 #include "views/viewclasses.h"
 #include "views/viewdialogs.h"
 #include "views/viewsupport.h"
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
       digits->ResourcesChanged();
       // Segment patterns of "8051" (a = bit 0 .. g = bit 6).
       int index = -1;
-      if (dev::CResourceData* cells = digits->GetMemory("SD", &index); cells && cells->WriteValue && cells->Count >= 4) {
+      if (dev::CResourceData* cells = digits->GetMemory("SD", &index);
+          cells && cells->WriteValue && cells->Count >= 4) {
         const std::uint8_t segments[4] = {0x7F, 0x3F, 0x6D, 0x06};
         std::memcpy(cells->WriteValue, segments, 4);
         views::NotifyAfterWrite(cells, cells->BaseIndex, 4);

@@ -32,7 +32,8 @@ TEST(StyleString, RoundTripKeepsEveryField) {
   s.SelBack = 0;
   s.FontName = "Mono, with a comma";  // the length prefix carries commas through
   s.FontSize = 13;
-  s.Records = {{0, 0, 0xFFFFFF, false, false, false}, {255, 0xFF, 0xFF00, true, true, true}, {40, 5, 6, false, true, false}};
+  s.Records = {
+      {0, 0, 0xFFFFFF, false, false, false}, {255, 0xFF, 0xFF00, true, true, true}, {40, 5, 6, false, true, false}};
   const std::string text = StyleStringOf(s);
   CStyleSet back;
   ParseStyleString(text, back);
@@ -141,9 +142,11 @@ TEST(SrcConfig, KeysWithTheSeparatorRoundTripThroughTheLine) {
   const struct {
     const char* Command;
     const char* Keys;
+    // clang-format off
   } cases[] = {{"Find", "Ctrl+;"},       {"FindNext", ";"},           {"FindPrevious", "Ctrl+K, Ctrl+;"},
                {"Replace", "Ctrl+="},    {"Save", ""},                {"GoToLine", "Alt+;, ;"},
                {"ToggleBreakpoint", "F5"}, {"OpenFileAtCursor", "Ctrl+Return"}};
+  // clang-format on
   CKeyBindings keys;
   for (const auto& c : cases) ASSERT_TRUE(keys.SetKeys(c.Command, c.Keys)) << c.Command;
   SrcKeyBindings() = keys;
@@ -263,7 +266,8 @@ class ParserCacheTest : public ::testing::Test {
     ExePath = Dir.string();
     std::ofstream(Dir / "good.ccs") << "name Good\nstyle 1 A bold\nkeywords 1 go\n";
     std::ofstream(Dir / "bad.ccs") << "style 35 Reserved\n";
-    CParserCache::Instance().SetErrorHandler([this](const std::string& file, const std::string&) { Errors.push_back(file); });
+    CParserCache::Instance().SetErrorHandler(
+        [this](const std::string& file, const std::string&) { Errors.push_back(file); });
   }
   void TearDown() override {
     CParserCache::Instance().SetErrorHandler(nullptr);

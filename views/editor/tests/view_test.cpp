@@ -20,15 +20,15 @@
 #include "controls/forms.h"
 #include "core/components/language.h"
 #include "debugger/dialogs/dialogs.h"
-#include "project/manager.h"
-#include "views/editor/keysdialog.h"
-#include "views/frame/messagesview.h"
-#include "views/memviews.h"
 #include "debugger/projectsbridge.h"
 #include "debugger/tests/e2e_desktop.h"
+#include "project/manager.h"
+#include "views/editor/keysdialog.h"
 #include "views/editor/sourcewindows.h"
 #include "views/editor/srcconfig.h"
 #include "views/editor/srcview.h"
+#include "views/frame/messagesview.h"
+#include "views/memviews.h"
 
 // Job mode of the message boxes (their header and the debugger's cannot meet in one unit).
 void SetJobMode(bool job);
@@ -48,17 +48,18 @@ QApplication& App() {
   return *app;
 }
 
-#define NEED_TOOLS()                                                                                          \
-  do {                                                                                                        \
-    const std::string missing = Missing({"asmcmd", "linkcmd", "Linkcore.so", "Devices/Cpu8051.so",           \
-                                         "AsmCpu8051.so", "Platforms/English/8051/platform.ini"});            \
-    if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing;                            \
+#define NEED_TOOLS()                                                                                                \
+  do {                                                                                                              \
+    const std::string missing = Missing({"asmcmd", "linkcmd", "Linkcore.so", "Devices/Cpu8051.so", "AsmCpu8051.so", \
+                                         "Platforms/English/8051/platform.ini"});                                   \
+    if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing;                                   \
   } while (0)
 
 // Clicks the breakpoint gutter of a line (from 1) as the user does.
 void ClickGutter(QsciScintilla* e, int line, Qt::MouseButton button = Qt::LeftButton) {
   const long pos = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
-  const int y = int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + e->textHeight(line - 1) / 2;
+  const int y =
+      int(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + e->textHeight(line - 1) / 2;
   const int x = e->marginWidth(0) + e->marginWidth(1) / 2;
   QTest::mouseClick(e->viewport(), button, Qt::NoModifier, QPoint(x, y));
 }
@@ -120,7 +121,7 @@ TEST_F(SourceViewTest, GutterBreakpointStopsTheRunAndTheIPMarkFollowsTheLine) {
   EXPECT_EQ(D.Env.Errors(), 0) << D.Env.Text();
   EXPECT_EQ(view->IPLine(), start);
   EXPECT_EQ(view->MarkTypeAt(start), mkIP);
-  EXPECT_EQ(view->MarkTypeAt(inc), mkBreak);           // the loaded program's line now
+  EXPECT_EQ(view->MarkTypeAt(inc), mkBreak);  // the loaded program's line now
   EXPECT_EQ(view->MarkTypeAt(D.LineOf(src, "djnz")), mkCode);
   EXPECT_EQ(view->MarkTypeAt(D.LineOf(src, "; Waits")), mkNone);
 
@@ -197,9 +198,7 @@ TEST_F(SourceViewTest, OutsideChangesReloadAndUnsavedTextIsNeverLost) {
   ASSERT_NE(view, nullptr) << D.Env.Text();
   QsciScintilla* e = view->Editor();
   const std::string path = D.Folder + "/" + src;
-  auto writeOutside = [&](const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  };
+  auto writeOutside = [&](const std::string& text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; };
 
   // No edits: the new text comes in without a question.
   EXPECT_FALSE(view->CheckFileChanged());
@@ -395,7 +394,8 @@ TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
   view->DoShowMessages(true);
   ASSERT_NE(view->MessagesPane(), nullptr);
   EXPECT_TRUE(view->AutoMessages);
-  EXPECT_EQ(view->MessagesPane()->Manager(), dynamic_cast<CRunProjects&>(D.Env.Projects()).GetManager().GetMessagesManager());
+  EXPECT_EQ(view->MessagesPane()->Manager(),
+            dynamic_cast<CRunProjects&>(D.Env.Projects()).GetManager().GetMessagesManager());
   EXPECT_EQ(view->MsgsDiv, 6);
   view->DoShowMessages(false);
   EXPECT_EQ(view->MessagesPane(), nullptr);
@@ -538,7 +538,8 @@ TEST(SourceViewTexts, TheLanguageFilesCarryEveryText) {
   auto snapshot = [&] {
     std::vector<QString> values;
     for (int i = m->propertyOffset(); i < m->propertyCount(); ++i)
-      if (m->property(i).metaType() == QMetaType::fromType<QString>()) values.push_back(m->property(i).read(&texts).toString());
+      if (m->property(i).metaType() == QMetaType::fromType<QString>())
+        values.push_back(m->property(i).read(&texts).toString());
     for (int i = 0; i < int(SrcKeyBindings().Items().size()); ++i) values.push_back(texts.CommandName(i, ""));
     return values;
   };

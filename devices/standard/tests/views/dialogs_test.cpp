@@ -499,13 +499,15 @@ TEST_F(Languages, EveryDialogIsRetextedByBothFiles) {
   // the script must find its control (a renamed control would leave a built-in text).
   for (const char* language : {"English", "Russian"}) {
     ASSERT_EQ(bp::SetLibraryLanguage(language), S_OK);
+    // clang-format off
     std::vector<QWidget*> forms{bp::DeviceDialog<bp::TAligns>(), bp::DeviceDialog<bp::TSizes>(),
                                 bp::DeviceDialog<bp::TDeviceProperties>(), bp::DeviceDialog<bp::TViewProperties>(),
                                 bp::DeviceDialog<bp::TIndicatorProperties>(), bp::DeviceDialog<bp::TIndicatorViewProperties>(),
                                 bp::DeviceDialog<bp::TButtonProperties>(), bp::DeviceDialog<bp::TButtonViewProperties>(),
                                 bp::DeviceDialog<bp::TKeyboardViewProperties>(), bp::DeviceDialog<bp::TSDIndicatorsProperties>(),
                                 bp::DeviceDialog<bp::TSDIndicatorsViewProperties>(), bp::DeviceDialog<bp::TTerminalOptions>(),
-                                bp::DeviceDialog<bp::TFlashProperties>()};
+        // clang-format on
+        bp::DeviceDialog<bp::TFlashProperties>()};
     const bool english = std::string(language) == "English";
     for (QWidget* f : forms) {
       for (auto* b : f->findChildren<QPushButton*>()) {

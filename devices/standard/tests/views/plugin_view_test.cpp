@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/exports.h"
 #include "devices/standard/tests/views/viewhost.h"
+#include "plugin/exports.h"
 
 namespace {
 

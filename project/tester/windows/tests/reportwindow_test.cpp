@@ -62,9 +62,11 @@ TEST(ShowReport, WatchesATestRun) {
     visibleDuringRun = window.isVisible();
     buttonsOffDuringRun = !window.Button1->isEnabled();
   };
+  // clang-format off
   tester.TestsDescribe = {"WatchReport = true", "StopOnError = false", "",
                           "[a]", "Cycles - 0", "CheckCycles - false", "Segment = 0", "Offset - 0", "", "", "", "sum dec[2]: 3", "",
                           "[b]", "Cycles - 0", "CheckCycles - false", "Segment = 0", "Offset - 0", "", "", "", "sum dec[2]: 4", ""};
+  // clang-format on
   EXPECT_FALSE(tester.Verify(false, ""));
   EXPECT_TRUE(visibleDuringRun);
   EXPECT_TRUE(buttonsOffDuringRun);

@@ -41,8 +41,10 @@ void ShowActive(QWidget& w) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
+// clang-format off
 const CTestBlock kAdd = {"[add]", "Cycles = 100", "CheckCycles = true", "Segment = 0", "Offset - 0x40", "",
                          "a dec: 0", "", "a dec: 5", "b dec: 7", "", "sum dec[2]: 12", ""};
+// clang-format on
 
 TEST(TestsEditDialog, EmptyDescriptionAndOkGiveTheDefaultHeader) {
   EditApp();
@@ -162,8 +164,8 @@ TEST(TestEditDialog, OkNeedsANameAndCancelChangesNothing) {
     d.Button1->click();
   });
   ASSERT_TRUE(TestEditExecute({}, block));
-  EXPECT_EQ(block, (CTestBlock{"[new]", "Cycles - 1000", "CheckCycles - false", "Segment - 0", "Offset - 0", "", "",
-                               "", ""}));
+  EXPECT_EQ(block,
+            (CTestBlock{"[new]", "Cycles - 1000", "CheckCycles - false", "Segment - 0", "Offset - 0", "", "", "", ""}));
   QTimer::singleShot(0, &d, [&d] {
     d.Edit4->setText("other");
     d.Button2->click();
