@@ -9,8 +9,8 @@
 namespace seqtor {
 
 namespace {
-const char* const TextOutOfRange = "выход индекса за границы массива";
-const char* const TextUnknown = "неизвестная инструкция";
+const char* const TextOutOfRange = SeqOlderBuild ? "incorrect operand" : "выход индекса за границы массива";
+const char* const TextUnknown = SeqOlderBuild ? "unknown instruction" : "неизвестная инструкция";
 const char* const TextCallOverflow = "переполнение стека вызовов";
 }  // namespace
 
@@ -110,7 +110,8 @@ CSeqStepResult CSeqModel::Step() {
 
 void CSeqModel::OutOfRange() {
   if (host_) host_->SendText(TextOutOfRange);
-  Stop();
+  // The older build reports the operand and goes on running.
+  if constexpr (!SeqOlderBuild) Stop();
 }
 
 uint64_t CSeqModel::VariableValue(uint32_t cell, uint32_t size, bool& ok) const {
@@ -137,6 +138,9 @@ CSeqOperand CSeqModel::DecodeOperand(uint32_t word, int k) {
     // Any index at or beyond the memory's length puts a non-empty operand outside it.
     if (ok && op.size) cell = v >= SeqDataCells ? uint64_t(SeqDataCells) + 1 : cell + v * op.size;
   }
+  // The older build took cell and size as signed numbers and checked only the operand's end, which
+  // let a negative first cell or a negative size through to memory outside the operand; both
+  // builds refuse every operand that does not lie inside the data memory.
   if (!ok || cell + op.size > SeqDataCells) {
     OutOfRange();
     return CSeqOperand{0, 0, op.isSigned};

@@ -14,6 +14,21 @@ constexpr uint32_t SeqDataCells = 65536;
 constexpr uint32_t SeqCodeWords = 65536;
 constexpr uint32_t SeqCallDepth = 1000;
 
+// The plug-in ships in two builds from these sources: the current one and an older one that
+// words its two program errors differently, keeps running after an out-of-range operand, takes
+// shift counts as signed numbers and differs in ADD, ADC, SUB and MUL. The older build is
+// compiled with SEQTOR_OLDER_BUILD defined; its model lives in a namespace of its own so both
+// builds can be linked into one program without their names meeting.
+#ifdef SEQTOR_OLDER_BUILD
+constexpr bool SeqOlderBuild = true;
+#define SEQTOR_BUILD_NAMESPACE older_build
+#else
+constexpr bool SeqOlderBuild = false;
+#define SEQTOR_BUILD_NAMESPACE current_build
+#endif
+// The processor and disassembler type of the build: distinct, so the host's scans list both.
+constexpr const char* SeqTypeName = SeqOlderBuild ? "SeqtorOld" : "Seqtor";
+
 // Kinds of the last executed instruction, as the host's hook receives them.
 constexpr uint32_t KindOrdinary = 0, KindCall = 1, KindReturn = 3, KindJump = 5, KindNone = 255;
 
@@ -56,6 +71,8 @@ struct CSeqOperand {
 struct CSeqStepResult {
   uint32_t lastWritten = 0, size = 0;
 };
+
+inline namespace SEQTOR_BUILD_NAMESPACE {
 
 class CSeqModel {
  public:
@@ -158,5 +175,7 @@ class CSeqModel {
   std::vector<uint32_t> code_;
   std::vector<uint8_t> scratch_;  // rotations copy their source here first
 };
+
+}  // namespace SEQTOR_BUILD_NAMESPACE
 
 }  // namespace seqtor

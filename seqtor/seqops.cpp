@@ -26,7 +26,8 @@ void CSeqModel::Add(const CSeqOperand& a, const CSeqOperand& b, const CSeqOperan
     c = s >> 1;
   }
   if (M < d.size) {
-    if (c == 0 || (dSigned && topA != topB)) {
+    if (SeqOlderBuild || c == 0 || (dSigned && topA != topB)) {
+      // The older build never writes the carry into a wider destination: it stays in CF.
       Fill(d, M, dSigned && M ? data_[d.cell + M - 1] : 0);
       data_[0] = c;
     } else {
@@ -50,8 +51,13 @@ void CSeqModel::Sub(const CSeqOperand& a, const CSeqOperand& b, const CSeqOperan
     br = s < 0;
   }
   if (M < d.size) {
-    uint8_t f = aLast | uint8_t(br);
-    if ((br && topA == 0 && topB == 1) || (!br && topB == 1)) f = 0;
+    uint8_t f;
+    if constexpr (SeqOlderBuild) {
+      f = (M ? data_[d.cell + M - 1] : 0) | uint8_t(br) | (topA == 1 && topB == 0);
+    } else {
+      f = aLast | uint8_t(br);
+      if ((br && topA == 0 && topB == 1) || (!br && topB == 1)) f = 0;
+    }
     Fill(d, M, f);
   }
   if (d.size) data_[0] = data_[d.cell + d.size - 1];
@@ -110,6 +116,11 @@ void CSeqModel::Not(const CSeqOperand& a, const CSeqOperand& d) {
 }
 
 void CSeqModel::Shift(uint32_t opcode, const CSeqOperand& a, uint64_t k, const CSeqOperand& d) {
+  if constexpr (SeqOlderBuild) {
+    // The older build holds the count in a signed 32-bit number; a negative one shifts nothing.
+    if (int32_t(uint32_t(k)) < 0) return;
+    k = uint32_t(k);
+  }
   const uint32_t A = a.size;
   if (A == 0) {
     Fill(d, 0, 0);
@@ -165,6 +176,10 @@ void CSeqModel::DoubleShift(uint32_t opcode, const CSeqOperand& a, const CSeqOpe
   // One value C: B is its low part, A its high part; the carry sits above it in the ring forms.
   const uint32_t W = a.size + b.size;
   if (W == 0) return;
+  // As in the single forms, a negative count does nothing in the older build, except in the two
+  // plain rotations, which take it modulo the width.
+  if constexpr (SeqOlderBuild)
+    if (opcode != opRold && opcode != opRord && int32_t(uint32_t(k)) < 0) return;
   uint8_t* c = scratch_.data();
   uint8_t* r = c + W + 1;  // W <= 2 * 65536: the scratch holds two rings
   std::copy_n(data_.begin() + b.cell, b.size, c);
@@ -232,6 +247,16 @@ uint64_t Magnitude(const uint8_t* cells, const CSeqOperand& x, bool& negative) {
 }  // namespace
 
 void CSeqModel::Mul(const CSeqOperand& a, const CSeqOperand& b, const CSeqOperand& d) {
+  if constexpr (SeqOlderBuild) {
+    // The older build multiplies magnitudes of at most 32 bits, as the division does.
+    bool sA, sB;
+    uint64_t p = Magnitude(&data_[a.cell], a, sA) * Magnitude(&data_[b.cell], b, sB);
+    if (sA != sB)
+      WriteValue(d, uint64_t(0) - p, p ? 1 : 0);
+    else
+      WriteValue(d, p, 0);
+    return;
+  }
   uint64_t x = Low64(&data_[a.cell], a.size, a.isSigned), y = Low64(&data_[b.cell], b.size, b.isSigned);
   uint64_t p = x * y;
   WriteValue(d, p, uint8_t(p >> 63));

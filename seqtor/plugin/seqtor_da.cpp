@@ -5,6 +5,7 @@
 
 #include "disasm/framework/framework.h"
 #include "seqtor/formsSeqtor.h"
+#include "seqtor/seqmodel.h"
 
 namespace seqtor {
 namespace {
@@ -61,7 +62,8 @@ const char* Decode() {
   return Mnemonics.text[opcode];
 }
 
-const disasm::PluginInfo kDisInfo = {"Seqtor", int(4 * SeqMaxInstructionWords), 0, &Decode};
+// The environment finds a processor's disassembler by the processor's type name.
+const disasm::PluginInfo kDisInfo = {SeqTypeName, int(4 * SeqMaxInstructionWords), 0, &Decode};
 
 }  // namespace
 

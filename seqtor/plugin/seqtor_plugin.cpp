@@ -1,5 +1,5 @@
-// The Seqtor plug-in for the environment: one processor type, "Seqtor", wrapping the
-// interpreter, with its data cells, info image, code words, instruction pointer and carry
+// The Seqtor plug-in for the environment: one processor type, "Seqtor" ("SeqtorOld" in the older build),
+// wrapping the interpreter, with its data cells, info image, code words, instruction pointer and carry
 // flag as resources. The same library is the Seqtor disassembler (seqtor_da.cpp).
 #include <memory>
 
@@ -10,7 +10,7 @@
 namespace seqtor {
 namespace {
 
-inline constexpr char kTypeName[] = "Seqtor";
+inline constexpr const char* kTypeName = SeqTypeName;
 
 class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
  public:

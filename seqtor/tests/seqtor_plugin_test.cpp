@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 const std::string Dist = TARLIN_DIST_DIR;
 const std::string DevicePath = Dist + "/Devices/Seqtor.so";
+const std::string OlderPath = Dist + "/Devices/SeqtorOld.so";
 
 uint32_t Word(uint32_t opcode, uint32_t n, uint32_t flags = 0) { return opcode | n << SeqCountShift | flags; }
 
@@ -42,6 +43,28 @@ TEST_F(SeqtorPlugin, ResourcesInTheirChainAndGroups) {
   dev::CDeviceData* other = nullptr;
   EXPECT_EQ(devices->Devices->CreateDevice("S2", "seqtor", &other), E_FAIL);
   EXPECT_EQ(other, nullptr);
+}
+
+// The older build is a library and a processor type of its own.
+class SeqtorOlderPlugin : public simtest::CPluginTest {
+ protected:
+  SeqtorOlderPlugin() : CPluginTest(OlderPath.c_str(), "SeqtorOld", "S1") {}
+};
+
+TEST_F(SeqtorOlderPlugin, IsItsOwnTypeAndRunsTheOlderOperations) {
+  EXPECT_STREQ(cpu->Type, "SeqtorOld");
+  dev::CDeviceData* other = nullptr;
+  EXPECT_EQ(devices->Devices->CreateDevice("S2", "Seqtor", &other), E_FAIL);
+  // ADD of two 4-bit ones into 8 bits: the older build keeps the carry in CF.
+  uint32_t program[] = {Word(opAdd, 3), 100, 4, 200, 4, 300, 8};
+  std::copy(std::begin(program), std::end(program), reinterpret_cast<uint32_t*>(bytes("Code")));
+  EXPECT_EQ(cpu->Processor->PowerOn(), S_OK);
+  uint8_t* data = bytes("Data");
+  std::fill_n(data + 100, 4, 1);
+  std::fill_n(data + 200, 4, 1);
+  EXPECT_EQ(cpu->Execute->Execute(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(data + 300, data + 308), (std::vector<uint8_t>{0, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(data[0], 1);
 }
 
 TEST_F(SeqtorPlugin, PowerOnRunExecuteAndTheHook) {
@@ -152,21 +175,27 @@ TEST(SeqtorDisassembler, TheHostFindsTheLibraryInBothFolders) {
   fs::create_directories(program / "DisAssemblers");
   fs::copy_file(DevicePath, program / "Devices/Seqtor.so", fs::copy_options::overwrite_existing);
   fs::create_symlink("../Devices/Seqtor.so", program / "DisAssemblers/Seqtor.so");
+  // The older build beside it: each answers for its own processor type.
+  fs::copy_file(OlderPath, program / "Devices/SeqtorOld.so", fs::copy_options::overwrite_existing);
+  fs::create_symlink("../Devices/SeqtorOld.so", program / "DisAssemblers/SeqtorOld.so");
   std::string saved = ExePath;
   ExePath = program.string();
   {
     CDisAssemblers host;
     host.SetRoot("DisAssemblers");
-    dis::CDisAssemblerData* d = host.GetDisAssembler("Seqtor");
-    ASSERT_NE(d, nullptr);
-    uint32_t word = Word(opJmp, 1), target = 5;
-    uint8_t bytes[4 * SeqMaxInstructionWords] = {};
-    std::memcpy(bytes, &word, 4);
-    std::memcpy(bytes + 4, &target, 4);
-    unsigned address = 0;
-    EXPECT_STREQ(d->DisAssembler->Disassemble(0, &address, bytes), "JMP  5");
-    EXPECT_EQ(address, 2u);
-    d->DisAssembler->Release();
+    for (const char* type : {"Seqtor", "SeqtorOld"}) {
+      SCOPED_TRACE(type);
+      dis::CDisAssemblerData* d = host.GetDisAssembler(type);
+      ASSERT_NE(d, nullptr);
+      uint32_t word = Word(opJmp, 1), target = 5;
+      uint8_t bytes[4 * SeqMaxInstructionWords] = {};
+      std::memcpy(bytes, &word, 4);
+      std::memcpy(bytes + 4, &target, 4);
+      unsigned address = 0;
+      EXPECT_STREQ(d->DisAssembler->Disassemble(0, &address, bytes), "JMP  5");
+      EXPECT_EQ(address, 2u);
+      d->DisAssembler->Release();
+    }
   }
   ExePath = saved;
   fs::remove_all(program);
