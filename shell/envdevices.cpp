@@ -279,6 +279,9 @@ struct CEnvironment::CDevicesSide {
     Manager.OnProcessorsChanged = Manager.OnTreeChanged = Manager.OnCurrentChanged = [&env] {
       if (env.OnProcessorsChanged) env.OnProcessorsChanged();
     };
+    Manager.OnCreateView = [&env](const std::string& className) -> IHostedView* {
+      return env.OnCreateView ? dynamic_cast<IHostedView*>(env.OnCreateView(className)) : nullptr;
+    };
     // The projects and the run control open source windows through the main window.
     BindSourceViews(RunProjectsControlOf(projects), ProjectsManagerOf(projects), Manager,
                     [&env](CProcessor& processor, const std::string& file) -> CSrcView* {

@@ -46,6 +46,9 @@ class CEnvironment {
   // A project or the run control opens a source window: the main window makes it (a form in
   // its document area holding the processor's view of the file) and answers it, or null.
   std::function<QWidget*(const std::string& processor, const std::string& file)> OnOpenSource;
+  // A device's settings file brings back its views: the main window makes a hidden window
+  // holding a device view of the class and answers the view, or null.
+  std::function<QObject*(const std::string& className)> OnCreateView;
   std::string Language = "English";
   // The debugger's message tables (line 1 first), from the application-wide object.
   std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;

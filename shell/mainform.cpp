@@ -293,6 +293,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnOpenSource = [this](const std::string& device, const std::string& file) -> QWidget* {
     return Env.IsAssociated(file) ? OpenSourceView(device, file) : nullptr;
   };
+  Env.OnCreateView = [this](const std::string& className) { return CreateDeviceView(className); };
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
   Env.OnOpenMessages = [this] {
     // An existing window only comes to the front.
@@ -648,6 +649,18 @@ QWidget* WindowView(const CForm* form) {
   return nullptr;
 }
 
+// A view that ends (not ready, or its device deleted or given new settings) takes its
+// window with it: an empty window would be kept and written with the desktop.
+void CloseWithView(CForm* form, QObject* view) {
+  QPointer<QWidget> frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+  if (!frame) frame = form;
+  // Deleted from the event queue, once the view's own deletion is over.
+  QObject::connect(view, &QObject::destroyed, frame, [frame] {
+    QMetaObject::invokeMethod(
+        qApp, [frame] { delete frame.data(); }, Qt::QueuedConnection);
+  });
+}
+
 // A view that does not align itself fills its window through a layout.
 void FillWindow(CForm* form, QWidget* view) {
   auto* layout = new QVBoxLayout(form);
@@ -656,18 +669,18 @@ void FillWindow(CForm* form, QWidget* view) {
 }
 }  // namespace
 
-CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file) {
+CForm* TMainForm::CreateViewWindow(const std::string& className, const std::string& caption, QObject*& view) {
+  view = nullptr;
   if (!IsComponentClassRegistered(className)) return nullptr;
   const std::string templ = className.substr(1) + ".Res";
   CForm* form = nullptr;
-  QObject* view = nullptr;
   if (IsFileExists(Paths.Template(templ))) {
     form = CreateWindowFromTemplate(templ, false);
     view = form->WinControls(0);
   } else {
     form = new CForm(this);
     form->hide();
-    form->setWindowTitle(QString::fromStdString(device.empty() ? className : device));
+    form->setWindowTitle(QString::fromStdString(caption));
     view = CreateComponent(className, form);
     if (auto* c = qobject_cast<CWidget*>(view))
       c->SetAlign(alClient);
@@ -684,6 +697,14 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
     delete form;
     return nullptr;
   }
+  CloseWithView(form, view);
+  return form;
+}
+
+CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file) {
+  QObject* view = nullptr;
+  CForm* form = CreateViewWindow(className, device.empty() ? className : device, view);
+  if (!form) return nullptr;
   // A view names its processor or device and, for a source view, its file; then it starts.
   if (!file.empty()) view->setProperty("FileName", QString::fromStdString(file));
   view->setProperty("DeviceName", QString::fromStdString(device));
@@ -735,6 +756,18 @@ bool TMainForm::StartView(QObject* view, const std::string& device) {
   return true;
 }
 
+QObject* TMainForm::CreateDeviceView(const std::string& className) {
+  QObject* view = nullptr;
+  CForm* form = CreateViewWindow(className, className, view);
+  if (!form) return nullptr;
+  if (!view->inherits("CDeviceView")) {
+    delete form;
+    return nullptr;
+  }
+  if (auto* widget = qobject_cast<QWidget*>(view)) new CViewSizer(form, widget, Env);
+  return view;
+}
+
 // Views read with a desktop are bound once the desktop's processors and devices exist; a
 // view that cannot start goes with its window.
 void TMainForm::StartLoadedViews() {
@@ -743,6 +776,7 @@ void TMainForm::StartLoadedViews() {
     if (!w) continue;
     // The stream gives the view back, not the layout that made it fill its window.
     if (!qobject_cast<CWidget*>(w) && !f->layout()) FillWindow(f, w);
+    CloseWithView(f, w);
     if (!StartView(w, w->property("DeviceName").toString().toStdString())) f->deleteLater();
   }
 }

@@ -193,8 +193,15 @@ class TMainForm : public CForm, public IComponentContainer {
   // Opens a view window of a registered view class for a processor or device: from the
   // class's template when the resources folder has one, else the class alone in a
   // window. Null when the class is not registered or the view is not ready.
+  // A hidden window of the document area holding a new view of a registered class (from the
+  // class's template when there is one); null with view null otherwise.
+  CForm* CreateViewWindow(const std::string& className, const std::string& caption, QObject*& view);
   // Binds and starts a view read or created by class name; false when it cannot start.
   bool StartView(QObject* view, const std::string& device);
+  // A device view asked for by class name from a device-settings file, in a window of its
+  // own; the view itself is bound, started and shown by the one that asked. Null for a
+  // class that is not a device view.
+  QObject* CreateDeviceView(const std::string& className);
   QWidget* OpenSourceView(const std::string& device, const std::string& file);
   CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {});
   void ToggleStatusBar();

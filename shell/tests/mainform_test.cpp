@@ -6,11 +6,14 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -832,6 +835,65 @@ TEST_F(MainFormTest, DeviceHostCommandsOpenTheirDialogs) {
     SetJobMode(true);
   }
   EXPECT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"cpu"});
+}
+
+// A processor's settings file, written and read back through its properties dialog, brings its
+// views back in windows of their own, bound to it and showing; the windows of the views the
+// reading ended go with them.
+TEST_F(MainFormTest, DeviceSettingsFileBringsTheViewsBackInTheirWindows) {
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  auto cpuViews = [this] {
+    std::multiset<std::string> found;
+    for (auto& [cls, view] : OpenedViews(*Form))
+      if (view->inherits("CDeviceView") && view->property("DeviceName").toString() == "cpu")
+        found.insert(cls + " " + view->property("WindowCaption").toString().toStdString());
+    return found;
+  };
+  const std::multiset<std::string> before = cpuViews();
+  ASSERT_EQ(before.size(), 3u);
+  const size_t windows = Form->ViewWindows().size();
+  std::vector<QPointer<QWidget>> old;
+  for (auto& [cls, view] : OpenedViews(*Form))
+    if (view->property("DeviceName").toString() == "cpu" && view->inherits("CDeviceView")) old.push_back(view);
+
+  const std::string file = Folder.File("cpu.dev");
+  SetFilePicker([file](CQtFileDialog& d) {
+    d.FileName = file;
+    return true;
+  });
+  SetJobMode(false);
+  for (const char* button : {"Button2", "Button3"}) {  // save, then load
+    SCOPED_TRACE(button);
+    int driven = 0;
+    SetDialogDriver([&driven, button](QDialog* d) {
+      // A view made from the file asks what to show as a new one does: it takes what is proposed.
+      if (!d->inherits("TDeviceProperties")) return d->accept();
+      if (auto* b = d->findChild<QPushButton*>(button)) {
+        b->click();
+        ++driven;
+      }
+      d->reject();
+    });
+    Form->Env.DeviceCommand("Properties", "cpu");
+    EXPECT_EQ(driven, 1);
+  }
+  SetDialogDriver(nullptr);
+  SetFilePicker(nullptr);
+  SetJobMode(true);
+  ASSERT_TRUE(IsFileExists(file));
+  // The ended views go, then their windows.
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::sendPostedEvents();
+  for (const QPointer<QWidget>& view : old) EXPECT_FALSE(view) << "the views the reading ended are gone";
+  EXPECT_EQ(cpuViews(), before) << "made again from the file";
+  EXPECT_EQ(Form->ViewWindows().size(), windows) << "no empty window is left";
+  for (auto& [cls, view] : OpenedViews(*Form)) {
+    if (view->property("DeviceName").toString() != "cpu" || !view->inherits("CDeviceView")) continue;
+    SCOPED_TRACE(cls);
+    EXPECT_TRUE(view->property("Ready").toBool());
+    EXPECT_TRUE(view->isVisible());
+  }
 }
 
 }  // namespace
