@@ -175,8 +175,19 @@ void CDevicesTree::ApplyMainPriority(bool running) {
   if (nice < 0 || !running) SetThreadNice(CurrentTid(), nice < 0 ? nice : 0);
 }
 
+// A run that has just ended hands its stop to the main thread before the worker suspends;
+// a command given in that moment (Run pressed right after a load) waits for the hand-over
+// instead of being lost. Inside a synchronous call of the worker it cannot wait.
+bool CDevicesTree::ReadyForCommand() {
+  if (FRunning.load()) return false;
+  if (FSuspended.load()) return true;
+  if (FTerminated || FSyncDepth > 0 || !Queue().IsMainThread()) return false;
+  Queue().PumpUntil([this] { return FSuspended.load() || FRunning.load(); });
+  return FSuspended.load() && !FRunning.load();
+}
+
 void CDevicesTree::Command(int (CProcessor::*setter)()) {
-  if (FRunning.load() || !FSuspended.load()) return;
+  if (!ReadyForCommand()) return;
   if (!ScheduleValid()) DoBuild();
   if (!FDebugged || !FActive) return;
   FRunKind = (FDebugged->*setter)();
@@ -184,7 +195,7 @@ void CDevicesTree::Command(int (CProcessor::*setter)()) {
 }
 
 void CDevicesTree::RunTo(unsigned segment, unsigned address) {
-  if (FRunning.load() || !FSuspended.load()) return;
+  if (!ReadyForCommand()) return;
   if (!ScheduleValid()) DoBuild();
   if (!FDebugged || !FActive) return;
   FRunKind = FDebugged->RunTo(segment, address);

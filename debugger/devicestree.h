@@ -184,6 +184,7 @@ class CDevicesTree final : public IDevicesTree {
   const std::vector<CDevice*>& GetNonScheduled() const { return FNonScheduled; }
 
  private:
+  bool ReadyForCommand();
   void Command(int (CProcessor::*setter)());
   void DoBuild();
   // False when a participant of the schedule was deleted since it was built (devices

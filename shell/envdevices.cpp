@@ -326,6 +326,8 @@ void CEnvironment::Destroy() {
 
 void CEnvironment::ApplyTables() {
   if (P) ApplyProjectTables(*P, *this);
+  if (ApplicationMessages.size() > 13 && !ApplicationMessages[13].empty())
+    TEnterDeviceName::NameExistsText = ApplicationMessages[13];
   if (!D) return;
   D->Debugger.StatusName = StatusName;
   D->Debugger.DebuggerMessages = DebuggerMessages;
@@ -474,6 +476,9 @@ bool CEnvironment::IsRunning() { return D->Debugger.GetRunning(); }
 std::string CEnvironment::Status() { return D->Debugger.GetStatus(); }
 void CEnvironment::StopAll() { D->Debugger.StopAll(); }
 int CEnvironment::VerifyFailed() { return D->Debugger.VerifyFailed; }
+void CEnvironment::SwitchBreakpoint() {
+  if (CTracer* t = D->Debugger.GetCurrentTracer()) t->SwitchBreakpoint();
+}
 
 bool CEnvironment::DebugCommand(const std::string& name) {
   CDebugger& d = D->Debugger;

@@ -129,6 +129,8 @@ class CEnvironment {
   // The run commands by name ("Trace", "Run", "Stop", ...); false for an unknown one.
   bool DebugCommand(const std::string& name);
   int VerifyFailed();
+  // Switches the breakpoint at the position of the current processor's active view.
+  void SwitchBreakpoint();
   // What the batch tester drives: the current processor, run control and the build messages.
   ITesterTarget& TesterTarget();
   // The debugger's value-entry dialog on the current processor, for the test editing
@@ -161,6 +163,8 @@ class CEnvironment {
   std::string ProjectName();
   bool AddProjectFile(const std::string& file);
   std::vector<std::string> ProjectSources();
+  // The current project's sources, includes and dependences, each once.
+  std::vector<std::string> ProjectFilesList();
   void SetProjectSources(const std::vector<std::string>& files);
   // The project's tree lines (attributes | level | name | file), for the start-path rebasing.
   void GetProjectTree(CStrings& lines);

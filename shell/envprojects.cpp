@@ -139,6 +139,12 @@ std::vector<std::string> CEnvironment::ProjectSources() {
   return files;
 }
 
+std::vector<std::string> CEnvironment::ProjectFilesList() {
+  CStringList list;
+  if (CProject* p = P->Current()) p->GetFilesList(list);
+  return list.ToVector();
+}
+
 void CEnvironment::SetProjectSources(const std::vector<std::string>& files) {
   CProject* p = P->Current();
   if (!p) return;

@@ -82,7 +82,8 @@ bool IsImplemented(const std::string& action) {
       "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
       "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "MainButtons",
       "DebugButtons", "ObjectButtons", "Device", "DeviceManager", "FileOperations", "LinksEdit", "DevicesOptions",
-      "SelectPlatform", "TestsEdit", "Verify", "PacketTesting", "VerifyFiles", "ShowReport"};
+      "SelectPlatform", "TestsEdit", "Verify", "PacketTesting", "VerifyFiles", "ShowReport", "NumSystems",
+      "WindowsList", "SwitchBreakpoint"};
   // clang-format on
   for (const char* n : names)
     if (action == n) return true;
@@ -610,9 +611,17 @@ bool TMainForm::RunCommand(const std::string& handler) {
         throw;
       }
       EndRelativeOperation();
+    } else if (action == "NumSystems") {
+      // The number converter works on no processor; its window is named by its command.
+      CForm* f = OpenView("CNumSystems", "");
+      if (QAction* a = CommandAction(command->Handler); f && a) f->setWindowTitle(a->text().remove('&'));
+    } else if (action == "WindowsList") {
+      std::string chosen;
+      if (WindowsListExecute(Env.ProjectFilesList(), chosen) && !chosen.empty() && !Env.CurrentProcessor().empty())
+        OpenSourceView(Env.CurrentProcessor(), chosen);
+    } else if (action == "SwitchBreakpoint") {
+      Env.SwitchBreakpoint();
     }
-    // The remaining commands belong to dialogs and windows this build does not have yet;
-    // their menu items are disabled.
   });
   return true;
 }

@@ -3,6 +3,9 @@
 // settings lines of the breakpoints, and the errors of loading.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "debugger/evalbridge.h"
 #include "esi_fixture.h"
 #include "run_doubles.h"
@@ -69,6 +72,28 @@ TEST_F(Run, TraceLoadsStepsAndRunStopsAtTheBreakpoint) {
   std::uint8_t count = 0;
   ASSERT_TRUE(D.Cpu().ReadValue(D.Loader().GetValueInfo("count", D.Loader().GetGlobalArea()), &count));
   EXPECT_EQ(count, 7);  // LDI 5, INC, INC, STA
+}
+
+// A run that has just ended still hands its stop to the main thread; Run pressed in that
+// moment (as right after a desktop load) must start the next run, not be dropped.
+TEST_F(Run, RunRightAfterAnEndedRunIsTaken) {
+  BreakBeforeLoading();
+  D.Debugger.Trace();
+  ASSERT_TRUE(D.Debugger.WaitForStop());
+  D.Debugger.Run();
+  // Wait for the worker to end the run without pumping the main-thread queue: its stop
+  // stays queued, so the worker is not suspended yet.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (D.Debugger.GetRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_FALSE(D.Debugger.GetRunning());
+  D.Statuses.clear();
+  D.Debugger.Run();
+  D.Debugger.WaitForStop();
+  EXPECT_EQ(D.Statuses, (std::vector<std::string>{"Ready", "Running", "Ready"}));
+  EXPECT_EQ(D.IP(), 4u);
+  std::uint8_t count = 0;
+  ASSERT_TRUE(D.Cpu().ReadValue(D.Loader().GetValueInfo("count", D.Loader().GetGlobalArea()), &count));
+  EXPECT_EQ(count, 7);  // the loop ran once more after the first stop at the breakpoint
 }
 
 TEST_F(Run, BreakpointSurvivesResetReloadAndTheSettingsLines) {

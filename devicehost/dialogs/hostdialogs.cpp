@@ -9,6 +9,7 @@
 #include "controls/forms.h"
 #include "core/logsupport.h"
 #include "core/textforms.h"
+#include "debugger/textformat.h"
 #include "devicehost/device.h"
 #include "devicehost/manager.h"
 #include "gui/messageboxes.h"
@@ -507,6 +508,8 @@ bool EnterLibraryExecute(std::string& file, std::string& nick) {
   return true;
 }
 
+std::string TEnterDeviceName::NameExistsText = "A device named %s exists already";
+
 TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 260, 70) {
   setWindowTitle(QString::fromUtf8("Уникальное имя"));
   ShowWarning = [](const std::string& text) {
@@ -520,7 +523,7 @@ TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 2
   connect(Ok, &QPushButton::clicked, this, [this] {
     const std::string name = S(Name->text());
     if (Manager && Manager->GetDevice(name)) {
-      const std::string text = "Device \"" + name + "\" already exists";
+      const std::string text = FormatText(NameExistsText, {name});
       Warnings.push_back(text);
       if (ShowWarning) ShowWarning(text);
       return;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -18,12 +19,14 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "controls/commonctrls.h"
+#include "controls/dialogs/dialogforms.h"
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/flatlists.h"
 #include "controls/htmlviewer.h"
 #include "controls/indexes.h"
+#include "controls/numsystems.h"
 #include "core/components/language.h"
 #include "core/components/propertypath.h"
 #include "core/logsupport.h"
@@ -450,6 +453,32 @@ TEST_F(MainFormTest, LanguageSwitchRetextsTheWindowAndBack) {
   EXPECT_EQ(TarlinSystemObject->StatusName[1], "Ready");
 }
 
+// The engine fills the message tables' lines by index with a fixed number of values: a line
+// of another meaning or with other conversions prints a wrong message ("Can't load the
+// program 0.001" after a load that worked).
+TEST_F(MainFormTest, MessageTablesKeepTheEngineLines) {
+  auto conversions = [](const std::string& text) {
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+      if (text[i] == '%') n += text[i + 1] == '%' ? (++i, 0) : 1;
+    return n;
+  };
+  // line -> values it is formatted with
+  const std::map<int, int> debugger = {{1, 1}, {2, 1},  {3, 1},  {4, 3},  {5, 3},  {6, 2}, {7, 2},
+                                       {9, 1}, {11, 2}, {12, 1}, {13, 1}, {14, 2}, {16, 1}};
+  for (const char* language : {"Russian", "English"}) {
+    SCOPED_TRACE(language);
+    Form->LoadLanguage(language);
+    const std::vector<std::string>& table = Form->Env.DebuggerMessages;
+    ASSERT_GE(table.size(), 17u);
+    for (const auto& [line, values] : debugger) EXPECT_EQ(conversions(table[line]), values) << line;
+    EXPECT_NE(table[2], table[3]);  // a load that worked and one that failed read differently
+    ASSERT_GE(Form->Env.ApplicationMessages.size(), 14u);
+    EXPECT_EQ(conversions(Form->Env.ApplicationMessages[13]), 1);  // the duplicate device name
+  }
+  EXPECT_EQ(Form->Env.DebuggerMessages[2], "Program loaded in %s s");
+}
+
 TEST_F(MainFormTest, MessagesPaneJumpsToFileAndLine) {
   Open("counter8051.TKD");
   std::string jumped;
@@ -524,6 +553,63 @@ TEST_F(MainFormTest, TraceFromTheMenuBuildsLoadsAndStops) {
   EXPECT_FALSE(Form->Env.IsRunning());
   EXPECT_TRUE(fs::exists(Folder.File("counter8051.esi")));
   EXPECT_FALSE(Form->Busy);
+}
+
+// The number converter, the list of the project's files (the chosen one opens in a source
+// window) and the breakpoint switch at the cursor of the source window.
+TEST_F(MainFormTest, NumberSystemsWindowsListAndBreakpointSwitch) {
+  Open("counter8051.TKD");
+  for (const char* handler : {"NumSystemsMIClick", "WindowsListMIClick", "SwitchBreakpointMIClick"})
+    ASSERT_TRUE(Form->CommandAction(handler)->isEnabled()) << handler;
+  const size_t windows = Form->ViewWindows().size();
+  Form->RunCommand("NumSystemsMIClick");
+  ASSERT_EQ(Form->ViewWindows().size(), windows + 1);
+  EXPECT_TRUE(Form->ViewWindows().back()->findChild<CNumSystems*>());
+  EXPECT_EQ(Form->ViewWindows().back()->windowTitle(), "Number systems");
+
+  // The program is loaded, then the source window closed: the list opens it again.
+  Form->RunCommand("TraceMIClick");
+  for (int i = 0; i < 100000 && Form->Env.IsRunning(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_FALSE(Form->Env.IsRunning());
+  ASSERT_EQ(OpenedViews(*Form).count("CSrcView"), 1u);
+  delete OpenedViews(*Form).find("CSrcView")->second->parentWidget();
+  ASSERT_EQ(OpenedViews(*Form).count("CSrcView"), 0u);
+  std::vector<std::string> offered;
+  SetJobMode(false);
+  SetDialogDriver([&offered](QDialog* d) {
+    auto* list = qobject_cast<TWindowsList*>(d);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->Openable->count(); ++i) offered.push_back(list->Openable->item(i)->text().toStdString());
+    list->Pages->setCurrentIndex(1);
+    list->Openable->setCurrentRow(0);
+    list->Open->click();
+  });
+  Form->RunCommand("WindowsListMIClick");
+  SetDialogDriver(nullptr);
+  SetJobMode(true);
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), "counter8051.asm");
+  const std::multimap<std::string, QWidget*> views = OpenedViews(*Form);
+  const auto source = views.find("CSrcView");
+  ASSERT_NE(source, views.end());
+  auto* view = static_cast<CSrcView*>(source->second);
+  EXPECT_EQ(view->property("FileName").toString().toStdString(), "counter8051.asm");
+
+  // Line 11 holds "inc r7": the switch sets a breakpoint there and takes it away again. The
+  // command works on the active window, as F5 does for the user.
+  auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget()->parentWidget());
+  ASSERT_TRUE(sub);
+  Form->show();
+  Form->activateWindow();
+  sub->mdiArea()->setActiveSubWindow(sub);
+  QApplication::processEvents();
+  ASSERT_EQ(view->MarkTypeAt(11), mkCode);
+  view->SetCursorY(11);
+  Form->RunCommand("SwitchBreakpointMIClick");
+  EXPECT_EQ(view->MarkTypeAt(11), mkBreak);
+  QApplication::processEvents();
+  Form->RunCommand("SwitchBreakpointMIClick");
+  EXPECT_EQ(view->MarkTypeAt(11), mkCode);
 }
 
 }  // namespace

@@ -177,6 +177,9 @@ bool CSrcView::InitView(CProcessor* processor) {
   SetChangeBorder(FChangeBorder);
   CreateItems();
 
+  // The processor names its active view by the hosted side: the breakpoint switch is kept
+  // under the same owner, so that the switch command finds this view.
+  FHosted = std::make_unique<CHostedView>(*this);
   if (FTracer) {
     FTracer->AddToDebugList(
         this, [this](CTracer&) { ClearBreakInfo(); },
@@ -189,13 +192,12 @@ bool CSrcView::InitView(CProcessor* processor) {
           }
         });
     FTracer->AddToBreakList(this, [this](CTracer&, esi::CLineInfo** entry, int kind) { DoBreakChange(entry, kind); });
-    FTracer->AddToSwitchList(this, [this](CTracer& t) {
+    FTracer->AddToSwitchList(FHosted.get(), [this](CTracer& t) {
       if (CMark* m = MarkOnLine(GetCursorY() - 1)) t.SwitchSourceBreak(m->Entry);
     });
     FetchLineBlock();
     SetBreakpoints();
   }
-  FHosted = std::make_unique<CHostedView>(*this);
   if (FProcessor) {
     FProcessor->SetActiveControl(
         FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
@@ -259,7 +261,7 @@ void CSrcView::ResetView() {
   FItems.clear();
   UnhookHost();
   if (FTracer) {
-    FTracer->RemoveFromSwitchList(this);
+    FTracer->RemoveFromSwitchList(FHosted.get());
     FTracer->RemoveFromDebugList(this);
     FTracer->RemoveFromBreakList(this);
   }

@@ -466,7 +466,7 @@ TEST_F(Host, SelectionDialogs) {
     f->Name->setText("A");
     QTest::mouseClick(f->Ok, Qt::LeftButton);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(f->Warnings.size(), 1u);
+    EXPECT_EQ(f->Warnings, std::vector<std::string>{"A device named A exists already"});
     f->Name->setText("B");
     QTest::mouseClick(f->Ok, Qt::LeftButton);
   });

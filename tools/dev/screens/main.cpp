@@ -81,10 +81,8 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     // A program that draws and then idles in a loop: run it until it has certainly done its
     // drawing, then stop, as a user would.
     ITesterTarget& target = form->Env.TesterTarget();
-    // The run command is not taken while the simulation is still settling after the load:
-    // it is given again until the processor runs.
-    for (int i = 0; i < 2000 && target.Cycles() < runCycles; ++i) {
-      if (!form->Env.IsRunning()) form->RunCommand("RunMIClick");
+    form->RunCommand("RunMIClick");
+    for (int i = 0; i < 2000 && target.Cycles() < runCycles && form->Env.IsRunning(); ++i) {
       QCoreApplication::processEvents();
       QThread::msleep(5);
     }
