@@ -57,6 +57,44 @@ class CDevicesState : public QObject {
 #undef TARLIN_STATE_LIST
 };
 
+// A plain-C device library kept in a desktop: loaded again before the device windows.
+class COutsideDevicesState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString NameDLL READ GetNameDLL WRITE SetNameDLL)
+  Q_PROPERTY(QString DevicesNick READ GetDevicesNick WRITE SetDevicesNick)
+ public:
+  Q_INVOKABLE explicit COutsideDevicesState(QObject* owner = nullptr) : QObject(owner) {}
+  CEnvironment::COutsideLibrary Library;
+  QString GetNameDLL() const { return QString::fromStdString(Library.NameDLL); }
+  void SetNameDLL(const QString& v) { Library.NameDLL = v.toStdString(); }
+  QString GetDevicesNick() const { return QString::fromStdString(Library.DevicesNick); }
+  void SetDevicesNick(const QString& v) { Library.DevicesNick = v.toStdString(); }
+};
+
+// A window of a plain-C library's device kept in a desktop: the library (by file), the
+// device, the window's nick and the device's state lines.
+class COutsideWindowState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Devices READ GetDevices WRITE SetDevices)
+  Q_PROPERTY(QString DeviceName READ GetDeviceName WRITE SetDeviceName)
+  Q_PROPERTY(QString DeviceNick READ GetDeviceNick WRITE SetDeviceNick)
+  Q_PROPERTY(CStrings* DeviceState READ GetDeviceState WRITE SetDeviceState)
+ public:
+  Q_INVOKABLE explicit COutsideWindowState(QObject* owner = nullptr) : QObject(owner) {}
+  CEnvironment::COutsideWindow Window;
+  CStringList State;
+  QString GetDevices() const { return QString::fromStdString(Window.Devices); }
+  void SetDevices(const QString& v) { Window.Devices = v.toStdString(); }
+  QString GetDeviceName() const { return QString::fromStdString(Window.DeviceName); }
+  void SetDeviceName(const QString& v) { Window.DeviceName = v.toStdString(); }
+  QString GetDeviceNick() const { return QString::fromStdString(Window.DeviceNick); }
+  void SetDeviceNick(const QString& v) { Window.DeviceNick = v.toStdString(); }
+  CStrings* GetDeviceState() { return &State; }
+  void SetDeviceState(CStrings* v) {
+    if (v && v != &State) State.Assign(*v);
+  }
+};
+
 // The debugger's options saved with the desktop; also the status text's keeper that the
 // status bar binds to.
 class CDebuggerState : public QObject, public IStatusSource {

@@ -542,6 +542,53 @@ QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
 
 bool CEnvironment::HasOutsideLibraries() { return D->Outside.IsDevices(); }
 
+std::vector<CEnvironment::COutsideLibrary> CEnvironment::OutsideLibraries() {
+  std::vector<COutsideLibrary> list;
+  // The manager keeps the newest first; a desktop keeps the order they were loaded in.
+  const std::vector<CDevices*>& libs = D->Outside.Libraries();
+  for (auto d = libs.rbegin(); d != libs.rend(); ++d)
+    if ((*d)->GetReady()) list.push_back({(*d)->GetNameDLL(), (*d)->DevicesNick});
+  return list;
+}
+
+std::vector<CEnvironment::COutsideWindow> CEnvironment::OutsideWindows() {
+  std::vector<COutsideWindow> list;
+  const std::vector<CDevices*>& libs = D->Outside.Libraries();
+  for (auto d = libs.rbegin(); d != libs.rend(); ++d) {
+    if (!(*d)->GetReady()) continue;
+    const std::vector<CDeviceWindow*>& windows = (*d)->Windows();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+      if ((*w)->CheckDevice())
+        list.push_back({(*d)->GetNameDLL(), (*w)->DeviceName, (*w)->DeviceNick, (*w)->GetDeviceState()});
+  }
+  return list;
+}
+
+void CEnvironment::LoadOutsideLibrary(const COutsideLibrary& library) {
+  if (!library.NameDLL.empty()) D->Outside.AddDevices(library.NameDLL, library.DevicesNick);
+}
+
+QWidget* CEnvironment::RestoreDeviceWindow(QWidget* host, const COutsideWindow& stored) {
+  CDevices* devices = D->Outside.GetDevicesByFile(stored.Devices);
+  // A device the library no longer describes would make the window ask for one: it is dropped.
+  if (!devices || !devices->GetReady() || devices->GetDeviceIDX(stored.DeviceName) < 0) return nullptr;
+  auto* window = new CDeviceWindowWidget(host);
+  window->OnDeviceChanged = [host](CDeviceWindow*, bool& isDelete) {
+    isDelete = false;
+    host->deleteLater();
+  };
+  window->DeviceName = stored.DeviceName;
+  window->DeviceNick = stored.DeviceNick.empty() ? stored.DeviceName : stored.DeviceNick;
+  window->SetStoredState(stored.DeviceState);
+  window->SetDevices(devices);
+  window->Loaded();
+  return D->Outside.CheckView(window) ? window : nullptr;
+}
+
+void CEnvironment::RelinkOutside() {
+  if (!D->Outside.Libraries().empty()) D->Manager.UpdateLinks();
+}
+
 std::string CEnvironment::CurrentDevice() { return D->Manager.CurrentDevice; }
 void CEnvironment::SetCurrentProcessor(const std::string& name) { D->Manager.SetCurrentProcessor(name); }
 void CEnvironment::SetCurrentDevice(const std::string& name) { D->Manager.SetCurrentDevice(name); }

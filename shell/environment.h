@@ -111,6 +111,25 @@ class CEnvironment {
   // come up. When the library goes away, host is deleted.
   QWidget* OpenDeviceWindow(QWidget* host);
   bool HasOutsideLibraries();
+  // What a desktop keeps of the plain-C device libraries: each library (file and nick) and
+  // each device window (its library's file, device name, nick and state lines).
+  struct COutsideLibrary {
+    std::string NameDLL, DevicesNick;
+  };
+  struct COutsideWindow {
+    std::string Devices, DeviceName, DeviceNick;
+    std::vector<std::string> DeviceState;
+  };
+  std::vector<COutsideLibrary> OutsideLibraries();
+  std::vector<COutsideWindow> OutsideWindows();
+  // Loads a library read from a desktop (one already loaded keeps its window list).
+  void LoadOutsideLibrary(const COutsideLibrary& library);
+  // Brings back a window read from a desktop as a child of host, asking nothing; null when
+  // its library or device is gone or the device does not take its state (host is deleted
+  // with the library as in OpenDeviceWindow).
+  QWidget* RestoreDeviceWindow(QWidget* host, const COutsideWindow& window);
+  // Rebuilds the links once the windows their ends name exist.
+  void RelinkOutside();
   // The initialisation errors of the devices manager, as lines (for the error list box).
   std::vector<std::string> InitErrors();
 

@@ -27,6 +27,8 @@ void TarlinInit() {
     RegisterComponentClass<CDevicesState>();
     RegisterComponentClass<CDebuggerState>();
     RegisterComponentClass<CMessagesManagerState>();
+    RegisterComponentClass<COutsideDevicesState>();
+    RegisterComponentClass<COutsideWindowState>();
     RegisterWidgetClass<TMainForm>();
     RegisterWidgetClass<TSplashScreen>();
     RegisterComponentClass<CTarlinSystemObject>();

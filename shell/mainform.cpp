@@ -1303,7 +1303,8 @@ std::vector<QObject*> TMainForm::StreamedChildren() const {
   for (QObject* c : this->children())
     if (!c->objectName().isEmpty() && c != FArea && c != FMenuBar && IsComponentClassRegistered(ComponentClassName(c)))
       children.push_back(c);
-  // A device library's window is not kept: the desktop does not keep the plain-C libraries.
+  // A device library's window is kept as its library's component (COutsideWindowState), not as
+  // a window: it is made again once its library is loaded.
   for (QMdiSubWindow* sub : FArea->subWindowList())
     if (QWidget* w = sub->widget(); w && !w->objectName().isEmpty() && !w->property("Transient").toBool())
       children.push_back(w);
@@ -1357,6 +1358,52 @@ void TMainForm::CollectEngineState() {
   d->ExecutePriority = devices->State.ExecutePriority;
   d->OpenOnlyCurrent = devices->State.OpenOnlyCurrent;
   d->OpenSources = devices->State.OpenSources;
+  CollectOutsideState();
+}
+
+// The plain-C libraries and their device windows are kept as the main window's components,
+// written afresh each time from what is loaded now.
+void TMainForm::CollectOutsideState() {
+  for (QObject* c : findChildren<COutsideDevicesState*>(Qt::FindDirectChildrenOnly)) delete c;
+  for (QObject* c : findChildren<COutsideWindowState*>(Qt::FindDirectChildrenOnly)) delete c;
+  int n = 0;
+  for (const CEnvironment::COutsideLibrary& library : Env.OutsideLibraries()) {
+    auto* c = new COutsideDevicesState(this);
+    c->setObjectName(QStringLiteral("OutsideDevices%1").arg(++n));
+    c->Library = library;
+  }
+  n = 0;
+  for (const CEnvironment::COutsideWindow& window : Env.OutsideWindows()) {
+    auto* c = new COutsideWindowState(this);
+    c->setObjectName(QStringLiteral("DeviceWindow%1").arg(++n));
+    c->Window = window;
+    c->State.AddStrings(window.DeviceState);
+  }
+}
+
+// Libraries first, then their windows (each gets its stored state as it comes up), then the
+// links whose ends name those windows.
+void TMainForm::RestoreOutsideState() {
+  const QList<COutsideDevicesState*> libraries = findChildren<COutsideDevicesState*>(Qt::FindDirectChildrenOnly);
+  const QList<COutsideWindowState*> windows = findChildren<COutsideWindowState*>(Qt::FindDirectChildrenOnly);
+  if (libraries.isEmpty()) return;
+  for (COutsideDevicesState* c : libraries) Env.LoadOutsideLibrary(c->Library);
+  for (COutsideWindowState* c : windows) {
+    CEnvironment::COutsideWindow stored = c->Window;
+    stored.DeviceState = c->State.ToVector();
+    auto* form = new CForm(this);
+    form->hide();
+    QWidget* window = Env.RestoreDeviceWindow(form, stored);
+    if (!window) {
+      delete form;
+      continue;
+    }
+    form->setProperty("Transient", true);
+    form->resize(std::max(window->width(), 160), std::max(window->height(), 80));
+    PlaceInArea(form);
+    ShowInArea(form);
+  }
+  Env.RelinkOutside();
 }
 
 void TMainForm::ApplyEngineState() {
@@ -1439,6 +1486,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
   });
   ApplyEngineState();
   StartLoadedViews();
+  RestoreOutsideState();
   SetDesktopOptionsByte(options);
   FStatus = findChild<CStatusBar*>("ProgramStatus", Qt::FindDirectChildrenOnly);
   for (QMdiSubWindow* sub : FArea->subWindowList()) {

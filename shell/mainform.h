@@ -295,6 +295,8 @@ class TMainForm : public CForm, public IComponentContainer {
   void ShowInArea(CForm* form);
   void ApplyEngineState();
   void CollectEngineState();
+  void CollectOutsideState();
+  void RestoreOutsideState();
 
   QVBoxLayout* FLayout = nullptr;
   QMenuBar* FMenuBar = nullptr;

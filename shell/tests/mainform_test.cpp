@@ -36,6 +36,7 @@
 #include "shell/components.h"
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
+#include "shell/tests/formfixture.h"
 #include "shell/tests/shellenv.h"
 #include "views/cellviews.h"
 #include "views/editor/srcview.h"
@@ -69,30 +70,7 @@ class App : public ::testing::Environment {
 };
 const auto* const AppEnv = ::testing::AddGlobalTestEnvironment(new App);
 
-class MainFormTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SavedExe = ExePath;
-    SavedStart = StartPath;
-    ExePath = ProgramFolder();
-    StartPath = Folder.Path;
-    Form = std::make_unique<TMainForm>(nullptr);
-    Form->LoadLanguage("English");
-  }
-  void TearDown() override {
-    Form.reset();
-    ExePath = SavedExe;
-    StartPath = SavedStart;
-    DesktopFileName.clear();
-  }
-  void Open(const std::string& desktop) {
-    DesktopFileName = desktop;
-    Form->OpenDesktop(true);
-  }
-  StartFolder Folder;
-  std::unique_ptr<TMainForm> Form;
-  std::string SavedExe, SavedStart;
-};
+using MainFormTest = shelltest::MainFormFixture;
 
 TEST_F(MainFormTest, ExampleDesktopOpensItsProcessorDevicesProjectAndWindows) {
   Open("counter8051.TKD");

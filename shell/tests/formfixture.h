@@ -1,0 +1,40 @@
+// A main window on a start folder of its own, for the tests that open desktops in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/paths.h"
+#include "shell/mainform.h"
+#include "shell/tests/shellenv.h"
+
+namespace shelltest {
+
+class MainFormFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedExe = ExePath;
+    SavedStart = StartPath;
+    ExePath = shelltest::ProgramFolder();
+    StartPath = Folder.Path;
+    Form = std::make_unique<TMainForm>(nullptr);
+    Form->LoadLanguage("English");
+  }
+  void TearDown() override {
+    Form.reset();
+    ExePath = SavedExe;
+    StartPath = SavedStart;
+    DesktopFileName.clear();
+  }
+  void Open(const std::string& desktop) {
+    DesktopFileName = desktop;
+    Form->OpenDesktop(true);
+  }
+  StartFolder Folder;
+  std::unique_ptr<TMainForm> Form;
+  std::string SavedExe, SavedStart;
+};
+
+}  // namespace shelltest
