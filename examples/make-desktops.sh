@@ -13,3 +13,5 @@ $MK example ../build/dist counter_avr.TKD Cpu2313 cpu AVR counter_avr.asm Termin
 $MK example ../build/dist display8051.TKD Cpu8051 cpu 8051 display8051.asm "Graphic LCD:lcd1" "LCD controller:lcd2" \
   --link '$cpu.P1 -?> $lcd1.DATA' '$cpu.P2 -?> $lcd1.INSTR' '$cpu.P0 -?> $lcd2.DATA' '$cpu.P3 -?> $lcd2.INSTR' \
   --view "CSrcView cpu display8051.asm" "CCustomView lcd1" "CCustomView lcd2"
+$MK example ../build/dist ledpanel8051.TKD Cpu8051 cpu 8051 counter8051.asm --outside "Models/LedPanel.so:LED bar:bar" \
+  --link '$cpu.P1 -?> $bar.Leds' --view "CSrcView cpu counter8051.asm" "CRegView cpu"

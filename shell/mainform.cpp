@@ -1399,9 +1399,13 @@ void TMainForm::RestoreOutsideState() {
       continue;
     }
     form->setProperty("Transient", true);
-    form->resize(std::max(window->width(), 160), std::max(window->height(), 80));
+    const QSize size(std::max(window->width(), 160), std::max(window->height(), 40));
     PlaceInArea(form);
     ShowInArea(form);
+    // The frame around the window is sized for the device's window, not for an empty form.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+      sub->resize(size + (sub->size() - sub->contentsRect().size()) +
+                  QSize(0, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight)));
   }
   Env.RelinkOutside();
 }

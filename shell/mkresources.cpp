@@ -1,15 +1,16 @@
 // mkresources templates DIST
 //   writes the window templates of DIST/Resources (the default desktop, the status line
 //   and the messages window).
-// mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...] [--link LINE...]
-//             [--view CLASS...]
+// mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...]
+//             [--outside LIBRARY:DEVICE:NICK...] [--link LINE...] [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
-//   devices, the link lines, and the view windows to open (by class name) once their
-//   classes exist.
+//   devices, the windows of plain-C library devices (library file relative to DIST), the
+//   link lines, and the view windows to open (by class name) once their classes exist.
 #include <QApplication>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,30 @@ int Example(const std::vector<std::string>& a) {
   form.Env.AddProjectFile(a[6]);
   const size_t dot = a[6].rfind('.');
   form.Env.SetProjectName((dot == std::string::npos ? a[6] : a[6].substr(0, dot)) + ".esi");
-  enum { kDevices, kLinks, kViews } part = kDevices;
+  enum { kDevices, kOutside, kLinks, kViews } part = kDevices;
+  // Device windows go before the engine their devices belong to.
+  std::vector<std::unique_ptr<CForm>> hosts;
   for (size_t i = 7; i < a.size(); ++i) {
     if (a[i] == "--view") {
       part = kViews;
     } else if (a[i] == "--link") {
       part = kLinks;
+    } else if (a[i] == "--outside") {
+      part = kOutside;
+    } else if (part == kOutside) {
+      const size_t first = a[i].find(':'), second = a[i].rfind(':');
+      if (first == std::string::npos || second == first) return 2;
+      const std::string library = a[i].substr(0, first);
+      form.Env.LoadOutsideLibrary({library, ""});
+      // The window is made again from the desktop's record when the desktop is read.
+      auto* host = hosts.emplace_back(std::make_unique<CForm>(&form)).get();
+      host->hide();
+      host->setProperty("Transient", true);
+      if (!form.Env.RestoreDeviceWindow(
+              host, {library, a[i].substr(first + 1, second - first - 1), a[i].substr(second + 1), {}})) {
+        std::fprintf(stderr, "mkresources: the device window %s was not made\n", a[i].c_str());
+        return 1;
+      }
     } else if (part == kViews) {
       form.OpenViews.Add(a[i]);
     } else if (part == kLinks) {
@@ -75,6 +94,7 @@ int Example(const std::vector<std::string>& a) {
       }
     }
   }
+  if (!hosts.empty()) form.Env.RelinkOutside();
   DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;

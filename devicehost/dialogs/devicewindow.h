@@ -17,4 +17,7 @@ class CDeviceWindowWidget : public QWidget, public CDeviceWindow {
   CModelSize ParentSize() override;
   void BoundsChanged() override;
   void SetContainerCaption(const std::string& caption, bool dockCaption) override;
+  void UpdateView() override;
+  void paintEvent(QPaintEvent* event) override;
+  QSize sizeHint() const override;
 };

@@ -173,6 +173,8 @@ int main(int argc, char** argv) {
   Desktop("counter8051.TKD", "Russian");
   // The display example writes its text and picture well within a million cycles.
   Desktop("display8051.TKD", "English", 1000000);
+  // The plain-C sample library's LED bar follows the counter on port 1.
+  Desktop("ledpanel8051.TKD", "English", 200000);
   // Toolsetup is a program of its own (its main window's class shares this one's name).
   const std::string toolsetup = std::string(TARLIN_DEVBIN_DIR) + "/toolsetupshow";
   if (fs::exists(toolsetup) && std::system(("\"" + toolsetup + "\" \"" + Out + "\"").c_str()) == 0) Written += 2;
