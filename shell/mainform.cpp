@@ -1403,9 +1403,7 @@ void TMainForm::RestoreOutsideState() {
     PlaceInArea(form);
     ShowInArea(form);
     // The frame around the window is sized for the device's window, not for an empty form.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
-      sub->resize(size + (sub->size() - sub->contentsRect().size()) +
-                  QSize(0, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(sub->size() - form->size() + size);
   }
   Env.RelinkOutside();
 }
