@@ -80,12 +80,6 @@ void CDevicesListAsHeap::Renormalise() {
   for (CParticipant& p : FHeap) p.Device->Time -= t;
 }
 
-double CDevicesListAsHeap::NextTime() const {
-  double next = std::numeric_limits<double>::infinity();
-  for (std::size_t c = 1; c <= 2 && c < FHeap.size(); ++c) next = std::min(next, FHeap[c].Device->Time);
-  return next;
-}
-
 void CDevicesListAsHeap::ClearHooks() {
   for (CParticipant& p : FHeap)
     if (p.Device->GetProcessorData()) p.Device->GetProcessorData()->BeforeExecute = nullptr;
@@ -411,7 +405,7 @@ bool CDevicesTree::SimulateToCurrent() {
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
   FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
   while (!FStopFlag.load(std::memory_order_relaxed)) {
-    CParticipant p = list->Top();
+    CParticipant p = FHeapActive ? FHeap->Top() : list->Top();  // the heap's own Top needs no indirect call
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
     // Until its time reaches the earliest of the others (or the renormalisation), the top
     // participant stays on top: stepping it again needs no re-sort.

@@ -10,6 +10,7 @@
 // frames, update actions and view updates.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -91,7 +92,14 @@ class CDevicesListAsHeap final : public CDevicesList {
   }
   // The earliest time of the participants below the top: while the top's time stays
   // below it, the top keeps its place and nobody else is due.
-  double NextTime() const;
+  double NextTime() const {
+    // The heap keeps the earliest of the others among the top's two children.
+    const std::size_t n = FHeap.size();
+    if (n < 2) return std::numeric_limits<double>::infinity();
+    const double left = FHeap[1].Device->Time;
+    if (n == 2) return left;
+    return std::min(left, FHeap[2].Device->Time);
+  }
   void ClearHooks() override;
   void UpdateIPHandlers() override;
   void ForceUpdateViews() override;

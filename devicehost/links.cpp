@@ -2,21 +2,8 @@
 
 #include <cstring>
 
-void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
-                  unsigned count) {
-  if (count == 1) {
-    // The common case of a single bit or pin: copied directly at its bit from the element
-    // pointer. The bit includes the resource's own bit offset (a flag such as PSW.CY is a
-    // one-bit resource at bit 7), so it is not a position in a padded element stream.
-    auto* s = static_cast<const std::uint8_t*>(src);
-    auto* d = static_cast<std::uint8_t*>(dst);
-    (void)srcWidth;
-    (void)dstWidth;
-    const std::uint8_t bit = (s[srcBit >> 3] >> (srcBit & 7)) & 1;
-    std::uint8_t& target = d[dstBit >> 3];
-    target = static_cast<std::uint8_t>((target & ~(1u << (dstBit & 7))) | (bit << (dstBit & 7)));
-    return;
-  }
+void TransferBitRuns(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
+                     unsigned count) {
   if (((srcWidth | dstWidth | srcBit | dstBit | count) & 7) == 0) {
     // Whole bytes on both sides: the bit streams are plain byte runs.
     std::memmove(static_cast<std::uint8_t*>(dst) + dstBit / 8, static_cast<const std::uint8_t*>(src) + srcBit / 8,
@@ -41,6 +28,24 @@ void CLinks::CLink::Transfer() {
   if (!(State & StateChanged) || Busy) return;
   Busy = true;
   dev::CResourceData* const dst = Destination;
+  // The usual link, copied on every step of its device: one source, into a value (not a
+  // pin). The same steps as the loop below takes for its first source.
+  if (Sources.size() == 1 && (dst->Flags & dev::ResourcePin) == 0) [[likely]] {
+    const CSource& s = Sources.front();
+    dev::CResourceData* const src = s.Source;
+    if (src->Flags & dev::ResourcePin) {
+      if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
+      const std::uint32_t level = dev::ContactToVal(LoadWord(s.ElementPointer));
+      TransferBits(&level, s.Shift, 8, ElementPointer, Shift, dst->Width, Bits);
+    } else {
+      if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
+      TransferBits(s.ElementPointer, s.Shift, src->Width, ElementPointer, Shift, dst->Width, Bits);
+    }
+    if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
+    State = StateAfterCopy;
+    Busy = false;
+    return;
+  }
   const bool dstPin = (dst->Flags & dev::ResourcePin) != 0;
   bool first = true;
   for (CSource& s : Sources) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/bits.h"
@@ -49,8 +50,48 @@ inline std::uint32_t ReleaseContactMasked(std::uint32_t old, unsigned s, unsigne
 }
 
 // Copies bits between element arrays; a single bit directly, longer fields bit-run by bit-run.
-void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
-                  unsigned count);
+// Links copy on every step of their destination, so the common shapes (one bit, one to
+// four whole bytes) are done here in line; the rest goes through TransferBitRuns.
+void TransferBitRuns(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
+                     unsigned count);
+
+inline void TransferBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit,
+                         unsigned dstWidth, unsigned count) {
+  auto* s = static_cast<const std::uint8_t*>(src);
+  auto* d = static_cast<std::uint8_t*>(dst);
+  if (count == 1) {
+    // A single bit or pin: copied directly at its bit from the element pointer. The bit
+    // includes the resource's own bit offset (a flag such as PSW.CY is a one-bit resource
+    // at bit 7), so it is not a position in a padded element stream.
+    const std::uint8_t bit = (s[srcBit >> 3] >> (srcBit & 7)) & 1;
+    std::uint8_t& target = d[dstBit >> 3];
+    target = static_cast<std::uint8_t>((target & ~(1u << (dstBit & 7))) | (bit << (dstBit & 7)));
+    return;
+  }
+  if (((srcWidth | dstWidth | srcBit | dstBit) & 7) == 0) {
+    // Whole bytes on both sides: a plain byte run, read whole before it is written (the two
+    // ranges may overlap when a link joins two parts of one resource).
+    s += srcBit / 8;
+    d += dstBit / 8;
+    switch (count) {
+      case 8: *d = *s; return;
+      case 16: {
+        std::uint16_t v;
+        std::memcpy(&v, s, 2);
+        std::memcpy(d, &v, 2);
+        return;
+      }
+      case 32: {
+        std::uint32_t v;
+        std::memcpy(&v, s, 4);
+        std::memcpy(d, &v, 4);
+        return;
+      }
+      default: break;
+    }
+  }
+  TransferBitRuns(src, srcBit, srcWidth, dst, dstBit, dstWidth, count);
+}
 
 // ---------------------------------------------------------------- links
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "devicehost/links.h"
 
 namespace {
@@ -29,6 +31,32 @@ TEST(ContactWords, SingleBitAtAnOffsetStaysInItsByte) {
   dst[0] = 0xFF;
   TransferBits(src, 5, 1, dst, 2, 1, 1);
   EXPECT_EQ(dst[0], 0xFB);
+}
+
+// Whole-byte runs of every length give what a bit-by-bit copy gives, also when the two
+// ranges overlap inside one buffer (a link between two parts of one memory).
+TEST(ContactWords, ByteRunsMatchABitByBitCopy) {
+  const auto bitCopy = [](const std::uint8_t* s, unsigned sb, std::uint8_t* d, unsigned db, unsigned n) {
+    std::uint8_t tmp[16] = {};
+    for (unsigned i = 0; i < n; ++i) tmp[i / 8] |= ((s[(sb + i) / 8] >> ((sb + i) % 8)) & 1) << (i % 8);
+    for (unsigned i = 0; i < n; ++i) {
+      std::uint8_t& t = d[(db + i) / 8];
+      t = static_cast<std::uint8_t>((t & ~(1u << ((db + i) % 8))) | (((tmp[i / 8] >> (i % 8)) & 1) << ((db + i) % 8)));
+    }
+  };
+  struct Case {
+    unsigned SrcByte, DstByte, Bytes, SrcWidth, DstWidth;
+  };
+  const Case cases[] = {{0, 8, 1, 8, 32}, {1, 9, 2, 16, 8}, {0, 12, 4, 32, 32}, {2, 5, 3, 8, 8},
+                        {0, 1, 4, 8, 8},  {1, 0, 4, 8, 8},  {0, 2, 2, 16, 16},  {4, 0, 8, 8, 64}};
+  for (const Case& c : cases) {
+    std::uint8_t buffer[24], expected[24];
+    for (unsigned i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<std::uint8_t>(0x3D * i + 7);
+    std::memcpy(expected, buffer, sizeof buffer);
+    bitCopy(expected, c.SrcByte * 8, expected, c.DstByte * 8, c.Bytes * 8);
+    TransferBits(buffer, c.SrcByte * 8, c.SrcWidth, buffer, c.DstByte * 8, c.DstWidth, c.Bytes * 8);
+    EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof buffer)) << c.SrcByte << " -> " << c.DstByte << ", " << c.Bytes;
+  }
 }
 
 }  // namespace
