@@ -535,6 +535,9 @@ QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
     isDelete = false;
     host->deleteLater();
   };
+  window->OnKeyDown = [this](CDeviceWindow*, int& key, int modifiers) {
+    if (OnDeviceWindowKey) OnDeviceWindowKey(key, modifiers);
+  };
   window->SetDevices(devices);
   window->Loaded();
   return D->Outside.CheckView(window) ? window : nullptr;
@@ -576,6 +579,9 @@ QWidget* CEnvironment::RestoreDeviceWindow(QWidget* host, const COutsideWindow& 
   window->OnDeviceChanged = [host](CDeviceWindow*, bool& isDelete) {
     isDelete = false;
     host->deleteLater();
+  };
+  window->OnKeyDown = [this](CDeviceWindow*, int& key, int modifiers) {
+    if (OnDeviceWindowKey) OnDeviceWindowKey(key, modifiers);
   };
   window->DeviceName = stored.DeviceName;
   window->DeviceNick = stored.DeviceNick.empty() ? stored.DeviceName : stored.DeviceNick;

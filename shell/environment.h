@@ -49,6 +49,9 @@ class CEnvironment {
   // A device's settings file brings back its views: the main window makes a hidden window
   // holding a device view of the class and answers the view, or null.
   std::function<QObject*(const std::string& className)> OnCreateView;
+  // Keys pressed in a device library's window (key code and modifiers; the key set to 0
+  // when used).
+  std::function<void(int& key, int modifiers)> OnDeviceWindowKey;
   std::string Language = "English";
   // The debugger's message tables (line 1 first), from the application-wide object.
   std::vector<std::string> StatusName, DebuggerMessages, DebugLoaderMessages, ApplicationMessages;

@@ -278,6 +278,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
     if (CDebuggerState* d = DebuggerComponent()) d->SetStatus(s);
   };
   Env.OnFatal = [this](const std::string& s) { Fatal(s); };
+  Env.OnDeviceWindowKey = [this](int& key, int modifiers) { DoKeyDown(this, key, modifiers); };
   Env.OnWarning = [this](const std::string& s) { Warning(s); };
   Env.OnRetry = [this](const std::string& s) { return Retry(s); };
   Env.OnConfirm = [this](const std::string& s) { return Confirmation(s); };

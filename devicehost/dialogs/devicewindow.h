@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "devicehost/outside/devices.h"
 
@@ -19,5 +23,13 @@ class CDeviceWindowWidget : public QWidget, public CDeviceWindow {
   void SetContainerCaption(const std::string& caption, bool dockCaption) override;
   void UpdateView() override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   QSize sizeHint() const override;
+
+ private:
+  // The lines last read from the device, and whether a repaint asked for by an update is
+  // still to come (until then further updates read nothing).
+  std::mutex FShownMutex;
+  std::vector<std::string> FShown;
+  std::atomic<bool> FRepaintPending{false};
 };

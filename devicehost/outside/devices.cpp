@@ -108,6 +108,11 @@ IDevicesTree* CDevices::Tree() const {
   return FProcessor ? static_cast<IDevicesTree*>(FProcessor->GetEngine()) : nullptr;
 }
 
+bool CDevices::GetSimulating() const {
+  IDevicesTree* tree = Tree();
+  return tree && tree->GetNeedSynchronize();
+}
+
 void CDevices::SetDeviceManager(CDeviceManager* manager) {
   if (manager == FDeviceManager) return;
   if (FDeviceManager) FDeviceManager->UnRegisterDevices(this);
@@ -916,18 +921,21 @@ void CDeviceWindow::DoSize(CModelSize* size) {
   BoundsChanged();
 }
 
+bool CDeviceWindow::ReadDeviceState(std::vector<std::string>& lines) const {
+  if (!FDeviceID || !FDevices || !FDevices->GetReady()) return false;
+  const std::int32_t size = FDevices->Entries().GetStateSize(FDeviceID);
+  if (size <= 0 || size > (64 << 20)) return false;
+  std::string buffer(static_cast<std::size_t>(size) + 1, '\0');
+  FDevices->Entries().GetState(FDeviceID, buffer.data());
+  buffer.resize(std::strlen(buffer.c_str()));
+  CStringList text;
+  text.SetText(buffer);
+  lines = text.ToVector();
+  return true;
+}
+
 const std::vector<std::string>& CDeviceWindow::GetDeviceState() {
-  if (CheckDevice() && FDeviceID) {
-    const std::int32_t size = FDevices->Entries().GetStateSize(FDeviceID);
-    if (size > 0 && size <= (64 << 20)) {
-      std::string buffer(static_cast<std::size_t>(size) + 1, '\0');
-      FDevices->Entries().GetState(FDeviceID, buffer.data());
-      buffer.resize(std::strlen(buffer.c_str()));
-      CStringList lines;
-      lines.SetText(buffer);
-      FState = lines.ToVector();
-    }
-  }
+  if (CheckDevice()) ReadDeviceState(FState);
   return FState;
 }
 

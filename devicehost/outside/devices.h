@@ -71,6 +71,9 @@ class CDevices final : public IOutsideLibrary {
   void SetNameDLL(const std::string& name);
   std::string ProcessorName;
   bool GetReady() const { return FReady; }
+  // A run is in progress (or the simulation thread is not yet suspended): the library is
+  // being driven on that thread, so other threads must not call into it.
+  bool GetSimulating() const;
   const std::string& GetLanguageName() const { return FLanguageName; }
   void SetLanguageName(const std::string& name);
   std::string DevicesNick;
@@ -232,6 +235,9 @@ class CDeviceWindow {
   void SetDeviceIndex(int index) { FDeviceIndex = index; }
   // The device's live state lines (read from the device when it has one).
   const std::vector<std::string>& GetDeviceState();
+  // The same lines read afresh into lines, leaving the stored ones alone; false without
+  // a device or state.
+  bool ReadDeviceState(std::vector<std::string>& lines) const;
   // Sends the lines to the device; throws std::runtime_error "Can't set device state" when
   // the device rejects them.
   void SetDeviceState(const std::vector<std::string>& lines);
@@ -239,6 +245,9 @@ class CDeviceWindow {
   void SetStoredState(const std::vector<std::string>& lines) { FState = lines; }
   // Called with (window, isDelete) before the window is deleted; the handler may keep it.
   std::function<void(CDeviceWindow*, bool&)> OnDeviceChanged;
+  // Keys pressed in the window (key code and modifiers); a handler that uses the key sets
+  // it to 0.
+  std::function<void(CDeviceWindow*, int& key, int modifiers)> OnKeyDown;
   int Left = 0, Top = 0, Width = 0, Height = 0;
 
   bool CheckDevice() const;

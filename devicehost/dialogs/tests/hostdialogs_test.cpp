@@ -2,10 +2,12 @@
 // processor and an outside library, device state files, and each form offscreen with OK and
 // Cancel (Cancel changes nothing).
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -330,6 +332,51 @@ TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
   EXPECT_EQ(w->size(), QSize(200, 60));
   delete w;
   EXPECT_EQ(Lib->GetDeviceCount(), 3) << "the instance went back";
+}
+
+// During a run the library is driven on the simulation's thread: the window's repaint draws
+// the lines that thread read at its last update and does not call the library itself;
+// between runs it reads them. Its keys go to its key handler first.
+TEST_F(Host, DeviceWindowLeavesTheLibraryToTheSimulationThreadDuringARun) {
+  QWidget container;
+  container.resize(300, 200);
+  auto* w = new CDeviceWindowWidget(&container);
+  w->DeviceName = "Probe";
+  w->DeviceNick = "shown";
+  w->SetDevices(Lib);
+  w->Loaded();
+  container.show();
+  Probe p(ProbePath("ProbeModel"));
+  const auto reads = [&](bool onMain) { return p.Lib.Proc<std::int32_t (*)(std::int32_t)>("ProbeStateReads")(onMain); };
+  p.Lib.Proc<void (*)()>("ProbeMarkThread")();
+
+  D.Tree().Run();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (reads(false) == 0 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_GT(reads(false), 0) << "the simulation's thread read the lines at an update";
+  w->repaint();
+  const int onMainDuringTheRun = reads(true);
+  D.Tree().Stop();
+  D.Tree().WaitForStop();
+  EXPECT_EQ(onMainDuringTheRun, 0);
+  w->repaint();
+  EXPECT_GT(reads(true), 0) << "between runs the window reads the lines itself";
+
+  int seen = 0;
+  w->OnKeyDown = [&](CDeviceWindow* sender, int& key, int) {
+    EXPECT_EQ(sender, w);
+    seen = key;
+    if (key == Qt::Key_F9) key = 0;
+  };
+  QKeyEvent used(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier), passed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &used);
+  EXPECT_EQ(seen, Qt::Key_F9);
+  EXPECT_TRUE(used.isAccepted());
+  QCoreApplication::sendEvent(w, &passed);
+  EXPECT_EQ(seen, Qt::Key_A);
+  EXPECT_FALSE(passed.isAccepted()) << "a key the handler leaves goes on to the windows around";
+  delete w;
 }
 
 TEST_F(Host, LinkEditorModelOpensEditsAndWritesLines) {
