@@ -316,14 +316,20 @@ TEST_F(Host, LoadingSettingsRecreatesTheViewsTheFileLists) {
   fs::remove(file);
 }
 
-TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
-  QWidget container;
+// A window on the probe library's first device, in a container of 300 x 200.
+CDeviceWindowWidget* ProbeWindow(QWidget& container, CDevices* library) {
   container.resize(300, 200);
   auto* w = new CDeviceWindowWidget(&container);
   w->DeviceName = "Probe";
   w->DeviceNick = "shown";
-  w->SetDevices(Lib);
+  w->SetDevices(library);
   w->Loaded();
+  return w;
+}
+
+TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
+  QWidget container;
+  CDeviceWindowWidget* w = ProbeWindow(container, Lib);
   EXPECT_EQ(w->GetDeviceID(), 1000) << "the first description was taken by the fixture's window";
   EXPECT_EQ(w->size(), QSize(120, 40)) << "the library sized it";
   EXPECT_EQ(container.windowTitle(), "shown");
@@ -339,12 +345,7 @@ TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
 // between runs it reads them. Its keys go to its key handler first.
 TEST_F(Host, DeviceWindowLeavesTheLibraryToTheSimulationThreadDuringARun) {
   QWidget container;
-  container.resize(300, 200);
-  auto* w = new CDeviceWindowWidget(&container);
-  w->DeviceName = "Probe";
-  w->DeviceNick = "shown";
-  w->SetDevices(Lib);
-  w->Loaded();
+  CDeviceWindowWidget* w = ProbeWindow(container, Lib);
   container.show();
   Probe p(ProbePath("ProbeModel"));
   const auto reads = [&](bool onMain) { return p.Lib.Proc<std::int32_t (*)(std::int32_t)>("ProbeStateReads")(onMain); };
