@@ -13,6 +13,7 @@
 
 #include "analyser/grammar_compiler.h"
 #include "analyser/omnilex.h"
+#include "tools/dev/scratch.h"
 
 namespace omnilex_test {
 
@@ -24,9 +25,8 @@ inline CreateOmnilexInstanceProc ParserEntry() {
 
 inline std::string TempDir() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/analyser_testXXXXXX";
-    char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp") + "/";
+    const std::string d = devscratch::MakeFolder("analyser_test");
+    return (d.empty() ? std::string("/tmp") : d) + "/";
   }();
   return dir;
 }

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "convert/avrobjconverter.h"
+#include "tools/dev/scratch.h"
 
 namespace {
 std::string g_out;  // where the converted files are saved
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/avrobj_fuzz_XXXXXX";
-  if (mkdtemp(dir)) g_out = std::string(dir) + "/out.esi";
+  const std::string dir = devscratch::MakeFolder("avrobj_fuzz_");
+  if (!dir.empty()) g_out = dir + "/out.esi";
   return 0;
 }
 

@@ -9,14 +9,15 @@
 #include <string>
 
 #include "convert/omfconverter.h"
+#include "tools/dev/scratch.h"
 
 namespace {
 std::string g_out;  // where the converted files are saved
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/omf_fuzz_XXXXXX";
-  if (mkdtemp(dir)) g_out = std::string(dir) + "/out.esi";
+  const std::string dir = devscratch::MakeFolder("omf_fuzz_");
+  if (!dir.empty()) g_out = dir + "/out.esi";
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "debugger/processor.h"
 #include "debugger/tests/e2e_projects.h"
 #include "devicehost/manager.h"
+#include "tools/dev/scratch.h"
 
 namespace e2e {
 
@@ -33,20 +34,14 @@ inline std::string Missing(const std::vector<std::string>& files) {
   return missing;
 }
 
-// The program folder: a copy of the start folder, made once. The name is never destroyed:
-// the clean-up registered while it is made runs after statics made before it are gone.
+// The program folder: a copy of the start folder, made once per process.
 inline const std::string& ProgramFolder() {
-  static const std::string& folder = *new std::string([] {
-    std::string tmpl = (fs::temp_directory_path() / "e2eprogXXXXXX").string();
-    std::string dir = mkdtemp(tmpl.data());
+  static const std::string folder = [] {
+    const std::string dir = devscratch::MakeFolder("e2eprog");
     fs::copy(TARLIN_DIST_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const char* cache : {"Devices/Devices.lst", "Platforms/English/Platforms.lst"}) fs::remove(dir + "/" + cache);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(ProgramFolder(), ec);
-    });
     return dir;
-  }());
+  }();
   return folder;
 }
 

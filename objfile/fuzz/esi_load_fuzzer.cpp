@@ -14,14 +14,15 @@
 #include "objfile/esi_dump.h"
 #include "objfile/kelp_binding.h"
 #include "platform/modules.h"
+#include "tools/dev/scratch.h"
 
 namespace {
 std::string g_out;  // where duplicates of loaded files are saved
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/esi_fuzz_XXXXXX";
-  if (mkdtemp(dir)) g_out = std::string(dir) + "/dup.esi";
+  const std::string dir = devscratch::MakeFolder("esi_fuzz_");
+  if (!dir.empty()) g_out = dir + "/dup.esi";
   // The fuzzer lives in build/fuzz, Kelp.so in build/dist.
   const std::string folder = ProgramFolder();
   if (!folder.empty()) esi::SetKelpFolder(folder + "/../dist");

@@ -18,6 +18,7 @@
 #include "gui/messageboxes.h"
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
+#include "tools/dev/scratch.h"
 
 namespace {
 // Kept to the end of the process: Qt must not be torn down from the exit handlers.
@@ -33,9 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   SetJobMode(true);
   TarlinInit();
   // No plug-ins: the program folder is an empty scratch folder.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("desktop_fuzz" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = devscratch::MakeFolder("desktop_fuzz");
   ExePath = dir.string();
   StartPath = dir.string();
   File = (dir / "input.TKD").string();

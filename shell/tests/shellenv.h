@@ -12,21 +12,18 @@
 #include <sstream>
 #include <string>
 
+#include "tools/dev/scratch.h"
+
 namespace shelltest {
 
 namespace fs = std::filesystem;
 
 inline const std::string& ProgramFolder() {
   static const std::string folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "shellprogXXXXXX").string();
-    std::string dir = mkdtemp(tmpl.data());
+    const std::string dir = devscratch::MakeFolder("shellprog");
     fs::copy(TARLIN_DIST_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const char* f : {"Tarlin.cfg", "Tarlin.log", "Devices/Devices.lst", "Platforms/English/Platforms.lst"})
       fs::remove(dir + "/" + f);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(ProgramFolder(), ec);
-    });
     return dir;
   }();
   return folder;
