@@ -934,13 +934,19 @@ bool CDeviceWindow::ReadDeviceState(std::vector<std::string>& lines) const {
   return true;
 }
 
+// The main thread reads and sets the state with the simulation paused: during a run the
+// library is driven on the simulation's thread.
 const std::vector<std::string>& CDeviceWindow::GetDeviceState() {
-  if (CheckDevice()) ReadDeviceState(FState);
+  if (CheckDevice()) {
+    CCriticalSectionGuard pause(FDevices->Tree());
+    ReadDeviceState(FState);
+  }
   return FState;
 }
 
 void CDeviceWindow::SetDeviceState(const std::vector<std::string>& lines) {
   if (!CheckDevice()) return;
+  CCriticalSectionGuard pause(FDevices->Tree());
   FState = lines;
   SendState();
 }

@@ -74,6 +74,8 @@ class CDevices final : public IOutsideLibrary {
   // A run is in progress (or the simulation thread is not yet suspended): the library is
   // being driven on that thread, so other threads must not call into it.
   bool GetSimulating() const;
+  // The simulation engine of the processor the library serves (null without one).
+  IDevicesTree* Tree() const;
   const std::string& GetLanguageName() const { return FLanguageName; }
   void SetLanguageName(const std::string& name);
   std::string DevicesNick;
@@ -192,7 +194,6 @@ class CDevices final : public IOutsideLibrary {
   const CLinkDescribe* CheckedLink(const char* what, std::int32_t device, std::int32_t resource, std::uint32_t index,
                                    std::uint32_t count, std::uint32_t bit);
   void Refuse(const std::string& text);
-  IDevicesTree* Tree() const;
 
   std::string FNameDLL, FLanguageName;
   bool FReady = false;

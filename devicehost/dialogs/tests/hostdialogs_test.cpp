@@ -349,6 +349,7 @@ TEST_F(Host, DeviceWindowLeavesTheLibraryToTheSimulationThreadDuringARun) {
   container.show();
   Probe p(ProbePath("ProbeModel"));
   const auto reads = [&](bool onMain) { return p.Lib.Proc<std::int32_t (*)(std::int32_t)>("ProbeStateReads")(onMain); };
+  w->SetDeviceState({"Leds=5"});
   p.Lib.Proc<void (*)()>("ProbeMarkThread")();
 
   D.Tree().Run();
@@ -358,6 +359,12 @@ TEST_F(Host, DeviceWindowLeavesTheLibraryToTheSimulationThreadDuringARun) {
   ASSERT_GT(reads(false), 0) << "the simulation's thread read the lines at an update";
   w->repaint();
   const int onMainDuringTheRun = reads(true);
+  // Reading the state on the main thread pauses the run, which then goes on.
+  EXPECT_EQ(w->GetDeviceState(), std::vector<std::string>{"Leds=5"});
+  const int before = reads(false);
+  while (reads(false) == before && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_GT(reads(false), before) << "the run went on after the pause";
   D.Tree().Stop();
   D.Tree().WaitForStop();
   EXPECT_EQ(onMainDuringTheRun, 0);
