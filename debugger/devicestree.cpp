@@ -210,8 +210,18 @@ void CDevicesTree::Start() {
   Resume();
 }
 
+// A processor being caught up may be inside a long run window, which looks only at its own
+// model's stop flag: every window ends at its next instruction.
+void CDevicesTree::CloseRunWindows() {
+  if (CDevicesManager* m = FDebugger ? FDebugger->GetDevicesManager() : nullptr)
+    m->ForEachProcessor([](CProcessorBase& p) {
+      if (auto* c = dynamic_cast<CProcessor*>(&p)) c->CloseWindow();
+    });
+}
+
 bool CDevicesTree::Stop() {
   if (!FRunning.load()) return true;
+  CloseRunWindows();
   if (FModel && FModel->Stop() == S_OK) {
     FStopFlag.store(true);
     return true;
@@ -289,6 +299,7 @@ bool CDevicesTree::EnterCriticalSection() {
     return true;
   }
   FPausedRun = FRunning.load();
+  if (FPausedRun) CloseRunWindows();
   if (FPausedRun && FModel && FModel->Stop() == S_OK) FStopFlag.store(true);
   WaitForStop();
   return true;

@@ -144,6 +144,8 @@ class CDevicesTree final : public IDevicesTree {
   void RunTo(unsigned segment, unsigned address);
 
   void Start();
+  // Ends the run window of every processor at its next instruction (a stop or a pause).
+  void CloseRunWindows();
   bool Stop();
   bool Reset();
   void StopAll();

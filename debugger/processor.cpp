@@ -130,9 +130,12 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
   GetEngine();
   if (FManager) FDisAssembler = FManager->GetDisAssembler(GetType());
   void* window = nullptr;
-  if (FProcessor->Processor && FProcessor->Processor->QueryData(&IID_RunWindow, &window) == S_OK && window) {
+  if (FProcessor->Processor && FProcessor->Processor->QueryData(&IID_RunWindow, &window) == S_OK) {
     FProcessor->Processor->Release();  // the record lives as long as the model, which we hold
-    FWindow = static_cast<cpu::CRunWindow*>(window);
+    // A model that answered with its processor record did not know the question.
+    if (window != nullptr && window != static_cast<void*>(FProcessor)) FWindow = static_cast<cpu::CRunWindow*>(window);
+  }
+  if (FWindow) {
     FWindow->Until = -std::numeric_limits<double>::infinity();
     FWindow->Closed.store(0);
     FWindow->Time = &Time;
@@ -433,7 +436,7 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
   FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
   if (!FPolledLinks.Empty())
     ProcessLinks();
-  else if (FWindow && tree)
+  else if (FWindow && tree && FBreaks.Empty())  // with breakpoints no window opens
     OpenWindow(tree);
   return false;
 }
@@ -455,7 +458,7 @@ bool CProcessor::WindowMayOpen(CDevicesTree* tree) {
       !FUpdateLibraries.empty())
     return false;
   // Cleared before the table is looked at: a breakpoint set after this still closes it.
-  if (FWindow->Closed.load(std::memory_order_acquire)) FWindow->Closed.store(0);
+  FWindow->Closed.exchange(0, std::memory_order_acq_rel);
   return FBreaks.Empty();
 }
 

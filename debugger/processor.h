@@ -353,6 +353,11 @@ class CProcessor : public CProcessorBase {
   // would only add the instructions' times, without any hook call. False (nothing done)
   // when the model keeps no window or the hook has other work.
   bool StepInWindow();
+  // Ends a run window at the model's next instruction (from any thread): a stop or a pause
+  // must not wait for a long window of a processor that is being caught up.
+  void CloseWindow() {
+    if (FWindow) FWindow->Closed.store(1, std::memory_order_release);
+  }
 
  private:
   bool FUpdateListHook = false;

@@ -28,61 +28,49 @@ void CLinks::CLink::Transfer() {
   if (!(State & StateChanged) || Busy) return;
   Busy = true;
   dev::CResourceData* const dst = Destination;
-  // The usual link, copied on every step of its device: one source, into a value (not a
-  // pin). The same steps as the loop below takes for its first source.
-  if (Sources.size() == 1 && (dst->Flags & dev::ResourcePin) == 0) [[likely]] {
-    const CSource& s = Sources.front();
-    dev::CResourceData* const src = s.Source;
-    if (src->Flags & dev::ResourcePin) {
-      if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
-      const std::uint32_t level = dev::ContactToVal(LoadWord(s.ElementPointer));
-      TransferBits(&level, s.Shift, 8, ElementPointer, Shift, dst->Width, Bits);
-    } else {
-      if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
-      TransferBits(s.ElementPointer, s.Shift, src->Width, ElementPointer, Shift, dst->Width, Bits);
+  if (dst->Flags & dev::ResourcePin) {
+    bool first = true;
+    for (const CSource& s : Sources) {
+      CopyIntoPins(s, first);
+      first = false;
     }
-    if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
-    State = StateAfterCopy;
-    Busy = false;
-    return;
-  }
-  const bool dstPin = (dst->Flags & dev::ResourcePin) != 0;
-  bool first = true;
-  for (CSource& s : Sources) {
-    dev::CResourceData* const src = s.Source;
-    const bool srcPin = (src->Flags & dev::ResourcePin) != 0;
-    if (srcPin) {
-      if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
-      const std::uint32_t contact = LoadWord(s.ElementPointer);
-      if (dstPin) {
-        const std::uint32_t c = contact >> (s.Shift & 31);
-        const std::uint32_t old = LoadWord(ElementPointer);
-        StoreWord(ElementPointer,
-                  first ? PutContactMasked(old, Shift, Bits, c) : AndContactMasked(old, Shift, Bits, c));
-        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(0, 0);
-      } else {
-        const std::uint32_t level = dev::ContactToVal(contact);
+  } else {
+    // Into a value every source writes its bits over the others' (the usual link has one).
+    for (const CSource& s : Sources) {
+      dev::CResourceData* const src = s.Source;
+      if (src->Flags & dev::ResourcePin) {
+        if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
+        const std::uint32_t level = dev::ContactToVal(LoadWord(s.ElementPointer));
         TransferBits(&level, s.Shift, 8, ElementPointer, Shift, dst->Width, Bits);
-        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
-      }
-    } else {
-      if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
-      if (dstPin) {
-        std::uint32_t value = 0;
-        TransferBits(s.ElementPointer, s.Shift, src->Width, &value, 0, 8, Bits);
-        const std::uint32_t old = LoadWord(ElementPointer);
-        StoreWord(ElementPointer, first ? ValToContactODMasked(old, Shift, Bits, value)
-                                        : AndValToContactODMasked(old, Shift, Bits, value));
-        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(0, 0);
       } else {
+        if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
         TransferBits(s.ElementPointer, s.Shift, src->Width, ElementPointer, Shift, dst->Width, Bits);
-        if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
       }
+      if (dst->AfterWrite) dst->AfterWrite->AfterWrite(FirstElement, ElementCount);
     }
-    first = false;
   }
   State = StateAfterCopy;
   Busy = false;
+}
+
+// Pins joined by several sources are pulled low by any of them (open drain): the first
+// source sets the field, the later ones can only clear bits of it.
+void CLinks::CLink::CopyIntoPins(const CSource& s, bool first) {
+  dev::CResourceData* const src = s.Source;
+  if (src->Flags & dev::ResourcePin) {
+    if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
+    const std::uint32_t c = LoadWord(s.ElementPointer) >> (s.Shift & 31);
+    const std::uint32_t old = LoadWord(ElementPointer);
+    StoreWord(ElementPointer, first ? PutContactMasked(old, Shift, Bits, c) : AndContactMasked(old, Shift, Bits, c));
+  } else {
+    if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
+    std::uint32_t value = 0;
+    TransferBits(s.ElementPointer, s.Shift, src->Width, &value, 0, 8, Bits);
+    const std::uint32_t old = LoadWord(ElementPointer);
+    StoreWord(ElementPointer,
+              first ? ValToContactODMasked(old, Shift, Bits, value) : AndValToContactODMasked(old, Shift, Bits, value));
+  }
+  if (Destination->AfterWrite) Destination->AfterWrite->AfterWrite(0, 0);
 }
 
 int CLinks::Find(const dev::CResourceData* dest, std::uint32_t bits, std::uint32_t firstElement,

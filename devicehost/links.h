@@ -51,7 +51,7 @@ inline std::uint32_t ReleaseContactMasked(std::uint32_t old, unsigned s, unsigne
 
 // Copies bits between element arrays; a single bit directly, longer fields bit-run by bit-run.
 // Links copy on every step of their destination, so the common shapes (one bit, one to
-// four whole bytes) are done here in line; the rest goes through TransferBitRuns.
+// two or four whole bytes) are done here in line; the rest goes through TransferBitRuns.
 void TransferBitRuns(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
                      unsigned count);
 
@@ -122,6 +122,9 @@ class CLinks {
     std::vector<CSource> Sources;  // more than one: a wired junction
 
     void Transfer();
+
+   private:
+    void CopyIntoPins(const CSource& s, bool first);
   };
 
   std::vector<CLink>& Items() { return FItems; }

@@ -526,18 +526,20 @@ bool CEnvironment::DevicesCommand(const std::string& name) {
   return false;
 }
 
-QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
-  CDevices* devices = D->Outside.SelectDevices();
-  if (!devices) return nullptr;
+// A window whose library goes away is deleted at once, while the library still exists (the
+// window gives its device back to it); the window around it follows (see the main window).
+CDeviceWindowWidget* CEnvironment::NewDeviceWindow(QWidget* host) {
   auto* window = new CDeviceWindowWidget(host);
-  // A window whose library goes away takes its host window with it.
-  window->OnDeviceChanged = [host](CDeviceWindow*, bool& isDelete) {
-    isDelete = false;
-    host->deleteLater();
-  };
   window->OnKeyDown = [this](CDeviceWindow*, int& key, int modifiers) {
     if (OnDeviceWindowKey) OnDeviceWindowKey(key, modifiers);
   };
+  return window;
+}
+
+QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
+  CDevices* devices = D->Outside.SelectDevices();
+  if (!devices) return nullptr;
+  CDeviceWindowWidget* window = NewDeviceWindow(host);
   window->SetDevices(devices);
   window->Loaded();
   return D->Outside.CheckView(window) ? window : nullptr;
@@ -575,14 +577,7 @@ QWidget* CEnvironment::RestoreDeviceWindow(QWidget* host, const COutsideWindow& 
   CDevices* devices = D->Outside.GetDevicesByFile(stored.Devices);
   // A device the library no longer describes would make the window ask for one: it is dropped.
   if (!devices || !devices->GetReady() || devices->GetDeviceIDX(stored.DeviceName) < 0) return nullptr;
-  auto* window = new CDeviceWindowWidget(host);
-  window->OnDeviceChanged = [host](CDeviceWindow*, bool& isDelete) {
-    isDelete = false;
-    host->deleteLater();
-  };
-  window->OnKeyDown = [this](CDeviceWindow*, int& key, int modifiers) {
-    if (OnDeviceWindowKey) OnDeviceWindowKey(key, modifiers);
-  };
+  CDeviceWindowWidget* window = NewDeviceWindow(host);
   window->DeviceName = stored.DeviceName;
   window->DeviceNick = stored.DeviceNick.empty() ? stored.DeviceName : stored.DeviceNick;
   window->SetStoredState(stored.DeviceState);

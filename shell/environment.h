@@ -11,6 +11,7 @@
 
 #include "core/stringlist.h"
 
+class CDeviceWindowWidget;
 class CMessagesManager;
 class IPacketTarget;
 class ITesterTarget;
@@ -111,7 +112,7 @@ class CEnvironment {
   CDeviceFeatures DeviceFeatures(const std::string& name);
   // A window of a device of a plain-C device library, made a child of host (the library is
   // the only one or picked from a list); null when none was picked or the device did not
-  // come up. When the library goes away, host is deleted.
+  // come up. When the library goes away, the window is deleted.
   QWidget* OpenDeviceWindow(QWidget* host);
   bool HasOutsideLibraries();
   // What a desktop keeps of the plain-C device libraries: each library (file and nick) and
@@ -128,8 +129,8 @@ class CEnvironment {
   // Loads a library read from a desktop (one already loaded keeps its window list).
   void LoadOutsideLibrary(const COutsideLibrary& library);
   // Brings back a window read from a desktop as a child of host, asking nothing; null when
-  // its library or device is gone or the device does not take its state (host is deleted
-  // with the library as in OpenDeviceWindow).
+  // its library or device is gone or the device does not take its state (deleted with the
+  // library as in OpenDeviceWindow).
   QWidget* RestoreDeviceWindow(QWidget* host, const COutsideWindow& window);
   // Rebuilds the links once the windows their ends name exist.
   void RelinkOutside();
@@ -207,6 +208,7 @@ class CEnvironment {
   };
 
  private:
+  CDeviceWindowWidget* NewDeviceWindow(QWidget* host);
   void Create();
   void Destroy();
   std::unique_ptr<CProjectsSide, CProjectsDeleter> P;

@@ -970,17 +970,25 @@ void TMainForm::HintButtonBars() {
 }
 
 CForm* TMainForm::OpenDeviceWindow() {
+  return HostDeviceWindow([this](CForm* form) { return Env.OpenDeviceWindow(form); });
+}
+
+// A device library's window in a document window of its own, whose frame is sized for the
+// device's window; the frame goes when the device's window does.
+CForm* TMainForm::HostDeviceWindow(const std::function<QWidget*(CForm*)>& make) {
   auto* form = new CForm(this);
   form->hide();
-  QWidget* window = Env.OpenDeviceWindow(form);
+  QWidget* window = make(form);
   if (!window) {
     delete form;
     return nullptr;
   }
   form->setProperty("Transient", true);
-  form->resize(std::max(window->width(), 160), std::max(window->height(), 80));
   PlaceInArea(form);
   ShowInArea(form);
+  CloseWithView(form, window);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+    sub->resize(sub->size() - form->size() + window->sizeHint());
   return form;
 }
 
@@ -1392,19 +1400,7 @@ void TMainForm::RestoreOutsideState() {
   for (COutsideWindowState* c : windows) {
     CEnvironment::COutsideWindow stored = c->Window;
     stored.DeviceState = c->State.ToVector();
-    auto* form = new CForm(this);
-    form->hide();
-    QWidget* window = Env.RestoreDeviceWindow(form, stored);
-    if (!window) {
-      delete form;
-      continue;
-    }
-    form->setProperty("Transient", true);
-    const QSize size(std::max(window->width(), 160), std::max(window->height(), 40));
-    PlaceInArea(form);
-    ShowInArea(form);
-    // The frame around the window is sized for the device's window, not for an empty form.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(sub->size() - form->size() + size);
+    HostDeviceWindow([&](CForm* form) { return Env.RestoreDeviceWindow(form, stored); });
   }
   Env.RelinkOutside();
 }

@@ -212,6 +212,7 @@ class TMainForm : public CForm, public IComponentContainer {
   CFlatButtons* ButtonBar(int bar) const;
   // A window of a device of a plain-C device library (the Device command).
   CForm* OpenDeviceWindow();
+  CForm* HostDeviceWindow(const std::function<QWidget*(CForm*)>& make);
   void SwitchFullWindow();
   Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
   // Opens an item of the help or project index: a page ("file#target") in the HTML help

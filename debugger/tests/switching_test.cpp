@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_doubles.h"
@@ -233,3 +234,31 @@ TEST(Switching, BreakpointSetDuringARunClosesTheWindow) {
 }
 
 }  // namespace
+
+// A processor caught up beside a debugged one of a very slow clock runs one long window:
+// a stop and a pause end that window at its next instruction instead of waiting for it.
+TEST(Switching, AStopEndsTheWindowOfAProcessorBeingCaughtUp) {
+  EngineDesktop d;
+  d.Load({{"A", "Toy"}, {"B", "Toy"}}, "A");
+  d.Cpu("A").GetData()->Frequency = 1e-12;
+  d.Poke("A", "Code", 0, Looping);
+  d.Poke("B", "Code", 0, Looping);
+  d.Tree().Build();
+  ASSERT_TRUE(d.Tree().GetHeapActive());
+  CProcessor& b = d.Cpu("B");
+  // The count is read while the worker runs: only to see that B has entered its window.
+  const auto waitForB = [&] {
+    const std::uint64_t from = b.GetInstructions();
+    while (b.GetInstructions() == from) std::this_thread::yield();
+  };
+  d.Tree().Run();
+  waitForB();
+  d.Tree().EnterCriticalSection();  // returns once the worker has left the window and stopped
+  EXPECT_FALSE(d.Tree().GetRunning());
+  d.Tree().LeaveCriticalSection();  // the run goes on
+  waitForB();
+  d.Tree().Stop();
+  d.Tree().WaitForStop();
+  EXPECT_FALSE(d.Tree().GetRunning());
+  EXPECT_LT(b.Time, d.Cpu("A").Time) << "B was stopped inside its window";
+}

@@ -10,7 +10,10 @@ CDeviceWindowWidget::CDeviceWindowWidget(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::ClickFocus);
 }
 
-CDeviceWindowWidget::~CDeviceWindowWidget() { HandleDestroyed(); }
+CDeviceWindowWidget::~CDeviceWindowWidget() {
+  LeaveUpdates();
+  HandleDestroyed();
+}
 
 CModelSize CDeviceWindowWidget::ParentSize() {
   const QWidget* p = parentWidget();
@@ -34,7 +37,8 @@ void CDeviceWindowWidget::UpdateView() {
   CDeviceWindow::UpdateView();
   if (FRepaintPending.exchange(true)) return;
   std::vector<std::string> lines;
-  if (ReadDeviceState(lines)) {
+  // Between runs the repaint reads the lines itself.
+  if (GetDevices()->GetSimulating() && ReadDeviceState(lines)) {
     std::lock_guard<std::mutex> lock(FShownMutex);
     FShown = std::move(lines);
   }

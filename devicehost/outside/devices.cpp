@@ -380,7 +380,10 @@ void CDevices::AddDeviceView(CDeviceWindow* window) {
 
 void CDevices::RemoveDeviceView(CDeviceWindow* window) { Unlink(FWindows, window); }
 
+// The update list is walked by the simulation thread after every step: it changes only
+// with the simulation paused.
 void CDevices::AddToUpdateList(CDeviceWindow* window) {
+  CCriticalSectionGuard pause(Tree());
   window->DoResetDevice();
   const int idx = window->GetDeviceIndex();
   if (!FReady || idx < 0 || idx >= GetDeviceCount() || !(FDevices[idx].Flags & DeviceWantsUpdate)) return;
@@ -392,6 +395,7 @@ void CDevices::AddToUpdateList(CDeviceWindow* window) {
 void CDevices::RemoveFromUpdateList(CDeviceWindow* window) {
   auto i = std::find(FUpdates.begin(), FUpdates.end(), window);
   if (i == FUpdates.end()) return;
+  CCriticalSectionGuard pause(Tree());
   FUpdates.erase(i);
   if (FUpdates.empty() && FProcessor) FProcessor->RemoveFromUpdateList(this);
 }
@@ -799,6 +803,10 @@ CModelBool CDevices::DoChangeSize(std::int32_t host, std::int32_t device, std::i
 
 // ---------------------------------------------------------------- the device window
 
+void CDeviceWindow::LeaveUpdates() {
+  if (FDevices) FDevices->RemoveFromUpdateList(this);
+}
+
 CDeviceWindow::~CDeviceWindow() {
   if (!FDevices) return;
   FDevices->RemoveFromUpdateList(this);
@@ -937,16 +945,16 @@ bool CDeviceWindow::ReadDeviceState(std::vector<std::string>& lines) const {
 // The main thread reads and sets the state with the simulation paused: during a run the
 // library is driven on the simulation's thread.
 const std::vector<std::string>& CDeviceWindow::GetDeviceState() {
-  if (CheckDevice()) {
-    CCriticalSectionGuard pause(FDevices->Tree());
-    ReadDeviceState(FState);
-  }
+  if (!FDevices) return FState;
+  CCriticalSectionGuard pause(FDevices->Tree());
+  if (CheckDevice()) ReadDeviceState(FState);
   return FState;
 }
 
 void CDeviceWindow::SetDeviceState(const std::vector<std::string>& lines) {
-  if (!CheckDevice()) return;
+  if (!FDevices) return;
   CCriticalSectionGuard pause(FDevices->Tree());
+  if (!CheckDevice()) return;
   FState = lines;
   SendState();
 }

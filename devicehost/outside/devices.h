@@ -278,6 +278,9 @@ class CDeviceWindow {
   }
   virtual void BoundsChanged() {}
   void SendState();
+  // Leaves the library's per-step updates: a derived window does so before its own parts
+  // go, since the simulation thread may be updating it.
+  void LeaveUpdates();
 
  private:
   void GiveBack();

@@ -33,6 +33,12 @@ class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
     ResetCore();
   }
 
+  // The interpreter runs its own loop over all threads, not the framework's instruction
+  // loop that honours a run window: the host drives it through the hook instead.
+  HRESULT QueryData(const GUID* iid, void** data) override {
+    if (iid != nullptr && IsEqualGUID(*iid, IID_RunWindow)) return E_NOINTERFACE;
+    return sim::CProcessorImp::QueryData(iid, data);
+  }
   HRESULT Trace() override { return Run(); }
   HRESULT Run() override {
     Model->BeginRun();
