@@ -6,6 +6,7 @@
 #pragma once
 
 #include "schematic/editorapi.h"
+#include "schematic/nets.h"
 
 #include <cstdint>
 #include <map>
@@ -64,7 +65,8 @@ class CSchContact final : public CSchObject<IContact> {
   void SetOrientation(int o) override { orientation = o; }
   void SetShape(int s) override { shape = s; }
   int GetWidth() override { return width; }
-  void SetWidth(int bits) override { width = bits < 0 ? 0 : bits; }
+  // Kept within the bits a net can have: the netlist writer allocates per bit.
+  void SetWidth(int bits) override { width = bits < 0 ? 0 : bits > MaxNetBit ? MaxNetBit : bits; }
   intptr_t GetHandle() override { return handle; }
 
   std::string name, caption, net;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "schematic/nets.h"
+
 namespace schematic {
 
 namespace {
@@ -157,6 +159,8 @@ class CReader {
     if (!Int(4, c.signalType) || !Int(5, c.direction) || !Int(6, c.driveMode) || !Int(7, c.x) || !Int(8, c.y) ||
         !Int(9, c.orientation) || !Int(10, c.shape) || !Int(11, w) || w < 0)
       return Fail(error, "bad number in a contact");
+    // The netlist writer allocates per bit: a width beyond any net bit only exhausts memory.
+    if (w > MaxNetBit) return Fail(error, "contact width above " + std::to_string(MaxNetBit));
     c.width = w;
     return true;
   }

@@ -59,14 +59,20 @@ void CopyFile(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
 }
 
-// The folder is the source folder or holds it: emptying it could delete the sources.
+// The folder is the source folder or holds it.
 bool HoldsFolder(const std::string& folder, const std::string& source) {
   std::error_code ec;
   const fs::path f = fs::weakly_canonical(folder, ec), s = fs::weakly_canonical(source, ec);
   auto fi = f.begin(), si = s.begin();
   for (; fi != f.end() && !fi->empty(); ++fi, ++si)
-    if (si == s.end() || *fi != *si) return false;
+    if (si == s.end() || si->empty() || *fi != *si) return false;
   return true;
+}
+
+// Emptying a folder that holds the sources deletes them; a folder that lies in the source
+// folder loses the sources kept in it, and its own files are taken for programs.
+bool Overlaps(const std::string& folder, const std::string& source) {
+  return HoldsFolder(folder, source) || HoldsFolder(source, folder);
 }
 
 bool ReadNumber(const std::string& text, long& value) {
@@ -100,7 +106,7 @@ const std::vector<std::string>& DefaultPacketReports() {
       "End of the packet report.",
       "No work folder is given",
       "The pass count must be at least 1",
-      "The folder %s is or holds the source folder %s",
+      "The folder %s is, holds or lies in the source folder %s",
   };
   return table;
 }
@@ -289,11 +295,14 @@ void CPacketTester::DoVerify() {
   if (!IsPathExists(work)) return refuse(missing(work));
   for (const std::string& folder : resultFolders)
     if (!IsPathExists(folder)) return refuse(missing(folder));
-  // Nothing is deleted from a folder that is the source folder or holds it.
-  if (!currentProject && HoldsFolder(work, source))
+  // Nothing is deleted from a folder that is, holds or lies in the source folder. The
+  // current project is tested without a source folder: its result folders may lie in the
+  // start folder, which merely stands in for one.
+  if (!currentProject && Overlaps(work, source))
     return refuse(FormatTableText(Text(pktmsg::Overlapping), {work, source}));
   for (const std::string& folder : resultFolders)
-    if (HoldsFolder(folder, source)) return refuse(FormatTableText(Text(pktmsg::Overlapping), {folder, source}));
+    if (currentProject ? HoldsFolder(folder, source) : Overlaps(folder, source))
+      return refuse(FormatTableText(Text(pktmsg::Overlapping), {folder, source}));
   // No passes would report every program passed without building it.
   if (Settings.PassCount < 1) return refuse(Text(pktmsg::NoPasses));
 

@@ -110,6 +110,11 @@ TEST(SchematicModel, ReferencesAndRemovedObjects) {
   EXPECT_TRUE(doc.Top().contacts.empty());
   b->SetWidth(-3);
   EXPECT_EQ(b->GetWidth(), 0);
+  for (const auto& [set, kept] : {std::pair{7, 7}, std::pair{MaxNetBit, MaxNetBit}, std::pair{MaxNetBit + 1, MaxNetBit},
+                                  std::pair{INT32_MAX, MaxNetBit}}) {
+    b->SetWidth(set);
+    EXPECT_EQ(b->GetWidth(), kept) << set;
+  }
   a->Release();
   b->Release();
   void* face = nullptr;
@@ -188,6 +193,11 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 x 0 \"\" \"\"\nend\n", "line 2: bad number"},
       {"TARLIN-SCHEME 1\ncorpus \"a 0 0 0 1 1 0 \"\" \"\"\nend\n", "line 2: "},
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"A\" 1 2\nend\n", "line 3: a contact has"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"A\" \"\" \"A\" 0 0 0 0 0 0 0 "
+       "2000000000\nend\n",
+       "line 3: contact width above"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"A\" \"\" \"A\" 0 0 0 0 0 0 0 -1\nend\n",
+       "line 3: bad number in a contact"},
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nwire 1\nend\n", "unknown record"},
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nend\nend\n", "text after"},
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"X\\Y\"\nend\n", "without its project"},
@@ -200,6 +210,18 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
     EXPECT_FALSE(SchemeFromText(c.text, doc, error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_EQ(doc.Top().name, "kept");
+  }
+  // The widest contact a net can carry still loads.
+  {
+    CSchDocument doc;
+    std::string error;
+    EXPECT_TRUE(SchemeFromText(
+        "TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"A\" \"\" \"A\" 0 0 0 0 0 0 0 " +
+            std::to_string(MaxNetBit) + "\nend\n",
+        doc, error))
+        << error;
+    ASSERT_EQ(doc.Top().contacts.size(), 1u);
+    EXPECT_EQ(doc.Top().contacts[0]->width, MaxNetBit);
   }
   // Nesting without end is refused before it can exhaust the stack.
   std::string deep = "TARLIN-SCHEME 1\n";

@@ -208,6 +208,10 @@ TEST_F(Packet, PassesAndAppendedReports) {
 TEST_F(Packet, RefusedPackets) {
   Program("a.asm", "good", Outcome::Pass);
   WriteFile(Dir / "res/NotLoaded/keep.asm", "\n");
+  WriteFile(Dir / "src/lab1/b.asm", "good\n");
+  for (const char* f : {"src/res/NotCompiled", "src/res/NotLoaded", "src/res/NotExecuted"})
+    fs::create_directories(Dir / f);
+  WriteFile(Dir / "src/res/NotLoaded/c.asm", "good\n");
   struct Case {
     CPacketSettings settings;
     std::string line;
@@ -218,12 +222,18 @@ TEST_F(Packet, RefusedPackets) {
       {{"src/*.asm", "work", "nores", "packet.txt", false, 5, 2, 1},
        "The folder " + (Dir / "nores/NotCompiled").string() + " does not exist"},
       {{"src/*.asm", "src", "res", "packet.txt", false, 5, 2, 1},
-       "The folder " + (Dir / "src").string() + " is or holds the source folder " + (Dir / "src").string()},
+       "The folder " + (Dir / "src").string() + " is, holds or lies in the source folder " + (Dir / "src").string()},
       {{"src/*.asm", ".", "res", "packet.txt", false, 5, 2, 1},
-       "The folder " + Dir.string() + "/. is or holds the source folder " + (Dir / "src").string()},
+       "The folder " + Dir.string() + "/. is, holds or lies in the source folder " + (Dir / "src").string()},
       {{"res/NotLoaded/*.asm", "work", "res", "packet.txt", false, 5, 2, 1},
-       "The folder " + (Dir / "res/NotLoaded").string() + " is or holds the source folder " +
+       "The folder " + (Dir / "res/NotLoaded").string() + " is, holds or lies in the source folder " +
            (Dir / "res/NotLoaded").string()},
+      {{"src/*.asm", "src/lab1", "res", "packet.txt", false, 5, 2, 1},
+       "The folder " + (Dir / "src/lab1").string() + " is, holds or lies in the source folder " +
+           (Dir / "src").string()},
+      {{"src/*.asm", "work", "src/res", "packet.txt", false, 5, 2, 1},
+       "The folder " + (Dir / "src/res/NotCompiled").string() + " is, holds or lies in the source folder " +
+           (Dir / "src").string()},
       {{"src/*.asm", "work", "res", "packet.txt", false, 5, 2, 0}, "The pass count must be at least 1"},
   };
   for (const Case& c : cases) {
@@ -235,6 +245,8 @@ TEST_F(Packet, RefusedPackets) {
     EXPECT_TRUE(Cpu.Builds.empty()) << c.line;
     EXPECT_TRUE(fs::exists(Dir / "src/a.asm")) << c.line;
     EXPECT_TRUE(fs::exists(Dir / "res/NotLoaded/keep.asm")) << c.line;
+    EXPECT_TRUE(fs::exists(Dir / "src/lab1/b.asm")) << c.line;
+    EXPECT_TRUE(fs::exists(Dir / "src/res/NotLoaded/c.asm")) << c.line;
   }
 }
 

@@ -422,16 +422,26 @@ void TTestsEdit::MoveTest(int delta) {
   if (at >= 0) ShowList(Model.Move(at, delta));
 }
 
+// A file that cannot be written or read is reported in a box; the dialog stays as it was.
 void TTestsEdit::SaveTo(const std::string& file) {
   Store();
   CStringList lines;
   lines.AddStrings(Model.Write());
-  lines.SaveToFile(GetAbsolutePath(StartPath, file));
+  try {
+    lines.SaveToFile(GetAbsolutePath(StartPath, file));
+  } catch (const std::exception& e) {
+    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+  }
 }
 
 void TTestsEdit::LoadFrom(const std::string& file) {
   CStringList lines;
-  lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+  try {
+    lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+  } catch (const std::exception& e) {
+    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    return;
+  }
   Fill(lines.ToVector());
 }
 

@@ -70,7 +70,8 @@ class TTestsEdit : public QDialog {
   void DeleteAll();
   void MoveTest(int delta);
   // The description written from the dialog into a file, or a file's lines filled into it
-  // (relative names against the start folder). Save raises on a write failure.
+  // (relative names against the start folder). A file that cannot be written or read is
+  // reported in a message box.
   void SaveTo(const std::string& file);
   void LoadFrom(const std::string& file);
 

@@ -10,7 +10,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "core/logsupport.h"
+#include "gui/messageboxes.h"
 #include "project/tester/windows/testedit.h"
 
 namespace {
@@ -101,6 +106,46 @@ TEST(TestsEditDialog, ListCommands) {
   d.Store();
   EXPECT_EQ(d.Model.Write(), (std::vector<std::string>{"Report = r.txt", "StopOnError = true", "Statistics = false",
                                                        "WatchReport = false", "ShowReport = false", ""}));
+}
+
+// The description is saved and loaded back; a file that cannot be written or read is
+// reported in a box (logged in job mode) and the dialog keeps what it shows.
+TEST(TestsEditDialog, SaveAndLoadReportUnusableFiles) {
+  EditApp();
+  namespace fs = std::filesystem;
+  char name[] = "/tmp/testsedit_XXXXXX";
+  const fs::path dir = mkdtemp(name);
+  const std::string previousLog = GetLogFileName();
+  SetLogFileName((dir / "boxes.log").string());
+  SetJobMode(true);
+  TTestsEdit d;
+  std::vector<std::string> description = {"Report = r.txt", ""};
+  description.insert(description.end(), kAdd.begin(), kAdd.end());
+  d.Fill(description);
+  d.SaveTo((dir / "set.tst").string());
+  d.Fill({});
+  d.LoadFrom((dir / "set.tst").string());
+  ASSERT_EQ(d.ListBox1->count(), 1);
+  EXPECT_EQ(d.ListBox1->item(0)->text(), "add");
+
+  struct {
+    bool save;
+    fs::path file;
+    const char* logged;
+  } cases[] = {{false, dir / "missing.tst", "Cannot open file"},
+               {true, dir / "no/such/folder/set.tst", "Cannot write file"}};
+  for (const auto& c : cases) {
+    EXPECT_NO_THROW(c.save ? d.SaveTo(c.file.string()) : d.LoadFrom(c.file.string())) << c.file;
+    std::stringstream log;
+    log << std::ifstream(dir / "boxes.log").rdbuf();
+    EXPECT_NE(log.str().find(c.logged + std::string(" \"") + c.file.string()), std::string::npos) << c.file << "\n"
+                                                                                                  << log.str();
+    ASSERT_EQ(d.ListBox1->count(), 1) << c.file;
+    EXPECT_EQ(d.ListBox1->item(0)->text(), "add") << c.file;
+  }
+  SetJobMode(false);
+  SetLogFileName(previousLog);
+  fs::remove_all(dir);
 }
 
 TEST(TestEditDialog, FieldsFollowTheirBoxesAndTheBlockIsWrittenBack) {
