@@ -274,6 +274,13 @@ int32_t TSeqtorModel::Init() {
   }
 
   for (const SVar& v : layout_.vars) {
+    // A variable reaching past the last data cell (a size word of 2^32 - 1, say) could not be shown
+    // on its contact: its text alone would need gigabytes on every clock.
+    if (uint64_t(v.address) + v.size > SeqDataCells) {
+      host_->ReportError(4, ("variable " + v.name + " lies outside the data memory").c_str());
+      enabled_ = 0;
+      return 0;
+    }
     std::vector<CPinVar>* table = layout_.in.Holds(v.address)    ? &inputs_
                                   : layout_.out.Holds(v.address) ? &outputs_
                                   : layout_.bi.Holds(v.address)  ? &bidirectional_

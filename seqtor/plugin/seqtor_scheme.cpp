@@ -80,23 +80,49 @@ CGenerator& Generator() {
 using schematic::IDesigner;
 using seqtor::scheme::Generator;
 
-// Nothing may be thrown back into the editor: a failure that even the generator's own handlers could not
-// turn into a message ends here.
-#define SEQTOR_GUARD(body, failed)                               \
-  try {                                                          \
-    body;                                                        \
-  } catch (...) {                                                \
-    std::fprintf(stderr, "Error: Unknown internal exception\n"); \
-    return failed;                                               \
-  }
+namespace {
 
-TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer){
-    SEQTOR_GUARD(Generator().GenerateScheme(designer), )} TARLIN_EXTERN_C uint32_t EraseScheme(IDesigner* designer){
-    SEQTOR_GUARD(return Generator().EraseScheme(designer), 1u)} TARLIN_EXTERN_C uint32_t
-    MakeCorpus(IDesigner* designer){SEQTOR_GUARD(return Generator().MakeCorpus(designer), 1u)} TARLIN_EXTERN_C uint32_t
-    Seqtor_Creator(IDesigner* designer){SEQTOR_GUARD(return Generator().Creator(designer), 1u)} TARLIN_EXTERN_C
-    void Seqtor_Editor(IDesigner* designer) {
-  SEQTOR_GUARD({
+// Nothing may be thrown back into the editor: a failure that even the generator's own handlers could not
+// turn into a message ends here, and the export answers `failed`.
+template <class F, class R>
+R Guarded(F body, R failed) {
+  try {
+    return body();
+  } catch (...) {
+    std::fprintf(stderr, "Error: Unknown internal exception\n");
+    return failed;
+  }
+}
+
+template <class F>
+void Guarded(F body) {
+  try {
+    body();
+  } catch (...) {
+    std::fprintf(stderr, "Error: Unknown internal exception\n");
+  }
+}
+
+}  // namespace
+
+TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer) {
+  Guarded([&] { Generator().GenerateScheme(designer); });
+}
+
+TARLIN_EXTERN_C uint32_t EraseScheme(IDesigner* designer) {
+  return Guarded([&] { return Generator().EraseScheme(designer); }, 1u);
+}
+
+TARLIN_EXTERN_C uint32_t MakeCorpus(IDesigner* designer) {
+  return Guarded([&] { return Generator().MakeCorpus(designer); }, 1u);
+}
+
+TARLIN_EXTERN_C uint32_t Seqtor_Creator(IDesigner* designer) {
+  return Guarded([&] { return Generator().Creator(designer); }, 1u);
+}
+
+TARLIN_EXTERN_C void Seqtor_Editor(IDesigner* designer) {
+  Guarded([&] {
     if (!designer) {
       Generator().Ui().ShowError("Can't get designer interface");
       return;
@@ -110,7 +136,7 @@ TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer){
       _GUIeditor = nullptr;
     }
     Generator().RunEditorCommand(result, designer);
-  }, )
+  });
 }
 
 // The exports keep the types their hosts look them up with.

@@ -327,6 +327,36 @@ TEST_F(SeqtorEditorModel, MissingContactsAreReportedNotThrown) {
   EXPECT_EQ(model->Enabled(), 0);
 }
 
+TEST_F(SeqtorEditorModel, VariablesReachingPastTheDataMemoryDisableTheModel) {
+  // INC y; JMP 0: a step drives the output contact, which is where an oversized variable's text
+  // would be built.
+  Standard({Word(opInc, 1), 16, 4, Word(opJmp, 1), 0});
+  struct {
+    uint32_t address, size;
+  } cases[] = {{16, 0xFFFFFFFFu}, {0xFFFFu, 2}, {0xFFFFFFFFu, 1}, {16, 0x10000u}};
+  for (auto c : cases) {
+    SCOPED_TRACE(std::to_string(c.address) + "+" + std::to_string(c.size));
+    editor.errors.clear();
+    editor.drives.clear();
+    editor.Info({32, 8, 8, 4, 16, 4, 24, 4, 0, 0, 0, 0}, {{"a", {8, 4}}, {"y", {c.address, c.size}}, {"p", {24, 4}}});
+    EXPECT_EQ(model->Init(), 0);
+    EXPECT_EQ(editor.errors, std::vector<std::string>{"4 variable y lies outside the data memory"});
+    EXPECT_EQ(model->Enabled(), 0);
+    Edge();
+    EXPECT_EQ(model->InstructionCount(), 0u);
+    EXPECT_TRUE(editor.drives.empty());
+  }
+  // The last cell itself is still in reach.
+  editor.errors.clear();
+  editor.Info({32, 8, 8, 4, 16, 4, 24, 4, 0, 0, 0, 0}, {{"a", {8, 4}}, {"y", {16, 4}}, {"z", {0xFFFFu, 1}}});
+  editor.Pin("y", "0000");
+  EXPECT_EQ(model->Init(), 3);
+  EXPECT_TRUE(editor.errors.empty());
+  EXPECT_EQ(model->Enabled(), 1);
+  Edge();
+  EXPECT_EQ(editor.drives, std::vector<std::string>{"y=0001"});
+}
+
 TEST_F(SeqtorEditorModel, ModeThreeHasNeitherHostNorInterpreter) {
   Create(3);
   EXPECT_TRUE(editor.memoryOrder.empty());

@@ -198,6 +198,15 @@ bool CSrcView::InitView(CProcessor* processor) {
     FetchLineBlock();
     SetBreakpoints();
   }
+  {
+    // The panes a desktop asks for, before the instruction pointer is shown: stopped inside a
+    // line it would open the listing as the view's own, and the desktop's pane found open
+    // would then be neither recorded as shown nor kept at the next line's start.
+    const bool disAsm = IsDisAsmView, messages = IsMessages;
+    IsDisAsmView = IsMessages = false;
+    if (disAsm) OpenDisAsm();
+    if (messages) OpenMessages();
+  }
   if (FProcessor) {
     FProcessor->SetActiveControl(
         FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
@@ -207,13 +216,6 @@ bool CSrcView::InitView(CProcessor* processor) {
         [this](dev::CResourceData* code, unsigned s, unsigned a) { return DoIPChanged(code, s, a); });
   }
   CallEvent(OnSelectSource, static_cast<QObject*>(this), FFileName);
-  {
-    // The panes a desktop asks for.
-    const bool disAsm = IsDisAsmView, messages = IsMessages;
-    IsDisAsmView = IsMessages = false;
-    if (disAsm) OpenDisAsm();
-    if (messages) OpenMessages();
-  }
   if (FProject && !FFileName.isEmpty()) {
     CProject::CTextInfo info;
     info.FileName = FFileName.toStdString();

@@ -448,6 +448,40 @@ TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
     if (v) delete v->window();
 }
 
+TEST_F(SourceViewTest, ADesktopsListingStaysTheUsersWhenTheViewStartsInsideALine) {
+  NEED_TOOLS();
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  CSrcView* view = OpenShown(D, src);
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  D.FirstTrace({"IE"});
+  ASSERT_EQ(D.Env.Errors(), 0) << D.Env.Text();
+  dev::CResourceData* code = nullptr;
+  unsigned segment = 0, address = 0;
+  view->DoGoToLine(D.LineOf(src, "ljmp  start"));
+  ASSERT_TRUE(view->DoNeedCurrentIP(&code, &segment, &address));
+
+  // The processor stands inside the line when the view starts again, as from a desktop that
+  // had the listing open by hand.
+  CProcessor& cpu = D.Cpu();
+  view->ResetView();
+  cpu.SetIP(segment, address + 1);
+  cpu.UpdateIPHandlers();
+  ASSERT_EQ(D.IP(), address + 1);
+  view->IsDisAsmView = true;
+  view->AutoDisAsmView = false;
+  ASSERT_TRUE(view->InitView(&cpu));
+  ASSERT_NE(view->DisAsmPane(), nullptr);
+  EXPECT_TRUE(view->IsDisAsmView);  // what the next desktop save records
+  EXPECT_FALSE(view->AutoDisAsmView);
+  // Being the user's, it stays at a line's start too.
+  view->DoIPChanged(code, segment, address);
+  EXPECT_NE(view->DisAsmPane(), nullptr);
+  EXPECT_TRUE(view->IsDisAsmView);
+  for (auto& v : Views)
+    if (v) delete v->window();
+}
+
 TEST_F(SourceViewTest, ARightClickInTheGutterEditsTheLinesBreakpoints) {
   NEED_TOOLS();
   Desktop D;
