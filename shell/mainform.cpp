@@ -470,6 +470,22 @@ bool TMainForm::RunCommand(const std::string& handler) {
   static const char* const debugCommands[] = {"Trace", "TraceInto", "TraceOver",    "TraceUntilReturn",
                                               "RunTo", "NewPC",     "AnimateTrace", "AnimateTraceOver",
                                               "Run",   "Stop",      "ReLoad",       "Reset"};
+  // clang-format off
+  static const std::map<std::string, void (*)(TMainForm&)> simpleCommands = {
+      {"Exit", [](TMainForm& f) { f.close(); }},
+      {"StatusBar", [](TMainForm& f) { f.ToggleStatusBar(); }},
+      {"MainButtons", [](TMainForm& f) { f.ToggleButtonBar(0); }},
+      {"DebugButtons", [](TMainForm& f) { f.ToggleButtonBar(1); }},
+      {"ObjectButtons", [](TMainForm& f) { f.ToggleButtonBar(2); }},
+      {"Device", [](TMainForm& f) { f.OpenDeviceWindow(); }},
+      {"Messages", [](TMainForm& f) { f.ToggleMessages(); }},
+      {"FullWindow", [](TMainForm& f) { f.SwitchFullWindow(); }},
+      {"Save", [](TMainForm& f) { f.Env.Save(); }},
+      {"SaveAll", [](TMainForm& f) { f.Env.SaveAll(); }},
+      {"Make", [](TMainForm& f) { f.Env.Make(); }},
+      {"Build", [](TMainForm& f) { f.Env.Build(); }},
+      {"Clean", [](TMainForm& f) { f.Env.Clean(); }}};
+  // clang-format on
   Guarded(command->Action, [&] {
     if (auto v = views.find(action); v != views.end()) return view(v->second);
     for (const char* d : debugCommands)
@@ -477,31 +493,14 @@ bool TMainForm::RunCommand(const std::string& handler) {
         Env.DebugCommand(action);
         return;
       }
-    // clang-format off
-    if (action == "Exit") close();
-    else if (action == "StatusBar") ToggleStatusBar();
-    else if (action == "MainButtons") ToggleButtonBar(0);
-    else if (action == "DebugButtons") ToggleButtonBar(1);
-    else if (action == "ObjectButtons") ToggleButtonBar(2);
-    else if (action == "Device") OpenDeviceWindow();
-    // clang-format on
-    else if (action == "DeviceManager") {
+    if (auto c = simpleCommands.find(action); c != simpleCommands.end()) return c->second(*this);
+    if (action == "DeviceManager") {
       // New libraries may bring help indexes of their own.
       if (Env.DevicesCommand(action)) SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
     } else if (action == "FileOperations" || action == "LinksEdit" || action == "DevicesOptions" ||
                action == "SelectPlatform") {
       Env.DevicesCommand(action);
-      // clang-format off
-    }
-    else if (action == "Messages") ToggleMessages();
-    else if (action == "FullWindow") SwitchFullWindow();
-    else if (action == "Save") Env.Save();
-    else if (action == "SaveAll") Env.SaveAll();
-    else if (action == "Make") Env.Make();
-    else if (action == "Build") Env.Build();
-    else if (action == "Clean") Env.Clean();
-    // clang-format on
-    else if (action == "LoadDesktop") {
+    } else if (action == "LoadDesktop") {
       std::string file = DesktopFileName;
       if (ChooseDesktop(file) && CloseQuery()) {
         SaveOnExit();

@@ -167,9 +167,13 @@ TEST(TextGridSize, LargestAreaAndWindowSizes) {
     bool autoX, autoY;
     int w, h, minDX, cols, rows;
   } cases[] = {
-      {true, true, 82, 64, 0, 10, 4},                                      // whole cells only
-      {true, true, 89, 79, 0, 10, 4},   {false, false, 83, 65, 0, 11, 5},  // a partial cell counts
-      {false, false, 82, 64, 0, 10, 4}, {true, true, 10, 8, 3, 3, 0},      // raised to the minimum
+      // clang-format off
+      {true, true, 82, 64, 0, 10, 4},    // whole cells only
+      {true, true, 89, 79, 0, 10, 4},
+      {false, false, 83, 65, 0, 11, 5},  // a partial cell counts
+      {false, false, 82, 64, 0, 10, 4},
+      {true, true, 10, 8, 3, 3, 0},      // raised to the minimum
+      // clang-format on
   };
   for (auto& c : cases) {
     s.SetAutoSizeX(c.autoX);

@@ -221,11 +221,12 @@ TEST(TreeIndexRules, DropRule) {
     QTreeWidgetItem* target;
     bool allowed;
   } cases[] = {
-      {f.a1, f.sub, true},   // same parent
-      {f.a1, f.b, false},    // the target takes no drops
-      {f.s1, f.a, false},    // sub lets none of its nodes out
-      {f.a1, f.root, true},  // a lets nodes out; the chains meet at root
-      {f.sub, f.root, true}, {f.a1, nullptr, false},
+      {f.a1, f.sub, true},     // same parent
+      {f.a1, f.b, false},      // the target takes no drops
+      {f.s1, f.a, false},      // sub lets none of its nodes out
+      {f.a1, f.root, true},    // a lets nodes out; the chains meet at root
+      {f.sub, f.root, true},   // sub itself leaves a, which lets nodes out
+      {f.a1, nullptr, false},  // no target
   };
   for (auto& c : cases)
     EXPECT_EQ(CanDropNode(c.source, c.target), c.allowed) << (c.source ? c.source->text(0).toStdString() : "") << " -> "

@@ -677,9 +677,17 @@ TEST_F(ViewDialogs, TheViewsTextsComeFromTheLanguageScript) {
   auto* listing = Open<CDisAsmView>("cpu");
   ASSERT_TRUE(stats && stats->GetReady() && listing);
   const QString ticks = texts.TicksLabel, disasm = texts.DisAsmName;
-  CStringList script{"[First]", "CViewTexts {", "  TicksLabel = 'Takte'", "  DisAsmName = 'Listing'",
-                     "}",       "[]",           "CStatsView {",           "  AfterLanguageChanged()",
+  // clang-format off
+  CStringList script{"[First]",
+                     "CViewTexts {",
+                     "  TicksLabel = 'Takte'",
+                     "  DisAsmName = 'Listing'",
+                     "}",
+                     "[]",
+                     "CStatsView {",
+                     "  AfterLanguageChanged()",
                      "}"};
+  // clang-format on
   GlobalLanguage->SetList(&script);
   EXPECT_EQ(texts.TicksLabel, "Takte");
   EXPECT_EQ(stats->Cells()->Model().Labels().Get(0), "Takte");  // relabelled after the switch
