@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -124,6 +125,9 @@ bool CSrcView::InitView(CProcessor* processor) {
   FEditor = new QsciScintilla(this);
   FEditor->setObjectName("SynMemo");
   FEditor->setUtf8(true);
+  // The editor claims keys of its own commands (Esc among them) before any shortcut is
+  // looked at: the view's items keep theirs.
+  FEditor->installEventFilter(this);
   FLexer = new CSrcLexer(FEditor);
 
   std::string script = FProject ? FProject->GetScriptName(FFileName.toStdString()) : std::string();
@@ -404,6 +408,15 @@ void CSrcView::UnhookHost() {
 }
 
 bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FEditor && FEditor && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* a : FItems)
+      if (a && a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
+        event->ignore();  // left to the shortcut
+        return true;
+      }
+  }
   if (watched == FHost) {
     if (event->type() == QEvent::Close && !DoCloseQuery()) {
       event->ignore();

@@ -399,7 +399,8 @@ TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
   EXPECT_EQ(view->MsgsDiv, 6);
   view->DoShowMessages(false);
   EXPECT_EQ(view->MessagesPane(), nullptr);
-  items[1]->trigger();
+  view->Editor()->setFocus();
+  QTest::keyClick(view->Editor(), Qt::Key_Escape);
   ASSERT_NE(view->MessagesPane(), nullptr);
   EXPECT_FALSE(view->AutoMessages);
   view->DoShowMessages(false);
