@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QToolTip>
 
@@ -1061,9 +1062,13 @@ void CSrcView::DoGutterClick(int line, Qt::MouseButton button) {
   // The breakpoints of the line in the debugger's dialog. Emptying them may take a line
   // record the user added away (the break listener forgets it then).
   FDialogEntry = entry;
+  const QPointer<CSrcView> self(this);
   ChangeSourceBreak(*FTracer, entry);
+  // The dialog's own event loop may have closed the view or reset its processor.
+  if (!self) return;
   entry = FDialogEntry;
   FDialogEntry = nullptr;
+  if (!FTracer) return;
   // A record added on a line without code and left without breakpoints goes away again,
   // unless a loaded program keeps it.
   CDebugLoader* loader = FTracer->GetLoader();
