@@ -1,27 +1,19 @@
 #include "schematic/generator.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 
 namespace schematic {
 
 namespace fs = std::filesystem;
 
-CGeneratorPlugin::~CGeneratorPlugin() {
-  if (lib_) dlclose(lib_);
-}
-
 bool CGeneratorPlugin::Load(const std::string& path, std::string& error) {
-  lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib_) {
-    const char* why = dlerror();
-    error = why ? why : path + ": cannot be loaded";
+  if (!lib_.Open(path)) {
+    error = lib_.Error();
     return false;
   }
-  creator_ = reinterpret_cast<Export>(dlsym(lib_, "Seqtor_Creator"));
-  generate_ = reinterpret_cast<Export>(dlsym(lib_, "GenerateScheme"));
-  editor_ = reinterpret_cast<Export>(dlsym(lib_, "Seqtor_Editor"));
+  creator_ = lib_.Proc<Export>("Seqtor_Creator");
+  generate_ = lib_.Proc<Export>("GenerateScheme");
+  editor_ = lib_.Proc<Export>("Seqtor_Editor");
   if (!creator_ || !generate_) {
     error = path + " has no scheme generator";
     return false;
@@ -45,9 +37,8 @@ void CGeneratorPlugin::Prepare(CSchDocument& doc, const std::string& source) {
 }
 
 std::string CGeneratorPlugin::DefaultPath() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::path(".") : self.parent_path()).string() + "/Devices/Seqtor.so";
+  const std::string folder = ProgramFolder();
+  return (folder.empty() ? std::string(".") : folder) + "/Devices/Seqtor.so";
 }
 
 }  // namespace schematic

@@ -2,6 +2,7 @@
 // is prepared for them: the project folder, the parameters the plug-in describes and "File,src".
 #pragma once
 
+#include "platform/modules.h"
 #include "schematic/scheme.h"
 
 #include <string>
@@ -13,7 +14,6 @@ class CGeneratorPlugin {
   CGeneratorPlugin() = default;
   CGeneratorPlugin(const CGeneratorPlugin&) = delete;
   CGeneratorPlugin& operator=(const CGeneratorPlugin&) = delete;
-  ~CGeneratorPlugin();
 
   // False (with the reason) when the library cannot be loaded or has no GenerateScheme and
   // Seqtor_Creator.
@@ -33,7 +33,7 @@ class CGeneratorPlugin {
 
  private:
   using Export = void (*)(IDesigner*);
-  void* lib_ = nullptr;
+  CSharedLibrary lib_;
   Export creator_ = nullptr, generate_ = nullptr, editor_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/atomicfile.h"
 #include "schematic/nets.h"
 
 namespace schematic {
@@ -241,28 +242,10 @@ bool SchemeFromText(const std::string& text, CSchDocument& doc, std::string& err
   return true;
 }
 
-bool WriteFileSafely(const std::string& path, const std::string& text, std::string& error) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.flush();
-    if (!f) {
-      error = "cannot write " + tmp;
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path;
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& error) {
-  return WriteFileSafely(path, SchemeToText(doc), error);
+  if (WriteFileAtomic(path, SchemeToText(doc))) return true;
+  error = "cannot write " + path;
+  return false;
 }
 
 bool LoadScheme(const std::string& path, CSchDocument& doc, std::string& error) {

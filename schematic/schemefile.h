@@ -14,9 +14,6 @@ std::string SchemeToText(const CSchDocument& doc);
 // left as it was and `error` names the line.
 bool SchemeFromText(const std::string& text, CSchDocument& doc, std::string& error);
 
-// A text written beside its place and renamed over it, so a failed write loses nothing.
-bool WriteFileSafely(const std::string& path, const std::string& text, std::string& error);
-
 bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& error);
 bool LoadScheme(const std::string& path, CSchDocument& doc, std::string& error);
 

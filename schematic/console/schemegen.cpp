@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/atomicfile.h"
 #include "schematic/generator.h"
 #include "schematic/netlist.h"
 #include "schematic/scheme.h"
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
   }
   schematic::CNetlist netlist = schematic::WriteVerilog(doc);
   for (auto& w : netlist.warnings) std::fprintf(stderr, "schemegen: warning: %s\n", w.c_str());
-  if (!schematic::WriteFileSafely(netlistPath, netlist.text, error)) {
-    std::fprintf(stderr, "schemegen: %s\n", error.c_str());
+  if (!WriteFileAtomic(netlistPath, netlist.text)) {
+    std::fprintf(stderr, "schemegen: cannot write %s\n", netlistPath.c_str());
     return 1;
   }
   std::printf("%s\n%s\n", schemePath.c_str(), netlistPath.c_str());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/atomicfile.h"
 #include "schematic/generator.h"
 #include "schematic/netlist.h"
 #include "schematic/schemefile.h"
@@ -72,8 +73,9 @@ int main(int argc, char** argv) {
   menu->addAction("Write netlist", [&] {
     std::string path = fs::path(schemePath.empty() ? "scheme.v" : schemePath).replace_extension(".v").string();
     CNetlist n = WriteVerilog(doc);
-    report(WriteFileSafely(path, n.text, error),
-           path + (n.warnings.empty() ? "" : " (" + std::to_string(n.warnings.size()) + " warnings)"));
+    const bool written = WriteFileAtomic(path, n.text);
+    if (!written) error = "cannot write " + path;
+    report(written, path + (n.warnings.empty() ? "" : " (" + std::to_string(n.warnings.size()) + " warnings)"));
   });
   menu->addSeparator();
   menu->addAction("Quit", QKeySequence::Quit, &app, &QApplication::quit);

@@ -178,6 +178,11 @@ TEST(SchematicFile, RoundTripKeepsEverything) {
   ASSERT_TRUE(LoadScheme(path, loaded, error)) << error;
   EXPECT_EQ(SchemeToText(loaded), text);
   std::remove(path.c_str());
+
+  // A file that cannot be written is reported by its name.
+  const std::string unwritable = std::string(TARLIN_BINARY_DIR) + "/no-such-folder/scheme.tsc";
+  EXPECT_FALSE(SaveScheme(doc, unwritable, error));
+  EXPECT_EQ(error, "cannot write " + unwritable);
 }
 
 TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {

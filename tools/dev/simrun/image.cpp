@@ -111,25 +111,45 @@ bool ReadImage(const std::string& path, bool hex, std::uint64_t offset, std::vec
   return true;
 }
 
-bool ReadEsiImage(const std::string& path, std::vector<ImageChunk>& out, std::string& error) {
+bool ReadEsiImage(const std::string& path, std::uint32_t unitBytes, std::vector<ImageChunk>& out, std::string& error) {
+  out.clear();
   IESIFile* file = esi::CreateFileObject(true);
   if (!file || !file->LoadFromFile(path.c_str())) {
     if (file) file->Release();
     error = "cannot read the ESI file " + path;
     return false;
   }
+  IESISection* data = file->GetSection(esi::kData);
+  const auto* dataBegin = data ? static_cast<const std::uint8_t*>(data->GetData()) : nullptr;
+  const std::uint64_t dataSize = dataBegin ? static_cast<std::uint64_t>(data->GetDataSize()) : 0;
   IESISection* groups = file->GetSection(esi::kSegmentGroupInfo);
   const auto* group = static_cast<const esi::CSegmentGroupInfo*>(groups ? groups->GetData() : nullptr);
-  for (int g = 0; group && g < groups->GetCount(); ++g) {
+  // The loader checks where each pointer starts, not how far the counts and sizes beside
+  // it reach: a damaged file must not make us read past its data.
+  bool damaged = false;
+  for (int g = 0; !damaged && group && g < groups->GetCount(); ++g) {
     if (!group[g].ResourceName || std::string(group[g].ResourceName) != "%DefaultCodeMemory") continue;
-    for (std::uint32_t s = 0; s < group[g].SegmentCount; ++s)
-      for (std::uint32_t b = 0; b < group[g].Segments[s].SectionCount; ++b) {
-        const esi::CSectionInfo& block = group[g].Segments[s].Sections[b];
-        if (!block.Data || block.Size == 0) continue;
-        out.push_back({block.Start, std::vector<std::uint8_t>(block.Data, block.Data + block.Size)});
+    damaged = !group[g].Segments && group[g].SegmentCount;
+    for (std::uint32_t s = 0; !damaged && s < group[g].SegmentCount; ++s) {
+      const esi::CSegmentInfo& segment = group[g].Segments[s];
+      damaged = !segment.Sections && segment.SectionCount;
+      for (std::uint32_t b = 0; !damaged && b < segment.SectionCount; ++b) {
+        const esi::CSectionInfo& block = segment.Sections[b];
+        if (block.Size == 0) continue;
+        // Size counts units of the memory, each unitBytes long in the file's data.
+        const std::uint64_t bytes = std::uint64_t{block.Size} * unitBytes;
+        const std::uint8_t* p = block.Data;
+        damaged = !p || !dataBegin || p < dataBegin || std::uint64_t(p - dataBegin) + bytes > dataSize;
+        if (!damaged) out.push_back({std::uint64_t{block.Start} * unitBytes, std::vector<std::uint8_t>(p, p + bytes)});
       }
+    }
   }
   file->Release();
+  if (damaged) {
+    out.clear();
+    error = "the ESI file " + path + " is damaged";
+    return false;
+  }
   return true;
 }
 

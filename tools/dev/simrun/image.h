@@ -22,7 +22,8 @@ bool ReadImage(const std::string& path, bool hex, std::uint64_t offset, std::vec
                std::string& error);
 
 // Reads the code of an ESI object file: every block of the code memory's segment groups,
-// at its own address.
-bool ReadEsiImage(const std::string& path, std::vector<ImageChunk>& out, std::string& error);
+// at its own address. Sizes and addresses in the file count units of the memory, each
+// unitBytes long. A block whose data does not lie inside the file is an error.
+bool ReadEsiImage(const std::string& path, std::uint32_t unitBytes, std::vector<ImageChunk>& out, std::string& error);
 
 }  // namespace simrun

@@ -222,7 +222,7 @@ int Run(const Options& o) {
     format = strcasecmp(ext.c_str(), ".hex") == 0 || strcasecmp(ext.c_str(), ".ihx") == 0 ? "hex" : "bin";
     if (strcasecmp(ext.c_str(), ".esi") == 0) format = "esi";
   }
-  bool loaded = format == "esi" ? simrun::ReadEsiImage(o.Image, chunks, error)
+  bool loaded = format == "esi" ? simrun::ReadEsiImage(o.Image, dev::ElementBytes(memory->Width), chunks, error)
                                 : simrun::ReadImage(o.Image, format == "hex", o.Offset, chunks, error);
   for (std::size_t i = 0; loaded && i < chunks.size(); ++i)
     loaded = simrun::LoadBytes(*memoryData, chunks[i].Address, chunks[i].Bytes.data(), chunks[i].Bytes.size(), error);

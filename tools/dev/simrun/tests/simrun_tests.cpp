@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "objfile/esi.h"
 #include "tools/dev/simrun/image.h"
 #include "tools/dev/simrun/plugin_host.h"
 
@@ -102,6 +103,72 @@ TEST(SimrunImage, BytesOutsideTheMemoryAreRefused) {
   EXPECT_EQ(storage[7], 4);
 }
 
+// A code memory of one segment of one section, saved with the object-file library.
+struct EsiImage {
+  std::uint8_t Code[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  char CodeName[19] = "%DefaultCodeMemory";
+  esi::CFormatInfo Format{esi::kFormatVersion};
+  esi::CSectionInfo Section{0, 2, Code, 3, 0, nullptr};
+  esi::CSegmentInfo Segment{nullptr, 0, 0, nullptr, 0, nullptr, 1, &Section};
+  esi::CSegmentGroupInfo Group{nullptr, CodeName, 16, 0, 0, 0, 0xFF, 1, &Segment};
+
+  bool Save(const std::string& path) {
+    IESIFile* f = esi::CreateFileObject(true);
+    if (f == nullptr) return false;
+    f->Init(0);
+    f->GetSection(esi::kFormatInfo)->Add(&Format, 1);
+    f->GetSection(esi::kData)->Add(Code, 6);
+    f->GetSection(esi::kSegmentGroupInfo)->Add(&Group, 1);
+    const bool saved = f->SaveToFile(path.c_str(), false, false);
+    f->Release();
+    return saved;
+  }
+};
+
+TEST(SimrunImage, EsiSizesCountUnitsOfTheMemory) {
+  const std::string path = (fs::temp_directory_path() / ("simrun-esi-" + std::to_string(getpid()) + ".esi")).string();
+  EsiImage image;
+  ASSERT_TRUE(image.Save(path));
+  std::vector<simrun::ImageChunk> chunks;
+  std::string error;
+  // Three 16-bit units at unit 2: six bytes at byte 4.
+  ASSERT_TRUE(simrun::ReadEsiImage(path, 2, chunks, error)) << error;
+  ASSERT_EQ(chunks.size(), 1u);
+  EXPECT_EQ(chunks[0].Address, 4u);
+  EXPECT_EQ(chunks[0].Bytes, (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+  fs::remove(path);
+}
+
+TEST(SimrunImage, DamagedEsiIsRefused) {
+  const std::string path =
+      (fs::temp_directory_path() / ("simrun-damaged-" + std::to_string(getpid()) + ".esi")).string();
+  struct Damage {
+    const char* what;
+    void (*apply)(EsiImage&);
+    std::uint32_t unitBytes;
+  };
+  const Damage damages[] = {
+      {"units reaching past the data", [](EsiImage& e) { e.Section.Size = 4; }, 2},
+      {"bytes past the data in a wider memory", [](EsiImage&) {}, 4},
+      {"data starting inside, size far past", [](EsiImage& e) { e.Section.Data = e.Code + 5; }, 2},
+      {"a huge size", [](EsiImage& e) { e.Section.Size = 0xFFFFFFFF; }, 1},
+      {"no data for a non-empty section", [](EsiImage& e) { e.Section.Data = nullptr; }, 2},
+      {"no sections for a non-zero count", [](EsiImage& e) { e.Segment.Sections = nullptr; }, 2},
+      {"no segments for a non-zero count", [](EsiImage& e) { e.Group.Segments = nullptr; }, 2},
+  };
+  for (const Damage& d : damages) {
+    EsiImage image;
+    d.apply(image);
+    ASSERT_TRUE(image.Save(path)) << d.what;
+    std::vector<simrun::ImageChunk> chunks;
+    std::string error;
+    EXPECT_FALSE(simrun::ReadEsiImage(path, d.unitBytes, chunks, error)) << d.what;
+    EXPECT_EQ(error, "the ESI file " + path + " is damaged") << d.what;
+    EXPECT_TRUE(chunks.empty()) << d.what;
+  }
+  fs::remove(path);
+}
+
 struct Result {
   int status = -1;
   std::string out;
@@ -190,6 +257,10 @@ TEST_F(SimrunProgram, StopsAtAnAddressOrACount) {
 }
 
 TEST_F(SimrunProgram, ReportsBadInput) {
+  const std::string damaged = (Dir / "damaged.esi").string();
+  EsiImage image;
+  image.Section.Size = 7;
+  ASSERT_TRUE(image.Save(damaged));
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -199,6 +270,7 @@ TEST_F(SimrunProgram, ReportsBadInput) {
       {{SIMRUN, TOY_PLUGIN, Hex, "-t", "toy"}, "cannot create a device of type 'toy'"},
       {{SIMRUN, TOY_PLUGIN, Hex, "-f", "bin", "-o", "0xFE"}, "lie outside memory 'Code'"},
       {{SIMRUN, TOY_PLUGIN, (Dir / "none.hex").string()}, "cannot open image"},
+      {{SIMRUN, TOY_PLUGIN, damaged}, "is damaged"},
       {{SIMRUN, TOY_PLUGIN, Hex, "-r", "Q"}, "no resource 'Q'"},
       {{SIMRUN, TOY_PLUGIN, Hex, "-n"}, "bad or missing value for '-n'"},
   };
