@@ -44,6 +44,8 @@ class CFlatButtons : public CWidget {
   int GetButtonsHeight() const { return FButtonsHeight; }
   void SetButtonsHeight(int v) { FButtonsHeight = v; ReCreate(); }
   // clang-format on
+  // The hints reach the buttons' tooltips through the list's change notice, whether the
+  // list is replaced here or changed in place, as a language file does.
   CStrings* GetButtonsHints() { return &FHints; }
   void SetButtonsHints(CStrings* hints) {
     if (hints && hints != &FHints) FHints.Assign(*hints);

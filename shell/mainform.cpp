@@ -963,8 +963,6 @@ void TMainForm::HintButtonBars() {
       hints.Add(caption.toStdString());
     }
     bar->SetButtonsHints(&hints);
-    for (int i = 0; i < bar->GetButtonsCount() && i < hints.Count(); ++i)
-      bar->Button(i)->setToolTip(QString::fromStdString(hints[i]));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
+#include "project/tester/packetdialogmodel.h"
 #include "project/tester/tester.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
@@ -95,21 +96,15 @@ void CShellCommands::SetTests(const std::string& file) {
   lines.LoadFromFile(GetAbsolutePath(StartPath, file));
   TestsDescribe = lines.ToVector();
 }
-void CShellCommands::GetPacket(const std::string& file) {
-  CStringList lines;
-  lines.AddStrings(WritePacketSettings(Packet));
-  lines.SaveToFile(GetAbsolutePath(StartPath, file));
-}
+// The file goes through the packet dialog's model, so that the command line takes the
+// settings as the dialog would: numbers outside its fields' ranges are brought into them.
+void CShellCommands::GetPacket(const std::string& file) { CPacketTestingModel{Packet, StartPath}.Save(file); }
 // A file that cannot be read, or a damaged one, raises: the commands end with a failure.
 void CShellCommands::SetPacket(const std::string& file) {
-  CStringList lines;
-  const std::string path = GetAbsolutePath(StartPath, file);
-  lines.LoadFromFile(path);
-  CPacketSettings settings = Packet;
-  std::vector<std::string> messages;
-  if (!ReadPacketSettings(lines.ToVector(), settings, messages))
-    throw std::runtime_error(path + ": " + messages.front());
-  Packet = settings;
+  CPacketTestingModel model{Packet, StartPath};
+  const std::vector<std::string> messages = model.Load(file);
+  if (!messages.empty()) throw std::runtime_error(GetAbsolutePath(StartPath, file) + ": " + messages.front());
+  Packet = model.Settings;
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a
 // failure status.

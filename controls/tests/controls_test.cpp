@@ -91,6 +91,34 @@ TEST(FlatButtons, SeparatorLayout) {
   EXPECT_EQ(clicked, 2);
 }
 
+// Hints reach the buttons' tooltips however they are set: through the property, by changing
+// the list in place as a language file does, or before the buttons exist.
+TEST(FlatButtons, HintsBecomeTooltips) {
+  QWidget owner;
+  auto* strip = new CFlatButtons(&owner);
+  CStringList early;
+  early.AddStrings(std::vector<std::string>{"early"});
+  strip->SetButtonsHints(&early);
+  strip->SetButtonsCount(3);
+  strip->SetImages(std::vector<QIcon>(3));
+  EXPECT_EQ(strip->Button(0)->toolTip(), "early");
+  EXPECT_EQ(strip->Button(1)->toolTip(), "");
+
+  CStringList hints;
+  hints.AddStrings(std::vector<std::string>{"New", "Open"});
+  strip->SetButtonsHints(&hints);
+  EXPECT_EQ(strip->Button(0)->toolTip(), "New");
+  EXPECT_EQ(strip->Button(1)->toolTip(), "Open");
+
+  CStrings* own = strip->GetButtonsHints();
+  {
+    CUpdateGuard update(*own);
+    own->Clear();
+    for (const char* s : {"Neu", "Offnen", "Sichern"}) own->Add(s);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(strip->Button(i)->toolTip().toStdString(), own->Get(i)) << i;
+}
+
 TEST(FlatButtons, StylesMakeGroups) {
   QWidget owner;
   auto* strip = new CFlatButtons(&owner);

@@ -1,4 +1,4 @@
-// The dialogs of the views and of the projects in both languages: once a language file is
+// The dialogs of the views, of the projects and of the tester in both languages: once a language file is
 // loaded, no text of theirs is left in the other language (each text has its entry).
 #include <QAbstractButton>
 #include <QComboBox>
@@ -15,6 +15,7 @@
 #include "controls/dialogs/dialogsupport.h"
 #include "core/paths.h"
 #include "project/dialogs/projectdialogs.h"
+#include "project/tester/windows/testedit.h"
 #include "shell/mainform.h"
 #include "shell/tests/shellenv.h"
 #include "views/viewdialogs.h"
@@ -74,6 +75,8 @@ const std::vector<CDialogCase>& Dialogs() {
       {"TEditTranslator", [] { return new TEditTranslator; }},
       {"TProjectOptions", [] { return new TProjectOptions; }},
       {"TExportHEX", [] { return new TExportHEX; }},
+      {"TTestsEdit", [] { return new TTestsEdit; }},
+      {"TTestEdit", [] { return new TTestEdit; }},
   };
   return dialogs;
 }

@@ -78,6 +78,18 @@ TEST(Program, FailureDesktopNeverOverwritesTheUsersDesktop) {
   EXPECT_TRUE(fs::exists(folder.File("$$Fail$$1.TKD")));
 }
 
+// The command line takes packet settings as the packet dialog does: a number outside its
+// field's range is brought into it, one inside stays.
+TEST(Program, PacketSettingsFromTheCommandLineAreBroughtIntoRange) {
+  StartFolder folder;
+  WriteFile(folder.File("in.pkt"), "PassCount = 0\nCompileDelay = 0\nExecuteDelay = 32767\n");
+  const CRun r = Tarlin(folder, {"--job", "--default", "--set-packet", "in.pkt", "--get-packet", "out.pkt", "--quit"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  const std::string written = ReadFile(folder.File("out.pkt"));
+  for (const char* line : {"\r\nPassCount = 1\r\n", "\r\nCompileDelay = 0\r\n", "\r\nExecuteDelay = 32767\r\n"})
+    EXPECT_NE(written.find(line), std::string::npos) << line << written;
+}
+
 TEST(Program, QuitAfterTheCommandsWritesTheConfiguration) {
   StartFolder folder;
   const CRun r = Tarlin(folder, {"--job", "--default", "--language", "Russian", "--quit"});

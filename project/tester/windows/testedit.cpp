@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,10 +27,22 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 QString R(const char* text) { return QString::fromUtf8(text); }
 
+// The dialog registers under its class name once its controls exist, so that its language
+// block reaches every text, the tab titles and column headers included.
 void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
   d->setObjectName(className);
   for (const auto& [o, n] : names) o->setObjectName(n);
-  if (GlobalLanguage) GlobalLanguage->Register(d, className);
+  RegisterDialogTexts(d, className);
+}
+
+// Picks a file through the form's file dialog of that name; the name comes back absolute.
+bool PickFile(QObject* form, const char* name, const std::string& current, std::string& chosen) {
+  auto* texts = form->findChild<CFileDialogTexts*>(name, Qt::FindDirectChildrenOnly);
+  if (!texts) return false;
+  CQtFileDialog& d = texts->Dialog();
+  if (!OpenSaveFile(d, StartPath, current)) return false;
+  chosen = GetAbsolutePath(StartPath, d.FileName);
+  return true;
 }
 
 // Ctrl+Enter anywhere in the dialog clicks OK.
@@ -323,21 +334,23 @@ TTestsEdit::TTestsEdit() {
   ListKey(ListBox1, Qt::Key_Delete, [this] { DeleteTest(); });
   ListKey(ListBox1, Qt::Key_Return, [this] { EditTest(); });
   ListKey(ListBox1, Qt::Key_Enter, [this] { EditTest(); });
+  new CFileDialogTexts(this, "ReportDialog", CQtFileDialog::fdOpen, "Выбор файла с отчетом", "Все файлы|*.*", "",
+                       false);
+  new CFileDialogTexts(this, "SaveDialog", CQtFileDialog::fdSave, "Сохранение набора тестов", "Набор тестов|*.tst",
+                       "tst", false);
+  new CFileDialogTexts(this, "LoadDialog", CQtFileDialog::fdOpen, "Загрузка набора тестов", "Набор тестов|*.tst", "tst",
+                       true);
   connect(Button8, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(
-        this, R("Выбор файла с отчетом"), Q(GetAbsolutePath(StartPath, S(Edit4->text()))), R("Все файлы (*.*)"));
-    if (!file.isEmpty()) Edit4->setText(file);
+    std::string file;
+    if (PickFile(this, "ReportDialog", S(Edit4->text()), file)) Edit4->setText(Q(file));
   });
   connect(Button3, &QPushButton::clicked, this, [this] {
-    QFileDialog d(this, R("Сохранение набора тестов"), Q(StartPath), R("Набор тестов (*.tst)"));
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix("tst");
-    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) SaveTo(S(d.selectedFiles().front()));
+    std::string file;
+    if (PickFile(this, "SaveDialog", "", file)) SaveTo(file);
   });
   connect(Button4, &QPushButton::clicked, this, [this] {
-    const QString file =
-        QFileDialog::getOpenFileName(this, R("Загрузка набора тестов"), Q(StartPath), R("Набор тестов (*.tst)"));
-    if (!file.isEmpty()) LoadFrom(S(file));
+    std::string file;
+    if (PickFile(this, "LoadDialog", "", file)) LoadFrom(file);
   });
   connect(Button1, &QPushButton::clicked, this, [this] { accept(); });
   connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
