@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 GEN=()
 if [ ! -f build/CMakeCache.txt ]; then
-  command -v ninja >/dev/null && GEN=(-G Ninja)
+  # Developers get Ninja; CI builds with CMake's default generator (Unix Makefiles), whose
+  # order does not hide a custom command that writes into a folder nothing has made yet.
+  [ "${CI:-}" != true ] && command -v ninja >/dev/null && GEN=(-G Ninja)
   GEN+=(-DCMAKE_BUILD_TYPE=Release)
 fi
 if [ ! -f build/CMakeCache.txt ] || [ $# -gt 0 ]; then
