@@ -864,6 +864,9 @@ class Instance final : public IOmnilexInstance {
 
 TARLIN_EXTERN_C bool CreateOmnilexInstance(IOmnilexInstance** out) {
   if (!out) return false;
-  *out = new omnilex::Instance();
-  return true;
+  *out = nullptr;
+  return platform::GuardExport(false, [&] {
+    *out = new omnilex::Instance();
+    return true;
+  });
 }

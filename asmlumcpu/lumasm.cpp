@@ -303,7 +303,11 @@ class CParser {
     std::uint8_t bytes[2] = {0, 0};
     const unsigned n = lumcpu::Encode(*form, byte, bytes);
     // In alignment mode every instruction takes two bytes, a one-byte one padded with nop.
-    Out.Code.insert(Out.Code.end(), bytes, bytes + (Aligned ? 2 : n));
+    const unsigned length = Aligned ? 2 : n;
+    // The code memory holds 256 bytes: an instruction (or its operand byte) past its end
+    // could not be loaded, and its address would not fit a jump's operand.
+    if (Out.Code.size() + length > 0x100) Scan.Fail("Instruction out of code memory");
+    Out.Code.insert(Out.Code.end(), bytes, bytes + length);
   }
 
   CScanner Scan;

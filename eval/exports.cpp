@@ -24,8 +24,11 @@ class CFactory final : public CUnknown<IExpressionFactory> {
   void Reserved4() override {}
   HRESULT Calculate(const char* text, const char*, IExpressionResult** result) override {
     if (!result || !text) return E_FAIL;
-    *result = new CResult(eval::Evaluate(text, FHandlers, FBinary));
-    return S_OK;
+    *result = nullptr;
+    return platform::GuardExport(E_FAIL, [&] {
+      *result = new CResult(eval::Evaluate(text, FHandlers, FBinary));
+      return S_OK;
+    });
   }
   void Reserved6() override {}
   void SetLineBreak(const char* text) override { FLineBreak = text ? text : ""; }
@@ -41,6 +44,9 @@ class CFactory final : public CUnknown<IExpressionFactory> {
 
 TARLIN_EXTERN_C HRESULT CreateExpressionFactory(IExpressionFactory** factory) {
   if (!factory) return E_FAIL;
-  *factory = new CFactory;
-  return S_OK;
+  *factory = nullptr;
+  return platform::GuardExport(E_FAIL, [&] {
+    *factory = new CFactory;
+    return S_OK;
+  });
 }

@@ -33,6 +33,8 @@ const char* OperatorName(std::uint32_t code) {
     case 304: return "!=";
     case kOpCodeLow: return "low";
     case kOpCodeHigh: return "high";
+    case kOpCodeWholeLow: return "low";
+    case kOpCodeSignedHigh: return "high";
     case kOpCodeBitAddress: return "byte.bit";
     default: return "?";
   }
@@ -85,7 +87,8 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
   esi::CExpressionInfo* l = node->Left;
   esi::CExpressionInfo* r = node->Right;
   const std::uint32_t lk = KindOf(l), rk = KindOf(r);
-  const bool unary = code == 96 || code == 112 || code == 208 || code == kOpCodeLow || code == kOpCodeHigh;
+  const bool unary = code == 96 || code == 112 || code == 208 || code == kOpCodeLow || code == kOpCodeHigh ||
+                     code == kOpCodeWholeLow || code == kOpCodeSignedHigh;
   const bool constants = unary ? lk == kNodeConstant : (lk == kNodeConstant && rk == kNodeConstant);
   const std::uint32_t a = l ? l->Value : 0, b = r ? r->Value : 0;
   const std::int32_t sa = l ? ValueOf(l) : 0, sb = r ? ValueOf(r) : 0;
@@ -122,6 +125,12 @@ bool CLinkEvaluator::Apply(std::uint32_t code, esi::CExpressionInfo* node, CEval
       // A byte of an address is a plain number (an immediate operand).
       if (lk != kNodeAddress && lk != kNodeConstant) return refuse();
       Set(node, kNodeConstant, (code == kOpCodeLow ? a : a >> 8) & 0xFFu);
+      return true;
+    case kOpCodeWholeLow:
+    case kOpCodeSignedHigh:
+      // The PIC17 and 370 forms: the operand field that takes the result checks its range.
+      if (lk != kNodeAddress && lk != kNodeConstant) return refuse();
+      Set(node, kNodeConstant, code == kOpCodeWholeLow ? a : static_cast<std::uint32_t>(sa >> 8));
       return true;
     case kOpCodeBitAddress: {
       // byte.bit: a byte of the bit-addressable area 20h..2Fh or a special function register

@@ -12,6 +12,7 @@
 #include "asm/engine/tolm_exception.h"
 #include "asm/engine/tolm_path.h"
 #include "link/link_api.h"
+#include "platform/export.h"
 
 namespace Tolm {
 
@@ -404,10 +405,9 @@ void CLinker::RunPostLink() {
 
 namespace {
 ToolMessageProc g_linkProc = nullptr;
-}
 
-TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
-                          ToolMessageProc proc) {
+bool RunLink(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
+             ToolMessageProc proc) {
   using namespace Tolm;
   g_linkProc = proc;
   g_postLinkProc = proc;
@@ -428,4 +428,10 @@ TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* l
   }
   if (g_linkProc) g_linkProc(1, 0, 0, failure.c_str());
   return false;
+}
+}  // namespace
+
+TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
+                          ToolMessageProc proc) {
+  return platform::GuardExport(false, [&] { return RunLink(argc, argv, name, libraryFolder, language, proc); });
 }

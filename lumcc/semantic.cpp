@@ -152,6 +152,47 @@ CVar* CCompiler::NewIntegerConstant(const std::string& literal) {
   return c;
 }
 
+// An integer or character literal.
+CVar* CCompiler::LiteralConstant(const CNode* node) {
+  if (node->Type == kCharacter) {
+    const unsigned code = node->Text && node->Text[0] ? static_cast<unsigned char>(node->Text[1]) : 0;
+    return NewIntegerConstant(std::to_string(code));
+  }
+  return NewIntegerConstant(node->Text ? node->Text : "0");
+}
+
+// A case label: a literal, or a literal under unary minus, plus or ~, folded here (as
+// operators they would make a temporary, and a label must be a constant).
+CVar* CCompiler::CaseConstant(CNode* node, CScope* scope, CLineTracker& tracker) {
+  int64_t value = 0;
+  if (FoldCaseValue(node, value)) {
+    if (node->Type == kInteger || node->Type == kCharacter) return LiteralConstant(node);
+    CVar* c = NewIntegerConstant(std::to_string(static_cast<uint32_t>(value)));
+    c->Type = MakeType(32, kSigned);
+    return c;
+  }
+  CChain ignored;
+  return ConvertNode(node, ignored, scope, tracker, true, false);
+}
+
+bool CCompiler::FoldCaseValue(const CNode* node, int64_t& value) {
+  if (!node) return false;
+  switch (node->Type) {
+    case kInteger:
+    case kCharacter: value = static_cast<int64_t>(LiteralConstant(node)->Value); return true;
+    case kUnaryMinus:
+      if (!FoldCaseValue(node->A, value)) return false;
+      value = -value;
+      return true;
+    case kUnaryPlus: return FoldCaseValue(node->A, value);
+    case kBitInverse:
+      if (!FoldCaseValue(node->A, value)) return false;
+      value = ~value;
+      return true;
+    default: return false;
+  }
+}
+
 CVar* CCompiler::NewFloatConstant(const std::string& text) {
   const double value = std::strtod(text.c_str(), nullptr);
   auto it = FFloats.find(value);
@@ -673,9 +714,8 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       op->CondValue = ConvertValue(node->Child(1), op->Cond, scope, tracker);
       ++FSwitches;
       for (CNode* c = node->Child(2) ? node->Child(2)->Next : nullptr; c; c = c->Next) {
-        CChain ignored;
-        CVar* value = ConvertNode(c->A, ignored, scope, tracker, true, false);
-        if (!value || !value->IsConst) Fail(c, Msg(kBadNode));
+        CVar* value = CaseConstant(c->A, scope, tracker);
+        if (!value || !value->IsConst) Fail(c->A ? c->A : c, Msg(kBadNode));
         op->Cases.emplace_back(value, CChain{});
         tracker.Reset(0);
         ConvertNode(c->B, op->Cases.back().second, scope, tracker, false, true);
@@ -765,12 +805,9 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       if (!nested) FlushPostfix(chain, scope, tracker);
       return operand;
     }
-    case kInteger: return NewIntegerConstant(node->Text ? node->Text : "0");
+    case kInteger:
+    case kCharacter: return LiteralConstant(node);
     case kFloat: return NewFloatConstant(node->Text ? node->Text : "0");
-    case kCharacter: {
-      const unsigned code = node->Text && node->Text[0] ? static_cast<unsigned char>(node->Text[1]) : 0;
-      return NewIntegerConstant(std::to_string(code));
-    }
     case kIdentifier: {
       CVar* v = Lookup(scope, node->Text);
       if (!v) Fail(node, kUndefinedVariable + std::string(node->Text));

@@ -60,6 +60,9 @@ class CCompiler {
   CVar* NewArrayVariable(const char* name, uint32_t count, uint32_t size, uint32_t kind);
   CVar* NewIntegerConstant(const std::string& text);
   CVar* NewFloatConstant(const std::string& text);
+  CVar* LiteralConstant(const CNode* node);
+  CVar* CaseConstant(CNode* node, CScope* scope, CLineTracker& tracker);
+  bool FoldCaseValue(const CNode* node, int64_t& value);
   CVar* NewReference(CVar* array, CVar* index);
   void Register(CScope* scope, CVar* var);
   CVar* Lookup(CScope* scope, const char* name);

@@ -3,9 +3,13 @@
 #include "platform/export.h"
 
 TARLIN_EXTERN_C void GetESIFileInterface(IESIFile** out) {
-  if (out) *out = esi::CreateFileObject(true);
+  if (!out) return;
+  *out = nullptr;
+  platform::GuardExport([&] { *out = esi::CreateFileObject(true); });
 }
 
 TARLIN_EXTERN_C void GetPureESIFileInterface(IESIFile** out) {
-  if (out) *out = esi::CreateFileObject(false);
+  if (!out) return;
+  *out = nullptr;
+  platform::GuardExport([&] { *out = esi::CreateFileObject(false); });
 }

@@ -2,7 +2,7 @@
 // base code of each instruction word and fires the action of its operand layout; this file
 // places the small numbers (destination, bit, table selectors) and the operand expressions
 // into the word through range-checked fields, and supplies the memories, the predefined
-// names and the two operators low and high.
+// names; its low and high are the engine's whole-value forms.
 #include <cstdint>
 #include <string>
 
@@ -15,33 +15,6 @@
 namespace {
 
 using namespace Tolm;
-
-// ---------------------------------------------------------------- operators
-
-// low: the operand unchanged, so that an 8-bit field still checks its range; high: the
-// operand shifted right by 8 bits, sign bits shifted in. Both take addresses and numbers
-// (and a symbol not yet defined, checked again once it is) and give a number.
-bool ValueOperand(CExprNode* n) {
-  const std::uint32_t k = n->left->Kind();
-  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
-  n->SetKind(kKindNumber);
-  n->count = n->left->count;
-  n->folded = n->left->folded;
-  return true;
-}
-bool EvalKeepValue(CExprNode* n) {
-  if (!ValueOperand(n)) return false;
-  if (n->folded) n->SetValue(n->left->Value());
-  return true;
-}
-bool EvalShiftRight8(CExprNode* n) {
-  if (!ValueOperand(n)) return false;
-  if (n->folded) n->SetValue(n->left->Value() >> 8);
-  return true;
-}
-
-const CExprOperator KeepValueOperator(0x2000, 0, EvalKeepValue);
-const CExprOperator ShiftRight8Operator(0x3000, 0, EvalShiftRight8);
 
 // ---------------------------------------------------------------- fields
 
@@ -119,8 +92,8 @@ class CCpu17C4xAssembler : public CAssembler {
       case D_WORDS: DataWords(); break;
       case D_RESERVE: Reserve(); break;
       case D_LINES: ActGroupLines(true); break;
-      case O_LOW: ActUnary(KeepValueOperator); break;
-      case O_HIGH: ActUnary(ShiftRight8Operator); break;
+      case O_LOW: ActUnary(OpWholeLow); break;
+      case O_HIGH: ActUnary(OpSignedHigh); break;
       case I_NONE: Plain(Base()); break;
       case I_F:
       case I_K8: EmitOne(Base(), F8()); break;

@@ -2,7 +2,7 @@
 // opcode and the register or peripheral number of each instruction and fires the action of
 // its byte layout; this file lays the bytes out with the operand fields (8 bits, or 16 bits
 // high byte first, relative operands counted from the next instruction), and supplies the
-// memory, the predefined names and the two operators low and high.
+// memory and the predefined names; its low and high are the engine's whole-value forms.
 #include <cstdint>
 #include <memory>
 
@@ -15,33 +15,6 @@
 namespace {
 
 using namespace Tolm;
-
-// ---------------------------------------------------------------- operators
-
-// low: the operand unchanged, so that an 8-bit field still checks it; high: the operand
-// shifted right by 8 bits, sign bits shifted in. Both take addresses and numbers (and a
-// symbol not yet defined, checked again once it is) and give a number.
-bool ValueOperand(CExprNode* n) {
-  const std::uint32_t k = n->left->Kind();
-  if (k != kKindAddress && k != kKindNumber && k != 0) return false;
-  n->SetKind(kKindNumber);
-  n->count = n->left->count;
-  n->folded = n->left->folded;
-  return true;
-}
-bool EvalKeepValue(CExprNode* n) {
-  if (!ValueOperand(n)) return false;
-  if (n->folded) n->SetValue(n->left->Value());
-  return true;
-}
-bool EvalShiftRight8(CExprNode* n) {
-  if (!ValueOperand(n)) return false;
-  if (n->folded) n->SetValue(n->left->Value() >> 8);
-  return true;
-}
-
-const CExprOperator KeepValueOperator(0x1000, 0, EvalKeepValue);
-const CExprOperator ShiftRight8Operator(0x2000, 0, EvalShiftRight8);
 
 // ---------------------------------------------------------------- fields
 
@@ -79,8 +52,8 @@ class CCpu370Assembler : public CAssembler {
       case D_BYTES: Data(1, B8()); break;
       case D_WORDS: Data(2, W16()); break;
       case D_LINES: ActGroupLines(true); break;
-      case O_LOW: ActUnary(KeepValueOperator); break;
-      case O_HIGH: ActUnary(ShiftRight8Operator); break;
+      case O_LOW: ActUnary(OpWholeLow); break;
+      case O_HIGH: ActUnary(OpSignedHigh); break;
       case F_OP: Emit({I(0)}); break;
       case F_OP_REG: Emit({I(0), I(1)}); break;
       case F_REG_OP: Emit({I(1), I(0)}); break;

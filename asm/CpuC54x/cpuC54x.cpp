@@ -109,6 +109,17 @@ class CCpuC54xAssembler : public CAssembler {
       // An indirect operand: the auxiliary register in bits 0-2, the modification above it,
       // placed by the 7-bit address field like a direct address.
       case A_INDIRECT: PushOperand(TakeOldestPair(8)); break;
+      case A_ZERO_STEP: CheckZeroStep(); break;
+      case A_INDIRECT_LK:
+        // The offset expression is the newest one; it goes into the word after the
+        // instruction word, and the address field gets the mode as for the other forms.
+        if (!Expressions().empty()) {
+          FreeExpression(lk_);
+          lk_ = Expressions().back();
+          Expressions().pop_back();
+        }
+        PushOperand(TakeOldestPair(8));
+        break;
       case A_NUMBER_OPERAND: PushOperand(TakeNewest()); break;
       case A_ZERO: PushOperand(0); break;
       case A_XMEM: x_ = TakeOldestPair(4); break;
@@ -155,10 +166,27 @@ class CCpuC54xAssembler : public CAssembler {
   // The statement's operand values: the source and destination accumulator selects, the
   // indirect bit, and the dual-operand X and Y addresses (kept, placed by no layout).
   std::uint32_t s_ = 0, d_ = 0, i_ = 0, x_ = 0, y_ = 0;
+  // The offset word of an indirect operand with a 16-bit offset (*arN(lk) and its kin).
+  CExpression* lk_ = nullptr;
 
   void ResetStatement() override {
     s_ = d_ = i_ = x_ = y_ = 0;
+    FreeExpression(lk_);
+    lk_ = nullptr;
     CAssembler::ResetStatement();
+  }
+
+  // The step of *arN+0, *arN-0%, *arN-0b ...: the number read must be zero, anything else
+  // is no modification the processor has.
+  void CheckZeroStep() {
+    if (Names().Count() == 0) return;
+    const std::string text = Names().TopName();
+    const int line = Names().TopLine(), column = Names().TopColumn();
+    Names().Pop();
+    std::size_t digits = text.find_first_not_of('0');
+    const bool zero = digits != 0 && (digits == std::string::npos ||
+                                      (digits + 1 == text.size() && (text[digits] == 'b' || text[digits] == 'B')));
+    if (!zero) OnError(kOmnilexSyntaxError, line, column, "", text.c_str(), 0);
   }
 
   // The i-th number the grammar pushed for the statement, from the oldest; O and O2 the
@@ -214,11 +242,17 @@ class CCpuC54xAssembler : public CAssembler {
              CExpression* e2) {
     std::unique_ptr<COperandField> f(field), f2(field2);
     CSegment* seg = GetCodeSegment();
-    seg->ReserveLine(GetLine(), f2 ? 2 : 1);
+    seg->ReserveLine(GetLine(), (f2 ? 2 : 1) + (lk_ ? 1 : 0));
     if (f)
       seg->CurrentBlock()->AppendField(e1, f.release(), word & 0xFFFF, 1);
     else
       seg->CurrentBlock()->AppendBits(word & 0xFFFF, 1);
+    // An indirect operand's offset word follows the instruction word.
+    if (lk_) {
+      CExpression* lk = lk_;
+      lk_ = nullptr;
+      seg->CurrentBlock()->AppendField(lk, Lk16(), 0, 1);
+    }
     if (f2) seg->CurrentBlock()->AppendField(e2, f2.release(), word2 & 0xFFFF, 1);
   }
 };

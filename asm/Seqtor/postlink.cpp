@@ -139,10 +139,14 @@ bool RunPostLink(const char* name, const char* folder) {
 }  // namespace
 
 TARLIN_EXTERN_C bool PostLink(const char* name, const char* folder, const char*, ToolMessageProc proc) {
-  try {
-    return RunPostLink(name, folder);
-  } catch (const CException& e) {
-    if (proc) proc(-1, 0, 0, e.Text());
+  return platform::GuardExport(false, [&] {
+    try {
+      return RunPostLink(name, folder);
+    } catch (const CException& e) {
+      if (proc) proc(-1, 0, 0, e.Text());
+    } catch (const std::exception& e) {
+      if (proc) proc(-1, 0, 0, e.what());
+    }
     return false;
-  }
+  });
 }

@@ -155,8 +155,17 @@ void CAsmParser::ReportWarningIn(const CSourceFile* file, int line, int column, 
 void CAsmParser::OnError(int kind, int line, int column, const char*, const char* text, int detail) {
   const CBackEndInfo& b = BackEnd();
   CString message;
-  if (b.Revision == EngineRevision::kCpu8086 && kind == 1 && detail == b.LabelErrorDetail &&
-      detail != b.DirectiveErrorDetail && detail != b.InstructionErrorDetail) {
+  if (kind == kOmnilexSyntaxError && detail == b.LabelErrorDetail && !lineWord_.empty() && line == afterWordLine_ &&
+      column == afterWordColumn_) {
+    // The first word of the line was taken for a label without its colon because it is no
+    // instruction or directive: name the word (a misspelt mnemonic, mostly).
+    message = CString(RussianMessagesSelected() ? "Неизвестная инструкция или директива '"
+                                                : "Unknown instruction or directive '") +
+              lineWord_.c_str() + "'";
+    line = lineWordLine_;
+    column = lineWordColumn_;
+  } else if (b.Revision == EngineRevision::kCpu8086 && kind == 1 && detail == b.LabelErrorDetail &&
+             detail != b.DirectiveErrorDetail && detail != b.InstructionErrorDetail) {
     message = RussianMessagesSelected() ? "Неверная инструкция или неверное описание метки"
                                         : "Invalid instruction or label declaration error";
   } else if (b.Revision == EngineRevision::kCpu8086 && kind == 2 && text &&
@@ -167,15 +176,6 @@ void CAsmParser::OnError(int kind, int line, int column, const char*, const char
     message = CString(GetMessageText(5)) + " '";
     message.Append(text, len);
     message.Append("' - russian letter");
-  } else if (kind == kOmnilexSyntaxError && detail == b.LabelErrorDetail && !lineWord_.empty() &&
-             line == afterWordLine_ && column == afterWordColumn_) {
-    // The first word of the line was taken for a label without its colon because it is no
-    // instruction or directive: name the word (a misspelt mnemonic, mostly).
-    message = CString(RussianMessagesSelected() ? "Неизвестная инструкция или директива '"
-                                                : "Unknown instruction or directive '") +
-              lineWord_.c_str() + "'";
-    line = lineWordLine_;
-    column = lineWordColumn_;
   } else if (kind == kOmnilexCannotOpen && text) {
     const CString name(ShortName(job_, text));
     message = ComposeAnalyserError(kind, detail, name.c_str(), b.DirectiveErrorDetail, b.InstructionErrorDetail,

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "asm/engine/assemble_api.h"
+#include "platform/export.h"
 
 namespace Tolm {
 
@@ -99,9 +100,11 @@ bool AssembleWorker(int argc, char** argv, const char* directory, const char* la
 }  // namespace Tolm
 
 // Defines the Assemble export of a plug-in whose back end is set up by initBackEnd.
-#define TARLIN_ASSEMBLER_PLUGIN(initBackEnd)                                                         \
-  TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language,  \
-                                ToolMessageProc proc, int reserved1, int reserved2) {                \
-    initBackEnd();                                                                                   \
-    return ::Tolm::AssembleWorker(argc, argv, directory, language, proc, reserved1, reserved2, 101); \
+#define TARLIN_ASSEMBLER_PLUGIN(initBackEnd)                                                           \
+  TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language,    \
+                                ToolMessageProc proc, int reserved1, int reserved2) {                  \
+    return ::platform::GuardExport(false, [&] {                                                        \
+      initBackEnd();                                                                                   \
+      return ::Tolm::AssembleWorker(argc, argv, directory, language, proc, reserved1, reserved2, 101); \
+    });                                                                                                \
   }

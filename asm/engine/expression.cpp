@@ -139,6 +139,26 @@ bool ByteOf(CExprNode* n, int shift) {
 bool EvalLow(CExprNode* n) { return ByteOf(n, 0); }
 bool EvalHigh(CExprNode* n) { return ByteOf(n, 8); }
 
+// The whole-value low and the arithmetic high.
+bool ValueOperand(CExprNode* n) {
+  const std::uint32_t k = n->left->Kind();
+  if (k != A && k != N && k != U) return false;
+  n->SetKind(N);
+  n->count = n->left->count;
+  n->folded = n->left->folded;
+  return true;
+}
+bool EvalWholeLow(CExprNode* n) {
+  if (!ValueOperand(n)) return false;
+  if (n->folded) n->SetValue(n->left->Value());
+  return true;
+}
+bool EvalSignedHigh(CExprNode* n) {
+  if (!ValueOperand(n)) return false;
+  if (n->folded) n->SetValue(n->left->Value() >> 8);
+  return true;
+}
+
 // The kind a symbol leaf takes: addresses 1, constants 2, unknown 0.
 std::uint32_t SymbolKind(CSymbol* s) {
   switch (s->Kind()) {
@@ -169,6 +189,8 @@ const CExprOperator OpLessEqual(256, 8, EvalLessEqual);
 const CExprOperator OpGreaterEqual(272, 8, EvalGreaterEqual);
 const CExprOperator OpEqual(288, 8, EvalEqual);
 const CExprOperator OpNotEqual(304, 8, EvalNotEqual);
+const CExprOperator OpWholeLow(kOpCodeWholeLow, 0, EvalWholeLow);
+const CExprOperator OpSignedHigh(kOpCodeSignedHigh, 0, EvalSignedHigh);
 const CExprOperator OpLow(kOpCodeLow, 0, EvalLow);
 const CExprOperator OpHigh(kOpCodeHigh, 0, EvalHigh);
 

@@ -54,6 +54,12 @@ constexpr int kOpCodeLow = 320;
 constexpr int kOpCodeHigh = 336;
 constexpr int kOpCodeBitAddress = 352;
 extern const CExprOperator OpLow, OpHigh;
+// The low and high of the PIC17 and 370 back ends: low keeps the value whole (so that an
+// 8-bit field still checks its range), high is the value shifted right by 8 bits with sign
+// bits shifted in. Both take addresses and numbers and give a number.
+constexpr int kOpCodeWholeLow = 368;
+constexpr int kOpCodeSignedHigh = 384;
+extern const CExprOperator OpWholeLow, OpSignedHigh;
 
 // One node of a tree. info is the object file's expression record, written as it is.
 class CExprNode {

@@ -146,14 +146,35 @@ TEST(LumasmErrors, FirstFaultWithItsPositionAndText) {
 TEST(LumasmErrors, LabelPastTheCodeMemoryIsRefused) {
   std::string source;
   for (int i = 0; i < 127; ++i) source += "mov a, 1\n";
-  source += "nop\nlast: jmp last\n";
-  EXPECT_EQ(Code(source).back(), 0xFF) << "a label at 255 is the last one that fits";
+  source += "nop\nlast: nop\n";
+  EXPECT_EQ(Code(source).size(), 256u) << "a label at 255 is the last one that fits";
   try {
     lumasm::Assemble(source + "far: nop\njmp far");
     ADD_FAILURE() << "assembled";
   } catch (const lumasm::CParseError& e) {
     EXPECT_EQ(e.Text, "Label out of code memory 'far'");
     EXPECT_EQ(e.Line, 130);
+  }
+}
+
+// The code memory's 256 bytes hold the whole instruction: one at 255 whose operand byte
+// would land at 256 is refused at its line, as is everything past it.
+TEST(LumasmErrors, InstructionPastTheCodeMemoryIsRefused) {
+  std::string source;
+  for (int i = 0; i < 127; ++i) source += "mov a, 1\n";
+  const struct {
+    const char* tail;
+    int line;
+  } kCases[] = {{"nop\nmov a, 5\n", 129}, {"nop\n.align\nmov a, b\n", 130}, {"mov a, 2\nnop\n", 129}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    try {
+      lumasm::Assemble(source + c.tail);
+      ADD_FAILURE() << "assembled";
+    } catch (const lumasm::CParseError& e) {
+      EXPECT_EQ(e.Text, "Instruction out of code memory");
+      EXPECT_EQ(e.Line, c.line);
+    }
   }
 }
 
@@ -294,10 +315,10 @@ TEST_F(AsmLumcpuProgram, UnwritableEsiFileIsReported) {
 
 TEST_F(AsmLumcpuProgram, LabelPastTheCodeMemoryWritesNoRecord) {
   std::string source;
-  for (int i = 0; i < 130; ++i) source += "mov a, 1\n";
+  for (int i = 0; i < 128; ++i) source += "mov a, 1\n";
   Write("big.lumcpu", source + "far: jmp far\n");
   EXPECT_EQ(Run({ASMLUMCPU, "big.lumcpu"}).status, 1);
-  ExpectOneError("big.err", 131, 4, "Label out of code memory 'far'");
+  ExpectOneError("big.err", 129, 4, "Label out of code memory 'far'");
   EXPECT_EQ(Read("big.hex"), "");
 }
 

@@ -104,6 +104,6 @@ TARLIN_EXTERN_C HRESULT CreateDevices(dev::CDevicesData** data) {
 
 TARLIN_EXTERN_C HRESULT CreateTarlinPorts(ITarlinPorts** ports) {
   if (ports == nullptr) return E_FAIL;
-  *ports = new (std::nothrow) bp::CTarlinPorts;
+  *ports = platform::GuardExport(static_cast<bp::CTarlinPorts*>(nullptr), [] { return new bp::CTarlinPorts; });
   return *ports != nullptr ? S_OK : E_FAIL;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "disasm/framework/framework.h"
+#include "platform/export.h"
 #include "simulators/Cpu8086/forms8086.h"
 
 namespace {
@@ -179,7 +180,10 @@ const PluginInfo Info = {"Cpu8086", 6, 6, &Decode};
 // The tables are built once, before the first library is handed out; a later library
 // (perhaps made while another one decodes) only reads them.
 TARLIN_EXTERN_C HRESULT CreateDisAssemblers(dis::CDisAssemblersData** data) {
-  static std::once_flag built;
-  std::call_once(built, BuildTables);
-  return disasm::CreateLibrary(Info, data);
+  if (data) *data = nullptr;
+  return platform::GuardExport(E_FAIL, [&] {
+    static std::once_flag built;
+    std::call_once(built, BuildTables);
+    return disasm::CreateLibrary(Info, data);
+  });
 }

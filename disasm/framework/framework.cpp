@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/export.h"
+
 namespace disasm {
 
 DecoderState State;
@@ -71,7 +73,8 @@ HRESULT CDisAssemblersImp::CreateDisAssembler(const char* name, dis::CDisAssembl
 
 HRESULT CreateLibrary(const PluginInfo& info, dis::CDisAssemblersData** data) {
   if (!data) return E_FAIL;
-  auto* object = new (std::nothrow) CDisAssemblersImp(info);
+  CDisAssemblersImp* object =
+      platform::GuardExport(static_cast<CDisAssemblersImp*>(nullptr), [&] { return new CDisAssemblersImp(info); });
   if (!object) {
     *data = nullptr;
     return E_FAIL;

@@ -266,6 +266,39 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatch8051Tools) {
   EXPECT_EQ(asmtest::FirstDifference(ours, theirs), "");
 }
 
+// The back ends whose low keeps the whole value and whose high shifts with the sign: low
+// and high of externals are finished by the linker as the assembler folds them for labels
+// it knows, in relocatable code.
+TEST_F(SourceLink, WholeValueLowHighOfExternalsAreFinishedAtLink) {
+  const struct {
+    const char* plugin;
+    const char* code;  // two instructions taking the low of e1 and the high of e2
+    const char* nop;
+  } kCases[] = {
+      {"AsmCpu17C4x.so", "        movlw low e1\n        movlw high e2\n", "nop"},
+      {"AsmCpu370.so", "        mov #low e1, a\n        mov #high e2, b\n", "nop"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.plugin);
+    if (!fs::exists(Dist(c.plugin))) GTEST_SKIP() << c.plugin << " is not in the start folder";
+    const std::string prog = std::string("prog    segment code\n        rseg prog\n") + c.code;
+    const std::string labels =
+        std::string("        cseg at 56h\ne1:     ") + c.nop + "\n        cseg at 1234h\ne2:     " + c.nop + "\n";
+    // Both labels in the same source: the assembler folds them.
+    ASSERT_EQ(Assemble(c.plugin, {{"one.asm", prog + labels + "        end\n"}}), "");
+    RunResult r = Link({"one.obj"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string folded = Hex(HexImage(ReadFile(dir_ / "out.hex")));
+    // The labels in another module: the linker finishes the operators.
+    ASSERT_EQ(Assemble(c.plugin, {{"a.asm", "        extrn e1, e2\n" + prog + "        end\n"},
+                                  {"b.asm", "        public e1, e2\n" + labels + "        end\n"}}),
+              "");
+    r = Link({"a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), folded);
+  }
+}
+
 TEST_F(SourceLink, BitAddressOfARelocatableByte) {
   if (!fs::exists(Dist("AsmCpu8051.so"))) GTEST_SKIP() << "AsmCpu8051.so is not in the start folder";
   // Registers fill 0..1Fh, so the relocatable byte lands at 20h (bit 03h) or, with one byte

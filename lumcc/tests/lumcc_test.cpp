@@ -472,6 +472,9 @@ const std::vector<CProgramText>& TablePrograms() {
        "while (i < 6) { i++; switch (i & 1) { case 1: continue; default: break; } s += i; }", {"i", "s"}, ""},
       {"switch", "unsigned char v = 2, r = 0;",
        "switch (v) { case 1: r = 10; break; case 2: r = 20; default: r += 1; }", {"r"}, ""},
+      {"negative and inverted case labels", "int v = -1, w = -2; unsigned char r = 0, q = 0;",
+       "switch (v) { case 1: r = 1; break; case -1: r = 2; break; } "
+       "switch (w) { case -1: q = 1; break; case ~1: q = 2; break; case +3: q = 3; }", {"r", "q"}, ""},
       // clang-format on
       {"conditional", "unsigned char a = 3, b = 8, m;", "m = a > b ? a : b;", {"m"}, ""},
       {"postfix read before it counts",

@@ -326,6 +326,8 @@ void TSeqtorModel::Clock() {
 }  // namespace seqtor
 
 TARLIN_EXTERN_C seqtor::IModel* const* Seqtor_Init(seqtor::IModelHost* const* host, int32_t mode) {
-  auto* model = new seqtor::TSeqtorModel(host ? *host : nullptr, mode);
-  return model->Cell();
+  return platform::GuardExport(static_cast<seqtor::IModel* const*>(nullptr), [&] {
+    auto* model = new seqtor::TSeqtorModel(host ? *host : nullptr, mode);
+    return model->Cell();
+  });
 }

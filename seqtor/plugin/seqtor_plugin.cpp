@@ -83,7 +83,8 @@ class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
 };
 
 sim::CProcessorImp* CreateSeqtor(const char* name) { return new CSeqtorProcessor(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateSeqtor};
+// Seqtor ships no help file of its own.
+const sim::ProcessorInfo kInfo = {kTypeName, &CreateSeqtor, sim::ProcessorInfo::HelpIndex::None};
 
 }  // namespace
 }  // namespace seqtor

@@ -43,6 +43,9 @@ TEST_F(SeqtorPlugin, ResourcesInTheirChainAndGroups) {
   dev::CDeviceData* other = nullptr;
   EXPECT_EQ(devices->Devices->CreateDevice("S2", "seqtor", &other), E_FAIL);
   EXPECT_EQ(other, nullptr);
+  // It has no help file to name.
+  char help[64] = "x";
+  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), E_FAIL);
 }
 
 // The older build is a library and a processor type of its own.

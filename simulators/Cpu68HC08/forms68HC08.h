@@ -262,8 +262,8 @@ constexpr Table build() {
     if (r.op == Op::Undefined) continue;
     const bool tst = r.op == Op::Tst, clr = r.op == Op::Clr;
     // clang-format off
-    const uint8_t dir = tst || clr ? 3 : 4, ix1 = tst ? 4 : clr ? 3 : 5, ix = tst ? 3 : clr ? 2 : 4,
-                  sp1 = tst ? 5 : clr ? 4 : 6;
+    const uint8_t dir = tst || clr ? 3 : 4, ix1 = tst || clr ? 3 : 4, ix = tst || clr ? 2 : 3,
+                  sp1 = tst || clr ? 4 : 5;
     // clang-format on
     put(t, uint16_t(0x30 + c), r.op, Mode::Dir, Reg::None, dir, r.mem);
     put(t, uint16_t(0x40 + c), r.op, Mode::Inh, Reg::A, 1, r.a);

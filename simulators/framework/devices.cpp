@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/export.h"
+
 namespace sim {
 
 CDevicesImp::CDevicesImp(const ProcessorInfo& info) : Info(info) {
@@ -17,6 +19,7 @@ HRESULT CDevicesImp::SetStartPath(const char* path) {
 }
 
 HRESULT CDevicesImp::GetHelpIndex(char* buffer, int size) {
+  if (Info.HelpIndexForm == ProcessorInfo::HelpIndex::None) return E_FAIL;
   const bool fills = Info.HelpIndexForm == ProcessorInfo::HelpIndex::FillsBuffer;
   if (buffer == nullptr || size <= 0) return fills ? S_OK : E_FAIL;
   const int room = fills ? size : size - 1;
@@ -55,7 +58,8 @@ HRESULT CreateDevicesFor(const ProcessorInfo& info, dev::CDevicesData** data) no
       return E_FAIL;
     }
   }
-  CDevicesImp* devices = new (std::nothrow) CDevicesImp(info);
+  CDevicesImp* devices =
+      platform::GuardExport(static_cast<CDevicesImp*>(nullptr), [&] { return new CDevicesImp(info); });
   if (devices == nullptr) {
     *data = nullptr;
     return E_FAIL;

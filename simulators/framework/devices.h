@@ -24,8 +24,8 @@ struct ProcessorInfo {
   // ---- options for plug-ins of the older revision
   // How GetHelpIndex fills a buffer the name does not fit: cut to keep a terminator, or
   // filled with the first size characters and no terminator (a missing buffer is then
-  // accepted with S_OK).
-  enum class HelpIndex { Terminated, FillsBuffer } HelpIndexForm = HelpIndex::Terminated;
+  // accepted with S_OK); None: the plug-in ships no help file and GetHelpIndex fails.
+  enum class HelpIndex { Terminated, FillsBuffer, None } HelpIndexForm = HelpIndex::Terminated;
   // Receives the start folder the host passes to SetStartPath, or nullptr: ignored.
   void (*StartPath)(const char* path) = nullptr;
   // Runs on every CreateDevices before the factory is made (may throw: the factory then

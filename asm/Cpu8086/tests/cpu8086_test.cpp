@@ -104,6 +104,12 @@ TEST_F(Cpu8086Asm, IncrementAndStackForms) {
   EXPECT_EQ(Code(0x103), "40 FE CF FF 0E 01 01 56 5F");
 }
 
+// An unknown mnemonic is named at its own column, as the other back ends do.
+TEST_F(Cpu8086Asm, UnknownMnemonicIsNamed) {
+  EXPECT_EQ(AsmText(" nop\n jump 3\n nop\n"), "1 2:2 Unknown instruction or directive 'jump'\n");
+  EXPECT_EQ(AsmText(" movv ax, 1\n"), "1 1:2 Unknown instruction or directive 'movv'\n");
+}
+
 // Every program ends in a near jump to itself, also an empty one.
 TEST_F(Cpu8086Asm, ProgramEndsInALoop) {
   EXPECT_EQ(AsmText(" cseg at 200h\n"), "");

@@ -157,6 +157,28 @@ TEST_F(AsmC54x, IndirectOperandsRoundTrip) {
   EXPECT_EQ(AsmText(" ld *sp, t\n").rfind("1 1:", 0), 0u);
 }
 
+// The modifications with AR0 as the step and those with a 16-bit offset word, which follows
+// the instruction word (before the instruction's own constant).
+TEST_F(AsmC54x, IndirectOperandsWithAr0StepsAndOffsets) {
+  const Case cases[] = {
+      {"AR0 steps", " ld *ar2+0, t\n ld *ar5-0, t\n ld *ar4-0b, t\n ld *ar6+0b, t\n", "30B2 30AD 30A4 30BE", ""},
+      {"AR0 steps, circular", " ld *ar3+0%, t\n ld *ar7-0%, t\n", "30DB 30CF", ""},
+      {"offsets", " ld *ar2(1234h), t\n ld *+ar1(-1), t\n ld *+ar1(5)%, t\n ld *(60h), t\n",
+       "30E2 1234 30E9 FFFF 30F1 0005 30F8 0060", ""},
+      {"an offset before the constant", " st #7, *ar2(10h)\n cmpm *ar1(2), #3\n", "76E2 0010 0007 60E1 0002 0003", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+    EXPECT_EQ(Words(image_), c.words) << c.name;
+  }
+  // A step other than AR0 is no modification.
+  for (const char* source : {" ld *ar2+1, t\n", " ld *ar2-5%, t\n", " ld *ar2+01b, t\n"}) {
+    const std::string messages = AsmText(source);
+    EXPECT_EQ(messages.rfind("1 1:", 0), 0u) << source << messages;
+    EXPECT_NE(messages.find("Syntax error"), std::string::npos) << source << messages;
+  }
+}
+
 // The layouts the model does not execute: each builds the words its syntax gives, with its
 // constants and shifts range-checked; the model's decoder shows the first word as data.
 TEST_F(AsmC54x, FurtherLayouts) {
