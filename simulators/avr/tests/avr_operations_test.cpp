@@ -148,7 +148,7 @@ const AvrOperationCase kCases[] = {
 };
 // clang-format on
 
-class AvrOperation : public ::testing::TestWithParam<std::tuple<const char*, AvrOperationCase>> {};
+class AvrOperation : public ::testing::TestWithParam<std::tuple<std::string, AvrOperationCase>> {};
 
 TEST_P(AvrOperation, LeavesTheArchitecturesResult) {
   const auto& [type, c] = GetParam();
@@ -166,7 +166,7 @@ TEST_P(AvrOperation, LeavesTheArchitecturesResult) {
     else if (at == kPcWord)
       got = *cpu.Pc & 1023;
     else if (at == kReturnLow || at == kReturnHigh) {
-      const bool lowAbove = std::string(type) == "Cpu2313";
+      const bool lowAbove = type == "Cpu2313";
       got = cpu.D[(at == kReturnLow) == lowAbove ? 0xDF : 0xDE];
     } else if (at == kSp)
       got = cpu.D[avr::SPL];
@@ -177,6 +177,7 @@ TEST_P(AvrOperation, LeavesTheArchitecturesResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, AvrOperation,
-                         ::testing::Combine(::testing::Values("CpuDazaze", "Cpu2313"), ::testing::ValuesIn(kCases)));
+                         ::testing::Combine(::testing::Values(std::string("CpuDazaze"), std::string("Cpu2313")),
+                                            ::testing::ValuesIn(kCases)));
 
 }  // namespace
