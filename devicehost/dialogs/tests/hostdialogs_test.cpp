@@ -489,6 +489,35 @@ TEST_F(Host, DeviceWindowLeavesTheLibraryToTheSimulationThreadDuringARun) {
   delete w;
 }
 
+// A library that draws is driven the same way: during a run its paint routine runs on the
+// simulation's thread after an update, and the window shows that frame; between runs the
+// window's own paint calls it.
+TEST_F(Host, DrawingLibraryPaintsOnTheThreadThatDrivesIt) {
+  QWidget container;
+  CDeviceWindowWidget* w = ProbeWindow(container, Lib);
+  container.show();
+  Probe p(ProbePath("ProbeModel"));
+  p.Lib.Proc<void (*)(std::int32_t)>("ProbeDraw")(w->GetDeviceID());
+  ASSERT_TRUE(w->LibraryDraws());
+  const auto paints = [&](bool onMain) { return p.Lib.Proc<std::int32_t (*)(std::int32_t)>("ProbePaints")(onMain); };
+  const auto red = [w] { return w->grab().toImage().pixel(2, 2) == qRgb(255, 0, 0); };
+  p.Lib.Proc<void (*)()>("ProbeMarkThread")();
+
+  D.Tree().Run();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (paints(false) == 0 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_GT(paints(false), 0) << "the simulation's thread drew at an update";
+  EXPECT_TRUE(red()) << "the window shows the frame drawn there";
+  const int onMainDuringTheRun = paints(true);
+  D.Tree().Stop();
+  D.Tree().WaitForStop();
+  EXPECT_EQ(onMainDuringTheRun, 0);
+  EXPECT_TRUE(red());
+  EXPECT_GT(paints(true), 0) << "between runs the window draws through the library itself";
+  delete w;
+}
+
 TEST_F(Host, LinkEditorModelOpensEditsAndWritesLines) {
   CLinkEditModel m(D.Manager.get());
   m.Open("");
