@@ -157,7 +157,7 @@ int CFlatScrollBar::ButtonSize() {
     QFont f = QApplication::font();
     f.setPointSize(6);
     QFontMetrics fm(f);
-    return std::max(fm.horizontalAdvance(QLatin1Char('t')), fm.height()) + 4;
+    return std::max(fm.horizontalAdvance(QLatin1Char('t')), fm.height()) + 2;
   }();
   return size;
 }

@@ -19,13 +19,7 @@
 CNumberSystems::CNumberSystems(CValuesModel& values) : FValues(values) {}
 
 char CNumberSystems::Letter(int system, int position) const {
-  // The attribute letters are packed first letter highest; zero bytes are no letters.
-  const uint32_t a = FAttributes[size_t(system)];
-  char letters[4] = {};
-  int n = 0;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    if (const char c = char(a >> shift)) letters[n++] = c;
-  return position < n ? letters[position] : '\0';
+  return AttrLetter(FAttributes[size_t(system)], position);
 }
 
 bool CNumberSystems::HasLetter(int system, char letter) const {

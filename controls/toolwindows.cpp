@@ -711,9 +711,10 @@ void CFlatDock::Remove(CFlatToolWindow* window) {
   window->SetSaveDockPathQ(window->GetDockPathQ());
   window->SetDefaultDockedTo(this);
   QWidget* area = parentWidget();
+  // Without grouping the window stays where it is on the screen; only a grouping dock,
+  // which placed it itself, puts it back where it was before it docked.
   if (!FGrouping) {
     window->SetParentControl(area);
-    window->move(window->SaveLeft, window->SaveTop);
     return;
   }
   CFlagScope layoutOff(FGrouping, false);

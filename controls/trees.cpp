@@ -29,10 +29,21 @@ CFlatTree::CFlatTree(QWidget* owner) : QTreeWidget(owner) {
   setUniformRowHeights(true);
   setMouseTracking(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(this, &QTreeWidget::itemExpanded, this, [this] { DoChange(); });
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Expanded(item); });
   connect(this, &QTreeWidget::itemCollapsed, this, [this] { DoChange(); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { ItemChanged(item); });
-  connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { DoChange(); });
+  connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (FHotTrack && current && current->childCount() > 0 && !FSorting) current->setExpanded(true);
+  });
+  connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    if (FSortType && !FSorting) {
+      if (QTreeWidgetItem* p = itemFromIndex(parent))
+        FUnsorted.push_back(p);
+      else
+        FSortTop = true;
+    }
+    DoChange();
+  });
   connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { DoChange(); });
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     int top = OpenIndexOf(TopItem());
@@ -250,9 +261,114 @@ void CFlatTree::SetHotTrack(bool on) {
   if (on == FHotTrack) return;
   FHotTrack = on;
   // Hot tracking underlines nothing here: the row under the mouse is highlighted, and
-  // opening one branch closes the others.
+  // opening one branch closes the others (Expanded).
   setAutoExpandDelay(-1);
   viewport()->setAttribute(Qt::WA_Hover, on);
+}
+
+void CFlatTree::Expanded(QTreeWidgetItem* item) {
+  if (FHotTrack && !FSorting) {
+    QTreeWidgetItem* parent = item->parent() ? item->parent() : invisibleRootItem();
+    for (int i = 0; i < parent->childCount(); ++i)
+      if (QTreeWidgetItem* sibling = parent->child(i); sibling != item && sibling->isExpanded())
+        sibling->setExpanded(false);
+  }
+  DoChange();
+}
+
+void CFlatTree::SetHideSelection(bool on) {
+  FHideSelection = on;
+  ApplySelectionLook();
+}
+
+// A hidden selection is drawn in the colours of the other rows.
+void CFlatTree::ApplySelectionLook() {
+  const bool hide = FHideSelection && !IsFocused();
+  if (hide == FSelectionHidden) return;
+  FSelectionHidden = hide;
+  if (hide) {
+    FShownPalette = palette();
+    QPalette p = FShownPalette;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      p.setBrush(g, QPalette::Highlight, p.brush(g, QPalette::Base));
+      p.setBrush(g, QPalette::HighlightedText, p.brush(g, QPalette::Text));
+    }
+    setPalette(p);
+  } else {
+    setPalette(FShownPalette);
+  }
+  viewport()->update();
+}
+
+void CFlatTree::SetShowLines(bool on) {
+  if (on == FShowLines) return;
+  FShowLines = on;
+  viewport()->update();
+}
+
+void CFlatTree::SetSortType(bool sorted) {
+  if (sorted == FSortType) return;
+  FSortType = sorted;
+  FUnsorted.clear();
+  FSortTop = false;
+  if (sorted) SortNode(nullptr);
+}
+
+void CFlatTree::SortPending() {
+  if (!FSortType || FSorting || (FUnsorted.empty() && !FSortTop)) return;
+  std::vector<QTreeWidgetItem*> parents;
+  parents.swap(FUnsorted);
+  const bool top = FSortTop;
+  FSortTop = false;
+  QTreeWidgetItem* current = currentItem();
+  FSorting = true;
+  // A parent may itself have moved or gone since it was noted: only nodes still in the
+  // tree are sorted.
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (QTreeWidgetItem* p : parents)
+    if (IndexOf(p) >= 0) {
+      std::vector<QTreeWidgetItem*> expanded;
+      SaveExpanded(p, expanded);
+      SortChildren(p);
+      for (QTreeWidgetItem* n : expanded) n->setExpanded(true);
+    }
+  if (top) {
+    std::vector<QTreeWidgetItem*> expanded;
+    SaveExpanded(invisibleRootItem(), expanded);
+    SortChildren(nullptr);
+    for (QTreeWidgetItem* n : expanded) n->setExpanded(true);
+  }
+  if (current) setCurrentItem(current);
+  FSorting = false;
+}
+
+void CFlatTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+  QTreeWidget::drawBranches(painter, rect, index);
+  const int indent = indentation();
+  QTreeWidgetItem* item = itemFromIndex(index);
+  if (!FShowLines || indent <= 0 || !item || rect.width() < indent) return;
+  const auto hasNext = [this](const QTreeWidgetItem* n) {
+    const QTreeWidgetItem* parent = n->parent() ? n->parent() : invisibleRootItem();
+    return parent->indexOfChild(const_cast<QTreeWidgetItem*>(n)) < parent->childCount() - 1;
+  };
+  painter->save();
+  QPen pen(palette().color(QPalette::Mid));
+  pen.setStyle(Qt::DotLine);
+  painter->setPen(pen);
+  // The node's own column is the last one: a line from above to its middle (on to the
+  // next sibling when there is one) and across to the node; each column further left
+  // carries on the line of the ancestor at that level when it has a next sibling.
+  int column = rect.right() + 1 - indent;
+  const int middle = rect.center().y();
+  int x = column + indent / 2;
+  painter->drawLine(x, rect.top(), x, hasNext(item) ? rect.bottom() : middle);
+  painter->drawLine(x, middle, column + indent - 2, middle);
+  for (const QTreeWidgetItem* a = item->parent(); a && (column -= indent) >= rect.left(); a = a->parent()) {
+    x = column + indent / 2;
+    if (hasNext(a)) painter->drawLine(x, rect.top(), x, rect.bottom());
+  }
+  painter->restore();
 }
 
 bool CFlatTree::IsFocused() const { return hasFocus() || (state() == QAbstractItemView::EditingState); }
@@ -270,6 +386,7 @@ void CFlatTree::EndUpdate() {
 
 void CFlatTree::DoChange() {
   if (FSorting || FUpdating > 0) return;
+  SortPending();
   if (OnOpenCountChanged) OnOpenCountChanged(GetOpenCount());
   int top = OpenIndexOf(TopItem());
   FLastTop = top;
@@ -281,6 +398,13 @@ void CFlatTree::ItemChanged(QTreeWidgetItem* item) {
   if (!node || node->text(0) == node->Shown) return;
   node->Previous = node->Shown;
   node->Shown = node->text(0);
+  if (FSortType && !FSorting) {
+    if (node->parent())
+      FUnsorted.push_back(node->parent());
+    else
+      FSortTop = true;
+    DoChange();
+  }
   if (OnChangedText) OnChangedText(this, node);
   CallEvent(OnChangedTextRef, static_cast<QObject*>(this), QString(node->text(0)));
 }
@@ -324,11 +448,13 @@ void CFlatTree::resizeEvent(QResizeEvent* e) {
 
 void CFlatTree::focusInEvent(QFocusEvent* e) {
   QTreeWidget::focusInEvent(e);
+  ApplySelectionLook();
   update();
 }
 
 void CFlatTree::focusOutEvent(QFocusEvent* e) {
   QTreeWidget::focusOutEvent(e);
+  ApplySelectionLook();
   update();
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/scrolledcontrol.h"
 
@@ -67,7 +68,19 @@ class CFlatTree : public QTreeWidget {
   QTreeWidgetItem* Bolded() const { return FBolded; }
   void SetBolded(QTreeWidgetItem* node);
   bool GetHotTrack() const { return FHotTrack; }
+  // Hot tracking highlights the row under the mouse and keeps one branch open per level:
+  // opening a node (or selecting it, which opens it) closes its open siblings.
   void SetHotTrack(bool on);
+  // The selection is shown only while the tree has the focus.
+  bool GetHideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool on);
+  // Dotted lines join every node to its parent and its siblings.
+  bool GetShowLines() const { return FShowLines; }
+  void SetShowLines(bool on);
+  // Every level stays ordered by the comparison: the tree is sorted at once, and new or
+  // renamed nodes take their places.
+  bool GetSortType() const { return FSortType; }
+  void SetSortType(bool sorted);
   bool IsHot() const { return FHot.Hot(); }
   virtual bool IsFocused() const;
   // The caption editor is open.
@@ -97,8 +110,12 @@ class CFlatTree : public QTreeWidget {
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
  private:
+  void ApplySelectionLook();
+  void Expanded(QTreeWidgetItem* item);
+  void SortPending();
   void DoBeforeDelete(QTreeWidgetItem* node);
   void ItemChanged(QTreeWidgetItem* item);
   void SortChildren(QTreeWidgetItem* node);
@@ -106,6 +123,14 @@ class CFlatTree : public QTreeWidget {
 
   QTreeWidgetItem* FBolded = nullptr;
   bool FHotTrack = false;
+  bool FHideSelection = false;
+  bool FSelectionHidden = false;
+  QPalette FShownPalette;
+  bool FShowLines = false;
+  bool FSortType = false;
+  // Parents whose children were added to or renamed since the last sort (null: the top).
+  std::vector<QTreeWidgetItem*> FUnsorted;
+  bool FSortTop = false;
   CFlatHotState FHot;
   int FLastTop = -1;
   bool FSorting = false;
@@ -136,21 +161,20 @@ class CFlatTreeView : public CScrolledControl {
 
   bool GetReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool on);
-  bool GetHideSelection() const { return FHideSelection; }
-  void SetHideSelection(bool on) { FHideSelection = on; }
+  bool GetHideSelection() const { return FTree->GetHideSelection(); }
+  void SetHideSelection(bool on) { FTree->SetHideSelection(on); }
   bool GetShowButtons() const { return FTree->itemsExpandable(); }
   void SetShowButtons(bool on) { FTree->setItemsExpandable(on); }
-  bool GetShowLines() const { return FShowLines; }
-  void SetShowLines(bool on) { FShowLines = on; }
+  bool GetShowLines() const { return FTree->GetShowLines(); }
+  void SetShowLines(bool on) { FTree->SetShowLines(on); }
   bool GetShowRoot() const { return FTree->rootIsDecorated(); }
   void SetShowRoot(bool on) { FTree->setRootIsDecorated(on); }
   bool GetRightClickSelect() const { return FTree->RightClickSelect; }
   void SetRightClickSelect(bool on) { FTree->RightClickSelect = on; }
   bool GetHotTrack() const { return FTree->GetHotTrack(); }
   void SetHotTrack(bool on) { FTree->SetHotTrack(on); }
-  // Sorted: new nodes are placed in order (the tree's comparison).
-  bool GetSortType() const { return FSorted; }
-  void SetSortType(bool sorted) { FSorted = sorted; }
+  bool GetSortType() const { return FTree->GetSortType(); }
+  void SetSortType(bool sorted) { FTree->SetSortType(sorted); }
   CMethodRef GetOnBeforeDelete() const { return FTree->OnBeforeDeleteRef; }
   void SetOnBeforeDelete(const CMethodRef& e) { FTree->OnBeforeDeleteRef = e; }
   CMethodRef GetOnChangedText() const { return FTree->OnChangedTextRef; }
@@ -163,7 +187,4 @@ class CFlatTreeView : public CScrolledControl {
  private:
   CFlatTree* FTree;
   bool FReadOnly = false;
-  bool FHideSelection = false;
-  bool FShowLines = false;
-  bool FSorted = false;
 };

@@ -558,6 +558,27 @@ std::string SetDecNumbersAttr(const int* numbers, const uint32_t* attributes, in
   return s;
 }
 
+namespace {
+int AttrLetterCount(uint32_t attribute) {
+  int n = 0;
+  for (; attribute; attribute >>= 8) ++n;
+  return n;
+}
+}  // namespace
+
+char AttrLetter(uint32_t attribute, int position) {
+  const int n = AttrLetterCount(attribute);
+  if (position < 0 || position >= n) return '\0';
+  return char(attribute >> (8 * (n - 1 - position)));
+}
+
+uint32_t SetFirstAttrLetter(uint32_t attribute, char letter) {
+  const int n = AttrLetterCount(attribute);
+  if (n == 0) return uint8_t(letter);
+  const int shift = 8 * (n - 1);
+  return (attribute & ~(0xFFu << shift)) | (uint32_t(uint8_t(letter)) << shift);
+}
+
 int ReadValue(const char* text, int elementSize, CValueFormat format, std::vector<uint8_t>& buffer, int minimum) {
   buffer.clear();
   const char* p = text ? text : "";

@@ -50,6 +50,12 @@ void SwapHex(void* bytes, int count);
 int GetDecNumbers(const char* text, std::vector<int>& numbers);
 int GetDecNumbersAttr(const char* text, std::vector<int>& numbers, std::vector<uint32_t>& attributes);
 std::string SetDecNumbersAttr(const int* numbers, const uint32_t* attributes, int count);
+// An attribute word holds the letters as they stand in the text, the first letter in the
+// highest byte that is not zero ("+s" is 0x2B73, "+" is 0x2B). The letter at a position
+// (0 = first); '\0' past the last.
+char AttrLetter(uint32_t attribute, int position);
+// The word with its first letter replaced; a word without letters gets that one letter.
+uint32_t SetFirstAttrLetter(uint32_t attribute, char letter);
 
 // Values of a test description or breakpoint: the bytes stored (buffer replaced and
 // padded with zeros up to minimum; the result does not count the padding).

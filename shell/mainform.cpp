@@ -25,6 +25,7 @@
 #include "controls/htmlviewer.h"
 #include "controls/indexes.h"
 #include "controls/menus.h"
+#include "controls/toolwindows.h"
 #include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
@@ -314,6 +315,7 @@ TMainForm::~TMainForm() {
   Env.OnProcessorsChanged = nullptr;
   // Windows and their views go before the engine they show; the bars while the window is whole.
   for (CForm* f : ViewWindows()) delete f;
+  for (CFlatToolWindow* t : DeviceToolWindows()) delete t;
   delete FMessagesWindow.data();
   delete FStatus.data();
   for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
@@ -966,27 +968,40 @@ void TMainForm::HintButtonBars() {
   }
 }
 
-CForm* TMainForm::OpenDeviceWindow() {
-  return HostDeviceWindow([this](CForm* form) { return Env.OpenDeviceWindow(form); });
+CFlatToolWindow* TMainForm::OpenDeviceWindow() {
+  return HostDeviceWindow([this](QWidget* host) { return Env.OpenDeviceWindow(host); });
 }
 
-// A device library's window in a document window of its own, whose frame is sized for the
-// device's window; the frame goes when the device's window does.
-CForm* TMainForm::HostDeviceWindow(const std::function<QWidget*(CForm*)>& make) {
-  auto* form = new CForm(this);
-  form->hide();
-  QWidget* window = make(form);
+// A device library's window floats over the document area in a tool window of its own,
+// which the user may resize (the library answers each size) and which goes when the
+// device's window does. It is not a window of the document area: the desktop keeps it as
+// its library's component and makes it again.
+CFlatToolWindow* TMainForm::HostDeviceWindow(const std::function<QWidget*(QWidget*)>& make) {
+  const size_t placed = DeviceToolWindows().size();
+  auto* tool = new CFlatToolWindow(FArea);
+  tool->hide();
+  tool->ReSizable = true;
+  QWidget* window = make(tool);
   if (!window) {
-    delete form;
+    delete tool;
     return nullptr;
   }
-  form->setProperty("Transient", true);
-  PlaceInArea(form);
-  ShowInArea(form);
-  CloseWithView(form, window);
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
-    sub->resize(sub->size() - form->size() + window->sizeHint());
-  return form;
+  tool->SetClientSize(window->width(), window->height());
+  const int step = 8 + 24 * int(placed % 8);
+  tool->move(step, step);
+  tool->show();
+  tool->raise();
+  QPointer<CFlatToolWindow> frame = tool;
+  QObject::connect(window, &QObject::destroyed, tool, [frame] {
+    QMetaObject::invokeMethod(
+        qApp, [frame] { delete frame.data(); }, Qt::QueuedConnection);
+  });
+  return tool;
+}
+
+std::vector<CFlatToolWindow*> TMainForm::DeviceToolWindows() const {
+  const QList<CFlatToolWindow*> list = FArea->findChildren<CFlatToolWindow*>(Qt::FindDirectChildrenOnly);
+  return {list.begin(), list.end()};
 }
 
 void TMainForm::ToggleMessages() {
@@ -1397,7 +1412,7 @@ void TMainForm::RestoreOutsideState() {
   for (COutsideWindowState* c : windows) {
     CEnvironment::COutsideWindow stored = c->Window;
     stored.DeviceState = c->State.ToVector();
-    HostDeviceWindow([&](CForm* form) { return Env.RestoreDeviceWindow(form, stored); });
+    HostDeviceWindow([&](QWidget* host) { return Env.RestoreDeviceWindow(host, stored); });
   }
   Env.RelinkOutside();
 }
@@ -1425,6 +1440,7 @@ void TMainForm::ClearDesktop() {
   Clearing = true;
   try {
     for (CForm* f : ViewWindows()) delete f;
+    for (CFlatToolWindow* t : DeviceToolWindows()) delete t;
     delete FMessagesWindow.data();
     delete FStatus.data();
   } catch (...) {}

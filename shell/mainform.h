@@ -31,6 +31,7 @@ class QAction;
 class QVBoxLayout;
 class QHBoxLayout;
 class CFlatButtons;
+class CFlatToolWindow;
 class QSystemTrayIcon;
 class CStatusBar;
 class CMessages;
@@ -210,9 +211,11 @@ class TMainForm : public CForm, public IComponentContainer {
   // a bar reports its buttons by command index (DoButtonClick).
   void ToggleButtonBar(int bar);
   CFlatButtons* ButtonBar(int bar) const;
-  // A window of a device of a plain-C device library (the Device command).
-  CForm* OpenDeviceWindow();
-  CForm* HostDeviceWindow(const std::function<QWidget*(CForm*)>& make);
+  // A window of a device of a plain-C device library (the Device command), in a tool
+  // window of its own over the document area.
+  CFlatToolWindow* OpenDeviceWindow();
+  CFlatToolWindow* HostDeviceWindow(const std::function<QWidget*(QWidget*)>& make);
+  std::vector<CFlatToolWindow*> DeviceToolWindows() const;
   void SwitchFullWindow();
   Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
   // Opens an item of the help or project index: a page ("file#target") in the HTML help

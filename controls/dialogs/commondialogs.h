@@ -121,7 +121,8 @@ bool SelectDesktopExecute(std::string& file, const std::string& ext, const CText
                           const std::string& current, CLanguageMethod method);
 
 // ---- Number systems of the number-system editor ----
-// A flags word: byte 0 '+' shown / '-' hidden, byte 1 's' signed, byte 2 'f' float.
+// A flags word is a system's attribute word as the editor's Systems text holds it
+// (AttrLetter): the first letter '+' shown / '-' hidden, then 's' signed, 'f' float.
 struct CNumSystemsModel {
   int Bits = 1;
   bool BitsEditable = true;
@@ -130,7 +131,8 @@ struct CNumSystemsModel {
   std::vector<std::string> Names() const;
   std::vector<bool> Checked() const;
   static bool CanAccept(const std::vector<bool>& checked);
-  // The results: bits when editable and byte 0 of each flags word.
+  // The results: bits when editable and the first letter of each flags word; the other
+  // letters come back unchanged.
   void Apply(int position, const std::vector<bool>& checked, int& bits, uint32_t* flags) const;
 };
 bool NumSystemsPropertiesExecute(int& bits, const int* radices, uint32_t* flags, int count, bool bitsEditable);

@@ -8,16 +8,24 @@
 
 // ---- Model ----
 
+namespace {
+bool HasFormLetter(uint32_t flags, char letter) {
+  for (int i = 1; i < 4; ++i)
+    if (AttrLetter(flags, i) == letter) return true;
+  return false;
+}
+}  // namespace
+
 std::vector<std::string> CNumSystemsModel::Names() const {
   std::vector<std::string> out;
   for (size_t i = 0; i < Radices.size() && i < Flags.size(); ++i)
-    out.push_back(NumSystemToString(Radices[i], ((Flags[i] >> 8) & 0xFF) == 's', ((Flags[i] >> 16) & 0xFF) == 'f'));
+    out.push_back(NumSystemToString(Radices[i], HasFormLetter(Flags[i], 's'), HasFormLetter(Flags[i], 'f')));
   return out;
 }
 
 std::vector<bool> CNumSystemsModel::Checked() const {
   std::vector<bool> out;
-  for (uint32_t f : Flags) out.push_back((f & 0xFF) == '+');
+  for (uint32_t f : Flags) out.push_back(AttrLetter(f, 0) == '+');
   return out;
 }
 
@@ -27,7 +35,7 @@ bool CNumSystemsModel::CanAccept(const std::vector<bool>& checked) {
 
 void CNumSystemsModel::Apply(int position, const std::vector<bool>& checked, int& bits, uint32_t* flags) const {
   if (BitsEditable) bits = position;
-  for (size_t i = 0; i < checked.size(); ++i) flags[i] = (flags[i] & ~0xFFu) | uint32_t(checked[i] ? '+' : '-');
+  for (size_t i = 0; i < checked.size(); ++i) flags[i] = SetFirstAttrLetter(flags[i], checked[i] ? '+' : '-');
 }
 
 // ---- Form ----

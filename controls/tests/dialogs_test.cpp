@@ -12,6 +12,7 @@
 
 #include "controls/dialogs/dialogforms.h"
 #include "controls/forms.h"
+#include "controls/numsystems.h"
 #include "core/atomicfile.h"
 #include "core/formats.h"
 #include "core/paramlist.h"
@@ -472,20 +473,22 @@ TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
   StartPath = saved;
 }
 
-TEST(NumSystemsModel, FlagsWords) {
+// The flags words are the attribute words of the editor's Systems text: the first letter is
+// the shown mark, the letters after it the form.
+TEST(NumSystemsModel, FlagsWordsAreTheSystemsTextsLetters) {
   CNumSystemsModel m;
-  m.Radices = {16, 10, 2};
-  m.Flags = {0x00AB002B, uint32_t('-') | ('s' << 8), uint32_t('+') | ('f' << 16)};
-  EXPECT_EQ(m.Checked(), (std::vector<bool>{true, false, true}));
-  EXPECT_FALSE(CNumSystemsModel::CanAccept({false, false, false}));
-  int bits = 8;
-  uint32_t flags[3] = {m.Flags[0], m.Flags[1], m.Flags[2]};
-  m.BitsEditable = false;
-  m.Apply(12, {false, true, true}, bits, flags);
-  EXPECT_EQ(bits, 8);
-  EXPECT_EQ(flags[0], 0x00AB002Du);  // the caller's bits above byte 0 come back unchanged
-  EXPECT_EQ(flags[1] & 0xFF, uint32_t('+'));
+  GetDecNumbersAttr("16+;10-s;2+f;8", m.Radices, m.Flags);
+  EXPECT_EQ(m.Flags[1], 0x2D73u) << "first letter highest, as the text reader packs it";
+  EXPECT_EQ(m.Checked(), (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(m.Names()[1], NumSystemToString(10, true, false));
+  EXPECT_EQ(m.Names()[2], NumSystemToString(2, false, true));
+  EXPECT_FALSE(CNumSystemsModel::CanAccept({false, false, false, false}));
+  int bits = 8;
+  std::vector<uint32_t> flags = m.Flags;
+  m.BitsEditable = false;
+  m.Apply(12, {false, true, true, true}, bits, flags.data());
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(SetDecNumbersAttr(m.Radices.data(), flags.data(), int(flags.size())), "16-;10+s;2+f;8+");
 }
 
 TEST_F(Dialogs, NumSystemsProperties) {
@@ -509,6 +512,46 @@ TEST_F(Dialogs, NumSystemsProperties) {
   Drive<TNumSystemsProperties>([](TNumSystemsProperties* f) { QTest::mouseClick(f->Cancel, Qt::LeftButton); });
   EXPECT_FALSE(NumSystemsPropertiesExecute(bits, radices, flags, 2, true));
   EXPECT_EQ(flags[0], uint32_t('-'));
+}
+
+// The editor's popup opens the dialog on its own systems; OK writes them back into its
+// Systems text. The signed and floating forms survive, and a system can be hidden and shown.
+TEST_F(Dialogs, NumSystemsEditorThroughItsDialogAndBack) {
+  struct Case {
+    const char* systems;
+    std::vector<int> toggled;  // items clicked in the dialog
+    const char* after;
+    int shown;
+  };
+  const Case cases[] = {
+      {"2+;10+s;16+;256+", {}, "2+;10+s;16+;256+", 4},
+      {"2+;10+s;16+;256+", {1}, "2+;10-s;16+;256+", 3},
+      {"2+;10-s;16+;10+f", {1, 2}, "2+;10+s;16-;10+f", 2},  // no floating form of 8 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.systems);
+    QWidget owner;
+    auto* ns = new CNumSystems(&owner);
+    ns->SetSystems(c.systems);
+    ns->SetBits(8);
+    std::vector<QString> names;
+    Drive<TNumSystemsProperties>([&](TNumSystemsProperties* f) {
+      for (int i = 0; i < f->Types->count(); ++i) names.push_back(f->Types->item(i)->text());
+      for (int i : c.toggled) {
+        QListWidgetItem* item = f->Types->item(i);
+        const QRect r = f->Types->visualItemRect(item);
+        // The check box sits at the item's left end.
+        QTest::mouseClick(f->Types->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
+      }
+      QTest::mouseClick(f->Ok, Qt::LeftButton);
+    });
+    ASSERT_EQ(ns->PopupMenu()->actions().size(), 1);
+    ns->PopupMenu()->actions()[0]->trigger();
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[1].toStdString(), NumSystemToString(10, true, false));
+    EXPECT_EQ(ns->GetSystems().toStdString(), c.after);
+    EXPECT_EQ(ns->Systems().ShownCount(), c.shown);
+  }
 }
 
 TEST_F(Dialogs, ProgressWindow) {

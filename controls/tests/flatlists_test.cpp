@@ -1,12 +1,14 @@
 // The scroll bar's arithmetic, the virtual list's layout and scroll cycle, the simple lists
 // and the separator.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,21 @@ TEST(ScrollModel, ThumbFollowsTheOffset) {
   m.SetMaxOfs(1000000);
   m.CalcThumb(100, 6, pos, size, track);
   EXPECT_EQ(size, 6);
+}
+
+// A button is the arrow glyph's cell at 6 points with one pixel around it; the bar is the
+// button and its two-pixel sunken frame on either side.
+TEST(FlatScrollBar, ButtonsAreTheGlyphCellAndTwoPixels) {
+  QFont f = QApplication::font();
+  f.setPointSize(6);
+  const QFontMetrics fm(f);
+  const int b = std::max(fm.horizontalAdvance(QLatin1Char('t')), fm.height()) + 2;
+  EXPECT_EQ(CFlatScrollBar::ButtonSize(), b);
+  QWidget owner;
+  auto* bar = new CFlatScrollBar(&owner);
+  bar->SetHeightLinePage(200, 1, 10);
+  bar->SetMaxOfs(99);
+  EXPECT_EQ(bar->Width(), b + 4);
 }
 
 TEST(FlatScrollBar, HidesWhenThePageHoldsEverything) {

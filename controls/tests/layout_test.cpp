@@ -234,6 +234,33 @@ TEST(DockLayout, FailedInsertionReleasesTheLayoutGuard) {
   EXPECT_FALSE(a->geometry().intersects(b->geometry()));
 }
 
+// Undocking puts the window back at SaveLeft, SaveTop only from a grouping dock, which
+// placed the window itself; a dock without grouping leaves it where the dock had it.
+TEST(ToolWindowDocks, UndockingReturnsToTheSavedPlaceOnlyFromAGroupingDock) {
+  for (bool grouping : {false, true}) {
+    SCOPED_TRACE(grouping ? "grouping" : "without grouping");
+    CWidget area;
+    area.resize(600, 400);
+    auto* dock = new CFlatDock(&area);
+    dock->SetAlign(alLeft);
+    dock->SetGrouping(grouping);
+    dock->SetLoaded();
+    auto* t = new CFlatToolWindow(&area);
+    t->SetClientSize(100, 60);
+    t->move(300, 150);
+    area.show();
+    t->show();
+    dock->Insert(t);
+    ASSERT_TRUE(t->Docked());
+    EXPECT_EQ(QPoint(t->SaveLeft, t->SaveTop), QPoint(300, 150));
+    if (!grouping) t->move(2, 40);
+    const QPoint inDock = t->pos();
+    dock->Remove(t);
+    EXPECT_FALSE(t->Docked());
+    EXPECT_EQ(t->pos(), grouping ? QPoint(300, 150) : inDock);
+  }
+}
+
 TEST(ToolWindowDrag, SnapsOnlyToAllowedDocks) {
   for (int allowed : {int(CFlatToolWindow::dtLeft), int(CFlatToolWindow::dtTop)}) {
     CWidget area;

@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -142,6 +143,104 @@ TEST(FlatTreeView, ScrollBarFollowsTheOpenNodes) {
   EXPECT_EQ(view.Tree()->OpenIndexOf(view.Tree()->TopItem()), 10);
   view.Tree()->scrollToItem(view.Tree()->GetNode(30), QAbstractItemView::PositionAtTop);
   EXPECT_EQ(view.Bar()->GetOffset(), view.Tree()->OpenIndexOf(view.Tree()->TopItem()));
+}
+
+// The colour of a node's row, away from its caption.
+static QRgb RowColour(CFlatTree& tree, QTreeWidgetItem* node) {
+  const QRect r = tree.visualItemRect(node);
+  return tree.viewport()->grab().toImage().pixel(r.left() + r.width() * 3 / 4, r.center().y());
+}
+
+// HideSelection shows the selected row only while the tree has the focus.
+TEST(FlatTreeView, HideSelectionShowsTheSelectionOnlyWithTheFocus) {
+  for (bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "shown");
+    QWidget window;
+    window.resize(220, 200);
+    auto* view = new CFlatTreeView(&window);
+    view->setGeometry(0, 0, 200, 150);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 160, 100, 20);
+    Fill(*view->Tree(), {{"a", 0}, {"b", 0}, {"c", 0}});
+    view->SetHideSelection(hide);
+    const QRgb base = view->Tree()->palette().color(QPalette::Base).rgb();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QTreeWidgetItem* b = view->Tree()->GetNode(1);
+    view->Tree()->setCurrentItem(b);
+    EXPECT_EQ(RowColour(*view->Tree(), b) == base, hide) << "without the focus";
+    view->Tree()->setFocus();
+    QTRY_VERIFY(view->Tree()->hasFocus());
+    EXPECT_NE(RowColour(*view->Tree(), b), base) << "with the focus";
+  }
+}
+
+// ShowLines draws the dotted line from a child to its parent in the child's indentation.
+TEST(FlatTreeView, ShowLinesJoinsChildrenToTheirParents) {
+  for (bool lines : {false, true}) {
+    SCOPED_TRACE(lines ? "lines" : "no lines");
+    CFlatTreeView view;
+    view.resize(200, 150);
+    Fill(*view.Tree(), {{"a", 0}, {"b", 1}, {"c", 1}});
+    view.Tree()->expandAll();
+    view.SetShowLines(lines);
+    view.show();
+    CFlatTree& tree = *view.Tree();
+    const QRgb base = tree.palette().color(QPalette::Base).rgb();
+    const QRect r = tree.visualItemRect(tree.GetNode(1));
+    const int x = r.left() - tree.indentation() + tree.indentation() / 2;
+    const QImage image = tree.viewport()->grab().toImage();
+    int drawn = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) drawn += image.pixel(x, y) != base;
+    EXPECT_EQ(drawn > 0, lines) << drawn;
+  }
+}
+
+// SortType orders every level at once and keeps new and renamed nodes in order.
+TEST(FlatTreeView, SortTypeKeepsEveryLevelOrdered) {
+  CFlatTreeView view;
+  CFlatTree& tree = *view.Tree();
+  const auto walk = [&tree] {
+    std::string out;
+    for (int i = 0; i < tree.NodeCount(); ++i) out += tree.GetNode(i)->text(0).toStdString() + " ";
+    return out;
+  };
+  Fill(tree, {{"c", 0}, {"b", 0}});
+  view.SetSortType(true);
+  EXPECT_EQ(walk(), "b c ");
+  tree.AddChild(nullptr, "a");
+  QTreeWidgetItem* b = tree.GetNode(1);
+  tree.AddChild(b, "z");
+  tree.AddChild(b, "y");
+  EXPECT_EQ(walk(), "a b y z c ");
+  tree.GetNode(4)->setText(0, "0");
+  EXPECT_EQ(walk(), "0 a b y z ");
+  view.SetSortType(false);
+  tree.AddChild(nullptr, "1");
+  EXPECT_EQ(walk(), "0 a b y z 1 ");
+}
+
+// With HotTrack one branch per level is open: opening or selecting a node closes its open
+// siblings. Without it, branches stay as they are.
+TEST(FlatTreeView, HotTrackKeepsOneBranchOpen) {
+  for (bool hot : {false, true}) {
+    SCOPED_TRACE(hot ? "hot" : "plain");
+    CFlatTreeView view;
+    view.SetHotTrack(hot);
+    CFlatTree& tree = *view.Tree();
+    Fill(tree, {{"a", 0}, {"a1", 1}, {"b", 0}, {"b1", 1}, {"c", 0}, {"c1", 1}});
+    QTreeWidgetItem *a = tree.GetNode(0), *b = tree.GetNode(2), *c = tree.GetNode(4);
+    a->setExpanded(true);
+    b->setExpanded(true);
+    EXPECT_EQ(a->isExpanded(), !hot);
+    EXPECT_TRUE(b->isExpanded());
+    tree.setCurrentItem(c);
+    EXPECT_EQ(c->isExpanded(), hot);
+    EXPECT_EQ(b->isExpanded(), !hot);
+  }
 }
 
 // ---- Index rules without a window ----

@@ -88,6 +88,7 @@ TLinkEdit::TLinkEdit(QWidget*) : CDialogForm("TLinkEdit", 580, 372) {
     Boxes[b]->setGeometry(x[b], y[b], x[b] < 280 ? 262 : 272, 18);
     connect(Boxes[b], &QCheckBox::toggled, this, [this, b](bool on) {
       if (FFilling || !FModel) return;
+      Read();
       FModel->SetBit(b, on);
       Show(true);
     });
@@ -142,18 +143,23 @@ void TLinkEdit::BuildSide(CSide& side, int x) {
       FModel->RightDeviceChosen(row);
     Show(true);
   });
+  // Every change that refills the form first takes what was typed, so the refill shows it
+  // again instead of the values the form was opened with.
   connect(side.Resources, &QListWidget::currentRowChanged, this, [this, left](int row) {
     if (FFilling || !FModel) return;
+    Read();
     FModel->ResourceChosen(left, row);
     Show(true);
   });
   connect(side.Variables, &QListWidget::currentRowChanged, this, [this, left](int row) {
     if (FFilling || !FModel) return;
+    Read();
     FModel->VariableChosen(left, row);
     Show(true);
   });
   connect(side.VariableEdit, &QLineEdit::textEdited, this, [this, left](const QString& text) {
     if (FFilling || !FModel) return;
+    Read();
     FModel->VariableTyped(left, S(text));
     Show(true);
   });
@@ -176,12 +182,16 @@ void TLinkEdit::Show(bool) {
     FillList(s.Devices, e.Devices, e.Device);
     FillList(s.Resources, e.ResourceList, e.Resource);
     FillList(s.Variables, e.VariableList, e.Variable);
-    s.VariableEdit->setText(Q(e.VariableText));
+    // An edit keeps its caret when its text stays.
+    const auto put = [](QLineEdit* edit, const std::string& text) {
+      if (S(edit->text()) != text) edit->setText(Q(text));
+    };
+    put(s.VariableEdit, e.VariableText);
     s.Pages->setCurrentIndex(e.Resources ? 1 : 0);
-    s.Range[0]->setText(Q(e.FirstWord));
-    s.Range[1]->setText(Q(e.FirstBit));
-    s.Range[2]->setText(Q(e.LastWord));
-    s.Range[3]->setText(Q(e.LastBit));
+    put(s.Range[0], e.FirstWord);
+    put(s.Range[1], e.FirstBit);
+    put(s.Range[2], e.LastWord);
+    put(s.Range[3], e.LastBit);
   }
   for (int b = 0; b < 6; ++b) {
     Boxes[b]->setChecked(FModel->Bits[b]);

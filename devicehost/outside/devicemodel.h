@@ -41,6 +41,45 @@ typedef struct CModelSize {
 } CModelSize;
 #pragma pack(pop)
 
+/* The window a device draws in. SetParentHWND hands the library a pointer to this record
+ * (null when the window goes); the record and its functions stay valid until then. The
+ * library installs a paint routine with SetPaint; Tarlin calls it whenever the window needs
+ * drawing, with a canvas of the window's size already filled with the window's background.
+ * A library that installs none gets its state lines shown instead.
+ *
+ * The paint routine runs on the thread that drives the library at that moment: between
+ * runs the window's own thread, during a run the simulation thread, right after
+ * UpdateDevice. So it never runs at the same time as another call into the library. */
+typedef struct CModelCanvas CModelCanvas;
+typedef void (*CModelPaintProc)(void* context, CModelCanvas* canvas);
+
+typedef struct CModelWindow {
+  uint32_t Size; /* bytes of this record as Tarlin knows it; later fields are added at the end */
+  void* Host;    /* Tarlin's */
+  /* Installs (or, with a null paint, removes) the routine that draws the device; context is
+   * handed back to it. */
+  void (*SetPaint)(struct CModelWindow* window, CModelPaintProc paint, void* context);
+  /* Asks for the window to be drawn again soon; any thread may call it. */
+  void (*Invalidate)(struct CModelWindow* window);
+} CModelWindow;
+
+/* Colours are 0x00RRGGBB; the top byte is ignored. Coordinates are pixels of the window,
+ * (0, 0) at its top left corner; what falls outside the canvas is clipped. */
+struct CModelCanvas {
+  uint32_t Size; /* bytes of this record as Tarlin knows it */
+  void* Host;    /* Tarlin's */
+  int32_t Width, Height;
+  int32_t Stride;   /* bytes from one row of Pixels to the next */
+  uint32_t* Pixels; /* Height rows of Width pixels, 0xFFRRGGBB, top row first: write them freely */
+  void (*FillRect)(CModelCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color);
+  /* The ellipse inside the rectangle, filled, with a one-pixel outline in the second colour. */
+  void (*Ellipse)(CModelCanvas* canvas, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t fill,
+                  uint32_t outline);
+  void (*Line)(CModelCanvas* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
+  /* UTF-8 text in the window's font, its top left corner at (x, y); answers the width drawn. */
+  int32_t (*Text)(CModelCanvas* canvas, int32_t x, int32_t y, const char* text, uint32_t color);
+};
+
 /* Kinds of SetEventHandler and the callbacks they install. The first argument of every
  * callback is the host handle that SetEventHandler received. */
 enum { EventReadResource = 1, EventWriteResource = 2, EventResourceListChanged = 4, EventChangeSize = 8 };
@@ -53,7 +92,8 @@ typedef CModelBool (*CChangeSizeEvent)(int32_t host, int32_t device, int32_t wid
 /* The callback as SetEventHandler receives it; cast it to the type of its kind. */
 typedef void (*CModelEvent)(void);
 
-/* The exports, in the order the host binds them. The window handles are opaque. */
+/* The exports, in the order the host binds them. SetParentHWND's window is a CModelWindow;
+ * SetMainWindowHWND's is opaque. */
 typedef CModelBool (*InitModelProc)(void);
 typedef void (*DoneModelProc)(void);
 typedef int32_t (*GetCountDeviceDescribeProc)(void);
@@ -63,7 +103,7 @@ typedef void (*ResetDeviceProc)(int32_t device);
 typedef CModelBool (*DoneDeviceProc)(int32_t device);
 typedef int32_t (*CreateDeviceProc)(int32_t device);
 typedef void (*DestroyDeviceProc)(int32_t device);
-typedef void (*SetParentHWNDProc)(int32_t device, void* window);
+typedef void (*SetParentHWNDProc)(int32_t device, CModelWindow* window);
 typedef int32_t (*GetCountResourceDescribeProc)(int32_t device);
 typedef CModelBool (*GetResourceDescribeProc)(int32_t device, CResourceDescribe* table);
 typedef CModelBool (*SetEventHandlerProc)(int32_t host, int32_t kind, CModelEvent callback);

@@ -17,6 +17,7 @@
 #include "devicehost/manager.h"
 #include "devicehost/outside/devicemanager.h"
 #include "devicehost/resourcetext.h"
+#include "platform/workfolder.h"
 
 const char* const kModelExports[25] = {"InitModel",
                                        "DoneModel",
@@ -130,8 +131,8 @@ void CDevices::SetNameDLL(const std::string& name) {
 }
 
 void CDevices::Load() {
-  // The library starts with its own folder current; relative names are taken against the
-  // program folder.
+  // A relative library name is taken against the program folder; the library's own folder
+  // is current for the rest of the loading (and for its start-up calls, below).
   BeginRelativeOperation(bdExePath);
   const std::string path = GetAbsolutePath(ExePath, FNameDLL);
   BeginRelativeOperation(GetFilePath(path));
@@ -188,38 +189,43 @@ void CDevices::Load() {
     return;
   }
 
-  FReady = FEntries.InitModel() != 0;
-  if (FReady) {
-    const std::int32_t n = FEntries.GetCountDeviceDescribe();
-    if (n <= 0 || n > kMaxDevices) {
-      FReady = false;
-      if (n > kMaxDevices) Refuse(path + ": " + std::to_string(n) + " device descriptions");
-    } else {
-      FDevices.assign(static_cast<std::size_t>(n), CDeviceDescribe{});
-      FReady = FEntries.GetDeviceDescribe(FDevices.data()) != 0;
-      for (CDeviceDescribe& d : FDevices) d.Name[sizeof d.Name - 1] = 0;
-      FBaseCount = n;
-      FResources.assign(static_cast<std::size_t>(n), {});
+  // The start-up calls run with the library's own folder current, so a file it opens by a
+  // relative name is found beside it; only the thread that makes the calls has that folder
+  // current, the simulation and every other thread keep theirs.
+  IHostApplication* app = FDevicesManager ? FDevicesManager->GetApplication() : nullptr;
+  void* const mainWindow = app ? static_cast<void*>(app->GetMainWindow()) : nullptr;
+  RunInFolder(GetFilePath(path), [&] {
+    FReady = FEntries.InitModel() != 0;
+    if (FReady) {
+      const std::int32_t n = FEntries.GetCountDeviceDescribe();
+      if (n <= 0 || n > kMaxDevices) {
+        FReady = false;
+        if (n > kMaxDevices) Refuse(path + ": " + std::to_string(n) + " device descriptions");
+      } else {
+        FDevices.assign(static_cast<std::size_t>(n), CDeviceDescribe{});
+        FReady = FEntries.GetDeviceDescribe(FDevices.data()) != 0;
+        for (CDeviceDescribe& d : FDevices) d.Name[sizeof d.Name - 1] = 0;
+        FBaseCount = n;
+        FResources.assign(static_cast<std::size_t>(n), {});
+      }
     }
-  }
-  for (std::size_t d = 0; FReady && d < FDevices.size(); ++d) {
-    if (FDevices[d].Flags & DeviceInUse) continue;
-    FReady = SafeGetResourceDescribe(FDevices[d].Id, FResources[d]);
-  }
-  if (FReady)
-    FReady = FEntries.SetEventHandler(FHandle, EventReadResource, reinterpret_cast<CModelEvent>(&DoReadResource));
-  if (FReady)
-    FReady = FEntries.SetEventHandler(FHandle, EventWriteResource, reinterpret_cast<CModelEvent>(&DoWriteResource));
-  if (FReady)
-    FReady = FEntries.SetEventHandler(FHandle, EventResourceListChanged,
-                                      reinterpret_cast<CModelEvent>(&DoResourceListChanged));
-  if (FReady) FReady = FEntries.SetEventHandler(FHandle, EventChangeSize, reinterpret_cast<CModelEvent>(&DoChangeSize));
-  if (FReady) FReady = FEntries.SetStartPath(StartPath.c_str()) != 0;
-  if (FReady) {
-    IHostApplication* app = FDevicesManager ? FDevicesManager->GetApplication() : nullptr;
-    FReady = FEntries.SetMainWindowHWND(app ? static_cast<void*>(app->GetMainWindow()) : nullptr) != 0;
-  }
-  if (FReady && !FLanguageName.empty()) FReady = FEntries.SetLanguage(FLanguageName.c_str()) != 0;
+    for (std::size_t d = 0; FReady && d < FDevices.size(); ++d) {
+      if (FDevices[d].Flags & DeviceInUse) continue;
+      FReady = SafeGetResourceDescribe(FDevices[d].Id, FResources[d]);
+    }
+    if (FReady)
+      FReady = FEntries.SetEventHandler(FHandle, EventReadResource, reinterpret_cast<CModelEvent>(&DoReadResource));
+    if (FReady)
+      FReady = FEntries.SetEventHandler(FHandle, EventWriteResource, reinterpret_cast<CModelEvent>(&DoWriteResource));
+    if (FReady)
+      FReady = FEntries.SetEventHandler(FHandle, EventResourceListChanged,
+                                        reinterpret_cast<CModelEvent>(&DoResourceListChanged));
+    if (FReady)
+      FReady = FEntries.SetEventHandler(FHandle, EventChangeSize, reinterpret_cast<CModelEvent>(&DoChangeSize));
+    if (FReady) FReady = FEntries.SetStartPath(StartPath.c_str()) != 0;
+    if (FReady) FReady = FEntries.SetMainWindowHWND(mainWindow) != 0;
+    if (FReady && !FLanguageName.empty()) FReady = FEntries.SetLanguage(FLanguageName.c_str()) != 0;
+  });
 }
 
 void CDevices::FreeDevicesData() {
@@ -865,10 +871,11 @@ void CDeviceWindow::DoInitView() {
     FDeviceID = FDevices->SafeInitDevice(FDevices->Describe(FDeviceIndex).Id);
     if (FDeviceID == 0) return Bad();
     FDeviceIndex = FDevices->GetDeviceIDX(FDeviceID);
-    FDevices->Entries().SetParentHWND(FDeviceID, GetHandle());
+    FDevices->Entries().SetParentHWND(FDeviceID, static_cast<CModelWindow*>(GetHandle()));
     FBusy = true;
     InitView();
     FBusy = false;
+    AssignOnXXX();
   }
   if (FDevices) FDevices->AddDeviceView(this);
   CModelSize size = ParentSize();
@@ -973,7 +980,7 @@ void CDeviceWindow::SafeDelete() {
 }
 
 void CDeviceWindow::HandleCreated() {
-  if (FDeviceID && FDevices) FDevices->Entries().SetParentHWND(FDeviceID, GetHandle());
+  if (FDeviceID && FDevices) FDevices->Entries().SetParentHWND(FDeviceID, static_cast<CModelWindow*>(GetHandle()));
 }
 
 void CDeviceWindow::HandleDestroyed() {

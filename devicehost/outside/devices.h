@@ -259,16 +259,23 @@ class CDeviceWindow {
   void DoResetDevice();
   bool DoChangeSize(std::int32_t device, int width, int height);
   void DoSize(CModelSize* size);
+  // A size while the user drags a border of the window around; as DoSize.
+  void DoSizing(CModelSize* size) { DoSize(size); }
   void SafeDelete();
   // The window handle came or goes (the window layer calls these).
   void HandleCreated();
   void HandleDestroyed();
 
  protected:
-  virtual HWND GetHandle() { return nullptr; }
+  // The window record the library draws through (a CModelWindow), or null.
+  virtual void* GetHandle() { return nullptr; }
   virtual bool InitView() { return true; }
   virtual void ResetView() {}
   virtual void UpdateView();
+  // Binds and unbinds the sizing events of the window around this one to DoSize and
+  // DoSizing, so that the library answers every size the user gives it.
+  virtual void AssignOnXXX() {}
+  virtual void ResetOnXXX() {}
   // The size of the parent's client area (0, 0 without a parent).
   virtual CModelSize ParentSize() { return {Width, Height}; }
   // The tool window around the window, when there is one: caption and dock caption.

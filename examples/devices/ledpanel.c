@@ -6,8 +6,11 @@
  * link its "Keys" resource the other way ("$cpu.P3 <- $keys.Keys") and the keys pressed
  * (set through the device state, "Keys=<number>") reach the processor.
  *
+ * Both draw themselves in the window Tarlin gives them (SetParentHWND): the bar its LEDs,
+ * the panel its keys.
+ *
  * Copy this file to start a library of your own: keep the 25 exports, change the device
- * table, the resources and what UpdateDevice does. */
+ * table, the resources, what UpdateDevice does and what Paint draws. */
 #include <stdio.h>
 #include <string.h>
 
@@ -19,12 +22,13 @@
 enum { LedBar = 1, KeyPanel = 2 };
 enum { LedsResource = 1, KeysResource = 1 };
 
-/* One instance of a device: its kind and its current value. */
+/* One instance of a device: its kind, its current value and the window it draws in. */
 typedef struct Instance {
   int32_t Id;
   int Kind;
   uint8_t Value;
   int Used;
+  CModelWindow* Window;
 } Instance;
 
 static Instance Instances[MAX_INSTANCES];
@@ -46,9 +50,15 @@ static Instance* Add(int32_t id, int kind) {
       Instances[i].Kind = kind;
       Instances[i].Value = 0;
       Instances[i].Used = 1;
+      Instances[i].Window = NULL;
       return &Instances[i];
     }
   return NULL;
+}
+
+/* Asks Tarlin to draw the device again. */
+static void Redraw(Instance* d) {
+  if (d->Window) d->Window->Invalidate(d->Window);
 }
 
 EXPORT CModelBool InitModel(void) {
@@ -76,7 +86,10 @@ EXPORT CModelBool InitDevice(int32_t device) { return Find(device) != NULL; }
 
 EXPORT void ResetDevice(int32_t device) {
   Instance* d = Find(device);
-  if (d && d->Kind == LedBar) d->Value = 0;
+  if (d && d->Kind == LedBar) {
+    d->Value = 0;
+    Redraw(d);
+  }
 }
 
 EXPORT CModelBool DoneDevice(int32_t device) { return Find(device) != NULL; }
@@ -92,10 +105,32 @@ EXPORT void DestroyDevice(int32_t device) {
   if (d) d->Used = 0;
 }
 
-/* This library draws nothing itself: Tarlin shows its state. */
-EXPORT void SetParentHWND(int32_t device, void* window) {
-  (void)device;
-  (void)window;
+/* Eight cells of 24 pixels in a row, bit 7 on the left as the value reads in binary. */
+#define CELL 24
+
+/* The bar draws its LEDs, lit red for the bits that are set; the panel its keys, dark while
+ * pressed, each with its bit number. */
+static void Paint(void* context, CModelCanvas* canvas) {
+  const Instance* d = (const Instance*)context;
+  for (int i = 0; i < 8; ++i) {
+    const int bit = 7 - i, on = (d->Value >> bit) & 1, x = i * CELL;
+    if (d->Kind == LedBar) {
+      canvas->Ellipse(canvas, x + 3, 7, CELL - 6, CELL - 6, on ? 0xE01818 : 0x4A1010, 0x202020);
+    } else {
+      char label[2] = {(char)('0' + bit), 0};
+      canvas->FillRect(canvas, x + 2, 4, CELL - 4, CELL, 0x303030);
+      canvas->FillRect(canvas, x + 3, 5, CELL - 6, CELL - 2, on ? 0x606060 : 0xE8E8E8);
+      canvas->Text(canvas, x + 8, 9, label, on ? 0xFFFFFF : 0x000000);
+    }
+  }
+}
+
+/* The window Tarlin gives a device comes with a way to draw into it. */
+EXPORT void SetParentHWND(int32_t device, CModelWindow* window) {
+  Instance* d = Find(device);
+  if (!d) return;
+  d->Window = window;
+  if (window) window->SetPaint(window, Paint, d);
 }
 
 EXPORT int32_t GetCountResourceDescribe(int32_t device) { return Find(device) ? 1 : 0; }
@@ -144,6 +179,7 @@ EXPORT CModelBool SetState(int32_t device, const char* text) {
   if (sscanf(text, d->Kind == LedBar ? "Leds=%u" : "Keys=%u", &value) != 1 || value > 255) return 0;
   d->Value = (uint8_t)value;
   if (d->Kind == KeyPanel) SendKeys(d);
+  Redraw(d);
   return 1;
 }
 
@@ -187,10 +223,10 @@ EXPORT CModelBool SetLanguage(const char* language) {
   return 1;
 }
 
-/* Eight LEDs of 24 pixels in a row. */
+/* The row of eight cells, whatever size the user gives the window. */
 EXPORT void SetSize(int32_t device, CModelSize* size) {
   (void)device;
-  size->cx = 8 * 24;
+  size->cx = 8 * CELL;
   size->cy = 32;
 }
 

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/toolwindows.h"
 #include "core/keywords.h"
 #include "core/paths.h"
 #include "devicehost/dialogs/devicewindow.h"
+#include "devicehost/dialogs/hostdialogs.h"
+#include "gui/messageboxes.h"
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 
@@ -73,6 +79,57 @@ TEST_F(OutsideDesktopTest, DesktopKeepsTheDeviceLibraryAndItsWindows) {
     ASSERT_EQ(devices->Groups().size(), 1u);
     EXPECT_EQ(devices->Groups()[0].Links.size(), 1u);
   }
+}
+
+// The Device command asks which device and nick, then shows the device's window in a tool
+// window over the document area, captioned with the nick and with the dock caption the
+// description asks for. Resizing the tool window is answered by the library, which keeps
+// its row of LEDs; the LEDs are drawn by the library. Closing the tool window gives the
+// device back.
+TEST_F(OutsideDesktopTest, DeviceCommandShowsTheDeviceInAToolWindowTheLibrarySizes) {
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  Form->Env.LoadOutsideLibrary({"Models/LedPanel.so", "panel"});
+  std::vector<std::string> shown;
+  SetJobMode(false);
+  SetDialogDriver([&shown](QDialog* d) {
+    shown.push_back(d->metaObject()->className());
+    if (auto* select = qobject_cast<TSelectDev*>(d)) {
+      ASSERT_EQ(select->List->item(0)->text(), "LED bar");
+      QTest::mouseClick(select->List->viewport(), Qt::LeftButton, {},
+                        select->List->visualItemRect(select->List->item(0)).center());
+    } else if (auto* nick = qobject_cast<TEnterNick*>(d)) {
+      nick->Nick->setText("bar");
+      QTest::mouseClick(nick->Ok, Qt::LeftButton);
+    } else {
+      d->reject();
+    }
+  });
+  Form->RunCommand("DeviceMIClick");
+  SetDialogDriver(nullptr);
+  SetJobMode(true);
+  EXPECT_EQ(shown, (std::vector<std::string>{"TSelectDev", "TEnterNick"}));
+  const std::vector<CDeviceWindowWidget*> windows = DeviceWindows(*Form);
+  ASSERT_EQ(windows.size(), 1u);
+  CDeviceWindowWidget* window = windows[0];
+  QPointer<CFlatToolWindow> tool = qobject_cast<CFlatToolWindow*>(window->parentWidget());
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(tool->parentWidget(), Form->Area()) << "over the document area, not one of its windows";
+  EXPECT_EQ(tool->GetCaption(), "bar");
+  EXPECT_TRUE(tool->GetDockCaption());
+  EXPECT_TRUE(window->LibraryDraws());
+  const auto client = [&tool] { return QSize(tool->ClientWidth(), tool->ClientHeight()); };
+  EXPECT_EQ(client(), QSize(8 * 24, 32));
+  tool->resize(400, 300);
+  EXPECT_EQ(client(), QSize(8 * 24, 32)) << "the library keeps its size";
+  EXPECT_EQ(window->geometry(), tool->contentsRect());
+
+  CDevices* devices = window->GetDevices();
+  ASSERT_TRUE(devices);
+  EXPECT_TRUE(devices->Describe(0).Flags & DeviceInUse);
+  delete tool.data();
+  EXPECT_TRUE(DeviceWindows(*Form).empty());
+  EXPECT_FALSE(devices->Describe(0).Flags & DeviceInUse) << "the device went back";
 }
 
 }  // namespace

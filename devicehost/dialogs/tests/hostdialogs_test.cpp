@@ -10,8 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "controls/flatinit.h"
+#include "controls/forms.h"
+#include "controls/toolwindows.h"
 #include "core/keywords.h"
 #include "core/sectionslist.h"
 #include "devicehost/dialogs/devicewindow.h"
@@ -340,6 +343,105 @@ TEST_F(Host, DeviceWindowWidgetTakesTheLibrarySizeAndCaption) {
   EXPECT_EQ(Lib->GetDeviceCount(), 3) << "the instance went back";
 }
 
+// The sample library draws its devices itself: the bar its LEDs, lit for the bits that are
+// set (bit 7 on the left), the panel its keys, dark while pressed. A new state redraws.
+TEST_F(Host, SampleLibraryDrawsItsDevices) {
+  CDevices* panel = M->LoadDevices(LEDPANEL, "panel");
+  ASSERT_NE(panel, nullptr);
+  struct Case {
+    const char* device;
+    // The colour of a cell, pressed or lit, and not.
+    std::function<bool(QRgb)> on, off;
+    QPoint at;  // the point of cell 0 that tells
+  };
+  const auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; };
+  const auto darkRed = [](QRgb c) { return qRed(c) < 120 && qRed(c) > qGreen(c) + 20; };
+  const auto grey = [](QRgb c) { return qGray(c) < 120 && qRed(c) == qGreen(c); };
+  const auto light = [](QRgb c) { return qGray(c) > 200; };
+  const Case cases[] = {{"LED bar", red, darkRed, QPoint(12, 16)}, {"Key panel", grey, light, QPoint(4, 26)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    QWidget container;
+    container.resize(300, 200);
+    auto* w = new CDeviceWindowWidget(&container);
+    w->DeviceName = c.device;
+    w->DeviceNick = c.device;
+    w->SetDevices(panel);
+    w->Loaded();
+    ASSERT_TRUE(w->CheckDevice());
+    EXPECT_TRUE(w->LibraryDraws());
+    EXPECT_EQ(w->size(), QSize(8 * 24, 32));
+    const auto cells = [&](const std::string& state) {
+      w->SetDeviceState({state});
+      const QImage image = w->grab().toImage();
+      std::string seen;
+      for (int i = 0; i < 8; ++i) {
+        const QRgb px = image.pixel(c.at + QPoint(i * 24, 0));
+        seen += c.on(px) ? '1' : c.off(px) ? '0' : '?';
+      }
+      return seen;
+    };
+    const std::string name = std::string(c.device) == "LED bar" ? "Leds=" : "Keys=";
+    EXPECT_EQ(cells(name + "5"), "00000101");
+    EXPECT_EQ(cells(name + "160"), "10100000");
+    delete w;
+  }
+}
+
+// Resizing the window around a device window asks the library (which keeps 120 x 40 here),
+// and the window around follows its answer. A tool window that the user may not resize is
+// left alone. The tool window shows the dock caption the device's description asks for.
+TEST_F(Host, ResizingTheContainerReachesTheLibrary) {
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> make;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"resizable tool window",
+       [] {
+         auto* t = new CFlatToolWindow;
+         t->ReSizable = true;
+         return t;
+       },
+       true},
+      {"fixed tool window", [] { return new CFlatToolWindow; }, false},
+      {"form", [] { return new CForm; }, true},
+  };
+  Probe p(ProbePath("ProbeModel"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<QWidget> container(c.make());
+    container->resize(300, 200);
+    container->show();  // a hidden window hears of its size only when shown
+    auto* w = new CDeviceWindowWidget(container.get());
+    w->DeviceName = "Probe";
+    w->DeviceNick = "sized";
+    w->SetDevices(Lib);
+    w->Loaded();
+    ASSERT_TRUE(w->CheckDevice());
+    if (auto* tool = qobject_cast<CFlatToolWindow*>(container.get())) {
+      EXPECT_EQ(tool->GetCaption(), "sized");
+      EXPECT_TRUE(tool->GetDockCaption()) << "the description's flag";
+    }
+    p.ClearLog();
+    container->resize(400, 300);
+    const auto* widget = static_cast<CWidget*>(container.get());
+    const QSize client(widget->ClientWidth(), widget->ClientHeight());
+    if (c.asked) {
+      EXPECT_NE(p.Log().find("SetSize " + std::to_string(w->GetDeviceID()) + " "), std::string::npos) << p.Log();
+      EXPECT_EQ(client, QSize(120, 40)) << "the window follows the library";
+    } else {
+      EXPECT_EQ(p.Log(), "");
+      EXPECT_NE(client, QSize(120, 40));
+    }
+    delete w;
+    p.ClearLog();
+    container->resize(500, 300);
+    EXPECT_EQ(p.Log(), "") << "a window that went leaves no handler behind";
+  }
+}
+
 // During a run the library is driven on the simulation's thread: the window's repaint draws
 // the lines that thread read at its last update and does not call the library itself;
 // between runs it reads them. Its keys go to its key handler first.
@@ -384,6 +486,35 @@ TEST_F(Host, DeviceWindowLeavesTheLibraryToTheSimulationThreadDuringARun) {
   QCoreApplication::sendEvent(w, &passed);
   EXPECT_EQ(seen, Qt::Key_A);
   EXPECT_FALSE(passed.isAccepted()) << "a key the handler leaves goes on to the windows around";
+  delete w;
+}
+
+// A library that draws is driven the same way: during a run its paint routine runs on the
+// simulation's thread after an update, and the window shows that frame; between runs the
+// window's own paint calls it.
+TEST_F(Host, DrawingLibraryPaintsOnTheThreadThatDrivesIt) {
+  QWidget container;
+  CDeviceWindowWidget* w = ProbeWindow(container, Lib);
+  container.show();
+  Probe p(ProbePath("ProbeModel"));
+  p.Lib.Proc<void (*)(std::int32_t)>("ProbeDraw")(w->GetDeviceID());
+  ASSERT_TRUE(w->LibraryDraws());
+  const auto paints = [&](bool onMain) { return p.Lib.Proc<std::int32_t (*)(std::int32_t)>("ProbePaints")(onMain); };
+  const auto red = [w] { return w->grab().toImage().pixel(2, 2) == qRgb(255, 0, 0); };
+  p.Lib.Proc<void (*)()>("ProbeMarkThread")();
+
+  D.Tree().Run();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (paints(false) == 0 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_GT(paints(false), 0) << "the simulation's thread drew at an update";
+  EXPECT_TRUE(red()) << "the window shows the frame drawn there";
+  const int onMainDuringTheRun = paints(true);
+  D.Tree().Stop();
+  D.Tree().WaitForStop();
+  EXPECT_EQ(onMainDuringTheRun, 0);
+  EXPECT_TRUE(red());
+  EXPECT_GT(paints(true), 0) << "between runs the window draws through the library itself";
   delete w;
 }
 
@@ -464,6 +595,35 @@ TEST_F(Host, LinkEditorCancelLeavesTheLine) {
   });
   EXPECT_TRUE(LinkEditExecute(D.Manager.get(), &line));
   EXPECT_EQ(line, Line(9, "$A.Register.A", "$w.Byte"));
+}
+
+// A range typed into the form survives whatever refills the form before OK: a type box
+// ticked, a variable typed on the other side.
+TEST_F(Host, LinkEditorKeepsATypedRangeThroughLaterChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(TLinkEdit*)> then;
+    int type;  // of the saved line
+  };
+  const Case cases[] = {
+      {"tick right to left", [](TLinkEdit* f) { QTest::mouseClick(f->Boxes[3], Qt::LeftButton); }, 1 | 8},
+      {"type a variable", [](TLinkEdit* f) { QTest::keyClicks(f->Left.VariableEdit, "x"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string line = Line(1, "$A.Register.A", "$w.Bytes[2 .. 9]");
+    QString shown;
+    Drive<TLinkEdit>([&](TLinkEdit* f) {
+      f->Right.Range[0]->selectAll();
+      QTest::keyClicks(f->Right.Range[0], "5");
+      c.then(f);
+      shown = f->Right.Range[0]->text();
+      QTest::mouseClick(f->Ok, Qt::LeftButton);
+    });
+    ASSERT_TRUE(LinkEditExecute(D.Manager.get(), &line));
+    EXPECT_EQ(shown, "5");
+    EXPECT_EQ(line, Line(c.type, "$A.Register.A", "$w.Bytes[5 .. 9]"));
+  }
 }
 
 TEST_F(Host, SaveLoadDeviceWritesAndReadsTheStateAtOnce) {

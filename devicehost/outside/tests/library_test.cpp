@@ -3,6 +3,9 @@
 // callbacks, and the missing-functions list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "outside_doubles.h"
@@ -56,6 +59,28 @@ TEST_F(Library, LoadsInOrderAndKeepsTheTables) {
     EXPECT_EQ(width, c.Width) << c.Name;
     EXPECT_EQ(range, c.Range) << c.Name;
   }
+}
+
+// A library finds a file beside itself by a relative name while it starts up; the
+// program's own current folder stays where it was.
+TEST(LibraryFolder, StartUpCallsFindFilesBesideTheLibrary) {
+  namespace fs = std::filesystem;
+  char name[] = "/tmp/probefolderXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path folder = name;
+  fs::copy_file(ProbePath("ProbeModel"), folder / "ProbeModel.so");
+  std::ofstream(folder / "ProbeModel.txt") << "beside\n";
+  const fs::path before = fs::current_path();
+  FakeOutsideUi ui;
+  {
+    CDevices d(nullptr, &ui);
+    d.SetNameDLL((folder / "ProbeModel.so").string());
+    ASSERT_TRUE(d.GetReady());
+    Probe p((folder / "ProbeModel.so").string());
+    EXPECT_EQ(p.Log().rfind("InitModel;found beside;", 0), 0u) << p.Log();
+  }
+  EXPECT_EQ(fs::current_path(), before);
+  fs::remove_all(folder);
 }
 
 TEST_F(Library, TheSameNameInOtherLettersReloadsNothing) {

@@ -390,6 +390,12 @@ TViewProperties::TViewProperties(QWidget* owner) : CDialogForm(nullptr, 370, 290
   Button2 = button("Button2", "Ok", 226);
   Button3 = button("Button3", "Отмена", 256);
   Button2->setDefault(true);
+  // The kinds of picture a view can show as its background.
+  PictureDialog = new CFileDialogTexts(this, "OpenPictureDialog1", CQtFileDialog::fdOpen, std::string(),
+                                       "All (*.png;*.jpg;*.jpeg;*.bmp;*.ico)|*.png;*.jpg;*.jpeg;*.bmp;*.ico|"
+                                       "PNG (*.png)|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+                                       "Icons (*.ico)|*.ico",
+                                       std::string(), true);
   connect(Button1, &QPushButton::clicked, this, &TViewProperties::ChoosePicture);
   connect(Button4, &QPushButton::clicked, this, [this] {
     if (Extra) Extra();
@@ -427,10 +433,7 @@ void TViewProperties::EditSelected() {
 }
 
 void TViewProperties::ChoosePicture() {
-  CQtFileDialog picker(CQtFileDialog::fdOpen, std::string(),
-                       "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons "
-                       "(*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf",
-                       std::string(), true);
+  CQtFileDialog& picker = PictureDialog->Dialog();
   if (OpenSaveFile(picker, StartPath, PictureName)) PictureName = picker.FileName;
 }
 

@@ -134,6 +134,8 @@ class TViewProperties : public CDialogForm {
   QListWidget* CheckListBox1;
   QPushButton *Button1, *Button4, *Button2, *Button3;
   std::string PictureName;
+  // The background picture's file dialog ("Фон...").
+  CFileDialogTexts* PictureDialog;
   CItemEditor Editor;
   CExtraCommand Extra;
 

@@ -12,6 +12,7 @@
 #include "controls/forms.h"
 #include "controls/htmlviewer.h"
 #include "controls/indexes.h"
+#include "core/formats.h"
 #include "core/paths.h"
 #include "core/treelist.h"
 
@@ -166,8 +167,7 @@ void ShowDialogs() {
   auto* nums = CachedForm<TNumSystemsProperties>();
   CNumSystemsModel model;
   model.Bits = 16;
-  model.Radices = {16, 10, 10, 2, 8};
-  model.Flags = {'+', uint32_t('+') | ('s' << 8), '-', '+', '-'};
+  GetDecNumbersAttr("16+;10+s;10-;2+;8-", model.Radices, model.Flags);
   nums->Setup(model);
   Save(nums, "numsystemsproperties");
 

@@ -16,6 +16,7 @@
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/flatinit.h"
 #include "controls/htmlviewer.h"
+#include "controls/toolwindows.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
@@ -106,6 +107,8 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     }
     Grab(w, base + "-" + name);
   }
+  // The windows of plain-C device libraries float over the document area.
+  for (CFlatToolWindow* t : form->DeviceToolWindows()) Grab(t, base + "-device-" + t->GetCaption().toStdString());
   form->RunCommand("DevicesListMIClick");
   if (CForm* index = form->IndexWindow()) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(index->parentWidget())) sub->setGeometry(740, 10, 250, 320);

@@ -10,6 +10,7 @@
 
 #include "controls/forms.h"
 #include "core/components/language.h"
+#include "core/paths.h"
 #include "devices/standard/at24cxx.h"
 #include "devices/standard/keyboard.h"
 #include "devices/standard/monitor.h"
@@ -153,6 +154,31 @@ TEST_F(Dialogs, ViewListDialogKeepsTheHeadLinesAndTheMarks) {
   };
   EXPECT_TRUE(bp::ViewListDialog("c", "l", lines, 3, editor));
   EXPECT_EQ(lines, (std::vector<std::string>{"pic", "keep1", "keep2", "-A2", "+B"}));
+}
+
+// "Background..." offers the pictures a view can show (png, jpg, bmp, ico) and no kinds
+// it cannot read; the picked name is kept relative to the start folder.
+TEST_F(Dialogs, ViewBackgroundOffersThePicturesTheViewsLoad) {
+  const std::string saved = StartPath;
+  StartPath = std::filesystem::temp_directory_path().string();
+  std::string filter;
+  SetFilePicker([&filter](CQtFileDialog& dialog) {
+    filter = dialog.Filter;
+    dialog.FileName = StartPath + "/back.png";
+    return true;
+  });
+  std::vector<std::string> lines{"", "+A"};
+  Drive([](QDialog* d) {
+    auto* f = As<bp::TViewProperties>(d);
+    f->Button1->click();
+    f->Button2->click();
+  });
+  EXPECT_TRUE(bp::ViewListDialog("c", "l", lines, 1, nullptr));
+  SetFilePicker(nullptr);
+  StartPath = saved;
+  EXPECT_EQ(lines[0], "back.png");
+  for (const char* kind : {"*.png", "*.jpg", "*.bmp", "*.ico"}) EXPECT_NE(filter.find(kind), std::string::npos) << kind;
+  for (const char* kind : {"*.emf", "*.wmf"}) EXPECT_EQ(filter.find(kind), std::string::npos) << kind;
 }
 
 // ---- device properties round-trip; Cancel changes nothing
