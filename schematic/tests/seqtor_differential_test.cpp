@@ -92,13 +92,15 @@ class CProgramMaker {
     } else if (p_.kind == "mul") {
       for (int i = 0; i < 5; i++) MulDiv(72);
     } else if (p_.kind == "div") {
-      for (int i = 0; i < 6; i++) MulDiv(Rand(0, 1) ? 73 : 74);
+      for (uint32_t opcode : Shuffled({73, 74, 73, 74, 73, 74})) MulDiv(opcode);
     } else if (p_.kind == "shift") {
-      for (int i = 0; i < 7; i++) ConstantShift();
+      // Every rotate and shift once, in an order of the seed's own.
+      for (uint32_t opcode : Shuffled({17, 18, 19, 20, 21, 22, 23, 24, 29})) ConstantShift(opcode);
     } else if (p_.kind == "shiftv") {
-      for (int i = 0; i < 5; i++) VariableShift();
+      for (uint32_t opcode : Shuffled({56, 60, 61, 56, 60, 61})) VariableShift(opcode);
     } else if (p_.kind == "jump") {
-      for (int i = 0; i < 6; i++) Branch();
+      for (uint32_t opcode : Shuffled({34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50}))
+        Branch(opcode);
     } else if (p_.kind == "carry") {
       for (int i = 0; i < 6; i++) CarryUse();
     } else {
@@ -130,6 +132,10 @@ class CProgramMaker {
 
  private:
   uint32_t Rand(uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng_); }
+  std::vector<uint32_t> Shuffled(std::vector<uint32_t> codes) {
+    for (size_t i = codes.size(); i > 1; i--) std::swap(codes[i - 1], codes[Rand(0, uint32_t(i - 1))]);
+    return codes;
+  }
   bool Sign() { return Rand(0, 1) == 1; }
   COp Whole(const CVar& v) { return {v.cell, v.size, Sign()}; }
   // A run of bits inside a variable, or the whole of it.
@@ -233,9 +239,8 @@ class CProgramMaker {
     Binary(opcode, b);
   }
   COp Shifted() { return Rand(0, 1) ? Dest() : Source(); }
-  void ConstantShift() {
-    uint32_t opcode = Rand(17, 24);
-    if (Rand(0, 6) == 0) {
+  void ConstantShift(uint32_t opcode) {
+    if (opcode == 29) {
       // The double shift: both registers are written.
       COp a = Whole(p_.outputs[0]), b = Whole(p_.outputs[1 + Rand(0, 3)]);
       if (Rand(0, 1))
@@ -257,23 +262,20 @@ class CProgramMaker {
       }
     }
   }
-  void VariableShift() {
-    static const uint32_t codes[] = {56, 60, 61};
-    uint32_t opcode = codes[Rand(0, 2)];
+  void VariableShift(uint32_t opcode) {
     COp count = Rand(0, 3) ? Whole(p_.inputs[3]) : Source();
     if (Rand(0, 1))
       Emit(opcode, {Opd(Dest()), Opd(count)});
     else
       Emit(opcode, {Opd(Source()), Opd(count), Opd(Dest())});
   }
-  void Branch() {
-    static const uint32_t compare[] = {34, 35, 36, 37, 38, 39, 40, 41, 46, 49};
-    static const uint32_t single[] = {42, 43, 44, 45, 47, 48, 50};
+  // A conditional jump: two compared sources for JA ... JLE, JEQ and JNEQ, one for the others.
+  void Branch(uint32_t opcode) {
     int skip = NewLabel();
-    if (Rand(0, 1))
-      Emit(compare[Rand(0, 9)], {Opd(Source()), Opd(Source()), Target(skip)});
+    if (opcode <= 41 || opcode == 46 || opcode == 49)
+      Emit(opcode, {Opd(Source()), Opd(Source()), Target(skip)});
     else
-      Emit(single[Rand(0, 6)], {Opd(Source()), Target(skip)});
+      Emit(opcode, {Opd(Source()), Target(skip)});
     Jumped(skip);
   }
   // What follows a conditional jump to `skip`: an instruction it passes over, or a jump over one.
@@ -293,7 +295,7 @@ class CProgramMaker {
   void CarryUse() {
     switch (Rand(0, 3)) {
       case 0: Arithmetic(); break;
-      case 1: ConstantShift(); break;
+      case 1: ConstantShift(Rand(17, 24)); break;
       case 2: Binary(8, Source()); break;
       default: Emit(Rand(19, 20), {Opd(Dest()), Num(Rand(0, 3))});
     }
