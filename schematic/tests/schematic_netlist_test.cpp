@@ -131,6 +131,45 @@ endmodule
   EXPECT_NE(problems.find("no driver"), std::string::npos) << problems;
 }
 
+// Open element inputs and output ports are the scheme's faults: reported, left undriven, never tied
+// to 0. A one-bit input of a wider gate meets every bit of the other input.
+TEST(SchematicNetlist, OpenInputsAndPortsAreReportedNotTied) {
+  CSchDocument doc;
+  ICorpus* top = &doc.Top();
+  top->SetName("open");
+  test::AddPin(top, "S", 0, 1, "");
+  test::AddPin(top, "Y", 1, 2, "");
+  test::AddPin(top, "Z", 1, 1, "");
+  IScheme* s = nullptr;
+  top->GetScheme(&s);
+  test::AddPort(s, "S", 0, 1);
+  test::AddPort(s, "Y", 1, 2);
+  test::AddPort(s, "Z", 1, 1, "");
+  ICorpus* gate = test::Place(s, "Logic\\XOR\\XOR2");
+  test::Net(gate, "A", "S[0]", 2);  // bit 1 reaches no net
+  test::Net(gate, "B", "S", 1);
+  test::Net(gate, "O", "Y", 2);
+  gate->Release();
+  s->Release();
+  CNetlist n = WriteVerilog(doc);
+  ASSERT_EQ(n.errors.size(), 2u) << n.text;
+  EXPECT_NE(n.errors[0].find("input A[1] of element \"Logic\\XOR\\XOR2\""), std::string::npos) << n.errors[0];
+  EXPECT_NE(n.errors[1].find("output port Z[0]"), std::string::npos) << n.errors[1];
+  EXPECT_EQ(n.text.find("1'b0"), std::string::npos) << n.text;
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
+  const char* bench = R"(module bench;
+  reg s = 1;
+  wire [1:0] y;
+  wire z;
+  open dut(.S(s), .Y(y), .Z(z));
+  initial begin #1 $display("Y=%b Z=%b", y, z); $finish; end
+endmodule
+)";
+  std::string dir = TempDir("open"), warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_NE(output.find("Y=x0 Z=z"), std::string::npos) << output;
+}
+
 TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {
   CSchDocument doc;
   ICorpus* top = &doc.Top();
