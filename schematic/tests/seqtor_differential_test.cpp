@@ -65,7 +65,7 @@ class CProgramMaker {
   CProgram Make() {
     uint32_t cell = InCells;
     for (int i = 0; i < 3; i++) {
-      uint32_t size = Rand(1, 9);
+      uint32_t size = Rand(1, 12);
       p_.inputs.push_back({"i" + std::to_string(i), cell, size});
       cell += size;
     }
@@ -73,7 +73,7 @@ class CProgramMaker {
     p_.inputs.push_back({"k", cell, countSize});
     cell = OutCells;
     for (int i = 0; i < 5; i++) {
-      uint32_t size = Rand(1, 10);
+      uint32_t size = Rand(1, 14);
       p_.outputs.push_back({"o" + std::to_string(i), cell, size});
       cell += size;
     }
