@@ -160,6 +160,9 @@ void CGenerator::PlaceResultBuffer() {
   Ref<ICorpus> buffer = PlaceElement(executive.Get(), "Constants\\BF8", 25, row);
   SetContactNet(buffer.Get(), "OE", controlNet, 0, 1, 0);
   bool carry = WritesCarryFlag(o.Code);
+  // The flag would take the result and the carry at once from one buffer.
+  if (carry && dest.Variable == CarryVariable())
+    throw Seqtor_Error(NotSynthesable, "Carry flag as the destination of an operation that sets it");
   ConnectOperand(buffer.Get(), "Y", carry ? "D_CF,D_" : "D_", dest, false, nullptr, nullptr, carry ? 1 : 0);
   resultInput = FindContact(buffer.Get(), "X", "X");
   resultInput->SetWidth(dest.GetVariableSize() + (carry ? 1 : 0));
@@ -168,6 +171,8 @@ void CGenerator::PlaceResultBuffer() {
 void CGenerator::PlaceDoubleResultBuffer() {
   Operation& o = Op();
   DirectOperand &dest = Need(o.Dest), &dest2 = Need(o.Dest2);
+  if (dest.Variable == CarryVariable() || dest2.Variable == CarryVariable())
+    throw Seqtor_Error(NotSynthesable, "Carry flag as the destination of an operation that sets it");
   Ref<ICorpus> buffer = PlaceElement(executive.Get(), "Constants\\BF8", 25, row);
   SetContactNet(buffer.Get(), "OE", controlNet, 0, 1, 0);
   // The carry flag in front, as the single shifts write it.

@@ -604,6 +604,13 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
   } catch (const Seqtor_Error& e) {
     EXPECT_EQ("Unknown error (Operation of zero width)", e.Text());
   }
+  // The carry flag cannot be both the result and the carry of one circuit.
+  try {
+    Build(Two(7, V(0, 1), V(24, 8)));
+    ADD_FAILURE() << "carry flag as destination built";
+  } catch (const Seqtor_Error& e) {
+    EXPECT_EQ("Unknown error (Carry flag as the destination of an operation that sets it)", e.Text());
+  }
   // A library element the editor cannot place names itself.
   ed.Refused.insert("Mathematics\\SUM");
   try {
