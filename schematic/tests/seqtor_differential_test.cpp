@@ -101,6 +101,7 @@ class CProgramMaker {
     } else if (p_.kind == "jump") {
       for (uint32_t opcode : Shuffled({34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50}))
         Branch(opcode);
+      Gcd();
     } else if (p_.kind == "carry") {
       for (int i = 0; i < 6; i++) CarryUse();
     } else {
@@ -302,6 +303,29 @@ class CProgramMaker {
     int skip = NewLabel();
     Emit(Rand(51, 52), {Target(skip)});
     Jumped(skip);
+  }
+  // A loop that jumps back on its comparisons: the greatest common divisor of two odd numbers by
+  // subtraction, of i0 and i1 in n (three bits) and the low bits of o0.
+  void Gcd() {
+    const CVar &n = p_.outputs[5], &o0 = p_.outputs[0];
+    COp a{n.cell, n.size, false}, b{o0.cell, std::min(o0.size, 4u), false};
+    for (auto [x, input] : {std::pair{a, 0}, std::pair{b, 1}}) {
+      Emit(4, {Opd(Whole(p_.inputs[size_t(input)])), Opd(x)});
+      COp one = Constant(x.size);
+      std::fill(p_.constBits.end() - x.size, p_.constBits.end(), 0);
+      p_.constBits[one.cell - ConstCells] = 1;
+      Emit(14, {Opd(x), Opd(one)});
+    }
+    int top = NewLabel(), done = NewLabel(), greater = NewLabel();
+    Bind(top);
+    Emit(46, {Opd(a), Opd(b), Target(done)});
+    Emit(34, {Opd(a), Opd(b), Target(greater)});
+    Emit(9, {Opd(b), Opd(a)});
+    Emit(33, {Target(top)});
+    Bind(greater);
+    Emit(9, {Opd(a), Opd(b)});
+    Emit(33, {Target(top)});
+    Bind(done);
   }
   // n := i0 (three bits); do o := o + source; n := n - 1 while n is not zero.
   void Loop() {
