@@ -14,6 +14,7 @@ bool CGeneratorPlugin::Load(const std::string& path, std::string& error) {
   creator_ = lib_.Proc<Export>("Seqtor_Creator");
   generate_ = lib_.Proc<Export>("GenerateScheme");
   editor_ = lib_.Proc<Export>("Seqtor_Editor");
+  result_ = lib_.Proc<uint32_t (*)()>("LastGenerationResult");
   if (!creator_ || !generate_) {
     error = path + " has no scheme generator";
     return false;

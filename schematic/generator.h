@@ -5,6 +5,7 @@
 #include "platform/modules.h"
 #include "schematic/scheme.h"
 
+#include <cstdint>
 #include <string>
 
 namespace schematic {
@@ -21,7 +22,12 @@ class CGeneratorPlugin {
   // The project folder is the source's folder; the plug-in describes the corpus, and "File,src"
   // names the source relative to that folder.
   void Prepare(CSchDocument& doc, const std::string& source);
-  void Generate(CSchDocument& doc) { generate_(&doc); }
+  // False when the plug-in says the generation stopped at an error (a plug-in that cannot say so is
+  // taken at its word that it built the scheme).
+  bool Generate(CSchDocument& doc) {
+    generate_(&doc);
+    return !result_ || result_() == 0;
+  }
   // The plug-in's editor window (nothing when the plug-in has none).
   void Editor(CSchDocument& doc) {
     if (editor_) editor_(&doc);
@@ -35,6 +41,7 @@ class CGeneratorPlugin {
   using Export = void (*)(IDesigner*);
   CSharedLibrary lib_;
   Export creator_ = nullptr, generate_ = nullptr, editor_ = nullptr;
+  uint32_t (*result_)() = nullptr;
 };
 
 }  // namespace schematic

@@ -306,7 +306,12 @@ class CWriter {
             (pins[p].direction == 0 ? reads_ : drives_).insert(root);
             bit = BitExpr(bits[i]);
           } else {
-            bit = pins[p].direction == 0 ? "1'b0" : Unconnected();
+            if (pins[p].direction == 0) {
+              out_.errors.push_back("input " + pins[p].contact->name + "[" + std::to_string(i) + "] of element \"" +
+                                    inst.element->libraryPath + "\" in " +
+                                    (s.path.empty() ? std::string("the top scheme") : s.path) + " reaches no net");
+            }
+            bit = Unconnected();
           }
           list += (list.empty() ? "" : ", ") + bit;
         }
@@ -320,18 +325,14 @@ class CWriter {
     for (auto& [name, bits] : outputs)
       for (size_t i = 0; i < bits.size(); i++) {
         if (bits[i] < 0) {
-          body << "  assign " << name << "[" << i << "] = 1'b0; // joined to nothing\n";
+          out_.errors.push_back("output port " + name + "[" + std::to_string(i) + "] is joined to nothing");
           continue;
         }
         body << "  assign " << name << "[" << i << "] = " << BitExpr(bits[i]) << ";\n";
       }
-    // A net that is read but driven by nothing reads as 0, as an unconnected input does.
+    // A net that is read but driven by nothing stays undriven: the scheme gives it no value.
     for (int root : reads_)
-      if (!drives_.count(root)) {
-        std::string n = BitExpr(root);
-        out_.warnings.push_back("net " + n + " has no driver");
-        body << "  assign " << n << " = 1'b0; // no driver\n";
-      }
+      if (!drives_.count(root)) out_.errors.push_back("net " + BitExpr(root) + " has no driver");
     head << "// Structural netlist of the scheme \"" << corpus.name << "\".\n";
     head << "module " << out_.topModule << " (";
     for (size_t i = 0; i < ports.size(); i++) head << (i ? ",\n    " : "\n    ") << ports[i];
@@ -373,7 +374,15 @@ struct CBody {
   std::string In(const std::string& p, const std::string& absent) const {
     auto it = pin.find(p);
     if (it == pin.end()) return absent;
-    return IsInverted(*it->second) ? "(~" + PlainName(p) + ")" : PlainName(p);
+    // In braces the complement keeps the input's own width inside a wider sum.
+    return IsInverted(*it->second) ? "{~" + PlainName(p) + "}" : PlainName(p);
+  }
+  // An input of a gate `w` bits wide: a one-bit input is the same for every bit of the gate (a sign
+  // line that flips a whole bus).
+  std::string Wide(const std::string& p, const std::string& absent, int w) const {
+    std::string v = In(p, absent);
+    if (w > 1 && Has(p) && Width(p, 1) == 1) return "{" + std::to_string(w) + "{" + v + "}}";
+    return v;
   }
   void Out(const std::string& p, const std::string& expr) {
     auto it = pin.find(p);
@@ -434,20 +443,32 @@ std::string CWriter::ElementModule(const CSchCorpus& e, const std::vector<CPin>&
     case EElementKind::Zero: b.Out("O1", Zeros(outWidth("O1", 1))); break;
     case EElementKind::One: b.Out("O1", Ones(outWidth("O1", 1))); break;
     case EElementKind::Buffer: {
+      // One tri-state driver per bit: buffers that drive overlapping parts of one bus then meet bit by
+      // bit, as yosys's tribuf pass can merge them.
       int w = outWidth("Y", 1);
-      b.Out("Y", b.In("OE", "1'b1") + " ? " + b.In("X", Zeros(w)) + " : {" + std::to_string(w) + "{1'bz}}");
+      if (!b.Has("Y")) break;
+      const bool invertY = IsInverted(*b.pin.at("Y"));
+      const std::string enable = b.In("OE", "1'b1");
+      for (int i = 0; i < w; i++) {
+        std::string x = "1'b0";
+        if (b.Has("X") && i < b.Width("X", 0))
+          x = std::string(IsInverted(*b.pin.at("X")) != invertY ? "~" : "") + "X[" + std::to_string(i) + "]";
+        else if (invertY)
+          x = "1'b1";
+        b.text << "  assign Y[" << i << "] = " << enable << " ? " << x << " : 1'bz;\n";
+      }
       break;
     }
     case EElementKind::And: {
       int w = outWidth("O", 1);
-      b.Out("O", b.In("A", Ones(w)) + " & " + b.In("B", Ones(w)));
+      b.Out("O", b.Wide("A", Ones(w), w) + " & " + b.Wide("B", Ones(w), w));
       break;
     }
     case EElementKind::Or:
     case EElementKind::Xor: {
       int w = outWidth("O", 1);
       const char* op = kind == EElementKind::Or ? " | " : " ^ ";
-      b.Out("O", b.In("A", Zeros(w)) + op + b.In("B", Zeros(w)));
+      b.Out("O", b.Wide("A", Zeros(w), w) + op + b.Wide("B", Zeros(w), w));
       break;
     }
     case EElementKind::OrReduce: b.Out("O", "|" + b.In("A", "1'b0")); break;

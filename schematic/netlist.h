@@ -14,9 +14,12 @@ namespace schematic {
 struct CNetlist {
   std::string text;
   std::string topModule;
-  // Nets that are read but that nothing drives (they read as 0, as an unconnected input does), net
-  // texts that could not be read, contacts joined to nothing inside their corpus.
+  // Net texts that could not be read, contacts joined to nothing inside their corpus.
   std::vector<std::string> warnings;
+  // What makes the scheme incomplete: a net that is read but that nothing drives, an element input or
+  // an output port with bits that reach no net. The netlist leaves them undriven rather than tying them
+  // to a value the scheme does not give.
+  std::vector<std::string> errors;
 };
 
 CNetlist WriteVerilog(const CSchDocument& doc);

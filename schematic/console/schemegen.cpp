@@ -3,7 +3,8 @@
 //   schemegen [--plugin <Seqtor.so>] <program source> [<scheme file> [<netlist file>]]
 // The images of the program (".hex", ".dat", ".inf") lie beside its source. The scheme file defaults
 // to the source with the extension ".tsc", the netlist to ".v". Exit code 0 on success, 1 on a
-// failure, 2 on a usage error.
+// failure (the generator reported an error, or the scheme has nets that nothing drives: then no
+// netlist is written), 2 on a usage error.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -64,21 +65,39 @@ int main(int argc, char** argv) {
   }
   schematic::CSchDocument doc;
   generator.Prepare(doc, src.string());
-  generator.Generate(doc);
+  const bool built = generator.Generate(doc);
   schematic::CSchCorpus& top = doc.Top();
   if (doc.OutstandingReferences() != 0)
     std::fprintf(stderr, "schemegen: warning: the generator kept %u references\n", doc.OutstandingReferences());
+  // A netlist left from an earlier run must not pass for the result of this one.
+  auto noNetlist = [&] {
+    std::error_code ec;
+    fs::remove(netlistPath, ec);
+    return 1;
+  };
   if (top.scheme->corpora.empty()) {
     std::fprintf(stderr, "schemegen: no scheme was built for %s\n", src.string().c_str());
-    return 1;
+    return noNetlist();
   }
 
   if (!schematic::SaveScheme(doc, schemePath, error)) {
     std::fprintf(stderr, "schemegen: %s\n", error.c_str());
-    return 1;
+    return noNetlist();
+  }
+  if (!built) {
+    std::fprintf(stderr,
+                 "schemegen: the generator failed; %s holds the scheme as far as it was built, no netlist written\n",
+                 schemePath.c_str());
+    return noNetlist();
   }
   schematic::CNetlist netlist = schematic::WriteVerilog(doc);
   for (auto& w : netlist.warnings) std::fprintf(stderr, "schemegen: warning: %s\n", w.c_str());
+  if (!netlist.errors.empty()) {
+    // An undriven net is a fault of the generated scheme, not something to paper over in the netlist.
+    for (auto& e : netlist.errors) std::fprintf(stderr, "schemegen: error: %s\n", e.c_str());
+    std::fprintf(stderr, "schemegen: the scheme is incomplete; no netlist written\n");
+    return noNetlist();
+  }
   if (!WriteFileAtomic(netlistPath, netlist.text)) {
     std::fprintf(stderr, "schemegen: cannot write %s\n", netlistPath.c_str());
     return 1;

@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
     CNetlist n = WriteVerilog(doc);
     const bool written = WriteFileAtomic(path, n.text);
     if (!written) error = "cannot write " + path;
-    report(written, path + (n.warnings.empty() ? "" : " (" + std::to_string(n.warnings.size()) + " warnings)"));
+    std::string notes;
+    if (!n.errors.empty()) notes = std::to_string(n.errors.size()) + " errors, the first: " + n.errors[0];
+    if (!n.warnings.empty()) notes += (notes.empty() ? "" : "; ") + std::to_string(n.warnings.size()) + " warnings";
+    report(written, path + (notes.empty() ? "" : " (" + notes + ")"));
   });
   menu->addSeparator();
   menu->addAction("Quit", QKeySequence::Quit, &app, &QApplication::quit);

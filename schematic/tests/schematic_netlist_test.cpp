@@ -57,7 +57,7 @@ endmodule
   EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
 }
 
-TEST(SchematicNetlist, UnusualContactsStillGiveACleanNetlist) {
+TEST(SchematicNetlist, UnusualContactsGiveANetlistThatShowsItsUndrivenNet) {
   // Width-0 inputs, inverted contacts, a net read but never driven, a bus taken apart bit by bit and a
   // multiplexer with added inputs.
   CSchDocument doc;
@@ -99,8 +99,11 @@ TEST(SchematicNetlist, UnusualContactsStillGiveACleanNetlist) {
   s->Release();
 
   CNetlist n = WriteVerilog(doc);
-  ASSERT_EQ(n.warnings.size(), 1u);
-  EXPECT_NE(n.warnings[0].find("floating"), std::string::npos) << n.warnings[0];
+  // The net read but never driven is the scheme's fault: it is reported and left undriven, not tied.
+  EXPECT_TRUE(n.warnings.empty());
+  ASSERT_EQ(n.errors.size(), 1u);
+  EXPECT_NE(n.errors[0].find("floating"), std::string::npos) << n.errors[0];
+  EXPECT_EQ(n.text.find("floating = 1'b0"), std::string::npos) << n.text;
   EXPECT_EQ(n.topModule, "odd_cases");
   if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
   const char* bench = R"(module bench;
@@ -119,11 +122,52 @@ endmodule
   ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
   EXPECT_EQ(warnings, "");
   // Y is inverted at the multiplexer; the OR of no inputs is 0, so the AND's inverted input is 1 and
-  // the undriven other input reads 0.
-  EXPECT_NE(output.find("Y1=100 Z=0"), std::string::npos) << output;
+  // its undriven other input gives an unknown result.
+  EXPECT_NE(output.find("Y1=100 Z=x"), std::string::npos) << output;
   EXPECT_NE(output.find("Y2=101"), std::string::npos) << output;
   if (!test::HaveTool("yosys")) GTEST_SKIP() << "yosys not installed";
-  EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "");
+  std::string problems = test::YosysProblems(dir, n.text, n.topModule);
+  EXPECT_NE(problems.find("floating"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("no driver"), std::string::npos) << problems;
+}
+
+// Open element inputs and output ports are the scheme's faults: reported, left undriven, never tied
+// to 0. A one-bit input of a wider gate meets every bit of the other input.
+TEST(SchematicNetlist, OpenInputsAndPortsAreReportedNotTied) {
+  CSchDocument doc;
+  ICorpus* top = &doc.Top();
+  top->SetName("open");
+  test::AddPin(top, "S", 0, 1, "");
+  test::AddPin(top, "Y", 1, 2, "");
+  test::AddPin(top, "Z", 1, 1, "");
+  IScheme* s = nullptr;
+  top->GetScheme(&s);
+  test::AddPort(s, "S", 0, 1);
+  test::AddPort(s, "Y", 1, 2);
+  test::AddPort(s, "Z", 1, 1, "");
+  ICorpus* gate = test::Place(s, "Logic\\XOR\\XOR2");
+  test::Net(gate, "A", "S[0]", 2);  // bit 1 reaches no net
+  test::Net(gate, "B", "S", 1);
+  test::Net(gate, "O", "Y", 2);
+  gate->Release();
+  s->Release();
+  CNetlist n = WriteVerilog(doc);
+  ASSERT_EQ(n.errors.size(), 2u) << n.text;
+  EXPECT_NE(n.errors[0].find("input A[1] of element \"Logic\\XOR\\XOR2\""), std::string::npos) << n.errors[0];
+  EXPECT_NE(n.errors[1].find("output port Z[0]"), std::string::npos) << n.errors[1];
+  EXPECT_EQ(n.text.find("1'b0"), std::string::npos) << n.text;
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
+  const char* bench = R"(module bench;
+  reg s = 1;
+  wire [1:0] y;
+  wire z;
+  open dut(.S(s), .Y(y), .Z(z));
+  initial begin #1 $display("Y=%b Z=%b", y, z); $finish; end
+endmodule
+)";
+  std::string dir = TempDir("open"), warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_NE(output.find("Y=x0 Z=z"), std::string::npos) << output;
 }
 
 TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {

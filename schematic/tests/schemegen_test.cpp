@@ -3,6 +3,7 @@
 #include "schematic/netlist.h"
 #include "schematic/schemefile.h"
 #include "schematic_tools.h"
+#include "seqtor_program_files.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -62,30 +63,6 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   EXPECT_GT(fs::file_size(dir + "/window.png"), 1000u);
 }
 
-// Intel HEX of `bytes` from address 0, 16 bytes a record.
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string t;
-  char buf[16];
-  for (size_t at = 0; at < bytes.size(); at += 16) {
-    size_t n = std::min<size_t>(16, bytes.size() - at);
-    uint8_t sum = uint8_t(n + (at >> 8) + (at & 0xFF));
-    std::snprintf(buf, sizeof buf, ":%02X%04X00", unsigned(n), unsigned(at));
-    t += buf;
-    for (size_t i = 0; i < n; i++) {
-      std::snprintf(buf, sizeof buf, "%02X", bytes[at + i]);
-      t += buf;
-      sum = uint8_t(sum + bytes[at + i]);
-    }
-    std::snprintf(buf, sizeof buf, "%02X\n", unsigned(uint8_t(-sum)));
-    t += buf;
-  }
-  return t + ":00000001FF\n";
-}
-
-void Put(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
-}
-
 bool HaveGenerator() {
   std::string plugin = std::string(TARLIN_DIST_DIR) + "/Devices/Seqtor.so";
   void* lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -97,20 +74,9 @@ bool HaveGenerator() {
 // The images of a program with input a (cells 8..11), output y (16..19) and registers r (32..35) and
 // s (36..39) beside "<dir>/prog.asm".
 void WriteProgram(const std::string& dir, const std::vector<uint32_t>& code) {
-  std::vector<uint8_t> info, codeBytes;
-  for (uint32_t v : {32u, 8u, 8u, 4u, 16u, 4u, 24u, 0u, 40u, 0u, 0u, 0u}) Put(info, v);
-  for (auto [name, at] : {std::pair<const char*, uint32_t>{"a", 8}, {"y", 16}, {"r", 32}, {"s", 36}}) {
-    info.insert(info.end(), name, name + 1);
-    info.push_back(0);
-    Put(info, at);
-    Put(info, 4);
-  }
-  info.push_back(0);
-  for (uint32_t w : code) Put(codeBytes, w);
-  test::WriteText(dir + "/prog.asm", "");
-  test::WriteText(dir + "/prog.hex", Hex(codeBytes));
-  test::WriteText(dir + "/prog.inf", Hex(info));
-  test::WriteText(dir + "/prog.dat", ":00000001FF\n");
+  test::CImageLayout layout;
+  layout.regs = {32, 8}, layout.in = {8, 4}, layout.out = {16, 4}, layout.bi = {24, 0}, layout.consts = {40, 0};
+  test::WriteImages(dir, layout, {{"a", 8, 4}, {"y", 16, 4}, {"r", 32, 4}, {"s", 36, 4}}, code);
 }
 
 TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
@@ -145,6 +111,34 @@ TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
     if (test::HaveTool("yosys")) {
       EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "") << p.name;
     }
+  }
+}
+
+// A generation that stops at an error is a failure: no netlist is left that could pass for its result,
+// not even one from an earlier run.
+TEST(SchemeGen, AGeneratorErrorLeavesNoNetlist) {
+  if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
+  struct {
+    const char* name;
+    std::vector<uint32_t> code;
+    const char* message;
+  } const cases[] = {
+      // RCRD r, s: an operation without a circuit
+      {"rcrd", {0x0200001Cu, 32, 4, 36, 4}, "MicroInstruction not implemented yet"},
+      // TCREATE 5; TWAIT 5; RET; 5: INC r; TRET 5 (a thread as the assembler ends it)
+      {"thread",
+       {0x0100004Bu, 5, 0x0100004Du, 5, 0x00000035u, 0x0100000Au, 32, 4, 0x1D00004Cu, 5},
+       "MicroInstruction not implemented yet"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = Dir(c.name), out;
+    WriteProgram(dir, c.code);
+    test::WriteText(dir + "/prog.v", "module stale; endmodule\n");
+    EXPECT_EQ(RunSchemegen(dir + "/prog.asm", out), 1) << c.name << "\n" << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+    EXPECT_NE(out.find("no netlist written"), std::string::npos) << c.name << "\n" << out;
+    EXPECT_FALSE(fs::exists(dir + "/prog.v")) << c.name;
+    EXPECT_TRUE(fs::exists(dir + "/prog.tsc")) << c.name;  // the scheme as far as it was built
   }
 }
 

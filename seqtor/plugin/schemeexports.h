@@ -14,11 +14,15 @@ using EraseSchemeFn = uint32_t (*)(schematic::IDesigner* designer);
 using MakeCorpusFn = uint32_t (*)(schematic::IDesigner* designer);
 using SeqtorCreatorFn = uint32_t (*)(schematic::IDesigner* designer);
 using SeqtorEditorFn = void (*)(schematic::IDesigner* designer);
+// 0 when the last GenerateScheme built the whole scheme, 1 when it stopped at an error; for hosts
+// without a person to read the error box.
+using LastGenerationResultFn = uint32_t (*)();
 
 inline constexpr char GenerateSchemeName[] = "GenerateScheme";
 inline constexpr char EraseSchemeName[] = "EraseScheme";
 inline constexpr char MakeCorpusName[] = "MakeCorpus";
 inline constexpr char SeqtorCreatorName[] = "Seqtor_Creator";
 inline constexpr char SeqtorEditorName[] = "Seqtor_Editor";
+inline constexpr char LastGenerationResultName[] = "LastGenerationResult";
 
 }  // namespace seqtor

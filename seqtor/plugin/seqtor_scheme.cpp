@@ -106,8 +106,11 @@ void Guarded(F body) {
 }  // namespace
 
 TARLIN_EXTERN_C void GenerateScheme(IDesigner* designer) {
+  Generator().GenerationFailed = true;
   Guarded([&] { Generator().GenerateScheme(designer); });
 }
+
+TARLIN_EXTERN_C uint32_t LastGenerationResult() { return Generator().GenerationFailed ? 1u : 0u; }
 
 TARLIN_EXTERN_C uint32_t EraseScheme(IDesigner* designer) {
   return Guarded([&] { return Generator().EraseScheme(designer); }, 1u);
@@ -145,3 +148,4 @@ static_assert(std::is_same_v<decltype(&EraseScheme), seqtor::EraseSchemeFn>);
 static_assert(std::is_same_v<decltype(&MakeCorpus), seqtor::MakeCorpusFn>);
 static_assert(std::is_same_v<decltype(&Seqtor_Creator), seqtor::SeqtorCreatorFn>);
 static_assert(std::is_same_v<decltype(&Seqtor_Editor), seqtor::SeqtorEditorFn>);
+static_assert(std::is_same_v<decltype(&LastGenerationResult), seqtor::LastGenerationResultFn>);

@@ -20,7 +20,48 @@ std::string Join(std::initializer_list<std::string> parts) {
   return l.Text();
 }
 
-bool WritesCarry(int32_t code) { return (code >= 7 && code <= 10) || (code >= 17 && code <= 24); }
+// A copy of an operand taken with another signedness: the instructions that ignore an operand's flag
+// extend it their own way.
+OperandPtr WithSign(const OperandPtr& operand, bool isSigned) {
+  auto copy = std::make_shared<DirectOperand>(*operand);
+  copy->Signed = isSigned;
+  return copy;
+}
+
+// The net list of `bits` (least significant first), most significant first; consecutive bits of one bus
+// become a range.
+std::string Render(const std::vector<CBit>& bits) {
+  Link l;
+  for (size_t i = bits.size(); i-- > 0;) {
+    const CBit& b = bits[i];
+    if (b.index < 0) {
+      l.Add(b.bus);
+      continue;
+    }
+    size_t j = i;
+    while (j > 0 && bits[j - 1].index >= 0 && bits[j - 1].bus == b.bus && bits[j - 1].index == bits[j].index - 1) j--;
+    std::string t = b.bus;
+    AppendBitRange(t, bits[j].index, b.index - bits[j].index + 1);
+    l.Add(t);
+    i = j;
+  }
+  return l.Text();
+}
+
+std::string BitText(const CBit& b) {
+  if (b.index < 0) return b.bus;
+  std::string t = b.bus;
+  AppendBitRange(t, b.index, 1);
+  return t;
+}
+
+// Bits `count` down to 0 of an internal net `width` bits wide.
+std::string Low(const std::string& net, int32_t width, int32_t count) {
+  if (width == 1 && count == 1) return net;
+  std::string t = net;
+  AppendBitRange(t, 0, count);
+  return t;
+}
 
 }  // namespace
 
@@ -78,8 +119,6 @@ void CGenerator::BuildOperation(Operation& o) {
     BuildMoveConstLogic();
   else if (c >= 7 && c <= 12)
     BuildAdder();
-  else if (c == 21 || c == 22)
-    BuildShlShr();
   else if (c >= 17 && c <= 24)
     BuildConstantShift();
   else if (c == 29)
@@ -120,7 +159,10 @@ void CGenerator::PlaceResultBuffer() {
   DirectOperand& dest = Need(o.Dest);
   Ref<ICorpus> buffer = PlaceElement(executive.Get(), "Constants\\BF8", 25, row);
   SetContactNet(buffer.Get(), "OE", controlNet, 0, 1, 0);
-  bool carry = WritesCarry(o.Code);
+  bool carry = WritesCarryFlag(o.Code);
+  // The flag would take the result and the carry at once from one buffer.
+  if (carry && dest.Variable == CarryVariable())
+    throw Seqtor_Error(NotSynthesable, "Carry flag as the destination of an operation that sets it");
   ConnectOperand(buffer.Get(), "Y", carry ? "D_CF,D_" : "D_", dest, false, nullptr, nullptr, carry ? 1 : 0);
   resultInput = FindContact(buffer.Get(), "X", "X");
   resultInput->SetWidth(dest.GetVariableSize() + (carry ? 1 : 0));
@@ -129,10 +171,14 @@ void CGenerator::PlaceResultBuffer() {
 void CGenerator::PlaceDoubleResultBuffer() {
   Operation& o = Op();
   DirectOperand &dest = Need(o.Dest), &dest2 = Need(o.Dest2);
+  if (dest.Variable == CarryVariable() || dest2.Variable == CarryVariable())
+    throw Seqtor_Error(NotSynthesable, "Carry flag as the destination of an operation that sets it");
   Ref<ICorpus> buffer = PlaceElement(executive.Get(), "Constants\\BF8", 25, row);
   SetContactNet(buffer.Get(), "OE", controlNet, 0, 1, 0);
-  int w2 = dest.GetVariableSize() + dest2.GetVariableSize();
-  SetContactNet(buffer.Get(), "Y", dest.GetPinText("D_", true) + "," + dest2.GetPinText("D_", true), 0, w2, 0);
+  // The carry flag in front, as the single shifts write it.
+  int w2 = 1 + dest.GetVariableSize() + dest2.GetVariableSize();
+  SetContactNet(buffer.Get(), "Y", "D_CF," + dest.GetPinText("D_", true) + "," + dest2.GetPinText("D_", true), 0, w2,
+                0);
   resultInput = FindContact(buffer.Get(), "X", "X");
   resultInput->SetWidth(w2);
 }
@@ -166,8 +212,12 @@ void CGenerator::BuildMoveConstLogic() {
   if (o.Code >= 13 && o.Code <= 15) {
     static const char* const paths[] = {"Logic\\AND\\AND2", "Logic\\OR\\OR2", "Logic\\XOR\\XOR2"};
     Ref<ICorpus> gate = PlaceElement(executive.Get(), paths[o.Code - 13], 15, row);
-    ConnectOperand(gate.Get(), "A", "Q_", Need(o.Operand1), false);
-    ConnectOperand(gate.Get(), "B", "Q_", Need(o.Operand2), false);
+    // Bits above the shorter source come from the longer one alone, and above both the result is 0:
+    // the sources enter zero-extended whatever their sign flags.
+    Need(o.Operand1);
+    Need(o.Operand2);
+    ConnectOperand(gate.Get(), "A", "Q_", *WithSign(o.Operand1, false), false);
+    ConnectOperand(gate.Get(), "B", "Q_", *WithSign(o.Operand2, false), false);
     ConnectResult(gate.Get(), "O");
     row += 4;
     return;
@@ -180,271 +230,409 @@ void CGenerator::BuildMoveConstLogic() {
     text.Set(Repeat("C_1", w));
     c1Used = true;
   } else {
-    text.Set(Need(o.Operand1).GetPinText("Q_", true));
+    // NOT sets every bit of the destination above its source: the source enters zero-extended, and
+    // the inverting buffer turns those zeros into ones.
+    Need(o.Operand1);
+    text.Set((o.Code == 16 ? *WithSign(o.Operand1, false) : *o.Operand1).GetPinText("Q_", true));
   }
   std::string net = text.Text();
-  dest.AddRestOfVariable(net);
-  resultInput->SetNet(net.c_str());
+  std::string whole = net;
+  dest.AddRestOfVariable(whole);
+  if (o.Code == 16 && whole != net) {
+    // Into part of a register the inverting buffer would invert the rest of it as well: the part is
+    // inverted by a gate of its own.
+    Ref<ICorpus> gate = PlaceElement(executive.Get(), "Logic\\XOR\\XOR2", 15, row);
+    SetContactNet(gate.Get(), "A", net, 0, w, 0);
+    SetContactNet(gate.Get(), "B", "C_1", 0, 1, 0);
+    c1Used = true;
+    ConnectResult(gate.Get(), "O");
+    row += 4;
+    return;
+  }
+  resultInput->SetNet(whole.c_str());
   if (o.Code == 16) resultInput->SetSignalType(dest.GetVariableSize() == 1 ? 1 : 5);
   row += 3;
 }
 
 // ---------------------------------------------------------------- adder
 
+std::string CGenerator::Gate(const char* path, const std::string& a, int kindA, const std::string& b, int kindB) {
+  Ref<ICorpus> gate = PlaceElement(executive.Get(), path, 15, row);
+  SetContactNet(gate.Get(), "A", a, kindA, 1, 0);
+  SetContactNet(gate.Get(), "B", b, kindB, 1, 0);
+  const std::string out = NewNet();
+  SetContactNet(gate.Get(), "O", out, 0, 1, 0);
+  row += 3;
+  return out;
+}
+
 void CGenerator::BuildAdder() {
   StartRegisterWrite();
   Operation& o = Op();
-  const int32_t w = o.Width;
+  DirectOperand& dest = *o.Dest;
+  const int32_t code = o.Code, d = o.Width;
+  // NEG negates its source as a two's complement number whatever its flag: above the source the result
+  // is 0 for zero and the complement of the source's top bit otherwise.
+  OperandPtr first = o.Operand1;
+  Need(first);
+  if (code == 12) first = WithSign(first, true);
+  DirectOperand& a = *first;
+  // Sums of two sources narrower than the destination are formed over the wider source; the bits above
+  // it and the carry follow from the sum's own carry (below).
+  int32_t m = d;
+  if (code >= 7 && code <= 9) m = std::min(std::max(a.Size, Need(o.Operand2).Size), d);
+  o.Width = m;
   ICorpus* holder = executive.Get();
   Ref<ICorpus> adder = PlaceElement(holder, "Mathematics\\SUM", 15, row);
-  ICorpus* a = adder.Get();
-  const std::string one = Join({Repeat("C_0", w - 1), "C_1"});
-  ConnectOperand(a, "A", "Q_", Need(o.Operand1), o.Code == 12);
-  switch (o.Code) {
+  row += 4;
+  ICorpus* s = adder.Get();
+  ConnectOperand(s, "A", "Q_", a, code == 12);
+  switch (code) {
     case 7:
     case 8:
-    case 9: ConnectOperand(a, "B", "Q_", Need(o.Operand2), o.Code == 9); break;
+    case 9: ConnectOperand(s, "B", "Q_", *o.Operand2, code == 9); break;
     case 10:
     case 12:
-      SetContactNet(a, "B", one, 0, w, 0);
-      if (w > 1) c0Used = true;
+      SetContactNet(s, "B", Join({Repeat("C_0", m - 1), "C_1"}), 0, m, 0);
+      if (m > 1) c0Used = true;
       c1Used = true;
       break;
-    default: SetContactNet(a, "B", Repeat("C_1", w), 0, w, 0); c1Used = true;
+    default: SetContactNet(s, "B", Repeat("C_1", m), 0, m, 0); c1Used = true;
   }
-  if (o.Code == 8) {
-    SetContactNet(a, "C0", "Q_CF", 0, 1, 0);
-  } else if (o.Code == 9) {
-    SetContactNet(a, "C0", "C_1", 0, 1, 0);
+  if (code == 8) {
+    SetContactNet(s, "C0", "Q_CF", 0, 1, 0);
+  } else if (code == 9) {
+    SetContactNet(s, "C0", "C_1", 0, 1, 0);
     c1Used = true;
   } else {
-    RemoveContactByName(a, "C0");
+    RemoveContactByName(s, "C0");
   }
-  if (o.Code == 11 || o.Code == 12) {
-    RemoveContactByName(a, "P");
-    ConnectResult(a, "S");
+  if (code == 11 || code == 12) {
+    o.Width = d;
+    RemoveContactByName(s, "P");
+    ConnectResult(s, "S");
+    return;
+  }
+  o.Width = d;
+  if (code == 10 || (code != 9 && m == d)) {
+    // The carry out of the sum is the carry flag; it goes in front of the destination's whole list.
+    Ref<IContact> out = FindContact(s, "S");
+    out->SetWidth(d);
+    Ref<IContact> carryOut = FindContact(s, "P");
+    const std::string p = NewNet(), sum = NewNet();
+    carryOut->SetNet(p.c_str());
+    out->SetNet(sum.c_str());
+    std::string text = sum;
+    dest.AddRestOfVariable(text);
+    ConnectCarryResult(text, p);
+    return;
+  }
+
+  const std::string sum = NewNet();
+  {
+    Ref<IContact> out = FindContact(s, "S");
+    out->SetWidth(m);
+    out->SetNet(sum.c_str());
+  }
+  auto sumBit = [&](int32_t i) { return m == 1 ? sum : BitText(CBit{sum, i}); };
+  std::string carry, upper;  // the carry flag and each bit of the destination above the sum
+  if (code == 9 && m == d) {
+    // After a subtraction the carry flag is the result's top bit.
+    RemoveContactByName(s, "P");
+    carry = sumBit(d - 1);
   } else {
-    ConnectResult(a, "S", "P");
+    const std::string p = NewNet();
+    {
+      Ref<IContact> out = FindContact(s, "P");
+      out->SetNet(p.c_str());
+    }
+    DirectOperand& b = *o.Operand2;
+    const std::string topA = a.GetHighText(1), topB = b.GetHighText(1);
+    if (code == 9) {
+      // The bits above a narrower difference: with B's top bit set, the borrow AND A's top bit; else
+      // the difference's extension bit OR the borrow (the borrow is the sum's carry inverted). The
+      // carry flag is the top bit.
+      std::string aLast;
+      if (a.Size >= m) {
+        aLast = a.GetText(m - 1, 1);
+      } else if (a.Signed) {
+        aLast = topA;
+      } else {
+        c0Used = true;
+        aLast = "C_0";
+      }
+      const std::string g1 = Gate("Logic\\OR\\OR2", aLast, 0, p, 1);
+      const std::string g2 = Gate("Logic\\AND\\AND2", g1, 0, topB, 1);
+      const std::string g3 = Gate("Logic\\AND\\AND2", p, 1, topA, 0);
+      const std::string g4 = Gate("Logic\\AND\\AND2", g3, 0, topB, 0);
+      upper = carry = Gate("Logic\\OR\\OR2", g2, 0, g4, 0);
+    } else if (!dest.Signed) {
+      // An unsigned destination takes the carry as its next bit; the carry flag is then 0.
+      c0Used = true;
+      carry = "C_0";
+    } else {
+      // A signed destination takes the carry (as all ones above the sum) when both sources have the
+      // same top bit; otherwise it repeats the sum's top bit and the carry stays in the carry flag.
+      const std::string differ = Gate("Logic\\XOR\\XOR2", topA, 0, topB, 0);
+      const std::string into = Gate("Logic\\AND\\AND2", p, 0, differ, 1);
+      upper = Gate("Logic\\OR\\OR2", sumBit(m - 1), 0, into, 0);
+      carry = Gate("Logic\\AND\\AND2", p, 0, differ, 0);
+    }
+    if (upper.empty()) {
+      upper = Join({Repeat("C_0", int64_t(d) - m - 1), p});
+    } else {
+      upper = Repeat(upper, int64_t(d) - m);
+    }
   }
-  row += 4;
+  std::string text = Join({upper, Low(sum, m, m)});
+  dest.AddRestOfVariable(text);
+  ConnectCarryResult(text, carry);
 }
 
 // ---------------------------------------------------------------- shifts and rotates by a constant
 
-void CGenerator::ConnectCarryResult(std::string text, int32_t carryBit) {
-  Operation& o = Op();
-  o.Dest->AddRestOfVariable(text);
-  PrependNet(text, Link(o.Operand1->GetText(carryBit, 1)));
+CBit CGenerator::SourceBit(DirectOperand& a, int64_t i) {
+  if (a.Variable >= vars.size()) return CBit{a.GetText(int32_t(i), 1), -1};
+  const SVar& v = vars[a.Variable];
+  if (v.address == 0 && v.size == 1) return CBit{"Q_" + v.name, -1};
+  return CBit{"Q_" + v.name, int32_t(int64_t(a.Address) - v.address + i)};
+}
+
+CBit CGenerator::Zero() {
+  c0Used = true;
+  return CBit{"C_0", -1};
+}
+
+std::vector<CBit> CGenerator::ShiftedBits(int32_t code, DirectOperand& a, uint64_t k, int32_t d, CBit& carry) {
+  std::vector<CBit> r(size_t(std::max(d, 0)));
+  carry = CBit{"Q_CF", -1};  // a count that shifts nothing out leaves the flag as it was
+  const int64_t A = a.Size, l = std::min<int64_t>(A, d);
+  auto src = [&](int64_t i) { return SourceBit(a, i); };
+  if (A > 0) {
+    switch (code) {
+      case 17:
+      case 18: {
+        const int64_t s = int64_t(k % uint64_t(A));
+        for (int64_t i = 0; i < l; i++) r[size_t(i)] = src(code == 17 ? (i - s + A) % A : (i + s) % A);
+        carry = src(code == 17 ? (A - s) % A : (s + A - 1) % A);
+        break;
+      }
+      case 19:
+      case 20: {
+        // The ring is the source with the carry flag above its top bit.
+        const int64_t ring = A + 1, s = int64_t(k % uint64_t(ring)), shift = code == 19 ? ring - s : s;
+        auto bit = [&](int64_t j) { return j < A ? src(j) : CBit{"Q_CF", -1}; };
+        for (int64_t i = 0; i < l; i++) r[size_t(i)] = bit((i + shift) % ring);
+        if (s) carry = bit((A + shift) % ring);
+        break;
+      }
+      case 21:
+      case 23: {
+        if (k) carry = uint64_t(A) < k ? (code == 21 ? Zero() : src(0)) : src(A - int64_t(k));
+        const uint64_t end = std::min<uint64_t>(uint64_t(A) + k, uint64_t(d));
+        for (int64_t i = 0; i < d; i++)
+          if (uint64_t(i) >= k && uint64_t(i) < end)
+            r[size_t(i)] = src(i - int64_t(k));
+          else if (code == 23 && uint64_t(i) < k)
+            r[size_t(i)] = src(0);
+        break;
+      }
+      default: {
+        if (k) carry = uint64_t(A) < k ? (code == 22 ? Zero() : src(A - 1)) : src(int64_t(k) - 1);
+        const int64_t kk = int64_t(std::min<uint64_t>(k, uint64_t(A))), n = std::min<int64_t>(A - kk, d);
+        // SHR fills with the source's sign when it is signed, SAR always.
+        const bool sign = code != 22 || a.Signed;
+        for (int64_t i = 0; i < d; i++)
+          if (i < n)
+            r[size_t(i)] = src(i + kk);
+          else if (sign)
+            r[size_t(i)] = src(A - 1);
+      }
+    }
+  }
+  for (CBit& b : r)
+    if (b.bus.empty()) b = Zero();
+  return r;
+}
+
+void CGenerator::ConnectCarryResult(const std::string& bits, const std::string& carry) {
+  std::string text = bits;
+  PrependNet(text, Link(carry));
   resultInput->SetNet(text.c_str());
-  row += 3;
 }
 
 void CGenerator::BuildConstantShift() {
   Operation& o = Op();
   DirectOperand& a = Need(o.Operand1);
-  Need(o.Dest);
-  const int32_t w = o.Width;
-  int32_t c = o.Shift;
-  if (c < 1) return;
-  // Counts past the width wrap around the ring (the rotations) or saturate (the arithmetic shifts), as
-  // the processor does them; the bit lists below only name bits inside the operand.
-  if (o.Code == 17 || o.Code == 18)
-    c = (c - 1) % w + 1;
-  else if (o.Code == 19 || o.Code == 20)
-    c %= w + 1;
-  else
-    c = std::min(c, w);
-  if (c < 1) return;
+  DirectOperand& dest = Need(o.Dest);
   PlaceResultBuffer();
-  auto low = [&](int32_t n) { return a.GetLowText(n); };
-  auto top = [&](int32_t n) { return a.GetHighText(n); };
-  switch (o.Code) {
-    case 17: return ConnectCarryResult(Join({low(w - c), top(c)}), w - c);
-    case 18: return ConnectCarryResult(Join({low(c), top(w - c)}), c - 1);
-    case 19: return ConnectCarryResult(Join({low(w - c), "Q_CF", top(c - 1)}), w - c);
-    case 20: return ConnectCarryResult(Join({low(c - 1), "Q_CF", top(w - c)}), c - 1);
-    case 23: return ConnectCarryResult(Join({low(w - c), Repeat(low(1), c)}), w - c);
-    default: return ConnectCarryResult(Join({Repeat(top(1), c), top(w - c)}), c - 1);
-  }
-}
-
-void CGenerator::BuildShlShr() {
-  Operation& o = Op();
-  DirectOperand &a = Need(o.Operand1), &dest = Need(o.Dest);
-  PlaceResultBuffer();
-  const std::string z = "0$" + std::to_string(constNetCounter++);
-  {
-    Ref<ICorpus> zero = PlaceElement(executive.Get(), "Constants\\0", 1, row);
-    SetContactNet(zero.Get(), "O1", z, 0, 1, 0);
-  }
-  const int32_t w = o.Width, b = a.Size;
-  // The count word is unsigned: one that reads negative shifts every bit out.
-  if (o.Shift < 0) o.Shift = INT32_MAX;
-  std::string text;
-  if (o.Code == 21) {
-    if (o.Shift > dest.Size) o.Shift = dest.Size;
-    const int32_t c = o.Shift;
-    if (b < w - c)
-      text = Join({Repeat(z, int64_t(w) - c - b), a.GetPinText("Q_", false)});
-    else
-      text = a.GetLowText(w - c);
-    text = Join({text, Repeat(z, c)});
-  } else {
-    if (o.Shift > b) o.Shift = b;
-    const int32_t c = o.Shift;
-    if (b - c < w) {
-      int64_t k = w < b ? int64_t(c) + w - b : c;
-      text = Join({Repeat(z, k), w > b ? Repeat(z, int64_t(w) - b) : std::string(), a.GetHighText(b - c)});
-    } else {
-      text = a.GetText(c, w);
-    }
-  }
+  CBit carry;
+  std::string text = Render(ShiftedBits(o.Code, a, uint32_t(o.Shift), o.Width, carry));
   dest.AddRestOfVariable(text);
-  PrependNet(text, Link(z));
-  c0Used = true;
-  resultInput->SetNet(text.c_str());
+  ConnectCarryResult(text, BitText(carry));
   row += 3;
 }
 
 void CGenerator::BuildShld() {
   Operation& o = Op();
   DirectOperand &d1 = Need(o.Dest), &d2 = Need(o.Dest2);
-  const int32_t w = o.Width;
-  if (o.Shift < 1) return;
-  // Beyond the width every bit of the upper part comes from the lower one.
-  const int32_t c = std::min(o.Shift, w);
   PlaceDoubleResultBuffer();
-  std::string upper = Join({d1.GetLowText(w - c), d2.GetHighText(c)});
+  // One value of both: the second register is its low part. A count of 0 changes nothing.
+  const int64_t a = d1.Size, b = d2.Size, w = a + b;
+  const uint64_t k = uint32_t(o.Shift);
+  auto bit = [&](int64_t j) { return j < b ? SourceBit(d2, j) : SourceBit(d1, j - b); };
+  std::vector<CBit> r;
+  CBit carry{"Q_CF", -1};
+  for (int64_t i = 0; i < w; i++) r.push_back(k == 0 ? bit(i) : uint64_t(i) >= k ? bit(i - int64_t(k)) : Zero());
+  if (k) carry = k <= uint64_t(w) ? bit(w - int64_t(k)) : Zero();
+  std::string upper = Render(std::vector<CBit>(r.begin() + b, r.end())),
+              lower = Render(std::vector<CBit>(r.begin(), r.begin() + b));
+  const int32_t width = o.Width;
+  o.Width = int32_t(a);
   d1.AddRestOfVariable(upper);
-  std::string lower = Join({d2.GetLowText(w - c), Repeat("C_0", c)});
-  c0Used = true;
+  o.Width = int32_t(b);
   d2.AddRestOfVariable(lower);
-  ConnectResultNets(upper + "," + lower);
+  o.Width = width;
+  ConnectResultNets(Join({BitText(carry), upper, lower}));
 }
 
 // ---------------------------------------------------------------- shifts and rotates by a variable
 
 void CGenerator::BuildRolv() {
   Operation& o = Op();
-  DirectOperand &a = Need(o.Operand1), &count = Need(o.Operand2);
-  Need(o.Dest);
+  DirectOperand &a = Need(o.Operand1), &count = Need(o.Operand2), &dest = Need(o.Dest);
   const int32_t s = ++rotatorCounter;
   PlaceResultBuffer();
-  const int32_t w = o.Width;
+  const int32_t d = o.Width, w = a.Size;
+  ICorpus* holder = executive.Get();
+  // The source rotates within its own width, by the count modulo that width.
   int32_t n = 0;
   while ((int64_t(1) << n) < w) n++;
-  std::string text = a.GetPinText("Q_", true);
-  if (n == 0) {
-    // A one-bit rotation gives the bit itself: no stage is needed.
-    o.Dest->AddRestOfVariable(text);
-    resultInput->SetNet(text.c_str());
-    row += 1;
-    return;
+  std::vector<std::string> steer(static_cast<size_t>(n));
+  const bool below = count.Size < 31 && (int64_t(1) << count.Size) <= w;  // the count never reaches the width
+  if ((int64_t(1) << n) == w || below) {
+    for (int32_t k = 0; k < n; k++) steer[size_t(k)] = k < count.Size ? count.GetText(k, 1) : BitText(Zero());
+  } else {
+    // The remainder of the count divided by the width steers the stages.
+    Ref<ICorpus> div = PlaceElement(holder, "Mathematics\\DIV", 15, row);
+    row += 4;
+    RemoveContactByName(div.Get(), "Q");
+    RemoveContactByName(div.Get(), "E");
+    const int32_t cw = count.Size;
+    o.Width = cw;
+    ConnectOperand(div.Get(), "N", "Q_", *WithSign(o.Operand2, false), false);
+    Link divisor;
+    for (int32_t i = cw - 1; i >= 0; i--) divisor.Add(i < 32 && (uint32_t(w) >> i & 1) ? "C_1" : "C_0");
+    c0Used = c1Used = true;
+    SetContactNet(div.Get(), "D", divisor.Text(), 0, cw, 0);
+    const std::string rest = NewNet();
+    SetContactNet(div.Get(), "R", rest, 0, cw, 0);
+    for (int32_t k = 0; k < n; k++)
+      steer[size_t(k)] = k < cw ? (cw == 1 ? rest : BitText(CBit{rest, k})) : BitText(Zero());
   }
-  // Bit i of the source as the rotator sees it: extended to the operation's width.
-  auto sourceBits = [&](int32_t low, int32_t count) {
-    Link bits;
-    for (int32_t i = low + count - 1; i >= low; i--) {
-      if (i < a.Size) {
-        bits.Add(a.GetText(i, 1));
-      } else if (a.Signed) {
-        bits.Add(a.GetHighText(1));
-      } else {
-        c0Used = true;
-        bits.Add("C_0");
-      }
-    }
-    return bits.Text();
-  };
+  o.Width = w;
+  std::string text = a.GetPinText("Q_", false);
   // A source that is one whole bus can be sliced by a range; any other is listed bit by bit.
   const bool wholeBus = text.find_first_of(",[") == std::string::npos;
-  Ref<IContact> y1, y2;
-  ICorpus* holder = executive.Get();
+  auto sourceBits = [&](int32_t low, int32_t bits) {
+    std::vector<CBit> v;
+    for (int32_t i = low; i < low + bits; i++) v.push_back(SourceBit(a, i));
+    return Render(v);
+  };
+  std::string rotated;  // the w rotated bits
   for (int32_t k = 0; k < n; k++) {
     const int32_t m = int32_t(1) << k;
-    // Stage k is steered by bit k of the count; a count narrower than the stages reads 0 there.
-    std::string sel;
-    if (k < count.Size) {
-      sel = count.GetText(k, 1);
-    } else {
-      c0Used = true;
-      sel = "C_0";
-    }
     const std::string out = "BF_" + std::to_string(s) + "_" + std::to_string(k);
     Ref<ICorpus> pass = PlaceElement(holder, "Constants\\BF8", 15, row);
-    SetContactNet(pass.Get(), "OE", sel, 1, 1, 0);
+    SetContactNet(pass.Get(), "OE", steer[size_t(k)], 1, 1, 0);
     SetContactNet(pass.Get(), "X", text, 0, w, 0);
     SetContactNet(pass.Get(), "Y", out, 0, w, 0);
     Ref<ICorpus> turn = PlaceElement(holder, "Constants\\BF8", 15, row + 2);
-    SetContactNet(turn.Get(), "OE", sel, 0, 1, 0);
-    std::string rotated;
+    SetContactNet(turn.Get(), "OE", steer[size_t(k)], 0, 1, 0);
+    std::string turned;
     if (k > 0 || wholeBus) {
       std::string lowPart = text, highPart = text;
       AppendBitRange(lowPart, 0, w - m);
       AppendBitRange(highPart, w - m, m);
-      rotated = lowPart + "," + highPart;
+      turned = lowPart + "," + highPart;
     } else {
-      rotated = sourceBits(0, w - m) + "," + sourceBits(w - m, m);
+      turned = sourceBits(0, w - m) + "," + sourceBits(w - m, m);
     }
-    SetContactNet(turn.Get(), "X", rotated, 0, w, 0);
+    SetContactNet(turn.Get(), "X", turned, 0, w, 0);
     SetContactNet(turn.Get(), "Y", out, 0, w, 0);
-    if (k == n - 1) {
-      y1 = FindContact(pass.Get(), "Y", "Y");
-      y2 = FindContact(turn.Get(), "Y", "Y");
-    }
     text = out;
     row += 5;
   }
-  JoinThree(resultInput.Get(), y1.Get(), y2.Get());
+  o.Width = d;
+  // The carry flag takes the rotated value's bit 0; the destination its low bits, zeros above.
+  std::vector<CBit> r;
+  for (int32_t i = 0; i < std::min(w, d); i++) r.push_back(n == 0 ? SourceBit(a, i) : CBit{text, i});
+  const CBit carry = n == 0 ? SourceBit(a, 0) : CBit{text, 0};
+  while (int32_t(r.size()) < d) r.push_back(Zero());
+  std::string result = Render(r);
+  dest.AddRestOfVariable(result);
+  ConnectCarryResult(result, BitText(carry));
   row += 1;
 }
 
 void CGenerator::BuildShiftV() {
   Operation& o = Op();
-  DirectOperand &a = Need(o.Operand1), &count = Need(o.Operand2);
-  Need(o.Dest);
-  c0Used = true;
+  DirectOperand &a = Need(o.Operand1), &count = Need(o.Operand2), &dest = Need(o.Dest);
   PlaceResultBuffer();
-  Ref<ICorpus> mux = PlaceElement(executive.Get(), "Another\\MS & DMS\\MSb8x2", 0, 0);
+  const int32_t d = o.Width, w = a.Size;
+  ICorpus* holder = executive.Get();
+  // One input per count that gives its own result: 0 up to the larger of one past the source's
+  // width and the destination's width (every larger count gives that one's result). Count bits above
+  // those select the last input through one more select line, the OR of them.
+  const int64_t past = std::max<int64_t>(int64_t(w) + 1, d);
+  int32_t bits = 1;
+  while ((int64_t(1) << bits) <= past) bits++;
+  const int32_t low = std::min(count.Size, bits);
+  const bool over = count.Size > bits;
+  const int32_t n = low + (over ? 1 : 0), inputs = int32_t(1) << n;
+  std::string overNet;
+  if (over) {
+    const int32_t high = count.Size - bits;
+    if (high == 1) {
+      overNet = count.GetText(bits, 1);
+    } else {
+      Ref<ICorpus> gate = PlaceElement(holder, "Logic\\OR\\ORu8", 5, row);
+      SetContactNet(gate.Get(), "A", count.GetText(bits, high), 0, high, 0);
+      overNet = NewNet();
+      SetContactNet(gate.Get(), "O", overNet, 0, 1, 0);
+    }
+  }
+  Ref<ICorpus> mux = PlaceElement(holder, "Another\\MS & DMS\\MSb8x2", 0, 0);
   RemoveContactByName(mux.Get(), "X0");
   RemoveContactByName(mux.Get(), "X1");
-  ConnectResult(mux.Get(), "Y");
-  const int32_t w = o.Width, b = a.Size;
-  const int32_t n = std::min<int32_t>(count.Size, 5), inputs = int32_t(1) << n;
+  const std::string y = NewNet();
+  SetContactNet(mux.Get(), "Y", y, 0, d + 1, 0);
+  const int32_t code = o.Code == 60 ? 21 : 22;
   for (int32_t i = 0; i < inputs; i++) {
     std::string name = "X";
     if (inputs > 10 && i < 10) name += "0";
     if (inputs > 100 && i < 100) name += "0";
     name += std::to_string(i);
-    std::string text;
-    if (o.Code == 60) {
-      const int32_t d = std::min(i, w);
-      if (b < w - d)
-        text = Join({Repeat("C_0", int64_t(w) - d - b), a.GetPinText("Q_", false)});
-      else
-        text = a.GetLowText(w - d);
-      text = Join({text, Repeat("C_0", d)});
-    } else {
-      const int32_t d = std::min(i, b);
-      if (b - d < w) {
-        int64_t k = w < b ? int64_t(d) + w - b : d;
-        text = Join({Repeat("C_0", k), w > b ? Repeat("C_0", int64_t(w) - b) : std::string(), a.GetHighText(b - d)});
-      } else {
-        text = a.GetText(d, w);
-      }
-    }
-    AddCorpusContact(mux.Get(), name, 2, i, w, 0, 0, text.c_str(), 0);
+    const uint64_t k = over && i >= (int32_t(1) << low) ? uint64_t(past) : uint64_t(i);
+    CBit carry;
+    std::string text = Render(ShiftedBits(code, a, k, d, carry));
+    PrependNet(text, Link(BitText(carry)));
+    AddCorpusContact(mux.Get(), name, 2, i, d + 1, 0, 0, text.c_str(), 0);
   }
   Ref<IContact> select;
   mux->FindContact("A", select.Out());
   if (!select) throw Seqtor_Error(CantFindContact);
   select->SetPosition(2, inputs);
   select->SetWidth(n);
-  // The low n bits of the count select; a count inside a wider variable keeps its own range.
-  std::string net = n < count.Size ? count.GetText(0, n) : count.GetPinText("Q_", false);
-  select->SetNet(net.c_str());
+  Link net;
+  net.Add(overNet);
+  net.Add(count.GetText(0, low));
+  select->SetNet(net.Text().c_str());
   MoveCorpus(mux.Get(), 15, row, 0, inputs + 1);
   row += inputs + 2;
+  std::string result = Low(y, d + 1, d);
+  dest.AddRestOfVariable(result);
+  ConnectCarryResult(result, BitText(CBit{y, d}));
 }
 
 // ---------------------------------------------------------------- multiply, divide, remainder
@@ -457,19 +645,36 @@ void CGenerator::MagnitudeWiring(ICorpus* xorGate, ICorpus* sum, DirectOperand& 
 }
 
 void CGenerator::BuildMulDiv() {
-  StartRegisterWrite();
   Operation& o = Op();
-  DirectOperand &a = Need(o.Operand1), &b = Need(o.Operand2);
+  const bool mul = o.Code == 72, mod = o.Code == 74;
+  DirectOperand& dest = Need(o.Dest);
+  OperandPtr first = o.Operand1, second = o.Operand2;
+  Need(first);
+  Need(second);
+  const int32_t d = dest.Size;
+  if (mul) {
+    // The low bits of a product depend only on the low bits of its factors.
+    StartRegisterWrite();
+  } else {
+    // A quotient or remainder depends on every bit of its sources: they are divided whole, as wide as
+    // the widest of them and the destination, and only the result is cut to the destination.
+    o.Width = std::max({first->Size, second->Size, d});
+    PlaceResultBuffer();
+    // The remainder is taken of the sources' unsigned values.
+    if (mod) first = WithSign(first, false), second = WithSign(second, false);
+  }
+  DirectOperand &a = *first, &b = *second;
   const int32_t w = o.Width;
   ICorpus* holder = executive.Get();
-  const bool mul = o.Code == 72, mod = o.Code == 74;
   const char* path = mul ? "Mathematics\\MUL" : "Mathematics\\DIV";
   const std::string in1 = mul ? "In1" : "N", in2 = mul ? "In2" : "D", output = mul ? "Out1" : mod ? "R" : "Q";
+  std::string zero;  // the divider's "divisor is zero" line
   auto placeOperator = [&](int y) {
     Ref<ICorpus> e = PlaceElement(holder, path, 15, y);
     if (!mul) {
-      RemoveContactByName(e.Get(), "E");
       RemoveContactByName(e.Get(), mod ? "Q" : "R");
+      zero = NewNet();
+      SetContactNet(e.Get(), "E", zero, 0, 1, 0);
     }
     return e;
   };
@@ -479,69 +684,83 @@ void CGenerator::BuildMulDiv() {
     RemoveContactByName(e.Get(), "P");
     return e;
   };
-  auto finish = [&](ICorpus* sum, const char* detail) {
-    Ref<IContact> s = FindContact(sum, "S", detail);
-    s->SetWidth(w);
-    JoinByNewNet(s.Get(), resultInput.Get(), nullptr, true, w);
+  std::string result;  // the operation's result, w bits (the product's low half)
+  auto take = [&](ICorpus* e, const std::string& name, const char* detail, int width) {
+    Ref<IContact> c = FindContact(e, name, detail);
+    c->SetWidth(width);
+    result = NewNet();
+    c->SetNet(result.c_str());
   };
 
   if (!a.Signed && !b.Signed) {
     Ref<ICorpus> e = placeOperator(row);
     ConnectOperand(e.Get(), in1, "Q_", a, false);
     ConnectOperand(e.Get(), in2, "Q_", b, false);
-    Ref<IContact> result = FindContact(e.Get(), output, mul ? "MUL.Out1" : mod ? "R" : "Div Q");
-    result->SetWidth(mul ? 2 * w : w);
-    JoinByNewNet(result.Get(), resultInput.Get(), nullptr, true, mul ? w : 0);
+    take(e.Get(), output, mul ? "MUL.Out1" : mod ? "R" : "Div Q", mul ? 2 * w : w);
     row += 4;
-    return;
-  }
-
-  const int r = row;
-  if (w > 1) c0Used = true;
-  if (a.Signed && b.Signed) {
+  } else if (a.Signed && b.Signed) {
+    const int r = row;
+    if (w > 1) c0Used = true;
     Ref<ICorpus> x1 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r), s1 = placeSum(r + 3);
     Ref<ICorpus> x2 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r + 6), s2 = placeSum(r + 9);
     Ref<ICorpus> e = placeOperator(r + 12);
     Ref<ICorpus> sign = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r + 15);
     Ref<ICorpus> x7 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r + 18), s8 = placeSum(r + 21);
     row = r + 25;
-    ConnectOperand(x1.Get(), "A", "Q_", a, false);
-    SetContactNet(x1.Get(), "B", a.GetHighText(1), 0, 1, 0);
-    ConnectOperand(x2.Get(), "A", "Q_", b, false);
-    SetContactNet(x2.Get(), "B", b.GetHighText(1), 0, 1, 0);
-    SetContactNet(s1.Get(), "B", Join({Repeat("C_0", w - 1), a.GetHighText(1)}), 4, w, 0);
-    SetContactNet(s2.Get(), "B", Join({Repeat("C_0", w - 1), b.GetHighText(1)}), 4, w, 0);
-    ConnectContacts(x1.Get(), "O", s1.Get(), "A", true, w);
-    ConnectContacts(x2.Get(), "O", s2.Get(), "A", true, w);
-    ConnectContacts(s1.Get(), "S", e.Get(), in1, true, w);
-    ConnectContacts(s2.Get(), "S", e.Get(), in2, true, w);
-    ConnectContacts(e.Get(), output, x7.Get(), "A", true, w);
+    MagnitudeWiring(x1.Get(), s1.Get(), a);
+    MagnitudeWiring(x2.Get(), s2.Get(), b);
+    ConnectContacts(x1.Get(), "O", s1.Get(), "A", false, w);
+    ConnectContacts(x2.Get(), "O", s2.Get(), "A", false, w);
+    ConnectContacts(s1.Get(), "S", e.Get(), in1, false, w);
+    ConnectContacts(s2.Get(), "S", e.Get(), in2, false, w);
+    ConnectContacts(e.Get(), output, x7.Get(), "A", false, w);
     FindContact(e.Get(), output, mul ? "Out1 on MUL" : mod ? "R on DIV" : "Q on DIV")->SetWidth(mul ? 2 * w : w);
     SetContactNet(sign.Get(), "A", a.GetHighText(1), 0, 1, 0);
     SetContactNet(sign.Get(), "B", b.GetHighText(1), 0, 1, 0);
-    ConnectContacts(x7.Get(), "O", s8.Get(), "A", true, w);
+    ConnectContacts(x7.Get(), "O", s8.Get(), "A", false, w);
     ConnectContacts(sign.Get(), "O", x7.Get(), "B", false, 1);
     SetContactNet(s8.Get(), "B", Join({Repeat("C_0", w - 1), "I_" + std::to_string(netCounter - 1)}), 4, w, 0);
-    finish(s8.Get(), "O on SUM");
-    return;
+    take(s8.Get(), "S", "O on SUM", w);
+  } else {
+    const int r = row;
+    if (w > 1) c0Used = true;
+    DirectOperand &s = a.Signed ? a : b, &u = a.Signed ? b : a;
+    const std::string sInput = a.Signed ? in1 : in2, uInput = a.Signed ? in2 : in1;
+    Ref<ICorpus> x1 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r), s1 = placeSum(r + 3);
+    Ref<ICorpus> e = placeOperator(r + 6);
+    Ref<ICorpus> x4 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r + 9), s5 = placeSum(r + 12);
+    row = r + 16;
+    MagnitudeWiring(x1.Get(), s1.Get(), s);
+    ConnectContacts(x1.Get(), "O", s1.Get(), "A", false, w);
+    ConnectContacts(s1.Get(), "S", e.Get(), sInput, false, w);
+    ConnectOperand(e.Get(), uInput, "Q_", u, false);
+    ConnectContacts(e.Get(), output, x4.Get(), "A", false, w);
+    if (mul) FindContact(e.Get(), "Out1", "MUL.Out1")->SetWidth(2 * w);
+    SetContactNet(x4.Get(), "B", s.GetHighText(1), 0, 1, 0);
+    ConnectContacts(x4.Get(), "O", s5.Get(), "A", false, w);
+    SetContactNet(s5.Get(), "B", Join({Repeat("C_0", w - 1), s.GetHighText(1)}), 4, w, 0);
+    take(s5.Get(), "S", "SUM.O", w);
   }
 
-  DirectOperand &s = a.Signed ? a : b, &u = a.Signed ? b : a;
-  const std::string sInput = a.Signed ? in1 : in2, uInput = a.Signed ? in2 : in1;
-  Ref<ICorpus> x1 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r), s1 = placeSum(r + 3);
-  Ref<ICorpus> e = placeOperator(r + 6);
-  Ref<ICorpus> x4 = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, r + 9), s5 = placeSum(r + 12);
-  row = r + 16;
-  MagnitudeWiring(x1.Get(), s1.Get(), s);
-  ConnectContacts(x1.Get(), "O", s1.Get(), "A", true, w);
-  ConnectContacts(s1.Get(), "S", e.Get(), sInput, true, w);
-  ConnectOperand(e.Get(), uInput, "Q_", u, false);
-  ConnectContacts(e.Get(), output, x4.Get(), "A", true, w);
-  if (mul) FindContact(e.Get(), "Out1", "MUL.Out1")->SetWidth(2 * w);
-  SetContactNet(x4.Get(), "B", s.GetHighText(1), 0, 1, 0);
-  ConnectContacts(x4.Get(), "O", s5.Get(), "A", true, w);
-  SetContactNet(s5.Get(), "B", Join({Repeat("C_0", w - 1), s.GetHighText(1)}), 4, w, 0);
-  finish(s5.Get(), "SUM.O");
+  o.Width = d;
+  std::string text = Low(result, mul && !a.Signed && !b.Signed ? 2 * w : w, d);
+  if (!mul) {
+    // Division by zero leaves the destination as it was: two buffers choose between the result and
+    // the register's own value by the divider's zero line.
+    const std::string kept = NewNet();
+    Ref<ICorpus> fresh = PlaceElement(holder, "Constants\\BF8", 15, row);
+    SetContactNet(fresh.Get(), "OE", zero, 1, 1, 0);
+    SetContactNet(fresh.Get(), "X", text, 0, d, 0);
+    SetContactNet(fresh.Get(), "Y", kept, 0, d, 0);
+    Ref<ICorpus> old = PlaceElement(holder, "Constants\\BF8", 15, row + 2);
+    SetContactNet(old.Get(), "OE", zero, 0, 1, 0);
+    SetContactNet(old.Get(), "X", dest.GetLowText(d), 0, d, 0);
+    SetContactNet(old.Get(), "Y", kept, 0, d, 0);
+    row += 5;
+    text = kept;
+  }
+  dest.AddRestOfVariable(text);
+  resultInput->SetNet(text.c_str());
 }
 
 // ---------------------------------------------------------------- conditional jumps
@@ -588,7 +807,42 @@ void CGenerator::GateNamedOutput(ICorpus* element, const std::string& name, int 
   GateCondition(c.Get(), p);
 }
 
-void CGenerator::Compare(const std::string& c, int p, bool plainOnly) {
+// The comparator's unsigned "B" or "G" of the two sources extended to the operation's width; as signed
+// numbers, the opposite outcome decides when their signs differ.
+void CGenerator::Compare(const std::string& c, int p, DirectOperand& a, DirectOperand& b, bool asSigned) {
+  ICorpus* holder = executive.Get();
+  Ref<ICorpus> cmp = PlaceElement(holder, "Mathematics\\CMP", 15, row);
+  row += 3;
+  ConnectOperand(cmp.Get(), "A1", "Q_", a, false);
+  ConnectOperand(cmp.Get(), "B1", "Q_", b, false);
+  if (!asSigned) {
+    for (const char* other : {"E", "B", "G"})
+      if (c != other) RemoveContactByName(cmp.Get(), other);
+    GateNamedOutput(cmp.Get(), c, p);
+    return;
+  }
+  RemoveContactByName(cmp.Get(), "E");
+  Ref<ICorpus> x = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, row);
+  row += 3;
+  SetContactNet(x.Get(), "A", a.GetHighText(1), 0, 1, 0);
+  SetContactNet(x.Get(), "B", b.GetHighText(1), 0, 1, 0);
+  Ref<ICorpus> orGate = PlaceElement(holder, "Logic\\OR\\OR2", 15, row);
+  Ref<ICorpus> and1 = PlaceElement(holder, "Logic\\AND\\AND2", 15, row + 3);
+  Ref<ICorpus> and2 = PlaceElement(holder, "Logic\\AND\\AND2", 15, row + 6);
+  row += 9;
+  JoinThreeByName(x.Get(), "O", and1.Get(), "B", and2.Get(), "B");
+  const std::string opposite = c == "G" ? "B" : "G";
+  ConnectContacts(cmp.Get(), opposite, and1.Get(), "A", false, 1);
+  ConnectContacts(cmp.Get(), c, and2.Get(), "A", false, 1);
+  ConnectContacts(orGate.Get(), "A", and1.Get(), "O", false, 1);
+  ConnectContacts(orGate.Get(), "B", and2.Get(), "O", false, 1);
+  MarkInverted(and2.Get(), "B");
+  GateNamedOutput(orGate.Get(), "O", p);
+}
+
+// Equal as two signed numbers when both are signed, as unsigned ones when neither is; a signed source
+// whose top bit is set never equals an unsigned one.
+void CGenerator::Equality(int p) {
   Operation& o = Op();
   DirectOperand &a = Need(o.Operand1), &b = Need(o.Operand2);
   ICorpus* holder = executive.Get();
@@ -596,41 +850,14 @@ void CGenerator::Compare(const std::string& c, int p, bool plainOnly) {
   row += 3;
   ConnectOperand(cmp.Get(), "A1", "Q_", a, false);
   ConnectOperand(cmp.Get(), "B1", "Q_", b, false);
-  if (plainOnly || (!a.Signed && !b.Signed)) {
-    for (const char* other : {"E", "B", "G"})
-      if (c != other) RemoveContactByName(cmp.Get(), other);
-    GateNamedOutput(cmp.Get(), c, p);
-    return;
-  }
-  RemoveContactByName(cmp.Get(), "E");
-  if (a.Signed && b.Signed) {
-    Ref<ICorpus> x = PlaceElement(holder, "Logic\\XOR\\XOR2", 15, row);
-    row += 3;
-    SetContactNet(x.Get(), "A", a.GetHighText(1), 0, 1, 0);
-    SetContactNet(x.Get(), "B", b.GetHighText(1), 0, 1, 0);
-    Ref<ICorpus> orGate = PlaceElement(holder, "Logic\\OR\\OR2", 15, row);
-    Ref<ICorpus> and1 = PlaceElement(holder, "Logic\\AND\\AND2", 15, row + 3);
-    Ref<ICorpus> and2 = PlaceElement(holder, "Logic\\AND\\AND2", 15, row + 6);
-    row += 9;
-    JoinThreeByName(x.Get(), "O", and1.Get(), "B", and2.Get(), "B");
-    const std::string opposite = c == "G" ? "B" : "G";
-    ConnectContacts(cmp.Get(), opposite, and1.Get(), "A", false, 1);
-    ConnectContacts(cmp.Get(), c, and2.Get(), "A", false, 1);
-    ConnectContacts(orGate.Get(), "A", and1.Get(), "O", false, 1);
-    ConnectContacts(orGate.Get(), "B", and2.Get(), "O", false, 1);
-    MarkInverted(and2.Get(), "B");
-    GateNamedOutput(orGate.Get(), "O", p);
-    return;
-  }
-  RemoveContactByName(cmp.Get(), c == "G" ? "B" : "G");
-  const bool andGate = (c == "G") == a.Signed;
-  Ref<ICorpus> gate = PlaceElement(holder, andGate ? "Logic\\AND\\AND2" : "Logic\\OR\\OR2", 15, row);
+  RemoveContactByName(cmp.Get(), "B");
+  RemoveContactByName(cmp.Get(), "G");
+  if (a.Signed == b.Signed) return GateNamedOutput(cmp.Get(), "E", p);
+  Ref<ICorpus> gate = PlaceElement(holder, "Logic\\AND\\AND2", 15, row);
   row += 3;
-  DirectOperand& signedOne = a.Signed ? a : b;
-  SetContactNet(gate.Get(), "B", signedOne.GetHighText(1), andGate ? 1 : 0, 1, 0);
-  ConnectContacts(cmp.Get(), c, gate.Get(), "A", false, 1);
-  Ref<IContact> out = FindContact(gate.Get(), "O", "XOR(OR).O");
-  GateCondition(out.Get(), p);
+  SetContactNet(gate.Get(), "B", (a.Signed ? a : b).GetHighText(1), 1, 1, 0);
+  ConnectContacts(cmp.Get(), "E", gate.Get(), "A", false, 1);
+  GateNamedOutput(gate.Get(), "O", p);
 }
 
 void CGenerator::ZeroOrParity(const char* path, int p) {
@@ -648,23 +875,27 @@ void CGenerator::ZeroOrParity(const char* path, int p) {
 
 void CGenerator::BuildCondition() {
   Operation& o = Op();
-  switch (o.Code) {
-    case 34:
-    case 36: return Compare("G", 0, false);
-    case 35:
-    case 37: return Compare("B", 0, false);
-    case 38:
-    case 40: return Compare("B", 1, false);
-    case 39:
-    case 41: return Compare("G", 1, false);
+  const int32_t code = o.Code;
+  if (code >= 34 && code <= 41) {
+    // JA, JB, JAE and JBE compare unsigned numbers, JG, JL, JGE and JLE signed ones, whatever the
+    // operands' own flags.
+    Need(o.Operand1);
+    Need(o.Operand2);
+    const bool asSigned = code == 36 || code == 37 || code == 40 || code == 41;
+    OperandPtr a = WithSign(o.Operand1, asSigned), b = WithSign(o.Operand2, asSigned);
+    const bool greater = code == 34 || code == 36 || code == 39 || code == 41;
+    const int polarity = code >= 38 ? 1 : 0;
+    return Compare(greater ? "G" : "B", polarity, *a, *b, asSigned);
+  }
+  switch (code) {
     case 42: return ZeroOrParity("Logic\\OR\\ORu8", 1);
     case 43: return ZeroOrParity("Logic\\OR\\ORu8", 0);
     case 44: return GateConditionNet(Need(o.Operand1).GetLowText(1), 0);
     case 45: return GateConditionNet(Need(o.Operand1).GetLowText(1), 1);
-    case 46: return Compare("E", 0, true);
+    case 46: return Equality(0);
     case 47: return ZeroOrParity("Logic\\XOR\\XORu8", 1);
     case 48: return ZeroOrParity("Logic\\XOR\\XORu8", 0);
-    case 49: return Compare("E", 1, true);
+    case 49: return Equality(1);
     case 50: return GateConditionNet(Need(o.Operand1).GetHighText(1), 0);
     case 51: return GateConditionNet("Q_CF", 0);
     default: return GateConditionNet("Q_CF", 1);

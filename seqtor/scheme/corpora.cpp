@@ -143,7 +143,8 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
     inScheme(s.Get(), "CLK", 15, 3, 1, In);
     onCorpus(registers.Get(), "CLK", 2, 0, 1, In);
     int k = 1;
-    for (const SVar& v : vars) {
+    for (size_t index = 0; index < vars.size(); index++) {
+      const SVar& v = vars[index];
       if (IsInput(v.address)) continue;
       int size = int(v.size);
       Ref<ICorpus> e = PlaceElement(registers.Get(), "Memory\\RG", 8, 4 * k + 3);
@@ -151,7 +152,8 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
       RemoveContactByName(e.Get(), "R");
       inScheme(s.Get(), "D_" + v.name, 15, 3 * k + 3, size, In);
       onCorpus(registers.Get(), "D_" + v.name, 2, 2 * k, size, In);
-      SetContactNet(e.Get(), "D", "D_" + v.name, 0, size, 0);
+      // A register that no unit writes keeps its value: nothing drives its data input bus.
+      SetContactNet(e.Get(), "D", (WriteStates(index).empty() ? "Q_" : "D_") + v.name, 0, size, 0);
       CDir d = IsBidirectional(v.address) ? Bi : Out;
       SetContactNet(e.Get(), "Q", "Q_" + v.name, 0, size, d.drive);
       inScheme(s.Get(), "Q_" + v.name, 22, 3 * k + 4, size, d);
@@ -216,21 +218,19 @@ void CGenerator::BuildWriteControl() {
   writeControl->GetScheme(scheme.Out());
   if (!scheme) throw Seqtor_Error(CantGetScheme, "Write control");
   int c = 0;
+  bool zero = false;
   for (size_t i = 0; i < vars.size(); i++) {
     const SVar& v = vars[i];
     if (IsInput(v.address)) continue;
     c++;
-    std::vector<int32_t> list;
-    for (const Operation& u : operations) {
-      if (u.Dest && u.Dest->GetVariable() == i) list.insert(list.end(), u.States.begin(), u.States.end());
-      if (u.Dest2 && u.Dest2->GetVariable() == i) list.insert(list.end(), u.States.begin(), u.States.end());
-    }
-    if (list.empty()) continue;
-    if (list.size() == 1) {
+    std::vector<int32_t> list = WriteStates(i);
+    if (list.size() < 2) {
       Ref<IContact> contact;
       scheme->FindContact(("C_" + v.name).c_str(), contact.Out());
       if (!contact) throw Seqtor_Error(CantFindContact, "C_" + v.name);
-      contact->SetNet(StateLine(list[0]).c_str());
+      // A register that no unit writes is never enabled; its enable is tied low on purpose.
+      contact->SetNet(list.empty() ? "C_0" : StateLine(list[0]).c_str());
+      zero = zero || list.empty();
       continue;
     }
     Ref<ICorpus> gate;
@@ -244,6 +244,10 @@ void CGenerator::BuildWriteControl() {
     a->SetNet(lines.Text().c_str());
     a.Reset();
     FindContact(gate.Get(), "O")->SetNet(("C_" + v.name).c_str());
+  }
+  if (zero) {
+    Ref<ICorpus> e = PlaceElement(writeControl.Get(), "Constants\\0", 14, 1);
+    SetContactNet(e.Get(), "O1", "C_0", 0, 1, 0);
   }
   scheme->Refresh();
 }

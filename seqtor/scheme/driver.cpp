@@ -10,6 +10,7 @@ constexpr uint32_t Done = 0, Failed = 1;
 void CGenerator::ReportError(const Seqtor_Error& error) { Ui().ShowError(error.Text()); }
 
 void CGenerator::GenerateScheme(IDesigner* designer) {
+  GenerationFailed = true;
   if (!designer) {
     Ui().ShowError("Can't get designer interface");
     return;
@@ -26,6 +27,7 @@ void CGenerator::GenerateScheme(IDesigner* designer) {
     BuildWriteControl();
     Ui().Step("Building CA");
     BuildControlAutomaton();
+    GenerationFailed = false;
   } catch (const Seqtor_Error& e) {
     ReportError(e);
   } catch (...) {

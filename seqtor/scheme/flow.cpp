@@ -8,7 +8,11 @@
 namespace seqtor::scheme {
 namespace {
 
-constexpr int32_t CodeCall = 2, CodeJmp = 33, CodeRet = 53, CodeRet2 = 55, CodeTCreate = 75, CodeTWait = 77;
+constexpr int32_t CodeCall = 2, CodeJmp = 33, CodeRet = 53, CodeRet2 = 55, CodeTCreate = 75, CodeTRet = 76,
+                  CodeTWait = 77, CodeCount = 79;
+
+// The thread instructions carry one word, the thread's id, and no data operand.
+bool IsThreadOp(int32_t c) { return c == CodeTCreate || c == CodeTRet || c == CodeTWait; }
 
 bool IsJump(int32_t c) { return c >= 33 && c <= 52; }
 bool IsConditional(int32_t c) { return c >= 34 && c <= 52; }
@@ -20,6 +24,12 @@ bool IsDoubleShift(int32_t c) { return c >= 25 && c <= 32; }
 void RefuseTargetless(int32_t code, int32_t count, int32_t offset) {
   if ((IsJump(code) || code == CodeCall) && count == 0)
     throw Seqtor_Error(NotSynthesable, "Jump without target at " + std::to_string(offset));
+}
+
+// One unit serves two instructions only when it computes the same for both: a shift by another count,
+// or a source of another width or signedness, gives another result.
+bool SameShape(const OperandPtr& x, const OperandPtr& y) {
+  return !x || !y || (x->Size == y->Size && x->Signed == y->Signed);
 }
 
 }  // namespace
@@ -43,7 +53,9 @@ void CGenerator::DecodeOperation(int32_t& p, Operation& o) {
   o.Code = int32_t(w & 0xFFFFFF);
   bool s1 = w >> 26 & 1, s2 = w >> 27 & 1, s3 = w >> 28 & 1, x1 = w >> 29 & 1, x2 = w >> 30 & 1, x3 = w >> 31 & 1;
   RefuseTargetless(o.Code, o.Count, at);
-  if (o.Code == CodeTCreate || o.Code == CodeTWait) {
+  // Words outside the instruction set (the interpreter refuses them too) have no known length.
+  if (o.Code >= CodeCount) throw Seqtor_Error(NotImplemented);
+  if (IsThreadOp(o.Code)) {
     o.Target = int32_t(Word(p++));
     return;
   }
@@ -194,7 +206,7 @@ void CGenerator::BuildStates() {
       r.Entry = int32_t(Word(p));
       threads.push_back(std::move(r));
       p += 1;
-    } else if (c == CodeTWait) {
+    } else if (c == CodeTWait || c == CodeTRet) {
       p += 1;
     } else if (IsSingleShift(c)) {
       p += 2 * count - (count > 1 ? 1 : 0);
@@ -220,6 +232,9 @@ void CGenerator::BuildStates() {
   };
   auto current = [&] { return int32_t(stateLinks.size()); };
   auto flag = [&](const OperandPtr& o) -> int32_t& { return written[std::min<size_t>(o->Variable, vars.size())]; };
+  // The carry flag is written by the circuits that set it and read by those that use it or may keep it:
+  // one of them after another such in the same state would see the flag's old value.
+  int32_t& carry = written[std::min<size_t>(CarryVariable(), vars.size())];
   p = 0;
   while (p < AnalysedWords && Word(p) != EndWord) {
     int32_t s = p;
@@ -253,8 +268,9 @@ void CGenerator::BuildStates() {
       if (IsJumpAt(ret, target)) p = ret;
       stateTable.back() = p;
     } else if (o.Code != 0) {
+      const bool usesCarry = WritesCarryFlag(o.Code) || ReadsCarryFlag(o.Code);
       if ((!empty && o.Dest && flag(o.Dest)) || (o.Operand1 && flag(o.Operand1)) || (o.Operand2 && flag(o.Operand2)) ||
-          (o.Dest2 && flag(o.Dest2)))
+          (o.Dest2 && flag(o.Dest2)) || (usesCarry && carry))
         close(s, -1);
       if (IsSingleShift(o.Code)) {
         if (shifted) close(s, -1);
@@ -262,6 +278,7 @@ void CGenerator::BuildStates() {
       }
       if (o.Dest) flag(o.Dest) = 1;
       if (o.Dest2) flag(o.Dest2) = 1;
+      if (WritesCarryFlag(o.Code)) carry = 1;
       written[vars.size()] = 0;
       empty = false;
       bool joined = false;
@@ -269,7 +286,9 @@ void CGenerator::BuildStates() {
         for (Operation& e : operations) {
           if (e.Code == o.Code && e.Width == o.Width && OperandsEqual(e.Dest, o.Dest, o.Width) &&
               OperandsEqual(e.Operand1, o.Operand1, o.Width) && OperandsEqual(e.Operand2, o.Operand2, o.Width) &&
-              OperandsEqual(e.Dest2, o.Dest2, o.Width) && e.Target == o.Target) {
+              OperandsEqual(e.Dest2, o.Dest2, o.Width) && e.Target == o.Target && e.Shift == o.Shift &&
+              SameShape(e.Dest, o.Dest) && SameShape(e.Operand1, o.Operand1) && SameShape(e.Operand2, o.Operand2) &&
+              SameShape(e.Dest2, o.Dest2)) {
             e.States.push_back(current());
             joined = true;
             break;

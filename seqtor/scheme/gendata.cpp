@@ -55,6 +55,29 @@ uint8_t CGenerator::DataCell(int64_t cell) const {
   return i >= 0 && i < int64_t(consts.length) && i < int64_t(dataImage.size()) ? dataImage[size_t(i)] : 0;
 }
 
+bool WritesCarryFlag(int32_t c) {
+  return (c >= 7 && c <= 10) || (c >= 17 && c <= 24) || c == 29 || c == 56 || c == 60 || c == 61;
+}
+
+bool ReadsCarryFlag(int32_t c) { return c == 8 || c == 19 || c == 20 || c == 51 || c == 52; }
+
+uint32_t CGenerator::CarryVariable() const {
+  for (size_t i = 0; i < vars.size(); i++)
+    if (vars[i].address == 0 && vars[i].size > 0) return uint32_t(i);
+  return uint32_t(vars.size());
+}
+
+std::vector<int32_t> CGenerator::WriteStates(size_t index) const {
+  std::vector<int32_t> list;
+  const bool carry = index == CarryVariable();
+  for (const Operation& u : operations) {
+    if (u.Dest && u.Dest->GetVariable() == index) list.insert(list.end(), u.States.begin(), u.States.end());
+    if (u.Dest2 && u.Dest2->GetVariable() == index) list.insert(list.end(), u.States.begin(), u.States.end());
+    if (carry && WritesCarryFlag(u.Code)) list.insert(list.end(), u.States.begin(), u.States.end());
+  }
+  return list;
+}
+
 void CGenerator::ReleaseGenerationData() {
   vars.clear();
   operations.clear();
@@ -207,9 +230,11 @@ int32_t DirectOperand::GetVariableSize() {
 std::string DirectOperand::GetPinText(const std::string& pre, bool extend) {
   const SVar* v = Var();
   int32_t w = gen_.op ? gen_.op->Width : Size;
-  if (pre == "D_") {
+  // A register's data input is always the whole register (the carry flag's "D_CF," may come first):
+  // the rest of it is fed back by the result's own list.
+  if (pre.size() >= 2 && pre.compare(pre.size() - 2, 2, "D_") == 0) {
     if (!v) throw Seqtor_Error(NotSynthesable, "Destination outside every variable");
-    return "D_" + v->name;
+    return pre + v->name;
   }
   std::string text = pre;
   if (!v) {

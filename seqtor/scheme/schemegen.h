@@ -157,6 +157,12 @@ class DirectOperand final : public Operand {
 
 using OperandPtr = std::shared_ptr<DirectOperand>;
 
+// One bit of a net list: bit `index` of the bus `bus`, or, with index -1, a net of its own.
+struct CBit {
+  std::string bus;
+  int32_t index = -1;
+};
+
 struct Operation {
   int32_t Code = 0;
   int32_t Count = 0;
@@ -191,6 +197,11 @@ constexpr int32_t AnalysedWords = 4096;
 constexpr uint32_t EndWord = 0xFFFFFFFFu;
 constexpr int32_t BuilderCodes = 78;  // codes 0..77 have an entry in the builder table
 
+// The circuits that write the carry flag (cell 0) through their result buffer, as the instructions
+// set it; and those that read it without writing it.
+bool WritesCarryFlag(int32_t code);
+bool ReadsCarryFlag(int32_t code);
+
 // Appends "[high-low]" or "[bit]" for `count` bits from `low`; nothing when count < 1.
 void AppendBitRange(std::string& text, int32_t low, int32_t count);
 void AppendNet(std::string& text, const Link& link);
@@ -213,6 +224,8 @@ class CGenerator {
   uint32_t MakeCorpus(IDesigner* designer);
   uint32_t Creator(IDesigner* designer);
   void ReportError(const Seqtor_Error& error);
+  // Whether the last GenerateScheme stopped before the whole scheme was built.
+  bool GenerationFailed = false;
   // What the editor window's buttons choose: 101 build, 102 clear, 103 add contacts; any other runs nothing.
   void RunEditorCommand(int result, IDesigner* designer);
 
@@ -224,7 +237,11 @@ class CGenerator {
   bool IsConstant(uint32_t a) const { return consts.Holds(a); }
   void ReleaseGenerationData();
   uint8_t DataCell(int64_t cell) const;  // a constant cell of the data image; 0 outside it
-  uint32_t Word(int64_t offset) const;   // a code word; EndWord outside the code memory
+  // The index of the variable that holds the carry flag (cell 0), or the number of variables.
+  uint32_t CarryVariable() const;
+  // The states in which some unit writes variable `index` (a state may appear more than once).
+  std::vector<int32_t> WriteStates(size_t index) const;
+  uint32_t Word(int64_t offset) const;  // a code word; EndWord outside the code memory
 
   std::vector<SVar> vars;
   CSeqSegment regs, in, out, bi, consts;
@@ -325,18 +342,27 @@ class CGenerator {
   void BuildMoveConstLogic();
   void BuildAdder();
   void BuildConstantShift();
-  void BuildShlShr();
   void BuildShld();
-  void ConnectCarryResult(std::string text, int32_t carryBit);
+  // Bit i of a source as its register or constant gives it; a net "C_0" (marked used).
+  CBit SourceBit(DirectOperand& a, int64_t i);
+  CBit Zero();
+  // The d result bits (least significant first) of a single shift or rotation of `a` by k, and the
+  // carry flag it leaves.
+  std::vector<CBit> ShiftedBits(int32_t code, DirectOperand& a, uint64_t k, int32_t d, CBit& carry);
+  // Gives the result input the carry flag's bit in front of the destination's bits.
+  void ConnectCarryResult(const std::string& bits, const std::string& carry);
   void BuildRolv();
   void BuildShiftV();
   void BuildMulDiv();
   void MagnitudeWiring(ICorpus* xorGate, ICorpus* sum, DirectOperand& source);
+  // A two-input gate at (15, row) on two one-bit nets, each plain (0) or inverted (1); its output net.
+  std::string Gate(const char* path, const std::string& a, int kindA, const std::string& b, int kindB);
   void BuildCondition();
   void GateCondition(IContact* condition, int polarity);
   void GateConditionNet(const std::string& net, int polarity);
   void GateNamedOutput(ICorpus* element, const std::string& name, int polarity);
-  void Compare(const std::string& c, int polarity, bool plainOnly);
+  void Compare(const std::string& c, int polarity, DirectOperand& a, DirectOperand& b, bool asSigned);
+  void Equality(int polarity);
   void ZeroOrParity(const char* path, int polarity);
   int32_t ConditionNumber();
   DirectOperand& Need(const OperandPtr& operand);

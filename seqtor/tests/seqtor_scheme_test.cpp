@@ -352,17 +352,6 @@ std::string Cat(std::initializer_list<std::string> logs) {
   return all;
 }
 
-// A log without the editor's element numbers, to compare two builds.
-std::string Plain(std::string log) {
-  std::string out;
-  for (size_t i = 0; i < log.size(); i++) {
-    out += log[i];
-    if (log[i] == '#')
-      while (i + 1 < log.size() && isdigit(static_cast<unsigned char>(log[i + 1]))) i++;
-  }
-  return out;
-}
-
 // Registers A, B (8 bits at 16, 24), N (4 bits at 32), S (1 bit at 40), K (3 bits at 44), CF at 0;
 // constants from 100: 1,0,1,1.
 struct CBuilderFixture : ::testing::Test {
@@ -455,17 +444,34 @@ TEST_F(CBuilderFixture, Adders) {
 TEST_F(CBuilderFixture, ConstantShifts) {
   ExpectGolden("rol3_whole", Build(Shift(17, V(16, 8), 3, 8)));
   ExpectGolden("rcl1_sar2", Cat({Build(Shift(19, V(16, 8), 1, 8)), Build(Shift(24, V(16, 8), 2, 8))}));
-  // A zero count places nothing, not even the result buffer.
-  for (int32_t code : {18, 19, 20, 23, 24}) {
-    std::string log = Build(Shift(code, V(16, 8), 0, 8));
-    EXPECT_EQ("row 4\n", log) << code;
+  // What the result buffer receives, as the processor shifts: the carry flag's new value, then the
+  // destination's bits. Counts of 0 and past the width are built like any other.
+  const std::string zeros9 = "C_0,C_0,C_0,C_0,C_0,C_0,C_0,C_0,C_0";
+  struct {
+    int32_t code, count;
+    bool isSigned;
+    std::string net;
+  } const cases[] = {
+      {17, 0, false, "Q_A[0],Q_A[7-0]"},  // a rotation by 0 still sets the carry
+      {18, 0, false, "Q_A[7],Q_A[7-0]"},
+      {19, 0, false, "Q_CF,Q_A[7-0]"},  // nothing passes through the carry: it stays
+      {20, 9, false, "Q_CF,Q_A[7-0]"},  // once round the nine-bit ring
+      {21, 0, false, "Q_CF,Q_A[7-0]"},
+      {24, 0, true, "Q_CF,Q_A[7-0]"},
+      {17, 11, false, "Q_A[5],Q_A[4-0],Q_A[7-5]"},
+      {22, 3, true, "Q_A[2],Q_A[7],Q_A[7],Q_A[7],Q_A[7-3]"},  // a signed source fills with its sign
+      {22, 3, false, "Q_A[2],C_0,C_0,C_0,Q_A[7-3]"},
+      {21, 9, false, zeros9},  // every bit shifted out, the carry too
+      {23, 9, false, "Q_A[0],Q_A[0],Q_A[0],Q_A[0],Q_A[0],Q_A[0],Q_A[0],Q_A[0],Q_A[0]"},
+  };
+  for (const auto& c : cases) {
+    std::string log = Build(Shift(c.code, V(16, 8, c.isSigned), c.count, 8));
+    EXPECT_NE(std::string::npos, log.find("X.SetNet(\"" + c.net + "\")")) << c.code << " by " << c.count << "\n" << log;
   }
-  // Counts past the width: rotations wrap, arithmetic shifts saturate, as the processor does them.
-  auto same = [&](Operation a, Operation b) { EXPECT_EQ(Plain(Build(a)), Plain(Build(b))) << a.Code; };
-  same(Shift(17, V(16, 8), 3, 8), Shift(17, V(16, 8), 11, 8));
-  same(Shift(19, V(16, 8), 1, 8), Shift(19, V(16, 8), 10, 8));
-  EXPECT_EQ("row 4\n", Build(Shift(20, V(16, 8), 9, 8)));
-  same(Shift(23, V(16, 8), 8, 8), Shift(23, V(16, 8), 40, 8));
+  // Into a narrower destination the source shifts within its own width first.
+  Operation narrow = Shift(17, V(16, 8), 1, 4);
+  narrow.Dest = V(32, 4);
+  EXPECT_NE(std::string::npos, Build(narrow).find("X.SetNet(\"Q_A[7],Q_A[2-0],Q_A[7]\")"));
   Operation shl = Shift(21, V(32, 4), 2, 8);
   shl.Dest = V(16, 8);
   ExpectGolden("shl2_4bit_into_8bit", Build(shl));
@@ -478,7 +484,7 @@ TEST_F(CBuilderFixture, ConstantShifts) {
   shld.Width = 8;
   ExpectGolden("shld3", Build(shld));
   shld.Shift = 0;
-  EXPECT_EQ("row 4\n", Build(shld));
+  EXPECT_NE(std::string::npos, Build(shld).find("X.SetNet(\"Q_CF,Q_A[7-0],Q_B[7-0]\")"));
 }
 
 TEST_F(CBuilderFixture, VariableShifts) {
@@ -504,10 +510,12 @@ TEST_F(CBuilderFixture, ShiftVInputNames) {
   ASSERT_EQ(16u, names.size());
   EXPECT_EQ("X00", names.front());
   EXPECT_EQ("X15", names.back());
-  // An 8-bit count still selects among 32 inputs through its low five bits.
+  // An 8-bit count on an 8-bit source: its low four bits select counts 0 to 15, and any of its upper
+  // four bits selects the inputs of the counts past the width.
   std::string log = Build(Two(60, V(16, 8), V(24, 8), V(16, 8)));
   EXPECT_NE(std::string::npos, log.find("SetCaption(\"X31\")"));
-  EXPECT_NE(std::string::npos, log.find("SetNet(\"Q_B[4-0]\")"));
+  EXPECT_NE(std::string::npos, log.find("A.SetNet(\"Q_B[7-4]\")")) << log;
+  EXPECT_NE(std::string::npos, log.find(",Q_B[3-0]\")")) << log;
 }
 
 TEST_F(CBuilderFixture, MultiplyDivide) {
@@ -525,13 +533,17 @@ TEST_F(CBuilderFixture, MultiplyDivide) {
 
 TEST_F(CBuilderFixture, Conditions) {
   ExpectGolden("ja_unsigned", Build(Jump(34, V(16, 8), V(24, 8))));
-  std::string both = Build(Jump(34, V(16, 8, true), V(24, 8, true)));
-  ExpectGolden("ja_both_signed", both);
+  // JA compares unsigned numbers whatever the operands' flags: the comparator alone, zero-extended.
+  ExpectGolden("ja_both_signed", Build(Jump(34, V(16, 8, true), V(24, 4, true))));
+  // JG compares signed numbers whatever the flags: the sign logic follows the comparator.
+  std::string both = Build(Jump(36, V(16, 8), V(24, 8)));
   EXPECT_NE(std::string::npos, both.find("row 22"));  // 4 + 18
+  EXPECT_NE(std::string::npos, both.find("XOR2"));
   ExpectGolden("jl_mixed", Cat({Build(Jump(37, V(16, 8), V(24, 8, true))), Build(Jump(36, V(16, 8, true), V(24, 8)))}));
   ExpectGolden("jz_1bit", Build(Jump(42, V(40, 1))));
   ExpectGolden("jz_jp_8bit", Cat({Build(Jump(42, V(16, 8))), Build(Jump(47, V(16, 8)))}));
   ExpectGolden("jodd_jneg_jc", Cat({Build(Jump(44, V(16, 8))), Build(Jump(50, V(16, 8))), Build(Jump(51, nullptr))}));
+  // JEQ of a signed and an unsigned source: equal bits are not enough when the signed one is negative.
   ExpectGolden("jeq_signed_is_plain", Build(Jump(46, V(16, 8, true), V(24, 8))));
   // Every conditional jump drives its two condition lines exactly once each.
   for (int32_t code = 34; code <= 52; code++) {
@@ -591,6 +603,13 @@ TEST_F(CBuilderFixture, UnbuiltOperationsFailWithTheirCode) {
     ADD_FAILURE() << "zero width built";
   } catch (const Seqtor_Error& e) {
     EXPECT_EQ("Unknown error (Operation of zero width)", e.Text());
+  }
+  // The carry flag cannot be both the result and the carry of one circuit.
+  try {
+    Build(Two(7, V(0, 1), V(24, 8)));
+    ADD_FAILURE() << "carry flag as destination built";
+  } catch (const Seqtor_Error& e) {
+    EXPECT_EQ("Unknown error (Carry flag as the destination of an operation that sets it)", e.Text());
   }
   // A library element the editor cannot place names itself.
   ed.Refused.insert("Mathematics\\SUM");
@@ -677,7 +696,9 @@ TEST_F(CControlFixture, WriteControl) {
   EXPECT_NE(std::string::npos, log.find("SetNet(\"C$Y[6],C$Y[6]\")"));
   EXPECT_NE(std::string::npos, log.find("SetRect(14,9,18,13)"));  // D is the fourth register: row 2*4+1
   EXPECT_EQ("C$Y[4]", static_cast<fake::CContact*>(corpus->Scheme->Contacts[1])->Net);
-  EXPECT_EQ("", static_cast<fake::CContact*>(corpus->Scheme->Contacts[2])->Net);  // C is never written
+  // C is never written: its enable is tied low, not left undriven.
+  EXPECT_EQ("C_0", static_cast<fake::CContact*>(corpus->Scheme->Contacts[2])->Net);
+  EXPECT_NE(std::string::npos, log.find("\"Constants\\0\""));
 }
 
 TEST_F(CControlFixture, StatesConditionsAndHolds) {
@@ -890,6 +911,31 @@ TEST_F(CGenerationFixture, FailuresReachTheUser) {
   ui.Errors.clear();
   EXPECT_EQ(1u, g.MakeCorpus(designer.get()));
   EXPECT_EQ(std::vector<std::string>{"Unknown error (Indirect adressing is not syntesable yet)"}, ui.Errors);
+}
+
+// Programs with threads, as the assembler writes them (the thread ends with TRET of its id), and words
+// outside the instruction set stop with the text of an operation that has no circuit.
+TEST_F(CGenerationFixture, ThreadProgramsStopAtTheirFirstThreadOperation) {
+  const std::vector<uint32_t> programs[] = {
+      // TCREATE 5; TWAIT 5; RET; 5: t := t + 1; TRET 5
+      {Ins(75, 1), 5, Ins(77, 1), 5, Ins(53, 0), Ins(7, 3), 24, 4, 100, 4, 24, 4, Ins(76, 1, 0x1C << 24), 5},
+      // t := t + 1; TRET 0 (a thread end only)
+      {Ins(7, 3), 24, 4, 100, 4, 24, 4, Ins(76, 1, 0x1C << 24), 0},
+      // an opcode the processor does not know
+      {Ins(7, 3), 24, 4, 100, 4, 24, 4, Ins(121, 1), 0},
+  };
+  for (const auto& code : programs) {
+    prog.code = code;
+    prog.Write(dir / "count");
+    ui.Errors.clear();
+    g.GenerateScheme(designer.get());
+    EXPECT_EQ(std::vector<std::string>{"MicroInstruction not implemented yet"}, ui.Errors) << code.size();
+    EXPECT_TRUE(g.GenerationFailed);
+  }
+  prog = CountingProgram();
+  prog.Write(dir / "count");
+  g.GenerateScheme(designer.get());
+  EXPECT_FALSE(g.GenerationFailed);
 }
 
 TEST_F(CGenerationFixture, ShortDataImageIsRefused) {
