@@ -25,6 +25,7 @@
 #include "controls/htmlviewer.h"
 #include "controls/indexes.h"
 #include "controls/menus.h"
+#include "controls/toolwindows.h"
 #include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
@@ -40,6 +41,7 @@
 #include "project/texts.h"
 #include "shell/components.h"
 #include "shell/config.h"
+#include "shell/docksite.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 #include "views/editor/srcconfig.h"
@@ -256,9 +258,12 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   FTopRow->setSpacing(4);
   FTopRow->addStretch(1);
   FLayout->addLayout(FTopRow);
-  FArea = new QMdiArea(this);
+  // The docks for tool windows line the document area.
+  FDockSite = new CDockSite(this);
+  FLayout->addWidget(FDockSite, 1);
+  FArea = new QMdiArea(FDockSite);
   FArea->setBackground(palette().brush(QPalette::Dark));
-  FLayout->addWidget(FArea, 1);
+  FDockSite->SetArea(FArea);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
   for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
@@ -267,7 +272,19 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   DevicesMenuCaptions.Add("Add device...");
   ProcessorsMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
   DevicesMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
-  Env.OnProcessorsChanged = [this] { RefreshDeviceTrees(); };
+  for (const char* caption : {"Project", "Processors", "Devices", "Documents", "Description"})
+    IndexPageCaptions.Add(caption);
+  IndexPageCaptions.OnChange = [this](CStrings&) { RetextIndexPages(); };
+  for (const char* caption : {"Open", "New folder", "New folder inside", "Add files...", "Delete", "Read only"})
+    ProjectMenuCaptions.Add(caption);
+  ProjectMenuCaptions.OnChange = [this](CStrings&) { RetextProjectMenu(); };
+  Env.OnProcessorsChanged = [this] {
+    RefreshDeviceTrees();
+    // Another current processor brings its project, its translators and its devices' help.
+    if (DesktopLoaded) FillProjectIndex();
+    SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
+  };
+  BindProjectEvents();
   BuildMenu();
   // The language engine writes the tables in place.
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
@@ -527,13 +544,13 @@ bool TMainForm::RunCommand(const std::string& handler) {
       Env.SetProjectSources({});
     } else if (action == "ShowMessages") {
       // The three optional confirmations, each on or off.
-      CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), FullWindowTip.toStdString(),
-                         AddFileConfirm.toStdString()};
-      std::vector<bool> states = {ShowSaveConfirm, FullWindowTipFlag, AskAddFileMode};
+      CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), AddFileConfirm.toStdString(),
+                         FullWindowTip.toStdString()};
+      std::vector<bool> states = {ShowSaveConfirm, AskAddFileMode, FullWindowTipFlag};
       if (BoolListEditExecute(ShowMessagesName.toStdString(), names, states)) {
         ShowSaveConfirm = states[0];
-        FullWindowTipFlag = states[1];
-        AskAddFileMode = states[2];
+        AskAddFileMode = states[1];
+        FullWindowTipFlag = states[2];
       }
     } else if (action == "ProjectFiles") {
       ShowIndexWindow(0);
@@ -542,6 +559,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "ProjectDocs") {
       ShowIndexWindow(3);
     } else if (action == "TarlinDescribe") {
+      // The description's index, and its first page beside it.
+      ShowIndexWindow(4);
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
@@ -686,6 +705,8 @@ CForm* TMainForm::CreateViewWindow(const std::string& className, const std::stri
   if (IsFileExists(Paths.Template(templ))) {
     form = CreateWindowFromTemplate(templ, false);
     view = form->WinControls(0);
+    if (form->windowTitle().isEmpty()) form->setWindowTitle(QString::fromStdString(caption));
+    SizeFrame(form);
   } else {
     form = new CForm(this);
     form->hide();
@@ -1015,7 +1036,7 @@ void TMainForm::ToggleMessages() {
   BindStatusBar();
 }
 
-void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
+void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) {
   const std::string text = item.toStdString();
   const std::string file = text.substr(0, text.find('#'));
   const std::string ext = UpperCase(GetExt(file));
@@ -1024,22 +1045,22 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
       bool fromTemplate = false;
       FHelp = TemplateOrNewWindow("HTMLViewer.Res", fromTemplate);
       if (!fromTemplate) {
-        auto* viewer = new CHTMLViewer(FHelp);
-        viewer->setObjectName("HTMLViewer");
-        viewer->SetAlign(alClient);
-        viewer->Loaded();
-        FHelp->resize(560, 420);
+        BuildHelpWindow(FHelp);
         PlaceInArea(FHelp);
       }
+      SizeFrame(FHelp);
       FHelp->setObjectName("HTMLHelpViewer");
+      BindHelpIndexes();
     }
-    if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
     FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
+    if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
     ShowInArea(FHelp);
   } else if (Env.IsAssociated(file)) {
-    if (!OpenSourceView(Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
-  } else if (!JobModeOn) {
-    ShowDocument(GetAbsolutePath(ExePath, file));
+    if (!DoOpenSource(file, readOnly)) AddFileStep(file, readOnly);
+  } else {
+    // A file of the project lies in the start folder; the help's documents beside the program.
+    const bool project = sender && sender->objectName() == "ProjectIndex";
+    OpenDocument(GetAbsolutePath(project ? StartPath : ExePath, file));
   }
 }
 
@@ -1048,40 +1069,25 @@ void TMainForm::ShowIndexWindow(int page) {
     bool fromTemplate = false;
     FIndexes = TemplateOrNewWindow("Indexes.Res", fromTemplate);
     if (!fromTemplate) {
-      FIndexes->setWindowTitle("Index");
-      auto* pages = new CPageControl(FIndexes);
-      pages->setObjectName("Pages");
-      auto* layout = new QVBoxLayout(FIndexes);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(pages);
-      // Project, processors, devices, documents, description: the pages the commands name.
-      const char* const captions[] = {"Project", "Processors", "Devices", "Documents", "Description"};
-      const char* const names[] = {"ProjectIndex", "ProcessorsIndex", "DevicesIndex", "", ""};
-      for (int i = 0; i < 5; ++i) {
-        auto* sheet = new CTabSheet(pages);
-        sheet->SetCaption(captions[i]);
-        pages->AddSheet(sheet);
-        if (*names[i]) {
-          auto* index = new CFolderIndex(sheet);
-          index->setObjectName(names[i]);
-          index->SetAlign(alClient);
-          auto* l = new QVBoxLayout(sheet);
-          l->setContentsMargins(0, 0, 0, 0);
-          l->addWidget(index);
-        }
-      }
-      FIndexes->resize(240, 300);
+      BuildIndexWindow(FIndexes);
       PlaceInArea(FIndexes);
     }
+    SizeFrame(FIndexes);
     FIndexes->setObjectName("Indexes");
+    RetextIndexPages();
   }
-  CStringList lines;
-  if (auto* index = FIndexes->findChild<CFolderIndex*>("ProjectIndex")) {
-    Env.GetProjectTree(lines);
-    index->SetIndex(&lines);
-  }
+  BindProjectIndex();
+  FillProjectIndex();
   BindDeviceTrees();
   RefreshDeviceTrees();
+  BindHelpIndexes();
+  if (auto* help = FIndexes->findChild<CFileIndex*>("HelpIndex")) {
+    const CHTMLViewer* viewer = FHelp ? FHelp->findChild<CHTMLViewer*>() : nullptr;
+    if (viewer && !viewer->FileName().empty())
+      DoHTMLChanged(viewer->FileName());
+    else
+      help->SetCurrent(0);
+  }
   if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
   ShowInArea(FIndexes);
 }
@@ -1249,6 +1255,13 @@ void TMainForm::DoProcessorSelectionChanged(const std::string& item) {
   if (!Env.HasProcessor(item) || item == Env.CurrentProcessor()) Env.SetCurrentDevice(item);
 }
 
+// A window placed in the document area before it was shown: its frame takes the window's
+// size (the frame would otherwise open collapsed to its title bar).
+void TMainForm::SizeFrame(CForm* form) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+    sub->resize(form->width() + 8, form->height() + 30);
+}
+
 CForm* TMainForm::TemplateOrNewWindow(const std::string& templ, bool& fromTemplate) {
   fromTemplate = IsFileExists(Paths.Template(templ));
   if (fromTemplate) return CreateWindowFromTemplate(templ, false);
@@ -1289,6 +1302,7 @@ void TMainForm::SwitchFullWindow() {
   FullWindow = !FullWindow;
   if (QAction* a = CommandAction("FullWindowMIClick")) a->setChecked(FullWindow);
   FMenuBar->setVisible(!FullWindow);
+  FDockSite->SetDocksVisible(!FullWindow);
   for (int bar = 0; bar < 3; ++bar)
     if (CFlatButtons* b = ButtonBar(bar)) b->setVisible(!FullWindow);
   if (FStatus) {
@@ -1306,6 +1320,8 @@ void TMainForm::SwitchFullWindow() {
 
 std::vector<QObject*> TMainForm::StreamedChildren() const {
   std::vector<QObject*> children;
+  for (CFlatDock* dock : FDockSite->Docks())
+    if (!dock->objectName().isEmpty()) children.push_back(dock);
   for (QObject* c : this->children())
     if (!c->objectName().isEmpty() && c != FArea && c != FMenuBar && IsComponentClassRegistered(ComponentClassName(c)))
       children.push_back(c);
@@ -1318,7 +1334,9 @@ std::vector<QObject*> TMainForm::StreamedChildren() const {
 }
 
 void TMainForm::InsertStreamedChild(QObject* child) {
-  if (auto* form = qobject_cast<CForm*>(child)) {
+  if (auto* dock = qobject_cast<CFlatDock*>(child)) {
+    FDockSite->Adopt(dock);
+  } else if (auto* form = qobject_cast<CForm*>(child)) {
     form->setParent(this, form->windowFlags());
     FPendingForms.push_back(form);
   } else if (auto* w = qobject_cast<QWidget*>(child)) {
@@ -1342,6 +1360,7 @@ void TMainForm::EnsureDesktopComponents() {
   if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
   if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
     (new CMessagesManagerState(this))->setObjectName("MessagesManager");
+  EnsureDocks();
 }
 
 void TMainForm::BuildDefaultLayout() {
@@ -1416,6 +1435,23 @@ void TMainForm::ApplyEngineState() {
   Env.Load(s);
 }
 
+void TMainForm::EnsureDocks() {
+  for (const CDockPlace& place : DockPlaces()) {
+    if (Dock(place.Name)) continue;
+    auto* dock = new CFlatDock(FDockSite);
+    dock->setObjectName(place.Name);
+    dock->SetAlign(CAlign(place.Align));
+    dock->SetGrouping(true);
+    FDockSite->Adopt(dock);
+  }
+}
+
+CFlatDock* TMainForm::Dock(const char* name) const {
+  for (CFlatDock* dock : FDockSite->Docks())
+    if (dock->objectName() == name) return dock;
+  return nullptr;
+}
+
 // ------------------------------------------------------------------ desktops
 
 void TMainForm::ClearDesktop() {
@@ -1432,6 +1468,7 @@ void TMainForm::ClearDesktop() {
     std::vector<QPointer<QObject>> owned;
     for (QObject* c : children())
       if (c != FArea && c != FMenuBar && c != FLayout && !c->objectName().isEmpty()) owned.emplace_back(c);
+    for (CFlatDock* dock : FDockSite->Docks()) owned.emplace_back(dock);
     for (const QPointer<QObject>& c : owned) delete c.data();
   } catch (...) {}
   try {
@@ -1683,6 +1720,8 @@ void TMainForm::ApplyTexts() {
     v.TicksLabel = QString::fromStdString(t.StatsLabels[0]);
     v.InstructionsLabel = QString::fromStdString(t.StatsLabels[1]);
   }
+  // The description of the environment in the new language.
+  BindHelpIndexes();
 }
 
 // ------------------------------------------------------------------ configuration
@@ -1721,14 +1760,8 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
     WriteDesktop();
     return true;
   }
-  if (AskAddFileMode) {
-    CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project", "Nothing"};
-    int index = AddFileMode == 0 || AddFileMode == 1 ? AddFileMode : 2;
-    if (SelectStringExecute(AddFileConfirm.toStdString(), modes, index, false))
-      AddFileMode = index;
-    else
-      AddFileMode = 2;  // a cancelled question does nothing now and later
-  }
+  if (AskAddFileMode && !AskAddFileModeDialog(AddFileMode, AskAddFileMode))
+    AddFileMode = 2;  // a cancelled question does nothing now and later
   switch (AddFileMode) {
     case 0: Env.SetProject(file); return true;
     case 1: return Env.AddProjectFile(file);
@@ -1825,11 +1858,6 @@ std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
     DoProgressCmd(cmd, data, QString::fromStdString(text));
   };
   return run;
-}
-
-bool TMainForm::RebuildHelpIndex(const void*, size_t) {
-  ++HelpIndexBuilds;
-  return true;
 }
 
 // ------------------------------------------------------------------ closing

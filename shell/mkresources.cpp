@@ -1,6 +1,6 @@
 // mkresources templates DIST
-//   writes the window templates of DIST/Resources (the default desktop, the status line
-//   and the messages window).
+//   writes the window templates of DIST/Resources (the default desktop, the status line,
+//   the messages window, the view windows and the help window).
 // mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...]
 //             [--outside LIBRARY:DEVICE:NICK...] [--link LINE...] [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
@@ -39,6 +39,26 @@ int Templates(const std::string& dist) {
   messages.resize(460, 150);
   (new CMessages(&messages))->setObjectName("Messages");
   SafeWriteComponentResFile(dist + "/Resources/Messages.Res", &messages, 4, 0, nullptr);
+  // The view windows: a window holding its view as its first control, filling it; the file
+  // is named after the view's class without its first letter.
+  for (const char* className : {"CMemView", "CRegView", "CPinView", "CDisAsmView", "CStackView", "CBitView",
+                                "CCustomView", "CValView", "CVarView", "CStatsView", "CWatchView", "CNumSystems"}) {
+    CForm window;
+    window.resize(360, 260);
+    auto* view = qobject_cast<CWidget*>(CreateComponent(className, &window));
+    if (!view) {
+      std::fprintf(stderr, "mkresources: the view class %s is not there\n", className);
+      return 1;
+    }
+    view->setObjectName("View");
+    view->SetAlign(alClient);
+    SafeWriteComponentResFile(dist + "/Resources/" + std::string(className + 1) + ".Res", &window, 4, 0, nullptr);
+  }
+  // The help window: the viewer filling it.
+  CForm help;
+  help.setObjectName("HTMLHelpViewer");
+  TMainForm::BuildHelpWindow(&help);
+  SafeWriteComponentResFile(dist + "/Resources/HTMLViewer.Res", &help, 4, 0, nullptr);
   return 0;
 }
 
