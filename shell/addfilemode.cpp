@@ -34,7 +34,8 @@ TAddFileMode::TAddFileMode(QWidget*) : CDialogForm("TAddFileMode", 380, 176) {
 }
 
 bool AddFileModeExecute(int& mode, bool& ask) {
-  if (JobMode()) return JobModeAnswer("Add file", "TAddFileMode", false);
+  // Without a person the default button answers: the current mode, asked again next time.
+  if (JobMode()) return JobModeAnswer("Add file", "TAddFileMode", true);
   auto* f = CachedForm<TAddFileMode>();
   f->CheckBox1->setChecked(false);
   f->Modes[mode == 0 || mode == 1 ? mode : 2]->setChecked(true);

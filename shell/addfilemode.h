@@ -22,5 +22,6 @@ class TAddFileMode : public CDialogForm {
 
 // Clears the box, checks the button of the mode (0 first, 1 second, any other third) and
 // asks. False (nothing changed) unless OK; on OK mode becomes 0, 1 or 2 and ask the
-// negation of the box. In job mode the question is not shown and the answer is false.
+// negation of the box. In job mode the question is not shown: the default button answers,
+// leaving mode and ask as they are.
 bool AddFileModeExecute(int& mode, bool& ask);

@@ -54,7 +54,7 @@ void TMainForm::BuildIndexWindow(CForm* form) {
     index->SetAlign(alClient);
     FillWithLayout(sheet, index);
   }
-  form->resize(260, 340);
+  form->resize(330, 360);
 }
 
 void TMainForm::BuildHelpWindow(CForm* form) {
@@ -70,8 +70,14 @@ void TMainForm::SetIndexPageCaptions(CStrings* v) {
   RetextIndexPages();
 }
 
+void TMainForm::SetIndexCaption(const QString& caption) {
+  IndexCaption = caption;
+  RetextIndexPages();
+}
+
 void TMainForm::RetextIndexPages() {
   if (!FIndexes) return;
+  FIndexes->setWindowTitle(IndexCaption);
   if (auto* pages = FIndexes->findChild<CPageControl*>()) {
     const QList<CTabSheet*> sheets = pages->findChildren<CTabSheet*>();
     for (CTabSheet* sheet : sheets) {

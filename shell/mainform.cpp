@@ -1442,6 +1442,8 @@ void TMainForm::EnsureDocks() {
     dock->setObjectName(place.Name);
     dock->SetAlign(CAlign(place.Align));
     dock->SetGrouping(true);
+    // An empty dock takes no room; it grows with the windows docked in it.
+    dock->SetLoaded();
     FDockSite->Adopt(dock);
   }
 }

@@ -95,6 +95,7 @@ class TMainForm : public CForm, public IComponentContainer {
   Q_PROPERTY(CStrings* ProcessorsMenuCaptions READ GetProcessorsMenuCaptions WRITE SetProcessorsMenuCaptions)
   Q_PROPERTY(CStrings* DevicesMenuCaptions READ GetDevicesMenuCaptions WRITE SetDevicesMenuCaptions)
   Q_PROPERTY(CStrings* IndexPageCaptions READ GetIndexPageCaptions WRITE SetIndexPageCaptions)
+  Q_PROPERTY(QString IndexCaption READ GetIndexCaption WRITE SetIndexCaption)
   Q_PROPERTY(CStrings* ProjectMenuCaptions READ GetProjectMenuCaptions WRITE SetProjectMenuCaptions)
  public:
   Q_INVOKABLE explicit TMainForm(QWidget* owner = nullptr);
@@ -270,6 +271,10 @@ class TMainForm : public CForm, public IComponentContainer {
   CStringList IndexPageCaptions;
   CStrings* GetIndexPageCaptions() { return &IndexPageCaptions; }
   void SetIndexPageCaptions(CStrings* v);
+  // The index window's caption.
+  QString IndexCaption = "Index";
+  QString GetIndexCaption() const { return IndexCaption; }
+  void SetIndexCaption(const QString& caption);
   void RetextIndexPages();
   // The help index asks for the index files of the project, the device libraries and the
   // plain-C device libraries; the project documents tree for those of the project's

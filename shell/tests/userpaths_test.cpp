@@ -160,6 +160,19 @@ TEST_F(UserPathsTest, HelpIndexOpensTheClickedPageInAUsableWindow) {
   Form->SetLanguage("English");
 }
 
+TEST_F(UserPathsTest, HelpOpensOnAnEmptyDesktop) {
+  Open("fresh.TKD");
+  Trigger(*Form, "TarlinDescribeMIClick");
+  ASSERT_TRUE(Form->HelpViewer());
+  ASSERT_TRUE(Form->IndexWindow());
+  auto* help = Form->IndexWindow()->findChild<CFileIndex*>("HelpIndex");
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(FindNode(*help, "Tarlin help"));
+  Trigger(*Form, "ProjectDocsMIClick");
+  Trigger(*Form, "ProjectFilesMIClick");
+  EXPECT_EQ(Form->IndexWindow()->findChild<CPageControl*>()->currentIndex(), 0);
+}
+
 TEST_F(UserPathsTest, ProjectDocumentsShowTheTranslatorsPages) {
   Open("counter8051.TKD");
   Form->show();
