@@ -356,14 +356,21 @@ void TMainForm::BuildMenu() {
   for (const char* checkable : {"StatusBarMIClick", "MessagesMIClick", "FullWindowMIClick", "MainButtonsMIClick",
                                 "DebugButtonsMIClick", "ObjectButtonsMIClick"})
     FActions[checkable]->setCheckable(true);
-  FLanguageMenu = FMenus[6]->addMenu("Language");
-  QObject::connect(FLanguageMenu, &QMenu::aboutToShow, this, [this] {
-    FLanguageMenu->clear();
-    for (const std::string& l : Languages()) {
-      QAction* a = FLanguageMenu->addAction(QString::fromStdString(l));
-      a->setCheckable(true);
-      QObject::connect(a, &QAction::triggered, this, [this, l] { SetLanguage(l); });
-    }
+  // The language files of the program's folder, by name. The item belongs to its menu, not
+  // to the window: a desktop neither keeps nor clears it.
+  auto* languages = new CDirMenuItem(FMenus[6]);
+  languages->setObjectName("LanguageMI");
+  languages->setTitle("Language");
+  languages->Path = "Languages";
+  languages->Extension = "Lng";
+  languages->BaseDir = bdExePath;
+  languages->DeleteExtension = true;
+  languages->OnFileClick = [this](CDirMenuItem*, const std::string& language) { SetLanguage(language); };
+  FLanguageMenu = languages;
+  FMenus[6]->addMenu(languages);
+  languages->Loaded();
+  QObject::connect(languages, &QMenu::aboutToShow, this, [this, languages] {
+    if (languages->actions().isEmpty()) languages->Loaded();
     CheckLanguageMenu();
   });
 }
@@ -405,12 +412,9 @@ QAction* TMainForm::CommandAction(const std::string& handler) const {
 
 void TMainForm::CheckLanguageMenu() {
   if (!FLanguageMenu) return;
-  const QList<QAction*> items = FLanguageMenu->actions();
-  for (int i = items.size() - 1; i >= 0; --i)
-    if (items[i]->text().compare(QString::fromStdString(CurrentLanguage), Qt::CaseInsensitive) == 0) {
-      items[i]->setChecked(true);
-      break;
-    }
+  // One mark, on the current language.
+  for (QAction* item : FLanguageMenu->actions())
+    item->setChecked(item->text().compare(QString::fromStdString(CurrentLanguage), Qt::CaseInsensitive) == 0);
 }
 
 // ------------------------------------------------------------------ boxes

@@ -249,6 +249,29 @@ TEST_F(UserPathsTest, RebuildingTheHelpIndexReadsTheIndexFilesAgain) {
   EXPECT_TRUE(FindNode(*help, "Buzzer"));
 }
 
+TEST_F(UserPathsTest, LanguageMenuListsTheLanguageFilesAndSwitches) {
+  Open("counter8051.TKD");
+  auto* menu = Form->findChild<CDirMenuItem*>("LanguageMI");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->Captions(), (std::vector<std::string>{"English", "Russian"}));
+  auto item = [menu](const char* caption) -> QAction* {
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) return a;
+    return nullptr;
+  };
+  ASSERT_TRUE(item("Russian"));
+  item("Russian")->trigger();
+  EXPECT_EQ(Form->CurrentLanguage, "Russian");
+  EXPECT_TRUE(item("Russian")->isChecked());
+  EXPECT_FALSE(item("English")->isChecked());
+  item("English")->trigger();
+  EXPECT_EQ(Form->CurrentLanguage, "English");
+  EXPECT_FALSE(item("Russian")->isChecked());
+  // A desktop neither keeps nor clears the menu.
+  Form->ClearDesktop();
+  EXPECT_EQ(Form->findChild<CDirMenuItem*>("LanguageMI"), menu);
+}
+
 // ---------------------------------------------------------------- project tree
 
 TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
@@ -266,6 +289,12 @@ TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
   ClickNode(*index, source, true);
   QTRY_COMPARE(SourceViews(*Form).size(), size_t(1));
   EXPECT_EQ(SourceViews(*Form)[0]->property("FileName").toString(), "counter8051.asm");
+  // The source window that becomes active is the one the index shows.
+  index->Tree()->setCurrentItem(FindNode(*index, "Sources"));
+  Form->Area()->setActiveSubWindow(nullptr);
+  Form->Area()->setActiveSubWindow(Frame(SourceViews(*Form)[0]->parentWidget()));
+  QTRY_COMPARE(QString::fromStdString(index->GetSelectedItem()), QString("counter8051.asm"));
+  EXPECT_EQ(Form->ActiveSource, "counter8051.asm");
 
   // Insert on the sources folder adds the chosen file to the project.
   WriteFile(Folder.File("table.asm"), "; a table\n");
