@@ -44,17 +44,27 @@ void TMainForm::BuildIndexWindow(CForm* form) {
   form->setWindowTitle("Index");
   auto* pages = new CPageControl(form);
   pages->setObjectName("Pages");
-  FillWithLayout(form, pages);
+  int n = 0;
   for (const CIndexPage& p : IndexPages) {
     auto* sheet = new CTabSheet(pages);
+    sheet->setObjectName(QStringLiteral("Page%1").arg(++n));
     sheet->SetCaption(p.Caption);
     pages->AddSheet(sheet);
     CTreeIndex* index = p.FileIndex ? static_cast<CTreeIndex*>(new CFileIndex(sheet)) : new CFolderIndex(sheet);
     index->setObjectName(p.Tree);
     index->SetAlign(alClient);
-    FillWithLayout(sheet, index);
   }
   form->resize(330, 360);
+  FitIndexWindow(form);
+}
+
+void TMainForm::FitIndexWindow(CForm* form) {
+  // The page control fills the window and each tree its page (a template keeps no layouts).
+  auto* pages = form->findChild<CPageControl*>();
+  if (!pages) return;
+  if (!form->layout()) FillWithLayout(form, pages);
+  for (CTabSheet* sheet : pages->findChildren<CTabSheet*>())
+    if (auto* index = sheet->findChild<CTreeIndex*>(); index && !sheet->layout()) FillWithLayout(sheet, index);
 }
 
 void TMainForm::BuildHelpWindow(CForm* form) {

@@ -942,6 +942,11 @@ void TMainForm::ToggleButtonBar(int bar) {
   buttons->setObjectName(ButtonBars[bar].Name);
   buttons->SetFirstIndex(ButtonBars[bar].First);
   buttons->SetButtonsCount(ButtonBars[bar].Count);
+  // The bar's template, when the resources folder has one, gives its buttons.
+  if (const std::string templ = Paths.Template(std::string(ButtonBars[bar].Name) + ".Res"); IsFileExists(templ)) {
+    QObject* component = buttons;
+    LoadFromFile(templ, component, DesktopSignature, 0, nullptr);
+  }
   AttachButtonBars();
 }
 
@@ -1076,6 +1081,7 @@ void TMainForm::ShowIndexWindow(int page) {
       BuildIndexWindow(FIndexes);
       PlaceInArea(FIndexes);
     }
+    FitIndexWindow(FIndexes);
     SizeFrame(FIndexes);
     FIndexes->setObjectName("Indexes");
     RetextIndexPages();

@@ -292,6 +292,7 @@ class TMainForm : public CForm, public IComponentContainer {
   void BindHelpIndexes();
   // Fills an empty window with the index window's pages and trees, or with the help viewer.
   static void BuildIndexWindow(CForm* form);
+  static void FitIndexWindow(CForm* form);
   static void BuildHelpWindow(CForm* form);
   // A document that is no page or source goes to the desktop's opener (tests watch it here).
   std::function<void(const std::string& document)> OnShowDocument;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "core/components/componentfile.h"
 #include "core/paths.h"
@@ -54,6 +55,19 @@ int Templates(const std::string& dist) {
     view->SetAlign(alClient);
     SafeWriteComponentResFile(dist + "/Resources/" + std::string(className + 1) + ".Res", &window, 4, 0, nullptr);
   }
+  // The three button bars.
+  for (int bar = 0; bar < 3; ++bar) {
+    form.ToggleButtonBar(bar);
+    CFlatButtons* buttons = form.ButtonBar(bar);
+    if (!buttons) return 1;
+    SafeWriteComponentResFile(dist + "/Resources/" + buttons->objectName().toStdString() + ".Res", buttons, 4, 0,
+                              nullptr);
+  }
+  // The index window: its pages and trees.
+  CForm indexes;
+  indexes.setObjectName("Indexes");
+  TMainForm::BuildIndexWindow(&indexes);
+  SafeWriteComponentResFile(dist + "/Resources/Indexes.Res", &indexes, 4, 0, nullptr);
   // The help window: the viewer filling it.
   CForm help;
   help.setObjectName("HTMLHelpViewer");

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -90,6 +91,12 @@ void ClickNode(CTreeIndex& index, QTreeWidgetItem* node, bool twice) {
 
 QMdiSubWindow* Frame(QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
 
+// Waits, with the event loop running, until the state is there (at most five seconds).
+template <class Predicate>
+bool Eventually(Predicate state) {
+  return QTest::qWaitFor(state, 5000);
+}
+
 // ---------------------------------------------------------------- help
 
 TEST_F(UserPathsTest, EveryEntryOfTheHelpIndexesNamesAPageThatExists) {
@@ -143,13 +150,14 @@ TEST_F(UserPathsTest, HelpIndexOpensTheClickedPageInAUsableWindow) {
   ClickNode(*help, start, false);
   auto* viewer = Form->HelpViewer()->findChild<CHTMLViewer*>();
   ASSERT_TRUE(viewer);
-  QTRY_VERIFY(QString::fromStdString(viewer->FileName()).endsWith("Help/English/start.htm"));
+  EXPECT_TRUE(Eventually([&] { return QString::fromStdString(viewer->FileName()).endsWith("Help/English/start.htm"); }))
+      << viewer->FileName();
   EXPECT_TRUE(Form->HelpViewer()->isVisible());
 
   // A page reached another way is selected in the index.
   const std::string usage = ProgramFolder() + "/Help/English/usage.htm";
   viewer->SetFileName(usage);
-  QTRY_COMPARE(QString::fromStdString(help->GetSelectedItem()), QString::fromStdString(usage));
+  EXPECT_TRUE(Eventually([&] { return help->GetSelectedItem() == usage; })) << help->GetSelectedItem();
 
   // In Russian the pages and the index follow.
   Form->SetLanguage("Russian");
@@ -193,7 +201,9 @@ TEST_F(UserPathsTest, ProjectDocumentsShowTheTranslatorsPages) {
   ClickNode(*docs, assembler->child(0), false);
   ASSERT_TRUE(Form->HelpViewer());
   auto* viewer = Form->HelpViewer()->findChild<CHTMLViewer*>();
-  QTRY_VERIFY(QString::fromStdString(viewer->FileName()).contains("Help/English/asm8051.htm#"));
+  EXPECT_TRUE(Eventually([&] {
+    return QString::fromStdString(viewer->FileName()).contains("Help/English/asm8051.htm#");
+  })) << viewer->FileName();
 }
 
 TEST_F(UserPathsTest, LinksToOtherDocumentsGoToTheDesktopsOpener) {
@@ -287,13 +297,13 @@ TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
   QTreeWidgetItem* source = FindNode(*index, "counter8051.asm");
   ASSERT_TRUE(source);
   ClickNode(*index, source, true);
-  QTRY_COMPARE(SourceViews(*Form).size(), size_t(1));
+  ASSERT_TRUE(Eventually([&] { return SourceViews(*Form).size() == 1; }));
   EXPECT_EQ(SourceViews(*Form)[0]->property("FileName").toString(), "counter8051.asm");
   // The source window that becomes active is the one the index shows.
   index->Tree()->setCurrentItem(FindNode(*index, "Sources"));
   Form->Area()->setActiveSubWindow(nullptr);
   Form->Area()->setActiveSubWindow(Frame(SourceViews(*Form)[0]->parentWidget()));
-  QTRY_COMPARE(QString::fromStdString(index->GetSelectedItem()), QString("counter8051.asm"));
+  EXPECT_TRUE(Eventually([&] { return index->GetSelectedItem() == "counter8051.asm"; })) << index->GetSelectedItem();
   EXPECT_EQ(Form->ActiveSource, "counter8051.asm");
 
   // Insert on the sources folder adds the chosen file to the project.
@@ -324,7 +334,10 @@ TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
   QTest::keyClick(editor, Qt::Key_Return);
   CStringList tree;
   Form->Env.GetProjectTree(tree);
-  QTRY_VERIFY((Form->Env.GetProjectTree(tree), tree.GetText("\n").find("drivers") != std::string::npos));
+  EXPECT_TRUE(Eventually([&] {
+    Form->Env.GetProjectTree(tree);
+    return tree.GetText("\n").find("drivers") != std::string::npos;
+  })) << tree.GetText("\n");
   QTreeWidgetItem* folder = FindNode(*index, "drivers");
   ASSERT_TRUE(folder);
   index->Tree()->setCurrentItem(folder);
@@ -334,7 +347,10 @@ TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
   editor->selectAll();
   QTest::keyClicks(editor, "board");
   QTest::keyClick(editor, Qt::Key_Return);
-  QTRY_VERIFY((Form->Env.GetProjectTree(tree), tree.GetText("\n").find("board") != std::string::npos));
+  EXPECT_TRUE(Eventually([&] {
+    Form->Env.GetProjectTree(tree);
+    return tree.GetText("\n").find("board") != std::string::npos;
+  })) << tree.GetText("\n");
   EXPECT_EQ(tree.GetText("\n").find("drivers"), std::string::npos) << tree.GetText("\n");
   // The project's own change of its tree (a file added elsewhere) shows in the index.
   ASSERT_TRUE(Form->Env.AddProjectFile("extra.asm"));
@@ -496,6 +512,39 @@ TEST_F(UserPathsTest, StoredScriptsRoundTripOnDiskAndHighlight) {
   CParserCache::Instance().Release(name);
 }
 
+// ---------------------------------------------------------------- window templates
+
+TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
+  Open("counter8051.TKD");
+  Form->show();
+  struct Case {
+    const char* Handler;
+    const char* Template;
+  };
+  const Case cases[] = {{"DumpMIClick", "MemView.Res"},         {"RegisterMIClick", "RegView.Res"},
+                        {"DisAsmMIClick", "DisAsmView.Res"},    {"StackMIClick", "StackView.Res"},
+                        {"StatisticsMIClick", "StatsView.Res"}, {"WatchMIClick", "WatchView.Res"},
+                        {"NumSystemsMIClick", "NumSystems.Res"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + c.Template)) << c.Template;
+    const size_t before = Form->ViewWindows().size();
+    Trigger(*Form, c.Handler);
+    ASSERT_EQ(Form->ViewWindows().size(), before + 1) << c.Handler;
+    CForm* window = Form->ViewWindows().back();
+    ASSERT_TRUE(Frame(window)) << c.Handler;
+    EXPECT_GT(Frame(window)->height(), 100) << c.Handler;  // not a bare title bar
+    EXPECT_FALSE(window->windowTitle().isEmpty()) << c.Handler;
+    QWidget* view = window->WinControls(0);
+    ASSERT_TRUE(view) << c.Handler;
+    EXPECT_EQ(std::string(view->metaObject()->className()),
+              "C" + std::string(c.Template).substr(0, std::strlen(c.Template) - 4))
+        << c.Handler;
+    EXPECT_TRUE(view->isVisible()) << c.Handler;
+  }
+  for (const char* bar : {"MainButtons.Res", "DebugButtons.Res", "ObjectButtons.Res", "Indexes.Res", "HTMLViewer.Res"})
+    EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + bar)) << bar;
+}
+
 // ---------------------------------------------------------------- docks
 
 TEST_F(UserPathsTest, DocksLineTheAreaAndStayWithTheDesktop) {
@@ -514,7 +563,7 @@ TEST_F(UserPathsTest, DocksLineTheAreaAndStayWithTheDesktop) {
   tool->SetCaption("Tools");
   tool->resize(120, 160);
   Form->Dock("LeftDock")->Insert(tool);
-  QTRY_VERIFY(Form->Dock("LeftDock")->width() >= 100);
+  EXPECT_TRUE(Eventually([&] { return Form->Dock("LeftDock")->width() >= 100; })) << Form->Dock("LeftDock")->width();
   EXPECT_GE(Form->Area()->geometry().left(), Form->Dock("LeftDock")->geometry().right());
 
   // Full window hides the docks and brings them back.
