@@ -1792,6 +1792,7 @@ void TMainForm::StartPathChanged() {
     tree.Put(i, line.substr(0, bar + 3) + ChangeStartPathBase(line.substr(bar + 3)));
   }
   Env.SetProjectTree(tree);
+  FillProjectIndex();
 }
 
 // ------------------------------------------------------------------ job mode and progress
