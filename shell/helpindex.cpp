@@ -63,8 +63,14 @@ void TMainForm::FitIndexWindow(CForm* form) {
   auto* pages = form->findChild<CPageControl*>();
   if (!pages) return;
   if (!form->layout()) FillWithLayout(form, pages);
+  // A window written before it was ever shown stores its controls as hidden.
+  pages->setVisible(true);
   for (CTabSheet* sheet : pages->findChildren<CTabSheet*>())
-    if (auto* index = sheet->findChild<CTreeIndex*>(); index && !sheet->layout()) FillWithLayout(sheet, index);
+    if (auto* index = sheet->findChild<CTreeIndex*>()) {
+      if (!sheet->layout()) FillWithLayout(sheet, index);
+      index->setVisible(true);
+    }
+  if (QWidget* current = pages->currentWidget()) current->setVisible(true);
 }
 
 void TMainForm::BuildHelpWindow(CForm* form) {

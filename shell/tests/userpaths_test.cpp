@@ -145,6 +145,8 @@ TEST_F(UserPathsTest, HelpIndexOpensTheClickedPageInAUsableWindow) {
     EXPECT_GT(Frame(w)->height(), 200) << w->objectName().toStdString();
   }
 
+  EXPECT_TRUE(help->Tree()->isVisible());
+  EXPECT_GT(help->Tree()->height(), 100);
   QTreeWidgetItem* start = FindNode(*help, "Getting started");
   ASSERT_TRUE(start);
   ClickNode(*help, start, false);
@@ -153,6 +155,8 @@ TEST_F(UserPathsTest, HelpIndexOpensTheClickedPageInAUsableWindow) {
   EXPECT_TRUE(Eventually([&] { return QString::fromStdString(viewer->FileName()).endsWith("Help/English/start.htm"); }))
       << viewer->FileName();
   EXPECT_TRUE(Form->HelpViewer()->isVisible());
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_GT(viewer->height(), 100);
 
   // A page reached another way is selected in the index.
   const std::string usage = ProgramFolder() + "/Help/English/usage.htm";
@@ -293,6 +297,7 @@ TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
   auto* index = Form->IndexWindow()->findChild<CFolderIndex*>("ProjectIndex");
   ASSERT_TRUE(index);
 
+  EXPECT_TRUE(index->Tree()->isVisible());
   // A double click on a file opens its source.
   QTreeWidgetItem* source = FindNode(*index, "counter8051.asm");
   ASSERT_TRUE(source);
