@@ -329,6 +329,10 @@ TMainForm::~TMainForm() {
   Clearing = true;
   // The engine no longer reaches the window while it goes.
   Env.OnProcessorsChanged = nullptr;
+  Env.OnProjectAddFile = nullptr;
+  Env.OnProjectTreeChanged = nullptr;
+  Env.OnTranslatorsChanged = nullptr;
+  QObject::disconnect(FArea, nullptr, this, nullptr);
   // Windows and their views go before the engine they show; the bars while the window is whole.
   for (CForm* f : ViewWindows()) delete f;
   delete FMessagesWindow.data();
