@@ -713,6 +713,11 @@ CForm* TMainForm::CreateViewWindow(const std::string& className, const std::stri
   if (IsFileExists(Paths.Template(templ))) {
     form = CreateWindowFromTemplate(templ, false);
     view = form->WinControls(0);
+    // A view that does not align itself gets its window's layout, which a template does not keep.
+    if (auto* w = qobject_cast<QWidget*>(view); w && !qobject_cast<CWidget*>(view) && !form->layout()) {
+      FillWindow(form, w);
+      w->setVisible(true);
+    }
     if (form->windowTitle().isEmpty()) form->setWindowTitle(QString::fromStdString(caption));
     SizeFrame(form);
   } else {

@@ -55,6 +55,13 @@ int Templates(const std::string& dist) {
     view->SetAlign(alClient);
     SafeWriteComponentResFile(dist + "/Resources/" + std::string(className + 1) + ".Res", &window, 4, 0, nullptr);
   }
+  // The source window: the editor view, laid out by the window that loads it.
+  CForm source;
+  source.resize(420, 300);
+  QObject* editor = CreateComponent("CSrcView", &source);
+  if (!editor) return 1;
+  editor->setObjectName("View");
+  SafeWriteComponentResFile(dist + "/Resources/SrcView.Res", &source, 4, 0, nullptr);
   // The three button bars.
   for (int bar = 0; bar < 3; ++bar) {
     form.ToggleButtonBar(bar);

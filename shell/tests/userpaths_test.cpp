@@ -304,6 +304,11 @@ TEST_F(UserPathsTest, ProjectTreeOpensAddsAndRenames) {
   ClickNode(*index, source, true);
   ASSERT_TRUE(Eventually([&] { return SourceViews(*Form).size() == 1; }));
   EXPECT_EQ(SourceViews(*Form)[0]->property("FileName").toString(), "counter8051.asm");
+  // The window of its template, with the editor filling it.
+  CSrcView* opened = SourceViews(*Form)[0];
+  EXPECT_TRUE(opened->isVisible());
+  EXPECT_TRUE(Eventually([&] { return opened->geometry() == opened->parentWidget()->rect(); }));
+  EXPECT_GT(Frame(opened->parentWidget())->height(), 100);
   // The source window that becomes active is the one the index shows.
   index->Tree()->setCurrentItem(FindNode(*index, "Sources"));
   Form->Area()->setActiveSubWindow(nullptr);
@@ -546,7 +551,8 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
         << c.Handler;
     EXPECT_TRUE(view->isVisible()) << c.Handler;
   }
-  for (const char* bar : {"MainButtons.Res", "DebugButtons.Res", "ObjectButtons.Res", "Indexes.Res", "HTMLViewer.Res"})
+  for (const char* bar :
+       {"MainButtons.Res", "DebugButtons.Res", "ObjectButtons.Res", "Indexes.Res", "HTMLViewer.Res", "SrcView.Res"})
     EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + bar)) << bar;
 }
 
