@@ -465,6 +465,13 @@ std::vector<std::string> CEnvironment::DeviceNames() {
 void CEnvironment::GetProcessorsTree(CStrings& lines) { lines.Assign(D->Manager.Processors); }
 void CEnvironment::GetDeviceTypesTree(CStrings& lines) { lines.Assign(D->Manager.Tree); }
 
+void CEnvironment::DeviceHelpIndexes(CStrings& list) {
+  D->Manager.GetHelpIndexes(list);
+  std::vector<std::string> outside;
+  D->Outside.GetHelpIndexes(outside);
+  for (const std::string& file : outside) list.Add(file);
+}
+
 std::string CEnvironment::CurrentProcessor() { return D->Manager.CurrentProcessor; }
 bool CEnvironment::HasProcessor(const std::string& name) { return D->Manager.GetProcessor(name) != nullptr; }
 std::vector<std::string> CEnvironment::InitErrors() { return D->Host.Errors; }

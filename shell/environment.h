@@ -196,6 +196,24 @@ class CEnvironment {
   bool IsRefered(const std::string& file);
   // A translator of the current project accepts the file.
   bool IsAssociated(const std::string& file);
+  // The current project shows the file in one of its source windows (brought to the front).
+  bool ProjectShowFile(const std::string& file);
+  // The names of the project tree's sources and dependence folders.
+  std::string ProjectSourcesName();
+  std::string ProjectDependenceName();
+  // The file dialogs' filters of the project's translators: of the sources, or of every file.
+  std::string ProjectFilters(bool sourcesOnly);
+  // The projects manager's events about its current project: a file was added (true to go
+  // on), the tree changed (which parts: bit 2 the dependences, 7 the whole tree), the
+  // translators changed.
+  std::function<bool(const std::string& file, bool readOnly)> OnProjectAddFile;
+  std::function<void(int fields)> OnProjectTreeChanged;
+  std::function<void()> OnTranslatorsChanged;
+  // The help index files of the current project's translators, then those of the device
+  // libraries, then those of the plain-C device libraries.
+  void GetHelpIndexes(CStrings& list);
+  void ProjectHelpIndexes(CStrings& list);
+  void DeviceHelpIndexes(CStrings& list);
 
   struct CProjectsSide;
   struct CDevicesSide;

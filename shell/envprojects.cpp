@@ -59,6 +59,16 @@ struct CEnvironment::CProjectsSide {
     RunProjects.OnGoToFileLine = [&env](CProject&, const std::string& file, int line) {
       if (env.OnGoToFileLine) env.OnGoToFileLine(file, line);
     };
+    // The project index and the file dialogs follow the current project.
+    Projects.OnAddFile = [&env](CProject&, const std::string& file, bool readOnly) {
+      return !env.OnProjectAddFile || env.OnProjectAddFile(file, readOnly);
+    };
+    Projects.OnTreeChanged = [&env](CProject&, int fields) {
+      if (env.OnProjectTreeChanged) env.OnProjectTreeChanged(fields);
+    };
+    Projects.OnTranslatorsChanged = [&env](CProject&) {
+      if (env.OnTranslatorsChanged) env.OnTranslatorsChanged();
+    };
   }
   CProjectsShell Shell;
   CMessagesManager MessagesList;
@@ -168,6 +178,23 @@ void CEnvironment::SetProjectTree(const CStrings& lines) {
 bool CEnvironment::IsAssociated(const std::string& file) {
   CProject* p = P->Current();
   return p && p->IsAssociated(file);
+}
+
+bool CEnvironment::ProjectShowFile(const std::string& file) { return P->Projects.ShowFile(file); }
+std::string CEnvironment::ProjectSourcesName() { return P->Projects.Texts().SourcesName; }
+std::string CEnvironment::ProjectDependenceName() { return P->Projects.Texts().DependenceName; }
+std::string CEnvironment::ProjectFilters(bool sourcesOnly) {
+  CProject* p = P->Current();
+  return !p ? std::string() : sourcesOnly ? p->GetSourceFilters() : p->GetFileFilters();
+}
+
+void CEnvironment::ProjectHelpIndexes(CStrings& list) {
+  if (CProject* p = P->Current()) p->GetHelpIndexes(list);
+}
+
+void CEnvironment::GetHelpIndexes(CStrings& list) {
+  ProjectHelpIndexes(list);
+  DeviceHelpIndexes(list);
 }
 
 int TesterMessageCount(CEnvironment::CProjectsSide& side) { return side.MessagesList.GetCount(); }

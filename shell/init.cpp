@@ -4,6 +4,8 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
+#include "views/editor/parsercache.h"
+#include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
@@ -39,10 +41,16 @@ void TarlinInit() {
   if (!TarlinSystemObject) {
     TarlinSystemObject = new CTarlinSystemObject(nullptr);
     TarlinSystemObject->setObjectName("TarlinSystemObject");
+    // Scripts kept in the stored form are read through the application's object.
+    CParserCache::Instance().SetScriptLoader([](const std::string& file, std::vector<uint8_t>& stream) {
+      if (TarlinSystemObject) TarlinSystemObject->DoLoadScript(file, stream);
+    });
   }
 }
 
 void TarlinDone() {
+  CParserCache::Instance().SetScriptLoader(nullptr);
+  SetPhraseHandler(nullptr);
   delete TarlinSystemObject;
   TarlinSystemObject = nullptr;
 }

@@ -41,6 +41,7 @@
 #include "project/texts.h"
 #include "shell/components.h"
 #include "shell/config.h"
+#include "shell/docksite.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 #include "views/editor/srcconfig.h"
@@ -257,9 +258,12 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   FTopRow->setSpacing(4);
   FTopRow->addStretch(1);
   FLayout->addLayout(FTopRow);
-  FArea = new QMdiArea(this);
+  // The docks for tool windows line the document area.
+  FDockSite = new CDockSite(this);
+  FLayout->addWidget(FDockSite, 1);
+  FArea = new QMdiArea(FDockSite);
   FArea->setBackground(palette().brush(QPalette::Dark));
-  FLayout->addWidget(FArea, 1);
+  FDockSite->SetArea(FArea);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
   for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
@@ -268,7 +272,19 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   DevicesMenuCaptions.Add("Add device...");
   ProcessorsMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
   DevicesMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
-  Env.OnProcessorsChanged = [this] { RefreshDeviceTrees(); };
+  for (const char* caption : {"Project", "Processors", "Devices", "Documents", "Description"})
+    IndexPageCaptions.Add(caption);
+  IndexPageCaptions.OnChange = [this](CStrings&) { RetextIndexPages(); };
+  for (const char* caption : {"Open", "New folder", "New folder inside", "Add files...", "Delete", "Read only"})
+    ProjectMenuCaptions.Add(caption);
+  ProjectMenuCaptions.OnChange = [this](CStrings&) { RetextProjectMenu(); };
+  Env.OnProcessorsChanged = [this] {
+    RefreshDeviceTrees();
+    // Another current processor brings its project, its translators and its devices' help.
+    if (DesktopLoaded) FillProjectIndex();
+    SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
+  };
+  BindProjectEvents();
   BuildMenu();
   // The language engine writes the tables in place.
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
@@ -313,6 +329,10 @@ TMainForm::~TMainForm() {
   Clearing = true;
   // The engine no longer reaches the window while it goes.
   Env.OnProcessorsChanged = nullptr;
+  Env.OnProjectAddFile = nullptr;
+  Env.OnProjectTreeChanged = nullptr;
+  Env.OnTranslatorsChanged = nullptr;
+  QObject::disconnect(FArea, nullptr, this, nullptr);
   // Windows and their views go before the engine they show; the bars while the window is whole.
   for (CForm* f : ViewWindows()) delete f;
   for (CFlatToolWindow* t : DeviceToolWindows()) delete t;
@@ -341,14 +361,21 @@ void TMainForm::BuildMenu() {
   for (const char* checkable : {"StatusBarMIClick", "MessagesMIClick", "FullWindowMIClick", "MainButtonsMIClick",
                                 "DebugButtonsMIClick", "ObjectButtonsMIClick"})
     FActions[checkable]->setCheckable(true);
-  FLanguageMenu = FMenus[6]->addMenu("Language");
-  QObject::connect(FLanguageMenu, &QMenu::aboutToShow, this, [this] {
-    FLanguageMenu->clear();
-    for (const std::string& l : Languages()) {
-      QAction* a = FLanguageMenu->addAction(QString::fromStdString(l));
-      a->setCheckable(true);
-      QObject::connect(a, &QAction::triggered, this, [this, l] { SetLanguage(l); });
-    }
+  // The language files of the program's folder, by name. The item belongs to its menu, not
+  // to the window: a desktop neither keeps nor clears it.
+  auto* languages = new CDirMenuItem(FMenus[6]);
+  languages->setObjectName("LanguageMI");
+  languages->setTitle("Language");
+  languages->Path = "Languages";
+  languages->Extension = "Lng";
+  languages->BaseDir = bdExePath;
+  languages->DeleteExtension = true;
+  languages->OnFileClick = [this](CDirMenuItem*, const std::string& language) { SetLanguage(language); };
+  FLanguageMenu = languages;
+  FMenus[6]->addMenu(languages);
+  languages->Loaded();
+  QObject::connect(languages, &QMenu::aboutToShow, this, [this, languages] {
+    if (languages->actions().isEmpty()) languages->Loaded();
     CheckLanguageMenu();
   });
 }
@@ -390,12 +417,9 @@ QAction* TMainForm::CommandAction(const std::string& handler) const {
 
 void TMainForm::CheckLanguageMenu() {
   if (!FLanguageMenu) return;
-  const QList<QAction*> items = FLanguageMenu->actions();
-  for (int i = items.size() - 1; i >= 0; --i)
-    if (items[i]->text().compare(QString::fromStdString(CurrentLanguage), Qt::CaseInsensitive) == 0) {
-      items[i]->setChecked(true);
-      break;
-    }
+  // One mark, on the current language.
+  for (QAction* item : FLanguageMenu->actions())
+    item->setChecked(item->text().compare(QString::fromStdString(CurrentLanguage), Qt::CaseInsensitive) == 0);
 }
 
 // ------------------------------------------------------------------ boxes
@@ -529,13 +553,13 @@ bool TMainForm::RunCommand(const std::string& handler) {
       Env.SetProjectSources({});
     } else if (action == "ShowMessages") {
       // The three optional confirmations, each on or off.
-      CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), FullWindowTip.toStdString(),
-                         AddFileConfirm.toStdString()};
-      std::vector<bool> states = {ShowSaveConfirm, FullWindowTipFlag, AskAddFileMode};
+      CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), AddFileConfirm.toStdString(),
+                         FullWindowTip.toStdString()};
+      std::vector<bool> states = {ShowSaveConfirm, AskAddFileMode, FullWindowTipFlag};
       if (BoolListEditExecute(ShowMessagesName.toStdString(), names, states)) {
         ShowSaveConfirm = states[0];
-        FullWindowTipFlag = states[1];
-        AskAddFileMode = states[2];
+        AskAddFileMode = states[1];
+        FullWindowTipFlag = states[2];
       }
     } else if (action == "ProjectFiles") {
       ShowIndexWindow(0);
@@ -544,6 +568,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "ProjectDocs") {
       ShowIndexWindow(3);
     } else if (action == "TarlinDescribe") {
+      // The description's index, and its first page beside it.
+      ShowIndexWindow(4);
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
       DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
@@ -688,6 +714,13 @@ CForm* TMainForm::CreateViewWindow(const std::string& className, const std::stri
   if (IsFileExists(Paths.Template(templ))) {
     form = CreateWindowFromTemplate(templ, false);
     view = form->WinControls(0);
+    // A view that does not align itself gets its window's layout, which a template does not keep.
+    if (auto* w = qobject_cast<QWidget*>(view); w && !qobject_cast<CWidget*>(view) && !form->layout()) {
+      FillWindow(form, w);
+      w->setVisible(true);
+    }
+    if (form->windowTitle().isEmpty()) form->setWindowTitle(QString::fromStdString(caption));
+    SizeFrame(form);
   } else {
     form = new CForm(this);
     form->hide();
@@ -919,6 +952,11 @@ void TMainForm::ToggleButtonBar(int bar) {
   buttons->setObjectName(ButtonBars[bar].Name);
   buttons->SetFirstIndex(ButtonBars[bar].First);
   buttons->SetButtonsCount(ButtonBars[bar].Count);
+  // The bar's template, when the resources folder has one, gives its buttons.
+  if (const std::string templ = Paths.Template(std::string(ButtonBars[bar].Name) + ".Res"); IsFileExists(templ)) {
+    QObject* component = buttons;
+    LoadFromFile(templ, component, DesktopSignature, 0, nullptr);
+  }
   AttachButtonBars();
 }
 
@@ -1030,7 +1068,7 @@ void TMainForm::ToggleMessages() {
   BindStatusBar();
 }
 
-void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
+void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) {
   const std::string text = item.toStdString();
   const std::string file = text.substr(0, text.find('#'));
   const std::string ext = UpperCase(GetExt(file));
@@ -1039,22 +1077,22 @@ void TMainForm::DoOpenItem(QObject*, const QString& item, bool readOnly) {
       bool fromTemplate = false;
       FHelp = TemplateOrNewWindow("HTMLViewer.Res", fromTemplate);
       if (!fromTemplate) {
-        auto* viewer = new CHTMLViewer(FHelp);
-        viewer->setObjectName("HTMLViewer");
-        viewer->SetAlign(alClient);
-        viewer->Loaded();
-        FHelp->resize(560, 420);
+        BuildHelpWindow(FHelp);
         PlaceInArea(FHelp);
       }
+      SizeFrame(FHelp);
       FHelp->setObjectName("HTMLHelpViewer");
+      BindHelpIndexes();
     }
-    if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
     FHelp->setWindowTitle(QString::fromStdString(GetFileName(file)));
+    if (auto* viewer = FHelp->findChild<CHTMLViewer*>()) viewer->SetFileName(text);
     ShowInArea(FHelp);
   } else if (Env.IsAssociated(file)) {
-    if (!OpenSourceView(Env.CurrentProcessor(), file)) AddFileStep(file, readOnly);
-  } else if (!JobModeOn) {
-    ShowDocument(GetAbsolutePath(ExePath, file));
+    if (!DoOpenSource(file, readOnly)) AddFileStep(file, readOnly);
+  } else {
+    // A file of the project lies in the start folder; the help's documents beside the program.
+    const bool project = sender && sender->objectName() == "ProjectIndex";
+    OpenDocument(GetAbsolutePath(project ? StartPath : ExePath, file));
   }
 }
 
@@ -1063,40 +1101,26 @@ void TMainForm::ShowIndexWindow(int page) {
     bool fromTemplate = false;
     FIndexes = TemplateOrNewWindow("Indexes.Res", fromTemplate);
     if (!fromTemplate) {
-      FIndexes->setWindowTitle("Index");
-      auto* pages = new CPageControl(FIndexes);
-      pages->setObjectName("Pages");
-      auto* layout = new QVBoxLayout(FIndexes);
-      layout->setContentsMargins(0, 0, 0, 0);
-      layout->addWidget(pages);
-      // Project, processors, devices, documents, description: the pages the commands name.
-      const char* const captions[] = {"Project", "Processors", "Devices", "Documents", "Description"};
-      const char* const names[] = {"ProjectIndex", "ProcessorsIndex", "DevicesIndex", "", ""};
-      for (int i = 0; i < 5; ++i) {
-        auto* sheet = new CTabSheet(pages);
-        sheet->SetCaption(captions[i]);
-        pages->AddSheet(sheet);
-        if (*names[i]) {
-          auto* index = new CFolderIndex(sheet);
-          index->setObjectName(names[i]);
-          index->SetAlign(alClient);
-          auto* l = new QVBoxLayout(sheet);
-          l->setContentsMargins(0, 0, 0, 0);
-          l->addWidget(index);
-        }
-      }
-      FIndexes->resize(240, 300);
+      BuildIndexWindow(FIndexes);
       PlaceInArea(FIndexes);
     }
+    FitIndexWindow(FIndexes);
+    SizeFrame(FIndexes);
     FIndexes->setObjectName("Indexes");
+    RetextIndexPages();
   }
-  CStringList lines;
-  if (auto* index = FIndexes->findChild<CFolderIndex*>("ProjectIndex")) {
-    Env.GetProjectTree(lines);
-    index->SetIndex(&lines);
-  }
+  BindProjectIndex();
+  FillProjectIndex();
   BindDeviceTrees();
   RefreshDeviceTrees();
+  BindHelpIndexes();
+  if (auto* help = FIndexes->findChild<CFileIndex*>("HelpIndex")) {
+    const CHTMLViewer* viewer = FHelp ? FHelp->findChild<CHTMLViewer*>() : nullptr;
+    if (viewer && !viewer->FileName().empty())
+      DoHTMLChanged(viewer->FileName());
+    else
+      help->SetCurrent(0);
+  }
   if (auto* pages = FIndexes->findChild<CPageControl*>(); pages && page < pages->count()) pages->setCurrentIndex(page);
   ShowInArea(FIndexes);
 }
@@ -1264,6 +1288,13 @@ void TMainForm::DoProcessorSelectionChanged(const std::string& item) {
   if (!Env.HasProcessor(item) || item == Env.CurrentProcessor()) Env.SetCurrentDevice(item);
 }
 
+// A window placed in the document area before it was shown: its frame takes the window's
+// size (the frame would otherwise open collapsed to its title bar).
+void TMainForm::SizeFrame(CForm* form) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+    sub->resize(form->width() + 8, form->height() + 30);
+}
+
 CForm* TMainForm::TemplateOrNewWindow(const std::string& templ, bool& fromTemplate) {
   fromTemplate = IsFileExists(Paths.Template(templ));
   if (fromTemplate) return CreateWindowFromTemplate(templ, false);
@@ -1304,6 +1335,7 @@ void TMainForm::SwitchFullWindow() {
   FullWindow = !FullWindow;
   if (QAction* a = CommandAction("FullWindowMIClick")) a->setChecked(FullWindow);
   FMenuBar->setVisible(!FullWindow);
+  FDockSite->SetDocksVisible(!FullWindow);
   for (int bar = 0; bar < 3; ++bar)
     if (CFlatButtons* b = ButtonBar(bar)) b->setVisible(!FullWindow);
   if (FStatus) {
@@ -1321,6 +1353,8 @@ void TMainForm::SwitchFullWindow() {
 
 std::vector<QObject*> TMainForm::StreamedChildren() const {
   std::vector<QObject*> children;
+  for (CFlatDock* dock : FDockSite->Docks())
+    if (!dock->objectName().isEmpty()) children.push_back(dock);
   for (QObject* c : this->children())
     if (!c->objectName().isEmpty() && c != FArea && c != FMenuBar && IsComponentClassRegistered(ComponentClassName(c)))
       children.push_back(c);
@@ -1333,7 +1367,9 @@ std::vector<QObject*> TMainForm::StreamedChildren() const {
 }
 
 void TMainForm::InsertStreamedChild(QObject* child) {
-  if (auto* form = qobject_cast<CForm*>(child)) {
+  if (auto* dock = qobject_cast<CFlatDock*>(child)) {
+    FDockSite->Adopt(dock);
+  } else if (auto* form = qobject_cast<CForm*>(child)) {
     form->setParent(this, form->windowFlags());
     FPendingForms.push_back(form);
   } else if (auto* w = qobject_cast<QWidget*>(child)) {
@@ -1357,6 +1393,7 @@ void TMainForm::EnsureDesktopComponents() {
   if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
   if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
     (new CMessagesManagerState(this))->setObjectName("MessagesManager");
+  EnsureDocks();
 }
 
 void TMainForm::BuildDefaultLayout() {
@@ -1431,6 +1468,25 @@ void TMainForm::ApplyEngineState() {
   Env.Load(s);
 }
 
+void TMainForm::EnsureDocks() {
+  for (const CDockPlace& place : DockPlaces()) {
+    if (Dock(place.Name)) continue;
+    auto* dock = new CFlatDock(FDockSite);
+    dock->setObjectName(place.Name);
+    dock->SetAlign(CAlign(place.Align));
+    dock->SetGrouping(true);
+    // An empty dock takes no room; it grows with the windows docked in it.
+    dock->SetLoaded();
+    FDockSite->Adopt(dock);
+  }
+}
+
+CFlatDock* TMainForm::Dock(const char* name) const {
+  for (CFlatDock* dock : FDockSite->Docks())
+    if (dock->objectName() == name) return dock;
+  return nullptr;
+}
+
 // ------------------------------------------------------------------ desktops
 
 void TMainForm::ClearDesktop() {
@@ -1448,6 +1504,7 @@ void TMainForm::ClearDesktop() {
     std::vector<QPointer<QObject>> owned;
     for (QObject* c : children())
       if (c != FArea && c != FMenuBar && c != FLayout && !c->objectName().isEmpty()) owned.emplace_back(c);
+    for (CFlatDock* dock : FDockSite->Docks()) owned.emplace_back(dock);
     for (const QPointer<QObject>& c : owned) delete c.data();
   } catch (...) {}
   try {
@@ -1699,6 +1756,8 @@ void TMainForm::ApplyTexts() {
     v.TicksLabel = QString::fromStdString(t.StatsLabels[0]);
     v.InstructionsLabel = QString::fromStdString(t.StatsLabels[1]);
   }
+  // The description of the environment in the new language.
+  BindHelpIndexes();
 }
 
 // ------------------------------------------------------------------ configuration
@@ -1737,14 +1796,8 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
     WriteDesktop();
     return true;
   }
-  if (AskAddFileMode) {
-    CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project", "Nothing"};
-    int index = AddFileMode == 0 || AddFileMode == 1 ? AddFileMode : 2;
-    if (SelectStringExecute(AddFileConfirm.toStdString(), modes, index, false))
-      AddFileMode = index;
-    else
-      AddFileMode = 2;  // a cancelled question does nothing now and later
-  }
+  if (AskAddFileMode && !AskAddFileModeDialog(AddFileMode, AskAddFileMode))
+    AddFileMode = 2;  // a cancelled question does nothing now and later
   switch (AddFileMode) {
     case 0: Env.SetProject(file); return true;
     case 1: return Env.AddProjectFile(file);
@@ -1763,6 +1816,7 @@ void TMainForm::StartPathChanged() {
     tree.Put(i, line.substr(0, bar + 3) + ChangeStartPathBase(line.substr(bar + 3)));
   }
   Env.SetProjectTree(tree);
+  FillProjectIndex();
 }
 
 // ------------------------------------------------------------------ job mode and progress
@@ -1841,11 +1895,6 @@ std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
     DoProgressCmd(cmd, data, QString::fromStdString(text));
   };
   return run;
-}
-
-bool TMainForm::RebuildHelpIndex(const void*, size_t) {
-  ++HelpIndexBuilds;
-  return true;
 }
 
 // ------------------------------------------------------------------ closing

@@ -35,6 +35,11 @@ class CFlatToolWindow;
 class QSystemTrayIcon;
 class CStatusBar;
 class CMessages;
+class CFileIndex;
+class CFolderIndex;
+class CHTMLViewer;
+class CFlatDock;
+class CDockSite;
 class CDevicesState;
 class CDebuggerState;
 class CMessagesManagerState;
@@ -90,6 +95,9 @@ class TMainForm : public CForm, public IComponentContainer {
   Q_PROPERTY(CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
   Q_PROPERTY(CStrings* ProcessorsMenuCaptions READ GetProcessorsMenuCaptions WRITE SetProcessorsMenuCaptions)
   Q_PROPERTY(CStrings* DevicesMenuCaptions READ GetDevicesMenuCaptions WRITE SetDevicesMenuCaptions)
+  Q_PROPERTY(CStrings* IndexPageCaptions READ GetIndexPageCaptions WRITE SetIndexPageCaptions)
+  Q_PROPERTY(QString IndexCaption READ GetIndexCaption WRITE SetIndexCaption)
+  Q_PROPERTY(CStrings* ProjectMenuCaptions READ GetProjectMenuCaptions WRITE SetProjectMenuCaptions)
  public:
   Q_INVOKABLE explicit TMainForm(QWidget* owner = nullptr);
   ~TMainForm() override;
@@ -260,6 +268,66 @@ class TMainForm : public CForm, public IComponentContainer {
   bool RebuildHelpIndex(const void* data, size_t size);
   int HelpIndexBuilds = 0;
 
+  // ---- the index window's help and documents trees and the help window (helpindex.cpp)
+  // The captions of the index window's pages (project, processors, devices, documents,
+  // description).
+  CStringList IndexPageCaptions;
+  CStrings* GetIndexPageCaptions() { return &IndexPageCaptions; }
+  void SetIndexPageCaptions(CStrings* v);
+  // The index window's caption.
+  QString IndexCaption = "Index";
+  QString GetIndexCaption() const { return IndexCaption; }
+  void SetIndexCaption(const QString& caption);
+  void RetextIndexPages();
+  // The help index asks for the index files of the project, the device libraries and the
+  // plain-C device libraries; the project documents tree for those of the project's
+  // translators.
+  void DoBuildIndex(CFileIndex* index, CStrings& list);
+  void DoBuildDocsIndex(CFileIndex* index, CStrings& list);
+  // The display names of the "$Processors" and "$Devices" entries of an index text.
+  std::string DoGetName(CFileIndex* index, const std::string& name);
+  // The help window's page changed: the help index selects it.
+  void DoHTMLChanged(const std::string& text);
+  // A link of a help page that is no page goes to the desktop's opener.
+  void DoHotSpotClick(CHTMLViewer* viewer, const std::string& link, bool& handled);
+  // The index files of the environment's description in the current language.
+  std::string HelpFolder() const;
+  void BindHelpIndexes();
+  // Fills an empty window with the index window's pages and trees, or with the help viewer.
+  static void BuildIndexWindow(CForm* form);
+  static void FitIndexWindow(CForm* form);
+  static void BuildHelpWindow(CForm* form);
+  // A document that is no page or source goes to the desktop's opener (tests watch it here).
+  std::function<void(const std::string& document)> OnShowDocument;
+  void OpenDocument(const std::string& document);
+
+  // ---- the project index (projectindex.cpp)
+  // The captions of the project index's popup menu (open, new folder, new folder inside,
+  // add files, delete, read only).
+  CStringList ProjectMenuCaptions;
+  CStrings* GetProjectMenuCaptions() { return &ProjectMenuCaptions; }
+  void SetProjectMenuCaptions(CStrings* v);
+  void RetextProjectMenu();
+  // Set while the window itself writes into the project index: the index's change events
+  // are not sent back to the project.
+  bool IndexUpdate = false;
+  // The file dialogs' filters from the current project's translators.
+  std::string SourceFilters, FileFilters;
+  void FillProjectIndex();
+  void BindProjectIndex();
+  // Events of the projects manager, the project index and the source views.
+  bool DoOpenSource(const std::string& file, bool readOnly);
+  bool DoProjectAddFile(const std::string& file, bool readOnly);
+  bool DoAddFiles(CStrings& files, bool& readOnly);
+  void DoChangeFile(CFolderIndex* index);
+  void DoProjectTreeChanged(int fields);
+  void DoSelectSource(const std::string& file);
+  void DoTranslatorsChanged();
+  // The add-file-mode question: mode 0 a new project, 1 add to the project, 2 nothing; ask
+  // becomes false when the user ticks "don't show again". False when cancelled.
+  bool AskAddFileModeDialog(int& mode, bool& ask);
+  void BindProjectEvents();
+
   // ---- boxes (answered by default and logged in job mode)
   void Fatal(const std::string& text);
   bool Retry(const std::string& text);
@@ -271,6 +339,10 @@ class TMainForm : public CForm, public IComponentContainer {
   // window), as the default template holds them.
   void BuildDefaultLayout();
   void EnsureDesktopComponents();
+  // The four docks for tool windows (TopDock, BottomDock, LeftDock, RightDock): a desktop
+  // keeps them; one that has none gets them.
+  void EnsureDocks();
+  CFlatDock* Dock(const char* name) const;
 
   // IComponentContainer: the view windows live in the document area.
   std::vector<QObject*> StreamedChildren() const override;
@@ -296,6 +368,7 @@ class TMainForm : public CForm, public IComponentContainer {
   // A window from its template when the resources folder has one, else an empty hidden
   // window for the caller to fill.
   CForm* TemplateOrNewWindow(const std::string& templ, bool& fromTemplate);
+  void SizeFrame(CForm* form);
   void ShowInArea(CForm* form);
   void ApplyEngineState();
   void CollectEngineState();
@@ -305,6 +378,7 @@ class TMainForm : public CForm, public IComponentContainer {
   QVBoxLayout* FLayout = nullptr;
   QMenuBar* FMenuBar = nullptr;
   QMdiArea* FArea = nullptr;
+  CDockSite* FDockSite = nullptr;
   QHBoxLayout* FTopRow = nullptr;
   QMenu* FLanguageMenu = nullptr;
   QPointer<CStatusBar> FStatus;

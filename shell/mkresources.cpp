@@ -1,6 +1,6 @@
 // mkresources templates DIST
-//   writes the window templates of DIST/Resources (the default desktop, the status line
-//   and the messages window).
+//   writes the window templates of DIST/Resources (the default desktop, the status line,
+//   the messages window, the view windows and the help window).
 // mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...]
 //             [--outside LIBRARY:DEVICE:NICK...] [--link LINE...] [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "core/components/componentfile.h"
 #include "core/paths.h"
@@ -39,6 +40,46 @@ int Templates(const std::string& dist) {
   messages.resize(460, 150);
   (new CMessages(&messages))->setObjectName("Messages");
   SafeWriteComponentResFile(dist + "/Resources/Messages.Res", &messages, 4, 0, nullptr);
+  // The view windows: a window holding its view as its first control, filling it; the file
+  // is named after the view's class without its first letter.
+  for (const char* className : {"CMemView", "CRegView", "CPinView", "CDisAsmView", "CStackView", "CBitView",
+                                "CCustomView", "CValView", "CVarView", "CStatsView", "CWatchView", "CNumSystems"}) {
+    CForm window;
+    window.resize(360, 260);
+    auto* view = qobject_cast<CWidget*>(CreateComponent(className, &window));
+    if (!view) {
+      std::fprintf(stderr, "mkresources: the view class %s is not there\n", className);
+      return 1;
+    }
+    view->setObjectName("View");
+    view->SetAlign(alClient);
+    SafeWriteComponentResFile(dist + "/Resources/" + std::string(className + 1) + ".Res", &window, 4, 0, nullptr);
+  }
+  // The source window: the editor view, laid out by the window that loads it.
+  CForm source;
+  source.resize(420, 300);
+  QObject* editor = CreateComponent("CSrcView", &source);
+  if (!editor) return 1;
+  editor->setObjectName("View");
+  SafeWriteComponentResFile(dist + "/Resources/SrcView.Res", &source, 4, 0, nullptr);
+  // The three button bars.
+  for (int bar = 0; bar < 3; ++bar) {
+    form.ToggleButtonBar(bar);
+    CFlatButtons* buttons = form.ButtonBar(bar);
+    if (!buttons) return 1;
+    SafeWriteComponentResFile(dist + "/Resources/" + buttons->objectName().toStdString() + ".Res", buttons, 4, 0,
+                              nullptr);
+  }
+  // The index window: its pages and trees.
+  CForm indexes;
+  indexes.setObjectName("Indexes");
+  TMainForm::BuildIndexWindow(&indexes);
+  SafeWriteComponentResFile(dist + "/Resources/Indexes.Res", &indexes, 4, 0, nullptr);
+  // The help window: the viewer filling it.
+  CForm help;
+  help.setObjectName("HTMLHelpViewer");
+  TMainForm::BuildHelpWindow(&help);
+  SafeWriteComponentResFile(dist + "/Resources/HTMLViewer.Res", &help, 4, 0, nullptr);
   return 0;
 }
 

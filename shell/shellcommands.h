@@ -5,8 +5,7 @@
 
 #include "project/tester/packet.h"
 #include "shell/commandline.h"
-
-class TMainForm;
+#include "shell/mainform.h"
 
 class CShellCommands final : public ICommandHost {
  public:

@@ -4,7 +4,10 @@
 
 #include "controls/flatinit.h"
 #include "core/components/language.h"
+#include "core/compressedfile.h"
 #include "gui/messageboxes.h"
+#include "shell/phrases.h"
+#include "views/editor/srctexts.h"
 
 CTarlinSystemObject* TarlinSystemObject = nullptr;
 
@@ -48,4 +51,28 @@ void CTarlinSystemObject::Verify(const std::string& text) {
 }
 bool CTarlinSystemObject::Confirmation(const std::string& text) {
   return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
+}
+
+int CTarlinSystemObject::GetPhrasesIndex() const { return PhraseHandler() == &RusPhrase ? 1 : 0; }
+
+void CTarlinSystemObject::SetPhrasesIndex(int index) { SetPhraseHandler(index == 1 ? &RusPhrase : &EngPhrase); }
+
+namespace {
+const uint32_t ScriptSignature = 1;
+}  // namespace
+
+void CTarlinSystemObject::DoLoadScript(const std::string& fileName, std::vector<uint8_t>& stream) {
+  try {
+    CCompressedFile file(fileName, ScriptSignature, 0);
+    if (!file.IsCompressed() || !file.CheckVersion()) return;
+    std::vector<uint8_t> body;
+    file.Read(body);
+    stream = std::move(body);
+  } catch (...) {
+    // Not a stored script: the stream stays as it was.
+  }
+}
+
+void CTarlinSystemObject::DoSaveScript(const std::string& fileName, const std::vector<uint8_t>& stream) {
+  CCompressedFile(fileName, ScriptSignature, 0).Write(stream);
 }

@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/components/componentmodel.h"
 #include "core/stringlist.h"
 
 class CTarlinSystemObject : public QObject {
   Q_OBJECT
-  Q_PROPERTY(int PhrasesIndex MEMBER PhrasesIndex)
+  Q_PROPERTY(int PhrasesIndex READ GetPhrasesIndex WRITE SetPhrasesIndex)
   Q_PROPERTY(CStrings* StatusName READ GetStatusName WRITE SetStatusName)
   Q_PROPERTY(CStrings* ProjectMessages READ GetProjectMessages WRITE SetProjectMessages)
   Q_PROPERTY(CStrings* DebuggerMessages READ GetDebuggerMessages WRITE SetDebuggerMessages)
@@ -78,7 +79,16 @@ class CTarlinSystemObject : public QObject {
   void Verify(const std::string& text);
   bool Confirmation(const std::string& text);
 
-  int PhrasesIndex = 0;
+  // The phrase table the source editor takes its texts from: 0 English, 1 Russian. Until
+  // it is set, the editor keeps its own texts; reading answers 0 for any other handler.
+  int GetPhrasesIndex() const;
+  void SetPhrasesIndex(int index);
+
+  // The editor's stored scripts: a compressed container of signature 1 without an extra
+  // block. Load fills the stream only from such a file (a missing, unreadable or foreign
+  // file leaves it as it was); Save writes one.
+  void DoLoadScript(const std::string& fileName, std::vector<uint8_t>& stream);
+  void DoSaveScript(const std::string& fileName, const std::vector<uint8_t>& stream);
   QString DumpName, DisAsmName, DisAsmNameReplace, VarsName, BitsName, RegsName, PinsName, StatsName, ExpsName,
       StackName, DevicesLibraryName, AddressName, ValueName, TranslatorsName, PlatformsName, SourcesName, IncludesName,
       DependenceName, ReadOnlyName;

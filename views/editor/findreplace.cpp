@@ -24,28 +24,28 @@ void Fill(QComboBox* box, const CHistory& history) {
 
 CFindDialog::CFindDialog(CSrcView* view, bool replace) : QDialog(view), FView(view) {
   const CSrcTexts& t = SrcTexts();
-  setWindowTitle(replace ? t.ReplaceCaption : t.FindCaption);
+  setWindowTitle(replace ? SrcPhrase(4231, t.ReplaceCaption) : SrcPhrase(4223, t.FindCaption));
   auto* form = new QFormLayout;
   FSearch = new QComboBox(this);
   Fill(FSearch, SrcSearchHistory());
-  form->addRow(t.TextToFind, FSearch);
+  form->addRow(SrcPhrase(4224, t.TextToFind), FSearch);
   if (replace) {
     FReplace = new QComboBox(this);
     Fill(FReplace, SrcReplaceHistory());
-    form->addRow(t.ReplaceWith, FReplace);
+    form->addRow(SrcPhrase(4232, t.ReplaceWith), FReplace);
   }
-  FCase = new QCheckBox(t.CaseSensitive, this);
-  FWord = new QCheckBox(t.WholeWords, this);
+  FCase = new QCheckBox(SrcPhrase(4227, t.CaseSensitive), this);
+  FWord = new QCheckBox(SrcPhrase(4228, t.WholeWords), this);
   FBackward = new QCheckBox(t.Backward, this);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* find = buttons->addButton(t.FindNextButton, QDialogButtonBox::ActionRole);
+  QPushButton* find = buttons->addButton(SrcPhrase(4155, t.FindNextButton), QDialogButtonBox::ActionRole);
   find->setDefault(true);
   connect(find, &QPushButton::clicked, this, [this] { FindNext(); });
   if (replace) {
     connect(buttons->addButton(t.ReplaceButton, QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
             [this] { ReplaceOne(); });
-    connect(buttons->addButton(t.ReplaceAllButton, QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
-            [this] { ReplaceAll(); });
+    connect(buttons->addButton(SrcPhrase(4234, t.ReplaceAllButton), QDialogButtonBox::ActionRole),
+            &QPushButton::clicked, this, [this] { ReplaceAll(); });
   }
   connect(buttons->addButton(t.CloseButton, QDialogButtonBox::RejectRole), &QPushButton::clicked, this,
           &QDialog::reject);

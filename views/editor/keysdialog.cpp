@@ -14,9 +14,9 @@
 
 TKeyBindings::TKeyBindings(QWidget* parent) : QDialog(parent) {
   const CSrcTexts& t = SrcTexts();
-  setWindowTitle(t.KeysCaption);
+  setWindowTitle(SrcPhrase(4217, t.KeysCaption));
   auto* box = new QVBoxLayout(this);
-  box->addWidget(new QLabel(t.CommandsLabel, this));
+  box->addWidget(new QLabel(SrcPhrase(4218, t.CommandsLabel), this));
   List = new QTreeWidget(this);
   List->setColumnCount(2);
   List->setHeaderHidden(true);
@@ -24,13 +24,13 @@ TKeyBindings::TKeyBindings(QWidget* parent) : QDialog(parent) {
   List->setMinimumSize(340, 200);
   List->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   box->addWidget(List);
-  box->addWidget(new QLabel(t.AssignedKeysLabel, this));
+  box->addWidget(new QLabel(SrcPhrase(4219, t.AssignedKeysLabel), this));
   KeyEdit = new QKeySequenceEdit(this);
   KeyEdit->setClearButtonEnabled(true);
   box->addWidget(KeyEdit);
   auto* buttons = new QDialogButtonBox(this);
-  Ok = buttons->addButton(t.OkButton, QDialogButtonBox::AcceptRole);
-  Cancel = buttons->addButton(t.CancelButton, QDialogButtonBox::RejectRole);
+  Ok = buttons->addButton(SrcPhrase(4287, t.OkButton), QDialogButtonBox::AcceptRole);
+  Cancel = buttons->addButton(SrcPhrase(4288, t.CancelButton), QDialogButtonBox::RejectRole);
   Ok->setDefault(true);
   box->addWidget(buttons);
   connect(Ok, &QPushButton::clicked, this, &TKeyBindings::TryAccept);
@@ -80,8 +80,8 @@ void TKeyBindings::TryAccept() {
         if (items[i].Command == command) return SrcTexts().CommandName(int(i), command).toStdString();
       return command;
     };
-    ShowMessageBox(this, SrcTexts().KeyConflict.toStdString() + "\n" + name(a) + "\n" + name(b),
-                   SrcTexts().KeysCaption.toStdString(), biWarning, bbOk);
+    ShowMessageBox(this, SrcPhrase(4109, SrcTexts().KeyConflict).toStdString() + "\n" + name(a) + "\n" + name(b),
+                   SrcPhrase(4217, SrcTexts().KeysCaption).toStdString(), biWarning, bbOk);
     return;
   }
   accept();

@@ -33,7 +33,10 @@ CHighlightScript* CParserCache::Acquire(std::string& name, CScriptFamily family)
     if (IsFileExists(file)) {
       auto script = std::make_unique<CHighlightScript>();
       std::string error;
-      if (!ReadWholeFile(file, text)) {
+      std::vector<uint8_t> stored;
+      if (FLoader) FLoader(file, stored);
+      if (!stored.empty()) text.assign(stored.begin(), stored.end());
+      if (stored.empty() && !ReadWholeFile(file, text)) {
         error = "cannot be read";
       } else {
         try {

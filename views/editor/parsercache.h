@@ -2,9 +2,11 @@
 // every source view whose file uses it and freed when the last of them lets it go.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "views/editor/highlight.h"
 
@@ -25,6 +27,10 @@ class CParserCache {
   int Count(const std::string& name) const;
   int Size() const;
   void SetErrorHandler(CErrorHandler handler) { FOnError = std::move(handler); }
+  // Reads a script file kept in the application's stored form into the stream (left empty
+  // for a plain text file, which is then read as it is).
+  using CScriptLoader = std::function<void(const std::string& file, std::vector<uint8_t>& stream)>;
+  void SetScriptLoader(CScriptLoader loader) { FLoader = std::move(loader); }
 
  private:
   struct CEntry {
@@ -37,4 +43,5 @@ class CParserCache {
 
   std::vector<CEntry> FEntries;  // most recently used first
   CErrorHandler FOnError;
+  CScriptLoader FLoader;
 };

@@ -36,3 +36,15 @@ QString CSrcTexts::CommandName(int index, const std::string& command) const {
     return QString::fromStdString(FCommandNames[index]);
   return QString::fromStdString(command);
 }
+
+namespace {
+CPhraseHandler Phrases = nullptr;
+}  // namespace
+
+void SetPhraseHandler(CPhraseHandler handler) { Phrases = handler; }
+CPhraseHandler PhraseHandler() { return Phrases; }
+
+QString SrcPhrase(int id, const QString& own) {
+  const char* text = Phrases ? Phrases(id) : nullptr;
+  return text && *text ? QString::fromUtf8(text) : own;
+}

@@ -104,3 +104,13 @@ class CSrcTexts : public QObject {
 
 // Shorthand for the one object.
 inline CSrcTexts& SrcTexts() { return CSrcTexts::Get(); }
+
+// The application can supply the editor's texts by phrase number (4097 to 4310: boxes,
+// dialogs, key commands), one table per language. Until it installs a handler, the editor
+// keeps its own texts.
+using CPhraseHandler = const char* (*)(int id);
+void SetPhraseHandler(CPhraseHandler handler);
+CPhraseHandler PhraseHandler();
+// The text of a phrase from the installed handler; own when none is installed or its text
+// is empty.
+QString SrcPhrase(int id, const QString& own);

@@ -124,6 +124,12 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     if (auto* sub = qobject_cast<QMdiSubWindow*>(help->parentWidget())) sub->setGeometry(220, 10, 600, 320);
     Grab(form.get(), base + "-help");
   }
+  // The index window's project tree and the project's documents.
+  for (const char* page : {"ProjectFiles", "ProjectDocs"}) {
+    form->RunCommand(std::string(page) + "MIClick");
+    if (CForm* index = form->IndexWindow())
+      Grab(index->parentWidget() ? index->parentWidget() : index, base + "-index-" + page);
+  }
   // The dialogs behind the menu commands and the views' own: each is pictured as it opens
   // and cancelled.
   std::string dialogName;
@@ -143,6 +149,11 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
       dialogName = std::string(view->metaObject()->className()) + "-" + view->GetDeviceName().toStdString() + "-dialog";
       view->Properties();
     }
+  // The question about a file outside the project.
+  dialogName = "AddFileMode";
+  int mode = 0;
+  bool ask = true;
+  form->AskAddFileModeDialog(mode, ask);
   SetDialogDriver(nullptr);
   SetJobMode(true);
   if (language == "English") {
