@@ -280,6 +280,7 @@ CFlatLevelsView::CFlatLevelsView(QWidget* owner) : CFlatSimpleListView(owner) {
   list->viewport()->installEventFilter(this);
   list->viewport()->setMouseTracking(true);
   FLevel0.OnChange = [this](CStrings&) {
+    DropEdit();
     FTree.ReCreateLevel0(FLevel0);
     UpdateList();
   };
@@ -309,6 +310,7 @@ CStrings* CFlatLevelsView::GetLevel0() {
   for (int i = 0; i < FTree.Count(); ++i)
     if (FTree.Item(i).Level == 0) FLevel0.Add(FTree.Item(i).Name);
   FLevel0.OnChange = [this](CStrings&) {
+    DropEdit();
     FTree.ReCreateLevel0(FLevel0);
     UpdateList();
   };
@@ -328,7 +330,13 @@ int CFlatLevelsView::Level0Count() const {
 
 int CFlatLevelsView::GetPageSize() const { return List()->viewport()->height() / (std::max(CharHeight, 15) + 1); }
 
+void CFlatLevelsView::DropEdit() {
+  FEditItem = NoEdit;
+  FEditor->Cancel();
+}
+
 void CFlatLevelsView::Add(const std::string& text) {
+  DropEdit();
   FTree.Add(text);
   UpdateList();
 }
@@ -347,6 +355,7 @@ void CFlatLevelsView::UpdateList() {
 }
 
 void CFlatLevelsView::TreeChanged() {
+  DropEdit();
   const int before = FTree.Count();
   FTree.CollapseAll();
   if (FTree.Count() == before)
@@ -372,6 +381,7 @@ void CFlatLevelsView::SetSelection(const std::vector<bool>& selected) {
 }
 
 bool CFlatLevelsView::DeleteSelected() {
+  DropEdit();
   const int before = FTree.Count();
   const std::vector<bool> s = Selection();
   for (int i = std::min<int>(int(s.size()), FTree.Count()) - 1; i >= 0; --i)
@@ -380,6 +390,7 @@ bool CFlatLevelsView::DeleteSelected() {
 }
 
 bool CFlatLevelsView::ExpandeSelected() {
+  DropEdit();
   const int before = FTree.Count();
   std::vector<bool> s = Selection();
   for (int i = std::min<int>(int(s.size()), FTree.Count()) - 1; i >= 0; --i)
@@ -399,6 +410,7 @@ bool CFlatLevelsView::ExpandeSelected() {
 }
 
 bool CFlatLevelsView::CollapseSelected() {
+  DropEdit();
   const int before = FTree.Count();
   std::vector<bool> s = Selection();
   for (int i = std::min<int>(int(s.size()), FTree.Count()) - 1; i >= 0; --i)
@@ -448,7 +460,10 @@ void CFlatLevelsView::Edit(int i, bool value, char key) {
 }
 
 void CFlatLevelsView::DoTextChanged(const QString& text) {
-  FTree.TextChanged(FEditItem, FEditValue, text.toStdString());
+  const int item = FEditItem;
+  FEditItem = NoEdit;
+  if (item == NoEdit || item >= FTree.Count()) return;
+  FTree.TextChanged(item, FEditValue, text.toStdString());
   UpdateList();
 }
 

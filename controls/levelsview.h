@@ -140,6 +140,9 @@ class CFlatLevelsView : public CFlatSimpleListView {
   std::vector<bool> Selection() const;
   void SetSelection(const std::vector<bool>& selected);
   void DoTextChanged(const QString& text);
+  // The items are about to be rebuilt: an open edit ends without a change, so that what is
+  // typed cannot land on whatever item then has the edited index (or become a new one).
+  void DropEdit();
   bool MouseDown(const QPoint& p);
   bool KeyPress(QKeyEvent* event);
   void MouseMove(const QPoint& p);
@@ -149,6 +152,7 @@ class CFlatLevelsView : public CFlatSimpleListView {
   int FNameWidth = 100;
   int FLastClicked = -1;
   CInplaceEditor* FEditor = nullptr;
-  int FEditItem = -1;
+  static constexpr int NoEdit = -2;  // FEditItem when no edit may commit
+  int FEditItem = NoEdit;            // -1: the new-item row
   bool FEditValue = false;
 };

@@ -219,6 +219,7 @@ void CDebugLoader::DropTable() {
   FValues = nullptr;
   FValueCount = 0;
   FGlobalArea = nullptr;
+  FLabels.clear();
 }
 
 void CDebugLoader::FreeDebugInfo() {
@@ -377,6 +378,29 @@ dbg::CValueInfo* CDebugLoader::GetValueInfo(const std::string& name, const dbg::
         if (pass == 0 ? name == v->Name : CStrings::SameIC(name, v->Name)) return ResolveSource(v);
       }
   }
+  return nullptr;
+}
+
+dbg::CValueInfo* CDebugLoader::GetLabelInfo(const std::string& name) {
+  constexpr std::uint32_t ConstantValue = 0x20000000, External = 2;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < FValueCount; ++i) {
+      const dbg::CValueInfo& v = FValues[i];
+      if (!v.Name || v.Count != 0 || v.TotalBits != 0 || (v.Flags & (ConstantValue | External))) continue;
+      if (pass == 0 ? name != v.Name : !CStrings::SameIC(name, v.Name)) continue;
+      std::unique_ptr<dbg::CValueInfo>& label = FLabels[&v];
+      if (!label) {
+        label = std::make_unique<dbg::CValueInfo>();
+        label->Name = v.Name;
+        label->Flags = ConstantValue;
+        label->First = v.First;
+        label->Count = 1;
+        label->Width = label->TotalBits = v.First > 0xFFFF ? 32 : 16;
+        label->Bytes = label->ValueBytes = label->TotalBits / 8;
+        label->Resource = &ConstantResource;
+      }
+      return label.get();
+    }
   return nullptr;
 }
 

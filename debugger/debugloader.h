@@ -109,6 +109,9 @@ class CDebugLoader {
   // ---- values
   void GetValueList(const dbg::CAreaInfo* area, CStrings& list);
   dbg::CValueInfo* GetValueInfo(const std::string& name, const dbg::CAreaInfo* area);
+  // A label of the loaded program (a value record that marks a place and holds nothing) as
+  // a constant: its address. Null when the program has no label of that name.
+  dbg::CValueInfo* GetLabelInfo(const std::string& name);
   dbg::CValueInfo* CreateExternalValueInfo(const std::string& name);
   dbg::CValueInfo* ResolveSource(dbg::CValueInfo* value);
   // A loader-owned value record (for ranges of processor resources).
@@ -235,6 +238,7 @@ class CDebugLoader {
     std::string Name;
   };
   std::map<const dbg::CValueInfo*, std::unique_ptr<COwnedValue>> FOwnedValues;
+  std::map<const dbg::CValueInfo*, std::unique_ptr<dbg::CValueInfo>> FLabels;  // by the label's record
   std::map<const void*, std::unique_ptr<std::uint8_t[]>> FOwnedData;
   std::map<const void*, std::unique_ptr<dbg::CBreakInfo[]>> FOwnedBreaks;
   // The HEX writer.

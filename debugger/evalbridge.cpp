@@ -28,18 +28,21 @@ HRESULT BindFactory(IExpressionFactory** factory) {
   return Factory(factory);
 }
 
-// Lives on the stack of one evaluation.
+// Lives on the stack of one evaluation, or in a watch list's evaluator.
 class CExpressionHandlers final : public CUnknown<IExpressionHandlers> {
  public:
   CExpressionHandlers(CProcessor* processor, const dbg::CAreaInfo* scope)
       : FProcessor(processor),
         FScope(scope),
         FCompanion(processor ? dynamic_cast<CProcessorCompanion*>(processor->GetCompanion()) : nullptr) {}
+  void SetScope(const dbg::CAreaInfo* scope) { FScope = scope; }
 
   dbg::CValueInfo* GetValueInfo(const char* name) override {
     if (!name || !FProcessor) return nullptr;
     dbg::CValueInfo* v = nullptr;
     if (FScope && FCompanion) v = FCompanion->Loader.GetValueInfo(name, FScope);
+    // A label of the program stands for its address; a processor's resource comes last.
+    if (!v && FCompanion) v = FCompanion->Loader.GetLabelInfo(name);
     return v ? v : FProcessor->GetValueInfo(name);
   }
   bool ReadValue(dbg::CValueInfo* value, char* data) override {
@@ -121,3 +124,35 @@ std::string CalcExpression(const std::string& text, bool binary, CProcessor* pro
 }
 
 void UnbindExpressionEvaluator() { Factory = nullptr; }
+
+struct CWatchEvaluator::CState {
+  explicit CState(CProcessor* processor) : Handlers(processor, nullptr) {}
+  CExpressionHandlers Handlers;  // embedded: the evaluator's AddRef and Release never free it
+  IExpressionFactory* Factory = nullptr;
+};
+
+CWatchEvaluator::CWatchEvaluator(CProcessor* processor) : F(std::make_unique<CState>(processor)) {
+  if (BindFactory(&F->Factory) != S_OK) F->Factory = nullptr;
+  if (!F->Factory) return;
+  F->Factory->SetHandlers(&F->Handlers);
+  F->Factory->SetBinary(false);
+}
+
+CWatchEvaluator::~CWatchEvaluator() {
+  if (!F->Factory) return;
+  F->Factory->SetHandlers(nullptr);
+  F->Factory->Release();
+}
+
+bool CWatchEvaluator::IsBound() const { return F->Factory != nullptr; }
+
+void CWatchEvaluator::SetScope(const dbg::CAreaInfo* scope) {
+  F->Handlers.SetScope(scope);
+  if (F->Factory) F->Factory->Refresh();
+}
+
+IExpressionResult* CWatchEvaluator::Evaluate(const std::string& text) {
+  IExpressionResult* result = nullptr;
+  if (!F->Factory || F->Factory->Calculate(text.c_str(), text.c_str(), &result) != S_OK) return nullptr;
+  return result;
+}

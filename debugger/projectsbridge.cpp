@@ -32,6 +32,7 @@ class CRunProject final : public IRunProject {
   void BuildDependenceTree() override { Project->BuildDependenceTree(); }
   void SetProps(const CStrings* lines, int& index) override { Project->SetProps(lines, index); }
   void GetProps(CStrings& lines) override { Project->GetProps(lines); }
+  void MakeSourceList(CStrings& list) override { Project->MakeSourceList(list); }
   void Destroy() override {
     FOwner.GetManager().Destroy(Project);
     delete this;

@@ -48,6 +48,8 @@ class IRunProject {
   virtual void BuildDependenceTree() = 0;
   virtual void SetProps(const CStrings* lines, int& index) = 0;
   virtual void GetProps(CStrings& lines) = 0;
+  // The project's sources, then the other files of the loaded program.
+  virtual void MakeSourceList(CStrings& list) = 0;
   // The processor goes: the project frees itself.
   virtual void Destroy() = 0;
 

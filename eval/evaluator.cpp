@@ -11,6 +11,9 @@
 namespace eval {
 namespace {
 
+// A value record that holds its number itself (a label's address): it cannot be written.
+constexpr std::uint32_t kConstantValue = 0x20000000;
+
 struct CError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -351,35 +354,135 @@ std::string Bin(std::uint64_t u, unsigned bits) {
 
 }  // namespace
 
-CResultText Evaluate(const std::string& text, IExpressionHandlers* handlers, bool binary) {
+namespace {
+
+// The value text of a parsed expression; throws what reading it throws.
+CResultText Format(CParser& p, const CVal& v, bool binary) {
   CResultText r;
-  if (!handlers) {
-    r.Value = "error: no values";
-    return r;
+  r.Prefix = v.TypeName;
+  if (v.IsRef && v.Info.TotalBits > 64) {
+    if (v.Info.Width == 8) {
+      r.Value = '"';
+      r.Value += p.ReadText(v);
+      r.Value += '"';
+      return r;
+    }
+    throw CError("the value has " + std::to_string(v.Info.TotalBits) + " bits");
   }
+  const std::int64_t n = p.Load(v);
+  const unsigned bits = v.Bits ? v.Bits : 64;
+  const std::uint64_t u = bits >= 64 ? std::uint64_t(n) : std::uint64_t(n) & ((std::uint64_t{1} << bits) - 1);
+  r.Value = (v.Signed ? std::to_string(n) : std::to_string(u)) + " (" + Hex(u, bits) + ")";
+  if (binary) r.Value += " (" + Bin(u, bits) + ")";
+  return r;
+}
+
+CResultText ErrorText(const std::exception& e) {
+  CResultText r;
+  r.Value = std::string("error: ") + e.what();
+  return r;
+}
+
+bool PlainName(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; });
+}
+
+// The members of a record, else the elements of an array or of a resource of several
+// elements, as expressions over the parent's text.
+std::vector<CNodeInfo::CChild> ChildrenOf(const std::string& text, const CVal& v) {
+  std::vector<CNodeInfo::CChild> children;
+  if (!v.IsRef) return children;
+  const esi::CTypeInfo* type = v.Info.TypeInfo;
+  const esi::CComplexTypeInfo* c = type ? type->Complex : nullptr;
+  const std::string parent = "(" + text + ")";
+  if (c && c->Fields && c->Count > 0 && !c->Element) {
+    for (std::uint32_t k = 0; k < c->Count && children.size() < kMaxChildren; ++k) {
+      const char* name = c->Fields[k].Name;
+      if (!name || !*name) continue;
+      const std::string n = name;
+      children.push_back({n, parent + "." + (PlainName(n) ? n : "`" + n + "`")});
+    }
+    return children;
+  }
+  const esi::CTypeInfo* element = c ? c->Element : nullptr;
+  const std::uint32_t bits = element && element->Size ? element->Size : (v.Info.Width ? v.Info.Width : 8);
+  const std::uint64_t count = bits ? v.Info.TotalBits / bits : 0;
+  if (count < 2) return children;
+  for (std::uint64_t i = 0; i < count && children.size() < kMaxChildren; ++i) {
+    const std::string index = "[" + std::to_string(i) + "]";
+    children.push_back({index, parent + index});
+  }
+  return children;
+}
+
+}  // namespace
+
+CResultText Evaluate(const std::string& text, IExpressionHandlers* handlers, bool binary) {
+  if (!handlers) return ErrorText(std::runtime_error("no values"));
   try {
     CParser p(text, handlers);
     CVal v = p.Parse();
-    r.Prefix = v.TypeName;
-    if (v.IsRef && v.Info.TotalBits > 64) {
-      if (v.Info.Width == 8) {
-        r.Value = '"';
-        r.Value += p.ReadText(v);
-        r.Value += '"';
-        return r;
-      }
-      throw CError("the value has " + std::to_string(v.Info.TotalBits) + " bits");
-    }
-    const std::int64_t n = p.Load(v);
-    const unsigned bits = v.Bits ? v.Bits : 64;
-    const std::uint64_t u = bits >= 64 ? std::uint64_t(n) : std::uint64_t(n) & ((std::uint64_t{1} << bits) - 1);
-    r.Value = (v.Signed ? std::to_string(n) : std::to_string(u)) + " (" + Hex(u, bits) + ")";
-    if (binary) r.Value += " (" + Bin(u, bits) + ")";
+    return Format(p, v, binary);
   } catch (const std::exception& e) {
-    r.Prefix.clear();
-    r.Value = std::string("error: ") + e.what();
+    return ErrorText(e);
   }
-  return r;
+}
+
+CNodeInfo Describe(const std::string& text, IExpressionHandlers* handlers, bool binary) {
+  CNodeInfo n;
+  if (!handlers) {
+    n.Text = ErrorText(std::runtime_error("no values"));
+    return n;
+  }
+  CVal v;
+  try {
+    CParser p(text, handlers);
+    v = p.Parse();
+    n.Children = ChildrenOf(text, v);
+    try {
+      n.Text = Format(p, v, binary);
+    } catch (const std::exception&) {
+      if (n.Children.empty()) throw;
+      // An array or a record too wide for one number shows as its element count.
+      n.Text.Prefix = v.TypeName;
+      n.Text.Value = "{" + std::to_string(n.Children.size()) + "}";
+      return n;
+    }
+    if (v.IsRef && v.Info.TotalBits <= 64 && !(v.Info.Flags & kConstantValue)) {
+      const std::int64_t value = p.Load(v);
+      const unsigned bits = v.Bits ? v.Bits : 64;
+      n.Edit = v.Signed ? std::to_string(value)
+                        : std::to_string(bits >= 64 ? std::uint64_t(value)
+                                                    : std::uint64_t(value) & ((std::uint64_t{1} << bits) - 1));
+      n.ReadOnly = false;
+    }
+  } catch (const std::exception& e) {
+    n = CNodeInfo{};
+    n.Text = ErrorText(e);
+  }
+  return n;
+}
+
+std::string Assign(const std::string& text, const std::string& valueText, IExpressionHandlers* handlers) {
+  if (!handlers) return "error: no values";
+  try {
+    CParser target(text, handlers);
+    CVal place = target.Parse();
+    if (!place.IsRef || place.Info.TotalBits > 64 || place.Info.TotalBits == 0 || (place.Info.Flags & kConstantValue))
+      throw CError("the expression names no place to write");
+    CParser source(valueText, handlers);
+    const std::int64_t n = source.Load(source.Parse());
+    char data[16] = {};
+    std::uint64_t u = std::uint64_t(n);
+    for (std::size_t i = 0; i < 8; ++i) data[i] = char(std::uint8_t(u >> (8 * i)));
+    dbg::CValueInfo info = place.Info;
+    if (!handlers->WriteValue(&info, data)) throw CError("the value cannot be written");
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
+  }
+  return {};
 }
 
 }  // namespace eval

@@ -23,14 +23,25 @@ class IExpressionHandlers : public IUnknown {
   ~IExpressionHandlers() = default;
 };
 
-// The outcome of one calculation: the value text and an optional prefix text in front of
-// it. Both texts live as long as the result.
+// The outcome of one calculation, and a line of a watch list: the value text and an
+// optional prefix text in front of it (the value's type, also the line's hint), the text the
+// in-place editor offers, whether the value may be written, and the child lines (the
+// elements or members of an array or a record). Texts live until the next Prepare.
 class IExpressionResult : public IUnknown {
  public:
-  // Makes the texts ready; called once before they are read.
+  // Computes the value and the child count again; called before the texts are read.
   virtual void Prepare() = 0;
+  // Child line index (a new reference) in *child; E_FAIL for an index outside the count.
+  virtual HRESULT GetChild(int index, IExpressionResult** child) = 0;
+  // Stores the value of an expression text into the place the line names: false when it
+  // is refused (the line's value then tells why).
+  virtual bool SetValue(const char* text) = 0;
   virtual const char* GetValue() = 0;
   virtual const char* GetPrefix() = 0;
+  virtual const char* GetName() = 0;
+  virtual const char* GetEditText() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual int GetChildCount() = 0;
 
  protected:
   ~IExpressionResult() = default;
@@ -42,7 +53,8 @@ class IExpressionFactory : public IUnknown {
   virtual void Reserved4() = 0;
   // The text is given twice (the expression and the text shown for it).
   virtual HRESULT Calculate(const char* text, const char* shown, IExpressionResult** result) = 0;
-  virtual void Reserved6() = 0;
+  // The scope of the values changed: nothing is kept that depends on it.
+  virtual void Refresh() = 0;
   virtual void SetLineBreak(const char* text) = 0;
   // Also show the value in binary.
   virtual void SetBinary(bool binary) = 0;

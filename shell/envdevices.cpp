@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "controls/dialogs/commondialogs.h"
@@ -346,12 +347,15 @@ void CEnvironment::Load(const CEngineState& s) {
   Clear();
   CDevicesManager& m = D->Manager;
   CDebugger& d = D->Debugger;
-  d.AnimateDelay = s.AnimateDelay;
-  d.AnimatePass = s.AnimatePass;
+  // A desktop's values come into the ranges the options dialog offers: an update interval
+  // of 0 would end Animate after its first step.
+  using Ranges = CDebugOptionsRanges;
+  d.AnimateDelay = std::clamp(s.AnimateDelay, Ranges::DelayMin, Ranges::DelayMax);
+  d.AnimatePass = std::clamp(s.AnimatePass, Ranges::PassMin, Ranges::PassMax);
   d.OpenOnlyCurrent = s.OpenOnlyCurrent;
   d.OpenSources = s.OpenSources;
-  d.SetMainPriority(s.MainPriority);
-  d.SetExecutePriority(s.ExecutePriority);
+  d.SetMainPriority(std::clamp(s.MainPriority, Ranges::PriorityMin, Ranges::PriorityMax));
+  d.SetExecutePriority(std::clamp(s.ExecutePriority, Ranges::PriorityMin, Ranges::PriorityMax));
   m.Loading = true;
   if (!s.DevicesRoot.empty()) m.SetRoot(s.DevicesRoot);
   if (!s.DisAssemblersRoot.empty()) m.SetDisAssemblersRoot(s.DisAssemblersRoot);

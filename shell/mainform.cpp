@@ -44,6 +44,7 @@
 #include "shell/docksite.h"
 #include "shell/splash.h"
 #include "shell/systemobject.h"
+#include "views/cellviews.h"
 #include "views/editor/srcconfig.h"
 #include "views/viewtexts.h"
 
@@ -745,12 +746,36 @@ CForm* TMainForm::CreateViewWindow(const std::string& className, const std::stri
   return form;
 }
 
+namespace {
+void SetRegisterLists(CRegView& view, const std::string& text) {
+  CStringList regs, flags;
+  CStringList* into = &regs;
+  for (std::size_t from = 1; from <= text.size();) {
+    std::size_t bar = text.find('|', from);
+    if (bar == std::string::npos) bar = text.size();
+    const std::string name = text.substr(from, bar - from);
+    if (name == "/")
+      into = &flags;
+    else if (!name.empty())
+      into->Add(name);
+    from = bar + 1;
+  }
+  view.SetListRegs(&regs);
+  view.SetListFlgs(&flags);
+}
+}  // namespace
+
 CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file) {
   QObject* view = nullptr;
   CForm* form = CreateViewWindow(className, device.empty() ? className : device, view);
   if (!form) return nullptr;
   // A view names its processor or device and, for a source view, its file; then it starts.
-  if (!file.empty()) view->setProperty("FileName", QString::fromStdString(file));
+  // A register view is given its registers, then "/" and its flags, in place of the file:
+  // "|r16|r17|SREG|/|C|Z".
+  if (auto* regs = qobject_cast<CRegView*>(view); regs && !file.empty() && file[0] == '|')
+    SetRegisterLists(*regs, file);
+  else if (!file.empty())
+    view->setProperty("FileName", QString::fromStdString(file));
   view->setProperty("DeviceName", QString::fromStdString(device));
   if (!StartView(view, device)) {
     delete form;
@@ -783,6 +808,8 @@ class CViewSizer : public QObject {
 }  // namespace
 
 bool TMainForm::StartView(QObject* view, const std::string& device) {
+  // Every view the user has open offers its settings on a right click.
+  if (view->metaObject()->indexOfProperty("PopupEnabled") >= 0) view->setProperty("PopupEnabled", true);
   if (!Env.BindView(view, device)) return false;
   if (FindMethodIndex(view->metaObject(), "Init") >= 0) QMetaObject::invokeMethod(view, "Init");
   bool bad = false;

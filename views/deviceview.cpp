@@ -40,6 +40,23 @@ void CDeviceView::Init() {
                          {GetWindowCaption(), GetClassName(), FDeviceName.toStdString()});
 }
 
+void CDeviceView::SetPopupEnabled(bool on) {
+  PopupEnabled = on;
+  if (on && FDevice) MakePopup();
+}
+
+// One item: the view's settings dialog.
+void CDeviceView::MakePopup() {
+  if (FPopup) return;
+  FPopup = new QMenu(this);
+  QAction* item = FPopup->addAction(CViewTexts::Get().PropertiesName);
+  item->setObjectName("PropertiesMI");
+  connect(item, &QAction::triggered, this, [this] { Properties(); });
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, FPopup,
+          [this](const QPoint& at) { FPopup->popup(mapToGlobal(at)); });
+}
+
 void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
   if (!device) {
     Done();
@@ -49,16 +66,7 @@ void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
   FProcessor = processor;
   FDeviceName = QString::fromStdString(device->GetNickname());
   FCheckChanges = false;
-  if (PopupEnabled && !FPopup) {
-    // One item: the view's settings dialog.
-    FPopup = new QMenu(this);
-    QAction* item = FPopup->addAction(CViewTexts::Get().PropertiesName);
-    item->setObjectName("PropertiesMI");
-    connect(item, &QAction::triggered, this, [this] { Properties(); });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, FPopup,
-            [this](const QPoint& at) { FPopup->popup(mapToGlobal(at)); });
-  }
+  if (PopupEnabled) MakePopup();
   bool ok = false;
   try {
     ok = InitView();

@@ -25,7 +25,7 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   Q_OBJECT
   Q_PROPERTY(QString WindowCaption READ GetWindowCaptionQ WRITE SetWindowCaption)
   Q_PROPERTY(QString DeviceName READ GetDeviceName WRITE SetDeviceName)
-  Q_PROPERTY(bool PopupEnabled MEMBER PopupEnabled)
+  Q_PROPERTY(bool PopupEnabled MEMBER PopupEnabled WRITE SetPopupEnabled)
   Q_PROPERTY(bool Ready READ GetReady)
  public:
   explicit CDeviceView(QWidget* owner = nullptr);
@@ -38,6 +38,8 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
   void SetDeviceName(const QString& name) { FDeviceName = name; }
   bool GetReady() const { return FReady; }
   bool PopupEnabled = false;
+  // Turned on for a view that is bound already, the popup menu is made at once.
+  void SetPopupEnabled(bool on);
   CDevicesManager* Manager = nullptr;
   // Called by Done instead of deleting the view (the owner removes it with its window).
   std::function<void(CDeviceView*)> OnDelete;
@@ -95,6 +97,7 @@ class CDeviceView : public CTransparentControl, public IHostedView, public views
 
  private:
   QString FWindowCaption, FDeviceName;
+  void MakePopup();
   QPointer<QMenu> FPopup;  // with PopupEnabled: the properties item
   CDevice* FDevice = nullptr;
   CProcessor* FProcessor = nullptr;

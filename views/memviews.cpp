@@ -123,13 +123,14 @@ bool CGridMemoryView::ChooseMemory(const QString& prefix, int step, std::uint32_
   return true;  // job mode: the default memory
 }
 
-bool CGridMemoryView::RunProperties(const QString& prefix, int step, std::uint32_t wanted, int lineSize,
-                                    int countLines) {
+bool CGridMemoryView::RunProperties(const QString& prefix, int step, std::uint32_t wanted, int lineSize, int countLines,
+                                    bool withSizes) {
   if (!GetReady()) return false;
   const CNames memories = MemoryNames(Device(), wanted);
   QString caption = GetWindowCaptionQ();
   int index = IndexOf(memories, FMemoryName);
-  if (!MemoryPropertiesExecute(prefix, step, caption, lineSize, countLines, index, memories) || index < 0) return false;
+  if (!MemoryPropertiesExecute(prefix, step, caption, lineSize, countLines, index, memories, withSizes) || index < 0)
+    return false;
   ApplyProperties(caption, QString::fromStdString(memories[std::size_t(index)]), lineSize, countLines);
   return true;
 }
@@ -242,6 +243,10 @@ void CMemView::GridSizeChanged(int columns, int rows) {
   FBox->BeginUpdate();
   if (FBox->Grid().CountCols() != FDump.Columns() || FBox->Grid().CountRows() != lines)
     FBox->SetGridSize(FDump.Columns(), lines);
+  // The bar steps by lines of the new width even when the grid kept its size: a bar that
+  // was laid out before the words per line were known cannot scroll at all.
+  FBox->SetLineSize(FDump.LineSize);
+  FBox->SetPageSize(lines);
   FBox->SetTemplate(QString::fromStdString(FDump.Template()));
   FBox->SetSeparators(QString::fromStdString(FDump.SeparatorsText()));
   CGridLines& l = FBox->Lines();
@@ -388,6 +393,8 @@ bool CDisAsmView::InitView() {
   });
   return CGridMemoryView::InitView();
 }
+
+bool CDisAsmView::Properties() { return RunProperties(CViewTexts::Get().DisAsmName, 1, 0xFFFFFFFFu, 1, FRows, false); }
 
 bool CDisAsmView::WindowCaptionEmpty() const { return GetWindowCaptionQ().isEmpty(); }
 
@@ -582,6 +589,8 @@ void CStackView::GridSizeChanged(int columns, int rows) {
   FBox->BeginUpdate();
   if (FBox->Grid().CountCols() != FModel.Columns() || FBox->Grid().CountRows() != rows)
     FBox->SetGridSize(FModel.Columns(), rows);
+  FBox->SetLineSize(FModel.LineSize);  // as in the dump
+  FBox->SetPageSize(rows);
   FBox->SetTemplate(QString::fromStdString(FModel.Template()));
   FBox->SetSeparators(QString::number(FModel.A));
   CGridLines& l = FBox->Lines();

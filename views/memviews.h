@@ -28,7 +28,8 @@ class CGridMemoryView : public CDeviceMemoryView {
   bool ChooseMemory(const QString& prefix, int step, std::uint32_t wanted, int& lineSize, int& countLines);
   bool AskMemory(const QString& prefix, int step, std::uint32_t wanted, int& lineSize, int& countLines);
   // The memory properties dialog over the shown memory, applied on OK.
-  bool RunProperties(const QString& prefix, int step, std::uint32_t wanted, int lineSize, int countLines);
+  bool RunProperties(const QString& prefix, int step, std::uint32_t wanted, int lineSize, int countLines,
+                     bool withSizes = true);
   virtual void SetLines(int lineSize, int countLines) = 0;
   // The grid laid out again for the stored line size and count.
   virtual void Relayout() = 0;
@@ -89,6 +90,8 @@ class CDisAsmView : public CGridMemoryView {
   int SelectedRow() const;
   // A double click on the code words of a row: sets or removes a breakpoint there.
   void ToggleBreakpoint(int row);
+  // The listing's caption and memory (through the memory view's dialog, without sizes).
+  bool Properties() override;
   // The host window was activated: this listing answers the processor's question for the
   // selected line again (the command that sets the IP to it).
   void DoNCActivate(bool active);
@@ -98,7 +101,7 @@ class CDisAsmView : public CGridMemoryView {
   void ResetView() override;
   void UpdateView() override;
   void GridSizeChanged(int columns, int rows) override;
-  // The listing has no settings dialog.
+  // The rows follow the window.
   void SetLines(int, int) override {}
   void Relayout() override {}
 

@@ -1,8 +1,11 @@
 #include "views/otherviews.h"
 
+#include "debugger/debugger.h"
 #include "debugger/evalbridge.h"
 #include "debugger/processor.h"
+#include "debugger/tracer.h"
 #include "devicehost/device.h"
+#include "eval/expression.h"
 #include "plugin/unknown.h"
 #include "views/viewdialogs.h"
 #include "views/viewsupport.h"
@@ -10,19 +13,9 @@
 
 // ---- watch
 
-CWatchModel::CNode* CWatchModel::Evaluate(const std::string& text) {
-  auto* node = new CNode{text, {}};
-  Refresh(node);
-  return node;
-}
-
-void CWatchModel::Refresh(CNode* node) {
-  std::string value = Calculate ? Calculate(node->Text) : std::string();
-  // A prefix line of the evaluator is shown before the value on the same line.
-  for (char& c : value)
-    if (c == '\r' || c == '\n') c = ' ';
-  node->Value = value;
-}
+namespace {
+IExpressionResult* Node(void* data) { return static_cast<IExpressionResult*>(data); }
+}  // namespace
 
 CWatchView::CWatchView(QWidget* owner) : CDeviceView(owner) {}
 
@@ -34,7 +27,7 @@ CStrings* CWatchView::GetListVars() {
 }
 
 void CWatchView::SetScope(const dbg::CAreaInfo* scope) {
-  FScope = scope;
+  if (FEvaluator) FEvaluator->SetScope(scope);
   if (FList) FList->TreeChanged();
 }
 
@@ -54,34 +47,63 @@ bool CWatchView::InitView() {
     }
     SetWindowCaption(caption);
   }
-  FModel.Calculate = [this, p](const std::string& text) { return CalcExpression(text, false, p, FScope); };
+  FEvaluator = std::make_unique<CWatchEvaluator>(p);
   FList = new CFlatLevelsView(this);
   FList->SetLoaded(true);
   FList->CanAddItem = true;
   FList->SetNameWidth(NameWidth);
   CLevelTree& t = FList->Tree();
-  t.OnGetLevelData = [this](void* parent, const std::string& name, int, void*& data) -> std::string {
-    if (parent) {
-      data = nullptr;
-      return {};
+  // Without the evaluator the expressions are listed without values.
+  t.OnGetLevelData = [this](void* parent, const std::string& name, int index, void*& data) -> std::string {
+    IExpressionResult* node = nullptr;
+    if (!parent) {
+      node = FEvaluator->Evaluate(name);
+      data = node;
+      return name;
     }
-    data = FModel.Evaluate(name);
-    return name;
+    if (Node(parent)->GetChild(index, &node) != S_OK) node = nullptr;
+    data = node;
+    return node && node->GetName() ? node->GetName() : std::string();
   };
-  t.OnDelLevelData = [](void* data) { delete static_cast<CWatchModel::CNode*>(data); };
-  t.OnGetValue = [this](void* data) -> std::string {
-    auto* node = static_cast<CWatchModel::CNode*>(data);
-    if (!node) return {};
-    FModel.Refresh(node);
-    return node->Value;
+  t.OnDelLevelData = [](void* data) {
+    if (data) Node(data)->Release();
   };
-  t.OnGetChildsCount = [](void*) { return 0; };
-  // The evaluator computes values only: it offers no way to write one back.
-  t.OnCanEditValue = [](void*, std::string&) { return false; };
-  t.OnSetValue = [](void*, std::string&) { return false; };
+  t.OnGetValue = [](void* data) -> std::string {
+    if (!data) return {};
+    Node(data)->Prepare();
+    const char* v = Node(data)->GetValue();
+    return v ? v : "";
+  };
+  t.OnGetChildsCount = [](void* data) {
+    if (!data) return 0;
+    Node(data)->Prepare();
+    return std::max(0, Node(data)->GetChildCount());
+  };
+  t.OnCanEditValue = [](void* data, std::string& text) {
+    if (!data || Node(data)->IsReadOnly()) return false;
+    const char* edit = Node(data)->GetEditText();
+    text = edit ? edit : "";
+    return true;
+  };
+  // The evaluator writes the value; every view of the processor shows it, this one too.
+  t.OnSetValue = [this](void* data, std::string& text) {
+    if (data) Node(data)->SetValue(text.c_str());
+    if (CProcessor* p = Processor()) p->FullUpdateViews();
+    if (FList) FList->ValuesChanged();
+    return false;
+  };
+  t.OnNameHint = [](void* data) -> std::string {
+    const char* hint = data ? Node(data)->GetPrefix() : nullptr;
+    return hint ? hint : "";
+  };
   t.OnCanEditName = [](int level, void*) { return level == 0; };
   t.OnCanDelItem = [](int level, void*) { return level == 0; };
   FList->SetLevel0(&FListVars);
+  // The expressions follow the program's current scope.
+  if (auto* companion = dynamic_cast<CProcessorCompanion*>(p->GetCompanion())) {
+    FTracer = &companion->Tracer;
+    FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) { SetScope(scope); });
+  }
   FList->move(0, 0);
   FList->resize(std::max(width(), 240), FList->LineHeight() * (LinesCount + 1) + 4);
   resize(FList->size());
@@ -114,9 +136,12 @@ void CWatchView::DoSize(QSize& size) {
 }
 
 void CWatchView::ResetView() {
+  if (FTracer) FTracer->RemoveFromAreaList(this);
+  FTracer = nullptr;
   if (FList) FListVars.Assign(*FList->GetLevel0());
-  delete FList;
+  delete FList;  // releases the lines before their evaluator goes
   FList = nullptr;
+  FEvaluator.reset();
   CDeviceView::ResetView();
 }
 

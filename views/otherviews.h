@@ -2,25 +2,20 @@
 // that a device plug-in draws itself.
 #pragma once
 
+#include <memory>
+
 #include "controls/levelsview.h"
 #include "core/components/componentmodel.h"
 #include "core/stringlist.h"
 #include "objfile/esi.h"
 #include "views/deviceview.h"
 
-// The watch expressions of a processor; each line's value is computed by the evaluator in
-// the processor's current scope at every draw.
-class CWatchModel {
- public:
-  using CCalculator = std::function<std::string(const std::string& text)>;
-  struct CNode {
-    std::string Text, Value;
-  };
-  CCalculator Calculate;
-  CNode* Evaluate(const std::string& text);
-  void Refresh(CNode* node);
-};
+class CWatchEvaluator;
+class CTracer;
 
+// The watch expressions of a processor: each line is a node of the evaluator, computed again
+// at every draw in the processor's current scope; an array or a record opens into its
+// elements or members, and a value that names a place can be edited in place.
 class CWatchView : public CDeviceView {
   Q_OBJECT
   Q_PROPERTY(int NameWidth MEMBER NameWidth)
@@ -50,8 +45,8 @@ class CWatchView : public CDeviceView {
  private:
   CStringList FListVars;
   CFlatLevelsView* FList = nullptr;
-  CWatchModel FModel;
-  const dbg::CAreaInfo* FScope = nullptr;
+  std::unique_ptr<CWatchEvaluator> FEvaluator;
+  CTracer* FTracer = nullptr;
 };
 
 // A view drawn by a device plug-in, parented to this control.

@@ -397,12 +397,14 @@ void TMemoryProperties::Collect() {
 }
 
 bool MemoryPropertiesExecute(const QString& prefix, int step, QString& caption, int& columns, int& lines, int& index,
-                             const CNames& memories) {
+                             const CNames& memories, bool withSizes) {
   if (JobMode()) return JobModeAnswer("Memory", caption.toStdString(), false);
   auto* f = CachedForm<TMemoryProperties>();
   CMemoryPropsModel model;
   model.Start(prefix.toStdString(), step, caption.toStdString(), columns, lines, index, memories);
   f->Setup(model);
+  for (QWidget* w : std::initializer_list<QWidget*>{f->Label2, f->UpDown1, f->Label3, f->UpDown2})
+    w->setVisible(withSizes);
   if (RunDialog(f) != QDialog::Accepted) return false;
   caption = QString::fromStdString(f->Model.Caption);
   columns = f->Model.Columns();

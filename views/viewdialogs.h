@@ -211,8 +211,10 @@ class TSelectVar : public CDialogForm {
 bool SelectResourcesExecute(views::CSelectKind kind, CDevice* device, QString& caption, int& columns, CStrings& first,
                             CStrings* second);
 bool EditNameExecute(const std::string& name, std::string& label);
+// Without sizes (the disassembly, whose rows follow its window) only the caption and the
+// memory are offered.
 bool MemoryPropertiesExecute(const QString& prefix, int step, QString& caption, int& columns, int& lines, int& index,
-                             const views::CNames& memories);
+                             const views::CNames& memories, bool withSizes = true);
 bool StatsPropertiesExecute(QString& caption, int& columns);
 bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameWidth);
 bool CustomPropertiesExecute(QString& caption, int& index, const views::CNames& types, CCustomView* view);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -171,4 +172,54 @@ TEST(FlatLevelsView, KeysExpandAndEditOnlyWhereAllowed) {
   view->Tree().FetchValue(4);
   view->TreeChanged();
   EXPECT_EQ(view->Tree().Count(), 2);
+}
+
+// An edit that is open while the items are rebuilt ends without a change: the typed text
+// reaches no item (the index it had may name another one, or none, afterwards).
+TEST(FlatLevelsView, AnEditOpenWhileTheTreeChangesWritesNowhere) {
+  const struct {
+    const char* What;
+    int Row;  // of the edited value, after the preparation
+    std::function<void(CFlatLevelsView&)> Prepare, Change;
+  } cases[] = {
+      {"the level-0 list shrinks", 1, [](CFlatLevelsView&) {},
+       [](CFlatLevelsView& v) {
+         CStringList one{"a"};
+         v.SetLevel0(&one);
+       }},
+      {"a scope change collapses the children", 4,
+       [](CFlatLevelsView& v) {
+         v.List()->item(0)->setSelected(true);
+         v.ExpandeSelected();
+       },
+       [](CFlatLevelsView& v) { v.TreeChanged(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    QWidget owner;
+    owner.resize(300, 300);
+    COwner o;
+    auto* view = new CFlatLevelsView(&owner);
+    view->CanAddItem = true;
+    o.Bind(view->Tree());
+    std::vector<std::string> written;
+    view->Tree().OnCanEditValue = [](void*, std::string&) { return true; };
+    view->Tree().OnSetValue = [&](void* data, std::string& text) {
+      written.push_back(static_cast<CNode*>(data)->Name + "=" + text);
+      return true;
+    };
+    view->SetBounds(0, 0, 250, 200);
+    CStringList texts{"a", "b"};
+    view->SetLevel0(&texts);
+    owner.show();
+    c.Prepare(*view);
+    view->Edit(c.Row, true, '7');
+    ASSERT_TRUE(view->Editor()->IsEdit());
+    c.Change(*view);
+    QTest::keyClicks(view->Editor(), "7");
+    QTest::keyClick(view->Editor(), Qt::Key_Return);
+    EXPECT_FALSE(view->Editor()->IsEdit());
+    EXPECT_TRUE(written.empty()) << written.front();
+    EXPECT_EQ(Names(view->Tree()).find("7"), std::string::npos) << Names(view->Tree());
+  }
 }

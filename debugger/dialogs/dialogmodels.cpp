@@ -53,8 +53,13 @@ CDialogProcessor MakeDialogProcessor(CProcessor* processor, std::uint32_t resour
   processor->GetResourcesList(resourceMask, resourceExclude, resources);
   d.Resources = resources.ToVector();
   if (auto* companion = dynamic_cast<CProcessorCompanion*>(processor->GetCompanion())) {
+    // The project's source list (with the loaded program's other files), so that a
+    // breakpoint can be set in a file before it was ever built.
     CStringList sources;
-    companion->Loader.MakeSourceList(sources);
+    if (companion->Project)
+      companion->Project->MakeSourceList(sources);
+    else
+      companion->Loader.MakeSourceList(sources);
     d.Sources = sources.ToVector();
     if (const dbg::CLineInfo* line = companion->Tracer.GetCurrentLineInfo()) {
       CStringList names;

@@ -41,6 +41,25 @@ QPushButton* Named(QPushButton* b, const char* name) {
 
 bool IsEnter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
+// Takes Enter and Ctrl+Enter from an edit (the flag tells which) before the edit and the
+// dialog's default button see them. Owned by the edit.
+class CEnterKeys : public QObject {
+ public:
+  CEnterKeys(QWidget* edit, std::function<void(bool control)> onEnter) : QObject(edit), OnEnter(std::move(onEnter)) {
+    edit->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if (!IsEnter(k)) return false;
+    OnEnter((k->modifiers() & Qt::ControlModifier) != 0);
+    return true;
+  }
+
+ private:
+  std::function<void(bool)> OnEnter;
+};
+
 std::function<CDialogProcessor(CProcessor*, std::uint32_t, std::uint32_t)> ProcessorMaker;
 
 CDialogProcessor DialogProcessor(CProcessor* processor, std::uint32_t mask, std::uint32_t exclude) {
@@ -137,10 +156,13 @@ void CObjectPagesView::Connect(QWidget* form, CObjectPages& m, const std::functi
     Variables->setCurrentRow(m.VariableIndex);
     FShowing = false;
   });
-  // Enter in the name takes the selected variable and confirms.
-  QObject::connect(Name, &QLineEdit::returnPressed, form, [this, &m, accept] {
-    if (m.VariableIndex >= 0) m.SelectVariable(m.VariableIndex);
-    Show(m);
+  // Ctrl+Enter in the name takes the variable that matches it best and confirms; a plain
+  // Enter confirms the name as it was typed.
+  new CEnterKeys(Name, [this, &m, accept](bool control) {
+    if (control && m.VariableIndex >= 0) {
+      m.SelectVariable(m.VariableIndex);
+      Show(m);
+    }
     accept();
   });
 }

@@ -49,12 +49,14 @@ TEST(EndToEnd, Counter8051BuildsLoadsStopsAtTheSourceBreakpointAndSteps) {
   D.FirstTrace({"IE"});  // makes the program and loads it
   EXPECT_EQ(D.CurrentLine(), D.LineOf(src, "ljmp  start"));
   EXPECT_EQ(D.IP(), 0u);
-  // The start-up noise in R0..R7 is what the program finds in bank 0 of its data memory.
+  // The start-up noise in R0..R7 is what the program finds in its data memory, in the bank
+  // that the noise in PSW selects.
   const dev::CResourceData* iram = D.Cpu().GetMemories();
   while (iram && std::string(iram->Name) != "Internal Data Memory") iram = iram->Next;
   ASSERT_NE(iram, nullptr);
+  const unsigned bank = D.Value("PSW") & 0x18;
   for (unsigned n = 0; n < 8; ++n)
-    EXPECT_EQ(D.Value("R" + std::to_string(n)), static_cast<const std::uint8_t*>(iram->ReadValue)[n]) << n;
+    EXPECT_EQ(D.Value("R" + std::to_string(n)), static_cast<const std::uint8_t*>(iram->ReadValue)[bank + n]) << n;
   D.Debugger.Run();  // to the breakpoint
   ASSERT_TRUE(D.Stopped());
   ASSERT_TRUE(D.Debugger.GetIsLoaded()) << D.Env.Text();

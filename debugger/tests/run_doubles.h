@@ -62,6 +62,10 @@ class FakeProject final : public IRunProject {
   void BuildDependenceTree() override {}
   void SetProps(const CStrings*, int&) override {}
   void GetProps(CStrings&) override {}
+  void MakeSourceList(CStrings& list) override {
+    list.Clear();
+    for (const auto& s : Sources) list.Add(s);
+  }
   void Destroy() override { Gone = true; }
   bool Gone = false;
 };

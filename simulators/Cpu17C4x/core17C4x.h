@@ -149,6 +149,33 @@ inline uint8_t selectedBank(const State& s) { return s.file[BSR] & 3; }
 
 inline void refreshWindow(State& s) { std::memcpy(&s.file[kWindow], &s.banks[8 * selectedBank(s)], 8); }
 
+// Parts of the state the host writes in place, as HostWrote names them.
+enum HostArea : unsigned { kHostFile, kHostBanks, kHostOther };
+
+// The host wrote count bytes from first of one area (count 0: all of it): the write takes
+// effect as a store by an instruction would. BSR moves the window onto its bank, a byte of
+// the window reaches the bank store, the bank store shows in the window, and a port whose
+// latch or direction changed drives its pins.
+template <class Env>
+inline void hostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_t count) {
+  const uint32_t end = count == 0 ? 0xFFFFFFFFu : first + count;
+  if (area == kHostFile) {
+    if (first <= BSR && BSR < end)
+      refreshWindow(s);
+    else if (first < kWindow + 8 && end > kWindow)
+      std::memcpy(&s.banks[8 * selectedBank(s)], &s.file[kWindow], 8);
+  } else if (area == kHostBanks) {
+    refreshWindow(s);
+  }
+  for (unsigned n = 0; n < 4; ++n) {
+    const uint32_t w = ownWord(s, n);
+    if (w == s.own[n].Contact) continue;
+    s.own[n].Contact = w;
+    s.changed.Queue(n, s.own[n]);
+  }
+  s.changed.Flush(env);
+}
+
 // The host wrote port n's outside word: input bits (DDR 1) take the pin levels, output bits
 // keep the latch.
 template <class Env>

@@ -127,6 +127,7 @@ bool BitBefore(const BitDef* a, const BitDef* b) {
 
 Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   State& s = St;
+  auto area = [](Where w) { return w == Where::File ? kHostFile : w == Where::Bank ? kHostBanks : kHostOther; };
   auto storage = [&s](Where w, uint8_t at) -> uint8_t* {
     switch (w) {
       case Where::File: return &s.file[at];
@@ -141,7 +142,8 @@ Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   for (const BitDef& b : kBits) bits.push_back(&b);
   std::sort(bits.begin(), bits.end(), BitBefore);
   for (std::size_t i = bits.size(); i-- > 0;)
-    Add<sim::CBitImp>(0, bits[i]->name, bits[i]->bit, storage(bits[i]->where, bits[i]->at));
+    Add<sim::CBitHostWrite>(0, bits[i]->name, this, area(bits[i]->where), bits[i]->at, bits[i]->bit,
+                            storage(bits[i]->where, bits[i]->at));
   EndGroup(&dev::CDeviceData::Bits);
 
   static constexpr struct {
@@ -149,24 +151,24 @@ Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
     uint8_t bit;
   } kFlags[] = {{"C", 0}, {"DC", 1}, {"FD0", 4}, {"FS1", 5}, {"FS2", 6}, {"FS3", 7}, {"OV", 3}, {"Z", 2}};
   for (std::size_t i = std::size(kFlags); i-- > 0;)
-    Add<sim::CBitImp>(kP, kFlags[i].name, kFlags[i].bit, &s.file[ALUSTA]);
+    Add<sim::CBitHostWrite>(kP, kFlags[i].name, this, kHostFile, ALUSTA, kFlags[i].bit, &s.file[ALUSTA]);
   EndGroup(&dev::CDeviceData::Flags);
 
   dev::CResourceData* pc = nullptr;
   dev::CResourceData* tos = nullptr;
   for (std::size_t i = std::size(kRegisters); i-- > 0;) {
     const RegDef& r = kRegisters[i];
-    auto* reg = Add<sim::CRegisterImp>(r.flags, r.name, r.width, storage(r.where, r.at));
+    auto* reg = Add<sim::CRegHostWrite>(r.flags, r.name, this, area(r.where), r.at, r.width, storage(r.where, r.at));
     if (std::strcmp(r.name, "PC") == 0) pc = &reg->Data;
     if (std::strcmp(r.name, "TOS") == 0) tos = &reg->Data;
   }
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories, listed code, file registers, special bytes, stack, banks.
-  Add<sim::CMemoryImp>(0x10, "Banks", nullptr, 8, 33, 0, s.banks);
+  Add<sim::CMemHostWrite>(0x10, "Banks", nullptr, this, kHostBanks, 8, 33, 0, s.banks);
   Add<sim::CMemoryImp>(dev::ResourceStackMemory, "StackMem", tos, 16, 22, 0, s.stack);
   Add<sim::CMemoryImp>(0, "SpecMem", nullptr, 8, 4, 0, s.spec);
-  Add<sim::CMemoryImp>(0, "General purpose register", nullptr, 8, 256, 0, s.file);
+  Add<sim::CMemHostWrite>(0, "General purpose register", nullptr, this, kHostFile, 8, 256, 0, s.file);
   auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code memory", pc, 16, kCodeWords, 0, s.code);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &code->Data;

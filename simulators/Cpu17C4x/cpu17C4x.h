@@ -16,6 +16,7 @@ class Cpu17C4x final : public sim::CProcessorImp {
   void InitCore() override { initCore(St); }
   void PinBeforeRead(unsigned n) override { pinBeforeRead(St, Env, n); }
   void PinAfterWrite(unsigned n) override { pinAfterWrite(St, Env, n); }
+  void HostWrote(unsigned area, uint32_t first, uint32_t count) override { hostWrote(St, Env, area, first, count); }
 
  protected:
   void ResetCore() override;

@@ -90,6 +90,20 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
   s.changed.Flush(env);
 }
 
+// The host wrote count bytes of the address space from first (count 0: all of it) in place:
+// a port's data register drives its pins, as a store by an instruction does.
+template <class Env>
+inline void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
+  const uint64_t end = count == 0 ? 0x10000u : uint64_t(first) + count;
+  if (count == 0) first = 0;
+  for (unsigned n = 0; n < 2; ++n)
+    if (kPortData[n] >= first && kPortData[n] < end) {
+      s.own[n].Contact = ownWord(s, n);
+      s.changed.Queue(n, s.own[n]);
+    }
+  s.changed.Flush(env);
+}
+
 // The host is about to read port n's driven word.
 template <class Env>
 inline void pinBeforeRead(State& s, Env& env, unsigned n) {

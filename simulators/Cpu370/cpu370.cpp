@@ -16,7 +16,7 @@ Cpu370::Cpu370(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   auto* cpuBytes = reinterpret_cast<uint8_t*>(&s.cpu);
 
   // Each group is built from the last of its chain order to the first.
-  Add<sim::CBitImp>(0, "PCMode", 0, &s.mem[0x1010]);
+  Add<sim::CBitHostWrite>(0, "PCMode", this, 0u, 0x1010u, 0u, &s.mem[0x1010]);
   EndGroup(&dev::CDeviceData::Bits);
 
   static constexpr struct {
@@ -49,14 +49,21 @@ Cpu370::Cpu370(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   };
   dev::CResourceData* pc = nullptr;
   for (std::size_t i = std::size(registers); i-- > 0;) {
-    auto* r = Add<sim::CRegisterImp>(registers[i].flags, registers[i].name, registers[i].width, registers[i].storage);
+    // A register over a memory cell takes effect as a store there does.
+    const auto* cell = static_cast<const uint8_t*>(registers[i].storage);
+    const bool inMemory = cell >= s.mem && cell < s.mem + sizeof s.mem;
+    sim::CRegisterImp* r =
+        inMemory
+            ? Add<sim::CRegHostWrite>(registers[i].flags, registers[i].name, this, 0u, uint32_t(cell - s.mem),
+                                      registers[i].width, registers[i].storage)
+            : Add<sim::CRegisterImp>(registers[i].flags, registers[i].name, registers[i].width, registers[i].storage);
     if (registers[i].storage == &s.cpu.pc) pc = &r->Data;
   }
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories, listed CPU, global memory.
-  auto* global = Add<sim::CMemoryImp>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global memory", pc, 8,
-                                      0x10000, 0, s.mem);
+  auto* global = Add<sim::CMemHostWrite>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global memory", pc, this,
+                                         0u, 8, 0x10000, 0, s.mem);
   Add<sim::CMemoryImp>(0, "CPU", nullptr, 8, 17, 0, cpuBytes);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &global->Data;

@@ -18,6 +18,7 @@ class Cpu370 final : public sim::CProcessorImp {
   void InitCore() override { initCore(St); }
   void PinBeforeRead(unsigned n) override { pinBeforeRead(St, Env, n); }
   void PinAfterWrite(unsigned n) override { pinAfterWrite(St, Env, n); }
+  void HostWrote(unsigned, uint32_t first, uint32_t count) override { hostWrote(St, Env, first, count); }
 
  protected:
   void ResetCore() override;

@@ -95,6 +95,15 @@ class Core {
     s.changed.Flush(env);
   }
 
+  // The host wrote count bytes of the address space from first (count 0: all of it) in
+  // place: a port's data register tells the devices, as a store by an instruction does.
+  static void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
+    if (count == 0) first = 0, count = 4;
+    for (uint32_t a = first; a < first + count && a < 4; ++a)
+      if (isPort(uint16_t(a))) s.changed.Queue(portOf(uint16_t(a)), s.own[portOf(uint16_t(a))]);
+    s.changed.Flush(env);
+  }
+
   // The host is about to read the own word of port n: rebuilt from the latch and DDR,
   // inputs presenting the pulled-up code. Ports B and D first let the host refresh their
   // outside word (whose answer may update the port byte).

@@ -16,7 +16,7 @@ Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   uint8_t* const regs = reinterpret_cast<uint8_t*>(&s.r);
 
   // Bits: only PTA1, which is bit 0 of port A.
-  Add<sim::CBitImp>(0, "PTA1", 0, &s.mem[kPortA]);
+  Add<sim::CBitHostWrite>(0, "PTA1", this, 0u, kPortA, 0u, &s.mem[kPortA]);
   EndGroup(&dev::CDeviceData::Bits);
 
   // Flags, single bits of CCR, listed C, H, I, N, V, Z: built from the last to the first.
@@ -46,14 +46,21 @@ Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
             [](const RegDef& a, const RegDef& b) { return std::strcmp(a.name, b.name) < 0; });
   dev::CResourceData* pc = nullptr;
   for (size_t i = std::size(defs); i-- > 0;) {
-    auto* r = Add<sim::CRegisterImp>(defs[i].flags, defs[i].name, defs[i].width, defs[i].storage);
+    // A control register over its memory cell takes effect as a store there does.
+    const auto* cell = static_cast<const uint8_t*>(defs[i].storage);
+    const bool inMemory = cell >= s.mem && cell < s.mem + sizeof s.mem;
+    const uint32_t address = inMemory ? uint32_t(cell - s.mem) : 0u;
+    sim::CRegisterImp* r =
+        inMemory
+            ? Add<sim::CRegHostWrite>(defs[i].flags, defs[i].name, this, 0u, address, defs[i].width, defs[i].storage)
+            : Add<sim::CRegisterImp>(defs[i].flags, defs[i].name, defs[i].width, defs[i].storage);
     if (defs[i].storage == &s.r.pc) pc = &r->Data;
   }
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: the register block, then the one address space.
-  auto* global =
-      Add<sim::CMemoryImp>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global memory", pc, 8, 65536, 0, s.mem);
+  auto* global = Add<sim::CMemHostWrite>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global memory", pc, this,
+                                         0u, 8, 65536, 0, s.mem);
   Add<sim::CMemoryImp>(0, "CPU", nullptr, 8, kRegisterBytes, 0, regs);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &global->Data;

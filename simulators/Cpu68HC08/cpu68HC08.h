@@ -16,6 +16,7 @@ class Cpu68HC08 final : public sim::CProcessorImp {
   void InitCore() override { initCore(St); }
   void PinBeforeRead(unsigned n) override { Core<Host>::pinBeforeRead(St, Env, n); }
   void PinAfterWrite(unsigned n) override { Core<Host>::pinAfterWrite(St, Env, n); }
+  void HostWrote(unsigned, uint32_t first, uint32_t count) override { Core<Host>::hostWrote(St, Env, first, count); }
 
  protected:
   void ResetCore() override;

@@ -97,6 +97,14 @@ struct Core {
     s.changed.Flush(env);
   }
 
+  // The host wrote count bytes of the internal data memory from address first (count 0:
+  // the whole memory): they take effect as an instruction's writes would.
+  static void hostWroteInternal(State& s, Env& env, uint32_t first, uint32_t count) {
+    if (count == 0 || count > 256) first = 0, count = 256;
+    for (uint32_t a = first; a < first + count && a < 256; ++a) hostStored(s, env, uint8_t(a));
+    s.changed.Flush(env);
+  }
+
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
   static void run(State& s, Env& env) {

@@ -15,33 +15,11 @@ namespace {
 
 constexpr uint32_t kOwn = dev::ResourceOwn;
 
-// The internal data memory: a host write touches nothing but the bytes, then the
-// changed port words are reported.
-class CMemWriteInternal : public sim::CMemoryImp {
- public:
-  CMemWriteInternal(uint32_t flags, const char* name, dev::CResourceData* next, dev::CResourceData* pointer,
-                    Cpu8051* core, void* storage)
-      : CMemoryImp(flags, name, next, pointer, 8, 256, 0, storage), Core(core) {
-    EnableAfterWrite();
-  }
-  void AfterWrite(unsigned, unsigned) override { Core->HostWroteInternal(); }
-
- private:
-  Cpu8051* Core;
-};
-
-// PSW: a host write neither switches the bank copy nor moves the bank base.
-class CRegWritePSW : public sim::CRegisterImp {
- public:
-  CRegWritePSW(uint32_t flags, const char* name, dev::CResourceData* next, Cpu8051* core, void* storage)
-      : CRegisterImp(flags, name, next, 8, storage), Core(core) {
-    EnableAfterWrite();
-  }
-  void AfterWrite(unsigned, unsigned) override { Core->HostWroteInternal(); }
-
- private:
-  Cpu8051* Core;
-};
+// The internal data memory and every register, flag and bit kept in it are built with the
+// framework's host-write classes: a host write takes effect as the same write by an
+// instruction would (a new bank in PSW switches R0..R7, a port latch drives its pins, ACC
+// sets the parity). The area number is unused: everything is in the internal data memory.
+constexpr unsigned kInternal = 0;
 
 // R0..R7: a host write goes on into the internal data memory of the current bank.
 class CRegWriteBankReg : public sim::CRegisterImp {
@@ -65,10 +43,12 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
 
   // Bits and flags, alphabetical in the chain: built from the last to the first.
   for (size_t i = kShownBits.size(); i-- > 0;)
-    Add<sim::CBitImp>(0, kShownBits[i].Text, kShownBits[i].Bit, &ram[kShownBits[i].Sfr]);
+    Add<sim::CBitHostWrite>(0, kShownBits[i].Text, this, kInternal, kShownBits[i].Sfr, kShownBits[i].Bit,
+                            &ram[kShownBits[i].Sfr]);
   EndGroup(&dev::CDeviceData::Bits);
   for (size_t i = kShownFlags.size(); i-- > 0;)
-    Add<sim::CBitImp>(kOwn, kShownFlags[i].Text, kShownFlags[i].Bit, &ram[kShownFlags[i].Sfr]);
+    Add<sim::CBitHostWrite>(kOwn, kShownFlags[i].Text, this, kInternal, kShownFlags[i].Sfr, kShownFlags[i].Bit,
+                            &ram[kShownFlags[i].Sfr]);
   EndGroup(&dev::CDeviceData::Flags);
 
   // Registers, listed A .. TMOD in the chain: built from TMOD back to A. The byte SFRs come
@@ -84,20 +64,22 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   for (uint8_t n = 0; n < 8; ++n) regs.push_back({kRegNames[n], RegKind::Bank, n});
   for (const ShownName& r : kShownSfrs) regs.push_back({r.Text, RegKind::Sfr, r.Sfr});
   std::sort(regs.begin(), regs.end(), [](const RegDef& a, const RegDef& b) { return std::strcmp(a.name, b.name) < 0; });
-  sim::CRegisterImp* sp = nullptr;
+  sim::CRegHostWrite* sp = nullptr;
   sim::CRegisterImp* pc = nullptr;
   for (size_t i = regs.size(); i-- > 0;) {
     const RegDef& r = regs[i];
     switch (r.kind) {
-      case RegKind::A: Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[ACC]); break;
-      case RegKind::Dptr: Add<sim::CRegisterImp>(kOwn, r.name, 16, &ram[DPL]); break;  // DPL, DPH: a little-endian pair
+      case RegKind::A: Add<sim::CRegHostWrite>(kOwn, r.name, this, kInternal, ACC, 8, &ram[ACC]); break;
+      case RegKind::Dptr:
+        Add<sim::CRegHostWrite>(kOwn, r.name, this, kInternal, DPL, 16, &ram[DPL]);
+        break;  // DPL, DPH: a pair
       case RegKind::Pc: pc = Add<sim::CRegisterImp>(0, r.name, 16, &s.pc); break;
       case RegKind::Bank: Add<CRegWriteBankReg>(kOwn, r.name, this, r.index, &s.bank[r.index]); break;
       case RegKind::Sfr:
         // clang-format off
-        if (r.index == PSW) Add<CRegWritePSW>(kOwn, r.name, this, &ram[PSW]);
-        else if (r.index == SP) sp = Add<sim::CRegisterImp>(kOwn, r.name, 8, &ram[SP]);
-        else Add<sim::CRegisterImp>(r.index == B ? kOwn : 0, r.name, 8, &ram[r.index]);
+        if (r.index == SP) sp = Add<sim::CRegHostWrite>(kOwn, r.name, this, kInternal, SP, 8, &ram[SP]);
+        else Add<sim::CRegHostWrite>(r.index == B || r.index == PSW ? kOwn : 0, r.name, this, kInternal, r.index, 8,
+                                     &ram[r.index]);
         // clang-format on
         break;
     }
@@ -107,7 +89,7 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   // Memories: internal data, code, external data in the chain.
   Add<sim::CMemoryImp>(0, "External Data Memory", nullptr, 8, kXramSize, 0, s.xram);
   auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code Memory", &pc->Data, 8, kCodeSize, 0, s.code);
-  Add<CMemWriteInternal>(dev::ResourceStackMemory, "Internal Data Memory", &sp->Data, this, ram);
+  Add<sim::CMemHostWrite>(dev::ResourceStackMemory, "Internal Data Memory", &sp->Data, this, kInternal, 8, 256, 0, ram);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &code->Data;
   s.codeRecord = CodeMemory;
@@ -143,7 +125,9 @@ void Cpu8051::ResetCore() {
 // that the core runs (and is tested) without the plug-in around it.
 void Cpu8051::RunCore() { Core<Host>::run(St, Env); }
 
-void Cpu8051::HostWroteInternal() { St.changed.Flush(Env); }
+void Cpu8051::HostWrote(unsigned, uint32_t first, uint32_t count) {
+  Core<Host>::hostWroteInternal(St, Env, first, count);
+}
 
 void Cpu8051::HostWroteBankReg(int n) { Core<Host>::hostWroteBankReg(St, Env, n); }
 

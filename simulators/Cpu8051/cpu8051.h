@@ -16,7 +16,7 @@ class Cpu8051 final : public sim::CProcessorImp {
   void InitCore() override;
 
   // Write hooks of the resources.
-  void HostWroteInternal();
+  void HostWrote(unsigned area, uint32_t first, uint32_t count) override;
   void HostWroteBankReg(int n);
 
   State& CoreState() { return St; }

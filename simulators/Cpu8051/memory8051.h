@@ -50,6 +50,15 @@ inline void store(State& s, Env& env, uint8_t a, uint8_t v) {
   }
 }
 
+// The host wrote byte a of the internal data memory in place (through a register, a flag,
+// a bit or the memory itself): what an instruction's store does next follows, so the bank
+// copy, the bank base, the port words and the parity agree with the byte. SBUF is the one
+// exception: a byte the outside puts there is received data, not a transmission.
+template <class Env>
+inline void hostStored(State& s, Env& env, uint8_t a) {
+  if (a != SBUF) store(s, env, a, s.iram[a]);
+}
+
 // Register Rn of the selected bank: the copy and the memory byte change together.
 inline void writeReg(State& s, int n, uint8_t v) {
   s.bank[n] = v;

@@ -82,6 +82,14 @@ inline void pinAfterWrite(State& s, Env& env) {
   s.changed.Flush(env);
 }
 
+// The host wrote count bytes of the memory from first (count 0: all of it) in place: port A's
+// data register tells the devices, as a store by an instruction does.
+template <class Env>
+inline void hostWrote(State& s, Env& env, std::uint32_t first, std::uint32_t count) {
+  if (count == 0 || (kPortData >= first && kPortData - first < count)) s.changed.Queue(0, s.portOwn);
+  s.changed.Flush(env);
+}
+
 // The host is about to read port A's own word: outputs drive their latch bit, inputs 1.
 template <class Env>
 inline void pinBeforeRead(State& s, Env& env) {

@@ -38,8 +38,8 @@ CpuArm7::CpuArm7(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   EndGroup(&dev::CDeviceData::Registers);
 
   Add<sim::CMemoryImp>(0, "Registers", nullptr, 32, 18, 0, s.r);
-  auto* memory = Add<sim::CMemoryImp>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global Memory", &pc->Data, 8,
-                                      kMemorySize, 0, s.mem);
+  auto* memory = Add<sim::CMemHostWrite>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global Memory", &pc->Data,
+                                         this, 0u, 8, kMemorySize, 0, s.mem);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &memory->Data;
 

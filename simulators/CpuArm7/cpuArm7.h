@@ -22,6 +22,10 @@ class CpuArm7 final : public sim::CProcessorImp {
     Host env{this};
     pinAfterWrite(St, env);
   }
+  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override {
+    Host env{this};
+    hostWrote(St, env, first, count);
+  }
 
  protected:
   void ResetCore() override;

@@ -79,7 +79,7 @@ void AvrCore::AddBits(std::initializer_list<std::span<const BitDef>> tables) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const BitDef& a, const BitDef& b) { return NameBefore(a.Name, b.Name); });
   for (std::size_t i = sorted.size(); i-- > 0;)
-    Add<sim::CBitImp>(0, sorted[i].Name, sorted[i].Bit, &D[sorted[i].Address]);
+    Add<sim::CBitHostWrite>(0, sorted[i].Name, this, 0u, sorted[i].Address, sorted[i].Bit, &D[sorted[i].Address]);
   EndGroup(&dev::CDeviceData::Bits);
 }
 
@@ -118,7 +118,7 @@ void AvrCore::AddMemories() {
   Add<sim::CMemoryImp>(0, "EEPROM", nullptr, 8u, EepromBytes, 0u, Eeprom);
   auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code Memory", PcRecord, 16u, CodeWords, 0u, Code);
   CodeMemory = &code->Data;
-  Add<sim::CMemoryImp>(dev::ResourceStackMemory, "Data Memory", SplRecord, 8u, 256u, 0u, D);
+  Add<sim::CMemHostWrite>(dev::ResourceStackMemory, "Data Memory", SplRecord, this, 0u, 8u, 256u, 0u, D);
   EndGroup(&dev::CDeviceData::Memories);
 }
 
@@ -159,6 +159,21 @@ void AvrCore::PinBeforeRead(unsigned n) {
     const std::uint32_t pins = p.Pins * 0x01010101u;
     Out[n].Contact = (Out[n].Contact & ~pins) | p.Pins | (level << 16) | (level << 24);
   }
+  FlushChanges();
+}
+
+void AvrCore::WriteSFR(std::uint32_t address) {
+  LastWrittenSFR = address;
+  HostWrote(0, address, 1);
+}
+
+// Only the ports follow: a data register the outside writes (the UART's, from a linked
+// terminal) holds received data and sends nothing.
+void AvrCore::HostWrote(unsigned, std::uint32_t first, std::uint32_t count) {
+  if (count == 0) first = 0, count = 256;
+  for (std::uint32_t a = first; a < first + count && a < 256; ++a)
+    if (a >= 0x20 && a < 0x60)
+      if (const unsigned e = IoEffect[a - 0x20]; (e & 0x20) != 0) QueueChanged(e & 1, Out[e & 1]);
   FlushChanges();
 }
 

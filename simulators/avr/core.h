@@ -173,6 +173,10 @@ class AvrCore : public sim::CProcessorImp {
   void ResetCore() override;
   void PinBeforeRead(unsigned n) override;
   void PinAfterWrite(unsigned n) override;
+  // A register or data-memory byte the host wrote takes effect as an instruction's write
+  // would: a port latch drives its pins.
+  void WriteSFR(std::uint32_t address) override;
+  void HostWrote(unsigned area, std::uint32_t first, std::uint32_t count) override;
 
   // Selects and enters an interrupt when they may be accepted. entry / exit: run at
   // entry and by the return from it (nullptr: nothing).

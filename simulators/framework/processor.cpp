@@ -89,6 +89,8 @@ void CProcessorImp::WriteSFR(std::uint32_t address) {
   FlushChanges();
 }
 
+void CProcessorImp::HostWrote(unsigned, std::uint32_t, std::uint32_t) { FlushChanges(); }
+
 void CProcessorImp::UnknownInstruction() {
   if (dev::ISendText* sink = Data.SendText) sink->SendText(dev::TextError, "Unknown instruction");
   LeaveCore();

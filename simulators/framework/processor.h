@@ -42,6 +42,11 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // After the host wrote a register built as CRegWriteSFR; address is the register's
   // data-space address. The default notes it in LastWrittenSFR and flushes.
   virtual void WriteSFR(std::uint32_t address);
+  // After the host wrote count elements from address first of one area of the core's state
+  // through a register, bit or memory built with the CHostWrite classes (count 0: the whole
+  // area). The core makes the write take effect as the same write by an instruction would.
+  // The default only flushes.
+  virtual void HostWrote(unsigned area, std::uint32_t first, std::uint32_t count);
 
   // Called once by the factory after construction; the object is complete by then.
   virtual void InitCore() {}

@@ -66,4 +66,60 @@ class CRegWriteSFR : public CRegisterImp {
   std::uint32_t Address;
 };
 
+// Registers, bits and memories whose host writes run the core's HostWrote(area, first,
+// count): a register or a bit names the address of its storage in the area and its byte
+// count, a memory passes the elements written (relative to its first element).
+class CRegHostWrite : public CRegisterImp {
+ public:
+  CRegHostWrite(std::uint32_t flags, const char* name, dev::CResourceData* next, CProcessorImp* core, unsigned area,
+                std::uint32_t address, std::uint32_t width, void* storage)
+      : CRegisterImp(flags, name, next, width, storage),
+        Core(core),
+        Area(area),
+        Address(address),
+        Bytes((width + 7) / 8) {
+    EnableAfterWrite();
+  }
+  void AfterWrite(unsigned, unsigned) override { Core->HostWrote(Area, Address, Bytes); }
+
+ private:
+  CProcessorImp* Core;
+  unsigned Area;
+  std::uint32_t Address, Bytes;
+};
+
+class CBitHostWrite : public CBitImp {
+ public:
+  CBitHostWrite(std::uint32_t flags, const char* name, dev::CResourceData* next, CProcessorImp* core, unsigned area,
+                std::uint32_t address, std::uint32_t bit, void* bytes)
+      : CBitImp(flags, name, next, bit, bytes), Core(core), Area(area), Address(address + bit / 8) {
+    EnableAfterWrite();
+  }
+  void AfterWrite(unsigned, unsigned) override { Core->HostWrote(Area, Address, 1); }
+
+ private:
+  CProcessorImp* Core;
+  unsigned Area;
+  std::uint32_t Address;
+};
+
+class CMemHostWrite : public CMemoryImp {
+ public:
+  CMemHostWrite(std::uint32_t flags, const char* name, dev::CResourceData* next, dev::CResourceData* pointer,
+                CProcessorImp* core, unsigned area, std::uint32_t width, std::uint32_t count, std::uint32_t baseIndex,
+                void* storage)
+      : CMemoryImp(flags, name, next, pointer, width, count, baseIndex, storage), Core(core), Area(area) {
+    EnableAfterWrite();
+  }
+  void AfterWrite(unsigned index, unsigned count) override {
+    const std::uint32_t first = index >= Data.BaseIndex ? index - Data.BaseIndex : 0;
+    if (count == 0 || first >= Data.Count) return Core->HostWrote(Area, 0, 0);
+    Core->HostWrote(Area, first, count < Data.Count - first ? count : Data.Count - first);
+  }
+
+ private:
+  CProcessorImp* Core;
+  unsigned Area;
+};
+
 }  // namespace sim

@@ -292,6 +292,53 @@ TEST_F(Cpu8051Views, AWatchExpressionIsEvaluatedThroughTheEvaluator) {
   EXPECT_NE(list->Tree().Item(0).Value.find("42"), std::string::npos) << list->Tree().Item(0).Value;
 }
 
+// A watch line of several elements opens into them; a line that names a place takes a
+// typed value, which the processor then holds; a computed line cannot be edited.
+TEST_F(Cpu8051Views, AWatchLineOpensIntoItsElementsAndTakesATypedValue) {
+  auto* watch = Open<CWatchView>(host, d, "cpu");
+  ASSERT_TRUE(watch && watch->GetReady());
+  CFlatLevelsView* list = watch->List();
+  for (const char* line : {"R7", "`Internal Data Memory`", "6*7"}) {
+    list->Edit(list->Tree().Count(), false, 0);
+    ASSERT_TRUE(list->Editor()->IsEdit());
+    QTest::keyClicks(list->Editor(), line);
+    QTest::keyClick(list->Editor(), Qt::Key_Return);
+  }
+  ASSERT_EQ(list->Tree().Count(), 3);
+
+  // R7: the editor offers its value; what is typed is written.
+  list->Edit(0, true, 0);
+  ASSERT_TRUE(list->Editor()->IsEdit());
+  list->Editor()->selectAll();
+  QTest::keyClicks(list->Editor(), "0x2A");
+  QTest::keyClick(list->Editor(), Qt::Key_Return);
+  EXPECT_EQ(Reg("R7"), 0x2Au);
+  list->Tree().FetchValue(0);
+  EXPECT_EQ(list->Tree().Item(0).Value, "42 (0x2A)");
+
+  // The memory opens into its 256 bytes; byte 7 is R7 of bank 0.
+  list->List()->item(1)->setSelected(true);
+  ASSERT_TRUE(list->ExpandeSelected());
+  ASSERT_EQ(list->Tree().Count(), 3 + 256);
+  EXPECT_EQ(list->Tree().Item(2 + 7).Name, "[7]");
+  EXPECT_EQ(list->Tree().Item(2 + 7).Level, 1);
+  list->Tree().FetchValue(2 + 7);
+  EXPECT_EQ(list->Tree().Item(2 + 7).Value, "42 (0x2A)");
+  // A child line takes a value too, but keeps its name.
+  list->Edit(2 + 5, true, 0);
+  ASSERT_TRUE(list->Editor()->IsEdit());
+  list->Editor()->selectAll();
+  QTest::keyClicks(list->Editor(), "9");
+  QTest::keyClick(list->Editor(), Qt::Key_Return);
+  EXPECT_EQ(Reg("R5"), 9u);
+  list->Edit(2 + 5, false, 0);
+  EXPECT_FALSE(list->Editor()->IsEdit());
+
+  // 6*7 holds no place.
+  list->Edit(list->Tree().Count() - 1, true, 0);
+  EXPECT_FALSE(list->Editor()->IsEdit());
+}
+
 TEST_F(Cpu8051Views, AHiddenViewIsNotDrawnUntilShown) {
   QWidget hidden(&host);
   auto* regs = Open<CRegView>(hidden, d, "cpu");

@@ -4,6 +4,8 @@
 // a pass count fires at the increment on the second pass with R7 above 9.
 #include <QTest>
 
+#include <algorithm>
+
 #include "core/formats.h"
 #include "debugger/dialogs/dialogs.h"
 #include "debugger/tests/e2e_desktop.h"
@@ -177,6 +179,21 @@ TEST_F(DialogsEndToEnd, OptionsCommandWritesTheTracerOptionsAndThePriorities) {
   EXPECT_FALSE(DebuggerOptions(D.Debugger, check));
   EXPECT_TRUE(D.Tracer().SkipStartUp);
   EXPECT_EQ(D.Debugger.GetExecutePriority(), 2);
+}
+
+// The breakpoint editor offers the project's sources before the program was ever built or
+// loaded (no line records yet).
+TEST_F(DialogsEndToEnd, TheEditorOffersTheProjectsSourcesBeforeAnythingIsLoaded) {
+  const std::string missing = Missing({"Devices/Cpu8051.so", "Platforms/English/8051/platform.ini"});
+  if (!missing.empty()) GTEST_SKIP() << "not in the start folder: " << missing;
+  Desktop D;
+  const std::string src = "counter8051.asm";
+  ASSERT_TRUE(D.Open("Cpu8051", "8051", src, src)) << D.Env.Text();
+  ASSERT_FALSE(D.Loader().GetDebugInfo());
+  const std::vector<std::string> sources = MakeDialogProcessor(&D.Cpu(), 0, 0).Sources;
+  EXPECT_TRUE(std::any_of(sources.begin(), sources.end(), [&](const std::string& f) {
+    return f.size() >= src.size() && f.compare(f.size() - src.size(), src.size(), src) == 0;
+  })) << sources.size();
 }
 
 TEST_F(DialogsEndToEnd, ASetActionOnAnUnknownResourceMakesTheItemInvalid) {

@@ -255,6 +255,26 @@ TEST_F(Forms, ConditionBuilderTakesTheControlsAndRefusesAnIncompleteChoice) {
   EXPECT_EQ(condition, first);
 }
 
+// Enter in the name edit confirms the name as typed; Ctrl+Enter takes the variable that
+// matches it best.
+TEST_F(Forms, EnterKeepsTheTypedNameAndCtrlEnterTakesTheClosestVariable) {
+  const struct {
+    Qt::KeyboardModifiers Modifiers;
+    const char* Name;
+  } cases[] = {{Qt::NoModifier, "fl"}, {Qt::ControlModifier, "flag"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string condition;
+    OnCondition = [&](TBuildCondition* f) {
+      f->PagesView.Name->clear();
+      QTest::keyClicks(f->PagesView.Name, "fl");
+      QTest::keyClick(f->PagesView.Name, Qt::Key_Return, c.Modifiers);
+    };
+    ASSERT_TRUE(BuildConditionExecute(nullptr, condition));
+    EXPECT_EQ(condition.substr(0, condition.find(' ')), c.Name) << condition;
+  }
+}
+
 TEST_F(Forms, ValueFieldDropsKeysOutsideItsFormatAndAFormatChoiceClearsIt) {
   std::string text;
   OnValue = [](TEnterValue* f) {

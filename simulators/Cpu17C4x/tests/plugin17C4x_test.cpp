@@ -75,6 +75,39 @@ class Plugin17 : public simtest::CPluginTest {
   Hook hook;
 };
 
+// A write by the host takes effect as the same store by the program would: each case writes
+// one resource, runs the instructions that depend on it and checks the file register they set.
+TEST_F(Plugin17, HostWritesTakeEffectOnTheNextInstruction) {
+  struct Case {
+    const char* What;
+    const char* Resource;
+    std::uint32_t Index;
+    std::uint8_t Value;
+    std::initializer_list<std::uint16_t> Program;
+    std::uint8_t File;  // checked after the program
+    std::uint8_t Expected;
+  };
+  const Case cases[] = {
+      {"BSR puts bank 1 in the window", "BSR", 0, 0x01, {0x6A10}, 0x0A, 0x5A},  // MOVFP 10h,WREG
+      {"the bank store shows in the window", "Banks", 0, 0x44, {0x6A10}, 0x0A, 0x44},
+      {"a bank register shows in the window", "PORTA", 0, 0x21, {0x6A10}, 0x0A, 0x21},
+      // MOVLB 1, MOVLB 0: the window comes back from the bank store.
+      {"a window byte reaches the bank store", "General purpose register", 0x11, 0x66, {0xB801, 0xB800}, 0x11, 0x66},
+      {"BSR written as a file register", "General purpose register", 0x0F, 0x01, {0x6A10}, 0x0A, 0x5A},
+      {"WREG reaches MOVWF", "WREG", 0, 0x37, {0x0120}, 0x20, 0x37},  // MOVWF 20h
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+    std::uint8_t* banks = bytes("Banks");
+    banks[8] = 0x5A;
+    Program(c.Program);
+    hostWrite(c.Resource, c.Value, c.Index);
+    Run(int(c.Program.size()));
+    EXPECT_EQ(File()[c.File], c.Expected);
+  }
+}
+
 TEST_F(Plugin17, FactoryAndIdentity) {
   ASSERT_EQ(devices->Count, 1);
   EXPECT_STREQ(devices->Types[0], "Cpu17C4x");

@@ -2,6 +2,7 @@
 // through the plug-in boundary (the resource chain, power-on, the ports, the messages).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -259,6 +260,45 @@ TEST_F(Cpu370Plugin, PowerOnAndTheUnknownOpcode) {
   EXPECT_EQ(*bytes("ST"), 0x4C);
   EXPECT_EQ(cpu->Tackts, 2u);
   cpu->SendText = nullptr;
+}
+
+// A write by the host takes effect as the same write by the program would: registers and
+// memory cells feed the next instruction, and a port's data register drives its pins at once.
+TEST_F(Cpu370Plugin, HostWritesTakeEffectOnTheNextInstruction) {
+  struct Case {
+    const char* What;
+    const char* Resource;
+    std::uint32_t Index;
+    std::uint8_t Value;
+    std::initializer_list<uint8_t> Program;  // one instruction at 2000h
+    std::uint16_t Address;                   // checked after it
+  };
+  const Case cases[] = {
+      {"a register-file cell for MOV r22,A", "Global memory", 0x22, 0x5C, {0x12, 0x22}, 0x0000},
+      {"A for MOV A,B", "A", 0, 0x33, {0xC0}, 0x0001},
+      {"B for MOV B,r30", "B", 0, 0x44, {0xD1, 0x30}, 0x0030},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+    uint8_t* mem = bytes("Global memory");
+    std::copy(c.Program.begin(), c.Program.end(), mem + 0x2000);
+    hostWrite(c.Resource, c.Value, c.Index);
+    execute(1);
+    EXPECT_EQ(mem[c.Address], c.Value);
+  }
+  struct Sink final : CUnknown<dev::IAccessNotify> {
+    std::vector<const void*> seen;
+    void Notify(const void* address, unsigned) override { seen.push_back(address); }
+  } sink;
+  cpu->WriteNotify = &sink;
+  dev::CResourceData* pa = find("PA");
+  hostWrite("ADIR", 0xFF);
+  sink.seen.clear();
+  hostWrite("ADATA", 0x96);
+  EXPECT_EQ(sink.seen, std::vector<const void*>{pa->ReadValue});
+  EXPECT_EQ(*static_cast<uint32_t*>(pa->ReadValue), 0x969600FFu);
+  cpu->WriteNotify = nullptr;
 }
 
 // The host reads port A's pins from ADATA and ADIR, and writes the inputs into ADATA.

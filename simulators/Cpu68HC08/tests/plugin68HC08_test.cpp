@@ -137,6 +137,47 @@ struct CPortHost final : CUnknown<dev::IAccessNotify> {
   }
 };
 
+// A write by the host takes effect as the same write by the program would: registers and
+// memory cells feed the next instruction, and a port's data register reaches the devices at
+// once.
+TEST_F(Cpu68HC08Plugin, HostWritesTakeEffectOnTheNextInstruction) {
+  struct Case {
+    const char* What;
+    const char* Resource;
+    std::uint32_t Index;
+    std::uint8_t Value;
+    std::initializer_list<std::uint8_t> Program;  // at 0100h, ending with STA 80h
+    int Instructions;
+    std::uint8_t Expected;  // of the byte at 80h
+  };
+  const Case cases[] = {
+      {"A", "A", 0, 0x41, {0xB7, 0x80}, 1, 0x41},
+      {"X for TXA", "X", 0, 0x29, {0x9F, 0xB7, 0x80}, 2, 0x29},
+      {"C for CLRA; ADC #0", "C", 0, 1, {0x4F, 0xA9, 0x00, 0xB7, 0x80}, 3, 0x01},
+      {"a memory cell for LDA 90h", "Global memory", 0x90, 0x77, {0xB6, 0x90, 0xB7, 0x80}, 2, 0x77},
+  };
+  vector(0x0100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+    load(0x0100, c.Program);
+    hostWrite(c.Resource, c.Value, c.Index);
+    execute(c.Instructions);
+    EXPECT_EQ(bytes("Global memory")[0x80], c.Expected);
+  }
+  CPortHost writes;
+  cpu->WriteNotify = &writes;
+  const void* ptd = find("PTD")->ReadValue;
+  // Port D's data register (at 03h) as a register and as a memory cell.
+  for (dev::CResourceData* r : {findRegister("PTD"), find("Global memory")}) {
+    SCOPED_TRACE(r->Name);
+    writes.seen.clear();
+    hostWrite(r, 0x5A, r->Count > 1 ? 3 : 0);
+    EXPECT_EQ(writes.seen, std::vector<const void*>{ptd});
+  }
+  cpu->WriteNotify = nullptr;
+}
+
 TEST_F(Cpu68HC08Plugin, PortsThroughTheHost) {
   vector(0x0100);
   load(0x0100, {0xB6, 0x01, 0xB7, 0x03});  // LDA 01h (port B); STA 03h (port D)

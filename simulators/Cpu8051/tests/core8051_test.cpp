@@ -217,10 +217,20 @@ TEST(Cpu8051Core, HostWritesOfBankRegisterAndRam) {
   Core<TestEnv>::hostWroteBankReg(m.s, m.env, 3);
   EXPECT_EQ(m.s.iram[3], 0x5C);
   m.s.iram[3] = 0x01;  // the host wrote RAM through the memory resource
-  EXPECT_EQ(m.s.bank[3], 0x5C);
-  // The host switching banks through PSW reloads nothing.
+  Core<TestEnv>::hostWroteInternal(m.s, m.env, 3, 1);
+  EXPECT_EQ(m.s.bank[3], 0x01);
+  // The host switching banks through PSW reloads R0..R7 as MOV PSW,#08h would.
+  m.s.iram[0x0B] = 0x77;
   m.psw() = kRS0;
-  EXPECT_EQ(m.s.bankBase, 0u);
+  Core<TestEnv>::hostWroteInternal(m.s, m.env, PSW, 1);
+  EXPECT_EQ(m.s.bankBase, 8u);
+  EXPECT_EQ(m.s.bank[3], 0x77);
+  // SBUF written by the outside is received data: nothing is sent.
+  m.s.iram[SBUF] = 0x41;
+  m.env.writes.clear();
+  Core<TestEnv>::hostWroteInternal(m.s, m.env, 0, 0);
+  EXPECT_EQ(m.s.bank[3], 0x77);
+  EXPECT_EQ(std::count(m.env.writes.begin(), m.env.writes.end(), &m.s.iram[SBUF]), 0);
 }
 
 TEST(Cpu8051Core, ParityFollowsA) {

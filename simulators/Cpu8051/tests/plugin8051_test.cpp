@@ -120,29 +120,47 @@ TEST_F(Cpu8051Plugin, UnknownOpcodeSendsOneMessagePerRun) {
   cpu->SendText = nullptr;
 }
 
-TEST_F(Cpu8051Plugin, HostWritesOfRegistersAndMemory) {
-  uint8_t* ram = memory("Internal Data Memory");
-  dev::CResourceData* r3 = find("R3");
-  *static_cast<uint8_t*>(r3->WriteValue) = 0x5C;
-  r3->AfterWrite->AfterWrite(0, 0);
-  EXPECT_EQ(ram[3], 0x5C);
-  ram[3] = 0x01;
-  find("Internal Data Memory")->AfterWrite->AfterWrite(3, 1);
-  EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x5C);  // the host's RAM write leaves R3
-
-  // A host write of PSW selects no other bank; an instruction does.
-  ram[0x0B] = 0x77;
-  dev::CResourceData* psw = find("PSW");
-  *static_cast<uint8_t*>(psw->WriteValue) = 0x08;
-  psw->AfterWrite->AfterWrite(0, 0);
-  EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x5C);
-  load({0x75, 0xD0, 0x08, 0x00});  // MOV PSW,#08h
-  Hook hook;
-  hook.budget = 1;
-  cpu->BeforeExecute = &hook;
-  cpu->Processor->Trace();
-  EXPECT_EQ(*static_cast<uint8_t*>(r3->ReadValue), 0x77);
-  cpu->BeforeExecute = nullptr;
+// A write by the host (a view, a dialog, simrun) takes effect as the same write by the
+// program would: each case writes one resource, runs one instruction that depends on the
+// write and checks what it did.
+TEST_F(Cpu8051Plugin, HostWritesTakeEffectOnTheNextInstruction) {
+  struct Case {
+    const char* What;
+    const char* Resource;
+    std::uint32_t Index;
+    std::uint8_t Value;
+    std::initializer_list<std::uint8_t> Program;
+    std::uint8_t Address;  // of the internal data memory byte checked after the instruction
+    std::uint8_t Expected;
+  };
+  const Case cases[] = {
+      {"PSW selects bank 2 for MOV R7,#0", "PSW", 0, 0x10, {0x7F, 0x00}, 0x17, 0x00},
+      {"RS0 selects bank 1 for MOV A,R0", "RS0", 0, 1, {0xE8}, 0xE0, 0x09},
+      {"a RAM byte of the bank reaches R3", "Internal Data Memory", 0x03, 0x42, {0xEB}, 0xE0, 0x42},
+      {"PSW written as RAM selects bank 3", "Internal Data Memory", 0xD0, 0x18, {0xE9}, 0xE0, 0x1A},
+      {"R3 reaches its RAM byte", "R3", 0, 0x5C, {0xE5, 0x03}, 0xE0, 0x5C},
+      {"the P1 latch drives the pins MOV A,P1 reads", "P1", 0, 0x0F, {0xE5, 0x90}, 0xE0, 0x0F},
+      {"a bit of P1 drives its pin", "Internal Data Memory", 0x90, 0xFE, {0xA2, 0x90, 0x92, 0x00}, 0x20, 0xFE},
+      {"A sets the parity that MOV A,PSW reads", "A", 0, 0x01, {0xE5, 0xD0}, 0xE0, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::uint8_t* ram = memory("Internal Data Memory");
+    for (int a = 0; a < 0x20; ++a) ram[a] = std::uint8_t(a + 1);  // R0..R7 of each bank differ
+    ram[0x20] = 0xFF;
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+    std::memset(memory("Code Memory"), 0, 16);
+    load(c.Program);
+    hostWrite(c.Resource, c.Value, c.Index);
+    // MOV bit,C: the second instruction of the bit case stores the carry the first read.
+    execute(c.Program.size() == 4 ? 2 : 1);
+    EXPECT_EQ(ram[c.Address], c.Expected);
+  }
+  // A write of R7 in bank 2 is shown in the bank's RAM byte and back in R7.
+  hostWrite("PSW", 0x10);
+  hostWrite("R7", 0x66);
+  EXPECT_EQ(memory("Internal Data Memory")[0x17], 0x66);
+  EXPECT_EQ(valueOf("R7"), 0x66u);
 }
 
 TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {

@@ -103,6 +103,39 @@ TEST_F(CpuArm7Plugin, PowerOnAndExecute) {
   cpu->BeforeExecute = nullptr;
 }
 
+// A write by the host takes effect as the same write by the program would: a register, a
+// flag or a cell feeds the next instruction, and port A's data register reaches the devices.
+TEST_F(CpuArm7Plugin, HostWritesTakeEffectOnTheNextInstruction) {
+  struct Case {
+    const char* What;
+    const char* Resource;
+    std::uint32_t Index;
+    std::uint32_t Value;
+    std::uint32_t Instruction;  // at 100h
+    std::uint32_t R0;           // after it
+  };
+  const Case cases[] = {
+      {"R1 for MOV R0,R1", "R1", 0, 0x1234, 0xE1A00001, 0x1234},
+      {"C for ADC R0,R2,#0", "C", 0, 1, 0xE2A20000, 1},
+      {"R1 as a cell of the register memory", "Registers", 1, 0x55, 0xE1A00001, 0x55},
+      {"a memory byte for LDRB R0,[R1]", "Global Memory", 0, 0x77, 0xE5D10000, 0x77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    word(0, 0x100);
+    word(0x100, c.Instruction);
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+    hostWrite(c.Resource, c.Value, c.Index);
+    execute(1);
+    EXPECT_EQ(reg("R0"), c.R0);
+  }
+  CAccessLog writes;
+  cpu->WriteNotify = &writes;
+  hostWrite("Global Memory", 0x0F, 4);  // port A's data register
+  EXPECT_EQ(writes.calls, std::vector<const void*>{find("PA")->ReadValue});
+  cpu->WriteNotify = nullptr;
+}
+
 TEST_F(CpuArm7Plugin, UnknownInstructionStopsTheRun) {
   word(0, 0x40);
   word(0x40, 0xE5912004);  // a word load

@@ -34,6 +34,29 @@ class LumcpuPlugin : public simtest::CPluginTest {
   void load(std::initializer_list<std::uint8_t> program) { CPluginTest::load("Code", program); }
 };
 
+// A write by the host takes effect as the same write by the program would: each case writes
+// one register or data cell and runs one instruction that reads it into A.
+TEST_F(LumcpuPlugin, HostWritesTakeEffectOnTheNextInstruction) {
+  const struct {
+    const char* What;
+    const char* Resource;
+    std::uint32_t Index;
+    std::uint8_t Program;  // one instruction that ends in A
+  } cases[] = {
+      {"R1 for MOV A,R1", "R1", 0, 0x06},
+      {"B for MOV A,B", "B", 0, 0x0E},
+      {"the data cell of R2 (address 3) for MOV A,R2", "Data", 3, 0x07},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
+    load({c.Program});
+    hostWrite(c.Resource, 0x5A, c.Index);
+    execute(1);
+    EXPECT_EQ(valueOf("A"), 0x5Au);
+  }
+}
+
 TEST_F(LumcpuPlugin, FactoryAndIdentity) {
   ASSERT_EQ(devices->Count, 1);
   EXPECT_STREQ(devices->Types[0], "Lumcpu");

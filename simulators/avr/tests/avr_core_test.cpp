@@ -2,6 +2,8 @@
 // flags, skips, calls and the robustness of the memories' bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -336,6 +338,46 @@ TEST_P(AvrBoth, RandomCodeStaysInsideTheModel) {
     }
   }
   EXPECT_GT(cpu.P->Instructions, 1000u);
+}
+
+// A write by the host takes effect as the same write by the program would: a register or a
+// data-memory byte feeds the next instruction, and a port latch reaches the devices at once
+// (the write sink hears of the port's driven word without an instruction).
+TEST_P(AvrBoth, HostWritesTakeEffectOnTheNextInstruction) {
+  Avr cpu(GetParam());
+  cpu.PowerOn();
+  auto writeData = [&](unsigned address, std::uint8_t v) {
+    dev::CResourceData& data = cpu.Memory("Data Memory");
+    static_cast<std::uint8_t*>(data.WriteValue)[address] = v;
+    data.AfterWrite->AfterWrite(address, 1);
+  };
+  cpu.Program({Inc(16), Push(16), Sbrs(16, 0), Inc(17)});
+  writeData(16, 0x40);
+  cpu.Write("SPL", 0x70);
+  cpu.Run(2);
+  EXPECT_EQ(cpu.D[0x70], 0x41) << "INC then PUSH use r16 and SP as the host wrote them";
+  cpu.Write("r16", 0x01);
+  cpu.D[17] = 0;
+  cpu.Run(2);
+  EXPECT_EQ(cpu.D[17], 0) << "SBRS skips over INC r17 on the bit the host set";
+
+  Notes sink;
+  cpu.P->WriteNotify = &sink;
+  const void* portD = cpu.R("PD").ReadValue;
+  const struct {
+    const char* What;
+    std::function<void()> Write;
+  } ports[] = {
+      {"PORTD register", [&] { cpu.Write("PORTD", 0x0F); }},
+      {"PORTD byte of the data memory", [&] { writeData(0x32, 0xF0); }},
+  };
+  for (const auto& p : ports) {
+    SCOPED_TRACE(p.What);
+    sink.Seen.clear();
+    p.Write();
+    EXPECT_EQ(std::count(sink.Seen.begin(), sink.Seen.end(), portD), 1);
+  }
+  cpu.P->WriteNotify = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AvrBoth, ::testing::Values("CpuDazaze", "Cpu2313"),

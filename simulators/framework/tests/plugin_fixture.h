@@ -64,6 +64,12 @@ class CPluginTest : public ::testing::Test {
       if (std::strcmp(r->Name, name) == 0) return r;
     return nullptr;
   }
+  // A register of that name (a pin group may have the same one).
+  dev::CResourceData* findRegister(const char* name) {
+    for (dev::CResourceData* r = cpu->Registers; r && r != cpu->Flags; r = r->Next)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    return nullptr;
+  }
   std::uint8_t* bytes(const char* name) { return static_cast<std::uint8_t*>(find(name)->ReadValue); }
   std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
     std::vector<std::string> names;
@@ -75,6 +81,54 @@ class CPluginTest : public ::testing::Test {
     std::uint8_t* code = bytes(memory);
     std::size_t i = 0;
     for (std::uint8_t b : program) code[i++] = b;
+  }
+
+  // Writes value into the named register, flag, bit or memory element in place and runs
+  // its write hook, as the host's views and dialogs do (index: the element's address).
+  // A pin group of the same name as a register is taken only when nothing else has it.
+  void hostWrite(const char* name, std::uint64_t value, std::uint32_t index = 0) {
+    dev::CResourceData* r = nullptr;
+    for (dev::CResourceData* c = cpu->Memories; c && !r; c = c->Next)
+      if (std::strcmp(c->Name, name) == 0) r = c;
+    if (!r) r = find(name);
+    ASSERT_NE(r, nullptr) << name;
+    hostWrite(r, value, index);
+  }
+  void hostWrite(dev::CResourceData* r, std::uint64_t value, std::uint32_t index = 0) {
+    ASSERT_NE(r, nullptr);
+    ASSERT_LE(r->Width + r->BitOffset, 64u);
+    ASSERT_GE(index, r->BaseIndex);
+    ASSERT_LT(index - r->BaseIndex, r->Count);
+    const std::uint32_t bytes = (r->Width + r->BitOffset + 7) / 8;
+    auto* at = static_cast<std::uint8_t*>(r->WriteValue) + std::size_t(index - r->BaseIndex) * ((r->Width + 7) / 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, bytes);
+    const std::uint64_t mask = (r->Width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << r->Width) - 1)
+                               << r->BitOffset;
+    word = (word & ~mask) | ((value << r->BitOffset) & mask);
+    std::memcpy(at, &word, bytes);
+    if (r->AfterWrite) r->AfterWrite->AfterWrite(index, 1);
+  }
+  // The value of the named register, flag or bit (or memory element at index).
+  std::uint64_t valueOf(const char* name, std::uint32_t index = 0) {
+    dev::CResourceData* r = find(name);
+    if (!r) return ~std::uint64_t{0};
+    if (r->BeforeRead) r->BeforeRead->BeforeRead(index, 1);
+    const std::uint32_t bytes = (r->Width + r->BitOffset + 7) / 8;
+    const auto* at =
+        static_cast<const std::uint8_t*>(r->ReadValue) + std::size_t(index - r->BaseIndex) * ((r->Width + 7) / 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, bytes > 8 ? 8 : bytes);
+    word >>= r->BitOffset;
+    return r->Width >= 64 ? word : word & ((std::uint64_t{1} << r->Width) - 1);
+  }
+  // Executes count instructions through the host's hook.
+  void execute(int count) {
+    CBudgetHook hook;
+    hook.budget = count;
+    cpu->BeforeExecute = &hook;
+    cpu->Processor->Trace();
+    cpu->BeforeExecute = nullptr;
   }
 
   void* lib = nullptr;
