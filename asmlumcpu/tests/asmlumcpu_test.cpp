@@ -243,6 +243,35 @@ TEST_F(AsmLumcpuProgram, OutputsTakeTheFilesOwnName) {
   EXPECT_FALSE(fs::exists(Dir / "prog.hex"));
 }
 
+TEST_F(AsmLumcpuProgram, AnOutputThatIsTheSourceIsRefusedAndNothingIsWritten) {
+  const struct {
+    std::vector<std::string> Args;
+    const char* Source;
+  } cases[] = {
+      {{"p.lumcpu", "p.lumcpu"}, "p.lumcpu"},  // the HEX file named on the command line
+      {{"p.hex"}, "p.hex"},                    // the default HEX file
+      {{"p.esi"}, "p.esi"},
+      {{"p.err"}, "p.err"},
+      {{"./q.lumcpu", "q.err"}, "q.lumcpu"},  // two outputs that are one file
+  };
+  for (const auto& c : cases) {
+    Write(c.Source, "nop");
+    std::vector<std::string> args{ASMLUMCPU};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const Result r = Run(args);
+    EXPECT_NE(r.status, 0) << c.Source;
+    EXPECT_NE(r.out.find("would overwrite"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(c.Source), "nop") << c.Source;
+    for (const char* ext : {".hex", ".esi", ".err"}) {
+      const std::string output = fs::path(c.Source).replace_extension(ext).string();
+      if (output != c.Source) {
+        EXPECT_FALSE(fs::exists(Dir / output)) << output;
+      }
+    }
+    fs::remove(Dir / c.Source);
+  }
+}
+
 TEST_F(AsmLumcpuProgram, WrongArgumentCountPrintsUsage) {
   const Result none = Run({ASMLUMCPU});
   EXPECT_EQ(none.status, 255);

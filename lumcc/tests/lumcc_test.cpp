@@ -159,6 +159,30 @@ TEST(LumccCommandLine, OutputsLandInTheCurrentFolderNamedAfterTheSource) {
   EXPECT_EQ(ru.Out, "0 0 1 Функция main() не определена\n");
 }
 
+TEST(LumccCommandLine, AnOutputThatIsTheSourceIsRefusedAndNothingIsWritten) {
+  const std::string program = "unsigned char x;\nvoid main() {\n  x = 3;\n}\n";
+  const struct {
+    std::vector<std::string> Args;
+    const char* Source;
+  } cases[] = {
+      {{"p.c", "-o", "p.c"}, "p.c"},    // the object file
+      {{"p.asm"}, "p.asm"},             // the listing
+      {{"p.esi"}, "p.esi"},             // the default object file
+      {{"p.err"}, "p.err"},             // the message file
+      {{"q.c", "-o", "q.err"}, "q.c"},  // two outputs that are one file
+  };
+  for (const auto& c : cases) {
+    CTempDir dir;
+    WriteFile(dir.Path / c.Source, program);
+    const CRun r = RunLumcc(dir.Path, c.Args);
+    EXPECT_EQ(r.Status, 255) << c.Source;
+    EXPECT_NE(r.Out.find("An output would overwrite the source or another output: "), std::string::npos) << r.Out;
+    EXPECT_EQ(ReadFile(dir.Path / c.Source), program) << c.Source;
+    for (const auto& f : fs::directory_iterator(dir.Path))
+      EXPECT_EQ(f.path().filename(), c.Source) << "written: " << f.path();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The dialect's errors: the console line, the message file and no object file.
 
