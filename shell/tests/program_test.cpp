@@ -241,9 +241,8 @@ TEST(Program, LanguageTextsAreNeverUsedAsFormats) {
     const char* What;
     std::string Tests, Source;
   } cases[] = {
-      {"values not declared, too long or of the wrong size",
-       "\n[undeclared]\n" + test + "$cpu.NoSuchThing hex: 00\n\n[size]\n" + test + "$cpu.Register.R7 hex: 0505\n\n",
-       ""},
+      {"a value not declared", "\n[undeclared]\n" + test + "$cpu.NoSuchThing hex: 00\n\n", ""},
+      {"a value of the wrong size", "\n[size]\n" + test + "$cpu.Register.R7 hex: 05 05\n\n", ""},
       {"a build error with its source line", "\n[build]\n" + test + "$cpu.Register.R7 hex: 00\n\n",
        "        mov   a, #\n"},
       {"a damaged description", "\n[damaged]\nCycles 5\nwhat = 1\n\n\n\n", ""},
