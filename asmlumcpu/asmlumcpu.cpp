@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   };
 
+  // Only a regular file is read: a FIFO would hold the open, a device never end.
+  if (!toolmsg::RegularFileProblem(source).empty()) return fail(0, 0, "Cannot open " + source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return fail(0, 0, "Cannot open " + source);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

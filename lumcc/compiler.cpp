@@ -350,6 +350,9 @@ int Compile(const std::string& source, const std::string& esiName, const COption
   std::remove(errName.c_str());
   CCalculatorException error;
   try {
+    // A FIFO would hold the parser's open, and a device never ends: only a regular file is
+    // a source.
+    if (!toolmsg::RegularFileProblem(source).empty()) throw CCalculatorException{0, 0, source, kCannotOpenSource};
     CompileSteps(source, esiName, options, console, output);
     return 0;
   } catch (const CCalculatorException& e) {

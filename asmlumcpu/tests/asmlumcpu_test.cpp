@@ -2,6 +2,7 @@
 // records of faulty sources, and the program's files: names, HEX, ESI, failures, and a
 // program assembled and run on the Lumcpu plug-in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -299,6 +300,10 @@ TEST_F(AsmLumcpuProgram, MissingSourceIsAnError) {
   EXPECT_EQ(Run({ASMLUMCPU, "absent.lumcpu"}).status, 1);
   ExpectOneError("absent.err", 0, 0, "Cannot open absent.lumcpu");
   EXPECT_FALSE(fs::exists(Dir / "absent.esi"));
+  // A FIFO is no source: refused at once, not waited on.
+  ASSERT_EQ(mkfifo((Dir / "pipe.lumcpu").c_str(), 0600), 0);
+  EXPECT_EQ(Run({ASMLUMCPU, "pipe.lumcpu"}).status, 1);
+  ExpectOneError("pipe.err", 0, 0, "Cannot open pipe.lumcpu");
 }
 
 TEST_F(AsmLumcpuProgram, MissingObjectFileLibraryIsReported) {

@@ -2,6 +2,7 @@
 // listing against a golden copy, the ESI file read back, and programs compiled, run on the
 // Lumcpu plug-in and compared with the same programs built by the host's C compiler.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -181,6 +182,14 @@ TEST(LumccCommandLine, AnOutputThatIsTheSourceIsRefusedAndNothingIsWritten) {
     for (const auto& f : fs::directory_iterator(dir.Path))
       EXPECT_EQ(f.path().filename(), c.Source) << "written: " << f.path();
   }
+}
+
+TEST(LumccCommandLine, AFifoSourceIsRefusedWithoutWaitingForAWriter) {
+  CTempDir dir;
+  ASSERT_EQ(mkfifo((dir.Path / "p.c").c_str(), 0600), 0);
+  const CRun r = RunLumcc(dir.Path, {"p.c"});
+  EXPECT_EQ(r.Status, 255);
+  EXPECT_EQ(r.Out, "0 0 1 Can't open sorce file\n");
 }
 
 // ---------------------------------------------------------------------------------------
