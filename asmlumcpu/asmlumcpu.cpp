@@ -11,6 +11,7 @@
 #include "objfile/esi.h"
 #include "platform/modules.h"
 #include "toolmsg/tool_message.h"
+#include "tools/common/driver_files.h"
 
 namespace {
 
@@ -79,13 +80,23 @@ int main(int argc, char** argv) {
   // The outputs take the file's own name without its extension, in the source's folder.
   const std::string errName = toolmsg::MessageFileName(source);
   const std::string base = errName.substr(0, errName.size() - 4);
-  std::ofstream errFile(errName, std::ios::binary | std::ios::trunc);
   if (argc != 2 && argc != 3) {
+    std::ofstream errFile(errName, std::ios::binary | std::ios::trunc);
     std::cout << "Wrong number of parameters!\n./asmLumcpu input.lumcpu [output.hex]\n";
     return -1;
   }
   const std::string hexName = argc == 3 ? argv[2] : base + ".hex";
   const std::string esiName = base + ".esi";
+  // An output that is the source, or two outputs that are one file, would lose the source or
+  // a result: nothing is written then, not even the message file.
+  const std::string outputs[3] = {errName, hexName, esiName};
+  for (int i = 0; i < 3; ++i)
+    for (int k = i + 1; k <= 3; ++k)
+      if (toolmsg::SameFile(outputs[i], k == 3 ? source : outputs[k])) {
+        std::cout << "The output " << outputs[i] << " would overwrite " << (k == 3 ? "the source" : outputs[k]) << "\n";
+        return -1;
+      }
+  std::ofstream errFile(errName, std::ios::binary | std::ios::trunc);
   std::ofstream hexFile(hexName, std::ios::binary | std::ios::trunc);
 
   auto fail = [&](std::int32_t line, std::int32_t column, const std::string& text) {
@@ -95,6 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   };
 
+  // Only a regular file is read: a FIFO would hold the open, a device never end.
+  if (!toolmsg::RegularFileProblem(source).empty()) return fail(0, 0, "Cannot open " + source);
   std::ifstream in(source, std::ios::binary);
   if (!in) return fail(0, 0, "Cannot open " + source);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -515,6 +515,30 @@ struct Decoder {
     return s;
   }
 
+  // The length the stream unpacks to, without writing it: -1 when it is corrupt, ends early,
+  // has bytes left over or would unpack to more than limit bytes. The symbols never depend
+  // on the bytes unpacked, only on the positions, so no output is needed to follow them.
+  int Measure(int limit) {
+    for (int i = 0; i < 4; ++i) code = (code << 8) | Next();
+    int pos = 0;
+    while (!bad && code != low) {
+      const unsigned s = Decode(control);
+      if (s == 0) {
+        Decode(bytes);
+        if (bad || pos >= limit) return -1;
+        ++pos;
+        continue;
+      }
+      const int len = int(s) + 3;
+      const unsigned lo = Decode(bytes);
+      const unsigned hi = Decode(control);
+      const int dist = int(hi * 256 + lo + 1);
+      if (bad || dist > pos || len > limit - pos) return -1;
+      pos += len;
+    }
+    return bad || in != inEnd ? -1 : pos;
+  }
+
   // Result: bytes written, or -1 (bounded only).
   int Run(uint8_t* out, int outSize) {
     for (int i = 0; i < 4; ++i) code = (code << 8) | Next();
@@ -620,6 +644,16 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   State& st = gState;
   st.Start();
   Unpack<false>(st, static_cast<const uint8_t*>(packed), nullptr, static_cast<uint8_t*>(out), 0);
+}
+
+TARLIN_EXTERN_C int KelpUnpackedSize(const void* packed, int packedSize, int limit) {
+  if (!packed || packedSize < 4 || limit < 0) return -1;
+  std::lock_guard<std::mutex> hold(gStateLock);
+  State& st = gState;
+  st.Start();
+  const auto* in = static_cast<const uint8_t*>(packed);
+  Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
+  return dec.Measure(limit);
 }
 
 TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {

@@ -31,4 +31,10 @@ void KelpDeCompressData(const void* packed, void* out);
 // Never reads or writes outside the two buffers and always returns. Bytes of out after the
 // unpacked ones (and all of out after a failure) hold no meaningful content.
 int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize);
+
+// The number of bytes a stream of exactly packedSize bytes unpacks to, found without
+// unpacking it into memory; -1 when the stream is corrupt, ends early, has bytes left over
+// or would unpack to more than limit bytes. A reader checks a stored length with it before
+// it sets memory aside for that length.
+int KelpUnpackedSize(const void* packed, int packedSize, int limit);
 }

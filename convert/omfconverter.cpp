@@ -141,6 +141,7 @@ void COmfConverter::ReadImage(const std::uint8_t* data, std::size_t size, const 
   // value points to it.
   File->GetSection(esi::kAreaInfo)->Add(&Root->Info, 1);
   std::size_t pos = 0;
+  bool ended = false;
   while (pos < size) {
     CRecord r{data[pos], nullptr, 0, pos, data + pos, 0};
     if (size - pos < 3) Damaged(r, "the file ends inside the record header");
@@ -152,8 +153,11 @@ void COmfConverter::ReadImage(const std::uint8_t* data, std::size_t size, const 
     r.RawSize = length + 3;
     if (Dump) DumpRecord(r);
     switch (r.Type) {
-      case 0x02:
-      case 0x04: SourceName = nullptr; break;
+      case 0x02: SourceName = nullptr; break;
+      case 0x04:
+        SourceName = nullptr;
+        ended = true;
+        break;
       case 0x06: ReadContent(r); break;
       case 0x10: ReadScope(r); break;
       case 0x12:
@@ -165,6 +169,9 @@ void COmfConverter::ReadImage(const std::uint8_t* data, std::size_t size, const 
     }
     pos += r.RawSize;
   }
+  // A file cut after a whole record still reads record by record: only its module end
+  // record shows that nothing is missing.
+  if (size > 0 && !ended) Fail("[Error]: " + Input + ": the file ends without its module end record");
 }
 
 void COmfConverter::ReadContent(const CRecord& r) {

@@ -118,16 +118,26 @@ void CCompressedFile::Read(std::vector<uint8_t>& data) {
   if (FPackedSize > static_cast<uint32_t>(INT_MAX) || FUnpackedSize > static_cast<uint32_t>(INT_MAX))
     throw EReadError("Wrong contents of file " + Quoted(FFileName));
   std::vector<uint8_t> packed;
+  data.clear();
   try {
-    packed.resize(FPackedSize);
+    packed.resize(FPackedSize);  // no more than the file holds
+  } catch (const std::bad_alloc&) {
+    throw EReadError("Cannot read file " + Quoted(FFileName) + ": out of memory");
+  }
+  if (!file.Seek(12, smFromBeginning) || (FPackedSize > 0 && !file.Read(packed.data(), FPackedSize)))
+    throw EReadError("Cannot read file " + Quoted(FFileName));
+  static uint8_t none;
+  // The header's length is believed only when the body unpacks to exactly that many bytes,
+  // so a damaged header cannot make the reader set aside memory the body never fills.
+  if (KelpUnpackedSize(FPackedSize ? packed.data() : &none, static_cast<int>(FPackedSize),
+                       static_cast<int>(FUnpackedSize)) != static_cast<int>(FUnpackedSize))
+    throw EReadError("Damaged contents of file " + Quoted(FFileName));
+  try {
     data.resize(FUnpackedSize);
   } catch (const std::bad_alloc&) {
     data.clear();
     throw EReadError("Wrong contents of file " + Quoted(FFileName) + ": the stored length is too large");
   }
-  if (!file.Seek(12, smFromBeginning) || (FPackedSize > 0 && !file.Read(packed.data(), FPackedSize)))
-    throw EReadError("Cannot read file " + Quoted(FFileName));
-  static uint8_t none;
   int got = KelpDeCompressBounded(FPackedSize ? packed.data() : &none, static_cast<int>(FPackedSize),
                                   FUnpackedSize ? data.data() : &none, static_cast<int>(FUnpackedSize));
   if (got != static_cast<int>(FUnpackedSize)) {

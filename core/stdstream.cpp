@@ -1,11 +1,40 @@
 #include "core/stdstream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/paths.h"
 
 bool CStdStream::Open(const std::string& name, const std::string& mode) {
   Close();
-  FHandle = std::fopen(ExpandFileName(name).c_str(), mode.c_str());
-  return FHandle != nullptr;
+  const std::string path = ExpandFileName(name);
+  if (mode.empty() || mode[0] != 'r') {
+    FHandle = std::fopen(path.c_str(), mode.c_str());
+    return FHandle != nullptr;
+  }
+  // Only regular files are read: a FIFO would hold the open until some writer came, and a
+  // folder or a device has no contents to read. O_NONBLOCK lets the open return at once;
+  // it is cleared again for the reads.
+  const bool update = mode.find('+') != std::string::npos;
+  const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(FHandle = ::fdopen(fd, mode.c_str()))) {
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return false;
+  }
+  return true;
 }
 
 void CStdStream::Attach(std::FILE* handle) {

@@ -48,8 +48,13 @@ std::string NameSizeToString(std::string_view name, int w, int h, int defW, int 
 std::string StringToNameSize(std::string_view text, int& w, int& h, int defW, int defH);
 
 std::string AddDotIfNeed(std::string_view text);
-// printf-style formatting; the result holds at most 4095 characters.
+// printf-style formatting; the result holds at most 4095 characters. Only for formats the
+// program itself spells: a text a language file can change goes through FormatText.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-like formatting whose format comes from a language file: each conversion ("%s",
+// "%d", "%5.2f", "%n", ...) takes the next argument's text as it is, "%%" gives "%", and a
+// conversion without an argument gives nothing. Never reads beyond the arguments.
+std::string FormatText(const std::string& format, const CTextList& args);
 std::string DoubleCharToOne(std::string_view text, char c);
 
 // 'it''s' style quoted lines with \\ and \n escapes, and the literal form of a text.

@@ -6,28 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/textforms.h"
+
 inline std::string FormatText(const std::string& format, std::initializer_list<std::string> args) {
-  std::string out;
-  auto next = args.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%') {
-      out += format[i];
-      continue;
-    }
-    if (i + 1 < format.size() && format[i + 1] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < format.size() && std::string("-+ #0123456789.lhzj").find(format[j]) != std::string::npos) ++j;
-    if (j < format.size()) {
-      if (next != args.end()) out += *next++;
-      i = j;
-    } else {
-      out += format.substr(i);
-      break;
-    }
-  }
-  return out;
+  return FormatText(format, CTextList(args));
 }

@@ -16,6 +16,7 @@
 #include "objfile/esi.h"
 #include "platform/modules.h"
 #include "toolmsg/tool_message.h"
+#include "tools/common/driver_files.h"
 
 // The grammar blob compiled into the program (tarlin_grammar in CMakeLists.txt).
 extern "C" const unsigned char* TarlinResource_ARRFILE_101(unsigned long* size);
@@ -152,6 +153,17 @@ std::string OutputName(const std::string& source, const std::string& folder, con
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
   return (folder.empty() || folder == "." ? std::string() : folder + "/") + name + extension;
+}
+
+// The first output that is the source or another output ("" when none is). The object
+// file is the first output and counts only when it is written.
+std::string OverwrittenFile(const std::string& source, const std::vector<std::string>& outputs, bool withFirst) {
+  for (std::size_t i = withFirst ? 0 : 1; i < outputs.size(); ++i) {
+    if (toolmsg::SameFile(outputs[i], source)) return outputs[i];
+    for (std::size_t k = i + 1; k < outputs.size(); ++k)
+      if (toolmsg::SameFile(outputs[i], outputs[k])) return outputs[k];
+  }
+  return std::string();
 }
 
 // Everything the object file reads stays alive here until it is saved.
@@ -327,9 +339,20 @@ void CompileSteps(const std::string& source, const std::string& esiName, const C
 int Compile(const std::string& source, const std::string& esiName, const COptions& options, std::ostream& console,
             COutput* output) {
   const std::string errName = OutputName(source, options.OutDir, ".err");
+  // Nothing is written, not even the message file, when an output is the source itself
+  // or two outputs are one file: the source would be lost.
+  const std::string clash =
+      OverwrittenFile(source, {esiName, errName, OutputName(source, options.OutDir, ".asm")}, options.WriteEsi);
+  if (!clash.empty()) {
+    console << 0 << ' ' << 0 << ' ' << 1 << ' ' << Msg(kOutputIsInput) << clash << '\n';
+    return -1;
+  }
   std::remove(errName.c_str());
   CCalculatorException error;
   try {
+    // A FIFO would hold the parser's open, and a device never ends: only a regular file is
+    // a source.
+    if (!toolmsg::RegularFileProblem(source).empty()) throw CCalculatorException{0, 0, source, kCannotOpenSource};
     CompileSteps(source, esiName, options, console, output);
     return 0;
   } catch (const CCalculatorException& e) {

@@ -43,6 +43,7 @@ const char* const kEnglish[kMessageCount] = {
     "Nested too deeply",
     "break outside a loop or switch",
     "continue outside a loop",
+    "An output would overwrite the source or another output: ",
 };
 
 const char* const kRussian[kMessageCount] = {
@@ -85,6 +86,7 @@ const char* const kRussian[kMessageCount] = {
     "Слишком глубокая вложенность",
     "break вне цикла или switch",
     "continue вне цикла",
+    "Выходной файл совпадает с исходным или с другим выходным: ",
 };
 
 const char* const* gTable = kEnglish;

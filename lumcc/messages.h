@@ -44,6 +44,7 @@ enum EMessage {
   kTooDeep,              // 36: an expression or statement nested past kMaxNesting
   kBreakOutside,         // 37: break with no loop or switch around it
   kContinueOutside,      // 38: continue with no loop around it
+  kOutputIsInput,        // 39: an output would be written over the source or another output
   kMessageCount
 };
 

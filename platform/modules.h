@@ -47,6 +47,10 @@ class CSharedLibrary {
   std::string FError;
 };
 
+// Empty when path names a regular ELF file of this machine's word size whose program headers
+// and loaded segments lie within the file; otherwise the reason. Never blocks on a FIFO.
+std::string LibraryFileProblem(const std::string& path);
+
 // The same services on bare handles, for owners that keep handles in lists of their own.
 // OpenLibrary gives null on failure and the loader's reason in *error when error is set.
 void* OpenLibrary(const std::string& path, std::string* error = nullptr);

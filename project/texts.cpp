@@ -37,29 +37,3 @@ CProjectTexts::CProjectTexts() {
   StatusName = {"", "Ready", "", "", "", "Saving", "Making", "Building", "Exporting to HEX"};
   EmptyProject = {"16<0>" + SourcesName, "16<0>" + IncludesName, "16<0>" + DependenceName};
 }
-
-std::string FormatText(const std::string& format, const CTextList& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if (c != '%') {
-      out += c;
-      continue;
-    }
-    if (i + 1 < format.size() && format[i + 1] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    // Flags, width, precision and length, then the conversion letter.
-    size_t k = i + 1;
-    while (k < format.size() && std::string_view("-+ #0123456789.*hlLqjzt").find(format[k]) != std::string_view::npos)
-      ++k;
-    if (k >= format.size()) break;  // a lone "%" at the end
-    if (next < args.size()) out += args[next];
-    ++next;
-    i = k;
-  }
-  return out;
-}

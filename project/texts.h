@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/stringsupport.h"
+#include "core/textforms.h"  // FormatText, the formatter of these tables
 
 class CProjectTexts {
  public:
@@ -54,8 +55,3 @@ class CProjectTexts {
     return i >= 0 && size_t(i) < t.size() ? t[size_t(i)] : std::string();
   }
 };
-
-// printf-like formatting whose format comes from a language file: each conversion ("%s",
-// "%d", "%5.2f", ...) takes the next argument's text as it is, "%%" gives "%", and a
-// conversion without an argument gives nothing. Never reads beyond the arguments.
-std::string FormatText(const std::string& format, const CTextList& args);

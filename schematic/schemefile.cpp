@@ -1,7 +1,6 @@
 #include "schematic/schemefile.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "core/atomicfile.h"
@@ -87,8 +86,19 @@ bool Tokens(const std::string& line, std::vector<std::string>& out, std::string&
         why = "text without its closing quote";
         return false;
       }
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+        why = "text glued to its closing quote";
+        return false;
+      }
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t += line[i++];
+      // A quote inside a word is a text whose opening quote is missing.
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+        if (line[i] == '"') {
+          why = "a quote inside a word";
+          return false;
+        }
+        t += line[i++];
+      }
     }
     out.push_back(t);
   }
@@ -249,14 +259,13 @@ bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& e
 }
 
 bool LoadScheme(const std::string& path, CSchDocument& doc, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = path + ": cannot open";
+  // Only a regular file is read: a FIFO or a device would hold the reader.
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
+    error = path + ": cannot open (not a readable file)";
     return false;
   }
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (!SchemeFromText(s.str(), doc, error)) {
+  if (!SchemeFromText(text, doc, error)) {
     error = path + ": " + error;
     return false;
   }

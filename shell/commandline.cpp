@@ -26,6 +26,12 @@ bool NeedsValue(const std::string& name) {
   return false;
 }
 
+// A fatal start-up failure ends the commands and the program; the desktop stays as it is.
+bool Aborted(ICommandHost& host, bool job) {
+  if (job) host.EndJobMode();
+  return false;
+}
+
 }  // namespace
 
 std::vector<CCommandSection> ParseCommandLine(const std::vector<std::string>& args) {
@@ -90,9 +96,11 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     } else if (name == "load") {
       host.SetDesktopFileName(value);
       next = host.OpenStartDesktop(true);
+      if (host.StartAborted()) return Aborted(host, job);
     } else if (name == "default") {
       host.SetDesktopFileName({});
       next = host.OpenStartDesktop(true);
+      if (host.StartAborted()) return Aborted(host, job);
     } else if (name == "save") {
       host.WriteDesktop();
     } else if (name == "make" || name == "build") {
@@ -158,6 +166,7 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
           host.SetDesktopFileName(entry);
           ok = host.OpenStartDesktop(true);
         }
+        if (host.StartAborted()) return Aborted(host, job);
         if (!ok) {
           next = false;
           break;
@@ -200,7 +209,7 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     }
     if (chosen) {
       if (splash) host.RefreshSplash();
-      result = host.OpenStartDesktop(true);
+      result = host.OpenStartDesktop(true) && !host.StartAborted();
     } else {
       result = false;
     }

@@ -72,6 +72,9 @@ class ICommandHost {
   virtual void SetFailed() = 0;
   virtual std::string CurrentFolder() = 0;
   virtual bool ReadLines(const std::string& file, std::vector<std::string>& lines) = 0;
+  // True after a fatal failure of the start-up (a desktop opened without a language): the
+  // program ends at once, whatever commands are left.
+  virtual bool StartAborted() { return false; }
 
  protected:
   ~ICommandHost() = default;

@@ -1631,7 +1631,8 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
       while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
     }
     const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
-    if (!IsFileExists(file)) {
+    // A folder of that name is a desktop that cannot be read, not a missing one.
+    if (!IsFileExists(file) && !IsPathExists(file)) {
       LoadDefaultDesktop();
     } else {
       for (;;) {

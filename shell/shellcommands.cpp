@@ -43,6 +43,8 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   Form.Busy = false;
   if (Form.IsLanguageLoaded()) return true;
   Form.hide();
+  Aborted = true;
+  AbortedInJob = JobMode();  // stays set once "--job" was given, also after its commands
   ShowMessageBox(MainWindow, "Don't load language. Program aborted.", "Fatal error", biError, bbOk);
   return false;
 }

@@ -51,9 +51,14 @@ class CShellCommands final : public ICommandHost {
   void SetFailed() override { Failed = true; }
   std::string CurrentFolder() override;
   bool ReadLines(const std::string& file, std::vector<std::string>& lines) override;
+  bool StartAborted() override { return Aborted; }
 
   TMainForm& Form;
   bool Failed = false;
+  // The start-up failed fatally (no language after the desktop opened); AbortedInJob when
+  // that happened in an unattended run.
+  bool Aborted = false;
+  bool AbortedInJob = false;
   // The tester's test description (the main window's), read by "set tests" and written by
   // "get tests".
   std::vector<std::string>& TestsDescribe = Form.TestsDescribe;

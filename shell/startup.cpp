@@ -34,6 +34,10 @@ int RunTarlin(const std::vector<std::string>& args) {
     form = new TMainForm(nullptr);
     MainWindow = form;
     form->hide();
+    // The configuration's language loads before the commands run: an unattended run must
+    // already answer the boxes that loading may show, or a hidden box would wait for ever.
+    for (const CCommandSection& section : ParseCommandLine(args))
+      if (section.Name == "job") SetJobMode(true);
     form->ReadConfig();
     CShellCommands commands(*form);
     const bool goOn = ExecuteCommandLine(commands, args);
@@ -46,7 +50,8 @@ int RunTarlin(const std::vector<std::string>& args) {
       form->ClearOnExit();
     }
     form->WriteConfig();
-    const int code = commands.Failed ? ExitJobFailed : ExitOk;
+    // A fatal start-up failure ends an unattended run with the start-up failure's status.
+    const int code = commands.AbortedInJob ? ExitStartFailure : commands.Failed ? ExitJobFailed : ExitOk;
     CloseSplash();
     delete form;
     return code;

@@ -592,9 +592,10 @@ class CSourceJob {
   const CString& SourcePath() const { return source_; }
   const CString& OutputPath() const { return outputPath_; }
   bool Named() const { return named_; }
-  // How many line records a segment may need, from the size of the source file: room
-  // reserved for them up front is only address space until it is used, and the records
-  // are never copied to a bigger array while the source is read.
+  // How many line records the first segment that records lines may need, from the size of
+  // the source file: room reserved for them up front is only address space until it is
+  // used, and the records of that segment are never copied to a bigger array while the
+  // source is read. Later segments get 0 and grow as they fill.
   std::size_t LineRecordHint();
   CSourceFileList& Files() { return *files_; }
   CMemoryTable& Memories() { return *memories_; }
@@ -626,7 +627,7 @@ class CSourceJob {
   CString outputFolder_;
   CString outputPath_;
   bool named_ = false;
-  std::size_t lineHint_ = 0;
+  bool lineHintTaken_ = false;
   CExprStore store_;  // first: the tables below refer to its expressions
   std::unique_ptr<CSourceFileList> files_;
   std::unique_ptr<CMemoryTable> memories_;

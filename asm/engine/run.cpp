@@ -208,14 +208,15 @@ bool CSourceJob::Assemble() {
 }
 
 std::size_t CSourceJob::LineRecordHint() {
-  if (lineHint_ == 0) {
-    struct stat st {};
-    const bool sized = ::stat(source_.c_str(), &st) == 0 && st.st_size > 0;
-    // A statement line holds at least a few characters; includes and macros may add more
-    // (the array then grows as usual).
-    lineHint_ = 64 + (sized ? static_cast<std::size_t>(st.st_size) / 4 : 0);
-  }
-  return lineHint_;
+  // The whole source's worth goes to one segment only: given to every segment, a source of
+  // many small segments would set aside its size once per segment.
+  if (lineHintTaken_) return 0;
+  lineHintTaken_ = true;
+  struct stat st {};
+  const bool sized = ::stat(source_.c_str(), &st) == 0 && st.st_size > 0;
+  // A statement line holds at least a few characters; includes and macros may add more
+  // (the array then grows as usual).
+  return 64 + (sized ? static_cast<std::size_t>(st.st_size) / 4 : 0);
 }
 
 void CSourceJob::SetModuleName(const char* name) {

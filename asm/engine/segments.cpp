@@ -202,8 +202,9 @@ std::uint32_t CSegment::Reserve(std::uint32_t n) {
 void CSegment::LineRecord(int line) {
   if (!data_) return;
   if (lines_.capacity() == 0) {
-    lines_.reserve(job_->LineRecordHint());
-    lineSlots_.reserve(job_->LineRecordHint());
+    const std::size_t hint = job_->LineRecordHint();
+    lines_.reserve(std::max<std::size_t>(hint, 16));
+    lineSlots_.reserve(hint);
   }
   LineRec r{};
   r.address = location_;

@@ -2,6 +2,7 @@
 // records of faulty sources, and the program's files: names, HEX, ESI, failures, and a
 // program assembled and run on the Lumcpu plug-in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,6 +265,35 @@ TEST_F(AsmLumcpuProgram, OutputsTakeTheFilesOwnName) {
   EXPECT_FALSE(fs::exists(Dir / "prog.hex"));
 }
 
+TEST_F(AsmLumcpuProgram, AnOutputThatIsTheSourceIsRefusedAndNothingIsWritten) {
+  const struct {
+    std::vector<std::string> Args;
+    const char* Source;
+  } cases[] = {
+      {{"p.lumcpu", "p.lumcpu"}, "p.lumcpu"},  // the HEX file named on the command line
+      {{"p.hex"}, "p.hex"},                    // the default HEX file
+      {{"p.esi"}, "p.esi"},
+      {{"p.err"}, "p.err"},
+      {{"./q.lumcpu", "q.err"}, "q.lumcpu"},  // two outputs that are one file
+  };
+  for (const auto& c : cases) {
+    Write(c.Source, "nop");
+    std::vector<std::string> args{ASMLUMCPU};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const Result r = Run(args);
+    EXPECT_NE(r.status, 0) << c.Source;
+    EXPECT_NE(r.out.find("would overwrite"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(c.Source), "nop") << c.Source;
+    for (const char* ext : {".hex", ".esi", ".err"}) {
+      const std::string output = fs::path(c.Source).replace_extension(ext).string();
+      if (output != c.Source) {
+        EXPECT_FALSE(fs::exists(Dir / output)) << output;
+      }
+    }
+    fs::remove(Dir / c.Source);
+  }
+}
+
 TEST_F(AsmLumcpuProgram, WrongArgumentCountPrintsUsage) {
   const Result none = Run({ASMLUMCPU});
   EXPECT_EQ(none.status, 255);
@@ -291,6 +321,10 @@ TEST_F(AsmLumcpuProgram, MissingSourceIsAnError) {
   EXPECT_EQ(Run({ASMLUMCPU, "absent.lumcpu"}).status, 1);
   ExpectOneError("absent.err", 0, 0, "Cannot open absent.lumcpu");
   EXPECT_FALSE(fs::exists(Dir / "absent.esi"));
+  // A FIFO is no source: refused at once, not waited on.
+  ASSERT_EQ(mkfifo((Dir / "pipe.lumcpu").c_str(), 0600), 0);
+  EXPECT_EQ(Run({ASMLUMCPU, "pipe.lumcpu"}).status, 1);
+  ExpectOneError("pipe.err", 0, 0, "Cannot open pipe.lumcpu");
 }
 
 TEST_F(AsmLumcpuProgram, MissingObjectFileLibraryIsReported) {

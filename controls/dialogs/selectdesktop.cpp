@@ -165,7 +165,7 @@ void TSelectDesktop::DoRestore() {
   auto ask = [this](const std::string& desktop) {
     const std::string format = FlatSystemObject ? FlatSystemObject->FileExists.toStdString() : "File %s exists.";
     const std::string caption = FlatSystemObject ? FlatSystemObject->RestoreDesktop.toStdString() : "Restore";
-    return ShowMessageBox(this, FormatString(format.c_str(), desktop.c_str()), caption, biWarning, bbYesNo) == bxYes;
+    return ShowMessageBox(this, FormatText(format, {desktop}), caption, biWarning, bbYesNo) == bxYes;
   };
   if (Model.Restore(d.FileName, ask)) Refill(current.toStdString());
 }
@@ -185,7 +185,7 @@ void TSelectDesktop::DoDelete() {
   if (row < 0) return;
   auto ask = [](const std::string& file) {
     const std::string format = FlatSystemObject ? FlatSystemObject->DelFile.toStdString() : "Delete %s?";
-    const std::string text = FormatString(format.c_str(), file.c_str());
+    const std::string text = FormatText(format, {file});
     return FlatSystemObject ? FlatSystemObject->Confirmation(text)
                             : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
   };

@@ -11,9 +11,12 @@
 #include <sstream>
 
 #include "controls/dialogs/dialogforms.h"
+#include "controls/flatinit.h"
 #include "controls/forms.h"
 #include "controls/numsystems.h"
 #include "core/atomicfile.h"
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
 #include "core/formats.h"
 #include "core/paramlist.h"
 #include "gui/messageboxes.h"
@@ -471,6 +474,54 @@ TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
   EXPECT_TRUE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
   EXPECT_EQ(file, "");
   StartPath = saved;
+}
+
+// The boxes of the select-desktop dialog take their texts from the language file; a text
+// full of conversions is filled in as text and never read as a format.
+TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
+  ASSERT_NE(GlobalLanguage, nullptr);
+  ASSERT_NE(FlatSystemObject, nullptr);
+  CTempDir dir;
+  const std::string hostile = "%s%n%x%s%n%x%s%n%x";
+  {
+    CConfiguration language;
+    CStringList script;
+    script.Add("CFlatSystemObject {");
+    for (const char* text : {"FileExists", "DelFile", "RestoreDesktop"})
+      script.Add(std::string("  ") + text + " = '" + hostile + "'");
+    script.Add("}");
+    language.SetList(&script);
+    SafeWriteComponentResFile((dir.Path / "Hostile.Lng").string(), &language, CConfiguration::FileSignature, 0,
+                              nullptr);
+  }
+  const QString fileExists = FlatSystemObject->FileExists, delFile = FlatSystemObject->DelFile;
+  GlobalLanguage->LoadFromFile((dir.Path / "Hostile.Lng").string(), true);
+  ASSERT_EQ(FlatSystemObject->DelFile.toStdString(), hostile);
+  ASSERT_EQ(FlatSystemObject->FileExists.toStdString(), hostile);
+
+  const std::string saved = StartPath;
+  StartPath = dir.Path.string();
+  dir.Write("A.TKD", "a");
+  dir.Write("A.~TK", "old a");
+  Drive<TSelectDesktop>([&](TSelectDesktop* f) {
+    // The boxes are answered by their default (No) and logged, text and all.
+    SetJobMode(true);
+    SetFilePicker([&](CQtFileDialog& d) {
+      d.FileName = (dir.Path / "A.~TK").string();
+      return true;
+    });
+    QTest::mouseClick(f->Restore, Qt::LeftButton);
+    f->List->setCurrentRow(0);
+    QTest::keyClick(f->List, Qt::Key_Delete);
+    f->reject();
+  });
+  std::string file = "A.TKD";
+  EXPECT_FALSE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
+  EXPECT_EQ(dir.Read("A.TKD"), "a");
+  EXPECT_EQ(dir.Read("A.~TK"), "old a");
+  StartPath = saved;
+  FlatSystemObject->FileExists = fileExists;
+  FlatSystemObject->DelFile = delFile;
 }
 
 // The flags words are the attribute words of the editor's Systems text: the first letter is

@@ -39,7 +39,7 @@ TEST(ConverterPrograms, UsageTexts) {
 TEST(ConverterPrograms, TranslatorOptionIsExactAndOnlyAbsconvDumps) {
   TempDir dir;
   COmfWriter w;
-  w.Content(0x0100, {1, 2, 3, 4});
+  w.Content(0x0100, {1, 2, 3, 4}).ModuleEnd("M");
   esitest::WriteFile(dir.File("in.omf"), w.Image);
   esitest::WriteFile(dir.File("in.obj"), AvrObject({{0, 0x0000, 0, 1}}, {"a.asm"}));
   const struct {

@@ -21,12 +21,16 @@ Bytes Patched(Bytes b, std::size_t at, std::uint8_t value) {
 Bytes Raw(std::uint8_t type, const Bytes& content) {
   COmfWriter w;
   w.Record(type, content);
+  w.ModuleEnd("M");
   return w.Image;
 }
 
 TEST(OmfDamaged, RecordsAndItemsThatDoNotFitAreRefused) {
-  COmfWriter good;
-  good.ModuleHeader("M").Scope(0, "M").Content(0, {1, 2, 3}).Lines({{0, 1}});
+  COmfWriter whole, header;
+  whole.ModuleHeader("M").Scope(0, "M").Content(0, {1, 2, 3}).Lines({{0, 1}});
+  COmfWriter good = whole;
+  whole.ModuleEnd("M");
+  header.ModuleHeader("M");
   const struct {
     const char* What;
     Bytes Image;
@@ -48,6 +52,9 @@ TEST(OmfDamaged, RecordsAndItemsThatDoNotFitAreRefused) {
       {"pointer item cut", Raw(0x20, {0x28, 0, 2, 1}), "type item"},
       // A structure item is five bytes; nothing after it is read, also at the end of the file.
       {"structure item cut", Raw(0x20, {0x25, 3, 0, 32}), "type item"},
+      // Cut after a whole record: every record reads, only the module end is missing.
+      {"module header alone", header.Image, "without its module end record"},
+      {"cut before the module end", good.Image, "without its module end record"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -59,6 +66,7 @@ TEST(OmfDamaged, RecordsAndItemsThatDoNotFitAreRefused) {
   // The last item of a record that ends the file is read whole and no further.
   TempDir dir;
   EXPECT_TRUE(ConvertOmf(Raw(0x20, {0x25, 3, 0, 32, 33}), dir.Path()).Ok);
+  EXPECT_TRUE(ConvertOmf(whole.Image, dir.Path()).Ok);
 }
 
 TEST(AvrDamaged, HeaderOffsetsAndNameTableAreChecked) {

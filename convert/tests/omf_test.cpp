@@ -98,9 +98,10 @@ TEST(OmfOracle, SrecCatOmfImagesConvertToTheSameBytes) {
   for (int i = 0; i < 300; ++i) high.push_back(std::uint8_t(i * 7));
   esitest::WriteFile(dir.File("low.bin"), low);
   esitest::WriteFile(dir.File("high.bin"), high);
+  // srec_cat ends the module with its end record only when it knows a start address.
   // clang-format off
-  ASSERT_EQ(Exec("srec_cat", {"low.bin", "-binary", "high.bin", "-binary", "-offset", "0x1000", "-o", "in.hex", "-intel"},
-                 dir.Path()).Code, 0);
+  ASSERT_EQ(Exec("srec_cat", {"low.bin", "-binary", "high.bin", "-binary", "-offset", "0x1000",
+                              "-execution-start-address=0", "-o", "in.hex", "-intel"}, dir.Path()).Code, 0);
   // clang-format on
   ASSERT_EQ(Exec("srec_cat", {"in.hex", "-intel", "-o", "in.omf", "-aomf"}, dir.Path()).Code, 0);
   const CExec run = Exec(Dist("absconv"), {"in.omf", "out.esi", "--keil-8051"}, dir.Path());
@@ -239,7 +240,7 @@ TEST(OmfRecords, DependencyRecordForms) {
   for (const auto& c : cases) {
     TempDir dir;
     COmfWriter w;
-    w.Dependencies(c.Items).Content(0, {0});
+    w.Dependencies(c.Items).Content(0, {0}).ModuleEnd("M");
     const CRun r = ConvertOmf(w.Image, dir.Path());
     ASSERT_TRUE(r.Ok) << c.What << ": " << r.Output;
     CEsi esi(r.EsiPath);
@@ -277,9 +278,10 @@ TEST(OmfRecords, IarFormsCountWordsAndDropRepeatedLines) {
   Bytes patched{0x12, 0x07, 0x00, 0x03, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
   w.Scope(0, "M")
       .Content(0x0100, ten)
-      .Content(0x0100, patched)                      // continues the first block
-      .Content(0x0200, {0xB1, 0xB2, 0xB3})           // the odd byte is dropped
-      .Lines({{0x100, 3}, {0x102, 4}, {0x104, 3}});  // line 3 again in the same area
+      .Content(0x0100, patched)                     // continues the first block
+      .Content(0x0200, {0xB1, 0xB2, 0xB3})          // the odd byte is dropped
+      .Lines({{0x100, 3}, {0x102, 4}, {0x104, 3}})  // line 3 again in the same area
+      .ModuleEnd("M");
   const CRun r = ConvertOmf(w.Image, dir.Path(), 1);
   ASSERT_TRUE(r.Ok) << r.Output;
   CEsi esi(r.EsiPath);
@@ -307,7 +309,7 @@ TEST(OmfRecords, IarModuleListNamesModulesAndTheirDependencies) {
   std::filesystem::create_directory(dir.File("sub"));
   std::ofstream(dir.File("sub/main.dep")) << "sub/defs.h\r\nio.h\n";
   COmfWriter w;
-  w.Scope(0, "MAIN").Lines({{0, 1}});
+  w.Scope(0, "MAIN").Lines({{0, 1}}).ModuleEnd("MAIN");
   esitest::WriteFile(dir.File("in.omf"), w.Image);
   // The module list is read from the current folder.
   const CExec r = Exec(Dist("absconv"), {"in.omf", "out.esi", "--iar-avr"}, dir.Path());
@@ -334,7 +336,7 @@ struct CTyped {
     COmfWriter w;
     w.Scope(0, "M").Types(types);
     if (closeScope) w.Scope(3, "M");
-    w.Symbols(0x22, 1, symbols);
+    w.Symbols(0x22, 1, symbols).ModuleEnd("M");
     Run = ConvertOmf(w.Image, Dir.Path());
     if (Run.Ok) Esi = std::make_unique<CEsi>(Run.EsiPath);
   }

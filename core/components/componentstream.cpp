@@ -360,11 +360,10 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
     }
     FRoot = root;
     if (created || root->objectName().isEmpty()) root->setObjectName(QString::fromStdString(name));
-    try {
-      ReadObjectBody(c, end, root);
-    } catch (const ECorrupt& e) {
-      Error(root, className, name, e.Message);
-    }
+    // A child or a property that cannot be read is skipped by its own length; the root's
+    // block is the whole stream, so a fault in its own counts or layout leaves nothing that
+    // could be trusted: the stream is damaged, whatever an error handler would answer.
+    ReadObjectBody(c, end, root);
   } catch (const ECorrupt& e) {
     if (created) delete root;
     throw EReadError(e.Message);

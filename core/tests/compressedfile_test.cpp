@@ -1,6 +1,7 @@
 #include "core/compressedfile.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -124,6 +125,38 @@ TEST(CompressedFile, RejectsWrongSizesAndDamage) {
       // A damaged body may still decode to the stored length; it must never come back as the original.
       EXPECT_NE(data, body) << c.what;
     } catch (const EReadError&) {}
+  }
+}
+
+// A header may announce up to 2 GB: the length is believed only when the body unpacks to
+// exactly that, so a damaged header costs no memory beyond what the file holds.
+TEST(CompressedFile, AnnouncedLengthIsBoundedByTheBody) {
+  TempDir dir;
+  CCompressedFile out(dir.File("s.bin"), 4, 0);
+  out.Write(Sample(3000));
+  const std::string good = dir.Read("s.bin");
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  for (const uint32_t announced : {0x7FFFFFFFu, 0x40000000u, 3001u, 2999u}) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[8 + size_t(i)] = char(announced >> (8 * i));
+    dir.Write("big.bin", bytes);
+    CCompressedFile in(dir.File("big.bin"), 4, 0);
+    ASSERT_TRUE(in.IsCompressed());
+    std::vector<uint8_t> data;
+    EXPECT_THROW(in.Read(data), EReadError) << announced;
+    EXPECT_TRUE(data.empty());
+  }
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak";
+  // Folders, FIFOs and devices are no containers; none of them is waited on.
+  ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+  for (const std::string& name : {dir.File("fifo.bin"), dir.Path(), std::string("/dev/zero")}) {
+    CCompressedFile in(name, 4, 0);
+    EXPECT_FALSE(in.IsCompressed()) << name;
+    std::vector<uint8_t> data;
+    EXPECT_THROW(in.Read(data), EFileError) << name;
   }
 }
 

@@ -2,6 +2,7 @@
 // listing against a golden copy, the ESI file read back, and programs compiled, run on the
 // Lumcpu plug-in and compared with the same programs built by the host's C compiler.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -157,6 +158,38 @@ TEST(LumccCommandLine, OutputsLandInTheCurrentFolderNamedAfterTheSource) {
   WriteFile(dir.Path / "src" / "nomain.c", "int x;\n");
   const CRun ru = RunLumcc(dir.Path, {"src/nomain.c", "-r"});
   EXPECT_EQ(ru.Out, "0 0 1 Функция main() не определена\n");
+}
+
+TEST(LumccCommandLine, AnOutputThatIsTheSourceIsRefusedAndNothingIsWritten) {
+  const std::string program = "unsigned char x;\nvoid main() {\n  x = 3;\n}\n";
+  const struct {
+    std::vector<std::string> Args;
+    const char* Source;
+  } cases[] = {
+      {{"p.c", "-o", "p.c"}, "p.c"},    // the object file
+      {{"p.asm"}, "p.asm"},             // the listing
+      {{"p.esi"}, "p.esi"},             // the default object file
+      {{"p.err"}, "p.err"},             // the message file
+      {{"q.c", "-o", "q.err"}, "q.c"},  // two outputs that are one file
+  };
+  for (const auto& c : cases) {
+    CTempDir dir;
+    WriteFile(dir.Path / c.Source, program);
+    const CRun r = RunLumcc(dir.Path, c.Args);
+    EXPECT_EQ(r.Status, 255) << c.Source;
+    EXPECT_NE(r.Out.find("An output would overwrite the source or another output: "), std::string::npos) << r.Out;
+    EXPECT_EQ(ReadFile(dir.Path / c.Source), program) << c.Source;
+    for (const auto& f : fs::directory_iterator(dir.Path))
+      EXPECT_EQ(f.path().filename(), c.Source) << "written: " << f.path();
+  }
+}
+
+TEST(LumccCommandLine, AFifoSourceIsRefusedWithoutWaitingForAWriter) {
+  CTempDir dir;
+  ASSERT_EQ(mkfifo((dir.Path / "p.c").c_str(), 0600), 0);
+  const CRun r = RunLumcc(dir.Path, {"p.c"});
+  EXPECT_EQ(r.Status, 255);
+  EXPECT_EQ(r.Out, "0 0 1 Can't open sorce file\n");
 }
 
 // ---------------------------------------------------------------------------------------

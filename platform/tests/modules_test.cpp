@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +67,37 @@ TEST(SharedLibrary, FailuresKeepTheLoadersReason) {
     EXPECT_EQ(OpenLibrary(c.path, &reason), nullptr);
     EXPECT_FALSE(reason.empty());
   }
+}
+
+// A cut library would be mapped past the end of its file and fault on the first touch of
+// such a page; a FIFO would hold the open. Both are refused before the loader sees them.
+TEST(SharedLibrary, CutFilesAndFifosAreRefusedBeforeLoading) {
+  const std::string whole = TARLIN_DIST_DIR "/Kelp.so";
+  EXPECT_EQ(LibraryFileProblem(whole), "");
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 8268u);
+  const std::string folder = TARLIN_BINARY_DIR "/tests/cut-libraries";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> files;
+  for (std::size_t length : {std::size_t(1000), std::size_t(4096), std::size_t(8268)}) {
+    const std::string file = folder + "/Cut" + std::to_string(length) + ".so";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(length));
+    files.push_back(file);
+  }
+  const std::string fifo = folder + "/Fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  files.push_back(fifo);
+  files.push_back(folder);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(LibraryFileProblem(file), "");
+    std::string reason;
+    EXPECT_EQ(OpenLibrary(file, &reason), nullptr);
+    EXPECT_NE(reason.find(file), std::string::npos) << reason;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SharedLibrary, ReopeningReleasesTheFirstAndClearsTheError) {

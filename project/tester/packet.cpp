@@ -7,6 +7,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/inilist.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
@@ -54,9 +60,46 @@ void DeleteFilesOf(const std::string& folder) {
   for (const std::string& name : FilesOf(folder)) fs::remove(fs::path(folder) / name, ec);
 }
 
+// Copies a regular file into a work or result folder. A link already standing at the
+// target (even a dangling one) is replaced by the copy, never followed: it could lead out
+// of the folder. A file that cannot be copied is left out.
 void CopyFile(const std::string& from, const std::string& to) {
-  std::error_code ec;  // a file that cannot be copied is left out
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return;
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return;
+  }
+  struct stat target {};
+  if (::lstat(to.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) ::unlink(to.c_str());
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out >= 0) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += w;
+      }
+    }
+    ::close(out);
+  }
+  ::close(in);
+}
+
+// A folder made inside a result folder; a link in its place is replaced, not followed.
+bool MakeOwnFolder(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    ::unlink(folder.c_str());
+  }
+  return ::mkdir(folder.c_str(), 0755) == 0;
 }
 
 // The folder is the source folder or holds it.
@@ -107,6 +150,7 @@ const std::vector<std::string>& DefaultPacketReports() {
       "No work folder is given",
       "The pass count must be at least 1",
       "The folder %s is, holds or lies in the source folder %s",
+      "The report %s would lie in the folder %s, whose files the packet takes or replaces",
   };
   return table;
 }
@@ -237,17 +281,14 @@ void CPacketTester::BeginVerify(int count) {
       std::strftime(buffer, sizeof buffer, "%x %X", &local);
       return std::string(buffer);
     };
-  // The report is deleted and appended in the same place, whatever start folder a later
-  // desktop of the packet brings.
+  // The report is replaced or appended to in the same place, whatever start folder a later
+  // desktop of the packet brings; an old one goes only when the new one is written, once
+  // the packet's checks have shown that the report's place is no source.
   ReportPath = Settings.ReportName.empty() ? std::string() : Absolute(Settings.ReportName);
-  if (!Settings.AppendReport && !ReportPath.empty()) {
-    std::error_code ec;
-    fs::remove(ReportPath, ec);
-  }
   PacketReport.assign(7, std::string());
   PacketReport[0] = "[" + Now() + "]";
   CountPassed = CountNotCompiled = CountNotLoaded = CountNotExecuted = 0;
-  PacketRefused = false;
+  PacketRefused = ReportRefused = false;
   Target.SetBatchMode(true);
   Progress(1, count, "");
   StartTime = Clock();
@@ -305,6 +346,20 @@ void CPacketTester::DoVerify() {
       return refuse(FormatTableText(Text(pktmsg::Overlapping), {folder, source}));
   // No passes would report every program passed without building it.
   if (Settings.PassCount < 1) return refuse(Text(pktmsg::NoPasses));
+  // The report is appended to at the end: in the source folder it could replace a source or
+  // be taken for a program; in the work or a result folder it would be deleted or copied
+  // over. It is then not written at all.
+  if (!ReportPath.empty()) {
+    const std::string reportFolder = GetFilePath(ReportPath);
+    // The current project is tested in place: its start folder is no source folder.
+    std::vector<std::string> taken(std::begin(resultFolders), std::end(resultFolders));
+    if (!currentProject) taken.insert(taken.end(), {source, work});
+    for (const std::string& folder : taken)
+      if (HoldsFolder(folder, reportFolder)) {
+        ReportRefused = true;
+        return refuse(FormatTableText(Text(pktmsg::ReportInFolder), {ReportPath, folder}));
+      }
+  }
 
   SourceDir = WithSlash(source);
   WorkDir = WithSlash(work);
@@ -436,8 +491,7 @@ void CPacketTester::CopyFiles(const std::string& subfolder, const std::string& n
   if (ResultCopyMode == 2) {
     CopyFile(SourceDir + name + SourceExt, target + name + SourceExt);
   } else if (ResultCopyMode == 3) {
-    std::error_code ec;
-    fs::create_directories(target + name, ec);
+    if (!MakeOwnFolder(target + name)) return;
     for (const std::string& f : FilesOf(SourceDir + name))
       CopyFile(SourceDir + name + "/" + f, target + name + "/" + f);
   }
@@ -456,7 +510,11 @@ void CPacketTester::EndVerify() {
   r[5] = FormatTableText(Text(pktmsg::NotExecuted), {std::to_string(CountNotExecuted)});
   r[6] = ElapsedText(elapsed);
   for (int entry : {0, 13, 14, 0, 15, 16, 17, 0, 18, 19}) r.push_back(entry ? Text(entry) : std::string());
-  if (!ReportPath.empty()) {
+  if (!ReportPath.empty() && !ReportRefused) {
+    if (!Settings.AppendReport) {
+      std::error_code ec;
+      fs::remove(ReportPath, ec);
+    }
     CStringList lines;
     lines.AddStrings(r);
     AddFileLines(ReportPath, lines);

@@ -81,8 +81,9 @@ enum : int {
   Elapsed = 12,  // minutes, seconds, milliseconds
   Legend = 13,   // 13 to 19: the closing block
   NoWorkFolder = 20,
-  NoPasses = 21,     // a pass count below 1
-  Overlapping = 22,  // a folder that is, holds or lies in the source folder: that folder, the source folder
+  NoPasses = 21,        // a pass count below 1
+  Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
+  ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
   Count
 };
 }  // namespace pktmsg
@@ -122,6 +123,8 @@ class CPacketTester {
   int CountPassed = 0, CountNotCompiled = 0, CountNotLoaded = 0, CountNotExecuted = 0;
   // A packet could not start (a folder missing or refused, no passes).
   bool PacketRefused = false;
+  // The report would lie where the packet takes or replaces files: it is not written.
+  bool ReportRefused = false;
   // Nothing failed and nothing was refused.
   bool AllPassed() const { return !PacketRefused && CountNotCompiled + CountNotLoaded + CountNotExecuted == 0; }
   // Minutes, seconds and milliseconds of an elapsed time, formatted by the Elapsed text.

@@ -41,7 +41,7 @@ std::string Fill(const std::vector<std::string>& table, int index, int line, con
   const std::string f = TestMessage(table, index);
   // Both values always: a message of the language file may name the text even where it is
   // empty (an option line with no name), and a missing argument would be read from nowhere.
-  return FormatString(f.c_str(), line, text.c_str());
+  return FormatText(f, {std::to_string(line), text});
 }
 }  // namespace
 
@@ -125,7 +125,7 @@ bool ReadTestDescription(const std::vector<std::string>& lines, CTestDescription
     i = ReadTestOptions(lines, i, t, &options, &messages, table);
     if (options != 4) messages.push_back(Fill(table, testmsg::FewOptions, int(first + 1)));
     const bool complete = i < n && (++i, group(t.Labels) && group(t.Parameters) && group(t.Results));
-    if (!complete) messages.push_back(FormatString(TestMessage(table, testmsg::Unfinished).c_str(), t.Name.c_str()));
+    if (!complete) messages.push_back(FormatText(TestMessage(table, testmsg::Unfinished), {t.Name}));
     d.Tests.push_back(std::move(t));
   }
   return messages.size() == before;

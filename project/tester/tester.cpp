@@ -7,6 +7,8 @@
 #include <exception>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "core/formats.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
@@ -48,8 +50,11 @@ std::string FormatStatistics(const std::string& format, const double (&values)[8
 }
 
 std::string CTester::ReadFileLine(const std::string& file, int n) {
+  // Only a regular file: a FIFO named by a message would hold the run.
+  struct stat st {};
+  if (n < 1 || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   std::ifstream in(file, std::ios::binary);
-  if (!in || n < 1) return {};
+  if (!in) return {};
   std::string line;
   for (int k = 1; k <= n; ++k) {
     if (!std::getline(in, line)) return {};
@@ -115,16 +120,16 @@ bool CTester::GetValueInfo(const std::string& line, CTestValue& value) {
 // a refusal.
 bool CTester::ReadExpected(const CTestValue& v, std::vector<std::uint8_t>& bytes) {
   if (v.Text.size() > MaxValueText) {
-    ErrorDetail = FormatString(Text(testmsg::ValueTooLong).c_str(), v.Object.c_str());
+    ErrorDetail = FormatText(Text(testmsg::ValueTooLong), {v.Object});
     return false;
   }
   const int n = ReadValue(v.Text.c_str(), v.ElementSize, v.Format, bytes, 0);
   const int s = v.Bytes;
   if (v.IsArray ? n > s : n != s) {
     if (v.IsArray) {
-      ErrorDetail = FormatString(Text(testmsg::ArraySize).c_str(), v.Object.c_str(), n);
+      ErrorDetail = FormatText(Text(testmsg::ArraySize), {v.Object, std::to_string(n)});
     } else {
-      ErrorDetail = FormatString(Text(testmsg::VariableSize).c_str(), v.Object.c_str(), n);
+      ErrorDetail = FormatText(Text(testmsg::VariableSize), {v.Object, std::to_string(n)});
       if (n > 1) ErrorDetail += Text(testmsg::PluralEnding);
     }
     return false;
@@ -140,7 +145,7 @@ int CTester::WriteValues(int index, bool random) {
     const std::string line = Line(index);
     ErrorDetail = line;
     if (!GetValueInfo(line, v)) {
-      ErrorDetail = FormatString(Text(testmsg::NotDeclared).c_str(), v.Object.c_str());
+      ErrorDetail = FormatText(Text(testmsg::NotDeclared), {v.Object});
       return index;
     }
     if (!ReadExpected(v, given)) return index;
@@ -167,7 +172,7 @@ int CTester::CheckValues(int index) {
   for (; !Line(index).empty(); ++index) {
     const std::string line = Line(index);
     if (!GetValueInfo(line, v)) {
-      ErrorDetail = FormatString(Text(testmsg::NotDeclared).c_str(), v.Object.c_str());
+      ErrorDetail = FormatText(Text(testmsg::NotDeclared), {v.Object});
       return index;
     }
     if (!ReadExpected(v, expected)) return index;
@@ -317,7 +322,7 @@ int CTester::RunTest(int i, bool batch, bool statistics, bool stopOnError) {
     const std::string file = Target.MessageFile(m);
     if (line > 0 && !file.empty()) {
       if (!text.empty() && text.back() == '.') text.pop_back();
-      text += FormatString(Text(testmsg::SourceLine).c_str(), std::to_string(line).c_str()) + ReadFileLine(file, line);
+      text += FormatText(Text(testmsg::SourceLine), {std::to_string(line)}) + ReadFileLine(file, line);
     }
     return fail(text, i, 4);
   }

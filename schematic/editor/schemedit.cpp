@@ -41,18 +41,21 @@ int main(int argc, char** argv) {
   CSchDocument doc;
   CGeneratorPlugin generator;
   std::string pluginError, error, schemePath;
+  // A picture is taken without anybody in front of the screen: a failure is told on the
+  // error output instead of in a box that would wait for a click.
+  auto failStart = [&](const std::string& why) {
+    if (grab.empty())
+      QMessageBox::critical(nullptr, "Error", QString::fromStdString(why));
+    else
+      std::fprintf(stderr, "schemedit: %s\n", why.c_str());
+    return 1;
+  };
   bool haveGenerator = generator.Load(plugin, pluginError);
   if (!file.empty() && fs::path(file).extension() == ".tsc") {
     schemePath = fs::absolute(file).string();
-    if (!LoadScheme(schemePath, doc, error)) {
-      QMessageBox::critical(nullptr, "Error", QString::fromStdString(error));
-      return 1;
-    }
+    if (!LoadScheme(schemePath, doc, error)) return failStart(error);
   } else if (!file.empty()) {
-    if (!haveGenerator) {
-      QMessageBox::critical(nullptr, "Error", QString::fromStdString(pluginError));
-      return 1;
-    }
+    if (!haveGenerator) return failStart(pluginError);
     generator.Prepare(doc, file);
     schemePath = fs::path(fs::absolute(file)).replace_extension(".tsc").string();
   }

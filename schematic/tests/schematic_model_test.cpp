@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -183,6 +185,15 @@ TEST(SchematicFile, RoundTripKeepsEverything) {
   const std::string unwritable = std::string(TARLIN_BINARY_DIR) + "/no-such-folder/scheme.tsc";
   EXPECT_FALSE(SaveScheme(doc, unwritable, error));
   EXPECT_EQ(error, "cannot write " + unwritable);
+
+  // A FIFO in the place of a scheme is refused at once, not waited on.
+  const std::string fifo = std::string(TARLIN_BINARY_DIR) + "/schematic_fifo.tsc";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CSchDocument fromFifo;
+  EXPECT_FALSE(LoadScheme(fifo, fromFifo, error));
+  EXPECT_NE(error.find("not a readable file"), std::string::npos) << error;
+  std::remove(fifo.c_str());
 }
 
 TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
@@ -206,6 +217,11 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nwire 1\nend\n", "unknown record"},
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nend\nend\n", "text after"},
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"X\\Y\"\nend\n", "without its project"},
+      // A text whose opening quote is missing is not a name with a quote in it.
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact Q\" \"\" \"A\" 0 0 0 0 0 0 0 1\nend\n",
+       "line 3: a quote inside a word"},
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"Q\"x \"\" \"A\" 0 0 0 0 0 0 0 1\nend\n",
+       "line 3: text glued"},
       {text.substr(0, text.find('\n', text.size() / 2) + 1), "missing"},
   };
   for (auto& c : cases) {

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <sstream>
@@ -61,6 +63,21 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
       status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_GT(fs::file_size(dir + "/window.png"), 1000u);
+
+  // Taking a picture is unattended: a damaged scheme or a FIFO ends with a failure on the
+  // error output instead of a box waiting for a click. The run is bounded, so a box that did
+  // wait fails the test instead of holding it.
+  test::WriteText(dir + "/damaged.tsc", "TARLIN-SCHEME 1\ncorpus Q\" 0\n");
+  fs::remove(dir + "/fifo.tsc");
+  ASSERT_EQ(mkfifo((dir + "/fifo.tsc").c_str(), 0600), 0);
+  for (const std::string& input : {dir + "/damaged.tsc", dir + "/fifo.tsc"}) {
+    out = test::Capture("QT_QPA_PLATFORM=offscreen timeout -s KILL 120 " + std::string(SCHEMEDIT) + " --grab " + dir +
+                            "/failed.png " + input,
+                        status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << input << ": " << out;
+    EXPECT_NE(out.find("schemedit: "), std::string::npos) << out;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/failed.png"));
 }
 
 bool HaveGenerator() {

@@ -2,6 +2,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
 #include "shell/tests/shellenv.h"
 
 namespace {
@@ -13,7 +17,7 @@ struct CRun {
   std::string Out;
 };
 
-CRun Tarlin(const StartFolder& folder, const QStringList& args) {
+CRun Tarlin(const StartFolder& folder, const QStringList& args, int waitMs = 300000) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -22,7 +26,7 @@ CRun Tarlin(const StartFolder& folder, const QStringList& args) {
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QString::fromStdString(ProgramFolder() + "/Tarlin"), args);
   CRun r;
-  if (!p.waitForFinished(300000)) {
+  if (!p.waitForFinished(waitMs)) {
     p.kill();
     p.waitForFinished();
     ADD_FAILURE() << "Tarlin did not end";
@@ -66,6 +70,48 @@ TEST(Program, DamagedDesktopReachesTheFailureDesktop) {
   EXPECT_TRUE(fs::exists(folder.File("$$Fail$$.TKD")));
   EXPECT_EQ(ReadFile(folder.File("bad.TKD")), damaged);       // nothing lost
   EXPECT_FALSE(fs::exists(ProgramFolder() + "/Tarlin.cfg"));  // not written after a failure
+}
+
+// A damaged desktop is a failure of an unattended run, however it is damaged: counts that
+// its body cannot hold, a length its body does not unpack to, a folder or a FIFO in its place.
+TEST(Program, DesktopsThatCannotBeReadEndTheJobAsDamaged) {
+  StartFolder folder;
+  const std::string seeds = std::string(TARLIN_SOURCE_DIR) + "/shell/fuzz/corpus/";
+  for (const char* seed : {"children-4G.TKD", "properties-2G.TKD", "announced-2GB.TKD"})
+    fs::copy_file(seeds + seed, folder.File(seed));
+  fs::create_directories(folder.File("folder.TKD"));
+  ASSERT_EQ(mkfifo(folder.File("fifo.TKD").c_str(), 0600), 0);
+  for (const char* desktop : {"children-4G.TKD", "properties-2G.TKD", "announced-2GB.TKD", "folder.TKD", "fifo.TKD"}) {
+    SCOPED_TRACE(desktop);
+    fs::remove(folder.File("$$Fail$$.TKD"));
+    const CRun r = Tarlin(folder, {"--job", "--load", desktop, "--build"}, 120000);
+    EXPECT_EQ(r.Code, 255) << r.Out;
+    EXPECT_TRUE(fs::exists(folder.File("$$Fail$$.TKD")));
+  }
+}
+
+// A device library cut short would be mapped past the end of its file and kill the program
+// on the first touch; a FIFO in its place would hold it. Either is a library that could not
+// be loaded: reported, and the job goes on without it.
+TEST(Program, ACutDeviceLibraryIsReportedNotLoaded) {
+  StartFolder folder;
+  const std::string library = ProgramFolder() + "/Models/LedPanel.so";
+  const std::string whole = ReadFile(library);
+  ASSERT_GT(whole.size(), 8268u);
+  for (const size_t length : {size_t(1000), size_t(4096), size_t(8268), size_t(0)}) {
+    SCOPED_TRACE(length);
+    fs::remove(library);
+    if (length)
+      WriteFile(library, whole.substr(0, length));
+    else
+      ASSERT_EQ(mkfifo(library.c_str(), 0700), 0);
+    fs::remove(ProgramFolder() + "/Tarlin.log");
+    const CRun r = Tarlin(folder, {"--job", "--load", "ledpanel8051.TKD", "--build"}, 120000);
+    EXPECT_EQ(r.Code, 0) << r.Out;
+    EXPECT_NE(ReadFile(ProgramFolder() + "/Tarlin.log").find("Can't load"), std::string::npos);
+  }
+  fs::remove(library);
+  WriteFile(library, whole);
 }
 
 TEST(Program, FailureDesktopNeverOverwritesTheUsersDesktop) {
@@ -117,12 +163,103 @@ TEST(Program, TheEditorsKeysAndHistoriesPassThroughTheConfiguration) {
   WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = English\r\n");
 }
 
-TEST(Program, MissingLanguageAbortsTheStart) {
+// Every way the configured language can fail to load ends an unattended run at once, with
+// the start-up failure's status, whether the desktop is named by "--load" or as a free
+// argument; no box waits in the hidden window.
+TEST(Program, ALanguageThatCannotBeLoadedEndsTheJob) {
   StartFolder folder;
-  WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = Klingon\r\n");
-  const CRun r = Tarlin(folder, {"counter8051.TKD", "--job", "--no-splash"});
-  EXPECT_EQ(r.Code, 0) << r.Out;
-  EXPECT_NE(ReadFile(ProgramFolder() + "/Tarlin.log").find("Don't load language. Program aborted."), std::string::npos);
+  const std::string languages = ProgramFolder() + "/Languages/";
+  const std::string english = ReadFile(languages + "English.Lng");
+  WriteFile(languages + "Cut.Lng", english.substr(0, english.size() / 2));
+  std::string damaged = english;
+  for (size_t i = 16; i < damaged.size(); i += 7) damaged[i] = char(~damaged[i]);
+  WriteFile(languages + "Damaged.Lng", damaged);
+  WriteFile(languages + "Empty.Lng", "");
+  fs::create_directories(languages + "Folder.Lng");
+  ASSERT_EQ(mkfifo((languages + "Fifo.Lng").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", languages + "Zero.Lng");
+  const struct {
+    const char* What;
+    std::string Config;
+  } cases[] = {
+      {"missing file", "Desktop = x\r\nLanguage = Klingon\r\n"},
+      {"cut file", "Desktop = x\r\nLanguage = Cut\r\n"},
+      {"damaged file", "Desktop = x\r\nLanguage = Damaged\r\n"},
+      {"empty file", "Desktop = x\r\nLanguage = Empty\r\n"},
+      {"folder", "Desktop = x\r\nLanguage = Folder\r\n"},
+      {"FIFO", "Desktop = x\r\nLanguage = Fifo\r\n"},
+      {"endless device", "Desktop = x\r\nLanguage = Zero\r\n"},
+      {"line without its separator", "Desktop = x\r\nLanguage English\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const QStringList& args : {QStringList{"--job", "--load", "counter8051.TKD", "--build"},
+                                    QStringList{"counter8051.TKD", "--job", "--no-splash"}}) {
+      WriteFile(ProgramFolder() + "/Tarlin.cfg", c.Config);
+      fs::remove(ProgramFolder() + "/Tarlin.log");
+      const CRun r = Tarlin(folder, args, 120000);
+      EXPECT_EQ(r.Code, 255) << args.join(' ').toStdString() << "\n" << r.Out;
+      EXPECT_NE(ReadFile(ProgramFolder() + "/Tarlin.log").find("Don't load language. Program aborted."),
+                std::string::npos);
+      EXPECT_FALSE(fs::exists(folder.File("counter8051.esi")));
+    }
+  }
+  fs::remove(ProgramFolder() + "/Tarlin.cfg");
+}
+
+// Every text of the language file is full of conversions: the tester's messages, the test
+// description's and the build's fill them in as text and never read them as formats.
+TEST(Program, LanguageTextsAreNeverUsedAsFormats) {
+  StartFolder folder;
+  {
+    CConfiguration english, hostile;
+    ASSERT_TRUE(english.LoadFromFile(ProgramFolder() + "/Languages/English.Lng", false));
+    CStringList script;
+    for (int i = 0; i < english.List()->Count(); ++i) {
+      // Each apostrophe literal ('it''s' included) becomes the same hostile text.
+      const std::string line = english.List()->Get(i);
+      std::string out;
+      for (size_t k = 0; k < line.size();) {
+        if (line[k] != '\'') {
+          out += line[k++];
+          continue;
+        }
+        size_t e = k + 1;
+        while (e < line.size() && !(line[e] == '\'' && (e + 1 >= line.size() || line[e + 1] != '\'')))
+          e += line[e] == '\'' ? 2 : 1;
+        out += "'%s%n%x%s%n%x'";
+        k = e + 1;
+      }
+      script.Add(out);
+    }
+    hostile.SetList(&script);
+    SafeWriteComponentResFile(ProgramFolder() + "/Languages/Hostile.Lng", &hostile, CConfiguration::FileSignature, 0,
+                              nullptr);
+  }
+  const std::string test = "Cycles = 5\nCheckCycles = false\nSegment = 0\nOffset = 0x37\n\n\n\n";
+  const struct {
+    const char* What;
+    std::string Tests, Source;
+  } cases[] = {
+      {"a value not declared", "\n[undeclared]\n" + test + "$cpu.NoSuchThing hex: 00\n\n", ""},
+      {"a value of the wrong size", "\n[size]\n" + test + "$cpu.Register.R7 hex: 05 05\n\n", ""},
+      {"a build error with its source line", "\n[build]\n" + test + "$cpu.Register.R7 hex: 00\n\n",
+       "        mov   a, #\n"},
+      {"a damaged description", "\n[damaged]\nCycles 5\nwhat = 1\n\n\n\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteFile(ProgramFolder() + "/Tarlin.cfg", "Desktop = x\r\nLanguage = Hostile\r\n");
+    if (!c.Source.empty()) WriteFile(folder.File("counter8051.asm"), c.Source);
+    WriteFile(folder.File("t.tst"), c.Tests);
+    fs::remove(folder.File("Report.txt"));
+    const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-tests", "t.tst", "--testing"});
+    EXPECT_EQ(r.Code, 1) << r.Out;
+    EXPECT_NE(ReadFile(folder.File("Report.txt")).find("%s%n%x"), std::string::npos) << r.Out;
+  }
+  // The build's own messages, from the same language.
+  const CRun build = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--build"});
+  EXPECT_EQ(build.Code, 1) << build.Out;
   fs::remove(ProgramFolder() + "/Tarlin.cfg");
 }
 

@@ -92,6 +92,30 @@ TEST_F(DriverInput, AnIncludedFifoIsRefusedByTheRealAssembler) {
   EXPECT_NE(r.out.find("Can't open include file"), std::string::npos) << r.out;
 }
 
+// Many small segments each hold a few line records: the room set aside for them must
+// follow what they hold, not the size of the whole source once per segment.
+TEST_F(DriverInput, ASourceOfManySegmentsAssemblesInBoundedMemory) {
+  const std::string plugin = Dist("AsmCpu8051.so");
+  if (!fs::exists(plugin)) GTEST_SKIP() << "AsmCpu8051.so is not in the start folder";
+  std::string source;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    source += name + " segment code\n        rseg " + name + "\n        nop\n";
+  }
+  WriteFile(dir_ / "many.asm", source + "        end\n");
+  // The sanitizers reserve far more address space than any cap would allow: there only the
+  // peak resident memory is checked.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::uint64_t cap = 0;
+#else
+  const std::uint64_t cap = std::uint64_t(2) << 30;
+#endif
+  const RunResult r = RunProgram({Dist("asmcmd"), "-L" + plugin, "many.asm"}, dir_, 300, cap);
+  EXPECT_EQ(r.status, 0) << r.out << Stderr();
+  EXPECT_LT(r.maxRssKb, 1024 * 1024) << "KB";
+  EXPECT_TRUE(fs::exists(dir_ / "many.obj"));
+}
+
 TEST_F(DriverInput, AMessageFileThatCannotBeWrittenIsReportedOnStandardError) {
   // A full disk: every write into the message file fails.
   WriteFile(dir_ / "full.asm", "msg 1 1 1 an error nobody can store\n");

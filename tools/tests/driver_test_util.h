@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,13 +22,16 @@ namespace drivertest {
 namespace fs = std::filesystem;
 
 struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;  // standard output
+  int status = -1;    // exit status, or 128 + signal
+  std::string out;    // standard output
+  long maxRssKb = 0;  // the child's peak resident memory
 };
 
 // limitSeconds > 0 ends a child that hangs with SIGALRM (status 128 + 14) instead of
-// holding the test until its timeout.
-inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd, unsigned limitSeconds = 0) {
+// holding the test until its timeout; limitBytes > 0 caps the child's address space, so a
+// run that would take ever more memory fails at that size instead of taking the machine's.
+inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd, unsigned limitSeconds = 0,
+                            std::uint64_t limitBytes = 0) {
   RunResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
@@ -35,6 +39,10 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(121);
     if (limitSeconds) alarm(limitSeconds);
+    if (limitBytes) {
+      const struct rlimit cap { static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes) };
+      setrlimit(RLIMIT_AS, &cap);
+    }
     dup2(fds[1], 1);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
@@ -52,7 +60,9 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path
   while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  result.maxRssKb = usage.ru_maxrss;
   if (WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))

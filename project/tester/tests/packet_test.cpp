@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -32,6 +34,7 @@ class CFakePacketTarget : public IPacketTarget {
   std::map<std::string, Outcome> Programs;
   std::vector<std::string> ProjectFiles, Builds;
   std::string Project = "/somewhere/current.esi";
+  std::function<void()> OnBuild;  // runs at every build, while the packet is under way
   int BatchChanges = 0, SetCount = 0, CheckCount = 0, TimeoutMs = -1;
   bool Batch = false;
 
@@ -51,6 +54,7 @@ class CFakePacketTarget : public IPacketTarget {
   }
   void AddProjectFile(const std::string& file) override { ProjectFiles.push_back(file); }
   void Build() override {
+    if (OnBuild) OnBuild();
     std::string first;
     if (!ProjectFiles.empty()) std::getline(std::ifstream(ProjectFiles.front()) >> std::ws, first);
     Current = Programs.count(first) ? Programs[first] : Outcome::Pass;
@@ -248,6 +252,58 @@ TEST_F(Packet, RefusedPackets) {
     EXPECT_TRUE(fs::exists(Dir / "src/lab1/b.asm")) << c.line;
     EXPECT_TRUE(fs::exists(Dir / "src/res/NotLoaded/c.asm")) << c.line;
   }
+}
+
+// The report is appended to at the end: where it would replace a source, be taken for a
+// program or be deleted with the work or result files, the packet is refused and the report
+// is not written at all.
+TEST_F(Packet, AReportAmongTheFilesOfThePacketIsRefusedAndNotWritten) {
+  Program("sum.asm", "good", Outcome::Pass);
+  fs::create_directories(Dir / "src/lab");
+  for (const char* report : {"src/sum.asm", "src/new.txt", "src/lab/r.txt", "work/r.txt", "res/NotLoaded/r.txt"}) {
+    SCOPED_TRACE(report);
+    Tester.Settings.ReportName = report;
+    const std::string folder = fs::path(report).parent_path().string();
+    std::vector<std::string> lines;
+    Tester.OnProgressCmd = nullptr;
+    Tester.BeginVerify(1);
+    Tester.DoVerify();
+    lines = Tester.PacketReport;
+    Tester.EndVerify();
+    EXPECT_FALSE(Tester.AllPassed());
+    EXPECT_TRUE(Cpu.Builds.empty());
+    const std::string refusal = "The report " + (Dir / report).string() + " would lie in the folder ";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(refusal, 0) == 0; }))
+        << Lines(lines);
+    EXPECT_EQ(ReadWhole(Dir / "src/sum.asm"), "good\n");
+    if (std::string(report) != "src/sum.asm") {
+      EXPECT_FALSE(fs::exists(Dir / report));
+    }
+  }
+}
+
+// A link left in the work folder or a result folder is replaced by the copy, never
+// followed: nothing is written outside the packet's folders.
+TEST_F(Packet, CopiesNeverFollowLinksOutOfTheirFolders) {
+  Program("sum.asm", "good", Outcome::Pass);
+  Program("broken.asm", "broken", Outcome::BuildError);
+  WriteFile(Dir / "src/lab/main.asm", "broken\n");
+  fs::create_directories(Dir / "outside");
+  fs::create_symlink("../outside/created.asm", Dir / "work/sum.asm");
+  fs::create_symlink("../../outside/broken.asm", Dir / "res/NotCompiled/broken.asm");
+  fs::create_symlink("../../outside", Dir / "res/NotCompiled/lab");
+  // The result folders are emptied first; links made while the packet runs are met too.
+  Cpu.OnBuild = [&] {
+    std::error_code ec;
+    fs::create_symlink("../../outside/broken.asm", Dir / "res/NotCompiled/broken.asm", ec);
+    fs::create_symlink("../../outside", Dir / "res/NotCompiled/lab", ec);
+  };
+  Run();
+  EXPECT_TRUE(fs::is_empty(Dir / "outside"));
+  EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled/broken.asm"), "broken\n");
+  EXPECT_FALSE(fs::is_symlink(Dir / "res/NotCompiled/broken.asm"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dir / "res/NotCompiled/lab")));
+  EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled/lab/main.asm"), "broken\n");
 }
 
 TEST_F(Packet, CurrentProjectInPlaceAndCheckFile) {

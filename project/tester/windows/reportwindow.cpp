@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "controls/dialogs/dialogsupport.h"
+#include "core/atomicfile.h"
 #include "core/components/language.h"
 #include "gui/messageboxes.h"
 
@@ -173,14 +174,12 @@ TShowReport& ShowReportWindow() {
 }
 
 TShowFile& ShowFileWindow(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Can't read the file " + file);
-  std::stringstream text;
-  text << in.rdbuf();
+  // Only a regular file is shown: a FIFO would hold the window's thread, a device never end.
+  std::string lines;
+  if (!ReadWholeFile(file, lines)) throw std::runtime_error("Can't read the file " + file);
   if (!FileInstance && !ReportInstance) qAddPostRoutine(ReleaseReportWindows);
   if (!FileInstance) FileInstance = std::make_unique<TShowFile>();
   FileInstance->setWindowTitle(Q(file));
-  std::string lines = text.str();
   std::string plain;
   for (char c : lines)
     if (c != '\r') plain += c;

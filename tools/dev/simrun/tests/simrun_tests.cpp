@@ -1,6 +1,7 @@
 // simrun's plug-in loading, image reading and the program itself, on the toy processor.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,16 @@ TEST(SimrunImage, MissingFileAndRawBinary) {
   EXPECT_EQ(chunks[0].Address, 0x40u);
   EXPECT_EQ(chunks[0].Bytes, (std::vector<std::uint8_t>{1, 0, 2}));
   fs::remove(file);
+  // A FIFO or a device is refused at once, not waited on or read without end.
+  const fs::path fifo = fs::temp_directory_path() / ("simrun-fifo-" + std::to_string(getpid()) + ".hex");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& image : {fifo.string(), std::string("/dev/zero")}) {
+    for (const bool hex : {true, false}) {
+      EXPECT_FALSE(simrun::ReadImage(image, hex, 0, chunks, error)) << image;
+      EXPECT_EQ(error, "image '" + image + "' is not a regular file");
+    }
+  }
+  fs::remove(fifo);
 }
 
 TEST(SimrunImage, BytesOutsideTheMemoryAreRefused) {
