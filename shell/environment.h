@@ -63,6 +63,8 @@ class CEnvironment {
   // The packet report's texts (empty: the built-in ones).
   std::vector<std::string> PacketReports;
   std::string SourcesName, IncludesName, DependenceName, PlatformsName;
+  // The caption of the choice among the plain-C device libraries (empty: the built-in one).
+  std::string DevicesLibraryName;
   void ApplyTables();
   std::string DesktopFileName;
   bool Testing = false;
