@@ -131,7 +131,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     dialog->reject();
   });
   for (const char* command : {"BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX",
-                              "LinksEdit", "DevicesOptions", "DeviceManager"}) {
+                              "LinksEdit", "DevicesOptions", "DeviceManager", "WindowsList", "ShowMessages"}) {
     dialogName = command;
     form->RunCommand(std::string(command) + "MIClick");
   }
