@@ -37,6 +37,7 @@
 #include "shell/tests/formfixture.h"
 #include "toolsetup/forms.h"
 #include "views/deviceview.h"
+#include "views/editor/srcview.h"
 #include "views/frame/statusbar.h"
 
 namespace {
@@ -254,6 +255,17 @@ class LanguagesTest : public MainFormFixture {
           opened = at + "number systems";
           item->trigger();
         }
+    // Run to a comment line of the source: the warning that the line holds no code.
+    for (CForm* f : Form->ViewWindows())
+      for (CSrcView* source : f->findChildren<CSrcView*>()) {
+        opened = at + "run to a comment";
+        // Activating the window makes the source the processor's active control.
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(source->window(), &activate);
+        source->SetCursorY(1);
+        Form->RunCommand("RunToMIClick");
+        WaitStopped();
+      }
     // Boxes the main window shows of its own.
     Form->FullWindowTipFlag = true;  // the tip of the full window mode is shown
     opened = at + "full window";
@@ -308,6 +320,15 @@ TEST_F(LanguagesTest, TheEnglishInterfaceHasNoRussianText) {
   const CTexts texts = Walk();
   EXPECT_GT(texts.size(), 500u);
   for (const auto& [key, text] : texts) EXPECT_FALSE(IsCyrillic(text)) << key << " = " << text.toStdString();
+  // The walk reached the windows it is meant to read.
+  for (const char* window : {"/TWindowsList", "/TBoolListEdit", "/TSetEditor", "/TEditParameters", "/TSelectDesktop",
+                             "/TNumSystemsProperties", "/TLoadError", "/TConditionMessage", "/TConditionConfirm",
+                             "command Devicebox/QMessageBox", "run to a commentbox/QMessageBox", "schematic/",
+                             "toolsetup/", "/TTestsEdit", "/TBreaksEdit"}) {
+    bool seen = false;
+    for (const auto& entry : texts) seen = seen || entry.first.find(window) != std::string::npos;
+    EXPECT_TRUE(seen) << window;
+  }
 }
 
 // The windows and dialogs made under English, and those opened after the switch, all speak
