@@ -13,11 +13,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -70,7 +72,8 @@ class CTextWalk {
 
   void Add(const std::string& key, QString text) {
     text = text.trimmed();
-    if (!text.isEmpty()) Texts[key] = text;
+    // A copy of its own: a library's literal texts go when the library is unloaded.
+    if (!text.isEmpty()) Texts[key] = QString(text.constData(), text.size());
   }
 
   static std::string Segment(const QObject* o) {
@@ -223,6 +226,20 @@ class LanguagesTest : public MainFormFixture {
     std::string opened;
     SetDialogDriver([&walk, &opened](QDialog* d) {
       walk.Window(opened, d);
+      // A device's own settings dialog belongs to its library, which runs it modally itself:
+      // it is read as it opens and closed.
+      if (auto* change = d->findChild<QPushButton*>("Button1");
+          d->inherits("TDeviceProperties") && change && change->isEnabled()) {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+          if (auto* own = qobject_cast<QDialog*>(QApplication::activeModalWidget()); own && own != d) {
+            walk.Window(opened + " of the library", own);
+            own->reject();
+          }
+        });
+        watch.start(0);
+        change->click();
+      }
       d->reject();
     });
     SetBoxDriver([&walk, &opened](QMessageBox& box) { walk.Window(opened + "box", &box); });
@@ -321,10 +338,11 @@ TEST_F(LanguagesTest, TheEnglishInterfaceHasNoRussianText) {
   EXPECT_GT(texts.size(), 500u);
   for (const auto& [key, text] : texts) EXPECT_FALSE(IsCyrillic(text)) << key << " = " << text.toStdString();
   // The walk reached the windows it is meant to read.
-  for (const char* window : {"/TWindowsList", "/TBoolListEdit", "/TSetEditor", "/TEditParameters", "/TSelectDesktop",
-                             "/TNumSystemsProperties", "/TLoadError", "/TConditionMessage", "/TConditionConfirm",
-                             "command Devicebox/QMessageBox", "run to a commentbox/QMessageBox", "schematic/",
-                             "toolsetup/", "/TTestsEdit", "/TBreaksEdit"}) {
+  for (const char* window :
+       {"/TWindowsList", "/TBoolListEdit", "/TSetEditor", "/TEditParameters", "/TSelectDesktop",
+        "/TNumSystemsProperties", "/TLoadError", "/TConditionMessage", "/TConditionConfirm",
+        "command Devicebox/QMessageBox", "run to a commentbox/QMessageBox", "schematic/", "toolsetup/", "/TTestsEdit",
+        "/TBreaksEdit", "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties"}) {
     bool seen = false;
     for (const auto& entry : texts) seen = seen || entry.first.find(window) != std::string::npos;
     EXPECT_TRUE(seen) << window;
