@@ -336,6 +336,9 @@ void CEnvironment::ApplyTables() {
     if (ApplicationMessages.size() > size_t(index) && !ApplicationMessages[size_t(index)].empty())
       *text = ApplicationMessages[size_t(index)];
   if (!DevicesLibraryName.empty()) outside.LibrariesCaption = DevicesLibraryName;
+  for (auto [text, index] : {std::pair{&CDevice::FrequencyDescribe, 0}, {&CDevice::UpdateAfterExecuteDescribe, 1}})
+    if (DeviceParamsDescribe.size() > size_t(index) && !DeviceParamsDescribe[size_t(index)].empty())
+      *text = DeviceParamsDescribe[size_t(index)];
   // The device libraries speak the user's language too.
   D->Manager.SetLanguage(Language);
   for (CDevices* library : D->Outside.Libraries()) library->SetLanguageName(Language);

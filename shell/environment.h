@@ -65,6 +65,8 @@ class CEnvironment {
   std::string SourcesName, IncludesName, DependenceName, PlatformsName;
   // The caption of the choice among the plain-C device libraries (empty: the built-in one).
   std::string DevicesLibraryName;
+  // The descriptions of a device's "Frequency" and "UpdateAfterExecute" (empty: the built-in ones).
+  std::vector<std::string> DeviceParamsDescribe;
   void ApplyTables();
   std::string DesktopFileName;
   bool Testing = false;

@@ -1671,6 +1671,7 @@ void TMainForm::ApplyTexts() {
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
   Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
   Env.DevicesLibraryName = TarlinSystemObject->DevicesLibraryName.toStdString();
+  Env.DeviceParamsDescribe = lines(TarlinSystemObject->DeviceParamsDescribe);
   Env.Language = CurrentLanguage;
   Env.ApplyTables();
   // The source view's warnings are the application's messages 6 and 7.

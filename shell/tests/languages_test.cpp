@@ -170,11 +170,10 @@ bool SameInBothLanguages(const std::string& key, const QString& text, const std:
       "TMemoryProperties/QListWidget",  // the memories of the processor model
       "TCustomProperties/QListWidget",  // the view types of the device library
       "TProjectOptions/PageControl1/qt_tabwidget_stackedwidget/TabSheet1/ListBox1.item",  // the platform's translators
-      "TSelectDev/ListBox1.item",          // the device types of the plain-C library, named by it
-      "TSaveLoadDevice/ListBox2.item",     // device windows, named by the user
-      "TEditParameters/Table.tree/",       // parameter names and values
-      "TEditParameters/QPlainTextEdit#0",  // parameter descriptions, given by the device and its library
-      "Indexes/",                          // the index window's caption and pages are retexted by the window itself
+      "TSelectDev/ListBox1.item",       // the device types of the plain-C library, named by it
+      "TSaveLoadDevice/ListBox2.item",  // device windows, named by the user
+      "TEditParameters/Table.tree/",    // parameter names and values
+      "Indexes/",                       // the index window's caption and pages are retexted by the window itself
   };
   // A window opened more than once is numbered ("TEditParameters#2/"): the places hold for each.
   const std::string at = std::regex_replace(key, std::regex("#[0-9]+/"), "/");
