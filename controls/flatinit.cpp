@@ -3,6 +3,8 @@
 #include <QBitmap>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyle>
@@ -24,6 +26,7 @@
 #include "core/components/language.h"
 #include "core/dllsupport.h"
 #include "core/formats.h"
+#include "core/langtexts.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
@@ -122,7 +125,27 @@ CFlatSystemObject::CFlatSystemObject(QObject* owner) : QObject(owner) {
   MessageCaption.Put(1, "Error");
   MessageCaption.Put(2, "Warning");
   MessageCaption.Put(4, "Confirmation");
+  // The language engine may also change the lines in place.
+  WindowMenu.OnChange = [this](CStrings&) { SetWindowMenu(&WindowMenu); };
   if (GlobalLanguage) GlobalLanguage->Register(this, "CFlatSystemObject");
+}
+
+void CFlatSystemObject::SetWindowMenu(CStrings* s) {
+  if (s && s != &WindowMenu) WindowMenu.Assign(*s);
+  if (!qApp) return;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) RetextWindowMenu(sub);
+}
+
+void CFlatSystemObject::RetextWindowMenu(QMdiSubWindow* window) const {
+  QMenu* menu = window ? window->systemMenu() : nullptr;
+  if (!menu) return;
+  int i = 0;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (i < WindowMenu.Count() && !WindowMenu[i].empty()) a->setText(QString::fromStdString(WindowMenu[i]));
+    ++i;
+  }
 }
 
 CFlatSystemObject::~CFlatSystemObject() {
@@ -228,6 +251,25 @@ void AssignNameIfNeed(QObject* component) {
   component->setProperty(Marker, QString::fromStdString(name));
 }
 
+namespace {
+// The number-system names of the conversions, from the system object the language file
+// retexts; a name the file leaves empty keeps its built-in text.
+class CFlatLanguageTexts : public CDefaultLanguageTexts {
+ public:
+  std::string StringName() const override { return Pick(&CFlatSystemObject::StringName, String); }
+  std::string NumberName() const override { return Pick(&CFlatSystemObject::NumberName, Number); }
+  std::string SignedName() const override { return Pick(&CFlatSystemObject::SignedName, Signed); }
+  std::string FloatName() const override { return Pick(&CFlatSystemObject::FloatName, Float); }
+
+ private:
+  static std::string Pick(QString CFlatSystemObject::*name, const std::string& builtIn) {
+    if (!FlatSystemObject || (FlatSystemObject->*name).isEmpty()) return builtIn;
+    return (FlatSystemObject->*name).toStdString();
+  }
+};
+CFlatLanguageTexts FlatLanguageTexts;
+}  // namespace
+
 void FlatStartup() {
   if (Started) return;
   Started = true;
@@ -251,6 +293,11 @@ void FlatStartup() {
   FlatSystemObject->setObjectName("FlatSystemObject");
   // No designer hosts this library here: the handlers are always installed.
   FlatSystemObject->SetHandlers();
+  SetLanguageTexts(&FlatLanguageTexts);
+  SetBoxButtonTexts([](CBoxAnswer button) {
+    return FlatSystemObject && button < FlatSystemObject->ButtonName.Count() ? FlatSystemObject->ButtonName[button]
+                                                                             : std::string();
+  });
   // The boxes of the component model with the load-error dialog; the parameters dialog edits
   // parameter lists.
   ComponentBoxes = NewDialogComponentUI();
@@ -260,6 +307,8 @@ void FlatStartup() {
     SetComponentUI(nullptr);
     ComponentBoxes.reset();
     CParamList::SetEditor(nullptr);
+    SetLanguageTexts(nullptr);
+    SetBoxButtonTexts(nullptr);
     delete FlatSystemObject;
     FlatSystemObject = nullptr;
   });

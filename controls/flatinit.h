@@ -45,6 +45,8 @@ extern int GridHeight;
 // When set, the owner of every standard message box.
 extern QPointer<QWidget> MainWindow;
 
+class QMdiSubWindow;
+
 class CFlatSystemObject : public QObject {
   Q_OBJECT
   Q_PROPERTY(CMethodRef OnDeactivate MEMBER OnDeactivate)
@@ -52,6 +54,8 @@ class CFlatSystemObject : public QObject {
   Q_PROPERTY(CStrings* StateName READ GetStateName WRITE SetStateName)
   Q_PROPERTY(CStrings* ActionStateNameReplace READ GetActionStateNameReplace WRITE SetActionStateNameReplace)
   Q_PROPERTY(CStrings* MessageCaption READ GetMessageCaption WRITE SetMessageCaption)
+  Q_PROPERTY(CStrings* ButtonName READ GetButtonName WRITE SetButtonName)
+  Q_PROPERTY(CStrings* WindowMenu READ GetWindowMenu WRITE SetWindowMenu)
   Q_PROPERTY(QString WrongResFile MEMBER WrongResFile)
   Q_PROPERTY(QString IncorrectResVersion MEMBER IncorrectResVersion)
   Q_PROPERTY(QString HelpPathReplace MEMBER HelpPathReplace)
@@ -73,6 +77,14 @@ class CFlatSystemObject : public QObject {
   CStrings* GetStateName() { return &StateName; }
   CStrings* GetActionStateNameReplace() { return &ActionStateNameReplace; }
   CStrings* GetMessageCaption() { return &MessageCaption; }
+  CStrings* GetButtonName() { return &ButtonName; }
+  CStrings* GetWindowMenu() { return &WindowMenu; }
+  void SetWindowMenu(CStrings* s);
+  // Gives the window menu of a sub-window of a document area its items' texts.
+  void RetextWindowMenu(QMdiSubWindow* window) const;
+  void SetButtonName(CStrings* s) {
+    if (s && s != &ButtonName) ButtonName.Assign(*s);
+  }
   // clang-format off
   void SetActionName(CStrings* s) { if (s && s != &ActionName) ActionName.Assign(*s); }
   void SetStateName(CStrings* s) { if (s && s != &StateName) StateName.Assign(*s); }
@@ -100,6 +112,12 @@ class CFlatSystemObject : public QObject {
 
   CMethodRef OnDeactivate;
   CStringList ActionName, StateName, ActionStateNameReplace, MessageCaption;
+  // The standard buttons of the boxes, in the order OK, Retry, Cancel, Yes, No (empty: the
+  // toolkit's own text).
+  CStringList ButtonName;
+  // The items of a sub-window's window menu, in order, separators left out (empty: the
+  // toolkit's own text).
+  CStringList WindowMenu;
   QString WrongResFile, IncorrectResVersion, HelpPathReplace, FileExists, FileNotExists, DelFile, RestoreDesktop;
   QString NumberName, StringName, SignedName, FloatName, DesktopName, CantLoadLanguageFor;
   bool ShowExceptions = false;

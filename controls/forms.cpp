@@ -260,6 +260,7 @@ void CForm::closeEvent(QCloseEvent* event) {
 QMdiSubWindow* AddMDIChild(QMdiArea* area, CForm* form) {
   QMdiSubWindow* sub = area->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
+  if (FlatSystemObject) FlatSystemObject->RetextWindowMenu(sub);
   if (form->IsLoaded()) form->ApplyPlacement();
   return sub;
 }

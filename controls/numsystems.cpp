@@ -212,7 +212,10 @@ CNumSystems::CNumSystems(QWidget* owner) : CFlatValues(owner), FNum(Model()) {
   OnValueMouseExit = [this](CFlatValues*, int) { unsetCursor(); };
   FNum.Beep = [] { QApplication::beep(); };
   FPopup = PopupM(this, true);
-  *FPopup << MenuI([this] { FNum.DoProperties(); }, QString(), QString(), this);
+  // Without a caption of its own: the language file gives it.
+  QAction* properties = MenuI([this] { FNum.DoProperties(); }, QString(), QString(), this);
+  properties->setObjectName("PropertiesMI");
+  *FPopup << properties;
   SetPopupEnabled(true);
   if (GlobalLanguage) GlobalLanguage->Register(this, "CNumSystems");
 }

@@ -416,12 +416,15 @@ void CDevice::SetParams(const CStrings& lines) {
   SetParams();
 }
 
+std::string CDevice::FrequencyDescribe = "Processor frequency (mHz)";
+std::string CDevice::UpdateAfterExecuteDescribe = "Update windows of device after command execute";
+
 CParamList* CDevice::GetParams() {
   if (!FParams) return nullptr;
   CParamList& l = *FParams;
   l.Clear();
-  l.AddParam("Frequency", "Processor frequency (mHz)", static_cast<long double>(FData->Frequency));
-  l.AddParam("UpdateAfterExecute", "Update windows of device after command execute", FUpdateAfterExecute);
+  l.AddParam("Frequency", FrequencyDescribe, static_cast<long double>(FData->Frequency));
+  l.AddParam("UpdateAfterExecute", UpdateAfterExecuteDescribe, FUpdateAfterExecute);
   for (dev::CParameterData* d = FData->Params; d; d = d->Next) {
     const std::string name = d->Name ? d->Name : "";
     const std::string describe = d->Describe ? d->Describe : "";

@@ -4,10 +4,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 #include "core/logsupport.h"
 
 namespace {
 bool Job = false;
+CBoxButtonTexts ButtonTexts;
+CBoxDriver BoxDriver;
 
 const char* AnswerName(CBoxAnswer a) {
   switch (a) {
@@ -20,6 +24,29 @@ const char* AnswerName(CBoxAnswer a) {
   return "";
 }
 }  // namespace
+
+void SetBoxButtonTexts(CBoxButtonTexts texts) { ButtonTexts = std::move(texts); }
+
+void ApplyBoxButtonTexts(QMessageBox& box) {
+  if (!ButtonTexts) return;
+  // clang-format off
+  for (auto [button, answer] : {std::pair{QMessageBox::Ok, bxOk}, {QMessageBox::Retry, bxRetry},
+                                {QMessageBox::Cancel, bxCancel}, {QMessageBox::Yes, bxYes}, {QMessageBox::No, bxNo}})
+    // clang-format on
+    if (QAbstractButton* b = box.button(button))
+      if (const std::string text = ButtonTexts(answer); !text.empty()) b->setText(QString::fromStdString(text));
+}
+
+void SetBoxDriver(CBoxDriver driver) { BoxDriver = std::move(driver); }
+
+int ExecMessageBox(QMessageBox& box) {
+  ApplyBoxButtonTexts(box);
+  if (!BoxDriver) return box.exec();
+  box.show();
+  BoxDriver(box);
+  box.hide();
+  return -1;
+}
 
 bool JobMode() { return Job; }
 void SetJobMode(bool job) { Job = job; }
@@ -66,7 +93,7 @@ CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::st
       box.setDefaultButton(QMessageBox::Ok);
       break;
   }
-  switch (box.exec()) {
+  switch (ExecMessageBox(box)) {
     case QMessageBox::Retry: return bxRetry;
     case QMessageBox::Yes: return bxYes;
     case QMessageBox::No: return bxNo;

@@ -2,10 +2,12 @@
 // no box is shown: each is answered by its default button and written to the log.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/components/componentmodel.h"
 
+class QMessageBox;
 class QWidget;
 
 enum CBoxIcon { biNone, biError, biWarning, biQuestion, biInformation };
@@ -19,6 +21,18 @@ void SetJobMode(bool job);
 CBoxAnswer DefaultAnswer(CBoxButtons buttons);
 CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, CBoxIcon icon,
                           CBoxButtons buttons);
+
+// The captions of the standard buttons in the user's language; an empty text keeps the
+// toolkit's own. Every box of the program takes them (ApplyBoxButtonTexts).
+using CBoxButtonTexts = std::function<std::string(CBoxAnswer button)>;
+void SetBoxButtonTexts(CBoxButtonTexts texts);
+void ApplyBoxButtonTexts(QMessageBox& box);
+
+// Runs a box modally: exec, or with a driver set (tests) shows it, lets the driver look at
+// it and closes it; the result is then that of a box closed without a choice (-1).
+using CBoxDriver = std::function<void(QMessageBox& box)>;
+void SetBoxDriver(CBoxDriver driver);
+int ExecMessageBox(QMessageBox& box);
 
 // The message boxes of the component model (file errors, version questions, load errors).
 class CWidgetComponentUI : public IComponentUI {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "controls/dialogs/commondialogs.h"
 #include "core/paramlist.h"
@@ -330,6 +331,18 @@ void CEnvironment::ApplyTables() {
   if (ApplicationMessages.size() > 13 && !ApplicationMessages[13].empty())
     TEnterDeviceName::NameExistsText = ApplicationMessages[13];
   if (!D) return;
+  // The plain-C device host's load error, its "no library" error and its choice caption.
+  IOutsideHostUi::CTexts& outside = D->OutsideUi.Texts;
+  for (auto [text, index] : {std::pair{&outside.LoadError, 10}, {&outside.NoLibraries, 2}})
+    if (ApplicationMessages.size() > size_t(index) && !ApplicationMessages[size_t(index)].empty())
+      *text = ApplicationMessages[size_t(index)];
+  if (!DevicesLibraryName.empty()) outside.LibrariesCaption = DevicesLibraryName;
+  for (auto [text, index] : {std::pair{&CDevice::FrequencyDescribe, 0}, {&CDevice::UpdateAfterExecuteDescribe, 1}})
+    if (DeviceParamsDescribe.size() > size_t(index) && !DeviceParamsDescribe[size_t(index)].empty())
+      *text = DeviceParamsDescribe[size_t(index)];
+  // The device libraries speak the user's language too.
+  D->Manager.SetLanguage(Language);
+  for (CDevices* library : D->Outside.Libraries()) library->SetLanguageName(Language);
   D->Debugger.StatusName = StatusName;
   D->Debugger.DebuggerMessages = DebuggerMessages;
   D->Debugger.DebugLoaderMessages = DebugLoaderMessages;
@@ -581,7 +594,9 @@ std::vector<CEnvironment::COutsideWindow> CEnvironment::OutsideWindows() {
 }
 
 void CEnvironment::LoadOutsideLibrary(const COutsideLibrary& library) {
-  if (!library.NameDLL.empty()) D->Outside.AddDevices(library.NameDLL, library.DevicesNick);
+  if (library.NameDLL.empty()) return;
+  D->Outside.AddDevices(library.NameDLL, library.DevicesNick);
+  if (CDevices* devices = D->Outside.GetDevicesByFile(library.NameDLL)) devices->SetLanguageName(Language);
 }
 
 QWidget* CEnvironment::RestoreDeviceWindow(QWidget* host, const COutsideWindow& stored) {

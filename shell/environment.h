@@ -63,6 +63,10 @@ class CEnvironment {
   // The packet report's texts (empty: the built-in ones).
   std::vector<std::string> PacketReports;
   std::string SourcesName, IncludesName, DependenceName, PlatformsName;
+  // The caption of the choice among the plain-C device libraries (empty: the built-in one).
+  std::string DevicesLibraryName;
+  // The descriptions of a device's "Frequency" and "UpdateAfterExecute" (empty: the built-in ones).
+  std::vector<std::string> DeviceParamsDescribe;
   void ApplyTables();
   std::string DesktopFileName;
   bool Testing = false;

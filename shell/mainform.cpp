@@ -46,6 +46,7 @@
 #include "shell/systemobject.h"
 #include "views/cellviews.h"
 #include "views/editor/srcconfig.h"
+#include "views/editor/srctexts.h"
 #include "views/viewtexts.h"
 
 TMainForm* MainForm = nullptr;
@@ -1769,7 +1770,15 @@ void TMainForm::ApplyTexts() {
   Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
   Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
   Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
+  Env.DevicesLibraryName = TarlinSystemObject->DevicesLibraryName.toStdString();
+  Env.DeviceParamsDescribe = lines(TarlinSystemObject->DeviceParamsDescribe);
+  Env.Language = CurrentLanguage;
   Env.ApplyTables();
+  // The source view's warnings are the application's messages 6 and 7.
+  if (const std::string m = TarlinSystemObject->AppMessage(6); !m.empty())
+    SrcTexts().NoLineInfo = QString::fromStdString(m);
+  if (const std::string m = TarlinSystemObject->AppMessage(7); !m.empty())
+    SrcTexts().NoCodeOnLine = QString::fromStdString(m);
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
   const CTarlinSystemObject& t = *TarlinSystemObject;

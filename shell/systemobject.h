@@ -27,6 +27,7 @@ class CTarlinSystemObject : public QObject {
   Q_PROPERTY(CStrings* EmptyProject READ GetEmptyProject WRITE SetEmptyProject)
   Q_PROPERTY(CStrings* StatsLabels READ GetStatsLabels WRITE SetStatsLabels)
   Q_PROPERTY(CStrings* ProgressMessages READ GetProgressMessages WRITE SetProgressMessages)
+  Q_PROPERTY(CStrings* DeviceParamsDescribe READ GetDeviceParamsDescribe WRITE SetDeviceParamsDescribe)
   Q_PROPERTY(QString DumpName MEMBER DumpName)
   Q_PROPERTY(QString DisAsmName MEMBER DisAsmName)
   Q_PROPERTY(QString DisAsmNameReplace MEMBER DisAsmNameReplace)
@@ -66,6 +67,8 @@ class CTarlinSystemObject : public QObject {
   TARLIN_TABLE(EmptyProject)
   TARLIN_TABLE(StatsLabels)
   TARLIN_TABLE(ProgressMessages)
+  // The descriptions of every device's own parameters: "Frequency", "UpdateAfterExecute".
+  TARLIN_TABLE(DeviceParamsDescribe)
 #undef TARLIN_TABLE
 
   // A line of a table; empty past its end.

@@ -53,8 +53,11 @@ void CDeviceView::MakePopup() {
   item->setObjectName("PropertiesMI");
   connect(item, &QAction::triggered, this, [this] { Properties(); });
   setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, FPopup,
-          [this](const QPoint& at) { FPopup->popup(mapToGlobal(at)); });
+  // The item's text is the current language's when the menu opens.
+  connect(this, &QWidget::customContextMenuRequested, FPopup, [this, item](const QPoint& at) {
+    item->setText(CViewTexts::Get().PropertiesName);
+    FPopup->popup(mapToGlobal(at));
+  });
 }
 
 void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {

@@ -1,5 +1,9 @@
 #include "views/viewtexts.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QWidget>
+
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
@@ -18,4 +22,12 @@ CViewTexts& CViewTexts::Get() {
     texts->FRegistered = true;
   }
   return *texts;
+}
+
+void CViewTexts::SetPropertiesName(const QString& name) {
+  PropertiesName = name;
+  if (!qApp) return;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->inherits("CDeviceView"))
+      for (QAction* item : w->findChildren<QAction*>("PropertiesMI")) item->setText(name);
 }

@@ -22,7 +22,7 @@ class CViewTexts : public QObject {
   Q_PROPERTY(QString TicksLabel MEMBER TicksLabel)
   Q_PROPERTY(QString InstructionsLabel MEMBER InstructionsLabel)
   Q_PROPERTY(QString SettingsError MEMBER SettingsError)
-  Q_PROPERTY(QString PropertiesName MEMBER PropertiesName)
+  Q_PROPERTY(QString PropertiesName READ GetPropertiesName WRITE SetPropertiesName)
  public:
   // The one object; registered with the language engine once the engine exists.
   static CViewTexts& Get();
@@ -40,6 +40,9 @@ class CViewTexts : public QObject {
   QString TicksLabel = "Tacts";
   QString InstructionsLabel = "Instructions";
   QString PropertiesName = "Properties...";
+  QString GetPropertiesName() const { return PropertiesName; }
+  // Also retexts the popup item of every view made before.
+  void SetPropertiesName(const QString& name);
   // %s: the file's name.
   QString SettingsError = "Cannot read the window settings file \"%s\"; the defaults are used.";
 

@@ -6,6 +6,7 @@
 
 #include "controls/dialogs/dialogforms.h"
 #include "controls/drawsupport.h"
+#include "controls/flatinit.h"
 #include "controls/forms.h"
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
@@ -40,6 +41,9 @@ TConditionMessage::TConditionMessage(QWidget* owner) : CDialogForm("TConditionMe
   DontShow = new QCheckBox(DontShowText, this);
   DontShow->setGeometry(8, 80, 260, 17);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+  Ok->setObjectName("Ok");
+  DontShow->setObjectName("DontShow");
+  RegisterDialogTexts(this, "TConditionMessage");
 }
 
 void TConditionMessage::Setup(const std::string& caption, const std::string& message) {
@@ -80,6 +84,11 @@ TConditionConfirm::TConditionConfirm(QWidget* owner) : CDialogForm("TConditionCo
   DontShow = new QCheckBox(DontShowText, this);
   DontShow->setGeometry(8, 80, 260, 17);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+  Ok->setObjectName("Ok");
+  DontShow->setObjectName("DontShow");
+  Answer->setObjectName("Answer");
+  Question->setObjectName("Question");
+  RegisterDialogTexts(this, "TConditionConfirm");
 }
 
 bool TConditionConfirm::eventFilter(QObject* watched, QEvent* event) {
@@ -117,8 +126,9 @@ bool ConditionConfirmExecute(const std::string& caption, const std::string& ques
 TLoadError::TLoadError(QWidget* owner) : CDialogForm("TLoadError", 398, 188) {
   (void)owner;
   setWindowTitle("Error during loading object");
-  auto label = [this](const char* text, int y) {
+  auto label = [this](const char* name, const char* text, int y) {
     auto* l = new QLabel(text, this);
+    l->setObjectName(name);
     l->setGeometry(8, y, 40, 17);
   };
   auto line = [this](int y) {
@@ -129,11 +139,11 @@ TLoadError::TLoadError(QWidget* owner) : CDialogForm("TLoadError", 398, 188) {
     FaceColoured(e);
     return e;
   };
-  label("Class", 10);
+  label("ClassLabel", "Class", 10);
   ClassName = line(8);
-  label("Name", 36);
+  label("NameLabel", "Name", 36);
   ObjectName = line(34);
-  label("Text", 62);
+  label("TextLabel", "Text", 62);
   Text = new QPlainTextEdit(this);
   Text->setGeometry(52, 60, 338, 86);
   Text->setReadOnly(true);
@@ -147,6 +157,10 @@ TLoadError::TLoadError(QWidget* owner) : CDialogForm("TLoadError", 398, 188) {
   connect(Delete, &QPushButton::clicked, this, &QDialog::accept);
   connect(Ignore, &QPushButton::clicked, this, [this] { done(Ignored); });
   connect(Abort, &QPushButton::clicked, this, &QDialog::reject);
+  Delete->setObjectName("Delete");
+  Ignore->setObjectName("Ignore");
+  Abort->setObjectName("Abort");
+  RegisterDialogTexts(this, "TLoadError");
 }
 
 void TLoadError::Setup(const std::string& className, const std::string& name, const std::string& text, bool canDelete) {
@@ -174,6 +188,14 @@ bool LoadErrorExecute(const std::string& className, const std::string& name, con
 namespace {
 class CDialogComponentUI : public CWidgetComponentUI {
  public:
+  // The file errors and questions of the component model with the captions of the language.
+  void Fatal(const std::string& text) override {
+    if (FlatSystemObject) return FlatSystemObject->Fatal(text);
+    CWidgetComponentUI::Fatal(text);
+  }
+  bool Continue(const std::string& text) override {
+    return FlatSystemObject ? FlatSystemObject->Continue(text) : CWidgetComponentUI::Continue(text);
+  }
   CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
                              bool canDelete) override {
     if (JobMode() || !qApp) return CWidgetComponentUI::LoadError(className, name, message, canDelete);

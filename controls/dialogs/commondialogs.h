@@ -93,7 +93,9 @@ class CEditParametersModel {
   std::string BasePathFor(int row) const;
   void Accept(CParamList& list);
 };
-std::string ParametersCaption(const std::string& caption);
+// The window caption: alone for an empty caption, else before followed by the caption.
+std::string ParametersCaption(const std::string& caption, const std::string& alone = "Параметры",
+                              const std::string& before = "Параметры ");
 bool EditParametersExecute(const std::string& caption, CParamList& list);
 
 // ---- Desktop selection at start-up ----

@@ -104,6 +104,8 @@ class TSetEditor : public CDialogForm {
 
 class TEditParameters : public CDialogForm {
   Q_OBJECT
+  Q_PROPERTY(QString ParametersName MEMBER ParametersName)
+  Q_PROPERTY(QString ParametersOf MEMBER ParametersOf)
  public:
   explicit TEditParameters(QWidget* owner = nullptr);
   void Setup(const std::string& caption, const CParamList& list);
@@ -116,6 +118,8 @@ class TEditParameters : public CDialogForm {
   QPlainTextEdit* Description;
   QPushButton *Save, *Load, *Ok, *Cancel;
   QAction *PickFolder, *PickFile;
+  // The window caption without and before a given caption.
+  QString ParametersName = "Параметры", ParametersOf = "Параметры ";
   // Kept with the form, so each opens again where it was last used.
   CQtFileDialog SaveDialog{CQtFileDialog::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg", false};
   CQtFileDialog LoadDialog{CQtFileDialog::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg", true};
@@ -143,6 +147,8 @@ class TSelectDesktop : public CDialogForm {
   QComboBox* Languages;
   QListWidget* List;
   QPushButton *LoadB, *Other, *Default, *Restore, *Copy, *Delete;
+  // The file dialogs of "Other...", "Restore..." and "Copy...", with texts the language sets.
+  CFileDialogTexts *OpenDialog, *RestoreDialog, *CopyDialog;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/dialogs/dialogforms.h"
 #include "controls/forms.h"
@@ -67,8 +68,8 @@ void CEditParametersModel::Accept(CParamList& list) {
   list.Assign(Work);
 }
 
-std::string ParametersCaption(const std::string& caption) {
-  return caption.empty() ? "Параметры" : "Параметры " + caption;
+std::string ParametersCaption(const std::string& caption, const std::string& alone, const std::string& before) {
+  return caption.empty() ? alone : before + caption;
 }
 
 // ---- Form ----
@@ -106,6 +107,8 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
   auto* menu = new QMenu(Table);
   PickFolder = menu->addAction("Выбрать папку...");
   PickFile = menu->addAction("Выбрать файл...");
+  PickFolder->setObjectName("PickFolder");
+  PickFile->setObjectName("PickFile");
   Table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Table, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) {
     PickFolder->setEnabled(Row() >= 0);
@@ -154,6 +157,13 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  for (auto [b, name] : {std::pair{Save, "Save"}, {Load, "Load"}, {Ok, "Ok"}, {Cancel, "Cancel"}})
+    b->setObjectName(name);
+  Table->setObjectName("Table");
+  new CFileDialogTexts(this, "SaveDialog", SaveDialog);
+  new CFileDialogTexts(this, "LoadDialog", LoadDialog);
+  new CFileDialogTexts(this, "FileDialog", FileDialog);
+  RegisterDialogTexts(this, "TEditParameters");
 }
 
 int TEditParameters::Row() const {
@@ -219,7 +229,8 @@ bool TEditParameters::eventFilter(QObject* watched, QEvent* event) {
 
 void TEditParameters::Setup(const std::string& caption, const CParamList& list) {
   Model.Open(list);
-  setWindowTitle(QString::fromStdString(ParametersCaption(caption)));
+  setWindowTitle(
+      QString::fromStdString(ParametersCaption(caption, ParametersName.toStdString(), ParametersOf.toStdString())));
   FillTable();
   Table->setFocus();
 }

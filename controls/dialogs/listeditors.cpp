@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/dialogs/dialogforms.h"
 #include "controls/forms.h"
@@ -29,6 +30,9 @@ TBoolListEdit::TBoolListEdit(QWidget* owner) : CDialogForm("TBoolListEdit", 382,
   Cancel = AddButton("Отмена", 299, 186);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  Ok->setObjectName("Ok");
+  Cancel->setObjectName("Cancel");
+  RegisterDialogTexts(this, "TBoolListEdit");
 }
 
 void TBoolListEdit::Setup(const std::string& caption, const CTextList& names, const std::vector<bool>& states) {
@@ -146,6 +150,15 @@ TSetEditor::TSetEditor(QWidget* owner) : CDialogForm("TSetEditor", 369, 248) {
     if (Model.CanAccept()) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  for (auto [b, name] : {std::pair{Add, "Add"},
+                         {Delete, "Delete"},
+                         {DeleteAll, "DeleteAll"},
+                         {Earlier, "Earlier"},
+                         {Later, "Later"},
+                         {Ok, "Ok"},
+                         {Cancel, "Cancel"}})
+    b->setObjectName(name);
+  RegisterDialogTexts(this, "TSetEditor");
 }
 
 void TSetEditor::Show() {

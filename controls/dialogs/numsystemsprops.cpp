@@ -44,6 +44,7 @@ TNumSystemsProperties::TNumSystemsProperties(QWidget* owner) : CDialogForm("TNum
   (void)owner;
   setWindowTitle("Вид");
   auto* bitsLabel = new QLabel("Количество бит", this);
+  bitsLabel->setObjectName("BitsLabel");
   bitsLabel->setGeometry(8, 12, 120, 16);
   Bits = new QSpinBox(this);
   Bits->setGeometry(136, 8, 80, 22);
@@ -51,6 +52,7 @@ TNumSystemsProperties::TNumSystemsProperties(QWidget* owner) : CDialogForm("TNum
   Bits->setWrapping(false);
   Bits->setValue(1);
   auto* typesLabel = new QLabel("Типы", this);
+  typesLabel->setObjectName("TypesLabel");
   typesLabel->setGeometry(8, 40, 120, 16);
   Types = new QListWidget(this);
   Types->setGeometry(8, 58, 309, 168);
@@ -61,6 +63,9 @@ TNumSystemsProperties::TNumSystemsProperties(QWidget* owner) : CDialogForm("TNum
     if (CNumSystemsModel::CanAccept(Checked())) accept();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  Ok->setObjectName("Ok");
+  Cancel->setObjectName("Cancel");
+  RegisterDialogTexts(this, "TNumSystemsProperties");
 }
 
 void TNumSystemsProperties::Setup(const CNumSystemsModel& model) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/dialogs/dialogforms.h"
 #include "controls/flatinit.h"
@@ -89,20 +90,22 @@ TSelectDesktop::TSelectDesktop(QWidget* owner) : CDialogForm("TSelectDesktop", 3
   (void)owner;
   setWindowTitle("Select desktop");
   auto* langLabel = new QLabel("Language", this);
+  langLabel->setObjectName("LanguageLabel");
   langLabel->setGeometry(8, 8, 200, 16);
   Languages = new QComboBox(this);
-  Languages->setGeometry(8, 26, 264, 22);
+  Languages->setGeometry(8, 26, 244, 22);
   auto* listLabel = new QLabel("In current directory", this);
+  listLabel->setObjectName("ListLabel");
   listLabel->setGeometry(8, 56, 200, 16);
   List = new QListWidget(this);
-  List->setGeometry(8, 74, 264, 328);
+  List->setGeometry(8, 74, 244, 328);
   List->installEventFilter(this);
-  LoadB = AddButton("Load", 284, 74, 85);
-  Other = AddButton("Other...", 284, 104, 85);
-  Default = AddButton("Default", 284, 134, 85);
-  Restore = AddButton("Restore...", 284, 194, 85);
-  Copy = AddButton("Copy...", 284, 224, 85);
-  Delete = AddButton("Delete...", 284, 254, 85);
+  LoadB = AddButton("Load", 260, 74, 109);
+  Other = AddButton("Other...", 260, 104, 109);
+  Default = AddButton("Default", 260, 134, 109);
+  Restore = AddButton("Restore...", 260, 194, 109);
+  Copy = AddButton("Copy...", 260, 224, 109);
+  Delete = AddButton("Delete...", 260, 254, 109);
   LoadB->setDefault(true);
   connect(LoadB, &QPushButton::clicked, this, [this] { DoLoad(); });
   connect(List, &QListWidget::itemDoubleClicked, this, [this] { DoLoad(); });
@@ -119,6 +122,20 @@ TSelectDesktop::TSelectDesktop(QWidget* owner) : CDialogForm("TSelectDesktop", 3
     const std::string chosen = Language(Languages->itemText(index).toStdString());
     Languages->setCurrentIndex(Languages->findText(QString::fromStdString(chosen)));
   });
+  for (auto [b, name] : {std::pair{LoadB, "Load"},
+                         {Other, "Other"},
+                         {Default, "Default"},
+                         {Restore, "Restore"},
+                         {Copy, "Copy"},
+                         {Delete, "Delete"}})
+    b->setObjectName(name);
+  OpenDialog = new CFileDialogTexts(this, "OpenDialog", CQtFileDialog::fdOpen, "Open desktop", "Tarlin desktop|*.TKD",
+                                    "TKD", false);
+  RestoreDialog = new CFileDialogTexts(this, "RestoreDialog", CQtFileDialog::fdOpen, "Restore previous desktop",
+                                       "Previous Tarlin desktop|*.~TK", "", true);
+  CopyDialog = new CFileDialogTexts(this, "CopyDialog", CQtFileDialog::fdSave, "Copy desktop to",
+                                    "Tarlin desktop|*.TKD", "TKD", false);
+  RegisterDialogTexts(this, "TSelectDesktop");
 }
 
 void TSelectDesktop::Refill(const std::string& select) {
@@ -151,7 +168,7 @@ void TSelectDesktop::DoLoad() {
 }
 
 void TSelectDesktop::DoOther() {
-  CQtFileDialog d(CQtFileDialog::fdOpen, "Open desktop", "Tarlin desktop|*.TKD", "TKD", false);
+  CQtFileDialog& d = OpenDialog->Dialog();
   d.FileName = Result;
   if (!OpenSaveFile(d, StartPath)) return;
   Result = d.FileName;
@@ -159,7 +176,7 @@ void TSelectDesktop::DoOther() {
 }
 
 void TSelectDesktop::DoRestore() {
-  CQtFileDialog d(CQtFileDialog::fdOpen, "Restore previous desktop", "Previous Tarlin desktop|*.~TK", "", true);
+  CQtFileDialog& d = RestoreDialog->Dialog();
   if (!OpenSaveFile(d, StartPath)) return;
   const QString current = List->currentItem() ? List->currentItem()->text() : QString();
   auto ask = [this](const std::string& desktop) {
@@ -173,7 +190,7 @@ void TSelectDesktop::DoRestore() {
 void TSelectDesktop::DoCopy() {
   const int row = List->currentRow();
   if (row < 0) return;
-  CQtFileDialog d(CQtFileDialog::fdSave, "Copy desktop to", "Tarlin desktop|*.TKD", "TKD", false);
+  CQtFileDialog& d = CopyDialog->Dialog();
   d.FileName = Model.FileOf(row);
   if (!OpenSaveFile(d, StartPath)) return;
   const int to = Model.Copy(row, d.FileName);

@@ -52,6 +52,7 @@ TSelectString::TSelectString(QWidget* owner) : CDialogForm("TSelectString", 267,
   connect(List, &QListWidget::itemClicked, this, [this] {
     if (!KeyDown) accept();
   });
+  RegisterDialogTexts(this, "TSelectString");
 }
 
 bool TSelectString::eventFilter(QObject* watched, QEvent* event) {
@@ -149,26 +150,29 @@ TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 27
   Pages->setGeometry(4, 4, 381, 265);
   auto* showPage = new QWidget;
   auto* openPage = new QWidget;
+  showPage->setObjectName("ShowPage");
+  openPage->setObjectName("OpenPage");
   Pages->addTab(showPage, "Показать");
   Pages->addTab(openPage, "Открыть");
   Shown = new QListWidget(showPage);
   Shown->setGeometry(4, 4, 270, 228);
   Shown->setSortingEnabled(true);
-  auto button = [](const char* text, QWidget* page, int y) {
+  auto button = [](const char* name, const char* text, QWidget* page, int y) {
     auto* b = new QPushButton(text, page);
+    b->setObjectName(name);
     b->setGeometry(282, y, 88, 25);
     b->setAutoDefault(false);
     return b;
   };
-  Show = button("Показать", showPage, 4);
-  Close = button("Закрыть", showPage, 34);
-  CloseAll = button("Закрыть все", showPage, 64);
-  Cancel = button("Отмена", showPage, 207);
+  Show = button("Show", "Показать", showPage, 4);
+  Close = button("Close", "Закрыть", showPage, 34);
+  CloseAll = button("CloseAll", "Закрыть все", showPage, 64);
+  Cancel = button("Cancel", "Отмена", showPage, 207);
   Openable = new QListWidget(openPage);
   Openable->setGeometry(4, 4, 270, 228);
   Openable->setSortingEnabled(true);
-  Open = button("Открыть", openPage, 4);
-  Cancel2 = button("Отмена", openPage, 207);
+  Open = button("Open", "Открыть", openPage, 4);
+  Cancel2 = button("Cancel2", "Отмена", openPage, 207);
   connect(Show, &QPushButton::clicked, this, [this] { DoShow(); });
   connect(Shown, &QListWidget::itemDoubleClicked, this, [this] { DoShow(); });
   connect(Close, &QPushButton::clicked, this, [this] {
@@ -186,6 +190,7 @@ TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 27
   connect(Open, &QPushButton::clicked, this, [this] { DoOpen(); });
   connect(Openable, &QListWidget::itemDoubleClicked, this, [this] { DoOpen(); });
   connect(Pages, &QTabWidget::currentChanged, this, [this](int page) { (page == 0 ? Show : Open)->setDefault(true); });
+  RegisterDialogTexts(this, "TWindowsList");
 }
 
 void TWindowsList::FillShown(const QWidget* closed) {

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,38 @@ struct CTempDir {
 };
 
 }  // namespace
+
+// The boxes' standard buttons and the sub-windows' window menus take the system object's
+// texts, which the language file sets; a window made before a switch follows it.
+TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
+  ASSERT_NE(FlatSystemObject, nullptr);
+  auto set = [](CStringList& to, const CTextList& lines) {
+    CStringList from;
+    for (const std::string& l : lines) from.Add(l);
+    to.Assign(from);
+  };
+  QMdiArea area;
+  auto* form = new CForm(nullptr);
+  QMdiSubWindow* sub = AddMDIChild(&area, form);
+  set(FlatSystemObject->ButtonName, {"ОК", "Повтор", "Отмена", "Да", "Нет"});
+  set(FlatSystemObject->WindowMenu,
+      {"Восстановить", "Переместить", "Размер", "Свернуть", "Развернуть", "Поверх всех окон", "Закрыть"});
+  QStringList buttons;
+  SetBoxDriver([&buttons](QMessageBox& box) {
+    for (QAbstractButton* b : box.buttons()) buttons << b->text();
+  });
+  EXPECT_FALSE(FlatSystemObject->Confirmation("?")) << "closed without a choice";
+  SetBoxDriver(nullptr);
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Да", "Нет"}));
+  QStringList items;
+  for (QAction* a : sub->systemMenu()->actions())
+    if (!a->isSeparator()) items << a->text();
+  EXPECT_EQ(items.front(), "Восстановить");
+  EXPECT_EQ(items.back(), "Закрыть");
+  set(FlatSystemObject->ButtonName, {});
+  set(FlatSystemObject->WindowMenu, {});
+}
 
 TEST(DialogSupport, FilterConversion) {
   struct {

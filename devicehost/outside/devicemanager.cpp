@@ -88,14 +88,14 @@ bool CDeviceManager::DeviceManager() {
 
 bool CDeviceManager::IsDevices() {
   if (!FList.empty()) return true;
-  if (FUi) FUi->Fatal("No device libraries are loaded");
+  if (FUi) FUi->Fatal(FUi->Texts.NoLibraries);
   return false;
 }
 
 CDevices* CDeviceManager::SelectDevices() {
   if (!IsDevices()) return nullptr;
   if (FList.size() == 1) return FList.front();
-  const int i = FUi ? FUi->SelectString("Device libraries", MakeDevicesList()) : -1;
+  const int i = FUi ? FUi->SelectString(FUi->Texts.LibrariesCaption, MakeDevicesList()) : -1;
   return i >= 0 && i < static_cast<int>(FList.size()) ? FList[i] : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 #include "debugger/devicestree.h"
+#include "debugger/textformat.h"
 #include "devicehost/links.h"
 #include "devicehost/manager.h"
 #include "devicehost/outside/devicemanager.h"
@@ -144,7 +145,7 @@ void CDevices::Load() {
   } restore;
 
   if (!FLibrary.Open(path)) {
-    if (FUi) FUi->Fatal("Can't load \"" + path + "\"");
+    if (FUi) FUi->Fatal(FormatText(FUi->Texts.LoadError, {path}));
     return;
   }
   void* raw[25];

@@ -21,6 +21,15 @@ class CDeviceWindow;
 // The boxes and dialogs the host opens; the window layer implements them, tests double them.
 class IOutsideHostUi {
  public:
+  // The texts the host composes, in the user's language: the window layer keeps them in
+  // step with the application's tables. LoadError takes the library's path for its "%s".
+  struct CTexts {
+    std::string LoadError = "Can't load \"%s\"";
+    std::string NoLibraries = "No device libraries are loaded";
+    std::string LibrariesCaption = "Device libraries";
+  };
+  CTexts Texts;
+
   virtual void Fatal(const std::string& text) = 0;
   // The exports a library lacks, in table order.
   virtual void NeedFunc(const std::string& path, const std::vector<std::string>& names) = 0;

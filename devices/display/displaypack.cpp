@@ -1,15 +1,26 @@
 // The display device library: its factory with the two display types and the export
 // CreateDevices.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/paths.h"
 #include "devices/display/displays.h"
+#include "devices/standard/systemobject.h"
 #include "platform/export.h"
 
 namespace disp {
 namespace {
 
 const char* const DeviceTypes[] = {GraphicType, ControllerType};
+
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return GetCurrentDir();
+  return GetFilePath(ExpandFileName(info.dli_fname));
+}
 
 class CDevicesImp final : public CUnknownData<dev::IDevices> {
  public:
@@ -19,11 +30,14 @@ class CDevicesImp final : public CUnknownData<dev::IDevices> {
     Data.Devices = this;
     Data.Count = 2;
     Data.Types = DeviceTypes;
+    bp::Library().Folder = OwnFolder();
+    bp::StartLibraryLanguage();
   }
+  ~CDevicesImp() override { bp::StopLibraryLanguage(); }
 
   HRESULT SetStartPath(const char*) override { return S_OK; }
-  // The library's texts are fixed: there is no language file to load.
-  HRESULT SetLanguage(const char*) override { return S_OK; }
+  // The dialog's texts come from the language file of the devices folder.
+  HRESULT SetLanguage(const char* language) override { return bp::SetLibraryLanguage(language); }
   HRESULT SetMainWindowHWND(HWND window) override {
     bp::Library().MainWindow = window;
     return S_OK;

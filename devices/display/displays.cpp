@@ -88,7 +88,7 @@ HRESULT CDisplayBase::CreateView(const char* type, HWND parent, win::CDeviceView
 HRESULT CDisplayBase::Properties() {
   FModel.WriteSettings(FSettings);
   CSettingsList edited = FSettings;
-  if (EditDisplaySettings(edited, OptionsCaption(), WidthMask(), HeightMask())) ApplySettings(edited);
+  if (EditDisplaySettings(edited, IsGraphic(), WidthMask(), HeightMask())) ApplySettings(edited);
   return S_OK;
 }
 

@@ -36,7 +36,8 @@ class CDisplayBase : public bp::CDeviceBase {
   // Applies edited settings as the properties dialog does when accepted.
   void ApplySettings(const CSettingsList& list);
   // The dialog's caption and the masks its width and height are rounded with.
-  virtual const char* OptionsCaption() const = 0;
+  // The graphic module (else the controller): its settings dialog has the graphic caption.
+  virtual bool IsGraphic() const = 0;
   virtual int WidthMask() const = 0;
   virtual int HeightMask() const = 0;
 
@@ -67,7 +68,7 @@ class CGraphicDisplay final : public CDisplayBase {
  public:
   explicit CGraphicDisplay(const char* name);
   CGraphicModel& Graphic() { return FGraphic; }
-  const char* OptionsCaption() const override { return "Graphic LCD Options"; }
+  bool IsGraphic() const override { return true; }
   int WidthMask() const override { return -8; }
   int HeightMask() const override { return -1; }
 
@@ -82,7 +83,7 @@ class CControllerDisplay final : public CDisplayBase {
  public:
   explicit CControllerDisplay(const char* name);
   CControllerModel& Controller() { return FController; }
-  const char* OptionsCaption() const override { return "LCD Controller Options"; }
+  bool IsGraphic() const override { return false; }
   int WidthMask() const override { return -1; }
   int HeightMask() const override { return -8; }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "devices/display/displays.h"
 
@@ -119,8 +120,9 @@ std::string CDisplaySettingsForm::LeaveGrain(const std::string& text) {
 // ---- the dialog
 
 TDisplayProperties::TDisplayProperties() : CDialogForm("TDisplayProperties", 167, 211) {
-  auto label = [this](const char* text, int y, int w) {
+  auto label = [this](const char* name, const char* text, int y, int w) {
     auto* l = new QLabel(QString::fromUtf8(text), this);
+    l->setObjectName(QString::fromUtf8(name));
     l->setGeometry(4, y, w, 16);
   };
   auto edit = [this](const char* name, int y) {
@@ -129,11 +131,11 @@ TDisplayProperties::TDisplayProperties() : CDialogForm("TDisplayProperties", 167
     e->setGeometry(4, y, 157, 24);
     return e;
   };
-  label("Pixel width (divisible by 8):", 4, 160);
+  label("LabWidth", "Pixel width (divisible by 8):", 4, 160);
   EdWidth = edit("EdWidth", 24);
-  label("Pixel height:", 52, 157);
+  label("LabHeight", "Pixel height:", 52, 157);
   EdHeight = edit("EdHeight", 72);
-  label("Pixel grain:", 100, 157);
+  label("LabGrain", "Pixel grain:", 100, 157);
   EdGrain = edit("EdGrain", 120);
   BtnReverse = AddButton(QStringLiteral("Reverse"), 4, 148, 77, 25);
   BtnTurn = AddButton(QStringLiteral("Turn"), 84, 148, 77, 25);
@@ -155,6 +157,10 @@ TDisplayProperties::TDisplayProperties() : CDialogForm("TDisplayProperties", 167
     accept();
   });
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  for (auto [b, name] :
+       {std::pair{BtnReverse, "BtnReverse"}, {BtnTurn, "BtnTurn"}, {BtnOK, "BtnOK"}, {BtnCancel, "BtnCancel"}})
+    b->setObjectName(QString::fromUtf8(name));
+  RegisterDialogTexts(this, "TDisplayProperties");
 }
 
 void TDisplayProperties::ShowValues() {
@@ -170,11 +176,11 @@ void TDisplayProperties::showEvent(QShowEvent* event) {
   CDialogForm::showEvent(event);
 }
 
-bool EditDisplaySettings(CSettingsList& list, const std::string& caption, int widthMask, int heightMask) {
+bool EditDisplaySettings(CSettingsList& list, bool graphic, int widthMask, int heightMask) {
   if (!bp::WidgetsAvailable()) return false;
   TDisplayProperties dialog;
   if (auto* main = static_cast<QWidget*>(bp::Library().MainWindow)) dialog.setParent(main, dialog.windowFlags());
-  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setWindowTitle(graphic ? dialog.GraphicCaption : dialog.ControllerCaption);
   dialog.Form.Values = ReadGeometry(list);
   dialog.Form.WidthMask = widthMask;
   dialog.Form.HeightMask = heightMask;

@@ -68,8 +68,12 @@ struct CDisplaySettingsForm {
 // The dialog: client area 167 × 211.
 class TDisplayProperties final : public CDialogForm {
   Q_OBJECT
+  Q_PROPERTY(QString GraphicCaption MEMBER GraphicCaption)
+  Q_PROPERTY(QString ControllerCaption MEMBER ControllerCaption)
  public:
   TDisplayProperties();
+  // The window captions for the graphic module and for the controller.
+  QString GraphicCaption = "Graphic LCD Options", ControllerCaption = "LCD Controller Options";
   CDisplaySettingsForm Form;
   // Shows the form's values in the edits and buttons.
   void ShowValues();
@@ -82,6 +86,7 @@ class TDisplayProperties final : public CDialogForm {
 };
 
 // Edits a display's settings list; true (and the list rewritten) when accepted.
-bool EditDisplaySettings(CSettingsList& list, const std::string& caption, int widthMask, int heightMask);
+// graphic: the graphic module's caption, else the controller's.
+bool EditDisplaySettings(CSettingsList& list, bool graphic, int widthMask, int heightMask);
 
 }  // namespace disp

@@ -1,6 +1,7 @@
 // schemedit: our schematic editor's window on a scheme file or on a Seqtor program, with the Seqtor
 // plug-in's editor window behind "Seqtor Editor...".
-//   schemedit [--plugin <Seqtor.so>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]
+//   schemedit [--plugin <Seqtor.so>] [--language <name>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]
+// "--language" shows the window's texts in that language (Languages/<name>.Lng beside the program).
 // A program source gives a new scheme described by the plug-in, saved beside the source as ".tsc".
 // "--grab" saves a picture of the window and ends.
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "core/atomicfile.h"
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
 #include "schematic/generator.h"
 #include "schematic/netlist.h"
 #include "schematic/schemefile.h"
@@ -21,20 +24,34 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  std::string plugin = CGeneratorPlugin::DefaultPath(), file, grab;
+  std::string plugin = CGeneratorPlugin::DefaultPath(), file, grab, language;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--plugin" && i + 1 < argc)
       plugin = argv[++i];
     else if (a == "--grab" && i + 1 < argc)
       grab = argv[++i];
+    else if (a == "--language" && i + 1 < argc)
+      language = argv[++i];
     else if (file.empty() && !a.empty() && a[0] != '-')
       file = a;
     else {
       std::fprintf(
           stderr,
-          "usage: schemedit [--plugin <Seqtor.so>] [--grab <picture.png>] [<scheme file>.tsc | <program source>]\n");
+          "usage: schemedit [--plugin <Seqtor.so>] [--language <name>] [--grab <picture.png>] [<scheme file>.tsc | "
+          "<program source>]\n");
       return 2;
+    }
+  }
+  CConfiguration texts(nullptr);
+  if (!language.empty()) {
+    RegisterComponentFileClasses();
+    GlobalLanguage = &texts;
+    const std::string lng = QCoreApplication::applicationDirPath().toStdString() + "/Languages/" + language + ".Lng";
+    try {
+      texts.LoadFromFile(lng, true);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "schemedit: %s\n", e.what());
     }
   }
 
@@ -62,18 +79,18 @@ int main(int argc, char** argv) {
 
   CSchemeWindow window(doc);
   if (haveGenerator && generator.HasEditor()) window.SetEditorCommand([&](IDesigner*) { generator.Editor(doc); });
-  QMenu* menu = window.menuBar()->addMenu("File");
+  const CSchemeWindow::CFileCommands menu = window.FileMenu();
   auto report = [&](bool ok, const std::string& what) {
     if (ok)
       window.statusBar()->showMessage(QString::fromStdString(what), 4000);
     else
-      QMessageBox::critical(&window, "Error", QString::fromStdString(error));
+      QMessageBox::critical(&window, window.ErrorCaption, QString::fromStdString(error));
   };
-  menu->addAction("Save", QKeySequence::Save, [&] {
+  QObject::connect(menu.Save, &QAction::triggered, [&] {
     if (schemePath.empty()) schemePath = fs::absolute("scheme.tsc").string();
     report(SaveScheme(doc, schemePath, error), schemePath);
   });
-  menu->addAction("Write netlist", [&] {
+  QObject::connect(menu.WriteNetlist, &QAction::triggered, [&] {
     std::string path = fs::path(schemePath.empty() ? "scheme.v" : schemePath).replace_extension(".v").string();
     CNetlist n = WriteVerilog(doc);
     const bool written = WriteFileAtomic(path, n.text);
@@ -83,8 +100,7 @@ int main(int argc, char** argv) {
     if (!n.warnings.empty()) notes += (notes.empty() ? "" : "; ") + std::to_string(n.warnings.size()) + " warnings";
     report(written, path + (notes.empty() ? "" : " (" + notes + ")"));
   });
-  menu->addSeparator();
-  menu->addAction("Quit", QKeySequence::Quit, &app, &QApplication::quit);
+  QObject::connect(menu.Quit, &QAction::triggered, &app, &QApplication::quit);
   window.show();
   if (!grab.empty()) {
     QApplication::processEvents();

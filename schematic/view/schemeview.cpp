@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include "core/components/language.h"
 
 namespace schematic {
 
@@ -120,11 +123,14 @@ void CSchemeCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
 CSchemeWindow::CSchemeWindow(CSchDocument& doc, QWidget* parent) : QMainWindow(parent), doc_(doc) {
   QToolBar* bar = addToolBar("Scheme");
   bar->setMovable(false);
+  bar->setObjectName("SchemeBar");
   up_ = bar->addAction("Up", this, &CSchemeWindow::Up);
   editor_ = bar->addAction("Seqtor Editor...", this, [this] {
     if (command_) command_(&doc_);
     Reload();
   });
+  up_->setObjectName("Up");
+  editor_->setObjectName("SeqtorEditor");
   editor_->setEnabled(false);
   pathLabel_ = new QLabel(this);
   bar->addSeparator();
@@ -137,6 +143,37 @@ CSchemeWindow::CSchemeWindow(CSchDocument& doc, QWidget* parent) : QMainWindow(p
   connect(canvas_, &CSchemeCanvas::Open, this, &CSchemeWindow::Open);
   resize(900, 620);
   Reload();
+  if (GlobalLanguage) GlobalLanguage->Register(this, "CSchemeWindow");
+}
+
+CSchemeWindow::~CSchemeWindow() {
+  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+}
+
+CSchemeWindow::CFileCommands CSchemeWindow::FileMenu() {
+  if (file_.Save) return file_;
+  QMenu* menu = menuBar()->addMenu("File");
+  menu->menuAction()->setObjectName("FileMenu");
+  file_.Save = menu->addAction("Save");
+  file_.Save->setShortcut(QKeySequence::Save);
+  file_.WriteNetlist = menu->addAction("Write netlist");
+  menu->addSeparator();
+  file_.Quit = menu->addAction("Quit");
+  file_.Quit->setShortcut(QKeySequence::Quit);
+  file_.Save->setObjectName("Save");
+  file_.WriteNetlist->setObjectName("WriteNetlist");
+  file_.Quit->setObjectName("Quit");
+  // Registered again, so that the window's block reaches the new commands.
+  if (GlobalLanguage) {
+    GlobalLanguage->UnRegister(this);
+    GlobalLanguage->Register(this, "CSchemeWindow");
+  }
+  return file_;
+}
+
+void CSchemeWindow::SetSchemeName(const QString& name) {
+  schemeName_ = name;
+  ShowLevel();
 }
 
 void CSchemeWindow::SetEditorCommand(std::function<void(IDesigner*)> command) {
@@ -162,7 +199,7 @@ void CSchemeWindow::Up() {
 
 QString CSchemeWindow::PathText() const {
   QStringList parts;
-  for (CSchCorpus* c : path_) parts << (c->name.empty() ? QString("(scheme)") : QString::fromStdString(c->name));
+  for (CSchCorpus* c : path_) parts << (c->name.empty() ? schemeName_ : QString::fromStdString(c->name));
   return parts.join(" / ");
 }
 

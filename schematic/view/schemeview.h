@@ -39,10 +39,25 @@ class CSchemeCanvas : public QWidget {
   CSchemeLayout layout_;
 };
 
+// Its texts follow the language engine when the program has one: the window registers as
+// "CSchemeWindow", its commands are named ("Up", "SeqtorEditor", "FileMenu", "Save",
+// "WriteNetlist", "Quit") and the name of an unnamed scheme and the error caption are
+// properties.
 class CSchemeWindow : public QMainWindow {
   Q_OBJECT
+  Q_PROPERTY(QString SchemeName READ GetSchemeName WRITE SetSchemeName)
+  Q_PROPERTY(QString ErrorCaption MEMBER ErrorCaption)
  public:
   explicit CSchemeWindow(CSchDocument& doc, QWidget* parent = nullptr);
+  ~CSchemeWindow() override;
+  // The program's File menu with its commands, made once; the program binds them.
+  struct CFileCommands {
+    QAction *Save, *WriteNetlist, *Quit;
+  };
+  CFileCommands FileMenu();
+  QString GetSchemeName() const { return schemeName_; }
+  void SetSchemeName(const QString& name);
+  QString ErrorCaption = "Error";
   // The command behind "Seqtor Editor"; without one the action is disabled.
   void SetEditorCommand(std::function<void(IDesigner*)> command);
   // Shows the top level again (after the document changed).
@@ -61,6 +76,8 @@ class CSchemeWindow : public QMainWindow {
   QLabel* pathLabel_;
   QAction *up_, *editor_;
   std::function<void(IDesigner*)> command_;
+  QString schemeName_ = "(scheme)";
+  CFileCommands file_{};
 };
 
 }  // namespace schematic

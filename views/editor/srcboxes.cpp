@@ -31,7 +31,7 @@ CSrcAnswer SrcQuestion(QWidget* owner, const std::string& text, const std::strin
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
-  switch (box.exec()) {
+  switch (ExecMessageBox(box)) {
     case QMessageBox::Yes: return CSrcAnswer::Yes;
     case QMessageBox::No: return CSrcAnswer::No;
     default: return CSrcAnswer::Cancel;

@@ -61,8 +61,9 @@ class CSrcTexts : public QObject {
   QString CantSaveCaption = "Ошибка";
   QString Confirmation = "Confirmation";
   QString ReadOnlyWord = "read only";
-  QString NoLineInfo = "The file has no line information.";
-  QString NoCodeOnLine = "There is no code on this line.";
+  // The application's messages 6 and 7; the environment sets them from its tables.
+  QString NoLineInfo = "The source window has no line information";
+  QString NoCodeOnLine = "The source has no line for this position";
   QString DisAsmItem = "Disassembly";
   QString MessagesItem = "Messages";
   QString SourceModeItem = "Source mode";

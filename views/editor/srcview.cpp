@@ -45,6 +45,13 @@
 
 namespace {
 
+// The caption of the control library's warning box, in the user's language.
+std::string WarningCaption() {
+  if (FlatSystemObject && FlatSystemObject->MessageCaption.Count() > 2 && !FlatSystemObject->MessageCaption[2].empty())
+    return FlatSystemObject->MessageCaption[2];
+  return "Warning";
+}
+
 std::string S(const QString& text) { return text.toStdString(); }
 
 std::string Format1(const std::string& pattern, const std::string& arg) {
@@ -1122,12 +1129,12 @@ bool CSrcView::DoNeedCurrentIP(dev::CResourceData** memory, unsigned* segment, u
   if (memory) *memory = FMemory;
   if (!address) return true;
   if (!FBlock) {
-    SrcWarningBox(this, S(SrcTexts().NoLineInfo), "Tarlin");
+    SrcWarningBox(this, S(SrcTexts().NoLineInfo), WarningCaption());
     return false;
   }
   CMark* m = FEditor ? MarkOnLine(GetCursorY() - 1) : nullptr;
   if (!m || m->Type == mkMessage) {
-    SrcWarningBox(this, S(SrcTexts().NoCodeOnLine), "Tarlin");
+    SrcWarningBox(this, S(SrcTexts().NoCodeOnLine), WarningCaption());
     return false;
   }
   *address = (*m->Entry)->Address;

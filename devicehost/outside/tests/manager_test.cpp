@@ -37,6 +37,20 @@ TEST_F(Manager, LoadsReadyLibrariesOnlyAndRenamesAKnownFile) {
   EXPECT_EQ(M.GetDevicesByFile(upper), a);
 }
 
+// The host's error texts and the choice's caption are the window layer's, in the user's
+// language; the path fills the load error's "%s".
+TEST_F(Manager, ReportsWithTheWindowLayersTexts) {
+  Ui.Texts = {"Не удаётся загрузить \"%s\"", "Нет библиотек устройств", "Библиотеки устройств"};
+  EXPECT_EQ(M.LoadDevices(ProbePath("NoSuchModel"), "none"), nullptr);
+  EXPECT_EQ(M.SelectDevices(), nullptr);
+  ASSERT_NE(M.LoadDevices(ProbePath("ProbeModel"), "probe"), nullptr);
+  ASSERT_NE(M.LoadDevices(LEDPANEL, "panel"), nullptr);
+  M.SelectDevices();
+  EXPECT_EQ(Ui.Fatals, (std::vector<std::string>{"Не удаётся загрузить \"" + ProbePath("NoSuchModel") + "\"",
+                                                 "Нет библиотек устройств"}));
+  EXPECT_EQ(Ui.StringCaption, "Библиотеки устройств");
+}
+
 TEST_F(Manager, SelectionAndLookupsCoverEveryLibrary) {
   EXPECT_EQ(M.SelectDevices(), nullptr);
   EXPECT_EQ(Ui.Fatals.size(), 1u) << "no library is reported";

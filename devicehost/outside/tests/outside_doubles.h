@@ -10,6 +10,7 @@
 
 struct FakeOutsideUi final : IOutsideHostUi {
   std::vector<std::string> Fatals, Reports;
+  std::string StringCaption;
   std::string NeedPath;
   std::vector<std::string> NeedNames;
   int SelectAnswer = -1, Selects = 0, Nicks = 0, StringSelects = 0, StringAnswer = -1;
@@ -33,8 +34,9 @@ struct FakeOutsideUi final : IOutsideHostUi {
     stateFile = StateFile;
     return NickAnswer;
   }
-  int SelectString(const std::string&, const std::vector<std::string>&) override {
+  int SelectString(const std::string& caption, const std::vector<std::string>&) override {
     ++StringSelects;
+    StringCaption = caption;
     return StringAnswer;
   }
   bool DeviceManagerExecute(std::vector<std::string>& entries) override {

@@ -1,5 +1,6 @@
 // The views of the display devices and their settings dialog, offscreen.
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QTest>
 #include <QWidget>
@@ -8,8 +9,11 @@
 
 #include <cstdlib>
 
+#include "core/components/language.h"
+#include "devices/display/displays.h"
 #include "devices/display/displayviews.h"
 #include "devices/display/tests/scripts.h"
+#include "devices/standard/systemobject.h"
 
 using namespace disptest;
 
@@ -181,6 +185,44 @@ TEST(DisplayView, PropertiesChangeTheGeometry) {
   EXPECT_EQ(f.Device->Properties(), S_OK);
   EXPECT_EQ(f.Device->Model().Geometry(), (disp::CGeometry{96, 40, 1, false, true}));
   SetDialogDriver(nullptr);
+}
+
+// The dialog takes its texts from the language file of the devices folder, the graphic
+// module's caption and the controller's alike, and follows a switch.
+TEST(DisplayDialog, TextsFollowTheLibrarysLanguage) {
+  const std::string saved = bp::Library().Folder;
+  bp::Library().Folder = TARLIN_DIST_DIR "/Devices";
+  bp::StartLibraryLanguage();
+  std::vector<QStringList> seen;
+  SetDialogDriver([&seen](QDialog* dialog) {
+    QStringList texts{dialog->windowTitle()};
+    for (QLabel* l : dialog->findChildren<QLabel*>()) texts << l->text();
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) texts << b->text();
+    seen.push_back(texts);
+    dialog->reject();
+  });
+  disp::CSettingsList list;
+  for (const char* language : {"Russian", "English"}) {
+    ASSERT_EQ(bp::SetLibraryLanguage(language), S_OK) << language;
+    for (bool graphic : {true, false}) EXPECT_FALSE(disp::EditDisplaySettings(list, graphic, -8, -1));
+  }
+  SetDialogDriver(nullptr);
+  bp::StopLibraryLanguage();
+  bp::Library().Folder = saved;
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].front(), QString::fromUtf8("Параметры графического ЖКИ"));
+  EXPECT_EQ(seen[1].front(), QString::fromUtf8("Параметры контроллера ЖКИ"));
+  EXPECT_EQ(seen[2].front(), "Graphic LCD Options");
+  EXPECT_EQ(seen[3].front(), "LCD Controller Options");
+  EXPECT_TRUE(seen[0].contains(QString::fromUtf8("Ширина в точках (кратна 8):")));
+  EXPECT_TRUE(seen[2].contains("Pixel width (divisible by 8):"));
+  // Every text but "Ok" differs between the languages.
+  ASSERT_EQ(seen[0].size(), seen[2].size());
+  for (int i = 0; i < seen[0].size(); ++i) {
+    if (seen[2][i] != "Ok") {
+      EXPECT_NE(seen[0][i], seen[2][i]) << seen[2][i].toStdString();
+    }
+  }
 }
 
 // The fields' rules: rounded by the device's mask, never below one step of it (a width

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/flatinit.h"
 #include "controls/htmlviewer.h"
@@ -140,7 +141,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     dialog->reject();
   });
   for (const char* command : {"BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX",
-                              "LinksEdit", "DevicesOptions", "DeviceManager"}) {
+                              "LinksEdit", "DevicesOptions", "DeviceManager", "WindowsList", "ShowMessages"}) {
     dialogName = command;
     form->RunCommand(std::string(command) + "MIClick");
   }
@@ -154,6 +155,24 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
   int mode = 0;
   bool ask = true;
   form->AskAddFileModeDialog(mode, ask);
+  // The control library's dialogs that other dialogs and the start open.
+  if (desktop == "counter8051.TKD") {
+    dialogName = "SelectDesktop";
+    std::string file = desktop;
+    form->ChooseDesktop(file);
+    dialogName = "LoadError";
+    bool erase = false;
+    LoadErrorExecute("CForm", "Form1", "Unknown property Foo", erase, true);
+    dialogName = "NumSystemsProperties";
+    int bits = 32;
+    const int radices[] = {2, 10, 10, 16, 256};
+    std::uint32_t flags[] = {'+', '+' << 8 | 's', '+' << 8 | 'f', '+', '-'};
+    NumSystemsPropertiesExecute(bits, radices, flags, 5, true);
+    dialogName = "SetEditor";
+    CStringList items;
+    items.Add("1 2 3");
+    SetEditorExecute("Array", items, false);
+  }
   SetDialogDriver(nullptr);
   SetJobMode(true);
   if (language == "English") {

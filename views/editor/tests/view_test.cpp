@@ -565,20 +565,24 @@ TEST_F(SourceViewTest, KeyBindingDialogRefusesAClashAndAppliesToTheViews) {
 }
 
 // The language sources name every text of the editor: the English one gives the built-in
-// texts back, the Russian one replaces each of them.
+// texts back (the save failure's, built in Russian, in English), the Russian one replaces each
+// of them. The two warnings are the application's messages, which the environment sets.
 TEST(SourceViewTexts, TheLanguageFilesCarryEveryText) {
   App();
   CSrcTexts& texts = SrcTexts();
   const QMetaObject* m = texts.metaObject();
   auto snapshot = [&] {
-    std::vector<QString> values;
-    for (int i = m->propertyOffset(); i < m->propertyCount(); ++i)
-      if (m->property(i).metaType() == QMetaType::fromType<QString>())
-        values.push_back(m->property(i).read(&texts).toString());
-    for (int i = 0; i < int(SrcKeyBindings().Items().size()); ++i) values.push_back(texts.CommandName(i, ""));
+    std::vector<std::pair<std::string, QString>> values;
+    for (int i = m->propertyOffset(); i < m->propertyCount(); ++i) {
+      const std::string name = m->property(i).name();
+      if (m->property(i).metaType() == QMetaType::fromType<QString>() && name != "NoLineInfo" && name != "NoCodeOnLine")
+        values.emplace_back(name, m->property(i).read(&texts).toString());
+    }
+    for (int i = 0; i < int(SrcKeyBindings().Items().size()); ++i)
+      values.emplace_back("CommandNames", texts.CommandName(i, ""));
     return values;
   };
-  const std::vector<QString> builtIn = snapshot();
+  const auto builtIn = snapshot();
   CConfiguration language;
   language.Register(&texts, "CSrcTexts");
   auto apply = [&](const char* name) {
@@ -587,13 +591,17 @@ TEST(SourceViewTexts, TheLanguageFilesCarryEveryText) {
     language.SetList(&lines);
     return snapshot();
   };
-  const std::vector<QString> russian = apply("Russian");
-  const std::vector<QString> english = apply("English");
+  const auto russian = apply("Russian");
+  const auto english = apply("English");
   language.UnRegister(&texts);
-  EXPECT_EQ(english, builtIn);
+  ASSERT_EQ(english.size(), builtIn.size());
   ASSERT_EQ(russian.size(), builtIn.size());
   int same = 0;
-  for (size_t i = 0; i < russian.size(); ++i) same += russian[i] == builtIn[i];
+  for (size_t i = 0; i < builtIn.size(); ++i) {
+    const bool saveFailure = builtIn[i].first == "CantSave" || builtIn[i].first == "CantSaveCaption";
+    EXPECT_EQ(english[i].second == builtIn[i].second, !saveFailure) << builtIn[i].first;
+    same += russian[i].second == builtIn[i].second;
+  }
   EXPECT_EQ(same, 3);  // the save failure's text and caption, and "&OK"
 }
 
