@@ -283,12 +283,10 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnRetry = [this](const std::string& s) { return Retry(s); };
   Env.OnConfirm = [this](const std::string& s) { return Confirmation(s); };
   Env.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+  // The projects open and mark the source of a message line themselves.
   Env.OnGoToFileLine = [this](const std::string& file, int line) {
     LastGoTo = file + ":" + std::to_string(line);
-    if (OnGoToFileLine)
-      OnGoToFileLine(file, line);
-    else if (Env.IsAssociated(file))
-      OpenSourceView(Env.CurrentProcessor(), file);
+    if (OnGoToFileLine) OnGoToFileLine(file, line);
   };
   // The engine opens the files of its messages too (a program that failed to load): only
   // what a translator of the project reads is shown in an editor.
@@ -297,10 +295,11 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   };
   Env.OnCreateView = [this](const std::string& className) { return CreateDeviceView(className); };
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
+  Env.OnShowDisAsm = [this](bool show) { DoShowDisAsm(this, show); };
   Env.OnOpenMessages = [this] {
     // An existing window only comes to the front.
     if (!FMessagesWindow) return false;
-    FMessagesWindow->raise();
+    ShowInArea(FMessagesWindow);
     return true;
   };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
@@ -519,10 +518,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "ResetDesktop")
       LoadDefaultDesktop();
     else if (action == "PrepareDesktop") {
-      for (CForm* f : ViewWindows()) delete f;
-      delete FMessagesWindow.data();
-      delete FStatus.data();
-      if (!FullWindow) SwitchFullWindow();
+      PrepareDesktop();
     } else if (action == "NewProject") {
       Env.SetProjectSources({});
     } else if (action == "ShowMessages") {
@@ -583,14 +579,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "About") {
       ShowAbout();
     } else if (action == "New" || action == "Load" || action == "OpenAsProject") {
-      if (!needProcessors()) return;
-      CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
-      if (!OpenSaveFile(dialog, StartPath)) return;
-      if (action == "OpenAsProject")
-        Env.SetProject(dialog.FileName);
-      else
-        AddFileStep(dialog.FileName, false);
-      OpenSourceView(Env.CurrentProcessor(), dialog.FileName);
+      OpenFileCommand(action);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
@@ -819,7 +808,9 @@ QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string&
       ShowInArea(f);
       return f;
     }
-  return OpenView("CSrcView", device, file);
+  CForm* form = OpenView("CSrcView", device, file);
+  if (form) ShowInArea(form);  // a window opened for the user is the one in front
+  return form;
 }
 
 void TMainForm::OpenRequestedViews() {
@@ -1261,6 +1252,7 @@ void TMainForm::ShowInArea(CForm* form) {
   form->show();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
     sub->show();
+    FArea->setActiveSubWindow(sub);
     sub->raise();
   }
 }
@@ -1268,7 +1260,7 @@ void TMainForm::ShowInArea(CForm* form) {
 void TMainForm::DoShowMessages(QObject*, bool show) {
   if (show) {
     if (FMessagesWindow) {
-      FMessagesWindow->raise();
+      ShowInArea(FMessagesWindow);
       return;
     }
     ToggleMessages();
@@ -1441,7 +1433,9 @@ void TMainForm::ClearDesktop() {
   OpenViews.Clear();
   ActiveSource.clear();
   DesktopLanguage.clear();
-  SaveNormalLeft = SaveNormalTop = SaveNormalRight = SaveNormalBottom = 0;
+  // The next desktop names the window and gives its state; nothing of this one is kept.
+  setObjectName(QString());
+  ForgetPlacement();
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   Busy = Clearing = DesktopLoaded = false;
   BindStatusBar();
@@ -1520,6 +1514,20 @@ void TMainForm::ReadDesktop(const std::string& file) {
 
 void TMainForm::LoadDefaultDesktop() { ReadDesktop(Paths.Template("DefaultMainForm.Res")); }
 
+// A bare frame at the top left: no views, bars, indexes, status line, messages or help.
+void TMainForm::PrepareDesktop() {
+  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  move(0, 0);
+  resize(SMCXMin, SMCYMin);                 // the layout keeps what the menu needs
+  for (CForm* f : ViewWindows()) delete f;  // the index and help windows among them
+  delete FMessagesWindow.data();
+  delete FIndexes.data();
+  delete FHelp.data();
+  delete FStatus.data();
+  for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
+  SwitchFullWindow();
+}
+
 void TMainForm::OpenDesktop(bool makeAbsolute) {
   if (DesktopFileName.empty()) {
     DesktopFileName = "Tarlin.TKD";
@@ -1532,6 +1540,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
     }
     const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
     if (!IsFileExists(file)) {
+      // The template opens under the name (a save creates the file), and the user is told.
+      Warning(Format(
+          FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
+          file));
       LoadDefaultDesktop();
     } else {
       for (;;) {
@@ -1712,6 +1724,58 @@ void TMainForm::WriteConfig() {
 
 // ------------------------------------------------------------------ files and the start folder
 
+namespace {
+// Intel HEX and ESI files are programs: they go into a processor, not into an editor.
+bool IsProgramFile(const std::string& file) {
+  const std::string ext = UpperCase(GetExt(file));
+  return ext == "HEX" || ext == "ESI";
+}
+}  // namespace
+
+void TMainForm::OpenFileCommand(const std::string& action) {
+  if (!Env.CheckProcessors()) return;
+  CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
+  if (!OpenSaveFile(dialog, StartPath)) return;
+  const std::string file = dialog.FileName;
+  if (action == "OpenAsProject") {
+    Env.SetProject(file);
+    OpenSourceView(Env.CurrentProcessor(), file);
+  } else if (IsProgramFile(file)) {
+    // Load puts the program into the current processor first; a program that does not
+    // load is not offered to the project.
+    if (action == "Load" && !Env.LoadProgram(file)) return;
+    OpenProgram(file, false);
+  } else {
+    AddFileStep(file, false);
+    OpenSourceView(Env.CurrentProcessor(), file);
+  }
+}
+
+void TMainForm::OpenProgram(const std::string& file, bool readOnly) {
+  if (Env.HasProject() && !Env.IsBelong(file)) AddFileByMode(file, readOnly);
+}
+
+void TMainForm::DoShowDisAsm(QObject*, bool show) {
+  if (show) {
+    if (QWidget* view = Env.DisAsmView()) {
+      if (auto* form = qobject_cast<CForm*>(view->parentWidget())) ShowInArea(form);
+      return;
+    }
+    if (Env.CheckProcessors()) OpenView("CDisAsmView", Env.CurrentProcessor());
+    return;
+  }
+  // Every window that holds the processor's disassembly view goes (a source view's pane is
+  // the view's own to close).
+  for (QWidget* view = Env.DisAsmView(); view;) {
+    auto* form = qobject_cast<CForm*>(view->parentWidget());
+    if (!form || WindowView(form) != view) break;
+    delete form;
+    QWidget* next = Env.DisAsmView();
+    if (next == view) break;
+    view = next;
+  }
+}
+
 bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
   (void)readOnly;
   if (!Env.HasProject() || Env.IsRefered(file)) return false;
@@ -1721,6 +1785,11 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
     WriteDesktop();
     return true;
   }
+  return AddFileByMode(file, readOnly);
+}
+
+bool TMainForm::AddFileByMode(const std::string& file, bool readOnly) {
+  (void)readOnly;
   if (AskAddFileMode) {
     CTextList modes = {"Create a new project and add the file to it", "Add the file to the current project", "Nothing"};
     int index = AddFileMode == 0 || AddFileMode == 1 ? AddFileMode : 2;
@@ -1763,6 +1832,11 @@ void TMainForm::StartJobMode() {
     FTray->setToolTip(QString::fromStdString(TrayTipText));
     FTray->show();
   }
+}
+
+void TMainForm::setVisible(bool visible) {
+  if (visible && JobModeOn) return;
+  CForm::setVisible(visible);
 }
 
 void TMainForm::EndJobMode() {

@@ -5,9 +5,10 @@
 //             [--outside LIBRARY:DEVICE:NICK...] [--link LINE...] [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
 //   devices, the windows of plain-C library devices (library file relative to DIST), the
-//   link lines, and the view windows to open (by class name) once their classes exist.
+//   link lines, and the view windows (by class name), stored with their settings.
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -49,6 +50,8 @@ int Example(const std::vector<std::string>& a) {
   StartPath = GetFilePath(desktop);
   while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
   TMainForm form;
+  // The views' captions are written in the language a desktop records.
+  form.LoadLanguage("English");
   form.LoadDefaultDesktop();
   if (!form.Env.AddDevice(a[4], a[3])) {
     std::fprintf(stderr, "mkresources: the processor %s did not load\n", a[3].c_str());
@@ -61,6 +64,7 @@ int Example(const std::vector<std::string>& a) {
   enum { kDevices, kOutside, kLinks, kViews } part = kDevices;
   // Device windows go before the engine their devices belong to.
   std::vector<std::unique_ptr<CForm>> hosts;
+  std::vector<std::string> views;
   for (size_t i = 7; i < a.size(); ++i) {
     if (a[i] == "--view") {
       part = kViews;
@@ -83,7 +87,7 @@ int Example(const std::vector<std::string>& a) {
         return 1;
       }
     } else if (part == kViews) {
-      form.OpenViews.Add(a[i]);
+      views.push_back(a[i]);
     } else if (part == kLinks) {
       form.Env.AddLink(a[i]);
     } else {
@@ -95,6 +99,19 @@ int Example(const std::vector<std::string>& a) {
     }
   }
   if (!hosts.empty()) form.Env.RelinkOutside();
+  // The views are opened here (taking their defaults, as nobody is asked) and written with
+  // their settings, so that the desktop opens without asking for any of them. A class that
+  // is not there yet stays a line that the desktop opens once it is.
+  for (const std::string& line : views) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+      const size_t end = std::min(line.find(' ', at), line.size());
+      if (end > at) words.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+    if (words.empty() || !form.OpenView(words[0], words.size() > 1 ? words[1] : "", words.size() > 2 ? words[2] : ""))
+      form.OpenViews.Add(line);
+  }
   DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;
