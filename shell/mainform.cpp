@@ -33,7 +33,9 @@
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "gui/messageboxes.h"
+#include "project/messages.h"
 #include "project/tester/tester.h"
+#include "project/tester/testertexts.h"
 #include "project/tester/windows/packettesting.h"
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
@@ -553,7 +555,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       tester.TestMessages = Env.TestMessages;
       tester.ReportWindow = &ShowReportWindow();
       tester.JobMode = JobModeOn;
-      tester.Verify(false, StartPath);
+      ReportTestRun(tester, tester.Verify(false, StartPath));
     } else if (action == "PacketTesting") {
       PacketTestingExecute(Packet);
     } else if (action == "VerifyFiles" || action == "ShowReport") {
@@ -570,8 +572,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
         run->EndVerify();
         QApplication::beep();
       }
-      // The packet report, named relative to the start folder.
-      if (!Packet.ReportName.empty()) ShowFileExecute(GetAbsolutePath(StartPath, Packet.ReportName));
+      ShowPacketReport();
     } else if (action == "ProjectOptions") {
       Env.ProjectOptions();
     } else if (action == "ExportHEX") {
@@ -1887,6 +1888,31 @@ void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
       break;
     default: break;
   }
+}
+
+// A run whose description shows no report window tells its outcome in the messages list,
+// with the report file it wrote, and the list comes to the front.
+void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
+  if (JobModeOn || tester.ShowReport || tester.WatchReport) return;
+  std::string text = TestMessage(Env.TestMessages, passed ? testmsg::Passed : testmsg::TestFailed);
+  if (tester.ReportEnabled && !tester.ReportFile.empty())
+    text += ": " + GetAbsolutePath(tester.RunBaseDir, tester.ReportFile);
+  CMessagesManager& messages = Env.Messages();
+  messages.DoAdd(text);
+  messages.SelectLast();
+  messages.ShowWindow();
+}
+
+// The packet report, named relative to the start folder; one that is not there is said so.
+void TMainForm::ShowPacketReport() {
+  const std::string file = Packet.ReportName.empty() ? std::string() : GetAbsolutePath(StartPath, Packet.ReportName);
+  if (file.empty() || !IsFileExists(file)) {
+    Warning(Format(
+        FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
+        file.empty() ? Packet.ReportName : file));
+    return;
+  }
+  ShowFileExecute(file);
 }
 
 std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {

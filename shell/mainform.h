@@ -37,6 +37,7 @@ class CMessages;
 class CDevicesState;
 class CDebuggerState;
 class CMessagesManagerState;
+class CTester;
 
 // The paths fixed at start-up from the program folder.
 struct CShellPaths {
@@ -111,6 +112,9 @@ class TMainForm : public CForm, public IComponentContainer {
   // A packet run on these settings and the language's texts; its progress goes to the
   // progress display.
   std::unique_ptr<CPacketTester> NewPacketRun();
+  // What the user sees of a test run (Verify) and of the packet report (Show report).
+  void ReportTestRun(const CTester& tester, bool passed);
+  void ShowPacketReport();
   bool Busy = false, Clearing = false, FullWindow = false;
   std::string CurrentActionText;
   QString FullWindowTip, SaveConfirm, AddFileConfirm, TipName, ShowMessagesName, FileNameName, ActiveSource,

@@ -163,13 +163,14 @@ TEST_F(UserPathsTest, KeysOfTheEditorSaveAndSwitchTheBreakpoint) {
 
   // Line 11 holds "inc r7".
   Form->RunCommand("TraceMIClick");  // built and loaded: the lines with code are marked
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning(); }, 60000));
+  // The stop is handed over once the view shows where the program stands (the caret goes
+  // there too): only then is the caret the user's again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning() && view->IPLine() > 0; }, 60000));
   Activate(view);
   ASSERT_EQ(view->MarkTypeAt(11), mkCode);
   view->SetCursorY(11);
   QTest::keyClick(view->Editor(), Qt::Key_F5);
   EXPECT_EQ(view->MarkTypeAt(11), mkBreak);
-  QCoreApplication::processEvents();  // what the switch handed on is done before the next key
   QTest::keyClick(view->Editor(), Qt::Key_F5);
   EXPECT_EQ(view->MarkTypeAt(11), mkCode);
   EXPECT_EQ(warnings.Text().find("Ambiguous"), std::string::npos) << warnings.Text();
@@ -323,6 +324,36 @@ TEST_F(UserPathsTest, PacketOfThreeProgramsRunsToItsReport) {
   EXPECT_NE(report.find("Passed: 3\r\n"), std::string::npos) << report;
   for (const char* name : {"one ", "two ", "three "})
     EXPECT_NE(report.find(std::string("\r\n") + name), std::string::npos) << report;
+}
+
+// Tests > Verify on a description that shows no report window tells its outcome in the
+// messages window, which comes to the front; Show report of a report that is not there says so.
+TEST_F(UserPathsTest, TestRunsAndReportsAreSeen) {
+  OpenShown("counter8051.TKD");
+  Form->TestsDescribe = {"Report = r.txt",
+                         "StopOnError = false",
+                         "",
+                         "[first]",
+                         "Cycles = 5",
+                         "CheckCycles = false",
+                         "Segment = 0",
+                         "Offset = 0x37",
+                         "",
+                         "",
+                         "",
+                         "$cpu.Register.R7 hex: 00",
+                         ""};
+  CModalWatcher watcher;
+  Form->CommandAction("VerifyMIClick")->trigger();
+  CMessagesManager& m = Form->Env.Messages();
+  ASSERT_GT(m.GetCount(), 0);
+  EXPECT_EQ(m.GetLine(m.GetCount() - 1)->Text, "Test passed: " + Folder.File("r.txt") + ".");
+  ASSERT_TRUE(Form->MessagesWindow());
+  EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(Form->MessagesWindow()));
+  Form->Packet.ReportName = "none.txt";
+  Form->CommandAction("ShowReportMIClick")->trigger();
+  ASSERT_EQ(watcher.Texts.size(), 1u);
+  EXPECT_EQ(watcher.Texts[0], "File \"" + Folder.File("none.txt") + "\" not exists.");
 }
 
 // A --job run never shows the window, whatever the desktop it reads says about it.
