@@ -7,6 +7,7 @@
 //   devices, the windows of plain-C library devices (library file relative to DIST), the
 //   link lines, and the view windows (by class name), stored with their settings.
 #include <QApplication>
+#include <QMdiArea>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,8 +51,6 @@ int Example(const std::vector<std::string>& a) {
   StartPath = GetFilePath(desktop);
   while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
   TMainForm form;
-  // The views' captions are written in the language a desktop records.
-  form.LoadLanguage("English");
   form.LoadDefaultDesktop();
   if (!form.Env.AddDevice(a[4], a[3])) {
     std::fprintf(stderr, "mkresources: the processor %s did not load\n", a[3].c_str());
@@ -99,6 +98,9 @@ int Example(const std::vector<std::string>& a) {
     }
   }
   if (!hosts.empty()) form.Env.RelinkOutside();
+  // A window of a size that shows every view, tiled in its document area.
+  form.resize(1000, 700);
+  form.show();
   // The views are opened here (taking their defaults, as nobody is asked) and written with
   // their settings, so that the desktop opens without asking for any of them. A class that
   // is not there yet stays a line that the desktop opens once it is.
@@ -112,6 +114,15 @@ int Example(const std::vector<std::string>& a) {
     if (words.empty() || !form.OpenView(words[0], words.size() > 1 ? words[1] : "", words.size() > 2 ? words[2] : ""))
       form.OpenViews.Add(line);
   }
+  form.Area()->tileSubWindows();
+  // The views name their windows when the desktop is read, in the language of the reader.
+  for (CForm* window : form.ViewWindows())
+    for (QObject* view : window->children())
+      if (view->metaObject()->indexOfProperty("WindowCaption") >= 0 &&
+          !view->property("WindowCaption").toString().isEmpty()) {
+        view->setProperty("WindowCaption", QString());
+        window->setWindowTitle(QString());
+      }
   DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;
