@@ -161,9 +161,9 @@ bool CProjectsManager::EndMakeIfNeed(bool ok) {
       FMessages->DoAdd(FormatText(FTexts.ProjectMessage(CProjectTexts::pmElapsed), {seconds}));
       FMessages->Apply();
       FMessages->Show(false);
-    } else if (FMessages->GetCountErrors()) {
+    } else if (FMessages->GetCountErrors() && !FControl.BatchMode) {
       // The errors are what the user looks at next: their window comes to the front.
-      FMessages->ShowWindow();
+      FMessages->ShowMessages(true);
     }
   }
   if (FShell) FShell->SetReadyStatus();

@@ -299,9 +299,13 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
   Env.OnShowDisAsm = [this](bool show) { DoShowDisAsm(this, show); };
   Env.OnOpenMessages = [this] {
-    // An existing window only comes to the front.
+    // An existing window only comes to the front; the window the user works in stays the
+    // active one.
     if (!FMessagesWindow) return false;
-    ShowInArea(FMessagesWindow);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(FMessagesWindow->parentWidget())) {
+      sub->show();
+      sub->raise();
+    }
     return true;
   };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
@@ -1900,7 +1904,7 @@ void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
   CMessagesManager& messages = Env.Messages();
   messages.DoAdd(text);
   messages.SelectLast();
-  messages.ShowWindow();
+  DoShowMessages(this, true);
 }
 
 // The packet report, named relative to the start folder; one that is not there is said so.

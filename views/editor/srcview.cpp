@@ -417,7 +417,8 @@ void CSrcView::HookHost() {
   // In a document area the view's window is activated as a sub-window of it.
   if (QMdiSubWindow* sub = SubWindowOf(this); sub && sub->mdiArea()) {
     if (auto* form = qobject_cast<CForm*>(parentWidget())) form->setFocusProxy(FEditor);
-    connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
+    disconnect(FActivation);
+    FActivation = connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
       QMdiSubWindow* own = SubWindowOf(this);
       if (!own || (activated != own && !FActive)) return;
       Activated(activated == own);
@@ -435,6 +436,7 @@ void CSrcView::Activated(bool active) {
 }
 
 void CSrcView::UnhookHost() {
+  disconnect(FActivation);
   if (FHost && FHost != this) FHost->removeEventFilter(this);
 }
 

@@ -276,6 +276,7 @@ class CSrcView : public QWidget, public IComponentContainer {
   QPointer<QWidget> FDisAsmSplitter, FMessagesSplitter;
   std::vector<QAction*> FItems;
   std::vector<std::pair<QKeyCombination, std::function<void()>>> FKeys;
+  QMetaObject::Connection FActivation;      // the document area's activation of the view's window
   esi::CLineInfo** FDialogEntry = nullptr;  // the line of an open breakpoint dialog
 };
 
