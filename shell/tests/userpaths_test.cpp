@@ -162,7 +162,7 @@ TEST_F(UserPathsTest, KeysOfTheEditorSaveAndSwitchTheBreakpoint) {
   EXPECT_FALSE(view->GetModified());
 
   // Line 11 holds "inc r7".
-  Form->RunCommand("TraceMIClick");  // built and loaded: the lines with code are marked
+  QTest::keyClick(view->Editor(), Qt::Key_F7);  // Trace: built and loaded, the lines with code marked
   // The stop is handed over once the view shows where the program stands (the caret goes
   // there too): only then is the caret the user's again.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning() && view->IPLine() > 0; }, 60000));
@@ -257,7 +257,7 @@ TEST_F(UserPathsTest, BuildErrorLeadsToItsSourceLine) {
 TEST_F(UserPathsTest, SaveAndSaveAllWriteTheChangedFiles) {
   WriteFile(Folder.File("second.asm"), "; second\n        end\n");
   OpenShown("counter8051.TKD");
-  Form->RunCommand("MainButtonsMIClick");
+  Form->CommandAction("MainButtonsMIClick")->trigger();
   ASSERT_TRUE(Form->ButtonBar(0));
   ASSERT_TRUE(Form->OpenSourceView("cpu", "second.asm"));
   CSrcView* first = SourceView("counter8051.asm");
@@ -383,8 +383,9 @@ TEST_F(UserPathsTest, JobModeNeverShowsTheWindow) {
 // its name nor its saved placement for the desktop read next.
 TEST_F(UserPathsTest, PrepareAndClearDesktopLeaveNothingBehind) {
   OpenShown("counter8051.TKD");
-  for (const char* bar : {"MainButtonsMIClick", "DebugButtonsMIClick", "ObjectButtonsMIClick"}) Form->RunCommand(bar);
-  Form->RunCommand("ProjectFilesMIClick");
+  for (const char* bar : {"MainButtonsMIClick", "DebugButtonsMIClick", "ObjectButtonsMIClick"})
+    Form->CommandAction(bar)->trigger();
+  Form->CommandAction("ProjectFilesMIClick")->trigger();
   Form->move(150, 120);
   Form->CommandAction("PrepareDesktopMIClick")->trigger();
   EXPECT_TRUE(Form->ViewWindows().empty());
@@ -403,6 +404,8 @@ TEST_F(UserPathsTest, PrepareAndClearDesktopLeaveNothingBehind) {
   EXPECT_TRUE(Form->objectName().isEmpty());
   EXPECT_EQ(Form->SaveNormalLeft, 0);
   EXPECT_EQ(Form->SaveNormalRight, 0);
+  Open("counter8051.TKD");
+  EXPECT_EQ(Form->objectName(), "MainForm") << "the desktop names the window again";
 }
 
 }  // namespace
