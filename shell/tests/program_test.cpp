@@ -189,9 +189,10 @@ TEST(Program, PacketListOfThreeEntriesRunsToItsReport) {
   WriteFile(folder.File("packet.pkt"),
             "FilesMask = programs/*.asm\nTempDir = work\nResultDir = results\nReportName = report.txt\n"
             "AppendReport = false\nCompileDelay = 30\nExecuteDelay = 10\nPassCount = 1\n");
-  std::string list;
-  for (int i = 0; i < 3; ++i) list += "--default --processor Cpu8051 --platform 8051\n";
-  WriteFile(folder.File("packet.lst"), list);
+  // Desktops of different make, so that each entry's engine is a new one of its own.
+  WriteFile(folder.File("packet.lst"),
+            "--default --processor Cpu8051 --platform 8051\ncounter8051.TKD\n--default --processor Cpu8051 --platform "
+            "8051\n");
   const CRun r = Tarlin(folder, {"--job", "--set-packet", "packet.pkt", "--packet-testing", "packet.lst"});
   EXPECT_EQ(r.Code, 0) << r.Out;
   const std::string report = ReadFile(folder.File("report.txt"));
