@@ -114,7 +114,21 @@ int Example(const std::vector<std::string>& a) {
     if (words.empty() || !form.OpenView(words[0], words.size() > 1 ? words[1] : "", words.size() > 2 ? words[2] : ""))
       form.OpenViews.Add(line);
   }
-  form.Area()->tileSubWindows();
+  // The windows side by side in the order they were named (the source first), the messages
+  // last: three columns of equal rows.
+  std::vector<QWidget*> frames;
+  for (CForm* window : form.ViewWindows())
+    if (QWidget* frame = window->parentWidget()) frames.push_back(frame);
+  if (CForm* messages = form.MessagesWindow())
+    if (QWidget* frame = messages->parentWidget()) frames.push_back(frame);
+  const QSize area = form.Area()->viewport()->size();
+  const int columns = 3, rows = std::max<int>(1, int(frames.size() + columns - 1) / columns);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int c = int(i) % columns, r = int(i) / columns;
+    // The last one takes the rest of its row.
+    const int width = i + 1 == frames.size() ? area.width() - c * area.width() / columns : area.width() / columns;
+    frames[i]->setGeometry(c * area.width() / columns, r * area.height() / rows, width, area.height() / rows);
+  }
   // The views name their windows when the desktop is read, in the language of the reader.
   for (CForm* window : form.ViewWindows())
     for (QObject* view : window->children())
