@@ -92,6 +92,15 @@ void CForm::ApplyPlacement() {
   if (FWindowState == wsMinimized && (SaveMinLeft || SaveMinTop)) w->move(FMinPos);
 }
 
+void CForm::ForgetPlacement() {
+  SaveMinLeft = SaveMinTop = 0;
+  SaveNormalLeft = SaveNormalTop = SaveNormalRight = SaveNormalBottom = 0;
+  FNormalRect = QRect();
+  FMinPos = QPoint();
+  FWindowState = wsNormal;
+  FWindowStateSet = false;
+}
+
 bool CForm::LoadIconA(const QString& fileName) {
   QPixmap picture;
   if (!picture.load(fileName)) return false;

@@ -71,6 +71,9 @@ class CForm : public CWidget, public IStreamedComponent {
   QPoint MinimizedPos() const { return FMinPos; }
   // Applies the saved normal rectangle, minimised position and window state.
   void ApplyPlacement();
+  // Forgets the saved placement and window state (the window itself stays as it is): what
+  // a stream read next does not set is not taken from before.
+  void ForgetPlacement();
   // The window's icon from a picture file; false when the file holds no picture.
   bool LoadIconA(const QString& fileName);
 

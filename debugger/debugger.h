@@ -108,6 +108,12 @@ class CDebugger final : public IEngineDebugger {
   std::function<void(const std::string&)> OnFatal;
   std::function<void(const std::string&)> OnWarning;
   std::function<void(const std::string& file, const std::string& nick)> OnAddDevices;
+  // The separate disassembly window is to be shown (a program without a source view to
+  // follow it) or hidden.
+  std::function<void(bool show)> OnShowDisAsm;
+  void ShowDisAsm(bool show) {
+    if (OnShowDisAsm) OnShowDisAsm(show);
+  }
   std::string DesktopFileName;
   // Batch testing: boxes are not shown; a failed verification is counted.
   bool Testing = false;

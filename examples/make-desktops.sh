@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the example desktops with the shell's own code (build/devbin/mkresources, built
-# with Tarlin). The view windows are named by class and opened when the desktop is read.
+# with Tarlin). The view windows are named by class and stored with their settings.
 set -eu
 cd "$(dirname "$0")"
 MK=../build/devbin/mkresources

@@ -33,13 +33,20 @@ void CProjectsManager::SetMessagesManager(CMessagesManager* messages) {
   if (!FMessages) return;
   FMessages->SetTexts(&FTexts);
   FMessages->GetBatchMode = [this] { return FControl.BatchMode; };
+  FMessages->OnCurrentChanging = [this](CMessagesManager&) {
+    for (CProject* p : FProjects) p->Deselect();
+  };
   FMessages->OnCurrentChanged = [this](CMessagesManager& m) { CurrentChanged(m); };
 }
 
-// The current line of an error opens its file for its processor (not during a make).
+// The views of the current line's file mark it; an error line whose file has no view opens
+// it for its processor (not during a make), and the view marks it as it registers.
 void CProjectsManager::CurrentChanged(CMessagesManager& m) {
   const CMessagesManager::CLine* line = m.GetCurrentLine();
-  if (!line || FControl.BatchMode || FMakeInProgress) return;
+  if (!line) return;
+  bool shown = false;
+  for (CProject* p : FProjects) shown = p->ShowMessagesForFile() || shown;
+  if (shown || FControl.BatchMode || FMakeInProgress) return;
   if (line->Template == mtError && !line->FileName.empty()) OpenFile(line->ProcessorName, line->FileName);
 }
 
@@ -154,6 +161,9 @@ bool CProjectsManager::EndMakeIfNeed(bool ok) {
       FMessages->DoAdd(FormatText(FTexts.ProjectMessage(CProjectTexts::pmElapsed), {seconds}));
       FMessages->Apply();
       FMessages->Show(false);
+    } else if (FMessages->GetCountErrors() && !FControl.BatchMode) {
+      // The errors are what the user looks at next: their window comes to the front.
+      FMessages->ShowMessages(true);
     }
   }
   if (FShell) FShell->SetReadyStatus();

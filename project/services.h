@@ -93,6 +93,8 @@ class IProjectsShell {
     (void)data;
     return false;
   }
+  // The debugger's request for its separate disassembly window (shown or hidden).
+  virtual void ShowDisAsm(bool show) { (void)show; }
   // A box with a text, a caption and an OK button (in job mode only logged).
   virtual void Information(const std::string& text, const std::string& caption) {
     (void)text;

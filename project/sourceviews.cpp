@@ -121,12 +121,20 @@ void CProject::ShowCurrent() {
   FCurrentView = nullptr;
 }
 
+// The pane of the active source view, or without one the debugger's separate window.
 void CProject::ShowDisAsm(bool show) {
-  for (auto& t : FTextInfos) {
-    if (!show && t->ShowDisAsm) t->ShowDisAsm(false);
+  if (Control().BatchMode) return;
+  IProjectsShell* shell = FManager ? FManager->GetShell() : nullptr;
+  if (!show) {
+    for (auto& t : FTextInfos)
+      if (t->ShowDisAsm) t->ShowDisAsm(false);
+    if (shell) shell->ShowDisAsm(false);
+    return;
   }
-  if (show)
-    if (CTextInfo* t = GetActiveTextInfo(); t && t->ShowDisAsm) t->ShowDisAsm(true);
+  if (CTextInfo* t = GetActiveTextInfo(); t && t->ShowDisAsm)
+    t->ShowDisAsm(true);
+  else if (shell)
+    shell->ShowDisAsm(true);
 }
 
 bool CProject::ShowMessagesForFile() {

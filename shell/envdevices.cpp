@@ -15,6 +15,7 @@
 #include "debugger/debugger.h"
 #include "debugger/dialogs/dialogs.h"
 #include "debugger/processor.h"
+#include "debugger/tracer.h"
 #include "devicehost/dialogs/devicewindow.h"
 #include "devicehost/dialogs/hostdialogs.h"
 #include "devicehost/manager.h"
@@ -254,6 +255,9 @@ struct CEnvironment::CDevicesSide {
     Debugger.OnWarning = [&env](const std::string& s) {
       if (env.OnWarning) env.OnWarning(s);
     };
+    Debugger.OnShowDisAsm = [&env](bool show) {
+      if (env.OnShowDisAsm) env.OnShowDisAsm(show);
+    };
     Debugger.Testing = env.Testing;
     // What the simulation hands to the main thread runs from the event loop.
     CMainThreadQueue* queue = &Debugger.GetMainQueue();
@@ -311,12 +315,62 @@ struct CEnvironment::CDevicesSide {
 
 void CEnvironment::CDevicesDeleter::operator()(CDevicesSide* side) const { delete side; }
 
-CEnvironment::CEnvironment() { Create(); }
+// The packet run's face of the engine: every call goes to the engine of the desktop open
+// now, since a packet list clears the desktop between its entries and each entry brings
+// its own. The batch mode of the run is carried over to each new engine.
+struct CEnvironment::CPacketForwarder final : IPacketTarget {
+  explicit CPacketForwarder(CEnvironment& env) : Env(env) {}
+  IPacketTarget& T() {
+    IPacketTarget& now = Env.D->Tester;
+    if (!Last) {
+      Last = &now;
+      if (Batch) now.SetBatchMode(true);
+    }
+    return now;
+  }
+  bool CheckProcessors() override { return T().CheckProcessors(); }
+  std::string ProcessorName() override { return T().ProcessorName(); }
+  std::string TranslatorCmd(const std::string& mask) override { return T().TranslatorCmd(mask); }
+  std::string ProjectName() override { return T().ProjectName(); }
+  void SetBatchMode(bool on) override {
+    Batch = on;
+    T().SetBatchMode(on);
+  }
+  void SetTranslatorTimeout(int milliseconds) override { T().SetTranslatorTimeout(milliseconds); }
+  void NewProject(const std::string& name) override { T().NewProject(name); }
+  void AddProjectFile(const std::string& file) override { T().AddProjectFile(file); }
+  void Build() override { T().Build(); }
+  bool TranslatorTimedOut() override { return T().TranslatorTimedOut(); }
+  void ClearTranslatorTimedOut() override { T().ClearTranslatorTimedOut(); }
+  int ErrorCount() override { return T().ErrorCount(); }
+  void ReLoad() override { T().ReLoad(); }
+  bool IsLoaded() override { return T().IsLoaded(); }
+  int StopPoints() override { return T().StopPoints(); }
+  int SetPoints() override { return T().SetPoints(); }
+  int CheckPoints() override { return T().CheckPoints(); }
+  bool VerifyFailed() override { return T().VerifyFailed(); }
+  void ClearVerifyFailed() override { T().ClearVerifyFailed(); }
+  bool DeviceError() override { return T().DeviceError(); }
+  void ClearDeviceError() override { T().ClearDeviceError(); }
+  bool WaitForStopWithin(unsigned milliseconds) override { return T().WaitForStopWithin(milliseconds); }
+  void WaitForStop() override { T().WaitForStop(); }
+  void Run() override { T().Run(); }
+  void Stop() override { T().Stop(); }
+
+  CEnvironment& Env;
+  IPacketTarget* Last = nullptr;
+  bool Batch = false;
+};
+
+void CEnvironment::CPacketForwarderDeleter::operator()(CPacketForwarder* forwarder) const { delete forwarder; }
+
+CEnvironment::CEnvironment() : FPacket(new CPacketForwarder(*this)) { Create(); }
 CEnvironment::~CEnvironment() { Destroy(); }
 
 void CEnvironment::Create() {
   P.reset(MakeProjectsSide(*this));
   D.reset(new CDevicesSide(*this, *P));
+  if (FPacket) FPacket->Last = nullptr;  // a new engine: the packet run's batch mode goes to it
   ApplyTables();
 }
 
@@ -493,8 +547,28 @@ std::string CEnvironment::CurrentProcessor() { return D->Manager.CurrentProcesso
 bool CEnvironment::HasProcessor(const std::string& name) { return D->Manager.GetProcessor(name) != nullptr; }
 std::vector<std::string> CEnvironment::InitErrors() { return D->Host.Errors; }
 
+void CEnvironment::ShowDisAsm(bool show) { D->Debugger.ShowDisAsm(show); }
+
+QWidget* CEnvironment::DisAsmView() {
+  auto* p = dynamic_cast<CProcessor*>(D->Manager.GetProcessor(D->Manager.CurrentProcessor));
+  return p ? dynamic_cast<QWidget*>(p->GetDisAsmView()) : nullptr;
+}
+
+bool CEnvironment::LoadProgram(const std::string& file) {
+  CTracer* tracer = D->Debugger.GetCurrentTracer();
+  CProcessorCompanion* companion = nullptr;
+  for (CProcessorCompanion* c : D->Debugger.GetCompanions())
+    if (&c->Tracer == tracer) companion = c;
+  if (!tracer || !companion) return false;
+  const bool loaded = tracer->LoadProgram(file, true);
+  RunMessagesOf(*P).Apply();
+  // Where the program stands: its source, or the disassembly when no source shows it.
+  if (loaded) companion->OpenCurrent();
+  return loaded;
+}
+
 ITesterTarget& CEnvironment::TesterTarget() { return D->Tester; }
-IPacketTarget& CEnvironment::PacketTarget() { return D->Tester; }
+IPacketTarget& CEnvironment::PacketTarget() { return *FPacket; }
 bool CEnvironment::CheckProcessors() { return D->Debugger.CheckProcessors(); }
 bool CEnvironment::IsRunning() { return D->Debugger.GetRunning(); }
 std::string CEnvironment::Status() { return D->Debugger.GetStatus(); }

@@ -163,7 +163,9 @@ class CEnvironment {
   // The debugger's value-entry dialog on the current processor, for the test editing
   // dialogs; false on Cancel.
   bool EnterTestValue(std::string& line);
-  // What packet testing drives besides: the current project, its builds and its loads.
+  // What packet testing drives besides: the current project, its builds and its loads. It
+  // outlives Clear(): a packet run goes on across the desktops of its list, each entry on
+  // the engine of its own desktop.
   IPacketTarget& PacketTarget();
   // The debugger's dialogs by command name ("BreaksEdit", "DebugOptions",
   // "ProcessorParametersEdit"); false on Cancel or for another name.
@@ -218,15 +220,31 @@ class CEnvironment {
   void GetHelpIndexes(CStrings& list);
   void ProjectHelpIndexes(CStrings& list);
   void DeviceHelpIndexes(CStrings& list);
+  // The file is the current project's program or one of its sources.
+  bool IsBelong(const std::string& file);
+  // Loads a program file (Intel HEX, ESI) into the current processor through the debugger's
+  // current tracer; the views follow, and without a source view to show where the program
+  // stands the disassembly window is asked for. False when it did not load.
+  bool LoadProgram(const std::string& file);
+  // The debugger asks for its separate disassembly window: shown or hidden.
+  std::function<void(bool show)> OnShowDisAsm;
+  void ShowDisAsm(bool show);
+  // The disassembly view registered with the current processor (a window's or a source
+  // view's pane), or null.
+  QWidget* DisAsmView();
 
   struct CProjectsSide;
   struct CDevicesSide;
+  struct CPacketForwarder;
   // Each side is deleted in its own unit.
   struct CProjectsDeleter {
     void operator()(CProjectsSide* side) const;
   };
   struct CDevicesDeleter {
     void operator()(CDevicesSide* side) const;
+  };
+  struct CPacketForwarderDeleter {
+    void operator()(CPacketForwarder* forwarder) const;
   };
 
  private:
@@ -235,4 +253,5 @@ class CEnvironment {
   void Destroy();
   std::unique_ptr<CProjectsSide, CProjectsDeleter> P;
   std::unique_ptr<CDevicesSide, CDevicesDeleter> D;
+  std::unique_ptr<CPacketForwarder, CPacketForwarderDeleter> FPacket;
 };

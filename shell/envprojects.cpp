@@ -2,10 +2,13 @@
 // services the projects ask for.
 #include "shell/envsides.h"
 
+#include <QApplication>
+
 #include "controls/dialogs/commondialogs.h"
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "debugger/projectsbridge.h"
+#include "gui/messageboxes.h"
 #include "project/dialogs/projectdialogs.h"
 #include "project/manager.h"
 #include "project/messages.h"
@@ -37,6 +40,10 @@ class CProjectsShell final : public IProjectsShell {
     return ::ExportHEXExecute(file, ranges, exportNow);
   }
   bool ProjectOptionsExecute(CProjectOptionsData& data) override { return ::ProjectOptionsExecute(data); }
+  void ShowDisAsm(bool show) override { Env.ShowDisAsm(show); }
+  void Information(const std::string& text, const std::string& caption) override {
+    ShowMessageBox(QApplication::activeWindow(), text, caption, biInformation, bbOk);
+  }
 
   CEnvironment& Env;
   std::string Current, Pred;
@@ -48,7 +55,9 @@ struct CEnvironment::CProjectsSide {
   explicit CProjectsSide(CEnvironment& env) : Shell(env), Projects(&Shell) {
     Projects.SetMessagesManager(&MessagesList);
     MessagesList.GetBatchMode = [&env] { return env.Testing; };
-    MessagesList.OnCurrentChanged = [&env](CMessagesManager& m) {
+    // The projects show the current line in their source views; the window hears of it after.
+    MessagesList.OnCurrentChanged = [&env, projects = MessagesList.OnCurrentChanged](CMessagesManager& m) {
+      if (projects) projects(m);
       const CMessagesManager::CLine* line = m.GetCurrentLine();
       if (line && !line->FileName.empty() && env.OnGoToFileLine) env.OnGoToFileLine(line->FileName, int(line->Line));
     };
@@ -104,8 +113,11 @@ CMessagesManager& CEnvironment::Messages() { return P->MessagesList; }
 bool CEnvironment::Make() { return P->Projects.Make(); }
 bool CEnvironment::Build() { return P->Projects.Build(); }
 bool CEnvironment::Clean() { return P->Projects.Clean(); }
-bool CEnvironment::Save() { return true; }
-bool CEnvironment::SaveAll() { return true; }
+bool CEnvironment::Save() { return P->Projects.Save(); }
+bool CEnvironment::SaveAll() {
+  P->Projects.SaveAll();
+  return true;
+}
 bool CEnvironment::ProjectOptions() { return P->Current() && P->Current()->Options(); }
 bool CEnvironment::ExportHEX() { return P->Current() && P->Current()->ExportHEX(); }
 bool CEnvironment::CheckOnlyCurrent() const { return P->Projects.CheckOnlyCurrent; }
@@ -173,6 +185,11 @@ void CEnvironment::GetProjectTree(CStrings& lines) {
 }
 void CEnvironment::SetProjectTree(const CStrings& lines) {
   if (CProject* p = P->Current()) p->SetTree(lines);
+}
+
+bool CEnvironment::IsBelong(const std::string& file) {
+  CProject* p = P->Current();
+  return p && p->IsBelong(file);
 }
 
 bool CEnvironment::IsAssociated(const std::string& file) {

@@ -34,7 +34,9 @@
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "gui/messageboxes.h"
+#include "project/messages.h"
 #include "project/tester/tester.h"
+#include "project/tester/testertexts.h"
 #include "project/tester/windows/packettesting.h"
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
@@ -302,12 +304,10 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   Env.OnRetry = [this](const std::string& s) { return Retry(s); };
   Env.OnConfirm = [this](const std::string& s) { return Confirmation(s); };
   Env.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+  // The projects open and mark the source of a message line themselves.
   Env.OnGoToFileLine = [this](const std::string& file, int line) {
     LastGoTo = file + ":" + std::to_string(line);
-    if (OnGoToFileLine)
-      OnGoToFileLine(file, line);
-    else if (Env.IsAssociated(file))
-      OpenSourceView(Env.CurrentProcessor(), file);
+    if (OnGoToFileLine) OnGoToFileLine(file, line);
   };
   // The engine opens the files of its messages too (a program that failed to load): only
   // what a translator of the project reads is shown in an editor.
@@ -316,10 +316,15 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   };
   Env.OnCreateView = [this](const std::string& className) { return CreateDeviceView(className); };
   Env.OnShowMessages = [this](bool show) { DoShowMessages(this, show); };
+  Env.OnShowDisAsm = [this](bool show) { DoShowDisAsm(this, show); };
   Env.OnOpenMessages = [this] {
-    // An existing window only comes to the front.
+    // An existing window only comes to the front; the window the user works in stays the
+    // active one.
     if (!FMessagesWindow) return false;
-    FMessagesWindow->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(FMessagesWindow->parentWidget())) {
+      sub->show();
+      sub->raise();
+    }
     return true;
   };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
@@ -547,10 +552,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "ResetDesktop")
       LoadDefaultDesktop();
     else if (action == "PrepareDesktop") {
-      for (CForm* f : ViewWindows()) delete f;
-      delete FMessagesWindow.data();
-      delete FStatus.data();
-      if (!FullWindow) SwitchFullWindow();
+      PrepareDesktop();
     } else if (action == "NewProject") {
       Env.SetProjectSources({});
     } else if (action == "ShowMessages") {
@@ -587,7 +589,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       tester.TestMessages = Env.TestMessages;
       tester.ReportWindow = &ShowReportWindow();
       tester.JobMode = JobModeOn;
-      tester.Verify(false, StartPath);
+      ReportTestRun(tester, tester.Verify(false, StartPath));
     } else if (action == "PacketTesting") {
       PacketTestingExecute(Packet);
     } else if (action == "VerifyFiles" || action == "ShowReport") {
@@ -604,8 +606,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
         run->EndVerify();
         QApplication::beep();
       }
-      // The packet report, named relative to the start folder.
-      if (!Packet.ReportName.empty()) ShowFileExecute(GetAbsolutePath(StartPath, Packet.ReportName));
+      ShowPacketReport();
     } else if (action == "ProjectOptions") {
       Env.ProjectOptions();
     } else if (action == "ExportHEX") {
@@ -613,14 +614,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "About") {
       ShowAbout();
     } else if (action == "New" || action == "Load" || action == "OpenAsProject") {
-      if (!needProcessors()) return;
-      CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
-      if (!OpenSaveFile(dialog, StartPath)) return;
-      if (action == "OpenAsProject")
-        Env.SetProject(dialog.FileName);
-      else
-        AddFileStep(dialog.FileName, false);
-      OpenSourceView(Env.CurrentProcessor(), dialog.FileName);
+      OpenFileCommand(action);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
@@ -882,7 +876,9 @@ QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string&
       ShowInArea(f);
       return f;
     }
-  return OpenView("CSrcView", device, file);
+  CForm* form = OpenView("CSrcView", device, file);
+  if (form) ShowInArea(form);  // a window opened for the user is the one in front
+  return form;
 }
 
 void TMainForm::OpenRequestedViews() {
@@ -1335,6 +1331,7 @@ void TMainForm::ShowInArea(CForm* form) {
   form->show();
   if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
     sub->show();
+    FArea->setActiveSubWindow(sub);
     sub->raise();
   }
 }
@@ -1342,7 +1339,7 @@ void TMainForm::ShowInArea(CForm* form) {
 void TMainForm::DoShowMessages(QObject*, bool show) {
   if (show) {
     if (FMessagesWindow) {
-      FMessagesWindow->raise();
+      ShowInArea(FMessagesWindow);
       return;
     }
     ToggleMessages();
@@ -1542,7 +1539,9 @@ void TMainForm::ClearDesktop() {
   OpenViews.Clear();
   ActiveSource.clear();
   DesktopLanguage.clear();
-  SaveNormalLeft = SaveNormalTop = SaveNormalRight = SaveNormalBottom = 0;
+  // The next desktop names the window and gives its state; nothing of this one is kept.
+  setObjectName(QString());
+  ForgetPlacement();
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   Busy = Clearing = DesktopLoaded = false;
   BindStatusBar();
@@ -1621,6 +1620,20 @@ void TMainForm::ReadDesktop(const std::string& file) {
 
 void TMainForm::LoadDefaultDesktop() { ReadDesktop(Paths.Template("DefaultMainForm.Res")); }
 
+// A bare frame at the top left: no views, bars, indexes, status line, messages or help.
+void TMainForm::PrepareDesktop() {
+  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  move(0, 0);
+  resize(SMCXMin, SMCYMin);                 // the layout keeps what the menu needs
+  for (CForm* f : ViewWindows()) delete f;  // the index and help windows among them
+  delete FMessagesWindow.data();
+  delete FIndexes.data();
+  delete FHelp.data();
+  delete FStatus.data();
+  for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
+  SwitchFullWindow();
+}
+
 void TMainForm::OpenDesktop(bool makeAbsolute) {
   if (DesktopFileName.empty()) {
     DesktopFileName = "Tarlin.TKD";
@@ -1634,6 +1647,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
     const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
     // A folder of that name is a desktop that cannot be read, not a missing one.
     if (!IsFileExists(file) && !IsPathExists(file)) {
+      // The template opens under the name (a save creates the file), and the user is told.
+      Warning(Format(
+          FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
+          file));
       LoadDefaultDesktop();
     } else {
       for (;;) {
@@ -1824,6 +1841,58 @@ void TMainForm::WriteConfig() {
 
 // ------------------------------------------------------------------ files and the start folder
 
+namespace {
+// Intel HEX and ESI files are programs: they go into a processor, not into an editor.
+bool IsProgramFile(const std::string& file) {
+  const std::string ext = UpperCase(GetExt(file));
+  return ext == "HEX" || ext == "ESI";
+}
+}  // namespace
+
+void TMainForm::OpenFileCommand(const std::string& action) {
+  if (!Env.CheckProcessors()) return;
+  CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
+  if (!OpenSaveFile(dialog, StartPath)) return;
+  const std::string file = dialog.FileName;
+  if (action == "OpenAsProject") {
+    Env.SetProject(file);
+    OpenSourceView(Env.CurrentProcessor(), file);
+  } else if (IsProgramFile(file)) {
+    // Load puts the program into the current processor first; a program that does not
+    // load is not offered to the project.
+    if (action == "Load" && !Env.LoadProgram(file)) return;
+    OpenProgram(file, false);
+  } else {
+    AddFileStep(file, false);
+    OpenSourceView(Env.CurrentProcessor(), file);
+  }
+}
+
+void TMainForm::OpenProgram(const std::string& file, bool readOnly) {
+  if (Env.HasProject() && !Env.IsBelong(file)) AddFileByMode(file, readOnly);
+}
+
+void TMainForm::DoShowDisAsm(QObject*, bool show) {
+  if (show) {
+    if (QWidget* view = Env.DisAsmView()) {
+      if (auto* form = qobject_cast<CForm*>(view->parentWidget())) ShowInArea(form);
+      return;
+    }
+    if (Env.CheckProcessors()) OpenView("CDisAsmView", Env.CurrentProcessor());
+    return;
+  }
+  // Every window that holds the processor's disassembly view goes (a source view's pane is
+  // the view's own to close).
+  for (QWidget* view = Env.DisAsmView(); view;) {
+    auto* form = qobject_cast<CForm*>(view->parentWidget());
+    if (!form || WindowView(form) != view) break;
+    delete form;
+    QWidget* next = Env.DisAsmView();
+    if (next == view) break;
+    view = next;
+  }
+}
+
 bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
   (void)readOnly;
   if (!Env.HasProject() || Env.IsRefered(file)) return false;
@@ -1833,6 +1902,11 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
     WriteDesktop();
     return true;
   }
+  return AddFileByMode(file, readOnly);
+}
+
+bool TMainForm::AddFileByMode(const std::string& file, bool readOnly) {
+  (void)readOnly;
   if (AskAddFileMode && !AskAddFileModeDialog(AddFileMode, AskAddFileMode))
     AddFileMode = 2;  // a cancelled question does nothing now and later
   switch (AddFileMode) {
@@ -1870,6 +1944,11 @@ void TMainForm::StartJobMode() {
     FTray->setToolTip(QString::fromStdString(TrayTipText));
     FTray->show();
   }
+}
+
+void TMainForm::setVisible(bool visible) {
+  if (visible && JobModeOn) return;
+  CForm::setVisible(visible);
 }
 
 void TMainForm::EndJobMode() {
@@ -1920,6 +1999,31 @@ void TMainForm::DoProgressCmd(int command, int data, const QString& text) {
       break;
     default: break;
   }
+}
+
+// A run whose description shows no report window tells its outcome in the messages list,
+// with the report file it wrote, and the list comes to the front.
+void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
+  if (JobModeOn || tester.ShowReport || tester.WatchReport) return;
+  std::string text = TestMessage(Env.TestMessages, passed ? testmsg::Passed : testmsg::TestFailed);
+  if (tester.ReportEnabled && !tester.ReportFile.empty())
+    text += ": " + GetAbsolutePath(tester.RunBaseDir, tester.ReportFile);
+  CMessagesManager& messages = Env.Messages();
+  messages.DoAdd(text);
+  messages.SelectLast();
+  DoShowMessages(this, true);
+}
+
+// The packet report, named relative to the start folder; one that is not there is said so.
+void TMainForm::ShowPacketReport() {
+  const std::string file = Packet.ReportName.empty() ? std::string() : GetAbsolutePath(StartPath, Packet.ReportName);
+  if (file.empty() || !IsFileExists(file)) {
+    Warning(Format(
+        FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
+        file.empty() ? Packet.ReportName : file));
+    return;
+  }
+  ShowFileExecute(file);
 }
 
 std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {

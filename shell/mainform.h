@@ -43,6 +43,7 @@ class CDockSite;
 class CDevicesState;
 class CDebuggerState;
 class CMessagesManagerState;
+class CTester;
 
 // The paths fixed at start-up from the program folder.
 struct CShellPaths {
@@ -120,6 +121,9 @@ class TMainForm : public CForm, public IComponentContainer {
   // A packet run on these settings and the language's texts; its progress goes to the
   // progress display.
   std::unique_ptr<CPacketTester> NewPacketRun();
+  // What the user sees of a test run (Verify) and of the packet report (Show report).
+  void ReportTestRun(const CTester& tester, bool passed);
+  void ShowPacketReport();
   bool Busy = false, Clearing = false, FullWindow = false;
   std::string CurrentActionText;
   QString FullWindowTip, SaveConfirm, AddFileConfirm, TipName, ShowMessagesName, FileNameName, ActiveSource,
@@ -162,6 +166,10 @@ class TMainForm : public CForm, public IComponentContainer {
   void ClearOnExit();
   void ReadDesktop(const std::string& file);
   void LoadDefaultDesktop();
+  // Strips the window to a bare frame at the top left (the PrepareDesktop command).
+  void PrepareDesktop();
+  // The smallest frame a window may have.
+  static constexpr int SMCXMin = 112, SMCYMin = 27;
   void OpenDesktop(bool makeAbsolute);
   uint8_t GetDesktopOptions() const;
   void SetDesktopOptionsByte(uint8_t options);
@@ -226,6 +234,14 @@ class TMainForm : public CForm, public IComponentContainer {
   std::vector<CFlatToolWindow*> DeviceToolWindows() const;
   void SwitchFullWindow();
   Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
+  // The debugger's disassembly window: shown (opened for the current processor when it has
+  // none) or hidden (every window holding the processor's disassembly view closed).
+  Q_INVOKABLE void DoShowDisAsm(QObject* sender, bool show);
+  // The New, Load and OpenAsProject commands: a program file goes into the processor (Load)
+  // and to the project, a source into a source window.
+  void OpenFileCommand(const std::string& action);
+  // A program file that is not the project's own goes through the add-file mode.
+  void OpenProgram(const std::string& file, bool readOnly);
   // Opens an item of the help or project index: a page ("file#target") in the HTML help
   // window, another document with the desktop's opener.
   Q_INVOKABLE void DoOpenItem(QObject* sender, const QString& item, bool readOnly);
@@ -253,6 +269,8 @@ class TMainForm : public CForm, public IComponentContainer {
   // A file outside the project: by the add-file mode, a new project, an added file or
   // nothing. True when the project took the file.
   bool AddFileStep(const std::string& file, bool readOnly);
+  // The add-file mode's part of it (asked first when the desktop says so).
+  bool AddFileByMode(const std::string& file, bool readOnly);
   void StartPathChanged();
 
   // ---- job mode and progress
@@ -348,6 +366,10 @@ class TMainForm : public CForm, public IComponentContainer {
   std::vector<QObject*> StreamedChildren() const override;
   void InsertStreamedChild(QObject* child) override;
   void Loaded() override;
+
+  // In job mode the window stays hidden behind the tray icon, whatever shows it (the
+  // streamed visibility of a desktop included).
+  void setVisible(bool visible) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -5,9 +5,11 @@
 //             [--outside LIBRARY:DEVICE:NICK...] [--link LINE...] [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
 //   devices, the windows of plain-C library devices (library file relative to DIST), the
-//   link lines, and the view windows to open (by class name) once their classes exist.
+//   link lines, and the view windows (by class name), stored with their settings.
 #include <QApplication>
+#include <QMdiArea>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -102,6 +104,7 @@ int Example(const std::vector<std::string>& a) {
   enum { kDevices, kOutside, kLinks, kViews } part = kDevices;
   // Device windows go before the engine their devices belong to.
   std::vector<std::unique_ptr<CForm>> hosts;
+  std::vector<std::string> views;
   for (size_t i = 7; i < a.size(); ++i) {
     if (a[i] == "--view") {
       part = kViews;
@@ -124,7 +127,7 @@ int Example(const std::vector<std::string>& a) {
         return 1;
       }
     } else if (part == kViews) {
-      form.OpenViews.Add(a[i]);
+      views.push_back(a[i]);
     } else if (part == kLinks) {
       form.Env.AddLink(a[i]);
     } else {
@@ -136,6 +139,45 @@ int Example(const std::vector<std::string>& a) {
     }
   }
   if (!hosts.empty()) form.Env.RelinkOutside();
+  // A window of a size that shows every view, tiled in its document area.
+  form.resize(1000, 700);
+  form.show();
+  // The views are opened here (taking their defaults, as nobody is asked) and written with
+  // their settings, so that the desktop opens without asking for any of them. A class that
+  // is not there yet stays a line that the desktop opens once it is.
+  for (const std::string& line : views) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+      const size_t end = std::min(line.find(' ', at), line.size());
+      if (end > at) words.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+    if (words.empty() || !form.OpenView(words[0], words.size() > 1 ? words[1] : "", words.size() > 2 ? words[2] : ""))
+      form.OpenViews.Add(line);
+  }
+  // The windows side by side in the order they were named (the source first), the messages
+  // last: three columns of equal rows.
+  std::vector<QWidget*> frames;
+  for (CForm* window : form.ViewWindows())
+    if (QWidget* frame = window->parentWidget()) frames.push_back(frame);
+  if (CForm* messages = form.MessagesWindow())
+    if (QWidget* frame = messages->parentWidget()) frames.push_back(frame);
+  const QSize area = form.Area()->viewport()->size();
+  const int columns = 3, rows = std::max<int>(1, int(frames.size() + columns - 1) / columns);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int c = int(i) % columns, r = int(i) / columns;
+    // The last one takes the rest of its row.
+    const int width = i + 1 == frames.size() ? area.width() - c * area.width() / columns : area.width() / columns;
+    frames[i]->setGeometry(c * area.width() / columns, r * area.height() / rows, width, area.height() / rows);
+  }
+  // The views name their windows when the desktop is read, in the language of the reader.
+  for (CForm* window : form.ViewWindows())
+    for (QObject* view : window->children())
+      if (view->metaObject()->indexOfProperty("WindowCaption") >= 0 &&
+          !view->property("WindowCaption").toString().isEmpty()) {
+        view->setProperty("WindowCaption", QString());
+        window->setWindowTitle(QString());
+      }
   DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;

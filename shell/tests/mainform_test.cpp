@@ -202,7 +202,7 @@ TEST_F(MainFormTest, DialogCommandsAreEnabledAndCancelledInJobMode) {
 
 // The menu's VerifyFiles runs one packet on the window's settings: the report lands in the
 // start folder, the progress display follows the run to its end, and the report is shown
-// (in job mode read, not shown). ShowReport of a report that is not there is reported.
+// (in job mode read, not shown). ShowReport of a report that is not there says so.
 TEST_F(MainFormTest, VerifyFilesRunsAPacketWithProgress) {
   Open("counter8051.TKD");
   for (const char* f : {"progs", "work", "res/NotCompiled", "res/NotLoaded", "res/NotExecuted"})
@@ -224,7 +224,8 @@ TEST_F(MainFormTest, VerifyFilesRunsAPacketWithProgress) {
   Form->Packet.ReportName = "none.txt";
   EXPECT_TRUE(Form->RunCommand("ShowReportMIClick"));
   SetLogFileName("");
-  EXPECT_NE(ReadFile(log).find("Exception in action \"ShowReport\""), std::string::npos) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("File \"" + Folder.File("none.txt") + "\" not exists."), std::string::npos)
+      << ReadFile(log);
 }
 
 // The menu's Verify runs the window's test description; its report file lands in the start

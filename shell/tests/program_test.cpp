@@ -316,6 +316,29 @@ TEST(Program, TestingEndsAProgramThatNeverStops) {
   EXPECT_EQ(ReadFile(folder.File("Report.txt")), "[endless]: The cycle limit was reached.\r\n");
 }
 
+// A packet list of three entries: each one opens its own desktop (the one before is cleared)
+// and tests its programs in the same run, and the report holds all three.
+TEST(Program, PacketListOfThreeEntriesRunsToItsReport) {
+  StartFolder folder;
+  for (const char* f : {"programs", "work", "results/NotCompiled", "results/NotLoaded", "results/NotExecuted"})
+    fs::create_directories(folder.File(f));
+  fs::copy_file(std::string(TARLIN_SOURCE_DIR) + "/examples/testing/programs/sum.asm", folder.File("programs/sum.asm"));
+  WriteFile(folder.File("packet.pkt"),
+            "FilesMask = programs/*.asm\nTempDir = work\nResultDir = results\nReportName = report.txt\n"
+            "AppendReport = false\nCompileDelay = 30\nExecuteDelay = 10\nPassCount = 1\n");
+  // Desktops of different make, so that each entry's engine is a new one of its own.
+  WriteFile(folder.File("packet.lst"),
+            "--default --processor Cpu8051 --platform 8051\ncounter8051.TKD\n--default --processor Cpu8051 --platform "
+            "8051\n");
+  const CRun r = Tarlin(folder, {"--job", "--set-packet", "packet.pkt", "--packet-testing", "packet.lst"});
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  const std::string report = ReadFile(folder.File("report.txt"));
+  EXPECT_NE(report.find("Passed: 3\r\n"), std::string::npos) << report;
+  size_t programs = 0;
+  for (size_t at = report.find("\r\nsum "); at != std::string::npos; at = report.find("\r\nsum ", at + 1)) ++programs;
+  EXPECT_EQ(programs, 3u) << report;
+}
+
 // The example packet end to end: its settings read and written back, four programs built,
 // loaded and run on the 8051 with a code each, the failed sources copied, the report
 // printed and written, and a failure status for the failed programs.

@@ -7,10 +7,11 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QShortcut>
 #include <QToolTip>
 
 #include <sys/stat.h>
@@ -239,7 +240,7 @@ bool CSrcView::InitView(CProcessor* processor) {
     info.ShowDisAsm = [this](bool show) { DoShowDisAsm(show); };
     info.ShowMessages = [this](bool show) { DoShowMessages(show); };
     info.TranslatorChanged = [this] { DoTranslatorChanged(); };
-    info.IsActive = [this] { return window()->isActiveWindow() || FActive; };
+    info.IsActive = [this] { return IsActiveView(); };
     info.Close = [this] {
       ResetView();
       if (FHost) FHost->close();
@@ -362,14 +363,16 @@ void CSrcView::BindEditor() {
   });
 }
 
+// The editor's key bindings are the view's own: a bound key is taken by the editor before
+// any shortcut of the windows around it is looked at (the main window's menu has keys of
+// the same name), so each key does one thing in the editor.
 void CSrcView::ApplyKeys() {
-  for (QShortcut* s : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) delete s;
-  auto bind = [this](const char* command, auto action) {
+  FKeys.clear();
+  auto bind = [this](const char* command, std::function<void()> action) {
     const std::string keys = SrcKeyBindings().Keys(command);
     if (keys.empty()) return;
-    auto* s = new QShortcut(QKeySequence(QString::fromStdString(keys)), this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, action);
+    const QKeySequence sequence(QString::fromStdString(keys));
+    if (!sequence.isEmpty()) FKeys.emplace_back(sequence[0], std::move(action));
   };
   bind("Find", [this] { ShowFindDialog(false); });
   bind("Replace", [this] { ShowFindDialog(true); });
@@ -404,20 +407,60 @@ void CSrcView::resizeEvent(QResizeEvent* event) {
   LayoutPanes();
 }
 
+namespace {
+// The sub-window of a document area that holds the widget, or null.
+QMdiSubWindow* SubWindowOf(const QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return sub;
+  return nullptr;
+}
+}  // namespace
+
 // The host window asks the view before it closes.
 void CSrcView::HookHost() {
   FHost = window();
   if (FHost && FHost != this) FHost->installEventFilter(this);
   if (auto* form = qobject_cast<CForm*>(FHost.data())) form->setFocusProxy(FEditor);
+  // In a document area the view's window is activated as a sub-window of it.
+  if (QMdiSubWindow* sub = SubWindowOf(this); sub && sub->mdiArea()) {
+    if (auto* form = qobject_cast<CForm*>(parentWidget())) form->setFocusProxy(FEditor);
+    disconnect(FActivation);
+    FActivation = connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* activated) {
+      QMdiSubWindow* own = SubWindowOf(this);
+      if (!own || (activated != own && !FActive)) return;
+      Activated(activated == own);
+    });
+  }
+}
+
+void CSrcView::Activated(bool active) {
+  FActive = active;
+  if (FActive && FProcessor && FHosted)
+    FProcessor->SetActiveControl(
+        FHosted.get(), [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); },
+        FSourceMode);
+  CallEvent(OnSelectSource, static_cast<QObject*>(this), FActive ? FFileName : QString());
 }
 
 void CSrcView::UnhookHost() {
+  disconnect(FActivation);
   if (FHost && FHost != this) FHost->removeEventFilter(this);
+}
+
+const std::function<void()>* CSrcView::BoundKey(const QKeyEvent* key) const {
+  const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+  for (const auto& [combination, action] : FKeys)
+    if (combination == pressed) return &action;
+  return nullptr;
 }
 
 bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FEditor && FEditor && event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (BoundKey(key)) {
+      event->accept();  // the editor's own: it comes as a key press
+      return true;
+    }
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* a : FItems)
       if (a && a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
@@ -425,6 +468,12 @@ bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
   }
+  if (watched == FEditor && FEditor && event->type() == QEvent::KeyPress)
+    if (const std::function<void()>* action = BoundKey(static_cast<QKeyEvent*>(event))) {
+      const std::function<void()> run = *action;  // the action may rebind the keys
+      run();
+      return true;
+    }
   if (watched == FHost) {
     if (event->type() == QEvent::Close && !DoCloseQuery()) {
       event->ignore();
@@ -434,12 +483,10 @@ bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::WindowStateChange) AdjustBorder();
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-      FActive = event->type() == QEvent::WindowActivate;
-      if (FActive && FProcessor && FHosted)
-        FProcessor->SetActiveControl(
-            FHosted.get(),
-            [this](dev::CResourceData** m, unsigned* s, unsigned* a) { return DoNeedCurrentIP(m, s, a); }, FSourceMode);
-      CallEvent(OnSelectSource, static_cast<QObject*>(this), FActive ? FFileName : QString());
+      // A view in a document area follows its sub-window; the frame's activation counts for
+      // the current sub-window only.
+      const bool active = event->type() == QEvent::WindowActivate && (!SubWindowOf(this) || IsActiveView());
+      if (active || FActive) Activated(active);
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -908,8 +955,20 @@ void CSrcView::DoGoToLine(int line) {
   CaretToLine(line - 1, 0);
 }
 
+bool CSrcView::IsActiveView() const {
+  // In a document area the view's window is the active one when it is the area's current
+  // sub-window; a window of its own is active as a window.
+  if (QMdiSubWindow* sub = SubWindowOf(this)) return sub->mdiArea() && sub->mdiArea()->currentSubWindow() == sub;
+  return window()->isActiveWindow() || FActive;
+}
+
 void CSrcView::DoShow() {
-  if (QWidget* w = window()) {
+  if (QMdiSubWindow* sub = SubWindowOf(this)) {
+    if (QWidget* form = parentWidget()) form->show();
+    sub->show();
+    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    sub->raise();
+  } else if (QWidget* w = window()) {
     w->show();
     w->raise();
     w->activateWindow();

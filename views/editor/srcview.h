@@ -7,11 +7,13 @@
 // execution point. It is a component: desktops create it by its class name "CSrcView".
 #pragma once
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "views/editor/srctexts.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QsciScintilla;
 class CDisAsmView;
@@ -233,6 +236,11 @@ class CSrcView : public QWidget, public IComponentContainer {
   void HidePane(QWidget* pane, QPointer<QWidget>& splitter, bool& isOpen);
   void PaneMoved(QWidget* pane, int height);
   void ReRegisterActive(bool isSource);
+  // The view's window became the active one (or stopped being it).
+  void Activated(bool active);
+  bool IsActiveView() const;
+  // The action of a key of the editor's bindings, or null.
+  const std::function<void()>* BoundKey(const QKeyEvent* key) const;
   std::string ProcessorType() const;
 
   QsciScintilla* FEditor = nullptr;
@@ -267,6 +275,8 @@ class CSrcView : public QWidget, public IComponentContainer {
   QPointer<CMessages> FMessages;
   QPointer<QWidget> FDisAsmSplitter, FMessagesSplitter;
   std::vector<QAction*> FItems;
+  std::vector<std::pair<QKeyCombination, std::function<void()>>> FKeys;
+  QMetaObject::Connection FActivation;      // the document area's activation of the view's window
   esi::CLineInfo** FDialogEntry = nullptr;  // the line of an open breakpoint dialog
 };
 

@@ -1,5 +1,9 @@
 #include "views/frame/messagesview.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
+
 #include "controls/flatlists.h"
 #include "controls/forms.h"
 
@@ -26,6 +30,15 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
     FList->SetCountCols(1);
     FList->SetCountRows(CountLines > 0 ? CountLines : 1);
     FList->OnClick = [this](CFlatSimpleListBox*) { DoClick(); };
+    // A double click is a click that the user means: the line is made current again.
+    FList->Grid().OnMouseDblClick = [this](CTextGrid&, int, int, int, int y) {
+      FList->SetItemIndex(y + FList->GetOffset());
+      DoClick();
+    };
+    if (QWidget* text = FList->Text()) {
+      text->setFocusPolicy(Qt::StrongFocus);
+      text->installEventFilter(this);
+    }
     FList->show();
   }
   manager->Register(this);
@@ -57,6 +70,23 @@ void CMessages::SelectPosition(int position) { SelectMessage(position); }
 
 void CMessages::DoClick() {
   if (FManager && FList) FManager->Select(FList->GetItemIndex());
+}
+
+bool CMessages::eventFilter(QObject* watched, QEvent* event) {
+  if (FList && watched == FList->Text() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int count = FList->GetItems()->Count();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      DoClick();
+      return true;
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && count > 0) {
+      const int at = FList->GetItemIndex() + (key == Qt::Key_Up ? -1 : 1);
+      FList->SetItemIndex(std::clamp(at, 0, count - 1));
+      return true;
+    }
+  }
+  return CTransparentControl::eventFilter(watched, event);
 }
 
 void CMessages::DoSize(QSize* size) {

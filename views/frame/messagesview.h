@@ -50,6 +50,9 @@ class CMessages : public CTransparentControl, public IMessagesPane {
 
  protected:
   void Resized() override;
+  // Enter on the list makes the highlighted line current, as a click does; the arrow keys
+  // move the highlight.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void DoClick();

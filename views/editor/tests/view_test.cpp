@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -532,10 +531,13 @@ TEST_F(SourceViewTest, ARightClickInTheGutterEditsTheLinesBreakpoints) {
 TEST_F(SourceViewTest, KeyBindingDialogRefusesAClashAndAppliesToTheViews) {
   CSrcView view;
   ASSERT_TRUE(view.InitView(nullptr));
+  // A key of the bindings is the editor's own: it claims it before any shortcut around it.
   auto hasShortcut = [&](const char* keys) {
-    for (QShortcut* s : view.findChildren<QShortcut*>())
-      if (s->key() == QKeySequence(keys)) return true;
-    return false;
+    const QKeyCombination k = QKeySequence(keys)[0];
+    QKeyEvent e(QEvent::ShortcutOverride, k.key(), k.keyboardModifiers());
+    e.ignore();
+    QCoreApplication::sendEvent(view.Editor(), &e);
+    return e.isAccepted();
   };
   auto edit = [](const char* keys, bool clash) {
     SetDialogDriver([=](QDialog* d) {

@@ -1,0 +1,411 @@
+// The main window of the start folder as a user drives it: keys and mouse through QTest,
+// the menu's commands as their items fire, files checked on disk.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/dialogs/dialogsupport.h"
+#include "controls/flatcontrols.h"
+#include "controls/flatlistbox.h"
+#include "controls/flatlists.h"
+#include "core/logsupport.h"
+#include "gui/messageboxes.h"
+#include "project/messages.h"
+#include "shell/commandline.h"
+#include "shell/mainform.h"
+#include "shell/shellcommands.h"
+#include "shell/tests/formfixture.h"
+#include "shell/tests/shellenv.h"
+#include "views/editor/srcview.h"
+#include "views/frame/messagesview.h"
+#include "views/memviews.h"
+
+namespace {
+
+using namespace shelltest;
+
+// Every modal window that comes up while it lives is written down and closed, as a person
+// who did not expect it would; the boxes and dialogs are really shown (no job mode).
+class CModalWatcher {
+ public:
+  CModalWatcher() {
+    SetJobMode(false);
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      Seen.push_back(std::string(modal->metaObject()->className()) + " \"" + modal->windowTitle().toStdString() + "\"");
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) Texts.push_back(box->text().toStdString());
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      else
+        modal->close();
+    });
+    Timer.start(5);
+  }
+  ~CModalWatcher() { SetJobMode(true); }
+  QTimer Timer;
+  std::vector<std::string> Seen, Texts;
+};
+
+// Qt's own warnings while a window is driven (an ambiguous shortcut among them).
+std::vector<std::string>* Warnings = nullptr;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (Warnings && type != QtDebugMsg && type != QtInfoMsg) Warnings->push_back(text.toStdString());
+}
+class CWarningsCatcher {
+ public:
+  CWarningsCatcher() {
+    Warnings = &List;
+    Previous = qInstallMessageHandler(CollectWarnings);
+  }
+  ~CWarningsCatcher() {
+    qInstallMessageHandler(Previous);
+    Warnings = nullptr;
+  }
+  std::string Text() const {
+    std::string all;
+    for (const std::string& w : List) all += w + "\n";
+    return all;
+  }
+  std::vector<std::string> List;
+  QtMessageHandler Previous = nullptr;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class MainWindowPathsTest : public MainFormFixture {
+ protected:
+  // The desktop opened and its window shown and active, as after a start.
+  void OpenShown(const std::string& desktop) {
+    Open(desktop);
+    ASSERT_TRUE(Form->DesktopLoaded);
+    Form->resize(1000, 700);
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  }
+  CSrcView* SourceView(const std::string& file) {
+    for (CForm* f : Form->ViewWindows())
+      for (CSrcView* v : f->findChildren<CSrcView*>(Qt::FindDirectChildrenOnly))
+        if (v->GetFileName().toStdString() == file) return v;
+    return nullptr;
+  }
+  QMdiSubWindow* SubWindow(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return sub;
+    return nullptr;
+  }
+  // The view's window made the current one, the caret in its editor.
+  void Activate(CSrcView* view) {
+    QMdiSubWindow* sub = SubWindow(view);
+    ASSERT_TRUE(sub);
+    Form->Area()->setActiveSubWindow(sub);
+    view->Editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->Editor(); }, 2000));
+  }
+  std::vector<CDisAsmView*> DisAsmWindows() {
+    std::vector<CDisAsmView*> views;
+    for (CForm* f : Form->ViewWindows())
+      for (CDisAsmView* v : f->findChildren<CDisAsmView*>(Qt::FindDirectChildrenOnly)) views.push_back(v);
+    return views;
+  }
+};
+
+TEST_F(MainWindowPathsTest, ExampleDesktopOpensWithoutAnyDialog) {
+  CModalWatcher watcher;
+  OpenShown("counter8051.TKD");
+  QCoreApplication::processEvents();  // what the desktop posted runs
+  EXPECT_TRUE(watcher.Seen.empty()) << watcher.Seen.front();
+  // Every window of the desktop came up with its stored settings.
+  EXPECT_EQ(Form->OpenViews.Count(), 0);
+  EXPECT_EQ(Form->ViewWindows().size(), 6u);
+}
+
+TEST_F(MainWindowPathsTest, MissingDesktopIsReportedAndOpensTheTemplateUnderItsName) {
+  CModalWatcher watcher;
+  Open("nothere.TKD");
+  ASSERT_EQ(watcher.Texts.size(), 1u) << (watcher.Seen.empty() ? "" : watcher.Seen.front());
+  EXPECT_EQ(watcher.Texts[0], "File \"" + Folder.File("nothere.TKD") + "\" not exists.");
+  EXPECT_TRUE(Form->DesktopLoaded);
+  Form->WriteDesktop();
+  EXPECT_TRUE(fs::exists(Folder.File("nothere.TKD")));
+}
+
+// Typed into the editor, Ctrl+S there writes the file; F5 there switches the breakpoint of
+// the caret's line once. Neither key is claimed twice.
+TEST_F(MainWindowPathsTest, KeysOfTheEditorSaveAndSwitchTheBreakpoint) {
+  CWarningsCatcher warnings;
+  OpenShown("counter8051.TKD");
+  CSrcView* view = SourceView("counter8051.asm");
+  ASSERT_TRUE(view);
+  Activate(view);
+  QTest::keyClicks(view->Editor(), "; typed");
+  QTest::keyClick(view->Editor(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(Folder.File("counter8051.asm")).rfind("; typed; A counter", 0), 0u)
+      << ReadFile(Folder.File("counter8051.asm"));
+  EXPECT_FALSE(view->GetModified());
+
+  // Line 11 holds "inc r7".
+  QTest::keyClick(view->Editor(), Qt::Key_F7);  // Trace: built and loaded, the lines with code marked
+  // The stop is handed over once the view shows where the program stands (the caret goes
+  // there too): only then is the caret the user's again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning() && view->IPLine() > 0; }, 60000));
+  Activate(view);
+  ASSERT_EQ(view->MarkTypeAt(11), mkCode);
+  view->SetCursorY(11);
+  QTest::keyClick(view->Editor(), Qt::Key_F5);
+  EXPECT_EQ(view->MarkTypeAt(11), mkBreak);
+  QTest::keyClick(view->Editor(), Qt::Key_F5);
+  EXPECT_EQ(view->MarkTypeAt(11), mkCode);
+  EXPECT_EQ(warnings.Text().find("Ambiguous"), std::string::npos) << warnings.Text();
+}
+
+// A build with an error: the messages window comes to the front; the error line, made
+// current with Enter or a double click, brings the source to the front with the caret and
+// the mark on its line. Fixed and built again, the messages say so.
+TEST_F(MainWindowPathsTest, BuildErrorLeadsToItsSourceLine) {
+  std::string source = ReadFile(Folder.File("counter8051.asm"));
+  const size_t inc = source.find("        inc   r7");
+  ASSERT_NE(inc, std::string::npos);
+  WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+  OpenShown("counter8051.TKD");
+  CSrcView* view = SourceView("counter8051.asm");
+  ASSERT_TRUE(view);
+  Activate(view);
+  view->SetCursorY(2);
+  // Make is Ctrl+F9; in the editor it is no key of the editor's, so the menu has it.
+  QTest::keyClick(view->Editor(), Qt::Key_F9, Qt::ControlModifier);
+  ASSERT_TRUE(Form->MessagesWindow());
+  CMessagesManager& m = Form->Env.Messages();
+  ASSERT_GT(m.GetCountErrors(), 0) << m.All().GetText("\n");
+  EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(Form->MessagesWindow())) << "the messages are in front";
+  int errorRow = -1;
+  for (int i = 0; i < m.GetCount(); ++i)
+    if (m.GetLine(i)->Template == mtError && m.GetLine(i)->Line == 11) errorRow = i;
+  ASSERT_GE(errorRow, 0) << m.All().GetText("\n");
+  const CMessagesManager::CLine* error = m.GetLine(errorRow);
+  EXPECT_NE(error->Text.find("counter8051.asm(11): "), std::string::npos) << error->Text;
+  EXPECT_GT(error->Column, 0) << "the tool's column is kept";
+
+  CFlatSimpleListBox* list = Form->MessagesPane()->ListBox();
+  ASSERT_TRUE(list);
+  CFlatText* text = list->Text();
+  auto rowPoint = [&](int row) {
+    const int y =
+        text->ClientRect().top() + (row - list->GetTopIndex()) * text->Grid().CharHeight + text->Grid().CharHeight / 2;
+    return QPoint(text->ClientRect().left() + 3 * text->Grid().CharWidth, y);
+  };
+  struct Way {
+    const char* Name;
+    std::function<void()> Activate;
+  };
+  const Way ways[] = {
+      {"Enter",
+       [&] {
+         // The highlight moves to the first line with the arrow keys and back to the error.
+         text->setFocus();
+         for (int i = 0; i < m.GetCount(); ++i) QTest::keyClick(text, Qt::Key_Up);
+         for (int i = 0; i < errorRow; ++i) QTest::keyClick(text, Qt::Key_Down);
+         QTest::keyClick(text, Qt::Key_Return);
+       }},
+      {"double click", [&] { QTest::mouseDClick(text, Qt::LeftButton, {}, rowPoint(errorRow)); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.Name);
+    // The source window is closed and the user is elsewhere in the list.
+    if (CSrcView* open = SourceView("counter8051.asm")) delete open->parentWidget();
+    QTest::mouseClick(text, Qt::LeftButton, {}, rowPoint(0));
+    ASSERT_EQ(m.GetCurrent(), 0);
+    way.Activate();
+    EXPECT_EQ(m.GetCurrent(), errorRow);
+    CSrcView* shown = SourceView("counter8051.asm");
+    ASSERT_TRUE(shown) << "the source is opened";
+    EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(shown));
+    EXPECT_EQ(shown->MessageLine(), 11);
+    EXPECT_EQ(shown->GetCursorY(), 11);
+    EXPECT_EQ(shown->GetCursorX(), error->Column);
+  }
+
+  // Fixed in the editor and saved with its key, built again: no error is left.
+  view = SourceView("counter8051.asm");
+  Activate(view);
+  view->Editor()->setText(QString::fromStdString(source));
+  QTest::keyClick(view->Editor(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(Folder.File("counter8051.asm")), source);
+  QTest::keyClick(view->Editor(), Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(m.GetCountErrors(), 0) << m.All().GetText("\n");
+  EXPECT_TRUE(fs::exists(Folder.File("counter8051.esi")));
+}
+
+// File > Save writes the active window's file only; Save all (its button) every changed one.
+TEST_F(MainWindowPathsTest, SaveAndSaveAllWriteTheChangedFiles) {
+  WriteFile(Folder.File("second.asm"), "; second\n        end\n");
+  OpenShown("counter8051.TKD");
+  Form->CommandAction("MainButtonsMIClick")->trigger();
+  ASSERT_TRUE(Form->ButtonBar(0));
+  ASSERT_TRUE(Form->OpenSourceView("cpu", "second.asm"));
+  CSrcView* first = SourceView("counter8051.asm");
+  CSrcView* second = SourceView("second.asm");
+  ASSERT_TRUE(first && second);
+  for (CSrcView* v : {first, second}) {
+    Activate(v);
+    QTest::keyClicks(v->Editor(), "; changed");
+  }
+  const std::string counter = ReadFile(Folder.File("counter8051.asm"));
+  // The menu's Save (its item fires), with the second window the active one.
+  Form->CommandAction("SaveMIClick")->trigger();
+  EXPECT_EQ(ReadFile(Folder.File("second.asm")), "; changed; second\n        end\n");
+  EXPECT_EQ(ReadFile(Folder.File("counter8051.asm")), counter) << "the other window is not the active one";
+  EXPECT_TRUE(first->GetModified());
+  // Save all from the main buttons (button 3).
+  QTest::mouseClick(Form->ButtonBar(0)->Button(3), Qt::LeftButton);
+  EXPECT_EQ(ReadFile(Folder.File("counter8051.asm")), "; changed" + counter);
+  EXPECT_FALSE(first->GetModified());
+  EXPECT_FALSE(second->GetModified());
+}
+
+// File > Load of an Intel HEX file puts the program into the processor and, with no source
+// window to follow it, the disassembly window opens by itself and shows it.
+TEST_F(MainWindowPathsTest, LoadedHexGoesIntoTheProcessorAndTheDisassemblyShowsIt) {
+  // mov a, #2Ah; sjmp $
+  WriteFile(Folder.File("prog.hex"), ":04000000742A80FEE0\n:00000001FF\n");
+  OpenShown("counter8051.TKD");
+  for (CForm* f : Form->ViewWindows())
+    if (f->findChild<CSrcView*>() || f->findChild<CDisAsmView*>()) delete f;
+  ASSERT_TRUE(DisAsmWindows().empty());
+  SetFilePicker([this](CFileDialogModel& dialog) {
+    dialog.FileName = Folder.File("prog.hex");
+    return true;
+  });
+  QTest::keyClick(Form.get(), Qt::Key_O, Qt::ControlModifier);
+  SetFilePicker(nullptr);
+  EXPECT_FALSE(SourceView("prog.hex")) << "a program is no source text";
+  const std::vector<CDisAsmView*> views = DisAsmWindows();
+  ASSERT_EQ(views.size(), 1u);
+  ASSERT_TRUE(views[0]->Box());
+  ASSERT_GT(views[0]->Box()->Lines().Count(), 1);
+  const std::string first = Lower(views[0]->Box()->Lines().Get(0)), second = Lower(views[0]->Box()->Lines().Get(1));
+  EXPECT_NE(first.find("mov"), std::string::npos) << first;
+  EXPECT_NE(first.find("2a"), std::string::npos) << first;
+  EXPECT_NE(second.find("sjmp"), std::string::npos) << second;
+  // The program is the project's now (the default add-file mode makes it the project).
+  const std::string project = Form->Env.ProjectName();
+  EXPECT_EQ(project.substr(project.size() - 8), "prog.hex") << project;
+}
+
+// Tests > Verify files on a packet of three programs: each one built, loaded and run, and
+// the report written.
+TEST_F(MainWindowPathsTest, PacketOfThreeProgramsRunsToItsReport) {
+  OpenShown("counter8051.TKD");
+  for (const char* f : {"progs", "work", "res/NotCompiled", "res/NotLoaded", "res/NotExecuted"})
+    fs::create_directories(Folder.File(f));
+  const std::string sum = std::string(TARLIN_SOURCE_DIR) + "/examples/testing/programs/sum.asm";
+  for (const char* name : {"one", "two", "three"})
+    fs::copy_file(sum, Folder.File(std::string("progs/") + name + ".asm"));
+  Form->Packet = {"progs/*.asm", "work", "res", "packet.txt", false, 30, 10, 1};
+  Form->CommandAction("VerifyFilesMIClick")->trigger();
+  const std::string report = ReadFile(Folder.File("packet.txt"));
+  EXPECT_NE(report.find("Passed: 3\r\n"), std::string::npos) << report;
+  for (const char* name : {"one ", "two ", "three "})
+    EXPECT_NE(report.find(std::string("\r\n") + name), std::string::npos) << report;
+}
+
+// Tests > Verify on a description that shows no report window tells its outcome in the
+// messages window, which comes to the front; Show report of a report that is not there says so.
+TEST_F(MainWindowPathsTest, TestRunsAndReportsAreSeen) {
+  OpenShown("counter8051.TKD");
+  Form->TestsDescribe = {"Report = r.txt",
+                         "StopOnError = false",
+                         "",
+                         "[first]",
+                         "Cycles = 5",
+                         "CheckCycles = false",
+                         "Segment = 0",
+                         "Offset = 0x37",
+                         "",
+                         "",
+                         "",
+                         "$cpu.Register.R7 hex: 00",
+                         ""};
+  CModalWatcher watcher;
+  Form->CommandAction("VerifyMIClick")->trigger();
+  CMessagesManager& m = Form->Env.Messages();
+  ASSERT_GT(m.GetCount(), 0);
+  EXPECT_EQ(m.GetLine(m.GetCount() - 1)->Text, "Test passed: " + Folder.File("r.txt") + ".");
+  ASSERT_TRUE(Form->MessagesWindow());
+  EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(Form->MessagesWindow()));
+  Form->Packet.ReportName = "none.txt";
+  Form->CommandAction("ShowReportMIClick")->trigger();
+  ASSERT_EQ(watcher.Texts.size(), 1u);
+  EXPECT_EQ(watcher.Texts[0], "File \"" + Folder.File("none.txt") + "\" not exists.");
+}
+
+// A --job run never shows the window, whatever the desktop it reads says about it.
+TEST_F(MainWindowPathsTest, JobModeNeverShowsTheWindow) {
+  OpenShown("counter8051.TKD");
+  Form->WriteDesktop();  // written while the window is shown
+  Form = std::make_unique<TMainForm>(nullptr);
+  Form->LoadLanguage("English");
+  struct CShowCounter : QObject {
+    int Shown = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      Shown += e->type() == QEvent::Show;
+      return false;
+    }
+  } counter;
+  Form->installEventFilter(&counter);
+  CShellCommands commands(*Form);
+  EXPECT_FALSE(ExecuteCommandLine(commands, {"--job", "--load", Folder.File("counter8051.TKD"), "--build"}));
+  EXPECT_FALSE(commands.Failed);
+  EXPECT_TRUE(fs::exists(Folder.File("counter8051.esi")));
+  EXPECT_EQ(counter.Shown, 0);
+  EXPECT_FALSE(Form->isVisible());
+  Form->removeEventFilter(&counter);
+}
+
+// Prepare desktop leaves a bare frame at the top left; clearing the window keeps neither
+// its name nor its saved placement for the desktop read next.
+TEST_F(MainWindowPathsTest, PrepareAndClearDesktopLeaveNothingBehind) {
+  OpenShown("counter8051.TKD");
+  for (const char* bar : {"MainButtonsMIClick", "DebugButtonsMIClick", "ObjectButtonsMIClick"})
+    Form->CommandAction(bar)->trigger();
+  Form->CommandAction("ProjectFilesMIClick")->trigger();
+  Form->move(150, 120);
+  Form->CommandAction("PrepareDesktopMIClick")->trigger();
+  EXPECT_TRUE(Form->ViewWindows().empty());
+  EXPECT_FALSE(Form->MessagesWindow());
+  EXPECT_FALSE(Form->IndexWindow());
+  EXPECT_FALSE(Form->ProgramStatus());
+  for (int bar = 0; bar < 3; ++bar) EXPECT_FALSE(Form->ButtonBar(bar)) << bar;
+  EXPECT_TRUE(Form->FullWindow);
+  EXPECT_EQ(Form->pos(), QPoint(0, 0));
+  EXPECT_LT(Form->width(), 1000);
+  EXPECT_LT(Form->height(), 700);
+
+  Form->SaveNormalLeft = 10;
+  Form->SaveNormalRight = 300;
+  Form->ClearDesktop();
+  EXPECT_TRUE(Form->objectName().isEmpty());
+  EXPECT_EQ(Form->SaveNormalLeft, 0);
+  EXPECT_EQ(Form->SaveNormalRight, 0);
+  Open("counter8051.TKD");
+  EXPECT_EQ(Form->objectName(), "MainForm") << "the desktop names the window again";
+}
+
+}  // namespace
