@@ -1,7 +1,9 @@
 // The Cpu8086 instruction forms, written once: each row is one pattern of the first two
 // instruction bytes (bits and wildcards) with its operation, its operand decoder and its
 // mnemonics. The simulator's dispatch table and the disassembler's tables are both
-// expanded from these rows.
+// expanded from these rows; the assembler's grammar takes the opcodes of its plain
+// instructions, branches, shifts and NEG/NOT from them and from AssemblerOpcodes below.
+// Its back end still writes the opcodes of the two-operand, stack and jump forms itself.
 #pragma once
 
 #include <cstddef>
@@ -179,6 +181,23 @@ inline constexpr PatternRow PatternTable[PatternCount] = {
     {"11111101", Op::Std, forms_detail::D::None, 0, "std", nullptr},
     {"11111011", Op::Sti, forms_detail::D::None, 0, "sti", nullptr},
 };
+
+// First bytes of instructions the assembler also builds that the rows above do not hold
+// (90h, NOP, the model runs as XCHG AX, AX).
+struct AssemblerOpcode {
+  std::uint8_t Code;
+  const char* Mnemonic;
+};
+
+// clang-format off
+inline constexpr AssemblerOpcode AssemblerOpcodes[] = {
+    {0x27, "daa"},   {0x2F, "das"},   {0x3F, "aas"},   {0xD4, "aam"},   {0xD5, "aad"},
+    {0xF3, "rep"},   {0xF2, "repne"}, {0xF0, "lock"},  {0xF4, "hlt"},   {0x90, "nop"},
+    {0xCC, "int3"},  {0xCE, "into"},  {0xC5, "lds"},   {0xC4, "les"},
+    {0xA4, "movsb"}, {0xA5, "movsw"}, {0xAC, "lodsb"}, {0xAD, "lodsw"}, {0xAA, "stosb"},
+    {0xAB, "stosw"}, {0xA6, "cmpsb"}, {0xA7, "cmpsw"}, {0xAE, "scasb"}, {0xAF, "scasw"},
+};
+// clang-format on
 
 // Calls visit(key, sizeBitSet, hasSizeBit) for every two-byte key the row covers. A row of
 // eight characters leaves the whole second byte free. Returns false for a malformed
