@@ -81,21 +81,38 @@ void CCodeImage::Label(const std::string& text) {
     FListing << std::string(static_cast<std::size_t>(std::max(FIndent - 8, 0)), ' ') << text << '\n';
 }
 
-void CCodeImage::Op1(uint8_t opcode, const std::string& text) {
+void CCodeImage::Quiet1(uint8_t opcode) {
   if (Here() + 1 > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};
   Code.push_back(opcode);
-  if (!text.empty()) Line(text);
 }
 
-uint32_t CCodeImage::Op2(uint8_t opcode, int64_t operand, const std::string& text) {
+uint32_t CCodeImage::Quiet2(uint8_t opcode, int64_t operand) {
   if (Here() + 2 > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};
   Code.push_back(opcode);
   Code.push_back(static_cast<uint8_t>(operand & 0xFF));
-  if (!text.empty()) Line(text);
   return Here() - 1;
 }
 
-uint32_t CCodeImage::Forward(uint8_t opcode, const std::string& text) { return Op2(opcode, 0, text); }
+void CCodeImage::Op1(uint8_t opcode, const std::string& comment) {
+  Quiet1(opcode);
+  Line(Shown(opcode, {}) + comment);
+}
+
+uint32_t CCodeImage::Op2(uint8_t opcode, int64_t operand, const std::string& shown, const std::string& comment) {
+  const uint32_t at = Quiet2(opcode, operand);
+  Line(Shown(opcode, shown.empty() ? N(operand) : shown) + comment);
+  return at;
+}
+
+void CCodeImage::Constant(uint8_t opcode, uint64_t value) { Op2(opcode, static_cast<int64_t>(value), U(value)); }
+
+uint32_t CCodeImage::Forward(uint8_t opcode, const std::string& shown) { return Op2(opcode, 0, shown); }
+
+uint32_t CCodeImage::QuietForward(uint8_t opcode) { return Quiet2(opcode, 0); }
+
+std::string CCodeImage::Shown(uint8_t opcode, const std::string& operand) {
+  return lumcpu::Text(lumcpu::kForms[opcode], operand);
+}
 
 void CCodeImage::Patch(uint32_t operandAddress, uint32_t target) {
   Code[operandAddress] = static_cast<uint8_t>(target & 0xFF);
@@ -157,38 +174,38 @@ void CCodeImage::PatchLoopJumps(std::size_t continueStart, std::size_t breakStar
 void CCodeImage::LoadOperand(const CVar* v, const std::string& role) {
   if (v->IsRef) {
     LoadOperand(v->Index, "Index");
-    Op2(kAddAImm, v->Array->Address, "add a, " + N(v->Array->Address));
-    Op1(kMovR2A, "mov r2, a");
-    Op1(kMovAAtR2, "mov a, @r2");
+    Op2(kAddAImm, v->Array->Address);
+    Op1(kMovR2A);
+    Op1(kMovAAtR2);
   } else if (v->IsConst) {
-    Op2(kMovAImm, static_cast<int64_t>(v->Value), "mov a, " + U(v->Value));
+    Constant(kMovAImm, v->Value);
   } else {
-    Op2(kMovADir, v->Address, "mov a, #" + N(v->Address) + " ;mov a, #" + role);
+    Op2(kMovADir, v->Address, {}, " ;" + Shown(kMovADir, role));
   }
 }
 
 void CCodeImage::LoadOperandB(const CVar* v, const std::string& role) {
   if (v->IsConst) {
-    Op2(kMovBImm, static_cast<int64_t>(v->Value), "mov b, " + U(v->Value));
+    Constant(kMovBImm, v->Value);
   } else {
     LoadOperand(v, role);
-    Op1(kMovBA, "mov b, a");
+    Op1(kMovBA);
   }
 }
 
 void CCodeImage::StoreResult(const CVar* v, const std::string& role) {
-  Op2(kMovR1Imm, v->Address, "mov r1, " + N(v->Address) + " ;mov r1, " + role);
-  Op1(kMovAtR1A, "mov @r1, a");
+  Op2(kMovR1Imm, v->Address, {}, " ;" + Shown(kMovR1Imm, role));
+  Op1(kMovAtR1A);
 }
 
 // r1 := the address of a destination; an element's address is computed (a and r2 change).
 void CCodeImage::DestinationToR1(const CVar* v) {
   if (v->IsRef) {
     LoadOperand(v->Index, "Index");
-    Op2(kAddAImm, v->Array->Address, "add a, " + N(v->Array->Address));
-    Op1(kMovR1A, "mov r1, a");
+    Op2(kAddAImm, v->Array->Address);
+    Op1(kMovR1A);
   } else {
-    Op2(kMovR1Imm, v->Address, "mov r1, " + N(v->Address));
+    Op2(kMovR1Imm, v->Address);
   }
 }
 
@@ -199,25 +216,25 @@ bool CCodeImage::AssignToRegister(const CVar* source, const CVar* destination) {
       return true;
     }
     if (source->Address == 2) {
-      Op1(kPushA, "push a");
-      Op1(kMovAR1, "mov a, r1");
-      Op1(kPushA, "push a");
-      Op2(kMovR1Imm, destination->Address, "mov r1, " + N(destination->Address));
-      Op1(kMovAtR1A, "mov @r1, a");
-      Op1(kPopA, "pop a");
-      Op1(kMovR1A, "mov r1, a");
-      Op1(kPopA, "pop a");
+      Op1(kPushA);
+      Op1(kMovAR1);
+      Op1(kPushA);
+      Op2(kMovR1Imm, destination->Address);
+      Op1(kMovAtR1A);
+      Op1(kPopA);
+      Op1(kMovR1A);
+      Op1(kPopA);
       return true;
     }
     if (source->Address == 1 || source->Address == 3) {
-      Op1(kPushA, "push a");
-      Op1(kMovAR1, "mov a, r1");
-      Op1(kPushA, "push a");
+      Op1(kPushA);
+      Op1(kMovAR1);
+      Op1(kPushA);
       LoadOperand(source, "Left");
       StoreResult(destination, "Result");
-      Op1(kPopA, "pop a");
-      Op1(kMovR1A, "mov r1, a");
-      Op1(kPopA, "pop a");
+      Op1(kPopA);
+      Op1(kMovR1A);
+      Op1(kPopA);
       return true;
     }
   }
@@ -225,44 +242,44 @@ bool CCodeImage::AssignToRegister(const CVar* source, const CVar* destination) {
     if (!IsRegisterCell(source)) return false;
     // The element's address takes a and r2: read the register first.
     LoadOperand(source, "Left");
-    Op1(kPushA, "push a");
+    Op1(kPushA);
     DestinationToR1(destination);
-    Op1(kPopA, "pop a");
-    Op1(kMovAtR1A, "mov @r1, a");
+    Op1(kPopA);
+    Op1(kMovAtR1A);
     return true;
   }
   if (!destination->Plain()) return false;
   switch (destination->Address) {
     case 0:
       if (source->IsConst)
-        Op2(kMovAImm, static_cast<int64_t>(source->Value), "mov a, " + U(source->Value));
+        Constant(kMovAImm, source->Value);
       else
         LoadOperand(source, "Left");
       return true;
     case 2:
       if (source->IsConst) {
-        Op2(kMovR1Imm, static_cast<int64_t>(source->Value), "mov r1, " + U(source->Value));
+        Constant(kMovR1Imm, source->Value);
       } else if (source->IsRef) {
         LoadOperand(source, "Left");
-        Op1(kMovR1A, "mov r1, a");
+        Op1(kMovR1A);
       } else {
-        Op2(kMovR1Imm, source->Address, "mov r1, " + N(source->Address));
-        Op1(kPushAtR1, "push @r1");
-        Op2(kMovR1Imm, 2, "mov r1, 2   ;; 2 -> r1 address");
-        Op1(kPopAtR1, "pop @r1");
+        Op2(kMovR1Imm, source->Address);
+        Op1(kPushAtR1);
+        Op2(kMovR1Imm, 2, {}, "   ;; 2 -> r1 address");
+        Op1(kPopAtR1);
       }
       return true;
     case 1:
     case 3:
-      Op1(kPushA, "push a");
-      Op1(kMovAR1, "mov a, r1");
-      Op1(kPushA, "push a");
+      Op1(kPushA);
+      Op1(kMovAR1);
+      Op1(kPushA);
       LoadOperand(source, "Left");
-      Op2(kMovR1Imm, destination->Address, "mov r1, " + N(destination->Address));
-      Op1(kMovAtR1A, "mov @r1, a");
-      Op1(kPopA, "pop a");
-      Op1(kMovR1A, "mov r1, a");
-      Op1(kPopA, "pop a");
+      Op2(kMovR1Imm, destination->Address);
+      Op1(kMovAtR1A);
+      Op1(kPopA);
+      Op1(kMovR1A);
+      Op1(kPopA);
       return true;
     default: return false;
   }
@@ -272,15 +289,15 @@ bool CCodeImage::AssignToRegister(const CVar* source, const CVar* destination) {
 void CCodeImage::MultiplyLoop() {
   const uint32_t loop = Here();
   Label("next_mul_" + N(loop) + ": ");
-  Op2(kSubAImm, 1, "sub a, 1");
+  Op2(kSubAImm, 1);
   CForward stop;
-  stop.Jumps.push_back(Forward(kJaz, ""));
+  stop.Jumps.push_back(QuietForward(kJaz));
   Line("jaz stop_mul_" + N(stop.Number()));
-  Op1(kPushA, "push a");
-  Op1(kMovAB, "mov a, b");
-  Op1(kAddAtR1A, "add @r1, a");
-  Op1(kPopA, "pop a");
-  Op2(kJmp, loop, "jmp next_mul_" + N(loop));
+  Op1(kPushA);
+  Op1(kMovAB);
+  Op1(kAddAtR1A);
+  Op1(kPopA);
+  Op2(kJmp, loop, "next_mul_" + N(loop));
   for (uint32_t j : stop.Jumps) Patch(j, Here());
   Label("stop_mul_" + N(stop.Number()) + ": ");
 }
@@ -289,42 +306,42 @@ void CCodeImage::MultiplyLoop() {
 void CCodeImage::ShiftRightLoop(const CVar* result) {
   const uint32_t outer = Here();
   Label("next_shift_" + N(outer) + ":");
-  Op1(kPopA, "pop a");
+  Op1(kPopA);
   CForward end;
-  end.Jumps.push_back(Forward(kJaz, ""));
+  end.Jumps.push_back(QuietForward(kJaz));
   Line("jaz end_loop_" + N(end.Number()));
-  Op2(kSubAImm, 1, "sub a, 1");
-  Op1(kPushA, "push a");
-  Op2(kMovR1Imm, result->Address, "mov r1, " + N(result->Address));
-  Op1(kMovAAtR1, "mov a, @r1");
-  Op1(kMovR2A, "mov r2, a");
-  Op2(kMovAImm, 0, "mov a, 0");
-  Op1(kMovAtR1A, "mov @r1, a");
-  Op2(kMovBImm, 1, "mov b, 1");
+  Op2(kSubAImm, 1);
+  Op1(kPushA);
+  Op2(kMovR1Imm, result->Address);
+  Op1(kMovAAtR1);
+  Op1(kMovR2A);
+  Op2(kMovAImm, 0);
+  Op1(kMovAtR1A);
+  Op2(kMovBImm, 1);
   const uint32_t bit = Here();
   Label("next_bit_" + N(bit) + ":");
-  Op1(kMovAB, "mov a, b");
-  Op2(kMovR1Imm, 0, "mov r1, 0");
-  Op1(kAddAtR1A, "add @r1, a");
-  Op2(kJaz, outer, "jaz next_shift_" + N(outer));
-  Op1(kMovR1A, "mov r1, a");
-  Op1(kMovAB, "mov a, b");
-  Op1(kPushA, "push a");
-  Op1(kMovAR1, "mov a, r1");
-  Op1(kMovBA, "mov b, a");
-  Op1(kMovAR2, "mov a, r2");
-  Op1(kAndAB, "and a, b");
+  Op1(kMovAB);
+  Op2(kMovR1Imm, 0);
+  Op1(kAddAtR1A);
+  Op2(kJaz, outer, "next_shift_" + N(outer));
+  Op1(kMovR1A);
+  Op1(kMovAB);
+  Op1(kPushA);
+  Op1(kMovAR1);
+  Op1(kMovBA);
+  Op1(kMovAR2);
+  Op1(kAndAB);
   CForward zero;
-  zero.Jumps.push_back(Forward(kJaz, ""));
+  zero.Jumps.push_back(QuietForward(kJaz));
   Line("jaz zero_bit_" + N(zero.Number()));
-  Op1(kPopA, "pop a");
-  Op2(kMovR1Imm, result->Address, "mov r1, " + N(result->Address));
-  Op1(kAddAtR1A, "add @r1, a");
-  Op1(kPushA, "push a");
+  Op1(kPopA);
+  Op2(kMovR1Imm, result->Address);
+  Op1(kAddAtR1A);
+  Op1(kPushA);
   for (uint32_t j : zero.Jumps) Patch(j, Here());
   Label("zero_bit_" + N(zero.Number()) + ":");
-  Op1(kPopA, "pop a");
-  Op2(kJmp, bit, "jmp next_bit_" + N(bit));
+  Op1(kPopA);
+  Op2(kJmp, bit, "next_bit_" + N(bit));
   for (uint32_t j : end.Jumps) Patch(j, Here());
   Label("end_loop_" + N(end.Number()) + ":");
 }
@@ -336,50 +353,50 @@ void CCodeImage::Relational(COperator& op, bool swap, bool orEqual, const char* 
   Header(header);
   CForward t, f;
   auto jaz = [&](CForward& label, const char* prefix) {
-    label.Jumps.push_back(Forward(kJaz, ""));
+    label.Jumps.push_back(QuietForward(kJaz));
     Line(std::string("jaz ") + prefix + N(label.Number()));
   };
   LoadOperand(x, rx);
   if (x->Kind() == kSigned && y->Kind() == kUnsigned) {
-    Op1(kMovR1A, "mov r1, a");
-    Op2(kMovBImm, 0x80, "mov b, 10000000b");
-    Op1(kAndAB, "and a, b");
-    Op1(kXorAB, "xor a, b");
+    Op1(kMovR1A);
+    Op2(kMovBImm, 0x80, "10000000b");
+    Op1(kAndAB);
+    Op1(kXorAB);
     jaz(t, "true_");
-    Op1(kMovAR1, "mov a, r1");
+    Op1(kMovAR1);
   }
-  Op1(kMovBA, "mov b, a");
+  Op1(kMovBA);
   LoadOperand(y, ry);
-  Op1(kMovR1A, "mov r1, a");
-  Op1(kXorAB, "xor a, b");
+  Op1(kMovR1A);
+  Op1(kXorAB);
   if (orEqual)
     jaz(t, "true_");
   else
     jaz(f, "false_");
-  Op1(kMovAR1, "mov a, r1");
+  Op1(kMovAR1);
   if (x->Kind() == kUnsigned && y->Kind() == kSigned) {
-    Op2(kMovBImm, 0x80, "mov b, 10000000b");
-    Op1(kAndAB, "and a, b");
-    Op1(kXorAB, "xor a, b");
+    Op2(kMovBImm, 0x80, "10000000b");
+    Op1(kAndAB);
+    Op1(kXorAB);
     jaz(f, "false_");
   }
   LoadOperand(y, ry);
-  Op1(kMovBA, "mov b, a");
+  Op1(kMovBA);
   LoadOperand(x, rx);
   const uint32_t loop = Here();
   Label("next_" + N(loop) + ": ");
   jaz(t, "true_");
-  Op2(kSubAImm, 1, "sub a, 1");
-  Op1(kMovR1A, "mov r1, a");
-  Op1(kMovAB, "mov a, b");
+  Op2(kSubAImm, 1);
+  Op1(kMovR1A);
+  Op1(kMovAB);
   jaz(f, "false_");
-  Op2(kSubAImm, 1, "sub a, 1");
-  Op1(kMovBA, "mov b, a");
-  Op1(kMovAR1, "mov a, r1");
-  Op2(kJmp, loop, "jmp next_" + N(loop));
+  Op2(kSubAImm, 1);
+  Op1(kMovBA);
+  Op1(kMovAR1);
+  Op2(kJmp, loop, "next_" + N(loop));
   for (uint32_t j : t.Jumps) Patch(j, Here());
   Label("true_" + N(t.Number()) + ": ");
-  Op2(kMovAImm, 1, "mov a, 1");
+  Op2(kMovAImm, 1);
   for (uint32_t j : f.Jumps) Patch(j, Here());
   Label("false_" + N(f.Number()) + ": ");
   StoreResult(op.Result, "Result");
@@ -390,28 +407,28 @@ void CCodeImage::GenerateOp(COperator& op) {
   FIndent += 8;
   CForward fwd;
   auto jazTo = [&](CForward& label, const std::string& prefix) {
-    label.Jumps.push_back(Forward(kJaz, ""));
+    label.Jumps.push_back(QuietForward(kJaz));
     Line("jaz " + prefix + N(label.Number()));
   };
   auto place = [&](CForward& label, const std::string& text) {
     for (uint32_t j : label.Jumps) Patch(j, Here());
     Label(text);
   };
-  auto bitwise = [&](uint8_t opcode, const char* header, const char* text) {
+  auto bitwise = [&](uint8_t opcode, const char* header) {
     Header(header);
     LoadOperandB(op.Right, "Left");
     LoadOperand(op.Left, "Left");
-    Op1(opcode, text);
+    Op1(opcode);
     StoreResult(op.Result, "Result");
     Footer();
   };
-  auto assignBitwise = [&](uint8_t opcode, const char* header, const char* text) {
+  auto assignBitwise = [&](uint8_t opcode, const char* header) {
     Header(header);
     LoadOperandB(op.Left, "Left");
     LoadOperand(op.Result, "Left");
-    Op1(opcode, text);
-    Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-    Op1(kMovAtR1A, "mov @r1, a");
+    Op1(opcode);
+    Op2(kMovR1Imm, op.Result->Address);
+    Op1(kMovAtR1A);
     Footer();
   };
   auto noDivision = [] { throw CCalculatorException{0, 0, "", kNoDivision}; };
@@ -424,22 +441,21 @@ void CCodeImage::GenerateOp(COperator& op) {
       Header(plus ? ";; plus" : ";; minus");
       LoadOperand(op.Left, "Left");
       if (op.Right->IsConst) {
-        Op2(plus ? kAddAImm : kSubAImm, static_cast<int64_t>(op.Right->Value),
-            std::string(plus ? "add a, " : "sub a, ") + U(op.Right->Value));
-        Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-        Op1(kMovAtR1A, "mov @r1, a");
+        Constant(plus ? kAddAImm : kSubAImm, op.Right->Value);
+        Op2(kMovR1Imm, op.Result->Address);
+        Op1(kMovAtR1A);
       } else {
         StoreResult(op.Result, "Result");
         LoadOperand(op.Right, "Right");
-        Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-        Op1(plus ? kAddAtR1A : kSubAtR1A, plus ? "add @r1, a" : "sub @r1, a");
+        Op2(kMovR1Imm, op.Result->Address);
+        Op1(plus ? kAddAtR1A : kSubAtR1A);
       }
       Footer();
       break;
     }
-    case EOp::BitAnd: bitwise(kAndAB, ";; & operator", "and a, b"); break;
-    case EOp::BitXor: bitwise(kXorAB, ";; ^ operator", "xor a, b"); break;
-    case EOp::BitOr: bitwise(kOrAB, ";; | operator", "or a, b"); break;
+    case EOp::BitAnd: bitwise(kAndAB, ";; & operator"); break;
+    case EOp::BitXor: bitwise(kXorAB, ";; ^ operator"); break;
+    case EOp::BitOr: bitwise(kOrAB, ";; | operator"); break;
     case EOp::Div:
     case EOp::Mod:
     case EOp::AssignDiv:
@@ -447,9 +463,9 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::Mult:
       Header(";; multiplication");
       LoadOperand(op.Left, "Left");
-      Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-      Op1(kMovAtR1A, "mov @r1, a");
-      Op1(kMovBA, "mov b, a");
+      Op2(kMovR1Imm, op.Result->Address);
+      Op1(kMovAtR1A);
+      Op1(kMovBA);
       LoadOperand(op.Right, "Right");
       MultiplyLoop();
       Footer();
@@ -457,26 +473,26 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::LShift: {
       Header(";; << operator");
       LoadOperand(op.Right, "Right");
-      Op2(kMovBImm, 15, "mov b, 1111b");
-      Op1(kAndAB, "and a, b");
-      Op1(kMovBA, "mov b, a");
+      Op2(kMovBImm, 15, "1111b");
+      Op1(kAndAB);
+      Op1(kMovBA);
       LoadOperand(op.Left, "Left");
-      Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
+      Op2(kMovR1Imm, op.Result->Address);
       const uint32_t loop = Here();
       Label("next_shift" + N(loop) + ": ");
-      Op1(kPushA, "push a");
-      Op1(kMovAB, "mov a, b");
+      Op1(kPushA);
+      Op1(kMovAB);
       jazTo(fwd, "shift_stop");
-      Op2(kSubAImm, 1, "sub a, 1");
-      Op1(kMovBA, "mov b, a");
-      Op1(kPopA, "pop a");
-      Op1(kMovAtR1A, "mov @r1, a");
-      Op1(kAddAtR1A, "add @r1, a");
-      Op1(kMovAAtR1, "mov a, @r1");
-      Op2(kJmp, loop, "jmp next_shift" + N(loop));
+      Op2(kSubAImm, 1);
+      Op1(kMovBA);
+      Op1(kPopA);
+      Op1(kMovAtR1A);
+      Op1(kAddAtR1A);
+      Op1(kMovAAtR1);
+      Op2(kJmp, loop, "next_shift" + N(loop));
       place(fwd, "shift_stop" + N(fwd.Number()) + ": ");
-      Op1(kPopA, "pop a");
-      Op1(kMovAtR1A, "mov @r1, a");
+      Op1(kPopA);
+      Op1(kMovAtR1A);
       Footer();
       break;
     }
@@ -485,7 +501,7 @@ void CCodeImage::GenerateOp(COperator& op) {
       LoadOperand(op.Left, "Left");
       StoreResult(op.Result, "Left");
       LoadOperand(op.Right, "Left");
-      Op1(kPushA, "push a");
+      Op1(kPushA);
       ShiftRightLoop(op.Result);
       Footer();
       break;
@@ -497,8 +513,8 @@ void CCodeImage::GenerateOp(COperator& op) {
              : op.Kind == EOp::UnaryMinus ? ";; unary minus"
                                           : ";; unary plus");
       LoadOperand(op.Left, "Left");
-      if (op.Kind != EOp::UnaryPlus) Op1(kNotA, "not a");
-      if (op.Kind == EOp::UnaryMinus) Op2(kAddAImm, 1, "add a, 1");
+      if (op.Kind != EOp::UnaryPlus) Op1(kNotA);
+      if (op.Kind == EOp::UnaryMinus) Op2(kAddAImm, 1);
       StoreResult(op.Result, "Result");
       Footer();
       break;
@@ -506,14 +522,14 @@ void CCodeImage::GenerateOp(COperator& op) {
       Header(";; ! operator");
       // An element operand takes r2 for its address: then the result's address is set last.
       const bool late = op.Left->IsRef;
-      if (!late) Op2(kMovR2Imm, op.Result->Address, "");
+      if (!late) Quiet2(kMovR2Imm, op.Result->Address);
       LoadOperand(op.Left, "Left");
       jazTo(fwd, "true_");
-      Op2(kMovAImm, -1, "mov a, -1");
+      Op2(kMovAImm, -1);
       place(fwd, "true_" + N(fwd.Number()) + ": ");
-      Op2(kAddAImm, 1, "add a, 1");
-      if (late) Op2(kMovR2Imm, op.Result->Address, "mov r2, " + N(op.Result->Address));
-      Op1(kMovAtR2A, "mov @r2, a");
+      Op2(kAddAImm, 1);
+      if (late) Op2(kMovR2Imm, op.Result->Address);
+      Op1(kMovAtR2A);
       Footer();
       break;
     }
@@ -521,8 +537,8 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::Decrement: {
       const bool inc = op.Kind == EOp::Increment;
       Header(inc ? ";; ++ operator" : ";; -- operator");
-      Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-      Op2(inc ? kAddAtR1Imm : kSubAtR1Imm, 1, inc ? "add @r1, 1" : "sub @r1, 1");
+      Op2(kMovR1Imm, op.Result->Address);
+      Op2(inc ? kAddAtR1Imm : kSubAtR1Imm, 1);
       Footer();
       break;
     }
@@ -531,13 +547,13 @@ void CCodeImage::GenerateOp(COperator& op) {
       const bool eq = op.Kind == EOp::Equal;
       Header(eq ? ";; == operator" : ";; != operator");
       LoadOperand(op.Right, "Right");
-      Op1(kMovBA, "mov b, a");
+      Op1(kMovBA);
       LoadOperand(op.Left, "Left");
-      Op1(kXorAB, "xor a, b");
+      Op1(kXorAB);
       jazTo(fwd, "equal_");
-      Op2(kMovAImm, eq ? 255 : 1, eq ? "mov a, 255" : "mov a, 1");
+      Op2(kMovAImm, eq ? 255 : 1);
       place(fwd, "equal_" + N(fwd.Number()) + ": ");
-      if (eq) Op2(kAddAImm, 1, "add a, 1");
+      if (eq) Op2(kAddAImm, 1);
       StoreResult(op.Result, "Result");
       Footer();
       break;
@@ -547,21 +563,21 @@ void CCodeImage::GenerateOp(COperator& op) {
       const bool isAnd = op.Kind == EOp::And;
       Header(isAnd ? ";; && operator" : ";; || operator");
       const bool late = op.Left->IsRef || op.Right->IsRef;
-      if (!late) Op2(kMovR2Imm, op.Result->Address, "mov r2, " + N(op.Result->Address));
+      if (!late) Op2(kMovR2Imm, op.Result->Address);
       LoadOperand(op.Left, "Left");
       if (isAnd) {
         jazTo(fwd, "false_");
         LoadOperand(op.Right, "Right");
       } else {
-        Op1(kMovBA, "mov b, a");
+        Op1(kMovBA);
         LoadOperand(op.Right, "Right");
-        Op1(kOrAB, "or a, b");
+        Op1(kOrAB);
       }
       jazTo(fwd, "false_");
-      Op2(kMovAImm, 1, "mov a, 1");
+      Op2(kMovAImm, 1);
       place(fwd, "false_" + N(fwd.Number()) + ": ");
-      if (late) Op2(kMovR2Imm, op.Result->Address, "mov r2, " + N(op.Result->Address));
-      Op1(kMovAtR2A, "mov @r2, a");
+      if (late) Op2(kMovR2Imm, op.Result->Address);
+      Op1(kMovAtR2A);
       Footer();
       break;
     }
@@ -575,7 +591,7 @@ void CCodeImage::GenerateOp(COperator& op) {
         if (op.Result->IsRef) DestinationToR1(op.Result);
         LoadOperand(op.Left, "Left");
         if (op.Result->IsRef)
-          Op1(kMovAtR1A, "mov @r1, a");
+          Op1(kMovAtR1A);
         else
           StoreResult(op.Result, "Result");
       }
@@ -586,22 +602,21 @@ void CCodeImage::GenerateOp(COperator& op) {
       const bool plus = op.Kind == EOp::AssignPlus;
       Header(";; assign operator");
       if (op.Left->IsConst) {
-        Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-        Op2(plus ? kAddAtR1Imm : kSubAtR1Imm, static_cast<int64_t>(op.Left->Value),
-            std::string(plus ? "add @r1, " : "sub @r1, ") + U(op.Left->Value));
+        Op2(kMovR1Imm, op.Result->Address);
+        Constant(plus ? kAddAtR1Imm : kSubAtR1Imm, op.Left->Value);
       } else {
         LoadOperand(op.Left, "Left");
-        Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-        Op1(plus ? kAddAtR1A : kSubAtR1A, plus ? "add @r1, a" : "sub @r1, a");
+        Op2(kMovR1Imm, op.Result->Address);
+        Op1(plus ? kAddAtR1A : kSubAtR1A);
       }
       Footer();
       break;
     }
     case EOp::AssignMult:
       Header(";; *= operator");
-      Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
-      Op1(kMovAAtR1, "mov a, @r1");
-      Op1(kMovBA, "mov b, a");
+      Op2(kMovR1Imm, op.Result->Address);
+      Op1(kMovAAtR1);
+      Op1(kMovBA);
       LoadOperand(op.Left, "Left");
       MultiplyLoop();
       Footer();
@@ -609,19 +624,19 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::AssignLShift: {
       Header(";; <<= operator");
       LoadOperand(op.Left, "Left");
-      Op2(kMovBImm, 15, "mov b, 1111b");
-      Op1(kAndAB, "and a, b");
-      Op1(kMovBA, "mov b, a");
-      Op2(kMovR1Imm, op.Result->Address, "mov r1, " + N(op.Result->Address));
+      Op2(kMovBImm, 15, "1111b");
+      Op1(kAndAB);
+      Op1(kMovBA);
+      Op2(kMovR1Imm, op.Result->Address);
       const uint32_t loop = Here();
-      Op1(kMovAB, "");
+      Quiet1(kMovAB);
       Label("next_shift" + N(loop) + ": mov a, b");
       jazTo(fwd, "shift_stop");
-      Op2(kSubAImm, 1, "sub a, 1");
-      Op1(kMovBA, "mov b, a");
-      Op1(kMovAAtR1, "mov a, @r1");
-      Op1(kAddAtR1A, "add @r1, a");
-      Op2(kJmp, loop, "jmp next_shift" + N(loop));
+      Op2(kSubAImm, 1);
+      Op1(kMovBA);
+      Op1(kMovAAtR1);
+      Op1(kAddAtR1A);
+      Op2(kJmp, loop, "next_shift" + N(loop));
       place(fwd, "shift_stop" + N(fwd.Number()) + ":");
       Footer();
       break;
@@ -629,13 +644,13 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::AssignRShift:
       Header(";; >> operator");
       LoadOperand(op.Left, "Left");
-      Op1(kPushA, "push a");
+      Op1(kPushA);
       ShiftRightLoop(op.Result);
       Footer();
       break;
-    case EOp::AssignBitAnd: assignBitwise(kAndAB, ";; &= operator", "and a, b"); break;
-    case EOp::AssignBitXor: assignBitwise(kXorAB, ";; ^= operator", "xor a, b"); break;
-    case EOp::AssignBitOr: assignBitwise(kOrAB, ";; |= operator", "or a, b"); break;
+    case EOp::AssignBitAnd: assignBitwise(kAndAB, ";; &= operator"); break;
+    case EOp::AssignBitXor: assignBitwise(kXorAB, ";; ^= operator"); break;
+    case EOp::AssignBitOr: assignBitwise(kOrAB, ";; |= operator"); break;
     case EOp::If: {
       Column0("");
       Column0(";; begin if");
@@ -645,7 +660,7 @@ void CCodeImage::GenerateOp(COperator& op) {
       const uint32_t e = fwd.Number();
       GenerateChain(op.Then);
       if (op.HasElse) {
-        const uint32_t end = Forward(kJmp, "jmp end_if_" + N(e));
+        const uint32_t end = Forward(kJmp, "end_if_" + N(e));
         place(fwd, "else_" + N(e) + ":");
         GenerateChain(op.Else);
         Patch(end, Here());
@@ -666,7 +681,7 @@ void CCodeImage::GenerateOp(COperator& op) {
       jazTo(fwd, "end_");
       const std::size_t c0 = FContinues.size(), b0 = FBreaks.size();
       GenerateChain(op.Body);
-      Op2(kJmp, cond, "jmp cond_" + N(cond));
+      Op2(kJmp, cond, "cond_" + N(cond));
       place(fwd, "end_" + N(fwd.Number()) + ": ");
       PatchLoopJumps(c0, b0, cond);
       Column0(";;;; end while");
@@ -684,7 +699,7 @@ void CCodeImage::GenerateOp(COperator& op) {
       GenerateChain(op.Cond);
       LoadOperand(op.CondValue, "ConditionValue");
       jazTo(fwd, "end_false_");
-      Op2(kJmp, body, "jmp body_" + N(body));
+      Op2(kJmp, body, "body_" + N(body));
       place(fwd, "end_false_" + N(fwd.Number()) + ": ");
       PatchLoopJumps(c0, b0, cond);
       Column0(";;;; end do");
@@ -705,7 +720,7 @@ void CCodeImage::GenerateOp(COperator& op) {
       GenerateChain(op.Body);
       const uint32_t step = Here();
       GenerateChain(op.Step);
-      Op2(kJmp, cond, "jmp cond_" + N(cond));
+      Op2(kJmp, cond, "cond_" + N(cond));
       if (op.CondValue) place(fwd, "end_" + N(fwd.Number()) + ":");
       PatchLoopJumps(c0, b0, step);
       Column0(";;;; end for");
@@ -714,7 +729,7 @@ void CCodeImage::GenerateOp(COperator& op) {
     case EOp::Break:
     case EOp::Continue:
       Header(op.Kind == EOp::Break ? ";; break operator" : ";; continue operator");
-      (op.Kind == EOp::Break ? FBreaks : FContinues).push_back(Forward(kJmp, ""));
+      (op.Kind == EOp::Break ? FBreaks : FContinues).push_back(QuietForward(kJmp));
       Column0(";;;;");
       break;
     case EOp::Switch: {
@@ -722,16 +737,16 @@ void CCodeImage::GenerateOp(COperator& op) {
       const std::size_t b0 = FBreaks.size();
       GenerateChain(op.Cond);
       LoadOperand(op.CondValue, "Value");
-      Op1(kMovBA, "mov b, a  ;; B - original value");
+      Op1(kMovBA, "  ;; B - original value");
       Column0(";;;; cases");
       std::vector<CForward> cases(op.Cases.size());
       for (std::size_t i = 0; i < op.Cases.size(); ++i) {
         LoadOperand(op.Cases[i].first, "Left");
-        Op1(kXorAB, "xor a, b");
+        Op1(kXorAB);
         jazTo(cases[i], "case_");
       }
       CForward def;
-      def.Jumps.push_back(Forward(kJmp, ""));
+      def.Jumps.push_back(QuietForward(kJmp));
       Line("jmp default_" + N(def.Number()));
       for (std::size_t i = 0; i < op.Cases.size(); ++i) {
         place(cases[i], "case_" + N(cases[i].Number()) + ": ");
@@ -752,26 +767,26 @@ void CCodeImage::GenerateOp(COperator& op) {
       }
       if (op.InMain) {
         // main was not called: its return ends the pass, where the loop starts it again.
-        FMainReturns.push_back(Forward(kJmp, "jmp main_end"));
+        FMainReturns.push_back(Forward(kJmp, "main_end"));
       } else {
-        Op1(kPopA, "pop a");
-        FDispatcherJumps.push_back(Forward(kJmp, "jmp virtual_table"));
+        Op1(kPopA);
+        FDispatcherJumps.push_back(Forward(kJmp, "virtual_table"));
       }
       break;
     case EOp::Call: {
       Header(";; call " + std::string(op.Function->Name));
       const int64_t k = static_cast<int64_t>(FCalls.size());
-      Op2(kMovAImm, k, "mov a, " + N(k));
-      Op1(kPushA, "push a");
+      Op2(kMovAImm, k);
+      Op1(kPushA);
       for (std::size_t i = 0; i < op.Args.size() && i < op.Function->Params.size(); ++i) {
         const CVar* param = op.Function->Params[i];
         if (!param || !op.Args[i]) continue;
         LoadOperand(op.Args[i], op.Args[i]->Name);
         StoreResult(param, param->Name);
       }
-      const uint32_t site = Forward(kMovAImm, "mov a, index_of(" + std::string(op.Function->Name) + ")");
+      const uint32_t site = Forward(kMovAImm, "index_of(" + std::string(op.Function->Name) + ")");
       FCalls.push_back({site, op.Function});
-      const uint32_t ret = Forward(kJmp, "jmp virtual_table");
+      const uint32_t ret = Forward(kJmp, "virtual_table");
       Label("ret_" + N(ret) + ": ");
       break;
     }
@@ -793,17 +808,17 @@ void CCodeImage::Generate() {
       (void)order;
       if (v->Modifier != kOut || v->IsArray || v->Size() >= 8) continue;
       if (!masking) {
-        Op1(kStrst, "");
-        Op1(kPushA, "");
+        Quiet1(kStrst);
+        Quiet1(kPushA);
         masking = true;
       }
-      Op2(kMovADir, v->Address, "");
-      Op2(kMovBImm, (1 << v->Size()) - 1, "");
-      Op1(kAndAB, "");
-      Op2(kMovR1Imm, v->Address, "");
-      Op1(kMovAtR1A, "");
+      Quiet2(kMovADir, v->Address);
+      Quiet2(kMovBImm, (1 << v->Size()) - 1);
+      Quiet1(kAndAB);
+      Quiet2(kMovR1Imm, v->Address);
+      Quiet1(kMovAtR1A);
     }
-  if (masking) Op1(kPopA, "");
+  if (masking) Quiet1(kPopA);
   for (CScope* s : FProgram.Scopes)
     for (auto& [order, v] : s->Variables) {
       (void)order;
@@ -813,7 +828,7 @@ void CCodeImage::Generate() {
   for (uint32_t j : FMainReturns) Patch(j, mainEnd);
   MainLoopEnd = static_cast<int32_t>(Here());
   AddLineRecord(FProgram.MainLine, Here(), global, 5);
-  Op2(kJmp, 0, "");
+  Quiet2(kJmp, 0);
   // A call of main starts a pass, as the loop does.
   FProgram.Main->Entry = 0;
 
@@ -824,8 +839,8 @@ void CCodeImage::Generate() {
     Column0("func_" + N(f->Entry) + ":  ;function " + f->Name);
     GenerateChain(f->Chain);
     FIndent += 8;
-    Op1(kPopA, "pop a");
-    FDispatcherJumps.push_back(Forward(kJmp, "jmp virtual_table"));
+    Op1(kPopA);
+    FDispatcherJumps.push_back(Forward(kJmp, "virtual_table"));
     FIndent -= 8;
   }
 
@@ -837,12 +852,12 @@ void CCodeImage::Generate() {
   for (const CCallSite& c : FCalls) Patch(c.Operand + 2, table);
   FIndent += 8;
   for (const CCallSite& c : FCalls) {
-    Op2(kJaz, c.Operand + 3, "jaz ret_" + N(c.Operand + 2) + "  ; ret from " + c.Function->Name);
-    Op2(kSubAImm, 1, "sub a, 1");
+    Op2(kJaz, c.Operand + 3, "ret_" + N(c.Operand + 2), std::string("  ; ret from ") + c.Function->Name);
+    Op2(kSubAImm, 1);
   }
   for (CFunction* f : FProgram.Functions) {
-    Op2(kJaz, f->Entry, "jaz func_" + N(f->Entry) + "  ; call to " + f->Name);
-    Op2(kSubAImm, 1, "sub a, 1");
+    Op2(kJaz, f->Entry, "func_" + N(f->Entry), std::string("  ; call to ") + f->Name);
+    Op2(kSubAImm, 1);
   }
   FIndent -= 8;
   for (const CCallSite& c : FCalls) {

@@ -33,10 +33,16 @@ class CCodeImage {
 
  private:
   // Instructions. Each writes its bytes (refusing a program past the code limit before the
-  // buffer grows) and, unless the text is empty, its listing line.
-  void Op1(uint8_t opcode, const std::string& text);
-  uint32_t Op2(uint8_t opcode, int64_t operand, const std::string& text);
-  uint32_t Forward(uint8_t opcode, const std::string& text);  // a jump patched later
+  // buffer grows); all but the quiet ones also their listing line: the form's text from the
+  // processor's table, the operand byte shown as given (its number when not), and comment.
+  void Op1(uint8_t opcode, const std::string& comment = {});
+  uint32_t Op2(uint8_t opcode, int64_t operand, const std::string& shown = {}, const std::string& comment = {});
+  void Constant(uint8_t opcode, uint64_t value);               // an operand byte from a program constant
+  uint32_t Forward(uint8_t opcode, const std::string& shown);  // a jump patched later
+  void Quiet1(uint8_t opcode);
+  uint32_t Quiet2(uint8_t opcode, int64_t operand);
+  uint32_t QuietForward(uint8_t opcode);
+  static std::string Shown(uint8_t opcode, const std::string& operand);  // the form's text
   void Patch(uint32_t operandAddress, uint32_t target);
   uint32_t Here() const { return static_cast<uint32_t>(Code.size()); }
 

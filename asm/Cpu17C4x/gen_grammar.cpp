@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
             "instruction detail 3\n";
     bool started = false;
     for (const auto& r : cpu17c4x::detail::kPageRows)
-      text << grammargen::AlternativeLead(started) << Rule(r.name, r.low, Fmt::None) << "\n";
+      text << grammargen::AlternativeLead(started) << Rule(cpu17c4x::Mnemonic(r.op), r.low, Fmt::None) << "\n";
     for (const auto& r : cpu17c4x::detail::kRows)
-      text << grammargen::AlternativeLead(started) << Rule(r.name, unsigned(r.high) << 8, r.fmt) << "\n";
+      text << grammargen::AlternativeLead(started) << Rule(cpu17c4x::Mnemonic(r.op), unsigned(r.high) << 8, r.fmt)
+           << "\n";
     text << "          ;\n";
     return true;
   });

@@ -111,7 +111,7 @@ bool WriteRules(std::ostream& rules) {
       const int opcode = row.opcode + v * (row.step ? row.step : 1);
       const cpu8051::Form& f = cpu8051::kForms[opcode];
       if (row.o1 == Opd::Addr11 && v > 0) continue;  // one AJMP/ACALL form, page from the address
-      Node* n = rootOf(grammargen::Lower(row.name));
+      Node* n = rootOf(grammargen::Lower(cpu8051::Mnemonic(row.op)));
       for (Opd o : {row.o1, row.o2, row.o3}) {
         if (o == Opd::None) break;
         n = n->Child(ShapeOf(o, v));

@@ -10,6 +10,7 @@
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/tolm_exception.h"
 #include "cpu8086_grammar.h"
+#include "simulators/Cpu8086/forms8086.h"
 
 namespace {
 
@@ -18,6 +19,41 @@ using namespace Tolm;
 const char* const kRefused = "Инструкцию нельзя использовать с этими операндами";
 const char* const kBadSize = "Неверная размерность операнда";
 const char* const kMismatch = "Операнды должны иметь одинаковый размер";
+
+// The encodings the encoders write, from the processor's table of forms (a form missing
+// there stops the build).
+using cpu8086::Decoder;
+constexpr cpu8086::Encoding FormOf(const char* mnemonic, Decoder dec) {
+  const cpu8086::Encoding e = cpu8086::EncodingOf(mnemonic, dec);
+  return e.First < 0 ? throw "no such form" : e;
+}
+constexpr cpu8086::Encoding kAluImm = FormOf("addb", Decoder::RmImmSigned);
+constexpr cpu8086::Encoding kTest = FormOf("testb", Decoder::RmReg);
+constexpr cpu8086::Encoding kTestImm = FormOf("testb", Decoder::RmImm);
+constexpr cpu8086::Encoding kMov = FormOf("movb", Decoder::RmRegDir);
+constexpr cpu8086::Encoding kMovRegImm = FormOf("movb", Decoder::RegImm);
+constexpr cpu8086::Encoding kMovImm = FormOf("movb", Decoder::RmImm);
+constexpr cpu8086::Encoding kXchg = FormOf("xchgb", Decoder::RmReg);
+constexpr cpu8086::Encoding kInImm = FormOf("inb", Decoder::Imm8);
+constexpr cpu8086::Encoding kOutImm = FormOf("outb", Decoder::Imm8);
+constexpr cpu8086::Encoding kInDx = FormOf("inb", Decoder::PortDx);
+constexpr cpu8086::Encoding kOutDx = FormOf("outb", Decoder::PortDx);
+constexpr cpu8086::Encoding kIncReg = FormOf("incw", Decoder::RegWord);
+constexpr cpu8086::Encoding kDecReg = FormOf("decw", Decoder::RegWord);
+constexpr cpu8086::Encoding kPushReg = FormOf("push", Decoder::RegWord);
+constexpr cpu8086::Encoding kPopReg = FormOf("pop", Decoder::RegWord);
+constexpr cpu8086::Encoding kPushRm = FormOf("push", Decoder::RmWord);
+constexpr cpu8086::Encoding kPopRm = FormOf("pop", Decoder::RmWord);
+constexpr cpu8086::Encoding kJmpRel = FormOf("jmp", Decoder::Rel16);
+constexpr cpu8086::Encoding kCallRel = FormOf("call", Decoder::Rel16);
+constexpr cpu8086::Encoding kJmpRm = FormOf("jmp", Decoder::RmWord);
+constexpr cpu8086::Encoding kCallRm = FormOf("call", Decoder::RmWord);
+constexpr cpu8086::Encoding kRet = FormOf("ret", Decoder::None);
+constexpr cpu8086::Encoding kRetN = FormOf("retn", Decoder::Imm16);
+constexpr cpu8086::Encoding kInt = FormOf("int", Decoder::Imm8);
+
+// The first byte of an encoding, as the byte lists take it.
+constexpr unsigned B(const cpu8086::Encoding& e) { return unsigned(e.First); }
 
 CRangeField* ByteField() { return new CRangeField(kRelocationRange, -128, 255, 1, 8, 0); }
 CRangeField* WordField() { return new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0); }
@@ -119,8 +155,8 @@ class CCpu8086Assembler : public CAssembler {
       case C_IN: Open(Class::In, 0); break;
       case C_OUT: Open(Class::Out, 0); break;
       case C_UNARY: Open(Class::Unary, 2); break;
-      case C_MULDIV: Open(Class::MulDiv, 1); break;
-      case C_INCDEC: Open(Class::IncDec, 1); break;
+      case C_MULDIV: Open(Class::MulDiv, 2); break;
+      case C_INCDEC: Open(Class::IncDec, 2); break;
       case C_STACK: Open(Class::Stack, 1); break;
       case C_JUMP: Open(Class::Jump, 1); break;
       case C_RET: Open(Class::Ret, 0); break;
@@ -157,7 +193,7 @@ class CCpu8086Assembler : public CAssembler {
       throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
     try {
       seg->ReserveLine(GetLine(), 3);
-      seg->CurrentBlock()->AppendBits(0xFFFDE9u, 3);
+      seg->CurrentBlock()->AppendBits(0xFFFD00u | B(kJmpRel), 3);  // displacement -3
       ActOpenGroup(0);
       ActAddVariable(5);
       ActGroupLines(true);
@@ -331,19 +367,19 @@ class CCpu8086Assembler : public CAssembler {
       case Class::Alu:
         if (IsRm(a) && b.Kind == kImmediate) {
           if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
-          const bool test = in.Opcode == 0x84;
-          f.Add((test ? 0xF6u : 0x80u) | unsigned(a.Size >> 1));
+          const bool test = in.Opcode == B(kTest);
+          f.Add((test ? B(kTestImm) : B(kAluImm)) | unsigned(a.Size >> 1));
           f.Add(ModRm(a, in.AltOpcode));
           Put(seg, f, &a, b.Value, a.Size);
-        } else if (in.Opcode == 0x84) {
+        } else if (in.Opcode == B(kTest)) {
           // TEST has no direction bit: the register always goes into the reg field.
           if (a.Kind == kRegister && IsRm(b)) {
             if (b.Size && b.Size != a.Size) throw CException(kMismatch);
-            f.Add(0x84u | unsigned(a.Size >> 1));
+            f.Add(B(kTest) | unsigned(a.Size >> 1));
             f.Add(ModRm(b, unsigned(a.Reg)));
             Put(seg, f, &b, nullptr, 0);
           } else {
-            RegisterMemory(seg, 0x84, false);
+            RegisterMemory(seg, B(kTest), false);
           }
         } else {
           RegisterMemory(seg, in.Opcode, true);
@@ -351,25 +387,25 @@ class CCpu8086Assembler : public CAssembler {
         break;
       case Class::Move:
         if (a.Kind == kRegister && b.Kind == kImmediate) {
-          f.Add((a.Size == 1 ? 0xB0u : 0xB8u) + unsigned(a.Reg));
+          f.Add((B(kMovRegImm) | (a.Size == 1 ? 0u : kMovRegImm.SizeBit)) + unsigned(a.Reg));
           Put(seg, f, nullptr, b.Value, a.Size);
         } else if (a.Kind == kMemory && b.Kind == kImmediate) {
           if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
-          f.Add(0xC6u | unsigned(a.Size >> 1));
+          f.Add(B(kMovImm) | unsigned(a.Size >> 1));
           f.Add(ModRm(a, 0));
           Put(seg, f, &a, b.Value, a.Size);
         } else {
-          RegisterMemory(seg, 0x88, true);
+          RegisterMemory(seg, B(kMov), true);
         }
         break;
       case Class::Xchg:
         if (a.Kind == kRegister && IsRm(b)) {
           if (b.Size && b.Size != a.Size) throw CException(kMismatch);
-          f.Add(0x86u | unsigned(a.Size >> 1));
+          f.Add(B(kXchg) | unsigned(a.Size >> 1));
           f.Add(ModRm(b, unsigned(a.Reg)));
           Put(seg, f, &b, nullptr, 0);
         } else {
-          RegisterMemory(seg, 0x86, false);
+          RegisterMemory(seg, B(kXchg), false);
         }
         break;
       case Class::LoadAddress:
@@ -386,10 +422,10 @@ class CCpu8086Assembler : public CAssembler {
         if (acc.Kind != kRegister || acc.Reg != 0) throw CException(kRefused);
         const unsigned w = unsigned(acc.Size >> 1);
         if (port.Kind == kImmediate) {
-          f.Add((in_ ? 0xE4u : 0xE6u) | w);
+          f.Add((in_ ? B(kInImm) : B(kOutImm)) | w);
           Put(seg, f, nullptr, port.Value, 1);
         } else if (port.Kind == kRegister && port.Size == 2 && port.Reg == 2) {
-          f.Add((in_ ? 0xECu : 0xEEu) | w);
+          f.Add((in_ ? B(kInDx) : B(kOutDx)) | w);
           Put(seg, f, nullptr, nullptr, 0);
         } else {
           throw CException(kRefused);
@@ -408,29 +444,30 @@ class CCpu8086Assembler : public CAssembler {
       case Class::MulDiv:
         if (!IsRm(a)) throw CException(kRefused);
         if (a.Kind == kMemory && a.Size != 1 && a.Size != 2) throw CException(kBadSize);
-        f.Add(0xF6u | unsigned(a.Size >> 1));
-        f.Add(ModRm(a, in.Opcode));
+        f.Add(in.Opcode | unsigned(a.Size >> 1));
+        f.Add(ModRm(a, in.AltOpcode));
         Put(seg, f, &a, nullptr, 0);
         break;
       case Class::IncDec:
         if (a.Kind == kRegister && a.Size == 2) {
-          f.Add((in.Opcode ? 0x48u : 0x40u) + unsigned(a.Reg));
+          f.Add((in.AltOpcode ? B(kDecReg) : B(kIncReg)) + unsigned(a.Reg));
           Put(seg, f, nullptr, nullptr, 0);
           break;
         }
         if (!IsRm(a)) throw CException(kRefused);
         if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
-        f.Add(0xFEu | unsigned(a.Size >> 1));
-        f.Add(ModRm(a, in.Opcode));
+        f.Add(in.Opcode | unsigned(a.Size >> 1));
+        f.Add(ModRm(a, in.AltOpcode));
         Put(seg, f, &a, nullptr, 0);
         break;
       case Class::Stack:
         if (a.Kind == kRegister && a.Size == 2) {
-          f.Add((in.Opcode ? 0x58u : 0x50u) + unsigned(a.Reg));
+          f.Add((in.Opcode ? B(kPopReg) : B(kPushReg)) + unsigned(a.Reg));
           Put(seg, f, nullptr, nullptr, 0);
         } else if (a.Kind == kMemory && (a.Size == 0 || a.Size == 2)) {
-          f.Add(in.Opcode ? 0x8Fu : 0xFFu);
-          f.Add(ModRm(a, in.Opcode ? 0u : 6u));
+          const cpu8086::Encoding& e = in.Opcode ? kPopRm : kPushRm;
+          f.Add(B(e));
+          f.Add(ModRm(a, unsigned(e.Reg)));
           Put(seg, f, &a, nullptr, 0);
         } else {
           throw CException(kRefused);
@@ -439,12 +476,13 @@ class CCpu8086Assembler : public CAssembler {
       case Class::Jump:
         if (a.Kind == kImmediate || (a.Kind == kMemory && a.Mod == 0 && a.Rm == 6 && a.Size == 0 && a.Value &&
                                      a.Value->Root() && a.Value->Root()->Kind() == kKindAddress)) {
-          f.Add(in.Opcode ? 0xE8u : 0xE9u);
+          f.Add(in.Opcode ? B(kCallRel) : B(kJmpRel));
           a.Value->MakeRelative(seg, 3);
           Put(seg, f, nullptr, a.Value, 2);
         } else if (a.Kind == kMemory) {
-          f.Add(0xFF);
-          f.Add(ModRm(a, in.Opcode ? 2u : 4u));
+          const cpu8086::Encoding& e = in.Opcode ? kCallRm : kJmpRm;
+          f.Add(B(e));
+          f.Add(ModRm(a, unsigned(e.Reg)));
           Put(seg, f, &a, nullptr, 0);
         } else {
           throw CException(kRefused);
@@ -452,10 +490,10 @@ class CCpu8086Assembler : public CAssembler {
         break;
       case Class::Ret:
         if (a.Kind == kNone) {
-          f.Add(0xC3);
+          f.Add(B(kRet));
           Put(seg, f, nullptr, nullptr, 0);
         } else if (a.Kind == kImmediate) {
-          f.Add(0xC2);
+          f.Add(B(kRetN));
           Put(seg, f, nullptr, a.Value, 2);
         } else {
           throw CException(kRefused);
@@ -463,7 +501,7 @@ class CCpu8086Assembler : public CAssembler {
         break;
       case Class::Int:
         if (a.Kind != kImmediate) throw CException(kRefused);
-        f.Add(0xCD);
+        f.Add(B(kInt));
         Put(seg, f, nullptr, a.Value, 1);
         break;
       case Class::Short:

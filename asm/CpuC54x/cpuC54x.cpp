@@ -149,14 +149,13 @@ class CCpuC54xAssembler : public CAssembler {
         if (shift && shift->IsFolded() && shift->GetConstant(v) && v == 16) {
           Expressions().erase(Expressions().begin() + 1);
           FreeExpression(shift);
-          Emit(0xF063 | s_ << 9 | d_ << 8, nullptr, 0, Lk16());
+          Emit(O2() | s_ << 9 | d_ << 8, nullptr, 0, Lk16());
         } else {
           EmitSecondFirst(O() | s_ << 9 | d_ << 8, K4(), 0, Lk16());
         }
         break;
       }
       case F_LK: Emit(O(), nullptr, 0, Lk16()); break;
-      case F_COND_LK: Emit(O() | O2(), nullptr, 0, Lk16()); break;
       case F_MMR: Emit(O() | Number(1) << 4 | Number(2)); break;
       default: break;
     }

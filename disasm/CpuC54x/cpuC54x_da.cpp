@@ -65,7 +65,7 @@ const char* Decode() {
     case Show::AddressNtc: PutWord(w2); Put(", NTC"); break;
       // clang-format on
   }
-  return f.mnemonic;
+  return cpuc54x::Mnemonic(f.op);
 }
 
 const PluginInfo Info = {"CpuC54x", 4, 6, &Decode};

@@ -2,7 +2,8 @@
 // words, its operation, its operand layout and the kind the core reports to the host.
 // The simulator dispatches through the 256-entry tables made from it, the disassembler
 // reads the mnemonic and layout of a word from them, and the assembler's grammar is
-// written from the rows (base code and layout action), so each encoding is written once.
+// written from the rows (base code and layout action), so each encoding is written once;
+// each mnemonic is written once, with its operation.
 #pragma once
 
 #include <array>
@@ -45,12 +46,46 @@ enum class Fmt : uint8_t {
 // Kind of instruction as the host's per-instruction hook receives it.
 enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kReturnI = 4, kJump = 5, kRunEntry = 255 };
 
+// The mnemonic of each operation; row i is Op(i).
+struct Operation {
+  Op op;
+  const char* mnemonic;
+};
+
+// clang-format off
+inline constexpr Operation kOperations[] = {
+  {Op::Undefined, "DB"}, {Op::Nop, "NOP"}, {Op::Return, "RETURN"}, {Op::Sleep, "SLEEP"},
+  {Op::Clrwdt, "CLRWDT"}, {Op::Retfie, "RETFIE"}, {Op::Movwf, "MOVWF"}, {Op::Subwfb, "SUBWFB"},
+  {Op::Subwf, "SUBWF"}, {Op::Decf, "DECF"}, {Op::Iorwf, "IORWF"}, {Op::Andwf, "ANDWF"}, {Op::Xorwf, "XORWF"},
+  {Op::Addwf, "ADDWF"}, {Op::Addwfc, "ADDWFC"}, {Op::Comf, "COMF"}, {Op::Incf, "INCF"},
+  {Op::Decfsz, "DECFSZ"}, {Op::Rrcf, "RRCF"}, {Op::Rlcf, "RLCF"}, {Op::Swapf, "SWAPF"},
+  {Op::Incfsz, "INCFSZ"}, {Op::Rrncf, "RRNCF"}, {Op::Rlncf, "RLNCF"}, {Op::Infsnz, "INFSNZ"},
+  {Op::Dcfsnz, "DCFSNZ"}, {Op::Clrf, "CLRF"}, {Op::Setf, "SETF"}, {Op::Negw, "NEGW"}, {Op::Daw, "DAW"},
+  {Op::Cpfslt, "CPFSLT"}, {Op::Cpfseq, "CPFSEQ"}, {Op::Cpfsgt, "CPFSGT"}, {Op::Tstfsz, "TSTFSZ"},
+  {Op::Mulwf, "MULWF"}, {Op::Btg, "BTG"}, {Op::Movpf, "MOVPF"}, {Op::Movfp, "MOVFP"}, {Op::Bsf, "BSF"},
+  {Op::Bcf, "BCF"}, {Op::Btfss, "BTFSS"}, {Op::Btfsc, "BTFSC"}, {Op::Tlrd, "TLRD"}, {Op::Tlwt, "TLWT"},
+  {Op::Tablrd, "TABLRD"}, {Op::Tablwt, "TABLWT"}, {Op::Movlw, "MOVLW"}, {Op::Addlw, "ADDLW"},
+  {Op::Sublw, "SUBLW"}, {Op::Iorlw, "IORLW"}, {Op::Xorlw, "XORLW"}, {Op::Andlw, "ANDLW"},
+  {Op::Retlw, "RETLW"}, {Op::Lcall, "LCALL"}, {Op::Movlb, "MOVLB"}, {Op::Movlr, "MOVLR"},
+  {Op::Mullw, "MULLW"}, {Op::Goto, "GOTO"}, {Op::Call, "CALL"},
+};
+// clang-format on
+
+constexpr bool operationsInOrder() {
+  for (unsigned i = 0; i < std::size(kOperations); ++i)
+    if (kOperations[i].op != Op(i)) return false;
+  return std::size(kOperations) == unsigned(Op::Call) + 1;
+}
+static_assert(operationsInOrder(), "one row per operation, in the order of Op");
+
+constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
+
 struct Form {
   Op op = Op::Undefined;
   Fmt fmt = Fmt::Data;
   uint8_t kind = kPlain;
-  uint16_t base = 0;  // the word with every operand bit clear
-  const char* name = "DB";
+  uint16_t base = 0;        // the word with every operand bit clear
+  const char* name = "DB";  // the operation's mnemonic
 };
 
 // The assembler form (grammar action) of each layout.
@@ -82,14 +117,12 @@ struct Row {
   uint8_t count;  // high bytes served (operand bits above bit 7)
   Op op;
   Fmt fmt;
-  const char* name;
 };
 
 // Words of the 0x00 page, by low byte.
 struct PageRow {
   uint8_t low;
   Op op;
-  const char* name;
 };
 
 constexpr uint8_t kindOf(Op op) {
@@ -109,67 +142,67 @@ constexpr uint8_t kindOf(Op op) {
 using F = Fmt;
 // clang-format off
 inline constexpr Row kRows[] = {
-  {0x01, 1, Op::Movwf,  F::F,   "MOVWF"},
-  {0x02, 2, Op::Subwfb, F::FD,  "SUBWFB"},
-  {0x04, 2, Op::Subwf,  F::FD,  "SUBWF"},
-  {0x06, 2, Op::Decf,   F::FD,  "DECF"},
-  {0x08, 2, Op::Iorwf,  F::FD,  "IORWF"},
-  {0x0A, 2, Op::Andwf,  F::FD,  "ANDWF"},
-  {0x0C, 2, Op::Xorwf,  F::FD,  "XORWF"},
-  {0x0E, 2, Op::Addwf,  F::FD,  "ADDWF"},
-  {0x10, 2, Op::Addwfc, F::FD,  "ADDWFC"},
-  {0x12, 2, Op::Comf,   F::FD,  "COMF"},
-  {0x14, 2, Op::Incf,   F::FD,  "INCF"},
-  {0x16, 2, Op::Decfsz, F::FD,  "DECFSZ"},
-  {0x18, 2, Op::Rrcf,   F::FD,  "RRCF"},
-  {0x1A, 2, Op::Rlcf,   F::FD,  "RLCF"},
-  {0x1C, 2, Op::Swapf,  F::FD,  "SWAPF"},
-  {0x1E, 2, Op::Incfsz, F::FD,  "INCFSZ"},
-  {0x20, 2, Op::Rrncf,  F::FD,  "RRNCF"},
-  {0x22, 2, Op::Rlncf,  F::FD,  "RLNCF"},
-  {0x24, 2, Op::Infsnz, F::FD,  "INFSNZ"},
-  {0x26, 2, Op::Dcfsnz, F::FD,  "DCFSNZ"},
-  {0x28, 2, Op::Clrf,   F::FS,  "CLRF"},
-  {0x2A, 2, Op::Setf,   F::FS,  "SETF"},
-  {0x2C, 2, Op::Negw,   F::FS,  "NEGW"},
-  {0x2E, 2, Op::Daw,    F::FS,  "DAW"},
-  {0x30, 1, Op::Cpfslt, F::F,   "CPFSLT"},
-  {0x31, 1, Op::Cpfseq, F::F,   "CPFSEQ"},
-  {0x32, 1, Op::Cpfsgt, F::F,   "CPFSGT"},
-  {0x33, 1, Op::Tstfsz, F::F,   "TSTFSZ"},
-  {0x34, 1, Op::Mulwf,  F::F,   "MULWF"},
-  {0x38, 8, Op::Btg,    F::FB,  "BTG"},
-  {0x40, 32, Op::Movpf, F::PF,  "MOVPF"},
-  {0x60, 32, Op::Movfp, F::FP,  "MOVFP"},
-  {0x80, 8, Op::Bsf,    F::FB,  "BSF"},
-  {0x88, 8, Op::Bcf,    F::FB,  "BCF"},
-  {0x90, 8, Op::Btfss,  F::FB,  "BTFSS"},
-  {0x98, 8, Op::Btfsc,  F::FB,  "BTFSC"},
-  {0xA0, 4, Op::Tlrd,   F::TF,  "TLRD"},
-  {0xA4, 4, Op::Tlwt,   F::TF,  "TLWT"},
-  {0xA8, 4, Op::Tablrd, F::TIF, "TABLRD"},
-  {0xAC, 4, Op::Tablwt, F::TIF, "TABLWT"},
-  {0xB0, 1, Op::Movlw,  F::K8,  "MOVLW"},
-  {0xB1, 1, Op::Addlw,  F::K8,  "ADDLW"},
-  {0xB2, 1, Op::Sublw,  F::K8,  "SUBLW"},
-  {0xB3, 1, Op::Iorlw,  F::K8,  "IORLW"},
-  {0xB4, 1, Op::Xorlw,  F::K8,  "XORLW"},
-  {0xB5, 1, Op::Andlw,  F::K8,  "ANDLW"},
-  {0xB6, 1, Op::Retlw,  F::K8,  "RETLW"},
-  {0xB7, 1, Op::Lcall,  F::L8,  "LCALL"},
-  {0xB8, 1, Op::Movlb,  F::K4L, "MOVLB"},
-  {0xBA, 2, Op::Movlr,  F::K4H, "MOVLR"},
-  {0xBC, 1, Op::Mullw,  F::K8,  "MULLW"},
-  {0xC0, 32, Op::Goto,  F::A13, "GOTO"},
-  {0xE0, 32, Op::Call,  F::A13, "CALL"},
+  {0x01, 1, Op::Movwf,  F::F},
+  {0x02, 2, Op::Subwfb, F::FD},
+  {0x04, 2, Op::Subwf,  F::FD},
+  {0x06, 2, Op::Decf,   F::FD},
+  {0x08, 2, Op::Iorwf,  F::FD},
+  {0x0A, 2, Op::Andwf,  F::FD},
+  {0x0C, 2, Op::Xorwf,  F::FD},
+  {0x0E, 2, Op::Addwf,  F::FD},
+  {0x10, 2, Op::Addwfc, F::FD},
+  {0x12, 2, Op::Comf,   F::FD},
+  {0x14, 2, Op::Incf,   F::FD},
+  {0x16, 2, Op::Decfsz, F::FD},
+  {0x18, 2, Op::Rrcf,   F::FD},
+  {0x1A, 2, Op::Rlcf,   F::FD},
+  {0x1C, 2, Op::Swapf,  F::FD},
+  {0x1E, 2, Op::Incfsz, F::FD},
+  {0x20, 2, Op::Rrncf,  F::FD},
+  {0x22, 2, Op::Rlncf,  F::FD},
+  {0x24, 2, Op::Infsnz, F::FD},
+  {0x26, 2, Op::Dcfsnz, F::FD},
+  {0x28, 2, Op::Clrf,   F::FS},
+  {0x2A, 2, Op::Setf,   F::FS},
+  {0x2C, 2, Op::Negw,   F::FS},
+  {0x2E, 2, Op::Daw,    F::FS},
+  {0x30, 1, Op::Cpfslt, F::F},
+  {0x31, 1, Op::Cpfseq, F::F},
+  {0x32, 1, Op::Cpfsgt, F::F},
+  {0x33, 1, Op::Tstfsz, F::F},
+  {0x34, 1, Op::Mulwf,  F::F},
+  {0x38, 8, Op::Btg,    F::FB},
+  {0x40, 32, Op::Movpf, F::PF},
+  {0x60, 32, Op::Movfp, F::FP},
+  {0x80, 8, Op::Bsf,    F::FB},
+  {0x88, 8, Op::Bcf,    F::FB},
+  {0x90, 8, Op::Btfss,  F::FB},
+  {0x98, 8, Op::Btfsc,  F::FB},
+  {0xA0, 4, Op::Tlrd,   F::TF},
+  {0xA4, 4, Op::Tlwt,   F::TF},
+  {0xA8, 4, Op::Tablrd, F::TIF},
+  {0xAC, 4, Op::Tablwt, F::TIF},
+  {0xB0, 1, Op::Movlw,  F::K8},
+  {0xB1, 1, Op::Addlw,  F::K8},
+  {0xB2, 1, Op::Sublw,  F::K8},
+  {0xB3, 1, Op::Iorlw,  F::K8},
+  {0xB4, 1, Op::Xorlw,  F::K8},
+  {0xB5, 1, Op::Andlw,  F::K8},
+  {0xB6, 1, Op::Retlw,  F::K8},
+  {0xB7, 1, Op::Lcall,  F::L8},
+  {0xB8, 1, Op::Movlb,  F::K4L},
+  {0xBA, 2, Op::Movlr,  F::K4H},
+  {0xBC, 1, Op::Mullw,  F::K8},
+  {0xC0, 32, Op::Goto,  F::A13},
+  {0xE0, 32, Op::Call,  F::A13},
 };
 
 inline constexpr PageRow kPageRows[] = {
-  {0x00, Op::Nop,    "NOP"},
-  {0x02, Op::Return, "RETURN"},
-  {0x03, Op::Sleep,  "SLEEP"},
-  {0x04, Op::Clrwdt, "CLRWDT"},
-  {0x05, Op::Retfie, "RETFIE"},
+  {0x00, Op::Nop},
+  {0x02, Op::Return},
+  {0x03, Op::Sleep},
+  {0x04, Op::Clrwdt},
+  {0x05, Op::Retfie},
 };
 // clang-format on
 
@@ -182,7 +215,7 @@ constexpr std::array<Form, 256> buildHigh() {
       f.fmt = r.fmt;
       f.kind = kindOf(r.op);
       f.base = uint16_t(r.high << 8);
-      f.name = r.name;
+      f.name = Mnemonic(r.op);
     }
   }
   return t;
@@ -196,7 +229,7 @@ constexpr std::array<Form, 256> buildPage() {
     f.fmt = Fmt::None;
     f.kind = kindOf(r.op);
     f.base = r.low;
-    f.name = r.name;
+    f.name = Mnemonic(r.op);
   }
   return t;
 }

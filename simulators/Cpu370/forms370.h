@@ -1,7 +1,8 @@
 // The Cpu370 instruction set as data: one form per opcode with its mnemonic, its operand
 // text as the disassembler writes it, its length, cycles and the kind the core reports to
-// the host. The core and the disassembler look forms up by opcode, the assembler tests
-// assemble every form, so each encoding is written down once.
+// the host. The core and the disassembler look forms up by opcode; the assembler's grammar
+// names each form by its text and the build takes the opcode from here (and stops when a
+// form has no way to be written), so each encoding is written down once.
 //
 // Operand text: %2 and %3 stand for the second and third byte (two hexadecimal digits),
 // %W for the 16-bit value of the second (high) and third (low) byte (four digits).

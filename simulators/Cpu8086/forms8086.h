@@ -1,11 +1,13 @@
 // The Cpu8086 instruction forms, written once: each row is one pattern of the first two
 // instruction bytes (bits and wildcards) with its operation, its operand decoder and its
 // mnemonics. The simulator's dispatch table and the disassembler's tables are both
-// expanded from these rows.
+// expanded from these rows, and the assembler's grammar and encoders take their opcodes
+// from them (EncodingOf) and from AssemblerOpcodes below.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace cpu8086 {
 
@@ -179,6 +181,50 @@ inline constexpr PatternRow PatternTable[PatternCount] = {
     {"11111101", Op::Std, forms_detail::D::None, 0, "std", nullptr},
     {"11111011", Op::Sti, forms_detail::D::None, 0, "sti", nullptr},
 };
+
+// First bytes of instructions the assembler also builds that the rows above do not hold
+// (90h, NOP, the model runs as XCHG AX, AX).
+struct AssemblerOpcode {
+  std::uint8_t Code;
+  const char* Mnemonic;
+};
+
+// clang-format off
+inline constexpr AssemblerOpcode AssemblerOpcodes[] = {
+    {0x27, "daa"},   {0x2F, "das"},   {0x3F, "aas"},   {0xD4, "aam"},   {0xD5, "aad"},
+    {0xF3, "rep"},   {0xF2, "repne"}, {0xF0, "lock"},  {0xF4, "hlt"},   {0x90, "nop"},
+    {0xCC, "int3"},  {0xCE, "into"},  {0xC5, "lds"},   {0xC4, "les"},
+    {0xA4, "movsb"}, {0xA5, "movsw"}, {0xAC, "lodsb"}, {0xAD, "lodsw"}, {0xAA, "stosb"},
+    {0xAB, "stosw"}, {0xA6, "cmpsb"}, {0xA7, "cmpsw"}, {0xAE, "scasb"}, {0xAF, "scasw"},
+};
+// clang-format on
+
+// How the assembler encodes a row: its first byte with every free bit clear, the size bit
+// of that byte (0 without one) and the reg field (bits 5-3) of its second byte (-1 when the
+// row has none).
+struct Encoding {
+  int First = -1;  // -1: no row, or more than one
+  unsigned SizeBit = 0;
+  int Reg = -1;
+};
+
+// The encoding of the one row with this byte mnemonic and decoder.
+constexpr Encoding EncodingOf(std::string_view mnemonic, Decoder dec) {
+  Encoding e;
+  int rows = 0;
+  for (const PatternRow& row : PatternTable) {
+    if (row.Dec != dec || mnemonic != row.Mnemonic) continue;
+    ++rows;
+    e.First = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if (row.Pattern[i] == '1') e.First |= 1 << (7 - i);
+      if (row.Pattern[i] == 'W') e.SizeBit = 1u << (7 - i);
+    }
+    if (row.Pattern[8] != '\0' && row.Pattern[10] != 'X')
+      e.Reg = (row.Pattern[10] - '0') << 2 | (row.Pattern[11] - '0') << 1 | (row.Pattern[12] - '0');
+  }
+  return rows == 1 ? e : Encoding{};
+}
 
 // Calls visit(key, sizeBitSet, hasSizeBit) for every two-byte key the row covers. A row of
 // eight characters leaves the whole second byte free. Returns false for a malformed

@@ -1,8 +1,10 @@
 // The CpuC54x instruction forms as data: the fixed bits of the first word with their mask,
-// the number of words, the kind the core reports, the operation and the mnemonic and
-// operand layout the disassembler shows. The core and the disassembler look the form of a
-// first word up in one table built from this list at compile time; the assembler tests
-// assemble every form, so each encoding is written down once.
+// the number of words, the kind the core reports, the operation and the operand layout the
+// disassembler shows (the mnemonic is the operation's). The core and the disassembler look
+// the form of a first word up in one table built from this list at compile time; the
+// assembler's grammar names each form by its operation (or its syntax) and the build takes
+// the bits from here, stopping when a form has no way to be written, so each encoding is
+// written down once.
 #pragma once
 
 #include <array>
@@ -25,33 +27,61 @@ enum class Show : uint8_t { None, DmaT, DmaLk, LkDma, PortDma, DmaPort, TDma, Mm
                             AddressTc, AddressNtc };
 // clang-format on
 
+// Each operation with the name the assembler's grammar knows it by and the mnemonic the
+// disassembler shows; row i is Op(i).
+struct Operation {
+  Op op;
+  const char* name;
+  const char* mnemonic;
+};
+
+// clang-format off
+inline constexpr Operation kOperations[] = {
+  {Op::Unknown,  "Unknown",  nullptr}, {Op::Nop,      "Nop",      "NOP"},   {Op::Mvmm,      "Mvmm",      "MMVM"},
+  {Op::LdT,      "LdT",      "LD"},    {Op::StT,      "StT",      "ST"},    {Op::StLk,      "StLk",      "ST"},
+  {Op::Andm,     "Andm",     "AND"},   {Op::Cmpm,     "Cmpm",     "CMPM"},  {Op::Portr,     "Portr",     "PORTR"},
+  {Op::Portw,    "Portw",    "PORTW"}, {Op::AndShift, "AndShift", "AND"},   {Op::And16,     "And16",     "AND"},
+  {Op::Call,     "Call",     "CALL"},  {Op::Ret,      "Ret",      "RET"},   {Op::Branch,    "Branch",    "FB"},
+  {Op::BranchTc, "BranchTc", "BC"},    {Op::BranchNtc, "BranchNtc", "BC"},
+};
+// clang-format on
+
+constexpr bool OperationsInOrder() {
+  for (unsigned i = 0; i < std::size(kOperations); ++i)
+    if (kOperations[i].op != Op(i)) return false;
+  return std::size(kOperations) == unsigned(Op::BranchNtc) + 1;
+}
+static_assert(OperationsInOrder(), "one row per operation, in the order of Op");
+
+// The mnemonic of an operation as the disassembler shows it.
+constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
+
 struct Form {
   uint16_t bits, mask;
   uint8_t words;
   uint8_t kind;
   Op op;
   Show show;
-  const char* mnemonic;  // as the disassembler shows it
 };
 
 // clang-format off
 inline constexpr Form kForms[] = {
-  {0xF495, 0xFFFF, 1, kPlain,  Op::Nop,       Show::None,       "NOP"},
-  {0xE700, 0xFF00, 1, kPlain,  Op::Mvmm,      Show::Mmr,        "MMVM"},
-  {0x3000, 0xFF00, 1, kPlain,  Op::LdT,       Show::DmaT,       "LD"},
-  {0x8C00, 0xFF00, 1, kPlain,  Op::StT,       Show::TDma,       "ST"},
-  {0x7600, 0xFF00, 2, kPlain,  Op::StLk,      Show::LkDma,      "ST"},
-  {0x6800, 0xFF00, 2, kPlain,  Op::Andm,      Show::LkDma,      "AND"},
-  {0x6000, 0xFF00, 2, kPlain,  Op::Cmpm,      Show::DmaLk,      "CMPM"},
-  {0x7400, 0xFF00, 2, kPlain,  Op::Portr,     Show::PortDma,    "PORTR"},
-  {0x7500, 0xFF00, 2, kPlain,  Op::Portw,     Show::DmaPort,    "PORTW"},
-  {0xF030, 0xFCF0, 2, kPlain,  Op::AndShift,  Show::LkShiftAcc, "AND"},
-  {0xF063, 0xFCFF, 2, kPlain,  Op::And16,     Show::Lk16Acc,    "AND"},
-  {0xF074, 0xFFFF, 2, kCall,   Op::Call,      Show::Address,    "CALL"},
-  {0xFC00, 0xFFFF, 1, kReturn, Op::Ret,       Show::None,       "RET"},
-  {0xF880, 0xFFFF, 2, kJump,   Op::Branch,    Show::Address,    "FB"},
-  {0xF834, 0xFFFF, 2, kJump,   Op::BranchTc,  Show::AddressTc,  "BC"},
-  {0xF820, 0xFFFF, 2, kJump,   Op::BranchNtc, Show::AddressNtc, "BC"},
+  {0xF495, 0xFFFF, 1, kPlain,  Op::Nop,       Show::None},
+  {0xE700, 0xFF00, 1, kPlain,  Op::Mvmm,      Show::Mmr},
+  {0x3000, 0xFF00, 1, kPlain,  Op::LdT,       Show::DmaT},
+  {0x8C00, 0xFF00, 1, kPlain,  Op::StT,       Show::TDma},
+  {0x7600, 0xFF00, 2, kPlain,  Op::StLk,      Show::LkDma},
+  {0x6800, 0xFF00, 2, kPlain,  Op::Andm,      Show::LkDma},
+  {0x6000, 0xFF00, 2, kPlain,  Op::Cmpm,      Show::DmaLk},
+  {0x7400, 0xFF00, 2, kPlain,  Op::Portr,     Show::PortDma},
+  {0x7500, 0xFF00, 2, kPlain,  Op::Portw,     Show::DmaPort},
+  {0xF030, 0xFCF0, 2, kPlain,  Op::AndShift,  Show::LkShiftAcc},
+  {0xF063, 0xFCFF, 2, kPlain,  Op::And16,     Show::Lk16Acc},
+  {0xF074, 0xFFFF, 2, kCall,   Op::Call,      Show::Address},
+  {0xFC00, 0xFFFF, 1, kReturn, Op::Ret,       Show::None},
+  {0xF880, 0xFFFF, 2, kJump,   Op::Branch,    Show::Address},
+  {0xF834, 0xFFFF, 2, kJump,   Op::BranchTc,  Show::AddressTc},
+  {0xF820, 0xFFFF, 2, kJump,   Op::BranchNtc, Show::AddressNtc},
 };
 // clang-format on
 

@@ -1,11 +1,13 @@
 // The Lumcpu instruction set as data: one form per opcode with its operation, operands,
 // length and the kind the core reports to the host. The core specialises one handler
 // per opcode from this table at compile time; the assembler looks a form up by its
-// mnemonic and operand shapes, the listing by its opcode. Each encoding is written once.
+// mnemonic and operand shapes, the compiler writes its listing lines from them. Each
+// encoding is written once, and each mnemonic once, with its operation.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lumcpu {
@@ -23,20 +25,44 @@ inline constexpr uint8_t kA = 0, kB = 1, kR1 = 2, kR2 = 3;
 // Kind of instruction as the host's per-instruction hook receives it.
 enum Kind : uint8_t { kPlain = 0, kJump = 5, kRunEntry = 255 };
 
+// The mnemonic of each operation; row i is Op(i).
+struct Operation {
+  Op op;
+  const char* mnemonic;
+};
+
+// clang-format off
+inline constexpr Operation kOperations[] = {
+  {Op::Undefined, nullptr}, {Op::Nop, "nop"}, {Op::Mov, "mov"}, {Op::Push, "push"}, {Op::Pop, "pop"},
+  {Op::Strst, "strst"},     {Op::Jmp, "jmp"}, {Op::Jaz, "jaz"}, {Op::Add, "add"},   {Op::Sub, "sub"},
+  {Op::Daa, "daa"},         {Op::Das, "das"}, {Op::And, "and"}, {Op::Or, "or"},     {Op::Xor, "xor"},
+  {Op::Not, "not"},
+};
+// clang-format on
+
+constexpr bool operationsInOrder() {
+  for (unsigned i = 0; i < std::size(kOperations); ++i)
+    if (kOperations[i].op != Op(i)) return false;
+  return std::size(kOperations) == unsigned(Op::Not) + 1;
+}
+static_assert(operationsInOrder(), "one row per operation, in the order of Op");
+
+constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
+
 struct Form {
   uint8_t opcode = 0;
   Op op = Op::Undefined;
   Opd o1 = Opd::None, o2 = Opd::None;
   uint8_t len = 1;  // bytes; every instruction takes one cycle
   uint8_t kind = kPlain;
-  const char* mnemonic = nullptr;
+  const char* mnemonic = nullptr;  // the operation's
 };
 
 constexpr bool takesByte(Opd o) { return o == Opd::Imm || o == Opd::Dir || o == Opd::Label; }
 
 namespace detail {
 
-constexpr Form row(uint8_t opcode, Op op, const char* mnemonic, Opd o1 = Opd::None, Opd o2 = Opd::None) {
+constexpr Form row(uint8_t opcode, Op op, Opd o1 = Opd::None, Opd o2 = Opd::None) {
   Form f;
   f.opcode = opcode;
   f.op = op;
@@ -44,7 +70,7 @@ constexpr Form row(uint8_t opcode, Op op, const char* mnemonic, Opd o1 = Opd::No
   f.o2 = o2;
   f.len = uint8_t(1 + (takesByte(o1) || takesByte(o2)));
   f.kind = op == Op::Jmp || op == Op::Jaz ? kJump : kPlain;
-  f.mnemonic = mnemonic;
+  f.mnemonic = Mnemonic(op);
   return f;
 }
 
@@ -53,45 +79,45 @@ constexpr Form row(uint8_t opcode, Op op, const char* mnemonic, Opd o1 = Opd::No
 using O = Opd;
 // clang-format off
 inline constexpr Form kDefinedForms[] = {
-  detail::row(0x00, Op::Nop,   "nop"),
-  detail::row(0x01, Op::Mov,   "mov",   O::A,    O::Imm),
-  detail::row(0x02, Op::Mov,   "mov",   O::R1,   O::Imm),
-  detail::row(0x03, Op::Mov,   "mov",   O::R2,   O::Imm),
-  detail::row(0x04, Op::Mov,   "mov",   O::R1,   O::A),
-  detail::row(0x05, Op::Mov,   "mov",   O::R2,   O::A),
-  detail::row(0x06, Op::Mov,   "mov",   O::A,    O::R1),
-  detail::row(0x07, Op::Mov,   "mov",   O::A,    O::R2),
-  detail::row(0x08, Op::Mov,   "mov",   O::A,    O::Dir),
-  detail::row(0x09, Op::Mov,   "mov",   O::A,    O::AtR1),
-  detail::row(0x0A, Op::Mov,   "mov",   O::A,    O::AtR2),
-  detail::row(0x0B, Op::Mov,   "mov",   O::AtR1, O::A),
-  detail::row(0x0C, Op::Mov,   "mov",   O::AtR2, O::A),
-  detail::row(0x0D, Op::Mov,   "mov",   O::B,    O::Imm),
-  detail::row(0x0E, Op::Mov,   "mov",   O::A,    O::B),
-  detail::row(0x0F, Op::Mov,   "mov",   O::B,    O::A),
-  detail::row(0x10, Op::Push,  "push",  O::A),
-  detail::row(0x11, Op::Pop,   "pop",   O::A),
-  detail::row(0x12, Op::Push,  "push",  O::AtR1),
-  detail::row(0x13, Op::Pop,   "pop",   O::AtR1),
-  detail::row(0x1F, Op::Strst, "strst"),
-  detail::row(0x20, Op::Jmp,   "jmp",   O::Label),
-  detail::row(0x21, Op::Jaz,   "jaz",   O::Label),
-  detail::row(0x30, Op::Add,   "add",   O::A,    O::Imm),
-  detail::row(0x31, Op::Sub,   "sub",   O::A,    O::Imm),
-  detail::row(0x32, Op::Add,   "add",   O::AtR1, O::Imm),
-  detail::row(0x33, Op::Sub,   "sub",   O::AtR1, O::Imm),
-  detail::row(0x34, Op::Add,   "add",   O::R1,   O::Imm),
-  detail::row(0x35, Op::Sub,   "sub",   O::R1,   O::Imm),
-  detail::row(0x36, Op::Add,   "add",   O::R2,   O::Imm),
-  detail::row(0x37, Op::Sub,   "sub",   O::R2,   O::Imm),
-  detail::row(0x38, Op::Add,   "add",   O::AtR1, O::A),
-  detail::row(0x39, Op::Sub,   "sub",   O::AtR1, O::A),
-  detail::row(0x3A, Op::Daa,   "daa"),
-  detail::row(0x3B, Op::Das,   "das"),
-  detail::row(0x40, Op::And,   "and",   O::A,    O::B),
-  detail::row(0x41, Op::Or,    "or",    O::A,    O::B),
-  detail::row(0x42, Op::Xor,   "xor",   O::A,    O::B),
-  detail::row(0x43, Op::Not,   "not",   O::A),
+  detail::row(0x00, Op::Nop),
+  detail::row(0x01, Op::Mov,    O::A,    O::Imm),
+  detail::row(0x02, Op::Mov,    O::R1,   O::Imm),
+  detail::row(0x03, Op::Mov,    O::R2,   O::Imm),
+  detail::row(0x04, Op::Mov,    O::R1,   O::A),
+  detail::row(0x05, Op::Mov,    O::R2,   O::A),
+  detail::row(0x06, Op::Mov,    O::A,    O::R1),
+  detail::row(0x07, Op::Mov,    O::A,    O::R2),
+  detail::row(0x08, Op::Mov,    O::A,    O::Dir),
+  detail::row(0x09, Op::Mov,    O::A,    O::AtR1),
+  detail::row(0x0A, Op::Mov,    O::A,    O::AtR2),
+  detail::row(0x0B, Op::Mov,    O::AtR1, O::A),
+  detail::row(0x0C, Op::Mov,    O::AtR2, O::A),
+  detail::row(0x0D, Op::Mov,    O::B,    O::Imm),
+  detail::row(0x0E, Op::Mov,    O::A,    O::B),
+  detail::row(0x0F, Op::Mov,    O::B,    O::A),
+  detail::row(0x10, Op::Push,   O::A),
+  detail::row(0x11, Op::Pop,    O::A),
+  detail::row(0x12, Op::Push,   O::AtR1),
+  detail::row(0x13, Op::Pop,    O::AtR1),
+  detail::row(0x1F, Op::Strst),
+  detail::row(0x20, Op::Jmp,    O::Label),
+  detail::row(0x21, Op::Jaz,    O::Label),
+  detail::row(0x30, Op::Add,    O::A,    O::Imm),
+  detail::row(0x31, Op::Sub,    O::A,    O::Imm),
+  detail::row(0x32, Op::Add,    O::AtR1, O::Imm),
+  detail::row(0x33, Op::Sub,    O::AtR1, O::Imm),
+  detail::row(0x34, Op::Add,    O::R1,   O::Imm),
+  detail::row(0x35, Op::Sub,    O::R1,   O::Imm),
+  detail::row(0x36, Op::Add,    O::R2,   O::Imm),
+  detail::row(0x37, Op::Sub,    O::R2,   O::Imm),
+  detail::row(0x38, Op::Add,    O::AtR1, O::A),
+  detail::row(0x39, Op::Sub,    O::AtR1, O::A),
+  detail::row(0x3A, Op::Daa),
+  detail::row(0x3B, Op::Das),
+  detail::row(0x40, Op::And,    O::A,    O::B),
+  detail::row(0x41, Op::Or,     O::A,    O::B),
+  detail::row(0x42, Op::Xor,    O::A,    O::B),
+  detail::row(0x43, Op::Not,    O::A),
 };
 // clang-format on
 
@@ -146,6 +172,22 @@ constexpr const char* OperandText(Opd o) {
     case Opd::None: break;
   }
   return "";
+}
+
+// The assembler text of a form with its operand byte written as operand: "mov a, #12" for
+// the form "mov a, #n" and the operand "12", "jmp loop" for a jump to loop.
+inline std::string Text(const Form& f, std::string_view operand = {}) {
+  std::string t = f.mnemonic;
+  const Opd shapes[2] = {f.o1, f.o2};
+  for (int i = 0; i < 2 && shapes[i] != Opd::None; ++i) {
+    t += i ? ", " : " ";
+    if (shapes[i] == Opd::Dir) t += '#';
+    if (takesByte(shapes[i]))
+      t += operand;
+    else
+      t += OperandText(shapes[i]);
+  }
+  return t;
 }
 
 }  // namespace lumcpu

@@ -5,7 +5,8 @@
 // 16-bit instruction word) is built from it; each handler of AvrCore::Step reads its
 // operands through the layouts and ends its instruction with the cycles and kind of its
 // form (AvrCore::Done); the assembler back end places operands through the same layouts
-// and the disassembler reads them back.
+// and the disassembler reads them back; the assembler's grammar takes its opcodes from the
+// forms by their names.
 #pragma once
 
 #include <cstdint>

@@ -113,7 +113,7 @@ void EveryForm(std::string& ours, std::string& theirs) {
     theirs += b + "\n";
   };
   const unsigned files[] = {0x00, 0x7F, 0x80, 0xFF};
-  for (const auto& r : cpu17c4x::detail::kPageRows) add(r.name, {}, {});
+  for (const auto& r : cpu17c4x::detail::kPageRows) add(cpu17c4x::Mnemonic(r.op), {}, {});
   for (const auto& r : cpu17c4x::detail::kRows) {
     switch (r.fmt) {
       case Fmt::None:
@@ -121,18 +121,18 @@ void EveryForm(std::string& ours, std::string& theirs) {
       case Fmt::F:
       case Fmt::K8:
       case Fmt::L8:
-        for (unsigned f : files) add(r.name, {hex(f, false)}, {hex(f, true)});
+        for (unsigned f : files) add(cpu17c4x::Mnemonic(r.op), {hex(f, false)}, {hex(f, true)});
         break;
       case Fmt::FD:
       case Fmt::FS:
         for (unsigned f : files)
           for (unsigned d : {0u, 1u})
-            add(r.name, {hex(f, false), std::to_string(d)}, {hex(f, true), std::to_string(d)});
+            add(cpu17c4x::Mnemonic(r.op), {hex(f, false), std::to_string(d)}, {hex(f, true), std::to_string(d)});
         break;
       case Fmt::FB:
         for (unsigned f : {0x00u, 0xFFu})
           for (unsigned b = 0; b < 8; ++b)
-            add(r.name, {hex(f, false), std::to_string(b)}, {hex(f, true), std::to_string(b)});
+            add(cpu17c4x::Mnemonic(r.op), {hex(f, false), std::to_string(b)}, {hex(f, true), std::to_string(b)});
         break;
       case Fmt::PF:
       case Fmt::FP:
@@ -141,27 +141,27 @@ void EveryForm(std::string& ours, std::string& theirs) {
             // Source order: MOVPF p, f and MOVFP f, p.
             const bool pf = r.fmt == Fmt::PF;
             const unsigned a = pf ? p : f, b = pf ? f : p;
-            add(r.name, {hex(a, false), hex(b, false)}, {hex(a, true), hex(b, true)});
+            add(cpu17c4x::Mnemonic(r.op), {hex(a, false), hex(b, false)}, {hex(a, true), hex(b, true)});
           }
         break;
       case Fmt::TF:
         for (unsigned t : {0u, 1u})
           for (unsigned f : {0x00u, 0xFFu})
-            add(r.name, {std::to_string(t), hex(f, false)}, {std::to_string(t), hex(f, true)});
+            add(cpu17c4x::Mnemonic(r.op), {std::to_string(t), hex(f, false)}, {std::to_string(t), hex(f, true)});
         break;
       case Fmt::TIF:
         for (unsigned t : {0u, 1u})
           for (unsigned i : {0u, 1u})
             for (unsigned f : {0x00u, 0xFFu})
-              add(r.name, {std::to_string(t), std::to_string(i), hex(f, false)},
+              add(cpu17c4x::Mnemonic(r.op), {std::to_string(t), std::to_string(i), hex(f, false)},
                   {std::to_string(t), std::to_string(i), hex(f, true)});
         break;
       case Fmt::K4L:
       case Fmt::K4H:
-        for (unsigned k : {0x0u, 0x5u, 0xFu}) add(r.name, {hex(k, false)}, {hex(k, true)});
+        for (unsigned k : {0x0u, 0x5u, 0xFu}) add(cpu17c4x::Mnemonic(r.op), {hex(k, false)}, {hex(k, true)});
         break;
       case Fmt::A13:
-        for (unsigned a : {0x0000u, 0x1000u, 0x1FFFu}) add(r.name, {hex(a, false)}, {hex(a, true)});
+        for (unsigned a : {0x0000u, 0x1000u, 0x1FFFu}) add(cpu17c4x::Mnemonic(r.op), {hex(a, false)}, {hex(a, true)});
         break;
     }
   }
