@@ -43,6 +43,7 @@
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 #include "views/editor/srcconfig.h"
+#include "views/otherviews.h"
 #include "views/viewtexts.h"
 
 TMainForm* MainForm = nullptr;
@@ -822,10 +823,27 @@ QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string&
   return OpenView("CSrcView", device, file);
 }
 
+// "class device [file]"; a device's own view takes its settings lines in place of the file,
+// joined by "|" ("CCustomView Indicator |24|5|2|clLime|clBlack").
 void TMainForm::OpenRequestedViews() {
   for (int i = 0; i < OpenViews.Count();) {
     const std::vector<std::string> parts = SplitWords(OpenViews[i]);
-    if (!parts.empty() && OpenView(parts[0], parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""))
+    const std::string extra = parts.size() > 2 ? parts[2] : "";
+    const bool custom = !parts.empty() && parts[0] == "CCustomView";
+    CForm* form = parts.empty() ? nullptr : OpenView(parts[0], parts.size() > 1 ? parts[1] : "", custom ? "" : extra);
+    if (form && custom && !extra.empty())
+      if (auto* view = form->findChild<CCustomView*>()) {
+        CStringList lines;
+        for (std::size_t from = 0;;) {
+          const std::size_t bar = extra.find('|', from);
+          lines.Add(extra.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+          if (bar == std::string::npos) break;
+          from = bar + 1;
+        }
+        view->SetLoaded(true);  // made here, not read from a stream: it takes its settings at once
+        view->SetConfig(&lines);
+      }
+    if (form)
       OpenViews.Delete(i);
     else
       ++i;
