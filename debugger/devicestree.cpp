@@ -356,11 +356,19 @@ void CDevicesTree::RefreshViews(bool processors) {
   // Inside a pause or a synchronous call the worker stands still and whoever holds it
   // draws; the stop notice draws everything anyway.
   if (!FRunning.load() || FPauseCount > 0 || FSyncDepth > 0 || !Queue().IsMainThread()) return;
-  const bool wanted = FViewsWanted.exchange(false);
-  if (!wanted && !processors) return;
   CDevicesManager* manager = FDebugger->GetDevicesManager();
   if (!manager) return;
+  bool libraries = false;
+  manager->ForEachProcessor([&libraries](CProcessorBase& p) {
+    if (auto* c = dynamic_cast<CProcessor*>(&p)) libraries = libraries || c->HasLibraryViews();
+  });
+  const bool wanted = FViewsWanted.exchange(false);
+  if (!wanted && !processors && !libraries) return;
   CCriticalSectionGuard pause(this);
+  if (libraries)
+    manager->ForEachProcessor([](CProcessorBase& p) {
+      if (auto* c = dynamic_cast<CProcessor*>(&p)) c->UpdateLibraryViews();
+    });
   if (wanted)
     manager->ForEachDevice([](CDevice& d) {
       if (d.TakeViewsWanted()) d.FullUpdateViews();

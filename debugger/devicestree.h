@@ -127,6 +127,7 @@ class CDevicesTree final : public IDevicesTree {
   void Execute(const std::function<void()>& method) override;
   void Build() override;
   bool DeferViewUpdate(CDevice& device) override;
+  bool GetDefersViewUpdates() override { return FDeferViews.load(std::memory_order_relaxed); }
 
   // With deferred view updates (a window that refreshes its views during a run) a device
   // that asks for a view update on the worker does not wait for the main thread: the
@@ -135,7 +136,8 @@ class CDevicesTree final : public IDevicesTree {
   bool GetDeferViewUpdates() const { return FDeferViews.load(); }
   // The main thread's refresh during a run: pauses the worker, draws the views of the
   // devices that asked for it and, with processors set, the resource views of every
-  // processor, then lets the run go on. Nothing when no run is in progress.
+  // processor, then lets the run go on; the windows of outside libraries drawn before each
+  // instruction are drawn on every refresh. Nothing when no run is in progress.
   void RefreshViews(bool processors);
 
   // ---- run commands (main thread); ignored while a run is in progress

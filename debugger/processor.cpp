@@ -220,7 +220,7 @@ void CProcessor::ForceUpdateViews() {
   CProcessorBase::ForceUpdateViews();
   // The windows of outside libraries are drawn before each instruction: after the last one
   // of a run they show the state it left only when drawn once more.
-  for (IOutsideLibrary* lib : FUpdateLibraries) lib->UpdateViews();
+  UpdateLibraryViews();
 }
 
 void CProcessor::FullUpdateViews() {

@@ -2,7 +2,8 @@
 // opened offscreen with its views, built and loaded, run for a stretch of wall-clock time
 // while the window's event loop serves the simulation (view refreshes, hand-overs), and
 // stopped. The same desktop is then run again with its view windows closed: the engine's
-// free run of the same processors, devices and links. Reported per desktop: instructions
+// free run of the same processors, devices (the windows of outside libraries, which are
+// devices of the desktop, stay) and links. Reported per desktop: instructions
 // per second of both runs ("window", "engine") and their ratio ("of_engine", 1 = the
 // window costs nothing).
 #include <benchmark/benchmark.h>
@@ -92,7 +93,13 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
   double window = 0, engine = 0;
   for (auto _ : state) {
     window = RunRate(*form);
-    for (CForm* f : form->ViewWindows()) delete f;
+    // The views go; the windows of outside libraries are devices of the desktop and stay.
+    for (CForm* f : form->ViewWindows())
+      for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->inherits("CDeviceView") || w->inherits("CSrcView")) {
+          delete f;
+          break;
+        }
     Pump(10);
     engine = RunRate(*form);
   }

@@ -32,9 +32,11 @@ void CDeviceWindowWidget::SetContainerCaption(const std::string& caption, bool) 
 // in progress the library is driven on the simulation's thread, and only that thread may
 // call into it: the update (which comes from there) reads the lines once per repaint and
 // the repaint, posted to the window's thread, draws that copy. Between runs the repaint
-// reads the lines itself.
+// reads the lines itself. When the engine's refresh draws the windows during a run, it
+// updates them on the main thread with the run paused, and the worker posts nothing.
 void CDeviceWindowWidget::UpdateView() {
   CDeviceWindow::UpdateView();
+  if (GetDevices()->GetDrawnByRefresh()) return;
   if (FRepaintPending.exchange(true)) return;
   std::vector<std::string> lines;
   // Between runs the repaint reads the lines itself.
