@@ -826,6 +826,12 @@ QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string&
 // "class device [file]"; a device's own view takes its settings lines in place of the file,
 // joined by "|" ("CCustomView Indicator |24|5|2|clLime|clBlack").
 void TMainForm::OpenRequestedViews() {
+  // The desktop names what each view shows: a view takes its defaults instead of asking.
+  struct CDefaults {
+    bool Job = JobMode();
+    CDefaults() { SetJobMode(true); }
+    ~CDefaults() { SetJobMode(Job); }
+  } defaults;
   for (int i = 0; i < OpenViews.Count();) {
     const std::vector<std::string> parts = SplitWords(OpenViews[i]);
     const std::string extra = parts.size() > 2 ? parts[2] : "";
