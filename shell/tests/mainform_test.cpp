@@ -106,8 +106,10 @@ void ExpectExampleViews(TMainForm& form) {
     const char* Device;
     const char* CaptionStart;
   };
-  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"}, {"CRegView", "cpu", "Registers"},
-                               {"CMemView", "cpu", "Memory: "},        {"CDisAsmView", "cpu", "Disassembly: "},
+  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"},
+                               {"CRegView", "cpu", "Registers"},
+                               {"CMemView", "cpu", "Memory: "},
+                               {"CDisAsmView", "cpu", "Disassembly: "},
                                {"CCustomView", "Indicator", ""}};
   for (const Expected& e : expected) {
     SCOPED_TRACE(std::string(e.Class) + " " + e.Device);
