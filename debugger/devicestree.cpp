@@ -284,6 +284,11 @@ void CDevicesTree::ThreadStop() {
   ApplyMainPriority(false);
   if (FPausedRun) return;  // the last resume continues the run
   Queue().Pump();
+  // What the run left for a refresh is drawn by the update below (the devices that asked
+  // keep their update flag, so their own views are drawn too).
+  if (FViewsWanted.exchange(false))
+    if (CDevicesManager* manager = FDebugger->GetDevicesManager())
+      manager->ForEachDevice([](CDevice& d) { d.TakeViewsWanted(); });
   if (FUpdateAtStop) ForceUpdateViews();
   FDebugger->SetReadyStatus();
 }
@@ -338,6 +343,39 @@ void CDevicesTree::Execute(const std::function<void()>& method) {
     } depth(FSyncDepth);
     method();
   });
+}
+
+bool CDevicesTree::DeferViewUpdate(CDevice& device) {
+  if (!FDeferViews.load(std::memory_order_relaxed) || Queue().IsMainThread()) return false;
+  device.MarkViewsWanted();
+  if (!FViewsWanted.load(std::memory_order_relaxed)) FViewsWanted.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+void CDevicesTree::RefreshViews(bool processors) {
+  // Inside a pause or a synchronous call the worker stands still and whoever holds it
+  // draws; the stop notice draws everything anyway.
+  if (!FRunning.load() || FPauseCount > 0 || FSyncDepth > 0 || !Queue().IsMainThread()) return;
+  CDevicesManager* manager = FDebugger->GetDevicesManager();
+  if (!manager) return;
+  bool libraries = false;
+  manager->ForEachProcessor([&libraries](CProcessorBase& p) {
+    if (auto* c = dynamic_cast<CProcessor*>(&p)) libraries = libraries || c->HasLibraryViews();
+  });
+  const bool wanted = FViewsWanted.exchange(false);
+  if (!wanted && !processors && !libraries) return;
+  CCriticalSectionGuard pause(this);
+  if (libraries)
+    manager->ForEachProcessor([](CProcessorBase& p) {
+      if (auto* c = dynamic_cast<CProcessor*>(&p)) c->UpdateLibraryViews();
+    });
+  if (wanted)
+    manager->ForEachDevice([](CDevice& d) {
+      if (d.TakeViewsWanted()) d.FullUpdateViews();
+    });
+  // The resource views only: the instruction-pointer marks and the source windows follow
+  // the program when it stops, not while it runs.
+  if (processors) manager->ForEachProcessor([](CProcessorBase& p) { p.CDevice::ForceUpdateViews(); });
 }
 
 void CDevicesTree::Build() {

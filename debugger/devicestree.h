@@ -126,6 +126,19 @@ class CDevicesTree final : public IDevicesTree {
   bool GetNeedSynchronize() override { return FRunning.load() || !FSuspended.load(); }
   void Execute(const std::function<void()>& method) override;
   void Build() override;
+  bool DeferViewUpdate(CDevice& device) override;
+  bool GetDefersViewUpdates() override { return FDeferViews.load(std::memory_order_relaxed); }
+
+  // With deferred view updates (a window that refreshes its views during a run) a device
+  // that asks for a view update on the worker does not wait for the main thread: the
+  // request is noted and served by the next RefreshViews.
+  void SetDeferViewUpdates(bool value) { FDeferViews.store(value); }
+  bool GetDeferViewUpdates() const { return FDeferViews.load(); }
+  // The main thread's refresh during a run: pauses the worker, draws the views of the
+  // devices that asked for it and, with processors set, the resource views of every
+  // processor, then lets the run go on; the windows of outside libraries drawn before each
+  // instruction are drawn on every refresh. Nothing when no run is in progress.
+  void RefreshViews(bool processors);
 
   // ---- run commands (main thread); ignored while a run is in progress
   void Trace() { Command(&CProcessor::Trace); }
@@ -234,6 +247,8 @@ class CDevicesTree final : public IDevicesTree {
   // Synchronous calls of the worker being run on the main thread now: the worker waits
   // for them, so a pause asked inside one has nothing to wait for.
   int FSyncDepth = 0;
+  std::atomic<bool> FDeferViews{false};
+  std::atomic<bool> FViewsWanted{false};  // some device's views wait for RefreshViews
 
   // The resume gate.
   std::mutex FGateMutex;

@@ -218,6 +218,9 @@ void CProcessor::ForceUpdateViews() {
   }
   UpdateIPHandlers();
   CProcessorBase::ForceUpdateViews();
+  // The windows of outside libraries are drawn before each instruction: after the last one
+  // of a run they show the state it left only when drawn once more.
+  UpdateLibraryViews();
 }
 
 void CProcessor::FullUpdateViews() {

@@ -143,6 +143,11 @@ class CProcessor : public CProcessorBase {
   void GetResourcesList(std::uint32_t mask, std::uint32_t exclude, CStrings& list) override;
   void GetVariablesList(CStrings& list) override;
   void ForceUpdateViews() override;
+  // The windows of the outside libraries drawn before every instruction.
+  bool HasLibraryViews() const { return !FUpdateLibraries.empty(); }
+  void UpdateLibraryViews() {
+    for (IOutsideLibrary* lib : FUpdateLibraries) lib->UpdateViews();
+  }
   void FullUpdateViews() override;
   bool PowerOn() override;
   bool Prepare() override;

@@ -539,7 +539,10 @@ bool RangeFits(const dev::CResourceData* r, const void* storage, std::uint32_t f
   const std::uint64_t end = std::uint64_t(shift) + bits - 1;  // last stream bit
   const std::uint64_t bytes = dev::ElementBytes(r->Width);
   const std::uint64_t available = bytes * (std::uint64_t(r->BaseIndex) + r->Count - first);
-  const std::uint64_t byte = r->Width % 8 == 0 ? end / 8 : end / r->Width * bytes + end % r->Width / 8;
+  // A single bit is copied at its bit of the bytes from the element pointer on, its
+  // resource's own bit offset included (TI is bit 1 of SCON, CY bit 7 of PSW): see
+  // TransferBits.
+  const std::uint64_t byte = r->Width % 8 == 0 || bits == 1 ? end / 8 : end / r->Width * bytes + end % r->Width / 8;
   return byte < available;
 }
 
@@ -758,10 +761,11 @@ void CDevice::NeedUpdate(unsigned flag) {
   if (FViewsData->UpdateFlags == 0) FViewsData->UpdateFlags = 1;
   if (flag != 0 && FUpdateNesting != 0) return;
   IDevicesTree* tree = Tree();
-  if (tree && tree->GetNeedSynchronize())
-    tree->Execute([this] { FullUpdateViews(); });
-  else
+  if (tree && tree->GetNeedSynchronize()) {
+    if (!tree->DeferViewUpdate(*this)) tree->Execute([this] { FullUpdateViews(); });
+  } else {
     FullUpdateViews();
+  }
 }
 
 bool CDevice::AddSPHandler(IHostedView* view, CSPHandler callback) {

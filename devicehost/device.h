@@ -4,6 +4,7 @@
 // and resets the instance. Processor hosts derive from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -181,6 +182,11 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   void UpdateViews();
   void UpdateViewsIfNeed();
   void ThreadUpdateViews() { FullUpdateViews(); }
+  // A view update asked for on the worker and left for the main thread's next refresh.
+  void MarkViewsWanted() {
+    if (!FViewsWanted.load(std::memory_order_relaxed)) FViewsWanted.store(true, std::memory_order_relaxed);
+  }
+  bool TakeViewsWanted() { return FViewsWanted.exchange(false, std::memory_order_relaxed); }
   bool AddSPHandler(IHostedView* view, CSPHandler callback);
   void RemoveSPHandler(IHostedView* view);
   void UpdateSPHandlers();
@@ -235,6 +241,7 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   std::unique_ptr<CWriteConnects> FWriteConnects;
   std::vector<IHostedView*> FViews;  // newest first
   std::vector<IHostedView*> FBads;   // newest first
+  std::atomic<bool> FViewsWanted{false};
 };
 
 // What the device host needs of a processor host beyond the device wrapper. The

@@ -25,6 +25,16 @@ class IDevicesTree {
   virtual bool GetNeedSynchronize() = 0;
   // Runs the method on the main thread and returns after it ran.
   virtual void Execute(const std::function<void()>& method) = 0;
+  // Called on the worker for a device that asks for a view update: true when the engine
+  // took the request and the main thread draws the device's views at its next refresh
+  // during the run; false when the caller hands the update over itself (Execute).
+  virtual bool DeferViewUpdate(CDevice& device) {
+    (void)device;
+    return false;
+  }
+  // True when the main thread draws the views during a run at its own pace: what the worker
+  // updates needs no hand-over of its own.
+  virtual bool GetDefersViewUpdates() { return false; }
   // Rebuilds the schedule of all participants.
   virtual void Build() = 0;
 

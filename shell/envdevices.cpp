@@ -22,6 +22,7 @@
 #include "devicehost/outside/devicemanager.h"
 #include "project/tester/packet.h"
 #include "project/tester/tester.h"
+#include "shell/dosconsole.h"
 #include "shell/envsides.h"
 #include "views/editor/sourcewindows.h"
 #include "views/editor/srcview.h"
@@ -246,9 +247,22 @@ class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
 struct CEnvironment::CDevicesSide {
   CDevicesSide(CEnvironment& env, CProjectsSide& projects)
       : Host(env), Messages(projects), Debugger(&RunProjectsOf(projects), &RunMessagesOf(projects)), Manager(&Host) {
-    Debugger.OnStatus = [&env](const std::string& s) {
+    Debugger.OnStatus = [&env, this](const std::string& s) {
+      if (Debugger.GetRunning() && !RunRefresh.isActive()) RunRefresh.start();
       if (env.OnStatus) env.OnStatus(s);
     };
+    // During a run the views are drawn by a steady refresh of the main thread, not by a
+    // hand-over on every request of the simulation, which would hold the run at the pace
+    // of the window.
+    Debugger.Tree().SetDeferViewUpdates(true);
+    RunRefresh.setInterval(kDeviceRefreshMs);
+    QObject::connect(&RunRefresh, &QTimer::timeout, [this] {
+      if (!Debugger.GetRunning()) {
+        RunRefresh.stop();
+        return;
+      }
+      Debugger.Tree().RefreshViews(++RunRefreshes % kResourceRefreshTicks == 0);
+    });
     Debugger.OnFatal = [&env](const std::string& s) {
       if (env.OnFatal) env.OnFatal(s);
     };
@@ -285,6 +299,11 @@ struct CEnvironment::CDevicesSide {
     Manager.OnProcessorsChanged = Manager.OnTreeChanged = Manager.OnCurrentChanged = [&env] {
       if (env.OnProcessorsChanged) env.OnProcessorsChanged();
     };
+    // An 8086 program's DOS console is a window of the environment.
+    Manager.OnProcessorsChanged = [&env] {
+      InstallDosConsole();
+      if (env.OnProcessorsChanged) env.OnProcessorsChanged();
+    };
     Manager.OnCreateView = [&env](const std::string& className) -> IHostedView* {
       return env.OnCreateView ? dynamic_cast<IHostedView*>(env.OnCreateView(className)) : nullptr;
     };
@@ -311,6 +330,11 @@ struct CEnvironment::CDevicesSide {
   CQtOutsideHostUi OutsideUi;
   CDeviceManager Outside{&Manager, &OutsideUi};
   CEnvTesterTarget Tester{Host.Env, Messages.Projects, Host, Debugger, Manager};
+  // Device views (terminals, indicators) follow a run 20 times a second; the register,
+  // memory and code views of the processors 5 times, a pace a person can read.
+  static constexpr int kDeviceRefreshMs = 50, kResourceRefreshTicks = 4;
+  QTimer RunRefresh;
+  unsigned RunRefreshes = 0;
 };
 
 void CEnvironment::CDevicesDeleter::operator()(CDevicesSide* side) const { delete side; }

@@ -49,6 +49,7 @@
 #include "views/cellviews.h"
 #include "views/editor/srcconfig.h"
 #include "views/editor/srctexts.h"
+#include "views/otherviews.h"
 #include "views/viewtexts.h"
 
 TMainForm* MainForm = nullptr;
@@ -881,10 +882,33 @@ QWidget* TMainForm::OpenSourceView(const std::string& device, const std::string&
   return form;
 }
 
+// "class device [file]"; a device's own view takes its settings lines in place of the file,
+// joined by "|" ("CCustomView Indicator |24|5|2|clLime|clBlack").
 void TMainForm::OpenRequestedViews() {
+  // The desktop names what each view shows: a view takes its defaults instead of asking.
+  struct CDefaults {
+    bool Job = JobMode();
+    CDefaults() { SetJobMode(true); }
+    ~CDefaults() { SetJobMode(Job); }
+  } defaults;
   for (int i = 0; i < OpenViews.Count();) {
     const std::vector<std::string> parts = SplitWords(OpenViews[i]);
-    if (!parts.empty() && OpenView(parts[0], parts.size() > 1 ? parts[1] : "", parts.size() > 2 ? parts[2] : ""))
+    const std::string extra = parts.size() > 2 ? parts[2] : "";
+    const bool custom = !parts.empty() && parts[0] == "CCustomView";
+    CForm* form = parts.empty() ? nullptr : OpenView(parts[0], parts.size() > 1 ? parts[1] : "", custom ? "" : extra);
+    if (form && custom && !extra.empty())
+      if (auto* view = form->findChild<CCustomView*>()) {
+        CStringList lines;
+        for (std::size_t from = 0;;) {
+          const std::size_t bar = extra.find('|', from);
+          lines.Add(extra.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+          if (bar == std::string::npos) break;
+          from = bar + 1;
+        }
+        view->SetLoaded(true);  // made here, not read from a stream: it takes its settings at once
+        view->SetConfig(&lines);
+      }
+    if (form)
       OpenViews.Delete(i);
     else
       ++i;

@@ -233,7 +233,9 @@ TEST_F(Views, OutsideLibrariesAttachedToTheProcessor) {
   EXPECT_NE(A().GetProcessorData()->BeforeExecute, nullptr);
   D.Tree().RunTo(0, 2);
   D.Tree().WaitForStop();
-  EXPECT_EQ(one.Updates, 1);  // at the run's entry; the target stops the run before this stage
+  // At the run's entry (the target stops the run before this stage), and once more at the
+  // stop, so the library's windows show the state the run left.
+  EXPECT_EQ(one.Updates, 2);
   A().RemoveFromUpdateList(&one);
   EXPECT_EQ(A().GetProcessorData()->BeforeExecute, nullptr);
   EXPECT_TRUE(A().PowerOn());

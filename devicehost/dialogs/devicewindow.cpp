@@ -203,8 +203,11 @@ void CDeviceWindowWidget::ResetOnXXX() {
 // call into it: the update (which comes from there) reads the lines or draws the frame once
 // per repaint and the repaint, posted to the window's thread, shows that copy. Between runs
 // the repaint reads or draws itself.
+// When the engine's refresh draws the windows during a run, it updates them on the main
+// thread with the run paused, and the worker posts nothing.
 void CDeviceWindowWidget::UpdateView() {
   CDeviceWindow::UpdateView();
+  if (GetDevices()->GetDrawnByRefresh()) return;
   if (FRepaintPending.exchange(true)) return;
   if (GetDevices()->GetSimulating()) {
     if (LibraryDraws()) {

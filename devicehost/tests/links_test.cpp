@@ -155,6 +155,28 @@ TEST_F(Links, ValuesIntoPinsAndPinsIntoValues) {
   EXPECT_EQ(Value<std::uint16_t>("plain", "R"), 0x0500);
 }
 
+// Flags that sit at a bit of a byte they share with others (a serial port's TI is bit 1
+// of its control register, a carry bit 7 of the status): a link reaches them at that bit
+// in both directions and leaves the other bits of the byte alone.
+TEST_F(Links, FlagsAtTheirBitOfASharedByte) {
+  Start();
+  Res("port", "B").BitOffset = 7;
+  Res("plain", "F").BitOffset = 1;
+  // port.B takes plain.F after plain writes it; plain.F takes port.B when plain reads it.
+  SetLinks({"$port.B <?-~> $plain.F"});
+  Dev("port").ProcessLinks();  // every new link is copied once
+  Value<std::uint8_t>("port", "B") = 0x00;
+  Value<std::uint8_t>("plain", "F") = 0x02;
+  NotifyWrite("plain", "F");
+  Dev("port").ProcessLinks();
+  EXPECT_EQ(Value<std::uint8_t>("port", "B"), 0x80);
+  Value<std::uint8_t>("port", "B") = 0x7F;
+  Value<std::uint8_t>("plain", "F") = 0xFF;
+  NotifyRead("plain", "F");
+  EXPECT_EQ(Value<std::uint8_t>("plain", "F"), 0xFD);
+  EXPECT_EQ(Value<std::uint8_t>("port", "B"), 0x7F);
+}
+
 TEST_F(Links, ProgramVariablesAndUnknownEnds) {
   Start();
   auto& cpu = static_cast<VarProcessor&>(Dev("cpu"));

@@ -1,18 +1,43 @@
 #include "devices/standard/terminal.h"
 
+#include <algorithm>
+
 #include "core/paths.h"
 #include "devices/standard/views/deviceviews.h"
 
 namespace bp {
 
+void CTerminalScreen::Clear() {
+  Lines.clear();
+  Stamps.clear();
+  First = Current = 0;
+  ++Version;
+  ++Clears;
+}
+
 void CTerminalScreen::Put(std::uint8_t c) {
   if (c == 13) return;
+  ++Version;
   if (c == 10) {
     ++Current;
     return;
   }
-  if (Lines.size() <= Current) Lines.resize(Current + 1);
-  Lines[Current] += static_cast<char>(c);
+  if (Current < First + Lines.size() && Lines[std::size_t(Current - First)].size() >= MaxWidth) ++Current;
+  // Lines that would scroll out at once are never made.
+  if (Current - First >= MaxLines) {
+    const std::uint64_t first = Current - MaxLines + 1;
+    const std::size_t drop = std::size_t(std::min<std::uint64_t>(first - First, Lines.size()));
+    Lines.erase(Lines.begin(), Lines.begin() + std::ptrdiff_t(drop));
+    Stamps.erase(Stamps.begin(), Stamps.begin() + std::ptrdiff_t(drop));
+    First = first;
+  }
+  while (First + Lines.size() <= Current) {
+    Lines.emplace_back();
+    Stamps.push_back(Version);
+  }
+  const std::size_t row = std::size_t(Current - First);
+  Lines[row] += static_cast<char>(c);
+  Stamps[row] = Version;
 }
 
 CTerminal::CSBuf::CSBuf(CTerminal& owner, dev::CResourceData* next)
@@ -191,6 +216,25 @@ bool CTerminal::TypeKey(int key) {
 CTerminalScreen CTerminal::Screen() const {
   std::lock_guard<std::mutex> lock(FScreenLock);
   return FScreen;
+}
+
+void CTerminal::ScreenChanges(std::uint64_t clears, std::uint64_t version, CTerminalChanges& changes) const {
+  std::lock_guard<std::mutex> lock(FScreenLock);
+  const CTerminalScreen& s = FScreen;
+  changes.Clears = s.Clears;
+  changes.Version = s.Version;
+  changes.First = s.First;
+  changes.Current = s.Current;
+  // Changes only ever touch the current line and the ones after it, so the changed lines
+  // are a tail of the screen.
+  std::size_t row = s.Lines.size();
+  if (clears != s.Clears)
+    row = 0;
+  else
+    while (row > 0 && s.Stamps[row - 1] > version) --row;
+  changes.From = s.First + row;
+  changes.Lines.resize(s.Lines.size() - row);
+  for (std::size_t i = 0; row + i < s.Lines.size(); ++i) changes.Lines[i] = s.Lines[row + i];
 }
 
 HRESULT CTerminal::Properties() {

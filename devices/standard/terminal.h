@@ -9,6 +9,7 @@
 // simulation paused (the view host wraps a view's input events in the engine's pause).
 #pragma once
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,16 +19,31 @@
 
 namespace bp {
 
-// The text the terminal shows: one entry per line, and the line that takes the next
-// character. CR changes nothing, LF moves to the next line.
+// The text the terminal shows: the last lines of the output, and the line that takes the
+// next character. CR changes nothing, LF moves to the next line. Lines are numbered from
+// the power-on (First is the number of Lines[0]); older lines are dropped once more than
+// MaxLines are kept, and a line that reaches MaxWidth characters goes on in the next one,
+// so the screen and the cost of showing a change stay bounded however long a program runs.
+// Every change is stamped with a new Version, so a view copies only the lines changed
+// since the version it shows.
 struct CTerminalScreen {
-  std::vector<std::string> Lines;
-  std::size_t Current = 0;
-  void Clear() {
-    Lines.clear();
-    Current = 0;
-  }
+  static constexpr std::size_t MaxLines = 2000;
+  static constexpr std::size_t MaxWidth = 1024;
+  std::deque<std::string> Lines;
+  std::deque<std::uint64_t> Stamps;  // the version of each line's last change
+  std::uint64_t First = 0;
+  std::uint64_t Current = 0;
+  std::uint64_t Version = 0;
+  std::uint64_t Clears = 0;  // counts Clear: a view that saw fewer starts again
+  void Clear();
   void Put(std::uint8_t c);
+};
+
+// What changed on the screen since a view's version: the lines from From on (the screen's
+// tail), with the screen's numbering, its current line and its version.
+struct CTerminalChanges {
+  std::uint64_t Clears = 0, Version = 0, First = 0, Current = 0, From = 0;
+  std::vector<std::string> Lines;
 };
 
 class CTerminal final : public CDeviceBase {
@@ -58,12 +74,17 @@ class CTerminal final : public CDeviceBase {
   void SetSettings(const CSettings& settings);
 
   // A key typed into the view: Enter gives 10, printable characters themselves, other
-  // keys nothing. True when the key became input for the program.
+  // keys nothing. True when the key became input for the program. The terminal holds one
+  // byte for the program, as a serial line does: a key typed before the program read the
+  // previous one takes its place.
   bool TypeKey(int key);
   // The comparison result since the files were last opened.
   bool Equal() const { return FEqual; }
   // A copy of the screen (the view's content), safe while the simulation runs.
   CTerminalScreen Screen() const;
+  // The lines changed since a view saw the screen at (clears, version); safe while the
+  // simulation runs. The changes go into a record the view keeps, to reuse its storage.
+  void ScreenChanges(std::uint64_t clears, std::uint64_t version, CTerminalChanges& changes) const;
 
   class CSBuf final : public CRegisterImp {
    public:

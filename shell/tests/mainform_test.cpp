@@ -78,7 +78,7 @@ TEST_F(MainFormTest, ExampleDesktopOpensItsProcessorDevicesProjectAndWindows) {
   EXPECT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"cpu"});
   std::vector<std::string> devices = Form->Env.DeviceNames();
   std::sort(devices.begin(), devices.end());
-  EXPECT_EQ(devices, (std::vector<std::string>{"Indicator", "Terminal"}));
+  EXPECT_EQ(devices, (std::vector<std::string>{"Indicator"}));
   EXPECT_EQ(Form->Env.Platform(), "8051");
   EXPECT_EQ(Form->Env.ProjectSources(), std::vector<std::string>{"counter8051.asm"});
   EXPECT_TRUE(Form->ProgramStatus());
@@ -106,9 +106,11 @@ void ExpectExampleViews(TMainForm& form) {
     const char* Device;
     const char* CaptionStart;
   };
-  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"}, {"CRegView", "cpu", "Registers"},
-                               {"CMemView", "cpu", "Memory: "},        {"CDisAsmView", "cpu", "Disassembly: "},
-                               {"CCustomView", "Terminal", ""},        {"CCustomView", "Indicator", ""}};
+  const Expected expected[] = {{"CSrcView", "cpu", "counter8051.asm"},
+                               {"CRegView", "cpu", "Registers"},
+                               {"CMemView", "cpu", "Memory: "},
+                               {"CDisAsmView", "cpu", "Disassembly: "},
+                               {"CCustomView", "Indicator", ""}};
   for (const Expected& e : expected) {
     SCOPED_TRACE(std::string(e.Class) + " " + e.Device);
     QWidget* view = nullptr;
@@ -805,7 +807,7 @@ TEST_F(MainFormTest, ProcessorsTreeMenuAndDeviceTypesMenu) {
   auto* processors = Form->IndexWindow()->findChild<CFolderIndex*>("ProcessorsIndex");
   ASSERT_TRUE(processors);
   EXPECT_EQ(processors->GetBoldedItem(), "cpu") << "the current processor is bold";
-  ASSERT_TRUE(processors->SelectItem("Terminal"));
+  ASSERT_TRUE(processors->SelectItem("Indicator"));
   QMenu* menu = Form->PrepareProcessorsMenu();
   ASSERT_TRUE(menu);
   const QList<QAction*> items = menu->actions();

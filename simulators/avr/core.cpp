@@ -53,6 +53,9 @@ AvrCore::AvrCore(const char* type, const char* name, const Variant& variant)
     IoEffect[Var.Ports[n].Pin - 0x20] = static_cast<std::uint8_t>(0x10 | n);
     IoEffect[Var.Ports[n].Port - 0x20] = static_cast<std::uint8_t>(0x20 | n);
   }
+  // The UART's data register is announced to the host: a device linked to it (a terminal)
+  // takes the byte the program writes and hands over the byte the program reads.
+  IoEffect[UDR - 0x20] |= 0x40;
   IClearEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[SREG] &= ~FI; };
   ISetEvent.Callback = [](sim::CProcessorImp& c) { Core(c).D[SREG] |= FI; };
   RetiEvent.Callback = [](sim::CProcessorImp& c) {

@@ -186,7 +186,9 @@ class AvrCore : public sim::CProcessorImp {
   std::int32_t AcceptState = -2;
   std::int32_t InService = -1;
   sim::InterruptStack<8> Contexts;
-  std::uint8_t IoEffect[64] = {};  // per I/O address: 0x10 | n port n input, 0x20 | n output
+  // Per I/O address: 0x10 | n port n input, 0x20 | n output, 0x40 the register itself is
+  // announced to the host when read and written (the UART's data register).
+  std::uint8_t IoEffect[64] = {};
 
  private:
   static unsigned FellBit(unsigned old, unsigned now, unsigned bit) { return (old >> bit) & ~(now >> bit) & 1u; }
@@ -228,10 +230,12 @@ class AvrCore : public sim::CProcessorImp {
   void IoRead(unsigned a) {
     const unsigned e = IoEffect[a];
     if ((e & 0x10) != 0) NotifyInput(e & 1, &In[e & 1]);
+    if ((e & 0x40) != 0) NotifyRead(&D[0x20 + a]);
   }
   void IoWritten(unsigned a) {
     const unsigned e = IoEffect[a];
     if ((e & 0x20) != 0) QueueChanged(e & 1, Out[e & 1]);
+    if ((e & 0x40) != 0) NotifyWrite(&D[0x20 + a]);
   }
   void Flags(std::uint8_t keep, unsigned set) { D[SREG] = static_cast<std::uint8_t>((D[SREG] & keep) | set); }
   static unsigned Nzs(unsigned r, unsigned v) {

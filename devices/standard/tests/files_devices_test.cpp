@@ -70,13 +70,53 @@ TEST_F(Terminal, ScreenShowsEveryByteOnce) {
   Host.Updates.Flags.clear();
   for (std::uint8_t b : {65, 13, 10, 66, 67}) Send(b);
   bp::CTerminalScreen s = D->Screen();
-  EXPECT_EQ(s.Lines, (std::vector<std::string>{"A", "BC"}));
+  EXPECT_EQ(std::vector<std::string>(s.Lines.begin(), s.Lines.end()), (std::vector<std::string>{"A", "BC"}));
   EXPECT_EQ(s.Current, 1u);
   EXPECT_EQ(Host.Updates.Flags.size(), 5u);
   // Asking again shows the same screen: nothing is repeated.
   EXPECT_EQ(D->Screen().Lines, s.Lines);
   D->PowerOn();
   EXPECT_TRUE(D->Screen().Lines.empty());
+}
+
+// A long output keeps only the last lines, a line that never ends wraps, and a view that
+// saw the screen at some version gets only the lines changed since.
+TEST_F(Terminal, LongOutputStaysBoundedAndChangesAreTheTail) {
+  using Screen = bp::CTerminalScreen;
+  Configure("1\r\n1\r\n\r\n0\r\n\r\n0\r\n0");
+  const std::size_t lines = Screen::MaxLines + 500;
+  for (std::size_t i = 0; i < lines; ++i) {
+    Send('a' + i % 26);
+    Send(10);
+  }
+  bp::CTerminalChanges c;
+  D->ScreenChanges(~0ull, 0, c);  // a view that never saw the screen gets all of it
+  EXPECT_EQ(c.Lines.size(), Screen::MaxLines);
+  EXPECT_EQ(c.First, lines - Screen::MaxLines);
+  EXPECT_EQ(c.From, c.First);
+  EXPECT_EQ(c.Current, lines);
+  EXPECT_EQ(c.Lines.back(), std::string(1, char('a' + (lines - 1) % 26)));
+  const std::uint64_t clears = c.Clears, seen = c.Version;
+  D->ScreenChanges(clears, seen, c);
+  EXPECT_TRUE(c.Lines.empty());
+  Send('x');
+  Send('y');
+  D->ScreenChanges(clears, seen, c);
+  EXPECT_EQ(c.From, lines);
+  EXPECT_EQ(c.Lines, std::vector<std::string>{"xy"});
+  // A line without an end goes on in the next line at the width limit.
+  for (std::size_t i = 2; i < Screen::MaxWidth + 3; ++i) Send('z');
+  D->ScreenChanges(clears, seen, c);
+  ASSERT_EQ(c.Lines.size(), 2u);
+  EXPECT_EQ(c.Lines[0].size(), Screen::MaxWidth);
+  EXPECT_EQ(c.Lines[1], "zzz");
+  EXPECT_LE(D->Screen().Lines.size(), Screen::MaxLines);
+  // After a power-on the view starts again from an empty screen.
+  D->PowerOn();
+  D->ScreenChanges(clears, c.Version, c);
+  EXPECT_NE(c.Clears, clears);
+  EXPECT_TRUE(c.Lines.empty());
+  EXPECT_EQ(c.From, 0u);
 }
 
 TEST_F(Terminal, CompareModeExposesTheResult) {

@@ -471,19 +471,35 @@ void CTerminalWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void CTerminalWindow::UpdateFromDevice(int) {
-  // The device keeps the screen; the view shows it whole, so no byte shows twice.
-  const CTerminalScreen screen = FDevice->Screen();
-  const int count = int(screen.Lines.size());
-  while (FList->count() > count) delete FList->takeItem(FList->count() - 1);
-  for (int i = 0; i < count; ++i) {
-    const QString text = QString::fromLatin1(screen.Lines[std::size_t(i)].c_str());
-    if (i < FList->count()) {
-      if (FList->item(i)->text() != text) FList->item(i)->setText(text);
-    } else {
-      FList->addItem(text);
-    }
+  // The device keeps the screen; the view takes only the lines changed since it last
+  // looked, so no byte shows twice and a long output costs no more than a short one.
+  FDevice->ScreenChanges(FClears, FVersion, FChanges);
+  const CTerminalChanges& c = FChanges;
+  if (c.Clears == FClears && c.Version == FVersion) return;
+  if (c.Clears != FClears) {
+    FList->clear();
+    FFirst = c.First;
   }
-  if (screen.Current < std::size_t(FList->count())) FList->setCurrentRow(int(screen.Current));
+  FClears = c.Clears;
+  FVersion = c.Version;
+  // Lines that scrolled out of the device's screen go from the list too.
+  if (c.First > FFirst) {
+    const std::uint64_t drop = std::min<std::uint64_t>(c.First - FFirst, std::uint64_t(FList->count()));
+    for (std::uint64_t i = 0; i < drop; ++i) delete FList->takeItem(0);
+    FFirst = c.First;
+  }
+  FList->setUpdatesEnabled(false);
+  for (std::size_t i = 0; i < c.Lines.size(); ++i) {
+    const int row = int(c.From + i - c.First);
+    const QString text = QString::fromLatin1(c.Lines[i].data(), qsizetype(c.Lines[i].size()));
+    if (row < FList->count())
+      FList->item(row)->setText(text);
+    else
+      FList->addItem(text);
+  }
+  FList->setUpdatesEnabled(true);
+  const std::uint64_t current = c.Current - c.First;
+  if (current < std::uint64_t(FList->count())) FList->setCurrentRow(int(current));
 }
 
 bool CTerminalWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/standard/terminal.h"
 #include "devices/standard/views/freecontrols.h"
 #include "devices/standard/views/viewbase.h"
 #include "devices/standard/views/viewlines.h"
@@ -150,6 +151,10 @@ class CTerminalWindow : public CViewWindow {
  private:
   CTerminal* FDevice;
   QListWidget* FList;
+  // What the list shows: the screen's clear count and version, and the screen number of
+  // the list's first item.
+  std::uint64_t FClears = ~std::uint64_t(0), FVersion = 0, FFirst = 0;
+  CTerminalChanges FChanges;
 };
 
 // ---- what the devices call

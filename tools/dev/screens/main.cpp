@@ -202,10 +202,13 @@ int main(int argc, char** argv) {
   fs::create_directories(Out);
   ExePath = TARLIN_DIST_DIR;
   CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
-  for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English");
+  // The counters run a while, so their digits show a count.
+  for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English", 100000);
   Desktop("counter8051.TKD", "Russian");
   // The display example writes its text and picture well within a million cycles.
   Desktop("display8051.TKD", "English", 1000000);
+  // The serial echo's greeting in its terminal.
+  Desktop("serial8051.TKD", "English", 100000);
   // The plain-C sample library's LED bar follows the counter on port 1.
   Desktop("ledpanel8051.TKD", "English", 200000);
   // Toolsetup is a program of its own (its main window's class shares this one's name).

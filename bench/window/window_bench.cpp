@@ -1,0 +1,133 @@
+// A run in the main window, as a user presses Run on each example desktop: the desktop is
+// opened offscreen with its views, built and loaded, run for a stretch of wall-clock time
+// while the window's event loop serves the simulation (view refreshes, hand-overs), and
+// stopped. The same desktop is then run again with its view windows closed: the engine's
+// free run of the same processors, devices (the windows of outside libraries, which are
+// devices of the desktop, stay) and links. Reported per desktop: instructions
+// per second of both runs ("window", "engine") and their ratio ("of_engine", 1 = the
+// window costs nothing).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "controls/flatinit.h"
+#include "core/paths.h"
+#include "gui/messageboxes.h"
+#include "project/tester/tester.h"
+#include "shell/mainform.h"
+#include "shell/systemobject.h"
+#include "tools/dev/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunMs = 1500;
+
+// The start folder's program copied once, so that the configuration the window writes
+// stays out of the build output.
+const std::string& ProgramFolder() {
+  static const std::string folder = [] {
+    const std::string dir = devscratch::MakeFolder("windowbench");
+    fs::copy(TARLIN_DIST_DIR, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* f : {"Tarlin.cfg", "Tarlin.log", "Devices/Devices.lst", "Platforms/English/Platforms.lst"})
+      fs::remove(dir + "/" + f);
+    return dir;
+  }();
+  return folder;
+}
+
+void Pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool WaitStopped(TMainForm& form) {
+  for (int i = 0; i < 2000 && form.Env.IsRunning(); ++i) Pump(5);
+  return !form.Env.IsRunning();
+}
+
+// Instructions per second of one run of kRunMs through the window's event loop.
+double RunRate(TMainForm& form) {
+  ITesterTarget& target = form.Env.TesterTarget();
+  const std::uint64_t before = target.Instructions();
+  QElapsedTimer clock;
+  clock.start();
+  form.RunCommand("RunMIClick");
+  Pump(kRunMs);
+  form.RunCommand("StopMIClick");
+  WaitStopped(form);
+  const double seconds = double(clock.nsecsElapsed()) / 1e9;
+  return double(target.Instructions() - before) / seconds;
+}
+
+void Desktop(benchmark::State& state, const std::string& desktop) {
+  const std::string start = devscratch::MakeFolder("windowbench start");
+  for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
+    if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
+      fs::copy_file(e.path(), start + "/" + e.path().filename().string());
+  ExePath = ProgramFolder();
+  StartPath = start;
+  auto form = std::make_unique<TMainForm>(nullptr);
+  form->LoadLanguage("English");
+  DesktopFileName = desktop;
+  form->OpenDesktop(true);
+  form->resize(1000, 680);
+  form->show();
+  form->Env.Build();
+  form->RunCommand("ReLoadMIClick");
+  if (!WaitStopped(*form) || !form->Env.TesterTarget().IsLoaded()) {
+    state.SkipWithError("the desktop's program did not load");
+    return;
+  }
+  double window = 0, engine = 0;
+  for (auto _ : state) {
+    window = RunRate(*form);
+    // The views go; the windows of outside libraries are devices of the desktop and stay.
+    for (CForm* f : form->ViewWindows())
+      for (QWidget* w : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->inherits("CDeviceView") || w->inherits("CSrcView")) {
+          delete f;
+          break;
+        }
+    Pump(10);
+    engine = RunRate(*form);
+  }
+  state.counters["window"] = window;
+  state.counters["engine"] = engine;
+  state.counters["of_engine"] = engine > 0 ? window / engine : 0;
+  form.reset();
+  DesktopFileName.clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  CApplication app(argc, argv);
+  FlatStartup();
+  SetJobMode(true);  // no box waits for a person
+  TarlinInit();
+  for (const char* desktop :
+       {"counter8051.TKD", "counter_avr.TKD", "serial8051.TKD", "display8051.TKD", "ledpanel8051.TKD"})
+    benchmark::RegisterBenchmark(desktop, [d = std::string(desktop)](benchmark::State& s) { Desktop(s, d); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TarlinDone();
+  FlatShutdown();
+  return 0;
+}

@@ -1,0 +1,173 @@
+// Runs in the main window as a user starts them: the example desktops show their programs
+// working while they run (the serial terminal, the seven-segment digit, the register
+// view), and a run shows what it did at Stop and after Reset.
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <future>
+#include <string>
+
+#include "project/tester/tester.h"
+#include "shell/dosconsole.h"
+#include "shell/mainform.h"
+#include "shell/tests/formfixture.h"
+#include "simulators/Cpu8086/console.h"
+#include "views/cellviews.h"
+#include "views/otherviews.h"
+
+namespace {
+
+using namespace shelltest;
+using RunTest = shelltest::MainFormFixture;
+
+constexpr int kWaitMs = 30000;  // a bound for a state that a working run reaches at once
+
+// The view of a class in the window whose view names the device.
+template <class View>
+View* FindView(TMainForm& form, const std::string& device) {
+  for (CForm* f : form.ViewWindows())
+    for (View* v : f->findChildren<View*>())
+      if (v->property("DeviceName").toString().toStdString() == device) return v;
+  return nullptr;
+}
+
+std::string ListText(const QListWidget* list) {
+  std::string text;
+  for (int i = 0; i < list->count(); ++i) text += list->item(i)->text().toStdString() + "\n";
+  return text;
+}
+
+void StopRun(TMainForm& form) {
+  form.RunCommand("StopMIClick");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Env.IsRunning(); }, kWaitMs));
+}
+
+// The serial echo desktops (8051 and AVR): the greeting reaches the terminal as soon as
+// Run is pressed, and keys typed into the terminal come back from the program.
+TEST_F(RunTest, SerialEchoGreetsInTheTerminalAndEchoesTypedKeys) {
+  const struct {
+    const char* Desktop;
+    const char* Greeting;
+  } cases[] = {{"serial8051.TKD", "Hello from the 8051! Type and the keys come back.\n"},
+               {"serial_avr.TKD", "Hello from the AVR! Type and the keys come back.\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Desktop);
+    Open(c.Desktop);
+    auto* term = FindView<CCustomView>(*Form, "term");
+    ASSERT_NE(term, nullptr);
+    auto* list = term->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 0);
+    Form->RunCommand("RunMIClick");
+    const std::string greeting = std::string(c.Greeting) + "> ";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ListText(list) == greeting + "\n"; }, kWaitMs)) << ListText(list);
+    EXPECT_TRUE(Form->Env.IsRunning());  // the program waits for a key
+    // One key at a time, as a person types (the terminal holds one byte for the program);
+    // Enter starts a new line with a new prompt.
+    std::string shown = greeting;
+    const struct {
+      int Key;
+      const char* Echo;
+    } keys[] = {{'o', "o"}, {'k', "k"}, {Qt::Key_Return, "\n> "}, {Qt::Key_Escape, ""}, {'x', "x"}};
+    for (const auto& k : keys) {
+      if (k.Key == Qt::Key_Return || k.Key == Qt::Key_Escape)
+        QTest::keyClick(list, Qt::Key(k.Key));
+      else
+        QTest::keyClick(list, char(k.Key));
+      shown += k.Echo;
+      // Escape gives the program nothing: the next key's echo shows it kept nothing back.
+      if (!*k.Echo) continue;
+      const std::string expected = shown + (shown.back() == '\n' ? "" : "\n");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ListText(list) == expected; }, kWaitMs)) << ListText(list);
+    }
+    StopRun(*Form);
+    EXPECT_EQ(ListText(list), greeting + "ok\n> x\n");
+  }
+}
+
+// The counter desktop's digit follows the port while the program runs, drawn at a size
+// that can be read.
+TEST_F(RunTest, CounterDigitChangesDuringTheRun) {
+  Open("counter8051.TKD");
+  auto* digit = FindView<CCustomView>(*Form, "Indicator");
+  ASSERT_NE(digit, nullptr);
+  QWidget* drawn = digit->findChild<QWidget*>();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_GE(drawn->height(), 60);
+  EXPECT_GE(drawn->width(), 40);
+  const QImage before = drawn->grab().toImage();
+  Form->RunCommand("RunMIClick");
+  // Two different pictures while the run goes on: the digit is drawn during the run.
+  QImage first;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        first = drawn->grab().toImage();
+        return first != before;
+      },
+      kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn->grab().toImage() != first; }, kWaitMs));
+  EXPECT_TRUE(Form->Env.IsRunning());
+  StopRun(*Form);
+}
+
+// The register view follows a run at its refresh pace, not only at Stop.
+TEST_F(RunTest, RegisterViewRefreshesDuringTheRun) {
+  Open("counter8051.TKD");
+  auto* regs = FindView<CRegView>(*Form, "cpu");
+  ASSERT_NE(regs, nullptr);
+  auto shown = [&] {
+    std::string text;
+    for (const views::CCell& c : regs->Model().Cells) text += c.Label + "=" + c.Value + " ";
+    return text;
+  };
+  const std::string before = shown();
+  Form->RunCommand("RunMIClick");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != before; }, kWaitMs));
+  // And again: the view goes on following the program.
+  const std::string later = shown();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != later; }, kWaitMs));
+  EXPECT_TRUE(Form->Env.IsRunning());
+  StopRun(*Form);
+}
+
+// The 8086's DOS console in the window: output shows as the program writes it, a typed
+// line (with its corrections) is what the program's read gets, and a stop ends a read that
+// waits.
+TEST_F(RunTest, DosConsoleWindowShowsOutputAndHandsTypedLines) {
+  std::unique_ptr<cpu8086::ConsoleProvider> console = MakeWindowConsole();
+  ASSERT_TRUE(console->Open("Console Cpu8086"));
+  console->Write("Name? ", 6);
+  QPlainTextEdit* window = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == "DosConsole" && w->isVisible()) window = qobject_cast<QPlainTextEdit*>(w);
+        return window && window->toPlainText() == "Name? ";
+      },
+      kWaitMs));
+  EXPECT_EQ(window->windowTitle(), "Console Cpu8086");
+  char buffer[16] = {};
+  auto read = std::async(std::launch::async, [&] { return console->ReadLine(buffer, sizeof buffer); });
+  QTest::keyClicks(window, "Tx");
+  QTest::keyClick(window, Qt::Key_Backspace);
+  QTest::keyClicks(window, "om");
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kWaitMs));
+  EXPECT_EQ(read.get(), 4);
+  EXPECT_EQ(std::string(buffer, 4), "Tom\n");
+  EXPECT_EQ(window->toPlainText(), "Name? Tom\n");
+  // A stop while the program waits for a line: the read gives up.
+  auto waiting = std::async(std::launch::async, [&] { return console->ReadLine(buffer, sizeof buffer); });
+  console->Cancel();
+  EXPECT_EQ(waiting.get(), -1);
+  console->Resume();
+  console->Close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
+  console.reset();
+}
+
+}  // namespace
