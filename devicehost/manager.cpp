@@ -263,7 +263,12 @@ std::string CDevicesManager::GetPlatformPath(const std::string& type, const std:
   auto p = std::find_if(t->Platforms.begin(), t->Platforms.end(), [&](const auto& i) { return i.Name == platform; });
   if (p == t->Platforms.end()) return {};
   std::rotate(t->Platforms.begin(), p, p + 1);
-  return GetAbsolutePath(GetAbsolutePath(FPlatformsDir, FLanguage), t->Platforms.front().Folder);
+  const std::string path = GetAbsolutePath(GetAbsolutePath(FPlatformsDir, FLanguage), t->Platforms.front().Folder);
+  // A language without platform folders of its own uses the English ones, which every start
+  // folder has.
+  if (FLanguage != "English" && !IsPathExists(GetAbsolutePath(ExePath, path)))
+    return GetAbsolutePath(GetAbsolutePath(FPlatformsDir, "English"), t->Platforms.front().Folder);
+  return path;
 }
 
 // ---------------------------------------------------------------- devices

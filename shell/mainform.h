@@ -371,6 +371,10 @@ class TMainForm : public CForm, public IComponentContainer {
   // streamed visibility of a desktop included).
   void setVisible(bool visible) override;
 
+  // Opens the views the desktop's OpenViews lines name ("class device [file or settings]"),
+  // each taking its defaults; a line whose view cannot open yet stays.
+  void OpenRequestedViews();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -379,7 +383,6 @@ class TMainForm : public CForm, public IComponentContainer {
   void BuildMenu();
   void RetextMenu();
   void RetitleMessages();
-  void OpenRequestedViews();
   void StartLoadedViews();
   void NameViewWindows();
   void BindStatusBar();

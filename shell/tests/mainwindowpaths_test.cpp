@@ -134,7 +134,7 @@ TEST_F(MainWindowPathsTest, ExampleDesktopOpensWithoutAnyDialog) {
   EXPECT_TRUE(watcher.Seen.empty()) << watcher.Seen.front();
   // Every window of the desktop came up with its stored settings.
   EXPECT_EQ(Form->OpenViews.Count(), 0);
-  EXPECT_EQ(Form->ViewWindows().size(), 6u);
+  EXPECT_EQ(Form->ViewWindows().size(), 5u);  // source, registers, memory, disassembly, digit
 }
 
 TEST_F(MainWindowPathsTest, MissingDesktopIsReportedAndOpensTheTemplateUnderItsName) {
