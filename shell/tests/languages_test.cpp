@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -160,6 +162,7 @@ bool SameInBothLanguages(const std::string& key, const QString& text, const std:
       "Ok",      // the dialogs' accept button keeps its name in both languages
       "OK",      // and so does the boxes' one
       "Tarlin",  // the program
+      "English", "Russian",  // the language files, named in the language menu
   };
   if (words.count(text)) return true;
   static const char* const places[] = {
@@ -274,7 +277,8 @@ class LanguagesTest : public MainFormFixture {
     for (CForm* f : Form->ViewWindows())
       for (CSrcView* source : f->findChildren<CSrcView*>()) {
         opened = at + "run to a comment";
-        // Activating the window makes the source the processor's active control.
+        // The document area's current window holds the processor's active source.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget())) Form->Area()->setActiveSubWindow(sub);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(source->window(), &activate);
         source->SetCursorY(1);
@@ -315,6 +319,7 @@ class LanguagesTest : public MainFormFixture {
     OpenEverything("counter8051.TKD", walk);
     OpenEverything("display8051.TKD", walk);
     OpenEverything("ledpanel8051.TKD", walk);
+    OpenEverything("serial8051.TKD", walk);
     // The schematic editor's window with its File menu.
     schematic::CSchDocument doc;
     schematic::CSchemeWindow scheme(doc);
