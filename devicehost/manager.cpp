@@ -147,10 +147,18 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
   return true;
 }
 
+// The language folder of the platforms: a language without platform folders of its own
+// uses the English ones, which every start folder has.
+std::string CDevicesManager::PlatformsLanguage() const {
+  if (FLanguage == "English" || IsPathExists(GetAbsolutePath(ExePath, GetAbsolutePath(FPlatformsDir, FLanguage))))
+    return FLanguage;
+  return "English";
+}
+
 void CDevicesManager::BuildPlatformsList() {
   for (CTypeInfo& t : FTypes) t.Platforms.clear();
   if (FPlatformsDir.empty()) return;
-  FAbsPlatformsRoot = GetAbsolutePath(ExePath, GetAbsolutePath(FPlatformsDir, FLanguage));
+  FAbsPlatformsRoot = GetAbsolutePath(ExePath, GetAbsolutePath(FPlatformsDir, PlatformsLanguage()));
   const std::string cache = GetAbsolutePath(FAbsPlatformsRoot, "Platforms.lst");
   try {
     FPlatformsCache.LoadFromFile(cache);
@@ -263,12 +271,7 @@ std::string CDevicesManager::GetPlatformPath(const std::string& type, const std:
   auto p = std::find_if(t->Platforms.begin(), t->Platforms.end(), [&](const auto& i) { return i.Name == platform; });
   if (p == t->Platforms.end()) return {};
   std::rotate(t->Platforms.begin(), p, p + 1);
-  const std::string path = GetAbsolutePath(GetAbsolutePath(FPlatformsDir, FLanguage), t->Platforms.front().Folder);
-  // A language without platform folders of its own uses the English ones, which every start
-  // folder has.
-  if (FLanguage != "English" && !IsPathExists(GetAbsolutePath(ExePath, path)))
-    return GetAbsolutePath(GetAbsolutePath(FPlatformsDir, "English"), t->Platforms.front().Folder);
-  return path;
+  return GetAbsolutePath(GetAbsolutePath(FPlatformsDir, PlatformsLanguage()), t->Platforms.front().Folder);
 }
 
 // ---------------------------------------------------------------- devices

@@ -77,6 +77,7 @@ class CDevicesManager {
 
   // ---- discovery
   virtual void BuildDevicesList();
+  std::string PlatformsLanguage() const;
   void BuildPlatformsList();
   void GetPlatforms(CStrings& list, const std::string& type);
   std::string GetPlatformPath(const std::string& type, const std::string& platform);
