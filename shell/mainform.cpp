@@ -761,7 +761,8 @@ void SetRegisterLists(CRegView& view, const std::string& text) {
 }
 }  // namespace
 
-CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file) {
+CForm* TMainForm::OpenView(const std::string& className, const std::string& device, const std::string& file,
+                           const std::function<void(QObject* view)>& prepare) {
   QObject* view = nullptr;
   CForm* form = CreateViewWindow(className, device.empty() ? className : device, view);
   if (!form) return nullptr;
@@ -773,6 +774,7 @@ CForm* TMainForm::OpenView(const std::string& className, const std::string& devi
   else if (!file.empty())
     view->setProperty("FileName", QString::fromStdString(file));
   view->setProperty("DeviceName", QString::fromStdString(device));
+  if (prepare) prepare(view);
   if (!StartView(view, device)) {
     delete form;
     return nullptr;
@@ -895,19 +897,22 @@ void TMainForm::OpenRequestedViews() {
     const std::vector<std::string> parts = SplitWords(OpenViews[i]);
     const std::string extra = parts.size() > 2 ? parts[2] : "";
     const bool custom = !parts.empty() && parts[0] == "CCustomView";
-    CForm* form = parts.empty() ? nullptr : OpenView(parts[0], parts.size() > 1 ? parts[1] : "", custom ? "" : extra);
-    if (form && custom && !extra.empty())
-      if (auto* view = form->findChild<CCustomView*>()) {
-        CStringList lines;
-        for (std::size_t from = 0;;) {
-          const std::size_t bar = extra.find('|', from);
-          lines.Add(extra.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-          if (bar == std::string::npos) break;
-          from = bar + 1;
-        }
-        view->SetLoaded(true);  // made here, not read from a stream: it takes its settings at once
-        view->SetConfig(&lines);
+    // A device view takes its settings before it starts, so that it starts with them.
+    auto settings = [&](QObject* object) {
+      auto* view = qobject_cast<CCustomView*>(object);
+      if (!view || !custom || extra.empty()) return;
+      CStringList lines;
+      for (std::size_t from = 0;;) {
+        const std::size_t bar = extra.find('|', from);
+        lines.Add(extra.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
       }
+      view->SetLoaded(true);  // made here, not read from a stream: it takes its settings at once
+      view->SetConfig(&lines);
+    };
+    CForm* form =
+        parts.empty() ? nullptr : OpenView(parts[0], parts.size() > 1 ? parts[1] : "", custom ? "" : extra, settings);
     if (form)
       OpenViews.Delete(i);
     else

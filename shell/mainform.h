@@ -220,7 +220,9 @@ class TMainForm : public CForm, public IComponentContainer {
   // class that is not a device view.
   QObject* CreateDeviceView(const std::string& className);
   QWidget* OpenSourceView(const std::string& device, const std::string& file);
-  CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {});
+  // prepare, when given, sees the view before it starts (settings a desktop line gives).
+  CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {},
+                  const std::function<void(QObject* view)>& prepare = {});
   void ToggleStatusBar();
   void ToggleMessages();
   // The three button bars (0 main, 1 debug, 2 objects) in the row above the document area;

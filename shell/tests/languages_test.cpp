@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -159,9 +159,9 @@ bool SameInBothLanguages(const std::string& key, const QString& text, const std:
   if (!word.match(QString(text).remove(path)).hasMatch()) return true;
   if (names.count(text)) return true;
   static const std::set<QString> words = {
-      "Ok",      // the dialogs' accept button keeps its name in both languages
-      "OK",      // and so does the boxes' one
-      "Tarlin",  // the program
+      "Ok",                  // the dialogs' accept button keeps its name in both languages
+      "OK",                  // and so does the boxes' one
+      "Tarlin",              // the program
       "English", "Russian",  // the language files, named in the language menu
   };
   if (words.count(text)) return true;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -94,7 +95,13 @@ TEST_F(RunTest, CounterDigitChangesDuringTheRun) {
   Open("counter8051.TKD");
   auto* digit = FindView<CCustomView>(*Form, "Indicator");
   ASSERT_NE(digit, nullptr);
-  QWidget* drawn = digit->findChild<QWidget*>();
+  // The device library's window (the view's pop-up menu is a child widget too).
+  QWidget* drawn = nullptr;
+  for (QWidget* child : digit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!qobject_cast<QMenu*>(child)) {
+      drawn = child;
+      break;
+    }
   ASSERT_NE(drawn, nullptr);
   EXPECT_GE(drawn->height(), 60);
   EXPECT_GE(drawn->width(), 40);
