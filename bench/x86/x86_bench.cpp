@@ -1,6 +1,8 @@
-// Instructions per second of Cpu80x86, Cpu8086 and libx86emu running the same
-// compute-bound program freely (no per-instruction hook) until its HLT, and the models'
-// speeds as ratios of libx86emu's.
+// Instructions per second of Cpu80x86, Cpu8086 and libx86emu on the same compute-bound
+// program until its HLT, run freely (no per-instruction hook) and single-stepped (the
+// models one instruction per run through a hook that ends the run after it, libx86emu one
+// instruction per x86emu_run call), and the models' speeds as ratios of libx86emu's in the
+// same mode.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/unknown.h"
 #include "simulators/Cpu8086/cpu8086.h"
 #include "simulators/Cpu80x86/cpu80x86.h"
 #include "simulators/Cpu80x86/tests/tools.h"
@@ -97,9 +100,73 @@ void LibX86emuRun(benchmark::State& state) {
   state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
+// Lets one instruction through per run: the call at the run's entry passes, the next one
+// ends the run.
+class StepHook final : public CUnknown<cpu::IBeforeExecute> {
+ public:
+  bool BeforeExecute(cpu::CMemoryData*, unsigned, unsigned) override { return Left-- <= 0; }
+  int Left = 0;
+};
+
+// From power-on, one run per instruction until a run executes none (the HLT).
+template <class Cpu>
+std::uint64_t StepThrough(Cpu* cpu, StepHook& hook) {
+  cpu->PowerOn();
+  cpu->Data.BeforeExecute = &hook;
+  for (;;) {
+    const std::uint64_t before = cpu->Data.Instructions;
+    hook.Left = 1;
+    cpu->Run();
+    if (cpu->Data.Instructions == before) break;
+  }
+  cpu->Data.BeforeExecute = nullptr;
+  return cpu->Data.Instructions;
+}
+
+void Cpu80x86Step(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  auto* cpu = new x86sim::Cpu80x86("bench");
+  cpu->InitCore();
+  std::memcpy(cpu->Memory(), Image().data(), Image().size());
+  StepHook hook;
+  std::uint64_t total = 0;
+  for (auto _ : state) total += StepThrough(cpu, hook);
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  cpu->Release();
+}
+
+void Cpu8086Step(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  auto* cpu = new cpu8086::CProcessor("bench");
+  std::memcpy(cpu->Memory(), Image().data(), Image().size());
+  StepHook hook;
+  std::uint64_t total = 0;
+  for (auto _ : state) total += StepThrough(cpu, hook);
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  cpu->Release();
+}
+
+void LibX86emuStep(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  x86test::Reference ref;
+  std::memcpy(ref.Mem, Image().data(), Image().size());
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    ref.Set({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0002});
+    ref.Emu->x86.mode &= ~0x80u;  // not halted
+    const std::uint64_t before = ref.Emu->x86.R_TSC;
+    while ((ref.Emu->x86.mode & 0x80u) == 0) ref.Step();  // until the HLT
+    total += ref.Emu->x86.R_TSC - before;
+  }
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(Cpu80x86Run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Cpu8086Run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LibX86emuRun)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Cpu80x86Step)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Cpu8086Step)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LibX86emuStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Notes each run's instructions per second, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -120,12 +187,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double base = 0;
-  for (const auto& [name, ips] : reporter.Ips)
-    if (name.rfind("LibX86emuRun", 0) == 0) base = ips;
-  std::printf("\ninstructions per second (millions) and ratio to libx86emu:\n");
-  for (const auto& [name, ips] : reporter.Ips)
-    std::printf("  %-32s %8.1f  %5.2fx\n", name.c_str(), ips / 1e6, base > 0 ? ips / base : 0.0);
+  std::printf("\ninstructions per second (millions) and ratio to libx86emu in the same mode:\n");
+  for (const char* mode : {"Run", "Step"}) {
+    double base = 0;
+    for (const auto& [name, ips] : reporter.Ips)
+      if (name.rfind(std::string("LibX86emu") + mode, 0) == 0) base = ips;
+    for (const auto& [name, ips] : reporter.Ips)
+      if (name.find(mode) != std::string::npos)
+        std::printf("  %-32s %8.1f  %5.2fx\n", name.c_str(), ips / 1e6, base > 0 ? ips / base : 0.0);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -10,7 +10,9 @@
 // sim::CProcessorImp::Host is the plug-in's Env.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/interrupts8051.h"
@@ -61,6 +63,31 @@ inline void initCore(State& s) {
   s.contexts.Reset();
 }
 
+// The host as the run loop sees it: the counters through references taken once per run,
+// and, for a host that is a plain handle (the plug-in's), the handle copied for the run, so
+// that all of them stay in registers. Reached through the core's Env, they would be read
+// back from memory after every byte an instruction stores, as such a store may change
+// anything.
+template <class Env>
+struct LoopHost {
+  static constexpr bool kHandle =
+      std::is_trivially_copyable_v<Env> && sizeof(Env) == sizeof(void*) && requires(Env & e) {
+    e.P;
+  };
+  using Checks = std::conditional_t<kHandle, Env, Env&>;
+  Checks checks;
+  std::uint64_t& tackts;
+  std::uint64_t& instructions;
+
+  CPU8051_INLINE bool HookInstalled() { return checks.HookInstalled(); }
+  CPU8051_INLINE bool BeforeExecute(unsigned kind, unsigned cycles) { return checks.BeforeExecute(kind, cycles); }
+  CPU8051_INLINE bool StopRequested() { return checks.StopRequested(); }
+  CPU8051_INLINE int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
+  { return checks.Window(kind, cycles); }
+  CPU8051_INLINE std::uint64_t& Tackts() { return tackts; }
+  CPU8051_INLINE std::uint64_t& Instructions() { return instructions; }
+};
+
 template <class Env>
 struct Core {
   // The peripherals, advanced in this order after every instruction; the interrupt
@@ -110,7 +137,8 @@ struct Core {
   static void run(State& s, Env& env) {
     s.kind = kRunEntry;
     Runner runner{s, env};
-    sim::RunLoop(runner, env);
+    LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
+    sim::RunLoop(runner, host);
   }
 
   // Executes the instruction at PC. False for the undefined opcode: then nothing was
