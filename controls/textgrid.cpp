@@ -1018,12 +1018,55 @@ void CFlatText::DrawLine(int row) {
   repaint(QRect(o.x(), o.y() + row * FGrid.CharHeight, ClientWidth(), FGrid.CharHeight));
 }
 
+namespace {
+// True when the bytes hold a non-ASCII character and are whole, valid UTF-8 sequences.
+bool IsUtf8Run(const char* text, int count) {
+  bool wide = false;
+  for (int i = 0; i < count;) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int more = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+      more = 1;
+    else if ((c & 0xF0) == 0xE0)
+      more = 2;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+      more = 3;
+    else
+      return false;
+    for (int k = 1; k <= more; ++k)
+      if (i + k >= count || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    wide = true;
+    i += more + 1;
+  }
+  return wide;
+}
+}  // namespace
+
+QString GridRunText(const char* text, int count) {
+  if (count <= 0) return {};
+  // Texts are UTF-8 (a message in the user's language); other bytes are cells of their own.
+  if (IsUtf8Run(text, count)) return QString::fromUtf8(text, count);
+  QString run(count, QChar());
+  for (int i = 0; i < count; ++i) run[i] = QChar(uchar(text[i]));
+  return run;
+}
+
 void CFlatText::DrawRun(QPainter& p, int x, int y, const std::string& line, int from, int count, QRgb color) {
   if (count <= 0) return;
+  p.setPen(QColor(color));
+  const char* text = line.data() + from;
+  if (IsUtf8Run(text, count)) {
+    p.drawText(x, y + FAscent, QString::fromUtf8(text, count));
+    return;
+  }
+  // One cell a byte, through the reused run: painting plain bytes allocates no texts.
   FRun.resize(count);
   QChar* out = FRun.data();
-  for (int i = 0; i < count; ++i) out[i] = QChar(uchar(line[size_t(from + i)]));
-  p.setPen(QColor(color));
+  for (int i = 0; i < count; ++i) out[i] = QChar(uchar(text[i]));
   p.drawText(x, y + FAscent, FRun);
 }
 

@@ -251,6 +251,10 @@ class CTextGrid {
 };
 
 // The widget of the grid. Owners reach the model through Grid().
+// The text a run of a grid line's cells shows: whole UTF-8 text (a message in the user's
+// language) as its characters, any other bytes one character a cell.
+QString GridRunText(const char* text, int count);
+
 class CFlatText : public CFlatSunken {
   Q_OBJECT
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)

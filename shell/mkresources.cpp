@@ -145,17 +145,8 @@ int Example(const std::vector<std::string>& a) {
   // The views are opened here (taking their defaults, as nobody is asked) and written with
   // their settings, so that the desktop opens without asking for any of them. A class that
   // is not there yet stays a line that the desktop opens once it is.
-  // A device view given settings lines ("CCustomView Indicator |24|5|...") stays a line: the
-  // desktop's reader opens it and hands it those settings.
-  std::vector<std::string> later;
-  for (const std::string& line : views) {
-    if (line.rfind("CCustomView ", 0) == 0 && line.find('|') != std::string::npos)
-      later.push_back(line);
-    else
-      form.OpenViews.Add(line);
-  }
+  for (const std::string& line : views) form.OpenViews.Add(line);
   form.OpenRequestedViews();
-  for (const std::string& line : later) form.OpenViews.Add(line);
   // The windows side by side in the order they were named (the source first), the messages
   // last: three columns of equal rows.
   std::vector<QWidget*> frames;

@@ -50,6 +50,21 @@ void Hover(CTextGrid& g, int col, int row) {
 
 }  // namespace
 
+// A line in the user's language shows its letters; bytes that are no UTF-8 text keep one
+// character a cell.
+TEST(TextGridText, RunsShowUtf8TextAndKeepOtherBytes) {
+  const struct {
+    std::string bytes;
+    QString shown;
+  } kCases[] = {
+      {"Building p.esi.", "Building p.esi."},
+      {"\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82 p.esi", QString::fromUtf8("Проект p.esi")},
+      {"..\xFB\xE3.", QString::fromLatin1("..\xFB\xE3.")},  // a memory dump's bytes
+      {"\xD0", QString::fromLatin1("\xD0")},                // a sequence cut at the run's end
+  };
+  for (const auto& c : kCases) EXPECT_EQ(GridRunText(c.bytes.data(), int(c.bytes.size())), c.shown) << c.bytes;
+}
+
 TEST(TextGridTemplate, CellsFromTemplates) {
   struct {
     const char* tmpl;
