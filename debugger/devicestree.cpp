@@ -255,10 +255,14 @@ void CDevicesTree::StopAll() {
 
 bool CDevicesTree::WaitForStop() {
   if (FSuspended.load() || FTerminated) return true;
-  // A model's run clears its stop request as it starts, so a stop asked for just before
-  // the worker entered the model is lost: ask again while waiting for it.
+  // A model's run clears its stop request as it starts, and a run window opened just after
+  // the stop closed the windows is a new one, so a stop asked for just before either is
+  // lost: ask again while waiting for it.
   while (!Queue().PumpUntil([this] { return FSuspended.load(); }, std::chrono::milliseconds(20)))
-    if (FStopFlag.load() && FModel) FModel->Stop();
+    if (FStopFlag.load() && FModel) {
+      CloseRunWindows();
+      FModel->Stop();
+    }
   return !FStopFlag.load();
 }
 
@@ -273,7 +277,8 @@ bool CDevicesTree::WaitForStop(unsigned milliseconds) {
       Stop();
       timedOut = true;
     } else if (FStopFlag.load() && FModel) {
-      FModel->Stop();  // asked again: see WaitForStop()
+      CloseRunWindows();  // asked again: see WaitForStop()
+      FModel->Stop();
     }
   }
   return !timedOut;
