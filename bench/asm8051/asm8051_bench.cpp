@@ -3,9 +3,6 @@
 // way), and the two assemblers alone. The ratios sdas/ours are printed at the end: above 1
 // means we are faster.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,37 +12,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/common/process_bench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with its arguments in the folder, output discarded; true on exit status 0.
-bool Run(const std::vector<std::string>& args, const fs::path& cwd) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const fs::path old = fs::current_path();
-  fs::current_path(cwd);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  fs::current_path(old);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool Have(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+using pbench::HaveTool;
+using pbench::RunQuiet;
 
 // Ten lines of 11 code bytes, repeated: labels, register, immediate and direct forms,
 // bit operations, a backward loop and calls forward and backward. ours: Intel syntax;
@@ -95,8 +69,8 @@ void BM_OursAssembleAndLink(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const bool ok = Run({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpu8051.so", "ours.asm"}, s.dir) &&
-                    Run({kDist + "/linkcmd", "-E-", "-Pours.esi", "-HCODE=hex", "ours.obj"}, s.dir);
+    const bool ok = RunQuiet({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpu8051.so", "ours.asm"}, s.dir) &&
+                    RunQuiet({kDist + "/linkcmd", "-E-", "-Pours.esi", "-HCODE=hex", "ours.obj"}, s.dir);
     if (!ok) state.SkipWithError("our tools failed on the generated source");
   }
   state.SetItemsProcessed(state.iterations() * lines);
@@ -105,14 +79,14 @@ void BM_OursAssembleAndLink(benchmark::State& state) {
 
 void BM_SdasAssembleAndLink(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  if (!Have("sdas8051") || !Have("sdld")) {
+  if (!HaveTool("sdas8051") || !HaveTool("sdld")) {
     state.SkipWithError("sdas8051/sdld (Debian sdcc) not installed");
     return;
   }
   Setup s = Prepare(lines);
   for (auto _ : state) {
-    const bool ok = Run({"sdas8051", "-plosgff", "theirs.rel", "theirs.asm"}, s.dir) &&
-                    Run({"sdld", "-i", "theirs.ihx", "theirs.rel"}, s.dir);
+    const bool ok = RunQuiet({"sdas8051", "-plosgff", "theirs.rel", "theirs.asm"}, s.dir) &&
+                    RunQuiet({"sdld", "-i", "theirs.ihx", "theirs.rel"}, s.dir);
     if (!ok) state.SkipWithError("sdas8051/sdld failed on the generated source");
   }
   state.SetItemsProcessed(state.iterations() * lines);
@@ -124,7 +98,7 @@ void BM_OursAssembleOnly(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   Setup s = Prepare(lines);
   for (auto _ : state)
-    if (!Run({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpu8051.so", "ours.asm"}, s.dir))
+    if (!RunQuiet({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpu8051.so", "ours.asm"}, s.dir))
       state.SkipWithError("asmcmd failed on the generated source");
   state.SetItemsProcessed(state.iterations() * lines);
   fs::remove_all(s.dir);
@@ -132,13 +106,13 @@ void BM_OursAssembleOnly(benchmark::State& state) {
 
 void BM_SdasAssembleOnly(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  if (!Have("sdas8051")) {
+  if (!HaveTool("sdas8051")) {
     state.SkipWithError("sdas8051 (Debian sdcc) not installed");
     return;
   }
   Setup s = Prepare(lines);
   for (auto _ : state)
-    if (!Run({"sdas8051", "-plosgff", "theirs.rel", "theirs.asm"}, s.dir))
+    if (!RunQuiet({"sdas8051", "-plosgff", "theirs.rel", "theirs.asm"}, s.dir))
       state.SkipWithError("sdas8051 failed on the generated source");
   state.SetItemsProcessed(state.iterations() * lines);
   fs::remove_all(s.dir);

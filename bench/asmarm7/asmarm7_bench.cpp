@@ -3,9 +3,6 @@
 // programs the same way), and the two assemblers alone. The ratios GNU/ours are printed at
 // the end (above 1 means we are faster), with the sizes of the two object files.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,37 +12,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/common/process_bench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with its arguments in the folder, output discarded; true on exit status 0.
-bool Run(const std::vector<std::string>& args, const fs::path& cwd) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const fs::path old = fs::current_path();
-  fs::current_path(cwd);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  fs::current_path(old);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool Have(const char* tool) {
-  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+using pbench::HaveTool;
+using pbench::RunQuiet;
 
 // Ten statements of ten instructions, repeated: a label, data processing with registers,
 // immediates and shifts, conditions, byte and block transfers, a backward branch and a call
@@ -111,8 +85,8 @@ void BM_OursAssembleAndLink(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const bool ok = Run({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpuArm7.so", "ours.asm"}, s.dir) &&
-                    Run({kDist + "/linkcmd", "-E-", "-Pours.esi", "-HCODE=hex", "ours.obj"}, s.dir);
+    const bool ok = RunQuiet({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpuArm7.so", "ours.asm"}, s.dir) &&
+                    RunQuiet({kDist + "/linkcmd", "-E-", "-Pours.esi", "-HCODE=hex", "ours.obj"}, s.dir);
     if (!ok) state.SkipWithError("our tools failed on the generated source");
   }
   g_ourObject = SizeOf(s.dir / "ours.obj");
@@ -122,13 +96,13 @@ void BM_OursAssembleAndLink(benchmark::State& state) {
 
 void BM_GnuAssembleAndLink(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  if (!Have("arm-none-eabi-as") || !Have("arm-none-eabi-ld")) {
+  if (!HaveTool("arm-none-eabi-as") || !HaveTool("arm-none-eabi-ld")) {
     state.SkipWithError("arm-none-eabi-as/ld (Debian binutils-arm-none-eabi) not installed");
     return;
   }
   Setup s = Prepare(lines);
   for (auto _ : state) {
-    const bool ok = Run(kGnuAs, s.dir) && Run(kGnuLd, s.dir);
+    const bool ok = RunQuiet(kGnuAs, s.dir) && RunQuiet(kGnuLd, s.dir);
     if (!ok) state.SkipWithError("arm-none-eabi-as/ld failed on the generated source");
   }
   g_theirObject = SizeOf(s.dir / "theirs.o");
@@ -141,7 +115,7 @@ void BM_OursAssembleOnly(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   Setup s = Prepare(lines);
   for (auto _ : state)
-    if (!Run({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpuArm7.so", "ours.asm"}, s.dir))
+    if (!RunQuiet({kDist + "/asmcmd", "-E-", "-L" + kDist + "/AsmCpuArm7.so", "ours.asm"}, s.dir))
       state.SkipWithError("asmcmd failed on the generated source");
   state.SetItemsProcessed(state.iterations() * lines);
   fs::remove_all(s.dir);
@@ -149,13 +123,13 @@ void BM_OursAssembleOnly(benchmark::State& state) {
 
 void BM_GnuAssembleOnly(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  if (!Have("arm-none-eabi-as")) {
+  if (!HaveTool("arm-none-eabi-as")) {
     state.SkipWithError("arm-none-eabi-as (Debian binutils-arm-none-eabi) not installed");
     return;
   }
   Setup s = Prepare(lines);
   for (auto _ : state)
-    if (!Run(kGnuAs, s.dir)) state.SkipWithError("arm-none-eabi-as failed on the generated source");
+    if (!RunQuiet(kGnuAs, s.dir)) state.SkipWithError("arm-none-eabi-as failed on the generated source");
   state.SetItemsProcessed(state.iterations() * lines);
   fs::remove_all(s.dir);
 }
