@@ -127,7 +127,6 @@ class CDevicesTree final : public IDevicesTree {
   void Execute(const std::function<void()>& method) override;
   void Build() override;
   bool DeferViewUpdate(CDevice& device) override;
-  bool GetDefersViewUpdates() override { return FDeferViews.load(std::memory_order_relaxed); }
 
   // With deferred view updates (a window that refreshes its views during a run) a device
   // that asks for a view update on the worker does not wait for the main thread: the

@@ -32,9 +32,6 @@ class IDevicesTree {
     (void)device;
     return false;
   }
-  // True when the main thread draws the views during a run at its own pace: what the worker
-  // updates needs no hand-over of its own.
-  virtual bool GetDefersViewUpdates() { return false; }
   // Rebuilds the schedule of all participants.
   virtual void Build() = 0;
 

@@ -203,27 +203,30 @@ void CDeviceWindowWidget::ResetOnXXX() {
 // call into it: the update (which comes from there) reads the lines or draws the frame once
 // per repaint and the repaint, posted to the window's thread, shows that copy. Between runs
 // the repaint reads or draws itself.
-// When the engine's refresh draws the windows during a run, it updates them on the main
-// thread with the run paused, and the worker posts nothing.
 void CDeviceWindowWidget::UpdateView() {
   CDeviceWindow::UpdateView();
-  if (GetDevices()->GetDrawnByRefresh()) return;
+  // Once per repaint: the copy is taken here, where the library may be called, and the
+  // repaint is posted (the run never waits for it).
   if (FRepaintPending.exchange(true)) return;
-  if (GetDevices()->GetSimulating()) {
-    if (LibraryDraws()) {
-      QImage frame = Render();
-      std::lock_guard<std::mutex> lock(FShownMutex);
-      FFrame = std::move(frame);
-    } else {
-      std::vector<std::string> lines;
-      if (ReadDeviceState(lines)) {
-        std::lock_guard<std::mutex> lock(FShownMutex);
-        FShown = std::move(lines);
-      }
-    }
-  }
+  if (GetDevices()->GetSimulating()) TakeShownCopy();
   QMetaObject::invokeMethod(
       this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+// The frame or the state lines the repaint shows during a run, taken where the library may
+// be called (the thread that drives it, or any thread while the run is paused).
+void CDeviceWindowWidget::TakeShownCopy() {
+  if (LibraryDraws()) {
+    QImage frame = Render();
+    std::lock_guard<std::mutex> lock(FShownMutex);
+    FFrame = std::move(frame);
+    return;
+  }
+  std::vector<std::string> lines;
+  if (ReadDeviceState(lines)) {
+    std::lock_guard<std::mutex> lock(FShownMutex);
+    FShown = std::move(lines);
+  }
 }
 
 void CDeviceWindowWidget::paintEvent(QPaintEvent*) {

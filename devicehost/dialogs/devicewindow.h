@@ -43,6 +43,7 @@ class CDeviceWindowWidget : public QWidget, public CDeviceWindow {
   // The device drawn by its library into a frame of the window's size (on the thread that
   // drives the library).
   QImage Render();
+  void TakeShownCopy();
 
   CModelWindow FModelWindow{};
   // The lines last read from the device, the paint routine with its context, the last

@@ -115,11 +115,6 @@ bool CDevices::GetSimulating() const {
   return tree && tree->GetNeedSynchronize();
 }
 
-bool CDevices::GetDrawnByRefresh() const {
-  IDevicesTree* tree = Tree();
-  return tree && tree->GetNeedSynchronize() && tree->GetDefersViewUpdates();
-}
-
 void CDevices::SetDeviceManager(CDeviceManager* manager) {
   if (manager == FDeviceManager) return;
   if (FDeviceManager) FDeviceManager->UnRegisterDevices(this);

@@ -83,9 +83,6 @@ class CDevices final : public IOutsideLibrary {
   // A run is in progress (or the simulation thread is not yet suspended): the library is
   // being driven on that thread, so other threads must not call into it.
   bool GetSimulating() const;
-  // During a run the main thread draws the library's windows at its own pace (the engine's
-  // refresh), so an update on the worker only lets the library follow its resources.
-  bool GetDrawnByRefresh() const;
   // The simulation engine of the processor the library serves (null without one).
   IDevicesTree* Tree() const;
   const std::string& GetLanguageName() const { return FLanguageName; }

@@ -11,6 +11,7 @@
 #include <future>
 #include <string>
 
+#include "devicehost/dialogs/devicewindow.h"
 #include "project/tester/tester.h"
 #include "shell/dosconsole.h"
 #include "shell/mainform.h"
@@ -116,6 +117,28 @@ TEST_F(RunTest, CounterDigitChangesDuringTheRun) {
       },
       kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return drawn->grab().toImage() != first; }, kWaitMs));
+  EXPECT_TRUE(Form->Env.IsRunning());
+  StopRun(*Form);
+}
+
+// The LED bar of a plain-C library is drawn while the program runs in the window, not only
+// at Stop: the refresh takes the library's frame with the run paused.
+TEST_F(RunTest, LibraryWindowIsDrawnDuringTheRun) {
+  Open("ledpanel8051.TKD");
+  CDeviceWindowWidget* bar = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* window = qobject_cast<CDeviceWindowWidget*>(w)) bar = window;
+  ASSERT_NE(bar, nullptr);
+  const QImage before = bar->grab().toImage();
+  Form->RunCommand("RunMIClick");
+  QImage first;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        first = bar->grab().toImage();
+        return first != before;
+      },
+      kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->grab().toImage() != first; }, kWaitMs));
   EXPECT_TRUE(Form->Env.IsRunning());
   StopRun(*Form);
 }
