@@ -77,26 +77,6 @@ std::vector<std::string> SplitWords(const std::string& line) {
   return words;
 }
 
-// The commands this window carries out; the others belong to dialogs and windows that are
-// not part of it yet, and their menu items are disabled.
-bool IsImplemented(const std::string& action) {
-  // clang-format off
-  static const char* const names[] = {
-      "New", "Load", "OpenAsProject", "Save", "SaveAll", "Exit", "StatusBar", "Messages", "FullWindow", "Dump",
-      "Register", "Bit", "Stack", "Pin", "DisAsm", "Variable", "Variables", "Watch", "Statistics", "LoadDesktop",
-      "SaveDesktop", "SaveAsDesktop", "ResetDesktop", "PrepareDesktop", "Trace", "TraceInto", "TraceOver",
-      "TraceUntilReturn", "RunTo", "NewPC", "AnimateTrace", "AnimateTraceOver", "Run", "Stop", "ReLoad", "Reset",
-      "NewProject", "SaveProject", "LoadProject", "Make", "Build", "Clean", "About", "TarlinDescribe", "ShowMessages", "ProjectFiles", "DevicesList", "ProjectDocs",
-      "BreaksEdit", "DebugOptions", "ProcessorParametersEdit", "ProjectOptions", "ExportHEX", "MainButtons",
-      "DebugButtons", "ObjectButtons", "Device", "DeviceManager", "FileOperations", "LinksEdit", "DevicesOptions",
-      "SelectPlatform", "TestsEdit", "Verify", "PacketTesting", "VerifyFiles", "ShowReport", "NumSystems",
-      "WindowsList", "SwitchBreakpoint"};
-  // clang-format on
-  for (const char* n : names)
-    if (action == n) return true;
-  return false;
-}
-
 const uint32_t DesktopSignature = 4;
 const char UnknownException[] = "Unknown exception";
 
@@ -342,10 +322,7 @@ TMainForm::~TMainForm() {
   Env.OnTranslatorsChanged = nullptr;
   QObject::disconnect(FArea, nullptr, this, nullptr);
   // Windows and their views go before the engine they show; the bars while the window is whole.
-  for (CForm* f : ViewWindows()) delete f;
-  for (CFlatToolWindow* t : DeviceToolWindows()) delete t;
-  delete FMessagesWindow.data();
-  delete FStatus.data();
+  CloseDesktopWindows();
   for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
   if (GlobalLanguage) GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
@@ -363,7 +340,6 @@ void TMainForm::BuildMenu() {
     if (*c.Shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(c.Shortcut)));
     const std::string handler = c.Handler;
     QObject::connect(a, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
-    a->setEnabled(IsImplemented(c.Action));
     FActions[handler] = a;
   }
   for (const char* checkable : {"StatusBarMIClick", "MessagesMIClick", "FullWindowMIClick", "MainButtonsMIClick",
@@ -1543,27 +1519,39 @@ CFlatDock* TMainForm::Dock(const char* name) const {
 
 // ------------------------------------------------------------------ desktops
 
+void TMainForm::CloseDesktopWindows() {
+  for (CForm* f : ViewWindows()) delete f;
+  for (CFlatToolWindow* t : DeviceToolWindows()) delete t;
+  delete FMessagesWindow.data();
+  delete FStatus.data();
+}
+
+void TMainForm::TearDownStep(const char* step, const std::function<void()>& body) {
+  // A desktop is cleared before another loads and on exit: one failing step must not leave
+  // the rest of the old desktop behind, but it is not hidden either.
+  try {
+    body();
+  } catch (const std::exception& e) {
+    AddLogLine("Exception while clearing the desktop (%s): %s", step, e.what());
+    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+  } catch (...) {
+    AddLogLine("Exception while clearing the desktop (%s)", step);
+    if (FlatSystemObject) FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+  }
+}
+
 void TMainForm::ClearDesktop() {
-  try {
-    Env.StopAll();
-  } catch (...) {}
+  TearDownStep("stop", [this] { Env.StopAll(); });
   Clearing = true;
-  try {
-    for (CForm* f : ViewWindows()) delete f;
-    for (CFlatToolWindow* t : DeviceToolWindows()) delete t;
-    delete FMessagesWindow.data();
-    delete FStatus.data();
-  } catch (...) {}
-  try {
+  TearDownStep("windows", [this] { CloseDesktopWindows(); });
+  TearDownStep("components", [this] {
     std::vector<QPointer<QObject>> owned;
     for (QObject* c : children())
       if (c != FArea && c != FMenuBar && c != FLayout && !c->objectName().isEmpty()) owned.emplace_back(c);
     for (CFlatDock* dock : FDockSite->Docks()) owned.emplace_back(dock);
     for (const QPointer<QObject>& c : owned) delete c.data();
-  } catch (...) {}
-  try {
-    Env.Clear();
-  } catch (...) {}
+  });
+  TearDownStep("engine", [this] { Env.Clear(); });
   FPendingForms.clear();
   OpenViews.Clear();
   ActiveSource.clear();

@@ -382,6 +382,10 @@ class TMainForm : public CForm, public IComponentContainer {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Closes the windows that show the engine: views, device windows, messages, status line.
+  void CloseDesktopWindows();
+  // Runs one step of a teardown; a failure is logged and reported, and the teardown goes on.
+  void TearDownStep(const char* step, const std::function<void()>& body);
   void BuildMenu();
   void RetextMenu();
   void RetitleMessages();

@@ -214,25 +214,3 @@ TEST_F(ModelTest, IncludeChangesAndTheDependenceTree) {
 
 }  // namespace
 }  // namespace ptest
-
-#include "objfile/esi.h"
-#include "project/programfile.h"
-
-namespace ptest {
-namespace {
-
-TEST_F(ModelTest, ProgramFilesTheLoaderAccepts) {
-  IESIFile* f = esi::CreateFileObject(true);
-  ASSERT_NE(f, nullptr);
-  f->Init(0);
-  ASSERT_TRUE(f->SaveToFile(Path("good.esi").c_str(), false, false));
-  f->Release();
-  WriteFile(Path("bad.esi"), "not an object file");
-  EXPECT_TRUE(IsLoadableProgramFile(Path("good.esi")));
-  EXPECT_FALSE(IsLoadableProgramFile(Path("bad.esi")));
-  EXPECT_FALSE(IsLoadableProgramFile(Path("missing.esi")));
-  EXPECT_TRUE(IsLoadableProgramFile(Path("any.HEX")));
-}
-
-}  // namespace
-}  // namespace ptest

@@ -4,10 +4,22 @@
 
 #include <cstdlib>
 
+#include "objfile/esi.h"
 #include "project/runner.h"
 
 namespace ptest {
 namespace {
+
+// What the debug loader accepts: an Intel HEX name always, an ESI file when it loads.
+bool LoadableByTheDebugLoader(const std::string& file) {
+  if (SameText(GetExt(file), "hex")) return true;
+  if (!IsFileExists(file)) return false;
+  IESIFile* esiFile = esi::CreateFileObject(false);
+  if (!esiFile) return false;
+  const bool ok = esiFile->LoadFromFile(file.c_str());
+  esiFile->Release();
+  return ok;
+}
 
 bool HaveTool(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -116,7 +128,7 @@ TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/AsmCpu8051.so") || !IsFileExists(dist + "/Linkcore.so"))
     GTEST_SKIP() << "AsmCpu8051.so or Linkcore.so is not in the start folder yet";
-  Host.RealCheck = true;
+  Host.RealCheck = LoadableByTheDebugLoader;
   Project->LoadPlatform("8051");
   AddSources({{"prog.asm", "\torg 0\nstart:\tmov a, #12h\n\tsjmp start\n"}});
   Project->SetName("prog.esi");
@@ -130,7 +142,7 @@ TEST_F(ShippedPlatformTest, Our8051AssemblerAndLinker) {
 TEST_F(ShippedPlatformTest, LumccBuildsALumcpuProject) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/lumcc")) GTEST_SKIP() << "lumcc is not in the start folder yet";
-  Host.RealCheck = true;
+  Host.RealCheck = LoadableByTheDebugLoader;
   Project->LoadPlatform("Lumcpu");
   AddSources({{"prog.c", "unsigned char x;\nvoid main() {\n  x = 5;\n}\n"}});
   Project->SetName("prog.esi");
@@ -146,7 +158,7 @@ TEST_F(ShippedPlatformTest, OurX86AssemblerAndLinker) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/AsmCpu8086.so") || !IsFileExists(dist + "/Linkcore.so"))
     GTEST_SKIP() << "AsmCpu8086.so or Linkcore.so is not in the start folder yet";
-  Host.RealCheck = true;
+  Host.RealCheck = LoadableByTheDebugLoader;
   Project->LoadPlatform("x86");
   AddSources({{"prog.asm", "\torg 100h\nstart:\tmov ax, 1234h\n\tje start\n"}});
   Project->SetName("prog.esi");
@@ -163,7 +175,7 @@ TEST_F(ShippedPlatformTest, FileNamesThatLookLikeOptionsStayFileNames) {
   const std::string dist = TARLIN_DIST_DIR;
   if (!IsFileExists(dist + "/AsmCpu8051.so") || !IsFileExists(dist + "/Linkcore.so"))
     GTEST_SKIP() << "AsmCpu8051.so or Linkcore.so is not in the start folder yet";
-  Host.RealCheck = true;
+  Host.RealCheck = LoadableByTheDebugLoader;
   Project->LoadPlatform("8051");
   AddSources({{"-Levil.asm", "\torg 0\nstart:\tmov a, #12h\n\tsjmp start\n"}});
   Project->SetName("-Pevil.esi");

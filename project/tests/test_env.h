@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,7 +19,6 @@
 #include "core/paths.h"
 #include "core/strconv.h"
 #include "project/manager.h"
-#include "project/programfile.h"
 #include "project/project.h"
 
 namespace ptest {
@@ -59,9 +59,10 @@ class FakeHost : public IProjectHost {
   std::string GetProcessorType() override { return Type; }
   bool IsProgramLoaded() override { return Loaded; }
   void SetTracerFlag(const std::string& n, bool v) override { Flags.emplace_back(n, v); }
-  bool RealCheck = false;  // ask the object-file library instead of ValidOutput
+  // When set, asked instead of ValidOutput (with the file's absolute name).
+  std::function<bool(const std::string&)> RealCheck;
   bool IsCorrectFormat(const std::string& file) override {
-    return RealCheck ? IsLoadableProgramFile(GetAbsolutePath(StartPath, file)) : ValidOutput;
+    return RealCheck ? RealCheck(GetAbsolutePath(StartPath, file)) : ValidOutput;
   }
   std::string GetRoot(const std::string& file) override {
     return ValidOutput || SameText(GetExt(file), "hex") ? file : std::string();

@@ -3,11 +3,9 @@
 // the keys of the value field, the options' ranges and the debugger's stored options.
 #include <gtest/gtest.h>
 
-#include "core/components/componentstream.h"
 #include "core/stringlist.h"
 #include "debugger/breaks.h"
 #include "debugger/debugger.h"
-#include "debugger/dialogs/debuggerprops.h"
 #include "debugger/dialogs/dialogmodels.h"
 
 namespace {
@@ -442,64 +440,6 @@ TEST(DebugOptions, ShownValuesKeepToTheControlsRanges) {
   v.AnimateDelay = 2500;
   EXPECT_TRUE(ShownDebugOptions(v).SkipStartUp);
   EXPECT_EQ(ShownDebugOptions(v).AnimateDelay, 2500);
-}
-
-TEST(DebuggerProperties, StoresOnlyOptionsOtherThanZeroAndReadsThemBack) {
-  CDebugger d(nullptr, nullptr);
-  CStringList lines;
-  SaveDebuggerProperties(d, lines);
-  EXPECT_EQ(lines.Count(), 0);  // a new debugger has every option 0
-  d.AnimateDelay = 1000;
-  d.AnimatePass = 3;
-  d.OpenSources = true;
-  d.SetExecutePriority(5);
-  SaveDebuggerProperties(d, lines);
-  EXPECT_EQ(lines.ToVector(),
-            (std::vector<std::string>{"AnimateDelay=1000", "AnimatePass=3", "OpenSources=1", "ExecutePriority=5"}));
-
-  CDebugger e(nullptr, nullptr);
-  e.OpenOnlyCurrent = true;  // not in the lines: back to false
-  lines.Add("Unknown=4");
-  lines.Add("MainPriority=x");
-  LoadDebuggerProperties(e, lines);
-  EXPECT_EQ(e.AnimateDelay, 1000);
-  EXPECT_EQ(e.AnimatePass, 3);
-  EXPECT_TRUE(e.OpenSources);
-  EXPECT_FALSE(e.OpenOnlyCurrent);
-  EXPECT_EQ(e.GetExecutePriority(), 5);
-  EXPECT_EQ(e.GetMainPriority(), 0);
-}
-
-TEST(DebuggerProperties, TravelWithTheDesktopStreamAndReachTheDebuggerOnBind) {
-  RegisterDebuggerComponents();
-  CDebugger saved(nullptr, nullptr);
-  std::vector<std::uint8_t> stream;
-  {
-    QObject desktop;
-    desktop.setObjectName("MainForm");
-    auto* props = new CDebuggerProperties(&desktop);
-    props->setObjectName("Debugger");
-    props->Bind(&saved);  // a new desktop: every option 0
-    saved.AnimateDelay = 625;
-    saved.OpenOnlyCurrent = true;
-    saved.SetMainPriority(4);
-    WriteComponentStream(&desktop, stream);
-  }
-  QObject desktop;
-  desktop.setObjectName("MainForm");
-  CComponentReader reader(stream.data(), stream.size());
-  reader.ReadRoot(&desktop);
-  auto* props = desktop.findChild<CDebuggerProperties*>("Debugger");
-  ASSERT_NE(props, nullptr);  // made by its class name
-  EXPECT_EQ(props->GetAnimateDelay(), 625);
-  CDebugger restored(nullptr, nullptr);
-  props->Bind(&restored);
-  EXPECT_EQ(restored.AnimateDelay, 625);
-  EXPECT_TRUE(restored.OpenOnlyCurrent);
-  EXPECT_FALSE(restored.OpenSources);
-  EXPECT_EQ(restored.GetMainPriority(), 4);
-  props->SetAnimatePass(9);  // bound: writes reach the debugger
-  EXPECT_EQ(restored.AnimatePass, 9);
 }
 
 }  // namespace

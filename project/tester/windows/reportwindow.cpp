@@ -1,7 +1,6 @@
 #include "project/tester/windows/reportwindow.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "controls/dialogs/dialogsupport.h"
 #include "core/atomicfile.h"
 #include "core/components/language.h"
+#include "gui/clipboard.h"
 #include "gui/messageboxes.h"
 
 namespace {
@@ -132,8 +132,8 @@ void TShowReport::AddError(const std::string& text, const std::string& test) {
   Add(ErrorList, ListBox2, Label4, text, test);
 }
 
-void TShowReport::CopyOk() { QApplication::clipboard()->setText(Q(OkList.Text())); }
-void TShowReport::CopyErrors() { QApplication::clipboard()->setText(Q(ErrorList.Text())); }
+void TShowReport::CopyOk() { CopyToClipboard(OkList.Text()); }
+void TShowReport::CopyErrors() { CopyToClipboard(ErrorList.Text()); }
 
 TShowFile::TShowFile() {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
