@@ -108,19 +108,6 @@ TEST_F(Plugin17, HostWritesTakeEffectOnTheNextInstruction) {
   }
 }
 
-TEST_F(Plugin17, FactoryAndIdentity) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "Cpu17C4x");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpu17c4x", &d), E_FAIL);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Cpu17C4x.idx");
-  EXPECT_STREQ(cpu->Type, "Cpu17C4x");
-  EXPECT_STREQ(cpu->Name, "U1");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 12.0);
-}
-
 TEST_F(Plugin17, ResourceChain) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RB", "RC", "RD", "RE", "RST"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers),

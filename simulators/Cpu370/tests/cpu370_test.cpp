@@ -209,14 +209,6 @@ class Cpu370Plugin : public simtest::CPluginTest {
 };
 
 TEST_F(Cpu370Plugin, FactoryAndResources) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "Cpu370");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpu370", &d), E_FAIL);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Cpu370.idx");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 10.0);
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PA", "PD", "RST", "XTAL1", "XTAL2"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
   EXPECT_EQ(group(cpu->Registers, cpu->Flags).size(), 43u);

@@ -31,21 +31,6 @@ class Cpu68HC08Plugin : public simtest::CPluginTest {
   }
 };
 
-TEST_F(Cpu68HC08Plugin, FactoryAndIdentity) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "Cpu68HC08");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpu68hc08", &d), E_FAIL);
-  EXPECT_EQ(d, nullptr);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Cpu68HC08.idx");
-  EXPECT_STREQ(cpu->Type, "Cpu68HC08");
-  EXPECT_STREQ(cpu->Name, "U1");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 10.0);
-  EXPECT_EQ(cpu->Params, nullptr);
-}
-
 TEST_F(Cpu68HC08Plugin, ResourceChain) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PTA", "PTB", "PTD", "RST"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));

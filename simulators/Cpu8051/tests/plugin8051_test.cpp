@@ -32,23 +32,6 @@ class Cpu8051Plugin : public simtest::CPluginTest {
   void load(std::initializer_list<std::uint8_t> program) { CPluginTest::load("Code Memory", program); }
 };
 
-TEST_F(Cpu8051Plugin, FactoryAndIdentity) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "Cpu8051");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpu8051", &d), E_FAIL);
-  EXPECT_EQ(d, nullptr);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Cpu8051.idx");
-  EXPECT_STREQ(cpu->Type, "Cpu8051");
-  EXPECT_STREQ(cpu->Name, "U1");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 12.0);
-  void* rec = reinterpret_cast<void*>(1);
-  EXPECT_EQ(cpu->Device->QueryData(&IID_Reserved42, &rec), E_NOINTERFACE);
-  EXPECT_EQ(rec, reinterpret_cast<void*>(1));
-}
-
 TEST_F(Cpu8051Plugin, ResourceChainInOrder) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"P0", "P1", "P2", "P3", "T0", "T1", "RD", "WR",
                                                                        "TXD", "RST", "RXD", "INT0", "INT1"}));

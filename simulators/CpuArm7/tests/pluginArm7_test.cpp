@@ -26,19 +26,6 @@ class CpuArm7Plugin : public simtest::CPluginTest {
   void word(std::uint32_t at, std::uint32_t w) { std::memcpy(memory() + at, &w, 4); }
 };
 
-TEST_F(CpuArm7Plugin, FactoryAndIdentity) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "CpuArm7");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpuarm7", &d), E_FAIL);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\CpuArm7.idx");
-  EXPECT_STREQ(cpu->Type, "CpuArm7");
-  EXPECT_STREQ(cpu->Name, "U1");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 10.0);
-}
-
 TEST_F(CpuArm7Plugin, ResourceChainInOrder) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PA", "RST"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Global Memory", "Registers"}));

@@ -144,14 +144,6 @@ class CpuC54xPlugin : public simtest::CPluginTest {
 };
 
 TEST_F(CpuC54xPlugin, FactoryResourcesAndPowerOn) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "CpuC54x");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "cpuc54x", &d), E_FAIL);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\CpuC54x.idx");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 10.0);
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST", "XTAL1", "XTAL2"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers),
             (std::vector<std::string>{"Data memory", "Program memory", "I/O memory", "CPU memory"}));

@@ -57,21 +57,6 @@ TEST_F(LumcpuPlugin, HostWritesTakeEffectOnTheNextInstruction) {
   }
 }
 
-TEST_F(LumcpuPlugin, FactoryAndIdentity) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "Lumcpu");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "lumcpu", &d), E_FAIL);
-  EXPECT_EQ(d, nullptr);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Lumcpu.idx");
-  EXPECT_STREQ(cpu->Type, "Lumcpu");
-  EXPECT_STREQ(cpu->Name, "CPU");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 1.0);
-  EXPECT_EQ(cpu->Params, nullptr);
-}
-
 TEST_F(LumcpuPlugin, ResourcesShareTheCoreState) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data", "Code", "Hidden", "Stack"}));

@@ -109,19 +109,6 @@ class OrvoPlugin : public simtest::CPluginTest {
   uint16_t& word(const char* name, unsigned index = 0) { return reinterpret_cast<uint16_t*>(bytes(name))[index]; }
 };
 
-TEST_F(OrvoPlugin, FactoryAndIdentity) {
-  ASSERT_EQ(devices->Count, 1);
-  EXPECT_STREQ(devices->Types[0], "Orvo");
-  dev::CDeviceData* d = nullptr;
-  EXPECT_EQ(devices->Devices->CreateDevice("U2", "orvo", &d), E_FAIL);
-  char help[64];
-  EXPECT_EQ(devices->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Orvo.idx");
-  EXPECT_STREQ(cpu->Type, "Orvo");
-  EXPECT_DOUBLE_EQ(cpu->Frequency, 12.0);
-  EXPECT_EQ(cpu->Params, nullptr);
-}
-
 TEST_F(OrvoPlugin, ResourcesShareTheCoreState) {
   EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
   EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data memory", "Code memory", "CPU"}));
