@@ -454,6 +454,47 @@ void CDevicesTree::Stopped(CProcessor* p) {
   if (p != FDebugged && FModel) FModel->Stop();
 }
 
+// The usual switch takes turns between the debugged processor and the earliest other one,
+// a processor stepped through its run window up to the debugged one's time while all the
+// others are later still. The re-sort before that step would swap the two and the one
+// after it would swap them back: when the times show that it comes to that, the step is
+// made without touching the schedule. Any other case (a third participant due, a tie with
+// one, a step that ended early) takes the general way from the same state.
+bool CDevicesTree::CatchUp() {
+  CDevicesListAsHeap& heap = *FHeap;
+  std::vector<CParticipant>& e = heap.FHeap;
+  const std::size_t n = e.size();
+  if (!FSwitchEveryInstruction && n >= 2 && e[0].Processor == FDebugged) {
+    const double t = e[0].Device->Time;
+    // The child the re-sort would take (the right one on equal times) and its sibling.
+    const std::size_t q = n > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
+    const CParticipant other = e[q];
+    const auto laterThan = [&e, n](std::size_t i, double time) { return i >= n || time < e[i].Device->Time; };
+    // Sinking, the debugged processor stops at q: the other child and q's children are later.
+    if (other.Processor && other.Device->Time <= t && t < RenormaliseLimit && laterThan(3 - q, t) &&
+        laterThan(2 * q + 1, t) && laterThan(2 * q + 2, t) && other.Device->GetData()->Execute &&
+        !FStopFlag.load(std::memory_order_relaxed)) {
+      FFreeUntil = -std::numeric_limits<double>::infinity();
+      FStepUntil = t;  // the earliest of the others once the two changed places
+      if (other.Processor->StepInWindow(false)) {
+        const double reached = other.Device->Time;
+        if (!(reached < t) && laterThan(2 * q + 1, reached) && laterThan(2 * q + 2, reached)) {
+          // Sorted back, the two would stand where they stand now.
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
+          return true;
+        }
+        // What the two re-sorts would have made of it, then the general catch-up.
+        std::swap(e[0], e[q]);
+        if (!(reached < t)) heap.Reheap();
+        return SimulateToCurrent();
+      }
+    }
+  }
+  heap.Reheap();
+  return SimulateToCurrent();
+}
+
 bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
@@ -505,7 +546,7 @@ bool CDevicesTree::SimulateToCurrent() {
       }
       if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) break;
     }
-    list->Reheap();
+    if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
   }
   return false;
 }
