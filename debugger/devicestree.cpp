@@ -465,20 +465,33 @@ bool CDevicesTree::CatchUp() {
   std::vector<CParticipant>& e = heap.FHeap;
   const std::size_t n = e.size();
   if (!FSwitchEveryInstruction && n >= 2 && e[0].Processor == FDebugged) {
+    constexpr double never = std::numeric_limits<double>::infinity();
     const double t = e[0].Device->Time;
-    // The child the re-sort would take (the right one on equal times) and its sibling.
-    const std::size_t q = n > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
+    // The child the re-sort would take (the right one on equal times), its sibling's time
+    // and the earliest time below it.
+    std::size_t q = 1;
+    double sibling = never;
+    if (n > 2) {
+      const double left = e[1].Device->Time, right = e[2].Device->Time;
+      if (right <= left) {
+        q = 2;
+        sibling = left;
+      } else {
+        sibling = right;
+      }
+    }
+    const std::size_t c = 2 * q + 1;
+    const double below =
+        c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
     const CParticipant other = e[q];
-    const auto laterThan = [&e, n](std::size_t i, double time) { return i >= n || time < e[i].Device->Time; };
-    // Sinking, the debugged processor stops at q: the other child and q's children are later.
-    if (other.Processor && other.Device->Time <= t && t < RenormaliseLimit && laterThan(3 - q, t) &&
-        laterThan(2 * q + 1, t) && laterThan(2 * q + 2, t) && other.Device->GetData()->Execute &&
-        !FStopFlag.load(std::memory_order_relaxed)) {
-      FFreeUntil = -std::numeric_limits<double>::infinity();
+    // Sinking, the debugged processor would stop at q: the sibling and q's children are later.
+    if (other.Processor && other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
+        other.Device->GetData()->Execute && !FStopFlag.load(std::memory_order_relaxed)) {
+      FFreeUntil = -never;
       FStepUntil = t;  // the earliest of the others once the two changed places
       if (other.Processor->StepInWindow(false)) {
         const double reached = other.Device->Time;
-        if (!(reached < t) && laterThan(2 * q + 1, reached) && laterThan(2 * q + 2, reached)) {
+        if (!(reached < t) && reached < below) {
           // Sorted back, the two would stand where they stand now.
           if (FStopFlag.load(std::memory_order_relaxed)) return false;
           FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
