@@ -454,6 +454,60 @@ void CDevicesTree::Stopped(CProcessor* p) {
   if (p != FDebugged && FModel) FModel->Stop();
 }
 
+// The usual switch takes turns between the debugged processor and the earliest other one,
+// a processor stepped through its run window up to the debugged one's time while all the
+// others are later still. The re-sort before that step would swap the two and the one
+// after it would swap them back: when the times show that it comes to that, the step is
+// made without touching the schedule. Any other case (a third participant due, a tie with
+// one, a step that ended early) takes the general way from the same state.
+bool CDevicesTree::CatchUp() {
+  CDevicesListAsHeap& heap = *FHeap;
+  std::vector<CParticipant>& e = heap.FHeap;
+  const std::size_t n = e.size();
+  if (!FSwitchEveryInstruction && n >= 2 && e[0].Processor == FDebugged) {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    const double t = e[0].Device->Time;
+    // The child the re-sort would take (the right one on equal times), its sibling's time
+    // and the earliest time below it.
+    std::size_t q = 1;
+    double sibling = never;
+    if (n > 2) {
+      const double left = e[1].Device->Time, right = e[2].Device->Time;
+      if (right <= left) {
+        q = 2;
+        sibling = left;
+      } else {
+        sibling = right;
+      }
+    }
+    const std::size_t c = 2 * q + 1;
+    const double below =
+        c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+    const CParticipant other = e[q];
+    // Sinking, the debugged processor would stop at q: the sibling and q's children are later.
+    if (other.Processor && other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
+        other.Device->GetData()->Execute && !FStopFlag.load(std::memory_order_relaxed)) {
+      FFreeUntil = -never;
+      FStepUntil = t;  // the earliest of the others once the two changed places
+      if (other.Processor->StepInWindow(false)) {
+        const double reached = other.Device->Time;
+        if (!(reached < t) && reached < below) {
+          // Sorted back, the two would stand where they stand now.
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
+          return true;
+        }
+        // What the two re-sorts would have made of it, then the general catch-up.
+        std::swap(e[0], e[q]);
+        if (!(reached < t)) heap.Reheap();
+        return SimulateToCurrent();
+      }
+    }
+  }
+  heap.Reheap();
+  return SimulateToCurrent();
+}
+
 bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
@@ -505,7 +559,7 @@ bool CDevicesTree::SimulateToCurrent() {
       }
       if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) break;
     }
-    list->Reheap();
+    if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
   }
   return false;
 }

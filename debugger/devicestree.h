@@ -106,6 +106,7 @@ class CDevicesListAsHeap final : public CDevicesList {
   const std::vector<CParticipant>& Entries() const { return FHeap; }
 
  private:
+  friend class CDevicesTree;  // CatchUp looks at the entries around the top
   CDevicesTree* FTree;
   std::vector<CParticipant> FHeap;  // index 0 is the top
 };
@@ -171,6 +172,9 @@ class CDevicesTree final : public IDevicesTree {
   // ---- worker side (also read by the processor hosts' hooks)
   void Stopped(CProcessor* p);
   bool SimulateToCurrent();
+  // The debugged processor's hook when its time reached the earliest of the others: the
+  // re-sort and the catch-up, false when the run was stopped.
+  bool CatchUp();
   bool GetStopFlag() const { return FStopFlag.load(std::memory_order_relaxed); }
   std::uint32_t GetRunNumber() const { return FRunNumber.load(std::memory_order_relaxed); }
   bool GetHeapActive() const { return FHeapActive; }

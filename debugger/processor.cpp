@@ -421,8 +421,7 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
       if (this != tree->GetDebugged()) {
         if (!(Time < tree->GetStepUntil())) tree->GetHeap()->Reheap();
       } else if (!(Time < tree->GetFreeUntil())) {
-        tree->GetHeap()->Reheap();
-        if (!tree->SimulateToCurrent()) return true;
+        if (!tree->CatchUp()) return true;
       }
     }
     // A free run without a target needs nothing of the step modes.
@@ -461,11 +460,13 @@ bool CProcessor::WindowMayOpen(CDevicesTree* tree) {
       !FUpdateLibraries.empty())
     return false;
   // Cleared before the table is looked at: a breakpoint set after this still closes it.
-  FWindow->Closed.exchange(0, std::memory_order_acq_rel);
+  // Only a set flag is cleared (a locked exchange on every switch costs more than the
+  // switch's other work); an unset one read here is one no store can be lost from.
+  if (FWindow->Closed.load(std::memory_order_acquire) != 0) FWindow->Closed.exchange(0, std::memory_order_acq_rel);
   return FBreaks.Empty();
 }
 
-bool CProcessor::StepInWindow() {
+bool CProcessor::StepInWindow(bool resort) {
   CDevicesTree* const tree = FEngine;
   if (!FWindow || !tree || !WindowMayOpen(tree)) return false;
   FStepMode = smBatch;
@@ -477,7 +478,7 @@ bool CProcessor::StepInWindow() {
   if (FBeforeExecuteCount == 0) FProcessor->BeforeExecute = nullptr;
   FWindow->Until = -std::numeric_limits<double>::infinity();
   // As the hook after the last instruction: the re-sort once the time reached the others'.
-  if (!(Time < until)) tree->GetHeap()->Reheap();
+  if (resort && !(Time < until)) tree->GetHeap()->Reheap();
   return true;
 }
 

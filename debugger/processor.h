@@ -356,8 +356,9 @@ class CProcessor : public CProcessorBase {
  public:
   // A catch-up step through the model's run window: what Execute does while the hook
   // would only add the instructions' times, without any hook call. False (nothing done)
-  // when the model keeps no window or the hook has other work.
-  bool StepInWindow();
+  // when the model keeps no window or the hook has other work. Without resort the
+  // schedule is left as it is even when the time reached the others' (the caller re-sorts).
+  bool StepInWindow(bool resort = true);
   // Ends a run window at the model's next instruction (from any thread): a stop or a pause
   // must not wait for a long window of a processor that is being caught up.
   void CloseWindow() {

@@ -600,6 +600,7 @@ int CDevice::AddLink(unsigned kind, dev::CResourceData* source, std::uint32_t sF
   s.Shift = sShift;
   s.ElementPointer = static_cast<std::uint8_t*>(dev::ElementAddress(*source, source->ReadValue, sFirst));
   link.Sources.push_back(s);
+  link.Classify();
   sourceIndex = static_cast<int>(link.Sources.size()) - 1;
   return index;
 }

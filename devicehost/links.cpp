@@ -24,8 +24,28 @@ inline void StoreWord(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4);
 
 }  // namespace
 
-void CLinks::CLink::Transfer() {
-  if (!(State & StateChanged) || Busy) return;
+void CLinks::CLink::Classify() {
+  Plain = PlainNone;
+  if (Sources.size() != 1) return;
+  const CSource& s = Sources.front();
+  const dev::CResourceData* const src = s.Source;
+  const dev::CResourceData* const dst = Destination;
+  if ((dst->Flags & dev::ResourcePin) || ((dst->Width | Shift) & 7) != 0) return;
+  if (src->Flags & dev::ResourcePin) {
+    // The level byte of the word, whole: what TransferBits makes of eight bits from bit 0.
+    if (Bits == 8 && s.Shift == 0) Plain = PlainPinLevels;
+    return;
+  }
+  if (((src->Width | s.Shift) & 7) != 0) return;
+  if (Bits == 8)
+    Plain = PlainBytes1;
+  else if (Bits == 16)
+    Plain = PlainBytes2;
+  else if (Bits == 32)
+    Plain = PlainBytes4;
+}
+
+void CLinks::CLink::CopyGeneral() {
   Busy = true;
   dev::CResourceData* const dst = Destination;
   if (dst->Flags & dev::ResourcePin) {

@@ -118,12 +118,59 @@ class CLinks {
     std::uint32_t Bits;            // bits carried, from the destination side
     std::uint32_t State;
     std::uint32_t StateAfterCopy;
-    bool Busy;                     // a copy of this link is in progress (cycles end here)
+    bool Busy;  // a copy of this link is in progress (cycles end here)
+    // How the copy is made (Classify): the general way, or, for the usual link of one
+    // source into whole bytes of a value, a plain store of one, two or four bytes (from
+    // the levels of a pin word, or from the bytes of a value).
+    std::uint8_t Plain;
     std::vector<CSource> Sources;  // more than one: a wired junction
 
-    void Transfer();
+    enum : std::uint8_t { PlainNone = 0, PlainPinLevels = 1, PlainBytes1 = 2, PlainBytes2 = 3, PlainBytes4 = 4 };
+
+    // Polled links copy on every step of their destination: the plain shapes are copied
+    // here in line, with the same hook calls as the general copy.
+    void Transfer() {
+      if (!(State & StateChanged) || Busy) return;
+      if (Plain != PlainNone)
+        CopyPlain();
+      else
+        CopyGeneral();
+    }
+    // Chooses the way of copying; called whenever a source was added.
+    void Classify();
 
    private:
+    void CopyGeneral();
+    void CopyPlain() {
+      Busy = true;
+      const CSource& s = Sources.front();
+      dev::CResourceData* const src = s.Source;
+      std::uint8_t* const d = ElementPointer + (Shift >> 3);
+      if (Plain == PlainPinLevels) {
+        if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
+        std::uint32_t word;
+        std::memcpy(&word, s.ElementPointer, 4);
+        *d = dev::ContactToVal(word);
+      } else {
+        if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
+        // Read whole before written: the two ranges may overlap within one resource.
+        const std::uint8_t* const p = s.ElementPointer + (s.Shift >> 3);
+        if (Plain == PlainBytes1) {
+          *d = *p;
+        } else if (Plain == PlainBytes2) {
+          std::uint16_t v;
+          std::memcpy(&v, p, 2);
+          std::memcpy(d, &v, 2);
+        } else {
+          std::uint32_t v;
+          std::memcpy(&v, p, 4);
+          std::memcpy(d, &v, 4);
+        }
+      }
+      if (dev::IAfterWrite* const after = Destination->AfterWrite) after->AfterWrite(FirstElement, ElementCount);
+      State = StateAfterCopy;
+      Busy = false;
+    }
     void CopyIntoPins(const CSource& s, bool first);
   };
 

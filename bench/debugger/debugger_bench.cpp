@@ -9,6 +9,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +204,44 @@ void TwoProcessorsOfDifferentClocks(benchmark::State& state, CModel m, bool refe
   SwitchEveryInstruction(state, d, reference);
 }
 
+// The co-simulation figures side by side in one run: the rate of all processors of a
+// desktop against one processor running freely. The desktops run in turn, several rounds;
+// each ratio is the best round's rate over the best free rate, so that a shared machine's
+// load changes the ratios little. two_per_free: two processors of one clock and a device
+// linked to the first (both processors' instructions); three_devices_per_free: one
+// processor and three linked devices.
+void CoSimulationRatios(benchmark::State& state, CModel m) {
+  Desktop free(m.Plugin, {{"A", m.Type}}, {}, m.Program);
+  Desktop two(m.Plugin, {{"A", m.Type}, {"B", m.Type}, {"T", "Ticker"}}, {m.Link}, m.Program);
+  Desktop three(m.Plugin, {{"A", m.Type}, {"T", "Ticker"}, {"U", "Ticker"}, {"L", "Latch"}},
+                {m.Link, std::string(m.Link).replace(std::string(m.Link).find("$T"), 2, "$U"), m.LatchLink}, m.Program);
+  const auto instructions = [](Desktop& d) {
+    std::uint64_t n = 0;
+    d.Manager->ForEachProcessor([&n](CProcessorBase& p) { n += dynamic_cast<CProcessor&>(p).GetInstructions(); });
+    return n;
+  };
+  const auto rate = [&](Desktop& d) {
+    const std::uint64_t before = instructions(d);
+    const double cpu = ProcessSeconds();
+    d.Debugger.Tree->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    d.Debugger.Tree->Stop();
+    d.Debugger.Tree->WaitForStop();
+    return static_cast<double>(instructions(d) - before) / (ProcessSeconds() - cpu) / 1e6;
+  };
+  double bestFree = 0, bestTwo = 0, bestThree = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    bestFree = std::max(bestFree, rate(free));
+    bestTwo = std::max(bestTwo, rate(two));
+    bestThree = std::max(bestThree, rate(three));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["free_MIPS"] = benchmark::Counter(bestFree);
+  state.counters["two_per_free"] = benchmark::Counter(bestTwo / bestFree);
+  state.counters["three_devices_per_free"] = benchmark::Counter(bestThree / bestFree);
+}
+
 }  // namespace
 
 #define ENGINE_BENCH(name, model) \
@@ -223,6 +262,7 @@ ENGINE_BENCH(Hook100Breakpoints, Cpu8051);
 SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Cpu8051);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Cpu8051);
 SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Cpu8051);
+ENGINE_BENCH(CoSimulationRatios, Cpu8051);
 #endif
 ENGINE_BENCH(FreeRun, Toy);
 ENGINE_BENCH(HookNoBreakpoints, Toy);
@@ -230,4 +270,5 @@ ENGINE_BENCH(Hook100Breakpoints, Toy);
 SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Toy);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Toy);
 SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Toy);
+ENGINE_BENCH(CoSimulationRatios, Toy);
 BENCHMARK_MAIN();

@@ -142,6 +142,11 @@ const CDesktopCase Cases[] = {
      {{"A", 3}},
      {"$A.LAT0 -> $T1.N[0 : 7]", "$A.LAT1 -> $T2.N[0 : 7]", "$A.LAT0 -> $L.R"},
      ""},
+    {"three processors of one clock and a linked device",
+     {{"A", "Toy"}, {"B", "Toy"}, {"C", "Toy"}, {"T", "Ticker"}},
+     {},
+     {"$A.LAT0 -> $T.N[0 : 7]"},
+     ""},
     {"a breakpoint of another processor hit inside the shared run",
      {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
      {{"B", 0.3}},
@@ -208,6 +213,54 @@ TEST(Switching, RunWindowsKeepTheStateAtEveryStop) {
     ASSERT_GE(reference.size(), c.Devices.size()) << c.Name;
     ASSERT_EQ(windows.size(), reference.size()) << c.Name;
     for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(windows[i], reference[i]) << c.Name << ", line " << i;
+  }
+}
+
+// Processors taking turns with the debugged one are stepped in their windows without a
+// re-sort while the times allow it: wherever the debugged processor's own breakpoint stops
+// the run, every participant stands where switching at every instruction leaves it.
+std::vector<std::string> SampleDebuggedStops(const CDesktopCase& c, bool reference) {
+  std::vector<std::string> log;
+  EngineDesktop d;
+  d.Load(c.Devices, c.Devices.front().first);
+  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
+  if (!c.Links.empty()) {
+    d.Manager->Links.BeginUpdate();
+    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
+    d.Manager->Links.EndUpdate();
+  }
+  const std::string& debugged = c.Devices.front().first;
+  for (const auto& [name, type] : c.Devices)
+    if (type == "Toy") d.Poke(name, "Code", 0, name == debugged ? CountingWithInterrupt : Looping);
+  d.Poke(debugged, "Code", 0x10, {0x0E, 0});  // HALT
+  d.Tree().Build();
+  d.Tree().SetSwitchEveryInstruction(reference);
+  CProcessor& a = d.Cpu(debugged);
+  EXPECT_TRUE(a.SetBreakpoint(a.GetCodeMemory(), 0, 4));
+  std::uint32_t segment = 0, ip = 0;
+  for (int stops = 0; stops < 60 && ip != 0x10; ++stops) {
+    d.Tree().Run();
+    d.Tree().WaitForStop();
+    Describe(d, c, log);
+    a.GetIP(segment, ip);
+  }
+  EXPECT_TRUE(a.ReSetBreakpoint(a.GetCodeMemory(), 0, 4));
+  d.Tree().Run();
+  d.Tree().WaitForStop();
+  a.GetIP(segment, ip);
+  EXPECT_EQ(ip, 0x10u) << c.Name;
+  Describe(d, c, log);
+  return log;
+}
+
+TEST(Switching, TakingTurnsKeepsTheStateAtTheDebuggedProcessorsBreakpoints) {
+  for (const CDesktopCase& c : Cases) {
+    const std::vector<std::string> reference = SampleDebuggedStops(c, true);
+    const std::vector<std::string> shortcuts = SampleDebuggedStops(c, false);
+    ASSERT_GT(reference.size(), 3 * c.Devices.size()) << c.Name;
+    ASSERT_EQ(shortcuts.size(), reference.size()) << c.Name;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+      ASSERT_EQ(shortcuts[i], reference[i]) << c.Name << ", line " << i;
   }
 }
 

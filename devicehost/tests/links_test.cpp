@@ -145,7 +145,8 @@ TEST_F(Links, PinsAndOpenDrainJunction) {
 
 TEST_F(Links, ValuesIntoPinsAndPinsIntoValues) {
   Start();
-  SetLinks({"$port.R[0 : 1] -> $plain.P1[2 : 3]", "$port.P0[4 : 7] -> $plain.R[8 : 11]"});
+  // The last line is the usual one: a whole port into a byte, copied as a plain store.
+  SetLinks({"$port.R[0 : 1] -> $plain.P1[2 : 3]", "$port.P0[4 : 7] -> $plain.R[8 : 11]", "$port.P0 -> $plain.RAM[3]"});
   PinIn("plain", "P1") = ValToContactOD(0xFF);
   Value<std::uint16_t>("port", "R") = 0x0001;  // bit 1 low, bit 0 high
   PinOut("port", "P0") = ValToContactOD(0x5F);
@@ -153,6 +154,10 @@ TEST_F(Links, ValuesIntoPinsAndPinsIntoValues) {
   Dev("plain").ProcessLinks();
   EXPECT_EQ(dev::ContactToVal(PinIn("plain", "P1")), 0xF7);
   EXPECT_EQ(Value<std::uint16_t>("plain", "R"), 0x0500);
+  const auto* ram = static_cast<const std::uint8_t*>(Res("plain", "RAM").WriteValue);
+  EXPECT_EQ(ram[3], 0x5F);
+  EXPECT_EQ(ram[2], 0);
+  EXPECT_EQ(ram[4], 0);
 }
 
 // Flags that sit at a bit of a byte they share with others (a serial port's TI is bit 1
