@@ -4,48 +4,49 @@
 // pin 6 of port D.
 #pragma once
 
-#include "simulators/avr/core.h"
-#include "simulators/framework/peripheral.h"
+#include "simulators/avr/state.h"
 
 namespace avr {
 
 template <unsigned Oc1Word, unsigned Oc1Pin>
-struct Timer1 : sim::Peripheral<AvrCore> {
+struct Timer1 : Unit {
   TimerClock Clock;
   std::uint8_t IcpMemory = DrivenHigh;
   bool PrevMatch = true;
 
-  void Reset(AvrCore&) {
+  void Reset(State&) {
     Clock = TimerClock{};
     IcpMemory = DrivenHigh;
   }
 
-  void Advance(AvrCore& core, unsigned cycles) {
-    core.UpdateSelect(Clock, core.D[TCCR1B] & 7);
-    CompareMatch(core);
-    Capture(core);
+  template <class Env>
+  void Advance(State& core, Env& env, unsigned cycles) {
+    UpdateSelect(Clock, core.D[TCCR1B] & 7);
+    CompareMatch(core, env);
+    Capture(core, env);
     if (Clock.Select == 0 || cycles == 0) return;
-    const unsigned sum = Count(core) + core.ClockTicks(Clock, 5, cycles);
+    const unsigned sum = Count(core) + ClockTicks(core, env, Clock, 5, cycles);
     SetCount(core, sum);
     if (sum > 0xFFFF) core.D[TIFR] |= 0x80;  // TOV1
   }
 
   // The count and the compare value as set by the reset: a match that stands already is
   // no new match.
-  void Written(AvrCore& core, unsigned address) {
+  void Written(State& core, unsigned address) {
     if (address == TCNT1L || address == TCNT1H || address == OCR1L || address == OCR1H)
       PrevMatch = Count(core) == Compare(core);
   }
 
  private:
-  static unsigned Count(const AvrCore& core) { return core.D[TCNT1L] | (core.D[TCNT1H] << 8); }
-  static unsigned Compare(const AvrCore& core) { return core.D[OCR1L] | (core.D[OCR1H] << 8); }
-  static void SetCount(AvrCore& core, unsigned v) {
+  static unsigned Count(const State& core) { return core.D[TCNT1L] | (core.D[TCNT1H] << 8); }
+  static unsigned Compare(const State& core) { return core.D[OCR1L] | (core.D[OCR1H] << 8); }
+  static void SetCount(State& core, unsigned v) {
     core.D[TCNT1L] = static_cast<std::uint8_t>(v);
     core.D[TCNT1H] = static_cast<std::uint8_t>(v >> 8);
   }
 
-  void CompareMatch(AvrCore& core) {
+  template <class Env>
+  void CompareMatch(State& core, Env& env) {
     const bool match = Count(core) == Compare(core);
     const bool was = PrevMatch;
     PrevMatch = match;
@@ -54,7 +55,7 @@ struct Timer1 : sim::Peripheral<AvrCore> {
     unsigned level = 2;
     switch (core.D[TCCR1A] >> 6) {  // COM1A1, COM1A0: toggle, clear or set OC1
       case 1: {
-        core.AnnounceInput(Oc1Word);
+        NotifyInput(core, env, Oc1Word);
         level = ((dev::ContactToVal(core.In[Oc1Word] & core.Out[Oc1Word].Contact) >> Oc1Pin) & 1u) ^ 1u;
         break;
       }
@@ -62,12 +63,14 @@ struct Timer1 : sim::Peripheral<AvrCore> {
       case 3: level = 1; break;
       default: break;
     }
-    if (level != 2) core.SetOutput(Oc1Word, dev::SetContactPin(core.Out[Oc1Word].Contact, Oc1Pin, level ? 0xDu : 0x1u));
+    if (level != 2)
+      SetOutput(core, Oc1Word, dev::SetContactPin(core.Out[Oc1Word].Contact, Oc1Pin, level ? 0xDu : 0x1u));
     if ((core.D[TCCR1A] & 0x03) == 0) SetCount(core, 0);
   }
 
-  void Capture(AvrCore& core) {
-    const unsigned code = core.PortPin(core.Var.PortD, 6);
+  template <class Env>
+  void Capture(State& core, Env& env) {
+    const unsigned code = PortPin(core, env, core.Var.PortD, 6);
     if (code == IcpMemory) return;
     IcpMemory = static_cast<std::uint8_t>(code);
     const bool risingEdge = (core.D[TCCR1B] & 0x40) != 0;  // ICES1
