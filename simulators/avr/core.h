@@ -87,10 +87,11 @@ struct Core {
     std::uint8_t* const mem = s.D;
     const unsigned pc = s.Pc[0] & 1023;
     const unsigned op = s.Code[pc & (CodeWords - 1)];
-    const unsigned rd = Get<Field::Rd>(op);
-    const unsigned rr = Get<Field::Rr>(op);
-    const unsigned rh = Get<Field::RdHigh>(op);  // r16..r31 of the immediate forms
-    const unsigned k8 = Get<Field::Imm8>(op);
+    // The operand fields most forms share, read where a handler uses them.
+    const auto rd = [op] { return Get<Field::Rd>(op); };
+    const auto rr = [op] { return Get<Field::Rr>(op); };
+    const auto rh = [op] { return Get<Field::RdHigh>(op); };  // r16..r31 of the immediate forms
+    const auto k8 = [op] { return Get<Field::Imm8>(op); };
     const Op o = decode[op];
     switch (o) {
       case Op::Unknown: return false;
@@ -107,54 +108,54 @@ struct Core {
       case Op::Add:
       case Op::Adc: {
         advance(s, 1);
-        const unsigned d = mem[rd], src = mem[rr];
+        const unsigned d = mem[rd()], src = mem[rr()];
         const unsigned r = d + src + (o == Op::Adc ? (mem[SREG] & FC) : 0);
         addFlags(mem, d, src, r);
-        mem[rd] = static_cast<std::uint8_t>(r);
+        mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Add, Op::Adc>(s);
         return true;
       }
       case Op::Sub:
       case Op::Cp: {
         advance(s, 1);
-        const unsigned d = mem[rd], src = mem[rr], r = d - src;
+        const unsigned d = mem[rd()], src = mem[rr()], r = d - src;
         subFlags(mem, d, src, r, false);
-        if (o == Op::Sub) mem[rd] = static_cast<std::uint8_t>(r);
+        if (o == Op::Sub) mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Sub, Op::Cp>(s);
         return true;
       }
       case Op::Sbc:
       case Op::Cpc: {
         advance(s, 1);
-        const unsigned d = mem[rd], src = mem[rr], r = d - src - (mem[SREG] & FC);
+        const unsigned d = mem[rd()], src = mem[rr()], r = d - src - (mem[SREG] & FC);
         subFlags(mem, d, src, r, true);
-        if (o == Op::Sbc) mem[rd] = static_cast<std::uint8_t>(r);
+        if (o == Op::Sbc) mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Sbc, Op::Cpc>(s);
         return true;
       }
       case Op::Subi:
       case Op::Cpi: {
         advance(s, 1);
-        const unsigned d = mem[rh], r = d - k8;
-        subFlags(mem, d, k8, r, false);
-        if (o == Op::Subi) mem[rh] = static_cast<std::uint8_t>(r);
+        const unsigned d = mem[rh()], r = d - k8();
+        subFlags(mem, d, k8(), r, false);
+        if (o == Op::Subi) mem[rh()] = static_cast<std::uint8_t>(r);
         done<Op::Subi, Op::Cpi>(s);
         return true;
       }
       case Op::Sbci: {
         advance(s, 1);
-        const unsigned d = mem[rh], r = d - k8 - (mem[SREG] & FC);
-        subFlags(mem, d, k8, r, true);
-        mem[rh] = static_cast<std::uint8_t>(r);
+        const unsigned d = mem[rh()], r = d - k8() - (mem[SREG] & FC);
+        subFlags(mem, d, k8(), r, true);
+        mem[rh()] = static_cast<std::uint8_t>(r);
         done<Op::Sbci>(s);
         return true;
       }
         // clang-format off
-    case Op::And: advance(s, 1); mem[rd] &= mem[rr]; logicFlags(mem, mem[rd]); done<Op::And>(s); return true;
-    case Op::Eor: advance(s, 1); mem[rd] ^= mem[rr]; logicFlags(mem, mem[rd]); done<Op::Eor>(s); return true;
-    case Op::Or: advance(s, 1); mem[rd] |= mem[rr]; logicFlags(mem, mem[rd]); done<Op::Or>(s); return true;
-    case Op::Andi: advance(s, 1); mem[rh] &= static_cast<std::uint8_t>(k8); logicFlags(mem, mem[rh]); done<Op::Andi>(s); return true;
-    case Op::Ori: advance(s, 1); mem[rh] |= static_cast<std::uint8_t>(k8); logicFlags(mem, mem[rh]); done<Op::Ori>(s); return true;
+    case Op::And: advance(s, 1); mem[rd()] &= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::And>(s); return true;
+    case Op::Eor: advance(s, 1); mem[rd()] ^= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::Eor>(s); return true;
+    case Op::Or: advance(s, 1); mem[rd()] |= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::Or>(s); return true;
+    case Op::Andi: advance(s, 1); mem[rh()] &= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Op::Andi>(s); return true;
+    case Op::Ori: advance(s, 1); mem[rh()] |= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Op::Ori>(s); return true;
       // clang-format on
       case Op::Adiw:
       case Op::Sbiw: {
@@ -174,36 +175,36 @@ struct Core {
       }
       case Op::Com:
         advance(s, 1);
-        mem[rd] = static_cast<std::uint8_t>(~mem[rd]);
-        flags(mem, FI | FT | FH, nzs(mem[rd], 0) | FC);
+        mem[rd()] = static_cast<std::uint8_t>(~mem[rd()]);
+        flags(mem, FI | FT | FH, nzs(mem[rd()], 0) | FC);
         done<Op::Com>(s);
         return true;
       case Op::Neg: {
         advance(s, 1);
-        const unsigned d = mem[rd], r = (0u - d) & 0xFF;
+        const unsigned d = mem[rd()], r = (0u - d) & 0xFF;
         flags(mem, FI | FT, nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
-        mem[rd] = static_cast<std::uint8_t>(r);
+        mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Neg>(s);
         return true;
       }
       case Op::Swap:
         advance(s, 1);
-        mem[rd] = static_cast<std::uint8_t>((mem[rd] << 4) | (mem[rd] >> 4));
+        mem[rd()] = static_cast<std::uint8_t>((mem[rd()] << 4) | (mem[rd()] >> 4));
         done<Op::Swap>(s);
         return true;
       case Op::Inc: {
         advance(s, 1);
-        const unsigned r = (mem[rd] + 1u) & 0xFF;
+        const unsigned r = (mem[rd()] + 1u) & 0xFF;
         flags(mem, FI | FT | FH | FC, nzs(r, r == 0x80 ? FV : 0));
-        mem[rd] = static_cast<std::uint8_t>(r);
+        mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Inc>(s);
         return true;
       }
       case Op::Dec: {
         advance(s, 1);
-        const unsigned r = (mem[rd] - 1u) & 0xFF;
+        const unsigned r = (mem[rd()] - 1u) & 0xFF;
         flags(mem, FI | FT | FH | FC, nzs(r, r == 0x7F ? FV : 0));
-        mem[rd] = static_cast<std::uint8_t>(r);
+        mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Dec>(s);
         return true;
       }
@@ -211,31 +212,31 @@ struct Core {
       case Op::Lsr:
       case Op::Ror: {
         advance(s, 1);
-        const unsigned d = mem[rd];
+        const unsigned d = mem[rd()];
         const unsigned top = o == Op::Asr ? (d & 0x80) : o == Op::Ror ? ((mem[SREG] & FC) << 7) : 0;
         const unsigned r = (d >> 1) | top;
         shiftFlags(mem, r, d & 1);
-        mem[rd] = static_cast<std::uint8_t>(r);
+        mem[rd()] = static_cast<std::uint8_t>(r);
         done<Op::Asr, Op::Lsr, Op::Ror>(s);
         return true;
       }
         // clang-format off
-    case Op::Ldi: advance(s, 1); mem[rh] = static_cast<std::uint8_t>(k8); done<Op::Ldi>(s); return true;
-    case Op::Mov: advance(s, 1); mem[rd] = mem[rr]; done<Op::Mov>(s); return true;
+    case Op::Ldi: advance(s, 1); mem[rh()] = static_cast<std::uint8_t>(k8()); done<Op::Ldi>(s); return true;
+    case Op::Mov: advance(s, 1); mem[rd()] = mem[rr()]; done<Op::Mov>(s); return true;
     case Op::Bset: advance(s, 1); mem[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); done<Op::Bset>(s); return true;
     case Op::Bclr: advance(s, 1); mem[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); done<Op::Bclr>(s); return true;
       // clang-format on
       case Op::Bld: {
         advance(s, 1);
         const unsigned bit = 1u << Get<Field::Bit>(op);
-        mem[rd] = static_cast<std::uint8_t>((mem[SREG] & FT) ? (mem[rd] | bit) : (mem[rd] & ~bit));
+        mem[rd()] = static_cast<std::uint8_t>((mem[SREG] & FT) ? (mem[rd()] | bit) : (mem[rd()] & ~bit));
         done<Op::Bld>(s);
         return true;
       }
       case Op::Bst:
         advance(s, 1);
         mem[SREG] =
-            static_cast<std::uint8_t>((mem[rd] >> Get<Field::Bit>(op)) & 1 ? (mem[SREG] | FT) : (mem[SREG] & ~FT));
+            static_cast<std::uint8_t>((mem[rd()] >> Get<Field::Bit>(op)) & 1 ? (mem[SREG] | FT) : (mem[SREG] & ~FT));
         done<Op::Bst>(s);
         return true;
       case Op::Cbi:
@@ -250,7 +251,7 @@ struct Core {
       }
       case Op::Mul: {
         advance(s, 1);
-        const unsigned p = unsigned{mem[rd]} * mem[rr];
+        const unsigned p = unsigned{mem[rd()]} * mem[rr()];
         mem[0] = static_cast<std::uint8_t>(p);
         mem[1] = static_cast<std::uint8_t>(p >> 8);
         flags(mem, static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
@@ -311,13 +312,13 @@ struct Core {
       }
       case Op::Cpse:
         advance(s, 1);
-        if (mem[rd] == mem[rr]) advance(s, 1);
+        if (mem[rd()] == mem[rr()]) advance(s, 1);
         done<Op::Cpse>(s);
         return true;
       case Op::Sbrc:
       case Op::Sbrs: {
         advance(s, 1);
-        const bool set = (mem[rd] >> Get<Field::Bit>(op)) & 1;
+        const bool set = (mem[rd()] >> Get<Field::Bit>(op)) & 1;
         if (set == (o == Op::Sbrs)) {
           advance(s, 1);
           done<Op::Sbrc, Op::Sbrs>(s, 1);
@@ -341,13 +342,13 @@ struct Core {
         return true;
       }
         // clang-format off
-    case Op::LdX: advance(s, 1); mem[rd] = mem[pair(mem, 26) & 0xFF]; done<Op::LdX>(s); return true;
+    case Op::LdX: advance(s, 1); mem[rd()] = mem[pair(mem, 26) & 0xFF]; done<Op::LdX>(s); return true;
       // clang-format on
       case Op::LdXInc: {
         advance(s, 1);
         const unsigned p = pair(mem, 26);
         setPair(mem, 26, p + 1);
-        mem[rd] = mem[p & 0xFF];
+        mem[rd()] = mem[p & 0xFF];
         done<Op::LdXInc>(s);
         return true;
       }
@@ -355,7 +356,7 @@ struct Core {
         advance(s, 1);
         const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
         setPair(mem, 26, p);
-        mem[rd] = mem[p & 0xFF];
+        mem[rd()] = mem[p & 0xFF];
         done<Op::LdXDec>(s);
         return true;
       }
@@ -365,7 +366,7 @@ struct Core {
         const unsigned low = o == Op::LdYInc ? 28 : 30;
         const unsigned p = pair(mem, low);
         setPair(mem, low, p + 1);
-        mem[rd] = mem[p & 0xFF];
+        mem[rd()] = mem[p & 0xFF];
         done<Op::LdYInc, Op::LdZInc>(s);
         return true;
       }
@@ -375,7 +376,7 @@ struct Core {
         const unsigned low = o == Op::LdYDec ? 28 : 30;
         const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
         setPair(mem, low, p);
-        mem[rd] = mem[p & 0xFF];
+        mem[rd()] = mem[p & 0xFF];
         done<Op::LdYDec, Op::LdZDec>(s);
         return true;
       }
@@ -383,24 +384,24 @@ struct Core {
       case Op::LddZ: {
         advance(s, 1);
         const unsigned q = Get<Field::Disp6>(op);
-        mem[rd] = mem[(pair(mem, o == Op::LddY ? 28 : 30) + q) & 0xFF];
+        mem[rd()] = mem[(pair(mem, o == Op::LddY ? 28 : 30) + q) & 0xFF];
         done<Op::LddY, Op::LddZ>(s);
         return true;
       }
       case Op::Lds: {
         const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
         advance(s, 2);
-        mem[rd] = mem[address & 0xFF];
+        mem[rd()] = mem[address & 0xFF];
         done<Op::Lds>(s);
         return true;
       }
         // clang-format off
-    case Op::StX: advance(s, 1); mem[pair(mem, 26) & 0xFF] = mem[rd]; done<Op::StX>(s); return true;
+    case Op::StX: advance(s, 1); mem[pair(mem, 26) & 0xFF] = mem[rd()]; done<Op::StX>(s); return true;
       // clang-format on
       case Op::StXInc: {
         advance(s, 1);
         const unsigned p = pair(mem, 26);
-        const std::uint8_t v = mem[rd];
+        const std::uint8_t v = mem[rd()];
         setPair(mem, 26, p + 1);
         mem[p & 0xFF] = v;
         done<Op::StXInc>(s);
@@ -408,7 +409,7 @@ struct Core {
       }
       case Op::StXDec: {
         advance(s, 1);
-        const std::uint8_t v = mem[rd];
+        const std::uint8_t v = mem[rd()];
         const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
         setPair(mem, 26, p);
         mem[p & 0xFF] = v;
@@ -420,7 +421,7 @@ struct Core {
         advance(s, 1);
         const unsigned low = o == Op::StYInc ? 28 : 30;
         const unsigned p = pair(mem, low);
-        const std::uint8_t v = mem[rd];
+        const std::uint8_t v = mem[rd()];
         setPair(mem, low, p + 1);
         mem[p & 0xFF] = v;
         done<Op::StYInc, Op::StZInc>(s);
@@ -430,7 +431,7 @@ struct Core {
       case Op::StZDec: {
         advance(s, 1);
         const unsigned low = o == Op::StYDec ? 28 : 30;
-        const std::uint8_t v = mem[rd];
+        const std::uint8_t v = mem[rd()];
         const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
         setPair(mem, low, p);
         mem[p & 0xFF] = v;
@@ -441,14 +442,14 @@ struct Core {
       case Op::StdZ: {
         advance(s, 1);
         const unsigned q = Get<Field::Disp6>(op);
-        mem[(pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF] = mem[rd];
+        mem[(pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF] = mem[rd()];
         done<Op::StdY, Op::StdZ>(s);
         return true;
       }
       case Op::Sts: {
         const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
         advance(s, 2);
-        mem[address & 0xFF] = mem[rd];
+        mem[address & 0xFF] = mem[rd()];
         done<Op::Sts>(s);
         return true;
       }
@@ -463,7 +464,7 @@ struct Core {
       case Op::Push: {
         advance(s, 1);
         std::uint8_t& sp = mem[SPL];
-        mem[sp] = mem[rd];
+        mem[sp] = mem[rd()];
         sp = static_cast<std::uint8_t>(sp - 1);
         done<Op::Push>(s);
         return true;
@@ -472,7 +473,7 @@ struct Core {
         advance(s, 1);
         std::uint8_t& sp = mem[SPL];
         sp = static_cast<std::uint8_t>(sp + 1);
-        mem[rd] = mem[sp];
+        mem[rd()] = mem[sp];
         done<Op::Pop>(s);
         return true;
       }
@@ -480,21 +481,22 @@ struct Core {
         advance(s, 1);
         const unsigned a = Get<Field::Io6>(op);
         ioRead(s, env, a);
-        mem[rd] = mem[0x20 + a];
+        mem[rd()] = mem[0x20 + a];
         done<Op::In>(s);
         return true;
       }
       case Op::Out: {
         advance(s, 1);
         const unsigned a = Get<Field::Io6>(op);
-        mem[0x20 + a] = mem[rd];
+        mem[0x20 + a] = mem[rd()];
         ioWritten(s, env, a);
         done<Op::Out>(s);
         return true;
       }
       case Op::Count: break;
+      default: break;
     }
-    return false;
+    __builtin_unreachable();  // the decode table holds operations only
   }
 
   // After the counters: the peripherals, interrupt acceptance, and the report of the

@@ -13,10 +13,15 @@ struct Timer1 : Unit {
   TimerClock Clock;
   std::uint8_t IcpMemory = DrivenHigh;
   bool PrevMatch = true;
+  // Port D's pins (input word AND output word) when ICP was last decoded; above 32 bits:
+  // none since the reset. The pin's code follows from them alone, so an unchanged word
+  // is no edge and costs no decoding (ICP is sampled after every instruction).
+  std::uint64_t IcpWord = ~std::uint64_t{0};
 
   void Reset(State&) {
     Clock = TimerClock{};
     IcpMemory = DrivenHigh;
+    IcpWord = ~std::uint64_t{0};
   }
 
   template <class Env>
@@ -70,7 +75,13 @@ struct Timer1 : Unit {
 
   template <class Env>
   void Capture(State& core, Env& env) {
-    const unsigned code = PortPin(core, env, core.Var.PortD, 6);
+    const unsigned port = core.Var.PortD;
+    NotifyInput(core, env, port);
+    const std::uint32_t word = core.In[port] & core.Out[port].Contact;
+    if (word == IcpWord) [[likely]]
+      return;
+    IcpWord = word;
+    const unsigned code = PortPin(core, env, port, 6);
     if (code == IcpMemory) return;
     IcpMemory = static_cast<std::uint8_t>(code);
     const bool risingEdge = (core.D[TCCR1B] & 0x40) != 0;  // ICES1
