@@ -175,36 +175,15 @@ void ClearFlag(State& s) {
 }
 
 // A peripheral is a component with its own state and up to four hooks over the core (the
-// state, and the host binding where it reaches the host):
-//   void Reset(State&);                               power-on state of its own members
+// state, and the host binding where it reaches the host), as the framework's components:
+//   void Reset(State&);                                power-on state of its own members
 //   template <class Env> void Advance(State&, Env&, unsigned cycles);   after every instruction
 //   template <class Env> void SampleRequests(State&, Env&);   its interrupt flags from its
-//                                                     inputs; only while I is set
-//   void Written(State&, unsigned address);           a register set by the start-up reset
-// Unit gives each hook a default that does nothing; Units calls the hooks of its members
-// in list order, resolved at compile time.
-struct Unit {
-  void Reset(State&) {}
-  template <class Env>
-  void Advance(State&, Env&, unsigned) {}
-  template <class Env>
-  void SampleRequests(State&, Env&) {}
-  void Written(State&, unsigned) {}
-};
-
+//                                                      inputs; only while I is set
+//   void Written(State&, unsigned address);            a register set by the start-up reset
+using Unit = sim::Peripheral<State>;
 template <class... P>
-struct Units : P... {
-  void Reset(State& s) { (P::Reset(s), ...); }
-  template <class Env>
-  __attribute__((always_inline)) void Advance(State& s, Env& env, unsigned cycles) {
-    (P::Advance(s, env, cycles), ...);
-  }
-  template <class Env>
-  void SampleRequests(State& s, Env& env) {
-    (P::SampleRequests(s, env), ...);
-  }
-  void Written(State& s, unsigned address) { (P::Written(s, address), ...); }
-};
+using Units = sim::PeripheralSet<State, P...>;
 
 // The state of a model: the core's and its peripherals'. Its start-up event clears the
 // model's registers and sets their reset values; the peripherals that follow changes
