@@ -26,8 +26,8 @@ struct Model {
       {{PINB, DDRB, PORTB, 0xFF}, {PIND, DDRD, PORTD, 0x7F}},
       PortD,
   };
-  // OC1 is PB3.
-  using Parts = Units<Timer0, Timer1<PortB, 3>, Comparator, Eeprom, Watchdog, ExternalInterrupts<2>>;
+  // OC1 is PB3; ICP is on port D.
+  using Parts = Units<Timer0, Timer1<PortB, 3, PortD>, Comparator, Eeprom, Watchdog, ExternalInterrupts<2>>;
   static constexpr InterruptSource Sources[] = {
       {GIMSK, 0x40, GIFR, 0x40, 1, 0, nullptr, &ClearFlag<GIFR, 0x40>},  // INT0
       {GIMSK, 0x80, GIFR, 0x80, 2, 1, nullptr, &ClearFlag<GIFR, 0x80>},  // INT1
@@ -50,5 +50,7 @@ struct Model {
   }
   static void PoweredOn(State&) {}
 };
+
+static_assert(Model::Var.PortD == PortD, "timer 1 samples ICP on port D");
 
 }  // namespace avr::t2313
