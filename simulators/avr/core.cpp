@@ -40,7 +40,7 @@ const Form* FormOf(Op op) {
 
 const Op* DecodeTable() { return TheTables().Decode.data(); }
 
-State::State(const Variant& variant) : Var(variant) {
+State::State(const Variant& variant) : Var(variant), Decode(DecodeTable()) {
   for (unsigned n = 0; n < 2; ++n) {
     IoEffect[Var.Ports[n].Pin - 0x20] = static_cast<std::uint8_t>(0x10 | n);
     IoEffect[Var.Ports[n].Port - 0x20] = static_cast<std::uint8_t>(0x20 | n);

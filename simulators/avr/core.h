@@ -77,7 +77,7 @@ struct Core {
   static void run(S& s, Env& env) {
     s.Kind = cpu::KindRunEntry;
     sim::LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
-    Runner runner{s, host.Bound, DecodeTable()};
+    Runner runner{s, host.Bound, s.Decode};
     sim::RunLoop(runner, host);
   }
 

@@ -9,6 +9,7 @@
 
 #include "plugin/contact.h"
 #include "plugin/interfaces.h"
+#include "simulators/avr/forms.h"
 #include "simulators/avr/registers.h"
 #include "simulators/framework/core.h"
 #include "simulators/framework/peripheral.h"
@@ -65,6 +66,7 @@ struct State {
   std::uint64_t WatchdogCount = 0;  // the watchdog's count, cleared by WDR
 
   const Variant& Var;
+  const Op* const Decode;  // the operation of every instruction word (forms.h), built once
   // Per I/O address: 0x10 | n port n input, 0x20 | n output, 0x40 the register itself is
   // announced to the host when read and written (the UART's data register).
   std::uint8_t IoEffect[64] = {};
