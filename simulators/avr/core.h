@@ -658,16 +658,18 @@ struct Core {
   }
   // N, Z, S and V of a result byte r with overflow v (FV or 0), from NzsFlags.
   static AVR_INLINE unsigned nzs(unsigned r, unsigned v) { return NzsFlags.Of[((v & FV) << 5) | (r & 0xFF)]; }
+  // r: the whole sum a + b + C (up to 9 bits). Bit 4 of a ^ b ^ r is the carry out of bit 3
+  // (H), bit 8 of r the carry out of bit 7 (C).
   static AVR_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
-    const unsigned carries = (a & b) | (b & ~r) | (~r & a);
-    const unsigned v = ((a & b & ~r) | (~a & ~b & r)) & 0x80 ? FV : 0;
-    flags(d, FI | FT, nzs(r, v) | ((carries & 0x08) ? FH : 0) | ((carries & 0x80) ? FC : 0));
+    const unsigned v = (((a ^ r) & (b ^ r)) >> 4) & FV;
+    flags(d, FI | FT, nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC));
   }
-  // keepZ: SBC, SBCI, CPC leave Z set only when it was set and the result is zero.
+  // r: the difference a - b - C as an unsigned word, so that bit 4 of a ^ b ^ r is the
+  // borrow out of bit 3 (H) and bit 8 of r the borrow out of bit 7 (C). keepZ: SBC, SBCI,
+  // CPC leave Z set only when it was set and the result is zero.
   static AVR_INLINE void subFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r, bool keepZ) {
-    const unsigned borrows = (~a & b) | (b & r) | (r & ~a);
-    const unsigned v = ((a & ~b & ~r) | (~a & b & r)) & 0x80 ? FV : 0;
-    unsigned f = nzs(r, v) | ((borrows & 0x08) ? FH : 0) | ((borrows & 0x80) ? FC : 0);
+    const unsigned v = (((a ^ b) & (a ^ r)) >> 4) & FV;
+    unsigned f = nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC);
     if (keepZ && (d[SREG] & FZ) == 0) f &= ~unsigned{FZ};
     flags(d, FI | FT, f);
   }
