@@ -2,7 +2,8 @@
 // the two ports, power-on and start-up, and interrupt entry and return, over the state of
 // state.h. The peripherals are components, one file each (timer0.h, timer1.h,
 // watchdog.h, eeprom.h, external_interrupts.h, comparator.h); a model is a declaration
-// of its variant, peripherals, interrupt sources and start-up values (see model.h).
+// of its variant, peripherals, interrupt sources and start-up values (below; the models
+// are simulators/CpuDazaze/dazaze_model.h and simulators/Cpu2313/model2313.h).
 //
 // The core talks to its host through Env, which provides what the framework's run loop
 // asks of a host (sim::RunLoop: HookInstalled, BeforeExecute, StopRequested, Tackts,

@@ -124,12 +124,11 @@ void StartUp(State& s, Env& env) {
   s.CycleEvents.Advance(s, static_cast<std::uint32_t>(delay));
 }
 
-// Ticks of a prescaled clock over the cycles a timer advances by; pin = T0 (4) or T1 (5)
-// of port D.
 namespace detail {
 inline unsigned FellBit(unsigned old, unsigned now, unsigned bit) { return (old >> bit) & ~(now >> bit) & 1u; }
 }  // namespace detail
 
+// A timer's clock select field took a value: 0 stops the prescaler.
 inline void UpdateSelect(TimerClock& clock, unsigned select) {
   if (select != clock.Select) {
     clock.Select = static_cast<std::uint8_t>(select);
@@ -137,6 +136,8 @@ inline void UpdateSelect(TimerClock& clock, unsigned select) {
   }
 }
 
+// Ticks of a prescaled clock over the cycles a timer advances by; pin = T0 (4) or T1 (5)
+// of port D.
 template <class Env>
 unsigned ClockTicks(State& s, Env& env, TimerClock& clock, unsigned pin, unsigned cycles) {
   const unsigned old = clock.Prescaler;

@@ -13,7 +13,10 @@ struct Timer0 : Unit {
 
   template <class Env>
   void Advance(State& s, Env& env, unsigned cycles) {
-    UpdateSelect(Clock, s.D[TCCR0] & 7);  // CS02-CS00
+    const unsigned select = s.D[TCCR0] & 7;  // CS02-CS00
+    if ((select | Clock.Select) == 0) [[likely]]
+      return;  // stopped and staying so
+    UpdateSelect(Clock, select);
     if (Clock.Select == 0 || cycles == 0) return;
     const unsigned sum = s.D[TCNT0] + ClockTicks(s, env, Clock, 4, cycles);
     s.D[TCNT0] = static_cast<std::uint8_t>(sum);
