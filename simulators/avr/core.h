@@ -33,19 +33,6 @@ constexpr const Form& FormFor(Op op) {
   return Forms[0];
 }
 
-// N, Z, S and V of every result byte, without (first 256) and with overflow.
-struct NzsTable {
-  std::uint8_t Of[512] = {};
-  constexpr NzsTable() {
-    for (unsigned i = 0; i < 512; ++i) {
-      const unsigned r = i & 0xFF, v = i >= 256 ? FV : 0;
-      const unsigned n = (r & 0x80) != 0 ? FN : 0;
-      Of[i] = static_cast<std::uint8_t>(n | v | (r == 0 ? FZ : 0) | (((n != 0) != (v != 0)) ? FS : 0));
-    }
-  }
-};
-inline constexpr NzsTable NzsFlags{};
-
 // A model as the core sees it (CpuDazaze and Cpu2313 declare one each):
 //   static constexpr Variant Var;                      return-address order, ports
 //   using Parts = Units<Timer0, ...>;                  its peripherals, advanced in this order
@@ -657,10 +644,10 @@ struct Core {
   static AVR_INLINE void flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
     d[SREG] = static_cast<std::uint8_t>((d[SREG] & keep) | set);
   }
-  // N, Z, S and V of a result byte r with overflow v (FV or 0), from NzsFlags.
-  static AVR_INLINE unsigned nzs(unsigned r, unsigned v) { return NzsFlags.Of[((v & FV) << 5) | (r & 0xFF)]; }
-  // r: the whole sum a + b + C (up to 9 bits). Bit 4 of a ^ b ^ r is the carry out of bit 3
-  // (H), bit 8 of r the carry out of bit 7 (C).
+  static AVR_INLINE unsigned nzs(unsigned r, unsigned v) {
+    const unsigned n = (r & 0x80) != 0 ? FN : 0;
+    return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n != 0) != (v != 0)) ? FS : 0);
+  }
   static AVR_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
     const unsigned v = (((a ^ r) & (b ^ r)) >> 4) & FV;
     flags(d, FI | FT, nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC));
