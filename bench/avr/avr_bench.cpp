@@ -1,7 +1,8 @@
 // Instructions per second of CpuDazaze (through the plug-in boundary, as simrun drives
-// it) without a hook, with a trivial hook and with a host-like hook, and of simavr's
-// attiny2313 core stepped one instruction per avr_run call, on the same program. Prints
-// the ratios at the end.
+// it) without a hook, with a trivial hook and with a host-like hook, of Cpu2313 without a
+// hook, and of simavr's attiny2313 core stepped one instruction per avr_run call, on the
+// same program. Prints the ratios at the end. AVR_BENCH_DEVICES names another folder of
+// plug-ins (an older build, to compare in one run).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,10 +67,12 @@ struct Dazaze {
   cpu::CProcessorData* Cpu = nullptr;
   std::uint16_t* Pc = nullptr;
 
-  Dazaze() {
+  explicit Dazaze(const char* type = "CpuDazaze") {
     std::string error;
-    const std::string path = std::string(TARLIN_DIST_DIR) + "/Devices/CpuDazaze.so";
-    if (!Library.Open(path, error) || (Cpu = Library.CreateProcessor("CpuDazaze", "bench", error)) == nullptr) {
+    const char* folder = std::getenv("AVR_BENCH_DEVICES");
+    const std::string path =
+        (folder != nullptr ? std::string(folder) : std::string(TARLIN_DIST_DIR) + "/Devices") + "/" + type + ".so";
+    if (!Library.Open(path, error) || (Cpu = Library.CreateProcessor(type, "bench", error)) == nullptr) {
       std::fprintf(stderr, "avr_bench: %s\n", error.c_str());
       std::exit(1);
     }
@@ -122,6 +125,12 @@ void BM_CpuDazaze_HostHook(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuDazaze_HostHook)->Unit(benchmark::kMillisecond);
 
+void BM_Cpu2313_NoHook(benchmark::State& state) {
+  Dazaze cpu("Cpu2313");
+  Measure(state, cpu);
+}
+BENCHMARK(BM_Cpu2313_NoHook)->Unit(benchmark::kMillisecond);
+
 void BM_Simavr_Step(benchmark::State& state) {
   avr_t* avr = avr_make_mcu_by_name("attiny2313");
   if (avr == nullptr) {
@@ -149,7 +158,7 @@ void BM_Simavr_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Simavr_Step)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then each CpuDazaze variant's speed as a multiple of simavr's.
+// Prints the usual table, then each AVR variant's speed as a multiple of simavr's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> Speed;

@@ -4,7 +4,7 @@
 // A model adds its ports and its own units (and MCUCR, whose flags differ).
 #pragma once
 
-#include "simulators/avr/core.h"
+#include "simulators/avr/plugin.h"
 
 namespace avr {
 

@@ -1,62 +1,30 @@
-// The AVR core shared by the CpuDazaze and Cpu2313 models: the data space, code memory,
-// program counter and EEPROM, the instruction set (forms.h), the two ports, power-on and
-// start-up, and interrupt entry and return. The peripherals are components, one file
-// each (timer0.h, timer1.h, watchdog.h, eeprom.h, external_interrupts.h, comparator.h);
-// a model is a declaration of its peripherals, its interrupt sources and its names on
-// AvrModel (model.h).
+// The AVR core shared by the CpuDazaze and Cpu2313 models: the instruction set (forms.h),
+// the two ports, power-on and start-up, and interrupt entry and return, over the state of
+// state.h. The peripherals are components, one file each (timer0.h, timer1.h,
+// watchdog.h, eeprom.h, external_interrupts.h, comparator.h); a model is a declaration
+// of its variant, peripherals, interrupt sources and start-up values (below; the models
+// are simulators/CpuDazaze/dazaze_model.h and simulators/Cpu2313/model2313.h).
+//
+// The core talks to its host through Env, which provides what the framework's run loop
+// asks of a host (sim::RunLoop: HookInstalled, BeforeExecute, StopRequested, Tackts,
+// Instructions, and optionally Window) and
+//   void NotifyRead(const void*, unsigned);  void NotifyWrite(const void*, unsigned);
+//   bool WriteNotifyInstalled();  void SendText(unsigned kind, const char* text);
+//   double Frequency();   the clock in MHz
+// sim::CProcessorImp::Host is the plug-in's Env.
 #pragma once
 
-#include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <span>
 
 #include "simulators/avr/forms.h"
-#include "simulators/avr/registers.h"
-#include "simulators/framework/framework.h"
+#include "simulators/avr/state.h"
+#include "simulators/framework/loophost.h"
+
+#define AVR_INLINE inline __attribute__((always_inline))
 
 namespace avr {
 
-// One 8-pin port: its data addresses and the pins it has.
-struct PortMap {
-  std::uint8_t Pin, Ddr, Port;
-  std::uint8_t Pins;  // mask of the pins that exist
-};
-
-// What distinguishes the models at the core's level.
-struct Variant {
-  bool ReturnHighFirst;  // return addresses: high byte at [SP] (else low byte at [SP])
-  PortMap Ports[2];      // contact word 0 and 1 (input word n, output word n)
-  unsigned PortD;        // which of the two is port D (T0, T1, INT0, INT1, ICP)
-};
-
-// Pin state as the peripherals see it: level in bit 0, undriven in bit 1.
-enum PinCode : std::uint8_t { DrivenLow = 0, DrivenHigh = 1 };
-
-// A prescaled timer clock: clock select cache, 10-bit prescaler count and the memory of
-// the external clock pin.
-struct TimerClock {
-  std::uint8_t Select = 0;
-  std::uint8_t PinMemory = DrivenHigh;
-  std::uint16_t Prescaler = 0;
-};
-
-// One entry of a table of names: a bit of a register.
-struct BitDef {
-  const char* Name;
-  std::uint8_t Address;
-  std::uint8_t Bit;
-};
-
-// One entry of a table of names: a register and how the host sees it.
-enum RegisterForm : std::uint8_t { SfrRegister, PlainRegister, PairRegister, CounterRegister };
-struct RegisterDef {
-  const char* Name;
-  std::uint8_t Address;  // data address (pairs: of the low byte)
-  RegisterForm Form;
-  std::uint32_t Flags;
-};
+inline constexpr char UnknownInstructionText[] = "Unknown instruction";
 
 // Base cycles and kind of an operation, from its form.
 constexpr const Form& FormFor(Op op) {
@@ -65,618 +33,641 @@ constexpr const Form& FormFor(Op op) {
   return Forms[0];
 }
 
-class AvrCore : public sim::CProcessorImp {
- public:
-  static constexpr unsigned CodeWords = 512;
-  static constexpr unsigned EepromBytes = 128;
-  static constexpr unsigned MaxWords = 16;
+// A model as the core sees it (CpuDazaze and Cpu2313 declare one each):
+//   static constexpr Variant Var;                      return-address order, ports
+//   using Parts = Units<Timer0, ...>;                  its peripherals, advanced in this order
+//   static constexpr InterruptSource Sources[];       by priority
+//   static constexpr std::uint8_t ClearedAtStartUp[]; the registers its start-up clears
+//   static void StartUpValues(State&);                 the reset values that are not zero, the outputs
+//   static void PoweredOn(State&);                     its power-on flag
+// After each instruction the peripherals advance in list order; while I is set they
+// sample their interrupt inputs, and while no interrupt is in service the first source
+// of the table that requests and is enabled is entered.
+template <class Model, class Env>
+struct Core {
+  using S = StateOf<Model>;
+  static constexpr unsigned CodeWords = State::CodeWords;
+  static_assert(sim::InPriorityOrder(Model::Sources), "interrupt sources must be listed by priority");
 
-  // One instruction (called by RunInstructions).
-  inline void Step();
-
-  // The state the resources point into.
-  std::uint8_t D[256] = {};
-  std::uint16_t Code[CodeWords] = {};
-  std::uint16_t Pc[2] = {};  // the program counter and the spare word after it
-  std::uint8_t Eeprom[EepromBytes] = {};
-  std::uint32_t In[MaxWords] = {};
-  sim::OutputWord Out[MaxWords];
-  std::uint64_t WatchdogCount = 0;  // the watchdog's count, cleared by WDR
-
-  // ---- services of the core to its peripherals
-  using Event = sim::CoreEvent;
-  const Variant& Var;
-  // Cycles of the current instruction.
-  unsigned InstructionCycles() const { return Cycles; }
-  double Frequency() const { return Data.Frequency; }
-  void ScheduleCycles(Event& event, std::int32_t countdown) { Schedule(CycleEvents, event, countdown); }
-  void AnnounceInput(unsigned n) { NotifyInput(n, &In[n]); }
-  void UpdateSelect(TimerClock& clock, unsigned select) {
-    if (select != clock.Select) {
-      clock.Select = static_cast<std::uint8_t>(select);
-      if (select == 0) clock.Prescaler = 0;
-    }
+  // Power-on: Tackts grows by 3 ms of cycles, then the model's power-on flag and the
+  // start-up (16 ms more, then the registers' reset values).
+  static void reset(S& s, Env& env) {
+    env.Tackts() = 0;
+    env.Instructions() = 0;
+    s.Parts.Reset(s);
+    s.Kind = cpu::KindRunEntry;
+    s.Cycles = 0;
+    s.ReadNotified = 0;
+    s.Changed.Reset();
+    s.CycleEvents.Clear();
+    s.InstructionEvents.Clear();
+    for (std::uint32_t& w : s.In) w = 0xFFFFFFFFu;
+    s.AcceptState = -2;
+    s.InService = -1;
+    s.Contexts.Reset();
+    s.WatchdogCount = 0;
+    const std::int32_t delay = DelayCycles(env.Frequency(), 3);
+    env.Tackts() += static_cast<std::uint32_t>(delay);
+    s.CycleEvents.Advance(s, static_cast<std::uint32_t>(delay));
+    Model::PoweredOn(s);
+    StartUp(s, env);
   }
-  // Ticks of a prescaled clock over the cycles a timer advances by; pin = T0 (4) or T1 (5)
-  // of port D.
-  unsigned ClockTicks(TimerClock& clock, unsigned pin, unsigned cycles) {
-    const unsigned old = clock.Prescaler;
-    const unsigned now = (old + cycles) & 1023;
-    clock.Prescaler = static_cast<std::uint16_t>(now);
-    switch (clock.Select) {
-      case 1: return cycles;
-      case 2: return FellBit(old, now, 2);
-      case 3: return FellBit(old, now, 5);
-      case 4: return FellBit(old, now, 7);
-      case 5: return FellBit(old, now, 9);
-      default: {
-        const unsigned code = PortPin(Var.PortD, pin);
-        const unsigned previous = clock.PinMemory;
-        clock.PinMemory = static_cast<std::uint8_t>(code);
-        if (clock.Select == 6) return previous == DrivenLow && code == DrivenHigh ? 1 : 0;
-        return previous == DrivenHigh && code == DrivenLow ? 1 : 0;
+
+  // The framework's instruction loop over this core. An unknown instruction ends the run
+  // with a message.
+  static void run(S& s, Env& env) {
+    s.Kind = cpu::KindRunEntry;
+    sim::LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
+    Runner runner{s, host.Bound, s.Decode};
+    sim::RunLoop(runner, host);
+  }
+
+  // Executes the instruction at PC. False for an unknown instruction: then nothing was
+  // executed or counted and PC stays on it.
+  static AVR_INLINE bool step(S& s, Env& env, const Op* decode) {
+    std::uint8_t* const mem = s.D;
+    const unsigned pc = s.Pc[0] & 1023;
+    const unsigned op = s.Code[pc & (CodeWords - 1)];
+    // The operand fields most forms share, read where a handler uses them.
+    const auto rd = [op] { return Get<Field::Rd>(op); };
+    const auto rr = [op] { return Get<Field::Rr>(op); };
+    const auto rh = [op] { return Get<Field::RdHigh>(op); };  // r16..r31 of the immediate forms
+    const auto k8 = [op] { return Get<Field::Imm8>(op); };
+    const Op o = decode[op];
+    switch (o) {
+      case Op::Unknown: return false;
+      case Op::Nop:
+      case Op::Sleep:
+        advance(s, 1);
+        done<Op::Nop, Op::Sleep>(s);
+        return true;
+      case Op::Wdr:
+        advance(s, 1);
+        s.WatchdogCount = 0;
+        done<Op::Wdr>(s);
+        return true;
+      case Op::Add:
+      case Op::Adc: {
+        advance(s, 1);
+        const unsigned d = mem[rd()], src = mem[rr()];
+        const unsigned r = d + src + (o == Op::Adc ? (mem[SREG] & FC) : 0);
+        addFlags(mem, d, src, r);
+        mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Add, Op::Adc>(s);
+        return true;
       }
+      case Op::Sub:
+      case Op::Cp: {
+        advance(s, 1);
+        const unsigned d = mem[rd()], src = mem[rr()], r = d - src;
+        subFlags(mem, d, src, r, false);
+        if (o == Op::Sub) mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Sub, Op::Cp>(s);
+        return true;
+      }
+      case Op::Sbc:
+      case Op::Cpc: {
+        advance(s, 1);
+        const unsigned d = mem[rd()], src = mem[rr()], r = d - src - (mem[SREG] & FC);
+        subFlags(mem, d, src, r, true);
+        if (o == Op::Sbc) mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Sbc, Op::Cpc>(s);
+        return true;
+      }
+      case Op::Subi:
+      case Op::Cpi: {
+        advance(s, 1);
+        const unsigned d = mem[rh()], r = d - k8();
+        subFlags(mem, d, k8(), r, false);
+        if (o == Op::Subi) mem[rh()] = static_cast<std::uint8_t>(r);
+        done<Op::Subi, Op::Cpi>(s);
+        return true;
+      }
+      case Op::Sbci: {
+        advance(s, 1);
+        const unsigned d = mem[rh()], r = d - k8() - (mem[SREG] & FC);
+        subFlags(mem, d, k8(), r, true);
+        mem[rh()] = static_cast<std::uint8_t>(r);
+        done<Op::Sbci>(s);
+        return true;
+      }
+        // clang-format off
+    case Op::And: advance(s, 1); mem[rd()] &= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::And>(s); return true;
+    case Op::Eor: advance(s, 1); mem[rd()] ^= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::Eor>(s); return true;
+    case Op::Or: advance(s, 1); mem[rd()] |= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::Or>(s); return true;
+    case Op::Andi: advance(s, 1); mem[rh()] &= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Op::Andi>(s); return true;
+    case Op::Ori: advance(s, 1); mem[rh()] |= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Op::Ori>(s); return true;
+      // clang-format on
+      case Op::Adiw:
+      case Op::Sbiw: {
+        advance(s, 1);
+        const unsigned low = Get<Field::RdPair>(op);
+        const unsigned k = Get<Field::Imm6>(op);
+        const unsigned w = pair(mem, low);
+        const unsigned r = (o == Op::Adiw ? w + k : w - k) & 0xFFFF;
+        const unsigned hi7 = (w >> 15) & 1, r15 = (r >> 15) & 1;
+        const unsigned v = o == Op::Adiw ? (~hi7 & r15) : (hi7 & ~r15 & 1);
+        const unsigned c = o == Op::Adiw ? (~r15 & hi7) : (r15 & ~hi7 & 1);
+        flags(mem, FI | FT | FH,
+              (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) | (r == 0 ? FZ : 0));
+        setPair(mem, low, r);
+        done<Op::Adiw, Op::Sbiw>(s);
+        return true;
+      }
+      case Op::Com:
+        advance(s, 1);
+        mem[rd()] = static_cast<std::uint8_t>(~mem[rd()]);
+        flags(mem, FI | FT | FH, nzs(mem[rd()], 0) | FC);
+        done<Op::Com>(s);
+        return true;
+      case Op::Neg: {
+        advance(s, 1);
+        const unsigned d = mem[rd()], r = (0u - d) & 0xFF;
+        flags(mem, FI | FT, nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
+        mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Neg>(s);
+        return true;
+      }
+      case Op::Swap:
+        advance(s, 1);
+        mem[rd()] = static_cast<std::uint8_t>((mem[rd()] << 4) | (mem[rd()] >> 4));
+        done<Op::Swap>(s);
+        return true;
+      case Op::Inc: {
+        advance(s, 1);
+        const unsigned r = (mem[rd()] + 1u) & 0xFF;
+        flags(mem, FI | FT | FH | FC, nzs(r, r == 0x80 ? FV : 0));
+        mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Inc>(s);
+        return true;
+      }
+      case Op::Dec: {
+        advance(s, 1);
+        const unsigned r = (mem[rd()] - 1u) & 0xFF;
+        flags(mem, FI | FT | FH | FC, nzs(r, r == 0x7F ? FV : 0));
+        mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Dec>(s);
+        return true;
+      }
+      case Op::Asr:
+      case Op::Lsr:
+      case Op::Ror: {
+        advance(s, 1);
+        const unsigned d = mem[rd()];
+        const unsigned top = o == Op::Asr ? (d & 0x80) : o == Op::Ror ? ((mem[SREG] & FC) << 7) : 0;
+        const unsigned r = (d >> 1) | top;
+        shiftFlags(mem, r, d & 1);
+        mem[rd()] = static_cast<std::uint8_t>(r);
+        done<Op::Asr, Op::Lsr, Op::Ror>(s);
+        return true;
+      }
+        // clang-format off
+    case Op::Ldi: advance(s, 1); mem[rh()] = static_cast<std::uint8_t>(k8()); done<Op::Ldi>(s); return true;
+    case Op::Mov: advance(s, 1); mem[rd()] = mem[rr()]; done<Op::Mov>(s); return true;
+    case Op::Bset: advance(s, 1); mem[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); done<Op::Bset>(s); return true;
+    case Op::Bclr: advance(s, 1); mem[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); done<Op::Bclr>(s); return true;
+      // clang-format on
+      case Op::Bld: {
+        advance(s, 1);
+        const unsigned bit = 1u << Get<Field::Bit>(op);
+        mem[rd()] = static_cast<std::uint8_t>((mem[SREG] & FT) ? (mem[rd()] | bit) : (mem[rd()] & ~bit));
+        done<Op::Bld>(s);
+        return true;
+      }
+      case Op::Bst:
+        advance(s, 1);
+        mem[SREG] =
+            static_cast<std::uint8_t>((mem[rd()] >> Get<Field::Bit>(op)) & 1 ? (mem[SREG] | FT) : (mem[SREG] & ~FT));
+        done<Op::Bst>(s);
+        return true;
+      case Op::Cbi:
+      case Op::Sbi: {
+        advance(s, 1);
+        const unsigned a = Get<Field::Io5>(op), bit = 1u << Get<Field::Bit>(op);
+        ioRead(s, env, a);
+        mem[0x20 + a] = static_cast<std::uint8_t>(o == Op::Sbi ? (mem[0x20 + a] | bit) : (mem[0x20 + a] & ~bit));
+        ioWritten(s, env, a);
+        done<Op::Cbi, Op::Sbi>(s);
+        return true;
+      }
+      case Op::Mul: {
+        advance(s, 1);
+        const unsigned p = unsigned{mem[rd()]} * mem[rr()];
+        mem[0] = static_cast<std::uint8_t>(p);
+        mem[1] = static_cast<std::uint8_t>(p >> 8);
+        flags(mem, static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
+        done<Op::Mul>(s);
+        return true;
+      }
+      case Op::Rjmp:
+      case Op::Rcall: {
+        advance(s, 1);
+        const int k = static_cast<int>(Get<Field::Jump12>(op));
+        if (o == Op::Rcall) pushReturn(mem, s.Pc[0]);
+        s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + k) & 1023);
+        if (o == Op::Rcall)
+          done<Op::Rcall>(s);
+        else
+          done<Op::Rjmp>(s);
+        return true;
+      }
+        // clang-format off
+    case Op::Ijmp: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023); done<Op::Ijmp>(s); return true;
+      // clang-format on
+      case Op::Icall:
+        advance(s, 1);
+        pushReturn(mem, s.Pc[0]);
+        s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023);
+        done<Op::Icall>(s);
+        return true;
+        // clang-format off
+    case Op::Ret: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem)); done<Op::Ret>(s); return true;
+      // clang-format on
+      case Op::Reti: {
+        advance(s, 1);
+        s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem));
+        done<Op::Reti>(s);
+        if (auto* exit = s.Contexts.Top().Exit) exit(s);
+        s.CycleEvents.Schedule(s.RetiEvent, 4);
+        env.Tackts() += 4;
+        s.CycleEvents.Advance(s, 4);
+        // Without an interrupt in service the stack stays on its sentinel.
+        const InterruptContext& top = s.Contexts.Pop();
+        s.AcceptState = top.State;
+        s.InService = top.Vector;
+        return true;
+      }
+      case Op::Brbs:
+      case Op::Brbc: {
+        advance(s, 1);
+        env.NotifyRead(&mem[SREG], 1);
+        const bool set = (mem[SREG] >> Get<Field::Bit>(op)) & 1;
+        if (set == (o == Op::Brbs)) {
+          const int k = static_cast<int>(Get<Field::Branch7>(op));
+          s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + k) & 1023);
+          done<Op::Brbs, Op::Brbc>(s, 1);
+        } else {
+          done<Op::Brbs, Op::Brbc>(s);
+        }
+        return true;
+      }
+      case Op::Cpse:
+        advance(s, 1);
+        if (mem[rd()] == mem[rr()]) advance(s, 1);
+        done<Op::Cpse>(s);
+        return true;
+      case Op::Sbrc:
+      case Op::Sbrs: {
+        advance(s, 1);
+        const bool set = (mem[rd()] >> Get<Field::Bit>(op)) & 1;
+        if (set == (o == Op::Sbrs)) {
+          advance(s, 1);
+          done<Op::Sbrc, Op::Sbrs>(s, 1);
+        } else {
+          done<Op::Sbrc, Op::Sbrs>(s);
+        }
+        return true;
+      }
+      case Op::Sbic:
+      case Op::Sbis: {
+        advance(s, 1);
+        const unsigned a = Get<Field::Io5>(op);
+        ioRead(s, env, a);
+        const bool set = (mem[0x20 + a] >> Get<Field::Bit>(op)) & 1;
+        if (set == (o == Op::Sbis)) {
+          advance(s, 1);
+          done<Op::Sbic, Op::Sbis>(s, 1);
+        } else {
+          done<Op::Sbic, Op::Sbis>(s);
+        }
+        return true;
+      }
+        // clang-format off
+    case Op::LdX: advance(s, 1); mem[rd()] = mem[pair(mem, 26) & 0xFF]; done<Op::LdX>(s); return true;
+      // clang-format on
+      case Op::LdXInc: {
+        advance(s, 1);
+        const unsigned p = pair(mem, 26);
+        setPair(mem, 26, p + 1);
+        mem[rd()] = mem[p & 0xFF];
+        done<Op::LdXInc>(s);
+        return true;
+      }
+      case Op::LdXDec: {
+        advance(s, 1);
+        const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
+        setPair(mem, 26, p);
+        mem[rd()] = mem[p & 0xFF];
+        done<Op::LdXDec>(s);
+        return true;
+      }
+      case Op::LdYInc:
+      case Op::LdZInc: {
+        advance(s, 1);
+        const unsigned low = o == Op::LdYInc ? 28 : 30;
+        const unsigned p = pair(mem, low);
+        setPair(mem, low, p + 1);
+        mem[rd()] = mem[p & 0xFF];
+        done<Op::LdYInc, Op::LdZInc>(s);
+        return true;
+      }
+      case Op::LdYDec:
+      case Op::LdZDec: {
+        advance(s, 1);
+        const unsigned low = o == Op::LdYDec ? 28 : 30;
+        const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
+        setPair(mem, low, p);
+        mem[rd()] = mem[p & 0xFF];
+        done<Op::LdYDec, Op::LdZDec>(s);
+        return true;
+      }
+      case Op::LddY:
+      case Op::LddZ: {
+        advance(s, 1);
+        const unsigned q = Get<Field::Disp6>(op);
+        mem[rd()] = mem[(pair(mem, o == Op::LddY ? 28 : 30) + q) & 0xFF];
+        done<Op::LddY, Op::LddZ>(s);
+        return true;
+      }
+      case Op::Lds: {
+        const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
+        advance(s, 2);
+        mem[rd()] = mem[address & 0xFF];
+        done<Op::Lds>(s);
+        return true;
+      }
+        // clang-format off
+    case Op::StX: advance(s, 1); mem[pair(mem, 26) & 0xFF] = mem[rd()]; done<Op::StX>(s); return true;
+      // clang-format on
+      case Op::StXInc: {
+        advance(s, 1);
+        const unsigned p = pair(mem, 26);
+        const std::uint8_t v = mem[rd()];
+        setPair(mem, 26, p + 1);
+        mem[p & 0xFF] = v;
+        done<Op::StXInc>(s);
+        return true;
+      }
+      case Op::StXDec: {
+        advance(s, 1);
+        const std::uint8_t v = mem[rd()];
+        const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
+        setPair(mem, 26, p);
+        mem[p & 0xFF] = v;
+        done<Op::StXDec>(s);
+        return true;
+      }
+      case Op::StYInc:
+      case Op::StZInc: {
+        advance(s, 1);
+        const unsigned low = o == Op::StYInc ? 28 : 30;
+        const unsigned p = pair(mem, low);
+        const std::uint8_t v = mem[rd()];
+        setPair(mem, low, p + 1);
+        mem[p & 0xFF] = v;
+        done<Op::StYInc, Op::StZInc>(s);
+        return true;
+      }
+      case Op::StYDec:
+      case Op::StZDec: {
+        advance(s, 1);
+        const unsigned low = o == Op::StYDec ? 28 : 30;
+        const std::uint8_t v = mem[rd()];
+        const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
+        setPair(mem, low, p);
+        mem[p & 0xFF] = v;
+        done<Op::StYDec, Op::StZDec>(s);
+        return true;
+      }
+      case Op::StdY:
+      case Op::StdZ: {
+        advance(s, 1);
+        const unsigned q = Get<Field::Disp6>(op);
+        mem[(pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF] = mem[rd()];
+        done<Op::StdY, Op::StdZ>(s);
+        return true;
+      }
+      case Op::Sts: {
+        const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
+        advance(s, 2);
+        mem[address & 0xFF] = mem[rd()];
+        done<Op::Sts>(s);
+        return true;
+      }
+      case Op::Lpm: {
+        advance(s, 1);
+        const unsigned z = pair(mem, 30);
+        const unsigned w = s.Code[(z >> 1) & (CodeWords - 1)];
+        mem[0] = static_cast<std::uint8_t>((z & 1) ? (w >> 8) : w);
+        done<Op::Lpm>(s);
+        return true;
+      }
+      case Op::Push: {
+        advance(s, 1);
+        std::uint8_t& sp = mem[SPL];
+        mem[sp] = mem[rd()];
+        sp = static_cast<std::uint8_t>(sp - 1);
+        done<Op::Push>(s);
+        return true;
+      }
+      case Op::Pop: {
+        advance(s, 1);
+        std::uint8_t& sp = mem[SPL];
+        sp = static_cast<std::uint8_t>(sp + 1);
+        mem[rd()] = mem[sp];
+        done<Op::Pop>(s);
+        return true;
+      }
+      case Op::In: {
+        advance(s, 1);
+        const unsigned a = Get<Field::Io6>(op);
+        ioRead(s, env, a);
+        mem[rd()] = mem[0x20 + a];
+        done<Op::In>(s);
+        return true;
+      }
+      case Op::Out: {
+        advance(s, 1);
+        const unsigned a = Get<Field::Io6>(op);
+        mem[0x20 + a] = mem[rd()];
+        ioWritten(s, env, a);
+        done<Op::Out>(s);
+        return true;
+      }
+      case Op::Count: break;
+      default: break;
     }
+    __builtin_unreachable();  // the decode table holds operations only
   }
-  // Level code of port pin (input word AND output word), the input word announced once.
-  unsigned PortPin(unsigned port, unsigned pin) {
-    NotifyInput(port, &In[port]);
-    const std::uint16_t seen = dev::ContactToPin(In[port] & Out[port].Contact);
-    return ((seen >> pin) & 1u) | (((seen >> (8 + pin)) & 1u) << 1);
-  }
-  // External interrupt on a pin with its sense field (0 low level, 2 falling, 3 rising).
-  static bool ExternalEdge(std::uint8_t& memory, unsigned code, unsigned sense) {
-    const unsigned previous = memory;
-    memory = static_cast<std::uint8_t>(code);
-    switch (sense) {
-      case 0: return code == DrivenLow;
-      case 2: return previous == DrivenHigh && code == DrivenLow;
-      case 3: return previous == DrivenLow && code == DrivenHigh;
-      default: return false;
+
+  // After the counters: the peripherals, interrupt acceptance, and the report of the
+  // changed port words.
+  static AVR_INLINE void afterInstruction(S& s, Env& env) {
+    s.Parts.Advance(s, env, s.Cycles);
+    if ((s.D[SREG] & FI) != 0) {
+      s.Parts.SampleRequests(s, env);
+      if (s.AcceptState == -2) accept(s, env);
     }
-  }
-  // Sets an output word to a value and queues it.
-  void SetOutput(unsigned n, std::uint32_t contact) {
-    Out[n].Contact = contact;
-    QueueChanged(n, Out[n]);
-  }
-  // Cycles of a delay in milliseconds at the current clock (rounded, kept in range).
-  std::int32_t DelayCycles(double milliseconds) const;
-  // Runs the start-up event: Tackts grows by 16 ms of cycles, then ResetPeripherals.
-  void StartUp();
-
-  template <std::uint8_t Address, std::uint8_t Mask>
-  static void ClearFlag(sim::CProcessorImp& core) {
-    static_cast<AvrCore&>(core).D[Address] &= static_cast<std::uint8_t>(~Mask);
+    s.Changed.Flush(env);
   }
 
- protected:
-  AvrCore(const char* type, const char* name, const Variant& variant);
+  // The host reads port n's output word: rebuilt from the latch and the direction
+  // register, without reporting the rebuild back to it.
+  static void pinBeforeRead(S& s, Env& env, unsigned n) {
+    if (n < 2) {
+      const PortMap& p = s.Var.Ports[n];
+      s.Changed.Mark(n);
+      const unsigned ddr = s.D[p.Ddr];
+      const unsigned level = ((s.D[p.Port] & ddr) | ~ddr) & p.Pins;
+      const std::uint32_t pins = p.Pins * 0x01010101u;
+      s.Out[n].Contact = (s.Out[n].Contact & ~pins) | p.Pins | (level << 16) | (level << 24);
+    }
+    s.Changed.Flush(env);
+  }
 
-  // ---- describing the resources (in the model's constructor)
-  // Bits, in case-insensitive alphabetical chain order (the tables together).
-  void AddBits(std::initializer_list<std::span<const BitDef>> tables);
-  // The eight status flags, C H I N S T V Z.
-  void AddStatusFlags();
-  // The given registers with r0-r31 and PC, in case-insensitive alphabetical chain order.
-  void AddRegisters(std::initializer_list<std::span<const RegisterDef>> tables);
-  // "Data Memory", "Code Memory", "EEPROM", "Program Counter" (after AddRegisters).
-  void AddMemories();
+  // The host wrote port n's input word: the input pins of the port take it.
+  static void pinAfterWrite(S& s, Env& env, unsigned n) {
+    if (n < 2) {
+      const PortMap& p = s.Var.Ports[n];
+      s.ReadNotified |= std::uint32_t{1} << n;
+      const unsigned ddr = s.D[p.Ddr];
+      const unsigned level = dev::ContactToVal(s.In[n] & s.Out[n].Contact);
+      const unsigned taken = ~ddr & p.Pins;
+      s.D[p.Pin] = static_cast<std::uint8_t>((s.D[p.Pin] & ~taken) | (level & taken));
+    }
+    s.Changed.Flush(env);
+  }
 
-  // ---- model hooks (not on the hot path)
-  // The 3 ms power-on event: the model's power-on flag.
-  virtual void PoweredOn() {}
-  // The 16 ms start-up event, also run by a watchdog reset: the registers' reset values.
-  virtual void ResetPeripherals() = 0;
-
-  // ---- framework entries
-  void ResetCore() override;
-  void PinBeforeRead(unsigned n) override;
-  void PinAfterWrite(unsigned n) override;
-  // A register or data-memory byte the host wrote takes effect as an instruction's write
-  // would: a port latch drives its pins.
-  void WriteSFR(std::uint32_t address) override;
-  void HostWrote(unsigned area, std::uint32_t first, std::uint32_t count) override;
-
-  // Selects and enters an interrupt when they may be accepted. entry / exit: run at
-  // entry and by the return from it (nullptr: nothing).
-  bool MayAccept() const { return (D[SREG] & FI) != 0 && AcceptState == -2; }
-  void EnterInterrupt(int vector, void (*entry)(sim::CProcessorImp&), void (*exit)(sim::CProcessorImp&));
-
-  std::int32_t AcceptState = -2;
-  std::int32_t InService = -1;
-  sim::InterruptStack<8> Contexts;
-  // Per I/O address: 0x10 | n port n input, 0x20 | n output, 0x40 the register itself is
-  // announced to the host when read and written (the UART's data register).
-  std::uint8_t IoEffect[64] = {};
+  // The host wrote count data bytes from first (count 0: all of them); they take effect
+  // as an instruction's writes would. Only the ports follow: a data register the outside
+  // writes (the UART's, from a linked terminal) holds received data and sends nothing.
+  static void hostWrote(S& s, Env& env, std::uint32_t first, std::uint32_t count) {
+    if (count == 0) first = 0, count = 256;
+    for (std::uint32_t a = first; a < first + count && a < 256; ++a)
+      if (a >= 0x20 && a < 0x60)
+        if (const unsigned e = s.IoEffect[a - 0x20]; (e & 0x20) != 0) s.Changed.Queue(e & 1, s.Out[e & 1]);
+    s.Changed.Flush(env);
+  }
 
  private:
-  static unsigned FellBit(unsigned old, unsigned now, unsigned bit) { return (old >> bit) & ~(now >> bit) & 1u; }
-  void Unknown() { UnknownInstruction(); }
+  // The core as the run loop sees it.
+  struct Runner {
+    S& s;
+    typename sim::LoopHost<Env>::BoundEnv& env;
+    const Op* decode;
+    AVR_INLINE bool Step() {
+      s.ReadNotified = 0;
+      if (step(s, env, decode)) [[likely]]
+        return true;
+      env.SendText(2, UnknownInstructionText);
+      return false;
+    }
+    AVR_INLINE void AfterInstruction() { afterInstruction(s, env); }
+    unsigned LastKind() const { return s.Kind; }
+    unsigned LastCycles() const { return s.Cycles; }
+  };
+
   // Ends an instruction of operation O with its cycles and kind from the instruction
   // table; extra: the cycles a taken branch or a skip adds. The other operations a
   // handler serves share O's timing.
   template <Op O, Op... Same>
-  void Done(unsigned extra = 0) {
+  static AVR_INLINE void done(S& s, unsigned extra = 0) {
     constexpr const Form& f = FormFor(O);
     static_assert(f.Operation == O, "operation without a form");
     static_assert(((FormFor(Same).Cycles == f.Cycles && FormFor(Same).Kind == f.Kind) && ...),
                   "operations of one handler differ in timing");
-    Finish(f.Cycles + extra, f.Kind);
+    s.Cycles = f.Cycles + extra;
+    s.Kind = f.Kind;
+    s.CycleEvents.Advance(s, s.Cycles);
+    s.InstructionEvents.Advance(s, 1);
   }
 
-  void PushReturn(unsigned address) {
-    std::uint8_t& sp = D[SPL];
+  static __attribute__((noinline)) void accept(S& s, Env& env) {
+    std::int32_t level;
+    if (const InterruptSource* src = sim::SelectInterrupt(Model::Sources, s.D, -1, &level))
+      enterInterrupt(s, env, src->Vector, src->Entry, src->Exit);
+  }
+
+  // The interrupt response: 4 cycles into Tackts only (I cleared at their end), the
+  // context pushed, the entry action, the return address pushed and the jump to the
+  // vector, reported to the host as an interrupt entry.
+  static void enterInterrupt(S& s, Env& env, int vector, void (*entry)(State&), void (*exit)(State&)) {
+    s.AcceptState = -1;
+    s.CycleEvents.Schedule(s.IClearEvent, 4);
+    env.Tackts() += 4;
+    s.CycleEvents.Advance(s, 4);
+    s.Contexts.Push({-1, vector, exit});
+    s.InService = vector;
+    if (entry != nullptr) entry(s);
+    pushReturn(s.D, s.Pc[0] & 1023);
+    s.Pc[0] = static_cast<std::uint16_t>(vector & 1023);
+    s.Kind = cpu::KindInterrupt;
+    s.CycleEvents.Advance(s, s.Cycles);
+    s.InstructionEvents.Advance(s, 1);
+  }
+
+  static AVR_INLINE void pushReturn(std::uint8_t* d, unsigned address) {
+    std::uint8_t& sp = d[SPL];
     const auto lo = static_cast<std::uint8_t>(address), hi = static_cast<std::uint8_t>(address >> 8);
-    D[sp] = Var.ReturnHighFirst ? hi : lo;
-    D[static_cast<std::uint8_t>(sp - 1)] = Var.ReturnHighFirst ? lo : hi;
+    d[sp] = Model::Var.ReturnHighFirst ? hi : lo;
+    d[static_cast<std::uint8_t>(sp - 1)] = Model::Var.ReturnHighFirst ? lo : hi;
     sp = static_cast<std::uint8_t>(sp - 2);
   }
-  unsigned PopReturn() {
-    std::uint8_t& sp = D[SPL];
-    const unsigned first = D[static_cast<std::uint8_t>(sp + 1)];
-    const unsigned second = D[static_cast<std::uint8_t>(sp + 2)];
-    sp = static_cast<std::uint8_t>(sp + 2);
-    return (Var.ReturnHighFirst ? first | (second << 8) : (first << 8) | second) & 1023;
+  static AVR_INLINE unsigned popReturn(std::uint8_t* d) {
+    const std::uint8_t sp = d[SPL];
+    const unsigned first = d[static_cast<std::uint8_t>(sp + 1)];
+    const unsigned second = d[static_cast<std::uint8_t>(sp + 2)];
+    d[SPL] = static_cast<std::uint8_t>(sp + 2);
+    return (Model::Var.ReturnHighFirst ? first | (second << 8) : (first << 8) | second) & 1023;
   }
-  unsigned Pair(unsigned low) const { return D[low] | (D[low + 1] << 8); }
-  void SetPair(unsigned low, unsigned value) {
-    D[low] = static_cast<std::uint8_t>(value);
-    D[low + 1] = static_cast<std::uint8_t>(value >> 8);
+  static AVR_INLINE unsigned pair(const std::uint8_t* d, unsigned low) { return d[low] | (d[low + 1] << 8); }
+  static AVR_INLINE void setPair(std::uint8_t* d, unsigned low, unsigned value) {
+    d[low] = static_cast<std::uint8_t>(value);
+    d[low + 1] = static_cast<std::uint8_t>(value >> 8);
   }
-  void Advance(unsigned words) { Pc[0] = static_cast<std::uint16_t>((Pc[0] + words) & 1023); }
-  // Length in words of the instruction at the program counter (for skips: always one).
-  void Skip() { Advance(1); }
-  void IoRead(unsigned a) {
-    const unsigned e = IoEffect[a];
-    if ((e & 0x10) != 0) NotifyInput(e & 1, &In[e & 1]);
-    if ((e & 0x40) != 0) NotifyRead(&D[0x20 + a]);
+  static AVR_INLINE void advance(S& s, unsigned words) {
+    s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + words) & 1023);
   }
-  void IoWritten(unsigned a) {
-    const unsigned e = IoEffect[a];
-    if ((e & 0x20) != 0) QueueChanged(e & 1, Out[e & 1]);
-    if ((e & 0x40) != 0) NotifyWrite(&D[0x20 + a]);
+  static AVR_INLINE void ioRead(S& s, Env& env, unsigned a) {
+    const unsigned e = s.IoEffect[a];
+    if ((e & 0x10) != 0) [[unlikely]]
+      NotifyInput(s, env, e & 1);
+    if ((e & 0x40) != 0) [[unlikely]]
+      env.NotifyRead(&s.D[0x20 + a], 1);
   }
-  void Flags(std::uint8_t keep, unsigned set) { D[SREG] = static_cast<std::uint8_t>((D[SREG] & keep) | set); }
-  static unsigned Nzs(unsigned r, unsigned v) {
+  static AVR_INLINE void ioWritten(S& s, Env& env, unsigned a) {
+    const unsigned e = s.IoEffect[a];
+    if ((e & 0x20) != 0) s.Changed.Queue(e & 1, s.Out[e & 1]);
+    if ((e & 0x40) != 0) [[unlikely]]
+      env.NotifyWrite(&s.D[0x20 + a], 1);
+  }
+  static AVR_INLINE void flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
+    d[SREG] = static_cast<std::uint8_t>((d[SREG] & keep) | set);
+  }
+  static AVR_INLINE unsigned nzs(unsigned r, unsigned v) {
     const unsigned n = (r & 0x80) != 0 ? FN : 0;
     return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n != 0) != (v != 0)) ? FS : 0);
   }
-  void AddFlags(unsigned d, unsigned s, unsigned r) {
-    const unsigned carries = (d & s) | (s & ~r) | (~r & d);
-    const unsigned v = ((d & s & ~r) | (~d & ~s & r)) & 0x80 ? FV : 0;
-    Flags(FI | FT, Nzs(r, v) | ((carries & 0x08) ? FH : 0) | ((carries & 0x80) ? FC : 0));
+  static AVR_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
+    const unsigned v = (((a ^ r) & (b ^ r)) >> 4) & FV;
+    flags(d, FI | FT, nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC));
   }
-  // keepZ: SBC, SBCI, CPC leave Z set only when it was set and the result is zero.
-  void SubFlags(unsigned d, unsigned s, unsigned r, bool keepZ) {
-    const unsigned borrows = (~d & s) | (s & r) | (r & ~d);
-    const unsigned v = ((d & ~s & ~r) | (~d & s & r)) & 0x80 ? FV : 0;
-    unsigned f = Nzs(r, v) | ((borrows & 0x08) ? FH : 0) | ((borrows & 0x80) ? FC : 0);
-    if (keepZ && (D[SREG] & FZ) == 0) f &= ~unsigned{FZ};
-    Flags(FI | FT, f);
+  // r: the difference a - b - C as an unsigned word, so that bit 4 of a ^ b ^ r is the
+  // borrow out of bit 3 (H) and bit 8 of r the borrow out of bit 7 (C). keepZ: SBC, SBCI,
+  // CPC leave Z set only when it was set and the result is zero.
+  static AVR_INLINE void subFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r, bool keepZ) {
+    const unsigned v = (((a ^ b) & (a ^ r)) >> 4) & FV;
+    unsigned f = nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC);
+    if (keepZ && (d[SREG] & FZ) == 0) f &= ~unsigned{FZ};
+    flags(d, FI | FT, f);
   }
-  void LogicFlags(unsigned r) { Flags(FI | FT | FH | FC, Nzs(r, 0)); }
-  void ShiftFlags(unsigned r, unsigned c) {
+  static AVR_INLINE void logicFlags(std::uint8_t* d, unsigned r) { flags(d, FI | FT | FH | FC, nzs(r, 0)); }
+  static AVR_INLINE void shiftFlags(std::uint8_t* d, unsigned r, unsigned c) {
     const unsigned n = (r & 0x80) != 0;
     const unsigned v = n ^ c;
-    Flags(FI | FT | FH, (c ? FC : 0) | (n ? FN : 0) | (v ? FV : 0) | ((n ^ v) ? FS : 0) | ((r & 0xFF) == 0 ? FZ : 0));
+    flags(d, FI | FT | FH,
+          (c ? FC : 0) | (n ? FN : 0) | (v ? FV : 0) | ((n ^ v) ? FS : 0) | ((r & 0xFF) == 0 ? FZ : 0));
   }
-
-  const Op* const Decode;
-  dev::CResourceData* PcRecord = nullptr;
-  dev::CResourceData* SplRecord = nullptr;
-  sim::CoreEvent IClearEvent, ISetEvent, RetiEvent, StartUpEvent, PowerOnEvent, ExternalResetEvent;
 };
-
-inline void AvrCore::Step() {
-  const unsigned pc = Pc[0] & 1023;
-  const unsigned op = Code[pc & (CodeWords - 1)];
-  const unsigned rd = Get<Field::Rd>(op);
-  const unsigned rr = Get<Field::Rr>(op);
-  const unsigned rh = Get<Field::RdHigh>(op);  // r16..r31 of the immediate forms
-  const unsigned k8 = Get<Field::Imm8>(op);
-  switch (Decode[op]) {
-    case Op::Unknown: Unknown(); return;
-    case Op::Nop:
-    case Op::Sleep:
-      Advance(1);
-      Done<Op::Nop, Op::Sleep>();
-      return;
-    case Op::Wdr:
-      Advance(1);
-      WatchdogCount = 0;
-      Done<Op::Wdr>();
-      return;
-    case Op::Add:
-    case Op::Adc: {
-      Advance(1);
-      const unsigned d = D[rd], s = D[rr];
-      const unsigned r = d + s + (Decode[op] == Op::Adc ? (D[SREG] & FC) : 0);
-      AddFlags(d, s, r);
-      D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Add, Op::Adc>();
-      return;
-    }
-    case Op::Sub:
-    case Op::Cp: {
-      Advance(1);
-      const unsigned d = D[rd], s = D[rr], r = d - s;
-      SubFlags(d, s, r, false);
-      if (Decode[op] == Op::Sub) D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Sub, Op::Cp>();
-      return;
-    }
-    case Op::Sbc:
-    case Op::Cpc: {
-      Advance(1);
-      const unsigned d = D[rd], s = D[rr], r = d - s - (D[SREG] & FC);
-      SubFlags(d, s, r, true);
-      if (Decode[op] == Op::Sbc) D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Sbc, Op::Cpc>();
-      return;
-    }
-    case Op::Subi:
-    case Op::Cpi: {
-      Advance(1);
-      const unsigned d = D[rh], r = d - k8;
-      SubFlags(d, k8, r, false);
-      if (Decode[op] == Op::Subi) D[rh] = static_cast<std::uint8_t>(r);
-      Done<Op::Subi, Op::Cpi>();
-      return;
-    }
-    case Op::Sbci: {
-      Advance(1);
-      const unsigned d = D[rh], r = d - k8 - (D[SREG] & FC);
-      SubFlags(d, k8, r, true);
-      D[rh] = static_cast<std::uint8_t>(r);
-      Done<Op::Sbci>();
-      return;
-    }
-    // clang-format off
-    case Op::And: Advance(1); D[rd] &= D[rr]; LogicFlags(D[rd]); Done<Op::And>(); return;
-    case Op::Eor: Advance(1); D[rd] ^= D[rr]; LogicFlags(D[rd]); Done<Op::Eor>(); return;
-    case Op::Or: Advance(1); D[rd] |= D[rr]; LogicFlags(D[rd]); Done<Op::Or>(); return;
-    case Op::Andi: Advance(1); D[rh] &= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Done<Op::Andi>(); return;
-    case Op::Ori: Advance(1); D[rh] |= static_cast<std::uint8_t>(k8); LogicFlags(D[rh]); Done<Op::Ori>(); return;
-    // clang-format on
-    case Op::Adiw:
-    case Op::Sbiw: {
-      Advance(1);
-      const unsigned low = Get<Field::RdPair>(op);
-      const unsigned k = Get<Field::Imm6>(op);
-      const unsigned w = Pair(low);
-      const unsigned r = (Decode[op] == Op::Adiw ? w + k : w - k) & 0xFFFF;
-      const unsigned hi7 = (w >> 15) & 1, r15 = (r >> 15) & 1;
-      const unsigned v = Decode[op] == Op::Adiw ? (~hi7 & r15) : (hi7 & ~r15 & 1);
-      const unsigned c = Decode[op] == Op::Adiw ? (~r15 & hi7) : (r15 & ~hi7 & 1);
-      Flags(FI | FT | FH,
-            (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) | (r == 0 ? FZ : 0));
-      SetPair(low, r);
-      Done<Op::Adiw, Op::Sbiw>();
-      return;
-    }
-    case Op::Com:
-      Advance(1);
-      D[rd] = static_cast<std::uint8_t>(~D[rd]);
-      Flags(FI | FT | FH, Nzs(D[rd], 0) | FC);
-      Done<Op::Com>();
-      return;
-    case Op::Neg: {
-      Advance(1);
-      const unsigned d = D[rd], r = (0u - d) & 0xFF;
-      Flags(FI | FT, Nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
-      D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Neg>();
-      return;
-    }
-    case Op::Swap:
-      Advance(1);
-      D[rd] = static_cast<std::uint8_t>((D[rd] << 4) | (D[rd] >> 4));
-      Done<Op::Swap>();
-      return;
-    case Op::Inc: {
-      Advance(1);
-      const unsigned r = (D[rd] + 1u) & 0xFF;
-      Flags(FI | FT | FH | FC, Nzs(r, r == 0x80 ? FV : 0));
-      D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Inc>();
-      return;
-    }
-    case Op::Dec: {
-      Advance(1);
-      const unsigned r = (D[rd] - 1u) & 0xFF;
-      Flags(FI | FT | FH | FC, Nzs(r, r == 0x7F ? FV : 0));
-      D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Dec>();
-      return;
-    }
-    case Op::Asr:
-    case Op::Lsr:
-    case Op::Ror: {
-      Advance(1);
-      const unsigned d = D[rd];
-      const unsigned top = Decode[op] == Op::Asr ? (d & 0x80) : Decode[op] == Op::Ror ? ((D[SREG] & FC) << 7) : 0;
-      const unsigned r = (d >> 1) | top;
-      ShiftFlags(r, d & 1);
-      D[rd] = static_cast<std::uint8_t>(r);
-      Done<Op::Asr, Op::Lsr, Op::Ror>();
-      return;
-    }
-    // clang-format off
-    case Op::Ldi: Advance(1); D[rh] = static_cast<std::uint8_t>(k8); Done<Op::Ldi>(); return;
-    case Op::Mov: Advance(1); D[rd] = D[rr]; Done<Op::Mov>(); return;
-    case Op::Bset: Advance(1); D[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); Done<Op::Bset>(); return;
-    case Op::Bclr: Advance(1); D[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); Done<Op::Bclr>(); return;
-    // clang-format on
-    case Op::Bld: {
-      Advance(1);
-      const unsigned bit = 1u << Get<Field::Bit>(op);
-      D[rd] = static_cast<std::uint8_t>((D[SREG] & FT) ? (D[rd] | bit) : (D[rd] & ~bit));
-      Done<Op::Bld>();
-      return;
-    }
-    case Op::Bst:
-      Advance(1);
-      D[SREG] = static_cast<std::uint8_t>((D[rd] >> Get<Field::Bit>(op)) & 1 ? (D[SREG] | FT) : (D[SREG] & ~FT));
-      Done<Op::Bst>();
-      return;
-    case Op::Cbi:
-    case Op::Sbi: {
-      Advance(1);
-      const unsigned a = Get<Field::Io5>(op), bit = 1u << Get<Field::Bit>(op);
-      IoRead(a);
-      D[0x20 + a] = static_cast<std::uint8_t>(Decode[op] == Op::Sbi ? (D[0x20 + a] | bit) : (D[0x20 + a] & ~bit));
-      IoWritten(a);
-      Done<Op::Cbi, Op::Sbi>();
-      return;
-    }
-    case Op::Mul: {
-      Advance(1);
-      const unsigned p = unsigned{D[rd]} * D[rr];
-      D[0] = static_cast<std::uint8_t>(p);
-      D[1] = static_cast<std::uint8_t>(p >> 8);
-      Flags(static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
-      Done<Op::Mul>();
-      return;
-    }
-    case Op::Rjmp:
-    case Op::Rcall: {
-      Advance(1);
-      const int k = static_cast<int>(Get<Field::Jump12>(op));
-      if (Decode[op] == Op::Rcall) PushReturn(Pc[0]);
-      Pc[0] = static_cast<std::uint16_t>((Pc[0] + k) & 1023);
-      if (Decode[op] == Op::Rcall)
-        Done<Op::Rcall>();
-      else
-        Done<Op::Rjmp>();
-      return;
-    }
-    // clang-format off
-    case Op::Ijmp: Advance(1); Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023); Done<Op::Ijmp>(); return;
-    // clang-format on
-    case Op::Icall:
-      Advance(1);
-      PushReturn(Pc[0]);
-      Pc[0] = static_cast<std::uint16_t>(Pair(30) & 1023);
-      Done<Op::Icall>();
-      return;
-    // clang-format off
-    case Op::Ret: Advance(1); Pc[0] = static_cast<std::uint16_t>(PopReturn()); Done<Op::Ret>(); return;
-    // clang-format on
-    case Op::Reti: {
-      Advance(1);
-      Pc[0] = static_cast<std::uint16_t>(PopReturn());
-      Done<Op::Reti>();
-      if (auto* exit = Contexts.Top().Exit) exit(*this);
-      Schedule(CycleEvents, RetiEvent, 4);
-      Data.Tackts += 4;
-      AdvanceCycleEvents(4);
-      // Without an interrupt in service the stack stays on its sentinel.
-      const sim::InterruptContext& top = Contexts.Pop();
-      AcceptState = top.State;
-      InService = top.Vector;
-      return;
-    }
-    case Op::Brbs:
-    case Op::Brbc: {
-      Advance(1);
-      NotifyRead(&D[SREG]);
-      const bool set = (D[SREG] >> Get<Field::Bit>(op)) & 1;
-      if (set == (Decode[op] == Op::Brbs)) {
-        const int k = static_cast<int>(Get<Field::Branch7>(op));
-        Pc[0] = static_cast<std::uint16_t>((Pc[0] + k) & 1023);
-        Done<Op::Brbs, Op::Brbc>(1);
-      } else {
-        Done<Op::Brbs, Op::Brbc>();
-      }
-      return;
-    }
-    case Op::Cpse:
-      Advance(1);
-      if (D[rd] == D[rr]) Skip();
-      Done<Op::Cpse>();
-      return;
-    case Op::Sbrc:
-    case Op::Sbrs: {
-      Advance(1);
-      const bool set = (D[rd] >> Get<Field::Bit>(op)) & 1;
-      if (set == (Decode[op] == Op::Sbrs)) {
-        Skip();
-        Done<Op::Sbrc, Op::Sbrs>(1);
-      } else {
-        Done<Op::Sbrc, Op::Sbrs>();
-      }
-      return;
-    }
-    case Op::Sbic:
-    case Op::Sbis: {
-      Advance(1);
-      const unsigned a = Get<Field::Io5>(op);
-      IoRead(a);
-      const bool set = (D[0x20 + a] >> Get<Field::Bit>(op)) & 1;
-      if (set == (Decode[op] == Op::Sbis)) {
-        Skip();
-        Done<Op::Sbic, Op::Sbis>(1);
-      } else {
-        Done<Op::Sbic, Op::Sbis>();
-      }
-      return;
-    }
-    // clang-format off
-    case Op::LdX: Advance(1); D[rd] = D[Pair(26) & 0xFF]; Done<Op::LdX>(); return;
-    // clang-format on
-    case Op::LdXInc: {
-      Advance(1);
-      const unsigned p = Pair(26);
-      SetPair(26, p + 1);
-      D[rd] = D[p & 0xFF];
-      Done<Op::LdXInc>();
-      return;
-    }
-    case Op::LdXDec: {
-      Advance(1);
-      const unsigned p = (Pair(26) - 1) & 0xFFFF;
-      SetPair(26, p);
-      D[rd] = D[p & 0xFF];
-      Done<Op::LdXDec>();
-      return;
-    }
-    case Op::LdYInc:
-    case Op::LdZInc: {
-      Advance(1);
-      const unsigned low = Decode[op] == Op::LdYInc ? 28 : 30;
-      const unsigned p = Pair(low);
-      SetPair(low, p + 1);
-      D[rd] = D[p & 0xFF];
-      Done<Op::LdYInc, Op::LdZInc>();
-      return;
-    }
-    case Op::LdYDec:
-    case Op::LdZDec: {
-      Advance(1);
-      const unsigned low = Decode[op] == Op::LdYDec ? 28 : 30;
-      const unsigned p = (Pair(low) - 1) & 0xFFFF;
-      SetPair(low, p);
-      D[rd] = D[p & 0xFF];
-      Done<Op::LdYDec, Op::LdZDec>();
-      return;
-    }
-    case Op::LddY:
-    case Op::LddZ: {
-      Advance(1);
-      const unsigned q = Get<Field::Disp6>(op);
-      D[rd] = D[(Pair(Decode[op] == Op::LddY ? 28 : 30) + q) & 0xFF];
-      Done<Op::LddY, Op::LddZ>();
-      return;
-    }
-    case Op::Lds: {
-      const unsigned address = Code[(pc + 1) & (CodeWords - 1)];
-      Advance(2);
-      D[rd] = D[address & 0xFF];
-      Done<Op::Lds>();
-      return;
-    }
-    // clang-format off
-    case Op::StX: Advance(1); D[Pair(26) & 0xFF] = D[rd]; Done<Op::StX>(); return;
-    // clang-format on
-    case Op::StXInc: {
-      Advance(1);
-      const unsigned p = Pair(26);
-      const std::uint8_t v = D[rd];
-      SetPair(26, p + 1);
-      D[p & 0xFF] = v;
-      Done<Op::StXInc>();
-      return;
-    }
-    case Op::StXDec: {
-      Advance(1);
-      const std::uint8_t v = D[rd];
-      const unsigned p = (Pair(26) - 1) & 0xFFFF;
-      SetPair(26, p);
-      D[p & 0xFF] = v;
-      Done<Op::StXDec>();
-      return;
-    }
-    case Op::StYInc:
-    case Op::StZInc: {
-      Advance(1);
-      const unsigned low = Decode[op] == Op::StYInc ? 28 : 30;
-      const unsigned p = Pair(low);
-      const std::uint8_t v = D[rd];
-      SetPair(low, p + 1);
-      D[p & 0xFF] = v;
-      Done<Op::StYInc, Op::StZInc>();
-      return;
-    }
-    case Op::StYDec:
-    case Op::StZDec: {
-      Advance(1);
-      const unsigned low = Decode[op] == Op::StYDec ? 28 : 30;
-      const std::uint8_t v = D[rd];
-      const unsigned p = (Pair(low) - 1) & 0xFFFF;
-      SetPair(low, p);
-      D[p & 0xFF] = v;
-      Done<Op::StYDec, Op::StZDec>();
-      return;
-    }
-    case Op::StdY:
-    case Op::StdZ: {
-      Advance(1);
-      const unsigned q = Get<Field::Disp6>(op);
-      D[(Pair(Decode[op] == Op::StdY ? 28 : 30) + q) & 0xFF] = D[rd];
-      Done<Op::StdY, Op::StdZ>();
-      return;
-    }
-    case Op::Sts: {
-      const unsigned address = Code[(pc + 1) & (CodeWords - 1)];
-      Advance(2);
-      D[address & 0xFF] = D[rd];
-      Done<Op::Sts>();
-      return;
-    }
-    case Op::Lpm: {
-      Advance(1);
-      const unsigned z = Pair(30);
-      const unsigned w = Code[(z >> 1) & (CodeWords - 1)];
-      D[0] = static_cast<std::uint8_t>((z & 1) ? (w >> 8) : w);
-      Done<Op::Lpm>();
-      return;
-    }
-    case Op::Push: {
-      Advance(1);
-      std::uint8_t& sp = D[SPL];
-      D[sp] = D[rd];
-      sp = static_cast<std::uint8_t>(sp - 1);
-      Done<Op::Push>();
-      return;
-    }
-    case Op::Pop: {
-      Advance(1);
-      std::uint8_t& sp = D[SPL];
-      sp = static_cast<std::uint8_t>(sp + 1);
-      D[rd] = D[sp];
-      Done<Op::Pop>();
-      return;
-    }
-    case Op::In: {
-      Advance(1);
-      const unsigned a = Get<Field::Io6>(op);
-      IoRead(a);
-      D[rd] = D[0x20 + a];
-      Done<Op::In>();
-      return;
-    }
-    case Op::Out: {
-      Advance(1);
-      const unsigned a = Get<Field::Io6>(op);
-      D[0x20 + a] = D[rd];
-      IoWritten(a);
-      Done<Op::Out>();
-      return;
-    }
-    case Op::Count: break;
-  }
-  Unknown();
-}
 
 }  // namespace avr

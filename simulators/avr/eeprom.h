@@ -3,48 +3,46 @@
 // later.
 #pragma once
 
-#include "simulators/avr/core.h"
-#include "simulators/framework/peripheral.h"
+#include "simulators/avr/state.h"
 
 namespace avr {
 
-struct Eeprom : sim::Peripheral<AvrCore> {
+struct Eeprom : Unit {
   std::uint8_t PrevEecr = 0;
-  AvrCore::Event MasterWriteClose, WriteDone, ReadDone;
+  Event MasterWriteClose, WriteDone, ReadDone;
 
   Eeprom() {
-    MasterWriteClose.Callback = [](sim::CProcessorImp& c) { static_cast<AvrCore&>(c).D[EECR] &= ~0x04; };
-    WriteDone.Callback = [](sim::CProcessorImp& c) {
-      AvrCore& a = static_cast<AvrCore&>(c);
-      a.Eeprom[a.D[EEAR] % AvrCore::EepromBytes] = a.D[EEDR];
-      a.D[EECR] &= ~0x02;
+    MasterWriteClose.Callback = [](State& s) { s.D[EECR] &= ~0x04; };
+    WriteDone.Callback = [](State& s) {
+      s.Eeprom[s.D[EEAR] % State::EepromBytes] = s.D[EEDR];
+      s.D[EECR] &= ~0x02;
     };
-    ReadDone.Callback = [](sim::CProcessorImp& c) {
-      AvrCore& a = static_cast<AvrCore&>(c);
-      a.D[EECR] &= ~0x01;
-      a.D[EEDR] = a.Eeprom[a.D[EEAR] % AvrCore::EepromBytes];
+    ReadDone.Callback = [](State& s) {
+      s.D[EECR] &= ~0x01;
+      s.D[EEDR] = s.Eeprom[s.D[EEAR] % State::EepromBytes];
     };
   }
 
-  void Reset(AvrCore& core) { PrevEecr = core.D[EECR]; }
+  void Reset(State& s) { PrevEecr = s.D[EECR]; }
 
   // The common case (EECR unchanged) is one compare; the rest stays out of the loop.
-  void Advance(AvrCore& core, unsigned) {
-    if (core.D[EECR] != PrevEecr) [[unlikely]]
-      Changed(core);
+  template <class Env>
+  void Advance(State& s, Env& env, unsigned) {
+    if (s.D[EECR] != PrevEecr) [[unlikely]]
+      Changed(s, env.Frequency());
   }
 
   // EECR as the reset left it starts nothing.
-  void Written(AvrCore& core, unsigned address) {
-    if (address == EECR) PrevEecr = core.D[EECR];
+  void Written(State& s, unsigned address) {
+    if (address == EECR) PrevEecr = s.D[EECR];
   }
 
  private:
-  __attribute__((noinline)) void Changed(AvrCore& core) {
-    const unsigned ee = core.D[EECR], old = PrevEecr;
-    if ((ee & ~old & 0x04) != 0) core.ScheduleCycles(MasterWriteClose, 4);
-    if ((ee & ~old & 0x02) != 0 && (ee & 0x04) != 0) core.ScheduleCycles(WriteDone, core.DelayCycles(4));
-    if ((ee & ~old & 0x01) != 0) core.ScheduleCycles(ReadDone, 2);
+  __attribute__((noinline)) void Changed(State& s, double frequency) {
+    const unsigned ee = s.D[EECR], old = PrevEecr;
+    if ((ee & ~old & 0x04) != 0) s.CycleEvents.Schedule(MasterWriteClose, 4);
+    if ((ee & ~old & 0x02) != 0 && (ee & 0x04) != 0) s.CycleEvents.Schedule(WriteDone, DelayCycles(frequency, 4));
+    if ((ee & ~old & 0x01) != 0) s.CycleEvents.Schedule(ReadDone, 2);
     PrevEecr = static_cast<std::uint8_t>(ee);
   }
 };

@@ -3,27 +3,27 @@
 // Sampled only while the core may take interrupts.
 #pragma once
 
-#include "simulators/avr/core.h"
-#include "simulators/framework/peripheral.h"
+#include "simulators/avr/state.h"
 
 namespace avr {
 
 template <unsigned Lines>
-struct ExternalInterrupts : sim::Peripheral<AvrCore> {
+struct ExternalInterrupts : Unit {
   static_assert(Lines == 1 || Lines == 2);
   std::uint8_t Memory[Lines];
 
   ExternalInterrupts() { Reset(); }
-  void Reset(AvrCore&) { Reset(); }
+  void Reset(State&) { Reset(); }
   void Reset() {
     for (std::uint8_t& m : Memory) m = DrivenHigh;
   }
 
-  void SampleRequests(AvrCore& core) {
+  template <class Env>
+  void SampleRequests(State& s, Env& env) {
     for (unsigned i = 0; i < Lines; ++i) {
-      const unsigned sense = (core.D[MCUCR] >> (2 * i)) & 3;
-      if (AvrCore::ExternalEdge(Memory[i], core.PortPin(core.Var.PortD, 2 + i), sense))
-        core.D[GIFR] |= static_cast<std::uint8_t>(0x40 << i);
+      const unsigned sense = (s.D[MCUCR] >> (2 * i)) & 3;
+      if (ExternalEdge(Memory[i], PortPin(s, env, s.Var.PortD, 2 + i), sense))
+        s.D[GIFR] |= static_cast<std::uint8_t>(0x40 << i);
     }
   }
 };

@@ -2,22 +2,25 @@
 // wraps.
 #pragma once
 
-#include "simulators/avr/core.h"
-#include "simulators/framework/peripheral.h"
+#include "simulators/avr/state.h"
 
 namespace avr {
 
-struct Timer0 : sim::Peripheral<AvrCore> {
+struct Timer0 : Unit {
   TimerClock Clock;
 
-  void Reset(AvrCore&) { Clock = TimerClock{}; }
+  void Reset(State&) { Clock = TimerClock{}; }
 
-  void Advance(AvrCore& core, unsigned cycles) {
-    core.UpdateSelect(Clock, core.D[TCCR0] & 7);  // CS02-CS00
+  template <class Env>
+  void Advance(State& s, Env& env, unsigned cycles) {
+    const unsigned select = s.D[TCCR0] & 7;  // CS02-CS00
+    if ((select | Clock.Select) == 0) [[likely]]
+      return;  // stopped and staying so
+    UpdateSelect(Clock, select);
     if (Clock.Select == 0 || cycles == 0) return;
-    const unsigned sum = core.D[TCNT0] + core.ClockTicks(Clock, 4, cycles);
-    core.D[TCNT0] = static_cast<std::uint8_t>(sum);
-    if (sum > 0xFF) core.D[TIFR] |= 0x02;  // TOV0
+    const unsigned sum = s.D[TCNT0] + ClockTicks(s, env, Clock, 4, cycles);
+    s.D[TCNT0] = static_cast<std::uint8_t>(sum);
+    if (sum > 0xFF) s.D[TIFR] |= 0x02;  // TOV0
   }
 };
 

@@ -1,71 +1,73 @@
 // The watchdog: WDTOE opens a 4-cycle window in which WDE may be cleared (a clearing
 // outside it is undone); while WDE is set the count runs at 1 MHz and a count past the
 // period of WDP2-WDP0 (16K << WDP cycles) resets the processor through its start-up.
-// WDR clears the count (AvrCore::WatchdogCount).
+// WDR clears the count (State::WatchdogCount).
 #pragma once
 
 #include <cmath>
 
-#include "simulators/avr/core.h"
-#include "simulators/framework/peripheral.h"
+#include "simulators/avr/state.h"
 
 namespace avr {
 
-struct Watchdog : sim::Peripheral<AvrCore> {
+struct Watchdog : Unit {
   std::uint8_t PrevWdtcr = 0;
   std::uint64_t PeriodMask = 16383;
   double Fraction = 0;
-  AvrCore::Event ChangeClose;
+  Event ChangeClose;
 
   Watchdog() {
-    ChangeClose.Callback = [](sim::CProcessorImp& c) { static_cast<AvrCore&>(c).D[WDTCR] &= ~0x10; };
+    ChangeClose.Callback = [](State& s) { s.D[WDTCR] &= ~0x10; };
   }
 
-  void Reset(AvrCore& core) {
-    PrevWdtcr = core.D[WDTCR];
+  void Reset(State& s) {
+    PrevWdtcr = s.D[WDTCR];
     PeriodMask = 16383;
     Fraction = 0;
   }
 
   // The common case (WDTCR unchanged, the watchdog off) is two tests; the rest stays out
   // of the loop.
-  void Advance(AvrCore& core, unsigned cycles) {
-    const unsigned wd = core.D[WDTCR];
+  template <class Env>
+  void Advance(State& s, Env& env, unsigned cycles) {
+    const unsigned wd = s.D[WDTCR];
     if (wd == PrevWdtcr && (wd & 0x08) == 0) [[likely]]
       return;
-    Running(core, cycles);
+    Running(s, env, cycles);
   }
 
   // WDTCR as the reset left it: that is not a clearing of WDE by the program.
-  void Written(AvrCore& core, unsigned address) {
-    if (address == WDTCR) PrevWdtcr = core.D[WDTCR];
+  void Written(State& s, unsigned address) {
+    if (address == WDTCR) PrevWdtcr = s.D[WDTCR];
   }
 
  private:
-  __attribute__((noinline)) void Running(AvrCore& core, unsigned cycles) {
-    if (core.D[WDTCR] != PrevWdtcr) Changed(core);
-    if ((core.D[WDTCR] & 0x08) != 0) Tick(core, cycles);
+  template <class Env>
+  __attribute__((noinline)) void Running(State& s, Env& env, unsigned cycles) {
+    if (s.D[WDTCR] != PrevWdtcr) Changed(s);
+    if ((s.D[WDTCR] & 0x08) != 0) Tick(s, env, cycles);
   }
 
-  void Changed(AvrCore& core) {
-    const unsigned wd = core.D[WDTCR], old = PrevWdtcr;
-    if ((wd & ~old & 0x10) != 0) core.ScheduleCycles(ChangeClose, 4);
-    if ((old & ~wd & 0x08) != 0 && (wd & 0x10) == 0) core.D[WDTCR] |= 0x08;
-    PrevWdtcr = core.D[WDTCR];
+  void Changed(State& s) {
+    const unsigned wd = s.D[WDTCR], old = PrevWdtcr;
+    if ((wd & ~old & 0x10) != 0) s.CycleEvents.Schedule(ChangeClose, 4);
+    if ((old & ~wd & 0x08) != 0 && (wd & 0x10) == 0) s.D[WDTCR] |= 0x08;
+    PrevWdtcr = s.D[WDTCR];
   }
 
-  void Tick(AvrCore& core, unsigned cycles) {
-    PeriodMask = (std::uint64_t{16384} << (core.D[WDTCR] & 7)) - 1;
-    const double frequency = core.Frequency();
+  template <class Env>
+  void Tick(State& s, Env& env, unsigned cycles) {
+    PeriodMask = (std::uint64_t{16384} << (s.D[WDTCR] & 7)) - 1;
+    const double frequency = env.Frequency();
     if (!(frequency > 0)) return;  // no clock, no watchdog time
     Fraction += cycles / frequency;
     const double whole = std::floor(Fraction);
     Fraction -= whole;
-    std::uint64_t& count = core.WatchdogCount;
+    std::uint64_t& count = s.WatchdogCount;
     count += whole < 1e18 ? static_cast<std::uint64_t>(whole) : std::uint64_t{1} << 60;
     if (count > PeriodMask) {
       count &= PeriodMask;
-      core.StartUp();
+      StartUp(s, env);
     }
   }
 };

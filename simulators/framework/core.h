@@ -17,19 +17,21 @@ class CProcessorImp;
 using CoreEvent = TimedEvent<CProcessorImp>;
 using EventList = TimedEvents<CProcessorImp>;
 
-// One entry of the interrupt-context stack.
-struct InterruptContext {
-  std::int32_t State;                 // acceptance state saved at entry (-2 open, -1 in service)
-  std::int32_t Vector;                // vector of the interrupt, -1 none
-  void (*Exit)(CProcessorImp& core);  // run by the return from interrupt, or nullptr
+// One entry of the interrupt-context stack, for a core whose exit actions take Core.
+template <class Core>
+struct InterruptContextOf {
+  std::int32_t State;        // acceptance state saved at entry (-2 open, -1 in service)
+  std::int32_t Vector;       // vector of the interrupt, -1 none
+  void (*Exit)(Core& core);  // run by the return from interrupt, or nullptr
 };
+using InterruptContext = InterruptContextOf<CProcessorImp>;
 
 // The interrupt-context stack with N entries, the bottom one being the sentinel
 // {-2, -1, none}. It never pops below the sentinel and never pushes past its room.
-template <unsigned N>
+template <unsigned N, class Context = InterruptContext>
 struct InterruptStack {
   static_assert(N >= 2);
-  InterruptContext Entries[N];
+  Context Entries[N];
   unsigned TopIndex = 0;
 
   InterruptStack() { Reset(); }
@@ -37,15 +39,15 @@ struct InterruptStack {
     Entries[0] = {-2, -1, nullptr};
     TopIndex = 0;
   }
-  const InterruptContext& Top() const { return Entries[TopIndex]; }
+  const Context& Top() const { return Entries[TopIndex]; }
   bool InService() const { return TopIndex != 0; }
-  bool Push(const InterruptContext& c) {
+  bool Push(const Context& c) {
     if (TopIndex + 1 >= N) return false;
     Entries[++TopIndex] = c;
     return true;
   }
   // Drops the top entry (never the sentinel) and returns the new top.
-  const InterruptContext& Pop() {
+  const Context& Pop() {
     if (TopIndex != 0) --TopIndex;
     return Entries[TopIndex];
   }

@@ -10,6 +10,9 @@
 //                                            instructions (the start-up reset): a peripheral
 //                                            that follows the register's changes takes the
 //                                            new value as already seen
+// A core whose state is kept apart from its host binding may give Advance and
+// SampleRequests the binding as well: Advance(Core&, Env&, unsigned cycles),
+// SampleRequests(Core&, Env&).
 // Peripheral<Core> gives each hook a default that does nothing. A model lists its
 // peripherals in a PeripheralSet; the set calls the hooks of every member in list order,
 // resolved at compile time, so the hot path has no indirect call.
@@ -26,6 +29,12 @@ struct Peripheral {
   void Advance(Core&, unsigned) {}
   void SampleRequests(Core&) {}
   void Written(Core&, unsigned) {}
+  // The same hooks of a peripheral that also reaches the host binding Env of the core
+  // (announcing the inputs it reads, the clock).
+  template <class Env>
+  void Advance(Core&, Env&, unsigned) {}
+  template <class Env>
+  void SampleRequests(Core&, Env&) {}
 };
 
 template <class Core, class... P>
@@ -34,6 +43,14 @@ struct PeripheralSet : P... {
   void Advance(Core& core, unsigned cycles) { (P::Advance(core, cycles), ...); }
   void SampleRequests(Core& core) { (P::SampleRequests(core), ...); }
   void Written(Core& core, unsigned address) { (P::Written(core, address), ...); }
+  template <class Env>
+  void Advance(Core& core, Env& env, unsigned cycles) {
+    (P::Advance(core, env, cycles), ...);
+  }
+  template <class Env>
+  void SampleRequests(Core& core, Env& env) {
+    (P::SampleRequests(core, env), ...);
+  }
   template <class Unit>
   Unit& Get() {
     return static_cast<Unit&>(*this);

@@ -121,6 +121,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     }
     std::uint64_t& Tackts() { return P->Data.Tackts; }
     std::uint64_t& Instructions() { return P->Data.Instructions; }
+    double Frequency() const { return P->Data.Frequency; }  // the clock in MHz
   };
 
  protected:
