@@ -199,9 +199,20 @@ struct alignas(32) Model {
 
 #if KELP_WIDE
   // The same with 256-bit vectors, for code compiled for them.
+  // v goes to the vector registers while the group is found, and the group's own offset is
+  // added to its row there, which saves a second move from the scalar registers.
   [[KELP_WIDE_TARGET]] unsigned FindWide(uint32_t v) const {
+    const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
     const unsigned g = FindGroup(v);
-    return 32 * g + CountAboveWide(inGroup[g], v - groupBelow[g]);
+    const __m256i base = _mm256_set1_epi32(int(groupBelow[g]));
+    const auto* r = reinterpret_cast<const __m256i*>(inGroup[g]);
+    const __m256i c0 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r), base), vv);
+    const __m256i c1 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 1), base), vv);
+    const __m256i c2 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 2), base), vv);
+    const __m256i c3 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 3), base), vv);
+    // The packs mix the order of the lanes, which a count does not mind.
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
+    return 32 * g + unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
   }
 
   [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
