@@ -189,6 +189,13 @@ struct alignas(32) Model {
     return 32 * g + CountAbove(inGroup[g], v - groupBelow[g]);
   }
 
+  // Update(0): symbol 0 lies above every other, so no sum below a symbol includes it.
+  void UpdateFirst() {
+    ++freq[0];
+    ++total;
+    recip = ~uint64_t(0) / total + 1;
+  }
+
   void Update(unsigned s) {
     UpdateGroups(s >> 5);
     AddToFirst(inGroup[s >> 5], s & 31);
@@ -547,14 +554,22 @@ struct Decoder {
     }
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
     // of the control model, the most frequent symbol there, and is recognised with a
-    // multiplication instead of a second division.
-    const uint32_t zeroStart = m.total - m.freq[0];
-    const unsigned s = offset >= r * zeroStart ? 0 : FindIn(m, offset / r - 1);
-    const uint32_t start = r * (m.Below(s) + 1);
+    // multiplication instead of a second division; its update touches no cumulative sum.
+    const uint32_t zeroStart = r * (m.total - m.freq[0]);
+    unsigned s = 0;
+    uint32_t start;
+    if (offset >= zeroStart) {
+      start = zeroStart;
+      range = r * m.freq[0];
+      m.UpdateFirst();
+    } else {
+      s = FindIn(m, offset / r - 1);
+      start = r * (m.Below(s) + 1);
+      range = r * m.freq[s];
+      UpdateIn(m, s);
+    }
     low += start;
     offset -= start;
-    range = r * m.freq[s];
-    UpdateIn(m, s);
     Normalise();
     return s;
   }
