@@ -153,7 +153,8 @@ struct alignas(32) Model {
   // decoder's path from one symbol to the next, where the division itself would sit.
   uint32_t DivideByTotal(uint32_t x) const { return uint32_t((static_cast<unsigned __int128>(recip) * x) >> 64); }
 
-  void Halve() {
+  // Rare (once the scale outgrows the range), so kept out of the coders' loops.
+  [[gnu::noinline, gnu::cold]] void Halve() {
     for (auto& f : freq) f = (f + 1) >> 1;
     Rebuild();
   }
@@ -169,7 +170,12 @@ struct alignas(32) Model {
       c[j] = (uint64_t(v) - groupBelow[j]) >> 63;
       asm("" : "+r"(c[j]));  // keeps the compiler from chaining the sum through the carry flag
     }
-    return unsigned(((c[0] + c[1]) + (c[2] + c[3])) + ((c[4] + c[5]) + c[6]));
+    uint64_t a = c[0] + c[1], b = c[2] + c[3], d = c[4] + c[5];
+    asm("" : "+r"(a), "+r"(b), "+r"(d));  // and from turning the tree into a chain
+    a += b;
+    d += c[6];
+    asm("" : "+r"(a), "+r"(d));
+    return unsigned(a + d);
   }
 
   void UpdateGroups(unsigned g) {
