@@ -15,8 +15,8 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The decoder has a second build of its model search and update with 256-bit vectors,
-// chosen at run time when the processor has them.
+// The decoder has a second build of its model search and update with 256-bit vectors and a
+// population count, chosen at run time when the processor has them.
 #define KELP_WIDE 1
 #include <immintrin.h>
 #endif
@@ -682,7 +682,7 @@ template <bool Bounded>
 
 const bool gWide = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }();
 #endif
 
