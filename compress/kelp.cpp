@@ -431,9 +431,19 @@ struct State {
     m.Update(s);
   }
 
+  // Code(m, 0): symbol 0 lies at the top of the scale, and its update touches no sum below.
+  void CodeFirst(Model& m) {
+    while (range < m.total) m.Halve();
+    const uint32_t r = m.DivideByTotal(range);
+    low += r * (m.total - m.freq[0]);
+    range = r * m.freq[0];
+    Normalise();
+    m.UpdateFirst();
+  }
+
   void Literals(const uint8_t* data, int from, int to) {
     for (int i = from; i < to; ++i) {
-      Code(control, 0);
+      CodeFirst(control);
       Code(bytes, data[i]);
     }
   }
