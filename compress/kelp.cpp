@@ -422,12 +422,16 @@ struct State {
     }
   }
 
+  template <bool Wide>
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
     low += r * (m.Below(s) + 1);
     range = r * m.freq[s];
     Normalise();
+#if KELP_WIDE
+    if constexpr (Wide) return m.UpdateWide(s);
+#endif
     m.Update(s);
   }
 
@@ -441,17 +445,19 @@ struct State {
     m.UpdateFirst();
   }
 
+  template <bool Wide = false>
   void Literals(const uint8_t* data, int from, int to) {
     for (int i = from; i < to; ++i) {
       CodeFirst(control);
-      Code(bytes, data[i]);
+      Code<Wide>(bytes, data[i]);
     }
   }
 
+  template <bool Wide>
   void CodeMatch(int len, int dist) {
-    Code(control, unsigned(len - 3));
-    Code(bytes, unsigned(dist - 1) & 0xFF);
-    Code(control, unsigned(dist - 1) >> 8);
+    Code<Wide>(control, unsigned(len - 3));
+    Code<Wide>(bytes, unsigned(dist - 1) & 0xFF);
+    Code<Wide>(control, unsigned(dist - 1) >> 8);
   }
 
   void Finish() {
@@ -468,6 +474,7 @@ std::mutex gStateLock;
 // The parse: greedy matches refined by lazy evaluation. Every position from 1 to size - 4
 // may start a match; a match found at p is kept unless the next position offers one at
 // least two bytes longer.
+template <bool Wide>
 void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
   int lit = 0;
   int p = 1;
@@ -501,21 +508,21 @@ void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
     }
     if (takeLast) {
       if (q - p >= kMinMatch) {
-        st.Literals(data, lit, p);
-        st.CodeMatch(q - p, first.dist);
+        st.Literals<Wide>(data, lit, p);
+        st.CodeMatch<Wide>(q - p, first.dist);
         lit = q;
       }
-      st.Literals(data, lit, q);
-      st.CodeMatch(m.len, m.dist);
+      st.Literals<Wide>(data, lit, q);
+      st.CodeMatch<Wide>(m.len, m.dist);
       p = q + m.len;
     } else {
-      st.Literals(data, lit, p);
-      st.CodeMatch(first.len, first.dist);
+      st.Literals<Wide>(data, lit, p);
+      st.CodeMatch<Wide>(first.len, first.dist);
       p += first.len;
     }
     lit = p;
   }
-  st.Literals(data, lit, size);
+  st.Literals<Wide>(data, lit, size);
 }
 
 // Decoder. Bounded: every read and write is checked and a corrupt stream gives -1.
@@ -694,6 +701,11 @@ const bool gWide = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }();
+
+// The encoder with the model updates of the wide decoder.
+[[KELP_WIDE_TARGET, gnu::flatten]] void ParseWide(State& st, MatchFinder& finder, const uint8_t* data, int size) {
+  Parse<true>(st, finder, data, size);
+}
 #endif
 
 template <bool Bounded>
@@ -716,7 +728,12 @@ TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc w
   st.Start();
   MatchFinder finder;
   if (finder.Init(bytes, size)) {
-    Parse(st, finder, bytes, size);
+#if KELP_WIDE
+    if (gWide)
+      ParseWide(st, finder, bytes, size);
+    else
+#endif
+      Parse<false>(st, finder, bytes, size);
   } else {
     // No memory for the index: a literal-only stream still unpacks to the same bytes.
     st.Literals(bytes, 0, size);
