@@ -14,9 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The decoder has a second build of its model search and update with 256-bit vectors and a
-// population count, chosen at run time when the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KELP_BASELINE_ONLY)
+// The coder has a second build of its model search and update with 256-bit vectors and a
+// population count, chosen at run time when the processor has them. (A test builds the
+// library without it, to check the code every other processor runs.)
 #define KELP_WIDE 1
 #include <immintrin.h>
 #endif
