@@ -14,9 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The decoder has a second build of its model search and update with 256-bit vectors,
-// chosen at run time when the processor has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KELP_BASELINE_ONLY)
+// The coder has a second build of its model search and update with 256-bit vectors and a
+// population count, chosen at run time when the processor has them. (A test builds the
+// library without it, to check the code every other processor runs.)
 #define KELP_WIDE 1
 #include <immintrin.h>
 #endif
@@ -40,71 +41,89 @@ alignas(32) constexpr auto kFirstOnes = [] {
   return t;
 }();
 
-// Adds 1 to row[j] for every j < k (row holds 16 values, 16-byte aligned).
+// Adds 1 to row[j] for every j < k (row holds 32 values, 16-byte aligned; k <= 32).
 inline void AddToFirst(uint32_t* row, unsigned k) {
+  const unsigned k0 = std::min(k, 16u), k1 = k - k0;
 #if defined(__SSE2__)
-  const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[k].data());
   auto* r = reinterpret_cast<__m128i*>(row);
-  for (int q = 0; q < 4; ++q) _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones + q)));
+  const auto* ones0 = reinterpret_cast<const __m128i*>(kFirstOnes[k0].data());
+  const auto* ones1 = reinterpret_cast<const __m128i*>(kFirstOnes[k1].data());
+  for (int q = 0; q < 4; ++q) {
+    _mm_store_si128(r + q, _mm_add_epi32(_mm_load_si128(r + q), _mm_load_si128(ones0 + q)));
+    _mm_store_si128(r + 4 + q, _mm_add_epi32(_mm_load_si128(r + 4 + q), _mm_load_si128(ones1 + q)));
+  }
 #else
-  for (int j = 0; j < 16; ++j) row[j] += kFirstOnes[k][j];
+  for (int j = 0; j < 16; ++j) {
+    row[j] += kFirstOnes[k0][j];
+    row[16 + j] += kFirstOnes[k1][j];
+  }
 #endif
 }
 
-// Sums are stored with their top bit flipped, so that signed comparisons order them as
-// unsigned numbers; adding 1 to a stored value adds 1 to the sum it stands for.
+// Sums of the second level are stored with their top bit flipped, so that signed vector
+// comparisons order them as unsigned numbers; adding 1 to a stored value adds 1 to the sum
+// it stands for.
 constexpr uint32_t kFlip = 0x80000000u;
 
-// Number of the 16 sums of row (16-byte aligned, stored flipped, non-increasing) that are
+// Number of the 32 sums of row (16-byte aligned, stored flipped, non-increasing) that are
 // greater than v.
 inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #if defined(__SSE2__)
   const __m128i vv = _mm_set1_epi32(int(v ^ kFlip));
   const auto* r = reinterpret_cast<const __m128i*>(row);
-  const __m128i c0 = _mm_cmpgt_epi32(_mm_load_si128(r + 0), vv);
-  const __m128i c1 = _mm_cmpgt_epi32(_mm_load_si128(r + 1), vv);
-  const __m128i c2 = _mm_cmpgt_epi32(_mm_load_si128(r + 2), vv);
-  const __m128i c3 = _mm_cmpgt_epi32(_mm_load_si128(r + 3), vv);
-  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+  __m128i c[8];
+  for (int q = 0; q < 8; ++q) c[q] = _mm_cmpgt_epi32(_mm_load_si128(r + q), vv);
+  const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+  const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(c[4], c[5]), _mm_packs_epi32(c[6], c[7]));
+  const uint32_t mask = uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16;
   // The values greater than v form a prefix of the row, so the count is the number of
   // trailing ones of the mask: one bit scan, where a population count without a hardware
   // instruction in the baseline instruction set would be a library call.
-  return unsigned(std::countr_zero(~unsigned(_mm_movemask_epi8(bytes))));
+  return unsigned(std::countr_zero(~mask));
 #else
   unsigned n = 0;
-  for (int j = 0; j < 16; ++j) n += (row[j] ^ kFlip) > v;
+  for (int j = 0; j < 32; ++j) n += (row[j] ^ kFlip) > v;
   return n;
 #endif
 }
 
 #if KELP_WIDE
-[[gnu::target("avx2")]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
-  const auto* ones = reinterpret_cast<const __m256i*>(kFirstOnes[k].data());
+#define KELP_WIDE_TARGET gnu::target("avx2,popcnt")
+
+[[KELP_WIDE_TARGET]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
+  const unsigned k0 = std::min(k, 16u), k1 = k - k0;
+  const auto* ones0 = reinterpret_cast<const __m256i*>(kFirstOnes[k0].data());
+  const auto* ones1 = reinterpret_cast<const __m256i*>(kFirstOnes[k1].data());
   auto* r = reinterpret_cast<__m256i*>(row);
-  _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones)));
-  _mm256_store_si256(r + 1, _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones + 1)));
+  _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones0)));
+  _mm256_store_si256(r + 1, _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones0 + 1)));
+  _mm256_store_si256(r + 2, _mm256_add_epi32(_mm256_load_si256(r + 2), _mm256_load_si256(ones1)));
+  _mm256_store_si256(r + 3, _mm256_add_epi32(_mm256_load_si256(r + 3), _mm256_load_si256(ones1 + 1)));
 }
 
-[[gnu::target("avx2")]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
+[[KELP_WIDE_TARGET]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
   const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
   const auto* r = reinterpret_cast<const __m256i*>(row);
   const __m256i c0 = _mm256_cmpgt_epi32(_mm256_load_si256(r), vv);
   const __m256i c1 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 1), vv);
-  const unsigned mask = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(c0))) |
-                        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(c1))) << 8;
-  return unsigned(std::countr_zero(~mask));
+  const __m256i c2 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 2), vv);
+  const __m256i c3 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 3), vv);
+  // The packs mix the order of the lanes, which a count does not mind.
+  const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
+  return unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
 }
 #endif
 
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
 // cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
-// [0, 1) is nobody's. below(s) is kept in two levels over 16 groups of 16 symbols, so that it
-// is read in one step, found for a point of the scale with two 16-wide comparisons, and
-// updated with a few vector additions.
+// [0, 1) is nobody's. below(s) is kept in two levels over 8 groups of 32 symbols, so that it
+// is read in one step and updated with a few additions. A point of the scale is found in
+// its group with seven scalar comparisons, which take a few cycles where a vector search
+// would wait twice for moves between the register files, and then within the group with
+// one 32-wide vector comparison.
 struct alignas(32) Model {
-  // Both levels are stored flipped (see kFlip).
-  uint32_t groupBelow[16];   // sum of freq over the groups after group g
-  uint32_t inGroup[16][16];  // sum of freq[16g + j] over j > i, within group g
+  uint32_t inGroup[8][32];             // sum of freq[32g + j] over j > i, within group g (stored flipped)
+  alignas(32) uint32_t groupBelow[8];  // sum of freq over the groups after group g (groupBelow[7] = 0)
   uint32_t freq[256];
   uint32_t total;  // 1 + the sum of all freq
   uint64_t recip;  // 2^64 / total rounded up: turns the division by total into a multiplication
@@ -117,12 +136,12 @@ struct alignas(32) Model {
 
   void Rebuild() {
     uint32_t after = 0;
-    for (int g = 15; g >= 0; --g) {
-      groupBelow[g] = after ^ kFlip;
+    for (int g = 7; g >= 0; --g) {
+      groupBelow[g] = after;
       uint32_t inside = 0;
-      for (int i = 15; i >= 0; --i) {
+      for (int i = 31; i >= 0; --i) {
         inGroup[g][i] = inside ^ kFlip;
-        inside += freq[16 * g + i];
+        inside += freq[32 * g + i];
       }
       after += inside;
     }
@@ -135,23 +154,58 @@ struct alignas(32) Model {
   // decoder's path from one symbol to the next, where the division itself would sit.
   uint32_t DivideByTotal(uint32_t x) const { return uint32_t((static_cast<unsigned __int128>(recip) * x) >> 64); }
 
-  void Halve() {
+  // Rare (once the scale outgrows the range), so kept out of the coders' loops.
+  [[gnu::noinline, gnu::cold]] void Halve() {
     for (auto& f : freq) f = (f + 1) >> 1;
     Rebuild();
   }
 
-  // Two flipped values add up to the plain sum (each flip adds 2^31 modulo 2^32).
-  uint32_t Below(unsigned s) const { return groupBelow[s >> 4] + inGroup[s >> 4][s & 15]; }
+  uint32_t Below(unsigned s) const { return groupBelow[s >> 5] + (inGroup[s >> 5][s & 31] ^ kFlip); }
+
+  // The group whose symbols' intervals hold 1 + v: the number of groups lying wholly above v.
+  // The seven comparisons are independent and summed as a tree: the borrow of v - below in
+  // 64 bits is 1 exactly when below > v.
+  unsigned FindGroup(uint32_t v) const {
+    uint64_t c[7];
+    for (int j = 0; j < 7; ++j) {
+      c[j] = (uint64_t(v) - groupBelow[j]) >> 63;
+      asm("" : "+r"(c[j]));  // keeps the compiler from chaining the sum through the carry flag
+    }
+    uint64_t a = c[0] + c[1], b = c[2] + c[3], d = c[4] + c[5];
+    asm("" : "+r"(a), "+r"(b), "+r"(d));  // and from turning the tree into a chain
+    a += b;
+    d += c[6];
+    asm("" : "+r"(a), "+r"(d));
+    return unsigned(a + d);
+  }
+
+  void UpdateGroups(unsigned g) {
+#if defined(__SSE2__)
+    auto* r = reinterpret_cast<__m128i*>(groupBelow);
+    const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[g].data());
+    _mm_store_si128(r, _mm_add_epi32(_mm_load_si128(r), _mm_load_si128(ones)));
+    _mm_store_si128(r + 1, _mm_add_epi32(_mm_load_si128(r + 1), _mm_load_si128(ones + 1)));
+#else
+    for (unsigned j = 0; j < 7; ++j) groupBelow[j] += j < g;
+#endif
+  }
 
   // The symbol whose interval holds 1 + v, for v < total - 1.
   unsigned Find(uint32_t v) const {
-    const unsigned g = CountAbove(groupBelow, v);
-    return 16 * g + CountAbove(inGroup[g], v - (groupBelow[g] ^ kFlip));
+    const unsigned g = FindGroup(v);
+    return 32 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+  }
+
+  // Update(0): symbol 0 lies above every other, so no sum below a symbol includes it.
+  void UpdateFirst() {
+    ++freq[0];
+    ++total;
+    recip = ~uint64_t(0) / total + 1;
   }
 
   void Update(unsigned s) {
-    AddToFirst(groupBelow, s >> 4);
-    AddToFirst(inGroup[s >> 4], s & 15);
+    UpdateGroups(s >> 5);
+    AddToFirst(inGroup[s >> 5], s & 31);
     ++freq[s];
     ++total;
     recip = ~uint64_t(0) / total + 1;
@@ -159,14 +213,25 @@ struct alignas(32) Model {
 
 #if KELP_WIDE
   // The same with 256-bit vectors, for code compiled for them.
-  [[gnu::target("avx2")]] unsigned FindWide(uint32_t v) const {
-    const unsigned g = CountAboveWide(groupBelow, v);
-    return 16 * g + CountAboveWide(inGroup[g], v - (groupBelow[g] ^ kFlip));
+  // v goes to the vector registers while the group is found, and the group's own offset is
+  // added to its row there, which saves a second move from the scalar registers.
+  [[KELP_WIDE_TARGET]] unsigned FindWide(uint32_t v) const {
+    const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
+    const unsigned g = FindGroup(v);
+    const __m256i base = _mm256_set1_epi32(int(groupBelow[g]));
+    const auto* r = reinterpret_cast<const __m256i*>(inGroup[g]);
+    const __m256i c0 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r), base), vv);
+    const __m256i c1 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 1), base), vv);
+    const __m256i c2 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 2), base), vv);
+    const __m256i c3 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 3), base), vv);
+    // The packs mix the order of the lanes, which a count does not mind.
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
+    return 32 * g + unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
   }
 
-  [[gnu::target("avx2")]] void UpdateWide(unsigned s) {
-    AddToFirstWide(groupBelow, s >> 4);
-    AddToFirstWide(inGroup[s >> 4], s & 15);
+  [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
+    UpdateGroups(s >> 5);
+    AddToFirstWide(inGroup[s >> 5], s & 31);
     ++freq[s];
     ++total;
     recip = ~uint64_t(0) / total + 1;
@@ -358,26 +423,42 @@ struct State {
     }
   }
 
+  template <bool Wide>
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
     low += r * (m.Below(s) + 1);
     range = r * m.freq[s];
     Normalise();
+#if KELP_WIDE
+    if constexpr (Wide) return m.UpdateWide(s);
+#endif
     m.Update(s);
   }
 
+  // Code(m, 0): symbol 0 lies at the top of the scale, and its update touches no sum below.
+  void CodeFirst(Model& m) {
+    while (range < m.total) m.Halve();
+    const uint32_t r = m.DivideByTotal(range);
+    low += r * (m.total - m.freq[0]);
+    range = r * m.freq[0];
+    Normalise();
+    m.UpdateFirst();
+  }
+
+  template <bool Wide = false>
   void Literals(const uint8_t* data, int from, int to) {
     for (int i = from; i < to; ++i) {
-      Code(control, 0);
-      Code(bytes, data[i]);
+      CodeFirst(control);
+      Code<Wide>(bytes, data[i]);
     }
   }
 
+  template <bool Wide>
   void CodeMatch(int len, int dist) {
-    Code(control, unsigned(len - 3));
-    Code(bytes, unsigned(dist - 1) & 0xFF);
-    Code(control, unsigned(dist - 1) >> 8);
+    Code<Wide>(control, unsigned(len - 3));
+    Code<Wide>(bytes, unsigned(dist - 1) & 0xFF);
+    Code<Wide>(control, unsigned(dist - 1) >> 8);
   }
 
   void Finish() {
@@ -394,6 +475,7 @@ std::mutex gStateLock;
 // The parse: greedy matches refined by lazy evaluation. Every position from 1 to size - 4
 // may start a match; a match found at p is kept unless the next position offers one at
 // least two bytes longer.
+template <bool Wide>
 void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
   int lit = 0;
   int p = 1;
@@ -427,21 +509,21 @@ void Parse(State& st, MatchFinder& finder, const uint8_t* data, int size) {
     }
     if (takeLast) {
       if (q - p >= kMinMatch) {
-        st.Literals(data, lit, p);
-        st.CodeMatch(q - p, first.dist);
+        st.Literals<Wide>(data, lit, p);
+        st.CodeMatch<Wide>(q - p, first.dist);
         lit = q;
       }
-      st.Literals(data, lit, q);
-      st.CodeMatch(m.len, m.dist);
+      st.Literals<Wide>(data, lit, q);
+      st.CodeMatch<Wide>(m.len, m.dist);
       p = q + m.len;
     } else {
-      st.Literals(data, lit, p);
-      st.CodeMatch(first.len, first.dist);
+      st.Literals<Wide>(data, lit, p);
+      st.CodeMatch<Wide>(first.len, first.dist);
       p += first.len;
     }
     lit = p;
   }
-  st.Literals(data, lit, size);
+  st.Literals<Wide>(data, lit, size);
 }
 
 // Decoder. Bounded: every read and write is checked and a corrupt stream gives -1.
@@ -454,7 +536,7 @@ struct Decoder {
   const uint8_t* inEnd;
   uint32_t low = 0;
   uint32_t range = 0xFFFFFFFFu;
-  uint32_t code = 0;
+  uint32_t offset = 0;  // the code register minus low, the only form in which it is used
   bool bad = false;
 
   uint8_t Next() {
@@ -486,7 +568,7 @@ struct Decoder {
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
-    const uint32_t offset = code - low;  // the symbol is the one whose interval holds offset / r
+    // offset = code - low: the symbol is the one whose interval holds offset / r
     if constexpr (Bounded) {
       // Below every symbol, or above all of them (r * total <= range, so no overflow).
       if (offset < r || offset >= r * m.total) {
@@ -496,32 +578,45 @@ struct Decoder {
     }
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
     // of the control model, the most frequent symbol there, and is recognised with a
-    // multiplication instead of a second division.
-    const uint32_t zeroStart = m.total - m.freq[0];
-    const unsigned s = offset >= r * zeroStart ? 0 : FindIn(m, offset / r - 1);
-    const uint32_t below = m.Below(s);
-    low += r * (below + 1);
-    range = r * m.freq[s];
-    UpdateIn(m, s);
+    // multiplication instead of a second division; its update touches no cumulative sum.
+    const uint32_t zeroStart = r * (m.total - m.freq[0]);
+    unsigned s = 0;
+    uint32_t start;
+    if (offset >= zeroStart) {
+      start = zeroStart;
+      range = r * m.freq[0];
+      m.UpdateFirst();
+    } else {
+      s = FindIn(m, offset / r - 1);
+      start = r * (m.Below(s) + 1);
+      range = r * m.freq[s];
+      UpdateIn(m, s);
+    }
+    low += start;
+    offset -= start;
+    Normalise();
+    return s;
+  }
+
+  [[gnu::always_inline]] void Normalise() {
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;
         range = (0u - low) & (kBottom - 1);
       }
-      code = (code << 8) | Next();
+      offset = (offset << 8) | Next();
       range <<= 8;
       low <<= 8;
     }
-    return s;
   }
 
   // The length the stream unpacks to, without writing it: -1 when it is corrupt, ends early,
   // has bytes left over or would unpack to more than limit bytes. The symbols never depend
   // on the bytes unpacked, only on the positions, so no output is needed to follow them.
   int Measure(int limit) {
-    for (int i = 0; i < 4; ++i) code = (code << 8) | Next();
+    for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
     int pos = 0;
-    while (!bad && code != low) {
+    while (!bad && offset != 0) {
       const unsigned s = Decode(control);
       if (s == 0) {
         Decode(bytes);
@@ -541,9 +636,9 @@ struct Decoder {
 
   // Result: bytes written, or -1 (bounded only).
   int Run(uint8_t* out, int outSize) {
-    for (int i = 0; i < 4; ++i) code = (code << 8) | Next();
+    for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
     int pos = 0;
-    while (!bad && code != low) {
+    while (!bad && offset != 0) {
       const unsigned s = Decode(control);
       if (s == 0) {
         const unsigned b = Decode(bytes);
@@ -597,16 +692,21 @@ struct Decoder {
 #if KELP_WIDE
 // The decoder compiled for 256-bit vectors, with the model's search and update inlined.
 template <bool Bounded>
-[[gnu::target("avx2"), gnu::flatten]] int RunWide(Model& control, Model& bytes, const uint8_t* in, const uint8_t* inEnd,
-                                                  uint8_t* out, int outSize) {
+[[KELP_WIDE_TARGET, gnu::flatten]] int RunWide(Model& control, Model& bytes, const uint8_t* in, const uint8_t* inEnd,
+                                               uint8_t* out, int outSize) {
   Decoder<Bounded, true> dec{control, bytes, in, inEnd};
   return dec.Run(out, outSize);
 }
 
 const bool gWide = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }();
+
+// The encoder with the model updates of the wide decoder.
+[[KELP_WIDE_TARGET, gnu::flatten]] void ParseWide(State& st, MatchFinder& finder, const uint8_t* data, int size) {
+  Parse<true>(st, finder, data, size);
+}
 #endif
 
 template <bool Bounded>
@@ -629,7 +729,12 @@ TARLIN_EXTERN_C int KelpCompressData(const void* data, int size, KelpWriteProc w
   st.Start();
   MatchFinder finder;
   if (finder.Init(bytes, size)) {
-    Parse(st, finder, bytes, size);
+#if KELP_WIDE
+    if (gWide)
+      ParseWide(st, finder, bytes, size);
+    else
+#endif
+      Parse<false>(st, finder, bytes, size);
   } else {
     // No memory for the index: a literal-only stream still unpacks to the same bytes.
     st.Literals(bytes, 0, size);

@@ -373,6 +373,66 @@ TEST(KelpBounded, AgreesWithPlainReader) {
   }
 }
 
+// The library's models (sums kept in groups of symbols, a shortcut for symbol 0) against the
+// plain model of the reference coder, at their edges: the first and last symbol of each
+// group, symbol 0 and symbol 255 (the top and the bottom of the scale), one symbol repeated
+// until its model has been halved many times, and inputs from empty to random.
+TEST(KelpStream, ModelEdgesAgreeWithPlainModel) {
+  const uint8_t edges[] = {0, 1, 31, 32, 63, 64, 127, 128, 223, 224, 254, 255};
+  auto repeated = [](std::initializer_list<uint8_t> bytes, int times) {
+    std::vector<Command> c;
+    for (uint8_t b : bytes)
+      for (int i = 0; i < times; ++i) c.push_back(Lit(b));
+    return c;
+  };
+  std::vector<Command> cycling;
+  for (int i = 0; i < 60000; ++i) cycling.push_back(Lit(edges[i % std::size(edges)]));
+  std::vector<Command> copies{Lit(1), Lit(2), Lit(3), Lit(4)};
+  int produced = 4;
+  for (int len = 4; len <= 258; ++len) {
+    for (int dist : {1, 2, 256, 257, 8192, 8193, 65535, 65536}) {
+      if (dist > produced) continue;
+      copies.push_back(Copy(len, dist));
+      produced += len;
+    }
+  }
+  const struct {
+    const char* name;
+    std::vector<Command> commands;
+  } streams[] = {
+      {"symbol 0 only, halved many times", repeated({0}, 300000)},
+      {"symbol 255 only, halved many times", repeated({255}, 300000)},
+      {"each group's last symbol in turn", repeated({31, 63, 95, 127, 159, 191, 223, 255}, 40000)},
+      {"each group's first symbol in turn", repeated({32, 64, 96, 128, 160, 192, 224, 0}, 40000)},
+      {"group edges cycling", cycling},
+      {"every length at edge distances", copies},
+  };
+  for (const auto& c : streams) {
+    SCOPED_TRACE(c.name);
+    Bytes expected;
+    ASSERT_TRUE(Replay(c.commands, expected));
+    ExpectRoundTrip(expected, kelptest::EncodeCommands(c.commands));
+  }
+
+  const struct {
+    const char* name;
+    Bytes input;
+  } inputs[] = {
+      {"empty", {}},
+      {"one byte 00", {0x00}},
+      {"one byte FF", {0xFF}},
+      {"all equal", Bytes(200000, 0xFF)},
+      {"random", Random(100000, 17)},
+      {"random, skewed to few symbols", Random(200000, 18, 3)},
+  };
+  for (const auto& c : inputs) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = Compress(c.input);
+    EXPECT_TRUE(stream == kelptest::ReferenceCompress(c.input));
+    ExpectRoundTrip(c.input, stream);
+  }
+}
+
 // Threads take turns on the library's state: each gets the stream it would get alone.
 TEST(KelpLibrary, ThreadsTakeTurns) {
   static thread_local Bytes mine;
