@@ -196,9 +196,10 @@ class CDevicesTree final : public IDevicesTree {
   void SetSwitchEveryInstruction(bool value) { FSwitchEveryInstruction = value; }
   bool GetSwitchEveryInstruction() const { return FSwitchEveryInstruction; }
   // Whether processors that keep a run window may run inside it without their hook (see
-  // CProcessor::BeforeExecute). Off for a trace that needs every hook call.
+  // CProcessor::BeforeExecute). Off for a trace that needs every hook call. Without the
+  // heap nobody follows the time: the window is an untimed one.
   void SetRunWindows(bool value) { FRunWindows = value; }
-  bool GetWindowsAllowed() const { return FHeapActive && FRunWindows && !FSwitchEveryInstruction; }
+  bool GetWindowsAllowed() const { return FRunWindows && !FSwitchEveryInstruction; }
   CProcessor* GetDebugged() const { return FDebugged; }
   CProcessor* GetShown() const { return FShown; }
   bool GetRunning() const { return FRunning.load(); }

@@ -139,11 +139,25 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
     FWindow->Until = -std::numeric_limits<double>::infinity();
     FWindow->Closed.store(0);
     FWindow->Time = &Time;
+    void* stops = nullptr;
+    if (FProcessor->Processor->QueryData(&IID_RunWindowStops, &stops) == S_OK) {
+      FProcessor->Processor->Release();
+      FWindowStops = stops == static_cast<void*>(FWindow);
+    }
+  }
+  if (FWindowStops) {
+    FWindow->Untimed = 0;
+    FWindow->StopMap = nullptr;
+    FStopMap.assign(StopMapBits / 64, 0);
   }
 }
 
 CProcessor::~CProcessor() {
   if (FWindow) FWindow->Time = nullptr;
+  if (FWindowStops) {
+    FWindow->Untimed = 0;
+    FWindow->StopMap = nullptr;
+  }
   while (!FLibraries.empty()) {
     IOutsideLibrary* lib = FLibraries.front();
     lib->DisConnect();
@@ -409,7 +423,10 @@ void CProcessor::ProcessAnimate() {
 
 bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
   CDevicesTree* const tree = FEngine;
-  if (FWindow) FWindow->Until = -std::numeric_limits<double>::infinity();
+  if (FWindow) {
+    FWindow->Until = -std::numeric_limits<double>::infinity();
+    if (FWindowStops) FWindow->Untimed = 0;
+  }
   if (tree && tree->GetStopFlag()) return true;
   if (kind != cpu::KindRunEntry) [[likely]] {
     if (FUpdateAfterExecute && GetHasViews()) [[unlikely]]
@@ -433,29 +450,41 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
   if (!FUpdateLibraries.empty()) [[unlikely]]
     return CheckBreakpoints(nullptr);
   CBreakTable::CEntry entry = nullptr;
-  if (!FBreaks.Empty() && (entry = FBreaks.Find(ReadIP(), FCursor)) != nullptr) return CheckBreakpoints(entry);
-  // No break item here: whatever the run number, nothing stops.
-  FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
-  if (!FPolledLinks.Empty())
-    ProcessLinks();
-  else if (FWindow && tree && FBreaks.Empty())  // with breakpoints no window opens
-    OpenWindow(tree);
+  if (!FBreaks.Empty() && (entry = FBreaks.Find(ReadIP(), FCursor)) != nullptr) {
+    if (CheckBreakpoints(entry)) return true;
+  } else {
+    // No break item here: whatever the run number, nothing stops.
+    FLastRunNumber.store(tree ? tree->GetRunNumber() : 0, std::memory_order_relaxed);
+    if (!FPolledLinks.Empty()) {
+      ProcessLinks();
+      return false;
+    }
+  }
+  if (FWindow && tree) OpenWindow(tree);
   return false;
 }
 
 // Until the time reaches the point where the hook would re-sort the schedule (or, stepped
 // for the catch-up, give the turn back), and while nothing else of the hook has work (no
-// breakpoints, per-step views or polled links, a free run without target or a catch-up
-// step), the model may go on without calling it: it adds the times itself.
+// per-step views or polled links, a free run or a catch-up step), the model may go on
+// without calling it: it adds the times itself. Breakpoints and a run-to target leave it
+// open where the model looks at the stop map: it calls the hook at their addresses. Without
+// the heap nobody follows the time and the window stays open until something closes it.
 void CProcessor::OpenWindow(CDevicesTree* tree) {
   const bool debugged = this == tree->GetDebugged();
-  const double until = debugged ? tree->GetFreeUntil() : tree->GetStepUntil();
+  const bool timed = tree->GetHeapActive();
+  if (!timed && !FWindowStops) return;
+  const double until = !timed     ? std::numeric_limits<double>::infinity()
+                       : debugged ? tree->GetFreeUntil()
+                                  : tree->GetStepUntil();
   if (!(Time < until)) return;  // another participant is due at once: nothing to open
-  if (debugged ? FStepMode != smRun || FGranularity == sgTarget : FStepMode != smBatch) return;
-  if (WindowMayOpen(tree)) FWindow->Until = until;
+  if (debugged ? FStepMode != smRun : FStepMode != smBatch) return;
+  if (!WindowMayOpen(tree, debugged && FGranularity == sgTarget)) return;
+  FWindow->Until = until;
+  if (FWindowStops) FWindow->Untimed = timed ? 0 : 1;
 }
 
-bool CProcessor::WindowMayOpen(CDevicesTree* tree) {
+bool CProcessor::WindowMayOpen(CDevicesTree* tree, bool target) {
   if (!tree->GetWindowsAllowed() || (FUpdateAfterExecute && GetHasViews()) || !FPolledLinks.Empty() ||
       !FUpdateLibraries.empty())
     return false;
@@ -463,17 +492,54 @@ bool CProcessor::WindowMayOpen(CDevicesTree* tree) {
   // Only a set flag is cleared (a locked exchange on every switch costs more than the
   // switch's other work); an unset one read here is one no store can be lost from.
   if (FWindow->Closed.load(std::memory_order_acquire) != 0) FWindow->Closed.exchange(0, std::memory_order_acq_rel);
-  return FBreaks.Empty();
+  return PrepareStops(target);
+}
+
+// The window's stop map: null while the hook has no address to look at; otherwise one bit
+// for each breakpoint's and the target's address (their low bits: a bit shared with
+// another address only costs a hook call there). False when there are such addresses but
+// the model cannot look at them.
+bool CProcessor::PrepareStops(bool target) {
+  if (!target && FBreaks.Empty()) {
+    if (FWindowStops) FWindow->StopMap = nullptr;
+    return true;
+  }
+  dev::CResourceData* const ip = FIPRegister;
+  if (!FWindowStops || !ip || !ip->ReadValue || ip->BeforeRead) return false;
+  // The low bits of the address as ReadIP gives it.
+  const std::uint32_t mask =
+      (ip->TotalBits >= 16 ? 0xFFFFu : (1u << ip->TotalBits) - 1) & (ip->Size >= 2 ? 0xFFFFu : 0xFFu);
+  const std::uint32_t generation = FBreaks.Generation();  // before the walk: a later change is seen next time
+  const std::int64_t stopTarget = target ? std::int64_t{FTargetAddress} : -1;
+  if (generation != FStopGeneration || stopTarget != FStopTarget || mask != FStopMask) {
+    std::fill(FStopMap.begin(), FStopMap.end(), 0);
+    const auto mark = [this, mask](std::uint32_t address) {
+      address &= mask;
+      FStopMap[address >> 6] |= std::uint64_t{1} << (address & 63);
+    };
+    FBreaks.ForEach(mark);
+    if (target) mark(FTargetAddress);
+    FStopGeneration = generation;
+    FStopTarget = stopTarget;
+    FStopMask = mask;
+  }
+  FWindow->StopAddress = ip->ReadValue;
+  FWindow->StopWide = ip->Size >= 2 ? 1 : 0;
+  FWindow->StopMask = mask;
+  FWindow->StopMap = FStopMap.data();
+  return true;
 }
 
 bool CProcessor::StepInWindow(bool resort) {
   CDevicesTree* const tree = FEngine;
-  if (!FWindow || !tree || !WindowMayOpen(tree)) return false;
+  // The window's own runs look at no stop map: only without breakpoints.
+  if (!FWindow || !tree || !WindowMayOpen(tree, false) || !FBreaks.Empty()) return false;
   FStepMode = smBatch;
   FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
   const double until = tree->GetStepUntil();
   FWindow->Until = until;
   FProcessor->BeforeExecute = static_cast<cpu::IBeforeExecute*>(this);  // the model looks at its window only then
+  if (FWindowStops) FWindow->Untimed = 0;
   FWindow->Runner->RunWindow();
   if (FBeforeExecuteCount == 0) FProcessor->BeforeExecute = nullptr;
   FWindow->Until = -std::numeric_limits<double>::infinity();

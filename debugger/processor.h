@@ -64,6 +64,14 @@ class CBreakTable {
     return Leaf(static_cast<const CNode*>(cursor.Leaf), address);
   }
   bool Empty() const noexcept { return FRoot.load(std::memory_order_acquire) == nullptr; }
+  // Changes with every change of the table; read it before a walk that must see them.
+  std::uint32_t Generation() const noexcept { return FGeneration.load(std::memory_order_acquire); }
+  // Calls f(address) for every entry (also while entries are added and removed: each is
+  // seen or not).
+  template <class F>
+  void ForEach(F&& f) const {
+    Walk(FRoot.load(std::memory_order_acquire), 0, 0, f);
+  }
   // False when the address has an entry already.
   bool Add(std::uint32_t address, CEntry entry);
   // The removed entry, or null when there was none.
@@ -84,6 +92,18 @@ class CBreakTable {
     }
   };
   static void FreeTree(CNode* node, int level);
+  template <class F>
+  static void Walk(const CNode* node, int level, std::uint32_t high, F& f) {
+    if (!node) return;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      void* p = node->P[i].load(std::memory_order_acquire);
+      if (!p) continue;
+      if (level == 3)
+        f((high << 8) | i);
+      else
+        Walk(static_cast<const CNode*>(p), level + 1, (high << 8) | i, f);
+    }
+  }
   const CNode* FindLeaf(std::uint32_t address) const noexcept {
     const CNode* n = FRoot.load(std::memory_order_acquire);
     if (!n) return nullptr;
@@ -351,7 +371,18 @@ class CProcessor : public CProcessorBase {
   // thread when the breakpoints change.
   cpu::CRunWindow* FWindow = nullptr;
   void OpenWindow(CDevicesTree* tree);
-  bool WindowMayOpen(CDevicesTree* tree);
+  bool WindowMayOpen(CDevicesTree* tree, bool target);
+  // The model also honours the window's stop map and untimed windows (IID_RunWindowStops).
+  bool FWindowStops = false;
+  // One bit per value of the instruction pointer's low bits (StopMask) where the hook has
+  // work inside a window: the breakpoints and the run-to target. Built on the worker when
+  // the table or the target changed since (FStopGeneration, FStopTarget).
+  static constexpr std::uint32_t StopMapBits = 0x10000;
+  std::vector<std::uint64_t> FStopMap;
+  std::uint32_t FStopGeneration = ~0u;
+  std::int64_t FStopTarget = -1;  // the target address marked, -1 none
+  std::uint32_t FStopMask = 0;
+  bool PrepareStops(bool target);
 
  public:
   // A catch-up step through the model's run window: what Execute does while the hook

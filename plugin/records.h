@@ -137,11 +137,29 @@ struct CProcessorData : dev::CDeviceData {
 // only when its hook would do nothing but that sum. Runner runs the processor inside the
 // window without any hook call (IRunWindow). A processor without the record is driven
 // through the hook at every instruction.
+//
+// A processor that also answers IID_RunWindowStops honours the fields after Closed, which
+// the host writes on the simulation thread whenever it opens the window (a processor
+// without them is never asked about them):
+// - StopMap: null, or one bit per value of (instruction pointer AND StopMask), 64 to a
+//   word: before an instruction whose bit is set the hook is called even inside the
+//   window, since a breakpoint or a run-to target may stop it there (a bit may be set for
+//   an address where nothing stops: the hook decides). The instruction pointer is read
+//   from StopAddress as the host reads it, two bytes when StopWide is 1, else one.
+// - Untimed 1: an open window whose time nobody follows: the processor adds nothing to
+//   *Time and goes on while Untimed stays 1 (the host clears it at its next hook call),
+//   Closed is 0 and no stop was asked.
+// Runner's runs look at neither; the host never sets Untimed for them.
 struct CRunWindow {
   IRunWindow* Runner;                // self
   double* Time;                      // the host's simulated time of this processor; nullptr: never open
   double Until;                      // written by the host on the simulation thread
   std::atomic<std::uint8_t> Closed;  // set from any thread: call the hook before the next instruction
+  std::uint8_t Untimed;
+  std::uint8_t StopWide;
+  std::uint32_t StopMask;
+  const void* StopAddress;
+  const std::uint64_t* StopMap;
 };
 
 struct CMemoryData : dev::CResourceData {
@@ -256,7 +274,12 @@ static_assert(sizeof(cpu::CProcessorData) == 184);
 static_assert(offsetof(cpu::CRunWindow, Time) == 8);
 static_assert(offsetof(cpu::CRunWindow, Until) == 16);
 static_assert(offsetof(cpu::CRunWindow, Closed) == 24);
-static_assert(sizeof(cpu::CRunWindow) == 32);
+static_assert(offsetof(cpu::CRunWindow, Untimed) == 25);
+static_assert(offsetof(cpu::CRunWindow, StopWide) == 26);
+static_assert(offsetof(cpu::CRunWindow, StopMask) == 28);
+static_assert(offsetof(cpu::CRunWindow, StopAddress) == 32);
+static_assert(offsetof(cpu::CRunWindow, StopMap) == 40);
+static_assert(sizeof(cpu::CRunWindow) == 48);
 
 static_assert(offsetof(win::CDeviceViewsData, DeviceViews) == 160);
 static_assert(offsetof(win::CDeviceViewsData, ViewsCount) == 168);

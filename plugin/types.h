@@ -50,6 +50,10 @@ inline constexpr GUID IID_DeviceViewsData = {
     0xBFE87444, 0x6020, 0x11D5, {0x96, 0xD6, 0xAC, 0x95, 0xBE, 0xEF, 0xD4, 0x5A}};
 // Ours, optional: a processor that answers QueryData with it keeps a cpu::CRunWindow.
 inline constexpr GUID IID_RunWindow = {0x5E7A1C20, 0x4B19, 0x4C6E, {0x9D, 0x31, 0x7A, 0x0B, 0x52, 0xE4, 0x18, 0xC3}};
+// Ours, optional: a processor that answers QueryData with it (the same cpu::CRunWindow as
+// for IID_RunWindow) also honours the record's stop map and untimed windows.
+inline constexpr GUID IID_RunWindowStops = {
+    0x5E7A1C21, 0x4B19, 0x4C6E, {0x9D, 0x31, 0x7A, 0x0B, 0x52, 0xE4, 0x18, 0xC3}};
 
 // A 10-byte extended-precision real (1 sign bit, 15 exponent bits with bias 16383,
 // 64 mantissa bits with an explicit integer bit), stored little-endian. It is kept as

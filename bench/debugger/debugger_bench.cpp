@@ -1,8 +1,9 @@
 // Instructions per second of a processor run by the simulation engine through its
 // commands: a free run without the hook, a free run with the hook installed and no
 // breakpoints, with 100 breakpoints that are never reached (in the same leaf of the table
-// as the running code), and with a second processor and a stepping device linked to the
-// first on the schedule. Processors: the 8051 model (NOP loop) and the toy core (NOPs of
+// as the running code), the ratios of those to the free run measured side by side
+// (HookCostRatios, with 10, 100 and 1000 breakpoints), and with a second processor and a
+// stepping device linked to the first on the schedule. Processors: the 8051 model (NOP loop) and the toy core (NOPs of
 // one cycle, the cheapest instruction there is, so the hook's cost shows most).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -172,6 +173,50 @@ void Hook100Breakpoints(benchmark::State& state, CModel m) {
   Measure(state, d);
 }
 
+// The costs of the hook side by side in one run: the same desktop runs freely, with the
+// hook installed and no breakpoints, and with 10, 100 and 1000 breakpoints that are never
+// reached, in turn, several rounds; each figure is the best round's rate over the best
+// free rate, so that a shared machine's load changes the ratios little.
+void HookCostRatios(benchmark::State& state, CModel m) {
+  Desktop d(m.Plugin, {{"A", m.Type}}, {}, m.Program);
+  CProcessor& a = d.A();
+  const auto rate = [&] {
+    const std::uint64_t before = a.GetInstructions();
+    const double cpu = ProcessSeconds();
+    d.Debugger.Tree->Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    d.Debugger.Tree->Stop();
+    d.Debugger.Tree->WaitForStop();
+    return static_cast<double>(a.GetInstructions() - before) / (ProcessSeconds() - cpu) / 1e6;
+  };
+  const auto breakpoints = [&](unsigned count) {
+    for (unsigned i = 0; i < count; ++i) a.SetBreakpoint(a.GetCodeMemory(), 0, m.FirstBreak + 2 * i);
+  };
+  const auto clear = [&](unsigned count) {
+    for (unsigned i = 0; i < count; ++i) a.ReSetBreakpoint(a.GetCodeMemory(), 0, m.FirstBreak + 2 * i);
+  };
+  const unsigned counts[] = {10, 100, 1000};
+  double free = 0, hook = 0, best[3] = {0, 0, 0};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    free = std::max(free, rate());
+    a.SetBeforeExecute();
+    hook = std::max(hook, rate());
+    a.ReSetBeforeExecute();
+    for (int i = 0; i < 3; ++i) {
+      breakpoints(counts[i]);
+      best[i] = std::max(best[i], rate());
+      clear(counts[i]);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["free_MIPS"] = benchmark::Counter(free);
+  state.counters["hook_per_free"] = benchmark::Counter(hook / free);
+  state.counters["bp10_per_free"] = benchmark::Counter(best[0] / free);
+  state.counters["bp100_per_free"] = benchmark::Counter(best[1] / free);
+  state.counters["bp1000_per_free"] = benchmark::Counter(best[2] / free);
+}
+
 // The same desktops with the scheduler's shortcuts off: every switch through the re-sort
 // and the catch-up, one instruction per step call, the hook at every instruction (the
 // figures before the shortcuts and the run windows).
@@ -259,6 +304,7 @@ void CoSimulationRatios(benchmark::State& state, CModel m) {
 ENGINE_BENCH(FreeRun, Cpu8051);
 ENGINE_BENCH(HookNoBreakpoints, Cpu8051);
 ENGINE_BENCH(Hook100Breakpoints, Cpu8051);
+ENGINE_BENCH(HookCostRatios, Cpu8051);
 SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Cpu8051);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Cpu8051);
 SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Cpu8051);
@@ -267,6 +313,7 @@ ENGINE_BENCH(CoSimulationRatios, Cpu8051);
 ENGINE_BENCH(FreeRun, Toy);
 ENGINE_BENCH(HookNoBreakpoints, Toy);
 ENGINE_BENCH(Hook100Breakpoints, Toy);
+ENGINE_BENCH(HookCostRatios, Toy);
 SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Toy);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Toy);
 SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Toy);

@@ -36,7 +36,8 @@ class CSeqtorProcessor final : public sim::CProcessorImp, private CSeqHost {
   // The interpreter runs its own loop over all threads, not the framework's instruction
   // loop that honours a run window: the host drives it through the hook instead.
   HRESULT QueryData(const GUID* iid, void** data) override {
-    if (iid != nullptr && IsEqualGUID(*iid, IID_RunWindow)) return E_NOINTERFACE;
+    if (iid != nullptr && (IsEqualGUID(*iid, IID_RunWindow) || IsEqualGUID(*iid, IID_RunWindowStops)))
+      return E_NOINTERFACE;
     return sim::CProcessorImp::QueryData(iid, data);
   }
   HRESULT Trace() override { return Run(); }

@@ -42,6 +42,8 @@ CProcessorImp::~CProcessorImp() {
 
 HRESULT CProcessorImp::QueryData(const GUID* iid, void** data) {
   if (iid != nullptr && IsEqualGUID(*iid, IID_RunWindow)) return AnswerData(iid, IID_RunWindow, &Window, data);
+  if (iid != nullptr && IsEqualGUID(*iid, IID_RunWindowStops))
+    return AnswerData(iid, IID_RunWindowStops, &Window, data);
   return AnswerData(iid, IID_ProcessorData, &Data, data);
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "plugin/plugin.h"
@@ -96,14 +97,23 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     }
     bool StopRequested() const { return P->CoreStop.load(std::memory_order_relaxed) != 0; }
     // The host's run window (cpu::CRunWindow): 1, the instruction's time is added here
-    // exactly as the hook would add it and the run goes on without the hook; 0, the hook is
-    // called as usual; -1, a run through the window's runner ends (its time added).
+    // exactly as the hook would add it (none in an untimed window) and the run goes on
+    // without the hook; 0, the hook is called as usual; -1, a run through the window's
+    // runner ends (its time added).
     int Window(unsigned kind, unsigned cycles) {
       cpu::CRunWindow& w = P->Window;
+      if (w.Untimed != 0) {  // open; never in the runner's runs
+        if (kind == cpu::KindRunEntry) return 0;
+        if (w.StopMap != nullptr && MayStop(w)) return 0;
+        return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? 1 : 0;
+      }
       double* const time = w.Time;
       if (time == nullptr) return 0;
       if (kind == cpu::KindRunEntry) return P->WindowRun ? 1 : 0;
-      if (!P->WindowRun && !(*time < w.Until)) return 0;  // closed (no sum can be below it): the hook
+      if (!P->WindowRun) {
+        if (!(*time < w.Until)) return 0;  // closed (no sum can be below it): the hook
+        if (w.StopMap != nullptr && MayStop(w)) return 0;
+      }
       const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
       if (t < w.Until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
         *time = t;
@@ -112,6 +122,19 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       if (!P->WindowRun) return 0;
       *time = t;
       return -1;
+    }
+    // Whether the window's stop map marks the next instruction's address.
+    static bool MayStop(const cpu::CRunWindow& w) {
+      std::uint32_t ip;
+      if (w.StopWide != 0) {
+        std::uint16_t h;
+        std::memcpy(&h, w.StopAddress, 2);
+        ip = h;
+      } else {
+        ip = *static_cast<const std::uint8_t*>(w.StopAddress);
+      }
+      ip &= w.StopMask;
+      return ((w.StopMap[ip >> 6] >> (ip & 63)) & 1) != 0;
     }
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
@@ -207,13 +230,14 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     explicit CWindowRunner(CProcessorImp* p) : P(p) {}
     void RunWindow() override;
   } WindowRunner{this};
-  cpu::CRunWindow Window{&WindowRunner, nullptr, 0.0, {0}};  // answered to IID_RunWindow, filled by the host
-  bool WindowRun = false;                                    // running through WindowRunner: no hook calls at all
-  cpu::CMemoryData* CodeMemory = nullptr;                    // first argument of every BeforeExecute call
-  unsigned Kind = cpu::KindRunEntry;                         // kind of the last instruction
-  unsigned Cycles = 0;                                       // cycles of the current (then last) instruction
-  std::uint32_t ReadNotified = 0;                            // input words announced in this instruction
-  std::uint32_t LastWrittenSFR = 0;                          // address published by the last CRegWriteSFR write
+  // Answered to IID_RunWindow and IID_RunWindowStops, filled by the host.
+  cpu::CRunWindow Window{&WindowRunner, nullptr, 0.0, {0}, 0, 0, 0, nullptr, nullptr};
+  bool WindowRun = false;                  // running through WindowRunner: no hook calls at all
+  cpu::CMemoryData* CodeMemory = nullptr;  // first argument of every BeforeExecute call
+  unsigned Kind = cpu::KindRunEntry;       // kind of the last instruction
+  unsigned Cycles = 0;                     // cycles of the current (then last) instruction
+  std::uint32_t ReadNotified = 0;          // input words announced in this instruction
+  std::uint32_t LastWrittenSFR = 0;        // address published by the last CRegWriteSFR write
   bool Leave = false;
   std::atomic<std::uint8_t> CoreStop{0};  // written by Stop from any thread
   EventList CycleEvents;
