@@ -103,6 +103,52 @@ class ZeroBuffer {
   std::size_t size_ = 0;
 };
 
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n);
+
+// Where an image goes while it is built, in order from its first byte: a buffer that holds
+// it whole (a packed file is compressed in one piece) or a file, through a window that is
+// written out whenever it fills, so a plain save needs no memory of the image's size.
+class ImageOut {
+ public:
+  explicit ImageOut(std::uint8_t* whole) : buf_(whole) {}
+  explicit ImageOut(int fd) : fd_(fd), window_(kWindow), buf_(window_.data()), cap_(kWindow) {}
+
+  // Room for the next n bytes, which the caller fills completely.
+  std::uint8_t* Take(std::size_t n) {
+    if (fd_ >= 0 && fill_ + n > cap_) {
+      Flush();
+      if (n > cap_) {
+        window_.resize(n);
+        buf_ = window_.data();
+        cap_ = n;
+      }
+    }
+    std::uint8_t* p = buf_ + fill_;
+    fill_ += n;
+    return p;
+  }
+  void Put(const void* p, std::size_t n) { std::memcpy(Take(n), p, n); }
+  // Writes what is left; false when any write failed.
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{64} << 10;
+  void Flush() {
+    if (fd_ < 0) return;
+    if (ok_ && fill_) ok_ = WriteAll(fd_, buf_, fill_);
+    fill_ = 0;
+  }
+  int fd_ = -1;
+  std::vector<std::uint8_t> window_;
+  std::uint8_t* buf_;
+  std::size_t cap_ = SIZE_MAX;
+  std::size_t fill_ = 0;
+  bool ok_ = true;
+};
+
 class FileImpl;
 
 // Base of both section kinds: adds the destructor the interface leaves out.
@@ -180,6 +226,14 @@ class SectionSave final : public IESISectionImpl {
     if (hint < blocks_.size() && holds(blocks_[hint])) return &blocks_[hint];
     if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
     if (addr >= TopEnd()) return nullptr;
+    // Most other pointers lead to the first record of a block (records added one by one).
+    // Live blocks do not overlap, so the block starting at addr is the only candidate.
+    const std::uint32_t exact = StartIndex(addr);
+    if (exact != kNoBlock && !blocks_[exact].dead) {
+      if (!holds(blocks_[exact])) return nullptr;
+      hint = exact;
+      return &blocks_[hint];
+    }
     std::uint32_t at;
     if (!mapped_) {
       // Blocks added in address order: the list itself is the index.
@@ -212,6 +266,49 @@ class SectionSave final : public IESISectionImpl {
     mapped_ = true;
   }
 
+  // Block starts by address (open addressing, linear probing): the block that starts at an
+  // address, or kNoBlock. A start taken over by a merged block names the new one; entries of
+  // blocks that died with another start stay and are passed over by their dead flag.
+  static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+  struct StartSlot {
+    std::uintptr_t start;
+    std::uint32_t block;
+  };
+  static std::size_t StartHash(std::uintptr_t a) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  std::uint32_t StartIndex(std::uintptr_t a) const {
+    if (starts_.empty()) return kNoBlock;
+    const std::size_t mask = starts_.size() - 1;
+    for (std::size_t i = StartHash(a) & mask;; i = (i + 1) & mask) {
+      const StartSlot& e = starts_[i];
+      if (e.block == kNoBlock) return kNoBlock;
+      if (e.start == a) return e.block;
+    }
+  }
+  void IndexStart(std::uintptr_t a, std::uint32_t block) {
+    if ((startCount_ + 1) * 2 > starts_.size()) {
+      std::vector<StartSlot> old(starts_.empty() ? 64 : starts_.size() * 2, StartSlot{0, kNoBlock});
+      old.swap(starts_);
+      startCount_ = 0;
+      for (const StartSlot& e : old)
+        if (e.block != kNoBlock) IndexStart(e.start, e.block);
+    }
+    const std::size_t mask = starts_.size() - 1;
+    for (std::size_t i = StartHash(a) & mask;; i = (i + 1) & mask) {
+      StartSlot& e = starts_[i];
+      if (e.block == kNoBlock) {
+        e = {a, block};
+        ++startCount_;
+        return;
+      }
+      if (e.start == a) {
+        e.block = block;
+        return;
+      }
+    }
+  }
+
   FileImpl* file_;
   int index_;
   Layout layout_;
@@ -225,6 +322,8 @@ class SectionSave final : public IESISectionImpl {
   std::int64_t records_ = 0;
   std::size_t followed_ = 0;
   std::size_t hint_ = 0;
+  std::vector<StartSlot> starts_;
+  std::size_t startCount_ = 0;
 };
 
 class SectionLoad final : public IESISectionImpl {
@@ -352,9 +451,12 @@ class FileImpl final : public IESIFile {
   }
   std::string Name(int index) { return GetTypeName(index); }
   bool Gather(bool addAll);
-  bool Build(ZeroBuffer& image);
+  bool Build(ImageOut& out);
   void LogOffsets(int position);
-  bool WriteFile(const char* file, const ZeroBuffer& image, bool packed);
+  // Creates a temporary file beside the target, lets write fill it and renames it over the
+  // target; false (and no file) when anything fails.
+  template <class Write>
+  bool WriteFile(const char* file, Write&& write);
   bool Fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool Parse(const std::uint8_t* data, std::size_t size);
   bool ParseImage(const std::uint8_t* img, std::size_t size);
@@ -418,6 +520,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
     }
     const auto idx = static_cast<std::uint32_t>(blocks_.size());
     blocks_.push_back({a, count, records_});
+    IndexStart(a, idx);
     if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
     records_ += count;
     file_->MarkPending(index_);
@@ -453,6 +556,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   }
   const auto idx = static_cast<std::uint32_t>(blocks_.size());
   blocks_.push_back({a, count, records_});
+  IndexStart(a, idx);
   if (covered) Renumber();
   byStart_.emplace(a, idx);
   records_ += count;
@@ -550,39 +654,32 @@ bool FileImpl::Gather(bool addAll) {
   return true;
 }
 
-bool FileImpl::Build(ZeroBuffer& image) {
-  for (const auto& sec : sections_)
-    if (!sec->IsWriter()) return Fail("a loaded file is saved through Duplicate");
+bool FileImpl::Build(ImageOut& out) {
   const std::int64_t total = ImageSize();
-  if (total > INT_MAX) return Fail("the image would exceed 2 GB");
-  if (!image.Allocate(static_cast<std::size_t>(total)))
-    return Fail("no memory for %lld bytes", static_cast<long long>(total));
-  std::uint8_t* img = image.data();
-  for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
-  Put32(img, kMagic);
-  Put32(img + 4, static_cast<std::uint32_t>(total));
-  img[8] = 0;
-  Put32(img + 28, static_cast<std::uint32_t>(sections_.size()));
-  std::size_t pos = 32;
+  std::uint8_t* head = out.Take(32);
+  for (int i = 0; i < kHeaderSize; ++i) head[i] = header_[i];
+  Put32(head, kMagic);
+  Put32(head + 4, static_cast<std::uint32_t>(total));
+  head[8] = 0;
+  Put32(head + 28, static_cast<std::uint32_t>(sections_.size()));
 
   for (std::size_t si = 0; si < sections_.size(); ++si) {
     auto* s = static_cast<SectionSave*>(sections_[si].get());
     const Layout& L = s->layout_;
     if (!s->layoutOk_) return Fail("section %s has an unusable layout", GetTypeName(static_cast<int>(si)));
     Log("saving data for section %s\n", GetTypeName(static_cast<int>(si)));
-    Put32(img + pos, static_cast<std::uint32_t>(s->index_));
-    Put32(img + pos + 4, static_cast<std::uint32_t>(L.fileSize));
-    Put32(img + pos + 8, static_cast<std::uint32_t>(s->records_));
-    Put32(img + pos + 12, static_cast<std::uint32_t>(L.pointers.size()));
-    pos += 16;
+    std::uint8_t* desc = out.Take(16);
+    Put32(desc, static_cast<std::uint32_t>(s->index_));
+    Put32(desc + 4, static_cast<std::uint32_t>(L.fileSize));
+    Put32(desc + 8, static_cast<std::uint32_t>(s->records_));
+    Put32(desc + 12, static_cast<std::uint32_t>(L.pointers.size()));
     for (const PointerDesc& d : L.pointers) {
-      Put32(img + pos, static_cast<std::uint32_t>(d.target));
-      Put32(img + pos + 4, static_cast<std::uint32_t>(d.offset));
-      Put32(img + pos + 8, static_cast<std::uint32_t>(d.countSpec));
-      pos += 12;
+      std::uint8_t* pd = out.Take(12);
+      Put32(pd, static_cast<std::uint32_t>(d.target));
+      Put32(pd + 4, static_cast<std::uint32_t>(d.offset));
+      Put32(pd + 8, static_cast<std::uint32_t>(d.countSpec));
     }
-    std::memcpy(img + pos, s->name_.c_str(), s->name_.size() + 1);
-    pos += s->name_.size() + 1;
+    out.Put(s->name_.c_str(), s->name_.size() + 1);
 
     std::vector<SectionSave*> targets(L.pointers.size());
     std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
@@ -598,9 +695,9 @@ bool FileImpl::Build(ZeroBuffer& image) {
       if (blk.dead) continue;
       Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++, reinterpret_cast<void*>(blk.start), blk.count,
           static_cast<long long>(blk.count) * L.fileSize);
-      for (std::int32_t r = 0; r < blk.count; ++r, pos += L.fileSize) {
+      for (std::int32_t r = 0; r < blk.count; ++r) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
-        std::uint8_t* dst = img + pos;
+        std::uint8_t* dst = out.Take(static_cast<std::size_t>(L.fileSize));
         for (const FieldMap& f : L.fields) {
           switch (f.kind) {
             case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
@@ -626,6 +723,8 @@ bool FileImpl::Build(ZeroBuffer& image) {
                   std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * tfs;
                   if (tns == tfs) {
                     off += dist;
+                  } else if (dist == 0) {
+                    // The first record of the block: no division.
                   } else if (dist % tns == 0) {
                     off += dist / tns * tfs;
                   } else {
@@ -692,7 +791,8 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed) {
+template <class Write>
+bool FileImpl::WriteFile(const char* name, Write&& write) {
   // Written beside the target and renamed over it: a failed save leaves the old file.
   // A link is followed, so the file it names is replaced, not the link; an existing
   // file keeps its permissions.
@@ -719,29 +819,7 @@ bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed)
   if (fd < 0) return Fail("cannot create %s: %s", temp.c_str(), std::strerror(errno));
   if (exists) (void)::fchmod(fd, st.st_mode & 07777);
 
-  bool ok;
-  if (!packed) {
-    ok = WriteAll(fd, image.data(), image.size());
-    if (!ok) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-  } else {
-    IKelp* kelp = nullptr;
-    CreateKelp(&kelp);
-    if (!kelp) {
-      ok = Fail("cannot pack: %s/%s is missing or incomplete", KelpFolder().c_str(), kKelpLibraryName);
-    } else {
-      std::uint8_t head[kHeaderSize];
-      std::memcpy(head, image.data(), kHeaderSize);
-      head[8] = 1;
-      ok = WriteAll(fd, head, kHeaderSize);
-      if (ok) {
-        auto* sink = new CKelpData(fd);
-        ok = kelp->Compress(image.data(), static_cast<int>(image.size()), sink) >= 0;
-        sink->Release();
-      }
-      kelp->Release();
-      if (!ok) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-    }
-  }
+  bool ok = write(fd, temp);
   if (::close(fd) != 0 && ok) ok = Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
   if (ok && std::rename(temp.c_str(), file) != 0) ok = Fail("cannot replace %s: %s", file, std::strerror(errno));
   if (!ok) ::unlink(temp.c_str());
@@ -751,10 +829,45 @@ bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed)
 bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {
   Log("SaveToFile(%s, %d)\n", file ? file : "", addAll ? 1 : 0);
   bool ok = file && *file;
-  ZeroBuffer image;
   if (ok && refused_) ok = Fail("records were refused by Add (partial overlap)");
-  if (ok) ok = Gather(addAll) && Build(image);
-  if (ok) ok = WriteFile(file, image, packed);
+  if (ok) ok = Gather(addAll);
+  for (const auto& sec : sections_)
+    if (ok && !sec->IsWriter()) ok = Fail("a loaded file is saved through Duplicate");
+  const std::int64_t total = ok ? ImageSize() : 0;
+  if (total > INT_MAX) ok = Fail("the image would exceed 2 GB");
+  if (ok && !packed) {
+    // Built straight into the file.
+    ok = WriteFile(file, [&](int fd, const std::string& temp) {
+      ImageOut out(fd);
+      if (!Build(out)) return false;
+      if (!out.Finish()) return Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+      return true;
+    });
+  } else if (ok) {
+    ZeroBuffer image;
+    ImageOut out(image.Allocate(static_cast<std::size_t>(total), false) ? image.data() : nullptr);
+    if (!image.data())
+      ok = Fail("no memory for %lld bytes", static_cast<long long>(total));
+    else
+      ok = Build(out) && WriteFile(file, [&](int fd, const std::string& temp) {
+             IKelp* kelp = nullptr;
+             CreateKelp(&kelp);
+             if (!kelp)
+               return Fail("cannot pack: %s/%s is missing or incomplete", KelpFolder().c_str(), kKelpLibraryName);
+             std::uint8_t head[kHeaderSize];
+             std::memcpy(head, image.data(), kHeaderSize);
+             head[8] = 1;
+             bool done = WriteAll(fd, head, kHeaderSize);
+             if (done) {
+               auto* sink = new CKelpData(fd);
+               done = kelp->Compress(image.data(), static_cast<int>(image.size()), sink) >= 0;
+               sink->Release();
+             }
+             kelp->Release();
+             if (!done) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+             return done;
+           });
+  }
   Log(ok ? "Ok\n" : "Error\n");
   if (log_) std::fflush(log_);
   return ok;
