@@ -373,6 +373,8 @@ class Analyzer final : public IOmnilexAnalyzer {
   bool parsing_ = false, stopped_ = false, stopReleased_ = false, errorReported_ = false;
   bool eofGiven_ = false;
   bool fetching_ = false;
+  COmnilexToken* scratch_ = nullptr;  // set while the parser reads a token it copies at once
+  COmnilexToken scratchToken_{};
 
   bool GrammarFailed(const char* what) {
     g_.reset();
@@ -481,21 +483,27 @@ class Analyzer final : public IOmnilexAnalyzer {
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
-      // Line ends inside the token.
+      // Line ends inside the token (tokens are short: a plain loop beats a call).
       bool newline = false;
-      for (const char* q = static_cast<const char*>(std::memchr(start, '\n', len)); q;
-           q = static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(start + len - q - 1)))) {
-        ++in.line;
-        in.lineStart = q + 1;
-        newline = true;
-      }
+      for (const char* q = start; q != start + len; ++q)
+        if (*q == '\n') {
+          ++in.line;
+          in.lineStart = q + 1;
+          newline = true;
+        }
       in.pos = start + len;
       if (skip) {
         if (newline) in.atLineStart = true;
         continue;
       }
-      out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
       lineStart = in.atLineStart;
+      if (scratch_ && !lineStart) {
+        *scratch_ =
+            COmnilexToken{line, col, const_cast<char*>(start), static_cast<int32_t>(len), in.file, type, nullptr};
+        out = scratch_;
+      } else {
+        out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
+      }
       in.atLineStart = newline;
       in.anyToken = true;
       in.lastWasEol = g.eolType != kNoType && type == g.eolType;
@@ -607,7 +615,11 @@ class Analyzer final : public IOmnilexAnalyzer {
         out = pending_.Pop();
         return true;
       }
+      // A token inside a line is copied into out at once: it is read into a scratch record
+      // rather than one that lives until the parse ends (only line starts are handed out).
+      scratch_ = &scratchToken_;
       auto [tok, lineStart] = RawNext();
+      scratch_ = nullptr;
       Deliver(tok);
       if (stopped_) return false;
       if (lineStart) {
@@ -737,15 +749,7 @@ class Analyzer final : public IOmnilexAnalyzer {
           if (id == -2) return false;
           const auto& d = g.decisions[static_cast<size_t>(arg)];
           uint32_t target = UINT32_MAX;
-          // Token entries are sorted: find the first one of this token.
-          uint32_t lo = d.first, hi = d.tokEnd;
-          while (lo < hi) {
-            uint32_t mid = (lo + hi) / 2;
-            if (g.entries[mid].tok < id)
-              lo = mid + 1;
-            else
-              hi = mid;
-          }
+          const uint32_t lo = g.FirstEntry(d, id);
           for (uint32_t i = lo; i < d.tokEnd && g.entries[i].tok == id && target == UINT32_MAX; ++i)
             if (Take(g.entries[i])) target = g.entries[i].target;
           if (stopped_) return false;
