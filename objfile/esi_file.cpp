@@ -62,6 +62,12 @@ inline std::int32_t LoadI32(const std::uint8_t* p) {
   return v;
 }
 
+// A record that is the same in memory and in the file: one run of bytes.
+inline bool IsPlain(const Layout& l) {
+  return l.fields.size() == 1 && l.fields[0].kind == FieldMap::kCopy &&
+         l.nativeSize == static_cast<std::uint32_t>(l.fileSize);
+}
+
 const Layout& DefaultLayout() {
   static const Layout l = [] {
     Layout x;
@@ -127,7 +133,15 @@ class ImageOut {
     fill_ += n;
     return p;
   }
-  void Put(const void* p, std::size_t n) { std::memcpy(Take(n), p, n); }
+  void Put(const void* p, std::size_t n) {
+    const auto* from = static_cast<const std::uint8_t*>(p);
+    while (fd_ >= 0 && n > cap_) {  // larger than the window: in window-sized pieces
+      std::memcpy(Take(cap_), from, cap_);
+      from += cap_;
+      n -= cap_;
+    }
+    std::memcpy(Take(n), from, n);
+  }
   // Writes what is left; false when any write failed.
   bool Finish() {
     Flush();
@@ -690,11 +704,17 @@ bool FileImpl::Build(ImageOut& out) {
                     L.pointers[i].target);
     }
     const std::uint64_t ns = L.nativeSize;
+    // Records without pointers or widened words (bytes, characters) are copied block by block.
+    const bool plain = IsPlain(L);
     std::size_t blockNo = 0;
     for (const Block& blk : s->blocks_) {
       if (blk.dead) continue;
       Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++, reinterpret_cast<void*>(blk.start), blk.count,
           static_cast<long long>(blk.count) * L.fileSize);
+      if (plain) {
+        out.Put(reinterpret_cast<const void*>(blk.start), static_cast<std::size_t>(blk.count) * ns);
+        continue;
+      }
       for (std::int32_t r = 0; r < blk.count; ++r) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
         std::uint8_t* dst = out.Take(static_cast<std::size_t>(L.fileSize));
@@ -1078,6 +1098,10 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     if (L.fileSize == 0) continue;  // records of no bytes: nothing to convert
     const std::uint8_t* src = img + e.data;
     std::uint8_t* dst = s.data_;
+    if (IsPlain(L)) {
+      std::memcpy(dst, src, static_cast<std::size_t>(e.count) * L.nativeSize);
+      continue;
+    }
     for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
       for (const FieldMap& f : L.fields) {
         switch (f.kind) {
