@@ -429,20 +429,25 @@ class Analyzer final : public IOmnilexAnalyzer {
   int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
     const GrammarTables& g = *g_;
     if (g.keywords.empty() || n > g.maxKeyword || n == 0) return fallback;
+    // The key is folded and hashed in one pass (the hash is KeywordHash of the folded text)
+    // and compared in place: keywords are short.
     char buf[4096];
-    const char* key = s;
-    if (!g.caseSensitive) {
-      for (size_t i = 0; i < n; ++i) {
-        char c = s[i];
-        buf[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-      }
-      key = buf;
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+      char c = s[i];
+      if (!g.caseSensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      buf[i] = c;
+      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     }
     size_t mask = g.keywords.size() - 1;
-    for (size_t i = KeywordHash(key, n) & mask;; i = (i + 1) & mask) {
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
       const auto& k = g.keywords[i];
       if (k.text.empty()) return fallback;
-      if (k.text.size() == n && std::memcmp(k.text.data(), key, n) == 0) return k.type;
+      if (k.text.size() != n) continue;
+      const char* t = k.text.data();
+      size_t j = 0;
+      while (j < n && t[j] == buf[j]) ++j;
+      if (j == n) return k.type;
     }
   }
 

@@ -231,13 +231,22 @@ class SectionSave final : public IESISectionImpl {
   const Block* Find(std::uintptr_t addr, std::uint64_t n) { return Find(addr, n, hint_); }
   // hint: the caller's own guess, for callers that look up several streams of pointers.
   const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
+    // Records are mostly visited in the order their blocks were added: the block of the
+    // last pointer, checked without a call.
+    if (hint < blocks_.size()) {
+      const Block& b = blocks_[hint];
+      const std::uint64_t ns = layout_.nativeSize;
+      if (!b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns)
+        return &b;
+    }
+    return Search(addr, n, hint);
+  }
+  __attribute__((noinline)) const Block* Search(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
     if (blocks_.empty()) return nullptr;
     const std::uint64_t ns = layout_.nativeSize;
     auto holds = [&](const Block& b) {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
     };
-    // Records are mostly visited in the order their blocks were added.
-    if (hint < blocks_.size() && holds(blocks_[hint])) return &blocks_[hint];
     if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
     if (addr >= TopEnd()) return nullptr;
     // Most other pointers lead to the first record of a block (records added one by one).
@@ -246,6 +255,12 @@ class SectionSave final : public IESISectionImpl {
     if (exact != kNoBlock && !blocks_[exact].dead) {
       if (!holds(blocks_[exact])) return nullptr;
       hint = exact;
+      return &blocks_[hint];
+    }
+    // A pointer into a block, not to its start: often the same block as the last such one
+    // (an array of records between records added one by one).
+    if (inner_ < blocks_.size() && holds(blocks_[inner_])) {
+      hint = inner_;
       return &blocks_[hint];
     }
     std::uint32_t at;
@@ -262,6 +277,7 @@ class SectionSave final : public IESISectionImpl {
     }
     if (!holds(blocks_[at])) return nullptr;
     hint = at;
+    inner_ = at;
     return &blocks_[hint];
   }
 
@@ -338,6 +354,7 @@ class SectionSave final : public IESISectionImpl {
   std::size_t hint_ = 0;
   std::vector<StartSlot> starts_;
   std::size_t startCount_ = 0;
+  std::size_t inner_ = SIZE_MAX;  // the block of the last pointer found inside one
 };
 
 class SectionLoad final : public IESISectionImpl {
