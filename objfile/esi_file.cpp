@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -184,7 +185,9 @@ struct Block {
 class SectionSave final : public IESISectionImpl {
  public:
   SectionSave(FileImpl* file, int index, std::pmr::memory_resource* mem)
-      : file_(file), index_(index), layout_(DefaultLayout()), byStart_(mem) {}
+      : file_(file), index_(index), layout_(DefaultLayout()), byStart_(mem) {
+    std::fill(std::begin(recent_), std::end(recent_), kNoBlock);
+  }
 
   void SetName(const char* name) override { name_ = name ? name : ""; }
   void SetLayout(int recordSize, int p, const int* offsets, const int* countSpecs, const int* targetTypes) override {
@@ -248,6 +251,22 @@ class SectionSave final : public IESISectionImpl {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
     };
     if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
+    // Records pointed at again and again (the registers a program uses) are found through a
+    // small table of recent finds that stays in the cache.
+    std::uint32_t& recent = recent_[(addr >> 3) % kRecent];
+    if (recent < blocks_.size() && holds(blocks_[recent])) {
+      hint = recent;
+      return &blocks_[hint];
+    }
+    const Block* b = SearchIndex(addr, n, hint);
+    if (b) recent = static_cast<std::uint32_t>(hint);
+    return b;
+  }
+  const Block* SearchIndex(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
+    const std::uint64_t ns = layout_.nativeSize;
+    auto holds = [&](const Block& b) {
+      return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
+    };
     if (addr >= TopEnd()) return nullptr;
     // Most other pointers lead to the first record of a block (records added one by one).
     // Live blocks do not overlap, so the block starting at addr is the only candidate.
@@ -355,6 +374,8 @@ class SectionSave final : public IESISectionImpl {
   std::vector<StartSlot> starts_;
   std::size_t startCount_ = 0;
   std::size_t inner_ = SIZE_MAX;  // the block of the last pointer found inside one
+  static constexpr std::size_t kRecent = 64;
+  std::uint32_t recent_[kRecent];  // by address: the block last found there
 };
 
 class SectionLoad final : public IESISectionImpl {
@@ -762,8 +783,8 @@ bool FileImpl::Build(ImageOut& out) {
                     off += dist;
                   } else if (dist == 0) {
                     // The first record of the block: no division.
-                  } else if (dist % tns == 0) {
-                    off += dist / tns * tfs;
+                  } else if (const std::uint64_t k = dist / tns; k * tns == dist) {
+                    off += k * tfs;
                   } else {
                     return Fail("a pointer of %s points into the middle of a %s record",
                                 GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
@@ -1142,10 +1163,14 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
                 const std::uint64_t cnt = d.countSpec == kCountOne ? 1 : Get32(src + d.countSpec);
                 good = off + cnt * t.fs <= t.bytes;
               }
-              if (good && t.ns != t.fs && off % t.fs != 0) good = false;
+              // One 32-bit division (the offset is below 2 GB): record number and the rest.
+              const std::uint32_t at = static_cast<std::uint32_t>(v);
+              const std::uint32_t record = t.ns == t.fs ? 0 : at / t.fs;
+              const std::uint32_t rest = t.ns == t.fs ? at : at - record * t.fs;
+              if (good && t.ns != t.fs && rest != 0) good = false;
               if (!good)
                 return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r, v, f.fileOffset);
-              p = t.s->data_ + off / t.fs * t.ns + off % t.fs;
+              p = t.s->data_ + static_cast<std::uint64_t>(record) * t.ns + rest;
             }
             std::memcpy(dst + f.nativeOffset, &p, sizeof p);
             break;
