@@ -373,6 +373,8 @@ class Analyzer final : public IOmnilexAnalyzer {
   bool parsing_ = false, stopped_ = false, stopReleased_ = false, errorReported_ = false;
   bool eofGiven_ = false;
   bool fetching_ = false;
+  COmnilexToken* scratch_ = nullptr;  // set while the parser reads a token it copies at once
+  COmnilexToken scratchToken_{};
 
   bool GrammarFailed(const char* what) {
     g_.reset();
@@ -427,20 +429,25 @@ class Analyzer final : public IOmnilexAnalyzer {
   int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
     const GrammarTables& g = *g_;
     if (g.keywords.empty() || n > g.maxKeyword || n == 0) return fallback;
+    // The key is folded and hashed in one pass (the hash is KeywordHash of the folded text)
+    // and compared in place: keywords are short.
     char buf[4096];
-    const char* key = s;
-    if (!g.caseSensitive) {
-      for (size_t i = 0; i < n; ++i) {
-        char c = s[i];
-        buf[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-      }
-      key = buf;
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+      char c = s[i];
+      if (!g.caseSensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      buf[i] = c;
+      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     }
     size_t mask = g.keywords.size() - 1;
-    for (size_t i = KeywordHash(key, n) & mask;; i = (i + 1) & mask) {
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
       const auto& k = g.keywords[i];
       if (k.text.empty()) return fallback;
-      if (k.text.size() == n && std::memcmp(k.text.data(), key, n) == 0) return k.type;
+      if (k.text.size() != n) continue;
+      const char* t = k.text.data();
+      size_t j = 0;
+      while (j < n && t[j] == buf[j]) ++j;
+      if (j == n) return k.type;
     }
   }
 
@@ -481,21 +488,27 @@ class Analyzer final : public IOmnilexAnalyzer {
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
-      // Line ends inside the token.
+      // Line ends inside the token (tokens are short: a plain loop beats a call).
       bool newline = false;
-      for (const char* q = static_cast<const char*>(std::memchr(start, '\n', len)); q;
-           q = static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(start + len - q - 1)))) {
-        ++in.line;
-        in.lineStart = q + 1;
-        newline = true;
-      }
+      for (const char* q = start; q != start + len; ++q)
+        if (*q == '\n') {
+          ++in.line;
+          in.lineStart = q + 1;
+          newline = true;
+        }
       in.pos = start + len;
       if (skip) {
         if (newline) in.atLineStart = true;
         continue;
       }
-      out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
       lineStart = in.atLineStart;
+      if (scratch_ && !lineStart) {
+        *scratch_ =
+            COmnilexToken{line, col, const_cast<char*>(start), static_cast<int32_t>(len), in.file, type, nullptr};
+        out = scratch_;
+      } else {
+        out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
+      }
       in.atLineStart = newline;
       in.anyToken = true;
       in.lastWasEol = g.eolType != kNoType && type == g.eolType;
@@ -607,7 +620,11 @@ class Analyzer final : public IOmnilexAnalyzer {
         out = pending_.Pop();
         return true;
       }
+      // A token inside a line is copied into out at once: it is read into a scratch record
+      // rather than one that lives until the parse ends (only line starts are handed out).
+      scratch_ = &scratchToken_;
       auto [tok, lineStart] = RawNext();
+      scratch_ = nullptr;
       Deliver(tok);
       if (stopped_) return false;
       if (lineStart) {
@@ -737,15 +754,7 @@ class Analyzer final : public IOmnilexAnalyzer {
           if (id == -2) return false;
           const auto& d = g.decisions[static_cast<size_t>(arg)];
           uint32_t target = UINT32_MAX;
-          // Token entries are sorted: find the first one of this token.
-          uint32_t lo = d.first, hi = d.tokEnd;
-          while (lo < hi) {
-            uint32_t mid = (lo + hi) / 2;
-            if (g.entries[mid].tok < id)
-              lo = mid + 1;
-            else
-              hi = mid;
-          }
+          const uint32_t lo = g.FirstEntry(d, id);
           for (uint32_t i = lo; i < d.tokEnd && g.entries[i].tok == id && target == UINT32_MAX; ++i)
             if (Take(g.entries[i])) target = g.entries[i].target;
           if (stopped_) return false;

@@ -226,6 +226,14 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
     if (!isStart(e.target)) return fail("bad decision target");
   if (!isStart(entry)) return fail("bad entry address");
   code.push_back(kOpHalt);  // so that reading an operand word never passes the end
+  dense.clear();
+  for (auto& d : decisions) {
+    d.dense = kNoDense;
+    if (d.tokEnd - d.first < kDenseFrom) continue;
+    d.dense = static_cast<uint32_t>(dense.size());
+    dense.resize(dense.size() + nIds, d.tokEnd);
+    for (uint32_t i = d.tokEnd; i-- > d.first;) dense[d.dense + static_cast<uint32_t>(entries[i].tok)] = i;
+  }
   return true;
 }
 

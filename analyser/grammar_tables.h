@@ -50,11 +50,25 @@ struct GrammarTables {
   };
   struct Decision {
     uint32_t first, tokEnd, end;  // entries [first, tokEnd) by token, sorted; [tokEnd, end) defaults
+    uint32_t dense = kNoDense;    // decisions of many tokens: start of their row in dense
   };
+  static constexpr uint32_t kNoDense = UINT32_MAX;
+  static constexpr uint32_t kDenseFrom = 8;  // token entries from which a decision gets a row
+  // Per token id, the first entry of that token (or the decision's tokEnd): one row per
+  // decision of kDenseFrom or more token entries, so the parser finds them without a search.
+  std::vector<uint32_t> dense;
   std::vector<Entry> entries;
   std::vector<Decision> decisions;
   uint32_t entry = 0;
   std::vector<int32_t> code;
+
+  // The first token entry of token id among [d.first, d.tokEnd), or d.tokEnd when none.
+  uint32_t FirstEntry(const Decision& d, int id) const {
+    if (d.dense != kNoDense) return static_cast<uint32_t>(id) < idType.size() ? dense[d.dense + id] : d.tokEnd;
+    uint32_t i = d.first;
+    while (i < d.tokEnd && entries[i].tok < id) ++i;
+    return i;
+  }
 
   int TokenId(int32_t type) const {
     size_t i = static_cast<size_t>(static_cast<int64_t>(type) + 2);

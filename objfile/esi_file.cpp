@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -62,6 +63,12 @@ inline std::int32_t LoadI32(const std::uint8_t* p) {
   return v;
 }
 
+// A record that is the same in memory and in the file: one run of bytes.
+inline bool IsPlain(const Layout& l) {
+  return l.fields.size() == 1 && l.fields[0].kind == FieldMap::kCopy &&
+         l.nativeSize == static_cast<std::uint32_t>(l.fileSize);
+}
+
 const Layout& DefaultLayout() {
   static const Layout l = [] {
     Layout x;
@@ -103,6 +110,60 @@ class ZeroBuffer {
   std::size_t size_ = 0;
 };
 
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n);
+
+// Where an image goes while it is built, in order from its first byte: a buffer that holds
+// it whole (a packed file is compressed in one piece) or a file, through a window that is
+// written out whenever it fills, so a plain save needs no memory of the image's size.
+class ImageOut {
+ public:
+  explicit ImageOut(std::uint8_t* whole) : buf_(whole) {}
+  explicit ImageOut(int fd) : fd_(fd), window_(kWindow), buf_(window_.data()), cap_(kWindow) {}
+
+  // Room for the next n bytes, which the caller fills completely.
+  std::uint8_t* Take(std::size_t n) {
+    if (fd_ >= 0 && fill_ + n > cap_) {
+      Flush();
+      if (n > cap_) {
+        window_.resize(n);
+        buf_ = window_.data();
+        cap_ = n;
+      }
+    }
+    std::uint8_t* p = buf_ + fill_;
+    fill_ += n;
+    return p;
+  }
+  void Put(const void* p, std::size_t n) {
+    const auto* from = static_cast<const std::uint8_t*>(p);
+    while (fd_ >= 0 && n > cap_) {  // larger than the window: in window-sized pieces
+      std::memcpy(Take(cap_), from, cap_);
+      from += cap_;
+      n -= cap_;
+    }
+    std::memcpy(Take(n), from, n);
+  }
+  // Writes what is left; false when any write failed.
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{64} << 10;
+  void Flush() {
+    if (fd_ < 0) return;
+    if (ok_ && fill_) ok_ = WriteAll(fd_, buf_, fill_);
+    fill_ = 0;
+  }
+  int fd_ = -1;
+  std::vector<std::uint8_t> window_;
+  std::uint8_t* buf_;
+  std::size_t cap_ = SIZE_MAX;
+  std::size_t fill_ = 0;
+  bool ok_ = true;
+};
+
 class FileImpl;
 
 // Base of both section kinds: adds the destructor the interface leaves out.
@@ -124,7 +185,9 @@ struct Block {
 class SectionSave final : public IESISectionImpl {
  public:
   SectionSave(FileImpl* file, int index, std::pmr::memory_resource* mem)
-      : file_(file), index_(index), layout_(DefaultLayout()), byStart_(mem) {}
+      : file_(file), index_(index), layout_(DefaultLayout()), byStart_(mem) {
+    std::fill(std::begin(recent_), std::end(recent_), kNoBlock);
+  }
 
   void SetName(const char* name) override { name_ = name ? name : ""; }
   void SetLayout(int recordSize, int p, const int* offsets, const int* countSpecs, const int* targetTypes) override {
@@ -171,15 +234,54 @@ class SectionSave final : public IESISectionImpl {
   const Block* Find(std::uintptr_t addr, std::uint64_t n) { return Find(addr, n, hint_); }
   // hint: the caller's own guess, for callers that look up several streams of pointers.
   const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
+    // Records are mostly visited in the order their blocks were added: the block of the
+    // last pointer, checked without a call.
+    if (hint < blocks_.size()) {
+      const Block& b = blocks_[hint];
+      const std::uint64_t ns = layout_.nativeSize;
+      if (!b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns)
+        return &b;
+    }
+    return Search(addr, n, hint);
+  }
+  __attribute__((noinline)) const Block* Search(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
     if (blocks_.empty()) return nullptr;
     const std::uint64_t ns = layout_.nativeSize;
     auto holds = [&](const Block& b) {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
     };
-    // Records are mostly visited in the order their blocks were added.
-    if (hint < blocks_.size() && holds(blocks_[hint])) return &blocks_[hint];
     if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
+    // Records pointed at again and again (the registers a program uses) are found through a
+    // small table of recent finds that stays in the cache.
+    std::uint32_t& recent = recent_[(addr >> 3) % kRecent];
+    if (recent < blocks_.size() && holds(blocks_[recent])) {
+      hint = recent;
+      return &blocks_[hint];
+    }
+    const Block* b = SearchIndex(addr, n, hint);
+    if (b) recent = static_cast<std::uint32_t>(hint);
+    return b;
+  }
+  const Block* SearchIndex(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
+    const std::uint64_t ns = layout_.nativeSize;
+    auto holds = [&](const Block& b) {
+      return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
+    };
     if (addr >= TopEnd()) return nullptr;
+    // Most other pointers lead to the first record of a block (records added one by one).
+    // Live blocks do not overlap, so the block starting at addr is the only candidate.
+    const std::uint32_t exact = StartIndex(addr);
+    if (exact != kNoBlock && !blocks_[exact].dead) {
+      if (!holds(blocks_[exact])) return nullptr;
+      hint = exact;
+      return &blocks_[hint];
+    }
+    // A pointer into a block, not to its start: often the same block as the last such one
+    // (an array of records between records added one by one).
+    if (inner_ < blocks_.size() && holds(blocks_[inner_])) {
+      hint = inner_;
+      return &blocks_[hint];
+    }
     std::uint32_t at;
     if (!mapped_) {
       // Blocks added in address order: the list itself is the index.
@@ -194,6 +296,7 @@ class SectionSave final : public IESISectionImpl {
     }
     if (!holds(blocks_[at])) return nullptr;
     hint = at;
+    inner_ = at;
     return &blocks_[hint];
   }
 
@@ -212,6 +315,49 @@ class SectionSave final : public IESISectionImpl {
     mapped_ = true;
   }
 
+  // Block starts by address (open addressing, linear probing): the block that starts at an
+  // address, or kNoBlock. A start taken over by a merged block names the new one; entries of
+  // blocks that died with another start stay and are passed over by their dead flag.
+  static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+  struct StartSlot {
+    std::uintptr_t start;
+    std::uint32_t block;
+  };
+  static std::size_t StartHash(std::uintptr_t a) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  std::uint32_t StartIndex(std::uintptr_t a) const {
+    if (starts_.empty()) return kNoBlock;
+    const std::size_t mask = starts_.size() - 1;
+    for (std::size_t i = StartHash(a) & mask;; i = (i + 1) & mask) {
+      const StartSlot& e = starts_[i];
+      if (e.block == kNoBlock) return kNoBlock;
+      if (e.start == a) return e.block;
+    }
+  }
+  void IndexStart(std::uintptr_t a, std::uint32_t block) {
+    if ((startCount_ + 1) * 2 > starts_.size()) {
+      std::vector<StartSlot> old(starts_.empty() ? 64 : starts_.size() * 2, StartSlot{0, kNoBlock});
+      old.swap(starts_);
+      startCount_ = 0;
+      for (const StartSlot& e : old)
+        if (e.block != kNoBlock) IndexStart(e.start, e.block);
+    }
+    const std::size_t mask = starts_.size() - 1;
+    for (std::size_t i = StartHash(a) & mask;; i = (i + 1) & mask) {
+      StartSlot& e = starts_[i];
+      if (e.block == kNoBlock) {
+        e = {a, block};
+        ++startCount_;
+        return;
+      }
+      if (e.start == a) {
+        e.block = block;
+        return;
+      }
+    }
+  }
+
   FileImpl* file_;
   int index_;
   Layout layout_;
@@ -225,6 +371,11 @@ class SectionSave final : public IESISectionImpl {
   std::int64_t records_ = 0;
   std::size_t followed_ = 0;
   std::size_t hint_ = 0;
+  std::vector<StartSlot> starts_;
+  std::size_t startCount_ = 0;
+  std::size_t inner_ = SIZE_MAX;  // the block of the last pointer found inside one
+  static constexpr std::size_t kRecent = 64;
+  std::uint32_t recent_[kRecent];  // by address: the block last found there
 };
 
 class SectionLoad final : public IESISectionImpl {
@@ -352,9 +503,12 @@ class FileImpl final : public IESIFile {
   }
   std::string Name(int index) { return GetTypeName(index); }
   bool Gather(bool addAll);
-  bool Build(ZeroBuffer& image);
+  bool Build(ImageOut& out);
   void LogOffsets(int position);
-  bool WriteFile(const char* file, const ZeroBuffer& image, bool packed);
+  // Creates a temporary file beside the target, lets write fill it and renames it over the
+  // target; false (and no file) when anything fails.
+  template <class Write>
+  bool WriteFile(const char* file, Write&& write);
   bool Fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool Parse(const std::uint8_t* data, std::size_t size);
   bool ParseImage(const std::uint8_t* img, std::size_t size);
@@ -418,6 +572,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
     }
     const auto idx = static_cast<std::uint32_t>(blocks_.size());
     blocks_.push_back({a, count, records_});
+    IndexStart(a, idx);
     if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
     records_ += count;
     file_->MarkPending(index_);
@@ -453,6 +608,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   }
   const auto idx = static_cast<std::uint32_t>(blocks_.size());
   blocks_.push_back({a, count, records_});
+  IndexStart(a, idx);
   if (covered) Renumber();
   byStart_.emplace(a, idx);
   records_ += count;
@@ -550,39 +706,32 @@ bool FileImpl::Gather(bool addAll) {
   return true;
 }
 
-bool FileImpl::Build(ZeroBuffer& image) {
-  for (const auto& sec : sections_)
-    if (!sec->IsWriter()) return Fail("a loaded file is saved through Duplicate");
+bool FileImpl::Build(ImageOut& out) {
   const std::int64_t total = ImageSize();
-  if (total > INT_MAX) return Fail("the image would exceed 2 GB");
-  if (!image.Allocate(static_cast<std::size_t>(total)))
-    return Fail("no memory for %lld bytes", static_cast<long long>(total));
-  std::uint8_t* img = image.data();
-  for (int i = 0; i < kHeaderSize; ++i) img[i] = header_[i];
-  Put32(img, kMagic);
-  Put32(img + 4, static_cast<std::uint32_t>(total));
-  img[8] = 0;
-  Put32(img + 28, static_cast<std::uint32_t>(sections_.size()));
-  std::size_t pos = 32;
+  std::uint8_t* head = out.Take(32);
+  for (int i = 0; i < kHeaderSize; ++i) head[i] = header_[i];
+  Put32(head, kMagic);
+  Put32(head + 4, static_cast<std::uint32_t>(total));
+  head[8] = 0;
+  Put32(head + 28, static_cast<std::uint32_t>(sections_.size()));
 
   for (std::size_t si = 0; si < sections_.size(); ++si) {
     auto* s = static_cast<SectionSave*>(sections_[si].get());
     const Layout& L = s->layout_;
     if (!s->layoutOk_) return Fail("section %s has an unusable layout", GetTypeName(static_cast<int>(si)));
     Log("saving data for section %s\n", GetTypeName(static_cast<int>(si)));
-    Put32(img + pos, static_cast<std::uint32_t>(s->index_));
-    Put32(img + pos + 4, static_cast<std::uint32_t>(L.fileSize));
-    Put32(img + pos + 8, static_cast<std::uint32_t>(s->records_));
-    Put32(img + pos + 12, static_cast<std::uint32_t>(L.pointers.size()));
-    pos += 16;
+    std::uint8_t* desc = out.Take(16);
+    Put32(desc, static_cast<std::uint32_t>(s->index_));
+    Put32(desc + 4, static_cast<std::uint32_t>(L.fileSize));
+    Put32(desc + 8, static_cast<std::uint32_t>(s->records_));
+    Put32(desc + 12, static_cast<std::uint32_t>(L.pointers.size()));
     for (const PointerDesc& d : L.pointers) {
-      Put32(img + pos, static_cast<std::uint32_t>(d.target));
-      Put32(img + pos + 4, static_cast<std::uint32_t>(d.offset));
-      Put32(img + pos + 8, static_cast<std::uint32_t>(d.countSpec));
-      pos += 12;
+      std::uint8_t* pd = out.Take(12);
+      Put32(pd, static_cast<std::uint32_t>(d.target));
+      Put32(pd + 4, static_cast<std::uint32_t>(d.offset));
+      Put32(pd + 8, static_cast<std::uint32_t>(d.countSpec));
     }
-    std::memcpy(img + pos, s->name_.c_str(), s->name_.size() + 1);
-    pos += s->name_.size() + 1;
+    out.Put(s->name_.c_str(), s->name_.size() + 1);
 
     std::vector<SectionSave*> targets(L.pointers.size());
     std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
@@ -593,14 +742,20 @@ bool FileImpl::Build(ZeroBuffer& image) {
                     L.pointers[i].target);
     }
     const std::uint64_t ns = L.nativeSize;
+    // Records without pointers or widened words (bytes, characters) are copied block by block.
+    const bool plain = IsPlain(L);
     std::size_t blockNo = 0;
     for (const Block& blk : s->blocks_) {
       if (blk.dead) continue;
       Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++, reinterpret_cast<void*>(blk.start), blk.count,
           static_cast<long long>(blk.count) * L.fileSize);
-      for (std::int32_t r = 0; r < blk.count; ++r, pos += L.fileSize) {
+      if (plain) {
+        out.Put(reinterpret_cast<const void*>(blk.start), static_cast<std::size_t>(blk.count) * ns);
+        continue;
+      }
+      for (std::int32_t r = 0; r < blk.count; ++r) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
-        std::uint8_t* dst = img + pos;
+        std::uint8_t* dst = out.Take(static_cast<std::size_t>(L.fileSize));
         for (const FieldMap& f : L.fields) {
           switch (f.kind) {
             case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
@@ -626,8 +781,10 @@ bool FileImpl::Build(ZeroBuffer& image) {
                   std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * tfs;
                   if (tns == tfs) {
                     off += dist;
-                  } else if (dist % tns == 0) {
-                    off += dist / tns * tfs;
+                  } else if (dist == 0) {
+                    // The first record of the block: no division.
+                  } else if (const std::uint64_t k = dist / tns; k * tns == dist) {
+                    off += k * tfs;
                   } else {
                     return Fail("a pointer of %s points into the middle of a %s record",
                                 GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
@@ -692,7 +849,8 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed) {
+template <class Write>
+bool FileImpl::WriteFile(const char* name, Write&& write) {
   // Written beside the target and renamed over it: a failed save leaves the old file.
   // A link is followed, so the file it names is replaced, not the link; an existing
   // file keeps its permissions.
@@ -719,29 +877,7 @@ bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed)
   if (fd < 0) return Fail("cannot create %s: %s", temp.c_str(), std::strerror(errno));
   if (exists) (void)::fchmod(fd, st.st_mode & 07777);
 
-  bool ok;
-  if (!packed) {
-    ok = WriteAll(fd, image.data(), image.size());
-    if (!ok) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-  } else {
-    IKelp* kelp = nullptr;
-    CreateKelp(&kelp);
-    if (!kelp) {
-      ok = Fail("cannot pack: %s/%s is missing or incomplete", KelpFolder().c_str(), kKelpLibraryName);
-    } else {
-      std::uint8_t head[kHeaderSize];
-      std::memcpy(head, image.data(), kHeaderSize);
-      head[8] = 1;
-      ok = WriteAll(fd, head, kHeaderSize);
-      if (ok) {
-        auto* sink = new CKelpData(fd);
-        ok = kelp->Compress(image.data(), static_cast<int>(image.size()), sink) >= 0;
-        sink->Release();
-      }
-      kelp->Release();
-      if (!ok) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-    }
-  }
+  bool ok = write(fd, temp);
   if (::close(fd) != 0 && ok) ok = Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
   if (ok && std::rename(temp.c_str(), file) != 0) ok = Fail("cannot replace %s: %s", file, std::strerror(errno));
   if (!ok) ::unlink(temp.c_str());
@@ -751,10 +887,45 @@ bool FileImpl::WriteFile(const char* name, const ZeroBuffer& image, bool packed)
 bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {
   Log("SaveToFile(%s, %d)\n", file ? file : "", addAll ? 1 : 0);
   bool ok = file && *file;
-  ZeroBuffer image;
   if (ok && refused_) ok = Fail("records were refused by Add (partial overlap)");
-  if (ok) ok = Gather(addAll) && Build(image);
-  if (ok) ok = WriteFile(file, image, packed);
+  if (ok) ok = Gather(addAll);
+  for (const auto& sec : sections_)
+    if (ok && !sec->IsWriter()) ok = Fail("a loaded file is saved through Duplicate");
+  const std::int64_t total = ok ? ImageSize() : 0;
+  if (total > INT_MAX) ok = Fail("the image would exceed 2 GB");
+  if (ok && !packed) {
+    // Built straight into the file.
+    ok = WriteFile(file, [&](int fd, const std::string& temp) {
+      ImageOut out(fd);
+      if (!Build(out)) return false;
+      if (!out.Finish()) return Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+      return true;
+    });
+  } else if (ok) {
+    ZeroBuffer image;
+    ImageOut out(image.Allocate(static_cast<std::size_t>(total), false) ? image.data() : nullptr);
+    if (!image.data())
+      ok = Fail("no memory for %lld bytes", static_cast<long long>(total));
+    else
+      ok = Build(out) && WriteFile(file, [&](int fd, const std::string& temp) {
+             IKelp* kelp = nullptr;
+             CreateKelp(&kelp);
+             if (!kelp)
+               return Fail("cannot pack: %s/%s is missing or incomplete", KelpFolder().c_str(), kKelpLibraryName);
+             std::uint8_t head[kHeaderSize];
+             std::memcpy(head, image.data(), kHeaderSize);
+             head[8] = 1;
+             bool done = WriteAll(fd, head, kHeaderSize);
+             if (done) {
+               auto* sink = new CKelpData(fd);
+               done = kelp->Compress(image.data(), static_cast<int>(image.size()), sink) >= 0;
+               sink->Release();
+             }
+             kelp->Release();
+             if (!done) Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
+             return done;
+           });
+  }
   Log(ok ? "Ok\n" : "Error\n");
   if (log_) std::fflush(log_);
   return ok;
@@ -965,6 +1136,10 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     if (L.fileSize == 0) continue;  // records of no bytes: nothing to convert
     const std::uint8_t* src = img + e.data;
     std::uint8_t* dst = s.data_;
+    if (IsPlain(L)) {
+      std::memcpy(dst, src, static_cast<std::size_t>(e.count) * L.nativeSize);
+      continue;
+    }
     for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
       for (const FieldMap& f : L.fields) {
         switch (f.kind) {
@@ -988,10 +1163,14 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
                 const std::uint64_t cnt = d.countSpec == kCountOne ? 1 : Get32(src + d.countSpec);
                 good = off + cnt * t.fs <= t.bytes;
               }
-              if (good && t.ns != t.fs && off % t.fs != 0) good = false;
+              // One 32-bit division (the offset is below 2 GB): record number and the rest.
+              const std::uint32_t at = static_cast<std::uint32_t>(v);
+              const std::uint32_t record = t.ns == t.fs ? 0 : at / t.fs;
+              const std::uint32_t rest = t.ns == t.fs ? at : at - record * t.fs;
+              if (good && t.ns != t.fs && rest != 0) good = false;
               if (!good)
                 return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r, v, f.fileOffset);
-              p = t.s->data_ + off / t.fs * t.ns + off % t.fs;
+              p = t.s->data_ + static_cast<std::uint64_t>(record) * t.ns + rest;
             }
             std::memcpy(dst + f.nativeOffset, &p, sizeof p);
             break;

@@ -334,7 +334,8 @@ void CAsmParser::DoEndif() {
 }
 
 CMacroEntry* CAsmParser::FindMacro(const char* name, std::size_t length) const {
-  auto it = macros_.find(std::string(name, length));
+  if (macros_.empty()) return nullptr;
+  auto it = macros_.find(std::string_view(name, length));
   return it == macros_.end() ? nullptr : it->second.get();
 }
 
@@ -528,6 +529,16 @@ void CAsmParser::ExpandLine(COmnilexToken* first, COmnilexToken* second) {
     afterWordColumn_ = second->column;
   } else {
     lineWord_.clear();
+  }
+  // With no define or macro there is nothing to replace: the tokens read go back and the
+  // analyser reads the rest of the line itself, without a round through this object.
+  if (macros_.empty()) {
+    for (COmnilexToken* t : {first, second}) {
+      if (!t) continue;
+      if (t->type == b.EndOfSourceToken && b.EndOfLineToken != -1) t->type = b.EndOfLineToken;
+      if (analyzer_) analyzer_->PushBack(t);
+    }
+    return;
   }
   lineBuffer_.clear();
   lineBuffer_.push_back(first);

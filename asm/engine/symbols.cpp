@@ -1,5 +1,6 @@
 // Symbols and the symbol table.
 #include <algorithm>
+#include <cstring>
 
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/module.h"
@@ -182,14 +183,30 @@ CSymbol* CSymbolList::External(const char* name, int line, int column, CMemorySp
 }
 
 std::vector<CSymbol*> CSymbolList::Sorted() const {
-  // Names are unique without case, so the keys are unique too.
-  std::vector<std::pair<std::string, CSymbol*>> keyed;
+  // Names are unique without case, so the keys are unique too. The keys lie one after
+  // another in one text and the sort moves small records, not strings.
+  struct Keyed {
+    std::size_t at;
+    std::size_t length;
+    CSymbol* symbol;
+  };
+  std::string keys;
+  std::vector<Keyed> keyed;
   keyed.reserve(storage_.Size());
-  storage_.ForEach([&](const CSymbol& s) { keyed.emplace_back(NoCaseKey(s.Name().View()), const_cast<CSymbol*>(&s)); });
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  storage_.ForEach([&](const CSymbol& s) {
+    const std::string key = NoCaseKey(s.Name().View());
+    keyed.push_back({keys.size(), key.size(), const_cast<CSymbol*>(&s)});
+    keys += key;
+  });
+  const char* text = keys.data();
+  // The order of std::string's operator<: bytes compared as unsigned, then the shorter first.
+  std::sort(keyed.begin(), keyed.end(), [text](const Keyed& a, const Keyed& b) {
+    const int c = std::memcmp(text + a.at, text + b.at, std::min(a.length, b.length));
+    return c != 0 ? c < 0 : a.length < b.length;
+  });
   std::vector<CSymbol*> out;
   out.reserve(keyed.size());
-  for (auto& k : keyed) out.push_back(k.second);
+  for (const Keyed& k : keyed) out.push_back(k.symbol);
   return out;
 }
 

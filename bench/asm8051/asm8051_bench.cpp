@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,7 +59,9 @@ Setup Prepare(int lines) {
   return s;
 }
 
-const std::string kDist = TARLIN_DIST_DIR;
+// TARLIN_BENCH_DIST names another folder of the tools (a copy of an earlier build), so the
+// same benchmark compares the two builds.
+const std::string kDist = std::getenv("TARLIN_BENCH_DIST") ? std::getenv("TARLIN_BENCH_DIST") : TARLIN_DIST_DIR;
 double g_ours = 0, g_theirs = 0, g_oursAsm = 0, g_theirsAsm = 0;
 
 void BM_OursAssembleAndLink(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "objfile/esi.h"
 #include "objfile/tests/test_util.h"
@@ -180,6 +182,59 @@ TEST(EsiContainer, PointersBecomeOffsetsAndComeBack) {
   // A pointer to the inside of a node.
   first[1].next = reinterpret_cast<Node*>(reinterpret_cast<char*>(&second[1]) + 4);
   EXPECT_FALSE(f->SaveToFile(dir.File("m.esi").c_str(), false, false));
+}
+
+// Files far larger than the writer's buffer: a run of bytes, records larger than the buffer
+// and many small records with pointers, each crossing the buffer's end somewhere; the file
+// is the size the header announces and every record comes back. Nodes are added one by one
+// in shuffled address order, so their pointers are found through the block index.
+TEST(EsiContainer, LargeFilesComeBackWhole) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(300001);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  std::vector<std::uint8_t> big(2 * 100003);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  constexpr int kNodes = 30000;
+  std::vector<Node> nodes(kNodes);
+  for (int i = 0; i < kNodes; ++i) nodes[i] = {i, &nodes[(i * 7919 + 1) % kNodes]};
+  nodes[5].next = nullptr;
+
+  auto f = Pure();
+  f->Init(3);
+  ASSERT_EQ(f->GetSection(0)->Add(bytes.data(), static_cast<int>(bytes.size())), 1);
+  IESISection* b = f->GetSection(1);
+  b->SetLayout(100003, 0, nullptr, nullptr, nullptr);
+  ASSERT_EQ(b->Add(big.data(), 2), 1);
+  IESISection* s = f->GetSection(2);
+  constexpr int kSelf[] = {2};
+  s->SetLayout(8, 1, kNodeOffsets, kNodeCounts, kSelf);
+  for (int i = 0; i < kNodes; ++i) ASSERT_EQ(s->Add(&nodes[(i * 4099) % kNodes], 1), 1);
+  const std::string path = dir.File("big.esi");
+  ASSERT_TRUE(f->SaveToFile(path.c_str(), false, false));
+  EXPECT_EQ(ReadFile(path).size(), static_cast<std::size_t>(f->GetImageSize()));
+
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromFile(path.c_str()));
+  IESISection* lb = g->GetSection(0);
+  ASSERT_EQ(lb->GetCount(), static_cast<int>(bytes.size()));
+  EXPECT_EQ(std::memcmp(lb->GetData(), bytes.data(), bytes.size()), 0);
+  IESISection* lbig = g->GetSection(1);
+  ASSERT_EQ(lbig->GetCount(), 2);
+  EXPECT_EQ(std::memcmp(lbig->GetData(), big.data(), big.size()), 0);
+  IESISection* ln = g->GetSection(2);
+  ASSERT_EQ(ln->GetCount(), kNodes);
+  const Node* n = static_cast<const Node*>(ln->GetData());
+  // The k-th record is the node added k-th; its pointer leads to the record of its target.
+  std::vector<int> position(kNodes);
+  for (int k = 0; k < kNodes; ++k) position[(k * 4099) % kNodes] = k;
+  for (int k = 0; k < kNodes; ++k) {
+    const int i = (k * 4099) % kNodes;
+    ASSERT_EQ(n[k].value, i);
+    if (i == 5)
+      ASSERT_EQ(n[k].next, nullptr);
+    else
+      ASSERT_EQ(n[k].next, &n[position[(i * 7919 + 1) % kNodes]]) << "node " << i;
+  }
 }
 
 // Strings land in a section of 1-byte records, arrays through their count field, and
