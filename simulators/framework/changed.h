@@ -1,5 +1,5 @@
 // The queue of output contact words a core changed since they were last reported to the
-// host's write sink.
+// host's write sink, and the announcement of the input words it reads.
 #pragma once
 
 #include <cstdint>
@@ -70,5 +70,29 @@ struct ChangedWords {
     Clear();
   }
 };
+
+// Announces input contact word n (n < 32) to the host's read sink before the core reads
+// it, at most once per instruction: marks holds the words announced in the current one
+// (the step clears it). Host provides NotifyRead(address, size).
+template <class Host>
+inline void AnnounceInput(std::uint32_t& marks, Host& host, unsigned n, const void* word) {
+  const std::uint32_t bit = std::uint32_t{1} << n;
+  if ((marks & bit) == 0) {
+    marks |= bit;
+    host.NotifyRead(word, 1);
+  }
+}
+
+// The host is about to read output word n (the read storage of a pin): the host first
+// brings input word n up to date (announced once per instruction), then contact() rebuilds
+// the word, which is not reported back to the host.
+template <unsigned N, class Host, class Contact>
+inline void RebuildForHost(ChangedWords<N>& changed, std::uint32_t& marks, Host& host, unsigned n, const void* input,
+                           OutputWord& word, Contact&& contact) {
+  changed.Mark(n);
+  AnnounceInput(marks, host, n, input);
+  word.Contact = contact();
+  changed.Flush(host);
+}
 
 }  // namespace sim
