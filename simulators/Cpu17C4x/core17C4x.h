@@ -211,15 +211,8 @@ class Core {
     const uint8_t lo = uint8_t(word);
     switch (word >> 8) {
 #define CPU17C4X_CASE(c) \
-  case c:                \
-    return exec<c>(s, env, lo);
-#define CPU17C4X_CASE4(c) CPU17C4X_CASE(c) CPU17C4X_CASE(c + 1) CPU17C4X_CASE(c + 2) CPU17C4X_CASE(c + 3)
-#define CPU17C4X_CASE16(c) CPU17C4X_CASE4(c) CPU17C4X_CASE4(c + 4) CPU17C4X_CASE4(c + 8) CPU17C4X_CASE4(c + 12)
-#define CPU17C4X_CASE64(c) CPU17C4X_CASE16(c) CPU17C4X_CASE16(c + 16) CPU17C4X_CASE16(c + 32) CPU17C4X_CASE16(c + 48)
-      CPU17C4X_CASE64(0) CPU17C4X_CASE64(64) CPU17C4X_CASE64(128) CPU17C4X_CASE64(192)
-#undef CPU17C4X_CASE64
-#undef CPU17C4X_CASE16
-#undef CPU17C4X_CASE4
+  case c: return exec<c>(s, env, lo);
+      TARLIN_SIM_CASES256(CPU17C4X_CASE, 0)
 #undef CPU17C4X_CASE
     }
     return sim::kUnknownInstruction;
@@ -415,7 +408,7 @@ class Core {
       } else if constexpr (op == Op::Movpf) {
         constexpr uint8_t p = HB & 0x1F;
         if (const int n = portAt(s, p); n >= 0) {
-          sim::AnnounceInput(s.readMarks, env, unsigned(n), &s.outside[n]);
+          if (sim::MarkInput(s.readMarks, unsigned(n))) env.NotifyRead(&s.outside[n], 1);
           file[p] = s.banks[kPorts[n].latch];
         }
         store(s, f, file[p]);

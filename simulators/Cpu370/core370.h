@@ -246,7 +246,7 @@ class Core {
   static TARLIN_SIM_INLINE uint8_t readAt(State& s, Env& env, uint16_t at) {
     if (at == ADATA || at == DDATA) [[unlikely]] {
       const unsigned n = at == DDATA;
-      sim::AnnounceInput(s.readMarks, env, n, &s.outside[n]);
+      if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.outside[n], 1);
     }
     return s.mem[at];
   }

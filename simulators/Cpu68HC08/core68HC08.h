@@ -120,13 +120,10 @@ class Core {
 // clang-format off
 #define HC08_CASE(c) \
   case (c) & 0xFF: return exec<c>(s, env, pc);
-#define HC08_CASE4(c) HC08_CASE(c) HC08_CASE(c + 1) HC08_CASE(c + 2) HC08_CASE(c + 3)
-#define HC08_CASE16(c) HC08_CASE4(c) HC08_CASE4(c + 4) HC08_CASE4(c + 8) HC08_CASE4(c + 12)
-#define HC08_CASE64(c) HC08_CASE16(c) HC08_CASE16(c + 16) HC08_CASE16(c + 32) HC08_CASE16(c + 48)
-      HC08_CASE64(0) HC08_CASE64(64)
-      HC08_CASE16(128) HC08_CASE4(144) HC08_CASE4(148) HC08_CASE(152) HC08_CASE(153) HC08_CASE(154)
-      HC08_CASE(155) HC08_CASE(156) HC08_CASE(157) HC08_CASE(159)
-      HC08_CASE16(160) HC08_CASE16(176) HC08_CASE64(192)
+      TARLIN_SIM_CASES64(HC08_CASE, 0) TARLIN_SIM_CASES64(HC08_CASE, 64)
+      TARLIN_SIM_CASES16(HC08_CASE, 128) TARLIN_SIM_CASES4(HC08_CASE, 144) TARLIN_SIM_CASES4(HC08_CASE, 148)
+      HC08_CASE(152) HC08_CASE(153) HC08_CASE(154) HC08_CASE(155) HC08_CASE(156) HC08_CASE(157) HC08_CASE(159)
+      TARLIN_SIM_CASES16(HC08_CASE, 160) TARLIN_SIM_CASES16(HC08_CASE, 176) TARLIN_SIM_CASES64(HC08_CASE, 192)
       case kPrefix: return prefixed(s, env, pc);
     }
     return sim::kUnknownInstruction;
@@ -135,13 +132,10 @@ class Core {
  private:
   static sim::StepResult prefixed(State& s, Env& env, uint16_t pc) {
     switch (s.mem[uint16_t(pc + 1)]) {
-      HC08_CASE64(256 + 0) HC08_CASE64(256 + 64) HC08_CASE64(256 + 128) HC08_CASE64(256 + 192)
+      TARLIN_SIM_CASES256(HC08_CASE, 256)
     }
     return sim::kUnknownInstruction;
   }
-#undef HC08_CASE64
-#undef HC08_CASE16
-#undef HC08_CASE4
 #undef HC08_CASE
   // clang-format on
 
@@ -150,7 +144,7 @@ class Core {
   static constexpr unsigned portOf(uint16_t a) { return unsigned(a - (a >> 1)); }
 
   static TARLIN_SIM_INLINE void refresh(State& s, Env& env, unsigned n) {
-    sim::AnnounceInput(s.readMarks, env, n, &s.outside[n]);
+    if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.outside[n], 1);
   }
   static TARLIN_SIM_INLINE uint8_t read(State& s, Env& env, uint16_t a) {
     if (a < 4) [[unlikely]]

@@ -61,6 +61,10 @@ inline void initCore(State& s) {
 
 template <class Env>
 struct Core {
+  // The run keeps the host's counters and handle in registers (sim::LoopHost): reached
+  // through Env they would be read back after every byte an instruction stores.
+  static constexpr bool kLoopHost = true;
+
   // The peripherals, advanced in this order after every instruction; the interrupt
   // sources are kSources (interrupts8051.h).
   using Units = sim::PeripheralSet<CoreRef<Env>, ExternalInterrupts<Env>, Timers<Env>>;
@@ -119,15 +123,8 @@ struct Core {
     const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
     switch (op) {
 #define CPU8051_CASE(n) \
-  case n:               \
-    return exec<n>(s, env, b1, b2);
-#define CPU8051_CASE4(n) CPU8051_CASE(n) CPU8051_CASE(n + 1) CPU8051_CASE(n + 2) CPU8051_CASE(n + 3)
-#define CPU8051_CASE16(n) CPU8051_CASE4(n) CPU8051_CASE4(n + 4) CPU8051_CASE4(n + 8) CPU8051_CASE4(n + 12)
-#define CPU8051_CASE64(n) CPU8051_CASE16(n) CPU8051_CASE16(n + 16) CPU8051_CASE16(n + 32) CPU8051_CASE16(n + 48)
-      CPU8051_CASE64(0) CPU8051_CASE64(64) CPU8051_CASE64(128) CPU8051_CASE64(192)
-#undef CPU8051_CASE64
-#undef CPU8051_CASE16
-#undef CPU8051_CASE4
+  case n: return exec<n>(s, env, b1, b2);
+      TARLIN_SIM_CASES256(CPU8051_CASE, 0)
 #undef CPU8051_CASE
     }
     return sim::kUnknownInstruction;

@@ -51,7 +51,7 @@ inline void latchWritten(State& s, int port) {
 // Lets the host bring port n's input word up to date, once per instruction.
 template <class Env>
 inline void announcePort(State& s, Env& env, int port) {
-  sim::AnnounceInput(s.readNotified, env, unsigned(port), &s.in[port]);
+  if (sim::MarkInput(s.readNotified, unsigned(port))) env.NotifyRead(&s.in[port], 1);
 }
 
 // Pin level byte of a port as an instruction reads it.

@@ -297,7 +297,7 @@ class Core {
     s.r[kPc] += 4;
     const unsigned d = (w >> 12) & 15;
     if constexpr (Load) {
-      if (address == kPortData) sim::AnnounceInput(s.readMarks, env, 0, &s.portIn);
+      if (address == kPortData && sim::MarkInput(s.readMarks, 0)) env.NotifyRead(&s.portIn, 1);
       s.r[d] = s.mem[address];
     } else {
       s.mem[address] = static_cast<std::uint8_t>(s.r[d]);

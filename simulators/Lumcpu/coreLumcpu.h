@@ -54,15 +54,8 @@ class Core {
     const uint8_t n = s.code[uint8_t(pc + 1)];
     switch (s.code[pc]) {
 #define LUMCPU_CASE(c) \
-  case c:              \
-    return exec<c>(s, n);
-#define LUMCPU_CASE4(c) LUMCPU_CASE(c) LUMCPU_CASE(c + 1) LUMCPU_CASE(c + 2) LUMCPU_CASE(c + 3)
-#define LUMCPU_CASE16(c) LUMCPU_CASE4(c) LUMCPU_CASE4(c + 4) LUMCPU_CASE4(c + 8) LUMCPU_CASE4(c + 12)
-#define LUMCPU_CASE64(c) LUMCPU_CASE16(c) LUMCPU_CASE16(c + 16) LUMCPU_CASE16(c + 32) LUMCPU_CASE16(c + 48)
-      LUMCPU_CASE64(0) LUMCPU_CASE64(64) LUMCPU_CASE64(128) LUMCPU_CASE64(192)
-#undef LUMCPU_CASE64
-#undef LUMCPU_CASE16
-#undef LUMCPU_CASE4
+  case c: return exec<c>(s, n);
+      TARLIN_SIM_CASES256(LUMCPU_CASE, 0)
 #undef LUMCPU_CASE
     }
     return sim::kUnknownInstruction;

@@ -207,8 +207,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // Input contact word n (n < 32) is about to be read: announced at most once per
   // instruction.
   void NotifyInput(unsigned n, const void* word) {
-    Host host{this};
-    AnnounceInput(ReadNotified, host, n, word);
+    if (MarkInput(ReadNotified, n)) NotifyRead(word, 1);
   }
   // Input word n was just brought up to date by the host: no need to announce it.
   void MarkInputRead(unsigned n) { ReadNotified |= std::uint32_t{1} << n; }

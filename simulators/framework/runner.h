@@ -7,11 +7,8 @@
 #include <type_traits>
 
 #include "plugin/interfaces.h"
+#include "simulators/framework/inline.h"
 #include "simulators/framework/runloop.h"
-
-// Forces a function on an instruction's path into its caller: the loop, the step and the
-// handlers become one function, so that the core's state stays in registers.
-#define TARLIN_SIM_INLINE inline __attribute__((always_inline))
 
 namespace sim {
 
@@ -78,12 +75,20 @@ struct CoreRunner {
 };
 
 // The framework's instruction loop over a core kept apart: the run entry, then RunLoop with
-// the core's runner, inlined into the caller (the core's run).
+// the core's runner, inlined into the caller (the core's run). A core that declares
+//   static constexpr bool kLoopHost = true;
+// runs with LoopHost around its Env, the others with their Env as it is: which one is
+// faster depends on the core's code (the 8051's many byte stores gain by it, the PIC17
+// loses), so a core takes it where its benchmark shows the gain.
 template <class Core, class State, class Env>
 TARLIN_SIM_INLINE void DriveCore(State& s, Env& env) {
   s.kind = cpu::KindRunEntry;
-  LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
-  RunLoop(CoreRunner<Core, State, Env>{s, env}, host);
+  if constexpr (requires { requires Core::kLoopHost; }) {
+    LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
+    RunLoop(CoreRunner<Core, State, Env>{s, env}, host);
+  } else {
+    RunLoop(CoreRunner<Core, State, Env>{s, env}, env);
+  }
 }
 
 }  // namespace sim

@@ -152,7 +152,7 @@ class Core {
     s.changed.Queue(n, s.out[n]);
   }
   static std::uint8_t readPort(State& s, Env& env, unsigned n) {
-    sim::AnnounceInput(s.readMarks, env, n, &s.in[n]);
+    if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.in[n], 1);
     return dev::ContactToVal(s.in[n] & Driven(s.latch[n]));
   }
   static void push(State& s, std::uint8_t v) { s.ram[s.sp--] = v; }
