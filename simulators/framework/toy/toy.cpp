@@ -50,6 +50,8 @@ inline std::uint32_t Driven(std::uint8_t latch) {
 template <class Env>
 class Core {
  public:
+  static constexpr bool kLoopHost = true;
+
   static void reset(State& s, Env& env) {
     s.pc = 0;
     s.a = s.b = 0;
