@@ -34,7 +34,7 @@ void CSeqModel::Reset() {
 }
 
 void CSeqModel::BeginRun() {
-  for (auto& t : threads_) t.lastKind = KindNone;
+  for (auto& t : threads_) t.lastKind = cpu::KindRunEntry;
   cursor_ = threads_.size();
 }
 
@@ -95,7 +95,7 @@ CSeqStepResult CSeqModel::Step() {
   notices_ = 0;
   if ((word & SeqOpcodeMask) >= SeqOpcodeCount) {
     if (host_) host_->SendText(TextUnknown);
-    lastKind_ = KindOrdinary;
+    lastKind_ = cpu::KindPlain;
     if (ip_ >= int32_t(SeqCodeWords)) ip_ = 0;
     return {};
   }
@@ -186,7 +186,7 @@ void CSeqModel::ThreadOp(uint32_t opcode) {
 
 void CSeqModel::Execute(uint32_t word) {
   uint32_t opcode = word & SeqOpcodeMask, n = (word >> SeqCountShift) & 3;
-  uint32_t kind = KindOrdinary;
+  uint32_t kind = cpu::KindPlain;
   switch (opcode) {
     case opNop:
     case opTest:
@@ -201,7 +201,7 @@ void CSeqModel::Execute(uint32_t word) {
       }
       stack_[depth_++] = uint32_t(ip_);
       ip_ = Target(target);
-      kind = KindCall;
+      kind = cpu::KindCall;
       break;
     }
     case opMov:
@@ -288,19 +288,19 @@ void CSeqModel::Execute(uint32_t word) {
     }
     case opJmp:
       ip_ = Target(Fetch());
-      kind = KindJump;
+      kind = cpu::KindJump;
       break;
     case opRet:
     case opRet2:
       ip_ = depth_ ? int32_t(stack_[--depth_]) : 0;
-      kind = KindReturn;
+      kind = cpu::KindReturn;
       break;
     case opTcreate:
     case opTret:
     case opTwait: ThreadOp(opcode); break;
     default:
       if (opcode >= opJa && opcode <= opJnc) {
-        kind = KindJump;
+        kind = cpu::KindJump;
         bool one = opcode == opJz || opcode == opJnz || opcode == opJodd || opcode == opJeven;
         CSeqOperand a = Optional(word, 1, one || n > 1), b = Optional(word, 2, !one && n > 2);
         uint32_t target = Fetch();

@@ -29,9 +29,6 @@ constexpr bool SeqOlderBuild = false;
 // The processor and disassembler type of the build: distinct, so the host's scans list both.
 constexpr const char* SeqTypeName = SeqOlderBuild ? "SeqtorOld" : "Seqtor";
 
-// Kinds of the last executed instruction, as the host's hook receives them.
-constexpr uint32_t KindOrdinary = 0, KindCall = 1, KindReturn = 3, KindJump = 5, KindNone = 255;
-
 // What the model needs of the face that embeds it. Every call comes from the thread running the model.
 class CSeqHost {
  public:
@@ -59,7 +56,7 @@ struct CSeqThread {
   int32_t ip = -1;  // -1 = not running
   uint32_t id = 0;  // start address in code words
   uint32_t further = 0;
-  uint32_t lastKind = KindNone;
+  uint32_t lastKind = cpu::KindRunEntry;
   cpu::CMemoryData* codeResource = nullptr;  // what the hook receives while this thread runs
 };
 
@@ -167,7 +164,7 @@ class CSeqModel {
   cpu::IBeforeExecute* const* hookCell_ = nullptr;
   CSeqAccess* access_ = nullptr;
   uint64_t* tick_ = nullptr;
-  uint32_t lastKind_ = KindNone;
+  uint32_t lastKind_ = cpu::KindRunEntry;
   std::vector<CSeqThread> threads_;
   size_t cursor_ = 0;  // == threads_.size() means none
   int32_t ip_ = 0;

@@ -71,13 +71,4 @@ class CDevicesImp final : public CUnknownData<dev::IDevices> {
 }  // namespace
 }  // namespace disp
 
-TARLIN_EXTERN_C HRESULT CreateDevices(dev::CDevicesData** data) {
-  if (data == nullptr) return E_FAIL;
-  try {
-    *data = &(new disp::CDevicesImp)->Data;
-    return S_OK;
-  } catch (...) {
-    *data = nullptr;
-    return E_FAIL;
-  }
-}
+TARLIN_DEVICE_LIBRARY(disp::CDevicesImp)

@@ -91,16 +91,7 @@ class CDevicesImp final : public CUnknownData<dev::IDevices> {
 }  // namespace
 }  // namespace bp
 
-TARLIN_EXTERN_C HRESULT CreateDevices(dev::CDevicesData** data) {
-  if (data == nullptr) return E_FAIL;
-  try {
-    *data = &(new bp::CDevicesImp)->Data;
-    return S_OK;
-  } catch (...) {
-    *data = nullptr;
-    return E_FAIL;
-  }
-}
+TARLIN_DEVICE_LIBRARY(bp::CDevicesImp)
 
 TARLIN_EXTERN_C HRESULT CreateTarlinPorts(ITarlinPorts** ports) {
   if (ports == nullptr) return E_FAIL;

@@ -105,7 +105,7 @@ class TSeqtorModel final : public IModel, private CSeqHost, private CSeqAccess {
     return 0;
   }
   int32_t ForgetLastKind() override {
-    if (model_) model_->SetLastKind(KindNone);
+    if (model_) model_->SetLastKind(cpu::KindRunEntry);
     return 0;
   }
 
@@ -307,7 +307,7 @@ void TSeqtorModel::Clock() {
   }
   if (lastClk_ == '1' && now == '0') {
     if (callback_ && callback_->BeforeStep(cookie_, model_->LastKind()) == 1) {
-      model_->SetLastKind(KindNone);
+      model_->SetLastKind(cpu::KindRunEntry);
       return;  // the edge stays armed
     }
     ReadInputs();

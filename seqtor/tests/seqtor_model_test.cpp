@@ -135,7 +135,7 @@ TEST_F(SeqModel, ControlFlowEdges) {
   m->SetIp(10);
   m->Step();
   EXPECT_EQ(m->Ip(), 0);
-  EXPECT_EQ(m->LastKind(), KindReturn);
+  EXPECT_EQ(m->LastKind(), cpu::KindReturn);
   // An instruction at word 65535 that does not jump continues at word 0.
   uint32_t nop = Word(opNop, 0);
   m->WriteCode(65535, &nop, 1);
@@ -146,7 +146,7 @@ TEST_F(SeqModel, ControlFlowEdges) {
   StepN(CProgram()({79}), 1);
   ASSERT_EQ(host.texts.size(), 1u);
   EXPECT_EQ(host.texts[0], "неизвестная инструкция");
-  EXPECT_EQ(m->LastKind(), KindOrdinary);
+  EXPECT_EQ(m->LastKind(), cpu::KindPlain);
   EXPECT_EQ(m->Ip(), 1);
   // A jump past the code memory continues at word 0 instead of leaving the thread stuck.
   StepN(CProgram()({Word(opJmp, 1), 0x80000000u}), 1);
@@ -186,7 +186,7 @@ TEST_F(SeqModel, ComparisonsAndJeq) {
     SetBits(*m, 200, c.b, c.bv);
     StepN(CProgram()({Word(c.opcode, 3, c.flags), 100, c.a, 200, c.b, 40}), 1);
     EXPECT_EQ(m->Ip(), c.taken ? 40 : 6);
-    EXPECT_EQ(m->LastKind(), KindJump);
+    EXPECT_EQ(m->LastKind(), cpu::KindJump);
   }
   m->Data()[0] = 1;
   StepN(CProgram()({Word(opJc, 1), 40}), 1);
@@ -237,7 +237,7 @@ TEST_F(SeqModel, RunLoopHookAndCounters) {
   EXPECT_EQ(ticks, 0u);
   EXPECT_EQ(m->Threads()[0].ip, 0);
   ASSERT_EQ(host.kinds.size(), 1u);
-  EXPECT_EQ(host.kinds[0], KindNone);
+  EXPECT_EQ(host.kinds[0], cpu::KindRunEntry);
 
   host.kinds.clear();
   host.stopAfter = 5;
@@ -248,8 +248,8 @@ TEST_F(SeqModel, RunLoopHookAndCounters) {
   EXPECT_EQ(ticks, 5u);
   EXPECT_EQ(Bits(*m, 100, 8), 3u);
   // The hook sees the previous instruction's kind: none, INC, JMP, INC, JMP, INC.
-  EXPECT_EQ(host.kinds,
-            (std::vector<uint32_t>{KindNone, KindOrdinary, KindJump, KindOrdinary, KindJump, KindOrdinary}));
+  EXPECT_EQ(host.kinds, (std::vector<uint32_t>{cpu::KindRunEntry, cpu::KindPlain, cpu::KindJump, cpu::KindPlain,
+                                               cpu::KindJump, cpu::KindPlain}));
   // The stop came before the sixth instruction: the thread stays on it.
   EXPECT_EQ(m->Threads()[0].ip, 3);
 }

@@ -19,13 +19,10 @@
 #include "plugin/contact.h"
 #include "simulators/Cpu17C4x/forms17C4x.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runloop.h"
-
-#define CPU17C4X_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace cpu17c4x {
 
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 inline constexpr uint32_t kCodeWords = 2048;
 inline constexpr uint32_t kCodeMask = kCodeWords - 1;
 
@@ -110,7 +107,7 @@ inline void resetCore(State& s) {
   for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
   s.readMarks = 0;
   s.changed.Reset();
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
   s.cycles = 0;
   uint8_t* f = s.file;
   f[PCL] = 0;
@@ -196,13 +193,7 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
 template <class Env>
 inline void pinBeforeRead(State& s, Env& env, unsigned n) {
   n &= 3;
-  s.changed.Mark(n);
-  if ((s.readMarks & (1u << n)) == 0) {
-    s.readMarks |= 1u << n;
-    env.NotifyRead(&s.outside[n], 1);
-  }
-  s.own[n].Contact = ownWord(s, n);
-  s.changed.Flush(env);
+  sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return ownWord(s, n); });
 }
 
 template <class Env>
@@ -210,58 +201,32 @@ class Core {
  public:
   // The framework's instruction loop over this core. An unknown instruction word ends the
   // run with a message, leaving PC on it.
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    Runner runner{s, env};
-    sim::RunLoop(runner, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  // Executes the instruction at PC. False for an unknown word: then nothing was executed
-  // or counted.
-  static CPU17C4X_INLINE bool step(State& s, Env& env) {
+  // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
+  // only the changed port words are reported after an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
     s.readMarks = 0;
     const uint16_t word = s.code[pc(s) & kCodeMask];
     const uint8_t lo = uint8_t(word);
     switch (word >> 8) {
 #define CPU17C4X_CASE(c) \
-  case c:                \
-    return exec<c>(s, env, lo);
-#define CPU17C4X_CASE4(c) CPU17C4X_CASE(c) CPU17C4X_CASE(c + 1) CPU17C4X_CASE(c + 2) CPU17C4X_CASE(c + 3)
-#define CPU17C4X_CASE16(c) CPU17C4X_CASE4(c) CPU17C4X_CASE4(c + 4) CPU17C4X_CASE4(c + 8) CPU17C4X_CASE4(c + 12)
-#define CPU17C4X_CASE64(c) CPU17C4X_CASE16(c) CPU17C4X_CASE16(c + 16) CPU17C4X_CASE16(c + 32) CPU17C4X_CASE16(c + 48)
-      CPU17C4X_CASE64(0) CPU17C4X_CASE64(64) CPU17C4X_CASE64(128) CPU17C4X_CASE64(192)
-#undef CPU17C4X_CASE64
-#undef CPU17C4X_CASE16
-#undef CPU17C4X_CASE4
+  case c: return exec<c>(s, env, lo);
+      TARLIN_SIM_CASES256(CPU17C4X_CASE, 0)
 #undef CPU17C4X_CASE
     }
-    return false;
+    return sim::kUnknownInstruction;
   }
 
-  static CPU17C4X_INLINE uint16_t pc(const State& s) { return uint16_t(s.file[PCL] | s.file[PCLATH] << 8); }
-  static CPU17C4X_INLINE void setPc(State& s, uint16_t v) {
+  static TARLIN_SIM_INLINE uint16_t pc(const State& s) { return uint16_t(s.file[PCL] | s.file[PCLATH] << 8); }
+  static TARLIN_SIM_INLINE void setPc(State& s, uint16_t v) {
     s.file[PCL] = uint8_t(v);
     s.file[PCLATH] = uint8_t(v >> 8);
   }
 
  private:
-  struct Runner {
-    State& s;
-    Env& env;
-    CPU17C4X_INLINE bool Step() {
-      if (step(s, env)) [[likely]]
-        return true;
-      env.SendText(2, kUnknownInstruction);
-      return false;
-    }
-    // No peripherals and no interrupts: only the changed port words are reported.
-    CPU17C4X_INLINE void AfterInstruction() { s.changed.Flush(env); }
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
-
   // The store step of every result written to a file register.
-  static CPU17C4X_INLINE void store(State& s, uint8_t f, uint8_t v) {
+  static TARLIN_SIM_INLINE void store(State& s, uint8_t f, uint8_t v) {
     s.file[f] = v;
     if (f == BSR)
       refreshWindow(s);
@@ -270,18 +235,18 @@ class Core {
   }
 
   // A result with a destination bit: WREG when d is 0, else f.
-  static CPU17C4X_INLINE void result(State& s, uint8_t f, bool d, uint8_t v) {
+  static TARLIN_SIM_INLINE void result(State& s, uint8_t f, bool d, uint8_t v) {
     if (d)
       store(s, f, v);
     else
       s.file[WREG] = v;
   }
 
-  static CPU17C4X_INLINE void setFlags(State& s, uint8_t mask, uint8_t values) {
+  static TARLIN_SIM_INLINE void setFlags(State& s, uint8_t mask, uint8_t values) {
     s.file[ALUSTA] = uint8_t((s.file[ALUSTA] & ~mask) | values);
   }
 
-  static CPU17C4X_INLINE uint8_t add(State& s, uint32_t a, uint32_t b, uint32_t c) {
+  static TARLIN_SIM_INLINE uint8_t add(State& s, uint32_t a, uint32_t b, uint32_t c) {
     const uint32_t r = a + b + c;
     uint8_t fl = 0;
     if (r > 0xFF) fl |= kC;
@@ -293,7 +258,7 @@ class Core {
   }
 
   // a - b - borrow; C and DC are the borrows out of bit 7 and bit 3.
-  static CPU17C4X_INLINE uint8_t subtract(State& s, uint32_t a, uint32_t b, uint32_t borrow) {
+  static TARLIN_SIM_INLINE uint8_t subtract(State& s, uint32_t a, uint32_t b, uint32_t borrow) {
     const uint32_t r = (a - b - borrow) & 0xFF;
     uint8_t fl = 0;
     if (a < b + borrow) fl |= kC;
@@ -304,12 +269,12 @@ class Core {
     return uint8_t(r);
   }
 
-  static CPU17C4X_INLINE uint8_t zeroOnly(State& s, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t zeroOnly(State& s, uint8_t v) {
     setFlags(s, kZ, v == 0 ? kZ : 0);
     return v;
   }
 
-  static CPU17C4X_INLINE void push(State& s, uint16_t v) {
+  static TARLIN_SIM_INLINE void push(State& s, uint16_t v) {
     uint32_t p = s.spec[kStackPointer];
     s.stack[p & 15] = v;
     p += 1;
@@ -317,32 +282,32 @@ class Core {
     s.spec[kStackPointer] = uint8_t(p & 15);
   }
 
-  static CPU17C4X_INLINE uint16_t pop(State& s) {
+  static TARLIN_SIM_INLINE uint16_t pop(State& s) {
     const uint32_t p = (s.spec[kStackPointer] - 1u) & 15;
     if (p == 15) s.file[CPUSTA] &= uint8_t(~kSTKAV);
     s.spec[kStackPointer] = uint8_t(p);
     return s.stack[p];
   }
 
-  static CPU17C4X_INLINE uint16_t tablePointer(const State& s) {
+  static TARLIN_SIM_INLINE uint16_t tablePointer(const State& s) {
     return uint16_t(s.file[TBLPTRL] | s.file[TBLPTRH] << 8);
   }
-  static CPU17C4X_INLINE void stepTablePointer(State& s) {
+  static TARLIN_SIM_INLINE void stepTablePointer(State& s) {
     const uint16_t v = uint16_t(tablePointer(s) + 1);
     s.file[TBLPTRL] = uint8_t(v);
     s.file[TBLPTRH] = uint8_t(v >> 8);
   }
 
   // Port n when a peripheral move addresses p in the selected bank, else -1.
-  static CPU17C4X_INLINE int portAt(const State& s, uint8_t p) { return kPortMap.at[p & 31][selectedBank(s)]; }
+  static TARLIN_SIM_INLINE int portAt(const State& s, uint8_t p) { return kPortMap.at[p & 31][selectedBank(s)]; }
 
   template <int HB>
-  static CPU17C4X_INLINE bool exec(State& s, Env& env, uint8_t lo) {
+  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint8_t lo) {
     constexpr Form fm = kForms[HB];
     if constexpr (HB == 0) {
       return execPage(s, lo);
     } else if constexpr (fm.op == Op::Undefined) {
-      return false;
+      return sim::kUnknownInstruction;
     } else {
       constexpr Op op = fm.op;
       constexpr bool d = (HB & 1) != 0;  // the destination or s bit
@@ -443,10 +408,7 @@ class Core {
       } else if constexpr (op == Op::Movpf) {
         constexpr uint8_t p = HB & 0x1F;
         if (const int n = portAt(s, p); n >= 0) {
-          if ((s.readMarks & (1u << n)) == 0) {
-            s.readMarks |= 1u << n;
-            env.NotifyRead(&s.outside[n], 1);
-          }
+          if (sim::MarkInput(s.readMarks, unsigned(n))) env.NotifyRead(&s.outside[n], 1);
           file[p] = s.banks[kPorts[n].latch];
         }
         store(s, f, file[p]);
@@ -502,12 +464,12 @@ class Core {
       }
       s.cycles = 1;
       s.kind = fm.kind;
-      return true;
+      return sim::kStepped;
     }
   }
 
   // The 0x00 page, by the low byte.
-  static CPU17C4X_INLINE bool execPage(State& s, uint8_t lo) {
+  static TARLIN_SIM_INLINE sim::StepResult execPage(State& s, uint8_t lo) {
     switch (lo) {
       case 0x00: break;  // NOP
       case 0x02: setPc(s, pop(s)); return finishPage(s, kPageForms[0x02], false);
@@ -517,16 +479,16 @@ class Core {
         setPc(s, pop(s));
         s.file[CPUSTA] &= uint8_t(~kGLINTD);
         return finishPage(s, kPageForms[0x05], false);
-      default: return false;
+      default: return sim::kUnknownInstruction;
     }
     return finishPage(s, kPageForms[lo], true);
   }
 
-  static CPU17C4X_INLINE bool finishPage(State& s, const Form& fm, bool advance) {
+  static TARLIN_SIM_INLINE sim::StepResult finishPage(State& s, const Form& fm, bool advance) {
     if (advance) setPc(s, uint16_t(pc(s) + 1));
     s.cycles = 1;
     s.kind = fm.kind;
-    return true;
+    return sim::kStepped;
   }
 };
 

@@ -125,7 +125,7 @@ bool BitBefore(const BitDef* a, const BitDef* b) {
 
 }  // namespace
 
-Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
+Cpu17C4x::Cpu17C4x(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
   State& s = St;
   auto area = [](Where w) { return w == Where::File ? kHostFile : w == Where::Bank ? kHostBanks : kHostOther; };
   auto storage = [&s](Where w, uint8_t at) -> uint8_t* {
@@ -137,31 +137,29 @@ Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
     return &s.spec[at];
   };
 
-  // Bits: each group is built from the last of its chain order to the first.
+  // Bits, listed with the underscored names first.
   std::vector<const BitDef*> bits;
   for (const BitDef& b : kBits) bits.push_back(&b);
   std::sort(bits.begin(), bits.end(), BitBefore);
-  for (std::size_t i = bits.size(); i-- > 0;)
-    Add<sim::CBitHostWrite>(0, bits[i]->name, this, area(bits[i]->where), bits[i]->at, bits[i]->bit,
-                            storage(bits[i]->where, bits[i]->at));
+  AddRows(bits, [&](const BitDef* b) {
+    Add<sim::CBitHostWrite>(0, b->name, this, area(b->where), b->at, b->bit, storage(b->where, b->at));
+  });
   EndGroup(&dev::CDeviceData::Bits);
 
-  static constexpr struct {
-    const char* name;
-    uint8_t bit;
-  } kFlags[] = {{"C", 0}, {"DC", 1}, {"FD0", 4}, {"FS1", 5}, {"FS2", 6}, {"FS3", 7}, {"OV", 3}, {"Z", 2}};
-  for (std::size_t i = std::size(kFlags); i-- > 0;)
-    Add<sim::CBitHostWrite>(kP, kFlags[i].name, this, kHostFile, ALUSTA, kFlags[i].bit, &s.file[ALUSTA]);
+  static constexpr BitRow kFlags[] = {{"C", 0},   {"DC", 1},  {"FD0", 4}, {"FS1", 5},
+                                      {"FS2", 6}, {"FS3", 7}, {"OV", 3},  {"Z", 2}};
+  AddRows(kFlags, [&](const BitRow& f) {
+    Add<sim::CBitHostWrite>(kP, f.Name, this, kHostFile, ALUSTA, f.Bit, &s.file[ALUSTA]);
+  });
   EndGroup(&dev::CDeviceData::Flags);
 
   dev::CResourceData* pc = nullptr;
   dev::CResourceData* tos = nullptr;
-  for (std::size_t i = std::size(kRegisters); i-- > 0;) {
-    const RegDef& r = kRegisters[i];
+  AddRows(kRegisters, [&](const RegDef& r) {
     auto* reg = Add<sim::CRegHostWrite>(r.flags, r.name, this, area(r.where), r.at, r.width, storage(r.where, r.at));
     if (std::strcmp(r.name, "PC") == 0) pc = &reg->Data;
     if (std::strcmp(r.name, "TOS") == 0) tos = &reg->Data;
-  }
+  });
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories, listed code, file registers, special bytes, stack, banks.
@@ -181,11 +179,6 @@ Cpu17C4x::Cpu17C4x(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   Add<sim::CPinAfterWrite1BeforeRead1>(0, "RC", this, 8, 0, &s.own[1].Contact, &s.outside[1]);
   Add<sim::CPinAfterWrite0BeforeRead0>(0, "RB", this, 8, 0, &s.own[0].Contact, &s.outside[0]);
   EndGroup(&dev::CDeviceData::Pins);
-}
-
-void Cpu17C4x::ResetCore() {
-  ResetCoreState();
-  resetCore(St);
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// The Cpu17C4x processor object: the framework's processor with the PIC17 core state as a
-// member and the framework's host binding as the core's Env.
+// The Cpu17C4x processor object: the framework's processor over the PIC17 core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
 
 #include "simulators/Cpu17C4x/core17C4x.h"
@@ -9,22 +9,13 @@ namespace cpu17c4x {
 
 inline constexpr char kTypeName[] = "Cpu17C4x";
 
-class Cpu17C4x final : public sim::CProcessorImp {
+class Cpu17C4x final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Cpu17C4x(const char* name);
 
-  void InitCore() override { initCore(St); }
   void PinBeforeRead(unsigned n) override { pinBeforeRead(St, Env, n); }
   void PinAfterWrite(unsigned n) override { pinAfterWrite(St, Env, n); }
   void HostWrote(unsigned area, uint32_t first, uint32_t count) override { hostWrote(St, Env, area, first, count); }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  State St{};
-  Host Env{this};
 };
 
 }  // namespace cpu17c4x

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 
+#include "plugin/interfaces.h"
+#include "simulators/framework/forms.h"
+
 namespace cpu17c4x {
 
 // What an instruction does.
@@ -43,9 +46,6 @@ enum class Fmt : uint8_t {
   Data,  // no instruction
 };
 
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kReturnI = 4, kJump = 5, kRunEntry = 255 };
-
 // The mnemonic of each operation; row i is Op(i).
 struct Operation {
   Op op;
@@ -71,19 +71,14 @@ inline constexpr Operation kOperations[] = {
 };
 // clang-format on
 
-constexpr bool operationsInOrder() {
-  for (unsigned i = 0; i < std::size(kOperations); ++i)
-    if (kOperations[i].op != Op(i)) return false;
-  return std::size(kOperations) == unsigned(Op::Call) + 1;
-}
-static_assert(operationsInOrder(), "one row per operation, in the order of Op");
+static_assert(sim::OperationsInOrder(kOperations, Op::Call), "one row per operation, in the order of Op");
 
 constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
 
 struct Form {
   Op op = Op::Undefined;
   Fmt fmt = Fmt::Data;
-  uint8_t kind = kPlain;
+  uint8_t kind = cpu::KindPlain;
   uint16_t base = 0;        // the word with every operand bit clear
   const char* name = "DB";  // the operation's mnemonic
 };
@@ -130,12 +125,12 @@ constexpr uint8_t kindOf(Op op) {
     // LCALL enters a subroutine like CALL: both report a call, so that stepping over it and
     // stepping out of it stop where RETURN brings the program back.
     case Op::Call:
-    case Op::Lcall: return kCall;
+    case Op::Lcall: return cpu::KindCall;
     case Op::Return:
-    case Op::Retlw: return kReturn;
-    case Op::Retfie: return kReturnI;
-    case Op::Tstfsz: return kJump;
-    default: return kPlain;
+    case Op::Retlw: return cpu::KindReturn;
+    case Op::Retfie: return cpu::KindReturnInterrupt;
+    case Op::Tstfsz: return cpu::KindJump;
+    default: return cpu::KindPlain;
   }
 }
 

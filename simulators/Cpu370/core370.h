@@ -15,13 +15,10 @@
 #include "plugin/contact.h"
 #include "simulators/Cpu370/forms370.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runloop.h"
-
-#define CPU370_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace cpu370 {
 
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 inline constexpr char kCrossesEnd[] = "Instruction crosses the end of memory";
 inline constexpr char kOutsideMemory[] = "Address outside the memory";
 inline constexpr char kStackOverflow[] = "Stack overflow";
@@ -68,7 +65,7 @@ inline void resetCore(State& s) {
   s.changed.Reset();
   s.cpu.sp = 1;
   s.cpu.pc = 0x2000;
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
   s.cycles = 0;
 }
 
@@ -108,46 +105,24 @@ inline void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
 template <class Env>
 inline void pinBeforeRead(State& s, Env& env, unsigned n) {
   n &= 1;
-  s.changed.Mark(n);
-  if ((s.readMarks & (1u << n)) == 0) {
-    s.readMarks |= 1u << n;
-    env.NotifyRead(&s.outside[n], 1);
-  }
-  s.own[n].Contact = ownWord(s, n);
-  s.changed.Flush(env);
-}
-
-enum class Halt : uint8_t { None, Unknown, CrossesEnd, OutsideMemory, StackOverflow, StackUnderflow };
-
-inline const char* HaltText(Halt h) {
-  switch (h) {
-    case Halt::Unknown: return kUnknownInstruction;
-    case Halt::CrossesEnd: return kCrossesEnd;
-    case Halt::OutsideMemory: return kOutsideMemory;
-    case Halt::StackOverflow: return kStackOverflow;
-    case Halt::StackUnderflow: return kStackUnderflow;
-    case Halt::None: break;
-  }
-  return "";
+  sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return ownWord(s, n); });
 }
 
 template <class Env>
 class Core {
  public:
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    sim::RunLoop(Runner{s, env}, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  // Executes the instruction at PC; Halt::None when it ran.
-  static CPU370_INLINE Halt step(State& s, Env& env) {
+  // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
+  // only the changed port words are reported after an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
     const uint16_t pc = s.cpu.pc;
     const uint8_t op = s.mem[pc];
     const Form& f = kForms[op];
     if (f.mnemonic == nullptr) [[unlikely]]
-      return Halt::Unknown;
+      return sim::kUnknownInstruction;
     if (pc + f.len > 0x10000) [[unlikely]]
-      return Halt::CrossesEnd;
+      return kCrossesEnd;
     s.readMarks = 0;
     const uint8_t b2 = f.len > 1 ? s.mem[uint16_t(pc + 1)] : 0;
     const uint8_t b3 = f.len > 2 ? s.mem[uint16_t(pc + 2)] : 0;
@@ -175,7 +150,7 @@ class Core {
       case 0x80: a = logic(st, readAt(s, env, uint16_t(kPeripheral + b2))); break;
       case 0x8A: a = logic(st, readAt(s, env, w23)); break;
       case 0x8F:
-        if (s.cpu.sp > 0xFD) return Halt::StackOverflow;
+        if (s.cpu.sp > 0xFD) return kStackOverflow;
         s.mem[s.cpu.sp + 1] = uint8_t(next >> 8);
         s.mem[s.cpu.sp + 2] = uint8_t(next);
         s.cpu.sp = uint8_t(s.cpu.sp + 2);
@@ -185,7 +160,7 @@ class Core {
       case 0xA4: writeP(s, b3, logic(st, uint8_t(readAt(s, env, uint16_t(kPeripheral + b3)) | b2))); break;
       case 0xAA: {
         const unsigned at = unsigned(w23) + b;
-        if (at > 0xFFFF) return Halt::OutsideMemory;
+        if (at > 0xFFFF) return kOutsideMemory;
         a = logic(st, readAt(s, env, uint16_t(at)));
         break;
       }
@@ -215,67 +190,51 @@ class Core {
       case 0xDF: s.mem[b2] = rotateLeft(st, s.mem[b2]); break;
       case 0xF7: writeP(s, b3, logic(st, b2)); break;
       case 0xF9:
-        if (s.cpu.sp < 1) return Halt::StackUnderflow;
+        if (s.cpu.sp < 1) return kStackUnderflow;
         to = uint16_t(s.mem[s.cpu.sp - 1] << 8 | s.mem[s.cpu.sp]);
         s.cpu.sp = uint8_t(s.cpu.sp - 2);
         break;
       case 0xFD: s.cpu.sp = b; break;
       case 0xFF: break;
-      default: return Halt::Unknown;  // every form above has its case
+      default: return sim::kUnknownInstruction;  // every form above has its case
     }
     s.cpu.pc = to;
     s.cycles = f.cycles;
     s.kind = f.kind;
-    return Halt::None;
+    return sim::kStepped;
   }
 
  private:
-  struct Runner {
-    State& s;
-    Env& env;
-    CPU370_INLINE bool Step() {
-      const Halt h = step(s, env);
-      if (h == Halt::None) [[likely]]
-        return true;
-      env.SendText(2, HaltText(h));
-      return false;
-    }
-    // No peripherals and no interrupts: only the changed port words are reported.
-    CPU370_INLINE void AfterInstruction() { s.changed.Flush(env); }
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
-
-  static CPU370_INLINE uint16_t rel(uint16_t next, uint8_t offset) { return uint16_t(next + int8_t(offset)); }
+  static TARLIN_SIM_INLINE uint16_t rel(uint16_t next, uint8_t offset) { return uint16_t(next + int8_t(offset)); }
 
   // MOV, AND, OR and CLR: N and Z from the result, C and V cleared.
-  static CPU370_INLINE uint8_t logic(uint8_t& st, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t logic(uint8_t& st, uint8_t v) {
     st = uint8_t((st & 0x0F) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0));
     return v;
   }
-  static CPU370_INLINE uint8_t nz(uint8_t v) { return uint8_t((v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0)); }
-  static CPU370_INLINE uint8_t increment(uint8_t& st, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t nz(uint8_t v) { return uint8_t((v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0)); }
+  static TARLIN_SIM_INLINE uint8_t increment(uint8_t& st, uint8_t v) {
     const uint8_t r = uint8_t(v + 1);
     st = uint8_t((st & 0x0F) | nz(r) | (r == 0 ? kC : 0) | (r == 0x80 ? kV : 0));
     return r;
   }
-  static CPU370_INLINE uint8_t rotateRight(uint8_t& st, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t rotateRight(uint8_t& st, uint8_t v) {
     const uint8_t r = uint8_t(v >> 1 | (st & kC));
     st = uint8_t((st & 0x0F) | nz(r) | (v & 1 ? kC : 0));
     return r;
   }
-  static CPU370_INLINE uint8_t rotateLeft(uint8_t& st, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t rotateLeft(uint8_t& st, uint8_t v) {
     const uint8_t r = uint8_t(v << 1 | (st & kC ? 1 : 0));
     st = uint8_t((st & 0x0F) | nz(r) | (v & 0x80 ? kC : 0));
     return r;
   }
   // a - n without storing; C when no borrow.
-  static CPU370_INLINE void compare(uint8_t& st, uint8_t a, uint8_t n) {
+  static TARLIN_SIM_INLINE void compare(uint8_t& st, uint8_t a, uint8_t n) {
     const uint8_t r = uint8_t(a - n);
     const bool overflow = ((a ^ n) & (a ^ r) & 0x80) != 0;
     st = uint8_t((st & 0x0F) | nz(r) | (a >= n ? kC : 0) | (overflow ? kV : 0));
   }
-  static CPU370_INLINE uint8_t addWithCarry(uint8_t& st, uint8_t a, uint8_t b) {
+  static TARLIN_SIM_INLINE uint8_t addWithCarry(uint8_t& st, uint8_t a, uint8_t b) {
     const unsigned sum = unsigned(a) + b + (st & kC ? 1 : 0);
     const uint8_t r = uint8_t(sum);
     const bool overflow = (~(a ^ b) & (a ^ r) & 0x80) != 0;
@@ -284,18 +243,15 @@ class Core {
   }
 
   // A read of a memory byte; a port's data register first asks the outside for its pins.
-  static CPU370_INLINE uint8_t readAt(State& s, Env& env, uint16_t at) {
+  static TARLIN_SIM_INLINE uint8_t readAt(State& s, Env& env, uint16_t at) {
     if (at == ADATA || at == DDATA) [[unlikely]] {
       const unsigned n = at == DDATA;
-      if ((s.readMarks & (1u << n)) == 0) {
-        s.readMarks |= 1u << n;
-        env.NotifyRead(&s.outside[n], 1);
-      }
+      if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.outside[n], 1);
     }
     return s.mem[at];
   }
   // A write of peripheral-file byte d; a port's data register queues its driven word.
-  static CPU370_INLINE void writeP(State& s, uint8_t d, uint8_t v) {
+  static TARLIN_SIM_INLINE void writeP(State& s, uint8_t d, uint8_t v) {
     const uint16_t at = uint16_t(kPeripheral + d);
     s.mem[at] = v;
     if (at == ADATA || at == DDATA) [[unlikely]] {

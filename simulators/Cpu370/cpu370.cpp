@@ -4,13 +4,12 @@
 #include "simulators/Cpu370/cpu370.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "simulators/framework/devices.h"
 
 namespace cpu370 {
 
-Cpu370::Cpu370(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
+Cpu370::Cpu370(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
   State& s = St;
   constexpr uint32_t kP = dev::ResourceOwn;
   auto* cpuBytes = reinterpret_cast<uint8_t*>(&s.cpu);
@@ -19,18 +18,12 @@ Cpu370::Cpu370(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   Add<sim::CBitHostWrite>(0, "PCMode", this, 0u, 0x1010u, 0u, &s.mem[0x1010]);
   EndGroup(&dev::CDeviceData::Bits);
 
-  static constexpr struct {
-    const char* name;
-    uint8_t bit;
-  } kFlags[] = {{"C", 7}, {"IE1", 2}, {"IE2", 3}, {"N", 6}, {"V", 4}, {"Z", 5}};
-  for (std::size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kP, kFlags[i].name, kFlags[i].bit, &s.cpu.st);
+  static constexpr BitRow kFlags[] = {{"C", 7}, {"IE1", 2}, {"IE2", 3}, {"N", 6}, {"V", 4}, {"Z", 5}};
+  AddBits(kP, kFlags, &s.cpu.st);
   EndGroup(&dev::CDeviceData::Flags);
 
-  const struct {
-    const char* name;
-    uint32_t flags, width;
-    void* storage;
-  } registers[] = {
+  // A register over a memory cell takes effect as a store there does.
+  const RegisterRow registers[] = {
       {"A", kP, 8, &s.mem[0x0000]},      {"ADATA", 0, 8, &s.mem[0x1022]},  {"ADIR", 0, 8, &s.mem[0x1023]},
       {"APORT1", 0, 8, &s.mem[0x1020]},  {"APRT2", 0, 8, &s.mem[0x1021]},  {"B", kP, 8, &s.mem[0x0001]},
       {"BDATA", 0, 8, &s.mem[0x1026]},   {"BDIR", 0, 8, &s.mem[0x1027]},   {"BPORT1", 0, 8, &s.mem[0x1024]},
@@ -47,18 +40,8 @@ Cpu370::Cpu370(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
       {"T1PC2", 0, 8, &s.mem[0x104E]},   {"T1PRI", 0, 8, &s.mem[0x104F]},  {"WDCNTR", 0, 16, &s.mem[0x1046]},
       {"WDRST", 0, 8, &s.mem[0x1048]},
   };
-  dev::CResourceData* pc = nullptr;
-  for (std::size_t i = std::size(registers); i-- > 0;) {
-    // A register over a memory cell takes effect as a store there does.
-    const auto* cell = static_cast<const uint8_t*>(registers[i].storage);
-    const bool inMemory = cell >= s.mem && cell < s.mem + sizeof s.mem;
-    sim::CRegisterImp* r =
-        inMemory
-            ? Add<sim::CRegHostWrite>(registers[i].flags, registers[i].name, this, 0u, uint32_t(cell - s.mem),
-                                      registers[i].width, registers[i].storage)
-            : Add<sim::CRegisterImp>(registers[i].flags, registers[i].name, registers[i].width, registers[i].storage);
-    if (registers[i].storage == &s.cpu.pc) pc = &r->Data;
-  }
+  const HostCells memory = {0, s.mem, sizeof s.mem};
+  dev::CResourceData* pc = AddRegisters(registers, &s.cpu.pc, &memory);
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories, listed CPU, global memory.
@@ -76,11 +59,6 @@ Cpu370::Cpu370(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   Add<sim::CPinAfterWrite1BeforeRead1>(0, "PD", this, 5, 0, &s.own[1].Contact, &s.outside[1]);
   Add<sim::CPinAfterWrite0BeforeRead0>(0, "PA", this, 8, 0, &s.own[0].Contact, &s.outside[0]);
   EndGroup(&dev::CDeviceData::Pins);
-}
-
-void Cpu370::ResetCore() {
-  ResetCoreState();
-  resetCore(St);
 }
 
 namespace {

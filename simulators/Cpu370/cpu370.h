@@ -1,8 +1,6 @@
-// The Cpu370 processor object: the framework's processor with the Cpu370 core state as a
-// member and the framework's host binding as the core's Env.
+// The Cpu370 processor object: the framework's processor over the Cpu370 core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
-
-#include <memory>
 
 #include "simulators/Cpu370/core370.h"
 #include "simulators/framework/framework.h"
@@ -11,23 +9,13 @@ namespace cpu370 {
 
 inline constexpr char kTypeName[] = "Cpu370";
 
-class Cpu370 final : public sim::CProcessorImp {
+class Cpu370 final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Cpu370(const char* name);
 
-  void InitCore() override { initCore(St); }
   void PinBeforeRead(unsigned n) override { pinBeforeRead(St, Env, n); }
   void PinAfterWrite(unsigned n) override { pinAfterWrite(St, Env, n); }
   void HostWrote(unsigned, uint32_t first, uint32_t count) override { hostWrote(St, Env, first, count); }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  std::unique_ptr<State> Owned = std::make_unique<State>();
-  State& St = *Owned;
-  Host Env{this};
 };
 
 }  // namespace cpu370

@@ -12,28 +12,28 @@
 #include <cstdint>
 #include <string_view>
 
-namespace cpu370 {
+#include "plugin/interfaces.h"
+#include "simulators/framework/forms.h"
 
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kJump = 5, kRunEntry = 255 };
+namespace cpu370 {
 
 struct Form {
   uint8_t opcode = 0;
   const char* mnemonic = nullptr;  // nullptr: not an instruction of the model
   const char* operands = "";
-  uint8_t len = 1, cycles = 1, kind = kPlain;
+  uint8_t len = 1, cycles = 1, kind = cpu::KindPlain;  // as the host's hook receives it
 };
 
 namespace detail {
 
-constexpr Form row(uint8_t opcode, const char* mnemonic, const char* operands, uint8_t kind = kPlain) {
+constexpr Form row(uint8_t opcode, const char* mnemonic, const char* operands, uint8_t kind = cpu::KindPlain) {
   Form f;
   f.opcode = opcode;
   f.mnemonic = mnemonic;
   f.operands = operands;
   const std::string_view o = operands;
   f.len = o.find("%3") != o.npos || o.find("%W") != o.npos ? 3 : o.find("%2") != o.npos ? 2 : 1;
-  f.cycles = kind == kCall ? 2 : f.len;
+  f.cycles = kind == cpu::KindCall ? 2 : f.len;
   f.kind = kind;
   return f;
 }
@@ -42,9 +42,9 @@ constexpr Form row(uint8_t opcode, const char* mnemonic, const char* operands, u
 
 // clang-format off
 inline constexpr Form kDefinedForms[] = {
-  detail::row(0x00, "JMP",   "%2",          kJump),
-  detail::row(0x02, "JZ",    "%2",          kJump),
-  detail::row(0x06, "JNE",   "%2",          kJump),
+  detail::row(0x00, "JMP",   "%2",          cpu::KindJump),
+  detail::row(0x02, "JZ",    "%2",          cpu::KindJump),
+  detail::row(0x06, "JNE",   "%2",          cpu::KindJump),
   detail::row(0x12, "MOV",   "r%2, A"),
   detail::row(0x21, "MOV",   "A, P0%2"),
   detail::row(0x22, "MOV",   "#%2h, A"),
@@ -56,48 +56,37 @@ inline constexpr Form kDefinedForms[] = {
   detail::row(0x69, "ADC",   "B, A"),
   detail::row(0x80, "MOV",   "P0%2, A"),
   detail::row(0x8A, "MOV",   "%Wh, A"),
-  detail::row(0x8F, "CALLR", "%Wh",         kCall),
+  detail::row(0x8F, "CALLR", "%Wh",         cpu::KindCall),
   detail::row(0xA3, "AND",   "#%2, P0%3"),
   detail::row(0xA4, "OR",    "#%2, P0%3"),
   detail::row(0xAA, "MOV",   "%Wh (B), A"),
   detail::row(0xB3, "INC",   "A"),
   detail::row(0xB5, "CLR",   "A"),
-  detail::row(0xBA, "DJNZ",  "A, #%2h",     kJump),
+  detail::row(0xBA, "DJNZ",  "A, #%2h",     cpu::KindJump),
   detail::row(0xBD, "RRC",   "A"),
   detail::row(0xBF, "RLC",   "A"),
   detail::row(0xC0, "MOV",   "A, B"),
   detail::row(0xC3, "INC",   "B"),
   detail::row(0xC5, "CLR",   "B"),
-  detail::row(0xCA, "DJNZ",  "B, #%2h",     kJump),
+  detail::row(0xCA, "DJNZ",  "B, #%2h",     cpu::KindJump),
   detail::row(0xCD, "RRC",   "B"),
   detail::row(0xCF, "RLC",   "B"),
   detail::row(0xD0, "MOV",   "A, r%2"),
   detail::row(0xD1, "MOV",   "B, r%2"),
   detail::row(0xD3, "INC",   "r%2"),
   detail::row(0xD5, "CLR",   "r%2"),
-  detail::row(0xDA, "DJNZ",  "r%2, %3",     kJump),
+  detail::row(0xDA, "DJNZ",  "r%2, %3",     cpu::KindJump),
   detail::row(0xDD, "RRC",   "r%2"),
   detail::row(0xDF, "RLC",   "r%2"),
   detail::row(0xF7, "MOV",   "#%2, P0%3"),
-  detail::row(0xF9, "RTS",   "",            kReturn),
+  detail::row(0xF9, "RTS",   "",            cpu::KindReturn),
   detail::row(0xFD, "LDSP",  ""),
   detail::row(0xFF, "NOP",   ""),
 };
 // clang-format on
 
-namespace detail {
-
-constexpr std::array<Form, 256> build() {
-  std::array<Form, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i].opcode = uint8_t(i);
-  for (const Form& f : kDefinedForms) t[f.opcode] = f;
-  return t;
-}
-
-}  // namespace detail
-
 // The form of every opcode; an opcode outside the model has no mnemonic.
-inline constexpr std::array<Form, 256> kForms = detail::build();
+inline constexpr std::array<Form, 256> kForms = sim::FormsByOpcode(kDefinedForms);
 
 static_assert(std::size(kDefinedForms) == 40 && kForms[0x8F].len == 3 && kForms[0x8F].cycles == 2 &&
                   kForms[0xDA].len == 3 && kForms[0x69].len == 1 && kForms[0x01].mnemonic == nullptr,

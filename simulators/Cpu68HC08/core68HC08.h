@@ -19,15 +19,11 @@
 #include "plugin/contact.h"
 #include "simulators/Cpu68HC08/forms68HC08.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runloop.h"
-
-#define HC08_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace hc08 {
 
 static_assert(std::endian::native == std::endian::little, "the register pairs are little-endian in the block");
-
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 // The register block as the host sees it ("CPU", 17 bytes): CCR, A, X, H, SP and PC as
 // little-endian pairs, then nine bytes nothing writes. AX and HX are the pairs A:X and X:H.
@@ -72,7 +68,7 @@ inline void resetCore(State& s) {
   s.changed.Reset();
   s.readMarks = 0;
   s.r.pc = uint16_t(s.mem[0xFFFE] << 8 | s.mem[0xFFFF]);
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
 }
 
 template <class Env>
@@ -80,10 +76,7 @@ class Core {
  public:
   // The framework's instruction loop over this core. An unknown opcode ends the run with
   // a message, leaving PC on it.
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    sim::RunLoop(Runner{s, env}, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
   // The host wrote the outside word of port n: input bits take the pin levels, output
   // bits keep their latch.
@@ -118,51 +111,31 @@ class Core {
     s.changed.Flush(env);
   }
 
-  // Executes the instruction at PC. False for an unknown opcode: then nothing was
-  // executed or counted.
-  static HC08_INLINE bool step(State& s, Env& env) {
+  // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
+  // only the changed port words are reported after an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+    s.readMarks = 0;
     const uint16_t pc = s.r.pc;
     switch (s.mem[pc]) {
 // clang-format off
 #define HC08_CASE(c) \
   case (c) & 0xFF: return exec<c>(s, env, pc);
-#define HC08_CASE4(c) HC08_CASE(c) HC08_CASE(c + 1) HC08_CASE(c + 2) HC08_CASE(c + 3)
-#define HC08_CASE16(c) HC08_CASE4(c) HC08_CASE4(c + 4) HC08_CASE4(c + 8) HC08_CASE4(c + 12)
-#define HC08_CASE64(c) HC08_CASE16(c) HC08_CASE16(c + 16) HC08_CASE16(c + 32) HC08_CASE16(c + 48)
-      HC08_CASE64(0) HC08_CASE64(64)
-      HC08_CASE16(128) HC08_CASE4(144) HC08_CASE4(148) HC08_CASE(152) HC08_CASE(153) HC08_CASE(154)
-      HC08_CASE(155) HC08_CASE(156) HC08_CASE(157) HC08_CASE(159)
-      HC08_CASE16(160) HC08_CASE16(176) HC08_CASE64(192)
+      TARLIN_SIM_CASES64(HC08_CASE, 0) TARLIN_SIM_CASES64(HC08_CASE, 64)
+      TARLIN_SIM_CASES16(HC08_CASE, 128) TARLIN_SIM_CASES4(HC08_CASE, 144) TARLIN_SIM_CASES4(HC08_CASE, 148)
+      HC08_CASE(152) HC08_CASE(153) HC08_CASE(154) HC08_CASE(155) HC08_CASE(156) HC08_CASE(157) HC08_CASE(159)
+      TARLIN_SIM_CASES16(HC08_CASE, 160) TARLIN_SIM_CASES16(HC08_CASE, 176) TARLIN_SIM_CASES64(HC08_CASE, 192)
       case kPrefix: return prefixed(s, env, pc);
     }
-    return false;
+    return sim::kUnknownInstruction;
   }
 
  private:
-  struct Runner {
-    State& s;
-    Env& env;
-    HC08_INLINE bool Step() {
-      s.readMarks = 0;
-      if (step(s, env)) [[likely]]
-        return true;
-      env.SendText(2, kUnknownInstruction);
-      return false;
-    }
-    HC08_INLINE void AfterInstruction() { s.changed.Flush(env); }
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
-
-  static bool prefixed(State& s, Env& env, uint16_t pc) {
+  static sim::StepResult prefixed(State& s, Env& env, uint16_t pc) {
     switch (s.mem[uint16_t(pc + 1)]) {
-      HC08_CASE64(256 + 0) HC08_CASE64(256 + 64) HC08_CASE64(256 + 128) HC08_CASE64(256 + 192)
+      TARLIN_SIM_CASES256(HC08_CASE, 256)
     }
-    return false;
+    return sim::kUnknownInstruction;
   }
-#undef HC08_CASE64
-#undef HC08_CASE16
-#undef HC08_CASE4
 #undef HC08_CASE
   // clang-format on
 
@@ -170,19 +143,15 @@ class Core {
   static constexpr bool isPort(uint16_t a) { return a < 4 && a != 2; }
   static constexpr unsigned portOf(uint16_t a) { return unsigned(a - (a >> 1)); }
 
-  static HC08_INLINE void refresh(State& s, Env& env, unsigned n) {
-    const uint32_t bit = 1u << n;
-    if ((s.readMarks & bit) == 0) {
-      s.readMarks |= bit;
-      env.NotifyRead(&s.outside[n], 1);
-    }
+  static TARLIN_SIM_INLINE void refresh(State& s, Env& env, unsigned n) {
+    if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.outside[n], 1);
   }
-  static HC08_INLINE uint8_t read(State& s, Env& env, uint16_t a) {
+  static TARLIN_SIM_INLINE uint8_t read(State& s, Env& env, uint16_t a) {
     if (a < 4) [[unlikely]]
       if (isPort(a)) refresh(s, env, portOf(a));
     return s.mem[a];
   }
-  static HC08_INLINE void write(State& s, uint16_t a, uint8_t v) {
+  static TARLIN_SIM_INLINE void write(State& s, uint16_t a, uint8_t v) {
     s.mem[a] = v;
     if (a < 4) [[unlikely]]
       if (isPort(a)) {
@@ -192,39 +161,39 @@ class Core {
   }
 
   // ---- stack: plain memory, never a port access
-  static HC08_INLINE void push(State& s, uint8_t v) {
+  static TARLIN_SIM_INLINE void push(State& s, uint8_t v) {
     s.mem[s.r.sp] = v;
     s.r.sp = uint16_t(s.r.sp - 1);
   }
-  static HC08_INLINE uint8_t pull(State& s) {
+  static TARLIN_SIM_INLINE uint8_t pull(State& s) {
     s.r.sp = uint16_t(s.r.sp + 1);
     return s.mem[s.r.sp];
   }
-  static HC08_INLINE void pushPc(State& s) {
+  static TARLIN_SIM_INLINE void pushPc(State& s) {
     push(s, uint8_t(s.r.pc));
     push(s, uint8_t(s.r.pc >> 8));
   }
 
-  static HC08_INLINE uint16_t hx(const State& s) { return uint16_t(s.r.h << 8 | s.r.x); }
-  static HC08_INLINE void setHx(State& s, uint16_t v) {
+  static TARLIN_SIM_INLINE uint16_t hx(const State& s) { return uint16_t(s.r.h << 8 | s.r.x); }
+  static TARLIN_SIM_INLINE void setHx(State& s, uint16_t v) {
     s.r.h = uint8_t(v >> 8);
     s.r.x = uint8_t(v);
   }
 
   // ---- condition codes
-  static HC08_INLINE void nz(State& s, uint8_t v, uint8_t clear = kN | kZ) {
+  static TARLIN_SIM_INLINE void nz(State& s, uint8_t v, uint8_t clear = kN | kZ) {
     s.r.ccr = uint8_t((s.r.ccr & ~clear) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0));
   }
   // N, Z, V cleared: loads, stores, logic, moves.
-  static HC08_INLINE void logic(State& s, uint8_t v) { nz(s, v, kN | kZ | kV); }
+  static TARLIN_SIM_INLINE void logic(State& s, uint8_t v) { nz(s, v, kN | kZ | kV); }
   // Shifts and rotates: C from the bit shifted out, V = N XOR C.
-  static HC08_INLINE void shifted(State& s, uint8_t v, bool c) {
+  static TARLIN_SIM_INLINE void shifted(State& s, uint8_t v, bool c) {
     const bool n = v & 0x80;
     s.r.ccr =
         uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (n ? kN : 0) | (v == 0 ? kZ : 0) | (n != c ? kV : 0) | (c ? kC : 0));
   }
 
-  static HC08_INLINE bool condition(const State& s, uint8_t cond) {
+  static TARLIN_SIM_INLINE bool condition(const State& s, uint8_t cond) {
     const uint8_t c = s.r.ccr;
     const bool C = c & kC, Z = c & kZ, N = c & kN, V = c & kV, H = c & kH, I = c & kI;
     switch (cond) {
@@ -251,11 +220,11 @@ class Core {
     }
   }
 
-  static HC08_INLINE void branch(State& s, bool taken, uint8_t rel) {
+  static TARLIN_SIM_INLINE void branch(State& s, bool taken, uint8_t rel) {
     if (taken) s.r.pc = uint16_t(s.r.pc + int8_t(rel));
   }
 
-  static HC08_INLINE uint8_t& regOf(State& s, Reg r) {
+  static TARLIN_SIM_INLINE uint8_t& regOf(State& s, Reg r) {
     switch (r) {
       case Reg::X: return s.r.x;
       case Reg::H: return s.r.h;
@@ -265,7 +234,7 @@ class Core {
 
   // The effective address of a memory operand; o is the index of the first operand byte.
   template <Mode M>
-  static HC08_INLINE uint16_t address(const State& s, uint16_t pc, int o) {
+  static TARLIN_SIM_INLINE uint16_t address(const State& s, uint16_t pc, int o) {
     auto b = [&](int k) { return s.mem[uint16_t(pc + k)]; };
     auto w = [&](int k) { return uint16_t(b(k) << 8 | b(k + 1)); };
     // clang-format off
@@ -282,21 +251,21 @@ class Core {
 
   // The operand value of an accumulator or index operation.
   template <Mode M>
-  static HC08_INLINE uint8_t operand(State& s, Env& env, uint16_t pc, int o) {
+  static TARLIN_SIM_INLINE uint8_t operand(State& s, Env& env, uint16_t pc, int o) {
     if constexpr (M == Mode::Imm)
       return s.mem[uint16_t(pc + o)];
     else
       return read(s, env, address<M>(s, pc, o));
   }
 
-  static HC08_INLINE uint8_t subtract(State& s, uint8_t a, uint8_t m, bool carry) {
+  static TARLIN_SIM_INLINE uint8_t subtract(State& s, uint8_t a, uint8_t m, bool carry) {
     const unsigned r = unsigned(a) - m - carry;
     const uint8_t v = uint8_t(r);
     s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0) |
                       ((a ^ m) & (a ^ v) & 0x80 ? kV : 0) | (r > 0xFF ? kC : 0));
     return v;
   }
-  static HC08_INLINE uint8_t addition(State& s, uint8_t a, uint8_t m, bool carry) {
+  static TARLIN_SIM_INLINE uint8_t addition(State& s, uint8_t a, uint8_t m, bool carry) {
     const unsigned r = unsigned(a) + m + carry;
     const uint8_t v = uint8_t(r);
     s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC | kH)) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0) |
@@ -306,7 +275,7 @@ class Core {
 
   // Read-modify-write operations on one value; Tst leaves it as it is.
   template <Op O>
-  static HC08_INLINE uint8_t modify(State& s, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t modify(State& s, uint8_t v) {
     const bool c = s.r.ccr & kC;
     if constexpr (O == Op::Neg) {
       const uint8_t r = uint8_t(0 - v);
@@ -364,10 +333,10 @@ class Core {
   }
 
   template <int I>
-  static HC08_INLINE bool exec(State& s, Env& env, uint16_t pc) {
+  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint16_t pc) {
     constexpr Form f = kForms[I];
     if constexpr (!executed(f)) {
-      return false;
+      return sim::kUnknownInstruction;
     } else {
       constexpr int o = f.prefix ? 2 : 1;  // first operand byte
       auto b = [&](int k) { return s.mem[uint16_t(pc + k)]; };
@@ -550,12 +519,12 @@ class Core {
       }
       s.cycles = f.cycles;
       s.kind = f.kind;
-      return true;
+      return sim::kStepped;
     }
   }
 
   // LDHX and STHX: N from bit 15, Z when HX is 0, V cleared.
-  static HC08_INLINE void sixteen(State& s) {
+  static TARLIN_SIM_INLINE void sixteen(State& s) {
     s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV)) | (s.r.h & 0x80 ? kN : 0) | (hx(s) == 0 ? kZ : 0));
   }
 

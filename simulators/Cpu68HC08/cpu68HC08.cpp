@@ -10,7 +10,7 @@
 
 namespace hc08 {
 
-Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
+Cpu68HC08::Cpu68HC08(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
   State& s = St;
   constexpr uint32_t kOwn = dev::ResourceOwn;
   uint8_t* const regs = reinterpret_cast<uint8_t*>(&s.r);
@@ -19,43 +19,25 @@ Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   Add<sim::CBitHostWrite>(0, "PTA1", this, 0u, kPortA, 0u, &s.mem[kPortA]);
   EndGroup(&dev::CDeviceData::Bits);
 
-  // Flags, single bits of CCR, listed C, H, I, N, V, Z: built from the last to the first.
-  struct FlagDef {
-    const char* name;
-    uint8_t bit;
-  };
-  static constexpr FlagDef kFlags[] = {{"C", 0}, {"H", 4}, {"I", 3}, {"N", 2}, {"V", 7}, {"Z", 1}};
-  for (size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kOwn, kFlags[i].name, kFlags[i].bit, &s.r.ccr);
+  // Flags, single bits of CCR.
+  static constexpr BitRow kFlags[] = {{"C", 0}, {"H", 4}, {"I", 3}, {"N", 2}, {"V", 7}, {"Z", 1}};
+  AddBits(kOwn, kFlags, &s.r.ccr);
   EndGroup(&dev::CDeviceData::Flags);
 
   // Registers in name order: the CPU's own (with the processor-register flag where the
-  // register is one) and the control registers over their memory cells.
-  struct RegDef {
-    const char* name;
-    uint32_t width, flags;
-    void* storage;
-  };
-  RegDef defs[std::size(kIoNames) + 12] = {
-      {"A", 8, kOwn, &s.r.a},    {"AX", 16, 0, &s.r.a},     {"CCR", 8, kOwn, &s.r.ccr}, {"H", 8, kOwn, &s.r.h},
-      {"HX", 16, 0, &s.r.x},     {"PC", 16, kOwn, &s.r.pc}, {"PCH", 8, 0, regs + 7},    {"PCL", 8, 0, regs + 6},
-      {"SP", 16, kOwn, &s.r.sp}, {"SPH", 8, 0, regs + 5},   {"SPL", 8, 0, regs + 4},    {"X", 8, kOwn, &s.r.x},
+  // register is one) and the control registers over their memory cells, where a host write
+  // takes effect as a store there does.
+  RegisterRow defs[std::size(kIoNames) + 12] = {
+      {"A", kOwn, 8, &s.r.a},    {"AX", 0, 16, &s.r.a},     {"CCR", kOwn, 8, &s.r.ccr}, {"H", kOwn, 8, &s.r.h},
+      {"HX", 0, 16, &s.r.x},     {"PC", kOwn, 16, &s.r.pc}, {"PCH", 0, 8, regs + 7},    {"PCL", 0, 8, regs + 6},
+      {"SP", kOwn, 16, &s.r.sp}, {"SPH", 0, 8, regs + 5},   {"SPL", 0, 8, regs + 4},    {"X", kOwn, 8, &s.r.x},
   };
   size_t n = 12;
-  for (const IoName& io : kIoNames) defs[n++] = {io.name, 8, 0, &s.mem[io.address]};
+  for (const IoName& io : kIoNames) defs[n++] = {io.name, 0, 8, &s.mem[io.address]};
   std::sort(std::begin(defs), std::end(defs),
-            [](const RegDef& a, const RegDef& b) { return std::strcmp(a.name, b.name) < 0; });
-  dev::CResourceData* pc = nullptr;
-  for (size_t i = std::size(defs); i-- > 0;) {
-    // A control register over its memory cell takes effect as a store there does.
-    const auto* cell = static_cast<const uint8_t*>(defs[i].storage);
-    const bool inMemory = cell >= s.mem && cell < s.mem + sizeof s.mem;
-    const uint32_t address = inMemory ? uint32_t(cell - s.mem) : 0u;
-    sim::CRegisterImp* r =
-        inMemory
-            ? Add<sim::CRegHostWrite>(defs[i].flags, defs[i].name, this, 0u, address, defs[i].width, defs[i].storage)
-            : Add<sim::CRegisterImp>(defs[i].flags, defs[i].name, defs[i].width, defs[i].storage);
-    if (defs[i].storage == &s.r.pc) pc = &r->Data;
-  }
+            [](const RegisterRow& a, const RegisterRow& b) { return std::strcmp(a.Name, b.Name) < 0; });
+  const HostCells memory = {0, s.mem, sizeof s.mem};
+  dev::CResourceData* pc = AddRegisters(defs, &s.r.pc, &memory);
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: the register block, then the one address space.
@@ -72,11 +54,6 @@ Cpu68HC08::Cpu68HC08(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   Add<sim::CPinAfterWrite1BeforeRead1>(0, "PTB", this, 8, 0, &s.own[1].Contact, &s.outside[1]);
   Add<sim::CPinAfterWrite0BeforeRead0>(0, "PTA", this, 7, 0, &s.own[0].Contact, &s.outside[0]);
   EndGroup(&dev::CDeviceData::Pins);
-}
-
-void Cpu68HC08::ResetCore() {
-  ResetCoreState();
-  resetCore(St);
 }
 
 namespace {

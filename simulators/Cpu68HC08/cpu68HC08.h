@@ -1,5 +1,5 @@
-// The Cpu68HC08 processor object: the framework's processor with the CPU08 core state as
-// a member and the framework's host binding as the core's Env.
+// The Cpu68HC08 processor object: the framework's processor over the CPU08 core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
 
 #include "simulators/Cpu68HC08/core68HC08.h"
@@ -9,22 +9,13 @@ namespace hc08 {
 
 inline constexpr char kTypeName[] = "Cpu68HC08";
 
-class Cpu68HC08 final : public sim::CProcessorImp {
+class Cpu68HC08 final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Cpu68HC08(const char* name);
 
-  void InitCore() override { initCore(St); }
   void PinBeforeRead(unsigned n) override { Core<Host>::pinBeforeRead(St, Env, n); }
   void PinAfterWrite(unsigned n) override { Core<Host>::pinAfterWrite(St, Env, n); }
   void HostWrote(unsigned, uint32_t first, uint32_t count) override { Core<Host>::hostWrote(St, Env, first, count); }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  State St{};
-  Host Env{this};
 };
 
 }  // namespace hc08

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "plugin/interfaces.h"
+
 namespace hc08 {
 
 // What an instruction does. Reg (below) says which register an operation works on where
@@ -72,9 +74,6 @@ constexpr uint8_t operandBytes(Mode m) {
   }
 }
 
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : uint8_t { kPlain = 0, kCall = 1, kInterrupt = 2, kReturn = 3, kReturnI = 4, kJump = 5, kRunEntry = 255 };
-
 inline constexpr uint8_t kPrefix = 0x9E;
 
 struct Form {
@@ -85,7 +84,7 @@ struct Form {
   uint8_t code = 0;    // the opcode (on the prefix page: the byte after 9Eh)
   uint8_t len = 1;     // bytes, prefix included
   uint8_t cycles = 0;  // as this model counts them
-  uint8_t kind = kPlain;
+  uint8_t kind = cpu::KindPlain;
   uint8_t aux = 0;        // branch condition (0..19) or bit number (0..7)
   bool modelled = false;  // false: in the published set, but neither executed nor decoded here
   const char* mnemonic = nullptr;
@@ -118,11 +117,11 @@ constexpr uint8_t kindOf(Op op) {
     case Op::Jsr:
     // A software interrupt is one call level deeper: RTI, which returns from it, reports
     // a return, so step over and step out pair the two.
-    case Op::Swi: return kCall;
+    case Op::Swi: return cpu::KindCall;
     case Op::Rts:
-    case Op::Rti: return kReturn;
-    case Op::Jmp: return kJump;
-    default: return kPlain;
+    case Op::Rti: return cpu::KindReturn;
+    case Op::Jmp: return cpu::KindJump;
+    default: return cpu::KindPlain;
   }
 }
 

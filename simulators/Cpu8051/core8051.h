@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/interrupts8051.h"
@@ -20,12 +19,9 @@
 #include "simulators/Cpu8051/ports8051.h"
 #include "simulators/Cpu8051/state8051.h"
 #include "simulators/Cpu8051/timers8051.h"
-
-#define CPU8051_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace cpu8051 {
-
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 // Forms that change A other than through the store routine.
 constexpr bool writesAcc(const Form& f) {
@@ -63,33 +59,12 @@ inline void initCore(State& s) {
   s.contexts.Reset();
 }
 
-// The host as the run loop sees it: the counters through references taken once per run,
-// and, for a host that is a plain handle (the plug-in's), the handle copied for the run, so
-// that all of them stay in registers. Reached through the core's Env, they would be read
-// back from memory after every byte an instruction stores, as such a store may change
-// anything.
-template <class Env>
-struct LoopHost {
-  static constexpr bool kHandle =
-      std::is_trivially_copyable_v<Env> && sizeof(Env) == sizeof(void*) && requires(Env & e) {
-    e.P;
-  };
-  using Checks = std::conditional_t<kHandle, Env, Env&>;
-  Checks checks;
-  std::uint64_t& tackts;
-  std::uint64_t& instructions;
-
-  CPU8051_INLINE bool HookInstalled() { return checks.HookInstalled(); }
-  CPU8051_INLINE bool BeforeExecute(unsigned kind, unsigned cycles) { return checks.BeforeExecute(kind, cycles); }
-  CPU8051_INLINE bool StopRequested() { return checks.StopRequested(); }
-  CPU8051_INLINE int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
-  { return checks.Window(kind, cycles); }
-  CPU8051_INLINE std::uint64_t& Tackts() { return tackts; }
-  CPU8051_INLINE std::uint64_t& Instructions() { return instructions; }
-};
-
 template <class Env>
 struct Core {
+  // The run keeps the host's counters and handle in registers (sim::LoopHost): reached
+  // through Env they would be read back after every byte an instruction stores.
+  static constexpr bool kLoopHost = true;
+
   // The peripherals, advanced in this order after every instruction; the interrupt
   // sources are kSources (interrupts8051.h).
   using Units = sim::PeripheralSet<CoreRef<Env>, ExternalInterrupts<Env>, Timers<Env>>;
@@ -109,9 +84,9 @@ struct Core {
     Units().Reset(c);
     s.readNotified = 0;
     s.machineCycles = 0;
-    s.clocks = 0;
+    s.cycles = 0;
     s.timerIncrement = 0;
-    s.kind = kRunEntry;
+    s.kind = cpu::KindRunEntry;
     // The reset takes two machine cycles of simulated time before the first instruction.
     s.cycleEvents.Schedule(s.resetEvent, 24);
     env.Tackts() += 24;
@@ -134,69 +109,41 @@ struct Core {
 
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    Runner runner{s, env};
-    LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
-    sim::RunLoop(runner, host);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  // Executes the instruction at PC. False for the undefined opcode: then nothing was
+  // Executes the instruction at PC (sim::StepResult); nothing of the undefined opcode is
   // executed or counted and PC stays on it.
-  static CPU8051_INLINE bool step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
     s.readNotified = 0;
     s.machineCycles = 0;
-    s.clocks = 0;
+    s.cycles = 0;
     const uint32_t pc = s.pc;
     const uint8_t op = s.code[pc & kCodeMask];
     const uint8_t b1 = s.code[(pc + 1) & kCodeMask];
     const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
     switch (op) {
 #define CPU8051_CASE(n) \
-  case n:               \
-    return exec<n>(s, env, b1, b2);
-#define CPU8051_CASE4(n) CPU8051_CASE(n) CPU8051_CASE(n + 1) CPU8051_CASE(n + 2) CPU8051_CASE(n + 3)
-#define CPU8051_CASE16(n) CPU8051_CASE4(n) CPU8051_CASE4(n + 4) CPU8051_CASE4(n + 8) CPU8051_CASE4(n + 12)
-#define CPU8051_CASE64(n) CPU8051_CASE16(n) CPU8051_CASE16(n + 16) CPU8051_CASE16(n + 32) CPU8051_CASE16(n + 48)
-      CPU8051_CASE64(0) CPU8051_CASE64(64) CPU8051_CASE64(128) CPU8051_CASE64(192)
-#undef CPU8051_CASE64
-#undef CPU8051_CASE16
-#undef CPU8051_CASE4
+  case n: return exec<n>(s, env, b1, b2);
+      TARLIN_SIM_CASES256(CPU8051_CASE, 0)
 #undef CPU8051_CASE
     }
-    return false;
+    return sim::kUnknownInstruction;
   }
 
-  // After the counters: the peripherals (external interrupt edges, timers), interrupt
-  // acceptance, and the report of the changed port words.
-  static CPU8051_INLINE void afterInstruction(State& s, Env& env) {
+  // After the counters: the peripherals (external interrupt edges, timers) and interrupt
+  // acceptance; the runner then reports the changed port words.
+  static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
     CoreRef<Env> c{s, env};
     Units().Advance(c, s.machineCycles);
     pollInterrupts(s, env);
-    s.changed.Flush(env);
   }
 
  private:
-  // The core as the run loop sees it.
-  struct Runner {
-    State& s;
-    Env& env;
-    CPU8051_INLINE bool Step() {
-      if (step(s, env)) [[likely]]
-        return true;
-      env.SendText(2, kUnknownInstruction);
-      return false;
-    }
-    CPU8051_INLINE void AfterInstruction() { afterInstruction(s, env); }
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.clocks; }
-  };
-
-  static CPU8051_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }
-  static CPU8051_INLINE void setCarry(State& s, bool c) {
+  static TARLIN_SIM_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }
+  static TARLIN_SIM_INLINE void setCarry(State& s, bool c) {
     s.iram[PSW] = c ? uint8_t(s.iram[PSW] | kCY) : uint8_t(s.iram[PSW] & ~kCY);
   }
-  static CPU8051_INLINE void setFlags(State& s, bool cy, bool ac, bool ov) {
+  static TARLIN_SIM_INLINE void setFlags(State& s, bool cy, bool ac, bool ov) {
     uint8_t psw = uint8_t(s.iram[PSW] & ~(kCY | kAC | kOV));
     if (cy) psw |= kCY;
     if (ac) psw |= kAC;
@@ -205,13 +152,13 @@ struct Core {
   }
 
   template <uint8_t P>
-  static CPU8051_INLINE uint8_t byteAt(uint8_t b1, uint8_t b2) {
+  static TARLIN_SIM_INLINE uint8_t byteAt(uint8_t b1, uint8_t b2) {
     static_assert(P == 1 || P == 2);
     return P == 1 ? b1 : b2;
   }
 
   template <int OPC, Opd K, uint8_t P>
-  static CPU8051_INLINE uint8_t get(State& s, Env& env, uint8_t b1, uint8_t b2) {
+  static TARLIN_SIM_INLINE uint8_t get(State& s, Env& env, uint8_t b1, uint8_t b2) {
     // clang-format off
     if constexpr (K == Opd::A) return s.iram[ACC];
     else if constexpr (K == Opd::R) return s.bank[OPC & 7];
@@ -223,7 +170,7 @@ struct Core {
   }
 
   template <int OPC, Opd K, uint8_t P>
-  static CPU8051_INLINE void put(State& s, Env& env, uint8_t b1, uint8_t b2, uint8_t v) {
+  static TARLIN_SIM_INLINE void put(State& s, Env& env, uint8_t b1, uint8_t b2, uint8_t v) {
     // clang-format off
     if constexpr (K == Opd::A) s.iram[ACC] = v;
     else if constexpr (K == Opd::R) writeReg(s, OPC & 7, v);
@@ -233,26 +180,26 @@ struct Core {
     // clang-format on
   }
 
-  static CPU8051_INLINE uint16_t dptr(const State& s) { return uint16_t(s.iram[DPH] << 8 | s.iram[DPL]); }
-  static CPU8051_INLINE uint16_t relative(uint16_t next, uint8_t rel) { return uint16_t(next + int8_t(rel)); }
-  static CPU8051_INLINE uint16_t page(int opc, uint16_t next, uint8_t lo) {
+  static TARLIN_SIM_INLINE uint16_t dptr(const State& s) { return uint16_t(s.iram[DPH] << 8 | s.iram[DPL]); }
+  static TARLIN_SIM_INLINE uint16_t relative(uint16_t next, uint8_t rel) { return uint16_t(next + int8_t(rel)); }
+  static TARLIN_SIM_INLINE uint16_t page(int opc, uint16_t next, uint8_t lo) {
     return uint16_t((next & 0xF800) | ((opc >> 5) << 8) | lo);
   }
-  static CPU8051_INLINE void pushPc(State& s, Env& env, uint16_t pc) {
+  static TARLIN_SIM_INLINE void pushPc(State& s, Env& env, uint16_t pc) {
     push(s, env, uint8_t(pc));
     push(s, env, uint8_t(pc >> 8));
   }
-  static CPU8051_INLINE uint16_t popPc(State& s) {
+  static TARLIN_SIM_INLINE uint16_t popPc(State& s) {
     uint8_t hi = pop(s);
     uint8_t lo = pop(s);
     return uint16_t(hi << 8 | lo);
   }
 
   template <int OPC>
-  static CPU8051_INLINE bool exec(State& s, Env& env, uint8_t b1, uint8_t b2) {
+  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint8_t b1, uint8_t b2) {
     constexpr Form f = kForms[OPC];
     if constexpr (f.op == Op::Undefined) {
-      return false;
+      return sim::kUnknownInstruction;
     } else {
       const uint16_t next = uint16_t(s.pc + f.len);
       s.pc = next;
@@ -451,12 +398,12 @@ struct Core {
       // as a direct or indirect operand go through the store routine, which does the same).
       if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
       s.machineCycles += f.cycles;
-      s.clocks += 12u * f.cycles;
+      s.cycles += 12u * f.cycles;
       s.kind = f.kind;
-      s.cycleEvents.Advance(s, s.clocks);
+      s.cycleEvents.Advance(s, s.cycles);
       s.instructionEvents.Advance(s, 1);
       if constexpr (f.op == Op::Reti) returnFromInterrupt(s);
-      return true;
+      return sim::kStepped;
     }
   }
 };

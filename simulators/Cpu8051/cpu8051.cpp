@@ -37,21 +37,22 @@ class CRegWriteBankReg : public sim::CRegisterImp {
 
 }  // namespace
 
-Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
+Cpu8051::Cpu8051(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
   State& s = St;
   uint8_t* const ram = s.iram;
 
-  // Bits and flags, alphabetical in the chain: built from the last to the first.
-  for (size_t i = kShownBits.size(); i-- > 0;)
-    Add<sim::CBitHostWrite>(0, kShownBits[i].Text, this, kInternal, kShownBits[i].Sfr, kShownBits[i].Bit,
-                            &ram[kShownBits[i].Sfr]);
+  // Bits and flags, alphabetical in the chain.
+  auto bitsOf = [&](uint32_t flags) {
+    return [&, flags](const ShownName& b) {
+      Add<sim::CBitHostWrite>(flags, b.Text, this, kInternal, b.Sfr, b.Bit, &ram[b.Sfr]);
+    };
+  };
+  AddRows(kShownBits, bitsOf(0));
   EndGroup(&dev::CDeviceData::Bits);
-  for (size_t i = kShownFlags.size(); i-- > 0;)
-    Add<sim::CBitHostWrite>(kOwn, kShownFlags[i].Text, this, kInternal, kShownFlags[i].Sfr, kShownFlags[i].Bit,
-                            &ram[kShownFlags[i].Sfr]);
+  AddRows(kShownFlags, bitsOf(kOwn));
   EndGroup(&dev::CDeviceData::Flags);
 
-  // Registers, listed A .. TMOD in the chain: built from TMOD back to A. The byte SFRs come
+  // Registers, listed A .. TMOD in the chain. The byte SFRs come
   // from the table of names; A, DPTR, PC and R0..R7 are views of their own.
   enum class RegKind { Sfr, A, Dptr, Pc, Bank };
   struct RegDef {
@@ -66,8 +67,7 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   std::sort(regs.begin(), regs.end(), [](const RegDef& a, const RegDef& b) { return std::strcmp(a.name, b.name) < 0; });
   sim::CRegHostWrite* sp = nullptr;
   sim::CRegisterImp* pc = nullptr;
-  for (size_t i = regs.size(); i-- > 0;) {
-    const RegDef& r = regs[i];
+  AddRows(regs, [&](const RegDef& r) {
     switch (r.kind) {
       case RegKind::A: Add<sim::CRegHostWrite>(kOwn, r.name, this, kInternal, ACC, 8, &ram[ACC]); break;
       case RegKind::Dptr:
@@ -83,7 +83,7 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
         // clang-format on
         break;
     }
-  }
+  });
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: internal data, code, external data in the chain.
@@ -114,16 +114,10 @@ Cpu8051::Cpu8051(const char* name) : CProcessorImp(kTypeName, name, 12.0) {
   EndGroup(&dev::CDeviceData::Pins);
 }
 
-void Cpu8051::InitCore() { initCore(St); }
-
 void Cpu8051::ResetCore() {
   ResetCoreState();
   Core<Host>::reset(St, Env);
 }
-
-// The framework's run loop over the core state, which stays apart from the object so
-// that the core runs (and is tested) without the plug-in around it.
-void Cpu8051::RunCore() { Core<Host>::run(St, Env); }
 
 void Cpu8051::HostWrote(unsigned, uint32_t first, uint32_t count) {
   Core<Host>::hostWroteInternal(St, Env, first, count);

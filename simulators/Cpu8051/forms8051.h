@@ -8,6 +8,9 @@
 #include <array>
 #include <cstdint>
 
+#include "plugin/interfaces.h"
+#include "simulators/framework/forms.h"
+
 namespace cpu8051 {
 
 // What an instruction does.
@@ -31,9 +34,6 @@ enum class Opd : uint8_t {
   // clang-format on
 };
 
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : uint8_t { kPlain = 0, kCall = 1, kInterrupt = 2, kReturn = 3, kReturnI = 4, kJump = 5, kRunEntry = 255 };
-
 // The mnemonic of each operation; row i is Op(i).
 struct Operation {
   Op op;
@@ -56,12 +56,7 @@ inline constexpr Operation kOperations[] = {
 };
 // clang-format on
 
-constexpr bool operationsInOrder() {
-  for (unsigned i = 0; i < std::size(kOperations); ++i)
-    if (kOperations[i].op != Op(i)) return false;
-  return std::size(kOperations) == unsigned(Op::CplC) + 1;
-}
-static_assert(operationsInOrder(), "one row per operation, in the order of Op");
+static_assert(sim::OperationsInOrder(kOperations, Op::CplC), "one row per operation, in the order of Op");
 
 constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
 
@@ -70,7 +65,7 @@ struct Form {
   Opd o1 = Opd::None, o2 = Opd::None, o3 = Opd::None;
   uint8_t len = 1;
   uint8_t cycles = 1;
-  uint8_t kind = kPlain;
+  uint8_t kind = cpu::KindPlain;  // as the host's hook receives it
   // Byte position (1 or 2 after the opcode) of each operand that has one; 0 = none.
   uint8_t p1 = 0, p2 = 0, p3 = 0;
   const char* name = "???";  // the operation's mnemonic
@@ -103,15 +98,15 @@ constexpr uint8_t bytesOf(Opd o) {
 constexpr uint8_t kindOf(Op op) {
   switch (op) {
     case Op::Acall:
-    case Op::Lcall: return kCall;
-    case Op::Ret: return kReturn;
-    case Op::Reti: return kReturnI;
+    case Op::Lcall: return cpu::KindCall;
+    case Op::Ret: return cpu::KindReturn;
+    case Op::Reti: return cpu::KindReturnInterrupt;
     // clang-format off
     case Op::Ajmp: case Op::Ljmp: case Op::Sjmp: case Op::JmpADptr: case Op::Jc: case Op::Jnc:
     case Op::Jz: case Op::Jnz: case Op::Jb: case Op::Jnb: case Op::Jbc: case Op::Cjne: case Op::Djnz:
-      return kJump;
+      return cpu::KindJump;
     // clang-format on
-    default: return kPlain;
+    default: return cpu::KindPlain;
   }
 }
 

@@ -101,7 +101,7 @@ inline bool pollInterrupts(State& s, Env& env) {
   push(s, env, uint8_t(s.pc));
   push(s, env, uint8_t(s.pc >> 8));
   s.pc = uint16_t(vector);
-  s.kind = kInterrupt;
+  s.kind = cpu::KindInterrupt;
   return true;
 }
 

@@ -51,10 +51,7 @@ inline void latchWritten(State& s, int port) {
 // Lets the host bring port n's input word up to date, once per instruction.
 template <class Env>
 inline void announcePort(State& s, Env& env, int port) {
-  uint32_t bit = 1u << port;
-  if (s.readNotified & bit) return;
-  s.readNotified |= bit;
-  env.NotifyRead(&s.in[port], 1);
+  if (sim::MarkInput(s.readNotified, unsigned(port))) env.NotifyRead(&s.in[port], 1);
 }
 
 // Pin level byte of a port as an instruction reads it.

@@ -94,10 +94,10 @@ struct State {
   EventList instructionEvents;
   void (*entryCallback)(State&);
   void (*exitCallback)(State&);
-  void* codeRecord;  // the host's record of the code memory, first argument of its hook
-  uint32_t kind;
-  uint32_t machineCycles;
-  uint32_t clocks;
+  void* codeRecord;        // the host's record of the code memory, first argument of its hook
+  uint32_t kind;           // of the last instruction, as the host's hook receives it
+  uint32_t machineCycles;  // of the last instruction
+  uint32_t cycles;         // of the last instruction: oscillator periods, what the host counts
 };
 
 // The core as its peripherals see it: the state and the host binding. The peripherals of

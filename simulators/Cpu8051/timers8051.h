@@ -5,8 +5,7 @@
 
 #include "simulators/Cpu8051/ports8051.h"
 #include "simulators/Cpu8051/state8051.h"
-
-#define CPU8051_TIMER_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace cpu8051 {
 
@@ -133,7 +132,7 @@ struct Timers : sim::Peripheral<CoreRef<Env>> {
     c.s.prevSample[0] = c.s.prevSample[1] = 1;
     resetTimers(c.s);
   }
-  CPU8051_TIMER_INLINE void Advance(CoreRef<Env>& c, unsigned machineCycles) {
+  TARLIN_SIM_INLINE void Advance(CoreRef<Env>& c, unsigned machineCycles) {
     State& s = c.s;
     reconfigureTimers(s);
     s.timerIncrement = machineCycles;

@@ -17,13 +17,10 @@
 #include "plugin/contact.h"
 #include "simulators/CpuArm7/formsArm7.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runloop.h"
-
-#define ARM7_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace arm7 {
 
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 inline constexpr char kFetchOutside[] = "Instruction fetch outside the memory";
 inline constexpr char kAccessOutside[] = "Data access outside the memory";
 
@@ -68,7 +65,7 @@ inline void resetCore(State& s) {
   s.r[kCpsr] = 0;
   for (unsigned i = 0; i < 15; ++i) s.r[i] = 0;
   s.r[kPc] = load32(s, 0);
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
   s.cycles = 0;
 }
 
@@ -93,35 +90,27 @@ inline void hostWrote(State& s, Env& env, std::uint32_t first, std::uint32_t cou
 // The host is about to read port A's own word: outputs drive their latch bit, inputs 1.
 template <class Env>
 inline void pinBeforeRead(State& s, Env& env) {
-  s.changed.Mark(0);  // this rebuild is not reported back
-  if ((s.readMarks & 1) == 0) {
-    s.readMarks |= 1;
-    env.NotifyRead(&s.portIn, 1);
-  }
-  const std::uint8_t dir = s.mem[kPortDirection];
-  const std::uint32_t v = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | ~dir);
-  s.portOwn.Contact = 0xFFu | v << 16 | v << 24;
-  s.changed.Flush(env);
+  sim::RebuildForHost(s.changed, s.readMarks, env, 0, &s.portIn, s.portOwn, [&] {
+    const std::uint8_t dir = s.mem[kPortDirection];
+    const std::uint32_t v = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | ~dir);
+    return 0xFFu | v << 16 | v << 24;
+  });
 }
 
 template <class Env>
 class Core {
  public:
   // The framework's instruction loop over this core.
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    Runner runner{s, env};
-    sim::RunLoop(runner, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  // Executes the instruction at PC. False when it did not run (unknown, or a fetch or
-  // data access outside the memory): then the message is sent and nothing changed.
-  static ARM7_INLINE bool step(State& s, Env& env) {
+  // Executes the instruction at PC (sim::StepResult): one that does not run (unknown, or
+  // a fetch or data access outside the memory) changes nothing. No peripherals and no
+  // interrupts: only the changed port word is reported after an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+    s.readMarks = 0;
     const std::uint32_t pc = s.r[kPc];
-    if (pc > kMemorySize - 4) [[unlikely]] {
-      env.SendText(2, kFetchOutside);
-      return false;
-    }
+    if (pc > kMemorySize - 4) [[unlikely]]
+      return kFetchOutside;
     const std::uint32_t w = load32(s, pc);
     switch (FormOf(w)) {
 // clang-format off
@@ -134,25 +123,13 @@ class Core {
 #undef ARM7_CASE
       // clang-format on
     }
-    return false;
+    return sim::kUnknownInstruction;
   }
 
  private:
   static_assert(kFormCount == 55, "every form has a case");
 
-  struct Runner {
-    State& s;
-    Env& env;
-    ARM7_INLINE bool Step() {
-      s.readMarks = 0;
-      return step(s, env);
-    }
-    ARM7_INLINE void AfterInstruction() { s.changed.Flush(env); }
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
-
-  static ARM7_INLINE bool condition(std::uint32_t cpsr, unsigned cond) {
+  static TARLIN_SIM_INLINE bool condition(std::uint32_t cpsr, unsigned cond) {
     const bool n = cpsr & kN, z = cpsr & kZ, c = cpsr & kC, v = cpsr & kV;
     switch (cond) {
       case 0: return z;
@@ -175,7 +152,7 @@ class Core {
 
   // The second operand of a data-processing instruction; carry receives the last bit
   // shifted out, 0 when nothing was shifted.
-  static ARM7_INLINE std::uint32_t operand2(const State& s, std::uint32_t w, std::uint32_t& carry) {
+  static TARLIN_SIM_INLINE std::uint32_t operand2(const State& s, std::uint32_t w, std::uint32_t& carry) {
     if (w & (1u << 25)) {
       const unsigned n = ((w >> 8) & 15) * 2;
       const std::uint64_t v = std::uint64_t(w & 0xFF) << n;
@@ -225,32 +202,32 @@ class Core {
   }
 
   // x + y + carry with the flags of an addition: C the carry out, V the signed overflow.
-  static ARM7_INLINE std::uint32_t addc(std::uint32_t x, std::uint32_t y, std::uint32_t cin, std::uint32_t& flags) {
+  static TARLIN_SIM_INLINE std::uint32_t addc(std::uint32_t x, std::uint32_t y, std::uint32_t cin,
+                                              std::uint32_t& flags) {
     const std::uint64_t sum = std::uint64_t(x) + y + cin;
     const std::uint32_t r = std::uint32_t(sum);
     flags = (r & kN) | (r == 0 ? kZ : 0) | (std::uint32_t(sum >> 32) << 29) | ((~(x ^ y) & (x ^ r)) >> 31 << 28);
     return r;
   }
 
-  static ARM7_INLINE bool finish(State& s, unsigned kind) {
+  static TARLIN_SIM_INLINE sim::StepResult finish(State& s, unsigned kind) {
     s.cycles = 1;
     s.kind = kind;
-    return true;
+    return sim::kStepped;
   }
 
   template <unsigned F>
-  static ARM7_INLINE bool exec(State& s, Env& env, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, std::uint32_t w) {
     constexpr Form f = kForms[F];
     if constexpr (f.cls == Cls::Unknown) {
-      env.SendText(2, kUnknownInstruction);
-      return false;
+      return sim::kUnknownInstruction;
     } else if constexpr (f.cls == Cls::Dp) {
       s.r[kPc] += 4;
       return dataProcessing<f.op, f.s>(s, w);
     } else if constexpr (f.cls == Cls::Byte) {
       return byteTransfer<f.load>(s, env, w);
     } else if constexpr (f.cls == Cls::Block) {
-      return blockTransfer<f.load, f.pre, f.up>(s, env, w);
+      return blockTransfer<f.load, f.pre, f.up>(s, w);
     } else {
       const std::uint32_t next = s.r[kPc] + 4;
       const std::uint32_t target = next + (std::uint32_t(std::int32_t(w << 8) >> 8) << 2);
@@ -260,12 +237,12 @@ class Core {
       } else {
         s.r[kPc] = condition(s.r[kCpsr], f.op) ? target : next;
       }
-      return finish(s, kJump);
+      return finish(s, cpu::KindJump);
     }
   }
 
   template <unsigned Op, bool S>
-  static ARM7_INLINE bool dataProcessing(State& s, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult dataProcessing(State& s, std::uint32_t w) {
     std::uint32_t shiftCarry = 0;
     const std::uint32_t b = operand2(s, w, shiftCarry);
     const std::uint32_t a = s.r[(w >> 16) & 15];
@@ -283,7 +260,7 @@ class Core {
       // clang-format on
       if constexpr (IsCompare(Op)) {
         // The S bit clear is another instruction of the architecture: here it does nothing.
-        if (!(w & (1u << 20))) return finish(s, kPlain);
+        if (!(w & (1u << 20))) return finish(s, cpu::KindPlain);
       } else {
         s.r[(w >> 12) & 15] = r;
       }
@@ -299,52 +276,45 @@ class Core {
       else r = addc(b, ~a, c, flags);  // RSC
       // clang-format on
       if constexpr (IsCompare(Op)) {
-        if (!(w & (1u << 20))) return finish(s, kPlain);
+        if (!(w & (1u << 20))) return finish(s, cpu::KindPlain);
       } else {
         s.r[(w >> 12) & 15] = r;
       }
       if constexpr (S) cpsr = (cpsr & 0x0FFFFFFFu) | flags;
     }
-    return finish(s, kPlain);
+    return finish(s, cpu::KindPlain);
   }
 
   template <bool Load>
-  static ARM7_INLINE bool byteTransfer(State& s, Env& env, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult byteTransfer(State& s, Env& env, std::uint32_t w) {
     // Rn as R15 reads as the instruction's address + 4.
     std::uint32_t address = s.r[(w >> 16) & 15] + ((w >> 16 & 15) == kPc ? 4 : 0);
     const std::uint32_t offset = w & 0xFFF;
     if ((w & (1u << 25)) == 0 && (w & (1u << 24)) && offset != 0)
       address = w & (1u << 23) ? address + offset : address - offset;
-    if (address >= kMemorySize) [[unlikely]] {
-      env.SendText(2, kAccessOutside);
-      return false;
-    }
+    if (address >= kMemorySize) [[unlikely]]
+      return kAccessOutside;
     s.r[kPc] += 4;
     const unsigned d = (w >> 12) & 15;
     if constexpr (Load) {
-      if (address == kPortData && (s.readMarks & 1) == 0) {
-        s.readMarks |= 1;
-        env.NotifyRead(&s.portIn, 1);
-      }
+      if (address == kPortData && sim::MarkInput(s.readMarks, 0)) env.NotifyRead(&s.portIn, 1);
       s.r[d] = s.mem[address];
     } else {
       s.mem[address] = static_cast<std::uint8_t>(s.r[d]);
       if (address == kPortData) s.changed.Queue(0, s.portOwn);
     }
-    return finish(s, kPlain);
+    return finish(s, cpu::KindPlain);
   }
 
   template <bool Load, bool Pre, bool Up>
-  static ARM7_INLINE bool blockTransfer(State& s, Env& env, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult blockTransfer(State& s, std::uint32_t w) {
     const unsigned n = unsigned(__builtin_popcount(w & 0xFFFF));
     const unsigned rn = (w >> 16) & 15;
     const std::uint32_t base = s.r[rn] + (rn == kPc ? 4 : 0);
     const std::uint32_t bytes = 4 * n;
     const std::uint32_t lowest = Up ? base + (Pre ? 4 : 0) : base - bytes + (Pre ? 0 : 4);
-    if (std::uint64_t(lowest) + bytes > kMemorySize) [[unlikely]] {
-      env.SendText(2, kAccessOutside);
-      return false;
-    }
+    if (std::uint64_t(lowest) + bytes > kMemorySize) [[unlikely]]
+      return kAccessOutside;
     s.r[kPc] += 4;
     const std::uint32_t final = Up ? base + bytes : base - bytes;
     std::uint32_t a = lowest;
@@ -355,7 +325,7 @@ class Core {
       for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) store32(s, a, s.r[__builtin_ctz(list)]);
       if (w & (1u << 21)) s.r[rn] = final;
     }
-    return finish(s, kPlain);
+    return finish(s, cpu::KindPlain);
   }
 };
 

@@ -7,50 +7,40 @@
 
 namespace arm7 {
 
-CpuArm7::CpuArm7(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
+CpuArm7::CpuArm7(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
   State& s = St;
   constexpr std::uint32_t kOwn = dev::ResourceOwn;
   std::uint32_t* cpsr = &s.r[kCpsr];
 
-  // Each group is built from the last name of the chain to the first.
-  Add<sim::CBitImp>(kOwn, "T", 5, cpsr);
-  Add<sim::CBitImp>(kOwn, "I", 7, cpsr);
-  Add<sim::CBitImp>(kOwn, "F", 6, cpsr);
+  static constexpr BitRow kBits[] = {{"F", 6}, {"I", 7}, {"T", 5}};
+  AddBits(kOwn, kBits, cpsr);
   EndGroup(&dev::CDeviceData::Bits);
-  Add<sim::CBitImp>(kOwn, "Z", 30, cpsr);
-  Add<sim::CBitImp>(kOwn, "V", 28, cpsr);
-  Add<sim::CBitImp>(kOwn, "N", 31, cpsr);
-  Add<sim::CBitImp>(kOwn, "C", 29, cpsr);
+  static constexpr BitRow kFlags[] = {{"C", 29}, {"N", 31}, {"V", 28}, {"Z", 30}};
+  AddBits(kOwn, kFlags, cpsr);
   EndGroup(&dev::CDeviceData::Flags);
 
-  static const char* const kNumbered[] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
-                                          "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15"};
-  Add<sim::CRegisterImp>(kOwn, "SPSR", 32, &s.r[kSpsr]);
-  Add<sim::CRegisterImp>(kOwn, "SP", 32, &s.r[kSp]);
-  // "R10" .. "R15" sort between "R1" and "R2" in the chain.
-  for (int i = 9; i >= 2; --i) Add<sim::CRegisterImp>(kOwn, kNumbered[i], 32, &s.r[i]);
-  for (int i = 15; i >= 10; --i) Add<sim::CRegisterImp>(kOwn, kNumbered[i], 32, &s.r[i]);
-  Add<sim::CRegisterImp>(kOwn, "R1", 32, &s.r[1]);
-  Add<sim::CRegisterImp>(kOwn, "R0", 32, &s.r[0]);
-  auto* pc = Add<sim::CRegisterImp>(kOwn, "PC", 32, &s.r[kPc]);
-  Add<sim::CRegisterImp>(kOwn, "LR", 32, &s.r[kLr]);
-  Add<sim::CRegisterImp>(kOwn, "CPSR", 32, cpsr);
+  // Registers in name order: "R10" .. "R15" sort between "R1" and "R2".
+  const RegisterRow registers[] = {
+      {"CPSR", kOwn, 32, cpsr},    {"LR", kOwn, 32, &s.r[kLr]}, {"PC", kOwn, 32, &s.r[kPc]},
+      {"R0", kOwn, 32, &s.r[0]},   {"R1", kOwn, 32, &s.r[1]},   {"R10", kOwn, 32, &s.r[10]},
+      {"R11", kOwn, 32, &s.r[11]}, {"R12", kOwn, 32, &s.r[12]}, {"R13", kOwn, 32, &s.r[13]},
+      {"R14", kOwn, 32, &s.r[14]}, {"R15", kOwn, 32, &s.r[15]}, {"R2", kOwn, 32, &s.r[2]},
+      {"R3", kOwn, 32, &s.r[3]},   {"R4", kOwn, 32, &s.r[4]},   {"R5", kOwn, 32, &s.r[5]},
+      {"R6", kOwn, 32, &s.r[6]},   {"R7", kOwn, 32, &s.r[7]},   {"R8", kOwn, 32, &s.r[8]},
+      {"R9", kOwn, 32, &s.r[9]},   {"SP", kOwn, 32, &s.r[kSp]}, {"SPSR", kOwn, 32, &s.r[kSpsr]},
+  };
+  dev::CResourceData* pc = AddRegisters(registers, &s.r[kPc]);
   EndGroup(&dev::CDeviceData::Registers);
 
   Add<sim::CMemoryImp>(0, "Registers", nullptr, 32, 18, 0, s.r);
-  auto* memory = Add<sim::CMemHostWrite>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global Memory", &pc->Data,
-                                         this, 0u, 8, kMemorySize, 0, s.mem);
+  auto* memory = Add<sim::CMemHostWrite>(dev::ResourceCodeMemory | dev::ResourceStackMemory, "Global Memory", pc, this,
+                                         0u, 8, kMemorySize, 0, s.mem);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &memory->Data;
 
   Add<sim::CPinImp>(0, "RST", 1, 0, &s.reset, &s.reset);
   Add<sim::CPinAfterWrite0BeforeRead0>(0, "PA", this, 8, 0, &s.portOwn.Contact, &s.portIn);
   EndGroup(&dev::CDeviceData::Pins);
-}
-
-void CpuArm7::ResetCore() {
-  ResetCoreState();
-  resetCore(St);
 }
 
 namespace {

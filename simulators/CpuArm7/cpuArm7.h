@@ -1,5 +1,5 @@
-// The CpuArm7 processor object: the framework's processor with the core state as a
-// member and the framework's host binding as the core's Env.
+// The CpuArm7 processor object: the framework's processor over the ARM7 core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
 
 #include "simulators/CpuArm7/coreArm7.h"
@@ -9,31 +9,13 @@ namespace arm7 {
 
 inline constexpr char kTypeName[] = "CpuArm7";
 
-class CpuArm7 final : public sim::CProcessorImp {
+class CpuArm7 final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit CpuArm7(const char* name);
 
-  void InitCore() override { initCore(St); }
-  void PinBeforeRead(unsigned) override {
-    Host env{this};
-    pinBeforeRead(St, env);
-  }
-  void PinAfterWrite(unsigned) override {
-    Host env{this};
-    pinAfterWrite(St, env);
-  }
-  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override {
-    Host env{this};
-    hostWrote(St, env, first, count);
-  }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  State St{};
-  Host Env{this};
+  void PinBeforeRead(unsigned) override { pinBeforeRead(St, Env); }
+  void PinAfterWrite(unsigned) override { pinAfterWrite(St, Env); }
+  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override { hostWrote(St, Env, first, count); }
 };
 
 }  // namespace arm7

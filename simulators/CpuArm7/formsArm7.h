@@ -14,15 +14,14 @@
 #include <array>
 #include <cstdint>
 
+#include "plugin/interfaces.h"
+
 namespace arm7 {
 
 enum class Cls : std::uint8_t { Unknown, Dp, Byte, Block, Branch, Link };
 
 // How the data-processing operations take their operands in the source and the listing.
 enum class DpShape : std::uint8_t { Three, Move, Compare };
-
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : std::uint8_t { kPlain = 0, kJump = 5, kRunEntry = 255 };
 
 // Data-processing opcodes (bits 24..21).
 enum DpOp : std::uint8_t {
@@ -47,7 +46,7 @@ struct Form {
   bool pre = false;     // block transfers: P (before)
   bool up = false;      // block transfers: U (increment)
   const char* mnemonic = "DB";
-  std::uint8_t kind = kPlain;
+  std::uint8_t kind = cpu::KindPlain;
 };
 
 inline constexpr const char* kConditionNames[16] = {"EQ", "NE", "CS", "CC", "MI", "PL", "VS", "VC",
@@ -56,13 +55,15 @@ inline constexpr unsigned kAlways = 14;
 
 namespace detail {
 
-constexpr Form dp(std::uint8_t op, bool s, const char* m) { return {Cls::Dp, op, s, false, false, false, m, kPlain}; }
-constexpr Form byte(bool load, const char* m) { return {Cls::Byte, 0, false, load, false, false, m, kPlain}; }
+constexpr Form dp(std::uint8_t op, bool s, const char* m) {
+  return {Cls::Dp, op, s, false, false, false, m, cpu::KindPlain};
+}
+constexpr Form byte(bool load, const char* m) { return {Cls::Byte, 0, false, load, false, false, m, cpu::KindPlain}; }
 constexpr Form block(bool load, bool pre, bool up, const char* m) {
-  return {Cls::Block, 0, false, load, pre, up, m, kPlain};
+  return {Cls::Block, 0, false, load, pre, up, m, cpu::KindPlain};
 }
 constexpr Form branch(std::uint8_t cond, const char* m) {
-  return {Cls::Branch, cond, false, false, false, false, m, kJump};
+  return {Cls::Branch, cond, false, false, false, false, m, cpu::KindJump};
 }
 
 }  // namespace detail
@@ -94,7 +95,7 @@ inline constexpr Form kForms[] = {
   detail::branch(4, "BMI"), detail::branch(5, "BPL"), detail::branch(6, "BVS"), detail::branch(7, "BVC"),
   detail::branch(8, "BHI"), detail::branch(9, "BLS"), detail::branch(10, "BGE"), detail::branch(11, "BLT"),
   detail::branch(12, "BGT"), detail::branch(13, "BLE"), detail::branch(14, "BAL"),
-  {Cls::Link, 0, false, false, false, false, "BL", kJump},
+  {Cls::Link, 0, false, false, false, false, "BL", cpu::KindJump},
 };
 // clang-format on
 

@@ -12,13 +12,10 @@
 #include <cstring>
 
 #include "simulators/CpuC54x/formsC54x.h"
-#include "simulators/framework/runloop.h"
-
-#define CPUC54X_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace cpuc54x {
 
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 inline constexpr char kOutsideProgram[] = "Program counter outside the program memory";
 
 inline constexpr unsigned kProgramWords = 2048;
@@ -50,99 +47,80 @@ inline void resetCore(State& s) {
   for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
   s.cpu[0] = 0;
   s.data[SP] = 0x10;
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
   s.cycles = 0;
-}
-
-enum class Halt : uint8_t { None, Unknown, OutsideProgram };
-
-// Executes the instruction at PC; Halt::None when it ran.
-CPUC54X_INLINE Halt step(State& s) {
-  const uint16_t pc = s.cpu[0];
-  if (pc >= kProgramWords) [[unlikely]]
-    return Halt::OutsideProgram;
-  const uint16_t w1 = s.program[pc];
-  const uint8_t index = FormOf(uint16_t(w1));
-  if (index == kNoForm) [[unlikely]]
-    return Halt::Unknown;
-  const Form& f = kForms[index];
-  if (pc + f.words > kProgramWords) [[unlikely]]
-    return Halt::OutsideProgram;
-  const uint16_t w2 = f.words > 1 ? s.program[pc + 1] : 0;
-  uint16_t* d = s.data;
-  uint16_t& smem = d[w1 & 0x7F];
-  uint16_t next = uint16_t(pc + f.words);
-  switch (f.op) {
-    case Op::Nop: break;
-    case Op::Mvmm: d[AR0 + (w1 & 0x0F)] = d[AR0 + ((w1 >> 4) & 0x0F)]; break;
-    case Op::LdT: d[T] = smem; break;
-    case Op::StT: smem = d[T]; break;
-    case Op::StLk: smem = w2; break;
-    case Op::Andm: smem &= w2; break;
-    case Op::Cmpm: d[ST0] = uint16_t(smem == w2 ? d[ST0] | kTC : d[ST0] & ~kTC); break;
-    case Op::Portr: smem = s.io[w2]; break;
-    case Op::Portw: s.io[w2] = smem; break;
-    case Op::AndShift:
-    case Op::And16: {
-      const uint16_t src = w1 & 0x200 ? BL : AL;
-      const uint16_t dst = w1 & 0x100 ? BL : AL;
-      if (f.op == Op::AndShift) {
-        const uint32_t v = (uint32_t(d[src + 1]) << 16 | d[src]) & (uint32_t(w2) << (w1 & 0x0F));
-        d[dst] = uint16_t(v);
-        d[dst + 1] = uint16_t(v >> 16);
-      } else {
-        d[dst + 1] = d[src + 1] & w2;
-        d[dst] = 0;
-      }
-      d[dst + 2] &= 0xFF00;  // the guard bits
-      break;
-    }
-    case Op::Call:
-      d[SP] = uint16_t(d[SP] - 1);
-      d[d[SP]] = next;
-      next = w2;
-      break;
-    case Op::Ret:
-      next = d[d[SP]];
-      d[SP] = uint16_t(d[SP] + 1);
-      break;
-    case Op::Branch: next = w2; break;
-    // clang-format off
-    case Op::BranchTc: if (d[ST0] & kTC) next = w2; break;
-    case Op::BranchNtc: if (!(d[ST0] & kTC)) next = w2; break;
-    // clang-format on
-    case Op::Unknown: return Halt::Unknown;
-  }
-  s.cpu[0] = next;
-  s.cycles = f.words;
-  s.kind = f.kind;
-  return Halt::None;
 }
 
 template <class Env>
 class Core {
  public:
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    sim::RunLoop(Runner{s, env}, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
- private:
-  struct Runner {
-    State& s;
-    Env& env;
-    CPUC54X_INLINE bool Step() {
-      const Halt h = step(s);
-      if (h == Halt::None) [[likely]]
-        return true;
-      env.SendText(2, h == Halt::Unknown ? kUnknownInstruction : kOutsideProgram);
-      return false;
+  // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
+  // nothing follows an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
+    const uint16_t pc = s.cpu[0];
+    if (pc >= kProgramWords) [[unlikely]]
+      return kOutsideProgram;
+    const uint16_t w1 = s.program[pc];
+    const uint8_t index = FormOf(uint16_t(w1));
+    if (index == kNoForm) [[unlikely]]
+      return sim::kUnknownInstruction;
+    const Form& f = kForms[index];
+    if (pc + f.words > kProgramWords) [[unlikely]]
+      return kOutsideProgram;
+    const uint16_t w2 = f.words > 1 ? s.program[pc + 1] : 0;
+    uint16_t* d = s.data;
+    uint16_t& smem = d[w1 & 0x7F];
+    uint16_t next = uint16_t(pc + f.words);
+    switch (f.op) {
+      case Op::Nop: break;
+      case Op::Mvmm: d[AR0 + (w1 & 0x0F)] = d[AR0 + ((w1 >> 4) & 0x0F)]; break;
+      case Op::LdT: d[T] = smem; break;
+      case Op::StT: smem = d[T]; break;
+      case Op::StLk: smem = w2; break;
+      case Op::Andm: smem &= w2; break;
+      case Op::Cmpm: d[ST0] = uint16_t(smem == w2 ? d[ST0] | kTC : d[ST0] & ~kTC); break;
+      case Op::Portr: smem = s.io[w2]; break;
+      case Op::Portw: s.io[w2] = smem; break;
+      case Op::AndShift:
+      case Op::And16: {
+        const uint16_t src = w1 & 0x200 ? BL : AL;
+        const uint16_t dst = w1 & 0x100 ? BL : AL;
+        if (f.op == Op::AndShift) {
+          const uint32_t v = (uint32_t(d[src + 1]) << 16 | d[src]) & (uint32_t(w2) << (w1 & 0x0F));
+          d[dst] = uint16_t(v);
+          d[dst + 1] = uint16_t(v >> 16);
+        } else {
+          d[dst + 1] = d[src + 1] & w2;
+          d[dst] = 0;
+        }
+        d[dst + 2] &= 0xFF00;  // the guard bits
+        break;
+      }
+      case Op::Call:
+        d[SP] = uint16_t(d[SP] - 1);
+        d[d[SP]] = next;
+        next = w2;
+        break;
+      case Op::Ret:
+        next = d[d[SP]];
+        d[SP] = uint16_t(d[SP] + 1);
+        break;
+      case Op::Branch:
+        next = w2;
+        break;
+        // clang-format off
+    case Op::BranchTc: if (d[ST0] & kTC) next = w2; break;
+    case Op::BranchNtc: if (!(d[ST0] & kTC)) next = w2; break;
+      // clang-format on
+      case Op::Unknown: return sim::kUnknownInstruction;
     }
-    // No peripherals and no interrupts: nothing after an instruction.
-    CPUC54X_INLINE void AfterInstruction() {}
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
+    s.cpu[0] = next;
+    s.cycles = f.words;
+    s.kind = f.kind;
+    return sim::kStepped;
+  }
 };
 
 }  // namespace cpuc54x

@@ -3,13 +3,11 @@
 // pointing into the core state.
 #include "simulators/CpuC54x/cpuC54x.h"
 
-#include <iterator>
-
 #include "simulators/framework/devices.h"
 
 namespace cpuc54x {
 
-CpuC54x::CpuC54x(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
+CpuC54x::CpuC54x(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
   State& s = St;
   constexpr uint32_t kP = dev::ResourceOwn;
 
@@ -17,18 +15,11 @@ CpuC54x::CpuC54x(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   Add<sim::CBitImp>(0, "PCMode", 0, &s.data[PMST]);
   EndGroup(&dev::CDeviceData::Bits);
 
-  static constexpr struct {
-    const char* name;
-    uint8_t bit;
-  } kFlags[] = {{"C", 11}, {"OVA", 10}, {"OVB", 9}, {"TC", 12}};
-  for (std::size_t i = std::size(kFlags); i-- > 0;) Add<sim::CBitImp>(kP, kFlags[i].name, kFlags[i].bit, &s.data[ST0]);
+  static constexpr BitRow kFlags[] = {{"C", 11}, {"OVA", 10}, {"OVB", 9}, {"TC", 12}};
+  AddBits(kP, kFlags, &s.data[ST0]);
   EndGroup(&dev::CDeviceData::Flags);
 
-  const struct {
-    const char* name;
-    uint32_t flags, width;
-    uint16_t* storage;
-  } registers[] = {
+  const RegisterRow registers[] = {
       {"A", kP, 48, &s.data[AL]},       {"AG", 0, 16, &s.data[AG]},       {"AH", 0, 16, &s.data[AH]},
       {"AL", 0, 16, &s.data[AL]},       {"AR0", 0, 16, &s.data[AR0]},     {"AR1", 0, 16, &s.data[AR0 + 1]},
       {"AR2", 0, 16, &s.data[AR0 + 2]}, {"AR3", 0, 16, &s.data[AR0 + 3]}, {"AR4", 0, 16, &s.data[AR0 + 4]},
@@ -40,11 +31,7 @@ CpuC54x::CpuC54x(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
       {"SP", kP, 16, &s.data[SP]},      {"ST0", 0, 16, &s.data[ST0]},     {"ST1", 0, 16, &s.data[ST1]},
       {"T", kP, 16, &s.data[T]},        {"TRN", 0, 16, &s.data[TRN]},     {"XPC", 0, 16, &s.data[XPC]},
   };
-  dev::CResourceData* pc = nullptr;
-  for (std::size_t i = std::size(registers); i-- > 0;) {
-    auto* r = Add<sim::CRegisterImp>(registers[i].flags, registers[i].name, registers[i].width, registers[i].storage);
-    if (registers[i].storage == &s.cpu[0]) pc = &r->Data;
-  }
+  dev::CResourceData* pc = AddRegisters(registers, &s.cpu[0]);
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories, listed data, program, I/O, CPU.
@@ -60,11 +47,6 @@ CpuC54x::CpuC54x(const char* name) : CProcessorImp(kTypeName, name, 10.0) {
   Add<sim::CPinImp>(0, "XTAL1", 1, 0, &s.outside[1], &s.outside[1]);
   Add<sim::CPinImp>(0, "RST", 1, 0, &s.outside[0], &s.outside[0]);
   EndGroup(&dev::CDeviceData::Pins);
-}
-
-void CpuC54x::ResetCore() {
-  ResetCoreState();
-  resetCore(St);
 }
 
 namespace {

@@ -1,8 +1,6 @@
-// The CpuC54x processor object: the framework's processor with the CpuC54x core state as a
-// member and the framework's host binding as the core's Env.
+// The CpuC54x processor object: the framework's processor over the CpuC54x core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
-
-#include <memory>
 
 #include "simulators/CpuC54x/coreC54x.h"
 #include "simulators/framework/framework.h"
@@ -11,20 +9,9 @@ namespace cpuc54x {
 
 inline constexpr char kTypeName[] = "CpuC54x";
 
-class CpuC54x final : public sim::CProcessorImp {
+class CpuC54x final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit CpuC54x(const char* name);
-
-  void InitCore() override { initCore(St); }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  std::unique_ptr<State> Owned = std::make_unique<State>();
-  State& St = *Owned;
-  Host Env{this};
 };
 
 }  // namespace cpuc54x

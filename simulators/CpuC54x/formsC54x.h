@@ -10,9 +10,10 @@
 #include <array>
 #include <cstdint>
 
-namespace cpuc54x {
+#include "plugin/interfaces.h"
+#include "simulators/framework/forms.h"
 
-enum Kind : uint8_t { kPlain = 0, kCall = 1, kReturn = 3, kJump = 5, kRunEntry = 255 };
+namespace cpuc54x {
 
 enum class Op : uint8_t {
   // clang-format off
@@ -46,12 +47,7 @@ inline constexpr Operation kOperations[] = {
 };
 // clang-format on
 
-constexpr bool OperationsInOrder() {
-  for (unsigned i = 0; i < std::size(kOperations); ++i)
-    if (kOperations[i].op != Op(i)) return false;
-  return std::size(kOperations) == unsigned(Op::BranchNtc) + 1;
-}
-static_assert(OperationsInOrder(), "one row per operation, in the order of Op");
+static_assert(sim::OperationsInOrder(kOperations, Op::BranchNtc), "one row per operation, in the order of Op");
 
 // The mnemonic of an operation as the disassembler shows it.
 constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
@@ -66,22 +62,22 @@ struct Form {
 
 // clang-format off
 inline constexpr Form kForms[] = {
-  {0xF495, 0xFFFF, 1, kPlain,  Op::Nop,       Show::None},
-  {0xE700, 0xFF00, 1, kPlain,  Op::Mvmm,      Show::Mmr},
-  {0x3000, 0xFF00, 1, kPlain,  Op::LdT,       Show::DmaT},
-  {0x8C00, 0xFF00, 1, kPlain,  Op::StT,       Show::TDma},
-  {0x7600, 0xFF00, 2, kPlain,  Op::StLk,      Show::LkDma},
-  {0x6800, 0xFF00, 2, kPlain,  Op::Andm,      Show::LkDma},
-  {0x6000, 0xFF00, 2, kPlain,  Op::Cmpm,      Show::DmaLk},
-  {0x7400, 0xFF00, 2, kPlain,  Op::Portr,     Show::PortDma},
-  {0x7500, 0xFF00, 2, kPlain,  Op::Portw,     Show::DmaPort},
-  {0xF030, 0xFCF0, 2, kPlain,  Op::AndShift,  Show::LkShiftAcc},
-  {0xF063, 0xFCFF, 2, kPlain,  Op::And16,     Show::Lk16Acc},
-  {0xF074, 0xFFFF, 2, kCall,   Op::Call,      Show::Address},
-  {0xFC00, 0xFFFF, 1, kReturn, Op::Ret,       Show::None},
-  {0xF880, 0xFFFF, 2, kJump,   Op::Branch,    Show::Address},
-  {0xF834, 0xFFFF, 2, kJump,   Op::BranchTc,  Show::AddressTc},
-  {0xF820, 0xFFFF, 2, kJump,   Op::BranchNtc, Show::AddressNtc},
+  {0xF495, 0xFFFF, 1, cpu::KindPlain,   Op::Nop,       Show::None},
+  {0xE700, 0xFF00, 1, cpu::KindPlain,   Op::Mvmm,      Show::Mmr},
+  {0x3000, 0xFF00, 1, cpu::KindPlain,   Op::LdT,       Show::DmaT},
+  {0x8C00, 0xFF00, 1, cpu::KindPlain,   Op::StT,       Show::TDma},
+  {0x7600, 0xFF00, 2, cpu::KindPlain,   Op::StLk,      Show::LkDma},
+  {0x6800, 0xFF00, 2, cpu::KindPlain,   Op::Andm,      Show::LkDma},
+  {0x6000, 0xFF00, 2, cpu::KindPlain,   Op::Cmpm,      Show::DmaLk},
+  {0x7400, 0xFF00, 2, cpu::KindPlain,   Op::Portr,     Show::PortDma},
+  {0x7500, 0xFF00, 2, cpu::KindPlain,   Op::Portw,     Show::DmaPort},
+  {0xF030, 0xFCF0, 2, cpu::KindPlain,   Op::AndShift,  Show::LkShiftAcc},
+  {0xF063, 0xFCFF, 2, cpu::KindPlain,   Op::And16,     Show::Lk16Acc},
+  {0xF074, 0xFFFF, 2, cpu::KindCall,    Op::Call,      Show::Address},
+  {0xFC00, 0xFFFF, 1, cpu::KindReturn,  Op::Ret,       Show::None},
+  {0xF880, 0xFFFF, 2, cpu::KindJump,    Op::Branch,    Show::Address},
+  {0xF834, 0xFFFF, 2, cpu::KindJump,    Op::BranchTc,  Show::AddressTc},
+  {0xF820, 0xFFFF, 2, cpu::KindJump,    Op::BranchNtc, Show::AddressNtc},
 };
 // clang-format on
 

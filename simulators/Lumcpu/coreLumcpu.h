@@ -14,13 +14,9 @@
 #include <cstring>
 
 #include "simulators/Lumcpu/formsLumcpu.h"
-#include "simulators/framework/runloop.h"
-
-#define LUMCPU_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace lumcpu {
-
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 struct State {
   uint8_t data[256];  // bytes 0 to 3 are A, B, R1, R2
@@ -40,7 +36,7 @@ inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s
 inline void resetCore(State& s) {
   s.reset = 0xFFFFFFFFu;
   s.pc = 0;
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
   s.cycles = 0;
 }
 
@@ -49,51 +45,25 @@ class Core {
  public:
   // The framework's instruction loop over this core. An undefined opcode ends the run
   // with a message, leaving PC on it.
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    Runner runner{s, env};
-    sim::RunLoop(runner, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  // Executes the instruction at PC. False for an undefined opcode: then nothing was
-  // executed or counted.
-  static LUMCPU_INLINE bool step(State& s) {
+  // Executes the instruction at PC (sim::StepResult). No peripherals, no interrupts and
+  // no output words: nothing follows an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
     const uint8_t pc = s.pc;
     const uint8_t n = s.code[uint8_t(pc + 1)];
     switch (s.code[pc]) {
 #define LUMCPU_CASE(c) \
-  case c:              \
-    return exec<c>(s, n);
-#define LUMCPU_CASE4(c) LUMCPU_CASE(c) LUMCPU_CASE(c + 1) LUMCPU_CASE(c + 2) LUMCPU_CASE(c + 3)
-#define LUMCPU_CASE16(c) LUMCPU_CASE4(c) LUMCPU_CASE4(c + 4) LUMCPU_CASE4(c + 8) LUMCPU_CASE4(c + 12)
-#define LUMCPU_CASE64(c) LUMCPU_CASE16(c) LUMCPU_CASE16(c + 16) LUMCPU_CASE16(c + 32) LUMCPU_CASE16(c + 48)
-      LUMCPU_CASE64(0) LUMCPU_CASE64(64) LUMCPU_CASE64(128) LUMCPU_CASE64(192)
-#undef LUMCPU_CASE64
-#undef LUMCPU_CASE16
-#undef LUMCPU_CASE4
+  case c: return exec<c>(s, n);
+      TARLIN_SIM_CASES256(LUMCPU_CASE, 0)
 #undef LUMCPU_CASE
     }
-    return false;
+    return sim::kUnknownInstruction;
   }
 
  private:
-  struct Runner {
-    State& s;
-    Env& env;
-    LUMCPU_INLINE bool Step() {
-      if (step(s)) [[likely]]
-        return true;
-      env.SendText(2, kUnknownInstruction);
-      return false;
-    }
-    // No peripherals, no interrupts and no output words: nothing after an instruction.
-    LUMCPU_INLINE void AfterInstruction() {}
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
-
   template <Opd K>
-  static LUMCPU_INLINE uint8_t& place(State& s, uint8_t n) {
+  static TARLIN_SIM_INLINE uint8_t& place(State& s, uint8_t n) {
     // clang-format off
     if constexpr (K == Opd::A) return s.data[kA];
     else if constexpr (K == Opd::B) return s.data[kB];
@@ -107,14 +77,14 @@ class Core {
   }
 
   template <Opd K>
-  static LUMCPU_INLINE uint8_t get(State& s, uint8_t n) {
+  static TARLIN_SIM_INLINE uint8_t get(State& s, uint8_t n) {
     if constexpr (K == Opd::Imm || K == Opd::Label)
       return n;
     else
       return place<K>(s, n);
   }
 
-  static LUMCPU_INLINE uint8_t decimalAdjust(uint8_t v, int sign) {
+  static TARLIN_SIM_INLINE uint8_t decimalAdjust(uint8_t v, int sign) {
     uint8_t a = v;
     if ((v & 0x0F) > 9) a = uint8_t(a + sign * 6);
     if (v > 0x99) a = uint8_t(a + sign * 0x60);
@@ -122,10 +92,10 @@ class Core {
   }
 
   template <int OPC>
-  static LUMCPU_INLINE bool exec(State& s, uint8_t n) {
+  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, uint8_t n) {
     constexpr Form f = kForms[OPC];
     if constexpr (f.op == Op::Undefined) {
-      return false;
+      return sim::kUnknownInstruction;
     } else {
       s.pc = uint8_t(s.pc + f.len);
       // Every source is read before the destination is written: with R1 pointing at
@@ -168,7 +138,7 @@ class Core {
       }
       s.cycles = 1;
       s.kind = f.kind;
-      return true;
+      return sim::kStepped;
     }
   }
 };

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/interfaces.h"
+#include "simulators/framework/forms.h"
+
 namespace lumcpu {
 
 // What an instruction does.
@@ -21,9 +24,6 @@ enum class Opd : uint8_t { None, A, B, R1, R2, Imm, Dir, AtR1, AtR2, Label };
 
 // Data addresses of the registers.
 inline constexpr uint8_t kA = 0, kB = 1, kR1 = 2, kR2 = 3;
-
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : uint8_t { kPlain = 0, kJump = 5, kRunEntry = 255 };
 
 // The mnemonic of each operation; row i is Op(i).
 struct Operation {
@@ -40,12 +40,7 @@ inline constexpr Operation kOperations[] = {
 };
 // clang-format on
 
-constexpr bool operationsInOrder() {
-  for (unsigned i = 0; i < std::size(kOperations); ++i)
-    if (kOperations[i].op != Op(i)) return false;
-  return std::size(kOperations) == unsigned(Op::Not) + 1;
-}
-static_assert(operationsInOrder(), "one row per operation, in the order of Op");
+static_assert(sim::OperationsInOrder(kOperations, Op::Not), "one row per operation, in the order of Op");
 
 constexpr const char* Mnemonic(Op op) { return kOperations[unsigned(op)].mnemonic; }
 
@@ -53,8 +48,8 @@ struct Form {
   uint8_t opcode = 0;
   Op op = Op::Undefined;
   Opd o1 = Opd::None, o2 = Opd::None;
-  uint8_t len = 1;  // bytes; every instruction takes one cycle
-  uint8_t kind = kPlain;
+  uint8_t len = 1;                 // bytes; every instruction takes one cycle
+  uint8_t kind = cpu::KindPlain;   // as the host's hook receives it
   const char* mnemonic = nullptr;  // the operation's
 };
 
@@ -69,7 +64,7 @@ constexpr Form row(uint8_t opcode, Op op, Opd o1 = Opd::None, Opd o2 = Opd::None
   f.o1 = o1;
   f.o2 = o2;
   f.len = uint8_t(1 + (takesByte(o1) || takesByte(o2)));
-  f.kind = op == Op::Jmp || op == Op::Jaz ? kJump : kPlain;
+  f.kind = op == Op::Jmp || op == Op::Jaz ? cpu::KindJump : cpu::KindPlain;
   f.mnemonic = Mnemonic(op);
   return f;
 }
@@ -121,19 +116,8 @@ inline constexpr Form kDefinedForms[] = {
 };
 // clang-format on
 
-namespace detail {
-
-constexpr std::array<Form, 256> build() {
-  std::array<Form, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i].opcode = uint8_t(i);
-  for (const Form& f : kDefinedForms) t[f.opcode] = f;
-  return t;
-}
-
-}  // namespace detail
-
 // The form of every opcode; an undefined opcode has Op::Undefined.
-inline constexpr std::array<Form, 256> kForms = detail::build();
+inline constexpr std::array<Form, 256> kForms = sim::FormsByOpcode(kDefinedForms);
 
 constexpr bool formsComplete() {
   int defined = 0;

@@ -6,7 +6,7 @@
 
 namespace lumcpu {
 
-Lumcpu::Lumcpu(const char* name) : CProcessorImp(kTypeName, name, 1.0) {
+Lumcpu::Lumcpu(const char* name) : CCoreProcessor(kTypeName, name, 1.0) {
   State& s = St;
   EndGroup(&dev::CDeviceData::Bits);
   EndGroup(&dev::CDeviceData::Flags);
@@ -32,11 +32,6 @@ Lumcpu::Lumcpu(const char* name) : CProcessorImp(kTypeName, name, 1.0) {
   // The reset pin: the outside writes it, nothing in the model reads it.
   Add<sim::CPinImp>(0, "RST", 1, 0, &s.reset, &s.reset);
   EndGroup(&dev::CDeviceData::Pins);
-}
-
-void Lumcpu::ResetCore() {
-  ResetCoreState();
-  resetCore(St);
 }
 
 namespace {

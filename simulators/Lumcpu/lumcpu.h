@@ -1,5 +1,5 @@
-// The Lumcpu processor object: the framework's processor with the Lumcpu core state as
-// a member and the framework's host binding as the core's Env.
+// The Lumcpu processor object: the framework's processor over the Lumcpu core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
 
 #include "simulators/Lumcpu/coreLumcpu.h"
@@ -9,19 +9,9 @@ namespace lumcpu {
 
 inline constexpr char kTypeName[] = "Lumcpu";
 
-class Lumcpu final : public sim::CProcessorImp {
+class Lumcpu final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Lumcpu(const char* name);
-
-  void InitCore() override { initCore(St); }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  State St{};
-  Host Env{this};
 };
 
 }  // namespace lumcpu

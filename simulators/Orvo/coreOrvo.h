@@ -12,24 +12,18 @@
 #include <cstring>
 
 #include "simulators/Orvo/formsOrvo.h"
-#include "simulators/framework/runloop.h"
-
-#define ORVO_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace orvo {
 
 static_assert(std::endian::native == std::endian::little, "the register block is little-endian");
 
-inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 inline constexpr char kOutsideCode[] = "Program counter outside the code memory";
 
 inline constexpr unsigned kCodeWords = 0x8000;
 
 // The 16-bit registers in the order of the register block.
 enum Reg : unsigned { RA, RB, RSI, RDI, RPG0, RPG1, RSP, RPSW, RPC, RRP, kRegisterCount };
-
-// Kind of instruction as the host's per-instruction hook receives it.
-enum Kind : uint8_t { kPlain = 0, kRunEntry = 255 };
 
 struct State {
   uint16_t regs[kRegisterCount];  // the register block: A, B, SI, DI, PG0, PG1, SP, PSW, PC, RP
@@ -47,55 +41,33 @@ inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s
 inline void resetCore(State& s) {
   s.reset = 0xFFFFFFFFu;
   s.regs[RPC] = 0;
-  s.kind = kRunEntry;
+  s.kind = cpu::KindRunEntry;
   s.cycles = 0;
-}
-
-// Why a step did not run: nothing was executed or counted, PC still on the word.
-enum class Halt : uint8_t { None, Unknown, OutsideCode };
-
-// Executes the word at PC; Halt::None when it ran.
-ORVO_INLINE Halt step(State& s) {
-  const uint16_t pc = s.regs[RPC];
-  if (pc >= kCodeWords) [[unlikely]]
-    return Halt::OutsideCode;
-  const uint16_t w = s.code[pc];
-  switch (OpOf(w)) {
-    case Op::Nop: break;
-    case Op::Not: s.data[w & 0xFF] = uint8_t(~s.data[w & 0xFF]); break;
-    case Op::Shrz: break;  // reads its data byte; the operation is not modelled
-    case Op::Unknown: return Halt::Unknown;
-  }
-  s.regs[RPC] = uint16_t(pc + 1);
-  s.cycles = 1;
-  s.kind = kPlain;
-  return Halt::None;
 }
 
 template <class Env>
 class Core {
  public:
-  static void run(State& s, Env& env) {
-    s.kind = kRunEntry;
-    sim::RunLoop(Runner{s, env}, env);
-  }
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
- private:
-  struct Runner {
-    State& s;
-    Env& env;
-    ORVO_INLINE bool Step() {
-      const Halt h = step(s);
-      if (h == Halt::None) [[likely]]
-        return true;
-      env.SendText(2, h == Halt::Unknown ? kUnknownInstruction : kOutsideCode);
-      return false;
+  // Executes the word at PC (sim::StepResult). No peripherals, no interrupts: nothing
+  // follows an instruction.
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
+    const uint16_t pc = s.regs[RPC];
+    if (pc >= kCodeWords) [[unlikely]]
+      return kOutsideCode;
+    const uint16_t w = s.code[pc];
+    switch (OpOf(w)) {
+      case Op::Nop: break;
+      case Op::Not: s.data[w & 0xFF] = uint8_t(~s.data[w & 0xFF]); break;
+      case Op::Shrz: break;  // reads its data byte; the operation is not modelled
+      case Op::Unknown: return sim::kUnknownInstruction;
     }
-    // No peripherals, no interrupts: nothing after an instruction.
-    ORVO_INLINE void AfterInstruction() {}
-    unsigned LastKind() const { return s.kind; }
-    unsigned LastCycles() const { return s.cycles; }
-  };
+    s.regs[RPC] = uint16_t(pc + 1);
+    s.cycles = 1;
+    s.kind = cpu::KindPlain;
+    return sim::kStepped;
+  }
 };
 
 }  // namespace orvo

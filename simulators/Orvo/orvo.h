@@ -1,5 +1,5 @@
-// The Orvo processor object: the framework's processor with the Orvo core state as a member
-// and the framework's host binding as the core's Env.
+// The Orvo processor object: the framework's processor over the Orvo core state, which it
+// owns, with the framework's host binding as the core's Env (sim::CCoreProcessor).
 #pragma once
 
 #include "simulators/Orvo/coreOrvo.h"
@@ -9,19 +9,9 @@ namespace orvo {
 
 inline constexpr char kTypeName[] = "Orvo";
 
-class Orvo final : public sim::CProcessorImp {
+class Orvo final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Orvo(const char* name);
-
-  void InitCore() override { initCore(St); }
-
- protected:
-  void ResetCore() override;
-  void RunCore() override { Core<Host>::run(St, Env); }
-
- private:
-  State St{};
-  Host Env{this};
 };
 
 }  // namespace orvo

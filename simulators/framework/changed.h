@@ -1,8 +1,10 @@
 // The queue of output contact words a core changed since they were last reported to the
-// host's write sink.
+// host's write sink, and the input words it announces before reading them.
 #pragma once
 
 #include <cstdint>
+
+#include "simulators/framework/inline.h"
 
 namespace sim {
 
@@ -70,5 +72,28 @@ struct ChangedWords {
     Clear();
   }
 };
+
+// Input contact word n (n < 32) is about to be read: true when the host is to be told
+// (its read sink, NotifyRead), which is once per instruction; marks holds the words told
+// in the current one (the step clears it). The caller names the word only when true, so
+// that its address is not worked out on every instruction.
+TARLIN_SIM_INLINE bool MarkInput(std::uint32_t& marks, unsigned n) {
+  const std::uint32_t bit = std::uint32_t{1} << n;
+  if ((marks & bit) != 0) return false;
+  marks |= bit;
+  return true;
+}
+
+// The host is about to read output word n (the read storage of a pin): the host first
+// brings input word n up to date (announced once per instruction), then contact() rebuilds
+// the word, which is not reported back to the host.
+template <unsigned N, class Host, class Contact>
+TARLIN_SIM_INLINE void RebuildForHost(ChangedWords<N>& changed, std::uint32_t& marks, Host& host, unsigned n,
+                                      const void* input, OutputWord& word, Contact&& contact) {
+  changed.Mark(n);
+  if (MarkInput(marks, n)) host.NotifyRead(input, 1);
+  word.Contact = contact();
+  changed.Flush(host);
+}
 
 }  // namespace sim

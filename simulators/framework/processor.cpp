@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "simulators/framework/resources.h"
+
 namespace sim {
 
 CProcessorImp::CProcessorImp(const char* type, const char* name, double frequency) {
@@ -38,6 +40,27 @@ CProcessorImp::~CProcessorImp() {
     p = next;
   }
   delete[] NameCopy;
+}
+
+void CProcessorImp::AddBits(std::uint32_t flags, std::span<const BitRow> rows, void* storage) {
+  AddRows(rows, [&](const BitRow& row) { Add<CBitImp>(flags, row.Name, row.Bit, storage); });
+}
+
+dev::CResourceData* CProcessorImp::AddRegisters(std::span<const RegisterRow> rows, const void* find,
+                                                const HostCells* cells) {
+  dev::CResourceData* found = nullptr;
+  AddRows(rows, [&](const RegisterRow& row) {
+    const auto* cell = static_cast<const std::uint8_t*>(row.Storage);
+    const auto* base = cells != nullptr ? static_cast<const std::uint8_t*>(cells->Base) : nullptr;
+    CRegisterImp* r = nullptr;
+    if (base != nullptr && cell >= base && cell < base + cells->Size)
+      r = Add<CRegHostWrite>(row.Flags, row.Name, this, cells->Area, std::uint32_t(cell - base), row.Width,
+                             row.Storage);
+    else
+      r = Add<CRegisterImp>(row.Flags, row.Name, row.Width, row.Storage);
+    if (find != nullptr && row.Storage == find) found = &r->Data;
+  });
+  return found;
 }
 
 HRESULT CProcessorImp::QueryData(const GUID* iid, void** data) {
@@ -94,7 +117,7 @@ void CProcessorImp::WriteSFR(std::uint32_t address) {
 void CProcessorImp::HostWrote(unsigned, std::uint32_t, std::uint32_t) { FlushChanges(); }
 
 void CProcessorImp::UnknownInstruction() {
-  if (dev::ISendText* sink = Data.SendText) sink->SendText(dev::TextError, "Unknown instruction");
+  if (dev::ISendText* sink = Data.SendText) sink->SendText(dev::TextError, kUnknownInstruction);
   LeaveCore();
 }
 

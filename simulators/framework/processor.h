@@ -11,10 +11,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "plugin/plugin.h"
 #include "simulators/framework/core.h"
+#include "simulators/framework/runner.h"
 
 namespace sim {
 
@@ -170,6 +174,40 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // bits, the flags, the registers, the memories and the pins, with that group. A group
   // with nothing built in it thereby starts where the next one does.
   void EndGroup(dev::CResourceData* dev::CDeviceData::*group) { Data.*group = ChainHead; }
+  // ---- tables of names
+  // A flag or a bit: one bit of the register its table shares.
+  struct BitRow {
+    const char* Name;
+    std::uint32_t Bit;
+  };
+  // A register: its name, resource flags, width in bits and storage in the core state.
+  struct RegisterRow {
+    const char* Name;
+    std::uint32_t Flags;
+    std::uint32_t Width;
+    void* Storage;
+  };
+  // The cells of a core's memory that registers may lie over: a host write of such a
+  // register takes effect as the same store by an instruction would (CRegHostWrite, with
+  // the cell's offset as its address).
+  struct HostCells {
+    unsigned Area;
+    const void* Base;
+    std::uint32_t Size;  // bytes
+  };
+  // Builds one resource per row of a table, listed in the chain in the table's order (so
+  // built from the last row to the first): add(row) builds the row's resource with Add.
+  template <class Rows, class AddRow>
+  void AddRows(const Rows& rows, AddRow&& add) {
+    for (auto i = std::size(rows); i-- > 0;) add(rows[i]);
+  }
+  // The bits of the register at storage, one per row.
+  void AddBits(std::uint32_t flags, std::span<const BitRow> rows, void* storage);
+  // The registers, one per row; one whose storage lies in cells is built over that memory.
+  // Returns the record of the row whose storage is `find` (the program counter, which the
+  // code memory names), or nullptr.
+  dev::CResourceData* AddRegisters(std::span<const RegisterRow> rows, const void* find = nullptr,
+                                   const HostCells* cells = nullptr);
   // A processor with settings the host edits in place (CDeviceData::Params) builds its
   // parameters in the constructor; each new one is prepended to the chain. P's
   // constructor takes (rest..., next). A processor without pins builds no pin group:
@@ -193,11 +231,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
   // Input contact word n (n < 32) is about to be read: announced at most once per
   // instruction.
   void NotifyInput(unsigned n, const void* word) {
-    const std::uint32_t bit = std::uint32_t{1} << n;
-    if ((ReadNotified & bit) == 0) {
-      ReadNotified |= bit;
-      NotifyRead(word, 1);
-    }
+    if (MarkInput(ReadNotified, n)) NotifyRead(word, 1);
   }
   // Input word n was just brought up to date by the host: no need to announce it.
   void MarkInputRead(unsigned n) { ReadNotified |= std::uint32_t{1} << n; }
@@ -284,5 +318,32 @@ inline void CProcessorImp::RunInstructions() {
   Host host{this};
   RunLoop(runner, host);
 }
+
+// The processor object of a core kept apart from it (runner.h): the core's state, made with
+// the object (on the heap: a state may hold large memories), and the host binding the core
+// runs with. Core<Env> is the core's class template, whose run drives it. The creation and
+// the power-on call the core's initCore(State&) and resetCore(State&) where it has them; a
+// model whose power-on needs the host overrides ResetCore. The model adds its table of
+// names and passes the host's other entries on to its core.
+template <class State, template <class> class Core>
+class CCoreProcessor : public CProcessorImp {
+ public:
+  void InitCore() override {
+    if constexpr (requires(State & s) { initCore(s); }) initCore(St);
+  }
+  State& CoreState() { return St; }
+
+ protected:
+  using CProcessorImp::CProcessorImp;
+  void ResetCore() override {
+    ResetCoreState();
+    if constexpr (requires(State & s) { resetCore(s); }) resetCore(St);
+  }
+  void RunCore() override { Core<Host>::run(St, Env); }
+
+  std::unique_ptr<State> Owned = std::make_unique<State>();
+  State& St = *Owned;
+  Host Env{this};
+};
 
 }  // namespace sim

@@ -43,7 +43,7 @@ std::string ToSource(const std::string& line, const cpu370::Form& f) {
     ops.push_back(rest.substr(at, end - at));
     at = end + 2;
   }
-  const bool relative = f.kind == cpu370::kJump || f.kind == cpu370::kCall;
+  const bool relative = f.kind == cpu::KindJump || f.kind == cpu::KindCall;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     std::string& o = ops[i];
     const bool last = i + 1 == ops.size();

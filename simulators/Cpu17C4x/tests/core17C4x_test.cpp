@@ -231,10 +231,13 @@ TEST_F(Core17, KindsLetSteppingFollowCallLevels) {
   Load({0x0005}, 0x20);
   Load({0xB600}, 0x30);
   Run(8);
-  const std::vector<unsigned> kinds = {kRunEntry, kCall, kReturn, kCall, kReturnI, kCall, kReturn, kPlain, kJump};
+  const std::vector<unsigned> kinds = {
+      cpu::KindRunEntry, cpu::KindCall,   cpu::KindReturn, cpu::KindCall, cpu::KindReturnInterrupt,
+      cpu::KindCall,     cpu::KindReturn, cpu::KindPlain,  cpu::KindJump};
   EXPECT_EQ(host.kinds, kinds);
   int depth = 0;
-  for (unsigned k : host.kinds) depth += k == kCall ? 1 : (k == kReturn || k == kReturnI) ? -1 : 0;
+  for (unsigned k : host.kinds)
+    depth += k == cpu::KindCall ? 1 : (k == cpu::KindReturn || k == cpu::KindReturnInterrupt) ? -1 : 0;
   EXPECT_EQ(depth, 0);
   for (size_t i = 1; i < host.cycles.size(); ++i) EXPECT_EQ(host.cycles[i], 1u);
 }

@@ -57,7 +57,7 @@ TEST(Cpu8051Timers, OverflowEntersTheServiceRoutine) {
   m.s.iram[TCON] = kTR0;
   m.s.iram[IE] = kEA | kET0;
   m.step(1);
-  EXPECT_EQ(m.env.kinds.back(), unsigned(kInterrupt));
+  EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindInterrupt));
   EXPECT_EQ(m.s.pc, 0x000B);
   EXPECT_EQ(m.s.iram[TCON] & kTF0, 0);
   EXPECT_EQ(m.s.iram[SP], 0x09);
@@ -168,7 +168,7 @@ TEST(Cpu8051Interrupts, HighPriorityNestsLowWaitsForRetiAndOneMore) {
   EXPECT_EQ(m.s.pc, 0x0001);
   m.step(1);  // one more instruction, then IE0 is taken
   EXPECT_EQ(m.s.pc, 0x0003);
-  EXPECT_EQ(m.env.kinds.back(), unsigned(kInterrupt));
+  EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindInterrupt));
 }
 
 TEST(Cpu8051Interrupts, SerialRequestStaysSet) {
@@ -189,7 +189,7 @@ TEST(Cpu8051Interrupts, RetiWithNothingInServiceKeepsTheBottomEntry) {
   EXPECT_EQ(m.s.pc, 0x0100);
   EXPECT_FALSE(m.s.contexts.InService());
   EXPECT_EQ(m.s.contexts.Top().State, -2);
-  EXPECT_EQ(m.env.kinds.back(), unsigned(kReturnI));
+  EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindReturnInterrupt));
 }
 
 TEST(Cpu8051Interrupts, AcceptanceLeavesIdleMode) {

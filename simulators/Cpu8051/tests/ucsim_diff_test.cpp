@@ -166,7 +166,7 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
   auto atEnd = [&] { return m.s.code[m.s.pc & kCodeMask] == 0x80 && m.s.code[(m.s.pc + 1) & kCodeMask] == 0xFE; };
   for (; steps < 2000000 && !atEnd(); ++steps) {
     m.step(1);
-    if (m.env.kinds.back() == kInterrupt) ++interrupts;
+    if (m.env.kinds.back() == cpu::KindInterrupt) ++interrupts;
   }
   ASSERT_LT(steps, 2000000) << name << " does not end";
   const std::vector<unsigned> blocks = writtenXramBlocks(m.s);
@@ -369,7 +369,7 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
         prepare(m, st, code.data());
         while (n < kMaxSteps && !entersKnownDifference(m.s)) {
           m.step(1);
-          if (m.env.kinds.back() == kInterrupt || leftKnownDifference(m.s, n == 0)) break;
+          if (m.env.kinds.back() == cpu::KindInterrupt || leftKnownDifference(m.s, n == 0)) break;
           ++n;
         }
       }

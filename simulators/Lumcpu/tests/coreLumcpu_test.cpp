@@ -247,7 +247,7 @@ TEST(LumcpuForms, TableEncodesAndDecodesEveryForm) {
   EXPECT_EQ(FindForm("mov", Opd::A, Opd::Dir)->opcode, 0x08);
   EXPECT_EQ(std::string(OperandText(Opd::Dir)), "#n");
   EXPECT_EQ(FindForm("mov", Opd::B, Opd::Dir), nullptr);
-  EXPECT_EQ(FindForm("jaz", Opd::Label)->kind, kJump);
+  EXPECT_EQ(FindForm("jaz", Opd::Label)->kind, cpu::KindJump);
   EXPECT_EQ(kForms[0x14].op, Op::Undefined);
   EXPECT_EQ(kForms[0x44].op, Op::Undefined);
 }

@@ -16,159 +16,186 @@
 //   0A WAIT n         n << 24 cycles
 // An interrupt jumps to 80h: 4 response cycles go into Tackts only, the next hook call
 // has kind 2. Power-on takes 10 + 5 cycles through two chained start-up events.
+//
+// It has the shape of every model: the core's state as a plain struct, Core<Env> with the
+// power-on, the step and what follows an instruction, run by the framework's runner with
+// any host binding; the processor object builds the table of names over the state and
+// passes the host's entries on to the core.
 #include "simulators/framework/framework.h"
 
 namespace {
 
-class Toy final : public sim::CProcessorImp {
- public:
-  explicit Toy(const char* name) : CProcessorImp("Toy", name, 1.0) {
-    using dev::CDeviceData;
-    Add<sim::CBitImp>(0, "TP", 0, &Pending);
-    EndGroup(&CDeviceData::Bits);
-    Add<sim::CBitImp>(dev::ResourceOwn, "Z", 0, &Flags);
-    EndGroup(&CDeviceData::Flags);
-    Add<sim::CRegWriteSFR>(0, "CTL", 0x10u, this, 8, &Ctl);
-    Add<sim::CRegisterImp>(0, "LAT1", 8, &Latch[1]);
-    Add<sim::CRegisterImp>(0, "LAT0", 8, &Latch[0]);
-    auto* sp = Add<sim::CRegisterImp>(dev::ResourceOwn, "SP", 8, &Sp);
-    auto* pc = Add<sim::CRegisterImp>(dev::ResourceOwn, "PC", 8, &Pc);
-    Add<sim::CRegisterImp>(0, "B", 8, &B);
-    Add<sim::CRegisterImp>(0, "A", 8, &A);
-    EndGroup(&CDeviceData::Registers);
-    Add<sim::CMemoryImp>(dev::ResourceStackMemory, "Data", &sp->Data, 8, 256, 0, Ram);
-    auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code", &pc->Data, 8, 256, 0, Code);
-    CodeMemory = &code->Data;
-    EndGroup(&CDeviceData::Memories);
-    Add<sim::CPinAfterWrite1BeforeRead1>(0, "P1", this, 8, 0, &Out[1].Contact, &In[1]);
-    Add<sim::CPinAfterWrite0BeforeRead0>(0, "P0", this, 8, 0, &Out[0].Contact, &In[0]);
-    EndGroup(&CDeviceData::Pins);
+struct State {
+  std::uint8_t code[256] = {};
+  std::uint8_t ram[256] = {};
+  std::uint8_t pc = 0, a = 0, b = 0, sp = 0xFF, flags = 0, pending = 0, ctl = 0, started = 0;
+  std::uint8_t latch[2] = {};
+  std::uint8_t portInput[2] = {};
+  std::uint32_t in[2] = {};      // contact words the outside drives
+  sim::OutputWord out[2];        // contact words the processor drives
+  sim::ChangedWords<2> changed;  // flushed by the runner after every instruction
+  std::uint32_t readMarks = 0;   // input words announced in this instruction
+  std::int32_t accept = -2;      // -2 interrupts open, -1 one in service
+  sim::InterruptStack<4> contexts;
+  sim::TimedEvents<State> cycleEvents;
+  sim::TimedEvent<State> powerOnEvent, startEvent, timerEvent;
+  unsigned kind = cpu::KindRunEntry;  // of the last instruction
+  unsigned cycles = 0;                // of the last instruction
+};
 
-    PowerOnEvent.Callback = [](sim::CProcessorImp& core) { static_cast<Toy&>(core).PoweredOn(); };
-    StartEvent.Callback = [](sim::CProcessorImp& core) { static_cast<Toy&>(core).Started = 1; };
-    TimerEvent.Callback = [](sim::CProcessorImp& core) { static_cast<Toy&>(core).Pending = 1; };
+inline std::uint32_t Driven(std::uint8_t latch) {
+  return 0x000000FFu | (std::uint32_t{latch} << 16) | (std::uint32_t{latch} << 24);
+}
+
+template <class Env>
+class Core {
+ public:
+  static constexpr bool kLoopHost = true;
+
+  static void reset(State& s, Env& env) {
+    s.pc = 0;
+    s.a = s.b = 0;
+    s.sp = 0xFF;
+    s.flags = 0;
+    s.pending = 0;
+    s.started = 0;
+    s.accept = -2;
+    s.readMarks = 0;
+    s.kind = cpu::KindRunEntry;
+    s.cycles = 0;
+    s.contexts.Reset();
+    s.changed.Reset();
+    s.cycleEvents.Clear();
+    s.powerOnEvent.Callback = [](State& st) { st.cycleEvents.Schedule(st.startEvent, 5); };
+    s.startEvent.Callback = [](State& st) { st.started = 1; };
+    s.timerEvent.Callback = [](State& st) { st.pending = 1; };
+    for (unsigned i = 0; i < 2; ++i) {
+      s.in[i] = 0xFFFFFFFFu;
+      s.latch[i] = 0xFF;
+      s.changed.Queue(i, s.out[i]);
+    }
+    // The start-up: 10 cycles, whose event schedules 5 more.
+    s.cycleEvents.Schedule(s.powerOnEvent, 10);
+    for (std::uint32_t cycles : {10u, 5u}) {
+      env.Tackts() += cycles;
+      s.cycleEvents.Advance(s, cycles);
+    }
   }
 
-  void Step() {
-    const std::uint8_t op = Code[Pc];
-    const std::uint8_t n = Code[static_cast<std::uint8_t>(Pc + 1)];
-    if (op > 0x11) {
-      UnknownInstruction();
-      return;
-    }
-    if (op == 0x0E) {
-      LeaveCore();
-      return;
-    }
-    Pc = static_cast<std::uint8_t>(Pc + 2);
+  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
+
+  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+    s.readMarks = 0;
+    const std::uint8_t op = s.code[s.pc];
+    const std::uint8_t n = s.code[static_cast<std::uint8_t>(s.pc + 1)];
+    if (op > 0x11) return sim::kUnknownInstruction;
+    if (op == 0x0E) return "";  // HALT: leaves the run, nothing counted
+    s.pc = static_cast<std::uint8_t>(s.pc + 2);
+    unsigned cycles = 1, kind = cpu::KindPlain;
     switch (op) {
-      case 0x00: Finish(1, cpu::KindPlain); break;
+      case 0x00: break;
       // clang-format off
-      case 0x01: A = n; Finish(1, cpu::KindPlain); break;
-      case 0x02: ++A; Finish(1, cpu::KindPlain); break;
-      case 0x03: Pc = n; Finish(2, cpu::KindJump); break;
-      case 0x04: WriteLatch(n & 1, A); Finish(1, cpu::KindPlain); break;
-      case 0x05: A = ReadPort(n & 1); Finish(1, cpu::KindPlain); break;
-      case 0x06: Push(Pc); Pc = n; Finish(3, cpu::KindCall); break;
-      case 0x07: Pc = Pop(); Finish(3, cpu::KindReturn); break;
-      case 0x08: Schedule(CycleEvents, TimerEvent, n); Finish(1, cpu::KindPlain); break;
-      // clang-format on
-      case 0x09: {
-        Pc = Pop();
-        Finish(3, cpu::KindReturnInterrupt);
-        Accept = Contexts.Pop().State;
-        break;
-      }
-      case 0x0A: Finish(static_cast<unsigned>(n) << 24, cpu::KindPlain); break;
-      // clang-format off
-      case 0x0B: if (--A != 0) Pc = n; Finish(2, cpu::KindJump); break;
-      case 0x0C: WriteLatch(n & 1, A); WriteLatch(n & 1, A ^ 1); Finish(1, cpu::KindPlain); break;
-      case 0x0D: A = ReadPort(n & 1); A = ReadPort(n & 1); Finish(1, cpu::KindPlain); break;
-      case 0x0F: if (--B != 0) Pc = n; Finish(2, cpu::KindJump); break;
-      case 0x10: B = n; Finish(1, cpu::KindPlain); break;
-      case 0x11: Ram[n] = A; NotifyWrite(&Ram[n]); Finish(1, cpu::KindPlain); break;
+      case 0x01: s.a = n; break;
+      case 0x02: ++s.a; break;
+      case 0x03: s.pc = n; cycles = 2; kind = cpu::KindJump; break;
+      case 0x04: writeLatch(s, n & 1, s.a); break;
+      case 0x05: s.a = readPort(s, env, n & 1); break;
+      case 0x06: push(s, s.pc); s.pc = n; cycles = 3; kind = cpu::KindCall; break;
+      case 0x07: s.pc = pop(s); cycles = 3; kind = cpu::KindReturn; break;
+      case 0x08: s.cycleEvents.Schedule(s.timerEvent, n); break;
+      case 0x09: s.pc = pop(s); cycles = 3; kind = cpu::KindReturnInterrupt; break;
+      case 0x0A: cycles = static_cast<unsigned>(n) << 24; break;
+      case 0x0B: if (--s.a != 0) s.pc = n; cycles = 2; kind = cpu::KindJump; break;
+      case 0x0C: writeLatch(s, n & 1, s.a); writeLatch(s, n & 1, s.a ^ 1); break;
+      case 0x0D: s.a = readPort(s, env, n & 1); s.a = readPort(s, env, n & 1); break;
+      case 0x0F: if (--s.b != 0) s.pc = n; cycles = 2; kind = cpu::KindJump; break;
+      case 0x10: s.b = n; break;
+      case 0x11: s.ram[n] = s.a; env.NotifyWrite(&s.ram[n], 1); break;
         // clang-format on
     }
-    Flags = A == 0 ? 1 : 0;
+    s.cycles = cycles;
+    s.kind = kind;
+    s.cycleEvents.Advance(s, cycles);
+    if (op == 0x09) s.accept = s.contexts.Pop().State;
+    s.flags = s.a == 0 ? 1 : 0;
+    return sim::kStepped;
   }
 
-  void AfterInstruction() {
-    if (Pending && Accept == -2) {
-      Pending = 0;
-      Accept = -1;
-      Contexts.Push({-1, 0x80, nullptr});
-      Data.Tackts += 4;
-      Push(Pc);
-      Pc = 0x80;
-      Kind = cpu::KindInterrupt;
+  // Interrupt acceptance: the response cycles go into the host's count only.
+  static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
+    if (s.pending && s.accept == -2) {
+      s.pending = 0;
+      s.accept = -1;
+      s.contexts.Push({-1, 0x80, nullptr});
+      env.Tackts() += 4;
+      push(s, s.pc);
+      s.pc = 0x80;
+      s.kind = cpu::KindInterrupt;
     }
+  }
+
+  // The host is about to read output word n: rebuilt, and not reported back.
+  static void pinBeforeRead(State& s, Env& env, unsigned n) {
+    s.changed.Mark(n);
+    s.out[n].Contact = Driven(s.latch[n]);
+    s.changed.Flush(env);
+  }
+
+  // The host wrote input word n: taken over without announcing it again.
+  static void pinAfterWrite(State& s, Env& env, unsigned n) {
+    s.readMarks |= 1u << n;
+    s.portInput[n] = dev::ContactToVal(s.in[n] & Driven(s.latch[n]));
+    s.changed.Flush(env);
+  }
+
+ private:
+  static void writeLatch(State& s, unsigned n, std::uint8_t value) {
+    s.latch[n] = value;
+    s.changed.Queue(n, s.out[n]);
+  }
+  static std::uint8_t readPort(State& s, Env& env, unsigned n) {
+    if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.in[n], 1);
+    return dev::ContactToVal(s.in[n] & Driven(s.latch[n]));
+  }
+  static void push(State& s, std::uint8_t v) { s.ram[s.sp--] = v; }
+  static std::uint8_t pop(State& s) { return s.ram[++s.sp]; }
+};
+
+class Toy final : public sim::CCoreProcessor<State, Core> {
+ public:
+  explicit Toy(const char* name) : CCoreProcessor("Toy", name, 1.0) {
+    using dev::CDeviceData;
+    State& s = St;
+    Add<sim::CBitImp>(0, "TP", 0, &s.pending);
+    EndGroup(&CDeviceData::Bits);
+    Add<sim::CBitImp>(dev::ResourceOwn, "Z", 0, &s.flags);
+    EndGroup(&CDeviceData::Flags);
+    Add<sim::CRegWriteSFR>(0, "CTL", 0x10u, this, 8, &s.ctl);
+    Add<sim::CRegisterImp>(0, "LAT1", 8, &s.latch[1]);
+    Add<sim::CRegisterImp>(0, "LAT0", 8, &s.latch[0]);
+    auto* sp = Add<sim::CRegisterImp>(dev::ResourceOwn, "SP", 8, &s.sp);
+    auto* pc = Add<sim::CRegisterImp>(dev::ResourceOwn, "PC", 8, &s.pc);
+    Add<sim::CRegisterImp>(0, "B", 8, &s.b);
+    Add<sim::CRegisterImp>(0, "A", 8, &s.a);
+    EndGroup(&CDeviceData::Registers);
+    Add<sim::CMemoryImp>(dev::ResourceStackMemory, "Data", &sp->Data, 8, 256, 0, s.ram);
+    auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code", &pc->Data, 8, 256, 0, s.code);
+    CodeMemory = &code->Data;
+    EndGroup(&CDeviceData::Memories);
+    Add<sim::CPinAfterWrite1BeforeRead1>(0, "P1", this, 8, 0, &s.out[1].Contact, &s.in[1]);
+    Add<sim::CPinAfterWrite0BeforeRead0>(0, "P0", this, 8, 0, &s.out[0].Contact, &s.in[0]);
+    EndGroup(&CDeviceData::Pins);
   }
 
  protected:
   void ResetCore() override {
     ResetCoreState();
-    Pc = 0;
-    A = B = 0;
-    Sp = 0xFF;
-    Flags = 0;
-    Pending = 0;
-    Started = 0;
-    Accept = -2;
-    Contexts.Reset();
-    for (unsigned i = 0; i < 2; ++i) {
-      In[i] = 0xFFFFFFFFu;
-      Latch[i] = 0xFF;
-      QueueChanged(i, Out[i]);
-    }
-    Schedule(CycleEvents, PowerOnEvent, 10);
-    Data.Tackts += 10;
-    AdvanceCycleEvents(10);
+    Core<Host>::reset(St, Env);
   }
-
-  void RunCore() override { RunInstructions<Toy>(); }
-
-  void PinBeforeRead(unsigned n) override {
-    MarkChanged(n);
-    Out[n].Contact = Driven(Latch[n]);
-    FlushChanges();
-  }
-
-  void PinAfterWrite(unsigned n) override {
-    MarkInputRead(n);
-    PortInput[n] = dev::ContactToVal(In[n] & Driven(Latch[n]));
-    FlushChanges();
-  }
-
- private:
-  static std::uint32_t Driven(std::uint8_t latch) {
-    return 0x000000FFu | (std::uint32_t{latch} << 16) | (std::uint32_t{latch} << 24);
-  }
-  void PoweredOn() {
-    Schedule(CycleEvents, StartEvent, 5);
-    Data.Tackts += 5;
-    AdvanceCycleEvents(5);
-  }
-  void WriteLatch(unsigned n, std::uint8_t value) {
-    Latch[n] = value;
-    QueueChanged(n, Out[n]);
-  }
-  std::uint8_t ReadPort(unsigned n) {
-    NotifyInput(n, &In[n]);
-    return dev::ContactToVal(In[n] & Driven(Latch[n]));
-  }
-  void Push(std::uint8_t v) { Ram[Sp--] = v; }
-  std::uint8_t Pop() { return Ram[++Sp]; }
-
-  std::uint8_t Code[256] = {};
-  std::uint8_t Ram[256] = {};
-  std::uint8_t Pc = 0, A = 0, B = 0, Sp = 0xFF, Flags = 0, Pending = 0, Ctl = 0, Started = 0;
-  std::uint8_t Latch[2] = {};
-  std::uint8_t PortInput[2] = {};
-  std::uint32_t In[2] = {};
-  sim::OutputWord Out[2];
-  std::int32_t Accept = -2;
-  sim::InterruptStack<4> Contexts;
-  sim::CoreEvent PowerOnEvent, StartEvent, TimerEvent;
+  void PinBeforeRead(unsigned n) override { Core<Host>::pinBeforeRead(St, Env, n); }
+  void PinAfterWrite(unsigned n) override { Core<Host>::pinAfterWrite(St, Env, n); }
+  // A host write of CTL reports the words changed meanwhile.
+  void WriteSFR(std::uint32_t) override { St.changed.Flush(Env); }
 };
 
 sim::CProcessorImp* CreateToy(const char* name) { return new Toy(name); }
