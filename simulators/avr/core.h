@@ -18,13 +18,9 @@
 
 #include "simulators/avr/forms.h"
 #include "simulators/avr/state.h"
-#include "simulators/framework/loophost.h"
-
-#define AVR_INLINE inline __attribute__((always_inline))
+#include "simulators/framework/runner.h"
 
 namespace avr {
-
-inline constexpr char UnknownInstructionText[] = "Unknown instruction";
 
 // Base cycles and kind of an operation, from its form.
 constexpr const Form& FormFor(Op op) {
@@ -78,13 +74,13 @@ struct Core {
   static void run(S& s, Env& env) {
     s.Kind = cpu::KindRunEntry;
     sim::LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
-    Runner runner{s, host.Bound, s.Decode};
+    Runner runner{s, host.checks, s.Decode};
     sim::RunLoop(runner, host);
   }
 
   // Executes the instruction at PC. False for an unknown instruction: then nothing was
   // executed or counted and PC stays on it.
-  static AVR_INLINE bool step(S& s, Env& env, const Op* decode) {
+  static TARLIN_SIM_INLINE bool step(S& s, Env& env, const Op* decode) {
     std::uint8_t* const mem = s.D;
     const unsigned pc = s.Pc[0] & 1023;
     const unsigned op = s.Code[pc & (CodeWords - 1)];
@@ -502,7 +498,7 @@ struct Core {
 
   // After the counters: the peripherals, interrupt acceptance, and the report of the
   // changed port words.
-  static AVR_INLINE void afterInstruction(S& s, Env& env) {
+  static TARLIN_SIM_INLINE void afterInstruction(S& s, Env& env) {
     s.Parts.Advance(s, env, s.Cycles);
     if ((s.D[SREG] & FI) != 0) {
       s.Parts.SampleRequests(s, env);
@@ -553,16 +549,16 @@ struct Core {
   // The core as the run loop sees it.
   struct Runner {
     S& s;
-    typename sim::LoopHost<Env>::BoundEnv& env;
+    typename sim::LoopHost<Env>::Checks& env;
     const Op* decode;
-    AVR_INLINE bool Step() {
+    TARLIN_SIM_INLINE bool Step() {
       s.ReadNotified = 0;
       if (step(s, env, decode)) [[likely]]
         return true;
-      env.SendText(2, UnknownInstructionText);
+      env.SendText(2, sim::kUnknownInstruction);
       return false;
     }
-    AVR_INLINE void AfterInstruction() { afterInstruction(s, env); }
+    TARLIN_SIM_INLINE void AfterInstruction() { afterInstruction(s, env); }
     unsigned LastKind() const { return s.Kind; }
     unsigned LastCycles() const { return s.Cycles; }
   };
@@ -571,7 +567,7 @@ struct Core {
   // table; extra: the cycles a taken branch or a skip adds. The other operations a
   // handler serves share O's timing.
   template <Op O, Op... Same>
-  static AVR_INLINE void done(S& s, unsigned extra = 0) {
+  static TARLIN_SIM_INLINE void done(S& s, unsigned extra = 0) {
     constexpr const Form& f = FormFor(O);
     static_assert(f.Operation == O, "operation without a form");
     static_assert(((FormFor(Same).Cycles == f.Cycles && FormFor(Same).Kind == f.Kind) && ...),
@@ -606,63 +602,63 @@ struct Core {
     s.InstructionEvents.Advance(s, 1);
   }
 
-  static AVR_INLINE void pushReturn(std::uint8_t* d, unsigned address) {
+  static TARLIN_SIM_INLINE void pushReturn(std::uint8_t* d, unsigned address) {
     std::uint8_t& sp = d[SPL];
     const auto lo = static_cast<std::uint8_t>(address), hi = static_cast<std::uint8_t>(address >> 8);
     d[sp] = Model::Var.ReturnHighFirst ? hi : lo;
     d[static_cast<std::uint8_t>(sp - 1)] = Model::Var.ReturnHighFirst ? lo : hi;
     sp = static_cast<std::uint8_t>(sp - 2);
   }
-  static AVR_INLINE unsigned popReturn(std::uint8_t* d) {
+  static TARLIN_SIM_INLINE unsigned popReturn(std::uint8_t* d) {
     const std::uint8_t sp = d[SPL];
     const unsigned first = d[static_cast<std::uint8_t>(sp + 1)];
     const unsigned second = d[static_cast<std::uint8_t>(sp + 2)];
     d[SPL] = static_cast<std::uint8_t>(sp + 2);
     return (Model::Var.ReturnHighFirst ? first | (second << 8) : (first << 8) | second) & 1023;
   }
-  static AVR_INLINE unsigned pair(const std::uint8_t* d, unsigned low) { return d[low] | (d[low + 1] << 8); }
-  static AVR_INLINE void setPair(std::uint8_t* d, unsigned low, unsigned value) {
+  static TARLIN_SIM_INLINE unsigned pair(const std::uint8_t* d, unsigned low) { return d[low] | (d[low + 1] << 8); }
+  static TARLIN_SIM_INLINE void setPair(std::uint8_t* d, unsigned low, unsigned value) {
     d[low] = static_cast<std::uint8_t>(value);
     d[low + 1] = static_cast<std::uint8_t>(value >> 8);
   }
-  static AVR_INLINE void advance(S& s, unsigned words) {
+  static TARLIN_SIM_INLINE void advance(S& s, unsigned words) {
     s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + words) & 1023);
   }
-  static AVR_INLINE void ioRead(S& s, Env& env, unsigned a) {
+  static TARLIN_SIM_INLINE void ioRead(S& s, Env& env, unsigned a) {
     const unsigned e = s.IoEffect[a];
     if ((e & 0x10) != 0) [[unlikely]]
       NotifyInput(s, env, e & 1);
     if ((e & 0x40) != 0) [[unlikely]]
       env.NotifyRead(&s.D[0x20 + a], 1);
   }
-  static AVR_INLINE void ioWritten(S& s, Env& env, unsigned a) {
+  static TARLIN_SIM_INLINE void ioWritten(S& s, Env& env, unsigned a) {
     const unsigned e = s.IoEffect[a];
     if ((e & 0x20) != 0) s.Changed.Queue(e & 1, s.Out[e & 1]);
     if ((e & 0x40) != 0) [[unlikely]]
       env.NotifyWrite(&s.D[0x20 + a], 1);
   }
-  static AVR_INLINE void flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
+  static TARLIN_SIM_INLINE void flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
     d[SREG] = static_cast<std::uint8_t>((d[SREG] & keep) | set);
   }
-  static AVR_INLINE unsigned nzs(unsigned r, unsigned v) {
+  static TARLIN_SIM_INLINE unsigned nzs(unsigned r, unsigned v) {
     const unsigned n = (r & 0x80) != 0 ? FN : 0;
     return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n != 0) != (v != 0)) ? FS : 0);
   }
-  static AVR_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
+  static TARLIN_SIM_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
     const unsigned v = (((a ^ r) & (b ^ r)) >> 4) & FV;
     flags(d, FI | FT, nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC));
   }
   // r: the difference a - b - C as an unsigned word, so that bit 4 of a ^ b ^ r is the
   // borrow out of bit 3 (H) and bit 8 of r the borrow out of bit 7 (C). keepZ: SBC, SBCI,
   // CPC leave Z set only when it was set and the result is zero.
-  static AVR_INLINE void subFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r, bool keepZ) {
+  static TARLIN_SIM_INLINE void subFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r, bool keepZ) {
     const unsigned v = (((a ^ b) & (a ^ r)) >> 4) & FV;
     unsigned f = nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC);
     if (keepZ && (d[SREG] & FZ) == 0) f &= ~unsigned{FZ};
     flags(d, FI | FT, f);
   }
-  static AVR_INLINE void logicFlags(std::uint8_t* d, unsigned r) { flags(d, FI | FT | FH | FC, nzs(r, 0)); }
-  static AVR_INLINE void shiftFlags(std::uint8_t* d, unsigned r, unsigned c) {
+  static TARLIN_SIM_INLINE void logicFlags(std::uint8_t* d, unsigned r) { flags(d, FI | FT | FH | FC, nzs(r, 0)); }
+  static TARLIN_SIM_INLINE void shiftFlags(std::uint8_t* d, unsigned r, unsigned c) {
     const unsigned n = (r & 0x80) != 0;
     const unsigned v = n ^ c;
     flags(d, FI | FT | FH,
