@@ -67,35 +67,39 @@ struct Core {
   static void run(State& s, Env& env) {
     sim::LoopHost<Env> host(env);
     unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-    sim::RunLoop(Runner<sim::LoopHost<Env>>{s, host, kind, clocks}, host);
+    std::uint16_t pc = s.R[IP];
+    sim::RunLoop(Runner<sim::LoopHost<Env>>{s, host, kind, clocks, pc}, host);
     s.Kind = kind;
     s.Clocks = clocks;
   }
 
   // Executes the instruction at IP with kind set to what the hook hears of it; false when
   // it ends the run (IP is then not yet put back). Out provides the sinks of Env and, for
-  // INT, either Int or Publish, Outer().Int and Reload (sim::LoopHost).
+  // INT, either Int or Publish, Outer().Int and Reload (sim::LoopHost). ip is where the
+  // last step left IP, taken while IP still holds it so that the opcode is fetched without
+  // waiting for IP to come back from memory; a host write of IP is seen all the same.
   template <class Out>
-  static CPU8086_INLINE bool step(State& s, Out& out, unsigned& kind) {
-    const std::uint16_t ip = s.R[IP];
+  static CPU8086_INLINE bool step(State& s, Out& out, unsigned& kind, std::uint16_t& ip) {
+    if (const std::uint16_t stored = s.R[IP]; stored != ip) [[unlikely]] {
+      ip = stored;
+      asm volatile("");  // a branch, not a select: the fetch must not wait for the compare
+    }
     const unsigned index = s.Mem[ip] | (s.Mem[static_cast<std::uint16_t>(ip + 1)] << 8);
-    Exec<Out> x{s, out, kind};
+    Exec<Out> x{s, out, kind, ip};
+    // clang-format off
     switch (HandlerTable[index]) {
-#define CPU8086_CASE(n) \
-  case n:               \
-    return x.template Run<n>();
+#define CPU8086_CASE(n) case n: return x.template Run<n>();
 #define CPU8086_CASE4(n) CPU8086_CASE(n) CPU8086_CASE(n + 1) CPU8086_CASE(n + 2) CPU8086_CASE(n + 3)
 #define CPU8086_CASE16(n) CPU8086_CASE4(n) CPU8086_CASE4(n + 4) CPU8086_CASE4(n + 8) CPU8086_CASE4(n + 12)
 #define CPU8086_CASE64(n) CPU8086_CASE16(n) CPU8086_CASE16(n + 16) CPU8086_CASE16(n + 32) CPU8086_CASE16(n + 48)
-      CPU8086_CASE64(0)
-      CPU8086_CASE64(64)
-      CPU8086_CASE64(128) CPU8086_CASE16(192) CPU8086_CASE16(208)
+      CPU8086_CASE64(0) CPU8086_CASE64(64) CPU8086_CASE64(128) CPU8086_CASE64(192)
 #undef CPU8086_CASE64
 #undef CPU8086_CASE16
 #undef CPU8086_CASE4
 #undef CPU8086_CASE
-          default : return x.template Run<0>();
     }
+    // clang-format on
+    return false;  // every byte value has its case (those past the forms name none)
   }
 
  private:
@@ -107,14 +111,15 @@ struct Core {
     Out& out;
     unsigned& kind;
     unsigned& clocks;
+    std::uint16_t& pc;
     CPU8086_INLINE bool Step() {
-      const std::uint16_t start = s.R[IP];
       kind = cpu::KindPlain;
       clocks = 0;
-      if (!step(s, out, kind)) [[unlikely]] {
-        s.R[IP] = start;
+      if (!step(s, out, kind, pc)) [[unlikely]] {
+        s.R[IP] = pc;
         return false;
       }
+      pc = s.R[IP];
       clocks = 1;
       return true;
     }
@@ -131,6 +136,7 @@ struct Core {
     State& S;
     Out& out;
     unsigned& Kind;
+    std::uint16_t Ip;  // of the instruction
 
     CPU8086_INLINE std::uint8_t* Reg8(unsigned n) {
       return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 3]]) + (n >> 2);
@@ -179,7 +185,7 @@ struct Core {
       using x86::Alu8;
       std::uint16_t* r = S.R;
       std::uint8_t* mem = S.Mem;
-      const std::uint16_t ip = r[IP];
+      const std::uint16_t ip = Ip;
       auto at = [&](unsigned k)
                     CPU8086_LAMBDA_INLINE -> std::uint8_t { return mem[static_cast<std::uint16_t>(ip + k)]; };
       const std::uint8_t b0 = mem[ip];

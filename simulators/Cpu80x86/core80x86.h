@@ -57,17 +57,24 @@ struct Core {
   static void run(State& s, Env& env) {
     sim::LoopHost<Env> host(env);
     unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-    sim::RunLoop(Runner<sim::LoopHost<Env>>{s, host, kind, clocks}, host);
+    std::uint16_t pc = s.R[IP];
+    sim::RunLoop(Runner<sim::LoopHost<Env>>{s, host, kind, clocks, pc}, host);
     s.Kind = kind;
     s.Clocks = clocks;
   }
 
   // Executes the instruction at IP; false when it does not exist (nothing executed or
-  // counted, IP still on it). Out provides SendText.
+  // counted, IP still on it). Out provides SendText. pc is where the last step left IP: it
+  // is taken while IP still holds it, so that the next opcode is fetched without waiting
+  // for IP to come back from memory; a host write of IP is seen all the same.
   template <class Out>
-  static CPU80X86_INLINE bool step(State& s, Out& out) {
+  static CPU80X86_INLINE bool step(State& s, Out& out, std::uint16_t& pc) {
     std::uint16_t* const r = s.R;
-    const std::uint16_t ip = r[IP];
+    std::uint16_t ip = pc;
+    if (const std::uint16_t stored = r[IP]; stored != ip) [[unlikely]] {
+      ip = stored;
+      asm volatile("");  // a branch, not a select: the fetch must not wait for the compare
+    }
     const unsigned op = s.Mem[ip];
     SetRip(s, ip);
     Exec<Out> x{s, out, 0, 1, ip, 0, false};
@@ -88,6 +95,7 @@ struct Core {
     const std::uint16_t next = x.Jumped ? x.Target : static_cast<std::uint16_t>(ip + x.Len);
     SetRip(s, next);
     r[IP] = next;
+    pc = next;
     return true;
   }
 
@@ -100,8 +108,9 @@ struct Core {
     Out& out;
     unsigned& kind;
     unsigned& clocks;
+    std::uint16_t& pc;
     CPU80X86_INLINE bool Step() {
-      if (!step(s, out)) [[unlikely]] {
+      if (!step(s, out, pc)) [[unlikely]] {
         out.SendText(dev::TextError, kUnknownInstruction);
         return false;
       }
