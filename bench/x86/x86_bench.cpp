@@ -56,48 +56,17 @@ const std::vector<std::uint8_t>& Image() {
   return image;
 }
 
-void Cpu80x86Run(benchmark::State& state) {
-  if (Image().empty()) return state.SkipWithError("nasm is not installed");
-  auto* cpu = new x86sim::Cpu80x86("bench");
+void Rate(benchmark::State& state, std::uint64_t instructions) {
+  state.counters["ips"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+}
+
+// A model with the program loaded, made as the factory makes it.
+template <class Cpu>
+Cpu* NewModel() {
+  auto* cpu = new Cpu("bench");
   cpu->InitCore();
   std::memcpy(cpu->Memory(), Image().data(), Image().size());
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    cpu->PowerOn();
-    cpu->Run();  // ends on the HLT, which this model does not know
-    total += cpu->Data.Instructions;
-  }
-  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
-  cpu->Release();
-}
-
-void Cpu8086Run(benchmark::State& state) {
-  if (Image().empty()) return state.SkipWithError("nasm is not installed");
-  auto* cpu = new cpu8086::CProcessor("bench");
-  std::memcpy(cpu->Memory(), Image().data(), Image().size());
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    cpu->PowerOn();
-    cpu->Run();
-    total += cpu->Data.Instructions;
-  }
-  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
-  cpu->Release();
-}
-
-void LibX86emuRun(benchmark::State& state) {
-  if (Image().empty()) return state.SkipWithError("nasm is not installed");
-  x86test::Reference ref;
-  std::memcpy(ref.Mem, Image().data(), Image().size());
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    ref.Set({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0002});
-    ref.Emu->x86.mode &= ~0x80u;  // not halted
-    const std::uint64_t before = ref.Emu->x86.R_TSC;
-    x86emu_run(ref.Emu, 0);  // until the HLT
-    total += ref.Emu->x86.R_TSC - before;
-  }
-  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  return cpu;
 }
 
 // Lets one instruction through per run: the call at the run's entry passes, the next one
@@ -108,45 +77,36 @@ class StepHook final : public CUnknown<cpu::IBeforeExecute> {
   int Left = 0;
 };
 
-// From power-on, one run per instruction until a run executes none (the HLT).
-template <class Cpu>
-std::uint64_t StepThrough(Cpu* cpu, StepHook& hook) {
-  cpu->PowerOn();
-  cpu->Data.BeforeExecute = &hook;
-  for (;;) {
-    const std::uint64_t before = cpu->Data.Instructions;
-    hook.Left = 1;
-    cpu->Run();
-    if (cpu->Data.Instructions == before) break;
+// From power-on to the HLT, which neither model knows: one free run, or one run per
+// instruction until a run executes none.
+template <class Cpu, bool Single>
+void Model(benchmark::State& state) {
+  if (Image().empty()) return state.SkipWithError("nasm is not installed");
+  Cpu* cpu = NewModel<Cpu>();
+  StepHook hook;
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    cpu->PowerOn();
+    if constexpr (Single) {
+      cpu->Data.BeforeExecute = &hook;
+      for (std::uint64_t before = ~std::uint64_t{0}; cpu->Data.Instructions != before;) {
+        before = cpu->Data.Instructions;
+        hook.Left = 1;
+        cpu->Run();
+      }
+      cpu->Data.BeforeExecute = nullptr;
+    } else {
+      cpu->Run();
+    }
+    total += cpu->Data.Instructions;
   }
-  cpu->Data.BeforeExecute = nullptr;
-  return cpu->Data.Instructions;
-}
-
-void Cpu80x86Step(benchmark::State& state) {
-  if (Image().empty()) return state.SkipWithError("nasm is not installed");
-  auto* cpu = new x86sim::Cpu80x86("bench");
-  cpu->InitCore();
-  std::memcpy(cpu->Memory(), Image().data(), Image().size());
-  StepHook hook;
-  std::uint64_t total = 0;
-  for (auto _ : state) total += StepThrough(cpu, hook);
-  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  Rate(state, total);
   cpu->Release();
 }
 
-void Cpu8086Step(benchmark::State& state) {
-  if (Image().empty()) return state.SkipWithError("nasm is not installed");
-  auto* cpu = new cpu8086::CProcessor("bench");
-  std::memcpy(cpu->Memory(), Image().data(), Image().size());
-  StepHook hook;
-  std::uint64_t total = 0;
-  for (auto _ : state) total += StepThrough(cpu, hook);
-  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
-  cpu->Release();
-}
-
-void LibX86emuStep(benchmark::State& state) {
+// libx86emu until the HLT: in one x86emu_run call, or one instruction per call.
+template <bool Single>
+void LibX86emu(benchmark::State& state) {
   if (Image().empty()) return state.SkipWithError("nasm is not installed");
   x86test::Reference ref;
   std::memcpy(ref.Mem, Image().data(), Image().size());
@@ -155,18 +115,29 @@ void LibX86emuStep(benchmark::State& state) {
     ref.Set({0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0002});
     ref.Emu->x86.mode &= ~0x80u;  // not halted
     const std::uint64_t before = ref.Emu->x86.R_TSC;
-    while ((ref.Emu->x86.mode & 0x80u) == 0) ref.Step();  // until the HLT
+    if constexpr (Single) {
+      while ((ref.Emu->x86.mode & 0x80u) == 0) ref.Step();
+    } else {
+      x86emu_run(ref.Emu, 0);
+    }
     total += ref.Emu->x86.R_TSC - before;
   }
-  state.counters["ips"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+  Rate(state, total);
 }
 
-BENCHMARK(Cpu80x86Run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Cpu8086Run)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LibX86emuRun)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Cpu80x86Step)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Cpu8086Step)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LibX86emuStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The benchmarks, by mode; libx86emu's of each mode is the base of its ratios.
+struct Case {
+  const char* Name;
+  void (*Body)(benchmark::State&);
+};
+const Case Cases[] = {
+    {"Cpu80x86Run", &Model<x86sim::Cpu80x86, false>},
+    {"Cpu8086Run", &Model<cpu8086::CProcessor, false>},
+    {"LibX86emuRun", &LibX86emu<false>},
+    {"Cpu80x86Step", &Model<x86sim::Cpu80x86, true>},
+    {"Cpu8086Step", &Model<cpu8086::CProcessor, true>},
+    {"LibX86emuStep", &LibX86emu<true>},
+};
 
 // Notes each run's instructions per second, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -184,6 +155,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (const Case& c : Cases) benchmark::RegisterBenchmark(c.Name, c.Body)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

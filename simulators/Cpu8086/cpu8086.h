@@ -17,7 +17,7 @@
 
 #include "plugin/plugin.h"
 #include "simulators/Cpu8086/console.h"
-#include "simulators/Cpu8086/decoder.h"
+#include "simulators/Cpu8086/core8086.h"
 #include "simulators/framework/framework.h"
 
 namespace cpu8086 {
@@ -40,7 +40,7 @@ extern const sim::ProcessorInfo Info;
 class CProcessor final : public sim::CProcessorImp {
  public:
   static constexpr const char* TypeName = "Cpu8086";
-  enum Reg : unsigned { AX, BX, CX, DX, SP, BP, DI, SI, IP, FL, RegCount };
+  using Reg = cpu8086::Reg;
 
   explicit CProcessor(const char* name);
 
@@ -65,56 +65,15 @@ class CProcessor final : public sim::CProcessorImp {
   void ResetCore() override;
   // Trace, Run and Execute: the console goes on, then the framework's run loop.
   void RunCore() override;
-  // The core as the run loop drives it: one cycle per instruction; an instruction that
-  // ends the run puts IP back and is not counted.
-  struct Runner {
-    CProcessor& P;
-    bool Step() {
-      const std::uint16_t start = P.S.R[IP];
-      P.Kind = cpu::KindPlain;
-      P.Cycles = 0;
-      if (!P.Step()) [[unlikely]] {
-        P.S.R[IP] = start;
-        return false;
-      }
-      P.Cycles = 1;
-      return true;
-    }
-    void AfterInstruction() {}
-    unsigned LastKind() const { return P.Kind; }
-    unsigned LastCycles() const { return P.Cycles; }
+  // The framework's host binding with the DOS services of this processor: the core's Env.
+  struct DosHost : Host {
+    bool Int(unsigned number) { return static_cast<CProcessor*>(P)->DosService(number); }
   };
-  // Executes the instruction at IP; false when it ends the run (IP is then put back).
-  bool Step();
   bool DosService(unsigned number);
 
-  std::uint8_t* Reg8(unsigned n) { return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 3]]) + (n >> 2); }
-  std::uint8_t* Reg16(unsigned n) { return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 7]]); }
-  std::uint8_t* RegPtr(unsigned n, bool wide) { return wide ? Reg16(n) : Reg8(n); }
-  std::uint32_t Load(const std::uint8_t* p, bool wide) const {
-    if (!wide) return *p;
-    if (p == &S.Mem[0xFFFF]) return S.Mem[0xFFFF] | (S.Mem[0] << 8);  // a word at FFFFh wraps
-    return p[0] | (p[1] << 8);
-  }
-  void Store(std::uint8_t* p, std::uint32_t v, bool wide) {
-    p[0] = static_cast<std::uint8_t>(v);
-    if (wide) (p == &S.Mem[0xFFFF] ? S.Mem[0] : p[1]) = static_cast<std::uint8_t>(v >> 8);
-  }
-  unsigned SizeOf(const std::uint8_t* p, bool wide) const { return wide && p != &S.Mem[0xFFFF] ? 2 : 1; }
   void Text(unsigned kind, const char* text) {
     if (dev::ISendText* sink = Data.SendText) sink->SendText(kind, text);
   }
-  void Push(std::uint16_t v) {
-    S.R[SP] = static_cast<std::uint16_t>(S.R[SP] - 2);
-    Store(&S.Mem[S.R[SP]], v, true);
-  }
-  std::uint16_t Pop() {
-    const auto v = static_cast<std::uint16_t>(Load(&S.Mem[S.R[SP]], true));
-    S.R[SP] = static_cast<std::uint16_t>(S.R[SP] + 2);
-    return v;
-  }
-  void Normalise() { S.R[FL] = static_cast<std::uint16_t>((S.R[FL] & ~0x28u) | 0x02u); }
-
   // DOS services.
   ConsoleProvider& Console();
   bool OpenConsole();
@@ -125,14 +84,8 @@ class CProcessor final : public sim::CProcessorImp {
   bool ReadName(std::string& name) const;
   void SetCarry(bool on) { S.R[FL] = static_cast<std::uint16_t>(on ? (S.R[FL] | 1) : (S.R[FL] & ~1u)); }
 
-  static constexpr unsigned Map16[8] = {AX, CX, DX, BX, SP, BP, SI, DI};
-
-  struct State {
-    std::uint8_t Mem[65536];
-    std::uint16_t R[RegCount];
-    std::uint8_t Ports[65536];
-  };
   State S{};
+  DosHost Env{{this}};
   sim::CFolderImp* FolderParam = nullptr;
 
   std::unique_ptr<ConsoleProvider> ConsoleOwner;

@@ -6,12 +6,17 @@
 namespace cpu8086 {
 
 Entry DispatchTable[65536];
+std::uint8_t HandlerTable[65536];
+
+static_assert(HandlerCount <= 256, "a handler number is one byte");
 
 namespace {
 
 void Expand() {
-  for (Entry& e : DispatchTable) e = {Decoder::Unknown, Op::Unknown, 0, 0};
-  for (const PatternRow& row : PatternTable) {
+  for (Entry& e : DispatchTable) e = EntryOf(0);
+  for (std::uint8_t& h : HandlerTable) h = 0;
+  for (std::size_t n = 0; n < PatternCount; ++n) {
+    const PatternRow& row = PatternTable[n];
     // Rows without a W bit whose decoder takes a word (INC, DEC, XCHG, PUSH and POP of a
     // word register or operand, LEA) name the word operation.
     const bool wordOnly = row.Dec == Decoder::RegWord || row.Dec == Decoder::XchgAcc || row.Dec == Decoder::RmWord ||
@@ -19,6 +24,7 @@ void Expand() {
     const bool ok = ForEachKey(row, [&](unsigned index, bool sizeBit, bool hasSizeBit) {
       const bool wide = hasSizeBit ? sizeBit : wordOnly;
       DispatchTable[index] = {row.Dec, row.Operation, static_cast<std::uint8_t>(wide), row.Shift};
+      HandlerTable[index] = static_cast<std::uint8_t>(1 + 2 * n + (wide ? 1 : 0));
     });
     if (!ok) throw std::logic_error("bad instruction pattern");
   }

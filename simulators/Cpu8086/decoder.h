@@ -19,11 +19,23 @@ struct Entry {
   std::uint8_t Shift;  // for shifts and rotates: ROL ROR RCL RCR SHL SHR SHL SAR (0-7)
 };
 
-// Expands the pattern table into the dispatch table (once per process; later calls do
+// The entry of handler number h: 0 names no form, 1 + 2 * row + width bit the row of the
+// pattern table with that width.
+constexpr Entry EntryOf(unsigned h) {
+  if (h == 0 || (h - 1) / 2 >= PatternCount) return {Decoder::Unknown, Op::Unknown, 0, 0};
+  const PatternRow& row = PatternTable[(h - 1) / 2];
+  return {row.Dec, row.Operation, static_cast<std::uint8_t>((h - 1) & 1), row.Shift};
+}
+inline constexpr unsigned HandlerCount = 1 + 2 * PatternCount;
+
+// Expands the pattern table into the dispatch tables (once per process; later calls do
 // nothing).
 void BuildDispatchTables();
-// The expanded table (valid after BuildDispatchTables).
+// The expanded tables (valid after BuildDispatchTables): the entry of every index, and the
+// number of its handler (DispatchTable[i] is EntryOf(HandlerTable[i])), which the core
+// dispatches on.
 extern Entry DispatchTable[65536];
+extern std::uint8_t HandlerTable[65536];
 
 // Length in bytes of the instruction whose first bytes are given (at least 6 readable),
 // as the decoders consume them; 0 for an index no pattern covers.

@@ -143,6 +143,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
     bool WriteNotifyInstalled() const { return P->Data.WriteNotify != nullptr; }
+    bool ReadNotifyInstalled() const { return P->Data.ReadNotify != nullptr; }
     void SendText(unsigned kind, const char* text) {
       if (dev::ISendText* sink = P->Data.SendText) sink->SendText(kind, text);
     }

@@ -1,0 +1,88 @@
+// The host as one run of a core sees it: the instruction and cycle counters held in
+// locals for the run, and, for a host that is a plain handle (CProcessorImp::Host), the
+// handle copied for the run, so that all of them stay in registers. Reached through the
+// host itself, each would be read back from memory after every byte the core stores, as
+// such a store may change anything.
+//
+// The counters are still written to the host at every instruction boundary (two stores,
+// nothing read back), so another thread watching them sees them move as before; before
+// every call out of the core (the hook, a message, a notification) they are written and
+// afterwards read again, so whatever the host sees or changes there is exactly what it
+// would with the counters kept in place; the run's end publishes them once more.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace sim {
+
+template <class Env>
+class LoopHost {
+ public:
+  explicit LoopHost(Env& env) : E(env), T(env.Tackts()), I(env.Instructions()) {}
+  [[gnu::always_inline]] ~LoopHost() { Publish(); }
+  LoopHost(const LoopHost&) = delete;
+  LoopHost& operator=(const LoopHost&) = delete;
+
+  // ---- what the run loop asks of a host (runloop.h)
+  [[gnu::always_inline]] bool HookInstalled() { return E.HookInstalled(); }
+  [[gnu::always_inline]] bool StopRequested() {
+    Publish();
+    return E.StopRequested();
+  }
+  [[gnu::always_inline]] bool BeforeExecute(unsigned kind, unsigned cycles) {
+    Publish();
+    const bool stop = E.BeforeExecute(kind, cycles);
+    Reload();
+    return stop;
+  }
+  [[gnu::always_inline]] int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
+  { return E.Window(kind, cycles); }
+  [[gnu::always_inline]] std::uint64_t& Tackts() { return T; }
+  [[gnu::always_inline]] std::uint64_t& Instructions() { return I; }
+
+  // ---- calls out of the core, for the hosts that provide them
+  [[gnu::always_inline]] void SendText(unsigned kind, const char* text) {
+    Publish();
+    E.SendText(kind, text);
+    Reload();
+  }
+  // A notification publishes the counters only when its sink is installed (for a host
+  // that says so).
+  [[gnu::always_inline]] void NotifyRead(const void* address, unsigned size) {
+    if constexpr (requires(Env & e) { e.ReadNotifyInstalled(); })
+      if (!E.ReadNotifyInstalled()) return;
+    Publish();
+    E.NotifyRead(address, size);
+    Reload();
+  }
+  [[gnu::always_inline]] void NotifyWrite(const void* address, unsigned size) {
+    if constexpr (requires(Env & e) { e.WriteNotifyInstalled(); })
+      if (!E.WriteNotifyInstalled()) return;
+    Publish();
+    E.NotifyWrite(address, size);
+    Reload();
+  }
+
+  // The host itself, for calls the core makes around the run loop's back (its counters
+  // published first with Publish, read again with Reload).
+  [[gnu::always_inline]] Env& Outer() { return E; }
+  [[gnu::always_inline]] void Publish() {
+    E.Tackts() = T;
+    E.Instructions() = I;
+  }
+  [[gnu::always_inline]] void Reload() {
+    T = E.Tackts();
+    I = E.Instructions();
+  }
+
+ private:
+  static constexpr bool Handle =
+      std::is_trivially_copyable_v<Env> && sizeof(Env) == sizeof(void*) && requires(Env & e) {
+    e.P;
+  };
+  std::conditional_t<Handle, Env, Env&> E;
+  std::uint64_t T, I;
+};
+
+}  // namespace sim
