@@ -23,7 +23,7 @@
 #include "plugin/interfaces.h"
 #include "simulators/Cpu8086/decoder.h"
 #include "simulators/Cpu80x86/alu.h"
-#include "simulators/framework/loophost.h"
+#include "simulators/framework/countinghost.h"
 #include "simulators/framework/runloop.h"
 
 #define CPU8086_INLINE inline __attribute__((always_inline))
@@ -65,17 +65,17 @@ struct Core {
   // (unknown, a division error, an INT whose service says stop) puts IP back and is not
   // counted.
   static void run(State& s, Env& env) {
-    sim::LoopHost<Env> host(env);
+    sim::CountingHost<Env> host(env);
     unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
     std::uint16_t pc = s.R[IP];
-    sim::RunLoop(Runner<sim::LoopHost<Env>>{s, host, kind, clocks, pc}, host);
+    sim::RunLoop(Runner<sim::CountingHost<Env>>{s, host, kind, clocks, pc}, host);
     s.Kind = kind;
     s.Clocks = clocks;
   }
 
   // Executes the instruction at IP with kind set to what the hook hears of it; false when
   // it ends the run (IP is then not yet put back). Out provides the sinks of Env and, for
-  // INT, either Int or Publish, Outer().Int and Reload (sim::LoopHost). ip is where the
+  // INT, either Int or Publish, Outer().Int and Reload (sim::CountingHost). ip is where the
   // last step left IP, taken while IP still holds it so that the opcode is fetched without
   // waiting for IP to come back from memory; a host write of IP is seen all the same.
   template <class Out>

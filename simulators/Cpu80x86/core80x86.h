@@ -18,7 +18,7 @@
 #include "plugin/interfaces.h"
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/state80x86.h"
-#include "simulators/framework/loophost.h"
+#include "simulators/framework/countinghost.h"
 #include "simulators/framework/runloop.h"
 
 #define CPU80X86_INLINE inline __attribute__((always_inline))
@@ -55,10 +55,10 @@ struct Core {
   // The framework's instruction loop over this core. An unknown opcode ends the run with
   // a message, IP still on it.
   static void run(State& s, Env& env) {
-    sim::LoopHost<Env> host(env);
+    sim::CountingHost<Env> host(env);
     unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
     std::uint16_t pc = s.R[IP];
-    sim::RunLoop(Runner<sim::LoopHost<Env>>{s, host, kind, clocks, pc}, host);
+    sim::RunLoop(Runner<sim::CountingHost<Env>>{s, host, kind, clocks, pc}, host);
     s.Kind = kind;
     s.Clocks = clocks;
   }

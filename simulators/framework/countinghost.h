@@ -17,12 +17,12 @@
 namespace sim {
 
 template <class Env>
-class LoopHost {
+class CountingHost {
  public:
-  explicit LoopHost(Env& env) : E(env), T(env.Tackts()), I(env.Instructions()) {}
-  [[gnu::always_inline]] ~LoopHost() { Publish(); }
-  LoopHost(const LoopHost&) = delete;
-  LoopHost& operator=(const LoopHost&) = delete;
+  explicit CountingHost(Env& env) : E(env), T(env.Tackts()), I(env.Instructions()) {}
+  [[gnu::always_inline]] ~CountingHost() { Publish(); }
+  CountingHost(const CountingHost&) = delete;
+  CountingHost& operator=(const CountingHost&) = delete;
 
   // ---- what the run loop asks of a host (runloop.h)
   [[gnu::always_inline]] bool HookInstalled() { return E.HookInstalled(); }
