@@ -6,7 +6,7 @@
 #include <string>
 
 #include "controls/flatinit.h"
-#include "devicehost/dialogs/hostdialogs.h"
+#include "debugger/hostdialogs/hostdialogs.h"
 
 void SetJobMode(bool job);  // gui/messageboxes.h clashes with the break actions' names
 

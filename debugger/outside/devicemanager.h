@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devicehost/outside/devices.h"
+#include "debugger/outside/devices.h"
 #include "devicehost/services.h"
 
 class CDeviceManager final : public IOutsideDeviceManager {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devicehost/outside/devicemanager.h"
+#include "debugger/outside/devicemanager.h"
 #include "platform/modules.h"
 
 struct FakeOutsideUi final : IOutsideHostUi {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devicehost/outside/devices.h"
+#include "debugger/outside/devices.h"
 
 class CDeviceWindowWidget : public QWidget, public CDeviceWindow {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "devicehost/outside/devices.h"
+#include "debugger/outside/devices.h"
 
 #include <strings.h>
 
@@ -13,10 +13,10 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 #include "debugger/devicestree.h"
+#include "debugger/outside/devicemanager.h"
 #include "debugger/textformat.h"
 #include "devicehost/links.h"
 #include "devicehost/manager.h"
-#include "devicehost/outside/devicemanager.h"
 #include "devicehost/resourcetext.h"
 #include "platform/workfolder.h"
 

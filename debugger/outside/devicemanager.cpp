@@ -1,4 +1,4 @@
-#include "devicehost/outside/devicemanager.h"
+#include "debugger/outside/devicemanager.h"
 
 #include <strings.h>
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/components/language.h"
-#include "devicehost/dialogs/hostdialogs.h"
+#include "debugger/hostdialogs/hostdialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "devicehost/dialogs/devicewindow.h"
+#include "debugger/hostdialogs/devicewindow.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

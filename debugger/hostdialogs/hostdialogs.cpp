@@ -1,4 +1,4 @@
-#include "devicehost/dialogs/hostdialogs.h"
+#include "debugger/hostdialogs/hostdialogs.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

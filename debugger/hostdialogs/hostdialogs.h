@@ -17,8 +17,8 @@
 
 #include "controls/dialogs/dialogsupport.h"
 #include "core/stringlist.h"
-#include "devicehost/dialogs/hostmodels.h"
-#include "devicehost/outside/devicemanager.h"
+#include "debugger/hostdialogs/hostmodels.h"
+#include "debugger/outside/devicemanager.h"
 
 // ---- link editor
 class TLinkEdit : public CDialogForm {

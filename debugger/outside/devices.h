@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "debugger/outside/devicemodel.h"
 #include "debugger/processor.h"
-#include "devicehost/outside/devicemodel.h"
 #include "platform/modules.h"
 
 class CDevices;

@@ -1,4 +1,4 @@
-#include "devicehost/dialogs/hostmodels.h"
+#include "debugger/hostdialogs/hostmodels.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,10 +9,10 @@
 #include "core/logsupport.h"
 #include "core/sectionslist.h"
 #include "core/stringlist.h"
+#include "debugger/outside/devices.h"
 #include "debugger/processor.h"
 #include "devicehost/device.h"
 #include "devicehost/manager.h"
-#include "devicehost/outside/devices.h"
 #include "devicehost/resourcetext.h"
 
 std::vector<std::string> ReadLines(const std::string& path) {
