@@ -12,7 +12,7 @@
 #include <fstream>
 #include <functional>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "controls/forms.h"
 #include "controls/toolwindows.h"
 #include "core/keywords.h"
