@@ -11,6 +11,95 @@ function(tarlin_add_subdirs dir)
   endforeach()
 endfunction()
 
+# Headers are named from the source root ("core/paths.h"), but a product target does not see
+# the whole tree. Each target's folder is shown, through a view of the tree that holds that
+# folder alone (build/include/<folder>/<folder>, a symbolic link), to the target itself and,
+# for a library, to every target that links it; tarlin_uses_headers adds the folders whose
+# headers a target uses without linking a library of theirs. So a product source includes a
+# header only when its target is, links, or names the target of the header's folder (a
+# folder's subfolders come with it). Test code (the folders the "tests" line of
+# tools/dev/layercheck/layers.txt names) sees the whole tree, as the layers allow it to.
+
+# Sets OUT to the view of FOLDER (relative to the source root), making it when needed.
+function(tarlin_folder_view folder out)
+  string(REPLACE "/" "." name ${folder})
+  set(view ${CMAKE_BINARY_DIR}/include/${name})
+  if(NOT IS_SYMLINK ${view}/${folder})
+    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
+
+# Shows VIEW to TARGET, and for a library (not PRIVATE) to the targets that link it.
+function(tarlin_show_view target view private)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${view})
+  elseif(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" AND NOT private)
+    target_include_directories(${target} PUBLIC ${view})
+  elseif(type MATCHES "_LIBRARY$|^EXECUTABLE$")
+    target_include_directories(${target} PRIVATE ${view})
+  endif()
+endfunction()
+
+# TARGET includes headers of FOLDERS without linking a library of theirs (the interfaces of
+# plug-ins loaded at run time, header-only tables). PUBLIC: the target's own headers include
+# them, so the targets that link it see them too.
+#   tarlin_uses_headers(TARGET [PUBLIC] folder...)
+function(tarlin_uses_headers target)
+  cmake_parse_arguments(A "PUBLIC" "" "" ${ARGN})
+  set(private ON)
+  if(A_PUBLIC)
+    set(private OFF)
+  endif()
+  foreach(folder IN LISTS A_UNPARSED_ARGUMENTS)
+    tarlin_folder_view(${folder} view)
+    tarlin_show_view(${target} ${view} ${private})
+  endforeach()
+endfunction()
+
+# Gives every target its folder's view (test code the source root). Called once, after every
+# folder is added.
+function(tarlin_folder_views)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/tools/dev/layercheck/layers.txt tests REGEX "^tests ")
+  string(REGEX MATCH "^tests +(.*)" tests "${tests}")
+  string(REGEX REPLACE " +" ";" tests "${CMAKE_MATCH_1}")
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    if(folder STREQUAL "" OR NOT targets)
+      continue()
+    endif()
+    set(test OFF)
+    foreach(t IN LISTS tests)
+      if(t MATCHES "/" AND (folder STREQUAL t OR folder MATCHES "^${t}/"))
+        set(test ON)
+      elseif(NOT t MATCHES "/" AND "/${folder}/" MATCHES "/${t}/")
+        set(test ON)
+      endif()
+    endforeach()
+    if(test)
+      set(view ${CMAKE_SOURCE_DIR})
+    else()
+      tarlin_folder_view(${folder} view)
+    endif()
+    foreach(t IN LISTS targets)
+      tarlin_show_view(${t} ${view} OFF)
+    endforeach()
+  endwhile()
+  # Test programs defined outside test folders see the tree too.
+  get_property(tests GLOBAL PROPERTY TARLIN_TEST_TARGETS)
+  foreach(t IN LISTS tests)
+    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR})
+  endforeach()
+endfunction()
+
 # Names targets that belong to the start folder, built by the target "start".
 function(tarlin_start_folder_part)
   set_property(GLOBAL APPEND PROPERTY TARLIN_START_PARTS ${ARGN})
@@ -119,6 +208,7 @@ function(tarlin_test name)
   endif()
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -152,6 +242,7 @@ function(tarlin_bench name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -177,6 +268,7 @@ function(tarlin_fuzzer name)
     return()
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   target_compile_definitions(${name} PRIVATE TARLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARLIN_DIST_DIR="${TARLIN_DIST}")
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${CMAKE_DL_LIBS})
   if(A_DEPENDS)

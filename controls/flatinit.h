@@ -1,6 +1,7 @@
-// Start-up and shutdown of the control library, the shared metrics and drawing objects,
-// and the system object: the standard message boxes, the translatable texts of the
-// library, the exception log and the activation listeners.
+// The shared metrics and drawing objects of the control library and its system object (the
+// standard message boxes, the translatable texts of the library, the exception log, the
+// activation listeners), with the registries of clean-up steps. A leaf of the library: the
+// start-up that knows its modules is controls/flatstartup.h.
 #pragma once
 
 #include <QApplication>
@@ -36,6 +37,8 @@ struct CFlatMetrics {
   int RepeatInterval() const { return KeyboardRate > 0 ? std::max(1, 1000 / KeyboardRate) : 33; }
 };
 const CFlatMetrics& FlatMetrics();
+// Measures the metrics from the application's style and fonts (the start-up calls it).
+void MeasureFlatMetrics();
 
 namespace AlignParameters {
 extern int GridWidth;
@@ -145,13 +148,10 @@ void RemoveDeactivateStep(const void* key);
 // Shutdown steps run newest first, once, at the next shutdown; the name goes into the
 // recorded steps.
 void AddShutdownStep(const std::string& name, std::function<void()> step);
+// Runs the shutdown steps registered so far, newest first, once each, appending their names
+// to DONE (the start-up's shutdown calls it).
+void RunShutdownSteps(std::vector<std::string>& done);
 
-// Runs the start-up once (later calls do nothing until shutdown) and the shutdown in the
-// reverse order. The steps done are recorded by name for diagnostics.
-void FlatStartup();
-void FlatShutdown();
-bool FlatStarted();
-const std::vector<std::string>& FlatStartupSteps();
 // Names every component when it has no name: the class name without its first letter,
 // when no other component of the owner has that name.
 void AssignNameIfNeed(QObject* component);

@@ -24,13 +24,5 @@ TARLIN_EXTERN_C bool Link(int argc, char** argv, const char* name, const char* l
                           ToolMessageProc proc);
 static_assert(std::is_same_v<decltype(&Link), LinkProc>);
 
-// The post-link export of an assembler plug-in, which the linker calls after writing the
-// linked file when its -A option names that plug-in.
-// name: the linked ESI file (also the base name of the images the step writes).
-// libraryFolder: folder of the object-file library, with its trailing '/'.
-// unused: the linker passes its language; the step does not read it.
-// proc: receives the step's failure with kind -1; may be null.
-// Returns true when the step completed.
-typedef bool (*PostLinkProc)(const char* name, const char* libraryFolder, const char* unused, ToolMessageProc proc);
-
-#define TARLIN_POSTLINK_EXPORT "PostLink"
+// The post-link export the linker calls is part of the assembler plug-ins' contract:
+// PostLinkProc in asm/engine/assemble_api.h.

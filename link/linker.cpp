@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include "asm/engine/assemble_api.h"
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/tolm_exception.h"
 #include "asm/engine/tolm_path.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "shell/startup.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "controls/flatcontrols.h"
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "core/components/componentfile.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"

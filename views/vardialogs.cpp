@@ -8,7 +8,7 @@
 #include "core/textforms.h"
 #include "debugger/processor.h"
 #include "views/dialoghelpers.h"
-#include "views/varviews.h"
+#include "views/uservars.h"
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
 

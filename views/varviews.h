@@ -9,22 +9,12 @@
 #include "controls/numsystems.h"
 #include "objfile/esi.h"
 #include "views/cellviews.h"
+#include "views/uservars.h"
 
 class CProcessor;
 class CTracer;
 
 namespace views {
-
-// A user variable as text: "processor.type.resource[range]" with the caption in the
-// name/caption form; parts of the range equal to the resource's defaults are left out.
-struct CUserVariable {
-  std::string Caption, Processor, Resource, Type;
-  std::string FirstWord, FirstBit, LastWord, LastBit;
-};
-std::string VarToString(CProcessor& processor, const CUserVariable& v);
-bool StringToVar(CProcessor& processor, const std::string& text, CUserVariable& v);
-// The value description of a user variable's text, or null when the processor lacks it.
-std::unique_ptr<dbg::CValueInfo> CreateUserValue(CProcessor& processor, const std::string& text, std::string* caption);
 
 // The cells of the variables view: debug variables first, then user variables. A cell
 // without a description (unknown name, unknown resource, a value of 2048 bytes or more)

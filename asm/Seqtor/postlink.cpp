@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "asm/engine/assemble_api.h"
 #include "asm/engine/module.h"
 #include "asm/engine/tolm_exception.h"
 #include "asm/engine/tolm_path.h"
 #include "asm/output/output_module.h"
-#include "link/link_api.h"
 #include "objfile/esi.h"
 #include "platform/export.h"
 

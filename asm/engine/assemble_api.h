@@ -1,5 +1,5 @@
 // The export of every assembler plug-in, called by the assembler driver (asmcmd) once per
-// run.
+// run, and the post-link export a plug-in may add for the linker.
 #pragma once
 
 #include <type_traits>
@@ -25,3 +25,14 @@ typedef bool (*AssembleProc)(int argc, char** argv, const char* directory, const
 TARLIN_EXTERN_C bool Assemble(int argc, char** argv, const char* directory, const char* language, ToolMessageProc proc,
                               int reserved1, int reserved2);
 static_assert(std::is_same_v<decltype(&Assemble), AssembleProc>);
+
+// The post-link export of an assembler plug-in, which the linker calls after writing the
+// linked file when its -A option names that plug-in.
+// name: the linked ESI file (also the base name of the images the step writes).
+// libraryFolder: folder of the object-file library, with its trailing '/'.
+// unused: the linker passes its language; the step does not read it.
+// proc: receives the step's failure with kind -1; may be null.
+// Returns true when the step completed.
+typedef bool (*PostLinkProc)(const char* name, const char* libraryFolder, const char* unused, ToolMessageProc proc);
+
+#define TARLIN_POSTLINK_EXPORT "PostLink"

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/flatinit.h"
 #include "controls/flatlistbox.h"
 #include "controls/flatlists.h"
+#include "controls/flatstartup.h"
 
 namespace {
 

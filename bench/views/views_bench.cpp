@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "views/cellviews.h"
 #include "views/memviews.h"
 #include "views/tests/desktop.h"

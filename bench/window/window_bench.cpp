@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 #include "project/tester/tester.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "controls/flatcontrols.h"
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "controls/forms.h"
 #include "core/components/language.h"
 #include "core/logsupport.h"

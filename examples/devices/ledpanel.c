@@ -14,7 +14,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "devicehost/outside/devicemodel.h"
+#include "debugger/outside/devicemodel.h"
 
 #define EXPORT __attribute__((visibility("default")))
 #define MAX_INSTANCES 32

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "link/link_api.h"
+#include "asm/engine/assemble_api.h"
 #include "objfile/esi.h"
 
 TARLIN_EXTERN_C bool PostLink(const char* name, const char* folder, const char* third, ToolMessageProc proc) {

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 #include "shell/mainform.h"

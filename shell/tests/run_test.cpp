@@ -11,7 +11,7 @@
 #include <future>
 #include <string>
 
-#include "devicehost/dialogs/devicewindow.h"
+#include "debugger/hostdialogs/devicewindow.h"
 #include "project/tester/tester.h"
 #include "shell/dosconsole.h"
 #include "shell/mainform.h"

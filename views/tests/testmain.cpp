@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "gui/messageboxes.h"
 
 namespace {

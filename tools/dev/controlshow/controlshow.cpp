@@ -20,9 +20,9 @@
 
 #include "controls/commonctrls.h"
 #include "controls/flatcontrols.h"
-#include "controls/flatinit.h"
 #include "controls/flatlistbox.h"
 #include "controls/flatlists.h"
+#include "controls/flatstartup.h"
 #include "controls/flatvalues.h"
 #include "controls/forms.h"
 #include "controls/imagelist.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "core/components/language.h"
 #include "core/langtexts.h"
 #include "debugger/dialogs/dialogs.h"

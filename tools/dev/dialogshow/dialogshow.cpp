@@ -8,7 +8,7 @@
 #include <string>
 
 #include "controls/dialogs/dialogforms.h"
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "controls/forms.h"
 #include "controls/htmlviewer.h"
 #include "controls/indexes.h"

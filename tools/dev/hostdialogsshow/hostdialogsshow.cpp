@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "controls/flatinit.h"
-#include "devicehost/dialogs/hostdialogs.h"
+#include "controls/flatstartup.h"
+#include "debugger/hostdialogs/hostdialogs.h"
 
 void SetJobMode(bool job);  // gui/messageboxes.h clashes with the break actions' names
 

@@ -15,7 +15,7 @@
 
 #include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "controls/htmlviewer.h"
 #include "controls/toolwindows.h"
 #include "core/paths.h"

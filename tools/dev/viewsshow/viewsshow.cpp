@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "controls/flatinit.h"
+#include "controls/flatstartup.h"
 #include "controls/toolwindows.h"
 #include "core/stringlist.h"
 #include "views/cellviews.h"

@@ -1,0 +1,111 @@
+#include "controls/flatstartup.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+#include "controls/controlclasses.h"
+#include "controls/dialogs/commondialogs.h"
+#include "controls/forms.h"
+#include "controls/wheel.h"
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
+#include "core/dllsupport.h"
+#include "core/formats.h"
+#include "core/langtexts.h"
+#include "core/logsupport.h"
+#include "core/paths.h"
+#include "gui/messageboxes.h"
+
+namespace {
+bool Started = false;
+std::vector<std::string> Steps;
+std::unique_ptr<CWidgetComponentUI> ComponentBoxes;
+
+void Step(const char* name) { Steps.emplace_back(name); }
+}  // namespace
+
+namespace {
+// The number-system names of the conversions, from the system object the language file
+// retexts; a name the file leaves empty keeps its built-in text.
+class CFlatLanguageTexts : public CDefaultLanguageTexts {
+ public:
+  std::string StringName() const override { return Pick(&CFlatSystemObject::StringName, String); }
+  std::string NumberName() const override { return Pick(&CFlatSystemObject::NumberName, Number); }
+  std::string SignedName() const override { return Pick(&CFlatSystemObject::SignedName, Signed); }
+  std::string FloatName() const override { return Pick(&CFlatSystemObject::FloatName, Float); }
+
+ private:
+  static std::string Pick(QString CFlatSystemObject::*name, const std::string& builtIn) {
+    if (!FlatSystemObject || (FlatSystemObject->*name).isEmpty()) return builtIn;
+    return (FlatSystemObject->*name).toStdString();
+  }
+};
+CFlatLanguageTexts FlatLanguageTexts;
+}  // namespace
+
+void FlatStartup() {
+  if (Started) return;
+  Started = true;
+  Steps.clear();
+  AddShutdownStep("~libraries", [] { UnLoadLibs(); });
+  Step("metrics");
+  MeasureFlatMetrics();
+  Step("classes");
+  RegisterControlClasses();
+  RegisterComponentFileClasses();
+  Step("language");
+  GlobalLanguage = new CConfiguration(nullptr);
+  AddShutdownStep("~language", [] {
+    delete GlobalLanguage;
+    GlobalLanguage = nullptr;
+  });
+  Step("paths");
+  InitStartPaths();
+  Step("system object");
+  FlatSystemObject = new CFlatSystemObject(qApp);
+  FlatSystemObject->setObjectName("FlatSystemObject");
+  // No designer hosts this library here: the handlers are always installed.
+  FlatSystemObject->SetHandlers();
+  SetLanguageTexts(&FlatLanguageTexts);
+  SetBoxButtonTexts([](CBoxAnswer button) {
+    return FlatSystemObject && button < FlatSystemObject->ButtonName.Count() ? FlatSystemObject->ButtonName[button]
+                                                                             : std::string();
+  });
+  // The boxes of the component model with the load-error dialog; the parameters dialog edits
+  // parameter lists.
+  ComponentBoxes = NewDialogComponentUI();
+  CParamList::SetEditor(&EditParametersExecute);
+  SetComponentUI(ComponentBoxes.get());
+  AddShutdownStep("~system object", [] {
+    SetComponentUI(nullptr);
+    ComponentBoxes.reset();
+    CParamList::SetEditor(nullptr);
+    SetLanguageTexts(nullptr);
+    SetBoxButtonTexts(nullptr);
+    delete FlatSystemObject;
+    FlatSystemObject = nullptr;
+  });
+  // The dialogs kept by the forms' cache use the system object: they go before it.
+  InitFormCache();
+  Step("log");
+  if (qApp) StartLogFile(QCoreApplication::applicationFilePath().toStdString());
+  Step("wheel");
+  RegisterWheel();
+  Step("grid");
+  AlignParameters::GridWidth = 4;
+  AlignParameters::GridHeight = 4;
+  MainWindow = nullptr;
+  Step("formats");
+  InitFormatSupport();
+}
+
+void FlatShutdown() {
+  if (!Started) return;
+  RunShutdownSteps(Steps);
+  Started = false;
+  PredStartPath.clear();
+}
+
+bool FlatStarted() { return Started; }
+const std::vector<std::string>& FlatStartupSteps() { return Steps; }
