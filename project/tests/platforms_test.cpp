@@ -6,6 +6,7 @@
 
 #include "objfile/esi.h"
 #include "project/runner.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace ptest {
 namespace {
@@ -21,9 +22,7 @@ bool LoadableByTheDebugLoader(const std::string& file) {
   return ok;
 }
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
 
 CTextList Filter(const std::string& input, const std::string& option = {}) {
   CRunControl control;

@@ -1,5 +1,6 @@
 #include "seqtor/seqimages.h"
 #include "seqtor/seqmodel.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(SeqImages, RecordEdgeTable) {
 }
 
 TEST(SeqImages, EqualToSrecCatOverEveryLineEnd) {
-  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat not installed";
+  if (!testsupport::HaveProgram("srec_cat")) GTEST_SKIP() << "srec_cat not installed";
   fs::path dir = TempDir("srec");
   std::mt19937 rng(44);
   std::string bytes(40000, '\0');

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "run_doubles.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<std::uint8_t> ReadBinary(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+bool Have(const char* tool) { return testsupport::HaveProgram(tool); }
 
 struct Hex : ::testing::Test {
   RunDesktop D;
