@@ -66,9 +66,13 @@ TEST(SeqImages, EqualToSrecCatOverEveryLineEnd) {
   std::string bytes(40000, '\0');
   for (char& c : bytes) c = char(rng());
   WriteAll(dir / "in.bin", bytes);
-  std::string cmd = "cd '" + dir.string() + "' && srec_cat in.bin -binary -offset 0x123 -o in.hex -intel " +
-                    "-disable=exec-start-address && srec_cat in.hex -intel -o out.bin -binary";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  testsupport::ChildOptions inDir;
+  inDir.Folder = dir;
+  ASSERT_TRUE(testsupport::RunChild({"srec_cat", "in.bin", "-binary", "-offset", "0x123", "-o", "in.hex", "-intel",
+                                     "-disable=exec-start-address"},
+                                    inDir)
+                  .Ok() &&
+              testsupport::RunChild({"srec_cat", "in.hex", "-intel", "-o", "out.bin", "-binary"}, inDir).Ok());
   std::string lf = ReadAll(dir / "in.hex"), bin = ReadAll(dir / "out.bin");
   std::vector<uint8_t> want(SeqImageBytes, 0);
   std::copy(bin.begin(), bin.end(), want.begin());
