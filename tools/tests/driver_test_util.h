@@ -25,7 +25,15 @@ struct RunResult {
   long maxRssKb = 0;  // the child's peak resident memory
 };
 
-inline void WriteFile(const fs::path& p, const std::string& text);
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
 
 // limitSeconds > 0 ends a child that hangs (status 128 + 9) instead of holding the test
 // until its timeout; limitBytes > 0 caps the child's address space, so a run that would
@@ -45,16 +53,6 @@ inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path
   result.out = child.Out;
   result.maxRssKb = child.MaxRssKb;
   return result;
-}
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
 }
 
 // One message-file record written out by hand: line, column (little-endian 32-bit), kind,
