@@ -201,6 +201,7 @@ endfunction()
 
 # A GoogleTest program whose cases CTest runs with the given labels.
 # Add the label "input" to tests that parse outside input: CI runs those under the sanitizers.
+# Every test links tarlin_testsupport (tools/dev/testsupport), the runner of child processes.
 #   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...])
 function(tarlin_test name)
   if(NOT TARLIN_TESTS)
@@ -210,7 +211,7 @@ function(tarlin_test name)
   add_executable(${name} ${A_SOURCES})
   set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} tarlin_testsupport GTest::gtest GTest::gtest_main GTest::gmock ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE
     TARLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARLIN_DIST_DIR="${TARLIN_DIST}"
     TARLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -244,7 +245,7 @@ function(tarlin_bench name)
   add_executable(${name} ${A_SOURCES})
   set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} tarlin_testsupport benchmark::benchmark ${CMAKE_DL_LIBS})
   target_compile_definitions(${name} PRIVATE
     TARLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARLIN_DIST_DIR="${TARLIN_DIST}")
 endfunction()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -400,8 +401,9 @@ class RevisionTest : public JobTest {
   std::string Scratch() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string dir = std::string(TARLIN_BINARY_DIR) + "/tests/scratch/Revision." + info->name();
-    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_TRUE(std::filesystem::create_directories(dir, ec)) << ec.message();
     return dir;
   }
 };

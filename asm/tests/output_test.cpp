@@ -65,7 +65,7 @@ std::map<std::uint32_t, std::uint8_t> Bytes(const std::string& hex) {
   return out;
 }
 
-bool HaveSrecCat() { return std::system("srec_cat --version >/dev/null 2>&1") == 0; }
+bool HaveSrecCat() { return testsupport::RunChild({"srec_cat", "--version"}).Ok(); }
 
 class HexWriter : public ScratchTest {};
 
@@ -125,9 +125,13 @@ TEST_F(HexWriter, SameBytesAsSrecCat) {
     m.Map()["CODE"] = "hex";
     ASSERT_TRUE(WriteIntelHex(m, img.group));
     WriteFile(dir_ / "a.bin", std::string(img.data[0].begin(), img.data[0].end()));
-    const std::string cmd = "cd '" + dir_.string() + "' && srec_cat a.bin -binary -offset " + std::to_string(c.start) +
-                            " -o b.hex -intel -obs=16 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    testsupport::ChildOptions inDir;
+    inDir.Folder = dir_;
+    ASSERT_EQ(testsupport::RunChild({"srec_cat", "a.bin", "-binary", "-offset", std::to_string(c.start), "-o", "b.hex",
+                                     "-intel", "-obs=16"},
+                                    inDir)
+                  .ExitStatus(),
+              0);
     const std::string ours = ReadFile(dir_ / "a.hex");
     const std::string theirs = ReadFile(dir_ / "b.hex");
     EXPECT_EQ(Bytes(ours), Bytes(theirs)) << c.start;

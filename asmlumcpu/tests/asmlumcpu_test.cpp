@@ -3,7 +3,6 @@
 // program assembled and run on the Lumcpu plug-in.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "objfile/esi.h"
 #include "simulators/Lumcpu/formsLumcpu.h"
 #include "toolmsg/tool_message.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -208,19 +208,15 @@ class AsmLumcpuProgram : public ::testing::Test {
     int status = -1;
     std::string out;
   };
-  // Runs a command line in the test folder; arguments are quoted.
+  // Runs a program in the test folder; its output and errors together.
   Result Run(const std::vector<std::string>& args) const {
-    std::string command = "cd '" + Dir.string() + "' &&";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " 2>&1";
+    testsupport::ChildOptions options;
+    options.Folder = Dir;
+    options.MergeErrors = true;
+    const testsupport::ChildResult child = testsupport::RunChild(args, options);
     Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = child.Out;
+    r.status = child.ExitStatus();
     return r;
   }
   void Write(const std::string& name, const std::string& text) const {
@@ -387,7 +383,7 @@ TEST_F(AsmLumcpuProgram, EsiHoldsTheCodeAndItsLines) {
 }
 
 TEST_F(AsmLumcpuProgram, HexReadsBackWithSrecord) {
-  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat (srecord) is not installed";
+  if (!testsupport::HaveProgram("srec_cat")) GTEST_SKIP() << "srec_cat (srecord) is not installed";
   // Every form once, two of them more than a record long in all.
   std::string source = "top: ";
   Bytes expected;

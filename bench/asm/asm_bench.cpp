@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ std::string Generate(int n) {
 void BM_AssembleBlank(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string dir = "/tmp/asm_bench_" + std::to_string(getpid());
-  std::string cmd = "mkdir -p " + dir;
-  if (std::system(cmd.c_str()) != 0) {
+  std::error_code ec;
+  if (!std::filesystem::create_directories(dir, ec) && ec) {
     state.SkipWithError("cannot make the scratch folder");
     return;
   }
@@ -57,8 +58,8 @@ void BM_AssembleBlank(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["lines"] = n;
-  cmd = "rm -rf " + dir;
-  if (std::system(cmd.c_str()) != 0) state.SkipWithError("cannot remove the scratch folder");
+  if (std::filesystem::remove_all(dir, ec) == static_cast<std::uintmax_t>(-1) || ec)
+    state.SkipWithError("cannot remove the scratch folder");
 }
 BENCHMARK(BM_AssembleBlank)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

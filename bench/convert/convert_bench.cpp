@@ -3,10 +3,7 @@
 // in process. The ratio srec_cat/absconv is printed at the end: above 1 means absconv is
 // faster; the absconv row itself must stay under a second.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/process_bench.h"
 #include "convert/omfconverter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -78,22 +74,7 @@ CInput& Input() {
 }
 
 // Runs a program in the folder with its output discarded; true on exit status 0.
-bool Spawn(const std::vector<std::string>& args, const fs::path& dir) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  if (rc != 0 || waitpid(pid, &status, 0) < 0) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Spawn(const std::vector<std::string>& args, const fs::path& dir) { return pbench::RunQuiet(args, dir); }
 
 double g_absconv = 0, g_srec = 0;
 
@@ -105,7 +86,7 @@ void BM_Absconv(benchmark::State& state) {
 }
 
 void BM_SrecCatReadsTheSameFile(benchmark::State& state) {
-  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) {
+  if (!pbench::HaveTool("srec_cat")) {
     state.SkipWithError("srec_cat is not installed");
     return;
   }

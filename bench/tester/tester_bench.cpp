@@ -6,7 +6,6 @@
 // the simulator microseconds. The counter "overhead_pct" is the packet's own share.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,28 +16,20 @@
 #include <vector>
 
 #include "project/tester/packet.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Runs a program in a folder and waits for it; true on exit status 0.
+// Runs a program in a folder and waits for it; true on exit status 0. Its errors are shown.
 bool RunIn(const std::string& folder, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {}
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  testsupport::ChildOptions options;
+  options.Folder = folder;
+  const testsupport::ChildResult r = testsupport::RunChild(args, options);
+  std::fputs(r.Err.c_str(), stderr);
+  return r.Ok();
 }
 
 class CBuildTarget final : public IPacketTarget {

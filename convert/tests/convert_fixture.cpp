@@ -1,14 +1,11 @@
 #include "convert/tests/convert_fixture.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "convert/avrobjconverter.h"
 #include "convert/omfconverter.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace convtest {
 
@@ -101,40 +98,19 @@ CRun ConvertAvr(const Bytes& image, const std::string& dir, int translator) {
                                               });
 }
 
-namespace {
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q.append("'\\''");
-    else
-      q.push_back(c);
-  }
-  q.push_back('\'');
-  return q;
-}
-}  // namespace
-
 CExec Exec(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
-  std::string cmd = "cd " + Quote(dir) + " && " + Quote(program);
-  for (const std::string& a : args) {
-    cmd.push_back(' ');
-    cmd.append(Quote(a));
-  }
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testsupport::ChildOptions options;
+  options.Folder = dir;
+  const testsupport::ChildResult child = testsupport::RunChild(argv, options);
   CExec r;
-  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Output.append(buf, n);
-  const int status = pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Output = child.Out;
+  r.Code = child.ExitStatus();
   return r;
 }
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
 
 std::string Dist(const std::string& name) { return std::string(TARLIN_DIST_DIR) + "/" + name; }
 

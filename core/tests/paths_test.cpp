@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ class TempFolder {
     std::string t = testing::TempDir() + "tarlinXXXXXX";
     path = mkdtemp(t.data());
   }
-  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempFolder() { testsupport::RunChild({"rm", "-rf", path}); }
   void Write(const std::string& name, const std::string& text) const { std::ofstream(path + "/" + name) << text; }
   std::string path;
 };

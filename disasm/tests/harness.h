@@ -3,11 +3,7 @@
 #pragma once
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -20,8 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/plugin.h"
-
-extern char** environ;
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace disasm::test {
 
@@ -84,36 +79,17 @@ class Disassembler {
   dis::CDisAssemblerData* Data = nullptr;
 };
 
-inline std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-  }
-  return {};
-}
+inline std::string FindProgram(const std::string& name) { return testsupport::FindProgram(name); }
 
 // Runs a program from its argument vector in the given folder, standard output into a
 // file, standard error discarded. The exit status, or -1 when it could not run.
 inline int RunProgram(const std::vector<std::string>& argv, const std::string& folder, const std::string& out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::ChildOptions options;
+  options.Folder = folder;
+  const testsupport::ChildResult r = testsupport::RunChild(argv, options);
+  if (!r.Started) return -1;
+  std::ofstream(out, std::ios::binary) << r.Out;
+  return r.ExitStatus();
 }
 
 // A scratch folder removed at the end.

@@ -25,9 +25,7 @@ class BlankLink : public ScratchTest {
     f->Release();
     return out.str();
   }
-  static bool Have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-  }
+  static bool Have(const char* tool) { return testsupport::HaveProgram(tool); }
 };
 
 }  // namespace

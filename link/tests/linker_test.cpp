@@ -11,6 +11,7 @@
 #include "link/tests/fixture.h"
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace fs = std::filesystem;
 using namespace linkfx;
@@ -458,8 +459,7 @@ TEST_F(LinkTest, PostLinkStep) {
   EXPECT_FALSE(fs::exists("fail.hex"));
 
   // linkcmd counts it as an error and exits non-zero.
-  const std::string cmd = std::string(TARLIN_DIST_DIR "/linkcmd -E- -Pfail.esi ") + "'" + stub + "' m.obj";
-  EXPECT_NE(std::system(cmd.c_str()), 0);
+  EXPECT_NE(testsupport::RunChild({TARLIN_DIST_DIR "/linkcmd", "-E-", "-Pfail.esi", stub, "m.obj"}).Status, 0);
   EXPECT_TRUE(fs::exists("fail.err"));
 }
 

@@ -142,10 +142,12 @@ class SourceLink : public ScratchTest {
     return counts;
   }
   static std::string Errors(const RunResult& r) { return StripElapsed(r.out); }
-  // Runs a shell command in the scratch folder; true when it succeeded.
+  // Runs a shell command line in the scratch folder, output discarded; true when it succeeded.
   bool Shell(const std::string& command) {
-    const std::string cmd = "cd '" + dir_.string() + "' && " + command + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
+    testsupport::ChildOptions options;
+    options.Folder = dir_;
+    options.DiscardOutput = true;
+    return testsupport::RunShell(command, options).Ok();
   }
 };
 

@@ -3,7 +3,6 @@
 // Lumcpu plug-in and compared with the same programs built by the host's C compiler.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "plugin/unknown.h"
 #include "simulators/framework/tests/plugin_fixture.h"
 #include "toolmsg/tool_message.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -55,17 +55,17 @@ struct CRun {
   std::string Out;
 };
 
-// Runs the program lumcc in a folder with arguments (quoted for the shell).
+// Runs the program lumcc in a folder with arguments; its output and errors together.
 CRun RunLumcc(const fs::path& dir, const std::vector<std::string>& args) {
-  std::string command = "cd '" + dir.string() + "' && '" LUMCC "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  std::vector<std::string> argv{LUMCC};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testsupport::ChildOptions options;
+  options.Folder = dir;
+  options.MergeErrors = true;
+  const testsupport::ChildResult child = testsupport::RunChild(argv, options);
   CRun r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.Out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Out = child.Out;
+  r.Status = child.ExitStatus();
   return r;
 }
 
@@ -557,13 +557,17 @@ std::vector<std::string> HostResults(const fs::path& dir, const std::vector<CPro
   for (std::size_t i = 0; i < programs.size(); ++i) c += "  program" + std::to_string(i) + "();\n";
   c += "  return 0;\n}\n";
   WriteFile(dir / "host.c", c);
-  const std::string build = "cd '" + dir.string() + "' && cc -std=c99 -w -O0 -o host host.c && ./host > host.out";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "the host could not build or run " << (dir / "host.c");
+  testsupport::ChildOptions options;
+  options.Folder = dir;
+  testsupport::ChildResult run =
+      testsupport::RunChild({"cc", "-std=c99", "-w", "-O0", "-o", "host", "host.c"}, options);
+  if (run.Ok()) run = testsupport::RunChild({(dir / "host").string()}, options);
+  if (!run.Ok()) {
+    ADD_FAILURE() << "the host could not build or run " << (dir / "host.c") << "\n" << run.Err;
     return {};
   }
   std::vector<std::string> lines;
-  std::istringstream in(ReadFile(dir / "host.out"));
+  std::istringstream in(run.Out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -654,7 +658,7 @@ TEST_F(LumccRun, ProgramsAgreeWithTheHostCompiler) {
   }
   for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = Renamed(programs[i], i);
 
-  if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no host C compiler (cc) to compare with";
+  if (!testsupport::HaveProgram("cc")) GTEST_SKIP() << "no host C compiler (cc) to compare with";
   const std::vector<std::string> expected = HostResults(dir.Path, programs);
   ASSERT_EQ(expected.size(), programs.size());
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <sstream>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "objfile/esi.h"
 #include "objfile/tests/test_util.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 using esitest::Bytes;
 using esitest::Esi;
@@ -397,28 +397,8 @@ namespace {
 
 // Runs a program from an argument vector; its standard output and exit status.
 std::pair<std::string, int> RunProgram(const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {"", -1};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  const testsupport::ChildResult r = testsupport::RunChild(args);
+  return {r.Out, r.ExitStatus()};
 }
 
 TEST(EsiSchema, DumpProgramListsAFile) {

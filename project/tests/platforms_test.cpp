@@ -6,6 +6,7 @@
 
 #include "objfile/esi.h"
 #include "project/runner.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace ptest {
 namespace {
@@ -21,8 +22,14 @@ bool LoadableByTheDebugLoader(const std::string& file) {
   return ok;
 }
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
+
+// Runs an outside tool in the folder, its output discarded; true on exit status 0.
+bool RunIn(const std::string& folder, const std::vector<std::string>& argv) {
+  testsupport::ChildOptions options;
+  options.Folder = folder;
+  options.DiscardOutput = true;
+  return testsupport::RunChild(argv, options).Ok();
 }
 
 CTextList Filter(const std::string& input, const std::string& option = {}) {
@@ -74,10 +81,8 @@ TEST_F(ShippedPlatformTest, Sdas8051BuildsTheSameHexAsADirectRun) {
 
   const std::string direct = Path("direct");
   WriteFile(direct + "/prog.asm", kSdasSource);
-  ASSERT_EQ(std::system(("cd '" + direct + "' && sdas8051 -plosgff prog.rel prog.asm && sdld -i prog.ihx prog.rel" +
-                         " >/dev/null </dev/null")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(RunIn(direct, {"sdas8051", "-plosgff", "prog.rel", "prog.asm"}) &&
+              RunIn(direct, {"sdld", "-i", "prog.ihx", "prog.rel"}));
   const std::string hex = ReadFile(Path("my src/prog.hex"));
   EXPECT_FALSE(hex.empty());
   EXPECT_EQ(hex, ReadFile(direct + "/prog.ihx"));
@@ -98,7 +103,7 @@ TEST_F(ShippedPlatformTest, AvraBuildsTheSameHexAsADirectRun) {
   ASSERT_TRUE(Manager.Build()) << Messages.All().GetText("\n");
   const std::string direct = Path("direct");
   WriteFile(direct + "/prog.asm", source);
-  ASSERT_EQ(std::system(("cd '" + direct + "' && avra prog.asm >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(RunIn(direct, {"avra", "prog.asm"}));
   EXPECT_EQ(ReadFile(Path("out.hex")), ReadFile(direct + "/prog.hex"));
 
   WriteFile(Path("prog.asm"), source + "\tfoo\n");

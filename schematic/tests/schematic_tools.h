@@ -1,29 +1,22 @@
 #pragma once
 // Runs the outside Verilog tools over a netlist: iverilog compiles (and simulates with a test bench),
 // yosys checks the flattened design for nets without a driver.
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace schematic::test {
 
-inline bool HaveTool(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
 
-inline std::string Capture(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = pclose(p);
-  return out;
+// Runs a tool from its argument vector: its output and errors together, and its exit status.
+inline std::string Capture(const std::vector<std::string>& argv, int& status, testsupport::ChildOptions options = {}) {
+  options.MergeErrors = true;
+  const testsupport::ChildResult r = testsupport::RunChild(argv, options);
+  status = r.ExitStatus();
+  return r.Out;
 }
 
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -33,15 +26,15 @@ inline void WriteText(const std::string& path, const std::string& text) { std::o
 inline bool Simulate(const std::string& dir, const std::string& netlist, const std::string& bench,
                      std::string& warnings, std::string& output) {
   WriteText(dir + "/net.v", netlist);
-  std::string files = dir + "/net.v";
+  std::vector<std::string> compile{"iverilog", "-Wall", "-o", dir + "/sim", dir + "/net.v"};
   if (!bench.empty()) {
     WriteText(dir + "/bench.v", bench);
-    files += " " + dir + "/bench.v";
+    compile.push_back(dir + "/bench.v");
   }
   int status = 0;
-  warnings = Capture("iverilog -Wall -o " + dir + "/sim " + files, status);
+  warnings = Capture(compile, status);
   if (status != 0) return false;
-  if (!bench.empty()) output = Capture("vvp -n " + dir + "/sim", status);
+  if (!bench.empty()) output = Capture({"vvp", "-n", dir + "/sim"}, status);
   return status == 0;
 }
 
@@ -52,7 +45,8 @@ inline std::string YosysProblems(const std::string& dir, const std::string& netl
   WriteText(dir + "/net.v", netlist);
   int status = 0;
   std::string out = Capture(
-      "yosys -q -p 'read_verilog " + dir + "/net.v; hierarchy -top " + top + "; proc; flatten; tribuf; check'", status);
+      {"yosys", "-q", "-p", "read_verilog " + dir + "/net.v; hierarchy -top " + top + "; proc; flatten; tribuf; check"},
+      status);
   if (status != 0) return "yosys failed: " + out;
   std::string problems, block;
   bool onlyTristate = true;

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <sstream>
@@ -27,16 +26,26 @@ std::string Dir(const char* name) {
   return d.string();
 }
 
-int RunSchemegen(const std::string& args, std::string& output) {
+// The editor program without a display; a run that waits for a click is ended at the limit.
+testsupport::ChildOptions Offscreen(std::chrono::seconds limit = std::chrono::seconds(300)) {
+  testsupport::ChildOptions options;
+  options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+  options.Limit = limit;
+  return options;
+}
+
+int RunSchemegen(const std::vector<std::string>& args, std::string& output) {
+  std::vector<std::string> argv{SCHEMEGEN};
+  argv.insert(argv.end(), args.begin(), args.end());
   int status = 0;
-  output = test::Capture(std::string(SCHEMEGEN) + " " + args, status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  output = test::Capture(argv, status);
+  return status;
 }
 
 TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   std::string dir = Dir("stub"), out;
   test::WriteText(dir + "/prog.sq", "program\n");
-  ASSERT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/prog.sq", out), 0) << out;
+  ASSERT_EQ(RunSchemegen({"--plugin", STUB_PLUGIN, dir + "/prog.sq"}, out), 0) << out;
   CSchDocument doc;
   std::string error;
   ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
@@ -46,21 +55,17 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   ASSERT_TRUE(fs::exists(dir + "/prog.v"));
 
   // Named outputs, and a generator that builds nothing is a failure.
-  ASSERT_EQ(RunSchemegen(
-                std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/prog.sq " + dir + "/a.tsc " + dir + "/b.v", out),
-            0);
+  ASSERT_EQ(RunSchemegen({"--plugin", STUB_PLUGIN, dir + "/prog.sq", dir + "/a.tsc", dir + "/b.v"}, out), 0);
   EXPECT_TRUE(fs::exists(dir + "/a.tsc") && fs::exists(dir + "/b.v"));
-  EXPECT_EQ(RunSchemegen(std::string("--plugin ") + STUB_PLUGIN + " " + dir + "/missing.sq", out), 1);
+  EXPECT_EQ(RunSchemegen({"--plugin", STUB_PLUGIN, dir + "/missing.sq"}, out), 1);
   EXPECT_NE(out.find("no scheme was built"), std::string::npos) << out;
-  EXPECT_EQ(RunSchemegen(std::string("--plugin ") + dir + "/none.so " + dir + "/prog.sq", out), 1);
-  EXPECT_EQ(RunSchemegen("", out), 2);
-  EXPECT_EQ(RunSchemegen("--what x", out), 2);
+  EXPECT_EQ(RunSchemegen({"--plugin", dir + "/none.so", dir + "/prog.sq"}, out), 1);
+  EXPECT_EQ(RunSchemegen({}, out), 2);
+  EXPECT_EQ(RunSchemegen({"--what", "x"}, out), 2);
 
   // The editor program opens the scheme file.
   int status = 0;
-  out = test::Capture(
-      "QT_QPA_PLATFORM=offscreen " + std::string(SCHEMEDIT) + " --grab " + dir + "/window.png " + dir + "/prog.tsc",
-      status);
+  out = test::Capture({SCHEMEDIT, "--grab", dir + "/window.png", dir + "/prog.tsc"}, status, Offscreen());
   EXPECT_EQ(status, 0) << out;
   EXPECT_GT(fs::file_size(dir + "/window.png"), 1000u);
 
@@ -71,10 +76,9 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   fs::remove(dir + "/fifo.tsc");
   ASSERT_EQ(mkfifo((dir + "/fifo.tsc").c_str(), 0600), 0);
   for (const std::string& input : {dir + "/damaged.tsc", dir + "/fifo.tsc"}) {
-    out = test::Capture("QT_QPA_PLATFORM=offscreen timeout -s KILL 120 " + std::string(SCHEMEDIT) + " --grab " + dir +
-                            "/failed.png " + input,
-                        status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << input << ": " << out;
+    out =
+        test::Capture({SCHEMEDIT, "--grab", dir + "/failed.png", input}, status, Offscreen(std::chrono::seconds(120)));
+    EXPECT_TRUE(status == 1) << input << ": " << out;
     EXPECT_NE(out.find("schemedit: "), std::string::npos) << out;
   }
   EXPECT_FALSE(fs::exists(dir + "/failed.png"));
@@ -114,7 +118,7 @@ TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
   for (auto& p : programs) {
     std::string dir = Dir(p.name), out;
     WriteProgram(dir, p.code);
-    ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << p.name << "\n" << out;
+    ASSERT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 0) << p.name << "\n" << out;
     CSchDocument doc;
     std::string error;
     ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
@@ -151,7 +155,7 @@ TEST(SchemeGen, AGeneratorErrorLeavesNoNetlist) {
     std::string dir = Dir(c.name), out;
     WriteProgram(dir, c.code);
     test::WriteText(dir + "/prog.v", "module stale; endmodule\n");
-    EXPECT_EQ(RunSchemegen(dir + "/prog.asm", out), 1) << c.name << "\n" << out;
+    EXPECT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 1) << c.name << "\n" << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
     EXPECT_NE(out.find("no netlist written"), std::string::npos) << c.name << "\n" << out;
     EXPECT_FALSE(fs::exists(dir + "/prog.v")) << c.name;
@@ -170,7 +174,7 @@ TEST(SchemeGen, NetlistSimulationEndsLikeTheInterpreter) {
                                 0x02000004u, 16, 4, 16, 4,  0x01000021u, 39};
   std::string dir = Dir("final"), out;
   WriteProgram(dir, code);
-  ASSERT_EQ(RunSchemegen(dir + "/prog.asm", out), 0) << out;
+  ASSERT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 0) << out;
   CSchDocument doc;
   std::string error;
   ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;

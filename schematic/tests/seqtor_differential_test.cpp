@@ -383,7 +383,7 @@ CResult RunProgram(const CProgram& p, const std::string& dir, bool yosys) {
   test::WriteImages(dir, layout, vars, p.code, data);
 
   int status = 0;
-  std::string out = test::Capture(std::string(SCHEMEGEN) + " " + dir + "/prog.asm", status);
+  std::string out = test::Capture({SCHEMEGEN, dir + "/prog.asm"}, status);
   if (status != 0) {
     r.failure = "schemegen failed: " + out;
     return r;
@@ -399,9 +399,10 @@ CResult RunProgram(const CProgram& p, const std::string& dir, bool yosys) {
   }
   std::string top = netlist.substr(m + 8, netlist.find(' ', m + 8) - m - 8);
   if (yosys) {
-    std::string check = test::Capture("yosys -q -p 'read_verilog " + dir + "/prog.v; hierarchy -top " + top +
-                                          "; proc; flatten; tribuf -merge; check -assert'",
-                                      status);
+    std::string check = test::Capture(
+        {"yosys", "-q", "-p",
+         "read_verilog " + dir + "/prog.v; hierarchy -top " + top + "; proc; flatten; tribuf -merge; check -assert"},
+        status);
     if (status != 0) r.failure = "yosys check: " + check;
   }
 
@@ -456,12 +457,12 @@ CResult RunProgram(const CProgram& p, const std::string& dir, bool yosys) {
   }
   bench << "    $finish;\n  end\nendmodule\n";
   test::WriteText(dir + "/bench.v", bench.str());
-  std::string compile = test::Capture("iverilog -o " + dir + "/sim " + dir + "/prog.v " + dir + "/bench.v", status);
+  std::string compile = test::Capture({"iverilog", "-o", dir + "/sim", dir + "/prog.v", dir + "/bench.v"}, status);
   if (status != 0) {
     r.failure = "iverilog: " + compile;
     return r;
   }
-  std::string sim = test::Capture("vvp -n " + dir + "/sim", status);
+  std::string sim = test::Capture({"vvp", "-n", dir + "/sim"}, status);
   std::istringstream lines(sim);
   std::string line;
   int v = 0;

@@ -7,6 +7,7 @@
 #include "debugger/tests/engine_doubles.h"
 #include "seqtor/formsSeqtor.h"
 #include "seqtor/seqimages.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -90,10 +91,12 @@ TEST_F(SeqtorEngine, AssembledProgramUnderTheEngine) {
   fs::create_directories(dir);
   std::ofstream(dir + "/p.asm") << "reg a 8\nreg n 8\nstart: mov #3, n\nloop: add a, #2\n dec n\n jnz n, loop\n"
                                    "done: jmp done\n";
-  const std::string cmd = "cd '" + dir + "' && '" + dist + "/asmcmd' -L'" + dist +
-                          "/AsmSeqtor.so' p.asm >/dev/null && '" + dist + "/linkcmd' -Pp.esi -A'" + dist +
-                          "/AsmSeqtor.so' p.obj >/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  testsupport::ChildOptions inDir;
+  inDir.Folder = dir;
+  inDir.DiscardOutput = true;
+  ASSERT_TRUE(
+      testsupport::RunChild({dist + "/asmcmd", "-L" + dist + "/AsmSeqtor.so", "p.asm"}, inDir).Ok() &&
+      testsupport::RunChild({dist + "/linkcmd", "-Pp.esi", "-A" + dist + "/AsmSeqtor.so", "p.obj"}, inDir).Ok());
   std::vector<uint8_t> code(SeqImageBytes, 0), data(SeqImageBytes, 0);
   ASSERT_TRUE(ReadHexFile(dir + "/p.asm", ".hex", code.data()));
   ASSERT_TRUE(ReadHexFile(dir + "/p.asm", ".dat", data.data()));

@@ -1,5 +1,6 @@
 #include "seqtor/seqimages.h"
 #include "seqtor/seqmodel.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,19 @@ TEST(SeqImages, RecordEdgeTable) {
 }
 
 TEST(SeqImages, EqualToSrecCatOverEveryLineEnd) {
-  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) GTEST_SKIP() << "srec_cat not installed";
+  if (!testsupport::HaveProgram("srec_cat")) GTEST_SKIP() << "srec_cat not installed";
   fs::path dir = TempDir("srec");
   std::mt19937 rng(44);
   std::string bytes(40000, '\0');
   for (char& c : bytes) c = char(rng());
   WriteAll(dir / "in.bin", bytes);
-  std::string cmd = "cd '" + dir.string() + "' && srec_cat in.bin -binary -offset 0x123 -o in.hex -intel " +
-                    "-disable=exec-start-address && srec_cat in.hex -intel -o out.bin -binary";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  testsupport::ChildOptions inDir;
+  inDir.Folder = dir;
+  ASSERT_TRUE(testsupport::RunChild({"srec_cat", "in.bin", "-binary", "-offset", "0x123", "-o", "in.hex", "-intel",
+                                     "-disable=exec-start-address"},
+                                    inDir)
+                  .Ok() &&
+              testsupport::RunChild({"srec_cat", "in.hex", "-intel", "-o", "out.bin", "-binary"}, inDir).Ok());
   std::string lf = ReadAll(dir / "in.hex"), bin = ReadAll(dir / "out.bin");
   std::vector<uint8_t> want(SeqImageBytes, 0);
   std::copy(bin.begin(), bin.end(), want.begin());

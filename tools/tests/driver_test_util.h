@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace drivertest {
 
@@ -27,49 +25,6 @@ struct RunResult {
   long maxRssKb = 0;  // the child's peak resident memory
 };
 
-// limitSeconds > 0 ends a child that hangs with SIGALRM (status 128 + 14) instead of
-// holding the test until its timeout; limitBytes > 0 caps the child's address space, so a
-// run that would take ever more memory fails at that size instead of taking the machine's.
-inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd, unsigned limitSeconds = 0,
-                            std::uint64_t limitBytes = 0) {
-  RunResult result;
-  int fds[2];
-  if (pipe(fds) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(121);
-    if (limitSeconds) alarm(limitSeconds);
-    if (limitBytes) {
-      const struct rlimit cap { static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes) };
-      setrlimit(RLIMIT_AS, &cap);
-    }
-    dup2(fds[1], 1);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, 2);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(122);
-  }
-  close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  result.maxRssKb = usage.ru_maxrss;
-  if (WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.status = 128 + WTERMSIG(status);
-  return result;
-}
-
 inline std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -78,6 +33,26 @@ inline std::string ReadFile(const fs::path& p) {
 inline void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
+}
+
+// limitSeconds > 0 ends a child that hangs (status 128 + 9) instead of holding the test
+// until its timeout; limitBytes > 0 caps the child's address space, so a run that would
+// take ever more memory fails at that size instead of taking the machine's. The child's
+// standard error is left in stderr.txt of its folder, where the tests read it.
+inline RunResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd, unsigned limitSeconds = 0,
+                            std::uint64_t limitBytes = 0) {
+  testsupport::ChildOptions options;
+  options.Folder = cwd;
+  if (limitSeconds) options.Limit = std::chrono::seconds(limitSeconds);
+  options.AddressSpaceLimit = limitBytes;
+  const testsupport::ChildResult child = testsupport::RunChild(args, options);
+  RunResult result;
+  if (!child.Started) return result;
+  WriteFile(cwd / "stderr.txt", child.Err);
+  result.status = child.Status;
+  result.out = child.Out;
+  result.maxRssKb = child.MaxRssKb;
+  return result;
 }
 
 // One message-file record written out by hand: line, column (little-endian 32-bit), kind,

@@ -112,10 +112,7 @@ inline std::string FirstDifference(const Image& ours, const Image& theirs) {
   return "";
 }
 
-inline bool HaveTool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+inline bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
 
 // One back end's plug-in driven through asmcmd in a scratch folder.
 class BackEndTest : public ScratchTest {

@@ -11,6 +11,7 @@
 #include "asm/Cpu8051/tests/asm_test_util.h"
 #include "disasm/tests/harness.h"
 #include "simulators/CpuArm7/formsArm7.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 using namespace asmtest;
 
@@ -236,9 +237,11 @@ TEST_F(AsmArm7, AgreesWithGnuAs) {
   theirs += "L" + std::to_string(statements.size()) + ":\n";
   ASSERT_EQ(AsmText(ours), "");
   WriteFile(dir_ / "g.s", theirs);
-  const std::string as = "cd '" + dir_.string() + "' && arm-none-eabi-as -march=armv4t -o g.o g.s 2>as.txt" +
-                         " && arm-none-eabi-objcopy -O binary g.o g.bin";
-  ASSERT_EQ(std::system(as.c_str()), 0) << ReadFile(dir_ / "as.txt");
+  testsupport::ChildOptions inDir;
+  inDir.Folder = dir_;
+  testsupport::ChildResult as = testsupport::RunChild({"arm-none-eabi-as", "-march=armv4t", "-o", "g.o", "g.s"}, inDir);
+  if (as.Ok()) as = testsupport::RunChild({"arm-none-eabi-objcopy", "-O", "binary", "g.o", "g.bin"}, inDir);
+  ASSERT_EQ(as.ExitStatus(), 0) << as.Err;
   const std::string bytes = ReadFile(dir_ / "g.bin");
   Image gnu;
   for (std::size_t i = 0; i < bytes.size(); ++i) gnu[std::uint32_t(i)] = static_cast<std::uint8_t>(bytes[i]);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "run_doubles.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<std::uint8_t> ReadBinary(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+bool Have(const char* tool) { return testsupport::HaveProgram(tool); }
 
 struct Hex : ::testing::Test {
   RunDesktop D;
@@ -66,7 +67,9 @@ TEST_F(Hex, ImageMatchesObjcopy) {
   text += ":00000001FF\n";
   D.Write("image.hex", text);
   ASSERT_TRUE(D.Loader().LoadCode("image.hex")) << ::testing::PrintToString(D.Messages.Lines);
-  ASSERT_EQ(std::system(("objcopy -I ihex -O binary " + D.Path("image.hex") + " " + D.Path("image.bin")).c_str()), 0);
+  ASSERT_EQ(testsupport::RunChild({"objcopy", "-I", "ihex", "-O", "binary", D.Path("image.hex"), D.Path("image.bin")})
+                .ExitStatus(),
+            0);
   const auto expected = ReadBinary(D.Path("image.bin"));
   ASSERT_EQ(expected.size(), 0x420u);
   const auto code = D.Code();
@@ -175,7 +178,9 @@ TEST_F(Hex, WriterReadsBackThroughSrecCat) {
   EXPECT_NE(text.find("\r\n:020000040001F9\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n");
   if (!Have("srec_cat")) GTEST_SKIP() << "srec_cat (srecord) is missing";
-  ASSERT_EQ(std::system(("srec_cat " + D.Path("out.hex") + " -Intel -o " + D.Path("out.bin") + " -Binary").c_str()), 0);
+  ASSERT_EQ(
+      testsupport::RunChild({"srec_cat", D.Path("out.hex"), "-Intel", "-o", D.Path("out.bin"), "-Binary"}).ExitStatus(),
+      0);
   const auto bin = ReadBinary(D.Path("out.bin"));
   ASSERT_EQ(bin.size(), 0xFFF0u + high.size());
   EXPECT_TRUE(std::equal(words.begin(), words.end(), bin.begin() + 0x200));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_doubles.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ TEST_F(LumccStepping, SourceStepsFollowTheLinesOfTheProgram) {
           "  y = twice(x);\n"
           "  x = y + 1;\n"
           "}\n");
-  const std::string command = "cd '" + D.Folder + "' && '" LUMCC "' prog.c -b > lumcc.out";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  testsupport::ChildOptions inFolder;
+  inFolder.Folder = D.Folder;
+  const testsupport::ChildResult lumcc = testsupport::RunChild({LUMCC, "prog.c", "-b"}, inFolder);
+  ASSERT_EQ(lumcc.ExitStatus(), 0) << lumcc.Out << lumcc.Err;
 
   D.Debugger.Trace();  // loads the program and stops on its first line
   ASSERT_TRUE(D.Debugger.WaitForStop());

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,13 +14,12 @@
 
 #include "devices/standard/ports.h"
 #include "testhost.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 using namespace bptest;
 using bp::CPorts;
 using bp::CSharedQueue;
 using bp::CTarlinPort;
-
-extern char** environ;
 
 namespace {
 
@@ -374,20 +372,16 @@ struct Partner {
 };
 
 struct Demo {
-  CTempDir Dir;
-  pid_t Pid = -1;
-  bool Start() {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string out = Dir.File("out.txt");
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = TARLIN_DIST_DIR "/Portdemo";
-    char* argv[] = {program.data(), nullptr};
-    const bool ok = posix_spawn(&Pid, program.c_str(), &fa, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    return ok;
+  testsupport::ChildProcess Child;
+  bool Start() { return Child.Start({TARLIN_DIST_DIR "/Portdemo"}); }
+  // True once the demo has ended; its exit status, or -2 when a signal ended it.
+  bool Ended(int& status) {
+    if (!Child.Poll()) return false;
+    status = Child.Result().Signal == 0 ? Child.Result().Status : -2;
+    return true;
   }
-  std::string Output() const { return Dir.Read("out.txt"); }
+  int Wait() { return Child.Wait().Status; }
+  std::string Output() const { return Child.Result().Out; }
 };
 
 // The demo's port name is fixed: tests (also of other builds on this machine) that run
@@ -424,14 +418,9 @@ TEST(Portdemo, ExchangesWithARunningPortServer) {
       bp::WriteStorage(port.WriteValue, 1, partner.Out);
       d->Execute();
       partner.Step(bp::ReadStorage(port.ReadValue, 1));
-      int st = 0;
-      if (waitpid(demo.Pid, &st, WNOHANG) == demo.Pid) {
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
-        break;
-      }
+      if (demo.Ended(status)) break;
       if (std::chrono::steady_clock::now() > until) {
-        kill(demo.Pid, SIGKILL);
-        waitpid(demo.Pid, nullptr, 0);
+        demo.Child.Kill();
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -450,7 +439,7 @@ TEST(Portdemo, EndsWhenNothingServesThePort) {
   RemoveP8();
   Demo demo;
   ASSERT_TRUE(demo.Start());
-  EXPECT_EQ(ExitStatus(demo.Pid), 1);
+  EXPECT_EQ(demo.Wait(), 1);
   EXPECT_NE(demo.Output().find("No answer from the port P8"), std::string::npos);
   RemoveP8();
 }

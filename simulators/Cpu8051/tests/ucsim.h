@@ -3,12 +3,6 @@
 // and the parsing of its memory dumps and state.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -17,45 +11,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace cpu8051::test {
-
-inline std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string full = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(full.c_str(), X_OK) == 0) return full;
-  }
-  return {};
-}
-
-// Runs argv[0] (a full path) with stdin and stdout redirected to files; stderr joins
-// stdout unless it is discarded. Returns the exit status, or -1 when the program could
-// not be started.
-inline int runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
-                      bool discardErrors = false) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (discardErrors)
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  else
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 inline std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -67,6 +25,22 @@ inline std::string readFile(const std::string& path) {
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary);
   f << text;
+}
+
+inline std::string findProgram(const std::string& name) { return testsupport::FindProgram(name); }
+
+// Runs argv[0] (a full path) with stdin and stdout redirected to files; stderr joins
+// stdout unless it is discarded. Returns the exit status, or -1 when the program could
+// not be started.
+inline int runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+                      bool discardErrors = false) {
+  testsupport::ChildOptions options;
+  if (!in.empty()) options.Input = readFile(in);
+  options.MergeErrors = !discardErrors;
+  const testsupport::ChildResult r = testsupport::RunChild(argv, options);
+  if (!r.Started) return -1;
+  if (!out.empty()) writeFile(out, r.Out);
+  return r.ExitStatus();
 }
 
 inline std::string hex(unsigned v, int digits = 2) {

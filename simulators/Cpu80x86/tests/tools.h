@@ -2,10 +2,7 @@
 // instruction lengths. Each runs as a child process from an argument vector.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,41 +11,18 @@
 #include <string>
 #include <vector>
 
-namespace x86test {
+#include "tools/dev/testsupport/childprocess.h"
 
-extern "C" char** environ;
+namespace x86test {
 
 // Runs argv, its standard output into the file out (when given). True on exit status 0.
 inline bool RunTool(const std::vector<std::string>& argv, const std::string& out = {}) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const testsupport::ChildResult r = testsupport::RunChild(argv);
+  if (r.Started && !out.empty()) std::ofstream(out, std::ios::binary) << r.Out;
+  return r.Ok();
 }
 
-inline bool HaveTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    const std::size_t end = p.find(':', start);
-    const std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return false;
-}
+inline bool HaveTool(const std::string& name) { return testsupport::HaveProgram(name); }
 
 // A scratch folder removed with its files when the object dies.
 struct TempDir {

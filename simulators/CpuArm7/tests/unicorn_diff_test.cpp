@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "simulators/CpuArm7/tests/test_env.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace arm7::test {
 namespace {
@@ -182,7 +183,7 @@ std::string Comparable(const std::string& line) {
   return line.substr(0, memoryAt) + line.substr(memoryAt + 2 * kDataStart);
 }
 
-bool HaveUnicorn() { return std::system("/usr/bin/python3 -c 'import unicorn' >/dev/null 2>&1") == 0; }
+bool HaveUnicorn() { return testsupport::RunChild({"/usr/bin/python3", "-c", "import unicorn"}).Ok(); }
 
 TEST(CpuArm7Unicorn, RandomProgramsAgree) {
   if (!HaveUnicorn()) GTEST_SKIP() << "python3-unicorn is not installed: no reference processor";
@@ -210,9 +211,10 @@ TEST(CpuArm7Unicorn, RandomProgramsAgree) {
       in << '\n';
     }
   }
-  const std::string command =
-      "/usr/bin/python3 '" + std::string(ARM7_ORACLE_SCRIPT) + "' '" + input.string() + "' > '" + output.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const testsupport::ChildResult oracle =
+      testsupport::RunChild({"/usr/bin/python3", ARM7_ORACLE_SCRIPT, input.string()});
+  ASSERT_EQ(oracle.ExitStatus(), 0) << ARM7_ORACLE_SCRIPT << " " << input.string() << "\n" << oracle.Err;
+  std::ofstream(output, std::ios::binary) << oracle.Out;
   std::ifstream results(output);
   std::string theirs;
   unsigned compared = 0;

@@ -3,8 +3,6 @@
 // and through simrun, a program image loaded and run to its undefined opcode.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +16,7 @@
 
 #include "plugin/plugin.h"
 #include "simulators/framework/tests/plugin_fixture.h"
-
-extern char** environ;
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -184,32 +181,13 @@ struct Result {
 
 // Runs a program from an argument vector and collects its standard output and error.
 Result Spawn(const std::vector<std::string>& args) {
+  testsupport::ChildOptions options;
+  options.MergeErrors = true;
+  const testsupport::ChildResult child = testsupport::RunChild(args, options);
   Result result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    return result;
-  }
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!child.Started) return result;
+  result.out = child.Out;
+  result.status = child.ExitStatus();
   return result;
 }
 

@@ -16,8 +16,6 @@
 // Programs: one per instruction class (tests/diff/*.S, built with avr-as when it is
 // installed) and random instruction streams drawn from the instruction forms.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,14 +28,13 @@
 #include "simulators/avr/forms.h"
 #include "simulators/avr/registers.h"
 #include "simulators/avr/tests/avr_env.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 #if TARLIN_HAVE_SIMAVR
 extern "C" {
 #include <sim_avr.h>
 }
 #endif
-
-extern char** environ;
 
 namespace {
 
@@ -48,25 +45,14 @@ namespace fs = std::filesystem;
 
 constexpr unsigned RamStart = 0x60, RamEnd = 0xDF;
 
+// Runs a tool; its messages are shown when it fails.
 bool RunTool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const testsupport::ChildResult r = testsupport::RunChild(args);
+  if (!r.Ok()) std::fputs((r.Out + r.Err).c_str(), stderr);
+  return r.Ok();
 }
 
-bool HaveTool(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && fs::exists(fs::path(dir) / name)) return true;
-  return false;
-}
+bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
 
 // Assembles a source of tests/diff into code words; empty on failure.
 std::vector<std::uint16_t> Assemble(const std::string& name) {
