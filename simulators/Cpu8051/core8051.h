@@ -115,15 +115,10 @@ struct Core {
   // executed or counted and PC stays on it.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
     s.readNotified = 0;
-    s.machineCycles = 0;
-    s.cycles = 0;
     const uint32_t pc = s.pc;
-    const uint8_t op = s.code[pc & kCodeMask];
-    const uint8_t b1 = s.code[(pc + 1) & kCodeMask];
-    const uint8_t b2 = s.code[(pc + 2) & kCodeMask];
-    switch (op) {
+    switch (s.code[pc & kCodeMask]) {
 #define CPU8051_CASE(n) \
-  case n: return exec<n>(s, env, b1, b2);
+  case n: return exec<n>(s, env, pc);
       TARLIN_SIM_CASES256(CPU8051_CASE, 0)
 #undef CPU8051_CASE
     }
@@ -195,12 +190,19 @@ struct Core {
     return uint16_t(hi << 8 | lo);
   }
 
+  // The operand bytes are fetched by the handlers of the forms that have them, so that a
+  // one-byte instruction reads no more than its opcode.
   template <int OPC>
-  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint8_t b1, uint8_t b2) {
+  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint32_t pc) {
     constexpr Form f = kForms[OPC];
     if constexpr (f.op == Op::Undefined) {
+      // Nothing ran: the run loop reports no cycles for it.
+      s.machineCycles = 0;
+      s.cycles = 0;
       return sim::kUnknownInstruction;
     } else {
+      const uint8_t b1 = f.len >= 2 ? s.code[(pc + 1) & kCodeMask] : 0;
+      const uint8_t b2 = f.len >= 3 ? s.code[(pc + 2) & kCodeMask] : 0;
       const uint16_t next = uint16_t(s.pc + f.len);
       s.pc = next;
       uint8_t* const acc = &s.iram[ACC];
@@ -397,8 +399,8 @@ struct Core {
       // PSW.P follows A: recomputed by every instruction that changes A (writes of ACC
       // as a direct or indirect operand go through the store routine, which does the same).
       if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
-      s.machineCycles += f.cycles;
-      s.cycles += 12u * f.cycles;
+      s.machineCycles = f.cycles;
+      s.cycles = 12u * f.cycles;
       s.kind = f.kind;
       s.cycleEvents.Advance(s, s.cycles);
       s.instructionEvents.Advance(s, 1);

@@ -76,9 +76,9 @@ inline void resetInterrupts(State& s) {
 // Returns true when an interrupt was accepted.
 template <class Env>
 inline bool pollInterrupts(State& s, Env& env) {
-  if (s.blockCounter > 0) return false;
   uint8_t ie = s.iram[IE];
-  if (!(ie & kEA)) return false;
+  if (!(ie & kEA)) return false;  // tested first: it is the usual answer
+  if (s.blockCounter > 0) return false;
   uint8_t tcon = s.iram[TCON];
   // Level-triggered inputs request while they are low.
   if ((tcon & (kIT0 | kIT1)) != (kIT0 | kIT1)) {

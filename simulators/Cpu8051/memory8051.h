@@ -28,9 +28,9 @@ inline uint8_t readDirect(State& s, Env& env, uint8_t a) {
   }
 }
 
+// What a store into the register banks or an SFR does beyond storing the byte.
 template <class Env>
-inline void store(State& s, Env& env, uint8_t a, uint8_t v) {
-  s.iram[a] = v;
+__attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8_t v) {
   if (a < 0x20) {
     if ((a & 0x18) == (s.iram[PSW] & 0x18)) s.bank[a & 7] = v;
     return;
@@ -48,6 +48,15 @@ inline void store(State& s, Env& env, uint8_t a, uint8_t v) {
     case ACC: s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(v)); break;
     default: break;
   }
+}
+
+// The store routine: a byte of the plain RAM above the register banks is only stored; the
+// banks and the SFRs also do what their write does.
+template <class Env>
+inline __attribute__((always_inline)) void store(State& s, Env& env, uint8_t a, uint8_t v) {
+  s.iram[a] = v;
+  if (uint8_t(a - 0x20) >= 0x60) [[unlikely]]
+    storeSpecial(s, env, a, v);
 }
 
 // The host wrote byte a of the internal data memory in place (through a register, a flag,

@@ -134,6 +134,11 @@ struct Timers : sim::Peripheral<CoreRef<Env>> {
   }
   TARLIN_SIM_INLINE void Advance(CoreRef<Env>& c, unsigned machineCycles) {
     State& s = c.s;
+    // Both timers stopped and counting machine cycles, TMOD as last seen: nothing to do.
+    // (Counter mode is followed while stopped, as it samples its pin on every step.)
+    const uint8_t tmod = s.iram[TMOD];
+    if (tmod == s.tmodSeen && ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) == 0) [[likely]]
+      return;
     reconfigureTimers(s);
     s.timerIncrement = machineCycles;
     if ((s.iram[TCON] & (kTR0 | kTR1)) || s.timer0.source != Source::Cycles || s.timer1.source != Source::Cycles) {
