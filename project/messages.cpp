@@ -22,6 +22,13 @@ std::string CMessagesManager::Label(uint8_t tmpl) const {
   return (FTexts ? *FTexts : DefaultTexts()).ProjectMessage(tmpl);
 }
 
+// "[Error] ", "[Warning] ", …: a line of a kind without a label (a plain report such as a
+// loaded program) has no prefix, rather than an empty pair of brackets.
+std::string CMessagesManager::Prefix(uint8_t tmpl) const {
+  const std::string label = Label(tmpl);
+  return label.empty() ? std::string() : "[" + label + "] ";
+}
+
 CMessagesManager::CLine& CMessagesManager::Push() {
   auto line = std::make_unique<CLine>();
   line->Position = int32_t(FLines.size());
@@ -62,7 +69,7 @@ void CMessagesManager::DoAdd(const std::string& processor, uint8_t tmpl, const s
   CLine& l = Push();
   l.ProcessorName = processor;
   l.Template = tmpl;
-  l.Text = AddDotIfNeed("[" + Label(tmpl) + "] " + text);
+  l.Text = AddDotIfNeed(Prefix(tmpl) + text);
   Adjust(FLines.size() - 1);
 }
 
@@ -72,7 +79,7 @@ void CMessagesManager::DoAdd(const std::string& processor, const std::string& fi
   l.ProcessorName = processor;
   l.FileName = file;
   l.Template = tmpl;
-  l.Text = AddDotIfNeed("[" + Label(tmpl) + "] " + GetFileName(file) + ": " + text);
+  l.Text = AddDotIfNeed(Prefix(tmpl) + GetFileName(file) + ": " + text);
   Adjust(FLines.size() - 1);
 }
 
@@ -95,7 +102,7 @@ void CMessagesManager::DoAdd(uint32_t line, int32_t column, const std::string& p
   l.ProcessorName = processor;
   l.FileName = file;
   l.Template = tmpl;
-  l.Text = AddDotIfNeed("[" + Label(tmpl) + "] " + GetFileName(file) + "(" + std::to_string(line) + "): " + text);
+  l.Text = AddDotIfNeed(Prefix(tmpl) + GetFileName(file) + "(" + std::to_string(line) + "): " + text);
   Adjust(FLines.size() - 1);
 }
 

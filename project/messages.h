@@ -106,6 +106,7 @@ class CMessagesManager {
   CLine& Push();
   void Adjust(size_t index);
   std::string Label(uint8_t tmpl) const;
+  std::string Prefix(uint8_t tmpl) const;
   bool Batch() const { return GetBatchMode && GetBatchMode(); }
   void RefillPanes();
 

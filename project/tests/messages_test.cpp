@@ -34,10 +34,12 @@ TEST(MessagesTest, ComposedTextsAndTheDotRule) {
   m.DoAdd(mtWarning, "");
   m.DoAdd("cpu", "/x/f.asm", mtError, "ends?");
   m.DoAdd("");
-  EXPECT_EQ(Lines(m), "plain.|with file, not shown.|[Warning] .|[Error] f.asm: ends?||");
+  m.DoAdd("cpu", "/x/f.esi", mtNone, "Program loaded in 0.001 s");
+  EXPECT_EQ(Lines(m),
+            "plain.|with file, not shown.|[Warning] .|[Error] f.asm: ends?||f.esi: Program loaded in 0.001 s.|");
   // Untemplated lines are neither counted nor reordered.
   EXPECT_EQ(m.GetCountWarnings(), 1);
-  EXPECT_EQ(m.Messages().GetText("|"), "plain.|with file, not shown.||");
+  EXPECT_EQ(m.Messages().GetText("|"), "plain.|with file, not shown.||f.esi: Program loaded in 0.001 s.|");
 }
 
 TEST(MessagesTest, ApplyPrefersAPositionedError) {
