@@ -5,6 +5,7 @@
 
 #include "simulators/Cpu8051/ports8051.h"
 #include "simulators/Cpu8051/state8051.h"
+#include "simulators/framework/inline.h"
 
 namespace cpu8051 {
 
@@ -53,7 +54,7 @@ __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8
 // The store routine: a byte of the plain RAM above the register banks is only stored; the
 // banks and the SFRs also do what their write does.
 template <class Env>
-inline __attribute__((always_inline)) void store(State& s, Env& env, uint8_t a, uint8_t v) {
+TARLIN_SIM_INLINE void store(State& s, Env& env, uint8_t a, uint8_t v) {
   s.iram[a] = v;
   if (uint8_t(a - 0x20) >= 0x60) [[unlikely]]
     storeSpecial(s, env, a, v);

@@ -24,10 +24,8 @@
 #include "simulators/Cpu8086/decoder.h"
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/framework/countinghost.h"
+#include "simulators/framework/inline.h"
 #include "simulators/framework/runloop.h"
-
-#define CPU8086_INLINE inline __attribute__((always_inline))
-#define CPU8086_LAMBDA_INLINE __attribute__((always_inline))
 
 static_assert(std::endian::native == std::endian::little, "byte registers are the halves of word registers");
 
@@ -79,7 +77,7 @@ struct Core {
   // last step left IP, taken while IP still holds it so that the opcode is fetched without
   // waiting for IP to come back from memory; a host write of IP is seen all the same.
   template <class Out>
-  static CPU8086_INLINE bool step(State& s, Out& out, unsigned& kind, std::uint16_t& ip) {
+  static TARLIN_SIM_INLINE bool step(State& s, Out& out, unsigned& kind, std::uint16_t& ip) {
     if (const std::uint16_t stored = s.R[IP]; stored != ip) [[unlikely]] {
       ip = stored;
       asm volatile("");  // a branch, not a select: the fetch must not wait for the compare
@@ -112,7 +110,7 @@ struct Core {
     unsigned& kind;
     unsigned& clocks;
     std::uint16_t& pc;
-    CPU8086_INLINE bool Step() {
+    TARLIN_SIM_INLINE bool Step() {
       kind = cpu::KindPlain;
       clocks = 0;
       if (!step(s, out, kind, pc)) [[unlikely]] {
@@ -123,9 +121,9 @@ struct Core {
       clocks = 1;
       return true;
     }
-    CPU8086_INLINE void AfterInstruction() {}
-    CPU8086_INLINE unsigned LastKind() const { return kind; }
-    CPU8086_INLINE unsigned LastCycles() const { return clocks; }
+    TARLIN_SIM_INLINE void AfterInstruction() {}
+    TARLIN_SIM_INLINE unsigned LastKind() const { return kind; }
+    TARLIN_SIM_INLINE unsigned LastCycles() const { return clocks; }
   };
 
   static constexpr unsigned Map16[8] = {AX, CX, DX, BX, SP, BP, SI, DI};
@@ -138,37 +136,37 @@ struct Core {
     unsigned& Kind;
     std::uint16_t Ip;  // of the instruction
 
-    CPU8086_INLINE std::uint8_t* Reg8(unsigned n) {
+    TARLIN_SIM_INLINE std::uint8_t* Reg8(unsigned n) {
       return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 3]]) + (n >> 2);
     }
-    CPU8086_INLINE std::uint8_t* Reg16(unsigned n) { return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 7]]); }
-    CPU8086_INLINE std::uint8_t* RegPtr(unsigned n, bool wide) { return wide ? Reg16(n) : Reg8(n); }
-    CPU8086_INLINE std::uint32_t Load(const std::uint8_t* p, bool wide) const {
+    TARLIN_SIM_INLINE std::uint8_t* Reg16(unsigned n) { return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 7]]); }
+    TARLIN_SIM_INLINE std::uint8_t* RegPtr(unsigned n, bool wide) { return wide ? Reg16(n) : Reg8(n); }
+    TARLIN_SIM_INLINE std::uint32_t Load(const std::uint8_t* p, bool wide) const {
       if (!wide) return *p;
       if (p == &S.Mem[0xFFFF]) return S.Mem[0xFFFF] | (S.Mem[0] << 8);  // a word at FFFFh wraps
       return p[0] | (p[1] << 8);
     }
-    CPU8086_INLINE void Store(std::uint8_t* p, std::uint32_t v, bool wide) {
+    TARLIN_SIM_INLINE void Store(std::uint8_t* p, std::uint32_t v, bool wide) {
       p[0] = static_cast<std::uint8_t>(v);
       if (wide) (p == &S.Mem[0xFFFF] ? S.Mem[0] : p[1]) = static_cast<std::uint8_t>(v >> 8);
     }
-    CPU8086_INLINE unsigned SizeOf(const std::uint8_t* p, bool wide) const {
+    TARLIN_SIM_INLINE unsigned SizeOf(const std::uint8_t* p, bool wide) const {
       return wide && p != &S.Mem[0xFFFF] ? 2 : 1;
     }
-    CPU8086_INLINE void Push(std::uint16_t v) {
+    TARLIN_SIM_INLINE void Push(std::uint16_t v) {
       S.R[SP] = static_cast<std::uint16_t>(S.R[SP] - 2);
       Store(&S.Mem[S.R[SP]], v, true);
     }
-    CPU8086_INLINE std::uint16_t Pop() {
+    TARLIN_SIM_INLINE std::uint16_t Pop() {
       const auto v = static_cast<std::uint16_t>(Load(&S.Mem[S.R[SP]], true));
       S.R[SP] = static_cast<std::uint16_t>(S.R[SP] + 2);
       return v;
     }
-    CPU8086_INLINE void Normalise() { S.R[FL] = static_cast<std::uint16_t>((S.R[FL] & ~0x28u) | 0x02u); }
-    CPU8086_INLINE void NotifyRead(const void* p, unsigned size = 1) { out.NotifyRead(p, size); }
-    CPU8086_INLINE void NotifyWrite(const void* p, unsigned size = 1) { out.NotifyWrite(p, size); }
-    CPU8086_INLINE void Text(unsigned kind, const char* text) { out.SendText(kind, text); }
-    CPU8086_INLINE bool DosService(unsigned number) {
+    TARLIN_SIM_INLINE void Normalise() { S.R[FL] = static_cast<std::uint16_t>((S.R[FL] & ~0x28u) | 0x02u); }
+    TARLIN_SIM_INLINE void NotifyRead(const void* p, unsigned size = 1) { out.NotifyRead(p, size); }
+    TARLIN_SIM_INLINE void NotifyWrite(const void* p, unsigned size = 1) { out.NotifyWrite(p, size); }
+    TARLIN_SIM_INLINE void Text(unsigned kind, const char* text) { out.SendText(kind, text); }
+    TARLIN_SIM_INLINE bool DosService(unsigned number) {
       if constexpr (requires { out.Int(number); }) {
         return out.Int(number);
       } else {
@@ -180,14 +178,14 @@ struct Core {
     }
 
     template <unsigned H>
-    CPU8086_INLINE bool Run() {
+    TARLIN_SIM_INLINE bool Run() {
       using x86::Alu16;
       using x86::Alu8;
       std::uint16_t* r = S.R;
       std::uint8_t* mem = S.Mem;
       const std::uint16_t ip = Ip;
       auto at = [&](unsigned k)
-                    CPU8086_LAMBDA_INLINE -> std::uint8_t { return mem[static_cast<std::uint16_t>(ip + k)]; };
+                    TARLIN_SIM_LAMBDA_INLINE -> std::uint8_t { return mem[static_cast<std::uint16_t>(ip + k)]; };
       const std::uint8_t b0 = mem[ip];
       const std::uint8_t b1 = at(1);
       constexpr Entry e = EntryOf(H);
@@ -203,7 +201,7 @@ struct Core {
       // effective address of the memory forms.
       std::uint16_t ea = 0;
       bool isMem = false;
-      auto modrm = [&](bool w) CPU8086_LAMBDA_INLINE -> std::uint8_t* {
+      auto modrm = [&](bool w) TARLIN_SIM_LAMBDA_INLINE -> std::uint8_t* {
         const unsigned mod = b1 >> 6, rm = b1 & 7;
         len = 2;
         if (mod == 3) return RegPtr(rm, w);
@@ -236,12 +234,12 @@ struct Core {
         ea = static_cast<std::uint16_t>(a);
         return &mem[ea];
       };
-      auto imm = [&](bool w) CPU8086_LAMBDA_INLINE -> std::uint32_t {
+      auto imm = [&](bool w) TARLIN_SIM_LAMBDA_INLINE -> std::uint32_t {
         const std::uint32_t v = w ? (at(len) | (at(len + 1) << 8)) : at(len);
         len += w ? 2 : 1;
         return v;
       };
-      auto announce = [&](std::uint8_t* p, bool w) CPU8086_LAMBDA_INLINE { NotifyRead(p, SizeOf(p, w)); };
+      auto announce = [&](std::uint8_t* p, bool w) TARLIN_SIM_LAMBDA_INLINE { NotifyRead(p, SizeOf(p, w)); };
 
       switch (e.Dec) {
         case Decoder::Unknown: Text(dev::TextError, kUnknownInstruction); return false;
@@ -357,7 +355,7 @@ struct Core {
       r[IP] = static_cast<std::uint16_t>(ip + len);
 
       std::uint16_t& f = r[FL];
-      auto group1 = [&](unsigned code) CPU8086_LAMBDA_INLINE {
+      auto group1 = [&](unsigned code) TARLIN_SIM_LAMBDA_INLINE {
         const std::uint32_t d = Load(dst, wide);
         const std::uint32_t res = wide ? Alu16::Group1(code, d, value, f) : Alu8::Group1(code, d, value, f);
         Normalise();
@@ -366,7 +364,7 @@ struct Core {
           NotifyWrite(dst, SizeOf(dst, wide));
         }
       };
-      auto write = [&](std::uint8_t* p, std::uint32_t v, bool w) CPU8086_LAMBDA_INLINE {
+      auto write = [&](std::uint8_t* p, std::uint32_t v, bool w) TARLIN_SIM_LAMBDA_INLINE {
         Store(p, v, w);
         NotifyWrite(p, SizeOf(p, w));
       };

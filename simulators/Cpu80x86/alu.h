@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "simulators/framework/inline.h"
+
 namespace x86 {
 
 enum Flag : std::uint16_t {
@@ -102,7 +104,7 @@ struct Alu {
 
   // The eight operations of group 1 (ADD OR ADC SBB AND SUB XOR CMP) by their reg field.
   // CMP returns the destination unchanged.
-  [[gnu::always_inline]] static std::uint32_t Group1(unsigned op, std::uint32_t a, std::uint32_t b, std::uint16_t& f) {
+  TARLIN_SIM_INLINE static std::uint32_t Group1(unsigned op, std::uint32_t a, std::uint32_t b, std::uint16_t& f) {
     switch (op & 7) {
       case 0: return Add(a, b, 0, f);
       case 1: return Logic(a | b, f);

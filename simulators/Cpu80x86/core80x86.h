@@ -19,9 +19,8 @@
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/state80x86.h"
 #include "simulators/framework/countinghost.h"
+#include "simulators/framework/inline.h"
 #include "simulators/framework/runloop.h"
-
-#define CPU80X86_INLINE inline __attribute__((always_inline))
 
 static_assert(std::endian::native == std::endian::little, "byte registers are the halves of word registers");
 
@@ -68,7 +67,7 @@ struct Core {
   // is taken while IP still holds it, so that the next opcode is fetched without waiting
   // for IP to come back from memory; a host write of IP is seen all the same.
   template <class Out>
-  static CPU80X86_INLINE bool step(State& s, Out& out, std::uint16_t& pc) {
+  static TARLIN_SIM_INLINE bool step(State& s, Out& out, std::uint16_t& pc) {
     std::uint16_t* const r = s.R;
     std::uint16_t ip = pc;
     if (const std::uint16_t stored = r[IP]; stored != ip) [[unlikely]] {
@@ -109,7 +108,7 @@ struct Core {
     unsigned& kind;
     unsigned& clocks;
     std::uint16_t& pc;
-    CPU80X86_INLINE bool Step() {
+    TARLIN_SIM_INLINE bool Step() {
       if (!step(s, out, pc)) [[unlikely]] {
         out.SendText(dev::TextError, kUnknownInstruction);
         return false;
@@ -118,9 +117,9 @@ struct Core {
       clocks = 1;
       return true;
     }
-    CPU80X86_INLINE void AfterInstruction() {}
-    CPU80X86_INLINE unsigned LastKind() const { return kind; }
-    CPU80X86_INLINE unsigned LastCycles() const { return clocks; }
+    TARLIN_SIM_INLINE void AfterInstruction() {}
+    TARLIN_SIM_INLINE unsigned LastKind() const { return kind; }
+    TARLIN_SIM_INLINE unsigned LastCycles() const { return clocks; }
   };
 
   // Where an operand lives: a register (Ptr set) or a memory offset.
@@ -142,41 +141,41 @@ struct Core {
     std::uint16_t Target;  // where a jump goes
     bool Jumped;
 
-    CPU80X86_INLINE std::uint8_t Fetch8() { return static_cast<std::uint8_t>(Pf >> (8 * Len++)); }
-    CPU80X86_INLINE std::uint16_t Fetch16() {
+    TARLIN_SIM_INLINE std::uint8_t Fetch8() { return static_cast<std::uint8_t>(Pf >> (8 * Len++)); }
+    TARLIN_SIM_INLINE std::uint16_t Fetch16() {
       const auto v = static_cast<std::uint16_t>(Pf >> (8 * Len));
       Len += 2;
       return v;
     }
-    CPU80X86_INLINE void Jump(std::uint16_t target) {
+    TARLIN_SIM_INLINE void Jump(std::uint16_t target) {
       Target = target;
       Jumped = true;
     }
-    CPU80X86_INLINE void Message(const char* text) { out.SendText(dev::TextError, text); }
+    TARLIN_SIM_INLINE void Message(const char* text) { out.SendText(dev::TextError, text); }
 
-    CPU80X86_INLINE std::uint16_t ReadWord(std::uint16_t a) const {
+    TARLIN_SIM_INLINE std::uint16_t ReadWord(std::uint16_t a) const {
       return static_cast<std::uint16_t>(s.Mem[a] | (s.Mem[static_cast<std::uint16_t>(a + 1)] << 8));
     }
-    CPU80X86_INLINE void WriteWord(std::uint16_t a, std::uint16_t v) {
+    TARLIN_SIM_INLINE void WriteWord(std::uint16_t a, std::uint16_t v) {
       s.Mem[a] = static_cast<std::uint8_t>(v);
       s.Mem[static_cast<std::uint16_t>(a + 1)] = static_cast<std::uint8_t>(v >> 8);
     }
-    CPU80X86_INLINE std::uint8_t* Reg8(unsigned n) {
+    TARLIN_SIM_INLINE std::uint8_t* Reg8(unsigned n) {
       return reinterpret_cast<std::uint8_t*>(&s.R[Map16[n & 3]]) + (n >> 2);
     }
-    CPU80X86_INLINE std::uint16_t& Reg16(unsigned n) { return s.R[Map16[n & 7]]; }
-    CPU80X86_INLINE void Push(std::uint16_t v) {
+    TARLIN_SIM_INLINE std::uint16_t& Reg16(unsigned n) { return s.R[Map16[n & 7]]; }
+    TARLIN_SIM_INLINE void Push(std::uint16_t v) {
       s.R[SP] = static_cast<std::uint16_t>(s.R[SP] - 2);
       WriteWord(s.R[SP], v);
     }
-    CPU80X86_INLINE std::uint16_t Pop() {
+    TARLIN_SIM_INLINE std::uint16_t Pop() {
       const std::uint16_t v = ReadWord(s.R[SP]);
       s.R[SP] = static_cast<std::uint16_t>(s.R[SP] + 2);
       return v;
     }
 
     template <unsigned W>
-    CPU80X86_INLINE std::uint32_t Get(const Operand& o) const {
+    TARLIN_SIM_INLINE std::uint32_t Get(const Operand& o) const {
       if (o.Ptr != nullptr) {
         if constexpr (W == 8) return *o.Ptr;
         std::uint16_t v;
@@ -187,7 +186,7 @@ struct Core {
       return ReadWord(o.Addr);
     }
     template <unsigned W>
-    CPU80X86_INLINE void Put(const Operand& o, std::uint32_t v) {
+    TARLIN_SIM_INLINE void Put(const Operand& o, std::uint32_t v) {
       if (o.Ptr != nullptr) {
         if constexpr (W == 8) {
           *o.Ptr = static_cast<std::uint8_t>(v);
@@ -203,7 +202,7 @@ struct Core {
         WriteWord(o.Addr, static_cast<std::uint16_t>(v));
     }
     template <unsigned W>
-    CPU80X86_INLINE Operand RegOperand(unsigned n) {
+    TARLIN_SIM_INLINE Operand RegOperand(unsigned n) {
       if constexpr (W == 8) return {Reg8(n), 0};
       return {reinterpret_cast<std::uint8_t*>(&Reg16(n)), 0};
     }
@@ -211,7 +210,7 @@ struct Core {
     // Decodes the ModR/M byte at the current length: the r/m operand of width W (register
     // or memory), the reg field in reg; mem reports whether r/m named memory.
     template <unsigned W>
-    CPU80X86_INLINE Operand ModRm(unsigned& reg, bool& mem) {
+    TARLIN_SIM_INLINE Operand ModRm(unsigned& reg, bool& mem) {
       const std::uint8_t m = Fetch8();
       reg = (m >> 3) & 7;
       const unsigned rm = m & 7;
@@ -244,7 +243,7 @@ struct Core {
     // accumulator and an immediate. One instance per opcode, so that width, direction and
     // operation are constants.
     template <unsigned Opcode>
-    CPU80X86_INLINE void AluOp() {
+    TARLIN_SIM_INLINE void AluOp() {
       constexpr unsigned W = (Opcode & 1) != 0 ? 16 : 8;
       constexpr unsigned op = (Opcode >> 3) & 7;
       if constexpr ((Opcode & 4) != 0) {
@@ -266,7 +265,7 @@ struct Core {
 
     // 80-83: group 1 with an immediate.
     template <unsigned W>
-    CPU80X86_INLINE bool Group1(unsigned opcode) {
+    TARLIN_SIM_INLINE bool Group1(unsigned opcode) {
       unsigned reg;
       bool mem;
       const Operand rm = ModRm<W>(reg, mem);
@@ -286,7 +285,7 @@ struct Core {
 
     // D0-D3: rotates and shifts by 1 or by CL (modulo 32).
     template <unsigned W>
-    CPU80X86_INLINE bool ShiftGroup(unsigned opcode) {
+    TARLIN_SIM_INLINE bool ShiftGroup(unsigned opcode) {
       unsigned reg;
       bool mem;
       const Operand rm = ModRm<W>(reg, mem);
@@ -299,7 +298,7 @@ struct Core {
 
     // F6/F7: TEST with an immediate, NOT, NEG, MUL, IMUL, DIV, IDIV.
     template <unsigned W>
-    CPU80X86_INLINE bool Group3() {
+    TARLIN_SIM_INLINE bool Group3() {
       unsigned reg;
       bool mem;
       const Operand rm = ModRm<W>(reg, mem);
@@ -354,7 +353,7 @@ struct Core {
     // One iteration of a string instruction (A4-A7, AA-AF); source DS:SI, destination
     // ES:DI (segments 0).
     template <unsigned W>
-    CPU80X86_INLINE void StringOp(unsigned opcode) {
+    TARLIN_SIM_INLINE void StringOp(unsigned opcode) {
       std::uint16_t* r = s.R;
       const std::uint16_t step = (s.Flags & x86::DF) != 0 ? static_cast<std::uint16_t>(-(W / 8)) : W / 8;
       const Operand src{nullptr, r[SI]};
@@ -373,7 +372,7 @@ struct Core {
     }
 
     // F2 / F3 followed by a string instruction: all iterations in one instruction step.
-    CPU80X86_INLINE bool Rep(bool repne) {
+    TARLIN_SIM_INLINE bool Rep(bool repne) {
       const unsigned opcode = Fetch8();
       const unsigned base = opcode & ~1u;
       const bool compares = base == 0xA6 || base == 0xAE;
@@ -392,7 +391,7 @@ struct Core {
     }
 
     // The handler of opcode op; false for an opcode (or extension) that does not exist.
-    CPU80X86_INLINE bool Dispatch(unsigned op) {
+    TARLIN_SIM_INLINE bool Dispatch(unsigned op) {
       using x86::Alu16;
       using x86::Alu8;
       std::uint16_t* const r = s.R;

@@ -14,49 +14,51 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "simulators/framework/inline.h"
+
 namespace sim {
 
 template <class Env>
 class CountingHost {
  public:
   explicit CountingHost(Env& env) : E(env), T(env.Tackts()), I(env.Instructions()) {}
-  [[gnu::always_inline]] ~CountingHost() { Publish(); }
+  TARLIN_SIM_INLINE ~CountingHost() { Publish(); }
   CountingHost(const CountingHost&) = delete;
   CountingHost& operator=(const CountingHost&) = delete;
 
   // ---- what the run loop asks of a host (runloop.h)
-  [[gnu::always_inline]] bool HookInstalled() { return E.HookInstalled(); }
-  [[gnu::always_inline]] bool StopRequested() {
+  TARLIN_SIM_INLINE bool HookInstalled() { return E.HookInstalled(); }
+  TARLIN_SIM_INLINE bool StopRequested() {
     Publish();
     return E.StopRequested();
   }
-  [[gnu::always_inline]] bool BeforeExecute(unsigned kind, unsigned cycles) {
+  TARLIN_SIM_INLINE bool BeforeExecute(unsigned kind, unsigned cycles) {
     Publish();
     const bool stop = E.BeforeExecute(kind, cycles);
     Reload();
     return stop;
   }
-  [[gnu::always_inline]] int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
+  TARLIN_SIM_INLINE int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
   { return E.Window(kind, cycles); }
-  [[gnu::always_inline]] std::uint64_t& Tackts() { return T; }
-  [[gnu::always_inline]] std::uint64_t& Instructions() { return I; }
+  TARLIN_SIM_INLINE std::uint64_t& Tackts() { return T; }
+  TARLIN_SIM_INLINE std::uint64_t& Instructions() { return I; }
 
   // ---- calls out of the core, for the hosts that provide them
-  [[gnu::always_inline]] void SendText(unsigned kind, const char* text) {
+  TARLIN_SIM_INLINE void SendText(unsigned kind, const char* text) {
     Publish();
     E.SendText(kind, text);
     Reload();
   }
   // A notification publishes the counters only when its sink is installed (for a host
   // that says so).
-  [[gnu::always_inline]] void NotifyRead(const void* address, unsigned size) {
+  TARLIN_SIM_INLINE void NotifyRead(const void* address, unsigned size) {
     if constexpr (requires(Env & e) { e.ReadNotifyInstalled(); })
       if (!E.ReadNotifyInstalled()) return;
     Publish();
     E.NotifyRead(address, size);
     Reload();
   }
-  [[gnu::always_inline]] void NotifyWrite(const void* address, unsigned size) {
+  TARLIN_SIM_INLINE void NotifyWrite(const void* address, unsigned size) {
     if constexpr (requires(Env & e) { e.WriteNotifyInstalled(); })
       if (!E.WriteNotifyInstalled()) return;
     Publish();
@@ -66,12 +68,12 @@ class CountingHost {
 
   // The host itself, for calls the core makes around the run loop's back (its counters
   // published first with Publish, read again with Reload).
-  [[gnu::always_inline]] Env& Outer() { return E; }
-  [[gnu::always_inline]] void Publish() {
+  TARLIN_SIM_INLINE Env& Outer() { return E; }
+  TARLIN_SIM_INLINE void Publish() {
     E.Tackts() = T;
     E.Instructions() = I;
   }
-  [[gnu::always_inline]] void Reload() {
+  TARLIN_SIM_INLINE void Reload() {
     T = E.Tackts();
     I = E.Instructions();
   }

@@ -3,7 +3,17 @@
 
 // Forces a function on an instruction's path into its caller: the loop, the step and the
 // handlers become one function, so that the core's state stays in registers.
+// TARLIN_SIM_LAMBDA_INLINE is the same mark for a lambda (after its parameter list).
+// An unoptimised build (debug, sanitizers) leaves the choice to the compiler: forcing
+// every handler's path into the dispatch there makes a core's few functions huge (many
+// minutes and gigabytes to compile) and gains nothing.
+#if defined(__OPTIMIZE__)
 #define TARLIN_SIM_INLINE inline __attribute__((always_inline))
+#define TARLIN_SIM_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define TARLIN_SIM_INLINE inline
+#define TARLIN_SIM_LAMBDA_INLINE
+#endif
 
 // The cases of a dispatch switch over the values n .. n + 3 (16, 64, 256): C(value) each,
 // where C is the core's one case, as in

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plugin/interfaces.h"
+#include "simulators/framework/inline.h"
 
 namespace sim {
 
@@ -29,7 +30,7 @@ namespace sim {
 // core could otherwise alias a handle kept in memory and force a reload of it after every
 // store.
 template <class Core, class Host>
-__attribute__((always_inline)) inline void RunLoop(Core core, Host& host) {
+TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
   for (;;) {
     if (host.HookInstalled()) {
       int window = 0;
