@@ -1,35 +1,16 @@
-// The view tests run without a display: Qt's offscreen platform.
+// The view tests run without a display: Qt's offscreen platform. The device dialogs made by
+// the tests go before the application object.
 #include <QApplication>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "controls/dialogs/dialogsupport.h"
 #include "devices/standard/views/dialogs.h"
+#include "tools/dev/testsupport/offscreen.h"
 
 namespace {
 
-class CWidgetEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "baseparts_view_tests";
-    static char* argv[] = {name, nullptr};
-    FApp = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    SetDialogDriver(nullptr);
-    bp::DeleteDeviceDialogs();
-    delete FApp;
-    FApp = nullptr;
-  }
-
- private:
-  QApplication* FApp = nullptr;
-};
-
-const auto* Environment = ::testing::AddGlobalTestEnvironment(new CWidgetEnvironment);
+const auto* Environment = testsupport::AddOffscreenEnvironment<QApplication>("baseparts_view_tests", {}, [] {
+  SetDialogDriver(nullptr);
+  bp::DeleteDeviceDialogs();
+});
 
 }  // namespace
