@@ -64,14 +64,7 @@ struct Core {
   // The framework's instruction loop over this core. An instruction that ends the run
   // (unknown, a division error, an INT whose service says stop) puts IP back and is not
   // counted.
-  static void run(State& s, Env& env) {
-    sim::CountingHost<Env> host(env);
-    unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-    std::uint16_t pc = s.R[IP];
-    sim::RunLoop(Runner<sim::CountingHost<Env>>{s, host, kind, clocks, pc}, host);
-    s.Kind = kind;
-    s.Clocks = clocks;
-  }
+  static void run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
 
   // Executes the instruction at IP with kind set to what the hook hears of it; false when
   // it ends the run (IP is then not yet put back). Out provides the sinks of Env and, for

@@ -54,14 +54,7 @@ struct Core {
 
   // The framework's instruction loop over this core. An unknown opcode ends the run with
   // a message, IP still on it.
-  static void run(State& s, Env& env) {
-    sim::CountingHost<Env> host(env);
-    unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-    std::uint16_t pc = s.R[IP];
-    sim::RunLoop(Runner<sim::CountingHost<Env>>{s, host, kind, clocks, pc}, host);
-    s.Kind = kind;
-    s.Clocks = clocks;
-  }
+  static void run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
 
   // Executes the instruction at IP; false when it does not exist (nothing executed or
   // counted, IP still on it). Out provides SendText. pc is where the last step left IP: it
