@@ -20,6 +20,7 @@
 #include "simulators/Cpu80x86/state80x86.h"
 #include "simulators/framework/countinghost.h"
 #include "simulators/framework/runloop.h"
+#include "simulators/framework/runner.h"
 
 #define CPU80X86_INLINE inline __attribute__((always_inline))
 
@@ -31,7 +32,7 @@ inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 // Clears the state and sets the size words of the output contact words.
 inline void initCore(State& s) {
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   s.OutA.Size = s.OutD.Size = 2;
   for (sim::OutputWord& w : s.Out) w.Size = 1;
 }
