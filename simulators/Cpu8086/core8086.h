@@ -55,10 +55,7 @@ struct Core {
   // keep their values.
   static void reset(State& s, Env& env) {
     s.R[IP] = s.R[SP] = s.R[FL] = 0;
-    s.Kind = cpu::KindRunEntry;
-    s.Clocks = 0;
-    env.Tackts() = 0;
-    env.Instructions() = 0;
+    sim::ResetCounting(s, env);
   }
 
   // The framework's instruction loop over this core. An instruction that ends the run

@@ -47,10 +47,7 @@ struct Core {
     SetRip(s, 0);
     s.R[IP] = 0;
     s.Flags = 0x0002;
-    s.Kind = cpu::KindRunEntry;
-    s.Clocks = 0;
-    env.Tackts() = 0;
-    env.Instructions() = 0;
+    sim::ResetCounting(s, env);
   }
 
   // The framework's instruction loop over this core. An unknown opcode ends the run with

@@ -102,4 +102,14 @@ template <template <class> class Runner, class State, class Env, class Pc>
   s.Clocks = clocks;
 }
 
+// The power-on of a core run with RunCounting: a run entry after no cycles for the next
+// run's first hook call, and the host's counters zero.
+template <class State, class Env>
+inline void ResetCounting(State& s, Env& env) {
+  s.Kind = cpu::KindRunEntry;
+  s.Clocks = 0;
+  env.Tackts() = 0;
+  env.Instructions() = 0;
+}
+
 }  // namespace sim
