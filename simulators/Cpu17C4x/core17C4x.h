@@ -89,7 +89,7 @@ struct State {
 
 // Creation: everything zero but the size words of the driven contact words.
 inline void initCore(State& s) {
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   for (sim::OutputWord& w : s.own) w.Size = 1;
 }
 
@@ -107,8 +107,7 @@ inline void resetCore(State& s) {
   for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
   s.readMarks = 0;
   s.changed.Reset();
-  s.kind = cpu::KindRunEntry;
-  s.cycles = 0;
+  sim::ClearLastInstruction(s);
   uint8_t* f = s.file;
   f[PCL] = 0;
   f[PCLATH] = 0;

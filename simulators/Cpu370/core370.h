@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "plugin/contact.h"
 #include "simulators/Cpu370/forms370.h"
@@ -54,7 +53,7 @@ struct State {
 
 // Creation: everything zero but the size words of the driven contact words.
 inline void initCore(State& s) {
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   for (sim::OutputWord& w : s.own) w.Size = 1;
 }
 
@@ -65,8 +64,7 @@ inline void resetCore(State& s) {
   s.changed.Reset();
   s.cpu.sp = 1;
   s.cpu.pc = 0x2000;
-  s.kind = cpu::KindRunEntry;
-  s.cycles = 0;
+  sim::ClearLastInstruction(s);
 }
 
 // The word the processor drives on port n: outputs their data bit, inputs 1.

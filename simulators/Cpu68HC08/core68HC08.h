@@ -14,7 +14,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "plugin/contact.h"
 #include "simulators/Cpu68HC08/forms68HC08.h"
@@ -57,7 +56,7 @@ struct State {
 
 // Creation: everything zero, the size words of the own contact words 1.
 inline void initCore(State& s) {
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   for (sim::OutputWord& w : s.own) w.Size = 1;
 }
 

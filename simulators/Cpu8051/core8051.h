@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/interrupts8051.h"
@@ -51,7 +50,7 @@ inline void applyResetValues(State& s) {
 // Keeps the host's code-memory record; clears everything else.
 inline void initCore(State& s) {
   void* record = s.codeRecord;
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   s.codeRecord = record;
   for (PortOut& o : s.out) o.Size = 1;
   s.blockEvent.Callback = endInterruptBlock;

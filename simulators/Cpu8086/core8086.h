@@ -53,23 +53,13 @@ struct Core {
   // keep their values.
   static void reset(State& s, Env& env) {
     s.R[IP] = s.R[SP] = s.R[FL] = 0;
-    s.Kind = cpu::KindRunEntry;
-    s.Clocks = 0;
-    env.Tackts() = 0;
-    env.Instructions() = 0;
+    sim::ResetCounting(s, env);
   }
 
   // The framework's instruction loop over this core. An instruction that ends the run
   // (unknown, a division error, an INT whose service says stop) puts IP back and is not
   // counted.
-  static void run(State& s, Env& env) {
-    sim::CountingHost<Env> host(env);
-    unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-    std::uint16_t pc = s.R[IP];
-    sim::RunLoop(Runner<sim::CountingHost<Env>>{s, host, kind, clocks, pc}, host);
-    s.Kind = kind;
-    s.Clocks = clocks;
-  }
+  static void run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
 
   // Executes the instruction at IP with kind set to what the hook hears of it; false when
   // it ends the run (IP is then not yet put back). Out provides the sinks of Env and, for

@@ -21,6 +21,7 @@
 #include "simulators/framework/countinghost.h"
 #include "simulators/framework/inline.h"
 #include "simulators/framework/runloop.h"
+#include "simulators/framework/runner.h"
 
 static_assert(std::endian::native == std::endian::little, "byte registers are the halves of word registers");
 
@@ -30,7 +31,7 @@ inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 // Clears the state and sets the size words of the output contact words.
 inline void initCore(State& s) {
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   s.OutA.Size = s.OutD.Size = 2;
   for (sim::OutputWord& w : s.Out) w.Size = 1;
 }
@@ -45,22 +46,12 @@ struct Core {
     SetRip(s, 0);
     s.R[IP] = 0;
     s.Flags = 0x0002;
-    s.Kind = cpu::KindRunEntry;
-    s.Clocks = 0;
-    env.Tackts() = 0;
-    env.Instructions() = 0;
+    sim::ResetCounting(s, env);
   }
 
   // The framework's instruction loop over this core. An unknown opcode ends the run with
   // a message, IP still on it.
-  static void run(State& s, Env& env) {
-    sim::CountingHost<Env> host(env);
-    unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-    std::uint16_t pc = s.R[IP];
-    sim::RunLoop(Runner<sim::CountingHost<Env>>{s, host, kind, clocks, pc}, host);
-    s.Kind = kind;
-    s.Clocks = clocks;
-  }
+  static void run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
 
   // Executes the instruction at IP; false when it does not exist (nothing executed or
   // counted, IP still on it). Out provides SendText. pc is where the last step left IP: it

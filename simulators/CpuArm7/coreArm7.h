@@ -45,7 +45,7 @@ struct State {
 
 // Creation: everything zero but the size word of port A's own word.
 inline void initCore(State& s) {
-  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  sim::ZeroState(s);
   s.portOwn.Size = 1;
 }
 
@@ -65,8 +65,7 @@ inline void resetCore(State& s) {
   s.r[kCpsr] = 0;
   for (unsigned i = 0; i < 15; ++i) s.r[i] = 0;
   s.r[kPc] = load32(s, 0);
-  s.kind = cpu::KindRunEntry;
-  s.cycles = 0;
+  sim::ClearLastInstruction(s);
 }
 
 // The host wrote port A's outside word: the input pins reach the data register.

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "simulators/CpuC54x/formsC54x.h"
 #include "simulators/framework/runner.h"
@@ -40,15 +39,14 @@ struct State {
   unsigned cycles;      // of the last instruction
 };
 
-inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s); }
+inline void initCore(State& s) { sim::ZeroState(s); }
 
 // Power-on: PC 0 and SP 10h; every other register and the three spaces keep their values.
 inline void resetCore(State& s) {
   for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
   s.cpu[0] = 0;
   s.data[SP] = 0x10;
-  s.kind = cpu::KindRunEntry;
-  s.cycles = 0;
+  sim::ClearLastInstruction(s);
 }
 
 template <class Env>

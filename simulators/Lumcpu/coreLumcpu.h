@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "simulators/Lumcpu/formsLumcpu.h"
 #include "simulators/framework/runner.h"
@@ -29,15 +28,14 @@ struct State {
 };
 
 // Creation: everything zero.
-inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s); }
+inline void initCore(State& s) { sim::ZeroState(s); }
 
 // Power-on keeps the memories, the registers in data memory and SP: the loaded program
 // stays and runs from address 0.
 inline void resetCore(State& s) {
   s.reset = 0xFFFFFFFFu;
   s.pc = 0;
-  s.kind = cpu::KindRunEntry;
-  s.cycles = 0;
+  sim::ClearLastInstruction(s);
 }
 
 template <class Env>

@@ -9,7 +9,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "simulators/Orvo/formsOrvo.h"
 #include "simulators/framework/runner.h"
@@ -35,14 +34,13 @@ struct State {
 };
 
 // Creation: everything zero.
-inline void initCore(State& s) { std::memset(static_cast<void*>(&s), 0, sizeof s); }
+inline void initCore(State& s) { sim::ZeroState(s); }
 
 // Power-on keeps the registers other than PC and both memories.
 inline void resetCore(State& s) {
   s.reset = 0xFFFFFFFFu;
   s.regs[RPC] = 0;
-  s.kind = cpu::KindRunEntry;
-  s.cycles = 0;
+  sim::ClearLastInstruction(s);
 }
 
 template <class Env>

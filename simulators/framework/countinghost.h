@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "plugin/interfaces.h"
 #include "simulators/framework/inline.h"
+#include "simulators/framework/runloop.h"
 
 namespace sim {
 
@@ -86,5 +88,29 @@ class CountingHost {
   std::conditional_t<Handle, Env, Env&> E;
   std::uint64_t T, I;
 };
+
+// A run over CountingHost<Env> (the x86 cores): the loop over
+// Runner<CountingHost<Env>>{s, host, kind, clocks, pc}, which starts with the run-entry
+// kind, the cycles the state kept of the last instruction (s.Clocks) and the program
+// counter pc, and leaves the last kind and cycles in the state (s.Kind, s.Clocks) for the
+// next run's first hook call.
+template <template <class> class Runner, class State, class Env, class Pc>
+[[gnu::always_inline]] inline void RunCounting(State& s, Env& env, Pc pc) {
+  CountingHost<Env> host(env);
+  unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
+  RunLoop(Runner<CountingHost<Env>>{s, host, kind, clocks, pc}, host);
+  s.Kind = kind;
+  s.Clocks = clocks;
+}
+
+// The power-on of a core run with RunCounting: a run entry after no cycles for the next
+// run's first hook call, and the host's counters zero.
+template <class State, class Env>
+inline void ResetCounting(State& s, Env& env) {
+  s.Kind = cpu::KindRunEntry;
+  s.Clocks = 0;
+  env.Tackts() = 0;
+  env.Instructions() = 0;
+}
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "plugin/interfaces.h"
@@ -89,6 +90,19 @@ TARLIN_SIM_INLINE void DriveCore(State& s, Env& env) {
   } else {
     RunLoop(CoreRunner<Core, State, Env>{s, env}, env);
   }
+}
+
+// A core's state at its creation: every byte zero (the state is a plain struct).
+template <class State>
+inline void ZeroState(State& s) {
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+}
+
+// What a power-on leaves for the next run's first hook call: a run entry after no cycles.
+template <class State>
+inline void ClearLastInstruction(State& s) {
+  s.kind = cpu::KindRunEntry;
+  s.cycles = 0;
 }
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 
 #include "simulators/Cpu370/core370.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 #include "simulators/framework/tests/plugin_fixture.h"
 
 namespace {
@@ -24,20 +25,9 @@ struct Env : simtest::CCoreHost {
   bool WriteNotifyInstalled() const { return sink; }
 };
 
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  Env env;
-  State& s = *state;
-  Machine() {
-    initCore(s);
-    resetCore(s);
-  }
+struct Machine : simtest::CoreMachine<State, Core, Env> {
   void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) s.mem[at++] = b;
-  }
-  void run(long n) {
-    env.budget = n;
-    Core<Env>::run(s, env);
   }
 };
 

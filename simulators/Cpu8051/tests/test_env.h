@@ -10,6 +10,7 @@
 
 #include "simulators/Cpu8051/core8051.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 
 namespace cpu8051::test {
 
@@ -27,24 +28,12 @@ struct TestEnv : simtest::CCoreHost {
 };
 
 // One core with its host, powered on, with a program at address 0.
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  TestEnv env;
-  State& s = *state;
-
-  Machine() {
-    initCore(s);
-    Core<TestEnv>::reset(s, env);
-  }
-  explicit Machine(std::initializer_list<uint8_t> program) : Machine() { load(0, program); }
+struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
+  Machine() = default;
+  explicit Machine(std::initializer_list<uint8_t> program) { load(0, program); }
 
   void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) s.code[at++ & kCodeMask] = b;
-  }
-  // Runs exactly n instructions (fewer when an unknown opcode ends the run).
-  void step(long n = 1) {
-    env.budget = n;
-    Core<TestEnv>::run(s, env);
   }
   uint8_t& a() { return s.iram[ACC]; }
   uint8_t& psw() { return s.iram[PSW]; }

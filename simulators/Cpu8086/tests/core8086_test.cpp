@@ -10,6 +10,7 @@
 
 #include "simulators/Cpu8086/core8086.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 
 namespace cpu8086 {
 namespace {
@@ -29,20 +30,11 @@ struct TestEnv : simtest::CCoreHost {
 
 using TestCore = Core<TestEnv>;
 
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  TestEnv env;
-  State& s = *state;
-
+struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
   explicit Machine(std::initializer_list<std::uint8_t> program) {
     BuildDispatchTables();
-    TestCore::reset(s, env);
     std::uint16_t at = 0;
     for (std::uint8_t b : program) s.Mem[at++] = b;
-  }
-  void run(long budget) {
-    env.budget = budget;
-    TestCore::run(s, env);
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "simulators/Cpu80x86/core80x86.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 
 namespace x86sim {
 namespace {
@@ -19,20 +20,10 @@ namespace {
 using TestCore = Core<simtest::CCoreHost>;
 
 // One core with its host, powered on, with a program at address 0.
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  simtest::CCoreHost env;
-  State& s = *state;
-
+struct Machine : simtest::CoreMachine<State, Core, simtest::CCoreHost> {
   explicit Machine(std::initializer_list<std::uint8_t> program) {
-    initCore(s);
-    TestCore::reset(s, env);
     std::uint16_t at = 0;
     for (std::uint8_t b : program) s.Mem[at++] = b;
-  }
-  void run(long budget) {
-    env.budget = budget;
-    TestCore::run(s, env);
   }
 };
 

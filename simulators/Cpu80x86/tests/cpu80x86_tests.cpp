@@ -8,6 +8,7 @@
 
 #include "simulators/Cpu80x86/alu.h"
 #include "simulators/Cpu80x86/cpu80x86.h"
+#include "simulators/Cpu80x86/tests/host_writes.h"
 #include "simulators/Cpu80x86/tests/x86_host.h"
 #include "tools/dev/simrun/plugin_host.h"
 
@@ -43,38 +44,9 @@ struct Machine {
   }
 };
 
-// A write by the host through a resource (as a view or simrun does) takes effect on the next
-// instruction: each case writes one register, flag or memory byte, then runs one instruction.
+// A write by the host through a resource takes effect on the next instruction.
 TEST(Cpu80x86, HostWritesTakeEffectOnTheNextInstruction) {
-  const struct {
-    const char* What;
-    const char* Resource;
-    std::uint64_t Value;
-    std::initializer_list<std::uint8_t> Program;
-    std::uint16_t AX;  // after the instruction
-  } cases[] = {
-      {"BX for MOV AX,BX", "BX", 0x1234, {0x89, 0xD8}, 0x1234},
-      {"BH for MOV AX,BX", "BH", 0x56, {0x89, 0xD8}, 0x5600},
-      {"CF for ADC AX,0", "CF", 1, {0x15, 0x00, 0x00}, 0x0001},
-      {"a memory byte for MOV AL,[0200h]", "All memory", 0x77, {0xA0, 0x00, 0x02}, 0x0077},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    Machine m(c.Program);
-    m[R::AX] = 0;
-    m[R::BX] = 0;
-    dev::CResourceData* r = simrun::FindResource(m.Cpu->Data, c.Resource);
-    ASSERT_NE(r, nullptr);
-    if (r->Count > 1) {
-      const std::uint8_t byte = std::uint8_t(c.Value);
-      std::string error;
-      ASSERT_TRUE(simrun::LoadBytes(*r, 0x200, &byte, 1, error)) << error;
-    } else {
-      simrun::WriteValue(*r, c.Value);
-    }
-    m.Run(1);
-    EXPECT_EQ(m[R::AX], c.AX);
-  }
+  x86test::CheckHostWritesTakeEffectOnTheNextInstruction<Machine, R>("All memory");
 }
 
 TEST(Cpu80x86, PushPopThroughTheStack) {

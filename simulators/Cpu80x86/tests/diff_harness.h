@@ -9,9 +9,48 @@
 #include <vector>
 
 #include "simulators/Cpu80x86/tests/tools.h"
+#include "simulators/Cpu80x86/tests/x86_host.h"
 #include "simulators/Cpu80x86/tests/x86emu_ref.h"
 
 namespace x86test {
+
+// A model for RunBeside over an x86 plug-in, stepped through its hook. Processor names its
+// registers Processor::Reg; the flags are its Flags() where it keeps them apart, else its
+// register FL. The caller creates the plug-in and powers it on.
+template <class Processor>
+struct PluginModel {
+  using R = typename Processor::Reg;
+  Processor* Cpu;
+  Hook HookSink;
+
+  explicit PluginModel(Processor* cpu) : Cpu(cpu) {}
+  PluginModel(const PluginModel&) = delete;
+  PluginModel& operator=(const PluginModel&) = delete;
+  ~PluginModel() { Cpu->Release(); }
+
+  std::uint16_t& Flags() {
+    if constexpr (requires { Cpu->Flags(); })
+      return Cpu->Flags();
+    else
+      return Cpu->Register(R::FL);
+  }
+  Registers Get() {
+    return {
+        Cpu->Register(R::AX), Cpu->Register(R::BX), Cpu->Register(R::CX), Cpu->Register(R::DX), Cpu->Register(R::SP),
+        Cpu->Register(R::BP), Cpu->Register(R::SI), Cpu->Register(R::DI), Cpu->Register(R::IP), Flags()};
+  }
+  void Set(const Registers& r) {
+    Cpu->Register(R::AX) = r.AX, Cpu->Register(R::BX) = r.BX, Cpu->Register(R::CX) = r.CX, Cpu->Register(R::DX) = r.DX;
+    Cpu->Register(R::SP) = r.SP, Cpu->Register(R::BP) = r.BP, Cpu->Register(R::SI) = r.SI, Cpu->Register(R::DI) = r.DI;
+    Cpu->Register(R::IP) = r.IP, Flags() = r.Flags;
+  }
+  bool Step() {
+    HookSink.Budget = 1;
+    return Cpu->Execute() == 1;
+  }
+  std::uint8_t* Mem() { return Cpu->Memory(); }
+  std::uint8_t* Io() { return Cpu->Ports(); }
+};
 
 // Model provides: Registers Get(); bool Step() (one instruction, false when it did not
 // complete); std::uint8_t* Mem(); std::uint8_t* Io().

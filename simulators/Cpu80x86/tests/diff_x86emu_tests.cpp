@@ -18,31 +18,12 @@ namespace {
 using x86sim::Cpu80x86;
 using R = Cpu80x86::Reg;
 
-struct Model {
-  Cpu80x86* Cpu = new Cpu80x86("diff");
-  x86test::Hook HookSink;
-  Model() {
+struct Model : x86test::PluginModel<Cpu80x86> {
+  Model() : PluginModel(new Cpu80x86("diff")) {
     Cpu->InitCore();
     Cpu->PowerOn();
     Cpu->Data.BeforeExecute = &HookSink;
   }
-  ~Model() { Cpu->Release(); }
-  x86test::Registers Get() {
-    return {Cpu->Register(R::AX), Cpu->Register(R::BX), Cpu->Register(R::CX), Cpu->Register(R::DX),
-            Cpu->Register(R::SP), Cpu->Register(R::BP), Cpu->Register(R::SI), Cpu->Register(R::DI),
-            Cpu->Register(R::IP), Cpu->Flags()};
-  }
-  void Set(const x86test::Registers& r) {
-    Cpu->Register(R::AX) = r.AX, Cpu->Register(R::BX) = r.BX, Cpu->Register(R::CX) = r.CX, Cpu->Register(R::DX) = r.DX;
-    Cpu->Register(R::SP) = r.SP, Cpu->Register(R::BP) = r.BP, Cpu->Register(R::SI) = r.SI, Cpu->Register(R::DI) = r.DI;
-    Cpu->Register(R::IP) = r.IP, Cpu->Flags() = r.Flags;
-  }
-  bool Step() {
-    HookSink.Budget = 1;
-    return Cpu->Execute() == 1;
-  }
-  std::uint8_t* Mem() { return Cpu->Memory(); }
-  std::uint8_t* Io() { return Cpu->Ports(); }
 };
 
 TEST(Cpu80x86Reference, CommonInstructions) {

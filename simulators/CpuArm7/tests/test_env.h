@@ -10,6 +10,7 @@
 
 #include "simulators/CpuArm7/coreArm7.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 
 namespace arm7::test {
 
@@ -23,17 +24,10 @@ struct TestEnv : simtest::CCoreHost {
 };
 
 // One core with its host, created and powered on, with a program at an address.
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  TestEnv env;
-  State& s = *state;
-
-  Machine() {
-    initCore(s);
-    resetCore(s);
-  }
+struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
+  Machine() = default;
   // The words from address `at`, PC on the first.
-  explicit Machine(std::initializer_list<std::uint32_t> words, std::uint32_t at = 0x100) : Machine() {
+  explicit Machine(std::initializer_list<std::uint32_t> words, std::uint32_t at = 0x100) {
     load(at, words);
     s.r[kPc] = at;
   }
@@ -42,11 +36,6 @@ struct Machine {
       store32(s, at, w);
       at += 4;
     }
-  }
-  // Runs at most n instructions (fewer when the run stops on its own).
-  void step(long n = 1) {
-    env.budget = n;
-    Core<TestEnv>::run(s, env);
   }
   std::uint32_t& r(unsigned n) { return s.r[n]; }
   std::uint32_t flags() const { return s.r[kCpsr] >> 28; }  // N Z C V

@@ -9,26 +9,16 @@
 
 #include "simulators/CpuC54x/coreC54x.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 #include "simulators/framework/tests/plugin_fixture.h"
 
 namespace {
 
 using namespace cpuc54x;
 
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  simtest::CCoreHost env;
-  State& s = *state;
-  Machine() {
-    initCore(s);
-    resetCore(s);
-  }
+struct Machine : simtest::CoreMachine<State, Core, simtest::CCoreHost> {
   void load(uint16_t at, std::initializer_list<uint16_t> words) {
     for (uint16_t w : words) s.program[at++] = w;
-  }
-  void run(long n) {
-    env.budget = n;
-    Core<simtest::CCoreHost>::run(s, env);
   }
 };
 

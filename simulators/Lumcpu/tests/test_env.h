@@ -10,30 +10,19 @@
 
 #include "simulators/Lumcpu/coreLumcpu.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 
 namespace lumcpu::test {
 
 struct TestEnv : simtest::CCoreHost {};
 
 // One core with its host, powered on, with a program at address 0.
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  TestEnv env;
-  State& s = *state;
-
-  Machine() {
-    initCore(s);
-    resetCore(s);
-  }
-  explicit Machine(std::initializer_list<uint8_t> program) : Machine() { load(0, program); }
+struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
+  Machine() = default;
+  explicit Machine(std::initializer_list<uint8_t> program) { load(0, program); }
 
   void load(uint8_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) s.code[at++] = b;
-  }
-  // Runs at most n instructions (fewer when an undefined opcode ends the run).
-  void step(long n = 1) {
-    env.budget = n;
-    Core<TestEnv>::run(s, env);
   }
   uint8_t& a() { return s.data[kA]; }
   uint8_t& b() { return s.data[kB]; }

@@ -11,26 +11,14 @@
 
 #include "simulators/Orvo/coreOrvo.h"
 #include "simulators/framework/tests/core_host.h"
+#include "simulators/framework/tests/core_machine.h"
 #include "simulators/framework/tests/plugin_fixture.h"
 
 namespace {
 
 using namespace orvo;
 
-struct Machine {
-  std::unique_ptr<State> state = std::make_unique<State>();
-  simtest::CCoreHost env;
-  State& s = *state;
-  Machine() {
-    initCore(s);
-    resetCore(s);
-  }
-  // Runs at most n instructions.
-  void run(long n) {
-    env.budget = n;
-    Core<simtest::CCoreHost>::run(s, env);
-  }
-};
+using Machine = simtest::CoreMachine<State, Core, simtest::CCoreHost>;
 
 TEST(OrvoCore, EmptyCodeMemoryRunsNops) {
   Machine m;
