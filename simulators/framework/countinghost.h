@@ -95,7 +95,7 @@ class CountingHost {
 // counter pc, and leaves the last kind and cycles in the state (s.Kind, s.Clocks) for the
 // next run's first hook call.
 template <template <class> class Runner, class State, class Env, class Pc>
-[[gnu::always_inline]] inline void RunCounting(State& s, Env& env, Pc pc) {
+TARLIN_SIM_INLINE void RunCounting(State& s, Env& env, Pc pc) {
   CountingHost<Env> host(env);
   unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
   RunLoop(Runner<CountingHost<Env>>{s, host, kind, clocks, pc}, host);
