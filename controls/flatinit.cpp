@@ -113,7 +113,7 @@ CFlatSystemObject::CFlatSystemObject(QObject* owner) : QObject(owner) {
   MessageCaption.Put(4, "Confirmation");
   // The language engine may also change the lines in place.
   WindowMenu.OnChange = [this](CStrings&) { SetWindowMenu(&WindowMenu); };
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CFlatSystemObject");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CFlatSystemObject");
 }
 
 void CFlatSystemObject::SetWindowMenu(CStrings* s) {
@@ -135,7 +135,7 @@ void CFlatSystemObject::RetextWindowMenu(QMdiSubWindow* window) const {
 }
 
 CFlatSystemObject::~CFlatSystemObject() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (FlatSystemObject == this) {
     FlatSystemObject = nullptr;
     if (qApp) QObject::disconnect(qApp, nullptr, this, nullptr);

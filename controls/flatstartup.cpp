@@ -55,10 +55,10 @@ void FlatStartup() {
   RegisterControlClasses();
   RegisterComponentFileClasses();
   Step("language");
-  GlobalLanguage = new CConfiguration(nullptr);
+  AppContext().GlobalLanguage = new CConfiguration(nullptr);
   AddShutdownStep("~language", [] {
-    delete GlobalLanguage;
-    GlobalLanguage = nullptr;
+    delete AppContext().GlobalLanguage;
+    AppContext().GlobalLanguage = nullptr;
   });
   Step("paths");
   InitStartPaths();
@@ -104,7 +104,7 @@ void FlatShutdown() {
   if (!Started) return;
   RunShutdownSteps(Steps);
   Started = false;
-  PredStartPath.clear();
+  AppContext().PredStartPath.clear();
 }
 
 bool FlatStarted() { return Started; }

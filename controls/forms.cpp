@@ -21,7 +21,7 @@ CForm::CForm(QWidget* owner) : CWidget(owner) {
 }
 
 CForm::~CForm() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void CForm::SetFontName(const QString& name) {
@@ -44,7 +44,7 @@ void CForm::SetTransparent(bool transparent) {
 void CForm::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
 }
 
 QWidget* CForm::PlacementWindow() const {

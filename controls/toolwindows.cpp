@@ -281,7 +281,7 @@ CFlatToolWindow::~CFlatToolWindow() {
     raise();
     RemoveFromDock(dock);
   }
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   UnregisterFlatControl(this);
 }
 
@@ -315,7 +315,7 @@ void CFlatToolWindow::SetDockCaption(bool on) {
 void CFlatToolWindow::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
 }
 
 void CFlatToolWindow::SetTransparent(bool transparent) {

@@ -226,8 +226,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
       WriteDesktop();
     else if (action == "SaveAsDesktop") {
       CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
-      if (OpenSaveFile(dialog, StartPath)) {
-        DesktopFileName = GetAbsolutePath(StartPath, dialog.FileName);
+      if (OpenSaveFile(dialog, AppContext().StartPath)) {
+        DesktopFileName = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
         SetStartPath(GetFilePath(DesktopFileName));
         WriteDesktop();
       }
@@ -257,7 +257,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       // The description's index, and its first page beside it.
       ShowIndexWindow(4);
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
-      DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
+      DoOpenItem(this, QString::fromStdString(AppContext().ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
       if (needProcessors()) Env.DebuggerDialog(action);
     } else if (action == "TestsEdit") {
@@ -271,7 +271,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       tester.TestMessages = Env.TestMessages;
       tester.ReportWindow = &ShowReportWindow();
       tester.JobMode = JobModeOn;
-      ReportTestRun(tester, tester.Verify(false, StartPath));
+      ReportTestRun(tester, tester.Verify(false, AppContext().StartPath));
     } else if (action == "PacketTesting") {
       PacketTestingExecute(Packet);
     } else if (action == "VerifyFiles" || action == "ShowReport") {
@@ -301,9 +301,9 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
                            "Project list|*.lst", "lst", action == "LoadProject");
-      if (!OpenSaveFile(dialog, StartPath)) return;
+      if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
       CStringList lines;
-      BeginRelativeOperation(StartPath);
+      BeginRelativeOperation(AppContext().StartPath);
       try {
         if (action == "SaveProject") {
           for (const std::string& f : Env.ProjectSources()) lines.Add(f);

@@ -7,7 +7,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
-
 #include "controls/dialogs/commondialogs.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
@@ -204,7 +203,7 @@ void TMainForm::ClearDesktop() {
   // The next desktop names the window and gives its state; nothing of this one is kept.
   setObjectName(QString());
   ForgetPlacement();
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   Busy = Clearing = DesktopLoaded = false;
   BindStatusBar();
 }
@@ -266,12 +265,12 @@ void TMainForm::ReadDesktop(const std::string& file) {
       throw std::runtime_error("Corrupted installation.");
     }
     // The desktop's own texts are replaced by the current language's.
-    if (GlobalLanguage) {
-      GlobalLanguage->LoadFromFile(lng, true);
-      GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
+    if (AppContext().GlobalLanguage) {
+      AppContext().GlobalLanguage->LoadFromFile(lng, true);
+      AppContext().GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
     }
   }
-  if (GlobalLanguage) GlobalLanguage->Register(this, "TMainForm");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TMainForm");
   Env.DebugCommand("ReadyStatus");
   DesktopLoaded = true;
   BindStatusBar();
@@ -302,11 +301,12 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
     LoadDefaultDesktop();
   } else {
     if (makeAbsolute) {
-      DesktopFileName = GetAbsolutePath(StartPath, DesktopFileName);
-      StartPath = GetFilePath(DesktopFileName);
-      while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
+      DesktopFileName = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
+      AppContext().StartPath = GetFilePath(DesktopFileName);
+      while (AppContext().StartPath.size() > 1 && AppContext().StartPath.back() == '/')
+        AppContext().StartPath.pop_back();
     }
-    const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+    const std::string file = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
     // A folder of that name is a desktop that cannot be read, not a missing one.
     if (!IsFileExists(file) && !IsPathExists(file)) {
       // The template opens under the name (a save creates the file), and the user is told.
@@ -347,7 +347,7 @@ void TMainForm::WriteDesktopAs(const std::string& file) {
 }
 
 void TMainForm::WriteDesktop() {
-  const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+  const std::string file = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
   for (;;) {
     try {
       WriteDesktopAs(file);
@@ -364,7 +364,7 @@ void TMainForm::WriteDesktopOptions() {
   const uint8_t options = GetDesktopOptions();
   if (options == uint8_t(DesktopOptions)) return;
   DesktopOptions = options;
-  const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+  const std::string file = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
   for (;;) {
     try {
       SafeWriteExtraResFile(file, DesktopSignature, 1, &options);

@@ -114,7 +114,7 @@ CShellPaths CShellPaths::FromExe(const std::string& exePath) {
 
 // ------------------------------------------------------------------ construction
 
-TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(ExePath)) {
+TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(AppContext().ExePath)) {
   setObjectName("MainForm");
   setWindowTitle("Tarlin");
   resize(760, 520);
@@ -210,7 +210,7 @@ TMainForm::~TMainForm() {
   // Windows and their views go before the engine they show; the bars while the window is whole.
   CloseDesktopWindows();
   for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
   if (MainForm == this) MainForm = nullptr;
 }
@@ -799,7 +799,7 @@ void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) 
   } else {
     // A file of the project lies in the start folder; the help's documents beside the program.
     const bool project = sender && sender->objectName() == "ProjectIndex";
-    OpenDocument(GetAbsolutePath(project ? StartPath : ExePath, file));
+    OpenDocument(GetAbsolutePath(project ? AppContext().StartPath : AppContext().ExePath, file));
   }
 }
 
@@ -1059,14 +1059,16 @@ void TMainForm::SwitchFullWindow() {
 
 // ------------------------------------------------------------------ languages
 
-bool TMainForm::IsLanguageLoaded() const { return GlobalLanguage && GlobalLanguage->IsLoaded(); }
+bool TMainForm::IsLanguageLoaded() const {
+  return AppContext().GlobalLanguage && AppContext().GlobalLanguage->IsLoaded();
+}
 
 void TMainForm::LoadLanguage(const std::string& name) {
   if (name == CurrentLanguage && IsLanguageLoaded()) return;
   auto load = [this](const std::string& n) {
-    if (!GlobalLanguage) return;
+    if (!AppContext().GlobalLanguage) return;
     try {
-      GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
+      AppContext().GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
     }
@@ -1173,7 +1175,7 @@ bool IsProgramFile(const std::string& file) {
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
   CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
-  if (!OpenSaveFile(dialog, StartPath)) return;
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   const std::string file = dialog.FileName;
   if (action == "OpenAsProject") {
     Env.SetProject(file);
@@ -1219,7 +1221,7 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
   if (!Env.HasProject() || Env.IsRefered(file)) return false;
   if (StudentMode) {
     Env.SetProject(file);
-    SetStartPath(GetFilePath(GetAbsolutePath(StartPath, file)));
+    SetStartPath(GetFilePath(GetAbsolutePath(AppContext().StartPath, file)));
     WriteDesktop();
     return true;
   }
@@ -1337,7 +1339,8 @@ void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
 
 // The packet report, named relative to the start folder; one that is not there is said so.
 void TMainForm::ShowPacketReport() {
-  const std::string file = Packet.ReportName.empty() ? std::string() : GetAbsolutePath(StartPath, Packet.ReportName);
+  const std::string file =
+      Packet.ReportName.empty() ? std::string() : GetAbsolutePath(AppContext().StartPath, Packet.ReportName);
   if (file.empty() || !IsFileExists(file)) {
     Warning(Format(
         FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
@@ -1350,7 +1353,7 @@ void TMainForm::ShowPacketReport() {
 std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
   auto run = std::make_unique<CPacketTester>(Env.PacketTarget());
   run->Settings = Packet;
-  run->StartDir = StartPath;
+  run->StartDir = AppContext().StartPath;
   run->Reports = Env.PacketReports;
   if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty()) run->FolderMissing = Env.ProjectMessages[16];
   run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
@@ -1365,7 +1368,8 @@ bool TMainForm::CloseQuery() {
   bool canClose = true;
   if (ShowSaveConfirm) {
     bool save = ExitSaveDesktop, again = true;
-    const std::string text = Format(SaveConfirm.toStdString(), GetAbsolutePath(StartPath, DesktopFileName));
+    const std::string text =
+        Format(SaveConfirm.toStdString(), GetAbsolutePath(AppContext().StartPath, DesktopFileName));
     canClose = ConditionConfirmExecute(
         FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, 4) : std::string(), text, save,
         again);

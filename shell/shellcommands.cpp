@@ -78,34 +78,37 @@ void CShellCommands::SetProjectName(const std::string& name) { Form.Env.SetProje
 void CShellCommands::SaveProjectList(const std::string& file) {
   CStringList lines;
   for (const std::string& f : Form.Env.ProjectSources()) lines.Add(f);
-  lines.SaveToFile(GetAbsolutePath(StartPath, file));
+  lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
 }
 
 void CShellCommands::LoadProjectList(const std::string& file) {
   CStringList lines;
-  lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+  lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
   Form.Env.SetProjectSources(lines.ToVector());
 }
 
 void CShellCommands::GetTests(const std::string& file) {
   CStringList lines;
   lines.AddStrings(TestsDescribe);
-  lines.SaveToFile(GetAbsolutePath(StartPath, file));
+  lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
 }
 // A file that cannot be read raises, which ends the commands with the failure desktop.
 void CShellCommands::SetTests(const std::string& file) {
   CStringList lines;
-  lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+  lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
   TestsDescribe = lines.ToVector();
 }
 // The file goes through the packet dialog's model, so that the command line takes the
 // settings as the dialog would: numbers outside its fields' ranges are brought into them.
-void CShellCommands::GetPacket(const std::string& file) { CPacketTestingModel{Packet, StartPath}.Save(file); }
+void CShellCommands::GetPacket(const std::string& file) {
+  CPacketTestingModel{Packet, AppContext().StartPath}.Save(file);
+}
 // A file that cannot be read, or a damaged one, raises: the commands end with a failure.
 void CShellCommands::SetPacket(const std::string& file) {
-  CPacketTestingModel model{Packet, StartPath};
+  CPacketTestingModel model{Packet, AppContext().StartPath};
   const std::vector<std::string> messages = model.Load(file);
-  if (!messages.empty()) throw std::runtime_error(GetAbsolutePath(StartPath, file) + ": " + messages.front());
+  if (!messages.empty())
+    throw std::runtime_error(GetAbsolutePath(AppContext().StartPath, file) + ": " + messages.front());
   Packet = model.Settings;
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a
@@ -133,7 +136,7 @@ void CShellCommands::BeginVerify(int lines) {
 // Each desktop of a packet brings its own start folder.
 void CShellCommands::DoVerify() {
   if (!PacketRun) return;
-  PacketRun->StartDir = StartPath;
+  PacketRun->StartDir = AppContext().StartPath;
   PacketRun->DoVerify();
 }
 // A packet with a failed program or one that could not start ends with a failure status;
@@ -161,12 +164,12 @@ void CShellCommands::ReportMissingValue(const std::string& command) {
   Failed = true;
 }
 
-std::string CShellCommands::CurrentFolder() { return StartPath; }
+std::string CShellCommands::CurrentFolder() { return AppContext().StartPath; }
 
 bool CShellCommands::ReadLines(const std::string& file, std::vector<std::string>& lines) {
   try {
     CStringList list;
-    list.LoadFromFile(GetAbsolutePath(StartPath, file));
+    list.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
     lines = list.ToVector();
     return true;
   } catch (const std::exception&) {

@@ -80,7 +80,7 @@ TSplashScreen::TSplashScreen(QWidget* owner) : CForm(owner) {
   Labels.Add("https://tarlin.example.org");
   FillGrid();
   Labels.OnChange = [this](CStrings&) { FillGrid(); };
-  if (GlobalLanguage) GlobalLanguage->Register(this, "TSplashScreen");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TSplashScreen");
 }
 
 TSplashScreen::~TSplashScreen() {

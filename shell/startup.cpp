@@ -18,9 +18,10 @@ namespace {
 // The failure desktop lies in the start folder; when the user's own desktop has that
 // name it is not overwritten: the failure goes to the next free name.
 std::string FailureDesktop() {
-  const std::string user = GetAbsolutePath(StartPath, DesktopFileName);
-  std::string file = GetAbsolutePath(StartPath, "$$Fail$$.TKD");
-  for (int n = 1; file == user; ++n) file = GetAbsolutePath(StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
+  const std::string user = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
+  std::string file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$.TKD");
+  for (int n = 1; file == user; ++n)
+    file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
   return file;
 }
 

@@ -28,11 +28,11 @@ CTarlinSystemObject::CTarlinSystemObject(QObject* owner) : QObject(owner) {
   StatusName.Put(1, "Ready");
   FillTo(ApplicationMessages, 11);
   ApplicationMessages.Put(10, "Can't load \"%s\"");
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CTarlinSystemObject");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CTarlinSystemObject");
 }
 
 CTarlinSystemObject::~CTarlinSystemObject() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (TarlinSystemObject == this) TarlinSystemObject = nullptr;
 }
 

@@ -76,8 +76,8 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
   for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
     if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
       fs::copy_file(e.path(), start + "/" + e.path().filename().string());
-  ExePath = ProgramFolder();
-  StartPath = start;
+  AppContext().ExePath = ProgramFolder();
+  AppContext().StartPath = start;
   auto form = std::make_unique<TMainForm>(nullptr);
   form->LoadLanguage("English");
   DesktopFileName = desktop;

@@ -151,7 +151,7 @@ void TSelectDesktop::Setup(const std::string& file, const std::string& ext, cons
                            const std::string& current, CLanguageMethod method) {
   Result = file;
   Language = std::move(method);
-  Model.Fill(StartPath, ext);
+  Model.Fill(AppContext().StartPath, ext);
   Languages->clear();
   for (const std::string& l : languages) Languages->addItem(QString::fromStdString(l));
   Languages->setCurrentIndex(Languages->findText(QString::fromStdString(current)));
@@ -170,14 +170,14 @@ void TSelectDesktop::DoLoad() {
 void TSelectDesktop::DoOther() {
   CQtFileDialog& d = OpenDialog->Dialog();
   d.FileName = Result;
-  if (!OpenSaveFile(d, StartPath)) return;
+  if (!OpenSaveFile(d, AppContext().StartPath)) return;
   Result = d.FileName;
   accept();
 }
 
 void TSelectDesktop::DoRestore() {
   CQtFileDialog& d = RestoreDialog->Dialog();
-  if (!OpenSaveFile(d, StartPath)) return;
+  if (!OpenSaveFile(d, AppContext().StartPath)) return;
   const QString current = List->currentItem() ? List->currentItem()->text() : QString();
   auto ask = [this](const std::string& desktop) {
     const std::string format = FlatSystemObject ? FlatSystemObject->FileExists.toStdString() : "File %s exists.";
@@ -192,7 +192,7 @@ void TSelectDesktop::DoCopy() {
   if (row < 0) return;
   CQtFileDialog& d = CopyDialog->Dialog();
   d.FileName = Model.FileOf(row);
-  if (!OpenSaveFile(d, StartPath)) return;
+  if (!OpenSaveFile(d, AppContext().StartPath)) return;
   const int to = Model.Copy(row, d.FileName);
   Refill(to >= 0 ? Model.Entries[size_t(to)] : "");
 }

@@ -408,11 +408,11 @@ TEST_F(Dialogs, EditParametersThroughTheList) {
 
 TEST_F(Dialogs, EditParametersSavesTheTableBeforeOk) {
   CTempDir dir;
-  const std::string saved = StartPath;
-  StartPath = dir.Path.string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.Path.string();
   SetFilePicker([](CQtFileDialog& d) {
     EXPECT_EQ(d.Filter, "Файл с параметрами|*.cfg");
-    d.FileName = StartPath + "/device.cfg";
+    d.FileName = AppContext().StartPath + "/device.cfg";
     return true;
   });
   Drive<TEditParameters>([](TEditParameters* f) {
@@ -427,7 +427,7 @@ TEST_F(Dialogs, EditParametersSavesTheTableBeforeOk) {
   CParamList file;
   file.LoadFromFile((dir.Path / "device.cfg").string());
   EXPECT_EQ(file.GetParam("Speed")->Int, 77);
-  StartPath = saved;
+  AppContext().StartPath = saved;
 }
 
 TEST(SelectDesktopModel, FileActions) {
@@ -474,8 +474,8 @@ TEST(SelectDesktopModel, FileActions) {
 
 TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
   CTempDir dir;
-  const std::string saved = StartPath;
-  StartPath = dir.Path.string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.Path.string();
   dir.Write("A.TKD", "a");
   dir.Write("B.TKD", "b");
   dir.Write("B.~TK", "old b");
@@ -508,13 +508,13 @@ TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
   Drive<TSelectDesktop>([](TSelectDesktop* f) { QTest::mouseClick(f->Default, Qt::LeftButton); });
   EXPECT_TRUE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
   EXPECT_EQ(file, "");
-  StartPath = saved;
+  AppContext().StartPath = saved;
 }
 
 // The boxes of the select-desktop dialog take their texts from the language file; a text
 // full of conversions is filled in as text and never read as a format.
 TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
-  ASSERT_NE(GlobalLanguage, nullptr);
+  ASSERT_NE(AppContext().GlobalLanguage, nullptr);
   ASSERT_NE(FlatSystemObject, nullptr);
   CTempDir dir;
   const std::string hostile = "%s%n%x%s%n%x%s%n%x";
@@ -530,12 +530,12 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
                               nullptr);
   }
   const QString fileExists = FlatSystemObject->FileExists, delFile = FlatSystemObject->DelFile;
-  GlobalLanguage->LoadFromFile((dir.Path / "Hostile.Lng").string(), true);
+  AppContext().GlobalLanguage->LoadFromFile((dir.Path / "Hostile.Lng").string(), true);
   ASSERT_EQ(FlatSystemObject->DelFile.toStdString(), hostile);
   ASSERT_EQ(FlatSystemObject->FileExists.toStdString(), hostile);
 
-  const std::string saved = StartPath;
-  StartPath = dir.Path.string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.Path.string();
   dir.Write("A.TKD", "a");
   dir.Write("A.~TK", "old a");
   Drive<TSelectDesktop>([&](TSelectDesktop* f) {
@@ -554,7 +554,7 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
   EXPECT_FALSE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
   EXPECT_EQ(dir.Read("A.TKD"), "a");
   EXPECT_EQ(dir.Read("A.~TK"), "old a");
-  StartPath = saved;
+  AppContext().StartPath = saved;
   FlatSystemObject->FileExists = fileExists;
   FlatSystemObject->DelFile = delFile;
 }

@@ -34,7 +34,7 @@ TEST(Startup, RunsInOrderAndShutsDownInReverse) {
   ASSERT_TRUE(FlatStarted());
   FlatShutdown();
   EXPECT_FALSE(FlatStarted());
-  EXPECT_EQ(GlobalLanguage, nullptr);
+  EXPECT_EQ(AppContext().GlobalLanguage, nullptr);
   EXPECT_EQ(FlatSystemObject, nullptr);
   EXPECT_EQ(MouseHookCount(), 0);  // the wheel filter went with the shutdown
   const std::vector<std::string> down = {"~wheel", "~forms", "~system object", "~language", "~libraries"};
@@ -47,7 +47,7 @@ TEST(Startup, RunsInOrderAndShutsDownInReverse) {
   const std::vector<std::string> up = {"metrics", "classes", "language", "paths",  "system object",
                                        "log",     "wheel",   "grid",     "formats"};
   EXPECT_EQ(FlatStartupSteps(), up);
-  ASSERT_NE(GlobalLanguage, nullptr);
+  ASSERT_NE(AppContext().GlobalLanguage, nullptr);
   ASSERT_NE(FlatSystemObject, nullptr);
   EXPECT_EQ(FlatSystemObject->objectName(), "FlatSystemObject");
   EXPECT_EQ(MouseHookCount(), 1);

@@ -61,8 +61,8 @@ std::vector<std::string> ListLines(const QListWidget* list) {
 bool PickFile(CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const char* ext, bool mustExist,
               std::string& path) {
   CQtFileDialog dialog(kind, S(texts->GetTitle()), S(texts->GetFilter()), ext, mustExist);
-  if (!OpenSaveFile(dialog, StartPath)) return false;
-  path = GetAbsolutePath(StartPath, dialog.FileName);
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
+  path = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
   return true;
 }
 
@@ -498,7 +498,7 @@ TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) 
   auto* open = FileTexts(this, "OpenDialog1", "Выбор DLL модели", "DLL модель|*.so");
   connect(Browse, &QPushButton::clicked, this, [this, open] {
     CQtFileDialog d(CQtFileDialog::fdOpen, S(open->GetTitle()), S(open->GetFilter()), "", true);
-    if (!OpenSaveFile(d, ExePath, S(Path->text()))) return;
+    if (!OpenSaveFile(d, AppContext().ExePath, S(Path->text()))) return;
     Path->setText(Q(d.FileName));
     Nick->setText(Q(GetName(GetFileName(d.FileName))));
   });
@@ -641,7 +641,7 @@ TDevicesOptions::TDevicesOptions(QWidget*) : CDialogForm("TDevicesOptions", 380,
     QLineEdit* edit = *edits[i];
     connect(browse, &QPushButton::clicked, this, [edit, label] {
       std::string folder = S(edit->text());
-      if (SelectDirExecute(nullptr, S(label->text()), ExePath, folder)) edit->setText(Q(folder));
+      if (SelectDirExecute(nullptr, S(label->text()), AppContext().ExePath, folder)) edit->setText(Q(folder));
     });
   }
   Ok = Named(AddButton(QStringLiteral("Ok"), 218, 131), "Button4");

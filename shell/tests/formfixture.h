@@ -15,17 +15,17 @@ namespace shelltest {
 class MainFormFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    SavedExe = ExePath;
-    SavedStart = StartPath;
-    ExePath = shelltest::ProgramFolder();
-    StartPath = Folder.Path;
+    SavedExe = AppContext().ExePath;
+    SavedStart = AppContext().StartPath;
+    AppContext().ExePath = shelltest::ProgramFolder();
+    AppContext().StartPath = Folder.Path;
     Form = std::make_unique<TMainForm>(nullptr);
     Form->LoadLanguage("English");
   }
   void TearDown() override {
     Form.reset();
-    ExePath = SavedExe;
-    StartPath = SavedStart;
+    AppContext().ExePath = SavedExe;
+    AppContext().StartPath = SavedStart;
     DesktopFileName.clear();
   }
   void Open(const std::string& desktop) {

@@ -86,7 +86,7 @@ TEST_F(MainFormTest, ExampleDesktopOpensItsProcessorDevicesProjectAndWindows) {
   // Every view the desktop asks for is a registered class: all of them are opened.
   EXPECT_EQ(Form->OpenViews.Count(), 0);
   EXPECT_EQ(Form->ProgramStatus()->Text(), "Ready");
-  EXPECT_EQ(StartPath, Folder.Path);
+  EXPECT_EQ(AppContext().StartPath, Folder.Path);
 }
 
 // The view of each window of the document area, by the view's class.

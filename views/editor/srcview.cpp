@@ -130,7 +130,7 @@ bool CSrcView::InitView(CProcessor* processor) {
       FTracer = &companion->Tracer;
       FProject = CRunProjects::GetProject(companion->Project);
     }
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CSrcView");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSrcView");
   FEditor = new QsciScintilla(this);
   FEditor->setObjectName("SynMemo");
   FEditor->setUtf8(true);
@@ -262,7 +262,7 @@ bool CSrcView::InitView(CProcessor* processor) {
 
 void CSrcView::ResetView() {
   if (!FEditor) return;
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   UnRegisterStartPathHandler(this);
   {
     // The panes go with the editor; a view started again opens them again.

@@ -125,12 +125,12 @@ CViewWindow::CViewWindow(QWidget* parent, CViewBase* view, unsigned menuFlags)
   add(mfCommand2, 4);
   add(mfCommand3, 5);
   add(mfProperties, 2);
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CViewBase::CBase");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CViewBase::CBase");
   show();
 }
 
 CViewWindow::~CViewWindow() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void CViewWindow::AfterLanguageChanged() {
@@ -168,7 +168,7 @@ void CViewWindow::ApplyConfig() {
         FPicture->setObjectName("Picture");
       }
       std::filesystem::path file(FPictureName);
-      if (file.is_relative()) file = std::filesystem::path(StartPath) / file;
+      if (file.is_relative()) file = std::filesystem::path(AppContext().StartPath) / file;
       QPixmap pixmap;
       ++FPictureLoads;
       // A picture that cannot be loaded is dropped without a message; its name stays, so
