@@ -269,7 +269,7 @@ void CForm::closeEvent(QCloseEvent* event) {
 QMdiSubWindow* AddMDIChild(QMdiArea* area, CForm* form) {
   QMdiSubWindow* sub = area->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
-  if (FlatSystemObject) FlatSystemObject->RetextWindowMenu(sub);
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->RetextWindowMenu(sub);
   if (form->IsLoaded()) form->ApplyPlacement();
   return sub;
 }
@@ -326,7 +326,7 @@ std::vector<QWidget*> Accepted(QWidget* parent, const CControlFilter& filter) {
 }  // namespace
 
 int AlignToCurrentGrid(QWidget* parent, bool snapEnd, const CControlFilter& filter) {
-  const int gw = std::max(1, AlignParameters::GridWidth), gh = std::max(1, AlignParameters::GridHeight);
+  const int gw = std::max(1, ControlsContext().GridWidth), gh = std::max(1, ControlsContext().GridHeight);
   auto kids = Accepted(parent, filter);
   for (QWidget* c : kids) {
     int left = c->x() / gw * gw, top = c->y() / gh * gh;

@@ -79,7 +79,7 @@ class CShowAfter {
 // A failure of the dock layout while a window is put in or taken out goes to the exception
 // log; the window and the dock stay usable.
 void ReportLayoutFailure(QObject* sender, const std::exception& e) {
-  if (FlatSystemObject) FlatSystemObject->DoException(sender, e);
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(sender, e);
 }
 
 // The drag of a tool window by its caption or grip (one at a time): an outline follows the

@@ -134,10 +134,11 @@ void TMainForm::Guarded(const char* action, const std::function<void()>& body) {
     body();
   } catch (const std::exception& e) {
     AddLogLine("%s", CurrentActionText.c_str());
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
   } catch (...) {
     AddLogLine("%s", CurrentActionText.c_str());
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+    if (ControlsContext().FlatSystemObject)
+      ControlsContext().FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
   }
   Busy = false;
 }

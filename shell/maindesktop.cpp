@@ -177,10 +177,11 @@ void TMainForm::TearDownStep(const char* step, const std::function<void()>& body
     body();
   } catch (const std::exception& e) {
     AddLogLine("Exception while clearing the desktop (%s): %s", step, e.what());
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
   } catch (...) {
     AddLogLine("Exception while clearing the desktop (%s)", step);
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+    if (ControlsContext().FlatSystemObject)
+      ControlsContext().FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
   }
 }
 
@@ -259,8 +260,9 @@ void TMainForm::ReadDesktop(const std::string& file) {
   if (!DesktopLanguage.empty() && DesktopLanguage != CurrentLanguage) {
     const std::string lng = Paths.Languages + DesktopLanguage + ".Lng";
     if (!IsFileExists(lng)) {
-      Fatal(Format(FlatSystemObject ? FlatSystemObject->CantLoadLanguageFor.toStdString()
-                                    : std::string("Can't load language \"%s\" for \"%s\"."),
+      Fatal(Format(ControlsContext().FlatSystemObject
+                       ? ControlsContext().FlatSystemObject->CantLoadLanguageFor.toStdString()
+                       : std::string("Can't load language \"%s\" for \"%s\"."),
                    DesktopLanguage, DesktopFileName));
       throw std::runtime_error("Corrupted installation.");
     }
@@ -310,9 +312,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
     // A folder of that name is a desktop that cannot be read, not a missing one.
     if (!IsFileExists(file) && !IsPathExists(file)) {
       // The template opens under the name (a save creates the file), and the user is told.
-      Warning(Format(
-          FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
-          file));
+      Warning(Format(ControlsContext().FlatSystemObject
+                         ? ControlsContext().FlatSystemObject->FileNotExists.toStdString()
+                         : std::string("File \"%s\" not exists."),
+                     file));
       LoadDefaultDesktop();
     } else {
       for (;;) {
@@ -320,7 +323,7 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
           ReadDesktop(file);
           break;
         } catch (const std::exception& e) {
-          if (ShowCatch && FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+          if (ShowCatch && ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
           const std::string text =
               Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(10) : std::string("Can't load \"%s\""), file);
           AddLogLine("%s", text.c_str());
@@ -334,7 +337,8 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
       }
     }
   }
-  if (FlatSystemObject) FlatSystemObject->DesktopName = QString::fromStdString(DesktopFileName);
+  if (ControlsContext().FlatSystemObject)
+    ControlsContext().FlatSystemObject->DesktopName = QString::fromStdString(DesktopFileName);
   Env.DesktopFileName = DesktopFileName;
 }
 

@@ -297,7 +297,9 @@ void TMainForm::CheckLanguageMenu() {
 void TMainForm::Fatal(const std::string& text) {
   if (TarlinSystemObject) TarlinSystemObject->Fatal(text);
 }
-bool TMainForm::Retry(const std::string& text) { return FlatSystemObject && FlatSystemObject->Retry(text); }
+bool TMainForm::Retry(const std::string& text) {
+  return ControlsContext().FlatSystemObject && ControlsContext().FlatSystemObject->Retry(text);
+}
 void TMainForm::Warning(const std::string& text) {
   if (TarlinSystemObject) TarlinSystemObject->Warning(text);
 }
@@ -1342,9 +1344,9 @@ void TMainForm::ShowPacketReport() {
   const std::string file =
       Packet.ReportName.empty() ? std::string() : GetAbsolutePath(AppContext().StartPath, Packet.ReportName);
   if (file.empty() || !IsFileExists(file)) {
-    Warning(Format(
-        FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
-        file.empty() ? Packet.ReportName : file));
+    Warning(Format(ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->FileNotExists.toStdString()
+                                                      : std::string("File \"%s\" not exists."),
+                   file.empty() ? Packet.ReportName : file));
     return;
   }
   ShowFileExecute(file);
@@ -1370,9 +1372,11 @@ bool TMainForm::CloseQuery() {
     bool save = ExitSaveDesktop, again = true;
     const std::string text =
         Format(SaveConfirm.toStdString(), GetAbsolutePath(AppContext().StartPath, DesktopFileName));
-    canClose = ConditionConfirmExecute(
-        FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, 4) : std::string(), text, save,
-        again);
+    canClose =
+        ConditionConfirmExecute(ControlsContext().FlatSystemObject
+                                    ? CTarlinSystemObject::Line(ControlsContext().FlatSystemObject->MessageCaption, 4)
+                                    : std::string(),
+                                text, save, again);
     ExitSaveDesktop = save;
     ShowSaveConfirm = again;
   }

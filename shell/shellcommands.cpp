@@ -18,7 +18,7 @@
 #include "shell/splash.h"
 
 void CShellCommands::SetShowExceptions() {
-  if (FlatSystemObject) FlatSystemObject->ShowExceptions = true;
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->ShowExceptions = true;
 }
 void CShellCommands::SetShowCatch() { Form.ShowCatch = true; }
 void CShellCommands::StartJobMode() { Form.StartJobMode(); }
@@ -45,7 +45,7 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   Form.hide();
   Aborted = true;
   AbortedInJob = JobMode();  // stays set once "--job" was given, also after its commands
-  ShowMessageBox(MainWindow, "Don't load language. Program aborted.", "Fatal error", biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, "Don't load language. Program aborted.", "Fatal error", biError, bbOk);
   return false;
 }
 
@@ -160,7 +160,7 @@ bool CShellCommands::ChooseDesktop(std::string& file) { return Form.ChooseDeskto
 void CShellCommands::ReportMissingValue(const std::string& command) {
   const std::string text = "The command \"" + command + "\" needs a value";
   AddLogLine("%s", text.c_str());
-  ShowMessageBox(MainWindow, text, "Tarlin", biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, "Tarlin", biError, bbOk);
   Failed = true;
 }
 

@@ -33,7 +33,7 @@ int RunTarlin(const std::vector<std::string>& args) {
   TMainForm* form = nullptr;
   try {
     form = new TMainForm(nullptr);
-    MainWindow = form;
+    ControlsContext().MainWindow = form;
     form->hide();
     // The configuration's language loads before the commands run: an unattended run must
     // already answer the boxes that loading may show, or a hidden box would wait for ever.
@@ -45,7 +45,7 @@ int RunTarlin(const std::vector<std::string>& args) {
     if (goOn) {
       form->show();
       QApplication::exec();
-      if (FlatSystemObject) FlatSystemObject->DoDeactivate(qApp);
+      if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoDeactivate(qApp);
       form->SaveOnExit();
       form->hide();
       form->ClearOnExit();
@@ -57,8 +57,8 @@ int RunTarlin(const std::vector<std::string>& args) {
     delete form;
     return code;
   } catch (const std::exception& e) {
-    if (FlatSystemObject)
-      FlatSystemObject->DoException(qApp, e);
+    if (ControlsContext().FlatSystemObject)
+      ControlsContext().FlatSystemObject->DoException(qApp, e);
     else
       AddLogLine("%s", e.what());
     if (form) {

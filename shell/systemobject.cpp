@@ -14,7 +14,9 @@ CTarlinSystemObject* TarlinSystemObject = nullptr;
 namespace {
 
 std::string Caption(int index) {
-  return FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, index) : std::string();
+  return ControlsContext().FlatSystemObject
+             ? CTarlinSystemObject::Line(ControlsContext().FlatSystemObject->MessageCaption, index)
+             : std::string();
 }
 
 void FillTo(CStrings& table, int count) {
@@ -41,16 +43,16 @@ std::string CTarlinSystemObject::Line(const CStrings& table, int index) {
 }
 
 void CTarlinSystemObject::Fatal(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbOk);
 }
 void CTarlinSystemObject::Warning(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbOk);
 }
 void CTarlinSystemObject::Verify(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), biWarning, bbOk);
 }
 bool CTarlinSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
 }
 
 int CTarlinSystemObject::GetPhrasesIndex() const { return PhraseHandler() == &RusPhrase ? 1 : 0; }

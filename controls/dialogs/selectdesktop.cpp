@@ -180,8 +180,12 @@ void TSelectDesktop::DoRestore() {
   if (!OpenSaveFile(d, AppContext().StartPath)) return;
   const QString current = List->currentItem() ? List->currentItem()->text() : QString();
   auto ask = [this](const std::string& desktop) {
-    const std::string format = FlatSystemObject ? FlatSystemObject->FileExists.toStdString() : "File %s exists.";
-    const std::string caption = FlatSystemObject ? FlatSystemObject->RestoreDesktop.toStdString() : "Restore";
+    const std::string format = ControlsContext().FlatSystemObject
+                                   ? ControlsContext().FlatSystemObject->FileExists.toStdString()
+                                   : "File %s exists.";
+    const std::string caption = ControlsContext().FlatSystemObject
+                                    ? ControlsContext().FlatSystemObject->RestoreDesktop.toStdString()
+                                    : "Restore";
     return ShowMessageBox(this, FormatText(format, {desktop}), caption, biWarning, bbYesNo) == bxYes;
   };
   if (Model.Restore(d.FileName, ask)) Refill(current.toStdString());
@@ -201,10 +205,12 @@ void TSelectDesktop::DoDelete() {
   const int row = List->currentRow();
   if (row < 0) return;
   auto ask = [](const std::string& file) {
-    const std::string format = FlatSystemObject ? FlatSystemObject->DelFile.toStdString() : "Delete %s?";
+    const std::string format =
+        ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->DelFile.toStdString() : "Delete %s?";
     const std::string text = FormatText(format, {file});
-    return FlatSystemObject ? FlatSystemObject->Confirmation(text)
-                            : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
+    return ControlsContext().FlatSystemObject
+               ? ControlsContext().FlatSystemObject->Confirmation(text)
+               : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
   };
   if (Model.Delete(row, ask)) delete List->takeItem(row);
 }

@@ -75,7 +75,7 @@ struct CTempDir {
 // The boxes' standard buttons and the sub-windows' window menus take the system object's
 // texts, which the language file sets; a window made before a switch follows it.
 TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
-  ASSERT_NE(FlatSystemObject, nullptr);
+  ASSERT_NE(ControlsContext().FlatSystemObject, nullptr);
   auto set = [](CStringList& to, const CTextList& lines) {
     CStringList from;
     for (const std::string& l : lines) from.Add(l);
@@ -84,14 +84,14 @@ TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
   QMdiArea area;
   auto* form = new CForm(nullptr);
   QMdiSubWindow* sub = AddMDIChild(&area, form);
-  set(FlatSystemObject->ButtonName, {"ОК", "Повтор", "Отмена", "Да", "Нет"});
-  set(FlatSystemObject->WindowMenu,
+  set(ControlsContext().FlatSystemObject->ButtonName, {"ОК", "Повтор", "Отмена", "Да", "Нет"});
+  set(ControlsContext().FlatSystemObject->WindowMenu,
       {"Восстановить", "Переместить", "Размер", "Свернуть", "Развернуть", "Поверх всех окон", "Закрыть"});
   QStringList buttons;
   SetBoxDriver([&buttons](QMessageBox& box) {
     for (QAbstractButton* b : box.buttons()) buttons << b->text();
   });
-  EXPECT_FALSE(FlatSystemObject->Confirmation("?")) << "closed without a choice";
+  EXPECT_FALSE(ControlsContext().FlatSystemObject->Confirmation("?")) << "closed without a choice";
   SetBoxDriver(nullptr);
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{"Да", "Нет"}));
@@ -100,8 +100,8 @@ TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
     if (!a->isSeparator()) items << a->text();
   EXPECT_EQ(items.front(), "Восстановить");
   EXPECT_EQ(items.back(), "Закрыть");
-  set(FlatSystemObject->ButtonName, {});
-  set(FlatSystemObject->WindowMenu, {});
+  set(ControlsContext().FlatSystemObject->ButtonName, {});
+  set(ControlsContext().FlatSystemObject->WindowMenu, {});
 }
 
 TEST(DialogSupport, FilterConversion) {
@@ -515,7 +515,7 @@ TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
 // full of conversions is filled in as text and never read as a format.
 TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
   ASSERT_NE(AppContext().GlobalLanguage, nullptr);
-  ASSERT_NE(FlatSystemObject, nullptr);
+  ASSERT_NE(ControlsContext().FlatSystemObject, nullptr);
   CTempDir dir;
   const std::string hostile = "%s%n%x%s%n%x%s%n%x";
   {
@@ -529,10 +529,11 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
     SafeWriteComponentResFile((dir.Path / "Hostile.Lng").string(), &language, CConfiguration::FileSignature, 0,
                               nullptr);
   }
-  const QString fileExists = FlatSystemObject->FileExists, delFile = FlatSystemObject->DelFile;
+  const QString fileExists = ControlsContext().FlatSystemObject->FileExists,
+                delFile = ControlsContext().FlatSystemObject->DelFile;
   AppContext().GlobalLanguage->LoadFromFile((dir.Path / "Hostile.Lng").string(), true);
-  ASSERT_EQ(FlatSystemObject->DelFile.toStdString(), hostile);
-  ASSERT_EQ(FlatSystemObject->FileExists.toStdString(), hostile);
+  ASSERT_EQ(ControlsContext().FlatSystemObject->DelFile.toStdString(), hostile);
+  ASSERT_EQ(ControlsContext().FlatSystemObject->FileExists.toStdString(), hostile);
 
   const std::string saved = AppContext().StartPath;
   AppContext().StartPath = dir.Path.string();
@@ -555,8 +556,8 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
   EXPECT_EQ(dir.Read("A.TKD"), "a");
   EXPECT_EQ(dir.Read("A.~TK"), "old a");
   AppContext().StartPath = saved;
-  FlatSystemObject->FileExists = fileExists;
-  FlatSystemObject->DelFile = delFile;
+  ControlsContext().FlatSystemObject->FileExists = fileExists;
+  ControlsContext().FlatSystemObject->DelFile = delFile;
 }
 
 // The flags words are the attribute words of the editor's Systems text: the first letter is

@@ -67,7 +67,7 @@ bool PickFile(CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const ch
 }
 
 void ShowError(const std::exception& e) {
-  if (FlatSystemObject) FlatSystemObject->Fatal(e.what());
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->Fatal(e.what());
 }
 
 }  // namespace
@@ -523,7 +523,7 @@ std::string TEnterDeviceName::NameExistsText = "A device named %s exists already
 TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 260, 70) {
   setWindowTitle(QString::fromUtf8("Уникальное имя"));
   ShowWarning = [](const std::string& text) {
-    if (FlatSystemObject && !JobMode()) FlatSystemObject->Warning(text);
+    if (ControlsContext().FlatSystemObject && !JobMode()) ControlsContext().FlatSystemObject->Warning(text);
   };
   Name = Named(new QLineEdit(this), "Edit1");
   Name->setGeometry(6, 8, 248, 21);
@@ -816,7 +816,7 @@ bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager) {
 
 void CQtOutsideHostUi::Fatal(const std::string& text) {
   AddLogLine("%s", text.c_str());
-  if (FlatSystemObject && !JobMode()) FlatSystemObject->Fatal(text);
+  if (ControlsContext().FlatSystemObject && !JobMode()) ControlsContext().FlatSystemObject->Fatal(text);
 }
 
 int CQtOutsideHostUi::SelectString(const std::string& caption, const std::vector<std::string>& lines) {

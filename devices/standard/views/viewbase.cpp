@@ -230,10 +230,10 @@ void CViewWindow::contextMenuEvent(QContextMenuEvent* event) {
 bool CViewWindow::IsLayoutChild(QWidget* child) const { return child != FPicture && child != FMenu; }
 
 void CViewWindow::AlignCommand() {
-  int gx = AlignParameters::GridWidth, gy = AlignParameters::GridHeight;
+  int gx = ControlsContext().GridWidth, gy = ControlsContext().GridHeight;
   if (!AlignDialog(gx, gy)) return;
-  AlignParameters::GridWidth = gx;
-  AlignParameters::GridHeight = gy;
+  ControlsContext().GridWidth = gx;
+  ControlsContext().GridHeight = gy;
   AlignToCurrentGrid(this, (FMenuFlags & mfSnapEnd) != 0, [this](QWidget* w) { return IsLayoutChild(w); });
 }
 

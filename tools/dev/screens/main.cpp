@@ -59,7 +59,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
       fs::copy_file(e.path(), start + "/" + e.path().filename().string());
   AppContext().StartPath = start;
   auto form = std::make_unique<TMainForm>(nullptr);
-  MainWindow = form.get();
+  ControlsContext().MainWindow = form.get();
   form->LoadLanguage(language);
   DesktopFileName = desktop;
   form->OpenDesktop(true);
@@ -182,7 +182,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     delete splash;
   }
   form.reset();
-  MainWindow = nullptr;
+  ControlsContext().MainWindow = nullptr;
   fs::remove_all(start);
 }
 
