@@ -217,10 +217,10 @@ bool TMainForm::RunCommand(const std::string& handler) {
                action == "SelectPlatform") {
       Env.DevicesCommand(action);
     } else if (action == "LoadDesktop") {
-      std::string file = DesktopFileName;
+      std::string file = ShellContext().DesktopFileName;
       if (ChooseDesktop(file) && CloseQuery()) {
         SaveOnExit();
-        DesktopFileName = file;
+        ShellContext().DesktopFileName = file;
         OpenDesktop(true);
       }
     } else if (action == "SaveDesktop")
@@ -228,8 +228,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
     else if (action == "SaveAsDesktop") {
       CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
       if (OpenSaveFile(dialog, AppContext().StartPath)) {
-        DesktopFileName = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
-        SetStartPath(GetFilePath(DesktopFileName));
+        ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
+        SetStartPath(GetFilePath(ShellContext().DesktopFileName));
         WriteDesktop();
       }
     } else if (action == "ResetDesktop")

@@ -233,11 +233,11 @@ void TMainForm::ReadDesktop(const std::string& file) {
   DesktopOptions = 0;
   uint8_t options = 0;
   QObject* root = this;
-  Env.DesktopFileName = DesktopFileName;
+  Env.DesktopFileName = ShellContext().DesktopFileName;
   LoadFromFile(file, root, DesktopSignature, 1, &options, [](QObject* object) {
     // A view that could not be bound goes with its window.
     if (auto* w = qobject_cast<QWidget*>(object);
-        w && qobject_cast<CForm*>(w->window()) && w->window() != MainForm && w->window() != w)
+        w && qobject_cast<CForm*>(w->window()) && w->window() != ShellContext().MainForm && w->window() != w)
       w->window()->deleteLater();
     else
       delete object;
@@ -263,7 +263,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
       Fatal(Format(ControlsContext().FlatSystemObject
                        ? ControlsContext().FlatSystemObject->CantLoadLanguageFor.toStdString()
                        : std::string("Can't load language \"%s\" for \"%s\"."),
-                   DesktopLanguage, DesktopFileName));
+                   DesktopLanguage, ShellContext().DesktopFileName));
       throw std::runtime_error("Corrupted installation.");
     }
     // The desktop's own texts are replaced by the current language's.
@@ -298,17 +298,17 @@ void TMainForm::PrepareDesktop() {
 }
 
 void TMainForm::OpenDesktop(bool makeAbsolute) {
-  if (DesktopFileName.empty()) {
-    DesktopFileName = "Tarlin.TKD";
+  if (ShellContext().DesktopFileName.empty()) {
+    ShellContext().DesktopFileName = "Tarlin.TKD";
     LoadDefaultDesktop();
   } else {
     if (makeAbsolute) {
-      DesktopFileName = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
-      AppContext().StartPath = GetFilePath(DesktopFileName);
+      ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
+      AppContext().StartPath = GetFilePath(ShellContext().DesktopFileName);
       while (AppContext().StartPath.size() > 1 && AppContext().StartPath.back() == '/')
         AppContext().StartPath.pop_back();
     }
-    const std::string file = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
+    const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
     // A folder of that name is a desktop that cannot be read, not a missing one.
     if (!IsFileExists(file) && !IsPathExists(file)) {
       // The template opens under the name (a save creates the file), and the user is told.
@@ -325,7 +325,9 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
         } catch (const std::exception& e) {
           if (ShowCatch && ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
           const std::string text =
-              Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(10) : std::string("Can't load \"%s\""), file);
+              Format(ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(10)
+                                                       : std::string("Can't load \"%s\""),
+                     file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
             // An unattended run must not go on with another desktop than it was given.
@@ -338,8 +340,8 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
     }
   }
   if (ControlsContext().FlatSystemObject)
-    ControlsContext().FlatSystemObject->DesktopName = QString::fromStdString(DesktopFileName);
-  Env.DesktopFileName = DesktopFileName;
+    ControlsContext().FlatSystemObject->DesktopName = QString::fromStdString(ShellContext().DesktopFileName);
+  Env.DesktopFileName = ShellContext().DesktopFileName;
 }
 
 void TMainForm::WriteDesktopAs(const std::string& file) {
@@ -351,14 +353,15 @@ void TMainForm::WriteDesktopAs(const std::string& file) {
 }
 
 void TMainForm::WriteDesktop() {
-  const std::string file = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
+  const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
   for (;;) {
     try {
       WriteDesktopAs(file);
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      const std::string text = Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(11) : std::string(), file);
+      const std::string text = Format(
+          ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(11) : std::string(), file);
       if (!Retry(text)) return;
     }
   }
@@ -368,14 +371,15 @@ void TMainForm::WriteDesktopOptions() {
   const uint8_t options = GetDesktopOptions();
   if (options == uint8_t(DesktopOptions)) return;
   DesktopOptions = options;
-  const std::string file = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
+  const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
   for (;;) {
     try {
       SafeWriteExtraResFile(file, DesktopSignature, 1, &options);
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      const std::string text = Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(11) : std::string(), file);
+      const std::string text = Format(
+          ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(11) : std::string(), file);
       if (!Retry(text)) return;
     }
   }

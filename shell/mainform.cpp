@@ -57,9 +57,6 @@ using mainform::DesktopSignature;
 using mainform::Format;
 using mainform::UnknownException;
 
-TMainForm* MainForm = nullptr;
-std::string DesktopFileName;
-
 namespace {
 
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -161,7 +158,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
   MenuCaptions.OnChange = [this](CStrings&) { RetextMenu(); };
   SetDesktopEnvironment(&Env);
-  Env.DesktopFileName = DesktopFileName;
+  Env.DesktopFileName = ShellContext().DesktopFileName;
   Env.OnStatus = [this](const std::string& s) {
     if (CDebuggerState* d = DebuggerComponent()) d->SetStatus(s);
   };
@@ -195,7 +192,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
     return true;
   };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
-  if (!MainForm) MainForm = this;
+  if (!ShellContext().MainForm) ShellContext().MainForm = this;
 }
 
 TMainForm::~TMainForm() {
@@ -212,7 +209,7 @@ TMainForm::~TMainForm() {
   for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
   if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
-  if (MainForm == this) MainForm = nullptr;
+  if (ShellContext().MainForm == this) ShellContext().MainForm = nullptr;
 }
 
 // ------------------------------------------------------------------ menus
@@ -295,16 +292,16 @@ void TMainForm::CheckLanguageMenu() {
 // ------------------------------------------------------------------ boxes
 
 void TMainForm::Fatal(const std::string& text) {
-  if (TarlinSystemObject) TarlinSystemObject->Fatal(text);
+  if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->Fatal(text);
 }
 bool TMainForm::Retry(const std::string& text) {
   return ControlsContext().FlatSystemObject && ControlsContext().FlatSystemObject->Retry(text);
 }
 void TMainForm::Warning(const std::string& text) {
-  if (TarlinSystemObject) TarlinSystemObject->Warning(text);
+  if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->Warning(text);
 }
 bool TMainForm::Confirmation(const std::string& text) {
-  return TarlinSystemObject && TarlinSystemObject->Confirmation(text);
+  return ShellContext().TarlinSystemObject && ShellContext().TarlinSystemObject->Confirmation(text);
 }
 
 // ------------------------------------------------------------------ windows
@@ -1094,36 +1091,36 @@ void TMainForm::SetLanguage(const std::string& name) {
 
 // The engine's copies of the application-wide tables follow the language.
 void TMainForm::ApplyTexts() {
-  if (!TarlinSystemObject) return;
+  if (!ShellContext().TarlinSystemObject) return;
   auto lines = [](const CStrings& t) {
     std::vector<std::string> v;
     for (int i = 0; i < t.Count(); ++i) v.push_back(t[i]);
     return v;
   };
-  Env.StatusName = lines(TarlinSystemObject->StatusName);
-  Env.DebuggerMessages = lines(TarlinSystemObject->DebuggerMessages);
-  Env.DebugLoaderMessages = lines(TarlinSystemObject->DebugLoaderMessages);
-  Env.ApplicationMessages = lines(TarlinSystemObject->ApplicationMessages);
-  Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
-  Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
-  Env.TestMessages = lines(TarlinSystemObject->TestMessages);
-  Env.PacketReports = lines(TarlinSystemObject->PacketReports);
-  Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
-  Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
-  Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
-  Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
-  Env.DevicesLibraryName = TarlinSystemObject->DevicesLibraryName.toStdString();
-  Env.DeviceParamsDescribe = lines(TarlinSystemObject->DeviceParamsDescribe);
+  Env.StatusName = lines(ShellContext().TarlinSystemObject->StatusName);
+  Env.DebuggerMessages = lines(ShellContext().TarlinSystemObject->DebuggerMessages);
+  Env.DebugLoaderMessages = lines(ShellContext().TarlinSystemObject->DebugLoaderMessages);
+  Env.ApplicationMessages = lines(ShellContext().TarlinSystemObject->ApplicationMessages);
+  Env.ProjectMessages = lines(ShellContext().TarlinSystemObject->ProjectMessages);
+  Env.EmptyProject = lines(ShellContext().TarlinSystemObject->EmptyProject);
+  Env.TestMessages = lines(ShellContext().TarlinSystemObject->TestMessages);
+  Env.PacketReports = lines(ShellContext().TarlinSystemObject->PacketReports);
+  Env.SourcesName = ShellContext().TarlinSystemObject->SourcesName.toStdString();
+  Env.IncludesName = ShellContext().TarlinSystemObject->IncludesName.toStdString();
+  Env.DependenceName = ShellContext().TarlinSystemObject->DependenceName.toStdString();
+  Env.PlatformsName = ShellContext().TarlinSystemObject->PlatformsName.toStdString();
+  Env.DevicesLibraryName = ShellContext().TarlinSystemObject->DevicesLibraryName.toStdString();
+  Env.DeviceParamsDescribe = lines(ShellContext().TarlinSystemObject->DeviceParamsDescribe);
   Env.Language = CurrentLanguage;
   Env.ApplyTables();
   // The source view's warnings are the application's messages 6 and 7.
-  if (const std::string m = TarlinSystemObject->AppMessage(6); !m.empty())
+  if (const std::string m = ShellContext().TarlinSystemObject->AppMessage(6); !m.empty())
     SrcTexts().NoLineInfo = QString::fromStdString(m);
-  if (const std::string m = TarlinSystemObject->AppMessage(7); !m.empty())
+  if (const std::string m = ShellContext().TarlinSystemObject->AppMessage(7); !m.empty())
     SrcTexts().NoCodeOnLine = QString::fromStdString(m);
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
-  const CTarlinSystemObject& t = *TarlinSystemObject;
+  const CTarlinSystemObject& t = *ShellContext().TarlinSystemObject;
   // clang-format off
   for (auto [to, from] : {std::pair{&v.DumpName, &t.DumpName}, {&v.DisAsmName, &t.DisAsmName}, {&v.VarsName, &t.VarsName},
                           {&v.BitsName, &t.BitsName}, {&v.RegsName, &t.RegsName}, {&v.PinsName, &t.PinsName},
@@ -1161,7 +1158,7 @@ void TMainForm::WriteConfig() {
   CStringList editor;
   SaveSrcConfig(editor);
   config.EditorLines = editor.ToVector();
-  config.Write(Paths.Config, DesktopFileName, CurrentLanguage);
+  config.Write(Paths.Config, ShellContext().DesktopFileName, CurrentLanguage);
 }
 
 // ------------------------------------------------------------------ files and the start folder
@@ -1371,7 +1368,7 @@ bool TMainForm::CloseQuery() {
   if (ShowSaveConfirm) {
     bool save = ExitSaveDesktop, again = true;
     const std::string text =
-        Format(SaveConfirm.toStdString(), GetAbsolutePath(AppContext().StartPath, DesktopFileName));
+        Format(SaveConfirm.toStdString(), GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName));
     canClose =
         ConditionConfirmExecute(ControlsContext().FlatSystemObject
                                     ? CTarlinSystemObject::Line(ControlsContext().FlatSystemObject->MessageCaption, 4)

@@ -170,7 +170,7 @@ int Example(const std::vector<std::string>& a) {
         view->setProperty("WindowCaption", QString());
         window->setWindowTitle(QString());
       }
-  DesktopFileName = desktop;
+  ShellContext().DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;
 }

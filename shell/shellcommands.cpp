@@ -24,8 +24,8 @@ void CShellCommands::SetShowCatch() { Form.ShowCatch = true; }
 void CShellCommands::StartJobMode() { Form.StartJobMode(); }
 void CShellCommands::EndJobMode() { Form.EndJobMode(); }
 void CShellCommands::SetStudentMode() { Form.StudentMode = true; }
-void CShellCommands::SetDesktopFileName(const std::string& name) { DesktopFileName = name; }
-std::string CShellCommands::GetDesktopFileName() { return DesktopFileName; }
+void CShellCommands::SetDesktopFileName(const std::string& name) { ShellContext().DesktopFileName = name; }
+std::string CShellCommands::GetDesktopFileName() { return ShellContext().DesktopFileName; }
 std::string CShellCommands::GetLastDesktop() { return Form.LastDesktop; }
 bool CShellCommands::IsDesktopLoaded() { return Form.DesktopLoaded; }
 

@@ -18,7 +18,7 @@ namespace {
 // The failure desktop lies in the start folder; when the user's own desktop has that
 // name it is not overwritten: the failure goes to the next free name.
 std::string FailureDesktop() {
-  const std::string user = GetAbsolutePath(AppContext().StartPath, DesktopFileName);
+  const std::string user = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
   std::string file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$.TKD");
   for (int n = 1; file == user; ++n)
     file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
@@ -65,7 +65,7 @@ int RunTarlin(const std::vector<std::string>& args) {
       form->EndJobMode();
       try {
         const std::string file = FailureDesktop();
-        DesktopFileName = file;
+        ShellContext().DesktopFileName = file;
         form->WriteDesktopAs(file);
       } catch (const std::exception& w) {
         AddLogLine("The failure desktop was not written: %s", w.what());

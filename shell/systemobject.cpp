@@ -9,8 +9,6 @@
 #include "shell/phrases.h"
 #include "views/editor/srctexts.h"
 
-CTarlinSystemObject* TarlinSystemObject = nullptr;
-
 namespace {
 
 std::string Caption(int index) {
@@ -35,7 +33,7 @@ CTarlinSystemObject::CTarlinSystemObject(QObject* owner) : QObject(owner) {
 
 CTarlinSystemObject::~CTarlinSystemObject() {
   if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-  if (TarlinSystemObject == this) TarlinSystemObject = nullptr;
+  if (ShellContext().TarlinSystemObject == this) ShellContext().TarlinSystemObject = nullptr;
 }
 
 std::string CTarlinSystemObject::Line(const CStrings& table, int index) {

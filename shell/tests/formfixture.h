@@ -26,10 +26,10 @@ class MainFormFixture : public ::testing::Test {
     Form.reset();
     AppContext().ExePath = SavedExe;
     AppContext().StartPath = SavedStart;
-    DesktopFileName.clear();
+    ShellContext().DesktopFileName.clear();
   }
   void Open(const std::string& desktop) {
-    DesktopFileName = desktop;
+    ShellContext().DesktopFileName = desktop;
     Form->OpenDesktop(true);
   }
   StartFolder Folder;

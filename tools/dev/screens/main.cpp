@@ -61,7 +61,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
   auto form = std::make_unique<TMainForm>(nullptr);
   ControlsContext().MainWindow = form.get();
   form->LoadLanguage(language);
-  DesktopFileName = desktop;
+  ShellContext().DesktopFileName = desktop;
   form->OpenDesktop(true);
   form->resize(1000, 680);
   form->show();
