@@ -22,10 +22,11 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
-int AlignParameters::GridWidth = 4;
-int AlignParameters::GridHeight = 4;
-QPointer<QWidget> MainWindow;
-CFlatSystemObject* FlatSystemObject = nullptr;
+namespace {
+CControlsContext gControls;
+}  // namespace
+
+CControlsContext& ControlsContext() { return gControls; }
 
 namespace {
 
@@ -113,7 +114,7 @@ CFlatSystemObject::CFlatSystemObject(QObject* owner) : QObject(owner) {
   MessageCaption.Put(4, "Confirmation");
   // The language engine may also change the lines in place.
   WindowMenu.OnChange = [this](CStrings&) { SetWindowMenu(&WindowMenu); };
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CFlatSystemObject");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CFlatSystemObject");
 }
 
 void CFlatSystemObject::SetWindowMenu(CStrings* s) {
@@ -135,9 +136,9 @@ void CFlatSystemObject::RetextWindowMenu(QMdiSubWindow* window) const {
 }
 
 CFlatSystemObject::~CFlatSystemObject() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
-  if (FlatSystemObject == this) {
-    FlatSystemObject = nullptr;
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  if (ControlsContext().FlatSystemObject == this) {
+    ControlsContext().FlatSystemObject = nullptr;
     if (qApp) QObject::disconnect(qApp, nullptr, this, nullptr);
   }
 }
@@ -176,21 +177,23 @@ std::string CFlatSystemObject::Caption(int index) const {
   return index < MessageCaption.Count() ? MessageCaption.Get(index) : std::string();
 }
 
-void CFlatSystemObject::Fatal(const std::string& text) { ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk); }
+void CFlatSystemObject::Fatal(const std::string& text) {
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbOk);
+}
 bool CFlatSystemObject::Retry(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(1), biError, bbRetryCancel) == bxRetry;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbRetryCancel) == bxRetry;
 }
 void CFlatSystemObject::Warning(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbOk);
 }
 bool CFlatSystemObject::Continue(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbYesNo) == bxYes;
 }
 void CFlatSystemObject::Verify(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), biWarning, bbOk);
 }
 bool CFlatSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
 }
 
 void AddOnActivate(const void* key, std::function<void(QObject*)> listener) {
@@ -250,10 +253,10 @@ bool CApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    if (FlatSystemObject) FlatSystemObject->DoException(receiver, e);
+    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(receiver, e);
   } catch (...) {
     std::runtime_error unknown("unknown exception");
-    if (FlatSystemObject) FlatSystemObject->DoException(receiver, unknown);
+    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(receiver, unknown);
   }
   return false;
 }

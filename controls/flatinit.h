@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/controlscontext.h"
 #include "core/components/componentmodel.h"
 #include "core/stringlist.h"
 
@@ -39,14 +40,6 @@ struct CFlatMetrics {
 const CFlatMetrics& FlatMetrics();
 // Measures the metrics from the application's style and fonts (the start-up calls it).
 void MeasureFlatMetrics();
-
-namespace AlignParameters {
-extern int GridWidth;
-extern int GridHeight;
-}  // namespace AlignParameters
-
-// When set, the owner of every standard message box.
-extern QPointer<QWidget> MainWindow;
 
 class QMdiSubWindow;
 
@@ -128,8 +121,6 @@ class CFlatSystemObject : public QObject {
  private:
   std::string Caption(int index) const;
 };
-
-extern CFlatSystemObject* FlatSystemObject;
 
 // The log line of an exception (without the time stamp the log adds).
 std::string ExceptionLogLine(QObject* sender, const std::exception& e, const char* file, int line);

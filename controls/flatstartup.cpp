@@ -37,8 +37,8 @@ class CFlatLanguageTexts : public CDefaultLanguageTexts {
 
  private:
   static std::string Pick(QString CFlatSystemObject::*name, const std::string& builtIn) {
-    if (!FlatSystemObject || (FlatSystemObject->*name).isEmpty()) return builtIn;
-    return (FlatSystemObject->*name).toStdString();
+    if (!ControlsContext().FlatSystemObject || (ControlsContext().FlatSystemObject->*name).isEmpty()) return builtIn;
+    return (ControlsContext().FlatSystemObject->*name).toStdString();
   }
 };
 CFlatLanguageTexts FlatLanguageTexts;
@@ -55,22 +55,23 @@ void FlatStartup() {
   RegisterControlClasses();
   RegisterComponentFileClasses();
   Step("language");
-  GlobalLanguage = new CConfiguration(nullptr);
+  AppContext().GlobalLanguage = new CConfiguration(nullptr);
   AddShutdownStep("~language", [] {
-    delete GlobalLanguage;
-    GlobalLanguage = nullptr;
+    delete AppContext().GlobalLanguage;
+    AppContext().GlobalLanguage = nullptr;
   });
   Step("paths");
   InitStartPaths();
   Step("system object");
-  FlatSystemObject = new CFlatSystemObject(qApp);
-  FlatSystemObject->setObjectName("FlatSystemObject");
+  ControlsContext().FlatSystemObject = new CFlatSystemObject(qApp);
+  ControlsContext().FlatSystemObject->setObjectName("FlatSystemObject");
   // No designer hosts this library here: the handlers are always installed.
-  FlatSystemObject->SetHandlers();
+  ControlsContext().FlatSystemObject->SetHandlers();
   SetLanguageTexts(&FlatLanguageTexts);
   SetBoxButtonTexts([](CBoxAnswer button) {
-    return FlatSystemObject && button < FlatSystemObject->ButtonName.Count() ? FlatSystemObject->ButtonName[button]
-                                                                             : std::string();
+    return ControlsContext().FlatSystemObject && button < ControlsContext().FlatSystemObject->ButtonName.Count()
+               ? ControlsContext().FlatSystemObject->ButtonName[button]
+               : std::string();
   });
   // The boxes of the component model with the load-error dialog; the parameters dialog edits
   // parameter lists.
@@ -83,8 +84,8 @@ void FlatStartup() {
     CParamList::SetEditor(nullptr);
     SetLanguageTexts(nullptr);
     SetBoxButtonTexts(nullptr);
-    delete FlatSystemObject;
-    FlatSystemObject = nullptr;
+    delete ControlsContext().FlatSystemObject;
+    ControlsContext().FlatSystemObject = nullptr;
   });
   // The dialogs kept by the forms' cache use the system object: they go before it.
   InitFormCache();
@@ -93,9 +94,9 @@ void FlatStartup() {
   Step("wheel");
   RegisterWheel();
   Step("grid");
-  AlignParameters::GridWidth = 4;
-  AlignParameters::GridHeight = 4;
-  MainWindow = nullptr;
+  ControlsContext().GridWidth = 4;
+  ControlsContext().GridHeight = 4;
+  ControlsContext().MainWindow = nullptr;
   Step("formats");
   InitFormatSupport();
 }
@@ -104,7 +105,7 @@ void FlatShutdown() {
   if (!Started) return;
   RunShutdownSteps(Steps);
   Started = false;
-  PredStartPath.clear();
+  AppContext().PredStartPath.clear();
 }
 
 bool FlatStarted() { return Started; }

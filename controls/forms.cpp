@@ -21,7 +21,7 @@ CForm::CForm(QWidget* owner) : CWidget(owner) {
 }
 
 CForm::~CForm() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void CForm::SetFontName(const QString& name) {
@@ -44,7 +44,7 @@ void CForm::SetTransparent(bool transparent) {
 void CForm::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
 }
 
 QWidget* CForm::PlacementWindow() const {
@@ -269,7 +269,7 @@ void CForm::closeEvent(QCloseEvent* event) {
 QMdiSubWindow* AddMDIChild(QMdiArea* area, CForm* form) {
   QMdiSubWindow* sub = area->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
-  if (FlatSystemObject) FlatSystemObject->RetextWindowMenu(sub);
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->RetextWindowMenu(sub);
   if (form->IsLoaded()) form->ApplyPlacement();
   return sub;
 }
@@ -326,7 +326,7 @@ std::vector<QWidget*> Accepted(QWidget* parent, const CControlFilter& filter) {
 }  // namespace
 
 int AlignToCurrentGrid(QWidget* parent, bool snapEnd, const CControlFilter& filter) {
-  const int gw = std::max(1, AlignParameters::GridWidth), gh = std::max(1, AlignParameters::GridHeight);
+  const int gw = std::max(1, ControlsContext().GridWidth), gh = std::max(1, ControlsContext().GridHeight);
   auto kids = Accepted(parent, filter);
   for (QWidget* c : kids) {
     int left = c->x() / gw * gw, top = c->y() / gh * gh;

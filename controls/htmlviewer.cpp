@@ -22,7 +22,7 @@ CCreateHTMLViewer Entry = &Binder;
 int32_t Binder(IHTMLViewer** viewer) {
   void* lib = GetDynamicLib(CHTMLViewer::LibraryName);
   auto create =
-      lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(DllSupport::CurrentLib, "CreateHTMLViewer")) : nullptr;
+      lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(AppContext().CurrentLib, "CreateHTMLViewer")) : nullptr;
   // Without the library the next control tries again.
   if (!create) return htmlview::E_Fail;
   Entry = create;
@@ -64,7 +64,7 @@ CHTMLViewer::CHTMLViewer(QWidget* owner) : CTransparentControl(owner) {
 }
 
 CHTMLViewer::~CHTMLViewer() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (FViewer) FViewer->SetEventHandler(nullptr);
   if (FHandler) {
     FHandler->FHost = nullptr;
@@ -76,7 +76,7 @@ CHTMLViewer::~CHTMLViewer() {
 void CHTMLViewer::SetLanguage(const QString& name) {
   if (name == FLanguage) return;
   FLanguage = name;
-  if (GlobalLanguage) GlobalLanguage->Register(this, name.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, name.toStdString());
 }
 
 void CHTMLViewer::resizeEvent(QResizeEvent* event) {

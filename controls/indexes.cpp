@@ -89,7 +89,7 @@ CTreeIndex::CTreeIndex(QWidget* owner) : CTransparentControl(owner) {
 }
 
 CTreeIndex::~CTreeIndex() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   DetachIndex();
   // The view goes first, while this control is whole: its last signals reach nothing here.
   if (FView) {
@@ -260,7 +260,7 @@ std::string CTreeIndex::GetBoldedItem() const {
 void CTreeIndex::SetLanguage(const QString& name) {
   if (name == FLanguage) return;
   FLanguage = name;
-  if (GlobalLanguage) GlobalLanguage->Register(this, name.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, name.toStdString());
 }
 
 void CTreeIndex::OpenItem(QTreeWidgetItem* node) {

@@ -72,11 +72,11 @@ QMenu& operator>>(QMenu& menu, QAction* item) {
 CIndexView::CIndexView(QWidget* owner) : CPageControl(owner) { AssignNameIfNeed(this); }
 
 CIndexView::~CIndexView() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void CIndexView::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
 }

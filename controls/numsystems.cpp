@@ -217,11 +217,11 @@ CNumSystems::CNumSystems(QWidget* owner) : CFlatValues(owner), FNum(Model()) {
   properties->setObjectName("PropertiesMI");
   *FPopup << properties;
   SetPopupEnabled(true);
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CNumSystems");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CNumSystems");
 }
 
 CNumSystems::~CNumSystems() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void CNumSystems::SetPopupEnabled(bool on) {

@@ -79,7 +79,7 @@ class CShowAfter {
 // A failure of the dock layout while a window is put in or taken out goes to the exception
 // log; the window and the dock stay usable.
 void ReportLayoutFailure(QObject* sender, const std::exception& e) {
-  if (FlatSystemObject) FlatSystemObject->DoException(sender, e);
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(sender, e);
 }
 
 // The drag of a tool window by its caption or grip (one at a time): an outline follows the
@@ -281,7 +281,7 @@ CFlatToolWindow::~CFlatToolWindow() {
     raise();
     RemoveFromDock(dock);
   }
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   UnregisterFlatControl(this);
 }
 
@@ -315,7 +315,7 @@ void CFlatToolWindow::SetDockCaption(bool on) {
 void CFlatToolWindow::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (GlobalLanguage) GlobalLanguage->Register(this, language.toStdString());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
 }
 
 void CFlatToolWindow::SetTransparent(bool transparent) {

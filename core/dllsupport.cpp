@@ -53,11 +53,7 @@ CLibStack* gLibs = nullptr;
 
 std::string GetModulePath() { return FolderWithSeparator(ModuleFileOf(reinterpret_cast<const void*>(&GetModulePath))); }
 
-namespace DllSupport {
-void* CurrentLib = nullptr;
-}
-
-void SelectLib(void* handle) { DllSupport::CurrentLib = handle; }
+void SelectLib(void* handle) { AppContext().CurrentLib = handle; }
 
 void* GetDynamicLib(std::string_view nameIn, const CLoadCheck& loadCheck, CUnloadCheck unloadCheck) {
   if (nameIn.empty()) return nullptr;
@@ -66,8 +62,8 @@ void* GetDynamicLib(std::string_view nameIn, const CLoadCheck& loadCheck, CUnloa
   if (name.find('/') != std::string::npos) {
     key = RealPath(ExpandFileName(name));
     if (key.empty()) return nullptr;
-  } else if (!ExePath.empty()) {
-    key = RealPath(GetAbsolutePath(ExePath, name));
+  } else if (!AppContext().ExePath.empty()) {
+    key = RealPath(GetAbsolutePath(AppContext().ExePath, name));
   }
   if (!key.empty()) {
     if (CLibStack* found = CLibStack::Find(key, &gLibs)) {
@@ -105,5 +101,5 @@ void UnLoadLibs() {
     if (!entry->info.unloadCheck || entry->info.unloadCheck(entry->info.handle)) CloseLibrary(entry->info.handle);
     delete entry;
   }
-  DllSupport::CurrentLib = nullptr;
+  AppContext().CurrentLib = nullptr;
 }

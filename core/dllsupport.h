@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/appcontext.h"
+
 // Owns one library handle (null when loading failed).
 class TLdll {
  public:
@@ -26,10 +28,6 @@ class TLdll {
 // Folder of the file of the module (program or shared library) that holds this code,
 // with a trailing separator.
 std::string GetModulePath();
-
-namespace DllSupport {
-extern void* CurrentLib;  // the library last selected
-}
 
 using CLoadCheck = std::function<bool(void* handle)>;
 using CUnloadCheck = bool (*)(void* handle);

@@ -24,10 +24,6 @@
 
 extern char** environ;
 
-std::string ExePath;
-std::string StartPath;
-std::string PredStartPath;
-
 namespace {
 
 // The current folder of relative operations and the folders saved by them.
@@ -226,16 +222,16 @@ bool FileTimeToDateTime(time_t t, double& out) {
 }  // namespace
 
 void InitStartPaths() {
-  ExePath = ProgramFolder();
+  AppContext().ExePath = ProgramFolder();
   std::lock_guard<std::mutex> lock(gDirMutex);
   gCurrentDir = ProcessWorkingDir();
-  StartPath = gCurrentDir;
+  AppContext().StartPath = gCurrentDir;
 }
 
 std::string GetBasePath(CBaseDir base) {
   switch (base) {
-    case bdExePath: return ExePath;
-    case bdStartPath: return StartPath;
+    case bdExePath: return AppContext().ExePath;
+    case bdStartPath: return AppContext().StartPath;
     default: return std::string();
   }
 }
@@ -326,7 +322,7 @@ std::string GetAbsolutePath(std::string_view nameIn) {
     return StatPath(full, st) ? full : std::string();
   }
   std::vector<std::string> dirs;
-  if (!ExePath.empty()) dirs.push_back(ExePath);
+  if (!AppContext().ExePath.empty()) dirs.push_back(AppContext().ExePath);
   dirs.push_back(GetCurrentDir());
   if (const char* path = std::getenv("PATH")) {
     std::string_view ps(path);
@@ -384,9 +380,9 @@ void EndRelativeOperation() {
 
 void SetStartPath(std::string_view folderIn) {
   const std::string folder = StripTrailingSep(Translate(folderIn));
-  if (folder == StripTrailingSep(StartPath)) return;
-  PredStartPath = StartPath;
-  StartPath = folder;
+  if (folder == StripTrailingSep(AppContext().StartPath)) return;
+  AppContext().PredStartPath = AppContext().StartPath;
+  AppContext().StartPath = folder;
   {
     std::lock_guard<std::mutex> lock(gDirMutex);
     std::string target = ExpandAgainst(CurrentDirLocked(), folder);
@@ -414,7 +410,7 @@ void UnRegisterStartPathHandler(const void* key) {
 
 std::string ChangeStartPathBase(std::string_view path) {
   if (path.empty()) return std::string();
-  return GetRelativePath(StartPath, GetAbsolutePath(PredStartPath, path));
+  return GetRelativePath(AppContext().StartPath, GetAbsolutePath(AppContext().PredStartPath, path));
 }
 
 std::string GetFilePath(std::string_view path) {

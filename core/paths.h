@@ -20,17 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/appcontext.h"
+
 enum CBaseDir : uint8_t { bdNone = 0, bdExePath = 1, bdStartPath = 2 };
 
-// Folder of the program file, without a trailing separator.
-extern std::string ExePath;
-// The start folder: the current folder at start-up, later changed by SetStartPath.
-extern std::string StartPath;
-// The start folder before the last change by SetStartPath; empty until then.
-extern std::string PredStartPath;
-
-// Sets ExePath from the running program and StartPath (and the current folder) from
-// the process's working directory. Called once at start-up.
+// Sets ExePath of AppContext() from the running program and its StartPath (and the
+// current folder) from the process's working directory. Called once at start-up.
 void InitStartPaths();
 
 std::string GetBasePath(CBaseDir base);

@@ -94,7 +94,7 @@ bool CDebugLoader::LoadDebugInfo(const std::string& file) {
 bool CDebugLoader::LoadIfNeed(const std::string& file) {
   if (!FEsi) return false;
   if (FEsi->IsLoaded()) return FEsiValid;
-  BeginRelativeOperation(StartPath);
+  BeginRelativeOperation(AppContext().StartPath);
   const std::string path = ExpandFileName(file);
   EndRelativeOperation();
   bool ok = FEsi->LoadFromFile(path.c_str());

@@ -18,7 +18,7 @@ CreateExpressionFactoryProc Factory = nullptr;
 
 HRESULT BindFactory(IExpressionFactory** factory) {
   if (!Factory) {
-    const std::string path = ExePath + "/" + kEvalFolder + "/" + kEvalLibrary;
+    const std::string path = AppContext().ExePath + "/" + kEvalFolder + "/" + kEvalLibrary;
     if (!IsFileExists(path)) return E_FAIL;
     void* handle = GetDynamicLib(path);
     if (!handle) return E_FAIL;

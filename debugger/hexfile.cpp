@@ -60,7 +60,7 @@ class CHexLine {
 }  // namespace
 
 bool CDebugLoader::LoadHexCode(const std::string& file) {
-  BeginRelativeOperation(StartPath);
+  BeginRelativeOperation(AppContext().StartPath);
   const std::string path = ExpandFileName(file);
   EndRelativeOperation();
   const std::string processor = FProcessor ? FProcessor->GetNickname() : std::string();
@@ -130,7 +130,7 @@ bool CDebugLoader::LoadHexDebugInfo(const std::string& file) {
   FOwnsTable = true;
   if (FTracer) FTracer->BeforeDebugInfoChanged();
   if (FLines) LineInfoToBreaks();
-  BeginRelativeOperation(StartPath);
+  BeginRelativeOperation(AppContext().StartPath);
   const std::string path = ExpandFileName(ChangeExt(file, "dbg"));
   EndRelativeOperation();
   std::string bytes;
@@ -173,7 +173,7 @@ bool CDebugLoader::CreateHEXFile(const std::string& file) {
     std::remove(FHexTemp.c_str());
     FHex = nullptr;
   }
-  BeginRelativeOperation(StartPath);
+  BeginRelativeOperation(AppContext().StartPath);
   FHexFile = ExpandFileName(file);
   EndRelativeOperation();
   // Written beside the target and renamed over it when closed.

@@ -62,7 +62,7 @@ bool CTracer::LoadProgram(const std::string& file, bool refreshViews) {
   const std::uint64_t start = TickCount();
   FProgramLoaded = false;
   FStatistics.assign(FProcessor ? std::size_t(FProcessor->GetResourceCount(1)) : 0, 0);
-  BeginRelativeOperation(StartPath);
+  BeginRelativeOperation(AppContext().StartPath);
   if (FLoader && FLoader->LoadIncludesIfNeed(file) && FLoader->LoadCode(file)) {
     FProgramLoaded = true;
     FProcessor->PowerOn();

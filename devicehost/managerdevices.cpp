@@ -103,7 +103,7 @@ void CDevicesManager::LoadDevices(const std::string& library) {
   CLibraryInfo& info = *FLibraries.front();
   info.Data = nullptr;
   if (library.empty()) return;
-  const std::string path = GetAbsolutePath(ExePath, library);
+  const std::string path = GetAbsolutePath(AppContext().ExePath, library);
   for (;;) {
     info.Module = std::make_unique<CPluginLibrary>(path);
     if (info.Module->IsLoaded()) break;
@@ -114,7 +114,7 @@ void CDevicesManager::LoadDevices(const std::string& library) {
   if (info.Data && info.Data->Devices) {
     info.Data->Devices->SetMainWindowHWND(FApplication ? FApplication->GetMainWindow() : nullptr);
     info.Data->Devices->SetLanguage(FLanguage.c_str());
-    info.Data->Devices->SetStartPath(StartPath.c_str());
+    info.Data->Devices->SetStartPath(AppContext().StartPath.c_str());
   }
 }
 
@@ -138,7 +138,7 @@ bool CDevicesManager::LoadDevice(const std::string& name, const std::string& typ
   dev::CDeviceData* data = nullptr;
   if (!library->Data || !library->Data->Devices || FindInstance(FDevices, name) || GetProcessor(name) ||
       library->Data->Devices->CreateDevice(name.c_str(), type.c_str(), &data) != S_OK || !data || !data->Device) {
-    FNotCreated.push_back({GetAbsolutePath(ExePath, libraryPath), nickname, type});
+    FNotCreated.push_back({GetAbsolutePath(AppContext().ExePath, libraryPath), nickname, type});
     return false;
   }
 

@@ -41,7 +41,7 @@ std::string TypeNamePart(const std::string& type) {
 
 void CDevicesManager::BuildDevicesList() {
   FTypes.clear();
-  FAbsRoot = GetAbsolutePath(ExePath, FRoot);
+  FAbsRoot = GetAbsolutePath(AppContext().ExePath, FRoot);
   const std::string cache = GetAbsolutePath(FAbsRoot, "Devices.lst");
   try {
     FDevicesCache.LoadFromFile(cache);
@@ -74,7 +74,7 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
       AddLogLine("Priority of %s is not a number: %s", folder.c_str(), priorityLine.c_str());
     }
     const std::uint32_t top = static_cast<std::uint32_t>(priority + 1) & 0xFF;
-    std::string file = GetRelativePath(ExePath, folder);
+    std::string file = GetRelativePath(AppContext().ExePath, folder);
     if (file.empty() || file.back() != '/') file += '/';
     Tree.AddNode(caption, file, level, (top << 24) | 2049);
     return true;
@@ -105,7 +105,7 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
     }
   }
   const CStrings& types = *FDevicesCache.GetSectionData(section);
-  const std::string library = GetRelativePath(ExePath, full);
+  const std::string library = GetRelativePath(AppContext().ExePath, full);
   for (int i = 4; i < types.Count(); ++i) {
     const std::string type = types.Get(i);
     FTypes.insert(FTypes.begin(), CTypeInfo{library, {}, type});
@@ -117,7 +117,8 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
 // The language folder of the platforms: a language without platform folders of its own
 // uses the English ones, which every start folder has.
 std::string CDevicesManager::PlatformsLanguage() const {
-  if (FLanguage == "English" || IsPathExists(GetAbsolutePath(ExePath, GetAbsolutePath(FPlatformsDir, FLanguage))))
+  if (FLanguage == "English" ||
+      IsPathExists(GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(FPlatformsDir, FLanguage))))
     return FLanguage;
   return "English";
 }
@@ -125,7 +126,7 @@ std::string CDevicesManager::PlatformsLanguage() const {
 void CDevicesManager::BuildPlatformsList() {
   for (CTypeInfo& t : FTypes) t.Platforms.clear();
   if (FPlatformsDir.empty()) return;
-  FAbsPlatformsRoot = GetAbsolutePath(ExePath, GetAbsolutePath(FPlatformsDir, PlatformsLanguage()));
+  FAbsPlatformsRoot = GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(FPlatformsDir, PlatformsLanguage()));
   const std::string cache = GetAbsolutePath(FAbsPlatformsRoot, "Platforms.lst");
   try {
     FPlatformsCache.LoadFromFile(cache);
@@ -193,7 +194,8 @@ bool CDevicesManager::DoAddPlatform(const std::string& path, const CFindData& en
 
 bool CDevicesManager::DoChangeName(CTreeList::CNodeInfo* node) {
   std::string caption;
-  if (ReadFirstLine(GetAbsolutePath(ExePath, node->File + FLanguage + ".dsc"), caption)) node->Name = caption;
+  if (ReadFirstLine(GetAbsolutePath(AppContext().ExePath, node->File + FLanguage + ".dsc"), caption))
+    node->Name = caption;
   return true;
 }
 

@@ -32,7 +32,7 @@ bool Older(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-std::string Abs(const std::string& name) { return GetAbsolutePath(StartPath, name); }
+std::string Abs(const std::string& name) { return GetAbsolutePath(AppContext().StartPath, name); }
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -474,7 +474,8 @@ void CProject::LoadPlatform(const std::string& name) {
 }
 
 void CProject::ReadPlatformIni(CIniList& ini) {
-  const std::string file = GetAbsolutePath(ExePath, GetAbsolutePath(Translators.IncludeDir, "platform.ini"));
+  const std::string file =
+      GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(Translators.IncludeDir, "platform.ini"));
   try {
     if (!Translators.IncludeDir.empty()) ini.LoadFromFile(file);
   } catch (const std::exception&) {
@@ -585,7 +586,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
     return ListToString(items, sep);
   };
   switch (index) {
-    case 0: return Quote(StartPath);
+    case 0: return Quote(AppContext().StartPath);
     case 1: return Quote(GetFileName(src));
     case 2: return Quote(::GetName(GetFileName(src)));
     case 3: return Quote(src);
@@ -612,7 +613,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
     case 17: case 18: case 19: case 20: return list(false, index - 17);
     case 21: case 22: case 23: case 24: return list(true, index - 21);
     // clang-format on
-    case 25: return args ? Quote(GetAbsolutePath(ExePath, arg(0))) : std::string();
+    case 25: return args ? Quote(GetAbsolutePath(AppContext().ExePath, arg(0))) : std::string();
     case 26: return args ? Quote(GetAbsolutePath(GetFilePath(Abs(src)), arg(0))) : std::string();
     case 27: {
       if (!args || args->empty()) return std::string();
@@ -668,7 +669,7 @@ bool CProject::BeginMakeIfNeed() {
 bool CProject::ExecuteCmds(const CStrings& lines) {
   CTextList expanded;
   for (int i = 0; i < lines.Count(); ++i) expanded.push_back(Expand(lines[i], true));
-  ExecuteBatch(Control(), expanded, StartPath);
+  ExecuteBatch(Control(), expanded, AppContext().StartPath);
   return true;
 }
 
@@ -681,10 +682,10 @@ std::string CProject::FindProgram(const std::string& name, const std::string& pa
     return IsExecutableFile(full) && (SameText(GetExt(full), "sh") || access(full.c_str(), X_OK) == 0);
   };
   if (name.find('/') != std::string::npos) {
-    const std::string full = GetAbsolutePath(StartPath, name);
+    const std::string full = GetAbsolutePath(AppContext().StartPath, name);
     return usable(full) ? full : std::string();
   }
-  CTextList dirs{ExePath};
+  CTextList dirs{AppContext().ExePath};
   std::string own = pathFolders;
   for (char& c : own)
     if (c == ';') c = ':';
@@ -704,7 +705,7 @@ void CProject::DeleteByMasks(const CTextList& masks) {
     if (mask.empty()) {
       continue;
     }
-    BeginRelativeOperation(StartPath);
+    BeginRelativeOperation(AppContext().StartPath);
     DeleteFiles(mask);
     EndRelativeOperation();
   }
@@ -746,7 +747,7 @@ bool CProject::ExecuteTranslator(const CTranslatorInfo& translator) {
   std::string folder;
   switch (translator.ExecuteDir) {
     case cdTranslator: folder = GetFilePath(program); break;
-    case cdProject: folder = StartPath; break;
+    case cdProject: folder = AppContext().StartPath; break;
     case cdSource: folder = GetFilePath(Abs(FCurSource)); break;
     default: break;
   }

@@ -25,7 +25,7 @@ namespace {
 class CConsoleWindow final : public QPlainTextEdit {
  public:
   std::function<void(const std::string&)> OnLine;
-  CConsoleWindow() : QPlainTextEdit(MainForm) {
+  CConsoleWindow() : QPlainTextEdit(ShellContext().MainForm) {
     setWindowFlags(Qt::Window | Qt::Tool);
     setObjectName("DosConsole");
     setReadOnly(true);

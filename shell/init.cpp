@@ -38,12 +38,12 @@ void TarlinInit() {
     RegisterViewClasses();
     RegisterSrcViewClass();
   }
-  if (!TarlinSystemObject) {
-    TarlinSystemObject = new CTarlinSystemObject(nullptr);
-    TarlinSystemObject->setObjectName("TarlinSystemObject");
+  if (!ShellContext().TarlinSystemObject) {
+    ShellContext().TarlinSystemObject = new CTarlinSystemObject(nullptr);
+    ShellContext().TarlinSystemObject->setObjectName("TarlinSystemObject");
     // Scripts kept in the stored form are read through the application's object.
     CParserCache::Instance().SetScriptLoader([](const std::string& file, std::vector<uint8_t>& stream) {
-      if (TarlinSystemObject) TarlinSystemObject->DoLoadScript(file, stream);
+      if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->DoLoadScript(file, stream);
     });
   }
 }
@@ -51,6 +51,6 @@ void TarlinInit() {
 void TarlinDone() {
   CParserCache::Instance().SetScriptLoader(nullptr);
   SetPhraseHandler(nullptr);
-  delete TarlinSystemObject;
-  TarlinSystemObject = nullptr;
+  delete ShellContext().TarlinSystemObject;
+  ShellContext().TarlinSystemObject = nullptr;
 }

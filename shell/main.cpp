@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   int widgetArgc = 1;
   CApplication app(widgetArgc, argv);
   InitStartPaths();
-  StartLogFile(ExePath + "/Tarlin");
+  StartLogFile(AppContext().ExePath + "/Tarlin");
   FlatStartup();
   const int code = RunTarlin(args);
   TarlinDone();

@@ -134,10 +134,11 @@ void TMainForm::Guarded(const char* action, const std::function<void()>& body) {
     body();
   } catch (const std::exception& e) {
     AddLogLine("%s", CurrentActionText.c_str());
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
   } catch (...) {
     AddLogLine("%s", CurrentActionText.c_str());
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+    if (ControlsContext().FlatSystemObject)
+      ControlsContext().FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
   }
   Busy = false;
 }
@@ -216,19 +217,19 @@ bool TMainForm::RunCommand(const std::string& handler) {
                action == "SelectPlatform") {
       Env.DevicesCommand(action);
     } else if (action == "LoadDesktop") {
-      std::string file = DesktopFileName;
+      std::string file = ShellContext().DesktopFileName;
       if (ChooseDesktop(file) && CloseQuery()) {
         SaveOnExit();
-        DesktopFileName = file;
+        ShellContext().DesktopFileName = file;
         OpenDesktop(true);
       }
     } else if (action == "SaveDesktop")
       WriteDesktop();
     else if (action == "SaveAsDesktop") {
       CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
-      if (OpenSaveFile(dialog, StartPath)) {
-        DesktopFileName = GetAbsolutePath(StartPath, dialog.FileName);
-        SetStartPath(GetFilePath(DesktopFileName));
+      if (OpenSaveFile(dialog, AppContext().StartPath)) {
+        ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
+        SetStartPath(GetFilePath(ShellContext().DesktopFileName));
         WriteDesktop();
       }
     } else if (action == "ResetDesktop")
@@ -257,7 +258,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       // The description's index, and its first page beside it.
       ShowIndexWindow(4);
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
-      DoOpenItem(this, QString::fromStdString(ExePath + "/Help/" + language + "/index.htm"), true);
+      DoOpenItem(this, QString::fromStdString(AppContext().ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
       if (needProcessors()) Env.DebuggerDialog(action);
     } else if (action == "TestsEdit") {
@@ -271,7 +272,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       tester.TestMessages = Env.TestMessages;
       tester.ReportWindow = &ShowReportWindow();
       tester.JobMode = JobModeOn;
-      ReportTestRun(tester, tester.Verify(false, StartPath));
+      ReportTestRun(tester, tester.Verify(false, AppContext().StartPath));
     } else if (action == "PacketTesting") {
       PacketTestingExecute(Packet);
     } else if (action == "VerifyFiles" || action == "ShowReport") {
@@ -301,9 +302,9 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
                            "Project list|*.lst", "lst", action == "LoadProject");
-      if (!OpenSaveFile(dialog, StartPath)) return;
+      if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
       CStringList lines;
-      BeginRelativeOperation(StartPath);
+      BeginRelativeOperation(AppContext().StartPath);
       try {
         if (action == "SaveProject") {
           for (const std::string& f : Env.ProjectSources()) lines.Add(f);

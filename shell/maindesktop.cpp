@@ -7,7 +7,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
-
 #include "controls/dialogs/commondialogs.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
@@ -178,10 +177,11 @@ void TMainForm::TearDownStep(const char* step, const std::function<void()>& body
     body();
   } catch (const std::exception& e) {
     AddLogLine("Exception while clearing the desktop (%s): %s", step, e.what());
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
   } catch (...) {
     AddLogLine("Exception while clearing the desktop (%s)", step);
-    if (FlatSystemObject) FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+    if (ControlsContext().FlatSystemObject)
+      ControlsContext().FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
   }
 }
 
@@ -204,7 +204,7 @@ void TMainForm::ClearDesktop() {
   // The next desktop names the window and gives its state; nothing of this one is kept.
   setObjectName(QString());
   ForgetPlacement();
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   Busy = Clearing = DesktopLoaded = false;
   BindStatusBar();
 }
@@ -233,11 +233,11 @@ void TMainForm::ReadDesktop(const std::string& file) {
   DesktopOptions = 0;
   uint8_t options = 0;
   QObject* root = this;
-  Env.DesktopFileName = DesktopFileName;
+  Env.DesktopFileName = ShellContext().DesktopFileName;
   LoadFromFile(file, root, DesktopSignature, 1, &options, [](QObject* object) {
     // A view that could not be bound goes with its window.
     if (auto* w = qobject_cast<QWidget*>(object);
-        w && qobject_cast<CForm*>(w->window()) && w->window() != MainForm && w->window() != w)
+        w && qobject_cast<CForm*>(w->window()) && w->window() != ShellContext().MainForm && w->window() != w)
       w->window()->deleteLater();
     else
       delete object;
@@ -260,18 +260,19 @@ void TMainForm::ReadDesktop(const std::string& file) {
   if (!DesktopLanguage.empty() && DesktopLanguage != CurrentLanguage) {
     const std::string lng = Paths.Languages + DesktopLanguage + ".Lng";
     if (!IsFileExists(lng)) {
-      Fatal(Format(FlatSystemObject ? FlatSystemObject->CantLoadLanguageFor.toStdString()
-                                    : std::string("Can't load language \"%s\" for \"%s\"."),
-                   DesktopLanguage, DesktopFileName));
+      Fatal(Format(ControlsContext().FlatSystemObject
+                       ? ControlsContext().FlatSystemObject->CantLoadLanguageFor.toStdString()
+                       : std::string("Can't load language \"%s\" for \"%s\"."),
+                   DesktopLanguage, ShellContext().DesktopFileName));
       throw std::runtime_error("Corrupted installation.");
     }
     // The desktop's own texts are replaced by the current language's.
-    if (GlobalLanguage) {
-      GlobalLanguage->LoadFromFile(lng, true);
-      GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
+    if (AppContext().GlobalLanguage) {
+      AppContext().GlobalLanguage->LoadFromFile(lng, true);
+      AppContext().GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
     }
   }
-  if (GlobalLanguage) GlobalLanguage->Register(this, "TMainForm");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TMainForm");
   Env.DebugCommand("ReadyStatus");
   DesktopLoaded = true;
   BindStatusBar();
@@ -297,22 +298,24 @@ void TMainForm::PrepareDesktop() {
 }
 
 void TMainForm::OpenDesktop(bool makeAbsolute) {
-  if (DesktopFileName.empty()) {
-    DesktopFileName = "Tarlin.TKD";
+  if (ShellContext().DesktopFileName.empty()) {
+    ShellContext().DesktopFileName = "Tarlin.TKD";
     LoadDefaultDesktop();
   } else {
     if (makeAbsolute) {
-      DesktopFileName = GetAbsolutePath(StartPath, DesktopFileName);
-      StartPath = GetFilePath(DesktopFileName);
-      while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
+      ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
+      AppContext().StartPath = GetFilePath(ShellContext().DesktopFileName);
+      while (AppContext().StartPath.size() > 1 && AppContext().StartPath.back() == '/')
+        AppContext().StartPath.pop_back();
     }
-    const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+    const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
     // A folder of that name is a desktop that cannot be read, not a missing one.
     if (!IsFileExists(file) && !IsPathExists(file)) {
       // The template opens under the name (a save creates the file), and the user is told.
-      Warning(Format(
-          FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
-          file));
+      Warning(Format(ControlsContext().FlatSystemObject
+                         ? ControlsContext().FlatSystemObject->FileNotExists.toStdString()
+                         : std::string("File \"%s\" not exists."),
+                     file));
       LoadDefaultDesktop();
     } else {
       for (;;) {
@@ -320,9 +323,11 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
           ReadDesktop(file);
           break;
         } catch (const std::exception& e) {
-          if (ShowCatch && FlatSystemObject) FlatSystemObject->DoException(qApp, e);
+          if (ShowCatch && ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
           const std::string text =
-              Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(10) : std::string("Can't load \"%s\""), file);
+              Format(ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(10)
+                                                       : std::string("Can't load \"%s\""),
+                     file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
             // An unattended run must not go on with another desktop than it was given.
@@ -334,8 +339,9 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
       }
     }
   }
-  if (FlatSystemObject) FlatSystemObject->DesktopName = QString::fromStdString(DesktopFileName);
-  Env.DesktopFileName = DesktopFileName;
+  if (ControlsContext().FlatSystemObject)
+    ControlsContext().FlatSystemObject->DesktopName = QString::fromStdString(ShellContext().DesktopFileName);
+  Env.DesktopFileName = ShellContext().DesktopFileName;
 }
 
 void TMainForm::WriteDesktopAs(const std::string& file) {
@@ -347,14 +353,15 @@ void TMainForm::WriteDesktopAs(const std::string& file) {
 }
 
 void TMainForm::WriteDesktop() {
-  const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+  const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
   for (;;) {
     try {
       WriteDesktopAs(file);
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      const std::string text = Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(11) : std::string(), file);
+      const std::string text = Format(
+          ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(11) : std::string(), file);
       if (!Retry(text)) return;
     }
   }
@@ -364,14 +371,15 @@ void TMainForm::WriteDesktopOptions() {
   const uint8_t options = GetDesktopOptions();
   if (options == uint8_t(DesktopOptions)) return;
   DesktopOptions = options;
-  const std::string file = GetAbsolutePath(StartPath, DesktopFileName);
+  const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
   for (;;) {
     try {
       SafeWriteExtraResFile(file, DesktopSignature, 1, &options);
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      const std::string text = Format(TarlinSystemObject ? TarlinSystemObject->AppMessage(11) : std::string(), file);
+      const std::string text = Format(
+          ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(11) : std::string(), file);
       if (!Retry(text)) return;
     }
   }

@@ -57,9 +57,6 @@ using mainform::DesktopSignature;
 using mainform::Format;
 using mainform::UnknownException;
 
-TMainForm* MainForm = nullptr;
-std::string DesktopFileName;
-
 namespace {
 
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -114,7 +111,7 @@ CShellPaths CShellPaths::FromExe(const std::string& exePath) {
 
 // ------------------------------------------------------------------ construction
 
-TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(ExePath)) {
+TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(AppContext().ExePath)) {
   setObjectName("MainForm");
   setWindowTitle("Tarlin");
   resize(760, 520);
@@ -161,7 +158,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
   MenuCaptions.OnChange = [this](CStrings&) { RetextMenu(); };
   SetDesktopEnvironment(&Env);
-  Env.DesktopFileName = DesktopFileName;
+  Env.DesktopFileName = ShellContext().DesktopFileName;
   Env.OnStatus = [this](const std::string& s) {
     if (CDebuggerState* d = DebuggerComponent()) d->SetStatus(s);
   };
@@ -195,7 +192,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
     return true;
   };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
-  if (!MainForm) MainForm = this;
+  if (!ShellContext().MainForm) ShellContext().MainForm = this;
 }
 
 TMainForm::~TMainForm() {
@@ -210,9 +207,9 @@ TMainForm::~TMainForm() {
   // Windows and their views go before the engine they show; the bars while the window is whole.
   CloseDesktopWindows();
   for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
-  if (MainForm == this) MainForm = nullptr;
+  if (ShellContext().MainForm == this) ShellContext().MainForm = nullptr;
 }
 
 // ------------------------------------------------------------------ menus
@@ -295,14 +292,16 @@ void TMainForm::CheckLanguageMenu() {
 // ------------------------------------------------------------------ boxes
 
 void TMainForm::Fatal(const std::string& text) {
-  if (TarlinSystemObject) TarlinSystemObject->Fatal(text);
+  if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->Fatal(text);
 }
-bool TMainForm::Retry(const std::string& text) { return FlatSystemObject && FlatSystemObject->Retry(text); }
+bool TMainForm::Retry(const std::string& text) {
+  return ControlsContext().FlatSystemObject && ControlsContext().FlatSystemObject->Retry(text);
+}
 void TMainForm::Warning(const std::string& text) {
-  if (TarlinSystemObject) TarlinSystemObject->Warning(text);
+  if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->Warning(text);
 }
 bool TMainForm::Confirmation(const std::string& text) {
-  return TarlinSystemObject && TarlinSystemObject->Confirmation(text);
+  return ShellContext().TarlinSystemObject && ShellContext().TarlinSystemObject->Confirmation(text);
 }
 
 // ------------------------------------------------------------------ windows
@@ -799,7 +798,7 @@ void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) 
   } else {
     // A file of the project lies in the start folder; the help's documents beside the program.
     const bool project = sender && sender->objectName() == "ProjectIndex";
-    OpenDocument(GetAbsolutePath(project ? StartPath : ExePath, file));
+    OpenDocument(GetAbsolutePath(project ? AppContext().StartPath : AppContext().ExePath, file));
   }
 }
 
@@ -1059,14 +1058,16 @@ void TMainForm::SwitchFullWindow() {
 
 // ------------------------------------------------------------------ languages
 
-bool TMainForm::IsLanguageLoaded() const { return GlobalLanguage && GlobalLanguage->IsLoaded(); }
+bool TMainForm::IsLanguageLoaded() const {
+  return AppContext().GlobalLanguage && AppContext().GlobalLanguage->IsLoaded();
+}
 
 void TMainForm::LoadLanguage(const std::string& name) {
   if (name == CurrentLanguage && IsLanguageLoaded()) return;
   auto load = [this](const std::string& n) {
-    if (!GlobalLanguage) return;
+    if (!AppContext().GlobalLanguage) return;
     try {
-      GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
+      AppContext().GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
     }
@@ -1090,36 +1091,36 @@ void TMainForm::SetLanguage(const std::string& name) {
 
 // The engine's copies of the application-wide tables follow the language.
 void TMainForm::ApplyTexts() {
-  if (!TarlinSystemObject) return;
+  if (!ShellContext().TarlinSystemObject) return;
   auto lines = [](const CStrings& t) {
     std::vector<std::string> v;
     for (int i = 0; i < t.Count(); ++i) v.push_back(t[i]);
     return v;
   };
-  Env.StatusName = lines(TarlinSystemObject->StatusName);
-  Env.DebuggerMessages = lines(TarlinSystemObject->DebuggerMessages);
-  Env.DebugLoaderMessages = lines(TarlinSystemObject->DebugLoaderMessages);
-  Env.ApplicationMessages = lines(TarlinSystemObject->ApplicationMessages);
-  Env.ProjectMessages = lines(TarlinSystemObject->ProjectMessages);
-  Env.EmptyProject = lines(TarlinSystemObject->EmptyProject);
-  Env.TestMessages = lines(TarlinSystemObject->TestMessages);
-  Env.PacketReports = lines(TarlinSystemObject->PacketReports);
-  Env.SourcesName = TarlinSystemObject->SourcesName.toStdString();
-  Env.IncludesName = TarlinSystemObject->IncludesName.toStdString();
-  Env.DependenceName = TarlinSystemObject->DependenceName.toStdString();
-  Env.PlatformsName = TarlinSystemObject->PlatformsName.toStdString();
-  Env.DevicesLibraryName = TarlinSystemObject->DevicesLibraryName.toStdString();
-  Env.DeviceParamsDescribe = lines(TarlinSystemObject->DeviceParamsDescribe);
+  Env.StatusName = lines(ShellContext().TarlinSystemObject->StatusName);
+  Env.DebuggerMessages = lines(ShellContext().TarlinSystemObject->DebuggerMessages);
+  Env.DebugLoaderMessages = lines(ShellContext().TarlinSystemObject->DebugLoaderMessages);
+  Env.ApplicationMessages = lines(ShellContext().TarlinSystemObject->ApplicationMessages);
+  Env.ProjectMessages = lines(ShellContext().TarlinSystemObject->ProjectMessages);
+  Env.EmptyProject = lines(ShellContext().TarlinSystemObject->EmptyProject);
+  Env.TestMessages = lines(ShellContext().TarlinSystemObject->TestMessages);
+  Env.PacketReports = lines(ShellContext().TarlinSystemObject->PacketReports);
+  Env.SourcesName = ShellContext().TarlinSystemObject->SourcesName.toStdString();
+  Env.IncludesName = ShellContext().TarlinSystemObject->IncludesName.toStdString();
+  Env.DependenceName = ShellContext().TarlinSystemObject->DependenceName.toStdString();
+  Env.PlatformsName = ShellContext().TarlinSystemObject->PlatformsName.toStdString();
+  Env.DevicesLibraryName = ShellContext().TarlinSystemObject->DevicesLibraryName.toStdString();
+  Env.DeviceParamsDescribe = lines(ShellContext().TarlinSystemObject->DeviceParamsDescribe);
   Env.Language = CurrentLanguage;
   Env.ApplyTables();
   // The source view's warnings are the application's messages 6 and 7.
-  if (const std::string m = TarlinSystemObject->AppMessage(6); !m.empty())
+  if (const std::string m = ShellContext().TarlinSystemObject->AppMessage(6); !m.empty())
     SrcTexts().NoLineInfo = QString::fromStdString(m);
-  if (const std::string m = TarlinSystemObject->AppMessage(7); !m.empty())
+  if (const std::string m = ShellContext().TarlinSystemObject->AppMessage(7); !m.empty())
     SrcTexts().NoCodeOnLine = QString::fromStdString(m);
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
-  const CTarlinSystemObject& t = *TarlinSystemObject;
+  const CTarlinSystemObject& t = *ShellContext().TarlinSystemObject;
   // clang-format off
   for (auto [to, from] : {std::pair{&v.DumpName, &t.DumpName}, {&v.DisAsmName, &t.DisAsmName}, {&v.VarsName, &t.VarsName},
                           {&v.BitsName, &t.BitsName}, {&v.RegsName, &t.RegsName}, {&v.PinsName, &t.PinsName},
@@ -1157,7 +1158,7 @@ void TMainForm::WriteConfig() {
   CStringList editor;
   SaveSrcConfig(editor);
   config.EditorLines = editor.ToVector();
-  config.Write(Paths.Config, DesktopFileName, CurrentLanguage);
+  config.Write(Paths.Config, ShellContext().DesktopFileName, CurrentLanguage);
 }
 
 // ------------------------------------------------------------------ files and the start folder
@@ -1173,7 +1174,7 @@ bool IsProgramFile(const std::string& file) {
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
   CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
-  if (!OpenSaveFile(dialog, StartPath)) return;
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   const std::string file = dialog.FileName;
   if (action == "OpenAsProject") {
     Env.SetProject(file);
@@ -1219,7 +1220,7 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
   if (!Env.HasProject() || Env.IsRefered(file)) return false;
   if (StudentMode) {
     Env.SetProject(file);
-    SetStartPath(GetFilePath(GetAbsolutePath(StartPath, file)));
+    SetStartPath(GetFilePath(GetAbsolutePath(AppContext().StartPath, file)));
     WriteDesktop();
     return true;
   }
@@ -1337,11 +1338,12 @@ void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
 
 // The packet report, named relative to the start folder; one that is not there is said so.
 void TMainForm::ShowPacketReport() {
-  const std::string file = Packet.ReportName.empty() ? std::string() : GetAbsolutePath(StartPath, Packet.ReportName);
+  const std::string file =
+      Packet.ReportName.empty() ? std::string() : GetAbsolutePath(AppContext().StartPath, Packet.ReportName);
   if (file.empty() || !IsFileExists(file)) {
-    Warning(Format(
-        FlatSystemObject ? FlatSystemObject->FileNotExists.toStdString() : std::string("File \"%s\" not exists."),
-        file.empty() ? Packet.ReportName : file));
+    Warning(Format(ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->FileNotExists.toStdString()
+                                                      : std::string("File \"%s\" not exists."),
+                   file.empty() ? Packet.ReportName : file));
     return;
   }
   ShowFileExecute(file);
@@ -1350,7 +1352,7 @@ void TMainForm::ShowPacketReport() {
 std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
   auto run = std::make_unique<CPacketTester>(Env.PacketTarget());
   run->Settings = Packet;
-  run->StartDir = StartPath;
+  run->StartDir = AppContext().StartPath;
   run->Reports = Env.PacketReports;
   if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty()) run->FolderMissing = Env.ProjectMessages[16];
   run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
@@ -1365,10 +1367,13 @@ bool TMainForm::CloseQuery() {
   bool canClose = true;
   if (ShowSaveConfirm) {
     bool save = ExitSaveDesktop, again = true;
-    const std::string text = Format(SaveConfirm.toStdString(), GetAbsolutePath(StartPath, DesktopFileName));
-    canClose = ConditionConfirmExecute(
-        FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, 4) : std::string(), text, save,
-        again);
+    const std::string text =
+        Format(SaveConfirm.toStdString(), GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName));
+    canClose =
+        ConditionConfirmExecute(ControlsContext().FlatSystemObject
+                                    ? CTarlinSystemObject::Line(ControlsContext().FlatSystemObject->MessageCaption, 4)
+                                    : std::string(),
+                                text, save, again);
     ExitSaveDesktop = save;
     ShowSaveConfirm = again;
   }

@@ -22,6 +22,7 @@
 #include "project/tester/packet.h"
 #include "shell/environment.h"
 #include "shell/progress.h"
+#include "shell/shellcontext.h"
 #include "views/frame/statusbar.h"
 
 class QMdiArea;
@@ -426,7 +427,3 @@ class TMainForm : public CForm, public IComponentContainer {
   std::map<std::string, QAction*> FActions;
   std::vector<QPointer<CForm>> FPendingForms;
 };
-
-extern TMainForm* MainForm;
-// The current desktop file, relative to the start folder or absolute.
-extern std::string DesktopFileName;

@@ -29,7 +29,7 @@
 namespace {
 
 int Templates(const std::string& dist) {
-  ExePath = GetAbsolutePath(GetCurrentDir(), dist);
+  AppContext().ExePath = GetAbsolutePath(GetCurrentDir(), dist);
   TMainForm form;
   form.BuildDefaultLayout();
   form.WriteDesktopAs(dist + "/Resources/DefaultMainForm.Res");
@@ -87,10 +87,10 @@ int Templates(const std::string& dist) {
 
 int Example(const std::vector<std::string>& a) {
   if (a.size() < 7) return 2;
-  ExePath = GetAbsolutePath(GetCurrentDir(), a[1]);
+  AppContext().ExePath = GetAbsolutePath(GetCurrentDir(), a[1]);
   const std::string desktop = GetAbsolutePath(GetCurrentDir(), a[2]);
-  StartPath = GetFilePath(desktop);
-  while (StartPath.size() > 1 && StartPath.back() == '/') StartPath.pop_back();
+  AppContext().StartPath = GetFilePath(desktop);
+  while (AppContext().StartPath.size() > 1 && AppContext().StartPath.back() == '/') AppContext().StartPath.pop_back();
   TMainForm form;
   form.LoadDefaultDesktop();
   if (!form.Env.AddDevice(a[4], a[3])) {
@@ -170,7 +170,7 @@ int Example(const std::vector<std::string>& a) {
         view->setProperty("WindowCaption", QString());
         window->setWindowTitle(QString());
       }
-  DesktopFileName = desktop;
+  ShellContext().DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;
 }

@@ -14,8 +14,6 @@
 #define TARLIN_BUILD_NUMBER 0
 #endif
 
-TSplashScreen* SplashScreen = nullptr;
-
 unsigned BuildNumber() { return TARLIN_BUILD_NUMBER; }
 
 namespace {
@@ -80,11 +78,11 @@ TSplashScreen::TSplashScreen(QWidget* owner) : CForm(owner) {
   Labels.Add("https://tarlin.example.org");
   FillGrid();
   Labels.OnChange = [this](CStrings&) { FillGrid(); };
-  if (GlobalLanguage) GlobalLanguage->Register(this, "TSplashScreen");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TSplashScreen");
 }
 
 TSplashScreen::~TSplashScreen() {
-  if (SplashScreen == this) SplashScreen = nullptr;
+  if (ShellContext().SplashScreen == this) ShellContext().SplashScreen = nullptr;
 }
 
 QString TSplashScreen::BuildCaption() const {
@@ -159,30 +157,30 @@ bool TSplashScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void ShowSplash() {
   if (JobMode()) return;  // an unattended run shows no window
-  if (!SplashScreen) SplashScreen = new TSplashScreen(nullptr);
-  SplashScreen->About = false;
-  SplashScreen->show();
-  SplashScreen->repaint();
+  if (!ShellContext().SplashScreen) ShellContext().SplashScreen = new TSplashScreen(nullptr);
+  ShellContext().SplashScreen->About = false;
+  ShellContext().SplashScreen->show();
+  ShellContext().SplashScreen->repaint();
 }
 
 void RefreshSplash() {
-  if (SplashScreen && SplashScreen->isVisible()) {
-    SplashScreen->raise();
-    SplashScreen->repaint();
+  if (ShellContext().SplashScreen && ShellContext().SplashScreen->isVisible()) {
+    ShellContext().SplashScreen->raise();
+    ShellContext().SplashScreen->repaint();
   }
 }
 
 void CloseSplash() {
-  if (SplashScreen) {
-    SplashScreen->hide();
-    delete SplashScreen;
+  if (ShellContext().SplashScreen) {
+    ShellContext().SplashScreen->hide();
+    delete ShellContext().SplashScreen;
   }
 }
 
 int ShowAbout() {
   if (JobMode()) return 0;
   auto* about = CachedForm<TSplashScreen>();
-  SplashScreen = about;
+  ShellContext().SplashScreen = about;
   about->About = true;
   about->setWindowModality(Qt::ApplicationModal);
   about->show();

@@ -7,6 +7,7 @@
 
 #include "controls/forms.h"
 #include "core/stringlist.h"
+#include "shell/shellcontext.h"
 
 class QTableWidget;
 
@@ -45,7 +46,6 @@ class TSplashScreen : public CForm {
   QTableWidget* FGrid;
 };
 
-extern TSplashScreen* SplashScreen;
 void ShowSplash();
 void RefreshSplash();
 void CloseSplash();

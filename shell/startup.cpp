@@ -18,9 +18,10 @@ namespace {
 // The failure desktop lies in the start folder; when the user's own desktop has that
 // name it is not overwritten: the failure goes to the next free name.
 std::string FailureDesktop() {
-  const std::string user = GetAbsolutePath(StartPath, DesktopFileName);
-  std::string file = GetAbsolutePath(StartPath, "$$Fail$$.TKD");
-  for (int n = 1; file == user; ++n) file = GetAbsolutePath(StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
+  const std::string user = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
+  std::string file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$.TKD");
+  for (int n = 1; file == user; ++n)
+    file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
   return file;
 }
 
@@ -32,7 +33,7 @@ int RunTarlin(const std::vector<std::string>& args) {
   TMainForm* form = nullptr;
   try {
     form = new TMainForm(nullptr);
-    MainWindow = form;
+    ControlsContext().MainWindow = form;
     form->hide();
     // The configuration's language loads before the commands run: an unattended run must
     // already answer the boxes that loading may show, or a hidden box would wait for ever.
@@ -44,7 +45,7 @@ int RunTarlin(const std::vector<std::string>& args) {
     if (goOn) {
       form->show();
       QApplication::exec();
-      if (FlatSystemObject) FlatSystemObject->DoDeactivate(qApp);
+      if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoDeactivate(qApp);
       form->SaveOnExit();
       form->hide();
       form->ClearOnExit();
@@ -56,15 +57,15 @@ int RunTarlin(const std::vector<std::string>& args) {
     delete form;
     return code;
   } catch (const std::exception& e) {
-    if (FlatSystemObject)
-      FlatSystemObject->DoException(qApp, e);
+    if (ControlsContext().FlatSystemObject)
+      ControlsContext().FlatSystemObject->DoException(qApp, e);
     else
       AddLogLine("%s", e.what());
     if (form) {
       form->EndJobMode();
       try {
         const std::string file = FailureDesktop();
-        DesktopFileName = file;
+        ShellContext().DesktopFileName = file;
         form->WriteDesktopAs(file);
       } catch (const std::exception& w) {
         AddLogLine("The failure desktop was not written: %s", w.what());

@@ -9,12 +9,12 @@
 #include "shell/phrases.h"
 #include "views/editor/srctexts.h"
 
-CTarlinSystemObject* TarlinSystemObject = nullptr;
-
 namespace {
 
 std::string Caption(int index) {
-  return FlatSystemObject ? CTarlinSystemObject::Line(FlatSystemObject->MessageCaption, index) : std::string();
+  return ControlsContext().FlatSystemObject
+             ? CTarlinSystemObject::Line(ControlsContext().FlatSystemObject->MessageCaption, index)
+             : std::string();
 }
 
 void FillTo(CStrings& table, int count) {
@@ -28,12 +28,12 @@ CTarlinSystemObject::CTarlinSystemObject(QObject* owner) : QObject(owner) {
   StatusName.Put(1, "Ready");
   FillTo(ApplicationMessages, 11);
   ApplicationMessages.Put(10, "Can't load \"%s\"");
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CTarlinSystemObject");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CTarlinSystemObject");
 }
 
 CTarlinSystemObject::~CTarlinSystemObject() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
-  if (TarlinSystemObject == this) TarlinSystemObject = nullptr;
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  if (ShellContext().TarlinSystemObject == this) ShellContext().TarlinSystemObject = nullptr;
 }
 
 std::string CTarlinSystemObject::Line(const CStrings& table, int index) {
@@ -41,16 +41,16 @@ std::string CTarlinSystemObject::Line(const CStrings& table, int index) {
 }
 
 void CTarlinSystemObject::Fatal(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(1), biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbOk);
 }
 void CTarlinSystemObject::Warning(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(2), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbOk);
 }
 void CTarlinSystemObject::Verify(const std::string& text) {
-  ShowMessageBox(MainWindow, text, Caption(3), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), biWarning, bbOk);
 }
 bool CTarlinSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
 }
 
 int CTarlinSystemObject::GetPhrasesIndex() const { return PhraseHandler() == &RusPhrase ? 1 : 0; }

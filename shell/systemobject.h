@@ -13,6 +13,7 @@
 
 #include "core/components/componentmodel.h"
 #include "core/stringlist.h"
+#include "shell/shellcontext.h"
 
 class CTarlinSystemObject : public QObject {
   Q_OBJECT
@@ -105,9 +106,6 @@ class CTarlinSystemObject : public QObject {
   int32_t CountPassed = 0, CountNotCompiled = 0, CountNotLoaded = 0, CountNotExecuted = 0;
   uint32_t PacketStartTime = 0;
 };
-
-// The one object (null before start-up and after shutdown).
-extern CTarlinSystemObject* TarlinSystemObject;
 
 // Registers the classes a desktop stream may hold and creates the application-wide
 // object (once).

@@ -80,7 +80,7 @@ void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
   if (!FReady) return;
   UpdateCaptionIfNeed();
   // The language file's block of the view's class retexts it now and after a switch.
-  if (GlobalLanguage) GlobalLanguage->Register(this, GetClassName());
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, GetClassName());
 }
 
 bool CDeviceView::InitView() {
@@ -117,7 +117,7 @@ void CDeviceView::showEvent(QShowEvent* event) {
 
 void CDeviceView::DoDone() {
   if (!FReady) return;
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   const bool drawing = FDrawing;
   FDrawing = true;
   ResetView();

@@ -59,14 +59,14 @@ void ToStrings(const CNames& names, CStrings& list) {
 // Save and load of a dialog's settings file: the chosen name relative to the start
 // folder, which is the current folder meanwhile.
 struct CRelative {
-  CRelative() { BeginRelativeOperation(StartPath); }
+  CRelative() { BeginRelativeOperation(AppContext().StartPath); }
   ~CRelative() { EndRelativeOperation(); }
 };
 
 bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& s) {
-  if (!OpenSaveFile(dialog, StartPath)) return false;
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
   CRelative relative;
-  if (SaveViewSettings(kind, s, GetAbsolutePath(StartPath, dialog.FileName))) return true;
+  if (SaveViewSettings(kind, s, GetAbsolutePath(AppContext().StartPath, dialog.FileName))) return true;
   ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(), biError, bbOk);
   return false;
 }
@@ -74,12 +74,13 @@ bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
 // Reads a settings file over current (its fields that the file lacks keep their values); a
 // file that cannot be read changes nothing and is reported.
 bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& current) {
-  if (!OpenSaveFile(dialog, StartPath)) return false;
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
   CRelative relative;
   CViewSettings defaults;
   defaults.Assign(current);
   std::string message;
-  if (LoadViewSettings(kind, current, defaults, GetAbsolutePath(StartPath, dialog.FileName), message)) return true;
+  if (LoadViewSettings(kind, current, defaults, GetAbsolutePath(AppContext().StartPath, dialog.FileName), message))
+    return true;
   ShowSettingsError(owner, message);
   return false;
 }

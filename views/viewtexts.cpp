@@ -17,8 +17,8 @@ CViewTexts& CViewTexts::Get() {
       texts = nullptr;
     });
   }
-  if (!texts->FRegistered && GlobalLanguage) {
-    GlobalLanguage->Register(texts, "CViewTexts");
+  if (!texts->FRegistered && AppContext().GlobalLanguage) {
+    AppContext().GlobalLanguage->Register(texts, "CViewTexts");
     texts->FRegistered = true;
   }
   return *texts;

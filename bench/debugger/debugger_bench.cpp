@@ -62,8 +62,8 @@ struct Desktop {
           const std::vector<std::string>& links, const std::vector<std::uint8_t>& program) {
     std::string tmpl = (fs::temp_directory_path() / "enginebenchXXXXXX").string();
     Folder = mkdtemp(tmpl.data());
-    SavedExe = ExePath;
-    ExePath = Folder;
+    SavedExe = AppContext().ExePath;
+    AppContext().ExePath = Folder;
     const fs::path libraries = fs::path(Folder) / "Devices";
     fs::create_directories(libraries);
     fs::copy_file(plugin, libraries / fs::path(plugin).filename());
@@ -97,7 +97,7 @@ struct Desktop {
   ~Desktop() {
     Debugger.Tree->StopAll();
     Manager.reset();
-    ExePath = SavedExe;
+    AppContext().ExePath = SavedExe;
     std::error_code ec;
     fs::remove_all(Folder, ec);
   }

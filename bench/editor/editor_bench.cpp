@@ -53,7 +53,7 @@ QApplication& App() {
 // Opens the file in a source view and colours all of it.
 void BM_OpenAndColour(benchmark::State& state) {
   App();
-  StartPath = std::filesystem::path(SourcePath()).parent_path().string();
+  AppContext().StartPath = std::filesystem::path(SourcePath()).parent_path().string();
   for (auto _ : state) {
     CSrcView view;
     view.resize(800, 600);
@@ -83,7 +83,7 @@ BENCHMARK(BM_OpenPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 // One key typed in the middle of the coloured file, and the repaint of the visible page.
 void TypeKeys(benchmark::State& state, bool coloured) {
   App();
-  StartPath = std::filesystem::path(SourcePath()).parent_path().string();
+  AppContext().StartPath = std::filesystem::path(SourcePath()).parent_path().string();
   CSrcView view;
   view.resize(800, 600);
   view.SetFileName(QString::fromStdString(SourcePath()));

@@ -76,11 +76,11 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
   for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
     if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
       fs::copy_file(e.path(), start + "/" + e.path().filename().string());
-  ExePath = ProgramFolder();
-  StartPath = start;
+  AppContext().ExePath = ProgramFolder();
+  AppContext().StartPath = start;
   auto form = std::make_unique<TMainForm>(nullptr);
   form->LoadLanguage("English");
-  DesktopFileName = desktop;
+  ShellContext().DesktopFileName = desktop;
   form->OpenDesktop(true);
   form->resize(1000, 680);
   form->show();
@@ -107,7 +107,7 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
   state.counters["engine"] = engine;
   state.counters["of_engine"] = engine > 0 ? window / engine : 0;
   form.reset();
-  DesktopFileName.clear();
+  ShellContext().DesktopFileName.clear();
 }
 
 }  // namespace

@@ -190,11 +190,12 @@ class CDialogComponentUI : public CWidgetComponentUI {
  public:
   // The file errors and questions of the component model with the captions of the language.
   void Fatal(const std::string& text) override {
-    if (FlatSystemObject) return FlatSystemObject->Fatal(text);
+    if (ControlsContext().FlatSystemObject) return ControlsContext().FlatSystemObject->Fatal(text);
     CWidgetComponentUI::Fatal(text);
   }
   bool Continue(const std::string& text) override {
-    return FlatSystemObject ? FlatSystemObject->Continue(text) : CWidgetComponentUI::Continue(text);
+    return ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->Continue(text)
+                                              : CWidgetComponentUI::Continue(text);
   }
   CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
                              bool canDelete) override {

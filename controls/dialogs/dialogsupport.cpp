@@ -121,20 +121,21 @@ void RegisterDialogTexts(QWidget* form, const char* languageName) {
     }, titles);
     // clang-format on
   }
-  if (!GlobalLanguage || !languageName || !*languageName) return;
-  GlobalLanguage->UnRegister(form);
-  GlobalLanguage->Register(form, languageName);
+  if (!AppContext().GlobalLanguage || !languageName || !*languageName) return;
+  AppContext().GlobalLanguage->UnRegister(form);
+  AppContext().GlobalLanguage->Register(form, languageName);
 }
 
 CDialogForm::CDialogForm(const char* languageName, int clientWidth, int clientHeight)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setFixedSize(clientWidth, clientHeight);
   setObjectName(languageName);
-  if (GlobalLanguage && languageName && *languageName) GlobalLanguage->Register(this, languageName);
+  if (AppContext().GlobalLanguage && languageName && *languageName)
+    AppContext().GlobalLanguage->Register(this, languageName);
 }
 
 CDialogForm::~CDialogForm() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 QPushButton* CDialogForm::AddButton(const QString& caption, int x, int y, int w, int h) {
@@ -145,9 +146,9 @@ QPushButton* CDialogForm::AddButton(const QString& caption, int x, int y, int w,
 }
 
 void CDialogForm::ApplyLanguage() {
-  if (!GlobalLanguage || objectName().isEmpty()) return;
-  GlobalLanguage->UnRegister(this);
-  GlobalLanguage->Register(this, objectName().toStdString());
+  if (!AppContext().GlobalLanguage || objectName().isEmpty()) return;
+  AppContext().GlobalLanguage->UnRegister(this);
+  AppContext().GlobalLanguage->Register(this, objectName().toStdString());
 }
 
 CDialogPage::CDialogPage(QTabWidget* pages, const char* name, const QString& caption) : QWidget(pages), FPages(pages) {

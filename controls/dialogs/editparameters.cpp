@@ -45,12 +45,12 @@ void CEditParametersModel::Parse() {
 
 void CEditParametersModel::Save(const std::string& file) {
   Parse();
-  Work.SaveToFile(GetAbsolutePath(StartPath, file));
+  Work.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
 }
 
 void CEditParametersModel::Load(const std::string& file) {
   CParamList loaded;
-  loaded.LoadFromFile(GetAbsolutePath(StartPath, file));
+  loaded.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
   const CParamList* caller = Caller;
   Open(loaded);
   Caller = caller;
@@ -60,7 +60,7 @@ std::string CEditParametersModel::BasePathFor(int row) const {
   if (Caller && row >= 0 && row < int(Rows.size()))
     if (const CParamList::CParamInfo* p = Caller->GetParam(Rows[size_t(row)].Name); p && p->Format == vfStr)
       return GetBasePath(CBaseDir(p->Attributes & 3));
-  return StartPath;
+  return AppContext().StartPath;
 }
 
 void CEditParametersModel::Accept(CParamList& list) {
@@ -128,7 +128,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     if (QTreeWidgetItem* item = Table->currentItem()) item->setText(1, text);
   });
   connect(Save, &QPushButton::clicked, this, [this] {
-    if (!OpenSaveFile(SaveDialog, StartPath)) return;
+    if (!OpenSaveFile(SaveDialog, AppContext().StartPath)) return;
     ReadTable();
     try {
       Model.Save(SaveDialog.FileName);
@@ -137,7 +137,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     }
   });
   connect(Load, &QPushButton::clicked, this, [this] {
-    if (!OpenSaveFile(LoadDialog, StartPath)) return;
+    if (!OpenSaveFile(LoadDialog, AppContext().StartPath)) return;
     try {
       Model.Load(LoadDialog.FileName);
     } catch (const std::exception& e) {

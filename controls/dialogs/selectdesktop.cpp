@@ -151,7 +151,7 @@ void TSelectDesktop::Setup(const std::string& file, const std::string& ext, cons
                            const std::string& current, CLanguageMethod method) {
   Result = file;
   Language = std::move(method);
-  Model.Fill(StartPath, ext);
+  Model.Fill(AppContext().StartPath, ext);
   Languages->clear();
   for (const std::string& l : languages) Languages->addItem(QString::fromStdString(l));
   Languages->setCurrentIndex(Languages->findText(QString::fromStdString(current)));
@@ -170,18 +170,22 @@ void TSelectDesktop::DoLoad() {
 void TSelectDesktop::DoOther() {
   CQtFileDialog& d = OpenDialog->Dialog();
   d.FileName = Result;
-  if (!OpenSaveFile(d, StartPath)) return;
+  if (!OpenSaveFile(d, AppContext().StartPath)) return;
   Result = d.FileName;
   accept();
 }
 
 void TSelectDesktop::DoRestore() {
   CQtFileDialog& d = RestoreDialog->Dialog();
-  if (!OpenSaveFile(d, StartPath)) return;
+  if (!OpenSaveFile(d, AppContext().StartPath)) return;
   const QString current = List->currentItem() ? List->currentItem()->text() : QString();
   auto ask = [this](const std::string& desktop) {
-    const std::string format = FlatSystemObject ? FlatSystemObject->FileExists.toStdString() : "File %s exists.";
-    const std::string caption = FlatSystemObject ? FlatSystemObject->RestoreDesktop.toStdString() : "Restore";
+    const std::string format = ControlsContext().FlatSystemObject
+                                   ? ControlsContext().FlatSystemObject->FileExists.toStdString()
+                                   : "File %s exists.";
+    const std::string caption = ControlsContext().FlatSystemObject
+                                    ? ControlsContext().FlatSystemObject->RestoreDesktop.toStdString()
+                                    : "Restore";
     return ShowMessageBox(this, FormatText(format, {desktop}), caption, biWarning, bbYesNo) == bxYes;
   };
   if (Model.Restore(d.FileName, ask)) Refill(current.toStdString());
@@ -192,7 +196,7 @@ void TSelectDesktop::DoCopy() {
   if (row < 0) return;
   CQtFileDialog& d = CopyDialog->Dialog();
   d.FileName = Model.FileOf(row);
-  if (!OpenSaveFile(d, StartPath)) return;
+  if (!OpenSaveFile(d, AppContext().StartPath)) return;
   const int to = Model.Copy(row, d.FileName);
   Refill(to >= 0 ? Model.Entries[size_t(to)] : "");
 }
@@ -201,10 +205,12 @@ void TSelectDesktop::DoDelete() {
   const int row = List->currentRow();
   if (row < 0) return;
   auto ask = [](const std::string& file) {
-    const std::string format = FlatSystemObject ? FlatSystemObject->DelFile.toStdString() : "Delete %s?";
+    const std::string format =
+        ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->DelFile.toStdString() : "Delete %s?";
     const std::string text = FormatText(format, {file});
-    return FlatSystemObject ? FlatSystemObject->Confirmation(text)
-                            : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
+    return ControlsContext().FlatSystemObject
+               ? ControlsContext().FlatSystemObject->Confirmation(text)
+               : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
   };
   if (Model.Delete(row, ask)) delete List->takeItem(row);
 }

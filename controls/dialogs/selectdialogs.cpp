@@ -123,7 +123,7 @@ std::vector<QWidget*> OpenWindows(const QWidget* main, const QWidget* dialog, co
 }
 
 QWidget* FormByCaption(const QString& caption, const QWidget* dialog) {
-  for (QWidget* w : OpenWindows(MainWindow.data(), dialog, nullptr))
+  for (QWidget* w : OpenWindows(ControlsContext().MainWindow.data(), dialog, nullptr))
     if (w->windowTitle() == caption) return w;
   return nullptr;
 }
@@ -182,7 +182,7 @@ TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 27
     FillShown(form);
   });
   connect(CloseAll, &QPushButton::clicked, this, [this] {
-    for (QWidget* w : OpenWindows(MainWindow.data(), this, nullptr)) CloseWindow(w);
+    for (QWidget* w : OpenWindows(ControlsContext().MainWindow.data(), this, nullptr)) CloseWindow(w);
     Shown->clear();
   });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -195,7 +195,7 @@ TWindowsList::TWindowsList(QWidget* owner) : CDialogForm("TWindowsList", 389, 27
 
 void TWindowsList::FillShown(const QWidget* closed) {
   Shown->clear();
-  for (const std::string& c : WindowsListCaptions(MainWindow.data(), this, closed))
+  for (const std::string& c : WindowsListCaptions(ControlsContext().MainWindow.data(), this, closed))
     Shown->addItem(QString::fromStdString(c));
   if (Shown->count()) Shown->setCurrentRow(0);
 }

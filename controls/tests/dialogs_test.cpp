@@ -75,7 +75,7 @@ struct CTempDir {
 // The boxes' standard buttons and the sub-windows' window menus take the system object's
 // texts, which the language file sets; a window made before a switch follows it.
 TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
-  ASSERT_NE(FlatSystemObject, nullptr);
+  ASSERT_NE(ControlsContext().FlatSystemObject, nullptr);
   auto set = [](CStringList& to, const CTextList& lines) {
     CStringList from;
     for (const std::string& l : lines) from.Add(l);
@@ -84,14 +84,14 @@ TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
   QMdiArea area;
   auto* form = new CForm(nullptr);
   QMdiSubWindow* sub = AddMDIChild(&area, form);
-  set(FlatSystemObject->ButtonName, {"ОК", "Повтор", "Отмена", "Да", "Нет"});
-  set(FlatSystemObject->WindowMenu,
+  set(ControlsContext().FlatSystemObject->ButtonName, {"ОК", "Повтор", "Отмена", "Да", "Нет"});
+  set(ControlsContext().FlatSystemObject->WindowMenu,
       {"Восстановить", "Переместить", "Размер", "Свернуть", "Развернуть", "Поверх всех окон", "Закрыть"});
   QStringList buttons;
   SetBoxDriver([&buttons](QMessageBox& box) {
     for (QAbstractButton* b : box.buttons()) buttons << b->text();
   });
-  EXPECT_FALSE(FlatSystemObject->Confirmation("?")) << "closed without a choice";
+  EXPECT_FALSE(ControlsContext().FlatSystemObject->Confirmation("?")) << "closed without a choice";
   SetBoxDriver(nullptr);
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{"Да", "Нет"}));
@@ -100,8 +100,8 @@ TEST_F(Dialogs, BoxButtonsAndWindowMenusTakeTheLanguagesTexts) {
     if (!a->isSeparator()) items << a->text();
   EXPECT_EQ(items.front(), "Восстановить");
   EXPECT_EQ(items.back(), "Закрыть");
-  set(FlatSystemObject->ButtonName, {});
-  set(FlatSystemObject->WindowMenu, {});
+  set(ControlsContext().FlatSystemObject->ButtonName, {});
+  set(ControlsContext().FlatSystemObject->WindowMenu, {});
 }
 
 TEST(DialogSupport, FilterConversion) {
@@ -408,11 +408,11 @@ TEST_F(Dialogs, EditParametersThroughTheList) {
 
 TEST_F(Dialogs, EditParametersSavesTheTableBeforeOk) {
   CTempDir dir;
-  const std::string saved = StartPath;
-  StartPath = dir.Path.string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.Path.string();
   SetFilePicker([](CQtFileDialog& d) {
     EXPECT_EQ(d.Filter, "Файл с параметрами|*.cfg");
-    d.FileName = StartPath + "/device.cfg";
+    d.FileName = AppContext().StartPath + "/device.cfg";
     return true;
   });
   Drive<TEditParameters>([](TEditParameters* f) {
@@ -427,7 +427,7 @@ TEST_F(Dialogs, EditParametersSavesTheTableBeforeOk) {
   CParamList file;
   file.LoadFromFile((dir.Path / "device.cfg").string());
   EXPECT_EQ(file.GetParam("Speed")->Int, 77);
-  StartPath = saved;
+  AppContext().StartPath = saved;
 }
 
 TEST(SelectDesktopModel, FileActions) {
@@ -474,8 +474,8 @@ TEST(SelectDesktopModel, FileActions) {
 
 TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
   CTempDir dir;
-  const std::string saved = StartPath;
-  StartPath = dir.Path.string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.Path.string();
   dir.Write("A.TKD", "a");
   dir.Write("B.TKD", "b");
   dir.Write("B.~TK", "old b");
@@ -508,14 +508,14 @@ TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
   Drive<TSelectDesktop>([](TSelectDesktop* f) { QTest::mouseClick(f->Default, Qt::LeftButton); });
   EXPECT_TRUE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
   EXPECT_EQ(file, "");
-  StartPath = saved;
+  AppContext().StartPath = saved;
 }
 
 // The boxes of the select-desktop dialog take their texts from the language file; a text
 // full of conversions is filled in as text and never read as a format.
 TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
-  ASSERT_NE(GlobalLanguage, nullptr);
-  ASSERT_NE(FlatSystemObject, nullptr);
+  ASSERT_NE(AppContext().GlobalLanguage, nullptr);
+  ASSERT_NE(ControlsContext().FlatSystemObject, nullptr);
   CTempDir dir;
   const std::string hostile = "%s%n%x%s%n%x%s%n%x";
   {
@@ -529,13 +529,14 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
     SafeWriteComponentResFile((dir.Path / "Hostile.Lng").string(), &language, CConfiguration::FileSignature, 0,
                               nullptr);
   }
-  const QString fileExists = FlatSystemObject->FileExists, delFile = FlatSystemObject->DelFile;
-  GlobalLanguage->LoadFromFile((dir.Path / "Hostile.Lng").string(), true);
-  ASSERT_EQ(FlatSystemObject->DelFile.toStdString(), hostile);
-  ASSERT_EQ(FlatSystemObject->FileExists.toStdString(), hostile);
+  const QString fileExists = ControlsContext().FlatSystemObject->FileExists,
+                delFile = ControlsContext().FlatSystemObject->DelFile;
+  AppContext().GlobalLanguage->LoadFromFile((dir.Path / "Hostile.Lng").string(), true);
+  ASSERT_EQ(ControlsContext().FlatSystemObject->DelFile.toStdString(), hostile);
+  ASSERT_EQ(ControlsContext().FlatSystemObject->FileExists.toStdString(), hostile);
 
-  const std::string saved = StartPath;
-  StartPath = dir.Path.string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.Path.string();
   dir.Write("A.TKD", "a");
   dir.Write("A.~TK", "old a");
   Drive<TSelectDesktop>([&](TSelectDesktop* f) {
@@ -554,9 +555,9 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
   EXPECT_FALSE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
   EXPECT_EQ(dir.Read("A.TKD"), "a");
   EXPECT_EQ(dir.Read("A.~TK"), "old a");
-  StartPath = saved;
-  FlatSystemObject->FileExists = fileExists;
-  FlatSystemObject->DelFile = delFile;
+  AppContext().StartPath = saved;
+  ControlsContext().FlatSystemObject->FileExists = fileExists;
+  ControlsContext().FlatSystemObject->DelFile = delFile;
 }
 
 // The flags words are the attribute words of the editor's Systems text: the first letter is

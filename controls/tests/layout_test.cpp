@@ -307,10 +307,10 @@ TEST(ToolWindowDrag, LosingTheActivationDropsTheWindowAndLeavesTheHotControl) {
   ASSERT_TRUE(t->BeginDrag(t->mapToGlobal(QPoint(20, 5))));
   ASSERT_TRUE(EnterFlatControl(t));
   ASSERT_TRUE(ToolWindowDragging());
-  FlatSystemObject->DoDeactivate(nullptr);
+  ControlsContext().FlatSystemObject->DoDeactivate(nullptr);
   EXPECT_FALSE(ToolWindowDragging());
   EXPECT_EQ(HotFlatControl(), nullptr);
   // Nothing is left registered for the drag: a later deactivation finds nothing to end.
-  FlatSystemObject->DoDeactivate(nullptr);
+  ControlsContext().FlatSystemObject->DoDeactivate(nullptr);
   EXPECT_FALSE(ToolWindowDragging());
 }

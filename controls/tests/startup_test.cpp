@@ -34,8 +34,8 @@ TEST(Startup, RunsInOrderAndShutsDownInReverse) {
   ASSERT_TRUE(FlatStarted());
   FlatShutdown();
   EXPECT_FALSE(FlatStarted());
-  EXPECT_EQ(GlobalLanguage, nullptr);
-  EXPECT_EQ(FlatSystemObject, nullptr);
+  EXPECT_EQ(AppContext().GlobalLanguage, nullptr);
+  EXPECT_EQ(ControlsContext().FlatSystemObject, nullptr);
   EXPECT_EQ(MouseHookCount(), 0);  // the wheel filter went with the shutdown
   const std::vector<std::string> down = {"~wheel", "~forms", "~system object", "~language", "~libraries"};
   std::vector<std::string> steps = FlatStartupSteps();
@@ -47,14 +47,14 @@ TEST(Startup, RunsInOrderAndShutsDownInReverse) {
   const std::vector<std::string> up = {"metrics", "classes", "language", "paths",  "system object",
                                        "log",     "wheel",   "grid",     "formats"};
   EXPECT_EQ(FlatStartupSteps(), up);
-  ASSERT_NE(GlobalLanguage, nullptr);
-  ASSERT_NE(FlatSystemObject, nullptr);
-  EXPECT_EQ(FlatSystemObject->objectName(), "FlatSystemObject");
+  ASSERT_NE(AppContext().GlobalLanguage, nullptr);
+  ASSERT_NE(ControlsContext().FlatSystemObject, nullptr);
+  EXPECT_EQ(ControlsContext().FlatSystemObject->objectName(), "FlatSystemObject");
   EXPECT_EQ(MouseHookCount(), 1);
-  EXPECT_EQ(AlignParameters::GridWidth, 4);
-  EXPECT_EQ(AlignParameters::GridHeight, 4);
-  EXPECT_EQ(FlatSystemObject->MessageCaption.Get(1), "Error");
-  EXPECT_EQ(FlatSystemObject->MessageCaption.Get(4), "Confirmation");
+  EXPECT_EQ(ControlsContext().GridWidth, 4);
+  EXPECT_EQ(ControlsContext().GridHeight, 4);
+  EXPECT_EQ(ControlsContext().FlatSystemObject->MessageCaption.Get(1), "Error");
+  EXPECT_EQ(ControlsContext().FlatSystemObject->MessageCaption.Get(4), "Confirmation");
   EXPECT_TRUE(IsComponentClassRegistered("CFlatToolWindow"));
   EXPECT_GT(FlatMetrics().CaptionTextHeight, 4);
 }
@@ -106,9 +106,9 @@ TEST(SystemObject, ExceptionFromAnEventHandlerIsLoggedNotFatal) {
 }
 
 TEST(SystemObject, BoxesInJobModeTakeTheirDefaults) {
-  EXPECT_FALSE(FlatSystemObject->Confirmation("Save?"));
-  EXPECT_FALSE(FlatSystemObject->Retry("Again?"));
-  EXPECT_FALSE(FlatSystemObject->Continue("Go on?"));
+  EXPECT_FALSE(ControlsContext().FlatSystemObject->Confirmation("Save?"));
+  EXPECT_FALSE(ControlsContext().FlatSystemObject->Retry("Again?"));
+  EXPECT_FALSE(ControlsContext().FlatSystemObject->Continue("Go on?"));
 }
 
 TEST(SystemObject, ActivationListenersRunInOrderAndLeaveByKey) {
@@ -116,12 +116,12 @@ TEST(SystemObject, ActivationListenersRunInOrderAndLeaveByKey) {
   int a = 0, b = 0;
   AddOnActivate(&a, [&](QObject*) { calls.push_back(1); });
   AddOnActivate(&b, [&](QObject*) { calls.push_back(2); });
-  FlatSystemObject->DoActivate(nullptr);
+  ControlsContext().FlatSystemObject->DoActivate(nullptr);
   EXPECT_EQ(calls, (std::vector<int>{2, 1}));
   RemoveOnActivate(&b);
   RemoveOnActivate(&b);
   calls.clear();
-  FlatSystemObject->DoActivate(nullptr);
+  ControlsContext().FlatSystemObject->DoActivate(nullptr);
   EXPECT_EQ(calls, (std::vector<int>{1}));
   RemoveOnActivate(&a);
 }

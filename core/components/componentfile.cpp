@@ -28,17 +28,17 @@ void ForEachStreamed(QObject* component, void (IStreamedComponent::*hook)()) {
 class CLanguageLoad {
  public:
   explicit CLanguageLoad(QObject* component) {
-    if (GlobalLanguage && !GlobalLanguage->LoadingComponent() && component) {
-      GlobalLanguage->SetLoadingComponent(component);
+    if (AppContext().GlobalLanguage && !AppContext().GlobalLanguage->LoadingComponent() && component) {
+      AppContext().GlobalLanguage->SetLoadingComponent(component);
       FComponent = component;
     }
   }
   void Done(QObject* component) {
-    if (GlobalLanguage) GlobalLanguage->RegisterSkipped(component);
+    if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->RegisterSkipped(component);
     FComponent = nullptr;
   }
   ~CLanguageLoad() {
-    if (FComponent && GlobalLanguage) GlobalLanguage->ClearSkipped(FComponent);
+    if (FComponent && AppContext().GlobalLanguage) AppContext().GlobalLanguage->ClearSkipped(FComponent);
   }
 
  private:

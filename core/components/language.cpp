@@ -10,8 +10,6 @@
 #include "core/strconst.h"
 #include "core/stringsupport.h"
 
-CConfiguration* GlobalLanguage = nullptr;
-
 namespace {
 
 bool EndsWith(const std::string& s, std::string_view tail) {
@@ -51,7 +49,7 @@ CConfiguration::CConfiguration(QObject* owner) : QObject(owner) {
 }
 
 CConfiguration::~CConfiguration() {
-  if (GlobalLanguage == this) GlobalLanguage = nullptr;
+  if (AppContext().GlobalLanguage == this) AppContext().GlobalLanguage = nullptr;
   FList.OnChange = nullptr;
   // Objects destroyed after this point (own children included) must not call back into
   // an engine that is no more.

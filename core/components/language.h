@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/stringlist.h"
 #include "core/textforms.h"
 
@@ -92,6 +93,3 @@ class CConfiguration : public QObject {
   QObject* FLoading = nullptr;
   bool FApplying = false;
 };
-
-// The application-wide language engine (null before start-up and after shutdown).
-extern CConfiguration* GlobalLanguage;

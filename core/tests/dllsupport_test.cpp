@@ -55,14 +55,14 @@ TEST(DllSupport, EachLibraryIsListedOnceUnderAnySpelling) {
   UnLoadLibs();
   void* a = GetDynamicLib(kLib, {}, AllowUnload);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(DllSupport::CurrentLib, a);
+  EXPECT_EQ(AppContext().CurrentLib, a);
   ASSERT_TRUE(BeginRelativeOperation(kDir));
   void* b = GetDynamicLib("../modlib/./CoreTestMod.so", {}, AllowUnload);
   EndRelativeOperation();
   EXPECT_EQ(a, b);
   SelectLib(nullptr);
   EXPECT_EQ(GetDynamicLib(kDir + "//CoreTestMod.so"), a);
-  EXPECT_EQ(DllSupport::CurrentLib, a);
+  EXPECT_EQ(AppContext().CurrentLib, a);
   gUnloadCalls = 0;
   UnLoadLibs();
   EXPECT_EQ(gUnloadCalls, 1);  // one entry
@@ -94,17 +94,17 @@ TEST(DllSupport, LoadAndUnloadChecks) {
 
 TEST(DllSupport, BareNamesComeFromTheProgramFolderOrTheLoader) {
   UnLoadLibs();
-  const std::string oldExe = ExePath;
-  ExePath = kDir;
+  const std::string oldExe = AppContext().ExePath;
+  AppContext().ExePath = kDir;
   void* h = GetDynamicLib("CoreTestMod.so");
-  ExePath = oldExe;
+  AppContext().ExePath = oldExe;
   EXPECT_NE(h, nullptr);
   EXPECT_EQ(GetDynamicLib(kLib), h);
   void* libm = GetDynamicLib("libm.so.6");  // found by the loader's own search
   EXPECT_NE(libm, nullptr);
   EXPECT_EQ(GetDynamicLib("libm.so.6"), libm);
   UnLoadLibs();
-  EXPECT_EQ(DllSupport::CurrentLib, nullptr);
+  EXPECT_EQ(AppContext().CurrentLib, nullptr);
 }
 
 }  // namespace

@@ -132,15 +132,15 @@ TEST(IniList, IncludeFolderRelativeToBase) {
   TempDir dir;
   std::filesystem::create_directories(dir.File("start/lib"));
   dir.Write("start/lib/Part.inc", "p\n");
-  std::string saved = StartPath;
-  StartPath = dir.File("start");
+  std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir.File("start");
   CIniList ini(bdStartPath, "lib", ".inc", false);
   ini.AddStrings(Lines{"[$Part]"});
   EXPECT_EQ(Data(ini, 0), (Lines{"[$Part]", "p"}));
   CIniList backslash(bdStartPath, "lib\\", ".inc", false);  // stored folder names may use "\"
   backslash.AddStrings(Lines{"[$Part]"});
   EXPECT_EQ(Data(backslash, 0), (Lines{"[$Part]", "p"}));
-  StartPath = saved;
+  AppContext().StartPath = saved;
 }
 
 TEST(IniList, LoadSaveWithIncludesIsIdentical) {

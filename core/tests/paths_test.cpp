@@ -208,9 +208,9 @@ TEST(Paths, RelativeOperationsNestAndNeverTouchTheWorkingDirectory) {
 
 TEST(Paths, StartPathHandlers) {
   TempFolder t;
-  const std::string oldStart = StartPath, oldPred = PredStartPath;
-  StartPath = t.path;
-  PredStartPath = "";
+  const std::string oldStart = AppContext().StartPath, oldPred = AppContext().PredStartPath;
+  AppContext().StartPath = t.path;
+  AppContext().PredStartPath = "";
   std::vector<int> calls;
   int key1, key2;
   RegisterStartPathHandler(&key1, [&] { calls.push_back(1); });
@@ -218,12 +218,12 @@ TEST(Paths, StartPathHandlers) {
 
   SetStartPath(t.path + "/");  // the same folder
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(PredStartPath, "");
+  EXPECT_EQ(AppContext().PredStartPath, "");
 
   SetStartPath("/");
   EXPECT_EQ(calls, (std::vector<int>{2, 1}));  // newest first
-  EXPECT_EQ(PredStartPath, t.path);
-  EXPECT_EQ(StartPath, "/");
+  EXPECT_EQ(AppContext().PredStartPath, t.path);
+  EXPECT_EQ(AppContext().StartPath, "/");
   EXPECT_EQ(GetCurrentDir(), "/");
   EXPECT_EQ(ChangeStartPathBase("f.asm"), t.path.substr(1) + "/f.asm");
   EXPECT_EQ(ChangeStartPathBase(""), "");
@@ -237,8 +237,8 @@ TEST(Paths, StartPathHandlers) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   SetStartPath(cwd);  // the current folder back where it was
-  StartPath = oldStart;
-  PredStartPath = oldPred;
+  AppContext().StartPath = oldStart;
+  AppContext().PredStartPath = oldPred;
 }
 
 TEST(Paths, FileListsByMask) {
@@ -329,10 +329,10 @@ TEST(Paths, FilesMovesAndTemporaries) {
 TEST(Paths, SearchFindsBareNamesInTheProgramFolderAndPath) {
   TempFolder t;
   t.Write("tool.cfg", "x");
-  const std::string oldExe = ExePath;
-  ExePath = t.path;
+  const std::string oldExe = AppContext().ExePath;
+  AppContext().ExePath = t.path;
   EXPECT_EQ(GetAbsolutePath(std::string_view("tool.cfg")), t.path + "/tool.cfg");
-  ExePath = oldExe;
+  AppContext().ExePath = oldExe;
   EXPECT_EQ(GetAbsolutePath(std::string_view("sh")).empty(), false);  // found on PATH
   EXPECT_EQ(GetAbsolutePath(std::string_view("no-such-file-anywhere")), "");
   EXPECT_EQ(GetAbsolutePath(std::string_view(t.path + "/tool.cfg")), t.path + "/tool.cfg");

@@ -61,13 +61,13 @@ std::vector<std::string> ListLines(const QListWidget* list) {
 bool PickFile(CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const char* ext, bool mustExist,
               std::string& path) {
   CQtFileDialog dialog(kind, S(texts->GetTitle()), S(texts->GetFilter()), ext, mustExist);
-  if (!OpenSaveFile(dialog, StartPath)) return false;
-  path = GetAbsolutePath(StartPath, dialog.FileName);
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
+  path = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
   return true;
 }
 
 void ShowError(const std::exception& e) {
-  if (FlatSystemObject) FlatSystemObject->Fatal(e.what());
+  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->Fatal(e.what());
 }
 
 }  // namespace
@@ -498,7 +498,7 @@ TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) 
   auto* open = FileTexts(this, "OpenDialog1", "Выбор DLL модели", "DLL модель|*.so");
   connect(Browse, &QPushButton::clicked, this, [this, open] {
     CQtFileDialog d(CQtFileDialog::fdOpen, S(open->GetTitle()), S(open->GetFilter()), "", true);
-    if (!OpenSaveFile(d, ExePath, S(Path->text()))) return;
+    if (!OpenSaveFile(d, AppContext().ExePath, S(Path->text()))) return;
     Path->setText(Q(d.FileName));
     Nick->setText(Q(GetName(GetFileName(d.FileName))));
   });
@@ -523,7 +523,7 @@ std::string TEnterDeviceName::NameExistsText = "A device named %s exists already
 TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 260, 70) {
   setWindowTitle(QString::fromUtf8("Уникальное имя"));
   ShowWarning = [](const std::string& text) {
-    if (FlatSystemObject && !JobMode()) FlatSystemObject->Warning(text);
+    if (ControlsContext().FlatSystemObject && !JobMode()) ControlsContext().FlatSystemObject->Warning(text);
   };
   Name = Named(new QLineEdit(this), "Edit1");
   Name->setGeometry(6, 8, 248, 21);
@@ -641,7 +641,7 @@ TDevicesOptions::TDevicesOptions(QWidget*) : CDialogForm("TDevicesOptions", 380,
     QLineEdit* edit = *edits[i];
     connect(browse, &QPushButton::clicked, this, [edit, label] {
       std::string folder = S(edit->text());
-      if (SelectDirExecute(nullptr, S(label->text()), ExePath, folder)) edit->setText(Q(folder));
+      if (SelectDirExecute(nullptr, S(label->text()), AppContext().ExePath, folder)) edit->setText(Q(folder));
     });
   }
   Ok = Named(AddButton(QStringLiteral("Ok"), 218, 131), "Button4");
@@ -816,7 +816,7 @@ bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager) {
 
 void CQtOutsideHostUi::Fatal(const std::string& text) {
   AddLogLine("%s", text.c_str());
-  if (FlatSystemObject && !JobMode()) FlatSystemObject->Fatal(text);
+  if (ControlsContext().FlatSystemObject && !JobMode()) ControlsContext().FlatSystemObject->Fatal(text);
 }
 
 int CQtOutsideHostUi::SelectString(const std::string& caption, const std::vector<std::string>& lines) {

@@ -116,7 +116,7 @@ void CDeviceManager::GetHelpIndexes(std::vector<std::string>& list) {
   for (CDevices* d : FList) {
     std::string text;
     if (d->GetReady() && d->GetHelpIndex(text))
-      list.push_back(GetAbsolutePath(GetFilePath(GetAbsolutePath(ExePath, d->GetNameDLL())), text));
+      list.push_back(GetAbsolutePath(GetFilePath(GetAbsolutePath(AppContext().ExePath, d->GetNameDLL())), text));
   }
 }
 

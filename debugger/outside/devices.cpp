@@ -135,7 +135,7 @@ void CDevices::Load() {
   // A relative library name is taken against the program folder; the library's own folder
   // is current for the rest of the loading (and for its start-up calls, below).
   BeginRelativeOperation(bdExePath);
-  const std::string path = GetAbsolutePath(ExePath, FNameDLL);
+  const std::string path = GetAbsolutePath(AppContext().ExePath, FNameDLL);
   BeginRelativeOperation(GetFilePath(path));
   struct CRestore {
     ~CRestore() {
@@ -223,7 +223,7 @@ void CDevices::Load() {
                                         reinterpret_cast<CModelEvent>(&DoResourceListChanged));
     if (FReady)
       FReady = FEntries.SetEventHandler(FHandle, EventChangeSize, reinterpret_cast<CModelEvent>(&DoChangeSize));
-    if (FReady) FReady = FEntries.SetStartPath(StartPath.c_str()) != 0;
+    if (FReady) FReady = FEntries.SetStartPath(AppContext().StartPath.c_str()) != 0;
     if (FReady) FReady = FEntries.SetMainWindowHWND(mainWindow) != 0;
     if (FReady && !FLanguageName.empty()) FReady = FEntries.SetLanguage(FLanguageName.c_str()) != 0;
   });
@@ -368,7 +368,7 @@ void CDevices::SetLanguageName(const std::string& name) {
 }
 
 void CDevices::DoStartPathChanged() {
-  if (FEntries.SetStartPath) FEntries.SetStartPath(StartPath.c_str());
+  if (FEntries.SetStartPath) FEntries.SetStartPath(AppContext().StartPath.c_str());
 }
 
 // ---------------------------------------------------------------- windows

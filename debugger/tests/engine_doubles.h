@@ -116,8 +116,8 @@ class EngineDesktop {
   EngineDesktop() {
     std::string tmpl = (fs::temp_directory_path() / "engineXXXXXX").string();
     Folder = mkdtemp(tmpl.data());
-    SavedExe = ExePath;
-    ExePath = Folder;
+    SavedExe = AppContext().ExePath;
+    AppContext().ExePath = Folder;
     fs::create_directories(Folder + "/Devices");
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
@@ -142,7 +142,7 @@ class EngineDesktop {
   ~EngineDesktop() {
     Debugger.Tree->StopAll();
     Manager.reset();
-    ExePath = SavedExe;
+    AppContext().ExePath = SavedExe;
     std::error_code ec;
     fs::remove_all(Folder, ec);
   }

@@ -91,10 +91,10 @@ class RunDesktop {
   RunDesktop() : Debugger(&Projects, &Messages) {
     std::string tmpl = (fs::temp_directory_path() / "rundeskXXXXXX").string();
     Folder = mkdtemp(tmpl.data());
-    SavedExe = ExePath;
-    SavedStart = StartPath;
-    ExePath = Folder;
-    StartPath = Folder;
+    SavedExe = AppContext().ExePath;
+    SavedStart = AppContext().StartPath;
+    AppContext().ExePath = Folder;
+    AppContext().StartPath = Folder;
     fs::create_directories(Folder + "/Devices");
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     if (fs::exists(CPU8051_PLUGIN)) fs::copy_file(CPU8051_PLUGIN, Folder + "/Devices/Cpu8051.so");
@@ -110,8 +110,8 @@ class RunDesktop {
   ~RunDesktop() {
     Debugger.StopAll();
     Manager.reset();
-    ExePath = SavedExe;
-    StartPath = SavedStart;
+    AppContext().ExePath = SavedExe;
+    AppContext().StartPath = SavedStart;
     std::error_code ec;
     fs::remove_all(Folder, ec);
   }

@@ -25,11 +25,11 @@ class TempProgramFolder {
   TempProgramFolder() {
     std::string tmpl = (fs::temp_directory_path() / "devhostXXXXXX").string();
     Path = mkdtemp(tmpl.data());
-    SavedExe = ExePath;
-    ExePath = Path;
+    SavedExe = AppContext().ExePath;
+    AppContext().ExePath = Path;
   }
   ~TempProgramFolder() {
-    ExePath = SavedExe;
+    AppContext().ExePath = SavedExe;
     std::error_code ec;
     fs::remove_all(Path, ec);
   }

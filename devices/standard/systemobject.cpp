@@ -36,11 +36,11 @@ bool TryLoad(CConfiguration& engine, const std::string& file) {
 
 CDevicesSystemObject::CDevicesSystemObject(QObject* owner) : QObject(owner) {
   Library().SystemObject = this;
-  if (GlobalLanguage) GlobalLanguage->Register(this, SystemObjectClass);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, SystemObjectClass);
 }
 
 CDevicesSystemObject::~CDevicesSystemObject() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   if (Library().SystemObject == this) Library().SystemObject = nullptr;
 }
 
@@ -56,9 +56,9 @@ void StartLibraryLanguage() {
     ++Starts;
     return;
   }
-  if (!GlobalLanguage) {
+  if (!AppContext().GlobalLanguage) {
     RegisterComponentFileClasses();
-    GlobalLanguage = new CConfiguration(nullptr);
+    AppContext().GlobalLanguage = new CConfiguration(nullptr);
     OwnEngine = true;
   }
   new CDevicesSystemObject(nullptr);
@@ -72,8 +72,8 @@ void StopLibraryLanguage() {
   DeleteDeviceDialogs();
   delete Library().SystemObject;
   if (OwnEngine) {
-    delete GlobalLanguage;
-    GlobalLanguage = nullptr;
+    delete AppContext().GlobalLanguage;
+    AppContext().GlobalLanguage = nullptr;
     OwnEngine = false;
   }
   Library().Language.clear();
@@ -81,7 +81,7 @@ void StopLibraryLanguage() {
 
 HRESULT SetLibraryLanguage(const char* language) {
   try {
-    CConfiguration* engine = GlobalLanguage;
+    CConfiguration* engine = AppContext().GlobalLanguage;
     if (!engine) return E_FAIL;
     CLibraryState& lib = Library();
     const std::string name = language ? language : "";

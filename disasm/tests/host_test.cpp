@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 TEST(DisasmHost, FindsEachPluginByProcessorName) {
   ScratchFolder program;
   struct ProgramFolder {
-    explicit ProgramFolder(const std::string& path) : Saved(ExePath) { ExePath = path; }
-    ~ProgramFolder() { ExePath = Saved; }
+    explicit ProgramFolder(const std::string& path) : Saved(AppContext().ExePath) { AppContext().ExePath = path; }
+    ~ProgramFolder() { AppContext().ExePath = Saved; }
     std::string Saved;
   } stand(program.Path);
   fs::create_directories(program.File("Dis"));

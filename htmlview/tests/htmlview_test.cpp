@@ -24,7 +24,7 @@ class HtmlViewer : public ::testing::Test {
     CHTMLViewer::LibraryName = std::string(TARLIN_DIST_DIR) + "/HTMLView.so";
     char name[] = "/tmp/htmlviewXXXXXX";
     FDir = mkdtemp(name);
-    FSaved = StartPath;
+    FSaved = AppContext().StartPath;
     SetStartPath(FDir.string());
     Write("help.htm",
           "<html><head><title>Help</title></head><body><h1><a name=\"intro\"></a>Intro</h1>"

@@ -87,7 +87,7 @@ void Register(QDialog* d, const char* className, std::initializer_list<std::pair
 // ---------------------------------------------------------------- command line
 
 TCommandLine::~TCommandLine() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 TCommandLine::TCommandLine() {
@@ -150,7 +150,7 @@ bool CommandLineExecute(std::string& text, const CTextList& descriptions, const 
 // ---------------------------------------------------------------- translator
 
 TEditTranslator::~TEditTranslator() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 TEditTranslator::TEditTranslator() {
@@ -276,7 +276,7 @@ bool EditTranslatorExecute(std::string& name, CTextList& lines, const CTextList*
 // ---------------------------------------------------------------- project options
 
 TProjectOptions::~TProjectOptions() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 TProjectOptions::TProjectOptions() {
@@ -491,7 +491,7 @@ bool ProjectOptionsExecute(CProjectOptionsData& data) {
 // ---------------------------------------------------------------- HEX export
 
 TExportHEX::~TExportHEX() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 TExportHEX::TExportHEX() {

@@ -95,8 +95,8 @@ TEST_F(ModelTest, AStartFolderChangeDeletesNothing) {
   WriteFile(Path("a.obj"), "object");
   const std::string other = Dir + "/sub";
   std::filesystem::create_directories(other);
-  PredStartPath = Dir;
-  StartPath = other;
+  AppContext().PredStartPath = Dir;
+  AppContext().StartPath = other;
   // What SetStartPath does after the change.
   SetStartPath(Dir);
   EXPECT_EQ(ReadFile(Path("mine.esi")), "the user's own file");

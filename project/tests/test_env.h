@@ -62,7 +62,7 @@ class FakeHost : public IProjectHost {
   // When set, asked instead of ValidOutput (with the file's absolute name).
   std::function<bool(const std::string&)> RealCheck;
   bool IsCorrectFormat(const std::string& file) override {
-    return RealCheck ? RealCheck(GetAbsolutePath(StartPath, file)) : ValidOutput;
+    return RealCheck ? RealCheck(GetAbsolutePath(AppContext().StartPath, file)) : ValidOutput;
   }
   std::string GetRoot(const std::string& file) override {
     return ValidOutput || SameText(GetExt(file), "hex") ? file : std::string();
@@ -134,18 +134,18 @@ class ProjectEnv : public ::testing::Test {
     char tmpl[] = "/tmp/tarlin_project_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     Dir = tmpl;
-    SavedStart = StartPath;
-    SavedExe = ExePath;
-    StartPath = Dir;
-    ExePath = TARLIN_DIST_DIR;
+    SavedStart = AppContext().StartPath;
+    SavedExe = AppContext().ExePath;
+    AppContext().StartPath = Dir;
+    AppContext().ExePath = TARLIN_DIST_DIR;
     Manager.SetMessagesManager(&Messages);
     Project = Manager.Create();
     Project->Bind(&Host, &Messages);
     Manager.Activate(Project);
   }
   void TearDown() override {
-    StartPath = SavedStart;
-    ExePath = SavedExe;
+    AppContext().StartPath = SavedStart;
+    AppContext().ExePath = SavedExe;
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
   }

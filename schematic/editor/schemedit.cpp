@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   CConfiguration texts(nullptr);
   if (!language.empty()) {
     RegisterComponentFileClasses();
-    GlobalLanguage = &texts;
+    AppContext().GlobalLanguage = &texts;
     const std::string lng = QCoreApplication::applicationDirPath().toStdString() + "/Languages/" + language + ".Lng";
     try {
       texts.LoadFromFile(lng, true);

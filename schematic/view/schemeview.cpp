@@ -143,11 +143,11 @@ CSchemeWindow::CSchemeWindow(CSchDocument& doc, QWidget* parent) : QMainWindow(p
   connect(canvas_, &CSchemeCanvas::Open, this, &CSchemeWindow::Open);
   resize(900, 620);
   Reload();
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CSchemeWindow");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSchemeWindow");
 }
 
 CSchemeWindow::~CSchemeWindow() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 CSchemeWindow::CFileCommands CSchemeWindow::FileMenu() {
@@ -164,9 +164,9 @@ CSchemeWindow::CFileCommands CSchemeWindow::FileMenu() {
   file_.WriteNetlist->setObjectName("WriteNetlist");
   file_.Quit->setObjectName("Quit");
   // Registered again, so that the window's block reaches the new commands.
-  if (GlobalLanguage) {
-    GlobalLanguage->UnRegister(this);
-    GlobalLanguage->Register(this, "CSchemeWindow");
+  if (AppContext().GlobalLanguage) {
+    AppContext().GlobalLanguage->UnRegister(this);
+    AppContext().GlobalLanguage->Register(this, "CSchemeWindow");
   }
   return file_;
 }

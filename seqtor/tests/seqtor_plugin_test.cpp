@@ -181,8 +181,8 @@ TEST(SeqtorDisassembler, TheHostFindsTheLibraryInBothFolders) {
   // The older build beside it: each answers for its own processor type.
   fs::copy_file(OlderPath, program / "Devices/SeqtorOld.so", fs::copy_options::overwrite_existing);
   fs::create_symlink("../Devices/SeqtorOld.so", program / "DisAssemblers/SeqtorOld.so");
-  std::string saved = ExePath;
-  ExePath = program.string();
+  std::string saved = AppContext().ExePath;
+  AppContext().ExePath = program.string();
   {
     CDisAssemblers host;
     host.SetRoot("DisAssemblers");
@@ -200,7 +200,7 @@ TEST(SeqtorDisassembler, TheHostFindsTheLibraryInBothFolders) {
       d->DisAssembler->Release();
     }
   }
-  ExePath = saved;
+  AppContext().ExePath = saved;
   fs::remove_all(program);
 }
 

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   TarlinInit();
   // No plug-ins: the program folder is an empty scratch folder.
   const std::filesystem::path dir = devscratch::MakeFolder("desktop_fuzz");
-  ExePath = dir.string();
-  StartPath = dir.string();
+  AppContext().ExePath = dir.string();
+  AppContext().StartPath = dir.string();
   File = (dir / "input.TKD").string();
   Form = new TMainForm(nullptr);
   return 0;

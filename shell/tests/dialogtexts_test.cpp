@@ -84,13 +84,13 @@ const std::vector<CDialogCase>& Dialogs() {
 class DialogTextsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SavedExe = ExePath;
-    ExePath = ProgramFolder();
+    SavedExe = AppContext().ExePath;
+    AppContext().ExePath = ProgramFolder();
     Form = std::make_unique<TMainForm>(nullptr);
   }
   void TearDown() override {
     Form.reset();
-    ExePath = SavedExe;
+    AppContext().ExePath = SavedExe;
   }
   std::unique_ptr<TMainForm> Form;
   std::string SavedExe;

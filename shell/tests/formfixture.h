@@ -15,21 +15,21 @@ namespace shelltest {
 class MainFormFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    SavedExe = ExePath;
-    SavedStart = StartPath;
-    ExePath = shelltest::ProgramFolder();
-    StartPath = Folder.Path;
+    SavedExe = AppContext().ExePath;
+    SavedStart = AppContext().StartPath;
+    AppContext().ExePath = shelltest::ProgramFolder();
+    AppContext().StartPath = Folder.Path;
     Form = std::make_unique<TMainForm>(nullptr);
     Form->LoadLanguage("English");
   }
   void TearDown() override {
     Form.reset();
-    ExePath = SavedExe;
-    StartPath = SavedStart;
-    DesktopFileName.clear();
+    AppContext().ExePath = SavedExe;
+    AppContext().StartPath = SavedStart;
+    ShellContext().DesktopFileName.clear();
   }
   void Open(const std::string& desktop) {
-    DesktopFileName = desktop;
+    ShellContext().DesktopFileName = desktop;
     Form->OpenDesktop(true);
   }
   StartFolder Folder;

@@ -86,7 +86,7 @@ TEST_F(MainFormTest, ExampleDesktopOpensItsProcessorDevicesProjectAndWindows) {
   // Every view the desktop asks for is a registered class: all of them are opened.
   EXPECT_EQ(Form->OpenViews.Count(), 0);
   EXPECT_EQ(Form->ProgramStatus()->Text(), "Ready");
-  EXPECT_EQ(StartPath, Folder.Path);
+  EXPECT_EQ(AppContext().StartPath, Folder.Path);
 }
 
 // The view of each window of the document area, by the view's class.
@@ -252,7 +252,7 @@ TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {
   Open("counter8051.TKD");
   Form->ActiveSource = "counter8051.asm";
   Form->Env.SetProjectName("renamed.esi");
-  DesktopFileName = Folder.File("copy.TKD");
+  ShellContext().DesktopFileName = Folder.File("copy.TKD");
   Form->WriteDesktop();
   const std::string first = ReadFile(Folder.File("copy.TKD"));
   ASSERT_FALSE(first.empty());
@@ -317,7 +317,7 @@ TEST_F(MainFormTest, OptionsByteRoundTrip) {
 TEST_F(MainFormTest, MissingOrEmptyDesktopNameOpensTheTemplate) {
   Open("");
   EXPECT_TRUE(Form->DesktopLoaded);
-  EXPECT_EQ(DesktopFileName, "Tarlin.TKD");
+  EXPECT_EQ(ShellContext().DesktopFileName, "Tarlin.TKD");
   Form->WriteDesktop();
   EXPECT_TRUE(fs::exists(Folder.File("Tarlin.TKD")));
   Form->ClearDesktop();
@@ -426,12 +426,12 @@ TEST_F(MainFormTest, LanguageSwitchRetextsTheWindowAndBack) {
   EXPECT_EQ(Form->CurrentLanguage, "Russian");
   EXPECT_EQ(run->text(), QString::fromUtf8("Пуск"));
   EXPECT_EQ(Form->Menu()->actions().first()->text(), QString::fromUtf8("&Файл"));
-  EXPECT_EQ(TarlinSystemObject->StatusName[1], "Готов");
+  EXPECT_EQ(ShellContext().TarlinSystemObject->StatusName[1], "Готов");
   Form->SetLanguage("Klingon");  // no such file: the language stays
   EXPECT_EQ(Form->CurrentLanguage, "Russian");
   Form->SetLanguage("English");
   EXPECT_EQ(run->text(), "Run");
-  EXPECT_EQ(TarlinSystemObject->StatusName[1], "Ready");
+  EXPECT_EQ(ShellContext().TarlinSystemObject->StatusName[1], "Ready");
 }
 
 // The engine fills the message tables' lines by index with a fixed number of values: a line

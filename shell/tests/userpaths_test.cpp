@@ -466,7 +466,7 @@ TEST_F(UserPathsTest, EditorTextsComeFromThePhraseTableOfTheLanguage) {
   const Case cases[] = {{"Russian", 1, "Найти текст"}, {"English", 0, "Find Text"}};
   for (const Case& c : cases) {
     Form->SetLanguage(c.Language);
-    EXPECT_EQ(TarlinSystemObject->property("PhrasesIndex").toInt(), c.Index) << c.Language;
+    EXPECT_EQ(ShellContext().TarlinSystemObject->property("PhrasesIndex").toInt(), c.Index) << c.Language;
     CFindDialog dialog(view, false);
     EXPECT_EQ(dialog.windowTitle().toStdString(), c.FindCaption);
   }
@@ -496,13 +496,13 @@ TEST_F(UserPathsTest, StoredScriptsRoundTripOnDiskAndHighlight) {
   const std::string stored = Folder.File("stored.ccs");
   const std::string text = ReadFile(ProgramFolder() + "/Scripts/8051.ccs");
   ASSERT_FALSE(text.empty());
-  TarlinSystemObject->DoSaveScript(stored, std::vector<uint8_t>(text.begin(), text.end()));
+  ShellContext().TarlinSystemObject->DoSaveScript(stored, std::vector<uint8_t>(text.begin(), text.end()));
   // On disk: a container of signature 1 without an extra block.
   CCompressedFile file(stored, 1, 0);
   ASSERT_TRUE(file.IsCompressed());
   EXPECT_TRUE(file.CheckVersion());
   std::vector<uint8_t> back;
-  TarlinSystemObject->DoLoadScript(stored, back);
+  ShellContext().TarlinSystemObject->DoLoadScript(stored, back);
   EXPECT_EQ(std::string(back.begin(), back.end()), text);
 
   // Anything else leaves the stream as it was.
@@ -510,7 +510,7 @@ TEST_F(UserPathsTest, StoredScriptsRoundTripOnDiskAndHighlight) {
   CCompressedFile(other, 4, 0).Write(std::vector<uint8_t>{1, 2, 3});
   for (const std::string& name : {other, ProgramFolder() + "/Scripts/8051.ccs", Folder.File("missing.ccs")}) {
     std::vector<uint8_t> stream = {9};
-    TarlinSystemObject->DoLoadScript(name, stream);
+    ShellContext().TarlinSystemObject->DoLoadScript(name, stream);
     EXPECT_EQ(stream, std::vector<uint8_t>{9}) << name;
   }
 

@@ -20,8 +20,8 @@ CSrcTexts& CSrcTexts::Get() {
       texts = nullptr;
     });
   }
-  if (!texts->FRegistered && GlobalLanguage) {
-    GlobalLanguage->Register(texts, "CSrcTexts");
+  if (!texts->FRegistered && AppContext().GlobalLanguage) {
+    AppContext().GlobalLanguage->Register(texts, "CSrcTexts");
     texts->FRegistered = true;
   }
   return *texts;

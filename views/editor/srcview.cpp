@@ -48,8 +48,9 @@ namespace {
 
 // The caption of the control library's warning box, in the user's language.
 std::string WarningCaption() {
-  if (FlatSystemObject && FlatSystemObject->MessageCaption.Count() > 2 && !FlatSystemObject->MessageCaption[2].empty())
-    return FlatSystemObject->MessageCaption[2];
+  if (ControlsContext().FlatSystemObject && ControlsContext().FlatSystemObject->MessageCaption.Count() > 2 &&
+      !ControlsContext().FlatSystemObject->MessageCaption[2].empty())
+    return ControlsContext().FlatSystemObject->MessageCaption[2];
   return "Warning";
 }
 
@@ -130,7 +131,7 @@ bool CSrcView::InitView(CProcessor* processor) {
       FTracer = &companion->Tracer;
       FProject = CRunProjects::GetProject(companion->Project);
     }
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CSrcView");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSrcView");
   FEditor = new QsciScintilla(this);
   FEditor->setObjectName("SynMemo");
   FEditor->setUtf8(true);
@@ -262,7 +263,7 @@ bool CSrcView::InitView(CProcessor* processor) {
 
 void CSrcView::ResetView() {
   if (!FEditor) return;
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   UnRegisterStartPathHandler(this);
   {
     // The panes go with the editor; a view started again opens them again.
@@ -887,9 +888,10 @@ bool CSrcView::DoCloseQuery() {
   // Yes saves, No drops the changes, Cancel keeps the window; without a person the
   // changes are kept and the window stays.
   // The control library's fifth message caption, the one of its questions.
-  const std::string caption = FlatSystemObject && FlatSystemObject->MessageCaption.Count() > 4
-                                  ? FlatSystemObject->MessageCaption[4]
-                                  : std::string();
+  const std::string caption =
+      ControlsContext().FlatSystemObject && ControlsContext().FlatSystemObject->MessageCaption.Count() > 4
+          ? ControlsContext().FlatSystemObject->MessageCaption[4]
+          : std::string();
   const CSrcAnswer a = SrcQuestion(parentWidget(), text, caption.empty() ? S(SrcTexts().Confirmation) : caption, true);
   if (a == CSrcAnswer::Cancel) return false;
   if (a == CSrcAnswer::Yes) return DoSave();

@@ -672,7 +672,7 @@ TEST_F(ViewDialogs, AValueViewChoosesAProgramOrAUserVariable) {
 
 TEST_F(ViewDialogs, TheViewsTextsComeFromTheLanguageScript) {
   CViewTexts& texts = CViewTexts::Get();
-  ASSERT_NE(GlobalLanguage, nullptr);
+  ASSERT_NE(AppContext().GlobalLanguage, nullptr);
   auto* stats = Open<CStatsView>("cpu");
   auto* listing = Open<CDisAsmView>("cpu");
   ASSERT_TRUE(stats && stats->GetReady() && listing);
@@ -688,14 +688,14 @@ TEST_F(ViewDialogs, TheViewsTextsComeFromTheLanguageScript) {
                      "  AfterLanguageChanged()",
                      "}"};
   // clang-format on
-  GlobalLanguage->SetList(&script);
+  AppContext().GlobalLanguage->SetList(&script);
   EXPECT_EQ(texts.TicksLabel, "Takte");
   EXPECT_EQ(stats->Cells()->Model().Labels().Get(0), "Takte");  // relabelled after the switch
   auto* later = Open<CDisAsmView>("cpu");
   ASSERT_TRUE(later && later->GetReady());
   EXPECT_TRUE(later->GetWindowCaptionQ().startsWith("Listing: "));
   CStringList none;
-  GlobalLanguage->SetList(&none);
+  AppContext().GlobalLanguage->SetList(&none);
   texts.TicksLabel = ticks;
   texts.DisAsmName = disasm;
 }

@@ -12,8 +12,8 @@
 namespace {
 
 struct CLanguageFixture : ::testing::Test {
-  CLanguageFixture() { GlobalLanguage = &language; }
-  ~CLanguageFixture() override { GlobalLanguage = nullptr; }
+  CLanguageFixture() { AppContext().GlobalLanguage = &language; }
+  ~CLanguageFixture() override { AppContext().GlobalLanguage = nullptr; }
 
   void SetScript(const CTextList& lines) {
     CStringList list;
@@ -180,12 +180,12 @@ TEST_F(CLanguageFixture, ControlsLoadedWithTheirFormAreConfiguredAfterTheFile) {
   // A form file whose button carries its own caption.
   std::string file;
   {
-    GlobalLanguage = nullptr;
+    AppContext().GlobalLanguage = nullptr;
     auto form = MakeForm();
     Item(form.get(), "Button1")->Caption = "streamed";
     file = dir.File("form.frm");
     SafeWriteComponentResFile(file, form.get(), 4, 0, nullptr);
-    GlobalLanguage = &language;
+    AppContext().GlobalLanguage = &language;
   }
   CTestForm target;
   QObject* root = &target;
@@ -209,7 +209,7 @@ TEST_F(CLanguageFixture, ScriptChangingItselfDoesNotRecurse) {
   item.setObjectName("Self");
   auto* inner = new CConfiguration(&item);
   inner->setObjectName("Inner");
-  GlobalLanguage = inner;
+  AppContext().GlobalLanguage = inner;
   CStringList script;
   script.AddStrings(CTextList{"CSelf {", "  Inner.List.Strings = ('CSelf {', '  Tag = 1', '}')", "  Tag = 2", "}"});
   inner->SetList(&script);
@@ -218,7 +218,7 @@ TEST_F(CLanguageFixture, ScriptChangingItselfDoesNotRecurse) {
   EXPECT_EQ(inner->List()->Count(), 3);
   inner->List()->Add("");  // the script written by the first pass now applies
   EXPECT_EQ(item.Tag, 1);
-  GlobalLanguage = &language;
+  AppContext().GlobalLanguage = &language;
 }
 
 TEST_F(CLanguageFixture, LastObjectOfAClassTakesItsCacheAlong) {

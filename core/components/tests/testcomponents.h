@@ -44,10 +44,10 @@ class CTestItem : public QObject, public IStreamedComponent {
   explicit CTestItem(QObject* owner = nullptr, const char* languageName = "CTestItem")
       : QObject(owner), FFont(new CTestFont(this)) {
     Lines.OnChange = [this](CStrings&) { ++LinesChanges; };
-    if (GlobalLanguage) GlobalLanguage->Register(this, languageName);
+    if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, languageName);
   }
   ~CTestItem() override {
-    if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+    if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
   }
 
   CStrings* GetLines() { return &Lines; }

@@ -391,8 +391,8 @@ TEST_F(Forms, CommandsWithoutAProcessorReportItAndShowNoDialog) {
 
 TEST(FormTexts, TheEnglishScriptRenamesEveryForm) {
   CConfiguration language;
-  CConfiguration* saved = GlobalLanguage;
-  GlobalLanguage = &language;
+  CConfiguration* saved = AppContext().GlobalLanguage;
+  AppContext().GlobalLanguage = &language;
   {
     // Forms made before the language is loaded take it when it changes.
     TBreaksEdit list;
@@ -420,7 +420,7 @@ TEST(FormTexts, TheEnglishScriptRenamesEveryForm) {
     EXPECT_EQ(options.SkipStartUp->text(), "Skip the start-up code");
     EXPECT_EQ(options.General->title(), "General");
   }
-  GlobalLanguage = saved;
+  AppContext().GlobalLanguage = saved;
 }
 
 }  // namespace

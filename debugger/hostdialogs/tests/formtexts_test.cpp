@@ -98,8 +98,8 @@ TEST_P(FormTexts, EveryFormShowsItsBlock) {
   const auto blocks = Blocks(script);
   ASSERT_EQ(blocks.size(), Makers().size()) << "one block per form";
   CConfiguration language;
-  CConfiguration* saved = GlobalLanguage;
-  GlobalLanguage = &language;
+  CConfiguration* saved = AppContext().GlobalLanguage;
+  AppContext().GlobalLanguage = &language;
   {
     // Half the forms exist before the script is loaded, half are made after it.
     std::map<std::string, std::unique_ptr<QObject>> forms;
@@ -127,7 +127,7 @@ TEST_P(FormTexts, EveryFormShowsItsBlock) {
       EXPECT_EQ(link->Boxes[4]->text(), "When the right device notifies");
     }
   }
-  GlobalLanguage = saved;
+  AppContext().GlobalLanguage = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FormTexts, ::testing::Values("English", "Russian"));

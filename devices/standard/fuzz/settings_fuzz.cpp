@@ -26,7 +26,7 @@ struct Scratch {
   Scratch() {
     char tmpl[] = "/tmp/settings_fuzz_XXXXXX";
     if (mkdtemp(tmpl)) folder = tmpl;
-    StartPath = folder;
+    AppContext().StartPath = folder;
   }
   ~Scratch() {
     std::error_code ec;

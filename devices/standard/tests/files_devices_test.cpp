@@ -16,9 +16,9 @@ namespace {
 // Makes a temporary folder the start folder for a test.
 struct StartFolder {
   CTempDir Dir;
-  std::string Saved = StartPath;
-  StartFolder() { StartPath = Dir.Path; }
-  ~StartFolder() { StartPath = Saved; }
+  std::string Saved = AppContext().StartPath;
+  StartFolder() { AppContext().StartPath = Dir.Path; }
+  ~StartFolder() { AppContext().StartPath = Saved; }
 };
 
 // ---- Terminal

@@ -41,14 +41,14 @@ struct LibraryLanguage : ::testing::Test {
     SavedFolder = Library().Folder;
     Library().Folder = Dir.string();
     SetComponentUI(&UI);
-    ASSERT_EQ(GlobalLanguage, nullptr);
+    ASSERT_EQ(AppContext().GlobalLanguage, nullptr);
     bp::StartLibraryLanguage();
-    ASSERT_NE(GlobalLanguage, nullptr);
+    ASSERT_NE(AppContext().GlobalLanguage, nullptr);
     ASSERT_NE(SystemObject(), nullptr);
   }
   void TearDown() override {
     bp::StopLibraryLanguage();
-    EXPECT_EQ(GlobalLanguage, nullptr);
+    EXPECT_EQ(AppContext().GlobalLanguage, nullptr);
     EXPECT_EQ(SystemObject(), nullptr);
     SetComponentUI(nullptr);
     Library().Folder = SavedFolder;

@@ -434,7 +434,7 @@ void TViewProperties::EditSelected() {
 
 void TViewProperties::ChoosePicture() {
   CQtFileDialog& picker = PictureDialog->Dialog();
-  if (OpenSaveFile(picker, StartPath, PictureName)) PictureName = picker.FileName;
+  if (OpenSaveFile(picker, AppContext().StartPath, PictureName)) PictureName = picker.FileName;
 }
 
 bool TViewProperties::eventFilter(QObject* watched, QEvent* event) {
@@ -725,7 +725,7 @@ TTerminalOptions::TTerminalOptions(QWidget* owner) : CDialogForm(nullptr, 380, 2
 
 void TTerminalOptions::Browse(QLineEdit* edit, const std::string& title) {
   CQtFileDialog picker(CQtFileDialog::fdOpen, title, "Любой файл|*.*", std::string(), false);
-  if (OpenSaveFile(picker, StartPath, edit->text().toStdString())) edit->setText(Q(picker.FileName));
+  if (OpenSaveFile(picker, AppContext().StartPath, edit->text().toStdString())) edit->setText(Q(picker.FileName));
 }
 
 bool TerminalOptionsExecute(CTerminalOptions& o) {
@@ -769,7 +769,7 @@ TFlashProperties::TFlashProperties(QWidget* owner) : CDialogForm(nullptr, 330, 1
 void TFlashProperties::Browse() {
   CQtFileDialog picker(CQtFileDialog::fdOpen, "Выбор файл для хранения памяти", "Содержимое памяти|*.mem", "mem",
                        false);
-  if (OpenSaveFile(picker, StartPath, Edit2->text().toStdString())) Edit2->setText(Q(picker.FileName));
+  if (OpenSaveFile(picker, AppContext().StartPath, Edit2->text().toStdString())) Edit2->setText(Q(picker.FileName));
 }
 
 bool FlashPropertiesExecute(int& size, std::string& fileName, bool& clear) {
@@ -794,7 +794,7 @@ void RegisterDialog(QWidget* form, const char* className) {
   QWidget* main = static_cast<QWidget*>(Library().MainWindow);
   if (main) form->setParent(main, form->windowFlags());
   // Registered once the form holds its built-in texts, so the language's texts win.
-  if (GlobalLanguage) GlobalLanguage->Register(form, name);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(form, name);
 }
 
 }  // namespace bp

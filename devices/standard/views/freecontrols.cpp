@@ -12,8 +12,8 @@
 
 namespace bp {
 
-int GridX() { return std::max(1, AlignParameters::GridWidth); }
-int GridY() { return std::max(1, AlignParameters::GridHeight); }
+int GridX() { return std::max(1, ControlsContext().GridWidth); }
+int GridY() { return std::max(1, ControlsContext().GridHeight); }
 
 QPoint SnapToGrid(QPoint p) { return QPoint(p.x() / GridX() * GridX(), p.y() / GridY() * GridY()); }
 

@@ -125,12 +125,12 @@ CViewWindow::CViewWindow(QWidget* parent, CViewBase* view, unsigned menuFlags)
   add(mfCommand2, 4);
   add(mfCommand3, 5);
   add(mfProperties, 2);
-  if (GlobalLanguage) GlobalLanguage->Register(this, "CViewBase::CBase");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CViewBase::CBase");
   show();
 }
 
 CViewWindow::~CViewWindow() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void CViewWindow::AfterLanguageChanged() {
@@ -168,7 +168,7 @@ void CViewWindow::ApplyConfig() {
         FPicture->setObjectName("Picture");
       }
       std::filesystem::path file(FPictureName);
-      if (file.is_relative()) file = std::filesystem::path(StartPath) / file;
+      if (file.is_relative()) file = std::filesystem::path(AppContext().StartPath) / file;
       QPixmap pixmap;
       ++FPictureLoads;
       // A picture that cannot be loaded is dropped without a message; its name stays, so
@@ -230,10 +230,10 @@ void CViewWindow::contextMenuEvent(QContextMenuEvent* event) {
 bool CViewWindow::IsLayoutChild(QWidget* child) const { return child != FPicture && child != FMenu; }
 
 void CViewWindow::AlignCommand() {
-  int gx = AlignParameters::GridWidth, gy = AlignParameters::GridHeight;
+  int gx = ControlsContext().GridWidth, gy = ControlsContext().GridHeight;
   if (!AlignDialog(gx, gy)) return;
-  AlignParameters::GridWidth = gx;
-  AlignParameters::GridHeight = gy;
+  ControlsContext().GridWidth = gx;
+  ControlsContext().GridHeight = gy;
   AlignToCurrentGrid(this, (FMenuFlags & mfSnapEnd) != 0, [this](QWidget* w) { return IsLayoutChild(w); });
 }
 

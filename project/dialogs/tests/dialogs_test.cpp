@@ -39,11 +39,11 @@ class TranslatorListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HavePlatform()) GTEST_SKIP() << "the shipped platforms are not in the start folder";
-    Saved = ExePath;
-    ExePath = TARLIN_DIST_DIR;
+    Saved = AppContext().ExePath;
+    AppContext().ExePath = TARLIN_DIST_DIR;
   }
   void TearDown() override {
-    if (!Saved.empty()) ExePath = Saved;
+    if (!Saved.empty()) AppContext().ExePath = Saved;
   }
   std::string Saved;
 };

@@ -126,15 +126,15 @@ TPacketTesting::TPacketTesting()
       {Button4, "Button4"},     {Button5, "Button5"},     {Button6, "Button6"},     {Button7, "Button7"},
       {Button8, "Button8"}};
   for (const auto& [o, n] : names) o->setObjectName(n);
-  if (GlobalLanguage) GlobalLanguage->Register(this, "TPacketTesting");
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TPacketTesting");
 }
 
 TPacketTesting::~TPacketTesting() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void TPacketTesting::Fill(const CPacketSettings& settings) {
-  Model.StartDir = StartPath;
+  Model.StartDir = AppContext().StartPath;
   Model.Settings = CPacketTestingModel::InRange(settings);
   const CPacketSettings& s = Model.Settings;
   Edit1->setText(Q(s.FilesMask));
@@ -170,23 +170,23 @@ void TPacketTesting::ChooseMaskFolder() {
 }
 
 void TPacketTesting::ChooseFolder(QLineEdit* field, QLabel* label) {
-  Model.StartDir = StartPath;
-  std::string folder = GetAbsolutePath(StartPath, S(field->text()));
+  Model.StartDir = AppContext().StartPath;
+  std::string folder = GetAbsolutePath(AppContext().StartPath, S(field->text()));
   if (!PickFolder(S(label->text()), folder)) return;
   field->setText(Q(Model.Shown(folder, true)));
 }
 
 void TPacketTesting::ChooseReport() {
   CQtFileDialog dialog(CQtFileDialog::fdOpen, S(ReportCaption), S(ReportFilter), "", false);
-  if (OpenSaveFile(dialog, StartPath, S(Edit4->text()))) Edit4->setText(Q(dialog.FileName));
+  if (OpenSaveFile(dialog, AppContext().StartPath, S(Edit4->text()))) Edit4->setText(Q(dialog.FileName));
 }
 
 // A file that cannot be written or read, or a damaged one, is reported and changes nothing.
 void TPacketTesting::SaveSettings() {
   CQtFileDialog dialog(CQtFileDialog::fdSave, S(SaveCaption), S(SettingsFilter), "pkt", false);
-  if (!OpenSaveFile(dialog, StartPath)) return;
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   Store();
-  Model.StartDir = StartPath;
+  Model.StartDir = AppContext().StartPath;
   try {
     Model.Save(dialog.FileName);
   } catch (const std::exception& e) {
@@ -196,9 +196,9 @@ void TPacketTesting::SaveSettings() {
 
 void TPacketTesting::LoadSettings() {
   CQtFileDialog dialog(CQtFileDialog::fdOpen, S(LoadCaption), S(SettingsFilter), "pkt", true);
-  if (!OpenSaveFile(dialog, StartPath)) return;
+  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   Store();
-  Model.StartDir = StartPath;
+  Model.StartDir = AppContext().StartPath;
   std::vector<std::string> messages;
   try {
     messages = Model.Load(dialog.FileName);

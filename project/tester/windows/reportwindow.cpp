@@ -32,7 +32,7 @@ QFont ListFont() {
 void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
   d->setObjectName(className);
   for (const auto& [o, n] : names) o->setObjectName(n);
-  if (GlobalLanguage) GlobalLanguage->Register(d, className);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(d, className);
 }
 }  // namespace
 
@@ -83,7 +83,7 @@ TShowReport::TShowReport() {
 }
 
 TShowReport::~TShowReport() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void TShowReport::Clear() {
@@ -152,7 +152,7 @@ TShowFile::TShowFile() {
 }
 
 TShowFile::~TShowFile() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 namespace {

@@ -40,8 +40,8 @@ bool PickFile(QObject* form, const char* name, const std::string& current, std::
   auto* texts = form->findChild<CFileDialogTexts*>(name, Qt::FindDirectChildrenOnly);
   if (!texts) return false;
   CQtFileDialog& d = texts->Dialog();
-  if (!OpenSaveFile(d, StartPath, current)) return false;
-  chosen = GetAbsolutePath(StartPath, d.FileName);
+  if (!OpenSaveFile(d, AppContext().StartPath, current)) return false;
+  chosen = GetAbsolutePath(AppContext().StartPath, d.FileName);
   return true;
 }
 
@@ -163,7 +163,7 @@ TTestEdit::TTestEdit() {
 }
 
 TTestEdit::~TTestEdit() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void TTestEdit::EnableFields() {
@@ -367,7 +367,7 @@ TTestsEdit::TTestsEdit() {
 }
 
 TTestsEdit::~TTestsEdit() {
-  if (GlobalLanguage) GlobalLanguage->UnRegister(this);
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
 }
 
 void TTestsEdit::ShowList(int select) {
@@ -441,7 +441,7 @@ void TTestsEdit::SaveTo(const std::string& file) {
   CStringList lines;
   lines.AddStrings(Model.Write());
   try {
-    lines.SaveToFile(GetAbsolutePath(StartPath, file));
+    lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
   } catch (const std::exception& e) {
     ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
   }
@@ -450,7 +450,7 @@ void TTestsEdit::SaveTo(const std::string& file) {
 void TTestsEdit::LoadFrom(const std::string& file) {
   CStringList lines;
   try {
-    lines.LoadFromFile(GetAbsolutePath(StartPath, file));
+    lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
   } catch (const std::exception& e) {
     ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
     return;

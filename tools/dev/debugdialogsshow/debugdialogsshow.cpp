@@ -141,14 +141,14 @@ int main(int argc, char** argv) {
   ShowAll("");
   SetLanguageTexts(&english);
   CConfiguration language;
-  GlobalLanguage = &language;
+  AppContext().GlobalLanguage = &language;
   std::ifstream file(ENGLISH_SCRIPT);
   std::stringstream text;
   text << file.rdbuf();
   language.List()->SetText(text.str());
   language.DoChange();
   ShowAll("_en");
-  GlobalLanguage = nullptr;
+  AppContext().GlobalLanguage = nullptr;
   SetLanguageTexts(nullptr);
   FlatShutdown();
   return Failures ? 1 : 0;

@@ -157,11 +157,11 @@ void ShowDialogs() {
     FILE* out = std::fopen((dir + "/" + f).c_str(), "w");
     if (out) std::fclose(out);
   }
-  const std::string saved = StartPath;
-  StartPath = dir;
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = dir;
   desktop->Setup("Serial.TKD", "TKD", {"English", "Russian"}, "English", nullptr);
   Save(desktop, "selectdesktop");
-  StartPath = saved;
+  AppContext().StartPath = saved;
   QDir(QString::fromStdString(dir)).removeRecursively();
 
   auto* nums = CachedForm<TNumSystemsProperties>();

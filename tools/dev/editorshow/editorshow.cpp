@@ -81,12 +81,12 @@ int main(int argc, char** argv) {
   }
   Folder = argv[1];
   QDir().mkpath(Folder);
-  ExePath = TARLIN_DIST_DIR;
-  StartPath = std::string(TARLIN_SOURCE_DIR) + "/examples";
+  AppContext().ExePath = TARLIN_DIST_DIR;
+  AppContext().StartPath = std::string(TARLIN_SOURCE_DIR) + "/examples";
 
   ShowSource("counter8051.asm", "editor_8051_marks", true);
   ShowPanes();
-  StartPath = std::string(TARLIN_SOURCE_DIR) + "/examples";
+  AppContext().StartPath = std::string(TARLIN_SOURCE_DIR) + "/examples";
   ShowSource("counter_avr.asm", "editor_avr", false);
   const std::string c = QDir::tempPath().toStdString() + "/editorshow_example.c";
   std::ofstream(c) << "#include <stdint.h>\n\n/* Counts on port 1,\n   with a delay. */\nstatic volatile "

@@ -57,11 +57,11 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
   for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
     if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
       fs::copy_file(e.path(), start + "/" + e.path().filename().string());
-  StartPath = start;
+  AppContext().StartPath = start;
   auto form = std::make_unique<TMainForm>(nullptr);
-  MainWindow = form.get();
+  ControlsContext().MainWindow = form.get();
   form->LoadLanguage(language);
-  DesktopFileName = desktop;
+  ShellContext().DesktopFileName = desktop;
   form->OpenDesktop(true);
   form->resize(1000, 680);
   form->show();
@@ -182,7 +182,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     delete splash;
   }
   form.reset();
-  MainWindow = nullptr;
+  ControlsContext().MainWindow = nullptr;
   fs::remove_all(start);
 }
 
@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
   TarlinInit();
   Out = fs::absolute(argv[1]).string();
   fs::create_directories(Out);
-  ExePath = TARLIN_DIST_DIR;
-  CHTMLViewer::LibraryName = ExePath + "/HTMLView.so";
+  AppContext().ExePath = TARLIN_DIST_DIR;
+  CHTMLViewer::LibraryName = AppContext().ExePath + "/HTMLView.so";
   // The counters run a while, so their digits show a count.
   for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English", 100000);
   Desktop("counter8051.TKD", "Russian");

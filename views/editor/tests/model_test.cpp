@@ -260,10 +260,10 @@ TEST(Highlight, FamiliesFollowTheProcessorAndTheFile) {
 class ParserCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Saved = ExePath;
+    Saved = AppContext().ExePath;
     Dir = std::filesystem::temp_directory_path() / ("editor_cache_" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
-    ExePath = Dir.string();
+    AppContext().ExePath = Dir.string();
     std::ofstream(Dir / "good.ccs") << "name Good\nstyle 1 A bold\nkeywords 1 go\n";
     std::ofstream(Dir / "bad.ccs") << "style 35 Reserved\n";
     CParserCache::Instance().SetErrorHandler(
@@ -271,7 +271,7 @@ class ParserCacheTest : public ::testing::Test {
   }
   void TearDown() override {
     CParserCache::Instance().SetErrorHandler(nullptr);
-    ExePath = Saved;
+    AppContext().ExePath = Saved;
     std::filesystem::remove_all(Dir);
   }
   std::string Saved;

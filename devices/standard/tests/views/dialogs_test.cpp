@@ -159,12 +159,12 @@ TEST_F(Dialogs, ViewListDialogKeepsTheHeadLinesAndTheMarks) {
 // "Background..." offers the pictures a view can show (png, jpg, bmp, ico) and no kinds
 // it cannot read; the picked name is kept relative to the start folder.
 TEST_F(Dialogs, ViewBackgroundOffersThePicturesTheViewsLoad) {
-  const std::string saved = StartPath;
-  StartPath = std::filesystem::temp_directory_path().string();
+  const std::string saved = AppContext().StartPath;
+  AppContext().StartPath = std::filesystem::temp_directory_path().string();
   std::string filter;
   SetFilePicker([&filter](CQtFileDialog& dialog) {
     filter = dialog.Filter;
-    dialog.FileName = StartPath + "/back.png";
+    dialog.FileName = AppContext().StartPath + "/back.png";
     return true;
   });
   std::vector<std::string> lines{"", "+A"};
@@ -175,7 +175,7 @@ TEST_F(Dialogs, ViewBackgroundOffersThePicturesTheViewsLoad) {
   });
   EXPECT_TRUE(bp::ViewListDialog("c", "l", lines, 1, nullptr));
   SetFilePicker(nullptr);
-  StartPath = saved;
+  AppContext().StartPath = saved;
   EXPECT_EQ(lines[0], "back.png");
   for (const char* kind : {"*.png", "*.jpg", "*.bmp", "*.ico"}) EXPECT_NE(filter.find(kind), std::string::npos) << kind;
   for (const char* kind : {"*.emf", "*.wmf"}) EXPECT_EQ(filter.find(kind), std::string::npos) << kind;

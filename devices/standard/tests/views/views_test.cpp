@@ -147,8 +147,8 @@ TEST_F(Panel, ValuesShowSignedOrUnsignedAndUnchangedOnesAreNotRewritten) {
 
 TEST_F(Panel, ShiftDragSnapsToTheGrid) {
   Open("A", nullptr);
-  AlignParameters::GridWidth = 4;
-  AlignParameters::GridHeight = 4;
+  ControlsContext().GridWidth = 4;
+  ControlsContext().GridHeight = 4;
   bp::CFreeLabel* label = W->Indicators()[0].Label;
   const QSize size = label->size();
   auto send = [&](QEvent::Type type, QPoint local, Qt::KeyboardModifiers mods) {
@@ -445,8 +445,8 @@ TEST_F(KeyboardView, HiddenButtonCannotBePressed) {
 
 TEST_F(KeyboardView, ShiftDragMovesAndSizesButtonsOnTheGrid) {
   Open("A(1, 0)", "");
-  AlignParameters::GridWidth = 4;
-  AlignParameters::GridHeight = 4;
+  ControlsContext().GridWidth = 4;
+  ControlsContext().GridHeight = 4;
   bp::CFreeButton* b = W->Buttons()[0].Control;
   auto send = [&](QEvent::Type type, QPoint local, QPoint global) {
     QMouseEvent e(type, QPointF(local), QPointF(global), Qt::LeftButton,

@@ -167,8 +167,8 @@ TEST_F(PacketTestingDialog, LanguageBlocksGiveEveryText) {
                 "Количество проходов"}};
   for (const auto& c : cases) {
     CConfiguration language;
-    CConfiguration* saved = GlobalLanguage;
-    GlobalLanguage = &language;
+    CConfiguration* saved = AppContext().GlobalLanguage;
+    AppContext().GlobalLanguage = &language;
     {
       TPacketTesting d;
       std::ifstream file(std::string(LANGUAGE_SCRIPTS) + c.script);
@@ -182,6 +182,6 @@ TEST_F(PacketTestingDialog, LanguageBlocksGiveEveryText) {
       EXPECT_EQ(d.Label9->text(), QString::fromUtf8(c.passes));
       EXPECT_TRUE(d.SettingsFilter.endsWith("|*.pkt"));
     }
-    GlobalLanguage = saved;
+    AppContext().GlobalLanguage = saved;
   }
 }

@@ -1,0 +1,8 @@
+#include "shell/shellcontext.h"
+
+namespace {
+// Constant-initialised, so that it is ready before any dynamic initialisation asks for it.
+constinit CShellContext gShell;
+}  // namespace
+
+CShellContext& ShellContext() { return gShell; }
