@@ -137,6 +137,21 @@ TEST_F(MainWindowPathsTest, ExampleDesktopOpensWithoutAnyDialog) {
   EXPECT_EQ(Form->ViewWindows().size(), 5u);  // source, registers, memory, disassembly, digit
 }
 
+// Debug > Reload builds and loads the program; the load is reported by the file's name,
+// without the brackets of a message kind.
+TEST_F(MainWindowPathsTest, ReloadReportsTheLoadedProgramByItsName) {
+  OpenShown("counter8051.TKD");
+  Form->CommandAction("ReLoadMIClick")->trigger();
+  CMessagesManager& m = Form->Env.Messages();
+  const auto loaded = [&m] {
+    for (int i = 0; i < m.GetCount(); ++i)
+      if (m.GetLine(i)->Text.find("Program loaded in") != std::string::npos) return m.GetLine(i)->Text;
+    return std::string();
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(!loaded().empty(), 20000);
+  EXPECT_EQ(loaded().rfind("counter8051.esi: Program loaded in ", 0), 0u) << m.All().GetText("\n");
+}
+
 TEST_F(MainWindowPathsTest, MissingDesktopIsReportedAndOpensTheTemplateUnderItsName) {
   CModalWatcher watcher;
   Open("nothere.TKD");
