@@ -15,6 +15,7 @@
 #include "gui/messageboxes.h"
 #include "gui/mousehook.h"
 #include "gui/widget.h"
+#include "gui/windowinfo.h"
 
 namespace {
 
@@ -148,4 +149,14 @@ TEST(Clipboard, TextReplacesTheContents) {
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("first line\r\nzweite Zeile \xc3\xa4"));
   ASSERT_TRUE(CopyToClipboard(""));
   EXPECT_EQ(clipboard->text(), "");
+}
+
+TEST(WindowInfo, ClassNameAndCaptionAreCut) {
+  QWidget w;
+  w.setWindowTitle(QString(300, QLatin1Char('x')));
+  EXPECT_EQ(GetWindowClassName(&w), "QWidget");
+  EXPECT_EQ(GetWindowText(&w), std::string(255, 'x'));
+  w.setWindowTitle("Registers");
+  EXPECT_EQ(GetWindowText(&w), "Registers");
+  EXPECT_EQ(GetWindowText(nullptr), "");
 }
