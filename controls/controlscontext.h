@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
 class CFlatSystemObject;
 
@@ -17,6 +18,8 @@ struct CControlsContext {
   // The library's message boxes and translatable texts (null before start-up and after
   // shutdown).
   CFlatSystemObject* FlatSystemObject = nullptr;
+  // The library the HTML viewers come from (a bare name is looked for beside the program).
+  std::string HTMLViewerLibrary = "HTMLView.so";
 };
 
 CControlsContext& ControlsContext();

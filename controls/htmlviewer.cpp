@@ -11,8 +11,6 @@
 #include "core/textforms.h"
 #include "htmlview/htmlviewapi.h"
 
-std::string CHTMLViewer::LibraryName = "HTMLView.so";
-
 namespace {
 
 int32_t Binder(IHTMLViewer** viewer);
@@ -20,7 +18,7 @@ int32_t Binder(IHTMLViewer** viewer);
 CCreateHTMLViewer Entry = &Binder;
 
 int32_t Binder(IHTMLViewer** viewer) {
-  void* lib = GetDynamicLib(CHTMLViewer::LibraryName);
+  void* lib = GetDynamicLib(ControlsContext().HTMLViewerLibrary);
   auto create =
       lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(AppContext().CurrentLib, "CreateHTMLViewer")) : nullptr;
   // Without the library the next control tries again.

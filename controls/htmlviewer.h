@@ -23,9 +23,6 @@ class CHTMLViewer : public CTransparentControl {
   Q_INVOKABLE explicit CHTMLViewer(QWidget* owner = nullptr);
   ~CHTMLViewer() override;
 
-  // The library the viewers come from (a bare name is looked for beside the program).
-  static std::string LibraryName;
-
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& name);
   QString GetFileNameQ() const { return QString::fromStdString(FFileName); }

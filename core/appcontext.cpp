@@ -1,8 +1,7 @@
 #include "core/appcontext.h"
 
-namespace {
-// Constant-initialised, so that it is ready before any dynamic initialisation asks for it.
-constinit CAppContext gContext;
-}  // namespace
-
-CAppContext& AppContext() { return gContext; }
+// Made on first use, so that it is ready before any dynamic initialisation asks for it.
+CAppContext& AppContext() {
+  static CAppContext context;
+  return context;
+}

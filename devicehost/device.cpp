@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/appcontext.h"
 #include "core/paths.h"
 #include "core/sectionslist.h"
 #include "core/strconv.h"
@@ -416,15 +417,13 @@ void CDevice::SetParams(const CStrings& lines) {
   SetParams();
 }
 
-std::string CDevice::FrequencyDescribe = "Processor frequency (mHz)";
-std::string CDevice::UpdateAfterExecuteDescribe = "Update windows of device after command execute";
-
 CParamList* CDevice::GetParams() {
   if (!FParams) return nullptr;
   CParamList& l = *FParams;
   l.Clear();
-  l.AddParam("Frequency", FrequencyDescribe, static_cast<long double>(FData->Frequency));
-  l.AddParam("UpdateAfterExecute", UpdateAfterExecuteDescribe, FUpdateAfterExecute);
+  const CAppContext::CDeviceTexts& texts = AppContext().DeviceTexts;
+  l.AddParam("Frequency", texts.FrequencyDescribe, static_cast<long double>(FData->Frequency));
+  l.AddParam("UpdateAfterExecute", texts.UpdateAfterExecuteDescribe, FUpdateAfterExecute);
   for (dev::CParameterData* d = FData->Params; d; d = d->Next) {
     const std::string name = d->Name ? d->Name : "";
     const std::string describe = d->Describe ? d->Describe : "";

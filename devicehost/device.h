@@ -44,9 +44,6 @@ using CSPHandler = std::function<bool(dev::CResourceData* stack, std::uint32_t s
 
 class CDevice : public CUnknown<IHostDeviceBase> {
  public:
-  // The descriptions of the two parameters every device has, in the user's language (the
-  // window layer sets them).
-  static std::string FrequencyDescribe, UpdateAfterExecuteDescribe;
   CDevice(const std::string& nickname, dev::CDeviceData* data, std::unique_ptr<CParamList> params,
           CDevicesManager* manager);
   ~CDevice() override;

@@ -106,7 +106,7 @@ void TMainForm::RetextIndexPages() {
 }
 
 std::string TMainForm::HelpFolder() const {
-  return AppContext().ExePath + "/Help/" + (CurrentLanguage.empty() ? std::string("English") : CurrentLanguage) + "/";
+  return Context.App.ExePath + "/Help/" + (CurrentLanguage.empty() ? std::string("English") : CurrentLanguage) + "/";
 }
 
 void TMainForm::OpenDocument(const std::string& document) {
@@ -198,7 +198,7 @@ void TMainForm::DoHotSpotClick(CHTMLViewer* viewer, const std::string& link, boo
   // Links written with "\" name the same files.
   for (char& c : file)
     if (c == '\\') c = '/';
-  const std::string page = viewer ? GetAbsolutePath(GetCurrentDir(), viewer->File()) : AppContext().ExePath + "/";
-  OpenDocument(GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(GetFilePath(page), file)));
+  const std::string page = viewer ? GetAbsolutePath(GetCurrentDir(), viewer->File()) : Context.App.ExePath + "/";
+  OpenDocument(GetAbsolutePath(Context.App.ExePath, GetAbsolutePath(GetFilePath(page), file)));
   handled = true;
 }

@@ -31,7 +31,10 @@ void TarlinInit() {
     RegisterComponentClass<CMessagesManagerState>();
     RegisterComponentClass<COutsideDevicesState>();
     RegisterComponentClass<COutsideWindowState>();
-    RegisterWidgetClass<TMainForm>();
+    // A main window named in a desktop file has no owner to hand it the contexts.
+    RegisterComponentClass(&TMainForm::staticMetaObject, [](QObject* owner) -> QObject* {
+      return new TMainForm(ProgramContexts(), qobject_cast<QWidget*>(owner));
+    });
     RegisterWidgetClass<TSplashScreen>();
     RegisterComponentClass<CTarlinSystemObject>();
     if (!IsComponentClassRegistered("CForm")) RegisterWidgetClass<CForm>();

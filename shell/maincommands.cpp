@@ -134,11 +134,11 @@ void TMainForm::Guarded(const char* action, const std::function<void()>& body) {
     body();
   } catch (const std::exception& e) {
     AddLogLine("%s", CurrentActionText.c_str());
-    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
+    if (Context.Controls.FlatSystemObject) Context.Controls.FlatSystemObject->DoException(qApp, e);
   } catch (...) {
     AddLogLine("%s", CurrentActionText.c_str());
-    if (ControlsContext().FlatSystemObject)
-      ControlsContext().FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+    if (Context.Controls.FlatSystemObject)
+      Context.Controls.FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
   }
   Busy = false;
 }
@@ -217,19 +217,19 @@ bool TMainForm::RunCommand(const std::string& handler) {
                action == "SelectPlatform") {
       Env.DevicesCommand(action);
     } else if (action == "LoadDesktop") {
-      std::string file = ShellContext().DesktopFileName;
+      std::string file = Context.Shell.DesktopFileName;
       if (ChooseDesktop(file) && CloseQuery()) {
         SaveOnExit();
-        ShellContext().DesktopFileName = file;
+        Context.Shell.DesktopFileName = file;
         OpenDesktop(true);
       }
     } else if (action == "SaveDesktop")
       WriteDesktop();
     else if (action == "SaveAsDesktop") {
       CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
-      if (OpenSaveFile(dialog, AppContext().StartPath)) {
-        ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
-        SetStartPath(GetFilePath(ShellContext().DesktopFileName));
+      if (OpenSaveFile(dialog, Context.App.StartPath)) {
+        Context.Shell.DesktopFileName = GetAbsolutePath(Context.App.StartPath, dialog.FileName);
+        SetStartPath(GetFilePath(Context.Shell.DesktopFileName));
         WriteDesktop();
       }
     } else if (action == "ResetDesktop")
@@ -258,12 +258,13 @@ bool TMainForm::RunCommand(const std::string& handler) {
       // The description's index, and its first page beside it.
       ShowIndexWindow(4);
       const std::string language = CurrentLanguage.empty() ? std::string("English") : CurrentLanguage;
-      DoOpenItem(this, QString::fromStdString(AppContext().ExePath + "/Help/" + language + "/index.htm"), true);
+      DoOpenItem(this, QString::fromStdString(Context.App.ExePath + "/Help/" + language + "/index.htm"), true);
     } else if (action == "BreaksEdit" || action == "DebugOptions" || action == "ProcessorParametersEdit") {
       if (needProcessors()) Env.DebuggerDialog(action);
     } else if (action == "TestsEdit") {
       if (needProcessors())
-        TestsEditExecute([this](std::string& line) { return Env.EnterTestValue(line); }, TestsDescribe);
+        TestsEditExecute(
+            Context.App, [this](std::string& line) { return Env.EnterTestValue(line); }, TestsDescribe);
     } else if (action == "Verify") {
       // The report file of the description is resolved against the start folder.
       if (!needProcessors()) return;
@@ -272,9 +273,9 @@ bool TMainForm::RunCommand(const std::string& handler) {
       tester.TestMessages = Env.TestMessages;
       tester.ReportWindow = &ShowReportWindow();
       tester.JobMode = JobModeOn;
-      ReportTestRun(tester, tester.Verify(false, AppContext().StartPath));
+      ReportTestRun(tester, tester.Verify(false, Context.App.StartPath));
     } else if (action == "PacketTesting") {
-      PacketTestingExecute(Packet);
+      PacketTestingExecute(Context.App, Packet);
     } else if (action == "VerifyFiles" || action == "ShowReport") {
       if (action == "VerifyFiles") {
         if (!needProcessors()) return;
@@ -302,9 +303,9 @@ bool TMainForm::RunCommand(const std::string& handler) {
       if (!needProcessors()) return;
       CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
                            "Project list|*.lst", "lst", action == "LoadProject");
-      if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
+      if (!OpenSaveFile(dialog, Context.App.StartPath)) return;
       CStringList lines;
-      BeginRelativeOperation(AppContext().StartPath);
+      BeginRelativeOperation(Context.App.StartPath);
       try {
         if (action == "SaveProject") {
           for (const std::string& f : Env.ProjectSources()) lines.Add(f);

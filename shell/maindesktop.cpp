@@ -177,11 +177,11 @@ void TMainForm::TearDownStep(const char* step, const std::function<void()>& body
     body();
   } catch (const std::exception& e) {
     AddLogLine("Exception while clearing the desktop (%s): %s", step, e.what());
-    if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
+    if (Context.Controls.FlatSystemObject) Context.Controls.FlatSystemObject->DoException(qApp, e);
   } catch (...) {
     AddLogLine("Exception while clearing the desktop (%s)", step);
-    if (ControlsContext().FlatSystemObject)
-      ControlsContext().FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
+    if (Context.Controls.FlatSystemObject)
+      Context.Controls.FlatSystemObject->DoException(qApp, std::runtime_error(UnknownException));
   }
 }
 
@@ -204,7 +204,7 @@ void TMainForm::ClearDesktop() {
   // The next desktop names the window and gives its state; nothing of this one is kept.
   setObjectName(QString());
   ForgetPlacement();
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->UnRegister(this);
   Busy = Clearing = DesktopLoaded = false;
   BindStatusBar();
 }
@@ -233,11 +233,11 @@ void TMainForm::ReadDesktop(const std::string& file) {
   DesktopOptions = 0;
   uint8_t options = 0;
   QObject* root = this;
-  Env.DesktopFileName = ShellContext().DesktopFileName;
-  LoadFromFile(file, root, DesktopSignature, 1, &options, [](QObject* object) {
+  Env.DesktopFileName = Context.Shell.DesktopFileName;
+  LoadFromFile(file, root, DesktopSignature, 1, &options, [this](QObject* object) {
     // A view that could not be bound goes with its window.
     if (auto* w = qobject_cast<QWidget*>(object);
-        w && qobject_cast<CForm*>(w->window()) && w->window() != ShellContext().MainForm && w->window() != w)
+        w && qobject_cast<CForm*>(w->window()) && w->window() != Context.Shell.MainForm && w->window() != w)
       w->window()->deleteLater();
     else
       delete object;
@@ -260,19 +260,19 @@ void TMainForm::ReadDesktop(const std::string& file) {
   if (!DesktopLanguage.empty() && DesktopLanguage != CurrentLanguage) {
     const std::string lng = Paths.Languages + DesktopLanguage + ".Lng";
     if (!IsFileExists(lng)) {
-      Fatal(Format(ControlsContext().FlatSystemObject
-                       ? ControlsContext().FlatSystemObject->CantLoadLanguageFor.toStdString()
+      Fatal(Format(Context.Controls.FlatSystemObject
+                       ? Context.Controls.FlatSystemObject->CantLoadLanguageFor.toStdString()
                        : std::string("Can't load language \"%s\" for \"%s\"."),
-                   DesktopLanguage, ShellContext().DesktopFileName));
+                   DesktopLanguage, Context.Shell.DesktopFileName));
       throw std::runtime_error("Corrupted installation.");
     }
     // The desktop's own texts are replaced by the current language's.
-    if (AppContext().GlobalLanguage) {
-      AppContext().GlobalLanguage->LoadFromFile(lng, true);
-      AppContext().GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
+    if (Context.App.GlobalLanguage) {
+      Context.App.GlobalLanguage->LoadFromFile(lng, true);
+      Context.App.GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
     }
   }
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TMainForm");
+  if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->Register(this, "TMainForm");
   Env.DebugCommand("ReadyStatus");
   DesktopLoaded = true;
   BindStatusBar();
@@ -298,23 +298,21 @@ void TMainForm::PrepareDesktop() {
 }
 
 void TMainForm::OpenDesktop(bool makeAbsolute) {
-  if (ShellContext().DesktopFileName.empty()) {
-    ShellContext().DesktopFileName = "Tarlin.TKD";
+  if (Context.Shell.DesktopFileName.empty()) {
+    Context.Shell.DesktopFileName = "Tarlin.TKD";
     LoadDefaultDesktop();
   } else {
     if (makeAbsolute) {
-      ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
-      AppContext().StartPath = GetFilePath(ShellContext().DesktopFileName);
-      while (AppContext().StartPath.size() > 1 && AppContext().StartPath.back() == '/')
-        AppContext().StartPath.pop_back();
+      Context.Shell.DesktopFileName = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
+      Context.App.StartPath = GetFilePath(Context.Shell.DesktopFileName);
+      while (Context.App.StartPath.size() > 1 && Context.App.StartPath.back() == '/') Context.App.StartPath.pop_back();
     }
-    const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
+    const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
     // A folder of that name is a desktop that cannot be read, not a missing one.
     if (!IsFileExists(file) && !IsPathExists(file)) {
       // The template opens under the name (a save creates the file), and the user is told.
-      Warning(Format(ControlsContext().FlatSystemObject
-                         ? ControlsContext().FlatSystemObject->FileNotExists.toStdString()
-                         : std::string("File \"%s\" not exists."),
+      Warning(Format(Context.Controls.FlatSystemObject ? Context.Controls.FlatSystemObject->FileNotExists.toStdString()
+                                                       : std::string("File \"%s\" not exists."),
                      file));
       LoadDefaultDesktop();
     } else {
@@ -323,10 +321,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
           ReadDesktop(file);
           break;
         } catch (const std::exception& e) {
-          if (ShowCatch && ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoException(qApp, e);
+          if (ShowCatch && Context.Controls.FlatSystemObject) Context.Controls.FlatSystemObject->DoException(qApp, e);
           const std::string text =
-              Format(ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(10)
-                                                       : std::string("Can't load \"%s\""),
+              Format(Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(10)
+                                                      : std::string("Can't load \"%s\""),
                      file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
@@ -339,9 +337,9 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
       }
     }
   }
-  if (ControlsContext().FlatSystemObject)
-    ControlsContext().FlatSystemObject->DesktopName = QString::fromStdString(ShellContext().DesktopFileName);
-  Env.DesktopFileName = ShellContext().DesktopFileName;
+  if (Context.Controls.FlatSystemObject)
+    Context.Controls.FlatSystemObject->DesktopName = QString::fromStdString(Context.Shell.DesktopFileName);
+  Env.DesktopFileName = Context.Shell.DesktopFileName;
 }
 
 void TMainForm::WriteDesktopAs(const std::string& file) {
@@ -353,7 +351,7 @@ void TMainForm::WriteDesktopAs(const std::string& file) {
 }
 
 void TMainForm::WriteDesktop() {
-  const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
+  const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
   for (;;) {
     try {
       WriteDesktopAs(file);
@@ -361,7 +359,7 @@ void TMainForm::WriteDesktop() {
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
       const std::string text = Format(
-          ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(11) : std::string(), file);
+          Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(11) : std::string(), file);
       if (!Retry(text)) return;
     }
   }
@@ -371,7 +369,7 @@ void TMainForm::WriteDesktopOptions() {
   const uint8_t options = GetDesktopOptions();
   if (options == uint8_t(DesktopOptions)) return;
   DesktopOptions = options;
-  const std::string file = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
+  const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
   for (;;) {
     try {
       SafeWriteExtraResFile(file, DesktopSignature, 1, &options);
@@ -379,7 +377,7 @@ void TMainForm::WriteDesktopOptions() {
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
       const std::string text = Format(
-          ShellContext().TarlinSystemObject ? ShellContext().TarlinSystemObject->AppMessage(11) : std::string(), file);
+          Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(11) : std::string(), file);
       if (!Retry(text)) return;
     }
   }

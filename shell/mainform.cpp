@@ -111,7 +111,8 @@ CShellPaths CShellPaths::FromExe(const std::string& exePath) {
 
 // ------------------------------------------------------------------ construction
 
-TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(AppContext().ExePath)) {
+TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
+    : CForm(owner), Context(contexts), Paths(CShellPaths::FromExe(Context.App.ExePath)) {
   setObjectName("MainForm");
   setWindowTitle("Tarlin");
   resize(760, 520);
@@ -158,7 +159,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
   MenuCaptions.OnChange = [this](CStrings&) { RetextMenu(); };
   SetDesktopEnvironment(&Env);
-  Env.DesktopFileName = ShellContext().DesktopFileName;
+  Env.DesktopFileName = Context.Shell.DesktopFileName;
   Env.OnStatus = [this](const std::string& s) {
     if (CDebuggerState* d = DebuggerComponent()) d->SetStatus(s);
   };
@@ -192,7 +193,7 @@ TMainForm::TMainForm(QWidget* owner) : CForm(owner), Paths(CShellPaths::FromExe(
     return true;
   };
   RegisterStartPathHandler(this, [this] { StartPathChanged(); });
-  if (!ShellContext().MainForm) ShellContext().MainForm = this;
+  if (!Context.Shell.MainForm) Context.Shell.MainForm = this;
 }
 
 TMainForm::~TMainForm() {
@@ -207,9 +208,9 @@ TMainForm::~TMainForm() {
   // Windows and their views go before the engine they show; the bars while the window is whole.
   CloseDesktopWindows();
   for (int bar = 0; bar < 3; ++bar) delete ButtonBar(bar);
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->UnRegister(this);
   if (DesktopEnvironment() == &Env) SetDesktopEnvironment(nullptr);
-  if (ShellContext().MainForm == this) ShellContext().MainForm = nullptr;
+  if (Context.Shell.MainForm == this) Context.Shell.MainForm = nullptr;
 }
 
 // ------------------------------------------------------------------ menus
@@ -292,16 +293,16 @@ void TMainForm::CheckLanguageMenu() {
 // ------------------------------------------------------------------ boxes
 
 void TMainForm::Fatal(const std::string& text) {
-  if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->Fatal(text);
+  if (Context.Shell.TarlinSystemObject) Context.Shell.TarlinSystemObject->Fatal(text);
 }
 bool TMainForm::Retry(const std::string& text) {
-  return ControlsContext().FlatSystemObject && ControlsContext().FlatSystemObject->Retry(text);
+  return Context.Controls.FlatSystemObject && Context.Controls.FlatSystemObject->Retry(text);
 }
 void TMainForm::Warning(const std::string& text) {
-  if (ShellContext().TarlinSystemObject) ShellContext().TarlinSystemObject->Warning(text);
+  if (Context.Shell.TarlinSystemObject) Context.Shell.TarlinSystemObject->Warning(text);
 }
 bool TMainForm::Confirmation(const std::string& text) {
-  return ShellContext().TarlinSystemObject && ShellContext().TarlinSystemObject->Confirmation(text);
+  return Context.Shell.TarlinSystemObject && Context.Shell.TarlinSystemObject->Confirmation(text);
 }
 
 // ------------------------------------------------------------------ windows
@@ -798,7 +799,7 @@ void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) 
   } else {
     // A file of the project lies in the start folder; the help's documents beside the program.
     const bool project = sender && sender->objectName() == "ProjectIndex";
-    OpenDocument(GetAbsolutePath(project ? AppContext().StartPath : AppContext().ExePath, file));
+    OpenDocument(GetAbsolutePath(project ? Context.App.StartPath : Context.App.ExePath, file));
   }
 }
 
@@ -1059,15 +1060,15 @@ void TMainForm::SwitchFullWindow() {
 // ------------------------------------------------------------------ languages
 
 bool TMainForm::IsLanguageLoaded() const {
-  return AppContext().GlobalLanguage && AppContext().GlobalLanguage->IsLoaded();
+  return Context.App.GlobalLanguage && Context.App.GlobalLanguage->IsLoaded();
 }
 
 void TMainForm::LoadLanguage(const std::string& name) {
   if (name == CurrentLanguage && IsLanguageLoaded()) return;
   auto load = [this](const std::string& n) {
-    if (!AppContext().GlobalLanguage) return;
+    if (!Context.App.GlobalLanguage) return;
     try {
-      AppContext().GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
+      Context.App.GlobalLanguage->LoadFromFile(Paths.Languages + n + ".Lng", true);
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
     }
@@ -1091,36 +1092,36 @@ void TMainForm::SetLanguage(const std::string& name) {
 
 // The engine's copies of the application-wide tables follow the language.
 void TMainForm::ApplyTexts() {
-  if (!ShellContext().TarlinSystemObject) return;
+  if (!Context.Shell.TarlinSystemObject) return;
   auto lines = [](const CStrings& t) {
     std::vector<std::string> v;
     for (int i = 0; i < t.Count(); ++i) v.push_back(t[i]);
     return v;
   };
-  Env.StatusName = lines(ShellContext().TarlinSystemObject->StatusName);
-  Env.DebuggerMessages = lines(ShellContext().TarlinSystemObject->DebuggerMessages);
-  Env.DebugLoaderMessages = lines(ShellContext().TarlinSystemObject->DebugLoaderMessages);
-  Env.ApplicationMessages = lines(ShellContext().TarlinSystemObject->ApplicationMessages);
-  Env.ProjectMessages = lines(ShellContext().TarlinSystemObject->ProjectMessages);
-  Env.EmptyProject = lines(ShellContext().TarlinSystemObject->EmptyProject);
-  Env.TestMessages = lines(ShellContext().TarlinSystemObject->TestMessages);
-  Env.PacketReports = lines(ShellContext().TarlinSystemObject->PacketReports);
-  Env.SourcesName = ShellContext().TarlinSystemObject->SourcesName.toStdString();
-  Env.IncludesName = ShellContext().TarlinSystemObject->IncludesName.toStdString();
-  Env.DependenceName = ShellContext().TarlinSystemObject->DependenceName.toStdString();
-  Env.PlatformsName = ShellContext().TarlinSystemObject->PlatformsName.toStdString();
-  Env.DevicesLibraryName = ShellContext().TarlinSystemObject->DevicesLibraryName.toStdString();
-  Env.DeviceParamsDescribe = lines(ShellContext().TarlinSystemObject->DeviceParamsDescribe);
+  Env.StatusName = lines(Context.Shell.TarlinSystemObject->StatusName);
+  Env.DebuggerMessages = lines(Context.Shell.TarlinSystemObject->DebuggerMessages);
+  Env.DebugLoaderMessages = lines(Context.Shell.TarlinSystemObject->DebugLoaderMessages);
+  Env.ApplicationMessages = lines(Context.Shell.TarlinSystemObject->ApplicationMessages);
+  Env.ProjectMessages = lines(Context.Shell.TarlinSystemObject->ProjectMessages);
+  Env.EmptyProject = lines(Context.Shell.TarlinSystemObject->EmptyProject);
+  Env.TestMessages = lines(Context.Shell.TarlinSystemObject->TestMessages);
+  Env.PacketReports = lines(Context.Shell.TarlinSystemObject->PacketReports);
+  Env.SourcesName = Context.Shell.TarlinSystemObject->SourcesName.toStdString();
+  Env.IncludesName = Context.Shell.TarlinSystemObject->IncludesName.toStdString();
+  Env.DependenceName = Context.Shell.TarlinSystemObject->DependenceName.toStdString();
+  Env.PlatformsName = Context.Shell.TarlinSystemObject->PlatformsName.toStdString();
+  Env.DevicesLibraryName = Context.Shell.TarlinSystemObject->DevicesLibraryName.toStdString();
+  Env.DeviceParamsDescribe = lines(Context.Shell.TarlinSystemObject->DeviceParamsDescribe);
   Env.Language = CurrentLanguage;
   Env.ApplyTables();
   // The source view's warnings are the application's messages 6 and 7.
-  if (const std::string m = ShellContext().TarlinSystemObject->AppMessage(6); !m.empty())
+  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(6); !m.empty())
     SrcTexts().NoLineInfo = QString::fromStdString(m);
-  if (const std::string m = ShellContext().TarlinSystemObject->AppMessage(7); !m.empty())
+  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(7); !m.empty())
     SrcTexts().NoCodeOnLine = QString::fromStdString(m);
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
-  const CTarlinSystemObject& t = *ShellContext().TarlinSystemObject;
+  const CTarlinSystemObject& t = *Context.Shell.TarlinSystemObject;
   // clang-format off
   for (auto [to, from] : {std::pair{&v.DumpName, &t.DumpName}, {&v.DisAsmName, &t.DisAsmName}, {&v.VarsName, &t.VarsName},
                           {&v.BitsName, &t.BitsName}, {&v.RegsName, &t.RegsName}, {&v.PinsName, &t.PinsName},
@@ -1158,7 +1159,7 @@ void TMainForm::WriteConfig() {
   CStringList editor;
   SaveSrcConfig(editor);
   config.EditorLines = editor.ToVector();
-  config.Write(Paths.Config, ShellContext().DesktopFileName, CurrentLanguage);
+  config.Write(Paths.Config, Context.Shell.DesktopFileName, CurrentLanguage);
 }
 
 // ------------------------------------------------------------------ files and the start folder
@@ -1174,7 +1175,7 @@ bool IsProgramFile(const std::string& file) {
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
   CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
+  if (!OpenSaveFile(dialog, Context.App.StartPath)) return;
   const std::string file = dialog.FileName;
   if (action == "OpenAsProject") {
     Env.SetProject(file);
@@ -1220,7 +1221,7 @@ bool TMainForm::AddFileStep(const std::string& file, bool readOnly) {
   if (!Env.HasProject() || Env.IsRefered(file)) return false;
   if (StudentMode) {
     Env.SetProject(file);
-    SetStartPath(GetFilePath(GetAbsolutePath(AppContext().StartPath, file)));
+    SetStartPath(GetFilePath(GetAbsolutePath(Context.App.StartPath, file)));
     WriteDesktop();
     return true;
   }
@@ -1339,10 +1340,10 @@ void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
 // The packet report, named relative to the start folder; one that is not there is said so.
 void TMainForm::ShowPacketReport() {
   const std::string file =
-      Packet.ReportName.empty() ? std::string() : GetAbsolutePath(AppContext().StartPath, Packet.ReportName);
+      Packet.ReportName.empty() ? std::string() : GetAbsolutePath(Context.App.StartPath, Packet.ReportName);
   if (file.empty() || !IsFileExists(file)) {
-    Warning(Format(ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->FileNotExists.toStdString()
-                                                      : std::string("File \"%s\" not exists."),
+    Warning(Format(Context.Controls.FlatSystemObject ? Context.Controls.FlatSystemObject->FileNotExists.toStdString()
+                                                     : std::string("File \"%s\" not exists."),
                    file.empty() ? Packet.ReportName : file));
     return;
   }
@@ -1352,7 +1353,7 @@ void TMainForm::ShowPacketReport() {
 std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
   auto run = std::make_unique<CPacketTester>(Env.PacketTarget());
   run->Settings = Packet;
-  run->StartDir = AppContext().StartPath;
+  run->StartDir = Context.App.StartPath;
   run->Reports = Env.PacketReports;
   if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty()) run->FolderMissing = Env.ProjectMessages[16];
   run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
@@ -1368,10 +1369,10 @@ bool TMainForm::CloseQuery() {
   if (ShowSaveConfirm) {
     bool save = ExitSaveDesktop, again = true;
     const std::string text =
-        Format(SaveConfirm.toStdString(), GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName));
+        Format(SaveConfirm.toStdString(), GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName));
     canClose =
-        ConditionConfirmExecute(ControlsContext().FlatSystemObject
-                                    ? CTarlinSystemObject::Line(ControlsContext().FlatSystemObject->MessageCaption, 4)
+        ConditionConfirmExecute(Context.Controls.FlatSystemObject
+                                    ? CTarlinSystemObject::Line(Context.Controls.FlatSystemObject->MessageCaption, 4)
                                     : std::string(),
                                 text, save, again);
     ExitSaveDesktop = save;

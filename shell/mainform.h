@@ -101,10 +101,12 @@ class TMainForm : public CForm, public IComponentContainer {
   Q_PROPERTY(QString IndexCaption READ GetIndexCaption WRITE SetIndexCaption)
   Q_PROPERTY(CStrings* ProjectMenuCaptions READ GetProjectMenuCaptions WRITE SetProjectMenuCaptions)
  public:
-  Q_INVOKABLE explicit TMainForm(QWidget* owner = nullptr);
+  // The window works with the contexts it is handed and hands them on to what it creates.
+  explicit TMainForm(const CContexts& contexts, QWidget* owner = nullptr);
   ~TMainForm() override;
 
   // ---- state
+  const CContexts Context;
   CEnvironment Env;
   CShellPaths Paths;
   std::string CurrentLanguage, DesktopLanguage;

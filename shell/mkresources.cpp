@@ -30,7 +30,7 @@ namespace {
 
 int Templates(const std::string& dist) {
   AppContext().ExePath = GetAbsolutePath(GetCurrentDir(), dist);
-  TMainForm form;
+  TMainForm form(ProgramContexts());
   form.BuildDefaultLayout();
   form.WriteDesktopAs(dist + "/Resources/DefaultMainForm.Res");
   CStatusBar bar;
@@ -91,7 +91,7 @@ int Example(const std::vector<std::string>& a) {
   const std::string desktop = GetAbsolutePath(GetCurrentDir(), a[2]);
   AppContext().StartPath = GetFilePath(desktop);
   while (AppContext().StartPath.size() > 1 && AppContext().StartPath.back() == '/') AppContext().StartPath.pop_back();
-  TMainForm form;
+  TMainForm form(ProgramContexts());
   form.LoadDefaultDesktop();
   if (!form.Env.AddDevice(a[4], a[3])) {
     std::fprintf(stderr, "mkresources: the processor %s did not load\n", a[3].c_str());

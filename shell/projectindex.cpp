@@ -113,7 +113,7 @@ bool TMainForm::DoAddFiles(CStrings& files, bool& readOnly) {
   if (!Env.CheckProcessors()) return false;
   CQtFileDialog dialog(CQtFileDialog::fdOpen, "", FileFilters.empty() ? std::string("All files|*") : FileFilters, "",
                        true);
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
+  if (!OpenSaveFile(dialog, Context.App.StartPath)) return false;
   readOnly = false;
   files.Clear();
   for (const std::string& f : dialog.Files) files.Add(f);

@@ -18,14 +18,14 @@
 #include "shell/splash.h"
 
 void CShellCommands::SetShowExceptions() {
-  if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->ShowExceptions = true;
+  if (Form.Context.Controls.FlatSystemObject) Form.Context.Controls.FlatSystemObject->ShowExceptions = true;
 }
 void CShellCommands::SetShowCatch() { Form.ShowCatch = true; }
 void CShellCommands::StartJobMode() { Form.StartJobMode(); }
 void CShellCommands::EndJobMode() { Form.EndJobMode(); }
 void CShellCommands::SetStudentMode() { Form.StudentMode = true; }
-void CShellCommands::SetDesktopFileName(const std::string& name) { ShellContext().DesktopFileName = name; }
-std::string CShellCommands::GetDesktopFileName() { return ShellContext().DesktopFileName; }
+void CShellCommands::SetDesktopFileName(const std::string& name) { Form.Context.Shell.DesktopFileName = name; }
+std::string CShellCommands::GetDesktopFileName() { return Form.Context.Shell.DesktopFileName; }
 std::string CShellCommands::GetLastDesktop() { return Form.LastDesktop; }
 bool CShellCommands::IsDesktopLoaded() { return Form.DesktopLoaded; }
 
@@ -45,7 +45,8 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   Form.hide();
   Aborted = true;
   AbortedInJob = JobMode();  // stays set once "--job" was given, also after its commands
-  ShowMessageBox(ControlsContext().MainWindow, "Don't load language. Program aborted.", "Fatal error", biError, bbOk);
+  ShowMessageBox(Form.Context.Controls.MainWindow, "Don't load language. Program aborted.", "Fatal error", biError,
+                 bbOk);
   return false;
 }
 
@@ -78,37 +79,37 @@ void CShellCommands::SetProjectName(const std::string& name) { Form.Env.SetProje
 void CShellCommands::SaveProjectList(const std::string& file) {
   CStringList lines;
   for (const std::string& f : Form.Env.ProjectSources()) lines.Add(f);
-  lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
+  lines.SaveToFile(GetAbsolutePath(Form.Context.App.StartPath, file));
 }
 
 void CShellCommands::LoadProjectList(const std::string& file) {
   CStringList lines;
-  lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
+  lines.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
   Form.Env.SetProjectSources(lines.ToVector());
 }
 
 void CShellCommands::GetTests(const std::string& file) {
   CStringList lines;
   lines.AddStrings(TestsDescribe);
-  lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
+  lines.SaveToFile(GetAbsolutePath(Form.Context.App.StartPath, file));
 }
 // A file that cannot be read raises, which ends the commands with the failure desktop.
 void CShellCommands::SetTests(const std::string& file) {
   CStringList lines;
-  lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
+  lines.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
   TestsDescribe = lines.ToVector();
 }
 // The file goes through the packet dialog's model, so that the command line takes the
 // settings as the dialog would: numbers outside its fields' ranges are brought into them.
 void CShellCommands::GetPacket(const std::string& file) {
-  CPacketTestingModel{Packet, AppContext().StartPath}.Save(file);
+  CPacketTestingModel{Packet, Form.Context.App.StartPath}.Save(file);
 }
 // A file that cannot be read, or a damaged one, raises: the commands end with a failure.
 void CShellCommands::SetPacket(const std::string& file) {
-  CPacketTestingModel model{Packet, AppContext().StartPath};
+  CPacketTestingModel model{Packet, Form.Context.App.StartPath};
   const std::vector<std::string> messages = model.Load(file);
   if (!messages.empty())
-    throw std::runtime_error(GetAbsolutePath(AppContext().StartPath, file) + ": " + messages.front());
+    throw std::runtime_error(GetAbsolutePath(Form.Context.App.StartPath, file) + ": " + messages.front());
   Packet = model.Settings;
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a
@@ -136,7 +137,7 @@ void CShellCommands::BeginVerify(int lines) {
 // Each desktop of a packet brings its own start folder.
 void CShellCommands::DoVerify() {
   if (!PacketRun) return;
-  PacketRun->StartDir = AppContext().StartPath;
+  PacketRun->StartDir = Form.Context.App.StartPath;
   PacketRun->DoVerify();
 }
 // A packet with a failed program or one that could not start ends with a failure status;
@@ -160,16 +161,16 @@ bool CShellCommands::ChooseDesktop(std::string& file) { return Form.ChooseDeskto
 void CShellCommands::ReportMissingValue(const std::string& command) {
   const std::string text = "The command \"" + command + "\" needs a value";
   AddLogLine("%s", text.c_str());
-  ShowMessageBox(ControlsContext().MainWindow, text, "Tarlin", biError, bbOk);
+  ShowMessageBox(Form.Context.Controls.MainWindow, text, "Tarlin", biError, bbOk);
   Failed = true;
 }
 
-std::string CShellCommands::CurrentFolder() { return AppContext().StartPath; }
+std::string CShellCommands::CurrentFolder() { return Form.Context.App.StartPath; }
 
 bool CShellCommands::ReadLines(const std::string& file, std::vector<std::string>& lines) {
   try {
     CStringList list;
-    list.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
+    list.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
     lines = list.ToVector();
     return true;
   } catch (const std::exception&) {

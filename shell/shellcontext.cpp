@@ -6,3 +6,5 @@ constinit CShellContext gShell;
 }  // namespace
 
 CShellContext& ShellContext() { return gShell; }
+
+CContexts ProgramContexts() { return {AppContext(), ControlsContext(), ShellContext()}; }

@@ -17,11 +17,11 @@ namespace {
 
 // The failure desktop lies in the start folder; when the user's own desktop has that
 // name it is not overwritten: the failure goes to the next free name.
-std::string FailureDesktop() {
-  const std::string user = GetAbsolutePath(AppContext().StartPath, ShellContext().DesktopFileName);
-  std::string file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$.TKD");
-  for (int n = 1; file == user; ++n)
-    file = GetAbsolutePath(AppContext().StartPath, "$$Fail$$" + std::to_string(n) + ".TKD");
+std::string FailureDesktop(const CContexts& context) {
+  const std::string& start = context.App.StartPath;
+  const std::string user = GetAbsolutePath(start, context.Shell.DesktopFileName);
+  std::string file = GetAbsolutePath(start, "$$Fail$$.TKD");
+  for (int n = 1; file == user; ++n) file = GetAbsolutePath(start, "$$Fail$$" + std::to_string(n) + ".TKD");
   return file;
 }
 
@@ -30,10 +30,12 @@ std::string FailureDesktop() {
 int RunTarlin(const std::vector<std::string>& args) {
   QApplication::setApplicationName("Tarlin");
   TarlinInit();
+  // The start-up owns the program's contexts and hands them to the main window.
+  const CContexts context = ProgramContexts();
   TMainForm* form = nullptr;
   try {
-    form = new TMainForm(nullptr);
-    ControlsContext().MainWindow = form;
+    form = new TMainForm(context, nullptr);
+    context.Controls.MainWindow = form;
     form->hide();
     // The configuration's language loads before the commands run: an unattended run must
     // already answer the boxes that loading may show, or a hidden box would wait for ever.
@@ -45,7 +47,7 @@ int RunTarlin(const std::vector<std::string>& args) {
     if (goOn) {
       form->show();
       QApplication::exec();
-      if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->DoDeactivate(qApp);
+      if (context.Controls.FlatSystemObject) context.Controls.FlatSystemObject->DoDeactivate(qApp);
       form->SaveOnExit();
       form->hide();
       form->ClearOnExit();
@@ -57,15 +59,15 @@ int RunTarlin(const std::vector<std::string>& args) {
     delete form;
     return code;
   } catch (const std::exception& e) {
-    if (ControlsContext().FlatSystemObject)
-      ControlsContext().FlatSystemObject->DoException(qApp, e);
+    if (context.Controls.FlatSystemObject)
+      context.Controls.FlatSystemObject->DoException(qApp, e);
     else
       AddLogLine("%s", e.what());
     if (form) {
       form->EndJobMode();
       try {
-        const std::string file = FailureDesktop();
-        ShellContext().DesktopFileName = file;
+        const std::string file = FailureDesktop(context);
+        context.Shell.DesktopFileName = file;
         form->WriteDesktopAs(file);
       } catch (const std::exception& w) {
         AddLogLine("The failure desktop was not written: %s", w.what());

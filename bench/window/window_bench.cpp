@@ -78,7 +78,7 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
       fs::copy_file(e.path(), start + "/" + e.path().filename().string());
   AppContext().ExePath = ProgramFolder();
   AppContext().StartPath = start;
-  auto form = std::make_unique<TMainForm>(nullptr);
+  auto form = std::make_unique<TMainForm>(ProgramContexts());
   form->LoadLanguage("English");
   ShellContext().DesktopFileName = desktop;
   form->OpenDesktop(true);

@@ -7,6 +7,7 @@
 #include "controls/dialogs/commondialogs.h"
 #include "controls/flatinit.h"
 #include "controls/forms.h"
+#include "core/appcontext.h"
 #include "core/logsupport.h"
 #include "core/textforms.h"
 #include "debugger/textformat.h"
@@ -518,8 +519,6 @@ bool EnterLibraryExecute(std::string& file, std::string& nick) {
   return true;
 }
 
-std::string TEnterDeviceName::NameExistsText = "A device named %s exists already";
-
 TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 260, 70) {
   setWindowTitle(QString::fromUtf8("Уникальное имя"));
   ShowWarning = [](const std::string& text) {
@@ -533,7 +532,7 @@ TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 2
   connect(Ok, &QPushButton::clicked, this, [this] {
     const std::string name = S(Name->text());
     if (Manager && Manager->GetDevice(name)) {
-      const std::string text = FormatText(NameExistsText, {name});
+      const std::string text = FormatText(AppContext().DeviceTexts.NameExists, {name});
       Warnings.push_back(text);
       if (ShowWarning) ShowWarning(text);
       return;

@@ -145,9 +145,6 @@ class TEnterDeviceName : public CDialogForm {
   std::vector<std::string> Warnings;  // shown warnings (also for the tests)
   // Shows a warning box; tests replace it.
   std::function<void(const std::string&)> ShowWarning;
-  // The warning for a name another device has, "%s" standing for the name; the application
-  // sets it from its message table whenever it loads a language.
-  static std::string NameExistsText;
 };
 bool EnterDeviceNameExecute(CDevicesManager* manager, std::string* name);
 

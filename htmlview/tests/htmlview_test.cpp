@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "controls/controlscontext.h"
 #include "controls/forms.h"
 #include "controls/htmlviewer.h"
 #include "core/paths.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 class HtmlViewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    CHTMLViewer::LibraryName = std::string(TARLIN_DIST_DIR) + "/HTMLView.so";
+    ControlsContext().HTMLViewerLibrary = std::string(TARLIN_DIST_DIR) + "/HTMLView.so";
     char name[] = "/tmp/htmlviewXXXXXX";
     FDir = mkdtemp(name);
     FSaved = AppContext().StartPath;
@@ -53,7 +54,7 @@ class HtmlViewer : public ::testing::Test {
 }  // namespace
 
 TEST(HtmlViewerHost, WithoutTheLibraryTheControlIsEmpty) {
-  CHTMLViewer::LibraryName = "/nonexistent/HTMLView.so";
+  ControlsContext().HTMLViewerLibrary = "/nonexistent/HTMLView.so";
   {
     CHTMLViewer viewer;
     viewer.setGeometry(0, 0, 100, 100);
@@ -63,7 +64,7 @@ TEST(HtmlViewerHost, WithoutTheLibraryTheControlIsEmpty) {
     EXPECT_EQ(viewer.File(), "");
   }
   // A later control tries again and finds it.
-  CHTMLViewer::LibraryName = std::string(TARLIN_DIST_DIR) + "/HTMLView.so";
+  ControlsContext().HTMLViewerLibrary = std::string(TARLIN_DIST_DIR) + "/HTMLView.so";
   CHTMLViewer viewer;
   EXPECT_TRUE(viewer.HasViewer());
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   AppContext().ExePath = dir.string();
   AppContext().StartPath = dir.string();
   File = (dir / "input.TKD").string();
-  Form = new TMainForm(nullptr);
+  Form = new TMainForm(ProgramContexts());
   return 0;
 }
 

@@ -75,7 +75,7 @@ const std::vector<CDialogCase>& Dialogs() {
       {"TEditTranslator", [] { return new TEditTranslator; }},
       {"TProjectOptions", [] { return new TProjectOptions; }},
       {"TExportHEX", [] { return new TExportHEX; }},
-      {"TTestsEdit", [] { return new TTestsEdit; }},
+      {"TTestsEdit", [] { return new TTestsEdit(AppContext()); }},
       {"TTestEdit", [] { return new TTestEdit; }},
   };
   return dialogs;
@@ -86,7 +86,7 @@ class DialogTextsTest : public ::testing::Test {
   void SetUp() override {
     SavedExe = AppContext().ExePath;
     AppContext().ExePath = ProgramFolder();
-    Form = std::make_unique<TMainForm>(nullptr);
+    Form = std::make_unique<TMainForm>(ProgramContexts());
   }
   void TearDown() override {
     Form.reset();

@@ -19,7 +19,7 @@ class MainFormFixture : public ::testing::Test {
     SavedStart = AppContext().StartPath;
     AppContext().ExePath = shelltest::ProgramFolder();
     AppContext().StartPath = Folder.Path;
-    Form = std::make_unique<TMainForm>(nullptr);
+    Form = std::make_unique<TMainForm>(ProgramContexts());
     Form->LoadLanguage("English");
   }
   void TearDown() override {

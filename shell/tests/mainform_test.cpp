@@ -171,7 +171,7 @@ TEST_F(MainFormTest, ExampleDesktopKeepsEveryWindowThroughSaveAndReadBack) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Form->WriteDesktop();
-    Form = std::make_unique<TMainForm>(nullptr);
+    Form = std::make_unique<TMainForm>(ProgramContexts());
     Form->LoadLanguage("English");
     Open("counter8051.TKD");
     ASSERT_TRUE(Form->DesktopLoaded);
@@ -260,7 +260,7 @@ TEST_F(MainFormTest, DesktopSavedAndLoadedBackEqualWithBackup) {
   Form->WriteDesktop();
   EXPECT_EQ(ReadFile(Folder.File("copy.~TK")), first);  // the previous content is the backup
 
-  auto other = std::make_unique<TMainForm>(nullptr);
+  auto other = std::make_unique<TMainForm>(ProgramContexts());
   other->LoadLanguage("English");
   other->OpenDesktop(true);
   EXPECT_EQ(other->ActiveSource, "counter8051.asm");
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, OptionsOnlyRewriteChangesOneByteAndMakesNoBackup) {
   EXPECT_EQ(differ, 1);
   EXPECT_FALSE(fs::exists(Folder.File("counter8051.~TK")));
 
-  auto other = std::make_unique<TMainForm>(nullptr);
+  auto other = std::make_unique<TMainForm>(ProgramContexts());
   other->LoadLanguage("English");
   other->OpenDesktop(true);
   EXPECT_TRUE(other->ShowSaveConfirm);
@@ -754,7 +754,7 @@ TEST_F(MainFormTest, ButtonBarsRunTheirCommandsAndStayWithTheDesktop) {
   EXPECT_FALSE(Form->ButtonBar(1));
   EXPECT_FALSE(Form->CommandAction("DebugButtonsMIClick")->isChecked());
   Form->WriteDesktop();
-  Form = std::make_unique<TMainForm>(nullptr);
+  Form = std::make_unique<TMainForm>(ProgramContexts());
   Form->LoadLanguage("English");
   Open("counter8051.TKD");
   ASSERT_TRUE(Form->ButtonBar(0));

@@ -375,7 +375,7 @@ TEST_F(MainWindowPathsTest, TestRunsAndReportsAreSeen) {
 TEST_F(MainWindowPathsTest, JobModeNeverShowsTheWindow) {
   OpenShown("counter8051.TKD");
   Form->WriteDesktop();  // written while the window is shown
-  Form = std::make_unique<TMainForm>(nullptr);
+  Form = std::make_unique<TMainForm>(ProgramContexts());
   Form->LoadLanguage("English");
   struct CShowCounter : QObject {
     int Shown = 0;

@@ -60,7 +60,7 @@ TEST_F(OutsideDesktopTest, DesktopKeepsTheDeviceLibraryAndItsWindows) {
     SCOPED_TRACE("round " + std::to_string(round));
     Form->WriteDesktop();
     host.reset();
-    Form = std::make_unique<TMainForm>(nullptr);
+    Form = std::make_unique<TMainForm>(ProgramContexts());
     Form->LoadLanguage("English");
     Open("counter8051.TKD");
     ASSERT_TRUE(Form->DesktopLoaded);

@@ -38,8 +38,9 @@ QSpinBox* UpDown(QWidget* parent, int from) {
 }
 }  // namespace
 
-TPacketTesting::TPacketTesting()
-    : ReportCaption(R("Выбор файла с отчетом")),
+TPacketTesting::TPacketTesting(CAppContext& context)
+    : App(context),
+      ReportCaption(R("Выбор файла с отчетом")),
       ReportFilter(R("Все файлы (*.*)|*.*")),
       SaveCaption(R("Сохранение настройки пакетного тестирования")),
       LoadCaption(R("Загрузка настройки пакетного тестирования")),
@@ -126,15 +127,15 @@ TPacketTesting::TPacketTesting()
       {Button4, "Button4"},     {Button5, "Button5"},     {Button6, "Button6"},     {Button7, "Button7"},
       {Button8, "Button8"}};
   for (const auto& [o, n] : names) o->setObjectName(n);
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TPacketTesting");
+  if (App.GlobalLanguage) App.GlobalLanguage->Register(this, "TPacketTesting");
 }
 
 TPacketTesting::~TPacketTesting() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  if (App.GlobalLanguage) App.GlobalLanguage->UnRegister(this);
 }
 
 void TPacketTesting::Fill(const CPacketSettings& settings) {
-  Model.StartDir = AppContext().StartPath;
+  Model.StartDir = App.StartPath;
   Model.Settings = CPacketTestingModel::InRange(settings);
   const CPacketSettings& s = Model.Settings;
   Edit1->setText(Q(s.FilesMask));
@@ -170,23 +171,23 @@ void TPacketTesting::ChooseMaskFolder() {
 }
 
 void TPacketTesting::ChooseFolder(QLineEdit* field, QLabel* label) {
-  Model.StartDir = AppContext().StartPath;
-  std::string folder = GetAbsolutePath(AppContext().StartPath, S(field->text()));
+  Model.StartDir = App.StartPath;
+  std::string folder = GetAbsolutePath(App.StartPath, S(field->text()));
   if (!PickFolder(S(label->text()), folder)) return;
   field->setText(Q(Model.Shown(folder, true)));
 }
 
 void TPacketTesting::ChooseReport() {
   CQtFileDialog dialog(CQtFileDialog::fdOpen, S(ReportCaption), S(ReportFilter), "", false);
-  if (OpenSaveFile(dialog, AppContext().StartPath, S(Edit4->text()))) Edit4->setText(Q(dialog.FileName));
+  if (OpenSaveFile(dialog, App.StartPath, S(Edit4->text()))) Edit4->setText(Q(dialog.FileName));
 }
 
 // A file that cannot be written or read, or a damaged one, is reported and changes nothing.
 void TPacketTesting::SaveSettings() {
   CQtFileDialog dialog(CQtFileDialog::fdSave, S(SaveCaption), S(SettingsFilter), "pkt", false);
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
+  if (!OpenSaveFile(dialog, App.StartPath)) return;
   Store();
-  Model.StartDir = AppContext().StartPath;
+  Model.StartDir = App.StartPath;
   try {
     Model.Save(dialog.FileName);
   } catch (const std::exception& e) {
@@ -196,9 +197,9 @@ void TPacketTesting::SaveSettings() {
 
 void TPacketTesting::LoadSettings() {
   CQtFileDialog dialog(CQtFileDialog::fdOpen, S(LoadCaption), S(SettingsFilter), "pkt", true);
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
+  if (!OpenSaveFile(dialog, App.StartPath)) return;
   Store();
-  Model.StartDir = AppContext().StartPath;
+  Model.StartDir = App.StartPath;
   std::vector<std::string> messages;
   try {
     messages = Model.Load(dialog.FileName);
@@ -222,18 +223,18 @@ std::unique_ptr<TPacketTesting> Instance;
 void ReleasePacketTesting() { Instance.reset(); }
 }  // namespace
 
-TPacketTesting& PacketTestingWindow() {
+TPacketTesting& PacketTestingWindow(CAppContext& context) {
   if (!Instance) {
     qAddPostRoutine(ReleasePacketTesting);
-    Instance = std::make_unique<TPacketTesting>();
+    Instance = std::make_unique<TPacketTesting>(context);
   }
   return *Instance;
 }
 
 // In job mode nobody answers the dialog: it is cancelled and logged.
-bool PacketTestingExecute(CPacketSettings& settings) {
+bool PacketTestingExecute(CAppContext& context, CPacketSettings& settings) {
   if (JobMode()) return JobModeAnswer("PacketTesting", "Пакетное тестирование", false);
-  TPacketTesting& d = PacketTestingWindow();
+  TPacketTesting& d = PacketTestingWindow(context);
   d.Fill(settings);
   d.Edit1->setFocus();
   if (RunDialog(&d) != QDialog::Accepted) return false;

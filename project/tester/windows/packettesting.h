@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "core/appcontext.h"
 #include "project/tester/packetdialogmodel.h"
 
 class QCheckBox;
@@ -23,7 +24,8 @@ class TPacketTesting : public QDialog {
   Q_PROPERTY(QString LoadCaption MEMBER LoadCaption)
   Q_PROPERTY(QString SettingsFilter MEMBER SettingsFilter)
  public:
-  TPacketTesting();
+  // Relative names are shown and chosen against the context's start folder.
+  explicit TPacketTesting(CAppContext& context);
   ~TPacketTesting() override;
 
   // The controls from the settings, and the model from the controls.
@@ -37,6 +39,7 @@ class TPacketTesting : public QDialog {
   void SaveSettings();
   void LoadSettings();
 
+  CAppContext& App;
   CPacketTestingModel Model;
   QString ReportCaption, ReportFilter, SaveCaption, LoadCaption, SettingsFilter;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
@@ -47,7 +50,7 @@ class TPacketTesting : public QDialog {
 };
 
 // The dialog of the program, created on first use and kept.
-TPacketTesting& PacketTestingWindow();
+TPacketTesting& PacketTestingWindow(CAppContext& context);
 // The settings edited; on OK they are written back and true is returned. Relative names
 // are shown and chosen against the start folder.
-bool PacketTestingExecute(CPacketSettings& settings);
+bool PacketTestingExecute(CAppContext& context, CPacketSettings& settings);

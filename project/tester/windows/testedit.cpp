@@ -35,13 +35,15 @@ void Register(QDialog* d, const char* className, std::initializer_list<std::pair
   RegisterDialogTexts(d, className);
 }
 
-// Picks a file through the form's file dialog of that name; the name comes back absolute.
-bool PickFile(QObject* form, const char* name, const std::string& current, std::string& chosen) {
+// Picks a file through the form's file dialog of that name, starting in the start folder;
+// the name comes back absolute.
+bool PickFile(QObject* form, const char* name, const std::string& start, const std::string& current,
+              std::string& chosen) {
   auto* texts = form->findChild<CFileDialogTexts*>(name, Qt::FindDirectChildrenOnly);
   if (!texts) return false;
   CQtFileDialog& d = texts->Dialog();
-  if (!OpenSaveFile(d, AppContext().StartPath, current)) return false;
-  chosen = GetAbsolutePath(AppContext().StartPath, d.FileName);
+  if (!OpenSaveFile(d, start, current)) return false;
+  chosen = GetAbsolutePath(start, d.FileName);
   return true;
 }
 
@@ -267,7 +269,7 @@ void TTestEdit::accept() {
 
 // ---------------------------------------------------------------- the list of tests
 
-TTestsEdit::TTestsEdit() {
+TTestsEdit::TTestsEdit(CAppContext& context) : App(context) {
   setWindowTitle(R("Редактор тестов"));
   auto* box = new QVBoxLayout(this);
   auto* report = new QHBoxLayout;
@@ -342,15 +344,15 @@ TTestsEdit::TTestsEdit() {
                        true);
   connect(Button8, &QPushButton::clicked, this, [this] {
     std::string file;
-    if (PickFile(this, "ReportDialog", S(Edit4->text()), file)) Edit4->setText(Q(file));
+    if (PickFile(this, "ReportDialog", App.StartPath, S(Edit4->text()), file)) Edit4->setText(Q(file));
   });
   connect(Button3, &QPushButton::clicked, this, [this] {
     std::string file;
-    if (PickFile(this, "SaveDialog", "", file)) SaveTo(file);
+    if (PickFile(this, "SaveDialog", App.StartPath, "", file)) SaveTo(file);
   });
   connect(Button4, &QPushButton::clicked, this, [this] {
     std::string file;
-    if (PickFile(this, "LoadDialog", "", file)) LoadFrom(file);
+    if (PickFile(this, "LoadDialog", App.StartPath, "", file)) LoadFrom(file);
   });
   connect(Button1, &QPushButton::clicked, this, [this] { accept(); });
   connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
@@ -367,7 +369,7 @@ TTestsEdit::TTestsEdit() {
 }
 
 TTestsEdit::~TTestsEdit() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  if (App.GlobalLanguage) App.GlobalLanguage->UnRegister(this);
 }
 
 void TTestsEdit::ShowList(int select) {
@@ -441,7 +443,7 @@ void TTestsEdit::SaveTo(const std::string& file) {
   CStringList lines;
   lines.AddStrings(Model.Write());
   try {
-    lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
+    lines.SaveToFile(GetAbsolutePath(App.StartPath, file));
   } catch (const std::exception& e) {
     ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
   }
@@ -450,7 +452,7 @@ void TTestsEdit::SaveTo(const std::string& file) {
 void TTestsEdit::LoadFrom(const std::string& file) {
   CStringList lines;
   try {
-    lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
+    lines.LoadFromFile(GetAbsolutePath(App.StartPath, file));
   } catch (const std::exception& e) {
     ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
     return;
@@ -478,9 +480,9 @@ TTestEdit& TestEditWindow() {
   return *TestEditInstance;
 }
 
-TTestsEdit& TestsEditWindow() {
+TTestsEdit& TestsEditWindow(CAppContext& context) {
   if (!TestEditInstance && !TestsEditInstance) qAddPostRoutine(ReleaseTestEditWindows);
-  if (!TestsEditInstance) TestsEditInstance = std::make_unique<TTestsEdit>();
+  if (!TestsEditInstance) TestsEditInstance = std::make_unique<TTestsEdit>(context);
   return *TestsEditInstance;
 }
 
@@ -496,9 +498,9 @@ bool TestEditExecute(const CEnterValue& enterValue, CTestBlock& lines) {
   return true;
 }
 
-bool TestsEditExecute(const CEnterValue& enterValue, std::vector<std::string>& description) {
+bool TestsEditExecute(CAppContext& context, const CEnterValue& enterValue, std::vector<std::string>& description) {
   if (JobMode()) return JobModeAnswer("TestsEdit", "Редактор тестов", false);
-  TTestsEdit& d = TestsEditWindow();
+  TTestsEdit& d = TestsEditWindow(context);
   d.EnterValue = enterValue;
   d.Fill(description);
   d.ListBox1->setFocus();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "project/tester/testeditmodels.h"
 
 class QCheckBox;
@@ -58,7 +59,8 @@ class TTestEdit : public QDialog {
 class TTestsEdit : public QDialog {
   Q_OBJECT
  public:
-  TTestsEdit();
+  // File names are chosen and read against the context's start folder.
+  explicit TTestsEdit(CAppContext& context);
   ~TTestsEdit() override;
 
   void Fill(const std::vector<std::string>& description);
@@ -75,6 +77,7 @@ class TTestsEdit : public QDialog {
   void SaveTo(const std::string& file);
   void LoadFrom(const std::string& file);
 
+  CAppContext& App;
   CTestsEditModel Model;
   CEnterValue EnterValue;
   // Edits one test block; the test dialog unless replaced.
@@ -91,8 +94,8 @@ class TTestsEdit : public QDialog {
 
 // The dialogs of the program, created on first use and kept.
 TTestEdit& TestEditWindow();
-TTestsEdit& TestsEditWindow();
+TTestsEdit& TestsEditWindow(CAppContext& context);
 // One test block (name line first, or nothing) edited; on OK the block is rewritten.
 bool TestEditExecute(const CEnterValue& enterValue, CTestBlock& lines);
 // The description edited; on OK it is rewritten from the dialog, on Cancel unchanged.
-bool TestsEditExecute(const CEnterValue& enterValue, std::vector<std::string>& description);
+bool TestsEditExecute(CAppContext& context, const CEnterValue& enterValue, std::vector<std::string>& description);

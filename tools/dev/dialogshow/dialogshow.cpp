@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/controlscontext.h"
 #include "controls/dialogs/dialogforms.h"
 #include "controls/flatstartup.h"
 #include "controls/forms.h"
@@ -186,7 +187,7 @@ void ShowDialogs() {
 void ShowViewer() {
   CForm form;
   form.resize(520, 340);
-  CHTMLViewer::LibraryName = (QApplication::applicationDirPath() + "/../dist/HTMLView.so").toStdString();
+  ControlsContext().HTMLViewerLibrary = (QApplication::applicationDirPath() + "/../dist/HTMLView.so").toStdString();
   auto* viewer = new CHTMLViewer(&form);
   viewer->SetAlign(alClient);
   viewer->resize(520, 340);

@@ -58,7 +58,7 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
     if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
       fs::copy_file(e.path(), start + "/" + e.path().filename().string());
   AppContext().StartPath = start;
-  auto form = std::make_unique<TMainForm>(nullptr);
+  auto form = std::make_unique<TMainForm>(ProgramContexts());
   ControlsContext().MainWindow = form.get();
   form->LoadLanguage(language);
   ShellContext().DesktopFileName = desktop;
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   Out = fs::absolute(argv[1]).string();
   fs::create_directories(Out);
   AppContext().ExePath = TARLIN_DIST_DIR;
-  CHTMLViewer::LibraryName = AppContext().ExePath + "/HTMLView.so";
+  ControlsContext().HTMLViewerLibrary = AppContext().ExePath + "/HTMLView.so";
   // The counters run a while, so their digits show a count.
   for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD"}) Desktop(desktop, "English", 100000);
   Desktop("counter8051.TKD", "Russian");

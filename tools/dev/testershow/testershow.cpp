@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     description.insert(description.end(),
                        {"Cycles = 5", "CheckCycles = true", "Segment = 0", "Offset - 0", "", "", "", "", ""});
   }
-  TTestsEdit& tests = TestsEditWindow();
+  TTestsEdit& tests = TestsEditWindow(AppContext());
   tests.Fill(description);
   tests.ListBox1->setCurrentRow(1);
   tests.show();
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   test.show();
   test.grab().save(QString::fromStdString((folder / "testedit.png").string()));
 
-  TPacketTesting& packet = PacketTestingWindow();
+  TPacketTesting& packet = PacketTestingWindow(AppContext());
   packet.Fill({"programs/lab1/*.asm", "work", "results", "packet.txt", true, 60, 10, 3});
   packet.show();
   packet.grab().save(QString::fromStdString((folder / "packettesting.png").string()));

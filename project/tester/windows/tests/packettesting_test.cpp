@@ -63,7 +63,7 @@ TEST_F(PacketTestingDialog, OkWritesTheFieldsBackAndCancelChangesNothing) {
     d.SpinEdit3->setValue(0);
     d.Button1->click();
   });
-  ASSERT_TRUE(PacketTestingExecute(settings));
+  ASSERT_TRUE(PacketTestingExecute(AppContext(), settings));
   EXPECT_EQ(settings.TempDir, "tmp");
   EXPECT_TRUE(settings.AppendReport);
   EXPECT_EQ(settings.CompileDelay, 32767);
@@ -77,19 +77,19 @@ TEST_F(PacketTestingDialog, OkWritesTheFieldsBackAndCancelChangesNothing) {
     d.Edit1->setText("other/*.a51");
     d.Button2->click();
   });
-  EXPECT_FALSE(PacketTestingExecute(settings));
+  EXPECT_FALSE(PacketTestingExecute(AppContext(), settings));
   EXPECT_EQ(WritePacketSettings(settings), WritePacketSettings(before));
 
   // Unattended, the dialog is never shown and answers Cancel.
   SetJobMode(true);
   SetDialogDriver([](QDialog*) { ADD_FAILURE() << "shown in job mode"; });
-  EXPECT_FALSE(PacketTestingExecute(settings));
+  EXPECT_FALSE(PacketTestingExecute(AppContext(), settings));
 }
 
 // The folder buttons offer the field's folder and show the choice relative to the start
 // folder; the mask keeps its file pattern; the report file is chosen the same way.
 TEST_F(PacketTestingDialog, FolderAndFileButtons) {
-  TPacketTesting& d = PacketTestingWindow();
+  TPacketTesting& d = PacketTestingWindow(AppContext());
   d.Fill(kSettings);
   std::string offered;
   SetFolderPicker([&](const std::string&, std::string& folder) {
@@ -121,7 +121,7 @@ TEST_F(PacketTestingDialog, FolderAndFileButtons) {
 // "Сохранить..." writes the dialog's fields as a settings file and "Загрузить..." reads
 // them back into it; a damaged file is reported and changes no field.
 TEST_F(PacketTestingDialog, SettingsFileThroughTheDialog) {
-  TPacketTesting& d = PacketTestingWindow();
+  TPacketTesting& d = PacketTestingWindow(AppContext());
   d.Fill(kSettings);
   d.Edit3->setText("results");
   d.SpinEdit2->setValue(7);
@@ -170,7 +170,7 @@ TEST_F(PacketTestingDialog, LanguageBlocksGiveEveryText) {
     CConfiguration* saved = AppContext().GlobalLanguage;
     AppContext().GlobalLanguage = &language;
     {
-      TPacketTesting d;
+      TPacketTesting d(AppContext());
       std::ifstream file(std::string(LANGUAGE_SCRIPTS) + c.script);
       std::stringstream text;
       text << file.rdbuf();

@@ -53,7 +53,7 @@ const CTestBlock kAdd = {"[add]", "Cycles = 100", "CheckCycles = true", "Segment
 
 TEST(TestsEditDialog, EmptyDescriptionAndOkGiveTheDefaultHeader) {
   EditApp();
-  TTestsEdit& d = TestsEditWindow();
+  TTestsEdit& d = TestsEditWindow(AppContext());
   d.CheckBox2->setChecked(true);
   std::vector<std::string> description;
   QTimer::singleShot(0, &d, [&d] {
@@ -67,7 +67,7 @@ TEST(TestsEditDialog, EmptyDescriptionAndOkGiveTheDefaultHeader) {
       d.reject();
     }
   });
-  ASSERT_TRUE(TestsEditExecute({}, description));
+  ASSERT_TRUE(TestsEditExecute(AppContext(), {}, description));
   EXPECT_EQ(description, (std::vector<std::string>{"Report - report.txt", "StopOnError = false", "Statistics = false",
                                                    "WatchReport = false", "ShowReport = false", ""}));
 }
@@ -76,7 +76,7 @@ TEST(TestsEditDialog, EmptyDescriptionAndOkGiveTheDefaultHeader) {
 // one, deleting all keeps the header, Cancel leaves the description unchanged.
 TEST(TestsEditDialog, ListCommands) {
   EditApp();
-  TTestsEdit d;
+  TTestsEdit d(AppContext());
   std::vector<std::string> description = {"Report = r.txt", "StopOnError = true", ""};
   description.insert(description.end(), kAdd.begin(), kAdd.end());
   d.Fill(description);
@@ -118,7 +118,7 @@ TEST(TestsEditDialog, SaveAndLoadReportUnusableFiles) {
   const std::string previousLog = GetLogFileName();
   SetLogFileName((dir / "boxes.log").string());
   SetJobMode(true);
-  TTestsEdit d;
+  TTestsEdit d(AppContext());
   std::vector<std::string> description = {"Report = r.txt", ""};
   description.insert(description.end(), kAdd.begin(), kAdd.end());
   d.Fill(description);
