@@ -19,7 +19,7 @@
 #include "plugin/contact.h"
 #include "simulators/Cpu17C4x/forms17C4x.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace cpu17c4x {
 
@@ -88,10 +88,7 @@ struct State {
 };
 
 // Creation: everything zero but the size words of the driven contact words.
-inline void initCore(State& s) {
-  sim::ZeroState(s);
-  for (sim::OutputWord& w : s.own) w.Size = 1;
-}
+inline void initCore(State& s) { sim::ZeroStateDriving(s); }
 
 // The word the processor drives on port n: outputs drive their latch bit, inputs present 1.
 inline uint32_t ownWord(const State& s, unsigned n) {
@@ -104,9 +101,7 @@ inline uint32_t ownWord(const State& s, unsigned n) {
 // Power-on: the reset values of the registers; the program memory, the general-purpose
 // registers and the bank window keep their contents.
 inline void resetCore(State& s) {
-  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
-  s.readMarks = 0;
-  s.changed.Reset();
+  sim::PowerOnPorts(s);
   sim::ClearLastInstruction(s);
   uint8_t* f = s.file;
   f[PCL] = 0;
@@ -195,13 +190,10 @@ inline void pinBeforeRead(State& s, Env& env, unsigned n) {
   sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return ownWord(s, n); });
 }
 
+// An unknown instruction word ends the run with a message, leaving PC on it.
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  // The framework's instruction loop over this core. An unknown instruction word ends the
-  // run with a message, leaving PC on it.
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {

@@ -14,7 +14,7 @@
 #include "plugin/contact.h"
 #include "simulators/Cpu370/forms370.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace cpu370 {
 
@@ -52,16 +52,11 @@ struct State {
 };
 
 // Creation: everything zero but the size words of the driven contact words.
-inline void initCore(State& s) {
-  sim::ZeroState(s);
-  for (sim::OutputWord& w : s.own) w.Size = 1;
-}
+inline void initCore(State& s) { sim::ZeroStateDriving(s); }
 
 // Power-on: PC 2000h and SP 1; the memory and ST keep their values.
 inline void resetCore(State& s) {
-  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
-  s.readMarks = 0;
-  s.changed.Reset();
+  sim::PowerOnPorts(s);
   s.cpu.sp = 1;
   s.cpu.pc = 0x2000;
   sim::ClearLastInstruction(s);
@@ -107,10 +102,8 @@ inline void pinBeforeRead(State& s, Env& env, unsigned n) {
 }
 
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {

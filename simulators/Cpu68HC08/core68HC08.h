@@ -18,7 +18,7 @@
 #include "plugin/contact.h"
 #include "simulators/Cpu68HC08/forms68HC08.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace hc08 {
 
@@ -55,28 +55,20 @@ struct State {
 };
 
 // Creation: everything zero, the size words of the own contact words 1.
-inline void initCore(State& s) {
-  sim::ZeroState(s);
-  for (sim::OutputWord& w : s.own) w.Size = 1;
-}
+inline void initCore(State& s) { sim::ZeroStateDriving(s); }
 
 // Power-on keeps memory, A, X, H, SP, CCR and the own words: the loaded program stays. PC
 // comes from the reset vector (high byte at FFFEh).
 inline void resetCore(State& s) {
-  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
-  s.changed.Reset();
-  s.readMarks = 0;
+  sim::PowerOnPorts(s);
   s.r.pc = uint16_t(s.mem[0xFFFE] << 8 | s.mem[0xFFFF]);
   s.kind = cpu::KindRunEntry;
 }
 
+// An unknown opcode ends the run with a message, leaving PC on it.
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  // The framework's instruction loop over this core. An unknown opcode ends the run with
-  // a message, leaving PC on it.
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // The host wrote the outside word of port n: input bits take the pin levels, output
   // bits keep their latch.
   static void pinAfterWrite(State& s, Env& env, unsigned n) {

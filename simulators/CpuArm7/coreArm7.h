@@ -17,7 +17,7 @@
 #include "plugin/contact.h"
 #include "simulators/CpuArm7/formsArm7.h"
 #include "simulators/framework/changed.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace arm7 {
 
@@ -58,8 +58,8 @@ inline void store32(State& s, std::uint32_t a, std::uint32_t v) { std::memcpy(s.
 
 // Power-on keeps SPSR, the memory and port A's own word; PC comes from the word at 0.
 inline void resetCore(State& s) {
-  s.portIn = 0xFFFFFFFFu;
-  s.reset = 0xFFFFFFFFu;
+  sim::ReleaseOutside(s.portIn);
+  sim::ReleaseOutside(s.reset);
   s.readMarks = 0;
   s.changed.Reset();
   s.r[kCpsr] = 0;
@@ -97,11 +97,8 @@ inline void pinBeforeRead(State& s, Env& env) {
 }
 
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  // The framework's instruction loop over this core.
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // Executes the instruction at PC (sim::StepResult): one that does not run (unknown, or
   // a fetch or data access outside the memory) changes nothing. No peripherals and no
   // interrupts: only the changed port word is reported after an instruction.

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "simulators/CpuC54x/formsC54x.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace cpuc54x {
 
@@ -43,17 +43,15 @@ inline void initCore(State& s) { sim::ZeroState(s); }
 
 // Power-on: PC 0 and SP 10h; every other register and the three spaces keep their values.
 inline void resetCore(State& s) {
-  for (uint32_t& w : s.outside) w = 0xFFFFFFFFu;
+  sim::ReleaseOutside(s.outside);
   s.cpu[0] = 0;
   s.data[SP] = 0x10;
   sim::ClearLastInstruction(s);
 }
 
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // nothing follows an instruction.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {

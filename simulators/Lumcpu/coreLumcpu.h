@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "simulators/Lumcpu/formsLumcpu.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace lumcpu {
 
@@ -33,18 +33,15 @@ inline void initCore(State& s) { sim::ZeroState(s); }
 // Power-on keeps the memories, the registers in data memory and SP: the loaded program
 // stays and runs from address 0.
 inline void resetCore(State& s) {
-  s.reset = 0xFFFFFFFFu;
+  sim::ReleaseOutside(s.reset);
   s.pc = 0;
   sim::ClearLastInstruction(s);
 }
 
+// An undefined opcode ends the run with a message, leaving PC on it.
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  // The framework's instruction loop over this core. An undefined opcode ends the run
-  // with a message, leaving PC on it.
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // Executes the instruction at PC (sim::StepResult). No peripherals, no interrupts and
   // no output words: nothing follows an instruction.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "simulators/Orvo/formsOrvo.h"
-#include "simulators/framework/runner.h"
+#include "simulators/framework/plaincore.h"
 
 namespace orvo {
 
@@ -38,16 +38,14 @@ inline void initCore(State& s) { sim::ZeroState(s); }
 
 // Power-on keeps the registers other than PC and both memories.
 inline void resetCore(State& s) {
-  s.reset = 0xFFFFFFFFu;
+  sim::ReleaseOutside(s.reset);
   s.regs[RPC] = 0;
   sim::ClearLastInstruction(s);
 }
 
 template <class Env>
-class Core {
+class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
-
   // Executes the word at PC (sim::StepResult). No peripherals, no interrupts: nothing
   // follows an instruction.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
