@@ -52,15 +52,12 @@ TEST(Cpu8086Plugin, FactoryResourcesAndParameter) {
   simrun::PluginLibrary lib;
   std::string error;
   ASSERT_TRUE(lib.Open(PluginPath(), error)) << error;
+  // The factory's type, help index and record are the shared identity table's; here the
+  // help index cut to a buffer too small for it.
   dev::IDevices* factory = lib.Devices()->Devices;
-  dev::CDeviceData* data = nullptr;
-  EXPECT_EQ(factory->CreateDevice("x", "cpu8086", &data), E_FAIL);
   char help[5];
   factory->GetHelpIndex(help, sizeof help);
   EXPECT_EQ(std::string(help, 5), "Help\\");
-  char full[32];
-  factory->GetHelpIndex(full, sizeof full);
-  EXPECT_STREQ(full, "Help\\Cpu8086.idx");
 
   cpu::CProcessorData* cpu = lib.CreateProcessor("Cpu8086", "p", error);
   ASSERT_NE(cpu, nullptr) << error;

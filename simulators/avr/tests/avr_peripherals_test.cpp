@@ -365,9 +365,6 @@ TEST(AvrResources, ChainsListWhatTheHostExpects) {
   EXPECT_EQ(simrun::FindResource(*small.P, "SPH"), nullptr);
   EXPECT_EQ(small.R("PC").Width, 10u);
   EXPECT_EQ(dazaze.R("SPL").Flags & dev::ResourceOwn, dev::ResourceOwn);
-  char help[32];
-  EXPECT_EQ(small.Library.Devices()->Devices->GetHelpIndex(help, sizeof help), S_OK);
-  EXPECT_STREQ(help, "Help\\Cpu2313.idx");
 }
 
 }  // namespace
