@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace cpu17c4x {
 
@@ -182,8 +182,7 @@ Cpu17C4x::Cpu17C4x(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateCpu17C4x(const char* name) { return new Cpu17C4x(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateCpu17C4x};
+const sim::ProcessorInfo kInfo = sim::InfoOf<Cpu17C4x>(kTypeName);
 }  // namespace
 
 }  // namespace cpu17c4x

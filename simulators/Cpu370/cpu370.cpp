@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace cpu370 {
 
@@ -62,8 +62,7 @@ Cpu370::Cpu370(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateCpu370(const char* name) { return new Cpu370(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateCpu370};
+const sim::ProcessorInfo kInfo = sim::InfoOf<Cpu370>(kTypeName);
 }  // namespace
 
 }  // namespace cpu370

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace hc08 {
 
@@ -57,8 +57,7 @@ Cpu68HC08::Cpu68HC08(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateCpu68HC08(const char* name) { return new Cpu68HC08(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateCpu68HC08};
+const sim::ProcessorInfo kInfo = sim::InfoOf<Cpu68HC08>(kTypeName);
 }  // namespace
 
 }  // namespace hc08

@@ -3,7 +3,7 @@
 // core state.
 #include "simulators/CpuArm7/cpuArm7.h"
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace arm7 {
 
@@ -44,8 +44,7 @@ CpuArm7::CpuArm7(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateCpuArm7(const char* name) { return new CpuArm7(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateCpuArm7};
+const sim::ProcessorInfo kInfo = sim::InfoOf<CpuArm7>(kTypeName);
 }  // namespace
 
 }  // namespace arm7

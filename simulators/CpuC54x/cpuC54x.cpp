@@ -3,7 +3,7 @@
 // pointing into the core state.
 #include "simulators/CpuC54x/cpuC54x.h"
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace cpuc54x {
 
@@ -50,8 +50,7 @@ CpuC54x::CpuC54x(const char* name) : CCoreProcessor(kTypeName, name, 10.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateCpuC54x(const char* name) { return new CpuC54x(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateCpuC54x};
+const sim::ProcessorInfo kInfo = sim::InfoOf<CpuC54x>(kTypeName);
 }  // namespace
 
 }  // namespace cpuc54x

@@ -2,7 +2,7 @@
 // pin) behind the simulator framework, its resources pointing into the core state.
 #include "simulators/Lumcpu/lumcpu.h"
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace lumcpu {
 
@@ -35,8 +35,7 @@ Lumcpu::Lumcpu(const char* name) : CCoreProcessor(kTypeName, name, 1.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateLumcpu(const char* name) { return new Lumcpu(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateLumcpu};
+const sim::ProcessorInfo kInfo = sim::InfoOf<Lumcpu>(kTypeName);
 }  // namespace
 
 }  // namespace lumcpu

@@ -2,7 +2,7 @@
 // reset pin behind the simulator framework, every resource pointing into the core state.
 #include "simulators/Orvo/orvo.h"
 
-#include "simulators/framework/devices.h"
+#include "simulators/framework/plugininfo.h"
 
 namespace orvo {
 
@@ -45,8 +45,7 @@ Orvo::Orvo(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
 }
 
 namespace {
-sim::CProcessorImp* CreateOrvo(const char* name) { return new Orvo(name); }
-const sim::ProcessorInfo kInfo = {kTypeName, &CreateOrvo};
+const sim::ProcessorInfo kInfo = sim::InfoOf<Orvo>(kTypeName);
 }  // namespace
 
 }  // namespace orvo
