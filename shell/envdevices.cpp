@@ -388,7 +388,7 @@ struct CEnvironment::CPacketForwarder final : IPacketTarget {
 
 void CEnvironment::CPacketForwarderDeleter::operator()(CPacketForwarder* forwarder) const { delete forwarder; }
 
-CEnvironment::CEnvironment() : FPacket(new CPacketForwarder(*this)) { Create(); }
+CEnvironment::CEnvironment(CAppContext& app) : App(app), FPacket(new CPacketForwarder(*this)) { Create(); }
 CEnvironment::~CEnvironment() { Destroy(); }
 
 void CEnvironment::Create() {
@@ -407,7 +407,7 @@ void CEnvironment::Destroy() {
 void CEnvironment::ApplyTables() {
   if (P) ApplyProjectTables(*P, *this);
   if (ApplicationMessages.size() > 13 && !ApplicationMessages[13].empty())
-    AppContext().DeviceTexts.NameExists = ApplicationMessages[13];
+    App.DeviceTexts.NameExists = ApplicationMessages[13];
   if (!D) return;
   // The plain-C device host's load error, its "no library" error and its choice caption.
   IOutsideHostUi::CTexts& outside = D->OutsideUi.Texts;
@@ -415,8 +415,8 @@ void CEnvironment::ApplyTables() {
     if (ApplicationMessages.size() > size_t(index) && !ApplicationMessages[size_t(index)].empty())
       *text = ApplicationMessages[size_t(index)];
   if (!DevicesLibraryName.empty()) outside.LibrariesCaption = DevicesLibraryName;
-  for (auto [text, index] : {std::pair{&AppContext().DeviceTexts.FrequencyDescribe, 0},
-                             {&AppContext().DeviceTexts.UpdateAfterExecuteDescribe, 1}})
+  for (auto [text, index] :
+       {std::pair{&App.DeviceTexts.FrequencyDescribe, 0}, {&App.DeviceTexts.UpdateAfterExecuteDescribe, 1}})
     if (DeviceParamsDescribe.size() > size_t(index) && !DeviceParamsDescribe[size_t(index)].empty())
       *text = DeviceParamsDescribe[size_t(index)];
   // The device libraries speak the user's language too.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/stringlist.h"
 
 class CDeviceWindowWidget;
@@ -29,7 +30,8 @@ struct CEngineState {
 
 class CEnvironment {
  public:
-  CEnvironment();
+  // The language's texts for the libraries below go into the application context.
+  explicit CEnvironment(CAppContext& app);
   ~CEnvironment();
   CEnvironment(const CEnvironment&) = delete;
   CEnvironment& operator=(const CEnvironment&) = delete;
@@ -68,6 +70,7 @@ class CEnvironment {
   // The descriptions of a device's "Frequency" and "UpdateAfterExecute" (empty: the built-in ones).
   std::vector<std::string> DeviceParamsDescribe;
   void ApplyTables();
+  CAppContext& App;
   std::string DesktopFileName;
   bool Testing = false;
 

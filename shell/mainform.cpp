@@ -112,7 +112,7 @@ CShellPaths CShellPaths::FromExe(const std::string& exePath) {
 // ------------------------------------------------------------------ construction
 
 TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
-    : CForm(owner), Context(contexts), Paths(CShellPaths::FromExe(Context.App.ExePath)) {
+    : CForm(owner), Context(contexts), Env(Context.App), Paths(CShellPaths::FromExe(Context.App.ExePath)) {
   setObjectName("MainForm");
   setWindowTitle("Tarlin");
   resize(760, 520);

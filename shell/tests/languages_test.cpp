@@ -358,6 +358,11 @@ TEST_F(LanguagesTest, TheRussianInterfaceHasNoEnglishTextLeft) {
   const CTexts english = Walk();
   Form->SetLanguage("Russian");
   ASSERT_EQ(Form->CurrentLanguage, "Russian");
+  // The device host's texts, which no window of the walk shows, reach the context the main
+  // window was handed.
+  const CAppContext::CDeviceTexts& device = Form->Context.App.DeviceTexts;
+  EXPECT_EQ(device.NameExists, "Устройство с именем %s уже есть");
+  EXPECT_EQ(device.FrequencyDescribe, "Частота процессора (МГц)");
   const CTexts russian = Walk();
   size_t compared = 0;
   for (const auto& [key, text] : russian) {
