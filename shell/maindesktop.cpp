@@ -398,8 +398,9 @@ std::vector<std::string> TMainForm::Languages() const {
 
 bool TMainForm::ChooseDesktop(std::string& file) {
   CTextList languages = Languages();
-  return SelectDesktopExecute(file, "TKD", languages, CurrentLanguage, [this](const std::string& language) {
-    SetLanguage(language);
-    return CurrentLanguage;
-  });
+  return SelectDesktopExecute(file, Context.App.StartPath, "TKD", languages, CurrentLanguage,
+                              [this](const std::string& language) {
+                                SetLanguage(language);
+                                return CurrentLanguage;
+                              });
 }

@@ -119,8 +119,9 @@ class CSelectDesktopModel {
   std::string Ext;
   CTextList Entries;
 };
-bool SelectDesktopExecute(std::string& file, const std::string& ext, const CTextList& languages,
-                          const std::string& current, CLanguageMethod method);
+// The desktops of the start folder startFolder are offered, and chosen relative to it.
+bool SelectDesktopExecute(std::string& file, const std::string& startFolder, const std::string& ext,
+                          const CTextList& languages, const std::string& current, CLanguageMethod method);
 
 // ---- Number systems of the number-system editor ----
 // A flags word is a system's attribute word as the editor's Systems text holds it

@@ -138,10 +138,11 @@ class TSelectDesktop : public CDialogForm {
   Q_OBJECT
  public:
   explicit TSelectDesktop(QWidget* owner = nullptr);
-  void Setup(const std::string& file, const std::string& ext, const CTextList& languages, const std::string& current,
-             CLanguageMethod method);
+  void Setup(const std::string& file, const std::string& startFolder, const std::string& ext,
+             const CTextList& languages, const std::string& current, CLanguageMethod method);
   void Refill(const std::string& select);
   CSelectDesktopModel Model;
+  std::string StartFolder;
   CLanguageMethod Language;
   std::string Result;
   QComboBox* Languages;

@@ -147,11 +147,12 @@ void TSelectDesktop::Refill(const std::string& select) {
   List->verticalScrollBar()->setValue(scroll);
 }
 
-void TSelectDesktop::Setup(const std::string& file, const std::string& ext, const CTextList& languages,
-                           const std::string& current, CLanguageMethod method) {
+void TSelectDesktop::Setup(const std::string& file, const std::string& startFolder, const std::string& ext,
+                           const CTextList& languages, const std::string& current, CLanguageMethod method) {
   Result = file;
+  StartFolder = startFolder;
   Language = std::move(method);
-  Model.Fill(AppContext().StartPath, ext);
+  Model.Fill(StartFolder, ext);
   Languages->clear();
   for (const std::string& l : languages) Languages->addItem(QString::fromStdString(l));
   Languages->setCurrentIndex(Languages->findText(QString::fromStdString(current)));
@@ -170,14 +171,14 @@ void TSelectDesktop::DoLoad() {
 void TSelectDesktop::DoOther() {
   CQtFileDialog& d = OpenDialog->Dialog();
   d.FileName = Result;
-  if (!OpenSaveFile(d, AppContext().StartPath)) return;
+  if (!OpenSaveFile(d, StartFolder)) return;
   Result = d.FileName;
   accept();
 }
 
 void TSelectDesktop::DoRestore() {
   CQtFileDialog& d = RestoreDialog->Dialog();
-  if (!OpenSaveFile(d, AppContext().StartPath)) return;
+  if (!OpenSaveFile(d, StartFolder)) return;
   const QString current = List->currentItem() ? List->currentItem()->text() : QString();
   auto ask = [this](const std::string& desktop) {
     const std::string format = ControlsContext().FlatSystemObject
@@ -196,7 +197,7 @@ void TSelectDesktop::DoCopy() {
   if (row < 0) return;
   CQtFileDialog& d = CopyDialog->Dialog();
   d.FileName = Model.FileOf(row);
-  if (!OpenSaveFile(d, AppContext().StartPath)) return;
+  if (!OpenSaveFile(d, StartFolder)) return;
   const int to = Model.Copy(row, d.FileName);
   Refill(to >= 0 ? Model.Entries[size_t(to)] : "");
 }
@@ -223,11 +224,11 @@ bool TSelectDesktop::eventFilter(QObject* watched, QEvent* event) {
   return CDialogForm::eventFilter(watched, event);
 }
 
-bool SelectDesktopExecute(std::string& file, const std::string& ext, const CTextList& languages,
-                          const std::string& current, CLanguageMethod method) {
+bool SelectDesktopExecute(std::string& file, const std::string& startFolder, const std::string& ext,
+                          const CTextList& languages, const std::string& current, CLanguageMethod method) {
   if (JobMode()) return JobModeAnswer("Select desktop", file, false);
   auto* f = CachedForm<TSelectDesktop>();
-  f->Setup(file, ext, languages, current, std::move(method));
+  f->Setup(file, startFolder, ext, languages, current, std::move(method));
   if (RunDialog(f) != QDialog::Accepted) return false;
   file = f->Result;
   return true;

@@ -497,16 +497,16 @@ TEST_F(Dialogs, SelectDesktopCancelChangesNothing) {
     asked.push_back(l);
     return std::string("English");
   };
-  EXPECT_FALSE(SelectDesktopExecute(file, "TKD", {"English", "Russian"}, "English", method));
+  EXPECT_FALSE(SelectDesktopExecute(file, AppContext().StartPath, "TKD", {"English", "Russian"}, "English", method));
   EXPECT_EQ(file, "sub/b.TKD");
   EXPECT_EQ(dir.Snapshot(), before);
   EXPECT_EQ(asked, (std::vector<std::string>{"Russian"}));
 
   Drive<TSelectDesktop>([](TSelectDesktop* f) { QTest::mouseClick(f->LoadB, Qt::LeftButton); });
-  EXPECT_TRUE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
+  EXPECT_TRUE(SelectDesktopExecute(file, AppContext().StartPath, "TKD", {}, "", nullptr));
   EXPECT_EQ(file, "B.TKD");
   Drive<TSelectDesktop>([](TSelectDesktop* f) { QTest::mouseClick(f->Default, Qt::LeftButton); });
-  EXPECT_TRUE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
+  EXPECT_TRUE(SelectDesktopExecute(file, AppContext().StartPath, "TKD", {}, "", nullptr));
   EXPECT_EQ(file, "");
   AppContext().StartPath = saved;
 }
@@ -552,7 +552,7 @@ TEST_F(Dialogs, SelectDesktopBoxesFillLanguageTextsAsText) {
     f->reject();
   });
   std::string file = "A.TKD";
-  EXPECT_FALSE(SelectDesktopExecute(file, "TKD", {}, "", nullptr));
+  EXPECT_FALSE(SelectDesktopExecute(file, AppContext().StartPath, "TKD", {}, "", nullptr));
   EXPECT_EQ(dir.Read("A.TKD"), "a");
   EXPECT_EQ(dir.Read("A.~TK"), "old a");
   AppContext().StartPath = saved;

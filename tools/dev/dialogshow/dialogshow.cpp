@@ -160,7 +160,7 @@ void ShowDialogs() {
   }
   const std::string saved = AppContext().StartPath;
   AppContext().StartPath = dir;
-  desktop->Setup("Serial.TKD", "TKD", {"English", "Russian"}, "English", nullptr);
+  desktop->Setup("Serial.TKD", AppContext().StartPath, "TKD", {"English", "Russian"}, "English", nullptr);
   Save(desktop, "selectdesktop");
   AppContext().StartPath = saved;
   QDir(QString::fromStdString(dir)).removeRecursively();
