@@ -190,10 +190,21 @@ struct alignas(32) Model {
 #endif
   }
 
+  // A symbol found on the scale, with the sum below it, read from the row where it was
+  // found: recomputing it from the symbol would put the symbol's split into group and
+  // place back on the decoder's path.
+  struct Found {
+    unsigned s;
+    uint32_t below;
+  };
+
   // The symbol whose interval holds 1 + v, for v < total - 1.
-  unsigned Find(uint32_t v) const {
+  Found Find(uint32_t v) const {
     const unsigned g = FindGroup(v);
-    return 32 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+    const uint32_t base = groupBelow[g];
+    const uint32_t* row = inGroup[g];
+    const unsigned i = CountAbove(row, v - base);
+    return {32 * g + i, base + (row[i] ^ kFlip)};
   }
 
   // Update(0): symbol 0 lies above every other, so no sum below a symbol includes it.
@@ -215,18 +226,23 @@ struct alignas(32) Model {
   // The same with 256-bit vectors, for code compiled for them.
   // v goes to the vector registers while the group is found, and the group's own offset is
   // added to its row there, which saves a second move from the scalar registers.
-  [[KELP_WIDE_TARGET]] unsigned FindWide(uint32_t v) const {
+  [[KELP_WIDE_TARGET]] Found FindWide(uint32_t v) const {
     const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
     const unsigned g = FindGroup(v);
-    const __m256i base = _mm256_set1_epi32(int(groupBelow[g]));
-    const auto* r = reinterpret_cast<const __m256i*>(inGroup[g]);
+    const uint32_t* row = inGroup[g];
+    // Broadcast straight from memory: left to itself the compiler shares one scalar load
+    // with the sum below the symbol and moves it across, which costs more on this path.
+    __m256i base;
+    asm("vpbroadcastd %1, %0" : "=x"(base) : "m"(groupBelow[g]));
+    const auto* r = reinterpret_cast<const __m256i*>(row);
     const __m256i c0 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r), base), vv);
     const __m256i c1 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 1), base), vv);
     const __m256i c2 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 2), base), vv);
     const __m256i c3 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 3), base), vv);
     // The packs mix the order of the lanes, which a count does not mind.
     const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
-    return 32 * g + unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
+    const unsigned i = unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
+    return {32 * g + i, groupBelow[g] + (row[i] ^ kFlip)};
   }
 
   [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
@@ -549,7 +565,7 @@ struct Decoder {
     return *in++;
   }
 
-  static unsigned FindIn(const Model& m, uint32_t v) {
+  static Model::Found FindIn(const Model& m, uint32_t v) {
 #if KELP_WIDE
     if constexpr (Wide) return m.FindWide(v);
 #endif
@@ -587,8 +603,9 @@ struct Decoder {
       range = r * m.freq[0];
       m.UpdateFirst();
     } else {
-      s = FindIn(m, offset / r - 1);
-      start = r * (m.Below(s) + 1);
+      const Model::Found found = FindIn(m, offset / r - 1);
+      s = found.s;
+      start = r * (found.below + 1);
       range = r * m.freq[s];
       UpdateIn(m, s);
     }
