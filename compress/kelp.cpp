@@ -115,15 +115,16 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #endif
 
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
-// cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
-// [0, 1) is nobody's. below(s) is kept in two levels over 8 groups of 32 symbols, so that it
-// is read in one step and updated with a few additions. A point of the scale is found in
+// cum(s) = 1 + the sum of freq[t] for t > s: symbol 255 lies lowest and [0, 1) is nobody's.
+// cum(s) is kept in two levels over 8 groups of 32 symbols, so that it is read in one step
+// and updated with a few additions. A point of the scale is found in
 // its group with seven scalar comparisons, which take a few cycles where a vector search
 // would wait twice for moves between the register files, and then within the group with
 // one 32-wide vector comparison.
 struct alignas(32) Model {
-  uint32_t inGroup[8][32];             // sum of freq[32g + j] over j > i, within group g (stored flipped)
-  alignas(32) uint32_t groupBelow[8];  // sum of freq over the groups after group g (groupBelow[7] = 0)
+  // First, so that the decoder reaches bottom[g] without adding an offset to g.
+  uint32_t bottom[8];                   // 1 + the sum of freq over the groups after group g: cum(32g + 31)
+  alignas(32) uint32_t inGroup[8][32];  // sum of freq[32g + j] over j > i, within group g (stored flipped)
   uint32_t freq[256];
   uint32_t total;  // 1 + the sum of all freq
   uint64_t recip;  // 2^64 / total rounded up: turns the division by total into a multiplication
@@ -135,9 +136,9 @@ struct alignas(32) Model {
   }
 
   void Rebuild() {
-    uint32_t after = 0;
+    uint32_t after = 1;
     for (int g = 7; g >= 0; --g) {
-      groupBelow[g] = after;
+      bottom[g] = after;
       uint32_t inside = 0;
       for (int i = 31; i >= 0; --i) {
         inGroup[g][i] = inside ^ kFlip;
@@ -145,7 +146,7 @@ struct alignas(32) Model {
       }
       after += inside;
     }
-    total = 1 + after;
+    total = after;
     recip = ~uint64_t(0) / total + 1;
   }
 
@@ -160,15 +161,15 @@ struct alignas(32) Model {
     Rebuild();
   }
 
-  uint32_t Below(unsigned s) const { return groupBelow[s >> 5] + (inGroup[s >> 5][s & 31] ^ kFlip); }
+  uint32_t Cum(unsigned s) const { return bottom[s >> 5] + (inGroup[s >> 5][s & 31] ^ kFlip); }
 
-  // The group whose symbols' intervals hold 1 + v: the number of groups lying wholly above v.
-  // The seven comparisons are independent and summed as a tree: the borrow of v - below in
-  // 64 bits is 1 exactly when below > v.
-  unsigned FindGroup(uint32_t v) const {
+  // The group whose symbols' intervals hold q: the number of groups lying wholly above q.
+  // The seven comparisons are independent and summed as a tree: the borrow of q - bottom in
+  // 64 bits is 1 exactly when bottom > q.
+  unsigned FindGroup(uint64_t q) const {
     uint64_t c[7];
     for (int j = 0; j < 7; ++j) {
-      c[j] = (uint64_t(v) - groupBelow[j]) >> 63;
+      c[j] = (q - bottom[j]) >> 63;
       asm("" : "+r"(c[j]));  // keeps the compiler from chaining the sum through the carry flag
     }
     uint64_t a = c[0] + c[1], b = c[2] + c[3], d = c[4] + c[5];
@@ -181,33 +182,33 @@ struct alignas(32) Model {
 
   void UpdateGroups(unsigned g) {
 #if defined(__SSE2__)
-    auto* r = reinterpret_cast<__m128i*>(groupBelow);
+    auto* r = reinterpret_cast<__m128i*>(bottom);
     const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[g].data());
     _mm_store_si128(r, _mm_add_epi32(_mm_load_si128(r), _mm_load_si128(ones)));
     _mm_store_si128(r + 1, _mm_add_epi32(_mm_load_si128(r + 1), _mm_load_si128(ones + 1)));
 #else
-    for (unsigned j = 0; j < 7; ++j) groupBelow[j] += j < g;
+    for (unsigned j = 0; j < 7; ++j) bottom[j] += j < g;
 #endif
   }
 
-  // A symbol found on the scale, with the sum below it, read from the row where it was
-  // found: recomputing it from the symbol would put the symbol's split into group and
-  // place back on the decoder's path.
+  // A symbol found on the scale, with its cum, read from the row where it was found:
+  // recomputing it from the symbol would put the symbol's split into group and place back
+  // on the decoder's path.
   struct Found {
     unsigned s;
-    uint32_t below;
+    uint32_t cum;
   };
 
-  // The symbol whose interval holds 1 + v, for v < total - 1.
-  Found Find(uint32_t v) const {
-    const unsigned g = FindGroup(v);
-    const uint32_t base = groupBelow[g];
+  // The symbol whose interval holds q, for 1 <= q < total.
+  Found Find(uint32_t q) const {
+    const unsigned g = FindGroup(q);
+    const uint32_t base = bottom[g];
     const uint32_t* row = inGroup[g];
-    const unsigned i = CountAbove(row, v - base);
+    const unsigned i = CountAbove(row, q - base);
     return {32 * g + i, base + (row[i] ^ kFlip)};
   }
 
-  // Update(0): symbol 0 lies above every other, so no sum below a symbol includes it.
+  // Update(0): symbol 0 lies above every other, so no other symbol's cum includes it.
   void UpdateFirst() {
     ++freq[0];
     ++total;
@@ -224,16 +225,16 @@ struct alignas(32) Model {
 
 #if KELP_WIDE
   // The same with 256-bit vectors, for code compiled for them.
-  // v goes to the vector registers while the group is found, and the group's own offset is
+  // q goes to the vector registers while the group is found, and the group's own offset is
   // added to its row there, which saves a second move from the scalar registers.
-  [[KELP_WIDE_TARGET]] Found FindWide(uint32_t v) const {
-    const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
-    const unsigned g = FindGroup(v);
+  [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q) const {
+    const __m256i vv = _mm256_set1_epi32(int(uint32_t(q) ^ kFlip));
+    const unsigned g = FindGroup(q);
     const uint32_t* row = inGroup[g];
     // Broadcast straight from memory: left to itself the compiler shares one scalar load
-    // with the sum below the symbol and moves it across, which costs more on this path.
+    // with the symbol's cum and moves it across, which costs more on this path.
     __m256i base;
-    asm("vpbroadcastd %1, %0" : "=x"(base) : "m"(groupBelow[g]));
+    asm("vpbroadcastd %1, %0" : "=x"(base) : "m"(bottom[g]));
     const auto* r = reinterpret_cast<const __m256i*>(row);
     const __m256i c0 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r), base), vv);
     const __m256i c1 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 1), base), vv);
@@ -241,8 +242,8 @@ struct alignas(32) Model {
     const __m256i c3 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 3), base), vv);
     // The packs mix the order of the lanes, which a count does not mind.
     const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
-    const unsigned i = unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
-    return {32 * g + i, groupBelow[g] + (row[i] ^ kFlip)};
+    const auto i = size_t(_mm_popcnt_u64(uint32_t(_mm256_movemask_epi8(bytes))));
+    return {32 * g + unsigned(i), bottom[g] + (row[i] ^ kFlip)};
   }
 
   [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
@@ -443,7 +444,7 @@ struct State {
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
-    low += r * (m.Below(s) + 1);
+    low += r * m.Cum(s);
     range = r * m.freq[s];
     Normalise();
 #if KELP_WIDE
@@ -452,7 +453,7 @@ struct State {
     m.Update(s);
   }
 
-  // Code(m, 0): symbol 0 lies at the top of the scale, and its update touches no sum below.
+  // Code(m, 0): symbol 0 lies at the top of the scale, and its update touches no other cum.
   void CodeFirst(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
@@ -565,11 +566,26 @@ struct Decoder {
     return *in++;
   }
 
-  static Model::Found FindIn(const Model& m, uint32_t v) {
+  // offset / r, as a 64-bit value where the wide search wants one: the division leaves its
+  // quotient zero-extended, which the compiler would otherwise extend once more on the
+  // decoder's path.
+  static uint64_t Quotient(uint32_t offset, uint32_t r) {
 #if KELP_WIDE
-    if constexpr (Wide) return m.FindWide(v);
+    if constexpr (Wide) {
+      uint64_t q;
+      uint32_t rest;
+      asm("divl %[r]" : "=a"(q), "=d"(rest) : "0"(uint64_t(offset)), "1"(0u), [r] "rm"(r) : "cc");
+      return q;
+    }
 #endif
-    return m.Find(v);
+    return offset / r;
+  }
+
+  static Model::Found FindIn(const Model& m, uint64_t q) {
+#if KELP_WIDE
+    if constexpr (Wide) return m.FindWide(q);
+#endif
+    return m.Find(q);
   }
 
   static void UpdateIn(Model& m, unsigned s) {
@@ -603,9 +619,9 @@ struct Decoder {
       range = r * m.freq[0];
       m.UpdateFirst();
     } else {
-      const Model::Found found = FindIn(m, offset / r - 1);
+      const Model::Found found = FindIn(m, Quotient(offset, r));
       s = found.s;
-      start = r * (found.below + 1);
+      start = r * found.cum;
       range = r * m.freq[s];
       UpdateIn(m, s);
     }
