@@ -90,15 +90,21 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #if KELP_WIDE
 #define KELP_WIDE_TARGET gnu::target("avx2,popcnt")
 
+// Thirty-two ones, then thirty-two zeros: the 32 values from index 32 - k are k ones and
+// then zeros, one address computation for any k <= 32.
+alignas(32) constexpr auto kOnesThenZeros = [] {
+  std::array<uint32_t, 64> t{};
+  for (int j = 0; j < 32; ++j) t[j] = 1;
+  return t;
+}();
+
+// Adds 1 to row[j] for every j < k (row holds n values, 32-byte aligned; k <= 32, n <= 32).
+template <int n>
 [[KELP_WIDE_TARGET]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
-  const unsigned k0 = std::min(k, 16u), k1 = k - k0;
-  const auto* ones0 = reinterpret_cast<const __m256i*>(kFirstOnes[k0].data());
-  const auto* ones1 = reinterpret_cast<const __m256i*>(kFirstOnes[k1].data());
+  const auto* ones = reinterpret_cast<const __m256i*>(kOnesThenZeros.data() + 32 - k);
   auto* r = reinterpret_cast<__m256i*>(row);
-  _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones0)));
-  _mm256_store_si256(r + 1, _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones0 + 1)));
-  _mm256_store_si256(r + 2, _mm256_add_epi32(_mm256_load_si256(r + 2), _mm256_load_si256(ones1)));
-  _mm256_store_si256(r + 3, _mm256_add_epi32(_mm256_load_si256(r + 3), _mm256_load_si256(ones1 + 1)));
+  for (int q = 0; q < n / 8; ++q)
+    _mm256_store_si256(r + q, _mm256_add_epi32(_mm256_load_si256(r + q), _mm256_loadu_si256(ones + q)));
 }
 
 [[KELP_WIDE_TARGET]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
@@ -123,7 +129,7 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 // one 32-wide vector comparison.
 struct alignas(32) Model {
   // First, so that the decoder reaches bottom[g] without adding an offset to g.
-  uint32_t bottom[8];                   // 1 + the sum of freq over the groups after group g: cum(32g + 31)
+  alignas(32) uint32_t bottom[8];       // 1 + the sum of freq over the groups after group g: cum(32g + 31)
   alignas(32) uint32_t inGroup[8][32];  // sum of freq[32g + j] over j > i, within group g (stored flipped)
   uint32_t freq[256];
   uint32_t total;  // 1 + the sum of all freq
@@ -247,8 +253,8 @@ struct alignas(32) Model {
   }
 
   [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
-    UpdateGroups(s >> 5);
-    AddToFirstWide(inGroup[s >> 5], s & 31);
+    AddToFirstWide<8>(bottom, s >> 5);
+    AddToFirstWide<32>(inGroup[s >> 5], s & 31);
     ++freq[s];
     ++total;
     recip = ~uint64_t(0) / total + 1;
