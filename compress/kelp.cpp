@@ -203,6 +203,7 @@ struct alignas(32) Model {
   struct Found {
     unsigned s;
     uint32_t cum;
+    uint32_t freq;
   };
 
   // The symbol whose interval holds q, for 1 <= q < total.
@@ -211,7 +212,7 @@ struct alignas(32) Model {
     const uint32_t base = bottom[g];
     const uint32_t* row = inGroup[g];
     const unsigned i = CountAbove(row, q - base);
-    return {32 * g + i, base + (row[i] ^ kFlip)};
+    return {32 * g + i, base + (row[i] ^ kFlip), freq[32 * g + i]};
   }
 
   // Update(0): symbol 0 lies above every other, so no other symbol's cum includes it.
@@ -238,18 +239,36 @@ struct alignas(32) Model {
     const unsigned g = FindGroup(q);
     const uint32_t* row = inGroup[g];
     // Broadcast straight from memory: left to itself the compiler shares one scalar load
-    // with the symbol's cum and moves it across, which costs more on this path.
+    // with the symbol's cum and moves it across, which costs more on this path. The row is
+    // compared with q - bottom[g] (flipping commutes with the subtraction).
     __m256i base;
     asm("vpbroadcastd %1, %0" : "=x"(base) : "m"(bottom[g]));
-    const auto* r = reinterpret_cast<const __m256i*>(row);
-    const __m256i c0 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r), base), vv);
-    const __m256i c1 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 1), base), vv);
-    const __m256i c2 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 2), base), vv);
-    const __m256i c3 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 3), base), vv);
+    const __m256i x = _mm256_sub_epi32(vv, base);
+    // The row is loaded with g's offset in the address itself: a pointer formed first
+    // would add a step between the group and its row.
+    __m256i r0, r1, r2, r3;
+    const size_t at = size_t(g) * sizeof inGroup[0];
+    asm("vmovdqa (%[m],%[at]), %[r0]\n\t"
+        "vmovdqa 32(%[m],%[at]), %[r1]\n\t"
+        "vmovdqa 64(%[m],%[at]), %[r2]\n\t"
+        "vmovdqa 96(%[m],%[at]), %[r3]"
+        : [r0] "=x"(r0), [r1] "=x"(r1), [r2] "=x"(r2), [r3] "=x"(r3)
+        : [m] "r"(&inGroup[0][0]), [at] "r"(at), "m"(inGroup));
+    const __m256i c0 = _mm256_cmpgt_epi32(r0, x);
+    const __m256i c1 = _mm256_cmpgt_epi32(r1, x);
+    const __m256i c2 = _mm256_cmpgt_epi32(r2, x);
+    const __m256i c3 = _mm256_cmpgt_epi32(r3, x);
     // The packs mix the order of the lanes, which a count does not mind.
     const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
     const auto i = size_t(_mm_popcnt_u64(uint32_t(_mm256_movemask_epi8(bytes))));
-    return {32 * g + unsigned(i), bottom[g] + (row[i] ^ kFlip)};
+    // The symbol's sums are read from pointers formed while the row was searched, with i
+    // alone in the address.
+    uint32_t in, f;
+    asm("movl (%[row],%[i],4), %[in]\n\t"
+        "movl (%[freq],%[i],4), %[f]"
+        : [in] "=&r"(in), [f] "=r"(f)
+        : [row] "r"(row), [freq] "r"(freq + 32 * g), [i] "r"(i), "m"(inGroup), "m"(freq));
+    return {32 * g + unsigned(i), bottom[g] + (in ^ kFlip), f};
   }
 
   [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
@@ -628,7 +647,7 @@ struct Decoder {
       const Model::Found found = FindIn(m, Quotient(offset, r));
       s = found.s;
       start = r * found.cum;
-      range = r * m.freq[s];
+      range = r * found.freq;
       UpdateIn(m, s);
     }
     low += start;
