@@ -636,6 +636,13 @@ struct Decoder {
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
     // of the control model, the most frequent symbol there, and is recognised with a
     // multiplication instead of a second division; its update touches no cumulative sum.
+    // The division starts before the test for symbol 0 (which only symbols other than 0
+    // need): when that test's branch goes the wrong way, the quotient is on its way while
+    // the processor turns back, instead of starting after it.
+    uint64_t q = Quotient(offset, r);
+#if defined(__GNUC__)
+    asm volatile("" : "+r"(q));
+#endif
     const uint32_t zeroStart = r * (m.total - m.freq[0]);
     unsigned s = 0;
     uint32_t start;
@@ -644,7 +651,7 @@ struct Decoder {
       range = r * m.freq[0];
       m.UpdateFirst();
     } else {
-      const Model::Found found = FindIn(m, Quotient(offset, r));
+      const Model::Found found = FindIn(m, q);
       s = found.s;
       start = r * found.cum;
       range = r * found.freq;
