@@ -639,16 +639,18 @@ struct Decoder {
     // The division starts before the test for symbol 0 (which only symbols other than 0
     // need): when that test's branch goes the wrong way, the quotient is on its way while
     // the processor turns back, instead of starting after it.
+    // Likewise symbol 0's new range.
     uint64_t q = Quotient(offset, r);
-#if defined(__GNUC__)
-    asm volatile("" : "+r"(q));
-#endif
     const uint32_t zeroStart = r * (m.total - m.freq[0]);
+    uint32_t zeroRange = r * m.freq[0];
+#if defined(__GNUC__)
+    asm volatile("" : "+r"(q), "+r"(zeroRange));
+#endif
     unsigned s = 0;
     uint32_t start;
     if (offset >= zeroStart) {
       start = zeroStart;
-      range = r * m.freq[0];
+      range = zeroRange;
       m.UpdateFirst();
     } else {
       const Model::Found found = FindIn(m, q);
