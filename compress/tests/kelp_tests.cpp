@@ -414,6 +414,28 @@ TEST(KelpStream, ModelEdgesAgreeWithPlainModel) {
     ExpectRoundTrip(expected, kelptest::EncodeCommands(c.commands));
   }
 
+  // The last symbol of a stream is read with the code exactly at the lowest point of its
+  // interval (the flush writes low itself): for the last symbol of a group that point is
+  // the group's lowest one, where the search must not fall into the group below. Every edge
+  // ends a stream once as a byte of the byte model (after the models have grown, with the
+  // edges themselves, and in a fresh model) and once as the high byte of a distance in the
+  // control model.
+  std::vector<Command> longCopies{Lit(1), Lit(2), Lit(3), Lit(4)};
+  for (int i = 0; i < 255; ++i) longCopies.push_back(Copy(258, 4));
+  for (uint8_t e : edges) {
+    SCOPED_TRACE(int(e));
+    std::vector<Command> grown(cycling.begin(), cycling.begin() + 3001);
+    grown.push_back(Lit(e));
+    std::vector<Command> farCopy = longCopies;
+    farCopy.push_back(Copy(5, e * 256 + 1));
+    for (const auto* commands : {&grown, &farCopy}) {
+      Bytes expected;
+      ASSERT_TRUE(Replay(*commands, expected));
+      ExpectRoundTrip(expected, kelptest::EncodeCommands(*commands));
+    }
+    ExpectRoundTrip({e}, kelptest::EncodeCommands({Lit(e)}));
+  }
+
   const struct {
     const char* name;
     Bytes input;
