@@ -106,18 +106,6 @@ template <int n>
   for (int q = 0; q < n / 8; ++q)
     _mm256_store_si256(r + q, _mm256_add_epi32(_mm256_load_si256(r + q), _mm256_loadu_si256(ones + q)));
 }
-
-[[KELP_WIDE_TARGET]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
-  const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
-  const auto* r = reinterpret_cast<const __m256i*>(row);
-  const __m256i c0 = _mm256_cmpgt_epi32(_mm256_load_si256(r), vv);
-  const __m256i c1 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 1), vv);
-  const __m256i c2 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 2), vv);
-  const __m256i c3 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 3), vv);
-  // The packs mix the order of the lanes, which a count does not mind.
-  const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
-  return unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
-}
 #endif
 
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
