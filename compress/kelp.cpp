@@ -222,9 +222,19 @@ struct alignas(32) Model {
   // The same with 256-bit vectors, for code compiled for them.
   // q goes to the vector registers while the group is found, and the group's own offset is
   // added to its row there, which saves a second move from the scalar registers.
-  [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q) const {
+  [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q) const { return FindWideIn(q, FindGroup(q)); }
+
+  // Where symbols of the first group are the rule (the lengths of copies), the search first
+  // tries that group, whose row it can read before q is known.
+  [[KELP_WIDE_TARGET]] Found FindWideFirstGroupLikely(uint64_t q) const {
+    if (q >= bottom[0]) [[likely]]
+      return FindWideIn(q, 0);
+    return FindWide(q);
+  }
+
+  // The search within group g, which holds q.
+  [[KELP_WIDE_TARGET, gnu::always_inline]] Found FindWideIn(uint64_t q, unsigned g) const {
     const __m256i vv = _mm256_set1_epi32(int(uint32_t(q) ^ kFlip));
-    const unsigned g = FindGroup(q);
     const uint32_t* row = inGroup[g];
     // Broadcast straight from memory: left to itself the compiler shares one scalar load
     // with the symbol's cum and moves it across, which costs more on this path. The row is
@@ -594,8 +604,10 @@ struct Decoder {
     return offset / r;
   }
 
+  template <bool FirstGroupLikely>
   static Model::Found FindIn(const Model& m, uint64_t q) {
 #if KELP_WIDE
+    if constexpr (Wide && FirstGroupLikely) return m.FindWideFirstGroupLikely(q);
     if constexpr (Wide) return m.FindWide(q);
 #endif
     return m.Find(q);
@@ -610,6 +622,7 @@ struct Decoder {
 
   // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
   // outside every symbol's interval.
+  template <bool FirstGroupLikely = false>
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
@@ -641,7 +654,7 @@ struct Decoder {
       range = zeroRange;
       m.UpdateFirst();
     } else {
-      const Model::Found found = FindIn(m, q);
+      const Model::Found found = FindIn<FirstGroupLikely>(m, q);
       s = found.s;
       start = r * found.cum;
       range = r * found.freq;
@@ -694,7 +707,8 @@ struct Decoder {
     for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
     int pos = 0;
     while (!bad && offset != 0) {
-      const unsigned s = Decode(control);
+      // The literal flag or the length of a copy, in the first group nearly always.
+      const unsigned s = Decode<true>(control);
       if (s == 0) {
         const unsigned b = Decode(bytes);
         if constexpr (Bounded) {
