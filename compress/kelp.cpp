@@ -685,7 +685,7 @@ struct Decoder {
     for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
     int pos = 0;
     while (!bad && offset != 0) {
-      const unsigned s = Decode(control);
+      const unsigned s = Decode<true>(control);  // the literal flag or a length
       if (s == 0) {
         Decode(bytes);
         if (bad || pos >= limit) return -1;
@@ -767,6 +767,13 @@ template <bool Bounded>
   return dec.Run(out, outSize);
 }
 
+// The length a stream unpacks to, measured with the same decoder.
+[[KELP_WIDE_TARGET, gnu::flatten]] int MeasureWide(Model& control, Model& bytes, const uint8_t* in,
+                                                   const uint8_t* inEnd, int limit) {
+  Decoder<true, true> dec{control, bytes, in, inEnd};
+  return dec.Measure(limit);
+}
+
 const bool gWide = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
@@ -826,6 +833,9 @@ TARLIN_EXTERN_C int KelpUnpackedSize(const void* packed, int packedSize, int lim
   State& st = gState;
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);
+#if KELP_WIDE
+  if (gWide) return MeasureWide(st.control, st.bytes, in, in + packedSize, limit);
+#endif
   Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
   return dec.Measure(limit);
 }

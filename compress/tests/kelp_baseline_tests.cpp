@@ -33,6 +33,7 @@ Bytes Pack(const Bytes& input) {
 }
 
 void ExpectUnpacks(const Bytes& expected, const Bytes& stream) {
+  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), int(expected.size())), int(expected.size()));
   Bytes out(expected.size() + 1, 0xEE);
   ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
             int(expected.size()));

@@ -81,6 +81,9 @@ Bytes SourceText() {
 }
 
 void ExpectRoundTrip(const Bytes& input, const Bytes& stream) {
+  const int size = int(input.size());
+  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), size), size);
+  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), size - 1), -1);
   Bytes out(input.size() + 1, 0xEE);
   ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())), int(input.size()));
   EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
