@@ -221,7 +221,7 @@ struct alignas(32) Model {
 #if KELP_WIDE
   // The same with 256-bit vectors, for code compiled for them.
   // q goes to the vector registers while the group is found, and the group's own offset is
-  // added to its row there, which saves a second move from the scalar registers.
+  // taken off it there, which saves a second move from the scalar registers.
   [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q) const { return FindWideIn(q, FindGroup(q)); }
 
   // Where symbols of the first group are the rule (the lengths of copies), the search first
@@ -637,10 +637,9 @@ struct Decoder {
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
     // of the control model, the most frequent symbol there, and is recognised with a
     // multiplication instead of a second division; its update touches no cumulative sum.
-    // The division starts before the test for symbol 0 (which only symbols other than 0
-    // need): when that test's branch goes the wrong way, the quotient is on its way while
-    // the processor turns back, instead of starting after it.
-    // Likewise symbol 0's new range.
+    // The division (which only symbols other than 0 need) and symbol 0's new range are
+    // both formed before the test: when its branch goes the wrong way, what the right way
+    // needs is on its way while the processor turns back, instead of starting after it.
     uint64_t q = Quotient(offset, r);
     const uint32_t zeroStart = r * (m.total - m.freq[0]);
     uint32_t zeroRange = r * m.freq[0];
