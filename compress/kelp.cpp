@@ -90,40 +90,35 @@ inline unsigned CountAbove(const uint32_t* row, uint32_t v) {
 #if KELP_WIDE
 #define KELP_WIDE_TARGET gnu::target("avx2,popcnt")
 
-[[KELP_WIDE_TARGET]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
-  const unsigned k0 = std::min(k, 16u), k1 = k - k0;
-  const auto* ones0 = reinterpret_cast<const __m256i*>(kFirstOnes[k0].data());
-  const auto* ones1 = reinterpret_cast<const __m256i*>(kFirstOnes[k1].data());
-  auto* r = reinterpret_cast<__m256i*>(row);
-  _mm256_store_si256(r, _mm256_add_epi32(_mm256_load_si256(r), _mm256_load_si256(ones0)));
-  _mm256_store_si256(r + 1, _mm256_add_epi32(_mm256_load_si256(r + 1), _mm256_load_si256(ones0 + 1)));
-  _mm256_store_si256(r + 2, _mm256_add_epi32(_mm256_load_si256(r + 2), _mm256_load_si256(ones1)));
-  _mm256_store_si256(r + 3, _mm256_add_epi32(_mm256_load_si256(r + 3), _mm256_load_si256(ones1 + 1)));
-}
+// Thirty-two ones, then thirty-two zeros: the 32 values from index 32 - k are k ones and
+// then zeros, one address computation for any k <= 32.
+alignas(32) constexpr auto kOnesThenZeros = [] {
+  std::array<uint32_t, 64> t{};
+  for (int j = 0; j < 32; ++j) t[j] = 1;
+  return t;
+}();
 
-[[KELP_WIDE_TARGET]] inline unsigned CountAboveWide(const uint32_t* row, uint32_t v) {
-  const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
-  const auto* r = reinterpret_cast<const __m256i*>(row);
-  const __m256i c0 = _mm256_cmpgt_epi32(_mm256_load_si256(r), vv);
-  const __m256i c1 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 1), vv);
-  const __m256i c2 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 2), vv);
-  const __m256i c3 = _mm256_cmpgt_epi32(_mm256_load_si256(r + 3), vv);
-  // The packs mix the order of the lanes, which a count does not mind.
-  const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
-  return unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
+// Adds 1 to row[j] for every j < k (row holds n values, 32-byte aligned; k <= 32, n <= 32).
+template <int n>
+[[KELP_WIDE_TARGET]] inline void AddToFirstWide(uint32_t* row, unsigned k) {
+  const auto* ones = reinterpret_cast<const __m256i*>(kOnesThenZeros.data() + 32 - k);
+  auto* r = reinterpret_cast<__m256i*>(row);
+  for (int q = 0; q < n / 8; ++q)
+    _mm256_store_si256(r + q, _mm256_add_epi32(_mm256_load_si256(r + q), _mm256_loadu_si256(ones + q)));
 }
 #endif
 
 // Adaptive frequency model over 256 symbols. Symbol s owns [cum(s), cum(s) + freq[s]) with
-// cum(s) = 1 + below(s), below(s) = the sum of freq[t] for t > s: symbol 255 lies lowest and
-// [0, 1) is nobody's. below(s) is kept in two levels over 8 groups of 32 symbols, so that it
-// is read in one step and updated with a few additions. A point of the scale is found in
+// cum(s) = 1 + the sum of freq[t] for t > s: symbol 255 lies lowest and [0, 1) is nobody's.
+// cum(s) is kept in two levels over 8 groups of 32 symbols, so that it is read in one step
+// and updated with a few additions. A point of the scale is found in
 // its group with seven scalar comparisons, which take a few cycles where a vector search
 // would wait twice for moves between the register files, and then within the group with
 // one 32-wide vector comparison.
 struct alignas(32) Model {
-  uint32_t inGroup[8][32];             // sum of freq[32g + j] over j > i, within group g (stored flipped)
-  alignas(32) uint32_t groupBelow[8];  // sum of freq over the groups after group g (groupBelow[7] = 0)
+  // First, so that the decoder reaches bottom[g] without adding an offset to g.
+  alignas(32) uint32_t bottom[8];       // 1 + the sum of freq over the groups after group g: cum(32g + 31)
+  alignas(32) uint32_t inGroup[8][32];  // sum of freq[32g + j] over j > i, within group g (stored flipped)
   uint32_t freq[256];
   uint32_t total;  // 1 + the sum of all freq
   uint64_t recip;  // 2^64 / total rounded up: turns the division by total into a multiplication
@@ -135,9 +130,9 @@ struct alignas(32) Model {
   }
 
   void Rebuild() {
-    uint32_t after = 0;
+    uint32_t after = 1;
     for (int g = 7; g >= 0; --g) {
-      groupBelow[g] = after;
+      bottom[g] = after;
       uint32_t inside = 0;
       for (int i = 31; i >= 0; --i) {
         inGroup[g][i] = inside ^ kFlip;
@@ -145,7 +140,7 @@ struct alignas(32) Model {
       }
       after += inside;
     }
-    total = 1 + after;
+    total = after;
     recip = ~uint64_t(0) / total + 1;
   }
 
@@ -160,15 +155,15 @@ struct alignas(32) Model {
     Rebuild();
   }
 
-  uint32_t Below(unsigned s) const { return groupBelow[s >> 5] + (inGroup[s >> 5][s & 31] ^ kFlip); }
+  uint32_t Cum(unsigned s) const { return bottom[s >> 5] + (inGroup[s >> 5][s & 31] ^ kFlip); }
 
-  // The group whose symbols' intervals hold 1 + v: the number of groups lying wholly above v.
-  // The seven comparisons are independent and summed as a tree: the borrow of v - below in
-  // 64 bits is 1 exactly when below > v.
-  unsigned FindGroup(uint32_t v) const {
+  // The group whose symbols' intervals hold q: the number of groups lying wholly above q.
+  // The seven comparisons are independent and summed as a tree: the borrow of q - bottom in
+  // 64 bits is 1 exactly when bottom > q.
+  unsigned FindGroup(uint64_t q) const {
     uint64_t c[7];
     for (int j = 0; j < 7; ++j) {
-      c[j] = (uint64_t(v) - groupBelow[j]) >> 63;
+      c[j] = (q - bottom[j]) >> 63;
       asm("" : "+r"(c[j]));  // keeps the compiler from chaining the sum through the carry flag
     }
     uint64_t a = c[0] + c[1], b = c[2] + c[3], d = c[4] + c[5];
@@ -181,22 +176,34 @@ struct alignas(32) Model {
 
   void UpdateGroups(unsigned g) {
 #if defined(__SSE2__)
-    auto* r = reinterpret_cast<__m128i*>(groupBelow);
+    auto* r = reinterpret_cast<__m128i*>(bottom);
     const auto* ones = reinterpret_cast<const __m128i*>(kFirstOnes[g].data());
     _mm_store_si128(r, _mm_add_epi32(_mm_load_si128(r), _mm_load_si128(ones)));
     _mm_store_si128(r + 1, _mm_add_epi32(_mm_load_si128(r + 1), _mm_load_si128(ones + 1)));
 #else
-    for (unsigned j = 0; j < 7; ++j) groupBelow[j] += j < g;
+    for (unsigned j = 0; j < 7; ++j) bottom[j] += j < g;
 #endif
   }
 
-  // The symbol whose interval holds 1 + v, for v < total - 1.
-  unsigned Find(uint32_t v) const {
-    const unsigned g = FindGroup(v);
-    return 32 * g + CountAbove(inGroup[g], v - groupBelow[g]);
+  // A symbol found on the scale, with its cum, read from the row where it was found:
+  // recomputing it from the symbol would put the symbol's split into group and place back
+  // on the decoder's path.
+  struct Found {
+    unsigned s;
+    uint32_t cum;
+    uint32_t freq;
+  };
+
+  // The symbol whose interval holds q, for 1 <= q < total.
+  Found Find(uint32_t q) const {
+    const unsigned g = FindGroup(q);
+    const uint32_t base = bottom[g];
+    const uint32_t* row = inGroup[g];
+    const unsigned i = CountAbove(row, q - base);
+    return {32 * g + i, base + (row[i] ^ kFlip), freq[32 * g + i]};
   }
 
-  // Update(0): symbol 0 lies above every other, so no sum below a symbol includes it.
+  // Update(0): symbol 0 lies above every other, so no other symbol's cum includes it.
   void UpdateFirst() {
     ++freq[0];
     ++total;
@@ -213,25 +220,58 @@ struct alignas(32) Model {
 
 #if KELP_WIDE
   // The same with 256-bit vectors, for code compiled for them.
-  // v goes to the vector registers while the group is found, and the group's own offset is
-  // added to its row there, which saves a second move from the scalar registers.
-  [[KELP_WIDE_TARGET]] unsigned FindWide(uint32_t v) const {
-    const __m256i vv = _mm256_set1_epi32(int(v ^ kFlip));
-    const unsigned g = FindGroup(v);
-    const __m256i base = _mm256_set1_epi32(int(groupBelow[g]));
-    const auto* r = reinterpret_cast<const __m256i*>(inGroup[g]);
-    const __m256i c0 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r), base), vv);
-    const __m256i c1 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 1), base), vv);
-    const __m256i c2 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 2), base), vv);
-    const __m256i c3 = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_load_si256(r + 3), base), vv);
+  // q goes to the vector registers while the group is found, and the group's own offset is
+  // taken off it there, which saves a second move from the scalar registers.
+  [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q) const { return FindWideIn(q, FindGroup(q)); }
+
+  // Where symbols of the first group are the rule (the lengths of copies), the search first
+  // tries that group, whose row it can read before q is known.
+  [[KELP_WIDE_TARGET]] Found FindWideFirstGroupLikely(uint64_t q) const {
+    if (q >= bottom[0]) [[likely]]
+      return FindWideIn(q, 0);
+    return FindWide(q);
+  }
+
+  // The search within group g, which holds q.
+  [[KELP_WIDE_TARGET, gnu::always_inline]] Found FindWideIn(uint64_t q, unsigned g) const {
+    const __m256i vv = _mm256_set1_epi32(int(uint32_t(q) ^ kFlip));
+    const uint32_t* row = inGroup[g];
+    // Broadcast straight from memory: left to itself the compiler shares one scalar load
+    // with the symbol's cum and moves it across, which costs more on this path. The row is
+    // compared with q - bottom[g] (flipping commutes with the subtraction).
+    __m256i base;
+    asm("vpbroadcastd %1, %0" : "=x"(base) : "m"(bottom[g]));
+    const __m256i x = _mm256_sub_epi32(vv, base);
+    // The row is loaded with g's offset in the address itself: a pointer formed first
+    // would add a step between the group and its row.
+    __m256i r0, r1, r2, r3;
+    const size_t at = size_t(g) * sizeof inGroup[0];
+    asm("vmovdqa (%[m],%[at]), %[r0]\n\t"
+        "vmovdqa 32(%[m],%[at]), %[r1]\n\t"
+        "vmovdqa 64(%[m],%[at]), %[r2]\n\t"
+        "vmovdqa 96(%[m],%[at]), %[r3]"
+        : [r0] "=x"(r0), [r1] "=x"(r1), [r2] "=x"(r2), [r3] "=x"(r3)
+        : [m] "r"(&inGroup[0][0]), [at] "r"(at), "m"(inGroup));
+    const __m256i c0 = _mm256_cmpgt_epi32(r0, x);
+    const __m256i c1 = _mm256_cmpgt_epi32(r1, x);
+    const __m256i c2 = _mm256_cmpgt_epi32(r2, x);
+    const __m256i c3 = _mm256_cmpgt_epi32(r3, x);
     // The packs mix the order of the lanes, which a count does not mind.
     const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c3));
-    return 32 * g + unsigned(__builtin_popcount(unsigned(_mm256_movemask_epi8(bytes))));
+    const auto i = size_t(_mm_popcnt_u64(uint32_t(_mm256_movemask_epi8(bytes))));
+    // The symbol's sums are read from pointers formed while the row was searched, with i
+    // alone in the address.
+    uint32_t in, f;
+    asm("movl (%[row],%[i],4), %[in]\n\t"
+        "movl (%[freq],%[i],4), %[f]"
+        : [in] "=&r"(in), [f] "=r"(f)
+        : [row] "r"(row), [freq] "r"(freq + 32 * g), [i] "r"(i), "m"(inGroup), "m"(freq));
+    return {32 * g + unsigned(i), bottom[g] + (in ^ kFlip), f};
   }
 
   [[KELP_WIDE_TARGET]] void UpdateWide(unsigned s) {
-    UpdateGroups(s >> 5);
-    AddToFirstWide(inGroup[s >> 5], s & 31);
+    AddToFirstWide<8>(bottom, s >> 5);
+    AddToFirstWide<32>(inGroup[s >> 5], s & 31);
     ++freq[s];
     ++total;
     recip = ~uint64_t(0) / total + 1;
@@ -427,7 +467,7 @@ struct State {
   void Code(Model& m, unsigned s) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
-    low += r * (m.Below(s) + 1);
+    low += r * m.Cum(s);
     range = r * m.freq[s];
     Normalise();
 #if KELP_WIDE
@@ -436,7 +476,7 @@ struct State {
     m.Update(s);
   }
 
-  // Code(m, 0): symbol 0 lies at the top of the scale, and its update touches no sum below.
+  // Code(m, 0): symbol 0 lies at the top of the scale, and its update touches no other cum.
   void CodeFirst(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
@@ -549,11 +589,28 @@ struct Decoder {
     return *in++;
   }
 
-  static unsigned FindIn(const Model& m, uint32_t v) {
+  // offset / r, as a 64-bit value where the wide search wants one: the division leaves its
+  // quotient zero-extended, which the compiler would otherwise extend once more on the
+  // decoder's path.
+  static uint64_t Quotient(uint32_t offset, uint32_t r) {
 #if KELP_WIDE
-    if constexpr (Wide) return m.FindWide(v);
+    if constexpr (Wide) {
+      uint64_t q;
+      uint32_t rest;
+      asm("divl %[r]" : "=a"(q), "=d"(rest) : "0"(uint64_t(offset)), "1"(0u), [r] "rm"(r) : "cc");
+      return q;
+    }
 #endif
-    return m.Find(v);
+    return offset / r;
+  }
+
+  template <bool FirstGroupLikely>
+  static Model::Found FindIn(const Model& m, uint64_t q) {
+#if KELP_WIDE
+    if constexpr (Wide && FirstGroupLikely) return m.FindWideFirstGroupLikely(q);
+    if constexpr (Wide) return m.FindWide(q);
+#endif
+    return m.Find(q);
   }
 
   static void UpdateIn(Model& m, unsigned s) {
@@ -565,6 +622,7 @@ struct Decoder {
 
   // Decodes one symbol; in a bounded decoder sets bad (and returns 0) when the code lies
   // outside every symbol's interval.
+  template <bool FirstGroupLikely = false>
   [[gnu::always_inline]] unsigned Decode(Model& m) {
     while (range < m.total) m.Halve();
     const uint32_t r = m.DivideByTotal(range);
@@ -579,17 +637,26 @@ struct Decoder {
     // Symbol 0 lies highest on the scale: [total - freq[0], total). It is the literal flag
     // of the control model, the most frequent symbol there, and is recognised with a
     // multiplication instead of a second division; its update touches no cumulative sum.
+    // The division (which only symbols other than 0 need) and symbol 0's new range are
+    // both formed before the test: when its branch goes the wrong way, what the right way
+    // needs is on its way while the processor turns back, instead of starting after it.
+    uint64_t q = Quotient(offset, r);
     const uint32_t zeroStart = r * (m.total - m.freq[0]);
+    uint32_t zeroRange = r * m.freq[0];
+#if defined(__GNUC__)
+    asm volatile("" : "+r"(q), "+r"(zeroRange));
+#endif
     unsigned s = 0;
     uint32_t start;
     if (offset >= zeroStart) {
       start = zeroStart;
-      range = r * m.freq[0];
+      range = zeroRange;
       m.UpdateFirst();
     } else {
-      s = FindIn(m, offset / r - 1);
-      start = r * (m.Below(s) + 1);
-      range = r * m.freq[s];
+      const Model::Found found = FindIn<FirstGroupLikely>(m, q);
+      s = found.s;
+      start = r * found.cum;
+      range = r * found.freq;
       UpdateIn(m, s);
     }
     low += start;
@@ -617,7 +684,7 @@ struct Decoder {
     for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
     int pos = 0;
     while (!bad && offset != 0) {
-      const unsigned s = Decode(control);
+      const unsigned s = Decode<true>(control);  // the literal flag or a length
       if (s == 0) {
         Decode(bytes);
         if (bad || pos >= limit) return -1;
@@ -639,7 +706,8 @@ struct Decoder {
     for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
     int pos = 0;
     while (!bad && offset != 0) {
-      const unsigned s = Decode(control);
+      // The literal flag or the length of a copy, in the first group nearly always.
+      const unsigned s = Decode<true>(control);
       if (s == 0) {
         const unsigned b = Decode(bytes);
         if constexpr (Bounded) {
@@ -696,6 +764,13 @@ template <bool Bounded>
                                                uint8_t* out, int outSize) {
   Decoder<Bounded, true> dec{control, bytes, in, inEnd};
   return dec.Run(out, outSize);
+}
+
+// The length a stream unpacks to, measured with the same decoder.
+[[KELP_WIDE_TARGET, gnu::flatten]] int MeasureWide(Model& control, Model& bytes, const uint8_t* in,
+                                                   const uint8_t* inEnd, int limit) {
+  Decoder<true, true> dec{control, bytes, in, inEnd};
+  return dec.Measure(limit);
 }
 
 const bool gWide = [] {
@@ -757,6 +832,9 @@ TARLIN_EXTERN_C int KelpUnpackedSize(const void* packed, int packedSize, int lim
   State& st = gState;
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);
+#if KELP_WIDE
+  if (gWide) return MeasureWide(st.control, st.bytes, in, in + packedSize, limit);
+#endif
   Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
   return dec.Measure(limit);
 }

@@ -33,6 +33,7 @@ Bytes Pack(const Bytes& input) {
 }
 
 void ExpectUnpacks(const Bytes& expected, const Bytes& stream) {
+  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), int(expected.size())), int(expected.size()));
   Bytes out(expected.size() + 1, 0xEE);
   ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
             int(expected.size()));
@@ -91,6 +92,18 @@ TEST(KelpBaseline, ReadsEveryGroupEdge) {
     }
   }
   ExpectUnpacks(expected, kelptest::EncodeCommands(commands));
+
+  // A stream's last symbol is read with the code exactly at its interval's lowest point;
+  // for a group's last symbol that is the group's lowest point.
+  for (uint8_t e : {0, 31, 32, 63, 64, 127, 128, 223, 224, 255}) {
+    SCOPED_TRACE(int(e));
+    std::vector<Command> ending;
+    for (size_t i = 0; i < 1000; ++i) ending.push_back(commands[300 * i]);  // every edge, 100 times
+    ending.push_back(Lit(e));
+    Bytes literals;
+    for (const Command& c : ending) literals.push_back(c.literal);
+    ExpectUnpacks(literals, kelptest::EncodeCommands(ending));
+  }
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ Bytes SourceText() {
 }
 
 void ExpectRoundTrip(const Bytes& input, const Bytes& stream) {
+  const int size = int(input.size());
+  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), size), size);
+  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), size - 1), -1);
   Bytes out(input.size() + 1, 0xEE);
   ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())), int(input.size()));
   EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
@@ -412,6 +415,28 @@ TEST(KelpStream, ModelEdgesAgreeWithPlainModel) {
     Bytes expected;
     ASSERT_TRUE(Replay(c.commands, expected));
     ExpectRoundTrip(expected, kelptest::EncodeCommands(c.commands));
+  }
+
+  // The last symbol of a stream is read with the code exactly at the lowest point of its
+  // interval (the flush writes low itself): for the last symbol of a group that point is
+  // the group's lowest one, where the search must not fall into the group below. Every edge
+  // ends a stream once as a byte of the byte model (after the models have grown, with the
+  // edges themselves, and in a fresh model) and once as the high byte of a distance in the
+  // control model.
+  std::vector<Command> longCopies{Lit(1), Lit(2), Lit(3), Lit(4)};
+  for (int i = 0; i < 255; ++i) longCopies.push_back(Copy(258, 4));
+  for (uint8_t e : edges) {
+    SCOPED_TRACE(int(e));
+    std::vector<Command> grown(cycling.begin(), cycling.begin() + 3001);
+    grown.push_back(Lit(e));
+    std::vector<Command> farCopy = longCopies;
+    farCopy.push_back(Copy(5, e * 256 + 1));
+    for (const auto* commands : {&grown, &farCopy}) {
+      Bytes expected;
+      ASSERT_TRUE(Replay(*commands, expected));
+      ExpectRoundTrip(expected, kelptest::EncodeCommands(*commands));
+    }
+    ExpectRoundTrip({e}, kelptest::EncodeCommands({Lit(e)}));
   }
 
   const struct {
