@@ -36,6 +36,12 @@ struct FpgaLines : Unit {
 
   void Reset(State&) { Memory[0] = Memory[1] = DrivenHigh; }
 
+  // Sampled only while I is set, which keeps the work after each instruction due.
+  template <class Env>
+  bool Quiet(const State&, Env&) const {
+    return true;
+  }
+
   template <class Env>
   void SampleRequests(State& s, Env& env) {
     NotifyInput(s, env, InIntA);

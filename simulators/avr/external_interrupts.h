@@ -18,6 +18,12 @@ struct ExternalInterrupts : Unit {
     for (std::uint8_t& m : Memory) m = DrivenHigh;
   }
 
+  // Sampled only while I is set, which keeps the work after each instruction due.
+  template <class Env>
+  bool Quiet(const State&, Env&) const {
+    return true;
+  }
+
   template <class Env>
   void SampleRequests(State& s, Env& env) {
     for (unsigned i = 0; i < Lines; ++i) {
