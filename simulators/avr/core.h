@@ -514,21 +514,22 @@ struct Core {
 
   // After the counters, while that work is due (State::Due): the peripherals, interrupt
   // acceptance, and the report of the changed port words. Then (Lazy) whether it is due
-  // after the next instruction: while I is set, an event waits, a word waits to be
-  // reported or a peripheral would act, it is; otherwise the next instructions skip it
-  // until something they do (or the host) sets Due again. It runs with the host itself,
+  // after the next instruction: while an event waits, a word waits to be reported, a
+  // peripheral would act (its sampling too, while I is set) or an interrupt would be
+  // entered, it is; otherwise the next instructions skip it until something they do (or
+  // the host) sets Due again. It runs with the host itself,
   // the counters published to it: that keeps a run's counters in registers.
   template <bool Lazy>
   static TARLIN_SIM_INLINE void afterInstruction(S& s, Env& env) {
-    s.Parts.Advance(s, env, s.Cycles);
+    advanceParts(s.Parts, s, env, s.Cycles);
     if ((s.D[SREG] & FI) != 0) {
-      s.Parts.SampleRequests(s, env);
+      sampleParts(s.Parts, s, env);
       if (s.AcceptState == -2) env.Tackts() += accept(s);
     }
     s.Changed.Flush(env);
     if constexpr (Lazy)
-      s.Due = (s.D[SREG] & FI) != 0 || s.CycleEvents.Head != nullptr || s.InstructionEvents.Head != nullptr ||
-              s.Changed.Members != 0 || !AllQuiet(s.Parts, s, env);
+      s.Due = s.CycleEvents.Head != nullptr || s.InstructionEvents.Head != nullptr || s.Changed.Members != 0 ||
+              !AllQuiet(s.Parts, s, env) || ((s.D[SREG] & FI) != 0 && s.AcceptState == -2 && wouldAccept(s));
   }
 
   // The host reads port n's output word: rebuilt from the latch and the direction
@@ -633,6 +634,17 @@ struct Core {
     unsigned LastCycles() const { return s.Cycles; }
   };
 
+  // The peripherals' hooks in list order, inlined into the loop (as the set's own
+  // calls may not be).
+  template <class... P, class H>
+  static TARLIN_SIM_INLINE void advanceParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env, unsigned cycles) {
+    (static_cast<P&>(parts).Advance(s, env, cycles), ...);
+  }
+  template <class... P, class H>
+  static TARLIN_SIM_INLINE void sampleParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env) {
+    (static_cast<P&>(parts).SampleRequests(s, env), ...);
+  }
+
   // Whether every peripheral would do nothing after an instruction that changes none of
   // its registers (State::Due).
   template <class... P, class H>
@@ -656,6 +668,12 @@ struct Core {
       s.CycleEvents.Advance(s, s.Cycles);
       s.InstructionEvents.Advance(s, 1);
     }
+  }
+
+  // Whether a source requests and is enabled.
+  static bool wouldAccept(const S& s) {
+    std::int32_t level;
+    return sim::SelectInterrupt(Model::Sources, s.D, -1, &level) != nullptr;
   }
 
   // Enters the first requesting and enabled source, if any; returns the cycles the entry

@@ -82,8 +82,8 @@ struct State {
   // nothing: an instruction sets it when it writes an I/O register (directly or through
   // a computed address), sets I or returns from an interrupt, and so does every call out
   // to the host and the start of a run; the work itself sets it again while an event
-  // waits, I is set, a word waits to be reported, a peripheral would act or a hook is
-  // installed.
+  // waits, a word waits to be reported, a peripheral would act (or, while I is set,
+  // sample an input that changed) or an interrupt would be entered.
   bool Due = true;
   std::uint32_t ReadNotified = 0;  // input words announced in this instruction
   EventList CycleEvents;
@@ -201,7 +201,8 @@ void ClearFlag(State& s) {
 //                                                      inputs; only while I is set
 //   void Written(State&, unsigned address);            a register set by the start-up reset
 // and, which every peripheral of the core has,
-//   template <class Env> bool Quiet(const State&, Env&);   true when Advance would do
+//   template <class Env> bool Quiet(const State&, Env&);   true when Advance (and, while
+//                                                      I is set, SampleRequests) would do
 //                                                      nothing, nor call the host, after
 //                                                      any instruction that writes none of
 //                                                      the I/O registers (State::Due)

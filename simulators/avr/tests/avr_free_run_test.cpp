@@ -58,16 +58,17 @@ struct Image {
 
 struct Model {
   const char* Type;
-  unsigned Timer0Vector;
+  unsigned Timer0Vector, Int0Vector;
   bool HasTimer1;
 };
-const Model Models[] = {{"CpuDazaze", 16, false}, {"Cpu2313", 6, true}};
+const Model Models[] = {{"CpuDazaze", 16, 2, false}, {"Cpu2313", 6, 1, true}};
 
 struct Case {
   const char* Name;
   bool NeedsTimer1;
   std::function<void(Image&, const Model&)> Program;
-  std::function<void(Avr&)> Check;  // on the state the run with a hook left
+  std::function<void(Avr&)> Check;             // on the state the run with a hook left
+  std::function<void(Avr&)> Before = nullptr;  // what the host does before the run
 };
 
 unsigned Tcnt1(const Avr& cpu) { return cpu.D[avr::TCNT1L] | (cpu.D[avr::TCNT1H] << 8); }
@@ -136,6 +137,37 @@ const std::vector<Case>& Cases() {
          p.Spin(250) << End;
        },
        [](Avr& cpu) { EXPECT_GE(cpu.D[20], 2u); }},
+      {"OutSetsAFlagWhileIIsSet", false,
+       [](Image& p, const Model& m) {
+         p << Rjmp(0x20 - 1);
+         p.Org(m.Timer0Vector) << Inc(20) << Reti;
+         p.Org(0x20).Stack() << Ldi(16, 2) << Out(Io(avr::TIMSK), 16) << Sei;
+         p.Spin(5) << Out(Io(avr::TIFR), 16);
+         p.Spin(5) << End;
+       },
+       [](Avr& cpu) { EXPECT_EQ(cpu.D[20], 1u); }},
+      // A low level on INT0 before the run; the handler disables INT0.
+      {"Int0LowLevelWhileIIsSet", false,
+       [](Image& p, const Model& m) {
+         p << Rjmp(0x20 - 1);
+         p.Org(m.Int0Vector) << Inc(20) << Out(Io(avr::GIMSK), 1) << Reti;
+         p.Org(0x20).Stack() << Ldi(16, 0x40) << Out(Io(avr::GIMSK), 16);
+         p.Spin(5) << Sei;
+         p.Spin(5) << End;
+       },
+       [](Avr& cpu) { EXPECT_EQ(cpu.D[20], 1u); }, [](Avr& cpu) { cpu.Write("PD", Drive(0xFFFFFFFFu, 2, 0)); }},
+      // A write sink may drive INT0 low when the port is written (see DrivingInt0Low): a
+      // falling edge.
+      {"PortWriteWhileIIsSet", false,
+       [](Image& p, const Model& m) {
+         p << Rjmp(0x20 - 1);
+         p.Org(m.Int0Vector) << Inc(20) << Out(Io(avr::GIMSK), 1) << Reti;
+         p.Org(0x20).Stack() << Ldi(16, 0x02) << Out(Io(avr::MCUCR), 16) << Ldi(16, 0x40) << Out(Io(avr::GIMSK), 16)
+                             << Sei;
+         p.Spin(5) << Ldi(16, 1) << Out(0x12, 16);
+         p.Spin(5) << End;
+       },
+       [](Avr& cpu) { EXPECT_EQ(cpu.D[0x32], 1u); }},
       {"EepromReadStartedByASts", false,
        [](Image& p, const Model&) {
          p << Ldi(16, 5) << Out(Io(avr::EEAR), 16) << Ldi(16, 1) << Sts(avr::EECR, 16) << Nop << Nop << Nop
@@ -205,7 +237,19 @@ class StartingTimer0 final : public CUnknown<dev::IAccessNotify> {
   }
 };
 
-enum class Sinks { None, Logging, StartingTimer0 };
+// A sink for the writes a processor announces that, at the first, drives INT0 (pin 2 of
+// port D) low, as a device wired from an output to that pin would.
+class DrivingInt0Low final : public CUnknown<dev::IAccessNotify> {
+ public:
+  Avr* Cpu = nullptr;
+  void Notify(const void*, unsigned) override {
+    Avr* cpu = Cpu;
+    Cpu = nullptr;
+    if (cpu != nullptr) cpu->Write("PD", Drive(0xFFFFFFFFu, 2, 0));
+  }
+};
+
+enum class Sinks { None, Logging, StartingTimer0, DrivingInt0Low };
 
 // One model running one program from power-on to its end, with or without a hook, with
 // or without sinks for the reads and writes it announces.
@@ -223,15 +267,20 @@ Outcome RunCase(const Model& model, const Case& c, bool hook, Sinks sinks, const
   Image image;
   c.Program(image, model);
   cpu.Program(image.Words);
+  if (c.Before) c.Before(cpu);
   cpu.Eeprom[5] = 0x5A;
   Notes reads, writes;
   StartingTimer0 starter;
   starter.D = cpu.D;
+  DrivingInt0Low driver;
+  driver.Cpu = &cpu;
   if (sinks == Sinks::Logging) {
     cpu.P->ReadNotify = &reads;
     cpu.P->WriteNotify = &writes;
   } else if (sinks == Sinks::StartingTimer0) {
     cpu.P->ReadNotify = &starter;
+  } else if (sinks == Sinks::DrivingInt0Low) {
+    cpu.P->WriteNotify = &driver;
   }
   cpu.Steps.Left = 10000000;
   if (hook) cpu.P->BeforeExecute = &cpu.Steps;
@@ -260,9 +309,10 @@ TEST(AvrFreeRun, EndsAsTheRunWithAHook) {
   for (const Model& model : Models) {
     for (const Case& c : Cases()) {
       if (c.NeedsTimer1 && !model.HasTimer1) continue;
-      for (Sinks sinks : {Sinks::None, Sinks::Logging, Sinks::StartingTimer0}) {
+      for (Sinks sinks : {Sinks::None, Sinks::Logging, Sinks::StartingTimer0, Sinks::DrivingInt0Low}) {
         SCOPED_TRACE(std::string(model.Type) + " " + c.Name + " sinks " + std::to_string(static_cast<int>(sinks)));
-        const Outcome stepped = RunCase(model, c, true, sinks, sinks == Sinks::StartingTimer0 ? nullptr : c.Check);
+        const Outcome stepped =
+            RunCase(model, c, true, sinks, sinks == Sinks::None || sinks == Sinks::Logging ? c.Check : nullptr);
         const Outcome free = RunCase(model, c, false, sinks, nullptr);
         ASSERT_EQ(stepped.Messages.size(), 1u);  // each program ends on its unknown word
         EXPECT_EQ(free.Messages, stepped.Messages);
