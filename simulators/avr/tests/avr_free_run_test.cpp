@@ -237,15 +237,16 @@ class StartingTimer0 final : public CUnknown<dev::IAccessNotify> {
   }
 };
 
-// A sink for the writes a processor announces that, at the first, drives INT0 (pin 2 of
-// port D) low, as a device wired from an output to that pin would.
+// A sink for the writes a processor announces that, when port D's latch holds 1, drives
+// INT0 (pin 2 of port D) low, as a device wired from an output to that pin would.
 class DrivingInt0Low final : public CUnknown<dev::IAccessNotify> {
  public:
   Avr* Cpu = nullptr;
   void Notify(const void*, unsigned) override {
+    if (Cpu == nullptr || Cpu->D[0x32] != 1) return;
     Avr* cpu = Cpu;
     Cpu = nullptr;
-    if (cpu != nullptr) cpu->Write("PD", Drive(0xFFFFFFFFu, 2, 0));
+    cpu->Write("PD", Drive(0xFFFFFFFFu, 2, 0));
   }
 };
 
