@@ -1,8 +1,8 @@
 // Instructions per second of CpuDazaze (through the plug-in boundary, as simrun drives
 // it) without a hook, with a trivial hook and with a host-like hook, of Cpu2313 without a
-// hook, and of simavr's attiny2313 core stepped one instruction per avr_run call, on the
-// same program. Prints the ratios at the end. AVR_BENCH_DEVICES names another folder of
-// plug-ins (an older build, to compare in one run).
+// hook, of both without a hook with interrupts enabled (none requested), and of simavr's
+// attiny2313 core stepped one instruction per avr_run call, on the same program. Prints the ratios at the end.
+// AVR_BENCH_DEVICES names another folder of plug-ins (an older build, to compare in one run).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,6 +41,7 @@ const std::vector<std::uint16_t> Program = {
     0x0001,  // 16 end
 };
 constexpr unsigned EndWord = 16;
+constexpr unsigned Sei = 0x9478;  // in place of word 2 (r20 is 0 at the start anyway)
 
 class TrivialHook final : public CUnknown<cpu::IBeforeExecute> {
  public:
@@ -67,7 +68,7 @@ struct Dazaze {
   cpu::CProcessorData* Cpu = nullptr;
   std::uint16_t* Pc = nullptr;
 
-  explicit Dazaze(const char* type = "CpuDazaze") {
+  explicit Dazaze(const char* type = "CpuDazaze", bool interrupts = false) {
     std::string error;
     const char* folder = std::getenv("AVR_BENCH_DEVICES");
     const std::string path =
@@ -77,7 +78,9 @@ struct Dazaze {
       std::exit(1);
     }
     std::vector<std::uint8_t> bytes;
-    for (std::uint16_t w : Program) {
+    std::vector<std::uint16_t> program = Program;
+    if (interrupts) program[2] = Sei;
+    for (std::uint16_t w : program) {
       bytes.push_back(static_cast<std::uint8_t>(w));
       bytes.push_back(static_cast<std::uint8_t>(w >> 8));
     }
@@ -130,6 +133,18 @@ void BM_Cpu2313_NoHook(benchmark::State& state) {
   Measure(state, cpu);
 }
 BENCHMARK(BM_Cpu2313_NoHook)->Unit(benchmark::kMillisecond);
+
+void BM_CpuDazaze_NoHook_IOn(benchmark::State& state) {
+  Dazaze cpu("CpuDazaze", true);
+  Measure(state, cpu);
+}
+BENCHMARK(BM_CpuDazaze_NoHook_IOn)->Unit(benchmark::kMillisecond);
+
+void BM_Cpu2313_NoHook_IOn(benchmark::State& state) {
+  Dazaze cpu("Cpu2313", true);
+  Measure(state, cpu);
+}
+BENCHMARK(BM_Cpu2313_NoHook_IOn)->Unit(benchmark::kMillisecond);
 
 void BM_Simavr_Step(benchmark::State& state) {
   avr_t* avr = avr_make_mcu_by_name("attiny2313");

@@ -36,6 +36,20 @@ struct FpgaLines : Unit {
 
   void Reset(State&) { Memory[0] = Memory[1] = DrivenHigh; }
 
+  // Sampled only while I is set; then quiet while no read sink is told of the samples and
+  // no line differs from its memory.
+  template <class Env>
+  bool Quiet(const State& s, Env& env) const {
+    if ((s.D[SREG] & FI) == 0) return true;
+    if (ReadSink(env)) return false;
+    const std::uint16_t inta = dev::ContactToPin(s.In[InIntA]);
+    for (unsigned line = 0; line < 2; ++line) {
+      const unsigned code = ((inta >> line) & 1u) | (((inta >> (8 + line)) & 1u) << 1);
+      if (code != Memory[line]) return false;
+    }
+    return true;
+  }
+
   template <class Env>
   void SampleRequests(State& s, Env& env) {
     NotifyInput(s, env, InIntA);

@@ -18,6 +18,11 @@ struct Comparator : Unit {
     if (aco != 0 ? mode == 3 : (mode & 1) == 0) s.D[ACSR] |= 0x10;  // ACI
   }
 
+  template <class Env>
+  bool Quiet(const State& s, Env&) const {
+    return (s.D[ACSR] & 0x20) == PrevAco;
+  }
+
   // The output as the reset left it is no change.
   void Written(State& s, unsigned address) {
     if (address == ACSR) PrevAco = static_cast<std::uint8_t>(s.D[ACSR] & 0x20);

@@ -1,7 +1,9 @@
 #include "simulators/avr/core.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace avr {
@@ -9,16 +11,15 @@ namespace avr {
 namespace {
 
 struct Tables {
-  std::array<Op, 65536> Decode{};
   std::array<const Form*, static_cast<unsigned>(Op::Count)> ByOp{};
   Tables() {
-    Decode.fill(Op::Unknown);
+    std::fill(std::begin(DecodedOperations), std::end(DecodedOperations), Op::Unknown);
     for (const Form& f : Forms) ByOp[static_cast<unsigned>(f.Operation)] = &f;
     // The first form that matches a word decides it; no two forms overlap (tested).
     for (unsigned w = 0; w < 65536; ++w) {
       for (const Form& f : Forms) {
         if ((w & f.Mask) == f.Pattern) {
-          Decode[w] = f.Operation;
+          DecodedOperations[w] = f.Operation;
           break;
         }
       }
@@ -38,9 +39,15 @@ const Form* FormOf(Op op) {
   return i < TheTables().ByOp.size() ? TheTables().ByOp[i] : nullptr;
 }
 
-const Op* DecodeTable() { return TheTables().Decode.data(); }
+alignas(64) Op DecodedOperations[65536];
 
-State::State(const Variant& variant) : Var(variant), Decode(DecodeTable()) {
+const Op* DecodeTable() {
+  TheTables();
+  return DecodedOperations;
+}
+
+State::State(const Variant& variant) : Var(variant) {
+  DecodeTable();
   for (unsigned n = 0; n < 2; ++n) {
     IoEffect[Var.Ports[n].Pin - 0x20] = static_cast<std::uint8_t>(0x10 | n);
     IoEffect[Var.Ports[n].Port - 0x20] = static_cast<std::uint8_t>(0x20 | n);

@@ -18,6 +18,7 @@
 
 #include "simulators/avr/forms.h"
 #include "simulators/avr/state.h"
+#include "simulators/framework/countinghost.h"
 #include "simulators/framework/runner.h"
 
 namespace avr {
@@ -71,36 +72,51 @@ struct Core {
 
   // The framework's instruction loop over this core. An unknown instruction ends the run
   // with a message.
+  // The host may have changed anything since the last run: the first instruction is
+  // followed by the whole work after it. A run that starts with a hook installed calls
+  // out to it before every instruction, which makes that work due every time: it runs
+  // without looking at State::Due, its counters kept in place.
   static void run(S& s, Env& env) {
     s.Kind = cpu::KindRunEntry;
-    sim::LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
-    Runner runner{s, host.checks, s.Decode};
-    sim::RunLoop(runner, host);
+    s.Due = true;
+    if (env.HookInstalled()) {
+      sim::LoopHost<Env> host{env, env.Tackts(), env.Instructions()};
+      sim::RunLoop(Runner<typename sim::LoopHost<Env>::Checks, false>{s, host.checks}, host);
+    } else {
+      RunHost<Env> host(env, s);
+      sim::RunLoop(Runner<RunHost<Env>, true>{s, host}, host);
+    }
   }
 
   // Executes the instruction at PC. False for an unknown instruction: then nothing was
   // executed or counted and PC stays on it.
-  static TARLIN_SIM_INLINE bool step(S& s, Env& env, const Op* decode) {
+  // Lazy: the work around the instruction is done only while due (State::Due).
+  template <bool Lazy, class H>
+  static TARLIN_SIM_INLINE bool step(S& s, H& env) {
     std::uint8_t* const mem = s.D;
-    const unsigned pc = s.Pc[0] & 1023;
-    const unsigned op = s.Code[pc & (CodeWords - 1)];
+    const unsigned pc = s.Pc[0];
+    unsigned op = s.Code[pc & (CodeWords - 1)];
+    // Hides that op fits 16 bits: the compiler would otherwise spill it with a 16-bit
+    // store and read the spill back 32 bits wide, which the processor cannot forward
+    // from the store (a stall of many cycles on most instructions).
+    asm("" : "+r"(op));
     // The operand fields most forms share, read where a handler uses them.
     const auto rd = [op] { return Get<Field::Rd>(op); };
     const auto rr = [op] { return Get<Field::Rr>(op); };
     const auto rh = [op] { return Get<Field::RdHigh>(op); };  // r16..r31 of the immediate forms
     const auto k8 = [op] { return Get<Field::Imm8>(op); };
-    const Op o = decode[op];
+    const Op o = DecodedOperations[op];
     switch (o) {
       case Op::Unknown: return false;
       case Op::Nop:
       case Op::Sleep:
         advance(s, 1);
-        done<Op::Nop, Op::Sleep>(s);
+        done<Lazy, Op::Nop, Op::Sleep>(s);
         return true;
       case Op::Wdr:
         advance(s, 1);
         s.WatchdogCount = 0;
-        done<Op::Wdr>(s);
+        done<Lazy, Op::Wdr>(s);
         return true;
       case Op::Add:
       case Op::Adc: {
@@ -109,7 +125,7 @@ struct Core {
         const unsigned r = d + src + (o == Op::Adc ? (mem[SREG] & FC) : 0);
         addFlags(mem, d, src, r);
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Add, Op::Adc>(s);
+        done<Lazy, Op::Add, Op::Adc>(s);
         return true;
       }
       case Op::Sub:
@@ -118,7 +134,7 @@ struct Core {
         const unsigned d = mem[rd()], src = mem[rr()], r = d - src;
         subFlags(mem, d, src, r, false);
         if (o == Op::Sub) mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Sub, Op::Cp>(s);
+        done<Lazy, Op::Sub, Op::Cp>(s);
         return true;
       }
       case Op::Sbc:
@@ -127,7 +143,7 @@ struct Core {
         const unsigned d = mem[rd()], src = mem[rr()], r = d - src - (mem[SREG] & FC);
         subFlags(mem, d, src, r, true);
         if (o == Op::Sbc) mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Sbc, Op::Cpc>(s);
+        done<Lazy, Op::Sbc, Op::Cpc>(s);
         return true;
       }
       case Op::Subi:
@@ -136,7 +152,7 @@ struct Core {
         const unsigned d = mem[rh()], r = d - k8();
         subFlags(mem, d, k8(), r, false);
         if (o == Op::Subi) mem[rh()] = static_cast<std::uint8_t>(r);
-        done<Op::Subi, Op::Cpi>(s);
+        done<Lazy, Op::Subi, Op::Cpi>(s);
         return true;
       }
       case Op::Sbci: {
@@ -144,15 +160,15 @@ struct Core {
         const unsigned d = mem[rh()], r = d - k8() - (mem[SREG] & FC);
         subFlags(mem, d, k8(), r, true);
         mem[rh()] = static_cast<std::uint8_t>(r);
-        done<Op::Sbci>(s);
+        done<Lazy, Op::Sbci>(s);
         return true;
       }
         // clang-format off
-    case Op::And: advance(s, 1); mem[rd()] &= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::And>(s); return true;
-    case Op::Eor: advance(s, 1); mem[rd()] ^= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::Eor>(s); return true;
-    case Op::Or: advance(s, 1); mem[rd()] |= mem[rr()]; logicFlags(mem, mem[rd()]); done<Op::Or>(s); return true;
-    case Op::Andi: advance(s, 1); mem[rh()] &= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Op::Andi>(s); return true;
-    case Op::Ori: advance(s, 1); mem[rh()] |= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Op::Ori>(s); return true;
+    case Op::And: advance(s, 1); mem[rd()] &= mem[rr()]; logicFlags(mem, mem[rd()]); done<Lazy, Op::And>(s); return true;
+    case Op::Eor: advance(s, 1); mem[rd()] ^= mem[rr()]; logicFlags(mem, mem[rd()]); done<Lazy, Op::Eor>(s); return true;
+    case Op::Or: advance(s, 1); mem[rd()] |= mem[rr()]; logicFlags(mem, mem[rd()]); done<Lazy, Op::Or>(s); return true;
+    case Op::Andi: advance(s, 1); mem[rh()] &= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Lazy, Op::Andi>(s); return true;
+    case Op::Ori: advance(s, 1); mem[rh()] |= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Lazy, Op::Ori>(s); return true;
       // clang-format on
       case Op::Adiw:
       case Op::Sbiw: {
@@ -167,34 +183,34 @@ struct Core {
         flags(mem, FI | FT | FH,
               (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) | (r == 0 ? FZ : 0));
         setPair(mem, low, r);
-        done<Op::Adiw, Op::Sbiw>(s);
+        done<Lazy, Op::Adiw, Op::Sbiw>(s);
         return true;
       }
       case Op::Com:
         advance(s, 1);
         mem[rd()] = static_cast<std::uint8_t>(~mem[rd()]);
         flags(mem, FI | FT | FH, nzs(mem[rd()], 0) | FC);
-        done<Op::Com>(s);
+        done<Lazy, Op::Com>(s);
         return true;
       case Op::Neg: {
         advance(s, 1);
         const unsigned d = mem[rd()], r = (0u - d) & 0xFF;
         flags(mem, FI | FT, nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Neg>(s);
+        done<Lazy, Op::Neg>(s);
         return true;
       }
       case Op::Swap:
         advance(s, 1);
         mem[rd()] = static_cast<std::uint8_t>((mem[rd()] << 4) | (mem[rd()] >> 4));
-        done<Op::Swap>(s);
+        done<Lazy, Op::Swap>(s);
         return true;
       case Op::Inc: {
         advance(s, 1);
         const unsigned r = (mem[rd()] + 1u) & 0xFF;
         flags(mem, FI | FT | FH | FC, nzs(r, r == 0x80 ? FV : 0));
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Inc>(s);
+        done<Lazy, Op::Inc>(s);
         return true;
       }
       case Op::Dec: {
@@ -202,7 +218,7 @@ struct Core {
         const unsigned r = (mem[rd()] - 1u) & 0xFF;
         flags(mem, FI | FT | FH | FC, nzs(r, r == 0x7F ? FV : 0));
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Dec>(s);
+        done<Lazy, Op::Dec>(s);
         return true;
       }
       case Op::Asr:
@@ -214,27 +230,27 @@ struct Core {
         const unsigned r = (d >> 1) | top;
         shiftFlags(mem, r, d & 1);
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Op::Asr, Op::Lsr, Op::Ror>(s);
+        done<Lazy, Op::Asr, Op::Lsr, Op::Ror>(s);
         return true;
       }
         // clang-format off
-    case Op::Ldi: advance(s, 1); mem[rh()] = static_cast<std::uint8_t>(k8()); done<Op::Ldi>(s); return true;
-    case Op::Mov: advance(s, 1); mem[rd()] = mem[rr()]; done<Op::Mov>(s); return true;
-    case Op::Bset: advance(s, 1); mem[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); done<Op::Bset>(s); return true;
-    case Op::Bclr: advance(s, 1); mem[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); done<Op::Bclr>(s); return true;
+    case Op::Ldi: advance(s, 1); mem[rh()] = static_cast<std::uint8_t>(k8()); done<Lazy, Op::Ldi>(s); return true;
+    case Op::Mov: advance(s, 1); mem[rd()] = mem[rr()]; done<Lazy, Op::Mov>(s); return true;
+    case Op::Bset: advance(s, 1); mem[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); if (Get<Field::SregBit>(op) == 7) s.Due = true; done<Lazy, Op::Bset>(s); return true;
+    case Op::Bclr: advance(s, 1); mem[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); done<Lazy, Op::Bclr>(s); return true;
       // clang-format on
       case Op::Bld: {
         advance(s, 1);
         const unsigned bit = 1u << Get<Field::Bit>(op);
         mem[rd()] = static_cast<std::uint8_t>((mem[SREG] & FT) ? (mem[rd()] | bit) : (mem[rd()] & ~bit));
-        done<Op::Bld>(s);
+        done<Lazy, Op::Bld>(s);
         return true;
       }
       case Op::Bst:
         advance(s, 1);
         mem[SREG] =
             static_cast<std::uint8_t>((mem[rd()] >> Get<Field::Bit>(op)) & 1 ? (mem[SREG] | FT) : (mem[SREG] & ~FT));
-        done<Op::Bst>(s);
+        done<Lazy, Op::Bst>(s);
         return true;
       case Op::Cbi:
       case Op::Sbi: {
@@ -243,7 +259,7 @@ struct Core {
         ioRead(s, env, a);
         mem[0x20 + a] = static_cast<std::uint8_t>(o == Op::Sbi ? (mem[0x20 + a] | bit) : (mem[0x20 + a] & ~bit));
         ioWritten(s, env, a);
-        done<Op::Cbi, Op::Sbi>(s);
+        done<Lazy, Op::Cbi, Op::Sbi>(s);
         return true;
       }
       case Op::Mul: {
@@ -252,37 +268,38 @@ struct Core {
         mem[0] = static_cast<std::uint8_t>(p);
         mem[1] = static_cast<std::uint8_t>(p >> 8);
         flags(mem, static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
-        done<Op::Mul>(s);
+        done<Lazy, Op::Mul>(s);
         return true;
       }
       case Op::Rjmp:
       case Op::Rcall: {
         advance(s, 1);
         const int k = static_cast<int>(Get<Field::Jump12>(op));
-        if (o == Op::Rcall) pushReturn(mem, s.Pc[0]);
+        if (o == Op::Rcall) pushReturn(s, s.Pc[0]);
         s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + k) & 1023);
         if (o == Op::Rcall)
-          done<Op::Rcall>(s);
+          done<Lazy, Op::Rcall>(s);
         else
-          done<Op::Rjmp>(s);
+          done<Lazy, Op::Rjmp>(s);
         return true;
       }
         // clang-format off
-    case Op::Ijmp: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023); done<Op::Ijmp>(s); return true;
+    case Op::Ijmp: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023); done<Lazy, Op::Ijmp>(s); return true;
       // clang-format on
       case Op::Icall:
         advance(s, 1);
-        pushReturn(mem, s.Pc[0]);
+        pushReturn(s, s.Pc[0]);
         s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023);
-        done<Op::Icall>(s);
+        done<Lazy, Op::Icall>(s);
         return true;
         // clang-format off
-    case Op::Ret: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem)); done<Op::Ret>(s); return true;
+    case Op::Ret: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem)); done<Lazy, Op::Ret>(s); return true;
       // clang-format on
       case Op::Reti: {
         advance(s, 1);
         s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem));
-        done<Op::Reti>(s);
+        done<Lazy, Op::Reti>(s);
+        s.Due = true;
         if (auto* exit = s.Contexts.Top().Exit) exit(s);
         s.CycleEvents.Schedule(s.RetiEvent, 4);
         env.Tackts() += 4;
@@ -301,16 +318,16 @@ struct Core {
         if (set == (o == Op::Brbs)) {
           const int k = static_cast<int>(Get<Field::Branch7>(op));
           s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + k) & 1023);
-          done<Op::Brbs, Op::Brbc>(s, 1);
+          done<Lazy, Op::Brbs, Op::Brbc>(s, 1);
         } else {
-          done<Op::Brbs, Op::Brbc>(s);
+          done<Lazy, Op::Brbs, Op::Brbc>(s);
         }
         return true;
       }
       case Op::Cpse:
         advance(s, 1);
         if (mem[rd()] == mem[rr()]) advance(s, 1);
-        done<Op::Cpse>(s);
+        done<Lazy, Op::Cpse>(s);
         return true;
       case Op::Sbrc:
       case Op::Sbrs: {
@@ -318,9 +335,9 @@ struct Core {
         const bool set = (mem[rd()] >> Get<Field::Bit>(op)) & 1;
         if (set == (o == Op::Sbrs)) {
           advance(s, 1);
-          done<Op::Sbrc, Op::Sbrs>(s, 1);
+          done<Lazy, Op::Sbrc, Op::Sbrs>(s, 1);
         } else {
-          done<Op::Sbrc, Op::Sbrs>(s);
+          done<Lazy, Op::Sbrc, Op::Sbrs>(s);
         }
         return true;
       }
@@ -332,21 +349,21 @@ struct Core {
         const bool set = (mem[0x20 + a] >> Get<Field::Bit>(op)) & 1;
         if (set == (o == Op::Sbis)) {
           advance(s, 1);
-          done<Op::Sbic, Op::Sbis>(s, 1);
+          done<Lazy, Op::Sbic, Op::Sbis>(s, 1);
         } else {
-          done<Op::Sbic, Op::Sbis>(s);
+          done<Lazy, Op::Sbic, Op::Sbis>(s);
         }
         return true;
       }
         // clang-format off
-    case Op::LdX: advance(s, 1); mem[rd()] = mem[pair(mem, 26) & 0xFF]; done<Op::LdX>(s); return true;
+    case Op::LdX: advance(s, 1); mem[rd()] = mem[pair(mem, 26) & 0xFF]; done<Lazy, Op::LdX>(s); return true;
       // clang-format on
       case Op::LdXInc: {
         advance(s, 1);
         const unsigned p = pair(mem, 26);
         setPair(mem, 26, p + 1);
         mem[rd()] = mem[p & 0xFF];
-        done<Op::LdXInc>(s);
+        done<Lazy, Op::LdXInc>(s);
         return true;
       }
       case Op::LdXDec: {
@@ -354,7 +371,7 @@ struct Core {
         const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
         setPair(mem, 26, p);
         mem[rd()] = mem[p & 0xFF];
-        done<Op::LdXDec>(s);
+        done<Lazy, Op::LdXDec>(s);
         return true;
       }
       case Op::LdYInc:
@@ -364,7 +381,7 @@ struct Core {
         const unsigned p = pair(mem, low);
         setPair(mem, low, p + 1);
         mem[rd()] = mem[p & 0xFF];
-        done<Op::LdYInc, Op::LdZInc>(s);
+        done<Lazy, Op::LdYInc, Op::LdZInc>(s);
         return true;
       }
       case Op::LdYDec:
@@ -374,7 +391,7 @@ struct Core {
         const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
         setPair(mem, low, p);
         mem[rd()] = mem[p & 0xFF];
-        done<Op::LdYDec, Op::LdZDec>(s);
+        done<Lazy, Op::LdYDec, Op::LdZDec>(s);
         return true;
       }
       case Op::LddY:
@@ -382,26 +399,26 @@ struct Core {
         advance(s, 1);
         const unsigned q = Get<Field::Disp6>(op);
         mem[rd()] = mem[(pair(mem, o == Op::LddY ? 28 : 30) + q) & 0xFF];
-        done<Op::LddY, Op::LddZ>(s);
+        done<Lazy, Op::LddY, Op::LddZ>(s);
         return true;
       }
       case Op::Lds: {
         const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
         advance(s, 2);
         mem[rd()] = mem[address & 0xFF];
-        done<Op::Lds>(s);
+        done<Lazy, Op::Lds>(s);
         return true;
       }
         // clang-format off
-    case Op::StX: advance(s, 1); mem[pair(mem, 26) & 0xFF] = mem[rd()]; done<Op::StX>(s); return true;
+    case Op::StX: advance(s, 1); put(s, pair(mem, 26) & 0xFF, mem[rd()]); done<Lazy, Op::StX>(s); return true;
       // clang-format on
       case Op::StXInc: {
         advance(s, 1);
         const unsigned p = pair(mem, 26);
         const std::uint8_t v = mem[rd()];
         setPair(mem, 26, p + 1);
-        mem[p & 0xFF] = v;
-        done<Op::StXInc>(s);
+        put(s, p & 0xFF, v);
+        done<Lazy, Op::StXInc>(s);
         return true;
       }
       case Op::StXDec: {
@@ -409,8 +426,8 @@ struct Core {
         const std::uint8_t v = mem[rd()];
         const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
         setPair(mem, 26, p);
-        mem[p & 0xFF] = v;
-        done<Op::StXDec>(s);
+        put(s, p & 0xFF, v);
+        done<Lazy, Op::StXDec>(s);
         return true;
       }
       case Op::StYInc:
@@ -420,8 +437,8 @@ struct Core {
         const unsigned p = pair(mem, low);
         const std::uint8_t v = mem[rd()];
         setPair(mem, low, p + 1);
-        mem[p & 0xFF] = v;
-        done<Op::StYInc, Op::StZInc>(s);
+        put(s, p & 0xFF, v);
+        done<Lazy, Op::StYInc, Op::StZInc>(s);
         return true;
       }
       case Op::StYDec:
@@ -431,23 +448,23 @@ struct Core {
         const std::uint8_t v = mem[rd()];
         const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
         setPair(mem, low, p);
-        mem[p & 0xFF] = v;
-        done<Op::StYDec, Op::StZDec>(s);
+        put(s, p & 0xFF, v);
+        done<Lazy, Op::StYDec, Op::StZDec>(s);
         return true;
       }
       case Op::StdY:
       case Op::StdZ: {
         advance(s, 1);
         const unsigned q = Get<Field::Disp6>(op);
-        mem[(pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF] = mem[rd()];
-        done<Op::StdY, Op::StdZ>(s);
+        put(s, (pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF, mem[rd()]);
+        done<Lazy, Op::StdY, Op::StdZ>(s);
         return true;
       }
       case Op::Sts: {
         const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
         advance(s, 2);
-        mem[address & 0xFF] = mem[rd()];
-        done<Op::Sts>(s);
+        put(s, address & 0xFF, mem[rd()]);
+        done<Lazy, Op::Sts>(s);
         return true;
       }
       case Op::Lpm: {
@@ -455,15 +472,15 @@ struct Core {
         const unsigned z = pair(mem, 30);
         const unsigned w = s.Code[(z >> 1) & (CodeWords - 1)];
         mem[0] = static_cast<std::uint8_t>((z & 1) ? (w >> 8) : w);
-        done<Op::Lpm>(s);
+        done<Lazy, Op::Lpm>(s);
         return true;
       }
       case Op::Push: {
         advance(s, 1);
-        std::uint8_t& sp = mem[SPL];
-        mem[sp] = mem[rd()];
-        sp = static_cast<std::uint8_t>(sp - 1);
-        done<Op::Push>(s);
+        const unsigned sp = mem[SPL];
+        put(s, sp, mem[rd()]);
+        mem[SPL] = static_cast<std::uint8_t>(sp - 1);
+        done<Lazy, Op::Push>(s);
         return true;
       }
       case Op::Pop: {
@@ -471,7 +488,7 @@ struct Core {
         std::uint8_t& sp = mem[SPL];
         sp = static_cast<std::uint8_t>(sp + 1);
         mem[rd()] = mem[sp];
-        done<Op::Pop>(s);
+        done<Lazy, Op::Pop>(s);
         return true;
       }
       case Op::In: {
@@ -479,7 +496,7 @@ struct Core {
         const unsigned a = Get<Field::Io6>(op);
         ioRead(s, env, a);
         mem[rd()] = mem[0x20 + a];
-        done<Op::In>(s);
+        done<Lazy, Op::In>(s);
         return true;
       }
       case Op::Out: {
@@ -487,24 +504,32 @@ struct Core {
         const unsigned a = Get<Field::Io6>(op);
         mem[0x20 + a] = mem[rd()];
         ioWritten(s, env, a);
-        done<Op::Out>(s);
+        done<Lazy, Op::Out>(s);
         return true;
       }
-      case Op::Count: break;
-      default: break;
+      case Op::Count:
+      default: __builtin_unreachable();  // the decode table holds operations only
     }
-    __builtin_unreachable();  // the decode table holds operations only
   }
 
-  // After the counters: the peripherals, interrupt acceptance, and the report of the
-  // changed port words.
+  // After the counters, while that work is due (State::Due): the peripherals, interrupt
+  // acceptance, and the report of the changed port words. Then (Lazy) whether it is due
+  // after the next instruction: while an event waits, a word waits to be reported, a
+  // peripheral would act (its sampling too, while I is set) or an interrupt would be
+  // entered, it is; otherwise the next instructions skip it until something they do (or
+  // the host) sets Due again. It runs with the host itself,
+  // the counters published to it: that keeps a run's counters in registers.
+  template <bool Lazy>
   static TARLIN_SIM_INLINE void afterInstruction(S& s, Env& env) {
-    s.Parts.Advance(s, env, s.Cycles);
+    advanceParts(s.Parts, s, env, s.Cycles);
     if ((s.D[SREG] & FI) != 0) {
-      s.Parts.SampleRequests(s, env);
-      if (s.AcceptState == -2) accept(s, env);
+      sampleParts(s.Parts, s, env);
+      if (s.AcceptState == -2) env.Tackts() += accept(s);
     }
     s.Changed.Flush(env);
+    if constexpr (Lazy)
+      s.Due = s.CycleEvents.Head != nullptr || s.InstructionEvents.Head != nullptr || s.Changed.Members != 0 ||
+              !AllQuiet(s.Parts, s, env) || ((s.D[SREG] & FI) != 0 && s.AcceptState == -2 && wouldAccept(s));
   }
 
   // The host reads port n's output word: rebuilt from the latch and the direction
@@ -526,6 +551,7 @@ struct Core {
     if (n < 2) {
       const PortMap& p = s.Var.Ports[n];
       s.ReadNotified |= std::uint32_t{1} << n;
+      s.Due = true;
       const unsigned ddr = s.D[p.Ddr];
       const unsigned level = dev::ContactToVal(s.In[n] & s.Out[n].Contact);
       const unsigned taken = ~ddr & p.Pins;
@@ -539,6 +565,7 @@ struct Core {
   // writes (the UART's, from a linked terminal) holds received data and sends nothing.
   static void hostWrote(S& s, Env& env, std::uint32_t first, std::uint32_t count) {
     if (count == 0) first = 0, count = 256;
+    s.Due = true;
     for (std::uint32_t a = first; a < first + count && a < 256; ++a)
       if (a >= 0x20 && a < 0x60)
         if (const unsigned e = s.IoEffect[a - 0x20]; (e & 0x20) != 0) s.Changed.Queue(e & 1, s.Out[e & 1]);
@@ -546,27 +573,89 @@ struct Core {
   }
 
  private:
-  // The core as the run loop sees it.
+  // The host as a run sees it: the framework's counting host (the counters in locals for
+  // the run, written back at every instruction boundary and around every call out), which
+  // also makes the work after the instruction due after every call out to the host (its
+  // hook, a sink), as the host may change anything there.
+  template <class E>
+  struct RunHost : sim::CountingHost<E> {
+    using Base = sim::CountingHost<E>;
+    State& St;
+    RunHost(E& env, State& s) : Base(env), St(s) {}
+
+    TARLIN_SIM_INLINE bool BeforeExecute(unsigned kind, unsigned cycles) {
+      const bool stop = Base::BeforeExecute(kind, cycles);
+      St.Due = true;
+      return stop;
+    }
+    TARLIN_SIM_INLINE void NotifyRead(const void* address, unsigned size) {
+      if (!ReadSink(this->Outer())) return;
+      Base::NotifyRead(address, size);
+      St.Due = true;
+    }
+    TARLIN_SIM_INLINE void NotifyWrite(const void* address, unsigned size) {
+      if (!this->Outer().WriteNotifyInstalled()) return;
+      Base::NotifyWrite(address, size);
+      St.Due = true;
+    }
+    TARLIN_SIM_INLINE bool ReadNotifyInstalled() { return ReadSink(this->Outer()); }
+    TARLIN_SIM_INLINE bool WriteNotifyInstalled() { return this->Outer().WriteNotifyInstalled(); }
+    TARLIN_SIM_INLINE double Frequency() { return this->Outer().Frequency(); }
+  };
+
+  // The core as the run loop sees it: with the work after an instruction done only while
+  // it is due (Lazy, with RunHost), or after every instruction.
+  template <class H, bool Lazy>
   struct Runner {
     S& s;
-    typename sim::LoopHost<Env>::Checks& env;
-    const Op* decode;
+    H& env;
     TARLIN_SIM_INLINE bool Step() {
       s.ReadNotified = 0;
-      if (step(s, env, decode)) [[likely]]
+      if (step<Lazy>(s, env)) [[likely]]
         return true;
       env.SendText(2, sim::kUnknownInstruction);
       return false;
     }
-    TARLIN_SIM_INLINE void AfterInstruction() { afterInstruction(s, env); }
+    TARLIN_SIM_INLINE void AfterInstruction() {
+      if constexpr (!Lazy) {
+        afterInstruction<false>(s, env);
+      } else if (s.Due) [[unlikely]] {
+        env.Publish();
+        if constexpr (sim::LoopHost<Env>::kHandle) {
+          Env outer = env.Outer();
+          afterInstruction<true>(s, outer);
+        } else {
+          afterInstruction<true>(s, env.Outer());
+        }
+        env.Reload();
+      }
+    }
     unsigned LastKind() const { return s.Kind; }
     unsigned LastCycles() const { return s.Cycles; }
   };
 
+  // The peripherals' hooks in list order, inlined into the loop (as the set's own
+  // calls may not be).
+  template <class... P, class H>
+  static TARLIN_SIM_INLINE void advanceParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env, unsigned cycles) {
+    (static_cast<P&>(parts).Advance(s, env, cycles), ...);
+  }
+  template <class... P, class H>
+  static TARLIN_SIM_INLINE void sampleParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env) {
+    (static_cast<P&>(parts).SampleRequests(s, env), ...);
+  }
+
+  // Whether every peripheral would do nothing after an instruction that changes none of
+  // its registers (State::Due).
+  template <class... P, class H>
+  static TARLIN_SIM_INLINE bool AllQuiet(sim::PeripheralSet<State, P...>& parts, const State& s, H& env) {
+    return (static_cast<P&>(parts).Quiet(s, env) && ...);
+  }
+
   // Ends an instruction of operation O with its cycles and kind from the instruction
   // table; extra: the cycles a taken branch or a skip adds. The other operations a
   // handler serves share O's timing.
-  template <Op O, Op... Same>
+  template <bool Lazy, Op O, Op... Same>
   static TARLIN_SIM_INLINE void done(S& s, unsigned extra = 0) {
     constexpr const Form& f = FormFor(O);
     static_assert(f.Operation == O, "operation without a form");
@@ -574,40 +663,61 @@ struct Core {
                   "operations of one handler differ in timing");
     s.Cycles = f.Cycles + extra;
     s.Kind = f.Kind;
-    s.CycleEvents.Advance(s, s.Cycles);
-    s.InstructionEvents.Advance(s, 1);
+    // An event waits only while the work around the instruction is due.
+    if (!Lazy || s.Due) [[unlikely]] {
+      s.CycleEvents.Advance(s, s.Cycles);
+      s.InstructionEvents.Advance(s, 1);
+    }
   }
 
-  static __attribute__((noinline)) void accept(S& s, Env& env) {
+  // Whether a source requests and is enabled.
+  static bool wouldAccept(const S& s) {
+    std::int32_t level;
+    return sim::SelectInterrupt(Model::Sources, s.D, -1, &level) != nullptr;
+  }
+
+  // Enters the first requesting and enabled source, if any; returns the cycles the entry
+  // adds to Tackts.
+  static __attribute__((noinline)) unsigned accept(S& s) {
     std::int32_t level;
     if (const InterruptSource* src = sim::SelectInterrupt(Model::Sources, s.D, -1, &level))
-      enterInterrupt(s, env, src->Vector, src->Entry, src->Exit);
+      return enterInterrupt(s, src->Vector, src->Entry, src->Exit);
+    return 0;
   }
 
   // The interrupt response: 4 cycles into Tackts only (I cleared at their end), the
   // context pushed, the entry action, the return address pushed and the jump to the
   // vector, reported to the host as an interrupt entry.
-  static void enterInterrupt(S& s, Env& env, int vector, void (*entry)(State&), void (*exit)(State&)) {
+  static unsigned enterInterrupt(S& s, int vector, void (*entry)(State&), void (*exit)(State&)) {
     s.AcceptState = -1;
     s.CycleEvents.Schedule(s.IClearEvent, 4);
-    env.Tackts() += 4;
     s.CycleEvents.Advance(s, 4);
     s.Contexts.Push({-1, vector, exit});
     s.InService = vector;
     if (entry != nullptr) entry(s);
-    pushReturn(s.D, s.Pc[0] & 1023);
+    pushReturn(s, s.Pc[0] & 1023);
     s.Pc[0] = static_cast<std::uint16_t>(vector & 1023);
     s.Kind = cpu::KindInterrupt;
     s.CycleEvents.Advance(s, s.Cycles);
     s.InstructionEvents.Advance(s, 1);
+    return 4;
   }
 
-  static TARLIN_SIM_INLINE void pushReturn(std::uint8_t* d, unsigned address) {
-    std::uint8_t& sp = d[SPL];
+  static TARLIN_SIM_INLINE void pushReturn(S& s, unsigned address) {
+    const unsigned sp = s.D[SPL];
     const auto lo = static_cast<std::uint8_t>(address), hi = static_cast<std::uint8_t>(address >> 8);
-    d[sp] = Model::Var.ReturnHighFirst ? hi : lo;
-    d[static_cast<std::uint8_t>(sp - 1)] = Model::Var.ReturnHighFirst ? lo : hi;
-    sp = static_cast<std::uint8_t>(sp - 2);
+    put(s, sp, Model::Var.ReturnHighFirst ? hi : lo);
+    put(s, (sp - 1) & 0xFF, Model::Var.ReturnHighFirst ? lo : hi);
+    s.D[SPL] = static_cast<std::uint8_t>(sp - 2);
+  }
+  // A store of an instruction to a computed data address (0..255): one in the I/O space
+  // may change what a peripheral or the interrupt logic reads, so the work after the
+  // instruction is due. The fixed stores need no such test: the registers r0-r31 and
+  // the status flags other than I are no peripheral's, nor is the stack pointer.
+  static TARLIN_SIM_INLINE void put(S& s, unsigned address, std::uint8_t value) {
+    s.D[address] = value;
+    if (address - 0x20u < 0x40u) [[unlikely]]
+      s.Due = true;
   }
   static TARLIN_SIM_INLINE unsigned popReturn(std::uint8_t* d) {
     const std::uint8_t sp = d[SPL];
@@ -624,14 +734,18 @@ struct Core {
   static TARLIN_SIM_INLINE void advance(S& s, unsigned words) {
     s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + words) & 1023);
   }
-  static TARLIN_SIM_INLINE void ioRead(S& s, Env& env, unsigned a) {
+  template <class H>
+  static TARLIN_SIM_INLINE void ioRead(S& s, H& env, unsigned a) {
     const unsigned e = s.IoEffect[a];
     if ((e & 0x10) != 0) [[unlikely]]
       NotifyInput(s, env, e & 1);
     if ((e & 0x40) != 0) [[unlikely]]
       env.NotifyRead(&s.D[0x20 + a], 1);
   }
-  static TARLIN_SIM_INLINE void ioWritten(S& s, Env& env, unsigned a) {
+  // An I/O register was written by an instruction: the work after it is due.
+  template <class H>
+  static TARLIN_SIM_INLINE void ioWritten(S& s, H& env, unsigned a) {
+    s.Due = true;
     const unsigned e = s.IoEffect[a];
     if ((e & 0x20) != 0) s.Changed.Queue(e & 1, s.Out[e & 1]);
     if ((e & 0x40) != 0) [[unlikely]]
@@ -640,9 +754,11 @@ struct Core {
   static TARLIN_SIM_INLINE void flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
     d[SREG] = static_cast<std::uint8_t>((d[SREG] & keep) | set);
   }
+  // N, Z and S of result r with v, 0 or FV.
   static TARLIN_SIM_INLINE unsigned nzs(unsigned r, unsigned v) {
-    const unsigned n = (r & 0x80) != 0 ? FN : 0;
-    return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n != 0) != (v != 0)) ? FS : 0);
+    static_assert(FN << 2 == FS && FV << 1 == FS);
+    const unsigned n = (r >> 5) & FN;
+    return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n << 2) ^ (v << 1)) & FS);
   }
   static TARLIN_SIM_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
     const unsigned v = (((a ^ r) & (b ^ r)) >> 4) & FV;
@@ -658,11 +774,11 @@ struct Core {
     flags(d, FI | FT, f);
   }
   static TARLIN_SIM_INLINE void logicFlags(std::uint8_t* d, unsigned r) { flags(d, FI | FT | FH | FC, nzs(r, 0)); }
+  // c: the bit shifted out, 0 or 1. V = N ^ C, so S = N ^ V = C.
   static TARLIN_SIM_INLINE void shiftFlags(std::uint8_t* d, unsigned r, unsigned c) {
-    const unsigned n = (r & 0x80) != 0;
-    const unsigned v = n ^ c;
-    flags(d, FI | FT | FH,
-          (c ? FC : 0) | (n ? FN : 0) | (v ? FV : 0) | ((n ^ v) ? FS : 0) | ((r & 0xFF) == 0 ? FZ : 0));
+    static_assert(FC == 1 && FN == 4 && FV == 8 && FS == 16);
+    const unsigned n = (r >> 7) & 1;
+    flags(d, FI | FT | FH, c | (n << 2) | ((n ^ c) << 3) | (c << 4) | ((r & 0xFF) == 0 ? FZ : 0));
   }
 };
 

@@ -32,6 +32,11 @@ struct Eeprom : Unit {
       Changed(s, env.Frequency());
   }
 
+  template <class Env>
+  bool Quiet(const State& s, Env&) const {
+    return s.D[EECR] == PrevEecr;
+  }
+
   // EECR as the reset left it starts nothing.
   void Written(State& s, unsigned address) {
     if (address == EECR) PrevEecr = s.D[EECR];

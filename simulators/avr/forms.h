@@ -228,7 +228,10 @@ static_assert(FieldsFitForms(), "operand fields overlap each other or a form's f
 const Form* FormOf(Op op);
 
 // The operation of every 16-bit instruction word (65536 entries); words no form matches
-// are Op::Unknown.
+// are Op::Unknown. Built by the first call of DecodeTable (every core state makes one),
+// the array itself at a fixed address so that the core's dispatch needs no register for
+// it.
+extern Op DecodedOperations[65536];
 const Op* DecodeTable();
 
 }  // namespace avr

@@ -66,7 +66,6 @@ struct State {
   std::uint64_t WatchdogCount = 0;  // the watchdog's count, cleared by WDR
 
   const Variant& Var;
-  const Op* const Decode;  // the operation of every instruction word (forms.h), built once
   // Per I/O address: 0x10 | n port n input, 0x20 | n output, 0x40 the register itself is
   // announced to the host when read and written (the UART's data register).
   std::uint8_t IoEffect[64] = {};
@@ -78,7 +77,15 @@ struct State {
 
   unsigned Kind = cpu::KindRunEntry;  // kind of the last instruction
   unsigned Cycles = 0;                // cycles of the current (then last) instruction
-  std::uint32_t ReadNotified = 0;     // input words announced in this instruction
+  // The work around an instruction (advancing the timed events, the peripherals,
+  // interrupts, the report of changed words) is due. While clear, that work would do
+  // nothing: an instruction sets it when it writes an I/O register (directly or through
+  // a computed address), sets I or returns from an interrupt, and so does every call out
+  // to the host and the start of a run; the work itself sets it again while an event
+  // waits, a word waits to be reported, a peripheral would act (or, while I is set,
+  // sample an input that changed) or an interrupt would be entered.
+  bool Due = true;
+  std::uint32_t ReadNotified = 0;  // input words announced in this instruction
   EventList CycleEvents;
   EventList InstructionEvents;
   sim::ChangedWords<MaxWords> Changed;
@@ -101,6 +108,15 @@ inline void NotifyInput(State& s, Env& env, unsigned n) {
     s.ReadNotified |= bit;
     env.NotifyRead(&s.In[n], 1);
   }
+}
+
+// Whether the host has a sink for the reads announced to it (a host that does not say has).
+template <class Env>
+inline bool ReadSink(Env& env) {
+  if constexpr (requires { env.ReadNotifyInstalled(); })
+    return env.ReadNotifyInstalled();
+  else
+    return true;
 }
 
 // Level code of port pin (input word AND output word), the input word announced once.
@@ -184,6 +200,12 @@ void ClearFlag(State& s) {
 //   template <class Env> void SampleRequests(State&, Env&);   its interrupt flags from its
 //                                                      inputs; only while I is set
 //   void Written(State&, unsigned address);            a register set by the start-up reset
+// and, which every peripheral of the core has,
+//   template <class Env> bool Quiet(const State&, Env&);   true when Advance (and, while
+//                                                      I is set, SampleRequests) would do
+//                                                      nothing, nor call the host, after
+//                                                      any instruction that writes none of
+//                                                      the I/O registers (State::Due)
 using Unit = sim::Peripheral<State>;
 template <class... P>
 using Units = sim::PeripheralSet<State, P...>;

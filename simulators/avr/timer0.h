@@ -22,6 +22,11 @@ struct Timer0 : Unit {
     s.D[TCNT0] = static_cast<std::uint8_t>(sum);
     if (sum > 0xFF) s.D[TIFR] |= 0x02;  // TOV0
   }
+
+  template <class Env>
+  bool Quiet(const State& s, Env&) const {
+    return ((s.D[TCCR0] & 7) | Clock.Select) == 0;
+  }
 };
 
 }  // namespace avr

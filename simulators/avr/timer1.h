@@ -45,6 +45,14 @@ struct Timer1 : Unit {
     StillBytes = bytes;
   }
 
+  // Standing still, ICP as last decoded, and no sink the sampling of ICP announces port D
+  // to: the host may change port D's pins only in a call, which makes the work due.
+  template <class Env>
+  bool Quiet(const State& core, Env& env) const {
+    return Still && Bytes(core) == StillBytes && (core.In[PortDWord] & core.Out[PortDWord].Contact) == IcpWord &&
+           !ReadSink(env);
+  }
+
   // The count and the compare value as set by the reset: a match that stands already is
   // no new match.
   void Written(State& core, unsigned address) {

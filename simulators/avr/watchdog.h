@@ -36,6 +36,11 @@ struct Watchdog : Unit {
     Running(s, env, cycles);
   }
 
+  template <class Env>
+  bool Quiet(const State& s, Env&) const {
+    return s.D[WDTCR] == PrevWdtcr && (s.D[WDTCR] & 0x08) == 0;
+  }
+
   // WDTCR as the reset left it: that is not a clearing of WDE by the program.
   void Written(State& s, unsigned address) {
     if (address == WDTCR) PrevWdtcr = s.D[WDTCR];
