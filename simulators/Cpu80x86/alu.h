@@ -1,6 +1,6 @@
 // Arithmetic of the 16-bit x86 instruction set, shared by the Cpu80x86 and Cpu8086
-// models: the operations on 8- and 16-bit operands with their flags computed in
-// software, as an 80386-class processor leaves them (its undefined flags included).
+// models: the operations on 8- and 16-bit operands with their flags as an 80386-class
+// processor leaves them (its undefined flags included).
 //
 // Every operation takes the whole FLAGS word by reference and changes only the bits it
 // defines among CF, PF, AF, ZF, SF and OF; each model merges the rest as it needs.
@@ -16,7 +16,7 @@
 // the host's own operation (LAHF and SETO hand them over in this very layout), a handful of
 // instructions in place of the twenty of the portable code. Only flags the architecture
 // defines for the operation are taken from the host, so the result is the same on every
-// maker's processor; the portable code stays the reference elsewhere.
+// maker's processor; the portable code is the reference, and serves other hosts.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define X86_ALU_HOST_FLAGS 1
 #else
