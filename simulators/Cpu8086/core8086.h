@@ -165,6 +165,17 @@ struct Core {
     TARLIN_SIM_INLINE void Normalise() { S.R[FL] = static_cast<std::uint16_t>((S.R[FL] & ~0x28u) | 0x02u); }
     TARLIN_SIM_INLINE void NotifyRead(const void* p, unsigned size = 1) { out.NotifyRead(p, size); }
     TARLIN_SIM_INLINE void NotifyWrite(const void* p, unsigned size = 1) { out.NotifyWrite(p, size); }
+    // The announcements of an operand, its size worked out only when the host listens.
+    TARLIN_SIM_INLINE void AnnounceRead(std::uint8_t* p, bool wide) {
+      if constexpr (requires { out.Outer().ReadNotifyInstalled(); })
+        if (!out.Outer().ReadNotifyInstalled()) return;
+      NotifyRead(p, SizeOf(p, wide));
+    }
+    TARLIN_SIM_INLINE void AnnounceWrite(std::uint8_t* p, bool wide) {
+      if constexpr (requires { out.Outer().WriteNotifyInstalled(); })
+        if (!out.Outer().WriteNotifyInstalled()) return;
+      NotifyWrite(p, SizeOf(p, wide));
+    }
     TARLIN_SIM_INLINE void Text(unsigned kind, const char* text) { out.SendText(kind, text); }
     TARLIN_SIM_INLINE bool DosService(unsigned number) {
       if constexpr (requires { out.Int(number); }) {
@@ -239,7 +250,7 @@ struct Core {
         len += w ? 2 : 1;
         return v;
       };
-      auto announce = [&](std::uint8_t* p, bool w) TARLIN_SIM_LAMBDA_INLINE { NotifyRead(p, SizeOf(p, w)); };
+      auto announce = [&](std::uint8_t* p, bool w) TARLIN_SIM_LAMBDA_INLINE { AnnounceRead(p, w); };
 
       switch (e.Dec) {
         case Decoder::Unknown: Text(dev::TextError, kUnknownInstruction); return false;
@@ -361,12 +372,12 @@ struct Core {
         Normalise();
         if (code != 7) {
           Store(dst, res, wide);
-          NotifyWrite(dst, SizeOf(dst, wide));
+          AnnounceWrite(dst, wide);
         }
       };
       auto write = [&](std::uint8_t* p, std::uint32_t v, bool w) TARLIN_SIM_LAMBDA_INLINE {
         Store(p, v, w);
-        NotifyWrite(p, SizeOf(p, w));
+        AnnounceWrite(p, w);
       };
       auto* al = reinterpret_cast<std::uint8_t*>(&r[AX]);
       auto* ah = al + 1;
