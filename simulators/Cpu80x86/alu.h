@@ -18,9 +18,9 @@
 // defines for the operation are taken from the host, so the result is the same on every
 // maker's processor; the portable code is the reference, and serves other hosts.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define X86_ALU_HOST_FLAGS 1
+#define TARLIN_X86_HOST_FLAGS 1
 #else
-#define X86_ALU_HOST_FLAGS 0
+#define TARLIN_X86_HOST_FLAGS 0
 #endif
 
 namespace x86 {
@@ -88,7 +88,7 @@ struct Alu {
   // a + b + carry and a - b - borrow of W-bit operands (carry and borrow 0 or 1), and
   // the flags of a logical result.
   TARLIN_SIM_INLINE static std::uint32_t Add(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint16_t& f) {
-#if X86_ALU_HOST_FLAGS
+#if TARLIN_X86_HOST_FLAGS
     Value v = static_cast<Value>(a);
     std::uint32_t ax;
     if (__builtin_constant_p(carry) && carry == 0)
@@ -105,7 +105,7 @@ struct Alu {
 #endif
   }
   TARLIN_SIM_INLINE static std::uint32_t Sub(std::uint32_t a, std::uint32_t b, std::uint32_t borrow, std::uint16_t& f) {
-#if X86_ALU_HOST_FLAGS
+#if TARLIN_X86_HOST_FLAGS
     Value v = static_cast<Value>(a);
     std::uint32_t ax;
     if (__builtin_constant_p(borrow) && borrow == 0)
@@ -122,7 +122,7 @@ struct Alu {
 #endif
   }
   TARLIN_SIM_INLINE static std::uint32_t Logic(std::uint32_t r, std::uint16_t& f) {
-#if X86_ALU_HOST_FLAGS
+#if TARLIN_X86_HOST_FLAGS
     std::uint32_t ax;
     asm("test %[v], %[v]\n\tlahf" : "=a"(ax) : [v] "q"(static_cast<Value>(r)) : "cc");
     Set(f, ArithFlags, static_cast<std::uint16_t>((ax >> 8) & (SF | ZF | PF)));
