@@ -65,7 +65,8 @@ struct Core {
   // it ends the run (IP is then not yet put back). Out provides the sinks of Env and, for
   // INT, either Int or Publish, Outer().Int and Reload (sim::CountingHost). ip is where the
   // last step left IP, taken while IP still holds it so that the opcode is fetched without
-  // waiting for IP to come back from memory; a host write of IP is seen all the same.
+  // waiting for IP to come back from memory (a host write of IP is seen all the same); a
+  // step that executes leaves there where it put IP.
   template <class Out>
   static TARLIN_SIM_INLINE bool step(State& s, Out& out, unsigned& kind, std::uint16_t& ip) {
     if (const std::uint16_t stored = s.R[IP]; stored != ip) [[unlikely]] {
@@ -73,10 +74,11 @@ struct Core {
       asm volatile("");  // a branch, not a select: the fetch must not wait for the compare
     }
     const unsigned index = s.Mem[ip] | (s.Mem[static_cast<std::uint16_t>(ip + 1)] << 8);
-    Exec<Out> x{s, out, kind, ip};
+    Exec<Out> x{s, out, kind, ip, ip};
+    bool done = false;  // every byte value has its case (those past the forms name none)
     // clang-format off
     switch (HandlerTable[index]) {
-#define CPU8086_CASE(n) case n: return x.template Run<n>();
+#define CPU8086_CASE(n) case n: done = x.template Run<n>(); break;
 #define CPU8086_CASE4(n) CPU8086_CASE(n) CPU8086_CASE(n + 1) CPU8086_CASE(n + 2) CPU8086_CASE(n + 3)
 #define CPU8086_CASE16(n) CPU8086_CASE4(n) CPU8086_CASE4(n + 4) CPU8086_CASE4(n + 8) CPU8086_CASE4(n + 12)
 #define CPU8086_CASE64(n) CPU8086_CASE16(n) CPU8086_CASE16(n + 16) CPU8086_CASE16(n + 32) CPU8086_CASE16(n + 48)
@@ -87,7 +89,8 @@ struct Core {
 #undef CPU8086_CASE
     }
     // clang-format on
-    return false;  // every byte value has its case (those past the forms name none)
+    if (done) ip = x.Next;
+    return done;
   }
 
  private:
@@ -107,7 +110,6 @@ struct Core {
         s.R[IP] = pc;
         return false;
       }
-      pc = s.R[IP];
       clocks = 1;
       return true;
     }
@@ -124,7 +126,15 @@ struct Core {
     State& S;
     Out& out;
     unsigned& Kind;
-    std::uint16_t Ip;  // of the instruction
+    std::uint16_t Ip;    // of the instruction
+    std::uint16_t Next;  // IP as the instruction last wrote it, kept in a register as well
+
+    // IP is written in place (a call out during the instruction sees it) and kept for the
+    // next step's fetch; a host's write of IP after it is seen there all the same.
+    TARLIN_SIM_INLINE void SetIp(std::uint16_t v) {
+      S.R[IP] = v;
+      Next = v;
+    }
 
     TARLIN_SIM_INLINE std::uint8_t* Reg8(unsigned n) {
       return reinterpret_cast<std::uint8_t*>(&S.R[Map16[n & 3]]) + (n >> 2);
@@ -155,6 +165,17 @@ struct Core {
     TARLIN_SIM_INLINE void Normalise() { S.R[FL] = static_cast<std::uint16_t>((S.R[FL] & ~0x28u) | 0x02u); }
     TARLIN_SIM_INLINE void NotifyRead(const void* p, unsigned size = 1) { out.NotifyRead(p, size); }
     TARLIN_SIM_INLINE void NotifyWrite(const void* p, unsigned size = 1) { out.NotifyWrite(p, size); }
+    // The announcements of an operand, its size worked out only when the host listens.
+    TARLIN_SIM_INLINE void AnnounceRead(std::uint8_t* p, bool wide) {
+      if constexpr (requires { out.Outer().ReadNotifyInstalled(); })
+        if (!out.Outer().ReadNotifyInstalled()) return;
+      NotifyRead(p, SizeOf(p, wide));
+    }
+    TARLIN_SIM_INLINE void AnnounceWrite(std::uint8_t* p, bool wide) {
+      if constexpr (requires { out.Outer().WriteNotifyInstalled(); })
+        if (!out.Outer().WriteNotifyInstalled()) return;
+      NotifyWrite(p, SizeOf(p, wide));
+    }
     TARLIN_SIM_INLINE void Text(unsigned kind, const char* text) { out.SendText(kind, text); }
     TARLIN_SIM_INLINE bool DosService(unsigned number) {
       if constexpr (requires { out.Int(number); }) {
@@ -229,7 +250,7 @@ struct Core {
         len += w ? 2 : 1;
         return v;
       };
-      auto announce = [&](std::uint8_t* p, bool w) TARLIN_SIM_LAMBDA_INLINE { NotifyRead(p, SizeOf(p, w)); };
+      auto announce = [&](std::uint8_t* p, bool w) TARLIN_SIM_LAMBDA_INLINE { AnnounceRead(p, w); };
 
       switch (e.Dec) {
         case Decoder::Unknown: Text(dev::TextError, kUnknownInstruction); return false;
@@ -342,7 +363,7 @@ struct Core {
           break;
         case Decoder::None: break;
       }
-      r[IP] = static_cast<std::uint16_t>(ip + len);
+      SetIp(static_cast<std::uint16_t>(ip + len));
 
       std::uint16_t& f = r[FL];
       auto group1 = [&](unsigned code) TARLIN_SIM_LAMBDA_INLINE {
@@ -351,12 +372,12 @@ struct Core {
         Normalise();
         if (code != 7) {
           Store(dst, res, wide);
-          NotifyWrite(dst, SizeOf(dst, wide));
+          AnnounceWrite(dst, wide);
         }
       };
       auto write = [&](std::uint8_t* p, std::uint32_t v, bool w) TARLIN_SIM_LAMBDA_INLINE {
         Store(p, v, w);
-        NotifyWrite(p, SizeOf(p, w));
+        AnnounceWrite(p, w);
       };
       auto* al = reinterpret_cast<std::uint8_t*>(&r[AX]);
       auto* ah = al + 1;
@@ -490,23 +511,23 @@ struct Core {
           x86::Aaa(r[AX], f);
           Normalise();
           break;
-        case Op::Jmp: r[IP] = static_cast<std::uint16_t>(value); break;
+        case Op::Jmp: SetIp(static_cast<std::uint16_t>(value)); break;
         case Op::Call:
-          Push(r[IP]);
-          r[IP] = static_cast<std::uint16_t>(value);
+          Push(Next);
+          SetIp(static_cast<std::uint16_t>(value));
           Kind = cpu::KindCall;
           break;
         case Op::Ret:
-          r[IP] = Pop();
+          SetIp(Pop());
           Kind = cpu::KindReturn;
           break;
         case Op::RetN:
-          r[IP] = Pop();
+          SetIp(Pop());
           r[SP] = static_cast<std::uint16_t>(r[SP] + value);
           Kind = cpu::KindReturn;
           break;
         case Op::Jcc:
-          if (x86::Condition(b0 & 15, f)) r[IP] = static_cast<std::uint16_t>(value);
+          if (x86::Condition(b0 & 15, f)) SetIp(static_cast<std::uint16_t>(value));
           break;
         case Op::Loop:
         case Op::Loope:
@@ -514,11 +535,11 @@ struct Core {
           const std::uint16_t cx = --r[CX];
           const bool zf = (f & x86::ZF) != 0;
           if (cx != 0 && (e.Operation == Op::Loop || (e.Operation == Op::Loope ? zf : !zf)))
-            r[IP] = static_cast<std::uint16_t>(value);
+            SetIp(static_cast<std::uint16_t>(value));
           break;
         }
         case Op::Jcxz:
-          if (r[CX] == 0) r[IP] = static_cast<std::uint16_t>(value);
+          if (r[CX] == 0) SetIp(static_cast<std::uint16_t>(value));
           break;
         case Op::In: {
           const auto port = static_cast<std::uint16_t>(value);

@@ -1,6 +1,6 @@
 // Arithmetic of the 16-bit x86 instruction set, shared by the Cpu80x86 and Cpu8086
-// models: the operations on 8- and 16-bit operands with their flags computed in
-// software, as an 80386-class processor leaves them (its undefined flags included).
+// models: the operations on 8- and 16-bit operands with their flags as an 80386-class
+// processor leaves them (its undefined flags included).
 //
 // Every operation takes the whole FLAGS word by reference and changes only the bits it
 // defines among CF, PF, AF, ZF, SF and OF; each model merges the rest as it needs.
@@ -8,8 +8,20 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "simulators/framework/inline.h"
+
+// On an x86-64 host the flags of an addition, a subtraction and a logical result come from
+// the host's own operation (LAHF and SETO hand them over in this very layout), a handful of
+// instructions in place of the twenty of the portable code. Only flags the architecture
+// defines for the operation are taken from the host, so the result is the same on every
+// maker's processor; the portable code is the reference, and serves other hosts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARLIN_X86_HOST_FLAGS 1
+#else
+#define TARLIN_X86_HOST_FLAGS 0
+#endif
 
 namespace x86 {
 
@@ -60,6 +72,7 @@ struct Alu {
   static_assert(W == 8 || W == 16);
   static constexpr std::uint32_t Mask = W == 8 ? 0xFFu : 0xFFFFu;
   static constexpr std::uint32_t Sign = W == 8 ? 0x80u : 0x8000u;
+  using Value = std::conditional_t<W == 8, std::uint8_t, std::uint16_t>;
 
   static std::int32_t Signed(std::uint32_t v) {
     return W == 8 ? static_cast<std::int8_t>(v) : static_cast<std::int16_t>(v);
@@ -72,19 +85,68 @@ struct Alu {
     f = static_cast<std::uint16_t>((f & ~mask) | (bits & mask));
   }
 
-  static std::uint32_t Add(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint16_t& f) {
+  // a + b + carry and a - b - borrow of W-bit operands (carry and borrow 0 or 1), and
+  // the flags of a logical result.
+  TARLIN_SIM_INLINE static std::uint32_t Add(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint16_t& f) {
+#if TARLIN_X86_HOST_FLAGS
+    Value v = static_cast<Value>(a);
+    std::uint32_t ax;
+    if (__builtin_constant_p(carry) && carry == 0)
+      asm("add %[b], %[v]\n\tlahf\n\tseto %%al" : [v] "+q"(v), "=a"(ax) : [b] "q"(static_cast<Value>(b)) : "cc");
+    else
+      asm("bt $0, %k[c]\n\tadc %[b], %[v]\n\tlahf\n\tseto %%al"
+          : [v] "+q"(v), "=a"(ax)
+          : [b] "q"(static_cast<Value>(b)), [c] "r"(carry)
+          : "cc");
+    Set(f, ArithFlags, HostArith(ax));
+    return v;
+#else
+    return AddPortable(a, b, carry, f);
+#endif
+  }
+  TARLIN_SIM_INLINE static std::uint32_t Sub(std::uint32_t a, std::uint32_t b, std::uint32_t borrow, std::uint16_t& f) {
+#if TARLIN_X86_HOST_FLAGS
+    Value v = static_cast<Value>(a);
+    std::uint32_t ax;
+    if (__builtin_constant_p(borrow) && borrow == 0)
+      asm("sub %[b], %[v]\n\tlahf\n\tseto %%al" : [v] "+q"(v), "=a"(ax) : [b] "q"(static_cast<Value>(b)) : "cc");
+    else
+      asm("bt $0, %k[c]\n\tsbb %[b], %[v]\n\tlahf\n\tseto %%al"
+          : [v] "+q"(v), "=a"(ax)
+          : [b] "q"(static_cast<Value>(b)), [c] "r"(borrow)
+          : "cc");
+    Set(f, ArithFlags, HostArith(ax));
+    return v;
+#else
+    return SubPortable(a, b, borrow, f);
+#endif
+  }
+  TARLIN_SIM_INLINE static std::uint32_t Logic(std::uint32_t r, std::uint16_t& f) {
+#if TARLIN_X86_HOST_FLAGS
+    std::uint32_t ax;
+    asm("test %[v], %[v]\n\tlahf" : "=a"(ax) : [v] "q"(static_cast<Value>(r)) : "cc");
+    Set(f, ArithFlags, static_cast<std::uint16_t>((ax >> 8) & (SF | ZF | PF)));
+    return r & Mask;
+#else
+    return LogicPortable(r, f);
+#endif
+  }
+
+  // The same in portable code: the reference for the host's flags, and the operations on
+  // other hosts.
+  static std::uint32_t AddPortable(std::uint32_t a, std::uint32_t b, std::uint32_t carry, std::uint16_t& f) {
     const std::uint32_t r = a + b + carry;
     Set(f, ArithFlags,
         Szp(r) | ((r >> W) & 1 ? CF : 0) | ((a ^ b ^ r) & 0x10 ? AF : 0) | (((a ^ r) & (b ^ r) & Sign) != 0 ? OF : 0));
     return r & Mask;
   }
-  static std::uint32_t Sub(std::uint32_t a, std::uint32_t b, std::uint32_t borrow, std::uint16_t& f) {
+  static std::uint32_t SubPortable(std::uint32_t a, std::uint32_t b, std::uint32_t borrow, std::uint16_t& f) {
     const std::uint32_t r = a - b - borrow;
     Set(f, ArithFlags,
         Szp(r) | ((r >> W) & 1 ? CF : 0) | ((a ^ b ^ r) & 0x10 ? AF : 0) | (((a ^ b) & (a ^ r) & Sign) != 0 ? OF : 0));
     return r & Mask;
   }
-  static std::uint32_t Logic(std::uint32_t r, std::uint16_t& f) {
+  static std::uint32_t LogicPortable(std::uint32_t r, std::uint16_t& f) {
     Set(f, ArithFlags, Szp(r));
     return r & Mask;
   }
@@ -222,6 +284,10 @@ struct Alu {
   static std::uint16_t RotateLeftOf(std::uint32_t a) { return (((a >> (W - 1)) ^ (a >> (W - 2))) & 1) != 0 ? OF : 0; }
   static std::uint16_t ShiftAf(unsigned) { return 0; }
   static std::uint16_t MulSzp(std::uint32_t r) { return Szp(r) & ~ZF; }
+  // The arithmetic flags of the host's LAHF (in AH) and SETO (in AL).
+  TARLIN_SIM_INLINE static std::uint16_t HostArith(std::uint32_t ax) {
+    return static_cast<std::uint16_t>(((ax >> 8) & (SF | ZF | AF | PF | CF)) | ((ax & 1) << 11));
+  }
 };
 
 using Alu8 = Alu<8>;

@@ -80,7 +80,15 @@ struct Core {
     std::memcpy(s.Prefetch, &x.Pf, sizeof s.Prefetch);
     s.Hidden[SegPrefAt] = 0;
     r[CS] = r[SS] = r[DS] = r[ES] = 0;
-    if (!x.Dispatch(op)) [[unlikely]]
+    bool known;
+    switch (op) {
+#define CPU80X86_CASE(n) \
+  case n: known = x.Dispatch(n); break;
+      TARLIN_SIM_CASES256(CPU80X86_CASE, 0)
+#undef CPU80X86_CASE
+      default: __builtin_unreachable();
+    }
+    if (!known) [[unlikely]]
       return false;
     const std::uint16_t next = x.Jumped ? x.Target : static_cast<std::uint16_t>(ip + x.Len);
     SetRip(s, next);
@@ -382,6 +390,8 @@ struct Core {
     }
 
     // The handler of opcode op; false for an opcode (or extension) that does not exist.
+    // step calls it with each opcode as a constant, so that the switch folds to that case
+    // and every opcode gets its own handler.
     TARLIN_SIM_INLINE bool Dispatch(unsigned op) {
       using x86::Alu16;
       using x86::Alu8;

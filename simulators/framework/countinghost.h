@@ -9,6 +9,13 @@
 // every call out of the core (the hook, a message, a notification) they are written and
 // afterwards read again, so whatever the host sees or changes there is exactly what it
 // would with the counters kept in place; the run's end publishes them once more.
+//
+// sim::LoopHost (runner.h) differs in where the counters live during a run, and in what
+// follows from it: it adds to the host's own counters through references, so the core
+// calls out through its Env directly and nothing is published or read back; this host
+// adds to copies, which stay in registers whatever the core stores, and so stands between
+// the core and every call out. The x86 cores run with this one, the cores driven by
+// sim::DriveCore with that one.
 #pragma once
 
 #include <cstdint>

@@ -20,11 +20,33 @@ struct TestEnv : simtest::CCoreHost {
   std::vector<unsigned> interrupts;
   bool goOn = true;  // the answer of the DOS service
 
-  void NotifyRead(const void* p, unsigned) { accesses.emplace_back('r', p); }
-  void NotifyWrite(const void* p, unsigned) { accesses.emplace_back('w', p); }
+  // A host that writes IP in one of its calls: the first of the kind named ('r' or 'w' an
+  // announcement, 'i' the DOS service, 'h' the hook after the run's entry) sets *ip.
+  char redirectOn = 0;
+  std::uint16_t* ip = nullptr;
+  std::uint16_t redirectTo = 0;
+
+  void NotifyRead(const void* p, unsigned) {
+    accesses.emplace_back('r', p);
+    Redirect('r');
+  }
+  void NotifyWrite(const void* p, unsigned) {
+    accesses.emplace_back('w', p);
+    Redirect('w');
+  }
   bool Int(unsigned number) {
     interrupts.push_back(number);
+    Redirect('i');
     return goOn;
+  }
+  bool BeforeExecute(unsigned kind, unsigned c) {
+    if (kind != cpu::KindRunEntry) Redirect('h');
+    return CCoreHost::BeforeExecute(kind, c);
+  }
+  void Redirect(char kind) {
+    if (redirectOn != kind) return;
+    *ip = redirectTo;
+    redirectOn = 0;
   }
 };
 
@@ -76,6 +98,38 @@ TEST(Cpu8086Core, OperandAccessesAreAnnouncedInOrder) {
   EXPECT_EQ(m.env.accesses, (std::vector<A>{{'r', ax}, {'r', bx}, {'w', ax}, {'r', cell}, {'w', cell}}));
   EXPECT_EQ(m.s.R[AX], 0x100);
   EXPECT_EQ(m.s.Mem[0x100], 1);
+}
+
+// The next instruction starts where IP stands after the host's calls, though the core
+// fetches from where the last instruction left IP: a host that writes IP between two
+// instructions, or during one once it has moved IP past itself, is obeyed.
+TEST(Cpu8086Core, TheHostsWriteOfIpIsWhereTheNextInstructionStarts) {
+  const struct {
+    const char* what;
+    char on;
+    std::initializer_list<std::uint8_t> program;  // at 0; INC CX follows it, INC DX is at 20h
+  } cases[] = {
+      {"the read announcement of the flags by LAHF", 'r', {0x9F}},
+      {"the write announcement of MOV [0100h],AX", 'w', {0x89, 0x06, 0x00, 0x01}},
+      {"the DOS service of INT 21h", 'i', {0xCD, 0x21}},
+      {"the hook after a NOP", 'h', {0x90}},
+      {"the hook after a taken JMP", 'h', {0xEB, 0x02, 0x90, 0x90}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m(c.program);
+    m.s.Mem[c.program.size()] = 0x41;  // INC CX
+    m.s.Mem[0x20] = 0x42;              // INC DX
+    m.s.Mem[0x21] = 0x90;
+    m.env.ip = &m.s.R[IP];
+    m.env.redirectTo = 0x20;
+    m.env.redirectOn = c.on;
+    m.run(2);
+    EXPECT_EQ(m.env.redirectOn, 0) << "the host was not called";
+    EXPECT_EQ(m.s.R[DX], 1);
+    EXPECT_EQ(m.s.R[CX], 0);
+    EXPECT_EQ(m.s.R[IP], 0x21);
+  }
 }
 
 TEST(Cpu8086Core, AnUnknownFormStopsWithItsMessage) {

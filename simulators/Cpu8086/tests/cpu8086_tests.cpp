@@ -370,4 +370,26 @@ TEST(Cpu8086Core, OperandAccessesAreAnnounced) {
   EXPECT_EQ(m.Writes.Items.size(), 1u);
 }
 
+// A word operand is announced with its size, one byte where it sits at FFFFh (its high
+// byte wraps to address 0); a register is two.
+TEST(Cpu8086Core, WordOperandsAreAnnouncedWithTheirSize) {
+  const struct {
+    std::uint16_t bx;
+    unsigned memorySize;
+  } cases[] = {{0x0300, 2}, {0xFFFE, 2}, {0xFFFF, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bx);
+    Machine m({0x01, 0x07});  // ADD [BX],AX
+    m.Cpu->Data.ReadNotify = &m.Reads;
+    m.Cpu->Data.WriteNotify = &m.Writes;
+    m[R::BX] = c.bx;
+    m.Run(1);
+    const void* cell = m.Cpu->Memory() + c.bx;
+    const void* ax = &m[R::AX];
+    using A = std::pair<const void*, unsigned>;
+    EXPECT_EQ(m.Reads.Items, (std::vector<A>{{cell, c.memorySize}, {ax, 2u}}));
+    EXPECT_EQ(m.Writes.Items, (std::vector<A>{{cell, c.memorySize}}));
+  }
+}
+
 }  // namespace

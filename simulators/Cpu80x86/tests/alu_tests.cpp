@@ -230,6 +230,54 @@ TEST(X86Alu, DecimalAdjustmentsMatchTheHost) {
   }
 }
 
+// Addition, subtraction and logical results take their flags from the host processor
+// where it is one; they must equal the portable code's bit for bit, the bits outside the
+// arithmetic flags kept: every pair of bytes, and words at the edges and at random, with a
+// carry that is a constant 0 and one only known at run time.
+template <unsigned W>
+void CheckAgainstPortable(std::uint16_t a, std::uint16_t b, std::uint32_t carry, std::uint16_t in) {
+  using A = x86::Alu<W>;
+  std::uint16_t fast = in, portable = in;
+  ASSERT_EQ(A::Add(a, b, carry, fast), A::AddPortable(a, b, carry, portable)) << W << " add " << a << "," << b;
+  ASSERT_EQ(fast, portable) << W << " add " << a << "," << b << " carry " << carry << " flags " << in;
+  fast = portable = in;
+  ASSERT_EQ(A::Sub(a, b, carry, fast), A::SubPortable(a, b, carry, portable)) << W << " sub " << a << "," << b;
+  ASSERT_EQ(fast, portable) << W << " sub " << a << "," << b << " carry " << carry << " flags " << in;
+  fast = portable = in;
+  ASSERT_EQ(A::Add(a, b, 0, fast), A::AddPortable(a, b, 0, portable));
+  ASSERT_EQ(fast, portable) << W << " add " << a << "," << b << " flags " << in;
+  fast = portable = in;
+  ASSERT_EQ(A::Sub(a, b, 0, fast), A::SubPortable(a, b, 0, portable));
+  ASSERT_EQ(fast, portable) << W << " sub " << a << "," << b << " flags " << in;
+  fast = portable = in;
+  ASSERT_EQ(A::Logic(a ^ b, fast), A::LogicPortable(a ^ b, portable));
+  ASSERT_EQ(fast, portable) << W << " logic " << (a ^ b) << " flags " << in;
+  fast = portable = in;
+  ASSERT_EQ(A::Inc(a, fast), A::AddPortable(a, 1, 0, portable));
+  ASSERT_EQ(fast & ~x86::CF, portable & ~x86::CF) << W << " inc " << a;
+  ASSERT_EQ(fast & x86::CF, in & x86::CF) << W << " inc keeps CF";
+}
+
+TEST(X86Alu, FastFlagsEqualThePortableOnes) {
+  std::vector<std::uint16_t> flagsIn = {0x0002, 0xFFFF, static_cast<std::uint16_t>(~x86::ArithFlags)};
+  volatile std::uint32_t carries[] = {0, 1};  // volatile: not a constant for the compiler
+  for (std::uint16_t in : flagsIn)
+    for (std::uint32_t c : carries)
+      for (unsigned a = 0; a < 256; ++a)
+        for (unsigned b = 0; b < 256; ++b)
+          CheckAgainstPortable<8>(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), c, in);
+  const std::uint16_t edges[] = {0, 1, 0x000F, 0x0010, 0x00FF, 0x0100, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+  for (std::uint16_t in : flagsIn)
+    for (std::uint32_t c : carries)
+      for (std::uint16_t a : edges)
+        for (std::uint16_t b : edges) CheckAgainstPortable<16>(a, b, c, in);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 200000; ++i) {
+    const auto a = static_cast<std::uint16_t>(rng()), b = static_cast<std::uint16_t>(rng());
+    CheckAgainstPortable<16>(a, b, carries[i & 1], flagsIn[i % flagsIn.size()]);
+  }
+}
+
 TEST(X86Alu, DivisionLimits) {
   std::uint32_t q = 0, r = 0;
   EXPECT_EQ(x86::Alu8::Div(0x1000, 0x10, q, r), x86::DivStatus::Overflow);
