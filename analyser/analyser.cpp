@@ -696,8 +696,8 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   // The rule code runs threaded: each operation ends by jumping to the next one's handler.
   // The parse stops only through callbacks, so the stop flag is read after each of them;
-  // steps without a token are counted where the code can go back (jumps, decisions, calls
-  // and returns), which every loop of the code passes.
+  // steps without a token are counted where the code can go back (jumps and decisions),
+  // which every loop of the code passes: calls alone end at the depth limit.
   bool Run() {
     const GrammarTables& g = *g_;
     const int32_t* code = g.code.data();
@@ -762,7 +762,6 @@ class Analyzer final : public IOmnilexAnalyzer {
   }
 
   ret:
-    TARLIN_IDLE;
     if (depth == 0) return false;  // only a broken grammar gets here
     --depth;
     pc = frames[depth].ret;

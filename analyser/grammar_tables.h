@@ -82,6 +82,7 @@ struct GrammarTables {
   bool Load(const uint8_t* data, size_t size, std::string* why);
 
  private:
+  void Inline();
   void Fold();
 };
 
