@@ -709,10 +709,10 @@ class Analyzer final : public IOmnilexAnalyzer {
     int32_t detail = 0;
     uint64_t idle = 0;
     IOmnilexTreeNode* set[kMaxSetCount];
-    static_assert(kOpCount == 14, "one handler per operation");
-    static const void* const kHandlers[kOpCount] = {&&halt,   &&match,  &&call,        &&ret,        &&jump,
-                                                    &&decide, &&action, &&number,      &&name,       &&pred,
-                                                    &&node,   &&nil,    &&setChildren, &&addChildren};
+    static_assert(kOpCount == 14 && kOpFoldedCount == 16, "one handler per operation");
+    static const void* const kHandlers[kOpFoldedCount] = {
+        &&halt, &&match, &&call, &&ret, &&jump,        &&decide,      &&action,    &&number,
+        &&name, &&pred,  &&node, &&nil, &&setChildren, &&addChildren, &&actionRet, &&numberAction};
 #define TARLIN_NEXT goto* kHandlers[code[pc]]
 #define TARLIN_IDLE                         \
   do {                                      \
@@ -749,7 +749,6 @@ class Analyzer final : public IOmnilexAnalyzer {
   }
 
   call : {
-    TARLIN_IDLE;
     if (depth >= kMaxCallDepth) {
       if (Current() == -2 || !SyntaxError(detail)) return false;
       goto restart;
@@ -758,6 +757,7 @@ class Analyzer final : public IOmnilexAnalyzer {
     const auto& r = g.rules[static_cast<size_t>(code[pc + 1])];
     if (r.detail >= 0) detail = r.detail;
     pc = r.addr;
+    if (code[pc] == kOpSwitch) goto decide;  // most rules begin with a choice
     TARLIN_NEXT;
   }
 
@@ -825,6 +825,18 @@ class Analyzer final : public IOmnilexAnalyzer {
     TARLIN_STOPPED;
     pc += 2;
     TARLIN_NEXT;
+
+  actionRet:
+    ext_->OnAction(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    goto ret;
+
+  numberAction:
+    ext_->OnNumber(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    goto action;
 
   number:
     ext_->OnNumber(code[pc + 1]);

@@ -225,7 +225,6 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   for (auto& e : entries)
     if (!isStart(e.target)) return fail("bad decision target");
   if (!isStart(entry)) return fail("bad entry address");
-  Inline();
   Fold();
   code.push_back(kOpHalt);  // so that reading an operand word never passes the end
   dense.clear();
@@ -239,152 +238,35 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   return true;
 }
 
-// Copies the code of small rules into their callers, so that a call and its return cost
-// nothing: a rule without a detail of its own (a syntax error inside it reports its
-// caller's) that cannot call itself, however indirectly. Its copy returns by jumping back
-// to the caller; calls inside a copy are copied in turn, and the code grows by no more than
-// a bounded amount. The code stays a sequence of whole instructions.
-void GrammarTables::Inline() {
-  const uint32_t n = static_cast<uint32_t>(code.size());
-  const size_t nRules = rules.size();
-  auto len = [&](uint32_t pc) { return OpHasOperand(code[pc]) ? 2u : 1u; };
-  // The instructions a rule runs before it returns, in address order.
-  std::vector<uint32_t> mark(n, UINT32_MAX);
-  auto body = [&](size_t r, std::vector<uint32_t>& out) {
-    out.clear();
-    std::vector<uint32_t> stack{rules[r].addr};
-    const auto tag = static_cast<uint32_t>(r);
-    while (!stack.empty()) {
-      uint32_t pc = stack.back();
-      stack.pop_back();
-      if (mark[pc] == tag) continue;
-      mark[pc] = tag;
-      out.push_back(pc);
-      const int32_t op = code[pc];
-      if (op == kOpJump) {
-        stack.push_back(static_cast<uint32_t>(code[pc + 1]));
-      } else if (op == kOpSwitch) {
-        const Decision& d = decisions[static_cast<size_t>(code[pc + 1])];
-        for (uint32_t i = d.first; i < d.end; ++i) stack.push_back(entries[i].target);
-      } else if (op != kOpRet && op != kOpHalt) {
-        stack.push_back(pc + len(pc));
-      }
-    }
-    std::sort(out.begin(), out.end());
-  };
-  std::vector<std::vector<uint32_t>> bodies(nRules);
-  std::vector<std::vector<uint32_t>> calls(nRules);
-  for (size_t r = 0; r < nRules; ++r) {
-    body(r, bodies[r]);
-    for (uint32_t pc : bodies[r])
-      if (code[pc] == kOpCall) calls[r].push_back(static_cast<uint32_t>(code[pc + 1]));
-  }
-  std::vector<bool> copyable(nRules, false);
-  for (size_t r = 0; r < nRules; ++r) {
-    if (rules[r].detail >= 0) continue;
-    bool halts = false;
-    for (uint32_t pc : bodies[r]) halts = halts || code[pc] == kOpHalt;
-    if (halts) continue;
-    // Does r reach itself?
-    std::vector<bool> seen(nRules, false);
-    std::vector<uint32_t> stack(calls[r].begin(), calls[r].end());
-    bool self = false;
-    while (!stack.empty() && !self) {
-      const uint32_t c = stack.back();
-      stack.pop_back();
-      if (c == r) self = true;
-      if (seen[c]) continue;
-      seen[c] = true;
-      stack.insert(stack.end(), calls[c].begin(), calls[c].end());
-    }
-    copyable[r] = !self;
-  }
-  const size_t limit = std::max<size_t>(size_t{n} * 4, size_t{n} + (size_t{1} << 16));
-  std::vector<uint32_t> work;
-  for (uint32_t pc = 0; pc < n; pc += len(pc))
-    if (code[pc] == kOpCall) work.push_back(pc);
-  // Copies are made from the code as loaded: its call sites are rewritten on the way.
-  const std::vector<int32_t> orig = code;
-  auto origLen = [&](uint32_t pc) { return OpHasOperand(orig[pc]) ? 2u : 1u; };
-  std::vector<uint32_t> where(n);
-  while (!work.empty()) {
-    const uint32_t site = work.back();
-    work.pop_back();
-    const auto r = static_cast<size_t>(code[site + 1]);
-    if (!copyable[r]) continue;
-    const std::vector<uint32_t>& b = bodies[r];
-    if (code.size() + 2 * b.size() > limit) continue;
-    // New addresses first (a return becomes a jump of two words), then the copy.
-    uint32_t at = static_cast<uint32_t>(code.size());
-    for (uint32_t pc : b) {
-      where[pc] = at;
-      at += orig[pc] == kOpRet ? 2u : origLen(pc);
-    }
-    const uint32_t start = where[rules[r].addr];
-    for (uint32_t pc : b) {
-      const int32_t op = orig[pc];
-      switch (op) {
-        case kOpRet:
-          code.push_back(kOpJump);
-          code.push_back(static_cast<int32_t>(site + 2));
-          break;
-        case kOpJump:
-          code.push_back(kOpJump);
-          code.push_back(static_cast<int32_t>(where[static_cast<uint32_t>(orig[pc + 1])]));
-          break;
-        case kOpSwitch: {
-          const Decision d = decisions[static_cast<size_t>(orig[pc + 1])];
-          Decision c;
-          c.first = static_cast<uint32_t>(entries.size());
-          c.tokEnd = c.first + (d.tokEnd - d.first);
-          c.end = c.first + (d.end - d.first);
-          for (uint32_t i = d.first; i < d.end; ++i) {
-            Entry e = entries[i];
-            e.target = where[e.target];
-            entries.push_back(e);
-          }
-          code.push_back(kOpSwitch);
-          code.push_back(static_cast<int32_t>(decisions.size()));
-          decisions.push_back(c);
-          break;
-        }
-        case kOpCall:
-          work.push_back(static_cast<uint32_t>(code.size()));
-          code.push_back(op);
-          code.push_back(orig[pc + 1]);
-          break;
-        default:
-          code.push_back(op);
-          if (origLen(pc) == 2) code.push_back(orig[pc + 1]);
-          break;
-      }
-    }
-    code[site] = kOpJump;
-    code[site + 1] = static_cast<int32_t>(start);
-  }
-}
-
 // Shortens the ways the parser takes without changing what it does: a jump to a jump goes
 // to the last one, a jump to a return or to the end returns or ends where it is, rules and
 // decisions start past the jumps they would take first, and a decision's way on a token
 // that begins by matching that same token takes it at once and goes on after the match.
 // A jump that becomes a return keeps its operand word, so the code is no longer read as a
-// sequence from its start (the parser never does).
+// sequence from its start (the parser never does), and some pairs of operations become one
+// (FoldedOp).
 void GrammarTables::Fold() {
   const uint32_t n = static_cast<uint32_t>(code.size());
   auto through = [&](uint32_t a) {
     for (uint32_t hops = 0; hops < n && code[a] == kOpJump; ++hops) a = static_cast<uint32_t>(code[a + 1]);
     return a;
   };
-  std::vector<uint32_t> jumps;
-  for (uint32_t pc = 0; pc < n; pc += OpHasOperand(code[pc]) ? 2 : 1)
+  std::vector<uint32_t> jumps, pairs;
+  for (uint32_t pc = 0; pc < n; pc += OpHasOperand(code[pc]) ? 2 : 1) {
     if (code[pc] == kOpJump) jumps.push_back(pc);
+    if ((code[pc] == kOpAction || code[pc] == kOpNumber) && pc + 2 < n) pairs.push_back(pc);
+  }
   for (uint32_t pc : jumps) {
     const uint32_t to = through(static_cast<uint32_t>(code[pc + 1]));
     if (code[to] == kOpRet || code[to] == kOpHalt)
       code[pc] = code[to];
     else
       code[pc + 1] = static_cast<int32_t>(to);
+  }
+  // After the jumps: a jump that became a return makes a pair too.
+  for (uint32_t pc : pairs) {
+    if (code[pc] == kOpAction && code[pc + 2] == kOpRet) code[pc] = kOpActionRet;
+    if (code[pc] == kOpNumber && code[pc + 2] == kOpAction) code[pc] = kOpNumberAction;
   }
   for (auto& r : rules) r.addr = through(r.addr);
   entry = through(entry);

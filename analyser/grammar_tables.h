@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "analyser/grammar_format.h"
+
 namespace omnilex {
+
+// Pairs of operations that follow each other often, made one by Fold in the loaded code
+// (never in a blob): OnAction then return; OnNumber then OnAction. Each keeps the words of
+// the two it stands for, so a jump to the second still finds it.
+enum FoldedOp : int32_t { kOpActionRet = kOpCount, kOpNumberAction, kOpFoldedCount };
 
 struct GrammarTables {
   bool caseSensitive = false;
@@ -82,7 +89,6 @@ struct GrammarTables {
   bool Load(const uint8_t* data, size_t size, std::string* why);
 
  private:
-  void Inline();
   void Fold();
 };
 
