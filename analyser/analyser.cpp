@@ -557,7 +557,6 @@ class Analyzer final : public IOmnilexAnalyzer {
     laHead_ = laCount_ = 0;
     recentHead_ = recentCount_ = 0;
     nodes_.clear();
-    frames_.clear();
     reportedFile_ = nullptr;
     curLine_ = curCol_ = 0;
     stopped_ = errorReported_ = eofGiven_ = fetching_ = false;
@@ -695,143 +694,218 @@ class Analyzer final : public IOmnilexAnalyzer {
     return n;
   }
 
+  // The rule code runs threaded: each operation ends by jumping to the next one's handler.
+  // The parse stops only through callbacks, so the stop flag is read after each of them;
+  // steps without a token are counted where the code can go back (jumps and decisions),
+  // which every loop of the code passes: calls alone end at the depth limit.
   bool Run() {
     const GrammarTables& g = *g_;
     const int32_t* code = g.code.data();
+    const GrammarTables::Entry* entries = g.entries.data();
+    if (frames_.size() < kMaxCallDepth) frames_.resize(kMaxCallDepth);
+    Frame* frames = frames_.data();
+    size_t depth = 0;
     uint32_t pc = g.entry;
     int32_t detail = 0;
     uint64_t idle = 0;
     IOmnilexTreeNode* set[kMaxSetCount];
-    while (!stopped_) {
-      if (++idle > kMaxIdleSteps) {
-        errorReported_ = true;
-        ext_->OnError(kOmnilexBadGrammar, curLine_, curCol_, GetFileName(), "grammar loops", 0);
-        return false;
+    static_assert(kOpCount == 14 && kOpFoldedCount == 16, "one handler per operation");
+    static const void* const kHandlers[kOpFoldedCount] = {
+        &&halt, &&match, &&call, &&ret, &&jump,        &&decide,      &&action,    &&number,
+        &&name, &&pred,  &&node, &&nil, &&setChildren, &&addChildren, &&actionRet, &&numberAction};
+#define TARLIN_NEXT goto* kHandlers[code[pc]]
+#define TARLIN_IDLE                         \
+  do {                                      \
+    if (++idle > kMaxIdleSteps) goto loops; \
+  } while (0)
+#define TARLIN_STOPPED          \
+  do {                          \
+    if (stopped_) return false; \
+  } while (0)
+    TARLIN_STOPPED;
+    TARLIN_NEXT;
+
+  restart:  // after a syntax error: from the start rule again, at the next line
+    pc = g.entry;
+    detail = 0;
+    depth = 0;
+    TARLIN_STOPPED;
+    TARLIN_NEXT;
+
+  halt:
+    if (!errorReported_) ext_->OnSuccess();
+    return !errorReported_ && !stopped_;
+
+  match : {
+    const int id = Current();
+    if (id == code[pc + 1]) {
+      Consume();
+      idle = 0;
+      pc += 2;
+      TARLIN_NEXT;
+    }
+    if (id == -2 || !SyntaxError(detail)) return false;
+    goto restart;
+  }
+
+  call : {
+    if (depth >= kMaxCallDepth) {
+      if (Current() == -2 || !SyntaxError(detail)) return false;
+      goto restart;
+    }
+    frames[depth++] = {pc + 2, detail};
+    const auto& r = g.rules[static_cast<size_t>(code[pc + 1])];
+    if (r.detail >= 0) detail = r.detail;
+    pc = r.addr;
+    if (code[pc] == kOpSwitch) goto decide;  // most rules begin with a choice
+    TARLIN_NEXT;
+  }
+
+  ret:
+    if (depth == 0) return false;  // only a broken grammar gets here
+    --depth;
+    pc = frames[depth].ret;
+    detail = frames[depth].detail;
+    TARLIN_NEXT;
+
+  jump:
+    TARLIN_IDLE;
+    pc = static_cast<uint32_t>(code[pc + 1]);
+    TARLIN_NEXT;
+
+  decide : {
+    TARLIN_IDLE;
+    const int id = Current();
+    if (id == -2) return false;
+    const auto& d = g.decisions[static_cast<size_t>(code[pc + 1])];
+    const GrammarTables::Entry* taken = nullptr;
+    bool asked = false;  // a predicate was asked, which may have stopped the parse
+    for (uint32_t i = g.FirstEntry(d, id); i < d.tokEnd && entries[i].tok == id; ++i) {
+      const auto& e = entries[i];
+      if (!e.hasPred) {
+        taken = &e;
+        break;
       }
-      int32_t arg = code[pc + 1];  // the loaded code ends with a spare word
-      switch (code[pc]) {
-        case kOpHalt:
-          if (!errorReported_) ext_->OnSuccess();
-          return !errorReported_ && !stopped_;
-        case kOpMatch: {
-          int id = Current();
-          if (id == -2) return false;
-          if (id == arg) {
-            Consume();
-            idle = 0;
-            pc += 2;
-            break;
-          }
-          if (!SyntaxError(detail)) return false;
-          pc = g.entry;
-          detail = 0;
-          frames_.clear();
-          break;
-        }
-        case kOpCall: {
-          if (frames_.size() >= kMaxCallDepth) {
-            if (Current() == -2 || !SyntaxError(detail)) return false;
-            pc = g.entry;
-            detail = 0;
-            frames_.clear();
-            break;
-          }
-          frames_.push_back({pc + 2, detail});
-          const auto& r = g.rules[static_cast<size_t>(arg)];
-          if (r.detail >= 0) detail = r.detail;
-          pc = r.addr;
-          break;
-        }
-        case kOpRet:
-          if (frames_.empty()) return false;  // only a broken grammar gets here
-          pc = frames_.back().ret;
-          detail = frames_.back().detail;
-          frames_.pop_back();
-          break;
-        case kOpJump: pc = static_cast<uint32_t>(arg); break;
-        case kOpSwitch: {
-          int id = Current();
-          if (id == -2) return false;
-          const auto& d = g.decisions[static_cast<size_t>(arg)];
-          uint32_t target = UINT32_MAX;
-          const uint32_t lo = g.FirstEntry(d, id);
-          for (uint32_t i = lo; i < d.tokEnd && g.entries[i].tok == id && target == UINT32_MAX; ++i)
-            if (Take(g.entries[i])) target = g.entries[i].target;
-          if (stopped_) return false;
-          for (uint32_t i = d.tokEnd; i < d.end && target == UINT32_MAX; ++i)
-            if (Take(g.entries[i])) target = g.entries[i].target;
-          if (stopped_) return false;
-          if (target != UINT32_MAX) {
-            pc = target;
-            break;
-          }
-          if (!SyntaxError(detail)) return false;
-          pc = g.entry;
-          detail = 0;
-          frames_.clear();
-          break;
-        }
-        case kOpAction:
-          ext_->OnAction(arg);
-          pc += 2;
-          break;
-        case kOpNumber:
-          ext_->OnNumber(arg);
-          pc += 2;
-          break;
-        case kOpName: {
-          if (recentCount_) {
-            const COmnilexToken& t = recent_[(recentHead_ + kRecentTokens - 1) % kRecentTokens];
-            nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
-          } else {
-            nameText_.clear();
-          }
-          ext_->OnName(nameText_.c_str());
-          pc += 1;
-          break;
-        }
-        case kOpPred:
-          if (ext_->Accept(arg)) {
-            pc += 2;
-            break;
-          }
-          if (stopped_ || Current() == -2 || !SyntaxError(detail)) return false;
-          pc = g.entry;
-          detail = 0;
-          frames_.clear();
-          break;
-        case kOpNode:
-          nodes_.push_back(ext_->CreateNode(arg));
-          pc += 2;
-          break;
-        case kOpNil:
-          nodes_.push_back(nullptr);
-          pc += 1;
-          break;
-        case kOpSet: {
-          size_t n = static_cast<size_t>(arg);
-          if (nodes_.size() < n) return NodeFault();
-          set[0] = nodes_.back();
-          for (size_t i = 1; i < n; ++i) set[i] = nodes_[nodes_.size() - n + i - 1];
-          nodes_.resize(nodes_.size() - n);
-          nodes_.push_back(ext_->SetChildren(set, static_cast<int>(n)));
-          pc += 2;
-          break;
-        }
-        case kOpAdd: {
-          if (nodes_.size() < 2) return NodeFault();
-          set[1] = PopNode();
-          set[0] = PopNode();
-          nodes_.push_back(ext_->AddChildren(set, arg));
-          pc += 2;
-          break;
-        }
-        default: return false;
+      asked = true;
+      if (ext_->Accept(e.pred)) {
+        taken = &e;
+        break;
       }
     }
-    return false;
+    if (!taken) {
+      if (asked) TARLIN_STOPPED;
+      for (uint32_t i = d.tokEnd; i < d.end; ++i) {
+        const auto& e = entries[i];
+        if (!e.hasPred) {
+          taken = &e;
+          break;
+        }
+        asked = true;
+        if (ext_->Accept(e.pred)) {
+          taken = &e;
+          break;
+        }
+      }
+    }
+    if (asked) TARLIN_STOPPED;
+    if (taken) {
+      if (taken->consume) {
+        Consume();
+        idle = 0;
+      }
+      pc = taken->target;
+      TARLIN_NEXT;
+    }
+    if (!SyntaxError(detail)) return false;
+    goto restart;
   }
-  bool Take(const GrammarTables::Entry& e) { return !e.hasPred || ext_->Accept(e.pred); }
+
+  action:
+    ext_->OnAction(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    TARLIN_NEXT;
+
+  actionRet:
+    ext_->OnAction(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    goto ret;
+
+  numberAction:
+    ext_->OnNumber(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    goto action;
+
+  number:
+    ext_->OnNumber(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    TARLIN_NEXT;
+
+  name:
+    if (recentCount_) {
+      const COmnilexToken& t = recent_[(recentHead_ + kRecentTokens - 1) % kRecentTokens];
+      nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
+    } else {
+      nameText_.clear();
+    }
+    ext_->OnName(nameText_.c_str());
+    TARLIN_STOPPED;
+    pc += 1;
+    TARLIN_NEXT;
+
+  pred:
+    if (ext_->Accept(code[pc + 1])) {
+      TARLIN_STOPPED;
+      pc += 2;
+      TARLIN_NEXT;
+    }
+    if (stopped_ || Current() == -2 || !SyntaxError(detail)) return false;
+    goto restart;
+
+  node:
+    nodes_.push_back(ext_->CreateNode(code[pc + 1]));
+    TARLIN_STOPPED;
+    pc += 2;
+    TARLIN_NEXT;
+
+  nil:
+    nodes_.push_back(nullptr);
+    pc += 1;
+    TARLIN_NEXT;
+
+  setChildren : {
+    const size_t n = static_cast<size_t>(code[pc + 1]);
+    if (nodes_.size() < n) return NodeFault();
+    set[0] = nodes_.back();
+    for (size_t i = 1; i < n; ++i) set[i] = nodes_[nodes_.size() - n + i - 1];
+    nodes_.resize(nodes_.size() - n);
+    nodes_.push_back(ext_->SetChildren(set, static_cast<int>(n)));
+    TARLIN_STOPPED;
+    pc += 2;
+    TARLIN_NEXT;
+  }
+
+  addChildren:
+    if (nodes_.size() < 2) return NodeFault();
+    set[1] = PopNode();
+    set[0] = PopNode();
+    nodes_.push_back(ext_->AddChildren(set, code[pc + 1]));
+    TARLIN_STOPPED;
+    pc += 2;
+    TARLIN_NEXT;
+
+  loops:
+    errorReported_ = true;
+    ext_->OnError(kOmnilexBadGrammar, curLine_, curCol_, GetFileName(), "grammar loops", 0);
+    return false;
+#undef TARLIN_NEXT
+#undef TARLIN_IDLE
+#undef TARLIN_STOPPED
+  }
+
   bool NodeFault() {
     errorReported_ = true;
     ext_->OnError(kOmnilexBadGrammar, curLine_, curCol_, GetFileName(), "node stack", 0);

@@ -225,6 +225,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   for (auto& e : entries)
     if (!isStart(e.target)) return fail("bad decision target");
   if (!isStart(entry)) return fail("bad entry address");
+  Fold();
   code.push_back(kOpHalt);  // so that reading an operand word never passes the end
   dense.clear();
   for (auto& d : decisions) {
@@ -235,6 +236,47 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
     for (uint32_t i = d.tokEnd; i-- > d.first;) dense[d.dense + static_cast<uint32_t>(entries[i].tok)] = i;
   }
   return true;
+}
+
+// Shortens the ways the parser takes without changing what it does: a jump to a jump goes
+// to the last one, a jump to a return or to the end returns or ends where it is, rules and
+// decisions start past the jumps they would take first, and a decision's way on a token
+// that begins by matching that same token takes it at once and goes on after the match.
+// A jump that becomes a return keeps its operand word, so the code is no longer read as a
+// sequence from its start (the parser never does), and some pairs of operations become one
+// (FoldedOp).
+void GrammarTables::Fold() {
+  const uint32_t n = static_cast<uint32_t>(code.size());
+  auto through = [&](uint32_t a) {
+    for (uint32_t hops = 0; hops < n && code[a] == kOpJump; ++hops) a = static_cast<uint32_t>(code[a + 1]);
+    return a;
+  };
+  std::vector<uint32_t> jumps, pairs;
+  for (uint32_t pc = 0; pc < n; pc += OpHasOperand(code[pc]) ? 2 : 1) {
+    if (code[pc] == kOpJump) jumps.push_back(pc);
+    if ((code[pc] == kOpAction || code[pc] == kOpNumber) && pc + 2 < n) pairs.push_back(pc);
+  }
+  for (uint32_t pc : jumps) {
+    const uint32_t to = through(static_cast<uint32_t>(code[pc + 1]));
+    if (code[to] == kOpRet || code[to] == kOpHalt)
+      code[pc] = code[to];
+    else
+      code[pc + 1] = static_cast<int32_t>(to);
+  }
+  // After the jumps: a jump that became a return makes a pair too.
+  for (uint32_t pc : pairs) {
+    if (code[pc] == kOpAction && code[pc + 2] == kOpRet) code[pc] = kOpActionRet;
+    if (code[pc] == kOpNumber && code[pc + 2] == kOpAction) code[pc] = kOpNumberAction;
+  }
+  for (auto& r : rules) r.addr = through(r.addr);
+  entry = through(entry);
+  for (auto& e : entries) {
+    e.target = through(e.target);
+    if (e.tok >= 0 && code[e.target] == kOpMatch && code[e.target + 1] == e.tok) {
+      e.consume = true;
+      e.target = through(e.target + 2);
+    }
+  }
 }
 
 }  // namespace omnilex

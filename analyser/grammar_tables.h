@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "analyser/grammar_format.h"
+
 namespace omnilex {
+
+// Pairs of operations that follow each other often, made one by Fold in the loaded code
+// (never in a blob): OnAction then return; OnNumber then OnAction. Each keeps the words of
+// the two it stands for, so a jump to the second still finds it.
+enum FoldedOp : int32_t { kOpActionRet = kOpCount, kOpNumberAction, kOpFoldedCount };
 
 struct GrammarTables {
   bool caseSensitive = false;
@@ -47,6 +54,7 @@ struct GrammarTables {
     bool hasPred;
     int32_t pred;
     uint32_t target;
+    bool consume = false;  // the way begins by matching this token: take it and land after the match
   };
   struct Decision {
     uint32_t first, tokEnd, end;  // entries [first, tokEnd) by token, sorted; [tokEnd, end) defaults
@@ -75,8 +83,13 @@ struct GrammarTables {
     return (type >= -2 && i < typeToId.size()) ? typeToId[i] : -1;
   }
 
-  // Loads a blob; false with a reason when it is not a valid grammar.
+  // Loads a blob; false with a reason when it is not a valid grammar. The loaded code is
+  // folded for the parser (see Fold): it is run from its entry and its decisions, never
+  // read from one end to the other.
   bool Load(const uint8_t* data, size_t size, std::string* why);
+
+ private:
+  void Fold();
 };
 
 uint32_t KeywordHash(const char* s, size_t n);

@@ -86,6 +86,8 @@ TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
       {"mov b\n", "error 1 1:5 main.asm 'b' 3"},    // instruction
       {"org x\n", "error 1 1:5 main.asm 'x' 2"},    // directive
       {"db 1,\n", "error 1 1:6 main.asm '\n' 2"},   // the line end itself
+      {"mov a, ,\n", "error 1 1:8 main.asm ',' 3"},  // inside a rule without a detail: its caller's
+      {"db 1, x\n", "error 1 1:7 main.asm 'x' 2"},
       {", nop\n", "error 1 1:1 main.asm ',' 0"},    // no rule with a detail
       {"nop nop\n", "error 1 1:5 main.asm 'nop' 0"},
   };
