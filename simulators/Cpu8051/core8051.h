@@ -108,7 +108,14 @@ struct Core {
 
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
+  static void run(State& s, Env& env) {
+    s.quiet = kHostRan;  // the host may have changed anything since the last run
+    sim::DriveCore<Core>(s, env);
+  }
+
+  // The steps after an instruction are skipped while they would change nothing (State::quiet).
+  static TARLIN_SIM_INLINE bool quiet(const State& s) { return s.quiet == kQuiet; }
+  static TARLIN_SIM_INLINE void hostRan(State& s) { s.quiet = kHostRan; }
 
   // Executes the instruction at PC (sim::StepResult); nothing of the undefined opcode is
   // executed or counted and PC stays on it.
@@ -130,9 +137,28 @@ struct Core {
     CoreRef<Env> c{s, env};
     Units().Advance(c, s.machineCycles);
     pollInterrupts(s, env);
+    s.quiet = s.quiet == kBusy ? nothingPending(s, env) : kBusy;
   }
 
  private:
+  // kQuiet when the steps after the next instructions would change nothing as long as only
+  // the program's stores outside the SFRs happen: the timers stand still in timer mode, EA
+  // is off, no event waits and the host has no sink to announce reads or writes to. The
+  // pins of INT0 and INT1 cannot move meanwhile: only a store into P3 (which makes the core
+  // busy) or the host (kHostRan) changes them.
+  static TARLIN_SIM_INLINE uint32_t nothingPending(const State& s, Env& env) {
+    if constexpr (requires { env.ReadNotifyInstalled(); }) {
+      const uint8_t tmod = s.iram[TMOD];
+      const bool quiet = !(s.iram[IE] & kEA) && tmod == s.tmodSeen &&
+                         ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) == 0 && s.cycleEvents.Head == nullptr &&
+                         s.instructionEvents.Head == nullptr && !env.ReadNotifyInstalled() &&
+                         !env.WriteNotifyInstalled();
+      return quiet ? kQuiet : kBusy;
+    } else {
+      return kBusy;  // a host that cannot tell whether it listens to reads
+    }
+  }
+
   static TARLIN_SIM_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }
   static TARLIN_SIM_INLINE void setCarry(State& s, bool c) {
     s.iram[PSW] = c ? uint8_t(s.iram[PSW] | kCY) : uint8_t(s.iram[PSW] & ~kCY);
@@ -401,8 +427,10 @@ struct Core {
       s.machineCycles = f.cycles;
       s.cycles = 12u * f.cycles;
       s.kind = f.kind;
-      s.cycleEvents.Advance(s, s.cycles);
-      s.instructionEvents.Advance(s, 1);
+      if (s.quiet != kQuiet) [[unlikely]] {  // quiet: no event waits
+        s.cycleEvents.Advance(s, s.cycles);
+        s.instructionEvents.Advance(s, 1);
+      }
       if constexpr (f.op == Op::Reti) returnFromInterrupt(s);
       return sim::kStepped;
     }

@@ -98,7 +98,18 @@ struct State {
   uint32_t kind;           // of the last instruction, as the host's hook receives it
   uint32_t machineCycles;  // of the last instruction
   uint32_t cycles;         // of the last instruction: oscillator periods, what the host counts
+  // kQuiet after an instruction whose peripheral step left nothing that could change
+  // before the program, the host or an event acts: no timer running or counting pins,
+  // interrupts off (EA = 0), no event waiting, no host sink to call. The steps after the
+  // following instructions are then skipped until a store into an SFR or a RETI makes it
+  // kBusy, or the host kHostRan (on every entry into the run and after every call of its
+  // hook). After kBusy the step looks again whether the core is quiet; after kHostRan it
+  // looks only from the next instruction on, as a hook that runs before every instruction
+  // would make that look wasted.
+  uint32_t quiet;
 };
+
+enum : uint32_t { kBusy = 0, kQuiet = 1, kHostRan = 2 };
 
 // The core as its peripherals see it: the state and the host binding. The peripherals of
 // the 8051 keep their state in State (the host shows parts of it), so a component is an
