@@ -109,13 +109,17 @@ struct Core {
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
   static void run(State& s, Env& env) {
-    s.quiet = kHostRan;  // the host may have changed anything since the last run
+    s.quiet = kBusy;  // the host may have changed anything since the last run
     sim::DriveCore<Core>(s, env);
   }
 
   // The steps after an instruction are skipped while they would change nothing (State::quiet).
   static TARLIN_SIM_INLINE bool quiet(const State& s) { return s.quiet == kQuiet; }
-  static TARLIN_SIM_INLINE void hostRan(State& s) { s.quiet = kHostRan; }
+  // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
+  // installed a sink (what it writes through the resources goes through the store routine).
+  static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
+    if (s.quiet == kQuiet && (s.in[3] != s.quietPins || sinkInstalled(env))) s.quiet = kBusy;
+  }
 
   // Executes the instruction at PC (sim::StepResult); nothing of the undefined opcode is
   // executed or counted and PC stays on it.
@@ -137,7 +141,7 @@ struct Core {
     CoreRef<Env> c{s, env};
     Units().Advance(c, s.machineCycles);
     pollInterrupts(s, env);
-    s.quiet = s.quiet == kBusy ? nothingPending(s, env) : kBusy;
+    s.quiet = nothingPending(s, env);
   }
 
  private:
@@ -145,18 +149,21 @@ struct Core {
   // the program's stores outside the SFRs happen: the timers stand still in timer mode, EA
   // is off, no event waits and the host has no sink to announce reads or writes to. The
   // pins of INT0 and INT1 cannot move meanwhile: only a store into P3 (which makes the core
-  // busy) or the host (kHostRan) changes them.
-  static TARLIN_SIM_INLINE uint32_t nothingPending(const State& s, Env& env) {
-    if constexpr (requires { env.ReadNotifyInstalled(); }) {
-      const uint8_t tmod = s.iram[TMOD];
-      const bool quiet = !(s.iram[IE] & kEA) && tmod == s.tmodSeen &&
-                         ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) == 0 && s.cycleEvents.Head == nullptr &&
-                         s.instructionEvents.Head == nullptr && !env.ReadNotifyInstalled() &&
-                         !env.WriteNotifyInstalled();
-      return quiet ? kQuiet : kBusy;
-    } else {
-      return kBusy;  // a host that cannot tell whether it listens to reads
-    }
+  // busy) or the host, whose hook is watched for it (hostRan), changes them.
+  static TARLIN_SIM_INLINE uint32_t nothingPending(State& s, Env& env) {
+    if (sinkInstalled(env)) return kBusy;  // first: with sinks the core is never quiet
+    const uint8_t tmod = s.iram[TMOD];
+    if ((s.iram[IE] & kEA) || tmod != s.tmodSeen || ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) != 0 ||
+        s.cycleEvents.Head != nullptr || s.instructionEvents.Head != nullptr)
+      return kBusy;
+    s.quietPins = s.in[3];
+    return kQuiet;
+  }
+  static TARLIN_SIM_INLINE bool sinkInstalled(Env& env) {
+    if constexpr (requires { env.ReadNotifyInstalled(); })
+      return env.ReadNotifyInstalled() || env.WriteNotifyInstalled();
+    else
+      return true;  // a host that cannot tell whether it listens to reads
   }
 
   static TARLIN_SIM_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }

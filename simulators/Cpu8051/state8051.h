@@ -99,17 +99,17 @@ struct State {
   uint32_t machineCycles;  // of the last instruction
   uint32_t cycles;         // of the last instruction: oscillator periods, what the host counts
   // kQuiet after an instruction whose peripheral step left nothing that could change
-  // before the program, the host or an event acts: no timer running or counting pins,
-  // interrupts off (EA = 0), no event waiting, no host sink to call. The steps after the
-  // following instructions are then skipped until a store into an SFR or a RETI makes it
-  // kBusy, or the host kHostRan (on every entry into the run and after every call of its
-  // hook). After kBusy the step looks again whether the core is quiet; after kHostRan it
-  // looks only from the next instruction on, as a hook that runs before every instruction
-  // would make that look wasted.
+  // before the program or the host acts: no timer running or counting pins, interrupts off
+  // (EA = 0), no event waiting, no host sink to call. The steps after the following
+  // instructions are then skipped until a store into an SFR, a RETI, the entry into a run
+  // or a hook that changed the P3 input word or installed a sink makes it kBusy; the step
+  // after that instruction looks again. The host's writes of registers, bits and the
+  // internal data memory take effect through the store routine, so they make it kBusy too.
   uint32_t quiet;
+  uint32_t quietPins;  // the P3 input word when the core became quiet
 };
 
-enum : uint32_t { kBusy = 0, kQuiet = 1, kHostRan = 2 };
+enum : uint32_t { kBusy = 0, kQuiet = 1 };
 
 // The core as its peripherals see it: the state and the host binding. The peripherals of
 // the 8051 keep their state in State (the host shows parts of it), so a component is an

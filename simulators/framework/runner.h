@@ -58,8 +58,8 @@ struct LoopHost {
 //                                                   changed words) would change nothing, as
 //                                                   no peripheral runs, no interrupt can be
 //                                                   taken and nothing waits: it is skipped;
-//   static void hostRan(State&);                   the host's hook ran and may have changed
-//                                                   anything the core keeps.
+//   static void hostRan(State&, Env&);             the host's hook ran (and may have
+//                                                   changed what the core keeps).
 // State holds `kind` and `cycles` of the last instruction and may hold `changed`, the
 // queue of changed output words (changed.h), which is flushed after every instruction.
 template <class Core, class State, class Env>
@@ -82,7 +82,7 @@ struct CoreRunner {
     if constexpr (requires { s.changed.Flush(env); }) s.changed.Flush(env);
   }
   TARLIN_SIM_INLINE void HostRan() {
-    if constexpr (requires { Core::hostRan(s); }) Core::hostRan(s);
+    if constexpr (requires { Core::hostRan(s, env); }) Core::hostRan(s, env);
   }
   unsigned LastKind() const { return s.kind; }
   unsigned LastCycles() const { return s.cycles; }
