@@ -82,7 +82,6 @@ struct Core {
     CoreRef<Env> c{s, env};
     Units().Reset(c);
     s.readNotified = 0;
-    s.machineCycles = 0;
     s.cycles = 0;
     s.timerIncrement = 0;
     s.kind = cpu::KindRunEntry;
@@ -110,6 +109,7 @@ struct Core {
   // with a message.
   static void run(State& s, Env& env) {
     s.quiet = kBusy;  // the host may have changed anything since the last run
+    s.readNotified = 0;
     sim::DriveCore<Core>(s, env);
   }
 
@@ -118,13 +118,15 @@ struct Core {
   // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
   // installed a sink (what it writes through the resources goes through the store routine).
   static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
-    if (s.quiet == kQuiet && (s.in[3] != s.quietPins || sinkInstalled(env))) s.quiet = kBusy;
+    if (s.in[3] != s.quietPins || sinkInstalled(env)) {
+      s.quiet = kBusy;
+      s.readNotified = 0;
+    }
   }
 
   // Executes the instruction at PC (sim::StepResult); nothing of the undefined opcode is
   // executed or counted and PC stays on it.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
-    s.readNotified = 0;
     const uint32_t pc = s.pc;
     switch (s.code[pc & kCodeMask]) {
 #define CPU8051_CASE(n) \
@@ -139,9 +141,10 @@ struct Core {
   // acceptance; the runner then reports the changed port words.
   static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
     CoreRef<Env> c{s, env};
-    Units().Advance(c, s.machineCycles);
+    Units().Advance(c, s.cycles / 12);
     pollInterrupts(s, env);
     s.quiet = nothingPending(s, env);
+    s.readNotified = 0;  // the next instruction's announcements
   }
 
  private:
@@ -229,13 +232,12 @@ struct Core {
     constexpr Form f = kForms[OPC];
     if constexpr (f.op == Op::Undefined) {
       // Nothing ran: the run loop reports no cycles for it.
-      s.machineCycles = 0;
       s.cycles = 0;
       return sim::kUnknownInstruction;
     } else {
       const uint8_t b1 = f.len >= 2 ? s.code[(pc + 1) & kCodeMask] : 0;
       const uint8_t b2 = f.len >= 3 ? s.code[(pc + 2) & kCodeMask] : 0;
-      const uint16_t next = uint16_t(s.pc + f.len);
+      const uint16_t next = uint16_t(pc + f.len);
       s.pc = next;
       uint8_t* const acc = &s.iram[ACC];
 
@@ -312,23 +314,17 @@ struct Core {
         const uint16_t d = uint16_t(dptr(s) + 1);
         s.iram[DPL] = uint8_t(d);
         s.iram[DPH] = uint8_t(d >> 8);
-      } else if constexpr (f.op == Op::Add || f.op == Op::Addc) {
+      } else if constexpr (f.op == Op::Add || f.op == Op::Addc || f.op == Op::Subb) {
         const uint32_t a = *acc, v = get<OPC, f.o2, f.p2>(s, env, b1, b2);
-        const uint32_t c = (f.op == Op::Addc && carry(s)) ? 1 : 0;
-        const uint32_t r = a + v + c;
-        const bool ac = ((a & 0x0F) + (v & 0x0F) + c) > 0x0F;
-        const bool ov = ((~(a ^ v) & (a ^ r)) & 0x80) != 0;
+        const uint32_t c = (f.op != Op::Add && carry(s)) ? 1 : 0;
+        // Nine bits of the sum or difference: bit 8 is the carry (borrow) out of bit 7, and
+        // bit n of a ^ v ^ r the carry (borrow) into bit n, so AC is bit 4 and OV is the
+        // carry into bit 7 unlike the one out of it.
+        const uint32_t r = (f.op == Op::Subb ? a - v - c : a + v + c) & 0x1FF;
+        const uint32_t into = a ^ v ^ r;
+        const uint32_t flags = (r >> 1 & kCY) | (into << 2 & kAC) | (((into >> 7 ^ r >> 8) & 1) * kOV);
         *acc = uint8_t(r);
-        setFlags(s, r > 0xFF, ac, ov);
-      } else if constexpr (f.op == Op::Subb) {
-        const uint32_t a = *acc, v = get<OPC, f.o2, f.p2>(s, env, b1, b2);
-        const uint32_t c = carry(s) ? 1 : 0;
-        const uint32_t r = (a - v - c) & 0x1FF;
-        const bool cy = a < v + c;
-        const bool ac = (a & 0x0F) < (v & 0x0F) + c;
-        const bool ov = (((a ^ v) & (a ^ r)) & 0x80) != 0;
-        *acc = uint8_t(r);
-        setFlags(s, cy, ac, ov);
+        s.iram[PSW] = uint8_t((s.iram[PSW] & ~(kCY | kAC | kOV)) | flags);
       } else if constexpr (f.op == Op::Orl || f.op == Op::Anl || f.op == Op::Xrl) {
         const uint8_t x = get<OPC, f.o1, f.p1>(s, env, b1, b2);
         const uint8_t y = get<OPC, f.o2, f.p2>(s, env, b1, b2);
@@ -431,7 +427,6 @@ struct Core {
       // PSW.P follows A: recomputed by every instruction that changes A (writes of ACC
       // as a direct or indirect operand go through the store routine, which does the same).
       if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
-      s.machineCycles = f.cycles;
       s.cycles = 12u * f.cycles;
       s.kind = f.kind;
       if (s.quiet != kQuiet) [[unlikely]] {  // quiet: no event waits

@@ -69,6 +69,7 @@ struct State {
 
   uint32_t in[5];         // input contact words P0..P3, RST (written by the outside)
   uint32_t readNotified;  // bit n: port n's input word was announced in this instruction
+                          // (cleared by the step after it; nothing listens while quiet)
   PortOut out[4];         // output contact words P0..P3 (driven by the processor)
 
   sim::ChangedWords<4> changed;  // changed output words, reported after each instruction
@@ -94,10 +95,9 @@ struct State {
   EventList instructionEvents;
   void (*entryCallback)(State&);
   void (*exitCallback)(State&);
-  void* codeRecord;        // the host's record of the code memory, first argument of its hook
-  uint32_t kind;           // of the last instruction, as the host's hook receives it
-  uint32_t machineCycles;  // of the last instruction
-  uint32_t cycles;         // of the last instruction: oscillator periods, what the host counts
+  void* codeRecord;  // the host's record of the code memory, first argument of its hook
+  uint32_t kind;     // of the last instruction, as the host's hook receives it
+  uint32_t cycles;   // of the last instruction: oscillator periods, what the host counts
   // kQuiet after an instruction whose peripheral step left nothing that could change
   // before the program or the host acts: no timer running or counting pins, interrupts off
   // (EA = 0), no event waiting, no host sink to call. The steps after the following
