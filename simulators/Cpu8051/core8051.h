@@ -82,7 +82,6 @@ struct Core {
     CoreRef<Env> c{s, env};
     Units().Reset(c);
     s.readNotified = 0;
-    s.machineCycles = 0;
     s.cycles = 0;
     s.timerIncrement = 0;
     s.kind = cpu::KindRunEntry;
@@ -108,12 +107,26 @@ struct Core {
 
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
+  static void run(State& s, Env& env) {
+    s.quiet = kBusy;  // the host may have changed anything since the last run
+    s.readNotified = 0;
+    sim::DriveCore<Core>(s, env);
+  }
+
+  // The steps after an instruction are skipped while they would change nothing (State::quiet).
+  static TARLIN_SIM_INLINE bool quiet(const State& s) { return s.quiet == kQuiet; }
+  // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
+  // installed a sink (what it writes through the resources goes through the store routine).
+  static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
+    if (s.in[3] != s.quietPins || sinkInstalled(env)) {
+      s.quiet = kBusy;
+      s.readNotified = 0;
+    }
+  }
 
   // Executes the instruction at PC (sim::StepResult); nothing of the undefined opcode is
   // executed or counted and PC stays on it.
   static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
-    s.readNotified = 0;
     const uint32_t pc = s.pc;
     switch (s.code[pc & kCodeMask]) {
 #define CPU8051_CASE(n) \
@@ -128,11 +141,34 @@ struct Core {
   // acceptance; the runner then reports the changed port words.
   static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
     CoreRef<Env> c{s, env};
-    Units().Advance(c, s.machineCycles);
+    Units().Advance(c, s.cycles / 12);
     pollInterrupts(s, env);
+    s.quiet = nothingPending(s, env);
+    s.readNotified = 0;  // the next instruction's announcements
   }
 
  private:
+  // kQuiet when the steps after the next instructions would change nothing as long as only
+  // the program's stores outside the SFRs happen: the timers stand still in timer mode, EA
+  // is off, no event waits and the host has no sink to announce reads or writes to. The
+  // pins of INT0 and INT1 cannot move meanwhile: only a store into P3 (which makes the core
+  // busy) or the host, whose hook is watched for it (hostRan), changes them.
+  static TARLIN_SIM_INLINE uint32_t nothingPending(State& s, Env& env) {
+    if (sinkInstalled(env)) return kBusy;  // first: with sinks the core is never quiet
+    const uint8_t tmod = s.iram[TMOD];
+    if ((s.iram[IE] & kEA) || tmod != s.tmodSeen || ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) != 0 ||
+        s.cycleEvents.Head != nullptr || s.instructionEvents.Head != nullptr)
+      return kBusy;
+    s.quietPins = s.in[3];
+    return kQuiet;
+  }
+  static TARLIN_SIM_INLINE bool sinkInstalled(Env& env) {
+    if constexpr (requires { env.ReadNotifyInstalled(); })
+      return env.ReadNotifyInstalled() || env.WriteNotifyInstalled();
+    else
+      return true;  // a host that cannot tell whether it listens to reads
+  }
+
   static TARLIN_SIM_INLINE bool carry(const State& s) { return (s.iram[PSW] & kCY) != 0; }
   static TARLIN_SIM_INLINE void setCarry(State& s, bool c) {
     s.iram[PSW] = c ? uint8_t(s.iram[PSW] | kCY) : uint8_t(s.iram[PSW] & ~kCY);
@@ -196,13 +232,12 @@ struct Core {
     constexpr Form f = kForms[OPC];
     if constexpr (f.op == Op::Undefined) {
       // Nothing ran: the run loop reports no cycles for it.
-      s.machineCycles = 0;
       s.cycles = 0;
       return sim::kUnknownInstruction;
     } else {
       const uint8_t b1 = f.len >= 2 ? s.code[(pc + 1) & kCodeMask] : 0;
       const uint8_t b2 = f.len >= 3 ? s.code[(pc + 2) & kCodeMask] : 0;
-      const uint16_t next = uint16_t(s.pc + f.len);
+      const uint16_t next = uint16_t(pc + f.len);
       s.pc = next;
       uint8_t* const acc = &s.iram[ACC];
 
@@ -279,23 +314,17 @@ struct Core {
         const uint16_t d = uint16_t(dptr(s) + 1);
         s.iram[DPL] = uint8_t(d);
         s.iram[DPH] = uint8_t(d >> 8);
-      } else if constexpr (f.op == Op::Add || f.op == Op::Addc) {
+      } else if constexpr (f.op == Op::Add || f.op == Op::Addc || f.op == Op::Subb) {
         const uint32_t a = *acc, v = get<OPC, f.o2, f.p2>(s, env, b1, b2);
-        const uint32_t c = (f.op == Op::Addc && carry(s)) ? 1 : 0;
-        const uint32_t r = a + v + c;
-        const bool ac = ((a & 0x0F) + (v & 0x0F) + c) > 0x0F;
-        const bool ov = ((~(a ^ v) & (a ^ r)) & 0x80) != 0;
+        const uint32_t c = (f.op != Op::Add && carry(s)) ? 1 : 0;
+        // Nine bits of the sum or difference: bit 8 is the carry (borrow) out of bit 7, and
+        // bit n of a ^ v ^ r the carry (borrow) into bit n, so AC is bit 4 and OV is the
+        // carry into bit 7 unlike the one out of it.
+        const uint32_t r = (f.op == Op::Subb ? a - v - c : a + v + c) & 0x1FF;
+        const uint32_t into = a ^ v ^ r;
+        const uint32_t flags = (r >> 1 & kCY) | (into << 2 & kAC) | (((into >> 7 ^ r >> 8) & 1) * kOV);
         *acc = uint8_t(r);
-        setFlags(s, r > 0xFF, ac, ov);
-      } else if constexpr (f.op == Op::Subb) {
-        const uint32_t a = *acc, v = get<OPC, f.o2, f.p2>(s, env, b1, b2);
-        const uint32_t c = carry(s) ? 1 : 0;
-        const uint32_t r = (a - v - c) & 0x1FF;
-        const bool cy = a < v + c;
-        const bool ac = (a & 0x0F) < (v & 0x0F) + c;
-        const bool ov = (((a ^ v) & (a ^ r)) & 0x80) != 0;
-        *acc = uint8_t(r);
-        setFlags(s, cy, ac, ov);
+        s.iram[PSW] = uint8_t((s.iram[PSW] & ~(kCY | kAC | kOV)) | flags);
       } else if constexpr (f.op == Op::Orl || f.op == Op::Anl || f.op == Op::Xrl) {
         const uint8_t x = get<OPC, f.o1, f.p1>(s, env, b1, b2);
         const uint8_t y = get<OPC, f.o2, f.p2>(s, env, b1, b2);
@@ -398,11 +427,12 @@ struct Core {
       // PSW.P follows A: recomputed by every instruction that changes A (writes of ACC
       // as a direct or indirect operand go through the store routine, which does the same).
       if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
-      s.machineCycles = f.cycles;
       s.cycles = 12u * f.cycles;
       s.kind = f.kind;
-      s.cycleEvents.Advance(s, s.cycles);
-      s.instructionEvents.Advance(s, 1);
+      if (s.quiet != kQuiet) [[unlikely]] {  // quiet: no event waits
+        s.cycleEvents.Advance(s, s.cycles);
+        s.instructionEvents.Advance(s, 1);
+      }
       if constexpr (f.op == Op::Reti) returnFromInterrupt(s);
       return sim::kStepped;
     }

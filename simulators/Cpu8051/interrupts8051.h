@@ -111,6 +111,7 @@ inline void returnFromInterrupt(State& s) {
   // Polling waits for one more instruction after RETI.
   ++s.blockCounter;
   s.instructionEvents.Schedule(s.blockEvent, 1);
+  s.quiet = kBusy;
   const InterruptContext& below = s.contexts.Pop();  // never below the bottom entry
   s.currentLevel = below.State;
   s.vectorInService = below.Vector;

@@ -37,6 +37,7 @@ __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8
     return;
   }
   if (a < 0x80) return;
+  s.quiet = kBusy;  // a timer, the interrupt system or a port may start to act
   switch (a) {
     case P0: latchWritten(s, 0); break;
     case P1: latchWritten(s, 1); break;

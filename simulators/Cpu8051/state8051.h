@@ -69,6 +69,7 @@ struct State {
 
   uint32_t in[5];         // input contact words P0..P3, RST (written by the outside)
   uint32_t readNotified;  // bit n: port n's input word was announced in this instruction
+                          // (cleared by the step after it; nothing listens while quiet)
   PortOut out[4];         // output contact words P0..P3 (driven by the processor)
 
   sim::ChangedWords<4> changed;  // changed output words, reported after each instruction
@@ -94,11 +95,21 @@ struct State {
   EventList instructionEvents;
   void (*entryCallback)(State&);
   void (*exitCallback)(State&);
-  void* codeRecord;        // the host's record of the code memory, first argument of its hook
-  uint32_t kind;           // of the last instruction, as the host's hook receives it
-  uint32_t machineCycles;  // of the last instruction
-  uint32_t cycles;         // of the last instruction: oscillator periods, what the host counts
+  void* codeRecord;  // the host's record of the code memory, first argument of its hook
+  uint32_t kind;     // of the last instruction, as the host's hook receives it
+  uint32_t cycles;   // of the last instruction: oscillator periods, what the host counts
+  // kQuiet after an instruction whose peripheral step left nothing that could change
+  // before the program or the host acts: no timer running or counting pins, interrupts off
+  // (EA = 0), no event waiting, no host sink to call. The steps after the following
+  // instructions are then skipped until a store into an SFR, a RETI, the entry into a run
+  // or a hook that changed the P3 input word or installed a sink makes it kBusy; the step
+  // after that instruction looks again. The host's writes of registers, bits and the
+  // internal data memory take effect through the store routine, so they make it kBusy too.
+  uint32_t quiet;
+  uint32_t quietPins;  // the P3 input word when the core became quiet
 };
+
+enum : uint32_t { kBusy = 0, kQuiet = 1 };
 
 // The core as its peripherals see it: the state and the host binding. The peripherals of
 // the 8051 keep their state in State (the host shows parts of it), so a component is an

@@ -12,7 +12,9 @@ namespace sim {
 //   bool Step();               one instruction; false when it did not run (an unknown
 //                              opcode or a leave): the loop ends and nothing is counted;
 //   void AfterInstruction();   peripherals, interrupt acceptance, the changed words;
-//   unsigned LastKind() const; unsigned LastCycles() const;   of the last instruction.
+//   unsigned LastKind() const; unsigned LastCycles() const;   of the last instruction;
+// and may provide
+//   void HostRan();            the host's hook ran (and may have changed anything).
 // Host provides
 //   bool HookInstalled();  bool BeforeExecute(unsigned kind, unsigned cycles);
 //   bool StopRequested();  (looked at only while no hook is installed)
@@ -38,7 +40,10 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
         window = host.Window(core.LastKind(), core.LastCycles());
         if (window < 0) return;
       }
-      if (window == 0 && host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
+      if (window == 0) {
+        if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
+        if constexpr (requires { core.HostRan(); }) core.HostRan();
+      }
     } else if (host.StopRequested()) {
       return;
     }

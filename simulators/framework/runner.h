@@ -52,7 +52,14 @@ struct LoopHost {
 //   static StepResult step(State&, Env&);          one instruction: sets s.kind and s.cycles
 //                                                   when it ran, leaves them when it did not;
 // and may provide
-//   static void afterInstruction(State&, Env&);    peripherals and interrupt acceptance.
+//   static void afterInstruction(State&, Env&);    peripherals and interrupt acceptance;
+//   static bool quiet(const State&);               true when the work after an instruction
+//                                                   (afterInstruction and the flush of the
+//                                                   changed words) would change nothing, as
+//                                                   no peripheral runs, no interrupt can be
+//                                                   taken and nothing waits: it is skipped;
+//   static void hostRan(State&, Env&);             the host's hook ran (and may have
+//                                                   changed what the core keeps).
 // State holds `kind` and `cycles` of the last instruction and may hold `changed`, the
 // queue of changed output words (changed.h), which is flushed after every instruction.
 template <class Core, class State, class Env>
@@ -68,8 +75,14 @@ struct CoreRunner {
     return false;
   }
   TARLIN_SIM_INLINE void AfterInstruction() {
+    if constexpr (requires { Core::quiet(s); })
+      if (Core::quiet(s)) [[likely]]
+        return;
     if constexpr (requires { Core::afterInstruction(s, env); }) Core::afterInstruction(s, env);
     if constexpr (requires { s.changed.Flush(env); }) s.changed.Flush(env);
+  }
+  TARLIN_SIM_INLINE void HostRan() {
+    if constexpr (requires { Core::hostRan(s, env); }) Core::hostRan(s, env);
   }
   unsigned LastKind() const { return s.kind; }
   unsigned LastCycles() const { return s.cycles; }

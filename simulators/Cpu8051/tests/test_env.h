@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,6 +18,19 @@ namespace cpu8051::test {
 struct TestEnv : simtest::CCoreHost {
   bool readSink = true, writeSink = true;
   std::vector<const void*> reads, writes;
+  // Without a hook: the run stops before instruction freeBudget + 1 (-1: only the stop flag).
+  long freeBudget = -1;
+  // Called by the hook before it lets an instruction through (as a host acting in its hook).
+  std::function<void()> atHook;
+
+  bool StopRequested() {
+    if (freeBudget < 0) return stop;
+    return freeBudget-- == 0;
+  }
+  bool BeforeExecute(unsigned kind, unsigned c) {
+    if (atHook && budget > 0) atHook();
+    return CCoreHost::BeforeExecute(kind, c);
+  }
 
   void NotifyRead(const void* p, unsigned) {
     if (readSink) reads.push_back(p);
@@ -25,6 +39,7 @@ struct TestEnv : simtest::CCoreHost {
     if (writeSink) writes.push_back(p);
   }
   bool WriteNotifyInstalled() const { return writeSink; }
+  bool ReadNotifyInstalled() const { return readSink; }
 };
 
 // One core with its host, powered on, with a program at address 0.

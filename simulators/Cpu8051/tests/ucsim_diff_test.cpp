@@ -172,6 +172,16 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
   const std::vector<unsigned> blocks = writtenXramBlocks(m.s);
   const Snapshot ours = snapshotOf(m, blocks);
 
+  // The same program run freely, without a hook or sinks (the core then skips the step
+  // after an instruction while nothing can act there), stops in the same state.
+  Machine free;
+  std::copy(image.begin(), image.begin() + kCodeSize, free.s.code);
+  free.env.readSink = free.env.writeSink = false;
+  free.env.hook = false;
+  free.env.freeBudget = steps;
+  Core<TestEnv>::run(free.s, free.env);
+  EXPECT_EQ(differences(snapshotOf(free, blocks), ours, 0), "") << name << " run freely (free/stepped)";
+
   UcsimJob job;
   // s51 accepts an interrupt one instruction later than this model and executes the
   // instruction at the vector in the same step: with interrupts it needs fewer steps to

@@ -1,0 +1,240 @@
+// A run without a hook skips the steps after an instruction (timers, INT0/INT1 sampling,
+// interrupt polling, events, the changed port words) while none of them can act. Such a
+// run must end in exactly the state the same program reaches stepped through the hook,
+// where nothing is skipped: the programs here start, read and stop timers, enable
+// interrupts, make edges and return from interrupts in the middle of a free run, and the
+// host changes the pins between runs and from its hook.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "simulators/Cpu8051/tests/test_env.h"
+
+namespace cpu8051::test {
+namespace {
+
+// Without sinks, so that the free run may skip the steps (the host would otherwise be told
+// of every read of P3).
+void noSinks(Machine& m) { m.env.readSink = m.env.writeSink = false; }
+
+// At most n instructions without a hook.
+void runFree(Machine& m, long n) {
+  m.env.hook = false;
+  m.env.freeBudget = n;
+  Core<TestEnv>::run(m.s, m.env);
+  m.env.freeBudget = -1;
+  m.env.hook = true;
+}
+
+// What the program, the host and the pins can see of a core, as text where it differs.
+std::string differences(Machine& a, Machine& b) {
+  std::ostringstream d;
+  const State &x = a.s, &y = b.s;
+  for (int i = 0; i < 256; ++i)
+    if (x.iram[i] != y.iram[i]) d << " iram[" << i << "] " << int(x.iram[i]) << "/" << int(y.iram[i]);
+  if (std::memcmp(x.xram, y.xram, kXramSize) != 0) d << " xram";
+  if (std::memcmp(x.bank, y.bank, sizeof x.bank) != 0) d << " bank";
+  if (x.pc != y.pc) d << " pc " << x.pc << "/" << y.pc;
+  for (int p = 0; p < 4; ++p)
+    if (x.out[p].Contact != y.out[p].Contact) d << " out" << p;
+  if (std::memcmp(x.prevSample, y.prevSample, sizeof x.prevSample) != 0) d << " samples";
+  if (x.contexts.TopIndex != y.contexts.TopIndex) d << " contexts";
+  if (x.blockCounter != y.blockCounter) d << " block";
+  if (x.currentLevel != y.currentLevel || x.vectorInService != y.vectorInService) d << " service";
+  if (a.env.instructionsValue != b.env.instructionsValue)
+    d << " instructions " << a.env.instructionsValue << "/" << b.env.instructionsValue;
+  if (a.env.tacktsValue != b.env.tacktsValue) d << " clocks " << a.env.tacktsValue << "/" << b.env.tacktsValue;
+  if (a.env.texts != b.env.texts) d << " messages";
+  return d.str();
+}
+
+struct Program {
+  const char* what;
+  // Code at 0 and, where given, at an interrupt vector or elsewhere; a run ends on the
+  // undefined A5h.
+  std::vector<uint8_t> code;
+  uint16_t vector;
+  std::vector<uint8_t> routine;
+  uint16_t more;
+  std::vector<uint8_t> moreCode;
+  uint32_t p3In;          // the outside's P3 word
+  uint8_t address, want;  // a byte of the internal data memory at the end
+};
+
+constexpr uint32_t kInt0Low = 0xFBFBFFFFu;
+
+// clang-format off
+const Program kPrograms[] = {
+    {"timer 0 in mode 2 read right before, at and after its overflow",
+     {0x75, 0x89, 0x02,           // MOV TMOD,#02h
+      0x75, 0x8C, 0x10,           // MOV TH0,#10h
+      0x75, 0x8A, 0xFD,           // MOV TL0,#0FDh
+      0xD2, 0x8C,                 // SETB TR0
+      0xE5, 0x8A,                 // MOV A,TL0
+      0xAA, 0x8A,                 // MOV R2,TL0
+      0xAB, 0x8A,                 // MOV R3,TL0
+      0xAC, 0x8A,                 // MOV R4,TL0
+      0xC2, 0x8C,                 // CLR TR0
+      0xAD, 0x8A,                 // MOV R5,TL0
+      0xA5}, 0, {}, 0, {}, 0xFFFFFFFFu, TCON, 0x20},
+    {"interrupts enabled in the middle of a free run with the flag already set",
+     {0x02, 0x00, 0x40},          // LJMP 40h
+     0x0B, {0x05, 0x41, 0x32},    // INC 41h; RETI
+     0x40, {0x75, 0x89, 0x01,     // MOV TMOD,#01h
+            0x75, 0x8C, 0xFF,     // MOV TH0,#0FFh
+            0x75, 0x8A, 0xFE,     // MOV TL0,#0FEh
+            0xD2, 0x8C,           // SETB TR0: overflows after the next instruction
+            0x00, 0x00, 0x00,     // NOP x3
+            0xC2, 0x8C,           // CLR TR0
+            0xD2, 0xA9,           // SETB ET0
+            0x00, 0x00,           // NOP x2 (EA still 0: nothing taken)
+            0xD2, 0xAF,           // SETB EA: taken right after
+            0x78, 0x40, 0x06,     // MOV R0,#40h; INC @R0
+            0xA5},
+     0xFFFFFFFFu, 0x41, 0x01},
+    {"RETI holds polling for one more instruction in a free run",
+     {0x02, 0x00, 0x40},          // LJMP 40h
+     0x0B, {0x05, 0x41, 0x32},    // INC 41h; RETI
+     0x40, {0x75, 0x89, 0x02,     // MOV TMOD,#02h
+            0x75, 0x8C, 0xFC,     // MOV TH0,#0FCh
+            0x75, 0x8A, 0xFC,     // MOV TL0,#0FCh
+            0x75, 0xA8, 0x82,     // MOV IE,#82h
+            0xD2, 0x8C,           // SETB TR0
+            0x05, 0x30, 0x05, 0x30, 0x05, 0x30, 0x05, 0x30, 0x05, 0x30, 0x05, 0x30,  // INC 30h x6
+            0xA5},
+     0xFFFFFFFFu, 0x41, 0x04},
+    {"an edge on INT0 made by the program's own latch sets IE0 with interrupts off",
+     {0xD2, 0x88,                 // SETB IT0
+      0x00, 0x00,                 // NOP x2
+      0xC2, 0xB2,                 // CLR P3.2
+      0x00, 0x00,                 // NOP x2
+      0xA5}, 0, {}, 0, {}, 0xFFFFFFFFu, TCON, 0x03},
+    {"counter mode counts the rises of T0 the program makes",
+     {0x75, 0x89, 0x05,           // MOV TMOD,#05h (counter, mode 1)
+      0xD2, 0x8C,                 // SETB TR0
+      0xB2, 0xB4, 0xB2, 0xB4, 0xB2, 0xB4, 0xB2, 0xB4, 0xB2, 0xB4,  // CPL P3.4 x5
+      0xC2, 0x8C,                 // CLR TR0
+      0xB2, 0xB4, 0xB2, 0xB4,     // CPL P3.4 x2: stopped
+      0xA5}, 0, {}, 0, {}, 0xFFFFFFFFu, TL0, 0x02},
+    {"a level request from outside is taken once interrupts are on",
+     {0x02, 0x00, 0x40},          // LJMP 40h
+     0x03, {0x05, 0x42, 0xA5},    // INC 42h; A5
+     0x40, {0x00, 0x00, 0x00,     // NOP x3: EA = 0, nothing polled
+            0x75, 0xA8, 0x81,     // MOV IE,#81h
+            0x00, 0xA5},
+     kInt0Low, 0x42, 0x01},
+    {"a serial flag the program sets is taken once interrupts are on",
+     {0x75, 0xA8, 0x10,           // MOV IE,#10h
+      0xD2, 0x99,                 // SETB TI
+      0x00,                       // NOP
+      0xD2, 0xAF,                 // SETB EA
+      0xA5},
+     0x23, {0x05, 0x43, 0xA5}, 0, {},  // INC 43h; A5
+     0xFFFFFFFFu, 0x43, 0x01},
+};
+// clang-format on
+
+std::unique_ptr<Machine> loaded(const Program& p) {
+  auto m = std::make_unique<Machine>();
+  std::copy(p.code.begin(), p.code.end(), m->s.code);
+  std::copy(p.routine.begin(), p.routine.end(), m->s.code + p.vector);
+  std::copy(p.moreCode.begin(), p.moreCode.end(), m->s.code + p.more);
+  m->s.in[3] = p.p3In;
+  noSinks(*m);
+  return m;
+}
+
+TEST(Cpu8051FreeRun, ProgramsEndAsStepped) {
+  for (const Program& p : kPrograms) {
+    std::unique_ptr<Machine> free = loaded(p), stepped = loaded(p);
+    runFree(*free, 10000);
+    stepped->step(10000);
+    EXPECT_EQ(free->s.code[free->s.pc & kCodeMask], 0xA5) << p.what;
+    EXPECT_EQ(differences(*free, *stepped), "") << p.what;
+    EXPECT_EQ(free->s.iram[p.address], p.want) << p.what;
+  }
+}
+
+// Timer 0 read while it runs: every read sees the count of the instructions before it.
+TEST(Cpu8051FreeRun, TimerReadsAroundTheOverflow) {
+  std::unique_ptr<Machine> m = loaded(kPrograms[0]);
+  runFree(*m, 10000);
+  EXPECT_EQ(m->s.iram[ACC], 0xFE);
+  // R2..R4 (two cycles each): after R2 the overflow reloads TL0 from TH0.
+  const uint8_t want[] = {0xFF, 0x10, 0x12};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m->s.bank[2 + i], want[i]) << "R" << 2 + i;
+  EXPECT_EQ(m->s.bank[5], 0x14);  // nothing counted under CLR TR0
+}
+
+// Random programs on random timer, interrupt and port settings: wherever a timer starts, an
+// interrupt is enabled or a port written, the free run agrees with the stepped one.
+TEST(Cpu8051FreeRun, RandomStreamsEndAsStepped) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  int failures = 0;
+  for (int k = 0; k < 400 && failures < 5; ++k) {
+    std::mt19937 rng(uint32_t(5180 + k));
+    std::vector<uint8_t> code(kCodeSize);
+    for (uint8_t& b : code) {
+      do b = uint8_t(byte(rng));
+      while (b == 0xA5);
+    }
+    std::vector<uint8_t> ram(128);
+    for (uint8_t& b : ram) b = uint8_t(byte(rng));
+    // SFRs that start timers, interrupts and edges, each zero half of the time.
+    const uint8_t sfrs[] = {TMOD, TCON, IE, IP, TH0, TL0, TH1, TL1, SCON, P1, P3, PSW};
+    std::vector<uint8_t> values;
+    for (size_t i = 0; i < std::size(sfrs); ++i) values.push_back(byte(rng) & 1 ? uint8_t(byte(rng)) : 0);
+    const uint32_t low = uint32_t(byte(rng));
+    const uint32_t p3In = byte(rng) & 1 ? 0xFFFFFFFFu : 0xFFFFu | low << 16 | low << 24;
+    auto make = [&] {
+      auto m = std::make_unique<Machine>();
+      std::copy(code.begin(), code.end(), m->s.code);
+      for (int i = 0; i < 128; ++i) m->s.iram[i] = ram[size_t(i)];
+      reloadBank(m->s, 0);
+      for (size_t i = 0; i < std::size(sfrs); ++i) m->poke(sfrs[i], values[i]);
+      m->s.in[3] = p3In;
+      noSinks(*m);
+      return m;
+    };
+    std::unique_ptr<Machine> free = make(), stepped = make();
+    runFree(*free, 3000);
+    stepped->step(3000);
+    const std::string diff = differences(*free, *stepped);
+    if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << "stream " << k << ":" << diff;
+  }
+}
+
+// The host changes the pins between two runs: the next run looks at them after its first
+// instruction even though nothing could happen at the end of the last one.
+TEST(Cpu8051FreeRun, PinsChangedBetweenRunsAreSampled) {
+  Machine m{0xD2, 0x88, 0x00, 0x00, 0xA5, 0x00, 0xA5};  // SETB IT0; NOP; NOP; A5; NOP; A5
+  noSinks(m);
+  runFree(m, 100);
+  ASSERT_EQ(m.s.pc, 4);
+  m.s.in[3] = kInt0Low;  // INT0 pulled low
+  m.s.code[4] = 0x00;
+  runFree(m, 100);
+  EXPECT_EQ(m.s.pc, 6);
+  EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
+}
+
+// The host pulls INT0 low from its hook while the program runs quietly: the edge is seen
+// after the very instruction the hook let through.
+TEST(Cpu8051FreeRun, PinsChangedByTheHookAreSampled) {
+  Machine m{0xD2, 0x88};  // SETB IT0, then NOPs
+  noSinks(m);
+  int calls = 0;
+  m.env.atHook = [&] {
+    if (++calls == 4) m.s.in[3] = kInt0Low;
+  };
+  m.step(4);  // one run: the fourth instruction follows the change
+  EXPECT_EQ(m.s.pc, 5);
+  EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
+}
+
+}  // namespace
+}  // namespace cpu8051::test
