@@ -409,6 +409,7 @@ void CDevicesTree::DoBuild() {
   FDebugged = manager ? dynamic_cast<CProcessor*>(manager->GetProcessor(manager->CurrentProcessor)) : nullptr;
   FModel = FDebugged ? FDebugged->GetProcessorData()->Processor : nullptr;
   FShown = FDebugged;
+  FPairOther = nullptr;
   FRunNumber.store(0);
   if (!manager || !FDebugged) {
     FActive = nullptr;
@@ -461,11 +462,33 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // made without touching the schedule. Any other case (a third participant due, a tie with
 // one, a step that ended early) takes the general way from the same state.
 bool CDevicesTree::CatchUp() {
+  constexpr double never = std::numeric_limits<double>::infinity();
   CDevicesListAsHeap& heap = *FHeap;
   std::vector<CParticipant>& e = heap.FHeap;
+  // The pair found at the last switch: the heap has not changed since but for the two
+  // times, so the others' times (the sibling's and those below the other) still hold.
+  if (CProcessor* const other = FPairOther) {
+    const double t = FDebugged->Time;
+    if (other->Time <= t && t < FPairBound && t < FPairBelow && !FStopFlag.load(std::memory_order_relaxed)) {
+      FFreeUntil = -never;
+      FStepUntil = t;
+      if (other->StepPaired(t)) {
+        const double reached = other->Time;
+        if (!(reached < t) && reached < FPairBelow) {
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          FFreeUntil = std::min(reached, FPairBound);
+          return true;
+        }
+        FPairOther = nullptr;
+        std::swap(e[0], e[FPairIndex]);
+        if (!(reached < t)) heap.Reheap();
+        return SimulateToCurrent();
+      }
+    }
+    FPairOther = nullptr;
+  }
   const std::size_t n = e.size();
   if (!FSwitchEveryInstruction && n >= 2 && e[0].Processor == FDebugged) {
-    constexpr double never = std::numeric_limits<double>::infinity();
     const double t = e[0].Device->Time;
     // The child the re-sort would take (the right one on equal times), its sibling's time
     // and the earliest time below it.
@@ -480,27 +503,33 @@ bool CDevicesTree::CatchUp() {
         sibling = right;
       }
     }
-    const std::size_t c = 2 * q + 1;
-    const double below =
-        c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
     const CParticipant other = e[q];
-    // Sinking, the debugged processor would stop at q: the sibling and q's children are later.
-    if (other.Processor && other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
-        other.Device->GetData()->Execute && !FStopFlag.load(std::memory_order_relaxed)) {
-      FFreeUntil = -never;
-      FStepUntil = t;  // the earliest of the others once the two changed places
-      if (other.Processor->StepInWindow(false)) {
-        const double reached = other.Device->Time;
-        if (!(reached < t) && reached < below) {
-          // Sorted back, the two would stand where they stand now.
-          if (FStopFlag.load(std::memory_order_relaxed)) return false;
-          FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
-          return true;
+    if (other.Processor && other.Device->GetData()->Execute) {
+      const std::size_t c = 2 * q + 1;
+      const double below =
+          c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+      // Sinking, the debugged processor would stop at q: the sibling and q's children are later.
+      if (other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
+          !FStopFlag.load(std::memory_order_relaxed)) {
+        FFreeUntil = -never;
+        FStepUntil = t;  // the earliest of the others once the two changed places
+        if (other.Processor->StepInWindow(false)) {
+          const double reached = other.Device->Time;
+          if (!(reached < t) && reached < below) {
+            // Sorted back, the two would stand where they stand now.
+            if (FStopFlag.load(std::memory_order_relaxed)) return false;
+            FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
+            FPairOther = other.Processor;
+            FPairIndex = q;
+            FPairBound = std::min(sibling, RenormaliseLimit);
+            FPairBelow = below;
+            return true;
+          }
+          // What the two re-sorts would have made of it, then the general catch-up.
+          std::swap(e[0], e[q]);
+          if (!(reached < t)) heap.Reheap();
+          return SimulateToCurrent();
         }
-        // What the two re-sorts would have made of it, then the general catch-up.
-        std::swap(e[0], e[q]);
-        if (!(reached < t)) heap.Reheap();
-        return SimulateToCurrent();
       }
     }
   }
@@ -512,6 +541,7 @@ bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
   FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
+  FPairOther = nullptr;  // the heap changes from here on
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = FHeapActive ? FHeap->Top() : list->Top();  // the heap's own Top needs no indirect call
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
@@ -532,34 +562,42 @@ bool CDevicesTree::SimulateToCurrent() {
     // A device, or a processor model without a step operation (it then only follows its
     // links, so that it cannot hold the others back).
     CDevice& d = *p.Device;
-    dev::IExecute* const e = d.GetData()->Execute;
-    for (;;) {
-      d.ProcessLinks();
-      if (e) {
-        const unsigned ticks = e->Execute();
-        if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
-          if (FStopFlag.load(std::memory_order_relaxed)) return false;
-          continue;
-        }
-        if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
-        d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
-      } else {
-        const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
-        if (views) d.NeedUpdate(1);
-        const double period = d.GetPeriod();
-        d.Time += period;
-        // Nothing else runs while this device stays on top, so once its links hold no
-        // change its further steps would only advance its time: add the periods one by
-        // one (the same sums as stepping), looking at the stop flag now and then.
-        if (!views && d.Time < until && d.GetLinksQuiet())
-          for (unsigned n = 1; d.Time < until; ++n) {
-            if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
-            d.Time += period;
-          }
-      }
-      if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) break;
-    }
+    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
+      StepPassive(d, until);
+    else if (!StepDevice(d, until))
+      return false;
     if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
   }
   return false;
+}
+
+// Steps a device while it stays the earliest participant (its time below until, which
+// is minus infinity for one step); false when a stop ended a device that asked to be
+// executed again at once.
+bool CDevicesTree::StepDevice(CDevice& d, double until) {
+  dev::IExecute* const e = d.GetData()->Execute;
+  CLinks& links = d.GetPolledLinks();
+  for (;;) {
+    links.Process();
+    if (e) {
+      const unsigned ticks = e->Execute();
+      if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
+        if (FStopFlag.load(std::memory_order_relaxed)) return false;
+        continue;
+      }
+      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
+      d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
+    } else {
+      const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
+      if (views) d.NeedUpdate(1);
+      const double period = d.GetPeriod();
+      d.Time += period;
+      if (!views && d.Time < until && links.Quiet())
+        for (unsigned n = 1; d.Time < until; ++n) {
+          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+          d.Time += period;
+        }
+    }
+    if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return true;
+  }
 }

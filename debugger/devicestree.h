@@ -211,6 +211,26 @@ class CDevicesTree final : public IDevicesTree {
   const std::vector<CDevice*>& GetNonScheduled() const { return FNonScheduled; }
 
  private:
+  bool StepDevice(CDevice& d, double until);
+  // StepDevice of a device without a step operation or per-step views: each step copies
+  // its polled links and adds its period, and nothing it calls can change either.
+  void StepPassive(CDevice& d, double until) {
+    CLinks& links = d.GetPolledLinks();
+    const double period = d.GetPeriod();
+    for (;;) {
+      links.Process();
+      d.Time += period;
+      // Nothing else runs while this device stays on top, so once its links hold no
+      // change its further steps would only advance its time: add the periods one by
+      // one (the same sums as stepping), looking at the stop flag now and then.
+      if (d.Time < until && links.Quiet())
+        for (unsigned n = 1; d.Time < until; ++n) {
+          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+          d.Time += period;
+        }
+      if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return;
+    }
+  }
   bool ReadyForCommand();
   void Command(int (CProcessor::*setter)());
   void DoBuild();
@@ -243,6 +263,12 @@ class CDevicesTree final : public IDevicesTree {
   bool FHeapActive = false;  // FActive is the heap
   double FFreeUntil = -std::numeric_limits<double>::infinity();
   double FStepUntil = -std::numeric_limits<double>::infinity();
+  // Two processors taking turns (see CatchUp): the other one, its place in the heap, the
+  // time below which the debugged one stays ahead of the rest (its sibling there, or the
+  // renormalisation) and the earliest time below the other one.
+  CProcessor* FPairOther = nullptr;
+  std::size_t FPairIndex = 0;
+  double FPairBound = 0, FPairBelow = 0;
   bool FSwitchEveryInstruction = false;
   bool FRunWindows = true;
   std::unique_ptr<CDevicesListAsSingle> FSingle;

@@ -147,6 +147,18 @@ const CDesktopCase Cases[] = {
      {},
      {"$A.LAT0 -> $T.N[0 : 7]"},
      ""},
+    // Two of one clock take turns while a slower processor and a latch come due between
+    // their turns, and a partner of twice the clock takes two instructions per turn.
+    {"two processors taking turns past a slower one and a latch",
+     {{"A", "Toy"}, {"B", "Toy"}, {"C", "Toy"}, {"L", "Latch"}},
+     {{"C", 0.3}},
+     {"$A.LAT0 -> $L.R"},
+     ""},
+    {"a partner of twice the clock and a linked device",
+     {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
+     {{"B", 2}},
+     {"$B.LAT0 -> $T.N[0 : 7]"},
+     ""},
     {"a breakpoint of another processor hit inside the shared run",
      {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
      {{"B", 0.3}},
