@@ -121,6 +121,7 @@ void CDevicesTree::Body() {
       FAppliedExecutePriority = priority;
       SetThreadNice(CurrentTid(), kNice[priority]);
     }
+    ++FSegment;
     if (SimulateToCurrent()) {
       if (FRunKind == 1)
         FModel->Trace();
@@ -461,32 +462,19 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // after it would swap them back: when the times show that it comes to that, the step is
 // made without touching the schedule. Any other case (a third participant due, a tie with
 // one, a step that ended early) takes the general way from the same state.
-bool CDevicesTree::CatchUp() {
+// The kept pair's step went past the times that keep the two where they stand: what the
+// two re-sorts would have made of it, then the general catch-up.
+bool CDevicesTree::PairLeft(double reached, double t) {
+  FPairOther = nullptr;
+  std::swap(FHeap->FHeap[0], FHeap->FHeap[FPairIndex]);
+  if (!(reached < t)) FHeap->Reheap();
+  return SimulateToCurrent();
+}
+
+bool CDevicesTree::CatchUpFull() {
   constexpr double never = std::numeric_limits<double>::infinity();
   CDevicesListAsHeap& heap = *FHeap;
   std::vector<CParticipant>& e = heap.FHeap;
-  // The pair found at the last switch: the heap has not changed since but for the two
-  // times, so the others' times (the sibling's and those below the other) still hold.
-  if (CProcessor* const other = FPairOther) {
-    const double t = FDebugged->Time;
-    if (other->Time <= t && t < FPairBound && t < FPairBelow && !FStopFlag.load(std::memory_order_relaxed)) {
-      FFreeUntil = -never;
-      FStepUntil = t;
-      if (other->StepPaired(t)) {
-        const double reached = other->Time;
-        if (!(reached < t) && reached < FPairBelow) {
-          if (FStopFlag.load(std::memory_order_relaxed)) return false;
-          FFreeUntil = std::min(reached, FPairBound);
-          return true;
-        }
-        FPairOther = nullptr;
-        std::swap(e[0], e[FPairIndex]);
-        if (!(reached < t)) heap.Reheap();
-        return SimulateToCurrent();
-      }
-    }
-    FPairOther = nullptr;
-  }
   const std::size_t n = e.size();
   if (!FSwitchEveryInstruction && n >= 2 && e[0].Processor == FDebugged) {
     const double t = e[0].Device->Time;
@@ -513,7 +501,7 @@ bool CDevicesTree::CatchUp() {
           !FStopFlag.load(std::memory_order_relaxed)) {
         FFreeUntil = -never;
         FStepUntil = t;  // the earliest of the others once the two changed places
-        if (other.Processor->StepInWindow(false)) {
+        if (StepOther(other.Processor, false)) {
           const double reached = other.Device->Time;
           if (!(reached < t) && reached < below) {
             // Sorted back, the two would stand where they stand now.
@@ -556,7 +544,7 @@ bool CDevicesTree::SimulateToCurrent() {
     if (p.Processor && p.Device->GetData()->Execute) {
       FStepUntil = until;
       // Its hook (or its run window) advances its time and re-sorts the heap.
-      if (!p.Processor->StepInWindow()) p.Processor->Execute();
+      if (!StepOther(p.Processor, true)) p.Processor->Execute();
       continue;
     }
     // A device, or a processor model without a step operation (it then only follows its

@@ -174,9 +174,34 @@ class CDevicesTree final : public IDevicesTree {
   bool SimulateToCurrent();
   // The debugged processor's hook when its time reached the earliest of the others: the
   // re-sort and the catch-up, false when the run was stopped.
-  bool CatchUp();
+  //
+  // The pair found at the last switch (CatchUpFull) is kept while the heap has not changed
+  // but for the two times, so the others' times (the sibling's and those below the other)
+  // still hold: the next switch compares the times and steps the other in line.
+  bool CatchUp() {
+    if (CProcessor* const other = FPairOther) {
+      const double t = FDebugged->Time;
+      if (other->Time <= t && t < FPairBound && t < FPairBelow && !FStopFlag.load(std::memory_order_relaxed)) {
+        FFreeUntil = -std::numeric_limits<double>::infinity();
+        FStepUntil = t;
+        if (other->StepPaired(t)) {
+          const double reached = other->Time;
+          if (reached < t || !(reached < FPairBelow)) [[unlikely]]
+            return PairLeft(reached, t);
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          FFreeUntil = std::min(reached, FPairBound);
+          return true;
+        }
+      }
+      FPairOther = nullptr;
+    }
+    return CatchUpFull();
+  }
   bool GetStopFlag() const { return FStopFlag.load(std::memory_order_relaxed); }
   std::uint32_t GetRunNumber() const { return FRunNumber.load(std::memory_order_relaxed); }
+  // Changes whenever the worker starts or continues a run: what only a pause or a new run
+  // can change stays as it is within one segment.
+  std::uint32_t GetSegment() const { return FSegment; }
   bool GetHeapActive() const { return FHeapActive; }
   CDevicesList* GetActiveList() const { return FActive; }
   CDevicesListAsHeap* GetHeap() const { return FHeap.get(); }
@@ -211,6 +236,17 @@ class CDevicesTree final : public IDevicesTree {
   const std::vector<CDevice*>& GetNonScheduled() const { return FNonScheduled; }
 
  private:
+  // StepInWindow of a processor stepped for the catch-up up to FStepUntil, through
+  // StepPaired where a StepInWindow of this segment found the window usable.
+  bool StepOther(CProcessor* p, bool resort) {
+    if (p->GetStepSegment() == FSegment && p->StepPaired(FStepUntil)) {
+      if (resort && !(p->Time < FStepUntil)) FHeap->Reheap();
+      return true;
+    }
+    return p->StepInWindow(resort);
+  }
+  bool CatchUpFull();
+  bool PairLeft(double reached, double t);
   bool StepDevice(CDevice& d, double until);
   // StepDevice of a device without a step operation or per-step views: each step copies
   // its polled links and adds its period, and nothing it calls can change either.
@@ -266,6 +302,7 @@ class CDevicesTree final : public IDevicesTree {
   // Two processors taking turns (see CatchUp): the other one, its place in the heap, the
   // time below which the debugged one stays ahead of the rest (its sibling there, or the
   // renormalisation) and the earliest time below the other one.
+  std::uint32_t FSegment = 0;
   CProcessor* FPairOther = nullptr;
   std::size_t FPairIndex = 0;
   double FPairBound = 0, FPairBelow = 0;

@@ -421,7 +421,28 @@ void CProcessor::ProcessAnimate() {
   FAnimateCount = d ? d->GetAnimatePass() : 0;
 }
 
-bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
+// The debugged processor of a free run on the heap, once a hook call of the same run
+// segment found nothing else for the hook to do (FFastSegment): the time, the switch, the
+// breakpoint table and the window, in line.
+bool CProcessor::BeforeExecute(cpu::CMemoryData* code, unsigned kind, unsigned cycles) {
+  CDevicesTree* const tree = FEngine;
+  if (tree && FFastSegment == tree->GetSegment() && kind != cpu::KindRunEntry) [[likely]] {
+    FWindow->Until = -std::numeric_limits<double>::infinity();
+    if (FWindowStops) FWindow->Untimed = 0;
+    if (tree->GetStopFlag()) return true;
+    const double step = static_cast<double>(cycles) / FData->Frequency;
+    Time += step;
+    if (!(Time < tree->GetFreeUntil()) && !tree->CatchUp()) return true;
+    if (!FBreaks.Empty() || !FUpdateLibraries.empty()) [[unlikely]]
+      return HookTail(tree, step);
+    FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
+    if (Time + step < tree->GetFreeUntil()) OpenWindow(tree, step);
+    return false;
+  }
+  return BeforeExecuteSlow(code, kind, cycles);
+}
+
+bool CProcessor::BeforeExecuteSlow(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
   CDevicesTree* const tree = FEngine;
   double step = 0;  // the time of the instruction just executed
   if (FWindow) {
@@ -449,6 +470,17 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
     if (StopPoint()) return true;
     FStepMode = smStep;
   }
+  // What the fast path needs unchanged for the rest of the run segment: only a pause (or
+  // a new run) changes the schedule, the links, the step modes and the per-step views;
+  // the breakpoints and the per-step libraries it looks at itself.
+  if (tree && FWindow && tree->GetHeapActive() && this == tree->GetDebugged() && FStepMode == smRun &&
+      FGranularity != sgTarget && !FUpdateAfterExecute && FPolledLinks.Empty())
+    FFastSegment = tree->GetSegment();
+  return HookTail(tree, step);
+}
+
+// The hook's breakpoint stage, link copies and window, after the time and the step modes.
+bool CProcessor::HookTail(CDevicesTree* tree, double step) {
   if (!FUpdateLibraries.empty()) [[unlikely]]
     return CheckBreakpoints(nullptr);
   CBreakTable::CEntry entry = nullptr;
@@ -545,6 +577,8 @@ bool CProcessor::StepInWindow(bool resort) {
     return false;
   if (FWindow->Closed.load(std::memory_order_acquire) != 0) FWindow->Closed.exchange(0, std::memory_order_acq_rel);
   if (!FBreaks.Empty()) return false;
+  // Per-step views would need every step's update: only without them may StepPaired go on.
+  FStepSegment = FUpdateAfterExecute ? ~0u : tree->GetSegment();
   FStepMode = smBatch;
   FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
   const double until = tree->GetStepUntil();
