@@ -71,34 +71,42 @@ class CDevicesListAsHeap final : public CDevicesList {
   void Reheap() override {
     // The top sinks behind every child whose time is not later than its own; between two
     // children of equal time the right one is taken, so participants of equal time take turns.
+    // The array and its size are held in locals: the entries' pointers stored below could
+    // otherwise alias the vector's own and force them to be read again.
+    CParticipant* const h = FHeap.data();
     const std::size_t n = FHeap.size();
     std::size_t i = 0;
-    const CParticipant moving = FHeap[0];
+    const CParticipant moving = h[0];
     const double t = moving.Device->Time;
     for (;;) {
       const std::size_t l = 2 * i + 1;
       if (l >= n) break;
       const std::size_t r = l + 1;
       std::size_t c = l;
+      double ct = h[l].Device->Time;
       if (r < n) {
-        const double lt = FHeap[l].Device->Time, rt = FHeap[r].Device->Time;
-        c = rt <= lt ? r : l;
+        const double rt = h[r].Device->Time;
+        if (rt <= ct) {
+          c = r;
+          ct = rt;
+        }
       }
-      if (!(FHeap[c].Device->Time <= t)) break;
-      FHeap[i] = FHeap[c];
+      if (!(ct <= t)) break;
+      h[i] = h[c];
       i = c;
     }
-    FHeap[i] = moving;
+    h[i] = moving;
   }
   // The earliest time of the participants below the top: while the top's time stays
   // below it, the top keeps its place and nobody else is due.
   double NextTime() const {
     // The heap keeps the earliest of the others among the top's two children.
+    const CParticipant* const h = FHeap.data();
     const std::size_t n = FHeap.size();
     if (n < 2) return std::numeric_limits<double>::infinity();
-    const double left = FHeap[1].Device->Time;
+    const double left = h[1].Device->Time;
     if (n == 2) return left;
-    return std::min(left, FHeap[2].Device->Time);
+    return std::min(left, h[2].Device->Time);
   }
   void ClearHooks() override;
   void UpdateIPHandlers() override;
