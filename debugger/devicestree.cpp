@@ -433,6 +433,9 @@ void CDevicesTree::DoBuild() {
   FActive = count == 1 ? static_cast<CDevicesList*>(FSingle.get()) : FHeap.get();
   FHeapActive = FActive == FHeap.get();
   FActive->Build(count);
+  FMayPair = false;
+  if (FHeapActive)
+    for (const CParticipant& p : FHeap->Entries()) FMayPair = FMayPair || (p.Processor && p.Processor != FDebugged);
 }
 
 void CDevicesTree::UpdateIPHandlers() {
@@ -462,6 +465,20 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // after it would swap them back: when the times show that it comes to that, the step is
 // made without touching the schedule. Any other case (a third participant due, a tie with
 // one, a step that ended early) takes the general way from the same state.
+// The pair KeepPair found: the other at index q of the heap, its sibling's time and the
+// earliest time below it.
+void CDevicesTree::KeepPairAt(std::size_t q) {
+  constexpr double never = std::numeric_limits<double>::infinity();
+  const std::vector<CParticipant>& e = FHeap->FHeap;
+  const std::size_t n = e.size();
+  const double sibling = n <= 2 ? never : e[3 - q].Device->Time;
+  const std::size_t c = 2 * q + 1;
+  FPairOther = e[q].Processor;
+  FPairIndex = q;
+  FPairBound = std::min(sibling, RenormaliseLimit);
+  FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+}
+
 // The kept pair's step went past the times that keep the two where they stand: what the
 // two re-sorts would have made of it, then the general catch-up.
 bool CDevicesTree::PairLeft(double reached, double t) {
@@ -539,6 +556,7 @@ bool CDevicesTree::SimulateToCurrent() {
         shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit) : -std::numeric_limits<double>::infinity();
     if (p.Processor == FDebugged) {
       FFreeUntil = until;
+      if (shortcuts && FMayPair) KeepPair();
       return true;
     }
     if (p.Processor && p.Device->GetData()->Execute) {

@@ -189,7 +189,8 @@ class CDevicesTree final : public IDevicesTree {
   bool CatchUp() {
     if (CProcessor* const other = FPairOther) {
       const double t = FDebugged->Time;
-      if (other->Time <= t && t < FPairBound && t < FPairBelow && !FStopFlag.load(std::memory_order_relaxed)) {
+      if (other->Time <= t && t < FPairBound && t < FPairBelow && other->GetStepSegment() == FSegment &&
+          !FStopFlag.load(std::memory_order_relaxed)) {
         FFreeUntil = -std::numeric_limits<double>::infinity();
         FStepUntil = t;
         if (other->StepPaired(t)) {
@@ -254,6 +255,17 @@ class CDevicesTree final : public IDevicesTree {
     return p->StepInWindow(resort);
   }
   bool CatchUpFull();
+  // With the debugged processor on top again, the pair the next switch would find: the
+  // child the re-sort would take (the right one on equal times), when it is a processor
+  // whose window was found usable in this segment. CatchUpFull would find the same in the
+  // same heap, which changes only in the debugged processor's time until then.
+  void KeepPair() {
+    const std::vector<CParticipant>& e = FHeap->FHeap;
+    const std::size_t q = e.size() > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
+    const CProcessor* const other = e[q].Processor;
+    if (other && other->GetStepSegment() == FSegment && other->GetData()->Execute) KeepPairAt(q);
+  }
+  void KeepPairAt(std::size_t q);
   bool PairLeft(double reached, double t);
   bool StepDevice(CDevice& d, double until);
   // StepDevice of a device without a step operation or per-step views: each step copies
@@ -311,6 +323,7 @@ class CDevicesTree final : public IDevicesTree {
   // time below which the debugged one stays ahead of the rest (its sibling there, or the
   // renormalisation) and the earliest time below the other one.
   std::uint32_t FSegment = 0;
+  bool FMayPair = false;  // the heap holds a processor besides the debugged one
   CProcessor* FPairOther = nullptr;
   std::size_t FPairIndex = 0;
   double FPairBound = 0, FPairBelow = 0;
