@@ -410,7 +410,7 @@ void CDevicesTree::DoBuild() {
   FDebugged = manager ? dynamic_cast<CProcessor*>(manager->GetProcessor(manager->CurrentProcessor)) : nullptr;
   FModel = FDebugged ? FDebugged->GetProcessorData()->Processor : nullptr;
   FShown = FDebugged;
-  FPairOther = nullptr;
+  FPairDevice = nullptr;
   FRunNumber.store(0);
   if (!manager || !FDebugged) {
     FActive = nullptr;
@@ -433,9 +433,6 @@ void CDevicesTree::DoBuild() {
   FActive = count == 1 ? static_cast<CDevicesList*>(FSingle.get()) : FHeap.get();
   FHeapActive = FActive == FHeap.get();
   FActive->Build(count);
-  FMayPair = false;
-  if (FHeapActive)
-    for (const CParticipant& p : FHeap->Entries()) FMayPair = FMayPair || (p.Processor && p.Processor != FDebugged);
 }
 
 void CDevicesTree::UpdateIPHandlers() {
@@ -469,23 +466,39 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // earliest time below it.
 void CDevicesTree::KeepPairAt(std::size_t q) {
   constexpr double never = std::numeric_limits<double>::infinity();
-  const std::vector<CParticipant>& e = FHeap->FHeap;
-  const std::size_t n = e.size();
-  const double sibling = n <= 2 ? never : e[3 - q].Device->Time;
+  const CParticipant* const e = FHeap->FHeap.data();
+  const std::size_t n = FHeap->FHeap.size();
   const std::size_t c = 2 * q + 1;
-  FPairOther = e[q].Processor;
+  FPairDevice = e[q].Device;
+  FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
   FPairIndex = q;
-  FPairBound = std::min(sibling, RenormaliseLimit);
+  FPairBound = n <= 2 ? RenormaliseLimit : std::min(e[3 - q].Device->Time, RenormaliseLimit);
   FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
 }
 
 // The kept pair's step went past the times that keep the two where they stand: what the
 // two re-sorts would have made of it, then the general catch-up.
 bool CDevicesTree::PairLeft(double reached, double t) {
-  FPairOther = nullptr;
+  FPairDevice = nullptr;
   std::swap(FHeap->FHeap[0], FHeap->FHeap[FPairIndex]);
   if (!(reached < t)) FHeap->Reheap();
   return SimulateToCurrent();
+}
+
+// The kept pair's other one is a device: stepped as the catch-up would step it on top, up
+// to the debugged processor's time. One that asked to be executed again at once and was
+// stopped is left where the catch-up would have left it: on top, the debugged processor
+// where it sank.
+bool CDevicesTree::PairDeviceStep(double t) {
+  CDevice& d = *FPairDevice;
+  if (!(d.GetData()->Execute || (d.GetUpdateAfterExecute() && d.GetHasViews()))) {
+    StepPassive(d, t);
+  } else if (!StepDevice(d, t)) {
+    FPairDevice = nullptr;
+    std::swap(FHeap->FHeap[0], FHeap->FHeap[FPairIndex]);
+    return false;
+  }
+  return PairStepped(t);
 }
 
 bool CDevicesTree::CatchUpFull() {
@@ -509,32 +522,44 @@ bool CDevicesTree::CatchUpFull() {
       }
     }
     const CParticipant other = e[q];
-    if (other.Processor && other.Device->GetData()->Execute) {
-      const std::size_t c = 2 * q + 1;
-      const double below =
-          c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
-      // Sinking, the debugged processor would stop at q: the sibling and q's children are later.
-      if (other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
-          !FStopFlag.load(std::memory_order_relaxed)) {
-        FFreeUntil = -never;
-        FStepUntil = t;  // the earliest of the others once the two changed places
-        if (StepOther(other.Processor, false)) {
-          const double reached = other.Device->Time;
-          if (!(reached < t) && reached < below) {
-            // Sorted back, the two would stand where they stand now.
-            if (FStopFlag.load(std::memory_order_relaxed)) return false;
-            FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
-            FPairOther = other.Processor;
-            FPairIndex = q;
-            FPairBound = std::min(sibling, RenormaliseLimit);
-            FPairBelow = below;
-            return true;
-          }
-          // What the two re-sorts would have made of it, then the general catch-up.
-          std::swap(e[0], e[q]);
-          if (!(reached < t)) heap.Reheap();
-          return SimulateToCurrent();
+    const std::size_t c = 2 * q + 1;
+    const double below =
+        c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+    // Sinking, the debugged processor would stop at q: the sibling and q's children are
+    // later. The other one, on top then, would be stepped up to the debugged one's time.
+    if (other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
+        !FStopFlag.load(std::memory_order_relaxed)) {
+      FFreeUntil = -never;
+      FStepUntil = t;  // the earliest of the others once the two changed places
+      bool stepped = true;
+      if (other.Processor && other.Device->GetData()->Execute) {
+        stepped = StepOther(other.Processor, false);
+      } else {
+        CDevice& d = *other.Device;
+        if (!(d.GetData()->Execute || (d.GetUpdateAfterExecute() && d.GetHasViews()))) {
+          StepPassive(d, t);
+        } else if (!StepDevice(d, t)) {
+          std::swap(e[0], e[q]);  // where the catch-up would have left the two
+          return false;
         }
+      }
+      if (stepped) {
+        const double reached = other.Device->Time;
+        if (!(reached < t) && reached < below) {
+          // Sorted back, the two would stand where they stand now.
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
+          FPairDevice = other.Device;
+          FPairProcessor = other.Processor && other.Device->GetData()->Execute ? other.Processor : nullptr;
+          FPairIndex = q;
+          FPairBound = std::min(sibling, RenormaliseLimit);
+          FPairBelow = below;
+          return true;
+        }
+        // What the two re-sorts would have made of it, then the general catch-up.
+        std::swap(e[0], e[q]);
+        if (!(reached < t)) heap.Reheap();
+        return SimulateToCurrent();
       }
     }
   }
@@ -546,7 +571,7 @@ bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
   FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
-  FPairOther = nullptr;  // the heap changes from here on
+  FPairDevice = nullptr;  // the heap changes from here on
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = FHeapActive ? FHeap->Top() : list->Top();  // the heap's own Top needs no indirect call
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
@@ -556,7 +581,7 @@ bool CDevicesTree::SimulateToCurrent() {
         shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit) : -std::numeric_limits<double>::infinity();
     if (p.Processor == FDebugged) {
       FFreeUntil = until;
-      if (shortcuts && FMayPair) KeepPair();
+      if (shortcuts) KeepPair();
       return true;
     }
     if (p.Processor && p.Device->GetData()->Execute) {

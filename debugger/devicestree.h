@@ -187,22 +187,18 @@ class CDevicesTree final : public IDevicesTree {
   // but for the two times, so the others' times (the sibling's and those below the other)
   // still hold: the next switch compares the times and steps the other in line.
   bool CatchUp() {
-    if (CProcessor* const other = FPairOther) {
+    if (CDevice* const other = FPairDevice) {
       const double t = FDebugged->Time;
-      if (other->Time <= t && t < FPairBound && t < FPairBelow && other->GetStepSegment() == FSegment &&
-          !FStopFlag.load(std::memory_order_relaxed)) {
+      if (other->Time <= t && t < FPairBound && t < FPairBelow && !FStopFlag.load(std::memory_order_relaxed)) {
         FFreeUntil = -std::numeric_limits<double>::infinity();
         FStepUntil = t;
-        if (other->StepPaired(t)) {
-          const double reached = other->Time;
-          if (reached < t || !(reached < FPairBelow)) [[unlikely]]
-            return PairLeft(reached, t);
-          if (FStopFlag.load(std::memory_order_relaxed)) return false;
-          FFreeUntil = std::min(reached, FPairBound);
-          return true;
+        if (CProcessor* const p = FPairProcessor) {
+          if (p->GetStepSegment() == FSegment && p->StepPaired(t)) return PairStepped(t);
+        } else {
+          return PairDeviceStep(t);
         }
       }
-      FPairOther = nullptr;
+      FPairDevice = nullptr;
     }
     return CatchUpFull();
   }
@@ -255,15 +251,27 @@ class CDevicesTree final : public IDevicesTree {
     return p->StepInWindow(resort);
   }
   bool CatchUpFull();
+  // The kept pair's other one went up to (at least) t: where the two re-sorts would leave
+  // the two as they stand, the debugged processor goes on; otherwise PairLeft.
+  bool PairStepped(double t) {
+    const double reached = FPairDevice->Time;
+    if (reached < t || !(reached < FPairBelow)) [[unlikely]]
+      return PairLeft(reached, t);
+    if (FStopFlag.load(std::memory_order_relaxed)) return false;
+    FFreeUntil = std::min(reached, FPairBound);
+    return true;
+  }
+  bool PairDeviceStep(double t);
   // With the debugged processor on top again, the pair the next switch would find: the
-  // child the re-sort would take (the right one on equal times), when it is a processor
+  // child the re-sort would take (the right one on equal times), a device or a processor
   // whose window was found usable in this segment. CatchUpFull would find the same in the
   // same heap, which changes only in the debugged processor's time until then.
   void KeepPair() {
     const std::vector<CParticipant>& e = FHeap->FHeap;
     const std::size_t q = e.size() > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
-    const CProcessor* const other = e[q].Processor;
-    if (other && other->GetStepSegment() == FSegment && other->GetData()->Execute) KeepPairAt(q);
+    const CParticipant other = e[q];
+    if (!other.Processor || !other.Device->GetData()->Execute || other.Processor->GetStepSegment() == FSegment)
+      KeepPairAt(q);
   }
   void KeepPairAt(std::size_t q);
   bool PairLeft(double reached, double t);
@@ -319,12 +327,13 @@ class CDevicesTree final : public IDevicesTree {
   bool FHeapActive = false;  // FActive is the heap
   double FFreeUntil = -std::numeric_limits<double>::infinity();
   double FStepUntil = -std::numeric_limits<double>::infinity();
-  // Two processors taking turns (see CatchUp): the other one, its place in the heap, the
+  // The debugged processor taking turns with another participant (see CatchUp): the
+  // other one, its place in the heap, the
   // time below which the debugged one stays ahead of the rest (its sibling there, or the
   // renormalisation) and the earliest time below the other one.
   std::uint32_t FSegment = 0;
-  bool FMayPair = false;  // the heap holds a processor besides the debugged one
-  CProcessor* FPairOther = nullptr;
+  CDevice* FPairDevice = nullptr;
+  CProcessor* FPairProcessor = nullptr;  // the other one when it is stepped in its window
   std::size_t FPairIndex = 0;
   double FPairBound = 0, FPairBelow = 0;
   bool FSwitchEveryInstruction = false;

@@ -346,6 +346,35 @@ TEST(Switching, BreakpointSetWhileTwoTakeTurnsStopsTheRun) {
   }
 }
 
+// A device whose step returns no ticks is executed again at once, and nothing else runs
+// until a stop: once it is due beside the debugged processor (a device taking turns with
+// it) only a stop ends the run, with the debugged one after its first instruction and the
+// device still on top for the next run, as switching at every instruction leaves them.
+TEST(Switching, ADeviceOfNoTicksHoldsTheRunUntilAStop) {
+  for (const bool reference : {true, false}) {
+    EngineDesktop d;
+    d.Load({{"A", "Toy"}, {"T", "Ticker"}}, "A");
+    d.Poke("A", "Code", 0, Looping);
+    *static_cast<std::uint32_t*>(d.Dev("T").GetResource("TICKS")->WriteValue) = 0;
+    d.Tree().Build();
+    d.Tree().SetSwitchEveryInstruction(reference);
+    ASSERT_TRUE(d.Tree().GetHeapActive());
+    CProcessor& a = d.Cpu("A");
+    const auto* n = static_cast<const std::uint32_t*>(d.Dev("T").GetResource("N")->ReadValue);
+    for (int run = 1; run <= 2; ++run) {
+      const std::uint32_t from = *n;
+      d.Tree().Run();
+      // The count is read while the worker runs: only to see that the device is being executed.
+      while (*n < from + 1000) std::this_thread::yield();
+      d.Tree().Stop();
+      d.Tree().WaitForStop();
+      EXPECT_EQ(a.GetInstructions(), 1u) << "reference " << reference << ", run " << run;
+      EXPECT_EQ(a.Time, 1.0) << "reference " << reference << ", run " << run;
+      EXPECT_EQ(d.Dev("T").Time, 0.0) << "reference " << reference << ", run " << run;
+    }
+  }
+}
+
 }  // namespace
 
 // A processor caught up beside a debugged one of a very slow clock runs one long window:
