@@ -572,6 +572,7 @@ bool CDevicesTree::SimulateToCurrent() {
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
   FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
   FPairDevice = nullptr;  // the heap changes from here on
+  if (shortcuts) return SimulateOnHeap();
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = FHeapActive ? FHeap->Top() : list->Top();  // the heap's own Top needs no indirect call
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
@@ -600,6 +601,43 @@ bool CDevicesTree::SimulateToCurrent() {
     if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
   }
   return false;
+}
+
+// SimulateToCurrent on the heap with the shortcuts: the same steps, the heap's entries
+// reached through locals.
+bool CDevicesTree::SimulateOnHeap() {
+  CDevicesListAsHeap& heap = *FHeap;
+  for (;;) {
+    if (FStopFlag.load(std::memory_order_relaxed)) return false;
+    const CParticipant* const h = heap.FHeap.data();
+    const std::size_t n = heap.FHeap.size();
+    const CParticipant p = h[0];
+    if (p.Device->Time >= RenormaliseLimit) heap.Renormalise();
+    // Until its time reaches the earliest of the others (or the renormalisation), the top
+    // participant stays on top: stepping it again needs no re-sort.
+    double next = h[1].Device->Time;
+    if (n > 2) next = std::min(next, h[2].Device->Time);
+    const double until = std::min(next, RenormaliseLimit);
+    if (p.Processor == FDebugged) {
+      FFreeUntil = until;
+      KeepPair();
+      return true;
+    }
+    if (p.Processor && p.Device->GetData()->Execute) {
+      FStepUntil = until;
+      // Its hook (or its run window) advances its time and re-sorts the heap.
+      if (!StepOther(p.Processor, true)) p.Processor->Execute();
+      continue;
+    }
+    // A device, or a processor model without a step operation (it then only follows its
+    // links, so that it cannot hold the others back).
+    CDevice& d = *p.Device;
+    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
+      StepPassive(d, until);
+    else if (!StepDevice(d, until))
+      return false;
+    heap.Reheap();
+  }
 }
 
 // Steps a device while it stays the earliest participant (its time below until, which

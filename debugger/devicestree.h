@@ -275,6 +275,7 @@ class CDevicesTree final : public IDevicesTree {
   }
   void KeepPairAt(std::size_t q);
   bool PairLeft(double reached, double t);
+  bool SimulateOnHeap();
   bool StepDevice(CDevice& d, double until);
   // StepDevice of a device without a step operation or per-step views: each step copies
   // its polled links and adds its period, and nothing it calls can change either.
