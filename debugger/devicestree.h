@@ -183,9 +183,10 @@ class CDevicesTree final : public IDevicesTree {
   // The debugged processor's hook when its time reached the earliest of the others: the
   // re-sort and the catch-up, false when the run was stopped.
   //
-  // The pair found at the last switch (CatchUpFull) is kept while the heap has not changed
-  // but for the two times, so the others' times (the sibling's and those below the other)
-  // still hold: the next switch compares the times and steps the other in line.
+  // The pair found at the last switch (CatchUpFull) or at the end of the last catch-up
+  // (KeepPair) is kept while the heap has not changed but for the two times, so the others'
+  // times (the sibling's and those below the other) still hold: the next switch compares the
+  // times and steps the other in place.
   bool CatchUp() {
     if (CDevice* const other = FPairDevice) {
       const double t = FDebugged->Time;
@@ -328,11 +329,10 @@ class CDevicesTree final : public IDevicesTree {
   bool FHeapActive = false;  // FActive is the heap
   double FFreeUntil = -std::numeric_limits<double>::infinity();
   double FStepUntil = -std::numeric_limits<double>::infinity();
-  // The debugged processor taking turns with another participant (see CatchUp): the
-  // other one, its place in the heap, the
-  // time below which the debugged one stays ahead of the rest (its sibling there, or the
-  // renormalisation) and the earliest time below the other one.
-  std::uint32_t FSegment = 0;
+  std::uint32_t FSegment = 0;  // see GetSegment
+  // The debugged processor taking turns with another participant (see CatchUp): the other
+  // one, its place in the heap, the time below which the debugged one stays ahead of the
+  // rest (its sibling there, or the renormalisation) and the earliest time below the other.
   CDevice* FPairDevice = nullptr;
   CProcessor* FPairProcessor = nullptr;  // the other one when it is stepped in its window
   std::size_t FPairIndex = 0;
