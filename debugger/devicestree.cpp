@@ -501,6 +501,12 @@ bool CDevicesTree::PairDeviceStep(double t) {
   return PairStepped(t);
 }
 
+// The general switch: the re-sort and the catch-up.
+bool CDevicesTree::Resort() {
+  FHeap->Reheap();
+  return SimulateToCurrent();
+}
+
 bool CDevicesTree::CatchUpFull() {
   constexpr double never = std::numeric_limits<double>::infinity();
   CDevicesListAsHeap& heap = *FHeap;

@@ -198,6 +198,10 @@ class CDevicesTree final : public IDevicesTree {
         } else {
           return PairDeviceStep(t);
         }
+      } else if (!FSwitchEveryInstruction) {
+        // CatchUpFull would find the same pair in the same heap and go the general way.
+        FPairDevice = nullptr;
+        return Resort();
       }
       FPairDevice = nullptr;
     }
@@ -252,6 +256,7 @@ class CDevicesTree final : public IDevicesTree {
     return p->StepInWindow(resort);
   }
   bool CatchUpFull();
+  bool Resort();
   // The kept pair's other one went up to (at least) t: where the two re-sorts would leave
   // the two as they stand, the debugged processor goes on; otherwise PairLeft.
   bool PairStepped(double t) {
