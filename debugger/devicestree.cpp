@@ -121,6 +121,7 @@ void CDevicesTree::Body() {
       FAppliedExecutePriority = priority;
       SetThreadNice(CurrentTid(), kNice[priority]);
     }
+    ++FSegment;
     if (SimulateToCurrent()) {
       if (FRunKind == 1)
         FModel->Trace();
@@ -409,6 +410,7 @@ void CDevicesTree::DoBuild() {
   FDebugged = manager ? dynamic_cast<CProcessor*>(manager->GetProcessor(manager->CurrentProcessor)) : nullptr;
   FModel = FDebugged ? FDebugged->GetProcessorData()->Processor : nullptr;
   FShown = FDebugged;
+  FPairDevice = nullptr;
   FRunNumber.store(0);
   if (!manager || !FDebugged) {
     FActive = nullptr;
@@ -460,12 +462,57 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // after it would swap them back: when the times show that it comes to that, the step is
 // made without touching the schedule. Any other case (a third participant due, a tie with
 // one, a step that ended early) takes the general way from the same state.
-bool CDevicesTree::CatchUp() {
+// The pair KeepPair found: the other at index q of the heap, its sibling's time and the
+// earliest time below it.
+void CDevicesTree::KeepPairAt(std::size_t q) {
+  constexpr double never = std::numeric_limits<double>::infinity();
+  const CParticipant* const e = FHeap->FHeap.data();
+  const std::size_t n = FHeap->FHeap.size();
+  const std::size_t c = 2 * q + 1;
+  FPairDevice = e[q].Device;
+  FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
+  FPairIndex = q;
+  FPairBound = n <= 2 ? RenormaliseLimit : std::min(e[3 - q].Device->Time, RenormaliseLimit);
+  FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+}
+
+// The kept pair's step went past the times that keep the two where they stand: what the
+// two re-sorts would have made of it, then the general catch-up.
+bool CDevicesTree::PairLeft(double reached, double t) {
+  FPairDevice = nullptr;
+  std::swap(FHeap->FHeap[0], FHeap->FHeap[FPairIndex]);
+  if (!(reached < t)) FHeap->Reheap();
+  return SimulateToCurrent();
+}
+
+// The kept pair's other one is a device: stepped as the catch-up would step it on top, up
+// to the debugged processor's time. One that asked to be executed again at once and was
+// stopped is left where the catch-up would have left it: on top, the debugged processor
+// where it sank.
+bool CDevicesTree::PairDeviceStep(double t) {
+  CDevice& d = *FPairDevice;
+  if (!(d.GetData()->Execute || (d.GetUpdateAfterExecute() && d.GetHasViews()))) {
+    StepPassive(d, t);
+  } else if (!StepDevice(d, t)) {
+    FPairDevice = nullptr;
+    std::swap(FHeap->FHeap[0], FHeap->FHeap[FPairIndex]);
+    return false;
+  }
+  return PairStepped(t);
+}
+
+// The general switch: the re-sort and the catch-up.
+bool CDevicesTree::Resort() {
+  FHeap->Reheap();
+  return SimulateToCurrent();
+}
+
+bool CDevicesTree::CatchUpFull() {
+  constexpr double never = std::numeric_limits<double>::infinity();
   CDevicesListAsHeap& heap = *FHeap;
   std::vector<CParticipant>& e = heap.FHeap;
   const std::size_t n = e.size();
   if (!FSwitchEveryInstruction && n >= 2 && e[0].Processor == FDebugged) {
-    constexpr double never = std::numeric_limits<double>::infinity();
     const double t = e[0].Device->Time;
     // The child the re-sort would take (the right one on equal times), its sibling's time
     // and the earliest time below it.
@@ -480,21 +527,39 @@ bool CDevicesTree::CatchUp() {
         sibling = right;
       }
     }
+    const CParticipant other = e[q];
     const std::size_t c = 2 * q + 1;
     const double below =
         c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
-    const CParticipant other = e[q];
-    // Sinking, the debugged processor would stop at q: the sibling and q's children are later.
-    if (other.Processor && other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
-        other.Device->GetData()->Execute && !FStopFlag.load(std::memory_order_relaxed)) {
+    // Sinking, the debugged processor would stop at q: the sibling and q's children are
+    // later. The other one, on top then, would be stepped up to the debugged one's time.
+    if (other.Device->Time <= t && t < sibling && t < below && t < RenormaliseLimit &&
+        !FStopFlag.load(std::memory_order_relaxed)) {
       FFreeUntil = -never;
       FStepUntil = t;  // the earliest of the others once the two changed places
-      if (other.Processor->StepInWindow(false)) {
+      bool stepped = true;
+      if (other.Processor && other.Device->GetData()->Execute) {
+        stepped = StepOther(other.Processor, false);
+      } else {
+        CDevice& d = *other.Device;
+        if (!(d.GetData()->Execute || (d.GetUpdateAfterExecute() && d.GetHasViews()))) {
+          StepPassive(d, t);
+        } else if (!StepDevice(d, t)) {
+          std::swap(e[0], e[q]);  // where the catch-up would have left the two
+          return false;
+        }
+      }
+      if (stepped) {
         const double reached = other.Device->Time;
         if (!(reached < t) && reached < below) {
           // Sorted back, the two would stand where they stand now.
           if (FStopFlag.load(std::memory_order_relaxed)) return false;
           FFreeUntil = std::min(heap.NextTime(), RenormaliseLimit);
+          FPairDevice = other.Device;
+          FPairProcessor = other.Processor && other.Device->GetData()->Execute ? other.Processor : nullptr;
+          FPairIndex = q;
+          FPairBound = std::min(sibling, RenormaliseLimit);
+          FPairBelow = below;
           return true;
         }
         // What the two re-sorts would have made of it, then the general catch-up.
@@ -512,6 +577,8 @@ bool CDevicesTree::SimulateToCurrent() {
   CDevicesList* list = FActive;
   const bool shortcuts = FHeapActive && !FSwitchEveryInstruction;
   FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
+  FPairDevice = nullptr;  // the heap changes from here on
+  if (shortcuts) return SimulateOnHeap();
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = FHeapActive ? FHeap->Top() : list->Top();  // the heap's own Top needs no indirect call
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
@@ -521,45 +588,91 @@ bool CDevicesTree::SimulateToCurrent() {
         shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit) : -std::numeric_limits<double>::infinity();
     if (p.Processor == FDebugged) {
       FFreeUntil = until;
+      if (shortcuts) KeepPair();
       return true;
     }
     if (p.Processor && p.Device->GetData()->Execute) {
       FStepUntil = until;
       // Its hook (or its run window) advances its time and re-sorts the heap.
-      if (!p.Processor->StepInWindow()) p.Processor->Execute();
+      if (!StepOther(p.Processor, true)) p.Processor->Execute();
       continue;
     }
     // A device, or a processor model without a step operation (it then only follows its
     // links, so that it cannot hold the others back).
     CDevice& d = *p.Device;
-    dev::IExecute* const e = d.GetData()->Execute;
-    for (;;) {
-      d.ProcessLinks();
-      if (e) {
-        const unsigned ticks = e->Execute();
-        if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
-          if (FStopFlag.load(std::memory_order_relaxed)) return false;
-          continue;
-        }
-        if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
-        d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
-      } else {
-        const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
-        if (views) d.NeedUpdate(1);
-        const double period = d.GetPeriod();
-        d.Time += period;
-        // Nothing else runs while this device stays on top, so once its links hold no
-        // change its further steps would only advance its time: add the periods one by
-        // one (the same sums as stepping), looking at the stop flag now and then.
-        if (!views && d.Time < until && d.GetLinksQuiet())
-          for (unsigned n = 1; d.Time < until; ++n) {
-            if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
-            d.Time += period;
-          }
-      }
-      if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) break;
-    }
+    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
+      StepPassive(d, until);
+    else if (!StepDevice(d, until))
+      return false;
     if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
   }
   return false;
+}
+
+// SimulateToCurrent on the heap with the shortcuts: the same steps, the heap's entries
+// reached through locals.
+bool CDevicesTree::SimulateOnHeap() {
+  CDevicesListAsHeap& heap = *FHeap;
+  for (;;) {
+    if (FStopFlag.load(std::memory_order_relaxed)) return false;
+    const CParticipant* const h = heap.FHeap.data();
+    const std::size_t n = heap.FHeap.size();
+    const CParticipant p = h[0];
+    if (p.Device->Time >= RenormaliseLimit) heap.Renormalise();
+    // Until its time reaches the earliest of the others (or the renormalisation), the top
+    // participant stays on top: stepping it again needs no re-sort.
+    double next = h[1].Device->Time;
+    if (n > 2) next = std::min(next, h[2].Device->Time);
+    const double until = std::min(next, RenormaliseLimit);
+    if (p.Processor == FDebugged) {
+      FFreeUntil = until;
+      KeepPair();
+      return true;
+    }
+    if (p.Processor && p.Device->GetData()->Execute) {
+      FStepUntil = until;
+      // Its hook (or its run window) advances its time and re-sorts the heap.
+      if (!StepOther(p.Processor, true)) p.Processor->Execute();
+      continue;
+    }
+    // A device, or a processor model without a step operation (it then only follows its
+    // links, so that it cannot hold the others back).
+    CDevice& d = *p.Device;
+    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
+      StepPassive(d, until);
+    else if (!StepDevice(d, until))
+      return false;
+    heap.Reheap();
+  }
+}
+
+// Steps a device while it stays the earliest participant (its time below until, which
+// is minus infinity for one step); false when a stop ended a device that asked to be
+// executed again at once.
+bool CDevicesTree::StepDevice(CDevice& d, double until) {
+  dev::IExecute* const e = d.GetData()->Execute;
+  CLinks& links = d.GetPolledLinks();
+  for (;;) {
+    links.Process();
+    if (e) {
+      const unsigned ticks = e->Execute();
+      if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
+        if (FStopFlag.load(std::memory_order_relaxed)) return false;
+        continue;
+      }
+      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
+      d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
+    } else {
+      const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
+      if (views) d.NeedUpdate(1);
+      const double period = d.GetPeriod();
+      d.Time += period;
+      if (!views && d.Time < until && links.Quiet())
+        for (unsigned n = 1; d.Time < until; ++n) {
+          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+          d.Time += period;
+        }
+    }
+    if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return true;
+  }
 }

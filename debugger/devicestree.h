@@ -71,34 +71,42 @@ class CDevicesListAsHeap final : public CDevicesList {
   void Reheap() override {
     // The top sinks behind every child whose time is not later than its own; between two
     // children of equal time the right one is taken, so participants of equal time take turns.
+    // The array and its size are held in locals: the entries' pointers stored below could
+    // otherwise alias the vector's own and force them to be read again.
+    CParticipant* const h = FHeap.data();
     const std::size_t n = FHeap.size();
     std::size_t i = 0;
-    const CParticipant moving = FHeap[0];
+    const CParticipant moving = h[0];
     const double t = moving.Device->Time;
     for (;;) {
       const std::size_t l = 2 * i + 1;
       if (l >= n) break;
       const std::size_t r = l + 1;
       std::size_t c = l;
+      double ct = h[l].Device->Time;
       if (r < n) {
-        const double lt = FHeap[l].Device->Time, rt = FHeap[r].Device->Time;
-        c = rt <= lt ? r : l;
+        const double rt = h[r].Device->Time;
+        if (rt <= ct) {
+          c = r;
+          ct = rt;
+        }
       }
-      if (!(FHeap[c].Device->Time <= t)) break;
-      FHeap[i] = FHeap[c];
+      if (!(ct <= t)) break;
+      h[i] = h[c];
       i = c;
     }
-    FHeap[i] = moving;
+    h[i] = moving;
   }
   // The earliest time of the participants below the top: while the top's time stays
   // below it, the top keeps its place and nobody else is due.
   double NextTime() const {
     // The heap keeps the earliest of the others among the top's two children.
+    const CParticipant* const h = FHeap.data();
     const std::size_t n = FHeap.size();
     if (n < 2) return std::numeric_limits<double>::infinity();
-    const double left = FHeap[1].Device->Time;
+    const double left = h[1].Device->Time;
     if (n == 2) return left;
-    return std::min(left, FHeap[2].Device->Time);
+    return std::min(left, h[2].Device->Time);
   }
   void ClearHooks() override;
   void UpdateIPHandlers() override;
@@ -174,9 +182,36 @@ class CDevicesTree final : public IDevicesTree {
   bool SimulateToCurrent();
   // The debugged processor's hook when its time reached the earliest of the others: the
   // re-sort and the catch-up, false when the run was stopped.
-  bool CatchUp();
+  //
+  // The pair found at the last switch (CatchUpFull) or at the end of the last catch-up
+  // (KeepPair) is kept while the heap has not changed but for the two times, so the others'
+  // times (the sibling's and those below the other) still hold: the next switch compares the
+  // times and steps the other in place.
+  bool CatchUp() {
+    if (CDevice* const other = FPairDevice) {
+      const double t = FDebugged->Time;
+      if (other->Time <= t && t < FPairBound && t < FPairBelow && !FStopFlag.load(std::memory_order_relaxed)) {
+        FFreeUntil = -std::numeric_limits<double>::infinity();
+        FStepUntil = t;
+        if (CProcessor* const p = FPairProcessor) {
+          if (p->GetStepSegment() == FSegment && p->StepPaired(t)) return PairStepped(t);
+        } else {
+          return PairDeviceStep(t);
+        }
+      } else if (!FSwitchEveryInstruction) {
+        // CatchUpFull would find the same pair in the same heap and go the general way.
+        FPairDevice = nullptr;
+        return Resort();
+      }
+      FPairDevice = nullptr;
+    }
+    return CatchUpFull();
+  }
   bool GetStopFlag() const { return FStopFlag.load(std::memory_order_relaxed); }
   std::uint32_t GetRunNumber() const { return FRunNumber.load(std::memory_order_relaxed); }
+  // Changes whenever the worker starts or continues a run: what only a pause or a new run
+  // can change stays as it is within one segment.
+  std::uint32_t GetSegment() const { return FSegment; }
   bool GetHeapActive() const { return FHeapActive; }
   CDevicesList* GetActiveList() const { return FActive; }
   CDevicesListAsHeap* GetHeap() const { return FHeap.get(); }
@@ -211,6 +246,62 @@ class CDevicesTree final : public IDevicesTree {
   const std::vector<CDevice*>& GetNonScheduled() const { return FNonScheduled; }
 
  private:
+  // StepInWindow of a processor stepped for the catch-up up to FStepUntil, through
+  // StepPaired where a StepInWindow of this segment found the window usable.
+  bool StepOther(CProcessor* p, bool resort) {
+    if (p->GetStepSegment() == FSegment && p->StepPaired(FStepUntil)) {
+      if (resort && !(p->Time < FStepUntil)) FHeap->Reheap();
+      return true;
+    }
+    return p->StepInWindow(resort);
+  }
+  bool CatchUpFull();
+  bool Resort();
+  // The kept pair's other one went up to (at least) t: where the two re-sorts would leave
+  // the two as they stand, the debugged processor goes on; otherwise PairLeft.
+  bool PairStepped(double t) {
+    const double reached = FPairDevice->Time;
+    if (reached < t || !(reached < FPairBelow)) [[unlikely]]
+      return PairLeft(reached, t);
+    if (FStopFlag.load(std::memory_order_relaxed)) return false;
+    FFreeUntil = std::min(reached, FPairBound);
+    return true;
+  }
+  bool PairDeviceStep(double t);
+  // With the debugged processor on top again, the pair the next switch would find: the
+  // child the re-sort would take (the right one on equal times), a device or a processor
+  // whose window was found usable in this segment. CatchUpFull would find the same in the
+  // same heap, which changes only in the debugged processor's time until then.
+  void KeepPair() {
+    const std::vector<CParticipant>& e = FHeap->FHeap;
+    const std::size_t q = e.size() > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
+    const CParticipant other = e[q];
+    if (!other.Processor || !other.Device->GetData()->Execute || other.Processor->GetStepSegment() == FSegment)
+      KeepPairAt(q);
+  }
+  void KeepPairAt(std::size_t q);
+  bool PairLeft(double reached, double t);
+  bool SimulateOnHeap();
+  bool StepDevice(CDevice& d, double until);
+  // StepDevice of a device without a step operation or per-step views: each step copies
+  // its polled links and adds its period, and nothing it calls can change either.
+  void StepPassive(CDevice& d, double until) {
+    CLinks& links = d.GetPolledLinks();
+    const double period = d.GetPeriod();
+    for (;;) {
+      links.Process();
+      d.Time += period;
+      // Nothing else runs while this device stays on top, so once its links hold no
+      // change its further steps would only advance its time: add the periods one by
+      // one (the same sums as stepping), looking at the stop flag now and then.
+      if (d.Time < until && links.Quiet())
+        for (unsigned n = 1; d.Time < until; ++n) {
+          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+          d.Time += period;
+        }
+      if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return;
+    }
+  }
   bool ReadyForCommand();
   void Command(int (CProcessor::*setter)());
   void DoBuild();
@@ -243,6 +334,14 @@ class CDevicesTree final : public IDevicesTree {
   bool FHeapActive = false;  // FActive is the heap
   double FFreeUntil = -std::numeric_limits<double>::infinity();
   double FStepUntil = -std::numeric_limits<double>::infinity();
+  std::uint32_t FSegment = 0;  // see GetSegment
+  // The debugged processor taking turns with another participant (see CatchUp): the other
+  // one, its place in the heap, the time below which the debugged one stays ahead of the
+  // rest (its sibling there, or the renormalisation) and the earliest time below the other.
+  CDevice* FPairDevice = nullptr;
+  CProcessor* FPairProcessor = nullptr;  // the other one when it is stepped in its window
+  std::size_t FPairIndex = 0;
+  double FPairBound = 0, FPairBelow = 0;
   bool FSwitchEveryInstruction = false;
   bool FRunWindows = true;
   std::unique_ptr<CDevicesListAsSingle> FSingle;

@@ -421,8 +421,30 @@ void CProcessor::ProcessAnimate() {
   FAnimateCount = d ? d->GetAnimatePass() : 0;
 }
 
-bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
+// The debugged processor of a free run on the heap, once a hook call of the same run
+// segment found nothing else for the hook to do (FFastSegment): the time, the switch, the
+// breakpoint table and the window, in line.
+bool CProcessor::BeforeExecute(cpu::CMemoryData* code, unsigned kind, unsigned cycles) {
   CDevicesTree* const tree = FEngine;
+  if (tree && FFastSegment == tree->GetSegment() && kind != cpu::KindRunEntry) [[likely]] {
+    FWindow->Until = -std::numeric_limits<double>::infinity();
+    if (FWindowStops) FWindow->Untimed = 0;
+    if (tree->GetStopFlag()) return true;
+    const double step = static_cast<double>(cycles) / FData->Frequency;
+    Time += step;
+    if (!(Time < tree->GetFreeUntil()) && !tree->CatchUp()) return true;
+    if (!FBreaks.Empty() || !FUpdateLibraries.empty()) [[unlikely]]
+      return HookTail(tree, step);
+    FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
+    if (Time + step < tree->GetFreeUntil()) OpenWindow(tree, step);
+    return false;
+  }
+  return BeforeExecuteSlow(code, kind, cycles);
+}
+
+bool CProcessor::BeforeExecuteSlow(cpu::CMemoryData*, unsigned kind, unsigned cycles) {
+  CDevicesTree* const tree = FEngine;
+  double step = 0;  // the time of the instruction just executed
   if (FWindow) {
     FWindow->Until = -std::numeric_limits<double>::infinity();
     if (FWindowStops) FWindow->Untimed = 0;
@@ -432,7 +454,8 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
     if (FUpdateAfterExecute && GetHasViews()) [[unlikely]]
       NeedUpdate(1);
     if (tree && tree->GetHeapActive()) {
-      Time += static_cast<double>(cycles) / FData->Frequency;
+      step = static_cast<double>(cycles) / FData->Frequency;
+      Time += step;
       // The debugged processor stays on top, with nobody due, until its time reaches the
       // next participant's: then the re-sort and the catch-up would change nothing.
       if (this != tree->GetDebugged()) {
@@ -447,6 +470,17 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
     if (StopPoint()) return true;
     FStepMode = smStep;
   }
+  // What the fast path needs unchanged for the rest of the run segment: only a pause (or
+  // a new run) changes the schedule, the links, the step modes and the per-step views;
+  // the breakpoints and the per-step libraries it looks at itself.
+  if (tree && FWindow && tree->GetHeapActive() && this == tree->GetDebugged() && FStepMode == smRun &&
+      FGranularity != sgTarget && !FUpdateAfterExecute && FPolledLinks.Empty())
+    FFastSegment = tree->GetSegment();
+  return HookTail(tree, step);
+}
+
+// The hook's breakpoint stage, link copies and window, after the time and the step modes.
+bool CProcessor::HookTail(CDevicesTree* tree, double step) {
   if (!FUpdateLibraries.empty()) [[unlikely]]
     return CheckBreakpoints(nullptr);
   CBreakTable::CEntry entry = nullptr;
@@ -460,7 +494,7 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
       return false;
     }
   }
-  if (FWindow && tree) OpenWindow(tree);
+  if (FWindow && tree) OpenWindow(tree, step);
   return false;
 }
 
@@ -470,14 +504,18 @@ bool CProcessor::BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles
 // without calling it: it adds the times itself. Breakpoints and a run-to target leave it
 // open where the model looks at the stop map: it calls the hook at their addresses. Without
 // the heap nobody follows the time and the window stays open until something closes it.
-void CProcessor::OpenWindow(CDevicesTree* tree) {
+//
+// A window that an instruction as long as the last one would not fit in is not opened: it
+// would most likely only send the next instruction to the hook after all (which is all a
+// window that takes no instruction does), at the cost of opening it.
+void CProcessor::OpenWindow(CDevicesTree* tree, double step) {
   const bool debugged = this == tree->GetDebugged();
   const bool timed = tree->GetHeapActive();
   if (!timed && !FWindowStops) return;
   const double until = !timed     ? std::numeric_limits<double>::infinity()
                        : debugged ? tree->GetFreeUntil()
                                   : tree->GetStepUntil();
-  if (!(Time < until)) return;  // another participant is due at once: nothing to open
+  if (!(Time + step < until)) return;  // another participant is due at once (or after one more)
   if (debugged ? FStepMode != smRun : FStepMode != smBatch) return;
   if (!WindowMayOpen(tree, debugged && FGranularity == sgTarget)) return;
   FWindow->Until = until;
@@ -532,8 +570,15 @@ bool CProcessor::PrepareStops(bool target) {
 
 bool CProcessor::StepInWindow(bool resort) {
   CDevicesTree* const tree = FEngine;
-  // The window's own runs look at no stop map: only without breakpoints.
-  if (!FWindow || !tree || !WindowMayOpen(tree, false) || !FBreaks.Empty()) return false;
+  // WindowMayOpen without the stop map: the window's own runs look at none, so they go
+  // only without breakpoints.
+  if (!FWindow || !tree || !tree->GetWindowsAllowed() || (FUpdateAfterExecute && GetHasViews()) ||
+      !FPolledLinks.Empty() || !FUpdateLibraries.empty())
+    return false;
+  if (FWindow->Closed.load(std::memory_order_acquire) != 0) FWindow->Closed.exchange(0, std::memory_order_acq_rel);
+  if (!FBreaks.Empty()) return false;
+  // Per-step views would need every step's update: only without them may StepPaired go on.
+  FStepSegment = FUpdateAfterExecute ? ~0u : tree->GetSegment();
   FStepMode = smBatch;
   FLastRunNumber.store(tree->GetRunNumber(), std::memory_order_relaxed);
   const double until = tree->GetStepUntil();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,7 +371,13 @@ class CProcessor : public CProcessorBase {
   // it would only add the instructions' times, closed at every hook call and from the main
   // thread when the breakpoints change.
   cpu::CRunWindow* FWindow = nullptr;
-  void OpenWindow(CDevicesTree* tree);
+  void OpenWindow(CDevicesTree* tree, double step);
+  bool BeforeExecuteSlow(cpu::CMemoryData* code, unsigned kind, unsigned cycles);
+  bool HookTail(CDevicesTree* tree, double step);
+  // The engine's run segment in which the hook found the fast path usable (see BeforeExecute).
+  std::uint32_t FFastSegment = ~0u;
+  // The run segment in which StepInWindow found the window usable (see StepPaired).
+  std::uint32_t FStepSegment = ~0u;
   bool WindowMayOpen(CDevicesTree* tree, bool target);
   // The model also honours the window's stop map and untimed windows (IID_RunWindowStops).
   bool FWindowStops = false;
@@ -390,6 +397,21 @@ class CProcessor : public CProcessorBase {
   // when the model keeps no window or the hook has other work. Without resort the
   // schedule is left as it is even when the time reached the others' (the caller re-sorts).
   bool StepInWindow(bool resort = true);
+  // StepInWindow without the resort, after a StepInWindow of the same run segment found
+  // the window usable (GetStepSegment): what it looked at changes during a segment only
+  // with a breakpoint set (which also closes the window) or a stop. False (nothing done)
+  // when either happened. until is the engine's step limit (GetStepUntil).
+  bool StepPaired(double until) {
+    if (FWindow->Closed.load(std::memory_order_relaxed) != 0 || !FBreaks.Empty()) return false;
+    FStepMode = smBatch;
+    FWindow->Until = until;
+    FProcessor->BeforeExecute = static_cast<cpu::IBeforeExecute*>(this);
+    FWindow->Runner->RunWindow();
+    if (FBeforeExecuteCount == 0) FProcessor->BeforeExecute = nullptr;
+    FWindow->Until = -std::numeric_limits<double>::infinity();
+    return true;
+  }
+  std::uint32_t GetStepSegment() const { return FStepSegment; }
   // Ends a run window at the model's next instruction (from any thread): a stop or a pause
   // must not wait for a long window of a processor that is being caught up.
   void CloseWindow() {

@@ -5,6 +5,7 @@
 // must give the same interleaving, times and values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,6 +148,18 @@ const CDesktopCase Cases[] = {
      {},
      {"$A.LAT0 -> $T.N[0 : 7]"},
      ""},
+    // Two of one clock take turns while a slower processor and a latch come due between
+    // their turns, and a partner of twice the clock takes two instructions per turn.
+    {"two processors taking turns past a slower one and a latch",
+     {{"A", "Toy"}, {"B", "Toy"}, {"C", "Toy"}, {"L", "Latch"}},
+     {{"C", 0.3}},
+     {"$A.LAT0 -> $L.R"},
+     ""},
+    {"a partner of twice the clock and a linked device",
+     {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
+     {{"B", 2}},
+     {"$B.LAT0 -> $T.N[0 : 7]"},
+     ""},
     {"a breakpoint of another processor hit inside the shared run",
      {{"A", "Toy"}, {"B", "Toy"}, {"T", "Ticker"}},
      {{"B", 0.3}},
@@ -284,6 +297,82 @@ TEST(Switching, BreakpointSetDuringARunClosesTheWindow) {
   EXPECT_EQ(ip, 2u);
   EXPECT_EQ(d.Tree().GetShown(), &a);
   EXPECT_LT(a.Time, CDevicesTree::RenormaliseLimit);
+}
+
+// A breakpoint set while two processors take turns (the other one stepped in line, the
+// debugged one's hook taken in line) stops the run where the processor it belongs to next
+// passes it, whichever of the two that is, and with or without a device coming due between
+// their turns.
+TEST(Switching, BreakpointSetWhileTwoTakeTurnsStopsTheRun) {
+  struct CCase {
+    const char* Name;
+    const char* BreakIn;
+    bool Device;
+  };
+  const CCase cases[] = {
+      {"in the debugged processor", "A", false},
+      {"in the other processor", "B", false},
+      {"in the debugged processor, a device due between turns", "A", true},
+      {"in the other processor, a device due between turns", "B", true},
+  };
+  for (const CCase& c : cases) {
+    EngineDesktop d;
+    std::vector<std::pair<std::string, std::string>> devices = {{"A", "Toy"}, {"B", "Toy"}};
+    if (c.Device) devices.push_back({"T", "Ticker"});
+    d.Load(devices, "A");
+    if (c.Device) {
+      d.Manager->Links.BeginUpdate();
+      d.Manager->Links.Add("$A.LAT0 -> $T.N[0 : 7]");
+      d.Manager->Links.EndUpdate();
+    }
+    d.Poke("A", "Code", 0, Looping);
+    d.Poke("B", "Code", 0, Looping);
+    d.Tree().Build();
+    ASSERT_TRUE(d.Tree().GetHeapActive()) << c.Name;
+    CProcessor& a = d.Cpu("A");
+    CProcessor& b = d.Cpu("B");
+    d.Tree().Run();
+    // The counts are read while the worker runs: only to see that both have taken turns.
+    while (a.GetInstructions() < 1000 || b.GetInstructions() < 1000) std::this_thread::yield();
+    CProcessor& p = d.Cpu(c.BreakIn);
+    ASSERT_TRUE(p.SetBreakpoint(p.GetCodeMemory(), 0, 2)) << c.Name;
+    d.Tree().WaitForStop();
+    EXPECT_EQ(d.Tree().GetShown(), &p) << c.Name;
+    std::uint32_t segment = 0, ip = 0;
+    p.GetIP(segment, ip);
+    EXPECT_EQ(ip, 2u) << c.Name;
+    // The two still stand where taking turns leaves them: within one instruction.
+    EXPECT_LE(std::abs(a.Time - b.Time), 1.0) << c.Name;
+  }
+}
+
+// A device whose step returns no ticks is executed again at once, and nothing else runs
+// until a stop: once it is due beside the debugged processor (a device taking turns with
+// it) only a stop ends the run, with the debugged one after its first instruction and the
+// device still on top for the next run, as switching at every instruction leaves them.
+TEST(Switching, ADeviceOfNoTicksHoldsTheRunUntilAStop) {
+  for (const bool reference : {true, false}) {
+    EngineDesktop d;
+    d.Load({{"A", "Toy"}, {"T", "Ticker"}}, "A");
+    d.Poke("A", "Code", 0, Looping);
+    *static_cast<std::uint32_t*>(d.Dev("T").GetResource("TICKS")->WriteValue) = 0;
+    d.Tree().Build();
+    d.Tree().SetSwitchEveryInstruction(reference);
+    ASSERT_TRUE(d.Tree().GetHeapActive());
+    CProcessor& a = d.Cpu("A");
+    const auto* n = static_cast<const std::uint32_t*>(d.Dev("T").GetResource("N")->ReadValue);
+    for (int run = 1; run <= 2; ++run) {
+      const std::uint32_t from = *n;
+      d.Tree().Run();
+      // The count is read while the worker runs: only to see that the device is being executed.
+      while (*n < from + 1000) std::this_thread::yield();
+      d.Tree().Stop();
+      d.Tree().WaitForStop();
+      EXPECT_EQ(a.GetInstructions(), 1u) << "reference " << reference << ", run " << run;
+      EXPECT_EQ(a.Time, 1.0) << "reference " << reference << ", run " << run;
+      EXPECT_EQ(d.Dev("T").Time, 0.0) << "reference " << reference << ", run " << run;
+    }
+  }
 }
 
 }  // namespace
