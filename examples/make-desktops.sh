@@ -24,7 +24,9 @@ $MK example ../build/dist serial8051.TKD Cpu8051 cpu 8051 serial8051.asm Termina
 $MK example ../build/dist serial_avr.TKD Cpu2313 cpu AVR serial_avr.asm Terminal:term \
   --link '$cpu.UDR <~-?> $term.SBUF' '$cpu.TXC <?-~> $term.TI' '$cpu.RXC <?-~> $term.RI' \
   --view "CSrcView cpu serial_avr.asm" "CRegView cpu" "CCustomView term"
+# The graphic LCD's 128 x 64 dots are drawn two screen pixels wide, to read beside the other.
 $MK example ../build/dist display8051.TKD Cpu8051 cpu 8051 display8051.asm "Graphic LCD:lcd1" "LCD controller:lcd2" \
+  --settings lcd1 Width=128 Height=64 Grain=2 Reverse=false Turn=false \
   --link '$cpu.P1 -?> $lcd1.DATA' '$cpu.P2 -?> $lcd1.INSTR' '$cpu.P0 -?> $lcd2.DATA' '$cpu.P3 -?> $lcd2.INSTR' \
   --view "CSrcView cpu display8051.asm" "CCustomView lcd1" "CCustomView lcd2"
 $MK example ../build/dist ledpanel8051.TKD Cpu8051 cpu 8051 counter8051.asm --outside "Models/LedPanel.so:LED bar:bar" \

@@ -542,6 +542,19 @@ bool CEnvironment::AddDevice(const std::string& name, const std::string& type) {
   return true;
 }
 
+bool CEnvironment::SetDeviceSettings(const std::string& name, const std::vector<std::string>& lines) {
+  bool found = false;
+  D->Manager.ForEachDevice([&](CDevice& d) {
+    if (found || d.GetName() != name) return;
+    CStringList list;
+    for (const std::string& line : lines) list.Add(line);
+    int index = 0;
+    d.SetProps(&list, index);
+    found = true;
+  });
+  return found;
+}
+
 void CEnvironment::AddLink(const std::string& line) { D->Manager.Links.Add(line); }
 
 std::vector<std::string> CEnvironment::ProcessorNames() {

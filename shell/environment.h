@@ -89,6 +89,9 @@ class CEnvironment {
   void SetProcessor(const std::string& type);
   // Adds a processor or device of a type under a name; false when it did not load.
   bool AddDevice(const std::string& name, const std::string& type);
+  // Gives the named device its settings lines, as its settings dialog would; false when
+  // there is no device of that name.
+  bool SetDeviceSettings(const std::string& name, const std::vector<std::string>& lines);
   // Appends a link line; the links are applied again at once.
   void AddLink(const std::string& line);
   std::vector<std::string> ProcessorNames();

@@ -2,10 +2,12 @@
 //   writes the window templates of DIST/Resources (the default desktop, the status line,
 //   the messages window, the view windows and the help window).
 // mkresources example DIST DESKTOP PROCESSOR-TYPE NAME PLATFORM SOURCE [TYPE:NAME...]
-//             [--outside LIBRARY:DEVICE:NICK...] [--link LINE...] [--view CLASS...]
+//             [--outside LIBRARY:DEVICE:NICK...] [--settings NAME LINE...] [--link LINE...]
+//             [--view CLASS...]
 //   writes an example desktop: the processor with its project on the platform, the
 //   devices, the windows of plain-C library devices (library file relative to DIST), the
-//   link lines, and the view windows (by class name), stored with their settings.
+//   settings lines of a device (as its settings dialog would give them), the link lines,
+//   and the view windows (by class name), stored with their settings.
 #include <QApplication>
 #include <QMdiArea>
 
@@ -101,17 +103,35 @@ int Example(const std::vector<std::string>& a) {
   form.Env.AddProjectFile(a[6]);
   const size_t dot = a[6].rfind('.');
   form.Env.SetProjectName((dot == std::string::npos ? a[6] : a[6].substr(0, dot)) + ".esi");
-  enum { kDevices, kOutside, kLinks, kViews } part = kDevices;
+  enum { kDevices, kOutside, kSettings, kLinks, kViews } part = kDevices;
+  std::string settingsOf;
+  std::vector<std::string> settings;
+  const auto applySettings = [&] {
+    if (settingsOf.empty()) return true;
+    const bool found = form.Env.SetDeviceSettings(settingsOf, settings);
+    if (!found) std::fprintf(stderr, "mkresources: there is no device %s to set\n", settingsOf.c_str());
+    settingsOf.clear();
+    settings.clear();
+    return found;
+  };
   // Device windows go before the engine their devices belong to.
   std::vector<std::unique_ptr<CForm>> hosts;
   std::vector<std::string> views;
   for (size_t i = 7; i < a.size(); ++i) {
+    if (a[i].starts_with("--") && !applySettings()) return 1;
     if (a[i] == "--view") {
       part = kViews;
     } else if (a[i] == "--link") {
       part = kLinks;
     } else if (a[i] == "--outside") {
       part = kOutside;
+    } else if (a[i] == "--settings") {
+      part = kSettings;
+    } else if (part == kSettings) {
+      if (settingsOf.empty())
+        settingsOf = a[i];
+      else
+        settings.push_back(a[i]);
     } else if (part == kOutside) {
       const size_t first = a[i].find(':'), second = a[i].rfind(':');
       if (first == std::string::npos || second == first) return 2;
@@ -138,6 +158,7 @@ int Example(const std::vector<std::string>& a) {
       }
     }
   }
+  if (!applySettings()) return 1;
   if (!hosts.empty()) form.Env.RelinkOutside();
   // A window of a size that shows every view, tiled in its document area.
   form.resize(1000, 700);
