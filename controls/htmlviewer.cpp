@@ -95,7 +95,9 @@ void CHTMLViewer::SetFileName(const std::string& name) {
   if (IsLoaded()) LoadHTML();
 }
 
-std::string CHTMLViewer::BasePath() const { return BaseDir == bdNone ? GetCurrentDir() : GetBasePath(BaseDir); }
+std::string CHTMLViewer::BasePath() const {
+  return BaseDir == CBaseDir::bdNone ? GetCurrentDir() : GetBasePath(BaseDir);
+}
 
 void CHTMLViewer::LoadHTML() {
   if (FFileName.empty() || !FViewer) return;

@@ -34,7 +34,7 @@ class CHTMLViewer : public CTransparentControl {
   QString GetFileQ() const { return QString::fromStdString(FFile); }
   QString GetLanguage() const { return FLanguage; }
   void SetLanguage(const QString& name);
-  int GetBaseDir() const { return BaseDir; }
+  int GetBaseDir() const { return int(BaseDir); }
   void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
   bool HasViewer() const { return FViewer != nullptr; }
   IHTMLViewer* Viewer() const { return FViewer; }
@@ -45,7 +45,7 @@ class CHTMLViewer : public CTransparentControl {
   void DoHotSpotClick(const std::string& link, bool& handled);
   void DoKeyDown(int key, int modifiers);
 
-  CBaseDir BaseDir = bdNone;
+  CBaseDir BaseDir = CBaseDir::bdNone;
   std::function<void(const std::string& fileName)> OnHTMLChanged;
   std::function<void(CHTMLViewer*, const std::string& link, bool& handled)> OnHotSpotClick;
   CMethodRef OnHTMLChangedRef;

@@ -882,7 +882,7 @@ QTreeWidgetItem* CFileIndex::ProcessIndexes(QTreeWidgetItem* node, const CString
     const std::string name = files[i];
     if (name.empty()) continue;
     // Relative names are taken against the base folder without changing the current one.
-    const std::string full = BaseDir == bdNone ? ExpandFileName(name) : GetAbsolutePath(BaseDir, name);
+    const std::string full = BaseDir == CBaseDir::bdNone ? ExpandFileName(name) : GetAbsolutePath(BaseDir, name);
     try {
       if (!IsFileExists(full)) continue;
       CStringList lines;

@@ -124,7 +124,7 @@ void TMainForm::BindHelpIndexes() {
     auto name = [this](CFileIndex* index, const std::string& n) { return DoGetName(index, n); };
     if (auto* help = FIndexes->findChild<CFileIndex*>("HelpIndex")) {
       if (!help->OnBuildIndex) {
-        help->BaseDir = bdExePath;
+        help->BaseDir = CBaseDir::bdExePath;
         help->OnOpenItem = open;
         help->OnGetName = name;
         help->OnBuildIndex = [this](CFileIndex* index, CStrings& list) { DoBuildIndex(index, list); };
@@ -134,7 +134,7 @@ void TMainForm::BindHelpIndexes() {
       help->SetExternal(&external);
     }
     if (auto* docs = FIndexes->findChild<CFileIndex*>("DocsIndex"); docs && !docs->OnBuildIndex) {
-      docs->BaseDir = bdExePath;
+      docs->BaseDir = CBaseDir::bdExePath;
       docs->OnOpenItem = open;
       docs->OnGetName = name;
       docs->OnBuildIndex = [this](CFileIndex* index, CStrings& list) { DoBuildDocsIndex(index, list); };

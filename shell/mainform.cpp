@@ -235,7 +235,7 @@ void TMainForm::BuildMenu() {
   languages->setTitle("Language");
   languages->Path = "Languages";
   languages->Extension = "Lng";
-  languages->BaseDir = bdExePath;
+  languages->BaseDir = CBaseDir::bdExePath;
   languages->DeleteExtension = true;
   languages->OnFileClick = [this](CDirMenuItem*, const std::string& language) { SetLanguage(language); };
   FLanguageMenu = languages;

@@ -58,7 +58,8 @@ void CEditParametersModel::Load(const std::string& file) {
 
 std::string CEditParametersModel::BasePathFor(int row) const {
   if (Caller && row >= 0 && row < int(Rows.size()))
-    if (const CParamList::CParamInfo* p = Caller->GetParam(Rows[size_t(row)].Name); p && p->Format == vfStr)
+    if (const CParamList::CParamInfo* p = Caller->GetParam(Rows[size_t(row)].Name);
+        p && p->Format == CValueFormat::vfStr)
       return GetBasePath(CBaseDir(p->Attributes & 3));
   return AppContext().StartPath;
 }

@@ -342,7 +342,7 @@ namespace {
 void SampleParams(CParamList& list) {
   list.AddParam("Speed", "Clock in Hz", 1000);
   list.AddParam("Trace", "Trace every step", false);
-  list.AddParam("Folder", "Where the output goes", std::string("out"), uint16_t(bdStartPath));
+  list.AddParam("Folder", "Where the output goes", std::string("out"), uint16_t(CBaseDir::bdStartPath));
 }
 }  // namespace
 
@@ -355,7 +355,7 @@ TEST(EditParametersModel, RowsEditsAndFiles) {
   ASSERT_EQ(m.Rows.size(), 3u);
   EXPECT_EQ(m.Rows[0].Name, "Folder");  // by name
   EXPECT_EQ(m.Description(1), "Clock in Hz.");
-  EXPECT_EQ(m.BasePathFor(0), GetBasePath(bdStartPath));
+  EXPECT_EQ(m.BasePathFor(0), GetBasePath(CBaseDir::bdStartPath));
   m.Toggle(2);
   EXPECT_EQ(m.Rows[2].Value, "true");
   m.Rows[2].Value = "yes";  // only "true" is true

@@ -579,7 +579,8 @@ TEnterValue::TEnterValue(QWidget* owner) : CDialogForm("TEnterValue", 258, 500) 
   Format = new QComboBox(this);
   Format->setObjectName("ComboBox1");
   Format->setGeometry(8, 394, 80, 23);
-  for (int f = vfBin; f <= vfFlt; ++f) Format->addItem(Q(ValueFormatToString(CValueFormat(f))));
+  for (int f = int(CValueFormat::vfBin); f <= int(CValueFormat::vfFlt); ++f)
+    Format->addItem(Q(ValueFormatToString(CValueFormat(f))));
   Format->installEventFilter(this);
   AddLabel(this, "Label11", "Размер элемента", 96, 397, 110);
   ElementSize = new QSpinBox(this);

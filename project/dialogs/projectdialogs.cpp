@@ -135,7 +135,7 @@ void TCommandLine::InsertName(int index) {
 
 void TCommandLine::AddFile() {
   std::string file;
-  if (PickFile(this, "AddFileDialog", bdExePath, "", file)) Insert(file);
+  if (PickFile(this, "AddFileDialog", CBaseDir::bdExePath, "", file)) Insert(file);
 }
 
 bool CommandLineExecute(std::string& text, const CTextList& descriptions, const CTextList& names) {
@@ -167,7 +167,7 @@ TEditTranslator::TEditTranslator() {
   Edit4 = Edit(grid, row++, "Маски", this);
   Edit5 = Edit(grid, row++, "Скрипт", this, Button(this, "+", [this] {
                  std::string f;
-                 if (PickFile(this, "ScriptDialog", bdExePath, "Scripts/", f))
+                 if (PickFile(this, "ScriptDialog", CBaseDir::bdExePath, "Scripts/", f))
                    Edit5->setText(Edit5->text().isEmpty() ? Q(f) : Edit5->text() + ", " + Q(f));
                }));
   Edit1 = Edit(grid, row++, "Командная строка", this, Button(this, "...", [this] { Pick(Edit1); }));
@@ -186,11 +186,11 @@ TEditTranslator::TEditTranslator() {
   Edit11 = Edit(grid, row++, "Промежуточные файлы", this, Button(this, "...", [this] { Pick(Edit11); }));
   Edit7 = Edit(grid, row++, "Индекс помощи", this, Button(this, "...", [this] {
                  std::string f;
-                 if (PickFile(this, "HelpIndexDialog", bdExePath, S(Edit7->text()), f)) Edit7->setText(Q(f));
+                 if (PickFile(this, "HelpIndexDialog", CBaseDir::bdExePath, S(Edit7->text()), f)) Edit7->setText(Q(f));
                }));
   Edit12 = Edit(grid, row++, "Иконка", this, Button(this, "+", [this] {
                   std::string f;
-                  if (PickFile(this, "IconDialog", bdExePath, "Icons/", f))
+                  if (PickFile(this, "IconDialog", CBaseDir::bdExePath, "Icons/", f))
                     Edit12->setText(Edit12->text().isEmpty() ? Q(f) : Edit12->text() + ", " + Q(f));
                 }));
   auto* buttons = new QHBoxLayout;
@@ -299,7 +299,8 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Button(main, "...",
                          [this] {
                            std::string f;
-                           if (PickFile(this, "ProgramDialog", bdStartPath, S(Edit1->text()), f)) Edit1->setText(Q(f));
+                           if (PickFile(this, "ProgramDialog", CBaseDir::bdStartPath, S(Edit1->text()), f))
+                             Edit1->setText(Q(f));
                          }),
                   1, 2);
   CheckBox4 = new QCheckBox(QString::fromUtf8("Открывать все файлы только для чтения"), main);
@@ -321,18 +322,18 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Button(main, "Сохранить...",
                          [this] {
                            std::string f;
-                           if (PickFile(this, "SaveDialog", bdStartPath, "", f))
-                             Model.SaveTo(GetAbsolutePath(bdStartPath, f));
+                           if (PickFile(this, "SaveDialog", CBaseDir::bdStartPath, "", f))
+                             Model.SaveTo(GetAbsolutePath(CBaseDir::bdStartPath, f));
                          }),
                   r++, 2);
-  grid->addWidget(
-      Button(main, "Загрузить...",
-             [this] {
-               std::string f;
-               if (PickFile(this, "LoadDialog", bdStartPath, "", f) && Model.LoadFrom(GetAbsolutePath(bdStartPath, f)))
-                 Refill(0);
-             }),
-      r++, 2);
+  grid->addWidget(Button(main, "Загрузить...",
+                         [this] {
+                           std::string f;
+                           if (PickFile(this, "LoadDialog", CBaseDir::bdStartPath, "", f) &&
+                               Model.LoadFrom(GetAbsolutePath(CBaseDir::bdStartPath, f)))
+                             Refill(0);
+                         }),
+                  r++, 2);
   Pages->addTab(main, QString::fromUtf8("Основные"));
 
   auto commandPage = [this](const char* title, QCheckBox*& check, QPlainTextEdit*& memo) {
@@ -505,7 +506,8 @@ TExportHEX::TExportHEX() {
   grid->addWidget(Button(this, "...",
                          [this] {
                            std::string f;
-                           if (PickFile(this, "SaveDialog", bdStartPath, S(Edit3->text()), f)) Edit3->setText(Q(f));
+                           if (PickFile(this, "SaveDialog", CBaseDir::bdStartPath, S(Edit3->text()), f))
+                             Edit3->setText(Q(f));
                          }),
                   0, 3);
   auto* rangeBox = new QVBoxLayout;

@@ -145,7 +145,7 @@ void ShowDialogs() {
   CParamList list;
   list.AddParam("Clock", "Frequency of the crystal in Hz", 12000000);
   list.AddParam("Trace", "Write every executed instruction to the trace", false);
-  list.AddParam("Output", "Folder of the produced files", std::string("out"), uint16_t(bdStartPath));
+  list.AddParam("Output", "Folder of the produced files", std::string("out"), uint16_t(CBaseDir::bdStartPath));
   list.AddParam("Scale", "Time scale", 1.5);
   params->Setup("Timer", list);
   Save(params, "editparameters");
@@ -191,7 +191,7 @@ void ShowViewer() {
   viewer->SetAlign(alClient);
   viewer->resize(520, 340);
   SetStartPath(QDir(QApplication::applicationDirPath() + "/../dist/Help/English").absolutePath().toStdString());
-  viewer->BaseDir = bdStartPath;
+  viewer->BaseDir = CBaseDir::bdStartPath;
   viewer->SetFileName("index.htm");
   viewer->Loaded();
   Save(&form, "htmlviewer");
