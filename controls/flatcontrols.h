@@ -14,7 +14,7 @@
 #include "controls/imagelist.h"
 #include "core/stringlist.h"
 
-class CFlatButtons : public CWidget {
+class CFlatButtons : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(CImageList* Images READ GetImages WRITE SetImages)
   Q_PROPERTY(int FirstIndex READ GetFirstIndex WRITE SetFirstIndex)

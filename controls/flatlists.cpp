@@ -11,6 +11,12 @@
 #include "controls/flatinit.h"
 #include "gui/canvas.h"
 
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CSysColor;
+using gui::CWidget;
+using gui::SysColor;
+
 // ---- CFlatSimpleListBox ----
 
 CFlatSimpleListBox::CFlatSimpleListBox(QWidget* owner) : CFlatListBox(owner) {
@@ -39,7 +45,7 @@ void CFlatSimpleListBox::SetRowColors(int row, bool current) {
   if (current)
     Grid().SetLineColor(row, CurrentText(), CurrentBack());
   else
-    Grid().SetLineColor(row, SysColor(clBtnText).rgb(), SysColor(clWindow).rgb());
+    Grid().SetLineColor(row, SysColor(CSysColor::clBtnText).rgb(), SysColor(CSysColor::clWindow).rgb());
 }
 
 void CFlatSimpleListBox::UpdateLines() {
@@ -207,7 +213,7 @@ CFlatSeparator::CFlatSeparator(QWidget* owner) : CWidget(owner) {
   AssignNameIfNeed(this);
   resize(6, height());
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, SysColor(clBtnFace));
+  pal.setColor(QPalette::Window, SysColor(CSysColor::clBtnFace));
   setPalette(pal);
   setAutoFillBackground(true);
 }
@@ -241,5 +247,5 @@ void CFlatSeparator::PaintClient(QPainter& p) {
   CCanvas canvas(p);
   const int x = ClientWidth() / 2;
   QRect r(x - 1, 0, 2, ClientHeight());
-  canvas.DrawEdge(r, edSunkenOuter, false);
+  canvas.DrawEdge(r, CEdgeKind::edSunkenOuter, false);
 }

@@ -105,7 +105,7 @@ class CFlatSimpleListView : public CScrolledControl {
   CStringList FItemsCopy;
 };
 
-class CFlatSeparator : public CWidget {
+class CFlatSeparator : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(bool AdjustHeight READ GetAdjustHeight WRITE SetAdjustHeight)
  public:

@@ -18,6 +18,15 @@
 #include "gui/events.h"
 #include "gui/mousehook.h"
 
+using gui::AddMouseHook;
+using gui::CCanvas;
+using gui::CharSize;
+using gui::CMouseMessage;
+using gui::CTimer;
+using gui::CWidget;
+using gui::PostCall;
+using gui::RemoveMouseHook;
+
 // ---- CTransparentControl ----
 
 CTransparentControl::CTransparentControl(QWidget* owner) : CWidget(owner) {

@@ -14,7 +14,7 @@
 #include "core/components/componentmodel.h"
 #include "gui/widget.h"
 
-class CTransparentControl : public CWidget, public IStreamedComponent {
+class CTransparentControl : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(bool Visible READ isVisibleTo WRITE setVisible)
   Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)

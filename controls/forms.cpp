@@ -15,6 +15,8 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+using gui::CWidget;
+
 CForm::CForm(QWidget* owner) : CWidget(owner) {
   if (owner) setWindowFlags(Qt::Window);
   WatchPlacementWindow();

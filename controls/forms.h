@@ -16,7 +16,7 @@
 class QMdiArea;
 class QMdiSubWindow;
 
-class CForm : public CWidget, public IStreamedComponent {
+class CForm : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
   Q_PROPERTY(QString FontName READ GetFontName WRITE SetFontName)

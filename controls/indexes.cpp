@@ -15,6 +15,8 @@
 #include "core/textforms.h"
 #include "core/treelist.h"
 
+using gui::CAlign;
+
 namespace {
 
 uint32_t AttrsOf(const QTreeWidgetItem* node) {
@@ -148,7 +150,7 @@ void CTreeIndex::CreateTreeView() {
   FView = new CFlatTreeView(this);
   // Made by the index itself, so never streamed with it.
   FView->setObjectName(QString());
-  FView->SetAlign(alClient);
+  FView->SetAlign(CAlign::alClient);
   FView->SetReadOnly(true);
   FView->SetHideSelection(false);
   FView->SetShowButtons(true);

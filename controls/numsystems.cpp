@@ -14,6 +14,9 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+using gui::CSysColor;
+using gui::SysColor;
+
 // ---- CNumberSystems ----
 
 CNumberSystems::CNumberSystems(CValuesModel& values) : FValues(values) {}
@@ -28,7 +31,7 @@ bool CNumberSystems::HasLetter(int system, char letter) const {
   return false;
 }
 
-QRgb CNumberSystems::NormalColor() const { return SysColor(clBtnText).rgb(); }
+QRgb CNumberSystems::NormalColor() const { return SysColor(CSysColor::clBtnText).rgb(); }
 
 void CNumberSystems::SetAllColors(QRgb color) {
   for (int i = 0; i < ShownCount(); ++i) FValues.SetValueColor(i, color);
@@ -88,7 +91,7 @@ void CNumberSystems::ReCreate() {
   FValues.SetValueLengths(valueLengths);
   FValues.SetCountCols(1);
   FValues.EndUpdate();
-  if (FBits == 0 && ChangeColor) SetAllColors(SysColor(clBtnShadow).rgb());
+  if (FBits == 0 && ChangeColor) SetAllColors(SysColor(CSysColor::clBtnShadow).rgb());
   Reset();
   UpdateNums();
 }
@@ -108,7 +111,7 @@ void CNumberSystems::UpdateNums() {
 void CNumberSystems::UpdateNumber() { CheckNumber(ToHex(FValue.data(), (FBits + 3) / 4), false); }
 
 void CNumberSystems::CheckNumber(const std::string& hex, bool parse) {
-  const QRgb grey = SysColor(clBtnShadow).rgb();
+  const QRgb grey = SysColor(CSysColor::clBtnShadow).rgb();
   if (hex != FNumber) {
     FNumber = hex;
     if (parse && !FValue.empty()) {

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+using gui::CWidget;
+
 CScrolledControl::CScrolledControl(QWidget* owner) : CTransparentControl(owner) {
   FBar = new CFlatScrollBar(this);
   FBar->hide();

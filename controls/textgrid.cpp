@@ -19,6 +19,9 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+using gui::CSysColor;
+using gui::SysColor;
+
 namespace {
 // Numbers in templates are sizes of a grid; a longer digit run is a mistake, not a size.
 constexpr int MaxTemplateNumber = 100000000;
@@ -32,8 +35,8 @@ CTextGrid::CTextGrid() {
 
 void CTextGrid::NewSelectData(int cols, int rows) {
   FCells.assign(size_t(cols) * size_t(rows), CTextCell());
-  FTextColors.assign(size_t(rows), SysColor(clBtnText).rgb());
-  FBackColors.assign(size_t(rows), SysColor(clWindow).rgb());
+  FTextColors.assign(size_t(rows), SysColor(CSysColor::clBtnText).rgb());
+  FBackColors.assign(size_t(rows), SysColor(CSysColor::clWindow).rgb());
 }
 
 int CTextGrid::GetNumber() {
@@ -837,8 +840,8 @@ CFlatText::CFlatText(QWidget* owner) : CFlatSunken(owner) {
   AssignNameIfNeed(this);
   // The grid lays text out column by column: it needs a font of one pitch.
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  SelectForeGround = SysColor(clHighlightText);
-  SelectBackGround = SysColor(clHighlight);
+  SelectForeGround = SysColor(CSysColor::clHighlightText);
+  SelectBackGround = SysColor(CSysColor::clHighlight);
   Focusable = true;
   ArrowKeys = true;
   SetOpaque(true);
@@ -1109,7 +1112,7 @@ void CFlatText::PaintClient(QPainter& p) {
       }
     }
   }
-  if (n * ch < height) p.fillRect(QRect(0, n * ch, width, height - n * ch), SysColor(clWindow));
+  if (n * ch < height) p.fillRect(QRect(0, n * ch, width, height - n * ch), SysColor(CSysColor::clWindow));
   if (FGrid.IsSelected() && !FGrid.Focused() && FGrid.SelectY() < n)
     PaintHotCell(p, SelectForeGround, SelectBackGround);
   if (FGrid.Focused() && FGrid.VisibleCursor() && FGrid.InGrid(FGrid.CursorX(), FGrid.CursorY()) &&

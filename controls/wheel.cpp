@@ -7,6 +7,10 @@
 #include "controls/flatinit.h"
 #include "gui/mousehook.h"
 
+using gui::AddMouseHook;
+using gui::CMouseMessage;
+using gui::RemoveMouseHook;
+
 namespace {
 
 bool WheelFilter(CMouseMessage& m) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace gui {
+
 namespace {
 std::string Cut(std::string s) {
   if (s.size() > MaxWindowInfoText) s.resize(MaxWindowInfoText);
@@ -16,3 +18,5 @@ std::string GetWindowClassName(const QWidget* window) {
 std::string GetWindowText(const QWidget* window) {
   return window ? Cut(window->windowTitle().toStdString()) : std::string();
 }
+
+}  // namespace gui

@@ -9,6 +9,8 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 TAddFileMode::TAddFileMode(QWidget*) : CDialogForm("TAddFileMode", 380, 176) {
   // The texts as designed; the language file gives them in the user's language.
   setWindowTitle(QString::fromUtf8("Что сделать после открытия?"));

@@ -8,7 +8,7 @@
 
 class CFlatDock;
 
-class CDockSite : public CWidget {
+class CDockSite : public gui::CWidget {
   Q_OBJECT
  public:
   explicit CDockSite(QWidget* parent);
@@ -31,6 +31,6 @@ class CDockSite : public CWidget {
 // The docks of the main window, by name and edge, in the order a clear frees them.
 struct CDockPlace {
   const char* Name;
-  int Align;
+  gui::CAlign Align;
 };
 const std::vector<CDockPlace>& DockPlaces();

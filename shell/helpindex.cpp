@@ -10,6 +10,8 @@
 #include "core/textforms.h"
 #include "shell/mainform.h"
 
+using gui::CAlign;
+
 namespace {
 
 // The pages by the commands' page numbers: project files, processors and devices, device
@@ -52,7 +54,7 @@ void TMainForm::BuildIndexWindow(CForm* form) {
     pages->AddSheet(sheet);
     CTreeIndex* index = p.FileIndex ? static_cast<CTreeIndex*>(new CFileIndex(sheet)) : new CFolderIndex(sheet);
     index->setObjectName(p.Tree);
-    index->SetAlign(alClient);
+    index->SetAlign(CAlign::alClient);
   }
   form->resize(330, 360);
   FitIndexWindow(form);
@@ -76,7 +78,7 @@ void TMainForm::FitIndexWindow(CForm* form) {
 void TMainForm::BuildHelpWindow(CForm* form) {
   auto* viewer = new CHTMLViewer(form);
   viewer->setObjectName("HTMLViewer");
-  viewer->SetAlign(alClient);
+  viewer->SetAlign(CAlign::alClient);
   viewer->Loaded();
   form->resize(600, 440);
 }

@@ -147,7 +147,7 @@ void TMainForm::EnsureDocks() {
     if (Dock(place.Name)) continue;
     auto* dock = new CFlatDock(FDockSite);
     dock->setObjectName(place.Name);
-    dock->SetAlign(CAlign(place.Align));
+    dock->SetAlign(place.Align);
     dock->SetGrouping(true);
     // An empty dock takes no room; it grows with the windows docked in it.
     dock->SetLoaded();

@@ -53,6 +53,11 @@
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
+using gui::CAlign;
+using gui::CWidget;
+using gui::JobMode;
+using gui::SetJobMode;
+
 using mainform::DesktopSignature;
 using mainform::Format;
 using mainform::UnknownException;
@@ -377,7 +382,7 @@ CForm* TMainForm::CreateViewWindow(const std::string& className, const std::stri
     form->setWindowTitle(QString::fromStdString(caption));
     view = CreateComponent(className, form);
     if (auto* c = qobject_cast<CWidget*>(view))
-      c->SetAlign(alClient);
+      c->SetAlign(CAlign::alClient);
     else if (auto* w = qobject_cast<QWidget*>(view))
       FillWindow(form, w);
     PlaceInArea(form);

@@ -17,6 +17,11 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 void CShellCommands::SetShowExceptions() {
   if (ControlsContext().FlatSystemObject) ControlsContext().FlatSystemObject->ShowExceptions = true;
 }
@@ -45,7 +50,8 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   Form.hide();
   Aborted = true;
   AbortedInJob = JobMode();  // stays set once "--job" was given, also after its commands
-  ShowMessageBox(ControlsContext().MainWindow, "Don't load language. Program aborted.", "Fatal error", biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, "Don't load language. Program aborted.", "Fatal error",
+                 CBoxIcon::biError, CBoxButtons::bbOk);
   return false;
 }
 
@@ -160,7 +166,7 @@ bool CShellCommands::ChooseDesktop(std::string& file) { return Form.ChooseDeskto
 void CShellCommands::ReportMissingValue(const std::string& command) {
   const std::string text = "The command \"" + command + "\" needs a value";
   AddLogLine("%s", text.c_str());
-  ShowMessageBox(ControlsContext().MainWindow, text, "Tarlin", biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, "Tarlin", CBoxIcon::biError, CBoxButtons::bbOk);
   Failed = true;
 }
 

@@ -14,6 +14,8 @@
 #define TARLIN_BUILD_NUMBER 0
 #endif
 
+using gui::JobMode;
+
 unsigned BuildNumber() { return TARLIN_BUILD_NUMBER; }
 
 namespace {

@@ -13,6 +13,8 @@
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 // The failure desktop lies in the start folder; when the user's own desktop has that

@@ -13,6 +13,12 @@
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::SetJobMode;
+using gui::ShowMessageBox;
+
 using namespace views;
 
 namespace views::dlg {
@@ -67,7 +73,8 @@ bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
   if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
   CRelative relative;
   if (SaveViewSettings(kind, s, GetAbsolutePath(AppContext().StartPath, dialog.FileName))) return true;
-  ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(), biError, bbOk);
+  ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(),
+                 CBoxIcon::biError, CBoxButtons::bbOk);
   return false;
 }
 
@@ -93,7 +100,8 @@ bool views::InJobMode() { return JobMode(); }
 void views::SetInJobMode(bool job) { SetJobMode(job); }
 
 void views::ShowSettingsError(QWidget* owner, const std::string& message) {
-  ShowMessageBox(owner, message, owner ? owner->windowTitle().toStdString() : std::string(), biError, bbOk);
+  ShowMessageBox(owner, message, owner ? owner->windowTitle().toStdString() : std::string(), CBoxIcon::biError,
+                 CBoxButtons::bbOk);
 }
 
 // ---- bits, pins, registers and flags

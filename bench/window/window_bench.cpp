@@ -27,6 +27,8 @@
 #include "shell/systemobject.h"
 #include "tools/dev/scratch.h"
 
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 
 namespace {

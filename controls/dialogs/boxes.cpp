@@ -11,6 +11,9 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+using gui::CWidgetComponentUI;
+using gui::JobMode;
+
 namespace {
 
 const char* DontShowText = "Больше это не показывать";

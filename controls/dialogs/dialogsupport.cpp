@@ -18,6 +18,8 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 namespace {
 CDialogDriver Driver;
 CFilePicker FilePicker;

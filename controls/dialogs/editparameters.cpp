@@ -11,6 +11,11 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 // ---- Model ----
 
 void CEditParametersModel::Open(const CParamList& list) {
@@ -134,7 +139,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     try {
       Model.Save(SaveDialog.FileName);
     } catch (const std::exception& e) {
-      ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
+      ShowMessageBox(this, e.what(), windowTitle().toStdString(), CBoxIcon::biError, CBoxButtons::bbOk);
     }
   });
   connect(Load, &QPushButton::clicked, this, [this] {
@@ -142,7 +147,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     try {
       Model.Load(LoadDialog.FileName);
     } catch (const std::exception& e) {
-      ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
+      ShowMessageBox(this, e.what(), windowTitle().toStdString(), CBoxIcon::biError, CBoxButtons::bbOk);
     }
     FillTable();
   });
@@ -152,7 +157,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
       Model.Parse();
     } catch (const std::exception& e) {
       // A value that does not read keeps the dialog open, so the edit is not lost.
-      ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
+      ShowMessageBox(this, e.what(), windowTitle().toStdString(), CBoxIcon::biError, CBoxButtons::bbOk);
       return;
     }
     accept();

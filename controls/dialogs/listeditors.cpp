@@ -8,6 +8,8 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 // ---- Check list of flags ----
 
 CBoolListGeometry BoolListGeometry(int blankWidth, int blankHeight) {

@@ -6,6 +6,8 @@
 #include "core/formats.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 // ---- Model ----
 
 namespace {

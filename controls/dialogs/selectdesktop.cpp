@@ -15,6 +15,12 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 // ---- Model ----
 
 void CSelectDesktopModel::Fill(const std::string& folder, const std::string& ext) {
@@ -186,7 +192,8 @@ void TSelectDesktop::DoRestore() {
     const std::string caption = ControlsContext().FlatSystemObject
                                     ? ControlsContext().FlatSystemObject->RestoreDesktop.toStdString()
                                     : "Restore";
-    return ShowMessageBox(this, FormatText(format, {desktop}), caption, biWarning, bbYesNo) == bxYes;
+    return ShowMessageBox(this, FormatText(format, {desktop}), caption, CBoxIcon::biWarning, CBoxButtons::bbYesNo) ==
+           CBoxAnswer::bxYes;
   };
   if (Model.Restore(d.FileName, ask)) Refill(current.toStdString());
 }
@@ -208,9 +215,9 @@ void TSelectDesktop::DoDelete() {
     const std::string format =
         ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->DelFile.toStdString() : "Delete %s?";
     const std::string text = FormatText(format, {file});
-    return ControlsContext().FlatSystemObject
-               ? ControlsContext().FlatSystemObject->Confirmation(text)
-               : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
+    return ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->Confirmation(text)
+                                              : ShowMessageBox(nullptr, text, "Confirmation", CBoxIcon::biQuestion,
+                                                               CBoxButtons::bbYesNo) == CBoxAnswer::bxYes;
   };
   if (Model.Delete(row, ask)) delete List->takeItem(row);
 }

@@ -12,6 +12,8 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 // ---- Pick a text ----
 
 CTextList CSelectStringModel::Shown() const {

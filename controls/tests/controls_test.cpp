@@ -17,6 +17,9 @@
 #include "controls/scrolledcontrol.h"
 #include "gui/mousehook.h"
 
+using gui::CCanvas;
+using gui::CWidget;
+
 namespace {
 
 // A font whose every character is as wide as the next: widths are multiples of one.

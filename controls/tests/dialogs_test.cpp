@@ -24,6 +24,9 @@
 #include "core/paramlist.h"
 #include "gui/messageboxes.h"
 
+using gui::SetBoxDriver;
+using gui::SetJobMode;
+
 namespace {
 
 namespace fs = std::filesystem;

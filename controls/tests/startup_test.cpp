@@ -15,6 +15,8 @@
 #include "core/logsupport.h"
 #include "gui/mousehook.h"
 
+using gui::MouseHookCount;
+
 namespace {
 
 std::string ReadFile(const std::string& name) {

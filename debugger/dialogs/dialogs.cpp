@@ -15,6 +15,8 @@
 #include "debugger/tracer.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

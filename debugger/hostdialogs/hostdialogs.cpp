@@ -14,6 +14,8 @@
 #include "devicehost/manager.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -23,6 +23,8 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 
+using gui::JobMode;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

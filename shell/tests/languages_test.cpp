@@ -44,6 +44,9 @@
 #include "views/editor/srcview.h"
 #include "views/frame/statusbar.h"
 
+using gui::SetBoxDriver;
+using gui::SetJobMode;
+
 namespace {
 
 using namespace shelltest;

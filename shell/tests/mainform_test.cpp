@@ -45,6 +45,8 @@
 #include "views/memviews.h"
 #include "views/otherviews.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 using namespace shelltest;

@@ -33,6 +33,8 @@
 #include "views/frame/messagesview.h"
 #include "views/memviews.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 using namespace shelltest;

@@ -19,6 +19,8 @@
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 using OutsideDesktopTest = shelltest::MainFormFixture;

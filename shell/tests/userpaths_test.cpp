@@ -40,6 +40,9 @@
 #include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
 
+using gui::CAlign;
+using gui::SetJobMode;
+
 namespace userpaths {
 
 using namespace shelltest;
@@ -561,12 +564,14 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
 TEST_F(UserPathsTest, DocksLineTheAreaAndStayWithTheDesktop) {
   Open("counter8051.TKD");
   Form->show();
-  const std::map<std::string, int> edges = {
-      {"TopDock", alTop}, {"BottomDock", alBottom}, {"LeftDock", alLeft}, {"RightDock", alRight}};
+  const std::map<std::string, CAlign> edges = {{"TopDock", CAlign::alTop},
+                                               {"BottomDock", CAlign::alBottom},
+                                               {"LeftDock", CAlign::alLeft},
+                                               {"RightDock", CAlign::alRight}};
   for (const auto& [name, edge] : edges) {
     CFlatDock* dock = Form->Dock(name.c_str());
     ASSERT_TRUE(dock) << name;
-    EXPECT_EQ(dock->GetAlign(), edge) << name;
+    EXPECT_EQ(dock->GetAlign(), int(edge)) << name;
   }
   // A tool window docked on the left takes room from the document area.
   auto* tool = new CFlatToolWindow(Form.get());
@@ -588,7 +593,7 @@ TEST_F(UserPathsTest, DocksLineTheAreaAndStayWithTheDesktop) {
   Form->ReadDesktop(Folder.File("counter8051.TKD"));
   for (const auto& [name, edge] : edges) {
     ASSERT_TRUE(Form->Dock(name.c_str())) << name;
-    EXPECT_EQ(Form->Dock(name.c_str())->GetAlign(), edge) << name;
+    EXPECT_EQ(Form->Dock(name.c_str())->GetAlign(), int(edge)) << name;
   }
   auto* back = Form->Dock("LeftDock")->findChild<CFlatToolWindow*>("Tools");
   ASSERT_TRUE(back);

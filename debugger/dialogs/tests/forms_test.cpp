@@ -17,6 +17,8 @@
 #include "debugger/dialogs/dialogs.h"
 #include "gui/messageboxes.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 CDialogProcessor FakeProcessor(CProcessor*, std::uint32_t, std::uint32_t) {

@@ -23,6 +23,9 @@
 #include "gui/messageboxes.h"
 #include "outside_doubles.h"
 
+using gui::CWidget;
+using gui::SetJobMode;
+
 namespace {
 
 class CWidgetEnvironment : public ::testing::Environment {

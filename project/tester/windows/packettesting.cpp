@@ -18,6 +18,11 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
@@ -190,7 +195,7 @@ void TPacketTesting::SaveSettings() {
   try {
     Model.Save(dialog.FileName);
   } catch (const std::exception& e) {
-    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, e.what(), S(windowTitle()), CBoxIcon::biError, CBoxButtons::bbOk);
   }
 }
 
@@ -206,7 +211,8 @@ void TPacketTesting::LoadSettings() {
     messages.push_back(e.what());
   }
   if (!messages.empty()) {
-    ShowMessageBox(this, dialog.FileName + ": " + messages.front(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, dialog.FileName + ": " + messages.front(), S(windowTitle()), CBoxIcon::biError,
+                   CBoxButtons::bbOk);
     return;
   }
   Fill(Model.Settings);

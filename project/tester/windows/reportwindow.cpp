@@ -20,6 +20,9 @@
 #include "gui/clipboard.h"
 #include "gui/messageboxes.h"
 
+using gui::CopyToClipboard;
+using gui::JobMode;
+
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 

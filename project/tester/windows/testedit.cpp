@@ -22,6 +22,11 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
@@ -443,7 +448,7 @@ void TTestsEdit::SaveTo(const std::string& file) {
   try {
     lines.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
   } catch (const std::exception& e) {
-    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, e.what(), S(windowTitle()), CBoxIcon::biError, CBoxButtons::bbOk);
   }
 }
 
@@ -452,7 +457,7 @@ void TTestsEdit::LoadFrom(const std::string& file) {
   try {
     lines.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
   } catch (const std::exception& e) {
-    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, e.what(), S(windowTitle()), CBoxIcon::biError, CBoxButtons::bbOk);
     return;
   }
   Fill(lines.ToVector());

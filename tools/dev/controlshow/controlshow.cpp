@@ -31,6 +31,9 @@
 #include "controls/numsystems.h"
 #include "controls/toolwindows.h"
 
+using gui::CAlign;
+using gui::CWidget;
+
 namespace {
 
 std::vector<QIcon> MakeImages() {
@@ -244,12 +247,12 @@ int main(int argc, char** argv) {
   // The client area with a dock on each edge and a multiple-document area in the middle.
   auto* area = new CWidget(&main);
   main.setCentralWidget(area);
-  CFlatDock* top = NewDock(area, alTop);
-  CFlatDock* left = NewDock(area, alLeft);
-  CFlatDock* right = NewDock(area, alRight);
-  CFlatDock* bottom = NewDock(area, alBottom);
+  CFlatDock* top = NewDock(area, CAlign::alTop);
+  CFlatDock* left = NewDock(area, CAlign::alLeft);
+  CFlatDock* right = NewDock(area, CAlign::alRight);
+  CFlatDock* bottom = NewDock(area, CAlign::alBottom);
   auto* mdiHolder = new CWidget(area);
-  mdiHolder->SetAlign(alClient);
+  mdiHolder->SetAlign(CAlign::alClient);
   auto* mdi = new QMdiArea(mdiHolder);
   auto* mdiLayout = new QVBoxLayout(mdiHolder);
   mdiLayout->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,8 @@
 #include "core/paths.h"
 #include "core/treelist.h"
 
+using gui::CAlign;
+
 namespace {
 
 QString Folder;
@@ -188,7 +190,7 @@ void ShowViewer() {
   form.resize(520, 340);
   CHTMLViewer::LibraryName = (QApplication::applicationDirPath() + "/../dist/HTMLView.so").toStdString();
   auto* viewer = new CHTMLViewer(&form);
-  viewer->SetAlign(alClient);
+  viewer->SetAlign(CAlign::alClient);
   viewer->resize(520, 340);
   SetStartPath(QDir(QApplication::applicationDirPath() + "/../dist/Help/English").absolutePath().toStdString());
   viewer->BaseDir = CBaseDir::bdStartPath;

@@ -7,8 +7,9 @@
 
 #include "controls/flatstartup.h"
 #include "debugger/hostdialogs/hostdialogs.h"
+#include "gui/messageboxes.h"
 
-void SetJobMode(bool job);  // gui/messageboxes.h clashes with the break actions' names
+using gui::SetJobMode;
 
 namespace {
 

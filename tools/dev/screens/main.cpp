@@ -27,6 +27,8 @@
 #include "shell/systemobject.h"
 #include "views/deviceview.h"
 
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 
 namespace {

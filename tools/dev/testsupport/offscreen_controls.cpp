@@ -8,6 +8,8 @@
 #include "gui/messageboxes.h"
 #include "tools/dev/testsupport/offscreen.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 const auto* Environment = testsupport::AddOffscreenEnvironment<CApplication>(

@@ -16,6 +16,8 @@
 #include "gui/messageboxes.h"
 #include "project/tester/windows/packettesting.h"
 
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 
 namespace {
