@@ -26,7 +26,7 @@ CFlatSimpleListBox::CFlatSimpleListBox(QWidget* owner) : CFlatListBox(owner) {
   Grid().MinDX = 1;
   Grid().MinDY = 1;
   Grid().CellTextInHint = true;
-  Text()->HintPos = cpLeftTop;
+  Text()->HintPos = CConnectPos::cpLeftTop;
   FItems.OnChange = [this](CStrings&) { DoChange(); };
   Grid().OnMouseClick = [this](CTextGrid&, int, int, int, int y) {
     SetItemIndex(y + GetOffset());

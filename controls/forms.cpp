@@ -56,7 +56,9 @@ QWidget* CForm::PlacementWindow() const {
 
 CForm::CWindowState CForm::GetWindowState() const {
   const Qt::WindowStates state = PlacementWindow()->windowState();
-  return state & Qt::WindowMinimized ? wsMinimized : state & Qt::WindowMaximized ? wsMaximized : wsNormal;
+  return state & Qt::WindowMinimized   ? CWindowState::wsMinimized
+         : state & Qt::WindowMaximized ? CWindowState::wsMaximized
+                                       : CWindowState::wsNormal;
 }
 
 void CForm::SetWindowState(CWindowState state) {
@@ -65,9 +67,9 @@ void CForm::SetWindowState(CWindowState state) {
   if (IsLoading(this)) return;
   QWidget* w = PlacementWindow();
   const Qt::WindowStates others = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  w->setWindowState(others | (state == wsMinimized   ? Qt::WindowMinimized
-                              : state == wsMaximized ? Qt::WindowMaximized
-                                                     : Qt::WindowNoState));
+  w->setWindowState(others | (state == CWindowState::wsMinimized   ? Qt::WindowMinimized
+                              : state == CWindowState::wsMaximized ? Qt::WindowMaximized
+                                                                   : Qt::WindowNoState));
 }
 
 QRect CForm::NormalRect() const {
@@ -91,7 +93,7 @@ void CForm::ApplyPlacement() {
   }
   if (!FWindowStateSet) return;
   SetWindowState(FWindowState);
-  if (FWindowState == wsMinimized && (SaveMinLeft || SaveMinTop)) w->move(FMinPos);
+  if (FWindowState == CWindowState::wsMinimized && (SaveMinLeft || SaveMinTop)) w->move(FMinPos);
 }
 
 void CForm::ForgetPlacement() {
@@ -99,7 +101,7 @@ void CForm::ForgetPlacement() {
   SaveNormalLeft = SaveNormalTop = SaveNormalRight = SaveNormalBottom = 0;
   FNormalRect = QRect();
   FMinPos = QPoint();
-  FWindowState = wsNormal;
+  FWindowState = CWindowState::wsNormal;
   FWindowStateSet = false;
 }
 

@@ -40,7 +40,7 @@ class CForm : public gui::CWidget, public IStreamedComponent {
   Q_PROPERTY(CMethodRef OnNCActivate MEMBER OnNCActivate)
   Q_PROPERTY(CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
  public:
-  enum CWindowState { wsNormal, wsMinimized, wsMaximized };
+  enum class CWindowState { wsNormal, wsMinimized, wsMaximized };
   Q_ENUM(CWindowState)
 
   Q_INVOKABLE explicit CForm(QWidget* owner = nullptr);
@@ -124,7 +124,7 @@ class CForm : public gui::CWidget, public IStreamedComponent {
   QPointer<QWidget> FWatched;
   QRect FNormalRect;
   QPoint FMinPos;
-  CWindowState FWindowState = wsNormal;
+  CWindowState FWindowState = CWindowState::wsNormal;
   bool FWindowStateSet = false;
 };
 

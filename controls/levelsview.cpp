@@ -633,7 +633,7 @@ void CFlatLevelsView::MouseMove(const QPoint& p) {
     return;
   }
   QPoint at = p;
-  ConnectPoint(area, cpLeftBottom, &at);
+  ConnectPoint(area, CConnectPos::cpLeftBottom, &at);
   ShowHintInPoint(list, list->viewport()->mapTo(list, at), area.translated(list->viewport()->pos()),
                   QString::fromStdString(hint));
 }

@@ -672,13 +672,13 @@ void CTextGrid::KeyPress(char& c) {
   if (size_t(FCursorX) >= line.size()) return;
   line[size_t(FCursorX)] = c;
   if (CellTyped) CellTyped(FCursorX, FCursorY);
-  KeyDown(gkRight);
+  KeyDown(CGridKey::gkRight);
 }
 
 bool CTextGrid::KeyDown(CGridKey key) {
   switch (key) {
-    case gkEnter: GiveFocusBack(); return true;
-    case gkEscape:
+    case CGridKey::gkEnter: GiveFocusBack(); return true;
+    case CGridKey::gkEscape:
       if (FHasBackup) {
         FLines.BeginUpdate();
         FLines.Clear();
@@ -689,12 +689,12 @@ bool CTextGrid::KeyDown(CGridKey key) {
       GiveFocusBack();
       CallInvalidate();
       return true;
-    case gkPageUp: DoPageUp(); return true;
-    case gkPageDown: DoPageDown(); return true;
-    case gkLeft: DoLeft(); return true;
-    case gkUp: DoUp(); return true;
-    case gkRight: DoRight(); return true;
-    case gkDown: DoDown(); return true;
+    case CGridKey::gkPageUp: DoPageUp(); return true;
+    case CGridKey::gkPageDown: DoPageDown(); return true;
+    case CGridKey::gkLeft: DoLeft(); return true;
+    case CGridKey::gkUp: DoUp(); return true;
+    case CGridKey::gkRight: DoRight(); return true;
+    case CGridKey::gkDown: DoDown(); return true;
     default: return false;
   }
 }
@@ -1281,20 +1281,20 @@ void CFlatText::keyPressEvent(QKeyEvent* event) {
     CFlatSunken::keyPressEvent(event);
     return;
   }
-  CGridKey key = gkOther;
+  CGridKey key = CGridKey::gkOther;
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = gkEnter; break;
-    case Qt::Key_Escape: key = gkEscape; break;
-    case Qt::Key_PageUp: key = gkPageUp; break;
-    case Qt::Key_PageDown: key = gkPageDown; break;
-    case Qt::Key_Left: key = gkLeft; break;
-    case Qt::Key_Up: key = gkUp; break;
-    case Qt::Key_Right: key = gkRight; break;
-    case Qt::Key_Down: key = gkDown; break;
+    case Qt::Key_Enter: key = CGridKey::gkEnter; break;
+    case Qt::Key_Escape: key = CGridKey::gkEscape; break;
+    case Qt::Key_PageUp: key = CGridKey::gkPageUp; break;
+    case Qt::Key_PageDown: key = CGridKey::gkPageDown; break;
+    case Qt::Key_Left: key = CGridKey::gkLeft; break;
+    case Qt::Key_Up: key = CGridKey::gkUp; break;
+    case Qt::Key_Right: key = CGridKey::gkRight; break;
+    case Qt::Key_Down: key = CGridKey::gkDown; break;
     default: break;
   }
-  if (key != gkOther) {
+  if (key != CGridKey::gkOther) {
     FGrid.KeyDown(key);
     event->accept();
     return;

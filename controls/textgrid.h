@@ -38,7 +38,7 @@ class CGridLines : public CStringList {
 // pixels (charWidth), so that a run of characters keeps to the columns.
 QFont CellFont(const QFont& font, int& charWidth);
 
-enum CGridKey { gkEnter, gkEscape, gkPageUp, gkPageDown, gkLeft, gkUp, gkRight, gkDown, gkOther };
+enum class CGridKey { gkEnter, gkEscape, gkPageUp, gkPageDown, gkLeft, gkUp, gkRight, gkDown, gkOther };
 
 class CTextGrid {
  public:
@@ -320,7 +320,7 @@ class CFlatText : public CFlatSunken {
   void SetHintPos(int v) { HintPos = CConnectPos(v); }
 
   QColor SelectForeGround, SelectBackGround;
-  CConnectPos HintPos = cpNone;
+  CConnectPos HintPos = CConnectPos::cpNone;
 
   void SetBounds(int left, int top, int width, int height) override;
   void FontChanged() override;

@@ -226,7 +226,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "SaveDesktop")
       WriteDesktop();
     else if (action == "SaveAsDesktop") {
-      CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
+      CQtFileDialog dialog(CQtFileDialog::CKind::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
       if (OpenSaveFile(dialog, AppContext().StartPath)) {
         ShellContext().DesktopFileName = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
         SetStartPath(GetFilePath(ShellContext().DesktopFileName));
@@ -300,7 +300,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       OpenFileCommand(action);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
-      CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
+      CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::CKind::fdSave : CQtFileDialog::CKind::fdOpen, "",
                            "Project list|*.lst", "lst", action == "LoadProject");
       if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
       CStringList lines;

@@ -1178,7 +1178,7 @@ bool IsProgramFile(const std::string& file) {
 
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, "", "All files|*", "", action == "Load");
   if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   const std::string file = dialog.FileName;
   if (action == "OpenAsProject") {

@@ -111,8 +111,8 @@ bool TMainForm::DoProjectAddFile(const std::string& file, bool readOnly) {
 
 bool TMainForm::DoAddFiles(CStrings& files, bool& readOnly) {
   if (!Env.CheckProcessors()) return false;
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, "", FileFilters.empty() ? std::string("All files|*") : FileFilters, "",
-                       true);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, "", FileFilters.empty() ? std::string("All files|*") : FileFilters,
+                       "", true);
   if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
   readOnly = false;
   files.Clear();

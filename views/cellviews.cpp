@@ -36,7 +36,7 @@ void DefaultList(const std::vector<dev::CResourceData*>& group, CStrings& list) 
 void CCellsView::CreateCells(CCellsModel& model, int columns) {
   FCells = new CFlatValues(this);
   FCells->SetLoaded(true);
-  FCells->HintPos = cpLeftBottom;
+  FCells->HintPos = CConnectPos::cpLeftBottom;
   ShowCells(model, columns);
   FCells->SetSafeVisible(true);
   FCells->show();

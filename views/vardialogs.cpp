@@ -38,9 +38,9 @@ CEditVarModel UserModel(CProcessor* processor, const CUserVariable& v) {
 
 TSelectVars::TSelectVars(QWidget*)
     : CDialogForm("TSelectVars", 520, 392),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна переменных",
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна переменных",
                  "Настройки окна переменных (*.vars)|*.vars", "vars", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна переменных",
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна переменных",
                  "Настройки окна переменных (*.vars)|*.vars", "vars", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8);

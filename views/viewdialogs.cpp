@@ -109,8 +109,8 @@ void views::ShowSettingsError(QWidget* owner, const std::string& message) {
 CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind kind)
     : CDialogForm(languageName, 520, 392),
       Kind(kind),
-      SaveDialog(CQtFileDialog::fdSave, "", "", "", false),
-      LoadDialog(CQtFileDialog::fdOpen, "", "", "", true) {
+      SaveDialog(CQtFileDialog::CKind::fdSave, "", "", "", false),
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "", "", "", true) {
   const bool bits = kind == CSelectKind::Bits, pins = kind == CSelectKind::Pins;
   setWindowTitle("Свойства");
   CaptionLabel = AddLabel(this, "Заголовок окна", 8, 8);
@@ -327,10 +327,10 @@ bool EditNameExecute(const std::string& name, std::string& label) {
 
 TMemoryProperties::TMemoryProperties(QWidget*)
     : CDialogForm("TMemoryProperties", 330, 262),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem", "mem",
-                 false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem", "mem",
-                 true) {
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem",
+                 "mem", false),
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem",
+                 "mem", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
   Edit1 = new QLineEdit(this);
@@ -455,9 +455,9 @@ bool StatsPropertiesExecute(QString& caption, int& columns) {
 
 TWatchProperties::TWatchProperties(QWidget*)
     : CDialogForm("TWatchProperties", 300, 196),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна выражений",
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна выражений",
                  "Настройки окна выражений (*.exps)|*.exps", "exps", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна выражений",
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна выражений",
                  "Настройки окна выражений (*.exps)|*.exps", "exps", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
@@ -530,9 +530,9 @@ bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameW
 
 TCustomProperties::TCustomProperties(QWidget*)
     : CDialogForm("TCustomProperties", 300, 262),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна устройства",
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна устройства",
                  "Настройки окна устройства (*.win)|*.win", "win", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна устройства",
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна устройства",
                  "Настройки окна устройства (*.win)|*.win", "win", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);

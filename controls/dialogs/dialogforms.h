@@ -121,9 +121,11 @@ class TEditParameters : public CDialogForm {
   // The window caption without and before a given caption.
   QString ParametersName = "Параметры", ParametersOf = "Параметры ";
   // Kept with the form, so each opens again where it was last used.
-  CQtFileDialog SaveDialog{CQtFileDialog::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg", false};
-  CQtFileDialog LoadDialog{CQtFileDialog::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg", true};
-  CQtFileDialog FileDialog{CQtFileDialog::fdOpen, "Выбор файла", "Любой файл|*.*", "", false};
+  CQtFileDialog SaveDialog{CQtFileDialog::CKind::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg",
+                           false};
+  CQtFileDialog LoadDialog{CQtFileDialog::CKind::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg",
+                           true};
+  CQtFileDialog FileDialog{CQtFileDialog::CKind::fdOpen, "Выбор файла", "Любой файл|*.*", "", false};
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -211,8 +211,8 @@ bool CQtFileDialog::Execute() {
   if (JobMode()) return JobModeAnswer("File dialog", Title, false);
   QFileDialog d(QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(InitialDir),
                 ConvertFilter(Filter));
-  d.setAcceptMode(Kind == fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  d.setFileMode(Kind == fdOpen && MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  d.setAcceptMode(Kind == CKind::fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d.setFileMode(Kind == CKind::fdOpen && MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!DefaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(DefaultExt));
   if (!FileName.empty()) d.selectFile(QString::fromStdString(FileName));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;

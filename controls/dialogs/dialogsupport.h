@@ -68,7 +68,7 @@ QString ConvertFilter(const std::string& filter);
 // A file dialog of the open/save logic over Qt's file dialog.
 class CQtFileDialog : public CFileDialogModel {
  public:
-  enum CKind { fdOpen, fdSave };
+  enum class CKind { fdOpen, fdSave };
   CQtFileDialog(CKind kind, const std::string& title, const std::string& filter, const std::string& defaultExt,
                 bool mustExist);
   bool Execute() override;

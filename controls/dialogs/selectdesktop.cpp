@@ -135,11 +135,11 @@ TSelectDesktop::TSelectDesktop(QWidget* owner) : CDialogForm("TSelectDesktop", 3
                          {Copy, "Copy"},
                          {Delete, "Delete"}})
     b->setObjectName(name);
-  OpenDialog = new CFileDialogTexts(this, "OpenDialog", CQtFileDialog::fdOpen, "Open desktop", "Tarlin desktop|*.TKD",
-                                    "TKD", false);
-  RestoreDialog = new CFileDialogTexts(this, "RestoreDialog", CQtFileDialog::fdOpen, "Restore previous desktop",
+  OpenDialog = new CFileDialogTexts(this, "OpenDialog", CQtFileDialog::CKind::fdOpen, "Open desktop",
+                                    "Tarlin desktop|*.TKD", "TKD", false);
+  RestoreDialog = new CFileDialogTexts(this, "RestoreDialog", CQtFileDialog::CKind::fdOpen, "Restore previous desktop",
                                        "Previous Tarlin desktop|*.~TK", "", true);
-  CopyDialog = new CFileDialogTexts(this, "CopyDialog", CQtFileDialog::fdSave, "Copy desktop to",
+  CopyDialog = new CFileDialogTexts(this, "CopyDialog", CQtFileDialog::CKind::fdSave, "Copy desktop to",
                                     "Tarlin desktop|*.TKD", "TKD", false);
   RegisterDialogTexts(this, "TSelectDesktop");
 }

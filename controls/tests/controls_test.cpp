@@ -263,13 +263,13 @@ TEST(Hints, ValueInSeveralRadices) {
 TEST(Hints, ConnectPoint) {
   QRect r(QPoint(10, 20), QPoint(29, 39));
   QPoint p(1, 2);
-  ConnectPoint(r, cpNone, &p);
+  ConnectPoint(r, CConnectPos::cpNone, &p);
   EXPECT_EQ(p, QPoint(1, 2));
-  ConnectPoint(r, cpLeftTop, &p);
+  ConnectPoint(r, CConnectPos::cpLeftTop, &p);
   EXPECT_EQ(p, QPoint(10, 20));
-  ConnectPoint(r, cpRightTop, &p);
+  ConnectPoint(r, CConnectPos::cpRightTop, &p);
   EXPECT_EQ(p, QPoint(30, 20));
-  ConnectPoint(r, cpLeftBottom, &p);
+  ConnectPoint(r, CConnectPos::cpLeftBottom, &p);
   EXPECT_EQ(p, QPoint(10, 40));
 }
 

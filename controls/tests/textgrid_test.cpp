@@ -379,7 +379,7 @@ TEST(TextGridEditing, EnterCommitsWhatTheOwnerReturns) {
     g.KeyPress(k);
   }
   EXPECT_EQ(g.Lines()[0], "00 AB");
-  EXPECT_TRUE(g.KeyDown(gkEnter));
+  EXPECT_TRUE(g.KeyDown(CGridKey::gkEnter));
   EXPECT_EQ(calls, (std::vector<std::string>{"begin", "AB", "end"}));
   EXPECT_EQ(g.Lines()[0], "00 ff");
   EXPECT_FALSE(g.Focused());
@@ -402,7 +402,7 @@ TEST(TextGridEditing, EscapeRestoresAndControlCharactersAreNotWritten) {
   }
   EXPECT_EQ(seen, "xy\bz");
   EXPECT_EQ(g.Lines()[0], "xyzd");
-  g.KeyDown(gkEscape);
+  g.KeyDown(CGridKey::gkEscape);
   EXPECT_EQ(g.Lines()[0], "abcd");
   EXPECT_FALSE(g.Focused());
   EXPECT_EQ(updates, 0);

@@ -94,7 +94,7 @@ TCommandLine::~TCommandLine() {
 
 TCommandLine::TCommandLine() {
   setWindowTitle(QString::fromUtf8("Командная строка"));
-  AddFileDialog(this, "AddFileDialog", CQtFileDialog::fdOpen, "Добавить файл", "Любой файл|*.*", "exe", true);
+  AddFileDialog(this, "AddFileDialog", CQtFileDialog::CKind::fdOpen, "Добавить файл", "Любой файл|*.*", "exe", true);
   auto* box = new QVBoxLayout(this);
   Memo1 = new QLineEdit(this);  // one line, no breaks
   box->addWidget(Memo1);
@@ -157,11 +157,11 @@ TEditTranslator::~TEditTranslator() {
 
 TEditTranslator::TEditTranslator() {
   setWindowTitle(QString::fromUtf8("Настройка транслятора"));
-  AddFileDialog(this, "ScriptDialog", CQtFileDialog::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs", "ccs",
-                true);
-  AddFileDialog(this, "HelpIndexDialog", CQtFileDialog::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx", "idx",
-                true);
-  AddFileDialog(this, "IconDialog", CQtFileDialog::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true);
+  AddFileDialog(this, "ScriptDialog", CQtFileDialog::CKind::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs",
+                "ccs", true);
+  AddFileDialog(this, "HelpIndexDialog", CQtFileDialog::CKind::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx",
+                "idx", true);
+  AddFileDialog(this, "IconDialog", CQtFileDialog::CKind::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true);
   auto* grid = new QGridLayout(this);
   int row = 0;
   Edit2 = Edit(grid, row++, "Название", this);
@@ -283,11 +283,11 @@ TProjectOptions::~TProjectOptions() {
 
 TProjectOptions::TProjectOptions() {
   setWindowTitle(QString::fromUtf8("Настройка проекта"));
-  AddFileDialog(this, "ProgramDialog", CQtFileDialog::fdOpen, "Выбор проекта",
+  AddFileDialog(this, "ProgramDialog", CQtFileDialog::CKind::fdOpen, "Выбор проекта",
                 "Код в формате Intel HEX|*.hex|Код в формате ESI|*.esi|Любой файл|*.*", "esi", false);
-  AddFileDialog(this, "SaveDialog", CQtFileDialog::fdSave, "Сохранение настройки трансляторов",
+  AddFileDialog(this, "SaveDialog", CQtFileDialog::CKind::fdSave, "Сохранение настройки трансляторов",
                 "Настройка трансляторов|*.trn", "trn", false);
-  AddFileDialog(this, "LoadDialog", CQtFileDialog::fdOpen, "Загрузка настройки трансляторов",
+  AddFileDialog(this, "LoadDialog", CQtFileDialog::CKind::fdOpen, "Загрузка настройки трансляторов",
                 "Настройка трансляторов|*.trn", "trn", true);
   auto* box = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
@@ -499,8 +499,8 @@ TExportHEX::~TExportHEX() {
 
 TExportHEX::TExportHEX() {
   setWindowTitle(QString::fromUtf8("Экспортировать в HEX"));
-  AddFileDialog(this, "SaveDialog", CQtFileDialog::fdSave, "Экспорт в HEX", "Объектный файл Intel HEX|*.hex", "hex",
-                true);
+  AddFileDialog(this, "SaveDialog", CQtFileDialog::CKind::fdSave, "Экспорт в HEX", "Объектный файл Intel HEX|*.hex",
+                "hex", true);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QString::fromUtf8("Файл"), this), 0, 0);
   Edit3 = new QLineEdit(this);

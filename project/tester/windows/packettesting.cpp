@@ -182,13 +182,13 @@ void TPacketTesting::ChooseFolder(QLineEdit* field, QLabel* label) {
 }
 
 void TPacketTesting::ChooseReport() {
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, S(ReportCaption), S(ReportFilter), "", false);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, S(ReportCaption), S(ReportFilter), "", false);
   if (OpenSaveFile(dialog, AppContext().StartPath, S(Edit4->text()))) Edit4->setText(Q(dialog.FileName));
 }
 
 // A file that cannot be written or read, or a damaged one, is reported and changes nothing.
 void TPacketTesting::SaveSettings() {
-  CQtFileDialog dialog(CQtFileDialog::fdSave, S(SaveCaption), S(SettingsFilter), "pkt", false);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdSave, S(SaveCaption), S(SettingsFilter), "pkt", false);
   if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   Store();
   Model.StartDir = AppContext().StartPath;
@@ -200,7 +200,7 @@ void TPacketTesting::SaveSettings() {
 }
 
 void TPacketTesting::LoadSettings() {
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, S(LoadCaption), S(SettingsFilter), "pkt", true);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, S(LoadCaption), S(SettingsFilter), "pkt", true);
   if (!OpenSaveFile(dialog, AppContext().StartPath)) return;
   Store();
   Model.StartDir = AppContext().StartPath;

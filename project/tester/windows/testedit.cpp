@@ -339,12 +339,12 @@ TTestsEdit::TTestsEdit() {
   ListKey(ListBox1, Qt::Key_Delete, [this] { DeleteTest(); });
   ListKey(ListBox1, Qt::Key_Return, [this] { EditTest(); });
   ListKey(ListBox1, Qt::Key_Enter, [this] { EditTest(); });
-  new CFileDialogTexts(this, "ReportDialog", CQtFileDialog::fdOpen, "Выбор файла с отчетом", "Все файлы|*.*", "",
+  new CFileDialogTexts(this, "ReportDialog", CQtFileDialog::CKind::fdOpen, "Выбор файла с отчетом", "Все файлы|*.*", "",
                        false);
-  new CFileDialogTexts(this, "SaveDialog", CQtFileDialog::fdSave, "Сохранение набора тестов", "Набор тестов|*.tst",
-                       "tst", false);
-  new CFileDialogTexts(this, "LoadDialog", CQtFileDialog::fdOpen, "Загрузка набора тестов", "Набор тестов|*.tst", "tst",
-                       true);
+  new CFileDialogTexts(this, "SaveDialog", CQtFileDialog::CKind::fdSave, "Сохранение набора тестов",
+                       "Набор тестов|*.tst", "tst", false);
+  new CFileDialogTexts(this, "LoadDialog", CQtFileDialog::CKind::fdOpen, "Загрузка набора тестов", "Набор тестов|*.tst",
+                       "tst", true);
   connect(Button8, &QPushButton::clicked, this, [this] {
     std::string file;
     if (PickFile(this, "ReportDialog", S(Edit4->text()), file)) Edit4->setText(Q(file));
