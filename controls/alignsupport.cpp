@@ -6,6 +6,8 @@
 
 #include "gui/widget.h"
 
+namespace controls {
+
 using gui::CAlign;
 using gui::CWidget;
 
@@ -502,3 +504,5 @@ void AlignGroup(QWidget* container) {
   for (auto& w : windows) w.Control->move(w.Left - l + origin.x(), w.Top - t + origin.y());
   sizeTo(r - l, b - t);
 }
+
+}  // namespace controls

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace controls {
+
 class CFlatSystemObject;
 
 struct CControlsContext {
@@ -20,3 +22,5 @@ struct CControlsContext {
 };
 
 CControlsContext& ControlsContext();
+
+}  // namespace controls

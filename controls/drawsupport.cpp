@@ -3,6 +3,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+namespace controls {
+
 using gui::CCanvas;
 using gui::CEdgeKind;
 using gui::CSysColor;
@@ -167,3 +169,5 @@ QString ShortenText(const QFontMetrics& fm, const QString& text, int maxWidth) {
   if (n <= 0) return QString();
   return text.left(n) + QStringLiteral("...");
 }
+
+}  // namespace controls

@@ -16,6 +16,8 @@
 
 class QWidget;
 
+namespace controls {
+
 // Sunken: a sunken outer edge (r shrinks by one), then a button-face ring inside it.
 void DrawSunkenFrame(gui::CCanvas& canvas, QRect& r);
 // Flat: a button-face ring, r shrinks by one, a second ring.
@@ -57,3 +59,5 @@ std::string WrapText(const QFont& font, const std::string& text, int width, cons
 // The text when it fits; otherwise the longest prefix that fits with "..." after it; empty
 // when not even that fits or the width is negative.
 QString ShortenText(const QFontMetrics& fm, const QString& text, int maxWidth);
+
+}  // namespace controls

@@ -8,6 +8,8 @@
 #include "controls/flatinit.h"
 #include "core/formats.h"
 
+namespace controls {
+
 using gui::CBufferedPaint;
 using gui::CCanvas;
 using gui::CSysColor;
@@ -268,3 +270,5 @@ void CFlatEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   update();
 }
+
+}  // namespace controls

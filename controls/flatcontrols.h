@@ -14,6 +14,8 @@
 #include "controls/imagelist.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 class CFlatButtons : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(CImageList* Images READ GetImages WRITE SetImages)
@@ -145,3 +147,5 @@ class CFlatEdit : public QLineEdit {
   bool FPopupEnabled = false;
   bool FHot = false;
 };
+
+}  // namespace controls

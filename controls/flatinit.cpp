@@ -22,6 +22,8 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::CBoxAnswer;
 using gui::CBoxButtons;
 using gui::CBoxIcon;
@@ -269,3 +271,5 @@ bool CApplication::notify(QObject* receiver, QEvent* event) {
   }
   return false;
 }
+
+}  // namespace controls

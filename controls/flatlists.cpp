@@ -11,6 +11,8 @@
 #include "controls/flatinit.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
 using gui::CCanvas;
 using gui::CEdgeKind;
 using gui::CSysColor;
@@ -249,3 +251,5 @@ void CFlatSeparator::PaintClient(QPainter& p) {
   QRect r(x - 1, 0, 2, ClientHeight());
   canvas.DrawEdge(r, CEdgeKind::edSunkenOuter, false);
 }
+
+}  // namespace controls

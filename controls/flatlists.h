@@ -12,6 +12,8 @@
 #include "controls/scrolledcontrol.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 class CFlatSimpleListBox : public CFlatListBox {
   Q_OBJECT
   Q_PROPERTY(int TopIndex READ GetTopIndex WRITE SetTopIndex)
@@ -122,3 +124,5 @@ class CFlatSeparator : public gui::CWidget {
  private:
   bool FAdjustHeight = false;
 };
+
+}  // namespace controls

@@ -12,6 +12,8 @@
 #include "gui/canvas.h"
 #include "gui/events.h"
 
+namespace controls {
+
 using gui::CCanvas;
 using gui::CEdgeKind;
 using gui::CSysColor;
@@ -394,3 +396,5 @@ void CFlatScrollBar::wheelEvent(QWheelEvent* event) {
   FModel.Wheel(event->angleDelta().y());
   event->accept();
 }
+
+}  // namespace controls

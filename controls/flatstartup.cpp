@@ -17,6 +17,8 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::CBoxAnswer;
 using gui::CWidgetComponentUI;
 using gui::SetBoxButtonTexts;
@@ -116,3 +118,5 @@ void FlatShutdown() {
 
 bool FlatStarted() { return Started; }
 const std::vector<std::string>& FlatStartupSteps() { return Steps; }
+
+}  // namespace controls

@@ -18,6 +18,8 @@
 #include "gui/events.h"
 #include "gui/mousehook.h"
 
+namespace controls {
+
 using gui::AddMouseHook;
 using gui::CCanvas;
 using gui::CharSize;
@@ -351,3 +353,5 @@ void CFlatHotState::PaintFrame(QWidget* view, bool focused) const {
   else
     DrawFlatBorder(canvas, view);
 }
+
+}  // namespace controls

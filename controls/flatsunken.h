@@ -14,6 +14,8 @@
 #include "core/components/componentmodel.h"
 #include "gui/widget.h"
 
+namespace controls {
+
 class CTransparentControl : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(bool Visible READ isVisibleTo WRITE setVisible)
@@ -133,3 +135,5 @@ class CFlatSunken : public CTransparentControl {
   bool FVisibleCursor = false;
   bool FPosted = false;
 };
+
+}  // namespace controls

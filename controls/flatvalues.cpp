@@ -13,6 +13,8 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
 using gui::CCanvas;
 using gui::CEdgeKind;
 using gui::CSysColor;
@@ -502,3 +504,5 @@ void CFlatValues::keyPressEvent(QKeyEvent* event) {
   }
   event->accept();
 }
+
+}  // namespace controls

@@ -15,6 +15,8 @@
 #include "controls/hintsupport.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 class CValuesModel {
  public:
   CValuesModel();
@@ -185,3 +187,5 @@ class CFlatValues : public CFlatSunken {
   CValuesModel FModel;
   QFont FCellFont;
 };
+
+}  // namespace controls

@@ -15,6 +15,8 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+namespace controls {
+
 using gui::CWidget;
 
 CForm::CForm(QWidget* owner) : CWidget(owner) {
@@ -363,3 +365,5 @@ void AlignSizes(QWidget* parent, int width, int height, const CControlFilter& fi
   int h = pick(height, [](QWidget* c) { return c->height(); });
   for (QWidget* c : kids) c->resize(width == -1 ? c->width() : w, height == -1 ? c->height() : h);
 }
+
+}  // namespace controls

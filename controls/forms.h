@@ -16,6 +16,8 @@
 class QMdiArea;
 class QMdiSubWindow;
 
+namespace controls {
+
 class CForm : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
@@ -154,3 +156,5 @@ using CControlFilter = std::function<bool(QWidget*)>;
 int AlignToCurrentGrid(QWidget* parent, bool snapEnd, const CControlFilter& filter = {});
 // -1: keep each child's own; -2: the smallest; -3: the largest; else the value.
 void AlignSizes(QWidget* parent, int width, int height, const CControlFilter& filter = {});
+
+}  // namespace controls

@@ -8,6 +8,8 @@
 
 #include "core/formats.h"
 
+namespace controls {
+
 namespace {
 QPointer<QWidget> HintControl;
 QPoint HintPos;
@@ -77,3 +79,5 @@ void ConnectPoint(const QRect& r, CConnectPos pos, QPoint* p) {
     default: break;
   }
 }
+
+}  // namespace controls

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace controls {
+
 void ShowHintInPoint(QWidget* control, const QPoint& clientPoint, const QRect& rect, const QString& text);
 void HideHint(QWidget* control);
 QWidget* PointHintControl();
@@ -26,3 +28,5 @@ std::string GetHintValue(const void* data, const CHintWidthInfo& info, int mask,
 
 enum class CConnectPos : int { cpNone = 0, cpLeftTop = 1, cpRightTop = 2, cpLeftBottom = 3 };
 void ConnectPoint(const QRect& r, CConnectPos pos, QPoint* p);
+
+}  // namespace controls

@@ -11,6 +11,8 @@
 #include "core/textforms.h"
 #include "htmlview/htmlviewapi.h"
 
+namespace controls {
+
 std::string CHTMLViewer::LibraryName = "HTMLView.so";
 
 namespace {
@@ -141,3 +143,5 @@ void CHTMLViewer::DoKeyDown(int key, int modifiers) {
   QKeyEvent e(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
   QApplication::sendEvent(form, &e);
 }
+
+}  // namespace controls

@@ -11,6 +11,8 @@
 
 class IHTMLViewer;
 
+namespace controls {
+
 class CHTMLViewer : public CTransparentControl {
   Q_OBJECT
   Q_PROPERTY(QString FileName READ GetFileNameQ WRITE SetFileNameQ)
@@ -63,3 +65,5 @@ class CHTMLViewer : public CTransparentControl {
   std::string FFile;
   QString FLanguage;
 };
+
+}  // namespace controls

@@ -15,6 +15,8 @@
 #include "core/textforms.h"
 #include "core/treelist.h"
 
+namespace controls {
+
 using gui::CAlign;
 
 namespace {
@@ -943,3 +945,5 @@ std::vector<std::string> CDirMenuItem::Captions() const {
   for (QAction* a : actions()) out.push_back(a->text().toStdString());
   return out;
 }
+
+}  // namespace controls

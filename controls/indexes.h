@@ -19,6 +19,8 @@
 
 class CTreeList;
 
+namespace controls {
+
 // Node attribute bits of the folder index (the same word as a tree-list line's attributes).
 enum : uint32_t {
   naFolder = 0x001,
@@ -277,3 +279,5 @@ class CDirMenuItem : public QMenu, public IStreamedComponent {
   std::function<void(CDirMenuItem*, const std::string& file)> OnFileClick;
   CMethodRef OnFileClickRef;
 };
+
+}  // namespace controls

@@ -13,6 +13,8 @@
 #include "controls/hintsupport.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
 using gui::CSysColor;
 using gui::SysColor;
 
@@ -652,3 +654,5 @@ bool CFlatLevelsView::eventFilter(QObject* watched, QEvent* event) {
   }
   return CFlatSimpleListView::eventFilter(watched, event);
 }
+
+}  // namespace controls

@@ -14,6 +14,8 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
 using gui::CSysColor;
 using gui::SysColor;
 
@@ -236,3 +238,5 @@ void CNumSystems::SetPopupEnabled(bool on) {
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { FPopup->popup(mapToGlobal(p)); });
 }
+
+}  // namespace controls

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+namespace controls {
+
 using gui::CWidget;
 
 CScrolledControl::CScrolledControl(QWidget* owner) : CTransparentControl(owner) {
@@ -100,3 +102,5 @@ void CScrolledControl::focusInEvent(QFocusEvent* event) {
   else
     CTransparentControl::focusInEvent(event);
 }
+
+}  // namespace controls

@@ -19,6 +19,8 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
 using gui::CSysColor;
 using gui::SysColor;
 
@@ -1316,3 +1318,5 @@ void CFlatText::wheelEvent(QWheelEvent* event) {
   FGrid.Wheel(event->angleDelta().y());
   event->accept();
 }
+
+}  // namespace controls

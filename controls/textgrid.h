@@ -18,6 +18,8 @@
 #include "controls/hintsupport.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 // One column of one row.
 struct CTextCell {
   int32_t PosInCell = -1;  // index inside its cell; -1 = a gap
@@ -386,3 +388,5 @@ class CFlatText : public CFlatSunken {
   bool FClickPending = false;
   bool FAfterDoubleClick = false;
 };
+
+}  // namespace controls

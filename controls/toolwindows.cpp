@@ -15,6 +15,8 @@
 #include "core/components/language.h"
 #include "gui/mousehook.h"
 
+namespace controls {
+
 using gui::AddMouseHook;
 using gui::CAlign;
 using gui::CCanvas;
@@ -742,3 +744,5 @@ void CFlatDock::Remove(CFlatToolWindow* window) {
     ReportLayoutFailure(this, e);
   }
 }
+
+}  // namespace controls

@@ -18,6 +18,8 @@ class QRubberBand;
 namespace gui {
 struct CMouseMessage;
 }
+
+namespace controls {
 class CFlatDock;
 
 class CFlatToolWindow : public gui::CWidget, public IDockable, public IStreamedComponent {
@@ -194,3 +196,5 @@ bool ToolWindowDragging();
 // Ends a drag in progress as a drop at the cursor (deactivation of the application).
 void EndToolWindowDrag();
 bool ToolWindowDragHook(gui::CMouseMessage& message);
+
+}  // namespace controls

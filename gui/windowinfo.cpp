@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "core/components/componentmodel.h"
+
 namespace gui {
 
 namespace {
@@ -12,7 +14,7 @@ std::string Cut(std::string s) {
 }  // namespace
 
 std::string GetWindowClassName(const QWidget* window) {
-  return window ? Cut(window->metaObject()->className()) : std::string();
+  return window ? Cut(ComponentClassName(window->metaObject())) : std::string();
 }
 
 std::string GetWindowText(const QWidget* window) {

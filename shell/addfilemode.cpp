@@ -9,6 +9,11 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::JobModeAnswer;
+using controls::RunDialog;
+
 using gui::JobMode;
 
 TAddFileMode::TAddFileMode(QWidget*) : CDialogForm("TAddFileMode", 380, 176) {

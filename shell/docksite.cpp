@@ -4,6 +4,8 @@
 
 #include "controls/toolwindows.h"
 
+using controls::CFlatDock;
+
 using gui::CAlign;
 using gui::CWidget;
 

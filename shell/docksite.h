@@ -6,7 +6,9 @@
 
 #include "gui/widget.h"
 
+namespace controls {
 class CFlatDock;
+}
 
 class CDockSite : public gui::CWidget {
   Q_OBJECT
@@ -15,8 +17,8 @@ class CDockSite : public gui::CWidget {
   // The document area, placed in the room the docks leave.
   void SetArea(QWidget* area);
   // A dock read with a desktop or made afresh joins the site and follows its edge.
-  void Adopt(CFlatDock* dock);
-  std::vector<CFlatDock*> Docks() const;
+  void Adopt(controls::CFlatDock* dock);
+  std::vector<controls::CFlatDock*> Docks() const;
   void SetDocksVisible(bool visible);
   void PlaceArea();
 

@@ -28,6 +28,8 @@
 #include "views/editor/srcview.h"
 #include "views/otherviews.h"
 
+using controls::EditParametersExecute;
+
 namespace {
 
 class CHostApplication final : public IHostApplication {

@@ -15,6 +15,8 @@
 #include "project/project.h"
 #include "project/texts.h"
 
+using controls::SelectStringExecute;
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::ShowMessageBox;

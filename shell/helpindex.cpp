@@ -10,6 +10,14 @@
 #include "core/textforms.h"
 #include "shell/mainform.h"
 
+using controls::CFileIndex;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CPageControl;
+using controls::CTabSheet;
+using controls::CTreeIndex;
+
 using gui::CAlign;
 
 namespace {

@@ -15,6 +15,12 @@
 #include "shell/mainformparts.h"
 #include "shell/splash.h"
 
+using controls::BoolListEditExecute;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::CQtFileDialog;
+using controls::WindowsListExecute;
+
 using mainform::Format;
 using mainform::UnknownException;
 

@@ -19,6 +19,12 @@
 #include "shell/mainformparts.h"
 #include "shell/systemobject.h"
 
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::SelectDesktopExecute;
+
 using mainform::DesktopSignature;
 using mainform::Format;
 using mainform::UnknownException;

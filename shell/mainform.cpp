@@ -53,6 +53,27 @@
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
+using controls::AddMDIChild;
+using controls::CDirMenuItem;
+using controls::CFileIndex;
+using controls::CFlatButtons;
+using controls::CFlatToolWindow;
+using controls::CFlatTree;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::ConditionConfirmExecute;
+using controls::ConditionMessageExecute;
+using controls::ControlsContext;
+using controls::CPageControl;
+using controls::CQtFileDialog;
+using controls::CTreeIndex;
+using controls::MenuI;
+using controls::ShowProgressClose;
+using controls::ShowProgressSetPosition;
+using controls::ShowProgressSetText;
+using controls::ShowProgressShow;
+
 using gui::CAlign;
 using gui::CWidget;
 using gui::JobMode;

@@ -26,6 +26,12 @@
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
 
+using controls::CApplication;
+using controls::CFlatButtons;
+using controls::CForm;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 using gui::CAlign;
 using gui::CWidget;
 using gui::SetJobMode;

@@ -13,6 +13,17 @@
 #include "shell/addfilemode.h"
 #include "shell/mainform.h"
 
+using controls::CFolderIndex;
+using controls::CQtFileDialog;
+using controls::naAcceptDrop;
+using controls::naAddFiles;
+using controls::naAddFolder;
+using controls::naDelete;
+using controls::naDragOut;
+using controls::naFolder;
+using controls::naReadOnly;
+using controls::naRename;
+
 namespace {
 
 // Sets a flag for the length of a scope and puts back what it was.

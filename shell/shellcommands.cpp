@@ -17,6 +17,8 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
+using controls::ControlsContext;
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::JobMode;

@@ -13,6 +13,8 @@
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 
+using controls::ControlsContext;
+
 using gui::SetJobMode;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "shell/phrases.h"
 #include "views/editor/srctexts.h"
 
+using controls::ControlsContext;
+
 using gui::CBoxAnswer;
 using gui::CBoxButtons;
 using gui::CBoxIcon;

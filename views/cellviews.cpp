@@ -5,6 +5,10 @@
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
 
+using controls::CConnectPos;
+using controls::CFlatValues;
+using controls::CValuesModel;
+
 using namespace views;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "views/viewsupport.h"
 #include "views/viewtexts.h"
 
+using controls::CTransparentControl;
+
 using gui::CSysColor;
 using gui::SysColor;
 

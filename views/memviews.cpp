@@ -9,6 +9,10 @@
 #include "views/viewsupport.h"
 #include "views/viewtexts.h"
 
+using controls::CFlatListBox;
+using controls::CGridLines;
+using controls::CTextGrid;
+
 using gui::CSysColor;
 using gui::SysColor;
 

@@ -12,6 +12,19 @@
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::DelItem;
+using controls::DownItem;
+using controls::JobModeAnswer;
+using controls::MoveAllItems;
+using controls::MoveSelItems;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+using controls::UpItem;
+
 using namespace views;
 using namespace views::dlg;
 

@@ -13,6 +13,18 @@
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::DownItem;
+using controls::JobModeAnswer;
+using controls::MoveAllItems;
+using controls::MoveSelItems;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+using controls::UpItem;
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::JobMode;

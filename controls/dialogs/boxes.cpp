@@ -11,6 +11,8 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::CWidgetComponentUI;
 using gui::JobMode;
 
@@ -260,3 +262,5 @@ void ShowProgressSetPosition(int position, int percent) {
 void ShowProgressClose() {
   if (QWidget* f = ProgressWindow()) f->hide();
 }
+
+}  // namespace controls

@@ -20,6 +20,8 @@ namespace gui {
 class CWidgetComponentUI;
 }
 
+namespace controls {
+
 // ---- Message and question with a do-not-show-again box ----
 // In job mode the message is taken as read (true, show again); the question keeps its answer.
 bool ConditionMessageExecute(const std::string& caption, const std::string& message, bool& showAgain);
@@ -153,3 +155,5 @@ bool LoadErrorExecute(const std::string& className, const std::string& name, con
                       bool& deleteObject, bool canDelete);
 // The component model's boxes with the load-error dialog.
 std::unique_ptr<gui::CWidgetComponentUI> NewDialogComponentUI();
+
+}  // namespace controls

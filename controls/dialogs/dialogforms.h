@@ -19,6 +19,8 @@
 #include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
 
+namespace controls {
+
 class TConditionMessage : public CDialogForm {
   Q_OBJECT
  public:
@@ -194,3 +196,5 @@ class TLoadError : public CDialogForm {
   QPushButton *Delete, *Ignore, *Abort;
   enum { Ignored = 2 };
 };
+
+}  // namespace controls

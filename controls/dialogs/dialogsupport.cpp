@@ -18,6 +18,8 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::JobMode;
 
 namespace {
@@ -233,3 +235,5 @@ bool PickFolder(const std::string& caption, std::string& folder) {
   folder = chosen.toStdString();
   return true;
 }
+
+}  // namespace controls

@@ -11,6 +11,8 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::JobMode;
@@ -250,3 +252,5 @@ bool EditParametersExecute(const std::string& caption, CParamList& list) {
   f->Model.Accept(list);
   return true;
 }
+
+}  // namespace controls

@@ -8,6 +8,8 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::JobMode;
 
 // ---- Check list of flags ----
@@ -200,3 +202,5 @@ bool SetEditorExecute(const std::string& caption, CStrings& list, bool allowEmpt
   list.AddStrings(f->Model.Items);
   return true;
 }
+
+}  // namespace controls

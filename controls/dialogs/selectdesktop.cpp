@@ -15,6 +15,8 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::CBoxAnswer;
 using gui::CBoxButtons;
 using gui::CBoxIcon;
@@ -239,3 +241,5 @@ bool SelectDesktopExecute(std::string& file, const std::string& ext, const CText
   file = f->Result;
   return true;
 }
+
+}  // namespace controls

@@ -12,6 +12,8 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
 using gui::JobMode;
 
 // ---- Pick a text ----
@@ -238,3 +240,5 @@ bool WindowsListExecute(const CTextList& openable, std::string& chosen) {
   if (f->OpenChosen && f->Openable->currentItem()) chosen = f->Openable->currentItem()->text().toStdString();
   return true;
 }
+
+}  // namespace controls

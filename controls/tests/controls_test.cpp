@@ -17,6 +17,36 @@
 #include "controls/scrolledcontrol.h"
 #include "gui/mousehook.h"
 
+using controls::ApplicationActive;
+using controls::operator<<;
+using controls::operator>>;
+using controls::CConnectPos;
+using controls::CFlatButtons;
+using controls::CFlatCheckBox;
+using controls::CFlatEdit;
+using controls::CFlatScrollBar;
+using controls::CFlatSunken;
+using controls::CHintWidthInfo;
+using controls::CMainMenu;
+using controls::ConnectPoint;
+using controls::CScrolledControl;
+using controls::DrawFlatFrame;
+using controls::DrawSunkenFrame;
+using controls::FlatControlCount;
+using controls::GetHintValue;
+using controls::GetHintWidthInfo;
+using controls::HideHint;
+using controls::HotFlatControl;
+using controls::LeaveFlatControls;
+using controls::MenuI;
+using controls::MenuS;
+using controls::PointHintControl;
+using controls::PointHintRect;
+using controls::PopupM;
+using controls::ShortenText;
+using controls::ShowHintInPoint;
+using controls::WrapText;
+
 using gui::CCanvas;
 using gui::CWidget;
 

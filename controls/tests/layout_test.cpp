@@ -13,6 +13,18 @@
 
 #include <stdexcept>
 
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::CToolWindowInfo;
+namespace DockPaths = controls::DockPaths;
+using controls::EnterFlatControl;
+using controls::FlatMetrics;
+using controls::HotFlatControl;
+using controls::LayoutRunning;
+using controls::ToolWindowDragging;
+
 using gui::CAlign;
 using gui::CMouseMessage;
 using gui::CWidget;

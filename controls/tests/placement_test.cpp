@@ -13,6 +13,11 @@
 #include "core/components/componentfile.h"
 #include "core/tests/test_util.h"
 
+using controls::AddMDIChild;
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CForm;
+
 namespace {
 
 // Saves a component and reads it back as a new one.

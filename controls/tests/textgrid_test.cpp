@@ -11,6 +11,12 @@
 
 #include "controls/textgrid.h"
 
+using controls::CFlatText;
+using controls::CGridKey;
+using controls::CTextCell;
+using controls::CTextGrid;
+using controls::GridRunText;
+
 namespace {
 
 // One letter per column: '-' a gap, else the kind (f, r, c) with the index in the cell,

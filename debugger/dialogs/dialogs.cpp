@@ -15,6 +15,13 @@
 #include "debugger/tracer.h"
 #include "gui/messageboxes.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CDialogPage;
+using controls::JobModeAnswer;
+using controls::RunDialog;
+using controls::SetEditorExecute;
+
 using gui::JobMode;
 
 namespace {

@@ -14,6 +14,17 @@
 #include "devicehost/manager.h"
 #include "gui/messageboxes.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CDialogPage;
+using controls::CFileDialogTexts;
+using controls::ControlsContext;
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::RunDialog;
+using controls::SelectDirExecute;
+using controls::SelectStringExecute;
+
 using gui::JobMode;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "core/paths.h"
 #include "htmlview/htmlviewapi.h"
 
+using controls::CForm;
+using controls::CHTMLViewer;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -23,6 +23,13 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+using controls::SelectStringExecute;
+
 using gui::JobMode;
 
 namespace {

@@ -20,6 +20,9 @@
 #include "shell/systemobject.h"
 #include "tools/dev/scratch.h"
 
+using controls::CApplication;
+using controls::FlatStartup;
+
 using gui::SetJobMode;
 
 namespace {

@@ -19,6 +19,10 @@
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::SetDialogDriver;
+
 using gui::SetJobMode;
 
 namespace {

@@ -40,6 +40,22 @@
 #include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
 
+using controls::CDialogDriver;
+using controls::CDirMenuItem;
+using controls::CFileIndex;
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CFlatTree;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CPageControl;
+using controls::CQtFileDialog;
+using controls::CTreeIndex;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+using controls::TBoolListEdit;
+
 using gui::CAlign;
 using gui::SetJobMode;
 
@@ -549,8 +565,7 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
     EXPECT_FALSE(window->windowTitle().isEmpty()) << c.Handler;
     QWidget* view = window->WinControls(0);
     ASSERT_TRUE(view) << c.Handler;
-    EXPECT_EQ(std::string(view->metaObject()->className()),
-              "C" + std::string(c.Template).substr(0, std::strlen(c.Template) - 4))
+    EXPECT_EQ(ComponentClassName(view), "C" + std::string(c.Template).substr(0, std::strlen(c.Template) - 4))
         << c.Handler;
     EXPECT_TRUE(view->isVisible()) << c.Handler;
   }

@@ -12,6 +12,9 @@
 #include "gui/messageboxes.h"
 #include "views/editor/srctexts.h"
 
+using controls::JobModeAnswer;
+using controls::RunDialog;
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::JobMode;

@@ -44,6 +44,9 @@
 #include "views/frame/messagesview.h"
 #include "views/memviews.h"
 
+using controls::CForm;
+using controls::ControlsContext;
+
 namespace {
 
 // The caption of the control library's warning box, in the user's language.

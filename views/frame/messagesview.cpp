@@ -7,6 +7,11 @@
 #include "controls/flatlists.h"
 #include "controls/forms.h"
 
+using controls::CFlatSimpleListBox;
+using controls::CForm;
+using controls::CTextGrid;
+using controls::CTransparentControl;
+
 using gui::CAlign;
 
 CMessages::CMessages(QWidget* owner) : CTransparentControl(owner) { SetAlign(CAlign::alClient); }

@@ -11,6 +11,8 @@
 #include "debugger/tests/e2e_desktop.h"
 #include "gui/messageboxes.h"
 
+using controls::SetDialogDriver;
+
 using gui::SetJobMode;
 
 namespace {

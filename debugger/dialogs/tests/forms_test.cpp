@@ -17,6 +17,8 @@
 #include "debugger/dialogs/dialogs.h"
 #include "gui/messageboxes.h"
 
+using controls::SetDialogDriver;
+
 using gui::SetJobMode;
 
 namespace {

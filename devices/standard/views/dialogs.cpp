@@ -13,6 +13,14 @@
 #include "devices/standard/framework.h"
 #include "devices/standard/views/viewbase.h"
 
+using controls::CDialogForm;
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::DeleteForms;
+using controls::DownItem;
+using controls::RunDialog;
+using controls::UpItem;
+
 namespace bp {
 
 namespace {

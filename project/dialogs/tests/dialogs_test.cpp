@@ -15,6 +15,8 @@
 #include "project/dialogs/projectdialogs.h"
 #include "project/tests/test_env.h"
 
+using controls::SetDialogDriver;
+
 namespace {
 
 using namespace ptest;

@@ -18,6 +18,11 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::PickFolder;
+using controls::RunDialog;
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::JobMode;

@@ -20,6 +20,9 @@
 #include "gui/clipboard.h"
 #include "gui/messageboxes.h"
 
+using controls::JobModeAnswer;
+using controls::RunDialog;
+
 using gui::CopyToClipboard;
 using gui::JobMode;
 

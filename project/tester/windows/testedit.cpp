@@ -22,6 +22,12 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+
 using gui::CBoxButtons;
 using gui::CBoxIcon;
 using gui::JobMode;

@@ -31,6 +31,37 @@
 #include "controls/numsystems.h"
 #include "controls/toolwindows.h"
 
+using controls::AddMDIChild;
+using controls::operator<<;
+using controls::CApplication;
+using controls::CButton;
+using controls::CCheckBox;
+using controls::CFlatButtons;
+using controls::CFlatCheckBox;
+using controls::CFlatDock;
+using controls::CFlatEdit;
+using controls::CFlatLevelsView;
+using controls::CFlatListBox;
+using controls::CFlatSeparator;
+using controls::CFlatSimpleListBox;
+using controls::CFlatToolWindow;
+using controls::CFlatValues;
+using controls::CForm;
+using controls::CGridLines;
+using controls::CGroupBox;
+using controls::CImageList;
+using controls::CLevelTree;
+using controls::CMainMenu;
+using controls::CNumSystems;
+using controls::CPageControl;
+using controls::CTabSheet;
+using controls::CTextGrid;
+using controls::CTrackBar;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::MenuI;
+using controls::MenuS;
+
 using gui::CAlign;
 using gui::CWidget;
 

@@ -13,6 +13,10 @@
 #include "core/langtexts.h"
 #include "debugger/dialogs/dialogs.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 namespace {
 
 QString Folder;

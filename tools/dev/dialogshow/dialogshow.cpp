@@ -16,6 +16,40 @@
 #include "core/paths.h"
 #include "core/treelist.h"
 
+using controls::CachedForm;
+using controls::CApplication;
+using controls::CFileIndex;
+using controls::CFlatTreeView;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CNumSystemsModel;
+using controls::CSelectStringModel;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::naAcceptDrop;
+using controls::naAddFiles;
+using controls::naAddFolder;
+using controls::naDelete;
+using controls::naFile;
+using controls::naFolder;
+using controls::naReadOnly;
+using controls::ProgressWindow;
+using controls::ShowProgressClose;
+using controls::ShowProgressSetPosition;
+using controls::ShowProgressSetText;
+using controls::ShowProgressShow;
+using controls::TBoolListEdit;
+using controls::TConditionConfirm;
+using controls::TConditionMessage;
+using controls::TEditParameters;
+using controls::TLoadError;
+using controls::TNumSystemsProperties;
+using controls::TSelectDesktop;
+using controls::TSelectString;
+using controls::TSetEditor;
+using controls::TWindowsList;
+
 using gui::CAlign;
 
 namespace {

@@ -9,6 +9,11 @@
 #include "debugger/hostdialogs/hostdialogs.h"
 #include "gui/messageboxes.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::SetDialogDriver;
+
 using gui::SetJobMode;
 
 namespace {

@@ -8,6 +8,10 @@
 #include "gui/messageboxes.h"
 #include "tools/dev/testsupport/offscreen.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 using gui::SetJobMode;
 
 namespace {

@@ -30,6 +30,9 @@
 #include "views/frame/messagesview.h"
 #include "views/memviews.h"
 
+using controls::CForm;
+using controls::SetDialogDriver;
+
 using gui::SetJobMode;
 
 namespace {
