@@ -6,6 +6,11 @@
 
 #include "gui/widget.h"
 
+namespace controls {
+
+using gui::CAlign;
+using gui::CWidget;
+
 namespace {
 
 bool Running = false;
@@ -25,7 +30,7 @@ class CLayoutGuard {
 
 CAlign AlignOf(const QWidget* w) {
   auto* c = qobject_cast<const CWidget*>(w);
-  return c ? c->Align() : alNone;
+  return c ? c->Align() : CAlign::alNone;
 }
 
 QPoint ClientOrigin(const QWidget* container) { return container->contentsRect().topLeft(); }
@@ -61,7 +66,7 @@ std::vector<CToolWindowInfo> Collect(QWidget* container, bool forInsert) {
 
 bool IsVertical(const QWidget* dock) {
   CAlign a = AlignOf(dock);
-  return a == alLeft || a == alRight;
+  return a == CAlign::alLeft || a == CAlign::alRight;
 }
 
 const char* Preference(bool vertical) { return vertical ? "snew" : "ewsn"; }
@@ -406,9 +411,9 @@ void AlignGroup(QWidget* container) {
   CAlign align = AlignOf(container);
   auto sizeTo = [&](int w, int h) {
     QRect c = container->contentsRect();
-    if (align == alTop || align == alBottom)
+    if (align == CAlign::alTop || align == CAlign::alBottom)
       SetClientSizeOf(container, c.width(), h);
-    else if (align == alLeft || align == alRight)
+    else if (align == CAlign::alLeft || align == CAlign::alRight)
       SetClientSizeOf(container, w, c.height());
     else
       SetClientSizeOf(container, w, h);
@@ -499,3 +504,5 @@ void AlignGroup(QWidget* container) {
   for (auto& w : windows) w.Control->move(w.Left - l + origin.x(), w.Top - t + origin.y());
   sizeTo(r - l, b - t);
 }
+
+}  // namespace controls

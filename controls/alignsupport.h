@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace controls {
+
 // What the dock layout needs of a docked window.
 class IDockable {
  public:
@@ -58,3 +60,5 @@ void Detach(std::vector<CToolWindowInfo>& windows, size_t s, bool vertical);
 void InsertBySavedPath(std::vector<CToolWindowInfo>& windows, size_t s, bool vertical);
 char Opposite(char letter);
 }  // namespace DockPaths
+
+}  // namespace controls

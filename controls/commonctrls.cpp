@@ -10,6 +10,8 @@
 #include "controls/drawsupport.h"
 #include "controls/flatinit.h"
 
+namespace controls {
+
 CGroupBox::CGroupBox(QWidget* owner) : QGroupBox(owner) { AssignNameIfNeed(this); }
 
 CTabSheet::CTabSheet(QWidget* owner) : QWidget(owner) { AssignNameIfNeed(this); }
@@ -183,3 +185,5 @@ void CTrackBar::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.fillRect(QRect(at(SelStart), groove.center().y() - 2, at(SelEnd) - at(SelStart), 4), palette().highlight());
 }
+
+}  // namespace controls

@@ -17,6 +17,8 @@
 #include "controls/imagelist.h"
 #include "core/components/componentmodel.h"
 
+namespace controls {
+
 class CGroupBox : public QGroupBox {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ title WRITE setTitle)
@@ -138,3 +140,5 @@ class CTrackBar : public QSlider {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace controls

@@ -19,6 +19,8 @@
 #include "core/components/componentmodel.h"
 #include "core/components/language.h"
 
+namespace controls {
+
 namespace {
 // Widgets take a widget as owner; a component read under another owner starts as a window.
 template <class T>
@@ -61,3 +63,5 @@ void RegisterControlClasses() {
   RegisterComponentClass(&CFlatSystemObject::staticMetaObject,
                          [](QObject* owner) -> QObject* { return new CFlatSystemObject(owner); });
 }
+
+}  // namespace controls

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <string>
 
+namespace controls {
+
 class CFlatSystemObject;
 
 struct CControlsContext {
@@ -23,3 +25,5 @@ struct CControlsContext {
 };
 
 CControlsContext& ControlsContext();
+
+}  // namespace controls

@@ -3,15 +3,22 @@
 #include <QPainterPath>
 #include <QWidget>
 
+namespace controls {
+
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CSysColor;
+using gui::SysColor;
+
 void DrawSunkenFrame(CCanvas& canvas, QRect& r) {
-  canvas.DrawEdge(r, edSunkenOuter, true);
-  canvas.FrameRect(r, SysColor(clBtnFace));
+  canvas.DrawEdge(r, CEdgeKind::edSunkenOuter, true);
+  canvas.FrameRect(r, SysColor(CSysColor::clBtnFace));
 }
 
 void DrawFlatFrame(CCanvas& canvas, QRect& r) {
-  canvas.FrameRect(r, SysColor(clBtnFace));
+  canvas.FrameRect(r, SysColor(CSysColor::clBtnFace));
   r.adjust(1, 1, -1, -1);
-  canvas.FrameRect(r, SysColor(clBtnFace));
+  canvas.FrameRect(r, SysColor(CSysColor::clBtnFace));
 }
 
 void DrawSunkenBorder(CCanvas& canvas, const QWidget* control) {
@@ -25,7 +32,7 @@ void DrawFlatBorder(CCanvas& canvas, const QWidget* control) {
 }
 
 void DrawDockFrame(CCanvas& canvas, const QWidget* dock) {
-  canvas.FrameRect(QRect(0, 0, dock->width(), dock->height()), SysColor(clBtnFace));
+  canvas.FrameRect(QRect(0, 0, dock->width(), dock->height()), SysColor(CSysColor::clBtnFace));
 }
 
 static void DrawGlyph(QPainter& p, char glyph, const QRect& cell, const QColor& color) {
@@ -162,3 +169,5 @@ QString ShortenText(const QFontMetrics& fm, const QString& text, int maxWidth) {
   if (n <= 0) return QString();
   return text.left(n) + QStringLiteral("...");
 }
+
+}  // namespace controls

@@ -16,31 +16,33 @@
 
 class QWidget;
 
+namespace controls {
+
 // Sunken: a sunken outer edge (r shrinks by one), then a button-face ring inside it.
-void DrawSunkenFrame(CCanvas& canvas, QRect& r);
+void DrawSunkenFrame(gui::CCanvas& canvas, QRect& r);
 // Flat: a button-face ring, r shrinks by one, a second ring.
-void DrawFlatFrame(CCanvas& canvas, QRect& r);
+void DrawFlatFrame(gui::CCanvas& canvas, QRect& r);
 // The two frames over a whole widget rectangle.
-void DrawSunkenBorder(CCanvas& canvas, const QWidget* control);
-void DrawFlatBorder(CCanvas& canvas, const QWidget* control);
+void DrawSunkenBorder(gui::CCanvas& canvas, const QWidget* control);
+void DrawFlatBorder(gui::CCanvas& canvas, const QWidget* control);
 // One button-face ring around the dock's rectangle.
-void DrawDockFrame(CCanvas& canvas, const QWidget* dock);
+void DrawDockFrame(gui::CCanvas& canvas, const QWidget* dock);
 
 // Caption-button glyphs: 'u' dock, 't' undock, 'r' close.
 // Cells of size × size; horizontal: ending at r's right edge and centred vertically;
 // vertical: running down from r's top and centred horizontally.
-void DrawGlyphButtons(CCanvas& canvas, const QRect& r, const char* glyphs, const QColor& color, bool horizontal,
+void DrawGlyphButtons(gui::CCanvas& canvas, const QRect& r, const char* glyphs, const QColor& color, bool horizontal,
                       int size, int count);
 
-void DrawOpaqueText(CCanvas& canvas, int x, int y, const QString& text, const QFont& font, const QColor& color,
+void DrawOpaqueText(gui::CCanvas& canvas, int x, int y, const QString& text, const QFont& font, const QColor& color,
                     const QColor& background);
-void DrawTextOnFill(CCanvas& canvas, int x, int y, int width, int height, const QString& text, const QFont& font,
+void DrawTextOnFill(gui::CCanvas& canvas, int x, int y, int width, int height, const QString& text, const QFont& font,
                     const QColor& color, const QColor& fill);
 struct CLinePoint {
   int X, Y;
   bool Draw;  // a line to here; otherwise a move
 };
-void DrawLines(CCanvas& canvas, const CLinePoint* points, int count, const QColor& color);
+void DrawLines(gui::CCanvas& canvas, const CLinePoint* points, int count, const QColor& color);
 
 QSize MeasureText(const QFont& font, const QString& text);
 // The extent of each of the first count characters.
@@ -57,3 +59,5 @@ std::string WrapText(const QFont& font, const std::string& text, int width, cons
 // The text when it fits; otherwise the longest prefix that fits with "..." after it; empty
 // when not even that fits or the width is negative.
 QString ShortenText(const QFontMetrics& fm, const QString& text, int maxWidth);
+
+}  // namespace controls

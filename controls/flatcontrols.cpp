@@ -8,6 +8,14 @@
 #include "controls/flatinit.h"
 #include "core/formats.h"
 
+namespace controls {
+
+using gui::CBufferedPaint;
+using gui::CCanvas;
+using gui::CSysColor;
+using gui::CWidget;
+using gui::SysColor;
+
 // ---- CFlatButtons ----
 
 CFlatButtons::CFlatButtons(QWidget* owner) : CWidget(owner) {
@@ -143,7 +151,7 @@ void CFlatButtons::Clicked(QToolButton* button) {
 
 CFlatCheckBox::CFlatCheckBox(QWidget* owner) : CFlatSunken(owner) {
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, SysColor(clWindow));
+  pal.setColor(QPalette::Window, SysColor(CSysColor::clWindow));
   setPalette(pal);
   SetOpaque(true);
   AssignNameIfNeed(this);
@@ -262,3 +270,5 @@ void CFlatEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   update();
 }
+
+}  // namespace controls

@@ -14,7 +14,9 @@
 #include "controls/imagelist.h"
 #include "core/stringlist.h"
 
-class CFlatButtons : public CWidget {
+namespace controls {
+
+class CFlatButtons : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(CImageList* Images READ GetImages WRITE SetImages)
   Q_PROPERTY(int FirstIndex READ GetFirstIndex WRITE SetFirstIndex)
@@ -145,3 +147,5 @@ class CFlatEdit : public QLineEdit {
   bool FPopupEnabled = false;
   bool FHot = false;
 };
+
+}  // namespace controls

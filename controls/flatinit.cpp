@@ -22,6 +22,13 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::ShowMessageBox;
+
 namespace {
 CControlsContext gControls;
 }  // namespace
@@ -170,7 +177,8 @@ void CFlatSystemObject::DoDeactivate(QObject* sender) {
 void CFlatSystemObject::DoException(QObject* sender, const std::exception& e, const char* file, int line) {
   std::string text = ExceptionLogLine(sender, e, file, line);
   AddLogLine("%s", text.c_str());
-  if (ShowExceptions) ShowMessageBox(QApplication::activeWindow(), e.what(), ExceptionClassName(e), biError, bbOk);
+  if (ShowExceptions)
+    ShowMessageBox(QApplication::activeWindow(), e.what(), ExceptionClassName(e), CBoxIcon::biError, CBoxButtons::bbOk);
 }
 
 std::string CFlatSystemObject::Caption(int index) const {
@@ -178,22 +186,25 @@ std::string CFlatSystemObject::Caption(int index) const {
 }
 
 void CFlatSystemObject::Fatal(const std::string& text) {
-  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), CBoxIcon::biError, CBoxButtons::bbOk);
 }
 bool CFlatSystemObject::Retry(const std::string& text) {
-  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbRetryCancel) == bxRetry;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), CBoxIcon::biError,
+                        CBoxButtons::bbRetryCancel) == CBoxAnswer::bxRetry;
 }
 void CFlatSystemObject::Warning(const std::string& text) {
-  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), CBoxIcon::biWarning, CBoxButtons::bbOk);
 }
 bool CFlatSystemObject::Continue(const std::string& text) {
-  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), CBoxIcon::biWarning, CBoxButtons::bbYesNo) ==
+         CBoxAnswer::bxYes;
 }
 void CFlatSystemObject::Verify(const std::string& text) {
-  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), CBoxIcon::biWarning, CBoxButtons::bbOk);
 }
 bool CFlatSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), CBoxIcon::biQuestion, CBoxButtons::bbYesNo) ==
+         CBoxAnswer::bxYes;
 }
 
 void AddOnActivate(const void* key, std::function<void(QObject*)> listener) {
@@ -260,3 +271,5 @@ bool CApplication::notify(QObject* receiver, QEvent* event) {
   }
   return false;
 }
+
+}  // namespace controls

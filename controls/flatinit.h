@@ -22,6 +22,10 @@
 
 class QWidget;
 
+class QMdiSubWindow;
+
+namespace controls {
+
 // Metrics and drawing objects prepared at start-up; read-only afterwards.
 struct CFlatMetrics {
   int FrameX = 4, FrameY = 4;  // sizing frame of a floating tool window
@@ -40,8 +44,6 @@ struct CFlatMetrics {
 const CFlatMetrics& FlatMetrics();
 // Measures the metrics from the application's style and fonts (the start-up calls it).
 void MeasureFlatMetrics();
-
-class QMdiSubWindow;
 
 class CFlatSystemObject : public QObject {
   Q_OBJECT
@@ -154,3 +156,5 @@ class CApplication : public QApplication {
   CApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+}  // namespace controls

@@ -4,6 +4,8 @@
 
 #include "controls/flatinit.h"
 
+namespace controls {
+
 CFlatListBox::CFlatListBox(QWidget* owner) : CTransparentControl(owner) {
   AssignNameIfNeed(this);
   FText = new CFlatText(this);
@@ -130,3 +132,5 @@ void CFlatListBox::EndUpdate() {
   if (Grid().SimpleMode()) FBar->repaint();
   FUpdating = false;
 }
+
+}  // namespace controls

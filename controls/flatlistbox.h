@@ -9,6 +9,8 @@
 #include "controls/flatscrollbar.h"
 #include "controls/textgrid.h"
 
+namespace controls {
+
 class CFlatListBox : public CTransparentControl {
   Q_OBJECT
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)
@@ -109,3 +111,5 @@ class CFlatListBox : public CTransparentControl {
   bool FSyncSize = true, FInLayout = false, FUpdating = false;
   QSize FBoundsSize{-1, -1};
 };
+
+}  // namespace controls

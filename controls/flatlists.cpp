@@ -11,6 +11,14 @@
 #include "controls/flatinit.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CSysColor;
+using gui::CWidget;
+using gui::SysColor;
+
 // ---- CFlatSimpleListBox ----
 
 CFlatSimpleListBox::CFlatSimpleListBox(QWidget* owner) : CFlatListBox(owner) {
@@ -20,7 +28,7 @@ CFlatSimpleListBox::CFlatSimpleListBox(QWidget* owner) : CFlatListBox(owner) {
   Grid().MinDX = 1;
   Grid().MinDY = 1;
   Grid().CellTextInHint = true;
-  Text()->HintPos = cpLeftTop;
+  Text()->HintPos = CConnectPos::cpLeftTop;
   FItems.OnChange = [this](CStrings&) { DoChange(); };
   Grid().OnMouseClick = [this](CTextGrid&, int, int, int, int y) {
     SetItemIndex(y + GetOffset());
@@ -39,7 +47,7 @@ void CFlatSimpleListBox::SetRowColors(int row, bool current) {
   if (current)
     Grid().SetLineColor(row, CurrentText(), CurrentBack());
   else
-    Grid().SetLineColor(row, SysColor(clBtnText).rgb(), SysColor(clWindow).rgb());
+    Grid().SetLineColor(row, SysColor(CSysColor::clBtnText).rgb(), SysColor(CSysColor::clWindow).rgb());
 }
 
 void CFlatSimpleListBox::UpdateLines() {
@@ -207,7 +215,7 @@ CFlatSeparator::CFlatSeparator(QWidget* owner) : CWidget(owner) {
   AssignNameIfNeed(this);
   resize(6, height());
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, SysColor(clBtnFace));
+  pal.setColor(QPalette::Window, SysColor(CSysColor::clBtnFace));
   setPalette(pal);
   setAutoFillBackground(true);
 }
@@ -241,5 +249,7 @@ void CFlatSeparator::PaintClient(QPainter& p) {
   CCanvas canvas(p);
   const int x = ClientWidth() / 2;
   QRect r(x - 1, 0, 2, ClientHeight());
-  canvas.DrawEdge(r, edSunkenOuter, false);
+  canvas.DrawEdge(r, CEdgeKind::edSunkenOuter, false);
 }
+
+}  // namespace controls

@@ -12,6 +12,8 @@
 #include "controls/scrolledcontrol.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 class CFlatSimpleListBox : public CFlatListBox {
   Q_OBJECT
   Q_PROPERTY(int TopIndex READ GetTopIndex WRITE SetTopIndex)
@@ -105,7 +107,7 @@ class CFlatSimpleListView : public CScrolledControl {
   CStringList FItemsCopy;
 };
 
-class CFlatSeparator : public CWidget {
+class CFlatSeparator : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(bool AdjustHeight READ GetAdjustHeight WRITE SetAdjustHeight)
  public:
@@ -122,3 +124,5 @@ class CFlatSeparator : public CWidget {
  private:
   bool FAdjustHeight = false;
 };
+
+}  // namespace controls

@@ -12,6 +12,14 @@
 #include "gui/canvas.h"
 #include "gui/events.h"
 
+namespace controls {
+
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CSysColor;
+using gui::CTimer;
+using gui::SysColor;
+
 // ---- CScrollModel ----
 
 void CScrollModel::Clamp() {
@@ -166,7 +174,7 @@ CFlatScrollBar::CFlatScrollBar(QWidget* owner) : CFlatSunken(owner) {
   AssignNameIfNeed(this);
   SetOpaque(false);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, SysColor(clBtnFace));
+  pal.setColor(QPalette::Window, SysColor(CSysColor::clBtnFace));
   setPalette(pal);
   FModel.OffsetChanged = [this] { SetThumbPosSize(FModel.ThumbPosFor(FModel.Offset(), FTrack), FThumbSize); };
   FModel.ParamsChanged = [this] { CalcParams(); };
@@ -246,15 +254,15 @@ int CFlatScrollBar::ButtonAt(const QPoint& c) const {
 
 void CFlatScrollBar::PaintClient(QPainter& p) {
   const int b = ButtonSize(), w = ClientWidth(), h = ClientHeight();
-  p.fillRect(QRect(0, 0, w, h), SysColor(clBtnFace));
+  p.fillRect(QRect(0, 0, w, h), SysColor(CSysColor::clBtnFace));
   // The track is a shade lighter than the buttons, so the thumb stands out.
   if (FTrack > 0) {
-    QColor track = SysColor(clBtnFace).lighter(108);
+    QColor track = SysColor(CSysColor::clBtnFace).lighter(108);
     p.fillRect(QRect(0, b, w, h - 2 * b), track);
   }
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);
-  p.setBrush(SysColor(clBtnText));
+  p.setBrush(SysColor(CSysColor::clBtnText));
   const qreal half = b / 4.0 + 0.5, cx = w / 2.0;
   const qreal upY = b / 2.0, downY = h - b / 2.0;
   const QPointF up[] = {{cx - half, upY + half / 2}, {cx + half, upY + half / 2}, {cx, upY - half / 2}};
@@ -266,13 +274,13 @@ void CFlatScrollBar::PaintClient(QPainter& p) {
   auto buttonRect = [&](int i) { return i == 0 ? QRect(0, 0, w, b) : QRect(0, h - b, w, b); };
   if (FHot >= 0) {
     QRect r = buttonRect(FHot);
-    canvas.DrawEdge(r, FButtonDown && FPressed == FHot ? edSunkenInner : edRaisedInner, false);
+    canvas.DrawEdge(r, FButtonDown && FPressed == FHot ? CEdgeKind::edSunkenInner : CEdgeKind::edRaisedInner, false);
   }
   if (FTrack > 0 && FThumbSize > 0) {
-    p.fillRect(QRect(0, b + FThumbPos, w, FThumbSize), SysColor(clBtnFace));
+    p.fillRect(QRect(0, b + FThumbPos, w, FThumbSize), SysColor(CSysColor::clBtnFace));
     QRect r(0, b + FThumbPos, w, FThumbSize);
-    canvas.DrawEdge(r, edRaisedOuter, true);
-    canvas.DrawEdge(r, edRaisedInner, false);
+    canvas.DrawEdge(r, CEdgeKind::edRaisedOuter, true);
+    canvas.DrawEdge(r, CEdgeKind::edRaisedInner, false);
   }
 }
 
@@ -388,3 +396,5 @@ void CFlatScrollBar::wheelEvent(QWheelEvent* event) {
   FModel.Wheel(event->angleDelta().y());
   event->accept();
 }
+
+}  // namespace controls

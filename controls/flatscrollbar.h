@@ -7,6 +7,8 @@
 
 #include "controls/flatsunken.h"
 
+namespace controls {
+
 class CScrollModel {
  public:
   int LineSize() const { return FLineSize; }
@@ -136,3 +138,5 @@ class CFlatScrollBar : public CFlatSunken {
   QPoint FMouse;  // last mouse point (client)
   bool FMouseOver = false;
 };
+
+}  // namespace controls

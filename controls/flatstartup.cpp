@@ -17,6 +17,12 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::CBoxAnswer;
+using gui::CWidgetComponentUI;
+using gui::SetBoxButtonTexts;
+
 namespace {
 bool Started = false;
 std::vector<std::string> Steps;
@@ -68,9 +74,11 @@ void FlatStartup() {
   // No designer hosts this library here: the handlers are always installed.
   ControlsContext().FlatSystemObject->SetHandlers();
   SetLanguageTexts(&FlatLanguageTexts);
+  // The language's button names are listed in the order of the answers.
   SetBoxButtonTexts([](CBoxAnswer button) {
-    return ControlsContext().FlatSystemObject && button < ControlsContext().FlatSystemObject->ButtonName.Count()
-               ? ControlsContext().FlatSystemObject->ButtonName[button]
+    const int index = int(button);
+    return ControlsContext().FlatSystemObject && index < ControlsContext().FlatSystemObject->ButtonName.Count()
+               ? ControlsContext().FlatSystemObject->ButtonName[index]
                : std::string();
   });
   // The boxes of the component model with the load-error dialog; the parameters dialog edits
@@ -110,3 +118,5 @@ void FlatShutdown() {
 
 bool FlatStarted() { return Started; }
 const std::vector<std::string>& FlatStartupSteps() { return Steps; }
+
+}  // namespace controls

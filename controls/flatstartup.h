@@ -8,9 +8,13 @@
 
 #include "controls/flatinit.h"
 
+namespace controls {
+
 // Runs the start-up once (later calls do nothing until shutdown) and the shutdown in the
 // reverse order. The steps done are recorded by name for diagnostics.
 void FlatStartup();
 void FlatShutdown();
 bool FlatStarted();
 const std::vector<std::string>& FlatStartupSteps();
+
+}  // namespace controls

@@ -18,6 +18,17 @@
 #include "gui/events.h"
 #include "gui/mousehook.h"
 
+namespace controls {
+
+using gui::AddMouseHook;
+using gui::CCanvas;
+using gui::CharSize;
+using gui::CMouseMessage;
+using gui::CTimer;
+using gui::CWidget;
+using gui::PostCall;
+using gui::RemoveMouseHook;
+
 // ---- CTransparentControl ----
 
 CTransparentControl::CTransparentControl(QWidget* owner) : CWidget(owner) {
@@ -342,3 +353,5 @@ void CFlatHotState::PaintFrame(QWidget* view, bool focused) const {
   else
     DrawFlatBorder(canvas, view);
 }
+
+}  // namespace controls

@@ -14,7 +14,9 @@
 #include "core/components/componentmodel.h"
 #include "gui/widget.h"
 
-class CTransparentControl : public CWidget, public IStreamedComponent {
+namespace controls {
+
+class CTransparentControl : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(bool Visible READ isVisibleTo WRITE setVisible)
   Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
@@ -133,3 +135,5 @@ class CFlatSunken : public CTransparentControl {
   bool FVisibleCursor = false;
   bool FPosted = false;
 };
+
+}  // namespace controls

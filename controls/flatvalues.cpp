@@ -13,6 +13,13 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CSysColor;
+using gui::SysColor;
+
 // ---- CValuesModel ----
 
 CValuesModel::CValuesModel() = default;
@@ -30,7 +37,7 @@ int CValuesModel::CalcRows(int a, int& cols) {
 void CValuesModel::Parse(const std::string& text, std::vector<int>& out) {
   GetDecNumbers(text.c_str(), out);
   FCount = int(out.size());
-  FColors.resize(size_t(std::max<int>(FCount, int(FColors.size()))), SysColor(clBtnText).rgb());
+  FColors.resize(size_t(std::max<int>(FCount, int(FColors.size()))), SysColor(CSysColor::clBtnText).rgb());
 }
 
 void CValuesModel::SetLabelLengths(const std::string& text) {
@@ -42,7 +49,7 @@ void CValuesModel::SetLabelLengths(const std::string& text) {
 void CValuesModel::SetValueLengths(const std::string& text) {
   FValueText = text;
   Parse(text, FValueW);
-  std::fill(FColors.begin(), FColors.end(), SysColor(clBtnText).rgb());
+  std::fill(FColors.begin(), FColors.end(), SysColor(CSysColor::clBtnText).rgb());
   if (CalcParams() && SizeChanged) SizeChanged();
 }
 
@@ -354,10 +361,10 @@ void CFlatValues::DoSize(QSize& s) {
 
 void CFlatValues::PaintClient(QPainter& p) {
   const int cw = FModel.CharWidth, ch = FModel.CharHeight;
-  p.fillRect(QRect(0, 0, ClientWidth(), ClientHeight()), SysColor(clBtnFace));
+  p.fillRect(QRect(0, 0, ClientWidth(), ClientHeight()), SysColor(CSysColor::clBtnFace));
   p.setFont(FCellFont);
   CCanvas canvas(p);
-  const QColor window = SysColor(clWindow), text = SysColor(clBtnText);
+  const QColor window = SysColor(CSysColor::clWindow), text = SysColor(CSysColor::clBtnText);
   for (int c = 0; c < FModel.ColumnCount(); ++c) {
     const int x0 = FModel.ColumnValueX(c);
     for (int i = FModel.ColumnFirst(c); i <= FModel.ColumnLast(c); ++i) {
@@ -378,7 +385,7 @@ void CFlatValues::PaintClient(QPainter& p) {
       if (i == FModel.EditIndex() && FModel.Focused()) {
         // The caret inverts its character.
         const QRect caret(x0 + FModel.CaretX() * cw, y, cw, ch);
-        p.fillRect(caret, SysColor(clWindowText));
+        p.fillRect(caret, SysColor(CSysColor::clWindowText));
         if (size_t(FModel.CaretX()) < value.size())
           canvas.TextOut(caret.x(), y, QString(QChar(uchar(value[size_t(FModel.CaretX())]))), window);
       }
@@ -386,7 +393,7 @@ void CFlatValues::PaintClient(QPainter& p) {
   }
   for (int x : FModel.SectionLines()) {
     QRect r(x, 0, 2, ClientHeight());
-    canvas.DrawEdge(r, edSunkenOuter, false);
+    canvas.DrawEdge(r, CEdgeKind::edSunkenOuter, false);
   }
 }
 
@@ -497,3 +504,5 @@ void CFlatValues::keyPressEvent(QKeyEvent* event) {
   }
   event->accept();
 }
+
+}  // namespace controls

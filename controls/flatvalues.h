@@ -15,6 +15,8 @@
 #include "controls/hintsupport.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 class CValuesModel {
  public:
   CValuesModel();
@@ -160,7 +162,7 @@ class CFlatValues : public CFlatSunken {
   // Chooses the column count for a requested size; s receives the actual size.
   void DoSize(QSize& s);
 
-  CConnectPos HintPos = cpNone;
+  CConnectPos HintPos = CConnectPos::cpNone;
   std::function<void(CFlatValues*, int idx)> OnValueMouseEnter, OnValueMouseExit;
   std::function<void(CFlatValues*, int idx, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnValueMouseUp;
   std::function<QString(CFlatValues*, int idx)> OnShowHint;
@@ -185,3 +187,5 @@ class CFlatValues : public CFlatSunken {
   CValuesModel FModel;
   QFont FCellFont;
 };
+
+}  // namespace controls

@@ -15,6 +15,10 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+namespace controls {
+
+using gui::CWidget;
+
 CForm::CForm(QWidget* owner) : CWidget(owner) {
   if (owner) setWindowFlags(Qt::Window);
   WatchPlacementWindow();
@@ -54,7 +58,9 @@ QWidget* CForm::PlacementWindow() const {
 
 CForm::CWindowState CForm::GetWindowState() const {
   const Qt::WindowStates state = PlacementWindow()->windowState();
-  return state & Qt::WindowMinimized ? wsMinimized : state & Qt::WindowMaximized ? wsMaximized : wsNormal;
+  return state & Qt::WindowMinimized   ? CWindowState::wsMinimized
+         : state & Qt::WindowMaximized ? CWindowState::wsMaximized
+                                       : CWindowState::wsNormal;
 }
 
 void CForm::SetWindowState(CWindowState state) {
@@ -63,9 +69,9 @@ void CForm::SetWindowState(CWindowState state) {
   if (IsLoading(this)) return;
   QWidget* w = PlacementWindow();
   const Qt::WindowStates others = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  w->setWindowState(others | (state == wsMinimized   ? Qt::WindowMinimized
-                              : state == wsMaximized ? Qt::WindowMaximized
-                                                     : Qt::WindowNoState));
+  w->setWindowState(others | (state == CWindowState::wsMinimized   ? Qt::WindowMinimized
+                              : state == CWindowState::wsMaximized ? Qt::WindowMaximized
+                                                                   : Qt::WindowNoState));
 }
 
 QRect CForm::NormalRect() const {
@@ -89,7 +95,7 @@ void CForm::ApplyPlacement() {
   }
   if (!FWindowStateSet) return;
   SetWindowState(FWindowState);
-  if (FWindowState == wsMinimized && (SaveMinLeft || SaveMinTop)) w->move(FMinPos);
+  if (FWindowState == CWindowState::wsMinimized && (SaveMinLeft || SaveMinTop)) w->move(FMinPos);
 }
 
 void CForm::ForgetPlacement() {
@@ -97,7 +103,7 @@ void CForm::ForgetPlacement() {
   SaveNormalLeft = SaveNormalTop = SaveNormalRight = SaveNormalBottom = 0;
   FNormalRect = QRect();
   FMinPos = QPoint();
-  FWindowState = wsNormal;
+  FWindowState = CWindowState::wsNormal;
   FWindowStateSet = false;
 }
 
@@ -359,3 +365,5 @@ void AlignSizes(QWidget* parent, int width, int height, const CControlFilter& fi
   int h = pick(height, [](QWidget* c) { return c->height(); });
   for (QWidget* c : kids) c->resize(width == -1 ? c->width() : w, height == -1 ? c->height() : h);
 }
+
+}  // namespace controls

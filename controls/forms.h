@@ -16,7 +16,9 @@
 class QMdiArea;
 class QMdiSubWindow;
 
-class CForm : public CWidget, public IStreamedComponent {
+namespace controls {
+
+class CForm : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
   Q_PROPERTY(QString FontName READ GetFontName WRITE SetFontName)
@@ -40,7 +42,7 @@ class CForm : public CWidget, public IStreamedComponent {
   Q_PROPERTY(CMethodRef OnNCActivate MEMBER OnNCActivate)
   Q_PROPERTY(CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
  public:
-  enum CWindowState { wsNormal, wsMinimized, wsMaximized };
+  enum class CWindowState { wsNormal, wsMinimized, wsMaximized };
   Q_ENUM(CWindowState)
 
   Q_INVOKABLE explicit CForm(QWidget* owner = nullptr);
@@ -124,7 +126,7 @@ class CForm : public CWidget, public IStreamedComponent {
   QPointer<QWidget> FWatched;
   QRect FNormalRect;
   QPoint FMinPos;
-  CWindowState FWindowState = wsNormal;
+  CWindowState FWindowState = CWindowState::wsNormal;
   bool FWindowStateSet = false;
 };
 
@@ -154,3 +156,5 @@ using CControlFilter = std::function<bool(QWidget*)>;
 int AlignToCurrentGrid(QWidget* parent, bool snapEnd, const CControlFilter& filter = {});
 // -1: keep each child's own; -2: the smallest; -3: the largest; else the value.
 void AlignSizes(QWidget* parent, int width, int height, const CControlFilter& filter = {});
+
+}  // namespace controls

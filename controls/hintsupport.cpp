@@ -8,6 +8,8 @@
 
 #include "core/formats.h"
 
+namespace controls {
+
 namespace {
 QPointer<QWidget> HintControl;
 QPoint HintPos;
@@ -71,9 +73,11 @@ std::string GetHintValue(const void* data, const CHintWidthInfo& info, int mask,
 
 void ConnectPoint(const QRect& r, CConnectPos pos, QPoint* p) {
   switch (pos) {
-    case cpLeftTop: *p = QPoint(r.left(), r.top()); break;
-    case cpRightTop: *p = QPoint(r.right() + 1, r.top()); break;
-    case cpLeftBottom: *p = QPoint(r.left(), r.bottom() + 1); break;
+    case CConnectPos::cpLeftTop: *p = QPoint(r.left(), r.top()); break;
+    case CConnectPos::cpRightTop: *p = QPoint(r.right() + 1, r.top()); break;
+    case CConnectPos::cpLeftBottom: *p = QPoint(r.left(), r.bottom() + 1); break;
     default: break;
   }
 }
+
+}  // namespace controls

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace controls {
+
 void ShowHintInPoint(QWidget* control, const QPoint& clientPoint, const QRect& rect, const QString& text);
 void HideHint(QWidget* control);
 QWidget* PointHintControl();
@@ -24,5 +26,7 @@ void GetHintWidthInfo(unsigned bits, CHintWidthInfo* info);
 // when the value can be shown in that radix. Separated by a line feed, or ", " on one line.
 std::string GetHintValue(const void* data, const CHintWidthInfo& info, int mask, bool oneLine);
 
-enum CConnectPos { cpNone = 0, cpLeftTop = 1, cpRightTop = 2, cpLeftBottom = 3 };
+enum class CConnectPos : int { cpNone = 0, cpLeftTop = 1, cpRightTop = 2, cpLeftBottom = 3 };
 void ConnectPoint(const QRect& r, CConnectPos pos, QPoint* p);
+
+}  // namespace controls

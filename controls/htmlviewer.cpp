@@ -11,6 +11,8 @@
 #include "core/textforms.h"
 #include "htmlview/htmlviewapi.h"
 
+namespace controls {
+
 namespace {
 
 int32_t Binder(IHTMLViewer** viewer);
@@ -93,7 +95,9 @@ void CHTMLViewer::SetFileName(const std::string& name) {
   if (IsLoaded()) LoadHTML();
 }
 
-std::string CHTMLViewer::BasePath() const { return BaseDir == bdNone ? GetCurrentDir() : GetBasePath(BaseDir); }
+std::string CHTMLViewer::BasePath() const {
+  return BaseDir == CBaseDir::bdNone ? GetCurrentDir() : GetBasePath(BaseDir);
+}
 
 void CHTMLViewer::LoadHTML() {
   if (FFileName.empty() || !FViewer) return;
@@ -137,3 +141,5 @@ void CHTMLViewer::DoKeyDown(int key, int modifiers) {
   QKeyEvent e(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
   QApplication::sendEvent(form, &e);
 }
+
+}  // namespace controls

@@ -11,6 +11,8 @@
 
 class IHTMLViewer;
 
+namespace controls {
+
 class CHTMLViewer : public CTransparentControl {
   Q_OBJECT
   Q_PROPERTY(QString FileName READ GetFileNameQ WRITE SetFileNameQ)
@@ -31,7 +33,7 @@ class CHTMLViewer : public CTransparentControl {
   QString GetFileQ() const { return QString::fromStdString(FFile); }
   QString GetLanguage() const { return FLanguage; }
   void SetLanguage(const QString& name);
-  int GetBaseDir() const { return BaseDir; }
+  int GetBaseDir() const { return int(BaseDir); }
   void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
   bool HasViewer() const { return FViewer != nullptr; }
   IHTMLViewer* Viewer() const { return FViewer; }
@@ -42,7 +44,7 @@ class CHTMLViewer : public CTransparentControl {
   void DoHotSpotClick(const std::string& link, bool& handled);
   void DoKeyDown(int key, int modifiers);
 
-  CBaseDir BaseDir = bdNone;
+  CBaseDir BaseDir = CBaseDir::bdNone;
   std::function<void(const std::string& fileName)> OnHTMLChanged;
   std::function<void(CHTMLViewer*, const std::string& link, bool& handled)> OnHotSpotClick;
   CMethodRef OnHTMLChangedRef;
@@ -60,3 +62,5 @@ class CHTMLViewer : public CTransparentControl {
   std::string FFile;
   QString FLanguage;
 };
+
+}  // namespace controls

@@ -8,6 +8,8 @@
 
 #include "controls/flatinit.h"
 
+namespace controls {
+
 CImageList::CImageList(QObject* owner) : QObject(owner) { AssignNameIfNeed(this); }
 
 void CImageList::SetWidth(int width) {
@@ -71,3 +73,5 @@ void CImageList::SetBitmap(const QByteArray& picture) {
   }
   emit Changed();
 }
+
+}  // namespace controls

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace controls {
+
 class CImageList : public QObject {
   Q_OBJECT
   Q_PROPERTY(int Width READ GetWidth WRITE SetWidth)
@@ -42,3 +44,5 @@ class CImageList : public QObject {
   int FWidth = 16, FHeight = 16;
   std::vector<QImage> FImages;
 };
+
+}  // namespace controls

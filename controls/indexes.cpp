@@ -15,6 +15,10 @@
 #include "core/textforms.h"
 #include "core/treelist.h"
 
+namespace controls {
+
+using gui::CAlign;
+
 namespace {
 
 uint32_t AttrsOf(const QTreeWidgetItem* node) {
@@ -148,7 +152,7 @@ void CTreeIndex::CreateTreeView() {
   FView = new CFlatTreeView(this);
   // Made by the index itself, so never streamed with it.
   FView->setObjectName(QString());
-  FView->SetAlign(alClient);
+  FView->SetAlign(CAlign::alClient);
   FView->SetReadOnly(true);
   FView->SetHideSelection(false);
   FView->SetShowButtons(true);
@@ -882,7 +886,7 @@ QTreeWidgetItem* CFileIndex::ProcessIndexes(QTreeWidgetItem* node, const CString
     const std::string name = files[i];
     if (name.empty()) continue;
     // Relative names are taken against the base folder without changing the current one.
-    const std::string full = BaseDir == bdNone ? ExpandFileName(name) : GetAbsolutePath(BaseDir, name);
+    const std::string full = BaseDir == CBaseDir::bdNone ? ExpandFileName(name) : GetAbsolutePath(BaseDir, name);
     try {
       if (!IsFileExists(full)) continue;
       CStringList lines;
@@ -941,3 +945,5 @@ std::vector<std::string> CDirMenuItem::Captions() const {
   for (QAction* a : actions()) out.push_back(a->text().toStdString());
   return out;
 }
+
+}  // namespace controls

@@ -19,6 +19,8 @@
 
 class CTreeList;
 
+namespace controls {
+
 // Node attribute bits of the folder index (the same word as a tree-list line's attributes).
 enum : uint32_t {
   naFolder = 0x001,
@@ -234,7 +236,7 @@ class CFileIndex : public CTreeIndex {
  public:
   Q_INVOKABLE explicit CFileIndex(QWidget* owner = nullptr);
 
-  int GetBaseDir() const { return BaseDir; }
+  int GetBaseDir() const { return int(BaseDir); }
   void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
   CStrings* GetExternal() { return &FExternal; }
   void SetExternal(CStrings* lines);
@@ -242,7 +244,7 @@ class CFileIndex : public CTreeIndex {
   QTreeWidgetItem* ProcessIndex(QTreeWidgetItem* node, const std::string& folder, const CStrings& lines);
   QTreeWidgetItem* ProcessIndexes(QTreeWidgetItem* node, const CStrings& files);
 
-  CBaseDir BaseDir = bdNone;
+  CBaseDir BaseDir = CBaseDir::bdNone;
   std::function<void(CFileIndex*, CStrings&)> OnBuildIndex;
   std::function<std::string(CFileIndex*, const std::string& name)> OnGetName;
 
@@ -264,7 +266,7 @@ class CDirMenuItem : public QMenu, public IStreamedComponent {
   Q_PROPERTY(CMethodRef OnFileClick MEMBER OnFileClickRef)
  public:
   Q_INVOKABLE explicit CDirMenuItem(QWidget* owner = nullptr);
-  int GetBaseDir() const { return BaseDir; }
+  int GetBaseDir() const { return int(BaseDir); }
   void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
   void Loaded() override;
   // The captions of the listed files, in menu order.
@@ -272,8 +274,10 @@ class CDirMenuItem : public QMenu, public IStreamedComponent {
 
   QString Path;
   QString Extension;
-  CBaseDir BaseDir = bdNone;
+  CBaseDir BaseDir = CBaseDir::bdNone;
   bool DeleteExtension = false;
   std::function<void(CDirMenuItem*, const std::string& file)> OnFileClick;
   CMethodRef OnFileClickRef;
 };
+
+}  // namespace controls

@@ -13,6 +13,11 @@
 #include "controls/hintsupport.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
+using gui::CSysColor;
+using gui::SysColor;
+
 // ---- CLevelTree ----
 
 void CLevelTree::ReCreateLevel0(const CStrings& texts) {
@@ -471,22 +476,22 @@ void CFlatLevelsView::DrawItem(QPainter& p, const QRect& rect, int r, bool selec
   const int h = rect.height() - 1, mid = h / 2;
   p.save();
   p.translate(rect.topLeft());
-  const QColor face = SysColor(clBtnFace);
-  p.fillRect(QRect(0, 0, rect.width(), h), selected ? SysColor(clHighlight) : SysColor(clWindow));
+  const QColor face = SysColor(CSysColor::clBtnFace);
+  p.fillRect(QRect(0, 0, rect.width(), h), selected ? SysColor(CSysColor::clHighlight) : SysColor(CSysColor::clWindow));
   p.fillRect(QRect(0, h, rect.width(), 1), face);
   p.fillRect(QRect(FNameWidth, 0, 1, h), face);
-  const QColor text = selected ? SysColor(clHighlightText) : SysColor(clWindowText);
+  const QColor text = selected ? SysColor(CSysColor::clHighlightText) : SysColor(CSysColor::clWindowText);
   if (r < FTree.Count()) {
     FTree.FetchChildCount(r);
     const CLevelItem& item = FTree.Item(r);
     const int level = item.Level, x0 = item.Indent - CLevelTree::Step;
     p.save();
     p.setClipRect(QRect(0, 0, FNameWidth - 2, h + 1));
-    const QColor gray = SysColor(clBtnShadow);
+    const QColor gray = SysColor(CSysColor::clBtnShadow);
     p.setPen(gray);
     if (item.ChildCount > 0) {
       const QRect box(x0 + 2, mid - 5, 10, 10);
-      p.fillRect(box, SysColor(clWindow));
+      p.fillRect(box, SysColor(CSysColor::clWindow));
       p.drawRect(box);
       p.drawLine(box.left() + 2, mid, box.right() - 2, mid);
       if (item.Flags & CLevelItem::Expanded)
@@ -524,7 +529,8 @@ void CFlatLevelsView::DrawItem(QPainter& p, const QRect& rect, int r, bool selec
   if (r == FTree.Count()) {
     // Below the new-item row the list stays empty.
     const int below = rect.bottom() + 1;
-    p.fillRect(QRect(rect.left(), below, rect.width(), List()->viewport()->height() - below), SysColor(clWindow));
+    p.fillRect(QRect(rect.left(), below, rect.width(), List()->viewport()->height() - below),
+               SysColor(CSysColor::clWindow));
   }
 }
 
@@ -629,7 +635,7 @@ void CFlatLevelsView::MouseMove(const QPoint& p) {
     return;
   }
   QPoint at = p;
-  ConnectPoint(area, cpLeftBottom, &at);
+  ConnectPoint(area, CConnectPos::cpLeftBottom, &at);
   ShowHintInPoint(list, list->viewport()->mapTo(list, at), area.translated(list->viewport()->pos()),
                   QString::fromStdString(hint));
 }
@@ -648,3 +654,5 @@ bool CFlatLevelsView::eventFilter(QObject* watched, QEvent* event) {
   }
   return CFlatSimpleListView::eventFilter(watched, event);
 }
+
+}  // namespace controls

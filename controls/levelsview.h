@@ -14,6 +14,8 @@
 
 #include "controls/flatlists.h"
 
+namespace controls {
+
 struct CLevelItem {
   // clang-format off
   enum : uint32_t { Expanded = 2, LastChild = 4, CountKnown = 8, ValueCurrent = 16, ValueKnown = 32, ValueChanged = 64 };
@@ -156,3 +158,5 @@ class CFlatLevelsView : public CFlatSimpleListView {
   int FEditItem = NoEdit;            // -1: the new-item row
   bool FEditValue = false;
 };
+
+}  // namespace controls

@@ -8,6 +8,8 @@
 
 #include "core/textforms.h"
 
+namespace controls {
+
 namespace {
 
 bool MultiSelect(const QListWidget* box) {
@@ -177,3 +179,5 @@ void DelItem(QTreeWidget* view) {
   delete view->takeTopLevelItem(i);
   FocusItem(view, view->topLevelItemCount() == 0 ? -1 : std::min(i, view->topLevelItemCount() - 1));
 }
+
+}  // namespace controls

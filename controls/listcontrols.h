@@ -7,6 +7,8 @@
 class QListWidget;
 class QTreeWidget;
 
+namespace controls {
+
 void MoveSelItems(QListWidget* source, QListWidget* target);
 void MoveAllItems(QListWidget* source, QListWidget* target);
 void UpItem(QListWidget* box);
@@ -23,3 +25,5 @@ void FocusItem(QTreeWidget* view, int index);
 void UpItem(QTreeWidget* view);
 void DownItem(QTreeWidget* view);
 void DelItem(QTreeWidget* view);
+
+}  // namespace controls

@@ -5,6 +5,8 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+namespace controls {
+
 CMainMenu::CMainMenu(QWidget* owner) : QMenuBar(owner) {
   AssignNameIfNeed(this);
   setVisible(false);
@@ -80,3 +82,5 @@ void CIndexView::SetLanguage(const QString& language) {
   FLanguage = language;
   if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
 }
+
+}  // namespace controls

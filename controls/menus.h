@@ -11,6 +11,8 @@
 
 #include "controls/commonctrls.h"
 
+namespace controls {
+
 class CMainMenu : public QMenuBar {
   Q_OBJECT
   Q_PROPERTY(bool Visible READ GetVisible WRITE SetVisible)
@@ -50,3 +52,5 @@ class CIndexView : public CPageControl {
  private:
   QString FLanguage;
 };
+
+}  // namespace controls

@@ -14,6 +14,11 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
+using gui::CSysColor;
+using gui::SysColor;
+
 // ---- CNumberSystems ----
 
 CNumberSystems::CNumberSystems(CValuesModel& values) : FValues(values) {}
@@ -28,7 +33,7 @@ bool CNumberSystems::HasLetter(int system, char letter) const {
   return false;
 }
 
-QRgb CNumberSystems::NormalColor() const { return SysColor(clBtnText).rgb(); }
+QRgb CNumberSystems::NormalColor() const { return SysColor(CSysColor::clBtnText).rgb(); }
 
 void CNumberSystems::SetAllColors(QRgb color) {
   for (int i = 0; i < ShownCount(); ++i) FValues.SetValueColor(i, color);
@@ -88,7 +93,7 @@ void CNumberSystems::ReCreate() {
   FValues.SetValueLengths(valueLengths);
   FValues.SetCountCols(1);
   FValues.EndUpdate();
-  if (FBits == 0 && ChangeColor) SetAllColors(SysColor(clBtnShadow).rgb());
+  if (FBits == 0 && ChangeColor) SetAllColors(SysColor(CSysColor::clBtnShadow).rgb());
   Reset();
   UpdateNums();
 }
@@ -108,7 +113,7 @@ void CNumberSystems::UpdateNums() {
 void CNumberSystems::UpdateNumber() { CheckNumber(ToHex(FValue.data(), (FBits + 3) / 4), false); }
 
 void CNumberSystems::CheckNumber(const std::string& hex, bool parse) {
-  const QRgb grey = SysColor(clBtnShadow).rgb();
+  const QRgb grey = SysColor(CSysColor::clBtnShadow).rgb();
   if (hex != FNumber) {
     FNumber = hex;
     if (parse && !FValue.empty()) {
@@ -233,3 +238,5 @@ void CNumSystems::SetPopupEnabled(bool on) {
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { FPopup->popup(mapToGlobal(p)); });
 }
+
+}  // namespace controls

@@ -12,6 +12,8 @@
 
 #include "controls/flatvalues.h"
 
+namespace controls {
+
 class CNumberSystems {
  public:
   explicit CNumberSystems(CValuesModel& values);
@@ -101,3 +103,5 @@ class CNumSystems : public CFlatValues {
   QMenu* FPopup = nullptr;
   bool FPopupEnabled = true;
 };
+
+}  // namespace controls

@@ -2,6 +2,10 @@
 
 #include <QResizeEvent>
 
+namespace controls {
+
+using gui::CWidget;
+
 CScrolledControl::CScrolledControl(QWidget* owner) : CTransparentControl(owner) {
   FBar = new CFlatScrollBar(this);
   FBar->hide();
@@ -98,3 +102,5 @@ void CScrolledControl::focusInEvent(QFocusEvent* event) {
   else
     CTransparentControl::focusInEvent(event);
 }
+
+}  // namespace controls

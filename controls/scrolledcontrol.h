@@ -5,6 +5,8 @@
 #include "controls/flatscrollbar.h"
 #include "controls/flatsunken.h"
 
+namespace controls {
+
 class CScrolledControl : public CTransparentControl {
   Q_OBJECT
  public:
@@ -43,3 +45,5 @@ class CScrolledControl : public CTransparentControl {
   CFlatScrollBar* FBar = nullptr;
   bool FInLayout = false;
 };
+
+}  // namespace controls

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace controls {
+
 QSize RunSizeEvent(const CMethodRef& event, const CSizeHandler& handler, const QSize& size) {
   QSize s = size;
   if (handler) handler(s);
@@ -22,3 +24,5 @@ bool CSizeCorrection::Resized(QWidget* window, const QSize& clientSize, const CM
   FBusy = false;
   return true;
 }
+
+}  // namespace controls

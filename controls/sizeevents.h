@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace controls {
+
 using CSizeHandler = std::function<void(QSize&)>;
 
 // Runs the event and the function (either may be unset) on a copy of size; returns the size
@@ -27,3 +29,5 @@ class CSizeCorrection {
  private:
   bool FBusy = false;
 };
+
+}  // namespace controls

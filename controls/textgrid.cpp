@@ -19,6 +19,11 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+namespace controls {
+
+using gui::CSysColor;
+using gui::SysColor;
+
 namespace {
 // Numbers in templates are sizes of a grid; a longer digit run is a mistake, not a size.
 constexpr int MaxTemplateNumber = 100000000;
@@ -32,8 +37,8 @@ CTextGrid::CTextGrid() {
 
 void CTextGrid::NewSelectData(int cols, int rows) {
   FCells.assign(size_t(cols) * size_t(rows), CTextCell());
-  FTextColors.assign(size_t(rows), SysColor(clBtnText).rgb());
-  FBackColors.assign(size_t(rows), SysColor(clWindow).rgb());
+  FTextColors.assign(size_t(rows), SysColor(CSysColor::clBtnText).rgb());
+  FBackColors.assign(size_t(rows), SysColor(CSysColor::clWindow).rgb());
 }
 
 int CTextGrid::GetNumber() {
@@ -669,13 +674,13 @@ void CTextGrid::KeyPress(char& c) {
   if (size_t(FCursorX) >= line.size()) return;
   line[size_t(FCursorX)] = c;
   if (CellTyped) CellTyped(FCursorX, FCursorY);
-  KeyDown(gkRight);
+  KeyDown(CGridKey::gkRight);
 }
 
 bool CTextGrid::KeyDown(CGridKey key) {
   switch (key) {
-    case gkEnter: GiveFocusBack(); return true;
-    case gkEscape:
+    case CGridKey::gkEnter: GiveFocusBack(); return true;
+    case CGridKey::gkEscape:
       if (FHasBackup) {
         FLines.BeginUpdate();
         FLines.Clear();
@@ -686,12 +691,12 @@ bool CTextGrid::KeyDown(CGridKey key) {
       GiveFocusBack();
       CallInvalidate();
       return true;
-    case gkPageUp: DoPageUp(); return true;
-    case gkPageDown: DoPageDown(); return true;
-    case gkLeft: DoLeft(); return true;
-    case gkUp: DoUp(); return true;
-    case gkRight: DoRight(); return true;
-    case gkDown: DoDown(); return true;
+    case CGridKey::gkPageUp: DoPageUp(); return true;
+    case CGridKey::gkPageDown: DoPageDown(); return true;
+    case CGridKey::gkLeft: DoLeft(); return true;
+    case CGridKey::gkUp: DoUp(); return true;
+    case CGridKey::gkRight: DoRight(); return true;
+    case CGridKey::gkDown: DoDown(); return true;
     default: return false;
   }
 }
@@ -837,8 +842,8 @@ CFlatText::CFlatText(QWidget* owner) : CFlatSunken(owner) {
   AssignNameIfNeed(this);
   // The grid lays text out column by column: it needs a font of one pitch.
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  SelectForeGround = SysColor(clHighlightText);
-  SelectBackGround = SysColor(clHighlight);
+  SelectForeGround = SysColor(CSysColor::clHighlightText);
+  SelectBackGround = SysColor(CSysColor::clHighlight);
   Focusable = true;
   ArrowKeys = true;
   SetOpaque(true);
@@ -1109,7 +1114,7 @@ void CFlatText::PaintClient(QPainter& p) {
       }
     }
   }
-  if (n * ch < height) p.fillRect(QRect(0, n * ch, width, height - n * ch), SysColor(clWindow));
+  if (n * ch < height) p.fillRect(QRect(0, n * ch, width, height - n * ch), SysColor(CSysColor::clWindow));
   if (FGrid.IsSelected() && !FGrid.Focused() && FGrid.SelectY() < n)
     PaintHotCell(p, SelectForeGround, SelectBackGround);
   if (FGrid.Focused() && FGrid.VisibleCursor() && FGrid.InGrid(FGrid.CursorX(), FGrid.CursorY()) &&
@@ -1278,20 +1283,20 @@ void CFlatText::keyPressEvent(QKeyEvent* event) {
     CFlatSunken::keyPressEvent(event);
     return;
   }
-  CGridKey key = gkOther;
+  CGridKey key = CGridKey::gkOther;
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = gkEnter; break;
-    case Qt::Key_Escape: key = gkEscape; break;
-    case Qt::Key_PageUp: key = gkPageUp; break;
-    case Qt::Key_PageDown: key = gkPageDown; break;
-    case Qt::Key_Left: key = gkLeft; break;
-    case Qt::Key_Up: key = gkUp; break;
-    case Qt::Key_Right: key = gkRight; break;
-    case Qt::Key_Down: key = gkDown; break;
+    case Qt::Key_Enter: key = CGridKey::gkEnter; break;
+    case Qt::Key_Escape: key = CGridKey::gkEscape; break;
+    case Qt::Key_PageUp: key = CGridKey::gkPageUp; break;
+    case Qt::Key_PageDown: key = CGridKey::gkPageDown; break;
+    case Qt::Key_Left: key = CGridKey::gkLeft; break;
+    case Qt::Key_Up: key = CGridKey::gkUp; break;
+    case Qt::Key_Right: key = CGridKey::gkRight; break;
+    case Qt::Key_Down: key = CGridKey::gkDown; break;
     default: break;
   }
-  if (key != gkOther) {
+  if (key != CGridKey::gkOther) {
     FGrid.KeyDown(key);
     event->accept();
     return;
@@ -1313,3 +1318,5 @@ void CFlatText::wheelEvent(QWheelEvent* event) {
   FGrid.Wheel(event->angleDelta().y());
   event->accept();
 }
+
+}  // namespace controls

@@ -18,6 +18,8 @@
 #include "controls/hintsupport.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 // One column of one row.
 struct CTextCell {
   int32_t PosInCell = -1;  // index inside its cell; -1 = a gap
@@ -38,7 +40,7 @@ class CGridLines : public CStringList {
 // pixels (charWidth), so that a run of characters keeps to the columns.
 QFont CellFont(const QFont& font, int& charWidth);
 
-enum CGridKey { gkEnter, gkEscape, gkPageUp, gkPageDown, gkLeft, gkUp, gkRight, gkDown, gkOther };
+enum class CGridKey { gkEnter, gkEscape, gkPageUp, gkPageDown, gkLeft, gkUp, gkRight, gkDown, gkOther };
 
 class CTextGrid {
  public:
@@ -320,7 +322,7 @@ class CFlatText : public CFlatSunken {
   void SetHintPos(int v) { HintPos = CConnectPos(v); }
 
   QColor SelectForeGround, SelectBackGround;
-  CConnectPos HintPos = cpNone;
+  CConnectPos HintPos = CConnectPos::cpNone;
 
   void SetBounds(int left, int top, int width, int height) override;
   void FontChanged() override;
@@ -386,3 +388,5 @@ class CFlatText : public CFlatSunken {
   bool FClickPending = false;
   bool FAfterDoubleClick = false;
 };
+
+}  // namespace controls

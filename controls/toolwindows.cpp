@@ -15,6 +15,18 @@
 #include "core/components/language.h"
 #include "gui/mousehook.h"
 
+namespace controls {
+
+using gui::AddMouseHook;
+using gui::CAlign;
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CMouseMessage;
+using gui::CSysColor;
+using gui::CWidget;
+using gui::RemoveMouseHook;
+using gui::SysColor;
+
 namespace {
 
 // The metrics of the captions and frames, measured at start-up.
@@ -166,16 +178,16 @@ CFlatDock* CToolWindowDrag::DockUnder(const QPoint& globalPos) const {
     const int width = d->width(), height = d->height();
     bool match = false;
     switch (d->Align()) {
-      case alLeft:
+      case CAlign::alLeft:
         match = (FAllowed & CFlatToolWindow::dtLeft) && q.x() < (width ? width : reach) && q.y() >= 0 && q.y() < height;
         break;
-      case alRight:
+      case CAlign::alRight:
         match = (FAllowed & CFlatToolWindow::dtRight) && q.x() >= (width ? 0 : -reach) && q.y() >= 0 && q.y() < height;
         break;
-      case alTop:
+      case CAlign::alTop:
         match = (FAllowed & CFlatToolWindow::dtTop) && q.x() >= 0 && q.x() < width && q.y() < (height ? height : reach);
         break;
-      case alBottom:
+      case CAlign::alBottom:
         match = (FAllowed & CFlatToolWindow::dtBottom) && q.x() >= 0 && q.x() < width && q.y() >= (height ? 0 : -reach);
         break;
       default: break;
@@ -479,48 +491,51 @@ void CFlatToolWindow::PaintFrame(QPainter& p) {
   if (!Docked()) {
     QRect frame(0, 0, w, h);
     QRect edge = frame;
-    canvas.DrawEdge(edge, edRaisedOuter, true);
-    canvas.DrawEdge(edge, edRaisedInner, true);
+    canvas.DrawEdge(edge, CEdgeKind::edRaisedOuter, true);
+    canvas.DrawEdge(edge, CEdgeKind::edRaisedInner, true);
     QRect cap(FrameWidth(), FrameHeight(), w - 2 * FrameWidth(), FloatingCaptionHeight() - 2 - FrameHeight());
-    canvas.FillRect(cap, SysColor(clActiveCaption));
-    canvas.Line(cap.left(), FloatingCaptionHeight() - 2, cap.right(), FloatingCaptionHeight() - 2, SysColor(clBtnFace));
-    canvas.Line(cap.left(), FloatingCaptionHeight() - 1, cap.right(), FloatingCaptionHeight() - 1, SysColor(clBtnFace));
+    canvas.FillRect(cap, SysColor(CSysColor::clActiveCaption));
+    canvas.Line(cap.left(), FloatingCaptionHeight() - 2, cap.right(), FloatingCaptionHeight() - 2,
+                SysColor(CSysColor::clBtnFace));
+    canvas.Line(cap.left(), FloatingCaptionHeight() - 1, cap.right(), FloatingCaptionHeight() - 1,
+                SysColor(CSysColor::clBtnFace));
     QRect buttons(cap.right() + 1 - (2 * g + 2), cap.top(), 2 * g + 2, cap.height());
-    DrawGlyphButtons(canvas, buttons.adjusted(0, 0, -1, 0), "ur", SysColor(clCaptionText), true, g, 2);
+    DrawGlyphButtons(canvas, buttons.adjusted(0, 0, -1, 0), "ur", SysColor(CSysColor::clCaptionText), true, g, 2);
     p.setFont(captionFont);
-    p.setPen(SysColor(clCaptionText));
+    p.setPen(SysColor(CSysColor::clCaptionText));
     QRect text(cap.left() + 2, cap.top(), cap.width() - (2 * g + 2) - 2, cap.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                QFontMetrics(captionFont).elidedText(FCaption, Qt::ElideRight, text.width()));
     if (FHotButton >= 0) {
       QRect b = ButtonRect(FHotButton);
-      canvas.DrawEdge(b, FButtonDown ? edSunkenOuter : edRaisedInner, false);
+      canvas.DrawEdge(b, FButtonDown ? CEdgeKind::edSunkenOuter : CEdgeKind::edRaisedInner, false);
     }
     return;
   }
   QRect r(0, 0, w, h);
-  canvas.DrawEdge(r, edRaisedInner, true);
-  canvas.FrameRect(r, SysColor(clBtnFace));
+  canvas.DrawEdge(r, CEdgeKind::edRaisedInner, true);
+  canvas.FrameRect(r, SysColor(CSysColor::clBtnFace));
   bool vertical = InVerticalDock();
   if (FDockCaption) {
     QRect strip(vertical ? 2 : c, h - 2 - CaptionTextHeight(), 0, CaptionTextHeight());
     strip.setRight(w - 2);
     QRect s = strip;
-    canvas.DrawEdge(s, edSunkenOuter, true);
-    canvas.FillRect(s, SysColor(clBtnFace));
+    canvas.DrawEdge(s, CEdgeKind::edSunkenOuter, true);
+    canvas.FillRect(s, SysColor(CSysColor::clBtnFace));
     p.setFont(captionFont);
-    p.setPen(SysColor(clBtnText));
+    p.setPen(SysColor(CSysColor::clBtnText));
     p.drawText(s.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                QFontMetrics(captionFont).elidedText(FCaption, Qt::ElideRight, s.width() - 4));
   }
   QRect grip = vertical ? QRect(1, 1, w - 2, c - 2) : QRect(1, 1, c - 2, h - 2);
-  canvas.FillRect(grip, SysColor(clBtnFace));
+  canvas.FillRect(grip, SysColor(CSysColor::clBtnFace));
   if (Buttons) {
     if (vertical) {
-      DrawGlyphButtons(canvas, QRect(grip.left(), 2, grip.width() - 1, g), "tr", SysColor(clBtnText), true, g, 2);
+      DrawGlyphButtons(canvas, QRect(grip.left(), 2, grip.width() - 1, g), "tr", SysColor(CSysColor::clBtnText), true,
+                       g, 2);
       grip.setRight(grip.right() - (2 * g + 2));
     } else {
-      DrawGlyphButtons(canvas, QRect(2, 2, g, 2 * g), "rt", SysColor(clBtnText), false, g, 2);
+      DrawGlyphButtons(canvas, QRect(2, 2, g, 2 * g), "rt", SysColor(CSysColor::clBtnText), false, g, 2);
       grip.setTop(grip.top() + 2 * g + 2);
     }
   }
@@ -529,15 +544,15 @@ void CFlatToolWindow::PaintFrame(QPainter& p) {
     QRect bar = vertical ? QRect(grip.left() + 2, grip.top() + o + i * 3, grip.width() - 4, 3)
                          : QRect(grip.left() + o + i * 3, grip.top() + 2, 3, grip.height() - 4);
     QRect b = bar;
-    canvas.DrawEdge(b, edRaisedInner, true);
+    canvas.DrawEdge(b, CEdgeKind::edRaisedInner, true);
     if (vertical)
-      canvas.Line(bar.left() + 1, bar.top() + 1, bar.right() - 1, bar.top() + 1, SysColor(clBtnFace));
+      canvas.Line(bar.left() + 1, bar.top() + 1, bar.right() - 1, bar.top() + 1, SysColor(CSysColor::clBtnFace));
     else
-      canvas.Line(bar.left() + 1, bar.top() + 1, bar.left() + 1, bar.bottom() - 1, SysColor(clBtnFace));
+      canvas.Line(bar.left() + 1, bar.top() + 1, bar.left() + 1, bar.bottom() - 1, SysColor(CSysColor::clBtnFace));
   }
   if (FHotButton >= 0) {
     QRect b = ButtonRect(FHotButton);
-    canvas.DrawEdge(b, FButtonDown ? edSunkenOuter : edRaisedInner, false);
+    canvas.DrawEdge(b, FButtonDown ? CEdgeKind::edSunkenOuter : CEdgeKind::edRaisedInner, false);
   }
 }
 
@@ -729,3 +744,5 @@ void CFlatDock::Remove(CFlatToolWindow* window) {
     ReportLayoutFailure(this, e);
   }
 }
+
+}  // namespace controls

@@ -15,9 +15,14 @@
 #include "gui/widget.h"
 
 class QRubberBand;
+namespace gui {
+struct CMouseMessage;
+}
+
+namespace controls {
 class CFlatDock;
 
-class CFlatToolWindow : public CWidget, public IDockable, public IStreamedComponent {
+class CFlatToolWindow : public gui::CWidget, public IDockable, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
   Q_PROPERTY(int Left READ Left WRITE SetLeft)
@@ -127,7 +132,7 @@ class CFlatToolWindow : public CWidget, public IDockable, public IStreamedCompon
   void leaveEvent(QEvent* event) override;
 
  private:
-  friend bool ToolWindowDragHook(struct CMouseMessage&);
+  friend bool ToolWindowDragHook(gui::CMouseMessage&);
   void UpdateFrame();
   bool IsMouseInside(const QPoint& screenPoint);
   int HitButton(const QPoint& p) const;
@@ -151,7 +156,7 @@ class CFlatToolWindow : public CWidget, public IDockable, public IStreamedCompon
   QRect FSizeRect;
 };
 
-class CFlatDock : public CWidget, public IStreamedComponent {
+class CFlatDock : public gui::CWidget, public IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(int Align READ GetAlign WRITE SetAlignValue)
   Q_PROPERTY(bool Visible READ GetVisible WRITE setVisible)
@@ -162,11 +167,11 @@ class CFlatDock : public CWidget, public IStreamedComponent {
   ~CFlatDock() override;
 
   int GetAlign() const { return int(Align()); }
-  void SetAlignValue(int a) { SetAlign(CAlign(a)); }
+  void SetAlignValue(int a) { SetAlign(gui::CAlign(a)); }
   bool GetVisible() const { return !isHidden(); }
   bool GetGrouping() const { return FGrouping; }
   void SetGrouping(bool grouping);
-  bool Vertical() const { return Align() == alLeft || Align() == alRight; }
+  bool Vertical() const { return Align() == gui::CAlign::alLeft || Align() == gui::CAlign::alRight; }
 
   void Loaded() override;
   void SetLoaded() { Loaded(); }
@@ -190,4 +195,6 @@ class CFlatDock : public CWidget, public IStreamedComponent {
 bool ToolWindowDragging();
 // Ends a drag in progress as a drop at the cursor (deactivation of the application).
 void EndToolWindowDrag();
-bool ToolWindowDragHook(struct CMouseMessage& message);
+bool ToolWindowDragHook(gui::CMouseMessage& message);
+
+}  // namespace controls

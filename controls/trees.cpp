@@ -13,6 +13,8 @@
 #include "controls/flatinit.h"
 #include "core/stringlist.h"
 
+namespace controls {
+
 // ---- CFlatTree ----
 
 CFlatTree::CFlatTree(QWidget* owner) : QTreeWidget(owner) {
@@ -494,3 +496,5 @@ void CFlatTreeView::resizeEvent(QResizeEvent* event) {
   Bar()->SetPageSize(std::max(1, GetPageSize()));
   FTree->DoChange();
 }
+
+}  // namespace controls

@@ -16,6 +16,8 @@
 
 #include "controls/scrolledcontrol.h"
 
+namespace controls {
+
 // What an index keeps with each node: the item (a file or other key) and attribute bits.
 struct CNodeData {
   std::string Item;
@@ -188,3 +190,5 @@ class CFlatTreeView : public CScrolledControl {
   CFlatTree* FTree;
   bool FReadOnly = false;
 };
+
+}  // namespace controls

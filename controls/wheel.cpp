@@ -7,6 +7,12 @@
 #include "controls/flatinit.h"
 #include "gui/mousehook.h"
 
+namespace controls {
+
+using gui::AddMouseHook;
+using gui::CMouseMessage;
+using gui::RemoveMouseHook;
+
 namespace {
 
 bool WheelFilter(CMouseMessage& m) {
@@ -35,3 +41,5 @@ void RegisterWheel() {
   AddShutdownStep("~wheel", [] { UnRegisterWheel(); });
 }
 void UnRegisterWheel() { RemoveMouseHook(&WheelFilter); }
+
+}  // namespace controls

@@ -160,12 +160,12 @@ void WordsCopy(void* dst, unsigned first, const void* src, unsigned count, unsig
 bool CompareData(const void* a, const void* b, size_t size, int, CCompareType compare) {
   const int r = size ? std::memcmp(a, b, size) : 0;
   switch (compare) {
-    case ctEqual: return r == 0;
-    case ctNotEqual: return r != 0;
-    case ctLessEqual: return r <= 0;
-    case ctLess: return r < 0;
-    case ctGreaterEqual: return r >= 0;
-    case ctGreater: return r > 0;
+    case CCompareType::ctEqual: return r == 0;
+    case CCompareType::ctNotEqual: return r != 0;
+    case CCompareType::ctLessEqual: return r <= 0;
+    case CCompareType::ctLess: return r < 0;
+    case CCompareType::ctGreaterEqual: return r >= 0;
+    case CCompareType::ctGreater: return r > 0;
     default: return false;
   }
 }

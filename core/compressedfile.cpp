@@ -82,7 +82,7 @@ void CCompressedFile::WriteExtra(const void* data) {
   CStdStream file(ExpandFileName(FFileName), "r+b");
   if (!file.IsOpen()) throw EFOpenError("Cannot open file " + Quoted(FFileName) + ": " + std::strerror(errno));
   if (FExtraSize == 0) return;
-  bool ok = file.Seek(FExtraOffset, smFromBeginning) && file.Write(data, FExtraSize);
+  bool ok = file.Seek(FExtraOffset, CSeekMode::smFromBeginning) && file.Write(data, FExtraSize);
   ok = file.Close() && ok;
   if (!ok) throw EWriteError("Cannot write file " + Quoted(FFileName) + ": " + std::strerror(errno));
 }
@@ -124,7 +124,7 @@ void CCompressedFile::Read(std::vector<uint8_t>& data) {
   } catch (const std::bad_alloc&) {
     throw EReadError("Cannot read file " + Quoted(FFileName) + ": out of memory");
   }
-  if (!file.Seek(12, smFromBeginning) || (FPackedSize > 0 && !file.Read(packed.data(), FPackedSize)))
+  if (!file.Seek(12, CSeekMode::smFromBeginning) || (FPackedSize > 0 && !file.Read(packed.data(), FPackedSize)))
     throw EReadError("Cannot read file " + Quoted(FFileName));
   static uint8_t none;
   // The header's length is believed only when the body unpacks to exactly that many bytes,
@@ -149,6 +149,6 @@ void CCompressedFile::Read(std::vector<uint8_t>& data) {
 void CCompressedFile::ReadExtra(void* data) {
   CStdStream file;
   OpenChecked(file);
-  if (FExtraSize > 0 && (!file.Seek(FExtraOffset, smFromBeginning) || !file.Read(data, FExtraSize)))
+  if (FExtraSize > 0 && (!file.Seek(FExtraOffset, CSeekMode::smFromBeginning) || !file.Read(data, FExtraSize)))
     throw EReadError("Cannot read file " + Quoted(FFileName));
 }

@@ -583,19 +583,19 @@ int ReadValue(const char* text, int elementSize, CValueFormat format, std::vecto
   buffer.clear();
   const char* p = text ? text : "";
   switch (format) {
-    case vfBin:
-    case vfDec:
-    case vfSgn:
-    case vfHex: {
+    case CValueFormat::vfBin:
+    case CValueFormat::vfDec:
+    case CValueFormat::vfSgn:
+    case CValueFormat::vfHex: {
       if (elementSize <= 0) break;
       for (;;) {
         const size_t at = buffer.size();
         buffer.resize(at + size_t(elementSize), 0);
         int found;
         switch (format) {
-          case vfBin: found = ReadBin(buffer.data() + at, elementSize, &p); break;
-          case vfDec: found = ReadDec(buffer.data() + at, elementSize, &p); break;
-          case vfSgn: found = ReadSgn(buffer.data() + at, elementSize, &p); break;
+          case CValueFormat::vfBin: found = ReadBin(buffer.data() + at, elementSize, &p); break;
+          case CValueFormat::vfDec: found = ReadDec(buffer.data() + at, elementSize, &p); break;
+          case CValueFormat::vfSgn: found = ReadSgn(buffer.data() + at, elementSize, &p); break;
           default: found = ReadHex(buffer.data() + at, elementSize, &p); break;
         }
         if (!found) {
@@ -605,20 +605,20 @@ int ReadValue(const char* text, int elementSize, CValueFormat format, std::vecto
       }
       break;
     }
-    case vfStr:
-    case vfStrz: {
+    case CValueFormat::vfStr:
+    case CValueFormat::vfStrz: {
       const size_t n = std::strlen(p);
       buffer.assign(p, p + n);
-      if (format == vfStrz) buffer.push_back(0);
+      if (format == CValueFormat::vfStrz) buffer.push_back(0);
       break;
     }
-    case vfFlt: {
+    case CValueFormat::vfFlt: {
       int size = elementSize <= 7 ? 4 : elementSize <= 9 ? 8 : 10;
       buffer.resize(size_t(size));
       ReadFlt(buffer.data(), size, &p);
       break;
     }
-    case vfBool: buffer.push_back(SameText(p, "TRUE") ? 1 : 0); break;
+    case CValueFormat::vfBool: buffer.push_back(SameText(p, "TRUE") ? 1 : 0); break;
     default: break;
   }
   const int stored = int(buffer.size());
@@ -631,7 +631,7 @@ void WriteValue(const void* bytes, int count, int& elements, std::string& text, 
   if (count <= 4) {
     uint32_t v = 0;
     for (int k = 0; k < count; ++k) v |= uint32_t(p[k]) << (8 * k);
-    format = vfDec;
+    format = CValueFormat::vfDec;
     elements = count;
     text = IntToStr(int32_t(v));
     return;
@@ -644,13 +644,13 @@ void WriteValue(const void* bytes, int count, int& elements, std::string& text, 
       break;
     }
   if (first < 0) {
-    format = vfStr;
+    format = CValueFormat::vfStr;
     text.assign(reinterpret_cast<const char*>(p), size_t(count));
   } else if (first == count - 1 && p[first] == 0) {
-    format = vfStrz;
+    format = CValueFormat::vfStrz;
     text.assign(reinterpret_cast<const char*>(p), size_t(count - 1));
   } else {
-    format = vfHex;
+    format = CValueFormat::vfHex;
     text.clear();
     text.reserve(size_t(count) * 3);
     for (int i = 0; i < count; ++i) {

@@ -17,7 +17,7 @@ class CIniList : public CStringList {
 
   // Folder against which IncludeDir is resolved, folder of include files and the text
   // appended to an include name (".src"); in assignment mode lines are "name = value".
-  CBaseDir IncludeBase = bdNone;
+  CBaseDir IncludeBase = CBaseDir::bdNone;
   std::string IncludeDir;
   std::string IncludeExt;
   bool Assigns = false;

@@ -55,14 +55,16 @@ namespace {
 const char* const kCompareTexts[7] = {" ? ", " == ", " != ", " <= ", " < ", " >= ", " > "};
 }
 
-const char* CompareTypeText(CCompareType type) { return type <= ctGreater ? kCompareTexts[type] : kCompareTexts[0]; }
+const char* CompareTypeText(CCompareType type) {
+  return type <= CCompareType::ctGreater ? kCompareTexts[size_t(type)] : kCompareTexts[0];
+}
 
 std::string CompareToString(std::string_view left, CCompareType type, int value) {
   return std::string(left) + CompareTypeText(type) + IntToStr(value);
 }
 
 CCompareType StringToCompare(std::string_view text, std::string& left, int& value) {
-  for (int t = ctGreater; t >= 0; --t) {
+  for (int t = int(CCompareType::ctGreater); t >= 0; --t) {
     const std::string_view op = kCompareTexts[t];
     const size_t p = text.rfind(op);
     if (p == std::string_view::npos) continue;
@@ -71,7 +73,7 @@ CCompareType StringToCompare(std::string_view text, std::string& left, int& valu
     value = v;
     return CCompareType(t);
   }
-  return ctNone;
+  return CCompareType::ctNone;
 }
 
 namespace {
@@ -202,40 +204,40 @@ std::string ArrayMarker(int f) { return std::string(" ") + kFormatKeywords[f] + 
 }  // namespace
 
 std::string CurrentDirToString(CCurrentDir dir) {
-  return dir <= cdSource ? kCurrentDirTexts[dir] : kCurrentDirTexts[0];
+  return dir <= CCurrentDir::cdSource ? kCurrentDirTexts[size_t(dir)] : kCurrentDirTexts[0];
 }
 
 CCurrentDir StringToCurrentDir(std::string_view text) {
   for (int i = 0; i < 4; ++i)
     if (text == kCurrentDirTexts[i]) return CCurrentDir(i);
-  return cdUnknown;
+  return CCurrentDir::cdUnknown;
 }
 
 std::string ValueFormatToString(CValueFormat format) {
-  return format <= vfFlt ? kFormatKeywords[format] : kFormatKeywords[0];
+  return format <= CValueFormat::vfFlt ? kFormatKeywords[size_t(format)] : kFormatKeywords[0];
 }
 
 CValueFormat StringToValueFormat(std::string_view text) {
-  for (int f = vfFlt; f >= vfBin; --f)
+  for (int f = int(CValueFormat::vfFlt); f >= int(CValueFormat::vfBin); --f)
     if (text == kFormatKeywords[f]) return CValueFormat(f);
-  return vfUnknown;
+  return CValueFormat::vfUnknown;
 }
 
 std::string ValueToString(std::string_view name, std::string_view value, CValueFormat format) {
-  return std::string(name) + PlainMarker(format <= vfFlt ? format : 0) + std::string(value);
+  return std::string(name) + PlainMarker(format <= CValueFormat::vfFlt ? int(format) : 0) + std::string(value);
 }
 
 std::string ArrayValueToString(std::string_view name, std::string_view value, std::string_view count,
                                CValueFormat format) {
   if (count == strConst::O) return ValueToString(name, value, format);
-  return std::string(name) + ArrayMarker(format <= vfFlt ? format : 0) + std::string(count) + strConst::CBCS +
-         std::string(value);
+  return std::string(name) + ArrayMarker(format <= CValueFormat::vfFlt ? int(format) : 0) + std::string(count) +
+         strConst::CBCS + std::string(value);
 }
 
 std::string StringToValue(std::string_view line, std::string& name, CValueFormat& format) {
   size_t best = std::string_view::npos;
   int bestFormat = 0;
-  for (int f = vfFlt; f >= vfBin; --f) {
+  for (int f = int(CValueFormat::vfFlt); f >= int(CValueFormat::vfBin); --f) {
     const size_t p = line.find(PlainMarker(f));
     if (p < best) {
       best = p;
@@ -252,7 +254,7 @@ std::string StringToArrayValue(std::string_view line, std::string& name, std::st
   size_t best = std::string_view::npos;
   int bestFormat = 0;
   bool array = false;
-  for (int f = vfFlt; f >= vfBin; --f) {
+  for (int f = int(CValueFormat::vfFlt); f >= int(CValueFormat::vfBin); --f) {
     const size_t p = line.find(PlainMarker(f));
     if (p < best) {
       best = p;
@@ -287,14 +289,15 @@ const char* const kTypePrefixes[3] = {"none ", "signed ", "unsigned "};
 }
 
 std::string NameTypeToString(std::string_view name, CVariableType type) {
-  return std::string(type <= vtUnsigned ? kTypePrefixes[type] : kTypePrefixes[0]) + std::string(name);
+  return std::string(type <= CVariableType::vtUnsigned ? kTypePrefixes[size_t(type)] : kTypePrefixes[0]) +
+         std::string(name);
 }
 
 std::string StringToNameType(std::string_view text, CVariableType& type) {
-  for (int t : {vtUnsigned, vtSigned, vtNone}) {
-    const std::string_view prefix = kTypePrefixes[t];
+  for (CVariableType t : {CVariableType::vtUnsigned, CVariableType::vtSigned, CVariableType::vtNone}) {
+    const std::string_view prefix = kTypePrefixes[size_t(t)];
     if (text.size() > prefix.size() && StartsWith(text, prefix)) {
-      type = CVariableType(t);
+      type = t;
       return std::string(text.substr(prefix.size()));
     }
   }

@@ -12,7 +12,7 @@
 // bit 2 "~". Bits 0-2 are the right (target) end, bits 3-5 the left (source) end.
 using CLinkType = uint8_t;
 
-enum CCompareType : uint8_t {
+enum class CCompareType : uint8_t {
   ctNone = 0,
   ctEqual = 1,
   ctNotEqual = 2,
@@ -22,9 +22,9 @@ enum CCompareType : uint8_t {
   ctGreater = 6,
 };
 
-enum CCurrentDir : uint8_t { cdUnknown = 0, cdTranslator = 1, cdProject = 2, cdSource = 3 };
+enum class CCurrentDir : uint8_t { cdUnknown = 0, cdTranslator = 1, cdProject = 2, cdSource = 3 };
 
-enum CValueFormat : uint8_t {
+enum class CValueFormat : uint8_t {
   vfUnknown = 0,
   vfBin = 1,
   vfDec = 2,
@@ -36,7 +36,7 @@ enum CValueFormat : uint8_t {
   vfFlt = 8,
 };
 
-enum CVariableType : uint8_t { vtNone = 0, vtSigned = 1, vtUnsigned = 2 };
+enum class CVariableType : uint8_t { vtNone = 0, vtSigned = 1, vtUnsigned = 2 };
 
 // Lines of the language's state and action lists; 1 is the default of both.
 using CBreakState = int;

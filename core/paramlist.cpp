@@ -24,10 +24,10 @@ CParamList::~CParamList() = default;
 
 std::string CParamList::ValueToString(const CParamInfo* param) {
   switch (param->Format) {
-    case vfDec: return std::to_string(param->Int);
-    case vfStr: return param->Text;
-    case vfBool: return param->Bool ? "true" : "false";
-    case vfFlt: {
+    case CValueFormat::vfDec: return std::to_string(param->Int);
+    case CValueFormat::vfStr: return param->Text;
+    case CValueFormat::vfBool: return param->Bool ? "true" : "false";
+    case CValueFormat::vfFlt: {
       char buffer[64];
       locale_t previous = uselocale(CLocale());
       std::snprintf(buffer, sizeof buffer, "%0.15Lg", param->Float);
@@ -40,16 +40,16 @@ std::string CParamList::ValueToString(const CParamInfo* param) {
 
 void CParamList::StringToValue(const std::string& text, CParamInfo* param) {
   switch (param->Format) {
-    case vfDec: {
+    case CValueFormat::vfDec: {
       // C syntax with the base from the prefix; the rest is ignored, out-of-range saturates.
       errno = 0;
       long long v = std::strtoll(text.c_str(), nullptr, 0);
       param->Int = static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
       break;
     }
-    case vfStr: param->Text = text; break;
-    case vfBool: param->Bool = text == "true"; break;
-    case vfFlt: param->Float = strtold_l(text.c_str(), nullptr, CLocale()); break;
+    case CValueFormat::vfStr: param->Text = text; break;
+    case CValueFormat::vfBool: param->Bool = text == "true"; break;
+    case CValueFormat::vfFlt: param->Float = strtold_l(text.c_str(), nullptr, CLocale()); break;
     default: break;
   }
 }
@@ -101,7 +101,7 @@ CParamList::CParamInfo* CParamList::Append(const std::string& name, const std::s
 
 int CParamList::Add(const std::string& line) {
   Changing();
-  CParamInfo* p = Append(std::string(), std::string(), vfUnknown);
+  CParamInfo* p = Append(std::string(), std::string(), CValueFormat::vfUnknown);
   ReadLine(line, p);
   Changed();
   return GetCount() - 1;
@@ -174,7 +174,7 @@ CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std:
 
 CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std::string& description, int value) {
   Changing();
-  CParamInfo* p = Append(name, description, vfDec);
+  CParamInfo* p = Append(name, description, CValueFormat::vfDec);
   p->Int = value;
   Changed();
   return p;
@@ -182,7 +182,7 @@ CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std:
 
 CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std::string& description, bool value) {
   Changing();
-  CParamInfo* p = Append(name, description, vfBool);
+  CParamInfo* p = Append(name, description, CValueFormat::vfBool);
   p->Bool = value;
   Changed();
   return p;
@@ -191,7 +191,7 @@ CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std:
 CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std::string& description,
                                              long double value) {
   Changing();
-  CParamInfo* p = Append(name, description, vfFlt);
+  CParamInfo* p = Append(name, description, CValueFormat::vfFlt);
   p->Float = value;
   Changed();
   return p;
@@ -200,7 +200,7 @@ CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std:
 CParamList::CParamInfo* CParamList::AddParam(const std::string& name, const std::string& description,
                                              const std::string& value, uint16_t attributes) {
   Changing();
-  CParamInfo* p = Append(name, description, vfStr);
+  CParamInfo* p = Append(name, description, CValueFormat::vfStr);
   p->Text = value;
   p->Attributes = attributes;
   Changed();

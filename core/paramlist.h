@@ -15,7 +15,7 @@ class CParamList : public CStrings {
  public:
   struct CParamInfo {
     std::string Description;
-    CValueFormat Format = vfUnknown;
+    CValueFormat Format = CValueFormat::vfUnknown;
     std::string Text;         // the value of a "str" parameter
     int32_t Int = 0;          // "dec"
     bool Bool = false;        // "bool"

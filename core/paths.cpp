@@ -230,8 +230,8 @@ void InitStartPaths() {
 
 std::string GetBasePath(CBaseDir base) {
   switch (base) {
-    case bdExePath: return AppContext().ExePath;
-    case bdStartPath: return AppContext().StartPath;
+    case CBaseDir::bdExePath: return AppContext().ExePath;
+    case CBaseDir::bdStartPath: return AppContext().StartPath;
     default: return std::string();
   }
 }
@@ -277,7 +277,7 @@ std::string GetRelativePath(std::string_view baseIn, std::string_view pathIn) {
 }
 
 std::string GetRelativePath(CBaseDir base, std::string_view path) {
-  if (base == bdNone) return std::string(path);
+  if (base == CBaseDir::bdNone) return std::string(path);
   return GetRelativePath(GetBasePath(base), path);
 }
 
@@ -309,7 +309,7 @@ std::string GetAbsolutePath(std::string_view baseIn, std::string_view pathIn) {
 }
 
 std::string GetAbsolutePath(CBaseDir base, std::string_view path) {
-  if (base == bdNone) return std::string(path);
+  if (base == CBaseDir::bdNone) return std::string(path);
   return GetAbsolutePath(GetBasePath(base), path);
 }
 
@@ -363,7 +363,7 @@ bool BeginRelativeOperation(std::string_view folder) {
 }
 
 bool BeginRelativeOperation(CBaseDir base) {
-  if (base == bdNone) {
+  if (base == CBaseDir::bdNone) {
     std::lock_guard<std::mutex> lock(gDirMutex);
     gSavedDirs.push_back(CurrentDirLocked());
     return false;
@@ -719,7 +719,7 @@ bool OpenSaveFile(CFileDialogModel& dialog, std::string_view base) {
 }
 
 bool OpenSaveFile(CFileDialogModel& dialog, CBaseDir base) {
-  if (base == bdNone) return false;
+  if (base == CBaseDir::bdNone) return false;
   return OpenSaveFile(dialog, std::string_view(GetBasePath(base)));
 }
 

@@ -22,7 +22,7 @@
 
 #include "core/appcontext.h"
 
-enum CBaseDir : uint8_t { bdNone = 0, bdExePath = 1, bdStartPath = 2 };
+enum class CBaseDir : uint8_t { bdNone = 0, bdExePath = 1, bdStartPath = 2 };
 
 // Sets ExePath of AppContext() from the running program and its StartPath (and the
 // current folder) from the process's working directory. Called once at start-up.

@@ -72,8 +72,8 @@ bool CStdStream::Read(void* data, unsigned size) {
 
 bool CStdStream::Seek(long long offset, CSeekMode mode) {
   static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (!FHandle || mode < smFromBeginning || mode > smFromEnd) return false;
-  return fseeko(FHandle, static_cast<off_t>(offset), whence[mode]) == 0;
+  if (!FHandle || mode < CSeekMode::smFromBeginning || mode > CSeekMode::smFromEnd) return false;
+  return fseeko(FHandle, static_cast<off_t>(offset), whence[size_t(mode)]) == 0;
 }
 
 long long CStdStream::Tell() const { return FHandle ? static_cast<long long>(ftello(FHandle)) : -1; }

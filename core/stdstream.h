@@ -28,7 +28,7 @@ class EWriteError : public EFileError {
   using EFileError::EFileError;
 };
 
-enum CSeekMode { smFromBeginning = 0, smFromCurrent = 1, smFromEnd = 2 };
+enum class CSeekMode { smFromBeginning = 0, smFromCurrent = 1, smFromEnd = 2 };
 
 class CStdStream {
  public:

@@ -20,7 +20,7 @@ inline std::uint8_t ExtendedByte(const std::uint8_t* p, std::size_t bytes, std::
 
 bool CompareValues(const void* current, const void* data, std::size_t dataSize, unsigned totalBits, bool isSigned,
                    CCompareType compare) {
-  if (compare < ctEqual || compare > ctGreater) return false;
+  if (compare < CCompareType::ctEqual || compare > CCompareType::ctGreater) return false;
   const auto* a = static_cast<const std::uint8_t*>(current);
   const auto* b = static_cast<const std::uint8_t*>(data);
   if (totalBits == 0) totalBits = 1;
@@ -47,12 +47,12 @@ bool CompareValues(const void* current, const void* data, std::size_t dataSize, 
     }
   }
   switch (compare) {
-    case ctEqual: return order == 0;
-    case ctNotEqual: return order != 0;
-    case ctLessEqual: return order <= 0;
-    case ctLess: return order < 0;
-    case ctGreaterEqual: return order >= 0;
-    case ctGreater: return order > 0;
+    case CCompareType::ctEqual: return order == 0;
+    case CCompareType::ctNotEqual: return order != 0;
+    case CCompareType::ctLessEqual: return order <= 0;
+    case CCompareType::ctLess: return order < 0;
+    case CCompareType::ctGreaterEqual: return order >= 0;
+    case CCompareType::ctGreater: return order > 0;
     default: return false;
   }
 }
@@ -83,9 +83,9 @@ CCompareType StringToCondition(const std::string& text, std::string& processorNa
                                CVariableType& type, std::int64_t& value, CProcessor* processor) {
   const std::string body = text.empty() ? std::string() : text.substr(1);
   // The last comparison text splits the condition; the number behind it keeps all its bits.
-  CCompareType compare = ctNone;
+  CCompareType compare = CCompareType::ctNone;
   std::size_t at = std::string::npos, opLength = 0;
-  for (int t = ctGreater; t > ctNone; --t) {
+  for (int t = int(CCompareType::ctGreater); t > int(CCompareType::ctNone); --t) {
     const std::string_view op = CompareTypeText(static_cast<CCompareType>(t));
     const std::size_t p = body.rfind(op);
     if (p == std::string::npos) continue;
@@ -94,11 +94,11 @@ CCompareType StringToCondition(const std::string& text, std::string& processorNa
     opLength = op.size();
     break;
   }
-  if (compare == ctNone) return ctNone;
+  if (compare == CCompareType::ctNone) return CCompareType::ctNone;
   std::string number = body.substr(at + opLength);
   while (!number.empty() && number.front() == ' ') number.erase(number.begin());
   while (!number.empty() && number.back() == ' ') number.pop_back();
-  if (number.empty()) return ctNone;
+  if (number.empty()) return CCompareType::ctNone;
   errno = 0;
   char* end = nullptr;
   long long v = std::strtoll(number.c_str(), &end, 0);
@@ -106,7 +106,7 @@ CCompareType StringToCondition(const std::string& text, std::string& processorNa
     errno = 0;
     v = static_cast<long long>(std::strtoull(number.c_str(), &end, 0));
   }
-  if (errno == ERANGE || !end || *end != 0) return ctNone;  // not a number
+  if (errno == ERANGE || !end || *end != 0) return CCompareType::ctNone;  // not a number
   value = static_cast<std::int64_t>(v);
   const std::string left = body.substr(0, at);
   const std::string rest = StringToNameType(left, type);
@@ -144,7 +144,7 @@ std::string StringToArrayValue(const std::string& text, CProcessor* processor, s
                                int& lastBit, int& elementSize, CValueFormat& format) {
   const std::string body = !text.empty() && text[0] == '$' ? text.substr(1) : text;
   std::string resource, count;
-  format = vfUnknown;
+  format = CValueFormat::vfUnknown;
   const std::string value = StringToArrayValue(body, resource, count, format);
   std::string range;
   processorName = StringToResource(resource, typeText, resourceName, range);

@@ -636,7 +636,7 @@ bool CProcessor::CheckBreakpoints(CBreakTable::CEntry entry) {
       dbg::CBreakInfo& b = line->Breaks[i];
       const std::uint32_t flags = b.Flags;
       if (BreakStateOf(flags) != bsActive) continue;
-      if (const CCompareType c = BreakConditionOf(flags); c != ctNone) {
+      if (const CCompareType c = BreakConditionOf(flags); c != CCompareType::ctNone) {
         const dbg::CValueInfo* v = b.Condition;
         if (!v || v->ValueBytes > FBuffer1.size()) continue;
         std::memset(FBuffer1.data(), 0, v->ValueBytes);

@@ -428,7 +428,7 @@ int CTracer::BreakInfoToSourceBreak(const dbg::CBreakInfo* info, std::string& co
     if (!FProcessor || !FProcessor->GetValueDescribe(v, &device, &resource, &type, &first, &firstBit, &last, &lastBit))
       return {};
     return ConditionToString(device, resource, type, int(first), int(firstBit), int(last), int(lastBit),
-                             isSigned ? vtSigned : vtUnsigned, c, n, FProcessor);
+                             isSigned ? CVariableType::vtSigned : CVariableType::vtUnsigned, c, n, FProcessor);
   };
   condition = compareText(info->Condition, info->ConditionData, info->ConditionSize, BreakConditionOf(info->Flags),
                           info->Flags & BreakSignedCondition);
@@ -437,7 +437,7 @@ int CTracer::BreakInfoToSourceBreak(const dbg::CBreakInfo* info, std::string& co
     if (action == baSet) {
       int elements = 0;
       std::string text;
-      CValueFormat format = vfUnknown;
+      CValueFormat format = CValueFormat::vfUnknown;
       WriteValue(info->ActionData, int(info->ActionSize), elements, text, format);
       if (info->Action->Name) {
         actionText = ArrayValueToString(info->Action->Name, text, std::to_string(elements), format);
@@ -500,24 +500,24 @@ bool CTracer::ParseCompare(const std::string& text, const dbg::CAreaInfo* area, 
   value = nullptr;
   data = nullptr;
   size = 0;
-  compare = ctNone;
+  compare = CCompareType::ctNone;
   isSigned = false;
   if (text.empty()) return true;
   if (text[0] == '$') {
     std::string processor, resource, type;
     int from = 0, fromBit = 0, to = 0, toBit = 0;
-    CVariableType vt = vtUnsigned;
+    CVariableType vt = CVariableType::vtUnsigned;
     std::int64_t number = 0;
     compare = StringToCondition(text, processor, resource, type, from, fromBit, to, toBit, vt, number, FProcessor);
-    if (compare == ctNone) return false;
-    isSigned = vt == vtSigned;
+    if (compare == CCompareType::ctNone) return false;
+    isSigned = vt == CVariableType::vtSigned;
     value = ValueOfResource(resource, type, from, fromBit, to, toBit, state, data, size, &number, sizeof number);
     return true;
   }
   std::string name;
   int number = 0;
   compare = StringToCompare(text, name, number);
-  if (compare == ctNone) return false;
+  if (compare == CCompareType::ctNone) return false;
   std::int64_t wide = number;
   value = ValueByName(name, area, state, data, size, &wide, sizeof wide);
   return true;
@@ -530,14 +530,14 @@ void CTracer::SourceBreakToBreakInfo(dbg::CBreakInfo* info, const dbg::CAreaInfo
   if (state == bsInvalid && userEdit) state = bsActive;
   const std::uint32_t saved = info->Flags & BreakSaved;
   FLoader->FreeBreakParts(*info);
-  CCompareType cc = ctNone, vc = ctNone;
+  CCompareType cc = CCompareType::ctNone, vc = CCompareType::ctNone;
   bool cs = false, vs = false;
   if (!ParseCompare(condition, area, state, info->Condition, info->ConditionData, info->ConditionSize, cc, cs))
     state = bsInvalid;
   if (action == baSet && !actionText.empty() && actionText[0] == '$') {
     std::string processor, resource, type;
     int from = 0, fromBit = 0, to = 0, toBit = 0, elementSize = 1;
-    CValueFormat format = vfUnknown;
+    CValueFormat format = CValueFormat::vfUnknown;
     std::string text;
     bool parsed = true;
     try {
@@ -550,18 +550,18 @@ void CTracer::SourceBreakToBreakInfo(dbg::CBreakInfo* info, const dbg::CAreaInfo
     if (parsed) {
       if (elementSize <= 0) elementSize = 1;
       std::vector<std::uint8_t> bytes;
-      ReadValue(text.c_str(), elementSize, format == vfUnknown ? vfDec : format, bytes, 0);
+      ReadValue(text.c_str(), elementSize, format == CValueFormat::vfUnknown ? CValueFormat::vfDec : format, bytes, 0);
       info->Action = ValueOfResource(resource, type, from, fromBit, to, toBit, state, info->ActionData,
                                      info->ActionSize, bytes.data(), std::uint32_t(bytes.size()));
     }
   } else if (action == baSet && !actionText.empty()) {
     std::string name, elements;
-    CValueFormat format = vfUnknown;
+    CValueFormat format = CValueFormat::vfUnknown;
     const std::string text = StringToArrayValue(actionText, name, elements, format);
     int elementSize = std::atoi(elements.c_str());
     if (elementSize <= 0) elementSize = 1;
     std::vector<std::uint8_t> bytes;
-    ReadValue(text.c_str(), elementSize, format == vfUnknown ? vfDec : format, bytes, 0);
+    ReadValue(text.c_str(), elementSize, format == CValueFormat::vfUnknown ? CValueFormat::vfDec : format, bytes, 0);
     info->Action =
         ValueByName(name, area, state, info->ActionData, info->ActionSize, bytes.data(), std::uint32_t(bytes.size()));
   } else if (action == baVerify) {

@@ -28,9 +28,9 @@ Extended80 LongToExtended(long double v) {
 
 CBaseDir BaseOfParameter(std::uint32_t type) {
   switch (type & dev::ParameterBaseMask) {
-    case dev::ParameterBaseProgram: return bdExePath;
-    case dev::ParameterBaseStart: return bdStartPath;
-    default: return bdNone;
+    case dev::ParameterBaseProgram: return CBaseDir::bdExePath;
+    case dev::ParameterBaseStart: return CBaseDir::bdStartPath;
+    default: return CBaseDir::bdNone;
   }
 }
 
@@ -378,14 +378,14 @@ void CDevice::SetParams() {
   if (!FParams) return;
   CCriticalSectionGuard guard(Tree());
   if (auto* p = FParams->GetParam("Frequency")) {
-    double f =
-        p->Format == vfFlt ? static_cast<double>(p->Float) : std::strtod(CParamList::ValueToString(p).c_str(), nullptr);
+    double f = p->Format == CValueFormat::vfFlt ? static_cast<double>(p->Float)
+                                                : std::strtod(CParamList::ValueToString(p).c_str(), nullptr);
     if (!(f >= 1e-300)) f = 1e-300;  // also a value that is not a number
     FData->Frequency = f;
   }
   FPeriod = 1 / FData->Frequency;
   if (auto* p = FParams->GetParam("UpdateAfterExecute"))
-    SetUpdateAfterExecute(p->Format == vfBool ? p->Bool : CParamList::ValueToString(p) == "true");
+    SetUpdateAfterExecute(p->Format == CValueFormat::vfBool ? p->Bool : CParamList::ValueToString(p) == "true");
   for (dev::CParameterData* d = FData->Params; d; d = d->Next) {
     if (!d->Name) continue;
     auto* p = FParams->GetParam(d->Name);
@@ -394,13 +394,14 @@ void CDevice::SetParams() {
     switch (d->Kind()) {
       case dev::ParameterText: CopyToBuffer(*d, text); break;
       case dev::ParameterInteger:
-        d->Value = p->Format == vfDec ? p->Int : static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 0));
+        d->Value = p->Format == CValueFormat::vfDec ? p->Int
+                                                    : static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 0));
         break;
       case dev::ParameterReal:
-        d->Real = LongToExtended(p->Format == vfFlt ? p->Float : std::strtold(text.c_str(), nullptr));
+        d->Real = LongToExtended(p->Format == CValueFormat::vfFlt ? p->Float : std::strtold(text.c_str(), nullptr));
         break;
       case dev::ParameterBoolean: {
-        const std::uint8_t b = p->Format == vfBool ? p->Bool : text == "true";
+        const std::uint8_t b = p->Format == CValueFormat::vfBool ? p->Bool : text == "true";
         std::memcpy(&d->Value, &b, 1);
         break;
       }

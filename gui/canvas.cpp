@@ -4,19 +4,21 @@
 #include <QFontMetrics>
 #include <QPalette>
 
+namespace gui {
+
 QColor SysColor(CSysColor color) {
   QPalette pal = QApplication::palette();
   switch (color) {
-    case clBtnFace: return pal.color(QPalette::Button);
-    case clBtnText: return pal.color(QPalette::ButtonText);
-    case clBtnShadow: return pal.color(QPalette::Dark);
-    case clBtnHighlight: return pal.color(QPalette::Light);
-    case clWindow: return pal.color(QPalette::Base);
-    case clWindowText: return pal.color(QPalette::Text);
-    case clActiveCaption: return pal.color(QPalette::Active, QPalette::Highlight);
-    case clCaptionText: return pal.color(QPalette::Active, QPalette::HighlightedText);
-    case clHighlight: return pal.color(QPalette::Highlight);
-    case clHighlightText: return pal.color(QPalette::HighlightedText);
+    case CSysColor::clBtnFace: return pal.color(QPalette::Button);
+    case CSysColor::clBtnText: return pal.color(QPalette::ButtonText);
+    case CSysColor::clBtnShadow: return pal.color(QPalette::Dark);
+    case CSysColor::clBtnHighlight: return pal.color(QPalette::Light);
+    case CSysColor::clWindow: return pal.color(QPalette::Base);
+    case CSysColor::clWindowText: return pal.color(QPalette::Text);
+    case CSysColor::clActiveCaption: return pal.color(QPalette::Active, QPalette::Highlight);
+    case CSysColor::clCaptionText: return pal.color(QPalette::Active, QPalette::HighlightedText);
+    case CSysColor::clHighlight: return pal.color(QPalette::Highlight);
+    case CSysColor::clHighlightText: return pal.color(QPalette::HighlightedText);
   }
   return Qt::black;
 }
@@ -47,10 +49,12 @@ void CCanvas::FrameRect(const QRect& r, const QColor& color) {
 }
 
 void CCanvas::DrawEdge(QRect& r, CEdgeKind kind, bool adjust) {
-  bool raised = kind == edRaisedInner || kind == edRaisedOuter;
-  QColor light = SysColor(kind == edRaisedOuter || kind == edSunkenInner ? clBtnFace : clBtnHighlight);
-  QColor dark = SysColor(clBtnShadow);
-  if (kind == edRaisedOuter) light = SysColor(clBtnHighlight);
+  bool raised = kind == CEdgeKind::edRaisedInner || kind == CEdgeKind::edRaisedOuter;
+  QColor light =
+      SysColor(kind == CEdgeKind::edRaisedOuter || kind == CEdgeKind::edSunkenInner ? CSysColor::clBtnFace
+                                                                                    : CSysColor::clBtnHighlight);
+  QColor dark = SysColor(CSysColor::clBtnShadow);
+  if (kind == CEdgeKind::edRaisedOuter) light = SysColor(CSysColor::clBtnHighlight);
   QColor tl = raised ? light : dark, br = raised ? dark : light;
   if (r.width() > 0 && r.height() > 0) {
     P.fillRect(QRect(r.left(), r.top(), r.width(), 1), tl);
@@ -79,3 +83,5 @@ void CBufferedPaint::End() {
   FPainter.reset();
   FTarget.drawPixmap(FArea.topLeft(), FPixmap);
 }
+
+}  // namespace gui

@@ -12,11 +12,13 @@
 
 #include <memory>
 
-enum CEdgeKind { edRaisedInner, edRaisedOuter, edSunkenInner, edSunkenOuter };
+namespace gui {
+
+enum class CEdgeKind { edRaisedInner, edRaisedOuter, edSunkenInner, edSunkenOuter };
 
 // The system colours the controls draw with.
 // clang-format off
-enum CSysColor { clBtnFace, clBtnText, clBtnShadow, clBtnHighlight, clWindow, clWindowText, clActiveCaption,
+enum class CSysColor { clBtnFace, clBtnText, clBtnShadow, clBtnHighlight, clWindow, clWindowText, clActiveCaption,
                  clCaptionText, clHighlight, clHighlightText };
 // clang-format on
 QColor SysColor(CSysColor color);
@@ -57,3 +59,5 @@ class CBufferedPaint {
   QPixmap FPixmap;
   std::unique_ptr<QPainter> FPainter;
 };
+
+}  // namespace gui

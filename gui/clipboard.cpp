@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+namespace gui {
+
 bool CopyToClipboard(const std::string& text) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -10,3 +12,5 @@ bool CopyToClipboard(const std::string& text) {
   clipboard->setText(QString::fromStdString(text));
   return true;
 }
+
+}  // namespace gui

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+namespace gui {
+
 void PostCall(QObject* receiver, std::function<void()> call) {
   QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
 }
@@ -16,3 +18,5 @@ void CTimer::Start(int intervalMs, std::function<void()> call) {
 void CTimer::Stop() {
   if (FTimer) FTimer->stop();
 }
+
+}  // namespace gui

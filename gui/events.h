@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace gui {
+
 void PostCall(QObject* receiver, std::function<void()> call);
 
 // A repeating timer calling a function; stopped while not running.
@@ -20,3 +22,5 @@ class CTimer {
  private:
   std::unique_ptr<QTimer> FTimer;
 };
+
+}  // namespace gui

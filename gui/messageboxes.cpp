@@ -8,6 +8,8 @@
 
 #include "core/logsupport.h"
 
+namespace gui {
+
 namespace {
 bool Job = false;
 CBoxButtonTexts ButtonTexts;
@@ -15,11 +17,11 @@ CBoxDriver BoxDriver;
 
 const char* AnswerName(CBoxAnswer a) {
   switch (a) {
-    case bxOk: return "OK";
-    case bxRetry: return "Retry";
-    case bxCancel: return "Cancel";
-    case bxYes: return "Yes";
-    case bxNo: return "No";
+    case CBoxAnswer::bxOk: return "OK";
+    case CBoxAnswer::bxRetry: return "Retry";
+    case CBoxAnswer::bxCancel: return "Cancel";
+    case CBoxAnswer::bxYes: return "Yes";
+    case CBoxAnswer::bxNo: return "No";
   }
   return "";
 }
@@ -30,8 +32,8 @@ void SetBoxButtonTexts(CBoxButtonTexts texts) { ButtonTexts = std::move(texts); 
 void ApplyBoxButtonTexts(QMessageBox& box) {
   if (!ButtonTexts) return;
   // clang-format off
-  for (auto [button, answer] : {std::pair{QMessageBox::Ok, bxOk}, {QMessageBox::Retry, bxRetry},
-                                {QMessageBox::Cancel, bxCancel}, {QMessageBox::Yes, bxYes}, {QMessageBox::No, bxNo}})
+  for (auto [button, answer] : {std::pair{QMessageBox::Ok, CBoxAnswer::bxOk}, {QMessageBox::Retry, CBoxAnswer::bxRetry},
+                                {QMessageBox::Cancel, CBoxAnswer::bxCancel}, {QMessageBox::Yes, CBoxAnswer::bxYes}, {QMessageBox::No, CBoxAnswer::bxNo}})
     // clang-format on
     if (QAbstractButton* b = box.button(button))
       if (const std::string text = ButtonTexts(answer); !text.empty()) b->setText(QString::fromStdString(text));
@@ -53,12 +55,12 @@ void SetJobMode(bool job) { Job = job; }
 
 CBoxAnswer DefaultAnswer(CBoxButtons buttons) {
   switch (buttons) {
-    case bbOk: return bxOk;
-    case bbRetryCancel: return bxCancel;
-    case bbYesNo: return bxNo;
-    case bbOkCancel: return bxCancel;
+    case CBoxButtons::bbOk: return CBoxAnswer::bxOk;
+    case CBoxButtons::bbRetryCancel: return CBoxAnswer::bxCancel;
+    case CBoxButtons::bbYesNo: return CBoxAnswer::bxNo;
+    case CBoxButtons::bbOkCancel: return CBoxAnswer::bxCancel;
   }
-  return bxOk;
+  return CBoxAnswer::bxOk;
 }
 
 CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, CBoxIcon icon,
@@ -72,43 +74,44 @@ CBoxAnswer ShowMessageBox(QWidget* owner, const std::string& text, const std::st
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
   switch (icon) {
-    case biError: box.setIcon(QMessageBox::Critical); break;
-    case biWarning: box.setIcon(QMessageBox::Warning); break;
-    case biQuestion: box.setIcon(QMessageBox::Question); break;
-    case biInformation: box.setIcon(QMessageBox::Information); break;
-    case biNone: break;
+    case CBoxIcon::biError: box.setIcon(QMessageBox::Critical); break;
+    case CBoxIcon::biWarning: box.setIcon(QMessageBox::Warning); break;
+    case CBoxIcon::biQuestion: box.setIcon(QMessageBox::Question); break;
+    case CBoxIcon::biInformation: box.setIcon(QMessageBox::Information); break;
+    case CBoxIcon::biNone: break;
   }
   switch (buttons) {
-    case bbOk: box.setStandardButtons(QMessageBox::Ok); break;
-    case bbRetryCancel:
+    case CBoxButtons::bbOk: box.setStandardButtons(QMessageBox::Ok); break;
+    case CBoxButtons::bbRetryCancel:
       box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
       box.setDefaultButton(QMessageBox::Retry);
       break;
-    case bbYesNo:
+    case CBoxButtons::bbYesNo:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       break;
-    case bbOkCancel:
+    case CBoxButtons::bbOkCancel:
       box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
       box.setDefaultButton(QMessageBox::Ok);
       break;
   }
   switch (ExecMessageBox(box)) {
-    case QMessageBox::Retry: return bxRetry;
-    case QMessageBox::Yes: return bxYes;
-    case QMessageBox::No: return bxNo;
-    case QMessageBox::Cancel: return bxCancel;
-    case QMessageBox::Ok: return bxOk;
-    default: return buttons == bbOk ? bxOk : DefaultAnswer(buttons);
+    case QMessageBox::Retry: return CBoxAnswer::bxRetry;
+    case QMessageBox::Yes: return CBoxAnswer::bxYes;
+    case QMessageBox::No: return CBoxAnswer::bxNo;
+    case QMessageBox::Cancel: return CBoxAnswer::bxCancel;
+    case QMessageBox::Ok: return CBoxAnswer::bxOk;
+    default: return buttons == CBoxButtons::bbOk ? CBoxAnswer::bxOk : DefaultAnswer(buttons);
   }
 }
 
 void CWidgetComponentUI::Fatal(const std::string& text) {
-  ShowMessageBox(QApplication::activeWindow(), text, "Error", biError, bbOk);
+  ShowMessageBox(QApplication::activeWindow(), text, "Error", CBoxIcon::biError, CBoxButtons::bbOk);
 }
 
 bool CWidgetComponentUI::Continue(const std::string& text) {
-  return ShowMessageBox(QApplication::activeWindow(), text, "Warning", biWarning, bbYesNo) == bxYes;
+  return ShowMessageBox(QApplication::activeWindow(), text, "Warning", CBoxIcon::biWarning, CBoxButtons::bbYesNo) ==
+         CBoxAnswer::bxYes;
 }
 
 CLoadErrorAnswer CWidgetComponentUI::LoadError(const std::string& className, const std::string& name,
@@ -131,3 +134,5 @@ CLoadErrorAnswer CWidgetComponentUI::LoadError(const std::string& className, con
   if (box.clickedButton() == abort) return CLoadErrorAnswer::Abort;
   return CLoadErrorAnswer::Ignore;
 }
+
+}  // namespace gui

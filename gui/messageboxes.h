@@ -10,9 +10,11 @@
 class QMessageBox;
 class QWidget;
 
-enum CBoxIcon { biNone, biError, biWarning, biQuestion, biInformation };
-enum CBoxButtons { bbOk, bbRetryCancel, bbYesNo, bbOkCancel };
-enum CBoxAnswer { bxOk, bxRetry, bxCancel, bxYes, bxNo };
+namespace gui {
+
+enum class CBoxIcon { biNone, biError, biWarning, biQuestion, biInformation };
+enum class CBoxButtons { bbOk, bbRetryCancel, bbYesNo, bbOkCancel };
+enum class CBoxAnswer { bxOk, bxRetry, bxCancel, bxYes, bxNo };
 
 bool JobMode();
 void SetJobMode(bool job);
@@ -42,3 +44,5 @@ class CWidgetComponentUI : public IComponentUI {
   CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
                              bool canDelete) override;
 };
+
+}  // namespace gui

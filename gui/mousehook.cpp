@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace gui {
+
 namespace {
 
 std::vector<CMouseHook> Hooks;  // newest first
@@ -107,3 +109,5 @@ bool RunMouseHooks(CMouseMessage& message) {
     if (!h(message)) pass = false;
   return pass;
 }
+
+}  // namespace gui

@@ -11,6 +11,8 @@
 class QObject;
 class QWidget;
 
+namespace gui {
+
 struct CMouseMessage {
   QEvent::Type Type = QEvent::None;  // MouseMove, MouseButtonPress, MouseButtonRelease, MouseButtonDblClick, Wheel
   QWidget* Target = nullptr;         // the widget the message is for; a callback may change it
@@ -32,3 +34,5 @@ int MouseHookCount();
 // Runs the callbacks on a message (the filter does this for real ones; the deactivation
 // handler feeds synthetic ones). False when any callback refused it.
 bool RunMouseHooks(CMouseMessage& message);
+
+}  // namespace gui

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+namespace gui {
+
 CWidget::CWidget(QWidget* parent) : QWidget(parent) {}
 
 void CWidget::SetBounds(int left, int top, int width, int height) {
@@ -46,27 +48,27 @@ void CWidget::AlignChildren() {
   if (FAligning || FAlignDisabled) return;
   FAligning = true;
   QRect r = ClientRect();
-  const CAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
+  const CAlign order[] = {CAlign::alTop, CAlign::alBottom, CAlign::alLeft, CAlign::alRight, CAlign::alClient};
   for (CAlign a : order) {
     for (QObject* o : children()) {
       auto* c = qobject_cast<CWidget*>(o);
       if (!c || c->isWindow() || c->Align() != a || c->isHidden()) continue;
       switch (a) {
         // clang-format off
-        case alTop: c->SetBounds(r.left(), r.top(), r.width(), c->Height()); r.setTop(r.top() + c->Height()); break;
+        case CAlign::alTop: c->SetBounds(r.left(), r.top(), r.width(), c->Height()); r.setTop(r.top() + c->Height()); break;
         // clang-format on
-        case alBottom:
+        case CAlign::alBottom:
           c->SetBounds(r.left(), r.bottom() + 1 - c->Height(), r.width(), c->Height());
           r.setBottom(r.bottom() - c->Height());
           break;
         // clang-format off
-        case alLeft: c->SetBounds(r.left(), r.top(), c->Width(), r.height()); r.setLeft(r.left() + c->Width()); break;
+        case CAlign::alLeft: c->SetBounds(r.left(), r.top(), c->Width(), r.height()); r.setLeft(r.left() + c->Width()); break;
         // clang-format on
-        case alRight:
+        case CAlign::alRight:
           c->SetBounds(r.right() + 1 - c->Width(), r.top(), c->Width(), r.height());
           r.setRight(r.right() - c->Width());
           break;
-        case alClient: c->SetBounds(r.left(), r.top(), r.width(), r.height()); break;
+        case CAlign::alClient: c->SetBounds(r.left(), r.top(), r.width(), r.height()); break;
         default: break;
       }
     }
@@ -93,7 +95,7 @@ void CWidget::resizeEvent(QResizeEvent* event) {
     QSize s(ClientWidth(), ClientHeight());
     OnSizeChanged(s);
   }
-  if (FAlign != alNone)
+  if (FAlign != CAlign::alNone)
     if (auto* p = qobject_cast<CWidget*>(parentWidget())) p->AlignChildren();
 }
 
@@ -106,3 +108,5 @@ QSize CharSize(const QFont& font) {
   QFontMetrics fm(font);
   return QSize(fm.horizontalAdvance(QStringLiteral("W")), fm.height());
 }
+
+}  // namespace gui

@@ -10,7 +10,9 @@
 
 class QPainter;
 
-enum CAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+namespace gui {
+
+enum class CAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class CWidget : public QWidget {
   Q_OBJECT
@@ -60,10 +62,12 @@ class CWidget : public QWidget {
   void childEvent(QChildEvent* event) override;
 
  private:
-  CAlign FAlign = alNone;
+  CAlign FAlign = CAlign::alNone;
   int FAlignDisabled = 0;
   bool FAligning = false;
 };
 
 // Pixel size of one character ("W") in a font.
 QSize CharSize(const QFont& font);
+
+}  // namespace gui

@@ -2,6 +2,10 @@
 
 #include <QWidget>
 
+#include "core/components/componentmodel.h"
+
+namespace gui {
+
 namespace {
 std::string Cut(std::string s) {
   if (s.size() > MaxWindowInfoText) s.resize(MaxWindowInfoText);
@@ -10,9 +14,11 @@ std::string Cut(std::string s) {
 }  // namespace
 
 std::string GetWindowClassName(const QWidget* window) {
-  return window ? Cut(window->metaObject()->className()) : std::string();
+  return window ? Cut(ComponentClassName(window->metaObject())) : std::string();
 }
 
 std::string GetWindowText(const QWidget* window) {
   return window ? Cut(window->windowTitle().toStdString()) : std::string();
 }
+
+}  // namespace gui

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace gui {
+
 constexpr size_t MaxWindowInfoText = 255;
 std::string GetWindowClassName(const QWidget* window);
 std::string GetWindowText(const QWidget* window);
+
+}  // namespace gui

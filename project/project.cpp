@@ -96,7 +96,7 @@ const char* const kCmdNames[] = {
 CTextList CommandNames() { return CTextList(std::begin(kCmdNames), std::end(kCmdNames)); }
 
 CProject::CProject(CProjectsManager* manager)
-    : Tree(), Translators(bdExePath, std::string(), ".src", true), FManager(manager) {
+    : Tree(), Translators(CBaseDir::bdExePath, std::string(), ".src", true), FManager(manager) {
   Tree.OnChange = [this](CStrings&) { TreeChanged(); };
   Files.OnChange = [this](CStrings&) { FilesChanged(); };
   Translators.OnChange = [this](CStrings&) { TranslatorsChanged(); };
@@ -746,9 +746,9 @@ bool CProject::ExecuteTranslator(const CTranslatorInfo& translator) {
   FLastProgram = GetFileName(program);
   std::string folder;
   switch (translator.ExecuteDir) {
-    case cdTranslator: folder = GetFilePath(program); break;
-    case cdProject: folder = AppContext().StartPath; break;
-    case cdSource: folder = GetFilePath(Abs(FCurSource)); break;
+    case CCurrentDir::cdTranslator: folder = GetFilePath(program); break;
+    case CCurrentDir::cdProject: folder = AppContext().StartPath; break;
+    case CCurrentDir::cdSource: folder = GetFilePath(Abs(FCurSource)); break;
     default: break;
   }
   std::string filter;

@@ -13,7 +13,7 @@
 // The twelve values of one description.
 struct CTranslatorText {
   std::string Describe, Masks, Script, Translator;
-  CCurrentDir ExecuteDir = cdProject;
+  CCurrentDir ExecuteDir = CCurrentDir::cdProject;
   std::string Path, OutputExt, BeforeDelFiles, AfterDelFiles, Intermediate, HelpIndex, Icon;
 };
 
@@ -28,7 +28,7 @@ struct CTranslatorInfo {
   std::string Describe;
   CTextList Masks;
   CTextList Scripts;  // completed to the number of masks
-  CCurrentDir ExecuteDir = cdProject;
+  CCurrentDir ExecuteDir = CCurrentDir::cdProject;
   std::string Path;
   std::string OutputExt;
   CTextList BeforeDelFiles, AfterDelFiles, Intermediate;

@@ -9,6 +9,13 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::JobModeAnswer;
+using controls::RunDialog;
+
+using gui::JobMode;
+
 TAddFileMode::TAddFileMode(QWidget*) : CDialogForm("TAddFileMode", 380, 176) {
   // The texts as designed; the language file gives them in the user's language.
   setWindowTitle(QString::fromUtf8("Что сделать после открытия?"));

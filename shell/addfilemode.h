@@ -9,7 +9,7 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 
-class TAddFileMode : public CDialogForm {
+class TAddFileMode : public controls::CDialogForm {
   Q_OBJECT
  public:
   Q_INVOKABLE explicit TAddFileMode(QWidget* owner = nullptr);

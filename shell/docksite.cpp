@@ -4,9 +4,16 @@
 
 #include "controls/toolwindows.h"
 
+using controls::CFlatDock;
+
+using gui::CAlign;
+using gui::CWidget;
+
 const std::vector<CDockPlace>& DockPlaces() {
-  static const std::vector<CDockPlace> places = {
-      {"TopDock", alTop}, {"BottomDock", alBottom}, {"LeftDock", alLeft}, {"RightDock", alRight}};
+  static const std::vector<CDockPlace> places = {{"TopDock", CAlign::alTop},
+                                                 {"BottomDock", CAlign::alBottom},
+                                                 {"LeftDock", CAlign::alLeft},
+                                                 {"RightDock", CAlign::alRight}};
   return places;
 }
 
@@ -46,10 +53,10 @@ void CDockSite::PlaceArea() {
     if (d->isHidden()) continue;
     const QRect g = d->geometry();
     switch (d->Align()) {
-      case alTop: r.setTop(std::max(r.top(), g.bottom() + 1)); break;
-      case alBottom: r.setBottom(std::min(r.bottom(), g.top() - 1)); break;
-      case alLeft: r.setLeft(std::max(r.left(), g.right() + 1)); break;
-      case alRight: r.setRight(std::min(r.right(), g.left() - 1)); break;
+      case CAlign::alTop: r.setTop(std::max(r.top(), g.bottom() + 1)); break;
+      case CAlign::alBottom: r.setBottom(std::min(r.bottom(), g.top() - 1)); break;
+      case CAlign::alLeft: r.setLeft(std::max(r.left(), g.right() + 1)); break;
+      case CAlign::alRight: r.setRight(std::min(r.right(), g.left() - 1)); break;
       default: break;
     }
   }

@@ -6,17 +6,19 @@
 
 #include "gui/widget.h"
 
+namespace controls {
 class CFlatDock;
+}
 
-class CDockSite : public CWidget {
+class CDockSite : public gui::CWidget {
   Q_OBJECT
  public:
   explicit CDockSite(QWidget* parent);
   // The document area, placed in the room the docks leave.
   void SetArea(QWidget* area);
   // A dock read with a desktop or made afresh joins the site and follows its edge.
-  void Adopt(CFlatDock* dock);
-  std::vector<CFlatDock*> Docks() const;
+  void Adopt(controls::CFlatDock* dock);
+  std::vector<controls::CFlatDock*> Docks() const;
   void SetDocksVisible(bool visible);
   void PlaceArea();
 
@@ -31,6 +33,6 @@ class CDockSite : public CWidget {
 // The docks of the main window, by name and edge, in the order a clear frees them.
 struct CDockPlace {
   const char* Name;
-  int Align;
+  gui::CAlign Align;
 };
 const std::vector<CDockPlace>& DockPlaces();

@@ -28,6 +28,8 @@
 #include "views/editor/srcview.h"
 #include "views/otherviews.h"
 
+using controls::EditParametersExecute;
+
 namespace {
 
 class CHostApplication final : public IHostApplication {
@@ -124,14 +126,14 @@ class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
     if (!line.empty() && line[0] == '$') {
       std::string processor, resource, type;
       int first = 0, firstBit = 0, last = 0, lastBit = 0, elementSize = 1;
-      CValueFormat format = vfUnknown;
+      CValueFormat format = CValueFormat::vfUnknown;
       try {
         v.Text = StringToArrayValue(line, &c->Processor, processor, resource, type, first, firstBit, last, lastBit,
                                     elementSize, format);
       } catch (const std::exception&) {
         return false;
       }
-      if (format == vfUnknown) return false;
+      if (format == CValueFormat::vfUnknown) return false;
       Buffer = dbg::CValueInfo();
       info = c->Processor.CreateValueInfo(&Buffer, resource, type, unsigned(first), unsigned(firstBit), unsigned(last),
                                           unsigned(lastBit));
@@ -139,9 +141,9 @@ class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
       v.ElementSize = elementSize > 0 ? elementSize : 1;
     } else {
       std::string name, count;
-      CValueFormat format = vfUnknown;
+      CValueFormat format = CValueFormat::vfUnknown;
       v.Text = ::StringToArrayValue(line, name, count, format);
-      if (format == vfUnknown || !c->Loader.GetDebugInfo()) return false;
+      if (format == CValueFormat::vfUnknown || !c->Loader.GetDebugInfo()) return false;
       const dbg::CLineInfo* here = c->Tracer.GetCurrentLineInfo();
       info = c->Loader.GetValueInfo(name, here && here->Area ? here->Area : c->Loader.GetGlobalArea());
       v.Format = format;

@@ -15,6 +15,12 @@
 #include "project/project.h"
 #include "project/texts.h"
 
+using controls::SelectStringExecute;
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::ShowMessageBox;
+
 namespace {
 
 class CProjectsShell final : public IProjectsShell {
@@ -42,7 +48,7 @@ class CProjectsShell final : public IProjectsShell {
   bool ProjectOptionsExecute(CProjectOptionsData& data) override { return ::ProjectOptionsExecute(data); }
   void ShowDisAsm(bool show) override { Env.ShowDisAsm(show); }
   void Information(const std::string& text, const std::string& caption) override {
-    ShowMessageBox(QApplication::activeWindow(), text, caption, biInformation, bbOk);
+    ShowMessageBox(QApplication::activeWindow(), text, caption, CBoxIcon::biInformation, CBoxButtons::bbOk);
   }
 
   CEnvironment& Env;

@@ -10,6 +10,16 @@
 #include "core/textforms.h"
 #include "shell/mainform.h"
 
+using controls::CFileIndex;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CPageControl;
+using controls::CTabSheet;
+using controls::CTreeIndex;
+
+using gui::CAlign;
+
 namespace {
 
 // The pages by the commands' page numbers: project files, processors and devices, device
@@ -52,7 +62,7 @@ void TMainForm::BuildIndexWindow(CForm* form) {
     pages->AddSheet(sheet);
     CTreeIndex* index = p.FileIndex ? static_cast<CTreeIndex*>(new CFileIndex(sheet)) : new CFolderIndex(sheet);
     index->setObjectName(p.Tree);
-    index->SetAlign(alClient);
+    index->SetAlign(CAlign::alClient);
   }
   form->resize(330, 360);
   FitIndexWindow(form);
@@ -76,7 +86,7 @@ void TMainForm::FitIndexWindow(CForm* form) {
 void TMainForm::BuildHelpWindow(CForm* form) {
   auto* viewer = new CHTMLViewer(form);
   viewer->setObjectName("HTMLViewer");
-  viewer->SetAlign(alClient);
+  viewer->SetAlign(CAlign::alClient);
   viewer->Loaded();
   form->resize(600, 440);
 }
@@ -124,7 +134,7 @@ void TMainForm::BindHelpIndexes() {
     auto name = [this](CFileIndex* index, const std::string& n) { return DoGetName(index, n); };
     if (auto* help = FIndexes->findChild<CFileIndex*>("HelpIndex")) {
       if (!help->OnBuildIndex) {
-        help->BaseDir = bdExePath;
+        help->BaseDir = CBaseDir::bdExePath;
         help->OnOpenItem = open;
         help->OnGetName = name;
         help->OnBuildIndex = [this](CFileIndex* index, CStrings& list) { DoBuildIndex(index, list); };
@@ -134,7 +144,7 @@ void TMainForm::BindHelpIndexes() {
       help->SetExternal(&external);
     }
     if (auto* docs = FIndexes->findChild<CFileIndex*>("DocsIndex"); docs && !docs->OnBuildIndex) {
-      docs->BaseDir = bdExePath;
+      docs->BaseDir = CBaseDir::bdExePath;
       docs->OnOpenItem = open;
       docs->OnGetName = name;
       docs->OnBuildIndex = [this](CFileIndex* index, CStrings& list) { DoBuildDocsIndex(index, list); };

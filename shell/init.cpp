@@ -11,6 +11,8 @@
 #include "views/frame/statusbar.h"
 #include "views/viewclasses.h"
 
+using controls::CForm;
+
 namespace {
 // Widgets take a widget as owner.
 template <class T>

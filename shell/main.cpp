@@ -10,6 +10,10 @@
 #include "shell/startup.h"
 #include "shell/systemobject.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 int main(int argc, char** argv) {
   // The command line is the environment's own: "--platform" names a hardware platform here, not
   // a display plug-in, so the widget library sees the program's name and nothing else.

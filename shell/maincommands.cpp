@@ -15,6 +15,12 @@
 #include "shell/mainformparts.h"
 #include "shell/splash.h"
 
+using controls::BoolListEditExecute;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::CQtFileDialog;
+using controls::WindowsListExecute;
+
 using mainform::Format;
 using mainform::UnknownException;
 
@@ -226,7 +232,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "SaveDesktop")
       WriteDesktop();
     else if (action == "SaveAsDesktop") {
-      CQtFileDialog dialog(CQtFileDialog::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
+      CQtFileDialog dialog(CQtFileDialog::CKind::fdSave, "", "Tarlin desktop|*.TKD", "TKD", false);
       if (OpenSaveFile(dialog, Context.App.StartPath)) {
         Context.Shell.DesktopFileName = GetAbsolutePath(Context.App.StartPath, dialog.FileName);
         SetStartPath(GetFilePath(Context.Shell.DesktopFileName));
@@ -301,7 +307,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       OpenFileCommand(action);
     } else if (action == "SaveProject" || action == "LoadProject") {
       if (!needProcessors()) return;
-      CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::fdSave : CQtFileDialog::fdOpen, "",
+      CQtFileDialog dialog(action == "SaveProject" ? CQtFileDialog::CKind::fdSave : CQtFileDialog::CKind::fdOpen, "",
                            "Project list|*.lst", "lst", action == "LoadProject");
       if (!OpenSaveFile(dialog, Context.App.StartPath)) return;
       CStringList lines;

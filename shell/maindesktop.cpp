@@ -19,6 +19,12 @@
 #include "shell/mainformparts.h"
 #include "shell/systemobject.h"
 
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::SelectDesktopExecute;
+
 using mainform::DesktopSignature;
 using mainform::Format;
 using mainform::UnknownException;
@@ -147,7 +153,7 @@ void TMainForm::EnsureDocks() {
     if (Dock(place.Name)) continue;
     auto* dock = new CFlatDock(FDockSite);
     dock->setObjectName(place.Name);
-    dock->SetAlign(CAlign(place.Align));
+    dock->SetAlign(place.Align);
     dock->SetGrouping(true);
     // An empty dock takes no room; it grows with the windows docked in it.
     dock->SetLoaded();

@@ -53,6 +53,32 @@
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
+using controls::AddMDIChild;
+using controls::CDirMenuItem;
+using controls::CFileIndex;
+using controls::CFlatButtons;
+using controls::CFlatToolWindow;
+using controls::CFlatTree;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::ConditionConfirmExecute;
+using controls::ConditionMessageExecute;
+using controls::ControlsContext;
+using controls::CPageControl;
+using controls::CQtFileDialog;
+using controls::CTreeIndex;
+using controls::MenuI;
+using controls::ShowProgressClose;
+using controls::ShowProgressSetPosition;
+using controls::ShowProgressSetText;
+using controls::ShowProgressShow;
+
+using gui::CAlign;
+using gui::CWidget;
+using gui::JobMode;
+using gui::SetJobMode;
+
 using mainform::DesktopSignature;
 using mainform::Format;
 using mainform::UnknownException;
@@ -236,7 +262,7 @@ void TMainForm::BuildMenu() {
   languages->setTitle("Language");
   languages->Path = "Languages";
   languages->Extension = "Lng";
-  languages->BaseDir = bdExePath;
+  languages->BaseDir = CBaseDir::bdExePath;
   languages->DeleteExtension = true;
   languages->OnFileClick = [this](CDirMenuItem*, const std::string& language) { SetLanguage(language); };
   FLanguageMenu = languages;
@@ -378,7 +404,7 @@ CForm* TMainForm::CreateViewWindow(const std::string& className, const std::stri
     form->setWindowTitle(QString::fromStdString(caption));
     view = CreateComponent(className, form);
     if (auto* c = qobject_cast<CWidget*>(view))
-      c->SetAlign(alClient);
+      c->SetAlign(CAlign::alClient);
     else if (auto* w = qobject_cast<QWidget*>(view))
       FillWindow(form, w);
     PlaceInArea(form);
@@ -1174,7 +1200,7 @@ bool IsProgramFile(const std::string& file) {
 
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, "", "All files|*", "", action == "Load");
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, "", "All files|*", "", action == "Load");
   if (!OpenSaveFile(dialog, Context.App.StartPath)) return;
   const std::string file = dialog.FileName;
   if (action == "OpenAsProject") {

@@ -31,15 +31,19 @@ class QMenu;
 class QAction;
 class QVBoxLayout;
 class QHBoxLayout;
+namespace controls {
 class CFlatButtons;
 class CFlatToolWindow;
+}  // namespace controls
 class QSystemTrayIcon;
 class CStatusBar;
 class CMessages;
+namespace controls {
 class CFileIndex;
 class CFolderIndex;
 class CHTMLViewer;
 class CFlatDock;
+}  // namespace controls
 class CDockSite;
 class CDevicesState;
 class CDebuggerState;
@@ -77,7 +81,7 @@ struct CProcessorsMenuState {
 CProcessorsMenuState ProcessorsMenuState(const std::string& selected, bool isProcessor, bool isCurrent,
                                          const CEnvironment::CDeviceFeatures& device);
 
-class TMainForm : public CForm, public IComponentContainer {
+class TMainForm : public controls::CForm, public IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString SaveLanguage READ GetSaveLanguage WRITE SetSaveLanguage)
   Q_PROPERTY(QString FullWindowTip MEMBER FullWindowTip)
@@ -157,12 +161,12 @@ class TMainForm : public CForm, public IComponentContainer {
 
   // ---- the published components of the desktop
   CStatusBar* ProgramStatus() const { return FStatus; }
-  CForm* MessagesWindow() const { return FMessagesWindow; }
+  controls::CForm* MessagesWindow() const { return FMessagesWindow; }
   CMessages* MessagesPane() const;
   CDebuggerState* DebuggerComponent() const;
   QMdiArea* Area() const { return FArea; }
   QMenuBar* Menu() const { return FMenuBar; }
-  std::vector<CForm*> ViewWindows() const;
+  std::vector<controls::CForm*> ViewWindows() const;
 
   // ---- desktops
   void ClearDesktop();
@@ -209,13 +213,13 @@ class TMainForm : public CForm, public IComponentContainer {
   QAction* CommandAction(const std::string& handler) const;
 
   // ---- windows
-  CForm* CreateWindowFromTemplate(const std::string& templ, bool show);
+  controls::CForm* CreateWindowFromTemplate(const std::string& templ, bool show);
   // Opens a view window of a registered view class for a processor or device: from the
   // class's template when the resources folder has one, else the class alone in a
   // window. Null when the class is not registered or the view is not ready.
   // A hidden window of the document area holding a new view of a registered class (from the
   // class's template when there is one); null with view null otherwise.
-  CForm* CreateViewWindow(const std::string& className, const std::string& caption, QObject*& view);
+  controls::CForm* CreateViewWindow(const std::string& className, const std::string& caption, QObject*& view);
   // Binds and starts a view read or created by class name; false when it cannot start.
   bool StartView(QObject* view, const std::string& device);
   // A device view asked for by class name from a device-settings file, in a window of its
@@ -224,19 +228,19 @@ class TMainForm : public CForm, public IComponentContainer {
   QObject* CreateDeviceView(const std::string& className);
   QWidget* OpenSourceView(const std::string& device, const std::string& file);
   // prepare, when given, sees the view before it starts (settings a desktop line gives).
-  CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {},
-                  const std::function<void(QObject* view)>& prepare = {});
+  controls::CForm* OpenView(const std::string& className, const std::string& device, const std::string& file = {},
+                            const std::function<void(QObject* view)>& prepare = {});
   void ToggleStatusBar();
   void ToggleMessages();
   // The three button bars (0 main, 1 debug, 2 objects) in the row above the document area;
   // a bar reports its buttons by command index (DoButtonClick).
   void ToggleButtonBar(int bar);
-  CFlatButtons* ButtonBar(int bar) const;
+  controls::CFlatButtons* ButtonBar(int bar) const;
   // A window of a device of a plain-C device library (the Device command), in a tool
   // window of its own over the document area.
-  CFlatToolWindow* OpenDeviceWindow();
-  CFlatToolWindow* HostDeviceWindow(const std::function<QWidget*(QWidget*)>& make);
-  std::vector<CFlatToolWindow*> DeviceToolWindows() const;
+  controls::CFlatToolWindow* OpenDeviceWindow();
+  controls::CFlatToolWindow* HostDeviceWindow(const std::function<QWidget*(QWidget*)>& make);
+  std::vector<controls::CFlatToolWindow*> DeviceToolWindows() const;
   void SwitchFullWindow();
   Q_INVOKABLE void DoShowMessages(QObject* sender, bool show);
   // The debugger's disassembly window: shown (opened for the current processor when it has
@@ -250,10 +254,10 @@ class TMainForm : public CForm, public IComponentContainer {
   // Opens an item of the help or project index: a page ("file#target") in the HTML help
   // window, another document with the desktop's opener.
   Q_INVOKABLE void DoOpenItem(QObject* sender, const QString& item, bool readOnly);
-  CForm* HelpViewer() const { return FHelp; }
+  controls::CForm* HelpViewer() const { return FHelp; }
   // The index window (project files, processors and devices, device types) on a page.
   void ShowIndexWindow(int page);
-  CForm* IndexWindow() const { return FIndexes; }
+  controls::CForm* IndexWindow() const { return FIndexes; }
   // The popup menus of the processors and devices trees, set up for the trees' selected
   // names as before they pop up (null without the index window).
   QMenu* PrepareProcessorsMenu();
@@ -305,21 +309,21 @@ class TMainForm : public CForm, public IComponentContainer {
   // The help index asks for the index files of the project, the device libraries and the
   // plain-C device libraries; the project documents tree for those of the project's
   // translators.
-  void DoBuildIndex(CFileIndex* index, CStrings& list);
-  void DoBuildDocsIndex(CFileIndex* index, CStrings& list);
+  void DoBuildIndex(controls::CFileIndex* index, CStrings& list);
+  void DoBuildDocsIndex(controls::CFileIndex* index, CStrings& list);
   // The display names of the "$Processors" and "$Devices" entries of an index text.
-  std::string DoGetName(CFileIndex* index, const std::string& name);
+  std::string DoGetName(controls::CFileIndex* index, const std::string& name);
   // The help window's page changed: the help index selects it.
   void DoHTMLChanged(const std::string& text);
   // A link of a help page that is no page goes to the desktop's opener.
-  void DoHotSpotClick(CHTMLViewer* viewer, const std::string& link, bool& handled);
+  void DoHotSpotClick(controls::CHTMLViewer* viewer, const std::string& link, bool& handled);
   // The index files of the environment's description in the current language.
   std::string HelpFolder() const;
   void BindHelpIndexes();
   // Fills an empty window with the index window's pages and trees, or with the help viewer.
-  static void BuildIndexWindow(CForm* form);
-  static void FitIndexWindow(CForm* form);
-  static void BuildHelpWindow(CForm* form);
+  static void BuildIndexWindow(controls::CForm* form);
+  static void FitIndexWindow(controls::CForm* form);
+  static void BuildHelpWindow(controls::CForm* form);
   // A document that is no page or source goes to the desktop's opener (tests watch it here).
   std::function<void(const std::string& document)> OnShowDocument;
   void OpenDocument(const std::string& document);
@@ -342,7 +346,7 @@ class TMainForm : public CForm, public IComponentContainer {
   bool DoOpenSource(const std::string& file, bool readOnly);
   bool DoProjectAddFile(const std::string& file, bool readOnly);
   bool DoAddFiles(CStrings& files, bool& readOnly);
-  void DoChangeFile(CFolderIndex* index);
+  void DoChangeFile(controls::CFolderIndex* index);
   void DoProjectTreeChanged(int fields);
   void DoSelectSource(const std::string& file);
   void DoTranslatorsChanged();
@@ -365,7 +369,7 @@ class TMainForm : public CForm, public IComponentContainer {
   // The four docks for tool windows (TopDock, BottomDock, LeftDock, RightDock): a desktop
   // keeps them; one that has none gets them.
   void EnsureDocks();
-  CFlatDock* Dock(const char* name) const;
+  controls::CFlatDock* Dock(const char* name) const;
 
   // IComponentContainer: the view windows live in the document area.
   std::vector<QObject*> StreamedChildren() const override;
@@ -398,12 +402,12 @@ class TMainForm : public CForm, public IComponentContainer {
   // Puts the bars a desktop holds into the row above the document area and binds them.
   void AttachButtonBars();
   void HintButtonBars();
-  void PlaceInArea(CForm* form);
+  void PlaceInArea(controls::CForm* form);
   // A window from its template when the resources folder has one, else an empty hidden
   // window for the caller to fill.
-  CForm* TemplateOrNewWindow(const std::string& templ, bool& fromTemplate);
-  void SizeFrame(CForm* form);
-  void ShowInArea(CForm* form);
+  controls::CForm* TemplateOrNewWindow(const std::string& templ, bool& fromTemplate);
+  void SizeFrame(controls::CForm* form);
+  void ShowInArea(controls::CForm* form);
   void ApplyEngineState();
   void CollectEngineState();
   void CollectOutsideState();
@@ -416,9 +420,9 @@ class TMainForm : public CForm, public IComponentContainer {
   QHBoxLayout* FTopRow = nullptr;
   QMenu* FLanguageMenu = nullptr;
   QPointer<CStatusBar> FStatus;
-  QPointer<CForm> FMessagesWindow;
-  QPointer<CForm> FHelp;
-  QPointer<CForm> FIndexes;
+  QPointer<controls::CForm> FMessagesWindow;
+  QPointer<controls::CForm> FHelp;
+  QPointer<controls::CForm> FIndexes;
   QPointer<QMenu> FProcessorsMenu, FDevicesMenu;
   std::string FProcessorsName, FProcessorName, FDevicesName;
   bool FRefreshingTrees = false;  // the trees' own selection changes are not echoed
@@ -427,5 +431,5 @@ class TMainForm : public CForm, public IComponentContainer {
   QPointer<QSystemTrayIcon> FTray;
   std::vector<QMenu*> FMenus;
   std::map<std::string, QAction*> FActions;
-  std::vector<QPointer<CForm>> FPendingForms;
+  std::vector<QPointer<controls::CForm>> FPendingForms;
 };

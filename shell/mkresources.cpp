@@ -28,6 +28,16 @@
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
 
+using controls::CApplication;
+using controls::CFlatButtons;
+using controls::CForm;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
+using gui::CAlign;
+using gui::CWidget;
+using gui::SetJobMode;
+
 namespace {
 
 int Templates(const std::string& dist) {
@@ -56,7 +66,7 @@ int Templates(const std::string& dist) {
       return 1;
     }
     view->setObjectName("View");
-    view->SetAlign(alClient);
+    view->SetAlign(CAlign::alClient);
     SafeWriteComponentResFile(dist + "/Resources/" + std::string(className + 1) + ".Res", &window, 4, 0, nullptr);
   }
   // The source window: the editor view, laid out by the window that loads it.

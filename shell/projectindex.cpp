@@ -13,6 +13,17 @@
 #include "shell/addfilemode.h"
 #include "shell/mainform.h"
 
+using controls::CFolderIndex;
+using controls::CQtFileDialog;
+using controls::naAcceptDrop;
+using controls::naAddFiles;
+using controls::naAddFolder;
+using controls::naDelete;
+using controls::naDragOut;
+using controls::naFolder;
+using controls::naReadOnly;
+using controls::naRename;
+
 namespace {
 
 // Sets a flag for the length of a scope and puts back what it was.
@@ -111,8 +122,8 @@ bool TMainForm::DoProjectAddFile(const std::string& file, bool readOnly) {
 
 bool TMainForm::DoAddFiles(CStrings& files, bool& readOnly) {
   if (!Env.CheckProcessors()) return false;
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, "", FileFilters.empty() ? std::string("All files|*") : FileFilters, "",
-                       true);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, "", FileFilters.empty() ? std::string("All files|*") : FileFilters,
+                       "", true);
   if (!OpenSaveFile(dialog, Context.App.StartPath)) return false;
   readOnly = false;
   files.Clear();

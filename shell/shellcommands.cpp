@@ -17,6 +17,13 @@
 #include "shell/mainform.h"
 #include "shell/splash.h"
 
+using controls::ControlsContext;
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 void CShellCommands::SetShowExceptions() {
   if (Form.Context.Controls.FlatSystemObject) Form.Context.Controls.FlatSystemObject->ShowExceptions = true;
 }
@@ -45,8 +52,8 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   Form.hide();
   Aborted = true;
   AbortedInJob = JobMode();  // stays set once "--job" was given, also after its commands
-  ShowMessageBox(Form.Context.Controls.MainWindow, "Don't load language. Program aborted.", "Fatal error", biError,
-                 bbOk);
+  ShowMessageBox(Form.Context.Controls.MainWindow, "Don't load language. Program aborted.", "Fatal error",
+                 CBoxIcon::biError, CBoxButtons::bbOk);
   return false;
 }
 
@@ -161,7 +168,7 @@ bool CShellCommands::ChooseDesktop(std::string& file) { return Form.ChooseDeskto
 void CShellCommands::ReportMissingValue(const std::string& command) {
   const std::string text = "The command \"" + command + "\" needs a value";
   AddLogLine("%s", text.c_str());
-  ShowMessageBox(Form.Context.Controls.MainWindow, text, "Tarlin", biError, bbOk);
+  ShowMessageBox(Form.Context.Controls.MainWindow, text, "Tarlin", CBoxIcon::biError, CBoxButtons::bbOk);
   Failed = true;
 }
 

@@ -7,4 +7,4 @@ constinit CShellContext gShell;
 
 CShellContext& ShellContext() { return gShell; }
 
-CContexts ProgramContexts() { return {AppContext(), ControlsContext(), ShellContext()}; }
+CContexts ProgramContexts() { return {AppContext(), controls::ControlsContext(), ShellContext()}; }

@@ -32,7 +32,7 @@ CShellContext& ShellContext();
 // The contexts of every layer, as the main window and what it creates are handed them.
 struct CContexts {
   CAppContext& App;
-  CControlsContext& Controls;
+  controls::CControlsContext& Controls;
   CShellContext& Shell;
 };
 

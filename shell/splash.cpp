@@ -14,6 +14,11 @@
 #define TARLIN_BUILD_NUMBER 0
 #endif
 
+using controls::CachedForm;
+using controls::CForm;
+
+using gui::JobMode;
+
 unsigned BuildNumber() { return TARLIN_BUILD_NUMBER; }
 
 namespace {

@@ -11,7 +11,7 @@
 
 class QTableWidget;
 
-class TSplashScreen : public CForm {
+class TSplashScreen : public controls::CForm {
   Q_OBJECT
   Q_PROPERTY(CStrings* Labels READ GetLabels WRITE SetLabels)
   Q_PROPERTY(QString Description READ GetDescription WRITE SetDescription)

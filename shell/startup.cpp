@@ -13,6 +13,10 @@
 #include "shell/splash.h"
 #include "shell/systemobject.h"
 
+using controls::ControlsContext;
+
+using gui::SetJobMode;
+
 namespace {
 
 // The failure desktop lies in the start folder; when the user's own desktop has that

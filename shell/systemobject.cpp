@@ -9,6 +9,13 @@
 #include "shell/phrases.h"
 #include "views/editor/srctexts.h"
 
+using controls::ControlsContext;
+
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::ShowMessageBox;
+
 namespace {
 
 std::string Caption(int index) {
@@ -41,16 +48,17 @@ std::string CTarlinSystemObject::Line(const CStrings& table, int index) {
 }
 
 void CTarlinSystemObject::Fatal(const std::string& text) {
-  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), biError, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(1), CBoxIcon::biError, CBoxButtons::bbOk);
 }
 void CTarlinSystemObject::Warning(const std::string& text) {
-  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(2), CBoxIcon::biWarning, CBoxButtons::bbOk);
 }
 void CTarlinSystemObject::Verify(const std::string& text) {
-  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), biWarning, bbOk);
+  ShowMessageBox(ControlsContext().MainWindow, text, Caption(3), CBoxIcon::biWarning, CBoxButtons::bbOk);
 }
 bool CTarlinSystemObject::Confirmation(const std::string& text) {
-  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), biQuestion, bbYesNo) == bxYes;
+  return ShowMessageBox(ControlsContext().MainWindow, text, Caption(4), CBoxIcon::biQuestion, CBoxButtons::bbYesNo) ==
+         CBoxAnswer::bxYes;
 }
 
 int CTarlinSystemObject::GetPhrasesIndex() const { return PhraseHandler() == &RusPhrase ? 1 : 0; }

@@ -18,6 +18,11 @@
 
 #include "gui/messageboxes.h"
 
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::ShowMessageBox;
+
 namespace toolsetup {
 
 namespace {
@@ -146,7 +151,7 @@ TSetupForm::TSetupForm(const std::string& programFolder, QWidget* parent)
   });
 
   Platforms.OnWriteError = [this](const std::string& file) {
-    ShowMessageBox(this, "Can not write file " + file, "Error", biError, bbOk);
+    ShowMessageBox(this, "Can not write file " + file, "Error", CBoxIcon::biError, CBoxButtons::bbOk);
   };
 }
 
@@ -219,8 +224,8 @@ void TSetupForm::Button1Click() {
   if (!Detected()) {
     const CBoxAnswer a =
         ShowMessageBox(this, FTranslator->Name + " is not found is this folder.\nDo you want to setup it anyway?",
-                       "Warning", biWarning, bbOkCancel);
-    if (a != bxOk) {
+                       "Warning", CBoxIcon::biWarning, CBoxButtons::bbOkCancel);
+    if (a != CBoxAnswer::bxOk) {
       FTranslator->Applied = false;
       done(QDialog::Rejected);
       return;
@@ -230,12 +235,13 @@ void TSetupForm::Button1Click() {
   const std::size_t n = std::min<std::size_t>(Platforms.Full.size(), Platforms.Relative.size());
   for (std::size_t i = 0; i < n; ++i) ok = Platforms.SetupPlatform(Platforms.Full[i], FCurrent) && ok;
   if (ok) {
-    ShowMessageBox(this, FTranslator->Name + " support\nhas been set up succesfully.", "Ok", biInformation, bbOk);
+    ShowMessageBox(this, FTranslator->Name + " support\nhas been set up succesfully.", "Ok", CBoxIcon::biInformation,
+                   CBoxButtons::bbOk);
     FTranslator->Applied = true;
     done(QDialog::Accepted);
   } else {
     ShowMessageBox(this, "Some errors occured,\n " + FTranslator->Name + " support\nhas not been set up succesfully.",
-                   "Error", biError, bbOk);
+                   "Error", CBoxIcon::biError, CBoxButtons::bbOk);
     FTranslator->Applied = false;
     done(QDialog::Rejected);
   }

@@ -8,6 +8,9 @@
 #include "core/textforms.h"
 #include "views/viewsupport.h"
 
+using controls::GetHintValue;
+using controls::GetHintWidthInfo;
+
 namespace views {
 
 namespace {

@@ -76,7 +76,7 @@ class CRegModel : public CCellsModel {
   struct CRegEntry {
     dev::CResourceData* Resource;
     int Digits;
-    CHintWidthInfo Info;
+    controls::CHintWidthInfo Info;
     std::vector<std::uint8_t> Previous;
   };
   struct CFlagEntry {

@@ -5,6 +5,10 @@
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
 
+using controls::CConnectPos;
+using controls::CFlatValues;
+using controls::CValuesModel;
+
 using namespace views;
 
 namespace {
@@ -36,7 +40,7 @@ void DefaultList(const std::vector<dev::CResourceData*>& group, CStrings& list) 
 void CCellsView::CreateCells(CCellsModel& model, int columns) {
   FCells = new CFlatValues(this);
   FCells->SetLoaded(true);
-  FCells->HintPos = cpLeftBottom;
+  FCells->HintPos = CConnectPos::cpLeftBottom;
   ShowCells(model, columns);
   FCells->SetSafeVisible(true);
   FCells->show();

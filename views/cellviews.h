@@ -13,7 +13,7 @@ class CCellsView : public CDeviceView {
   Q_OBJECT
  public:
   explicit CCellsView(QWidget* owner = nullptr) : CDeviceView(owner) {}
-  CFlatValues* Cells() const { return FCells; }
+  controls::CFlatValues* Cells() const { return FCells; }
   void DoSize(QSize& size) override;
 
  protected:
@@ -25,7 +25,7 @@ class CCellsView : public CDeviceView {
   void PaintCells(const views::CCellsModel& model);
   void FreeCells();
   virtual void ColumnsChanged(int) {}
-  CFlatValues* FCells = nullptr;
+  controls::CFlatValues* FCells = nullptr;
   bool FRebuilding = false;
 };
 

@@ -12,6 +12,11 @@
 #include "views/viewsupport.h"
 #include "views/viewtexts.h"
 
+using controls::CTransparentControl;
+
+using gui::CSysColor;
+using gui::SysColor;
+
 CDeviceView::CDeviceView(QWidget* owner) : CTransparentControl(owner) {}
 
 CDeviceView::~CDeviceView() {
@@ -218,10 +223,10 @@ namespace views {
 QRgb MarkColor(CMark mark) {
   switch (mark) {
     case CMark::Changed: return qRgb(255, 0, 0);
-    case CMark::Gray: return SysColor(clBtnShadow).rgb();
+    case CMark::Gray: return SysColor(CSysColor::clBtnShadow).rgb();
     case CMark::Normal: break;
   }
-  return SysColor(clBtnText).rgb();
+  return SysColor(CSysColor::clBtnText).rgb();
 }
 
 void Beep() {

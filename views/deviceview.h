@@ -21,7 +21,7 @@ class CProcessor;
 class CStrings;
 class QMenu;
 
-class CDeviceView : public CTransparentControl, public IHostedView, public views::IViewTarget {
+class CDeviceView : public controls::CTransparentControl, public IHostedView, public views::IViewTarget {
   Q_OBJECT
   Q_PROPERTY(QString WindowCaption READ GetWindowCaptionQ WRITE SetWindowCaption)
   Q_PROPERTY(QString DeviceName READ GetDeviceName WRITE SetDeviceName)

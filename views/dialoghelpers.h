@@ -20,6 +20,6 @@ CNames Items(const QListWidget* box);
 void SetItems(QListWidget* box, const CNames& items);
 void ToStrings(const CNames& names, CStrings& list);
 // A dialog's settings file, chosen relative to the start folder; failures are reported.
-bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& s);
-bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& current);
+bool SaveSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& s);
+bool LoadSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& current);
 }  // namespace views::dlg

@@ -6,6 +6,9 @@
 #include "core/formats.h"
 #include "views/viewsupport.h"
 
+using controls::GetHintValue;
+using controls::GetHintWidthInfo;
+
 namespace views {
 
 namespace {

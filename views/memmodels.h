@@ -58,7 +58,7 @@ class CDumpModel {
   std::vector<CMark> Marks;  // per word of the page
 
  private:
-  CHintWidthInfo FInfo{};
+  controls::CHintWidthInfo FInfo{};
   std::vector<std::uint8_t> FCurrent, FPrevious, FWord;
   bool FPreviousValid = false;
 };

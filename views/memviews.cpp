@@ -9,6 +9,13 @@
 #include "views/viewsupport.h"
 #include "views/viewtexts.h"
 
+using controls::CFlatListBox;
+using controls::CGridLines;
+using controls::CTextGrid;
+
+using gui::CSysColor;
+using gui::SysColor;
+
 using namespace views;
 
 namespace {
@@ -483,7 +490,7 @@ void CDisAsmView::ColourRow(int row) {
   // clang-format off
   if (mark == CLineMark::IP) FBox->SetLineColor(row, kWhite, kGreen);
   else if (mark == CLineMark::Break) FBox->SetLineColor(row, kWhite, kRed);
-  else FBox->SetLineColor(row, SysColor(clBtnText).rgb(), SysColor(clWindow).rgb());
+  else FBox->SetLineColor(row, SysColor(CSysColor::clBtnText).rgb(), SysColor(CSysColor::clWindow).rgb());
   // clang-format on
   FBox->DrawLine(row);
 }
@@ -494,7 +501,7 @@ void CDisAsmView::UpdateView() {
   FModel.Draw(std::uint32_t(FBox->GetOffset()), FIP, FIsBreak);
   CGridLines& l = FBox->Lines();
   l.BeginUpdate();
-  const QRgb text = SysColor(clBtnText).rgb(), back = SysColor(clWindow).rgb();
+  const QRgb text = SysColor(CSysColor::clBtnText).rgb(), back = SysColor(CSysColor::clWindow).rgb();
   for (int r = 0; r < FModel.Rows && r < l.Count(); ++r) {
     l.Line(r) = FModel.Lines[std::size_t(r)];
     FBox->SetOffsets(r, int(FModel.RowAddress[std::size_t(r)]));
@@ -627,7 +634,7 @@ void CStackView::UpdateView() {
   CGridLines& l = FBox->Lines();
   CTextGrid& g = FBox->Grid();
   l.BeginUpdate();
-  const QRgb text = SysColor(clBtnText).rgb(), back = SysColor(clWindow).rgb();
+  const QRgb text = SysColor(CSysColor::clBtnText).rgb(), back = SysColor(CSysColor::clWindow).rgb();
   for (int r = 0; r < FModel.CountLines && r < l.Count(); ++r) {
     l.Line(r) = FModel.Lines[std::size_t(r)];
     FBox->SetOffsets(r, int(FModel.RowOffsets[std::size_t(r)]));

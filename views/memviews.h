@@ -12,7 +12,7 @@ class CGridMemoryView : public CDeviceMemoryView {
   Q_PROPERTY(int CurrentOffset READ GetCurrentOffset WRITE SetCurrentOffset)
  public:
   explicit CGridMemoryView(QWidget* owner = nullptr) : CDeviceMemoryView(owner) {}
-  CFlatListBox* Box() const { return FBox; }
+  controls::CFlatListBox* Box() const { return FBox; }
   int GetCurrentOffset() const { return FBox ? FBox->GetOffset() : FCurrentOffset; }
   void SetCurrentOffset(int v) { FCurrentOffset = v; }
   // Scrolls so that the first row starts at that address.
@@ -39,7 +39,7 @@ class CGridMemoryView : public CDeviceMemoryView {
   void GridForSize(const QSize& size, int& columns, int& rows) const;
   // The grid changed its size: rebuild the model's page and draw.
   virtual void GridSizeChanged(int columns, int rows) = 0;
-  CFlatListBox* FBox = nullptr;
+  controls::CFlatListBox* FBox = nullptr;
   int FCurrentOffset = 0;
   bool FInGridChange = false;
 };

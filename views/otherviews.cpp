@@ -11,6 +11,9 @@
 #include "views/viewsupport.h"
 #include "views/viewtexts.h"
 
+using controls::CFlatLevelsView;
+using controls::CLevelTree;
+
 // ---- watch
 
 namespace {

@@ -30,7 +30,7 @@ class CWatchView : public CDeviceView {
   void SetListVars(CStrings* list) {
     if (list && list != &FListVars) FListVars.Assign(*list);
   }
-  CFlatLevelsView* List() const { return FList; }
+  controls::CFlatLevelsView* List() const { return FList; }
   // The scope the expressions are evaluated in (null: the global one).
   void SetScope(const dbg::CAreaInfo* scope);
   void DoSize(QSize& size) override;
@@ -44,7 +44,7 @@ class CWatchView : public CDeviceView {
 
  private:
   CStringList FListVars;
-  CFlatLevelsView* FList = nullptr;
+  controls::CFlatLevelsView* FList = nullptr;
   std::unique_ptr<CWatchEvaluator> FEvaluator;
   CTracer* FTracer = nullptr;
 };

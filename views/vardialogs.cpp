@@ -12,6 +12,19 @@
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::DelItem;
+using controls::DownItem;
+using controls::JobModeAnswer;
+using controls::MoveAllItems;
+using controls::MoveSelItems;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+using controls::UpItem;
+
 using namespace views;
 using namespace views::dlg;
 
@@ -38,9 +51,9 @@ CEditVarModel UserModel(CProcessor* processor, const CUserVariable& v) {
 
 TSelectVars::TSelectVars(QWidget*)
     : CDialogForm("TSelectVars", 520, 392),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна переменных",
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна переменных",
                  "Настройки окна переменных (*.vars)|*.vars", "vars", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна переменных",
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна переменных",
                  "Настройки окна переменных (*.vars)|*.vars", "vars", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8);

@@ -11,6 +11,9 @@
 #include "views/viewdialogs.h"
 #include "views/viewsupport.h"
 
+using controls::CNumSystems;
+using controls::CValuesModel;
+
 namespace views {
 
 namespace {

@@ -96,7 +96,7 @@ class CValView : public CDeviceView {
   QString Variable;
   QString GetSystems() const;
   void SetSystems(const QString& systems) { FSystems = systems; }
-  CNumSystems* Control() const { return FControl; }
+  controls::CNumSystems* Control() const { return FControl; }
   const dbg::CValueInfo* Value() const { return FValue; }
   void ReCreate();
   // The variable selection dialog; on OK the value is looked up again.
@@ -109,7 +109,7 @@ class CValView : public CDeviceView {
 
  private:
   QString FSystems = "16+;10+;2+";
-  CNumSystems* FControl = nullptr;
+  controls::CNumSystems* FControl = nullptr;
   dbg::CValueInfo* FValue = nullptr;
   std::unique_ptr<dbg::CValueInfo> FOwned;
   std::vector<std::uint8_t> FBuffer;  // the value read at a draw

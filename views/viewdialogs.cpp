@@ -13,6 +13,24 @@
 #include "views/otherviews.h"
 #include "views/viewtexts.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::DownItem;
+using controls::JobModeAnswer;
+using controls::MoveAllItems;
+using controls::MoveSelItems;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+using controls::UpItem;
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::SetJobMode;
+using gui::ShowMessageBox;
+
 using namespace views;
 
 namespace views::dlg {
@@ -67,7 +85,8 @@ bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
   if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
   CRelative relative;
   if (SaveViewSettings(kind, s, GetAbsolutePath(AppContext().StartPath, dialog.FileName))) return true;
-  ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(), biError, bbOk);
+  ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(),
+                 CBoxIcon::biError, CBoxButtons::bbOk);
   return false;
 }
 
@@ -93,7 +112,8 @@ bool views::InJobMode() { return JobMode(); }
 void views::SetInJobMode(bool job) { SetJobMode(job); }
 
 void views::ShowSettingsError(QWidget* owner, const std::string& message) {
-  ShowMessageBox(owner, message, owner ? owner->windowTitle().toStdString() : std::string(), biError, bbOk);
+  ShowMessageBox(owner, message, owner ? owner->windowTitle().toStdString() : std::string(), CBoxIcon::biError,
+                 CBoxButtons::bbOk);
 }
 
 // ---- bits, pins, registers and flags
@@ -101,8 +121,8 @@ void views::ShowSettingsError(QWidget* owner, const std::string& message) {
 CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind kind)
     : CDialogForm(languageName, 520, 392),
       Kind(kind),
-      SaveDialog(CQtFileDialog::fdSave, "", "", "", false),
-      LoadDialog(CQtFileDialog::fdOpen, "", "", "", true) {
+      SaveDialog(CQtFileDialog::CKind::fdSave, "", "", "", false),
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "", "", "", true) {
   const bool bits = kind == CSelectKind::Bits, pins = kind == CSelectKind::Pins;
   setWindowTitle("Свойства");
   CaptionLabel = AddLabel(this, "Заголовок окна", 8, 8);
@@ -319,10 +339,10 @@ bool EditNameExecute(const std::string& name, std::string& label) {
 
 TMemoryProperties::TMemoryProperties(QWidget*)
     : CDialogForm("TMemoryProperties", 330, 262),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem", "mem",
-                 false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem", "mem",
-                 true) {
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem",
+                 "mem", false),
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem",
+                 "mem", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
   Edit1 = new QLineEdit(this);
@@ -447,9 +467,9 @@ bool StatsPropertiesExecute(QString& caption, int& columns) {
 
 TWatchProperties::TWatchProperties(QWidget*)
     : CDialogForm("TWatchProperties", 300, 196),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна выражений",
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна выражений",
                  "Настройки окна выражений (*.exps)|*.exps", "exps", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна выражений",
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна выражений",
                  "Настройки окна выражений (*.exps)|*.exps", "exps", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
@@ -522,9 +542,9 @@ bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameW
 
 TCustomProperties::TCustomProperties(QWidget*)
     : CDialogForm("TCustomProperties", 300, 262),
-      SaveDialog(CQtFileDialog::fdSave, "Сохранить настройки окна устройства",
+      SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна устройства",
                  "Настройки окна устройства (*.win)|*.win", "win", false),
-      LoadDialog(CQtFileDialog::fdOpen, "Загрузить настройки окна устройства",
+      LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна устройства",
                  "Настройки окна устройства (*.win)|*.win", "win", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);

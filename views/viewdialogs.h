@@ -23,7 +23,7 @@ struct CUserVariable;
 
 // Bits, pins, or registers and flags: per page a list of the device's resources ("В модели")
 // and the shown ones ("В окне"), moved between them and ordered; labels edited in place.
-class CSelectResourcesForm : public CDialogForm {
+class CSelectResourcesForm : public controls::CDialogForm {
   Q_OBJECT
  public:
   CSelectResourcesForm(const char* languageName, views::CSelectKind kind);
@@ -45,7 +45,7 @@ class CSelectResourcesForm : public CDialogForm {
   CPage Page[2];
   int PageCount;
   QPushButton *Ok, *Cancel, *Save, *Load;
-  CQtFileDialog SaveDialog, LoadDialog;
+  controls::CQtFileDialog SaveDialog, LoadDialog;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +76,7 @@ class TSelectRegs : public CSelectResourcesForm {
 };
 
 // The label of one chosen resource.
-class TEditName : public CDialogForm {
+class TEditName : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TEditName(QWidget* owner = nullptr);
@@ -85,7 +85,7 @@ class TEditName : public CDialogForm {
   QPushButton* Ok;
 };
 
-class TMemoryProperties : public CDialogForm {
+class TMemoryProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TMemoryProperties(QWidget* owner = nullptr);
@@ -96,13 +96,13 @@ class TMemoryProperties : public CDialogForm {
   QSpinBox *UpDown1, *UpDown2;
   QListWidget* ListBox1;
   QPushButton *Ok, *Cancel, *Save, *Load;
-  CQtFileDialog SaveDialog, LoadDialog;
+  controls::CQtFileDialog SaveDialog, LoadDialog;
 
  private:
   void Collect();
 };
 
-class TStatsProperties : public CDialogForm {
+class TStatsProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TStatsProperties(QWidget* owner = nullptr);
@@ -112,7 +112,7 @@ class TStatsProperties : public CDialogForm {
   QPushButton *Ok, *Cancel;
 };
 
-class TWatchProperties : public CDialogForm {
+class TWatchProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TWatchProperties(QWidget* owner = nullptr);
@@ -120,12 +120,12 @@ class TWatchProperties : public CDialogForm {
   QLineEdit* Edit1;
   QSpinBox *UpDown1, *UpDown2, *UpDown3;
   QPushButton *Ok, *Cancel, *Save, *Load;
-  CQtFileDialog SaveDialog, LoadDialog;
+  controls::CQtFileDialog SaveDialog, LoadDialog;
   void ToSettings(views::CViewSettings& s) const;
   void FromSettings(const views::CViewSettings& s);
 };
 
-class TCustomProperties : public CDialogForm {
+class TCustomProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TCustomProperties(QWidget* owner = nullptr);
@@ -136,7 +136,7 @@ class TCustomProperties : public CDialogForm {
   QLineEdit* Edit1;
   QListWidget* ListBox1;
   QPushButton *Ok, *Cancel, *Save, *Load;
-  CQtFileDialog SaveDialog, LoadDialog;
+  controls::CQtFileDialog SaveDialog, LoadDialog;
 
  private:
   void Show();
@@ -144,7 +144,7 @@ class TCustomProperties : public CDialogForm {
 
 // The variables of a variables view: the program's variables (page 1) and user variables
 // (page 2), the latter defined with TEditVar.
-class TSelectVars : public CDialogForm {
+class TSelectVars : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSelectVars(QWidget* owner = nullptr);
@@ -160,7 +160,7 @@ class TSelectVars : public CDialogForm {
   QPushButton *Add, *AddAll, *Remove, *RemoveAll, *Earlier, *Later;
   QPushButton *NewVar, *EditVar, *DeleteVar, *VarEarlier, *VarLater;
   QPushButton *Ok, *Cancel, *Save, *Load;
-  CQtFileDialog SaveDialog, LoadDialog;
+  controls::CQtFileDialog SaveDialog, LoadDialog;
   // ">": the typed name, or the selected program variables, into the window list.
   void DoAdd();
   // Add (replace false) or edit (replace true) a user variable.
@@ -170,7 +170,7 @@ class TSelectVars : public CDialogForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-class TEditVar : public CDialogForm {
+class TEditVar : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TEditVar(QWidget* owner = nullptr);
@@ -186,7 +186,7 @@ class TEditVar : public CDialogForm {
 };
 
 // The variable of a value view: a program variable or a user variable.
-class TSelectVar : public CDialogForm {
+class TSelectVar : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSelectVar(QWidget* owner = nullptr);

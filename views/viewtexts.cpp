@@ -7,6 +7,8 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+using controls::AddShutdownStep;
+
 CViewTexts& CViewTexts::Get() {
   static CViewTexts* texts = nullptr;
   if (!texts) {

@@ -16,6 +16,15 @@
 #include "controls/flatlists.h"
 #include "controls/flatstartup.h"
 
+using controls::CApplication;
+using controls::CFlatListBox;
+using controls::CFlatSimpleListBox;
+using controls::CFlatText;
+using controls::CGridLines;
+using controls::CTextGrid;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 namespace {
 
 constexpr int Columns = 64, VisibleRows = 40, DataRows = 1000;

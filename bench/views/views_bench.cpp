@@ -16,6 +16,10 @@
 #include "views/viewclasses.h"
 #include "views/viewdialogs.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 namespace {
 
 // The counter program: P1 counts up with a delay subroutine.

@@ -27,6 +27,13 @@
 #include "shell/systemobject.h"
 #include "tools/dev/scratch.h"
 
+using controls::CApplication;
+using controls::CForm;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 
 namespace {

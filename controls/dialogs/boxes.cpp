@@ -11,6 +11,11 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::CWidgetComponentUI;
+using gui::JobMode;
+
 namespace {
 
 const char* DontShowText = "Больше это не показывать";
@@ -257,3 +262,5 @@ void ShowProgressSetPosition(int position, int percent) {
 void ShowProgressClose() {
   if (QWidget* f = ProgressWindow()) f->hide();
 }
+
+}  // namespace controls

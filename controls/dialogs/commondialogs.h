@@ -16,7 +16,11 @@
 #include "core/stringlist.h"
 
 class QWidget;
+namespace gui {
 class CWidgetComponentUI;
+}
+
+namespace controls {
 
 // ---- Message and question with a do-not-show-again box ----
 // In job mode the message is taken as read (true, show again); the question keeps its answer.
@@ -151,4 +155,6 @@ QWidget* ProgressWindow();
 bool LoadErrorExecute(const std::string& className, const std::string& name, const std::string& text,
                       bool& deleteObject, bool canDelete);
 // The component model's boxes with the load-error dialog.
-std::unique_ptr<CWidgetComponentUI> NewDialogComponentUI();
+std::unique_ptr<gui::CWidgetComponentUI> NewDialogComponentUI();
+
+}  // namespace controls

@@ -19,6 +19,8 @@
 #include "controls/dialogs/commondialogs.h"
 #include "controls/dialogs/dialogsupport.h"
 
+namespace controls {
+
 class TConditionMessage : public CDialogForm {
   Q_OBJECT
  public:
@@ -121,9 +123,11 @@ class TEditParameters : public CDialogForm {
   // The window caption without and before a given caption.
   QString ParametersName = "Параметры", ParametersOf = "Параметры ";
   // Kept with the form, so each opens again where it was last used.
-  CQtFileDialog SaveDialog{CQtFileDialog::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg", false};
-  CQtFileDialog LoadDialog{CQtFileDialog::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg", true};
-  CQtFileDialog FileDialog{CQtFileDialog::fdOpen, "Выбор файла", "Любой файл|*.*", "", false};
+  CQtFileDialog SaveDialog{CQtFileDialog::CKind::fdSave, "Сохранить параметры", "Файл с параметрами|*.cfg", "cfg",
+                           false};
+  CQtFileDialog LoadDialog{CQtFileDialog::CKind::fdOpen, "Загрузить параметры", "Файл с параметрами|*.cfg", "cfg",
+                           true};
+  CQtFileDialog FileDialog{CQtFileDialog::CKind::fdOpen, "Выбор файла", "Любой файл|*.*", "", false};
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -193,3 +197,5 @@ class TLoadError : public CDialogForm {
   QPushButton *Delete, *Ignore, *Abort;
   enum { Ignored = 2 };
 };
+
+}  // namespace controls

@@ -18,6 +18,10 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::JobMode;
+
 namespace {
 CDialogDriver Driver;
 CFilePicker FilePicker;
@@ -209,8 +213,8 @@ bool CQtFileDialog::Execute() {
   if (JobMode()) return JobModeAnswer("File dialog", Title, false);
   QFileDialog d(QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(InitialDir),
                 ConvertFilter(Filter));
-  d.setAcceptMode(Kind == fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  d.setFileMode(Kind == fdOpen && MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  d.setAcceptMode(Kind == CKind::fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d.setFileMode(Kind == CKind::fdOpen && MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!DefaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(DefaultExt));
   if (!FileName.empty()) d.selectFile(QString::fromStdString(FileName));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
@@ -231,3 +235,5 @@ bool PickFolder(const std::string& caption, std::string& folder) {
   folder = chosen.toStdString();
   return true;
 }
+
+}  // namespace controls

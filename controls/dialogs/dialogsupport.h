@@ -17,6 +17,8 @@
 class QPushButton;
 class QTabWidget;
 
+namespace controls {
+
 // Gives every unnamed label, button, check box, radio button, group box, page control,
 // page, combo box and tree of a dialog a name by kind and order ("Label3", "Button2",
 // "PageControl1", "TabSheet1", "ComboBox1", "ListView1"), lets a page's windowTitle carry
@@ -68,7 +70,7 @@ QString ConvertFilter(const std::string& filter);
 // A file dialog of the open/save logic over Qt's file dialog.
 class CQtFileDialog : public CFileDialogModel {
  public:
-  enum CKind { fdOpen, fdSave };
+  enum class CKind { fdOpen, fdSave };
   CQtFileDialog(CKind kind, const std::string& title, const std::string& filter, const std::string& defaultExt,
                 bool mustExist);
   bool Execute() override;
@@ -121,3 +123,5 @@ using CFolderPicker = std::function<bool(const std::string& caption, std::string
 void SetFilePicker(CFilePicker picker);
 void SetFolderPicker(CFolderPicker picker);
 bool PickFolder(const std::string& caption, std::string& folder);
+
+}  // namespace controls

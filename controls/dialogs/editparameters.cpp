@@ -11,6 +11,13 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 // ---- Model ----
 
 void CEditParametersModel::Open(const CParamList& list) {
@@ -58,7 +65,8 @@ void CEditParametersModel::Load(const std::string& file) {
 
 std::string CEditParametersModel::BasePathFor(int row) const {
   if (Caller && row >= 0 && row < int(Rows.size()))
-    if (const CParamList::CParamInfo* p = Caller->GetParam(Rows[size_t(row)].Name); p && p->Format == vfStr)
+    if (const CParamList::CParamInfo* p = Caller->GetParam(Rows[size_t(row)].Name);
+        p && p->Format == CValueFormat::vfStr)
       return GetBasePath(CBaseDir(p->Attributes & 3));
   return AppContext().StartPath;
 }
@@ -133,7 +141,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     try {
       Model.Save(SaveDialog.FileName);
     } catch (const std::exception& e) {
-      ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
+      ShowMessageBox(this, e.what(), windowTitle().toStdString(), CBoxIcon::biError, CBoxButtons::bbOk);
     }
   });
   connect(Load, &QPushButton::clicked, this, [this] {
@@ -141,7 +149,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     try {
       Model.Load(LoadDialog.FileName);
     } catch (const std::exception& e) {
-      ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
+      ShowMessageBox(this, e.what(), windowTitle().toStdString(), CBoxIcon::biError, CBoxButtons::bbOk);
     }
     FillTable();
   });
@@ -151,7 +159,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
       Model.Parse();
     } catch (const std::exception& e) {
       // A value that does not read keeps the dialog open, so the edit is not lost.
-      ShowMessageBox(this, e.what(), windowTitle().toStdString(), biError, bbOk);
+      ShowMessageBox(this, e.what(), windowTitle().toStdString(), CBoxIcon::biError, CBoxButtons::bbOk);
       return;
     }
     accept();
@@ -244,3 +252,5 @@ bool EditParametersExecute(const std::string& caption, CParamList& list) {
   f->Model.Accept(list);
   return true;
 }
+
+}  // namespace controls

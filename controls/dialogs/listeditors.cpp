@@ -8,6 +8,10 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::JobMode;
+
 // ---- Check list of flags ----
 
 CBoolListGeometry BoolListGeometry(int blankWidth, int blankHeight) {
@@ -198,3 +202,5 @@ bool SetEditorExecute(const std::string& caption, CStrings& list, bool allowEmpt
   list.AddStrings(f->Model.Items);
   return true;
 }
+
+}  // namespace controls

@@ -6,6 +6,10 @@
 #include "core/formats.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::JobMode;
+
 // ---- Model ----
 
 namespace {
@@ -100,3 +104,5 @@ bool NumSystemsPropertiesExecute(int& bits, const int* radices, uint32_t* flags,
   model.Apply(f->Bits->value(), f->Checked(), bits, flags);
   return true;
 }
+
+}  // namespace controls

@@ -15,6 +15,14 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 // ---- Model ----
 
 void CSelectDesktopModel::Fill(const std::string& folder, const std::string& ext) {
@@ -129,11 +137,11 @@ TSelectDesktop::TSelectDesktop(QWidget* owner) : CDialogForm("TSelectDesktop", 3
                          {Copy, "Copy"},
                          {Delete, "Delete"}})
     b->setObjectName(name);
-  OpenDialog = new CFileDialogTexts(this, "OpenDialog", CQtFileDialog::fdOpen, "Open desktop", "Tarlin desktop|*.TKD",
-                                    "TKD", false);
-  RestoreDialog = new CFileDialogTexts(this, "RestoreDialog", CQtFileDialog::fdOpen, "Restore previous desktop",
+  OpenDialog = new CFileDialogTexts(this, "OpenDialog", CQtFileDialog::CKind::fdOpen, "Open desktop",
+                                    "Tarlin desktop|*.TKD", "TKD", false);
+  RestoreDialog = new CFileDialogTexts(this, "RestoreDialog", CQtFileDialog::CKind::fdOpen, "Restore previous desktop",
                                        "Previous Tarlin desktop|*.~TK", "", true);
-  CopyDialog = new CFileDialogTexts(this, "CopyDialog", CQtFileDialog::fdSave, "Copy desktop to",
+  CopyDialog = new CFileDialogTexts(this, "CopyDialog", CQtFileDialog::CKind::fdSave, "Copy desktop to",
                                     "Tarlin desktop|*.TKD", "TKD", false);
   RegisterDialogTexts(this, "TSelectDesktop");
 }
@@ -187,7 +195,8 @@ void TSelectDesktop::DoRestore() {
     const std::string caption = ControlsContext().FlatSystemObject
                                     ? ControlsContext().FlatSystemObject->RestoreDesktop.toStdString()
                                     : "Restore";
-    return ShowMessageBox(this, FormatText(format, {desktop}), caption, biWarning, bbYesNo) == bxYes;
+    return ShowMessageBox(this, FormatText(format, {desktop}), caption, CBoxIcon::biWarning, CBoxButtons::bbYesNo) ==
+           CBoxAnswer::bxYes;
   };
   if (Model.Restore(d.FileName, ask)) Refill(current.toStdString());
 }
@@ -209,9 +218,9 @@ void TSelectDesktop::DoDelete() {
     const std::string format =
         ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->DelFile.toStdString() : "Delete %s?";
     const std::string text = FormatText(format, {file});
-    return ControlsContext().FlatSystemObject
-               ? ControlsContext().FlatSystemObject->Confirmation(text)
-               : ShowMessageBox(nullptr, text, "Confirmation", biQuestion, bbYesNo) == bxYes;
+    return ControlsContext().FlatSystemObject ? ControlsContext().FlatSystemObject->Confirmation(text)
+                                              : ShowMessageBox(nullptr, text, "Confirmation", CBoxIcon::biQuestion,
+                                                               CBoxButtons::bbYesNo) == CBoxAnswer::bxYes;
   };
   if (Model.Delete(row, ask)) delete List->takeItem(row);
 }
@@ -233,3 +242,5 @@ bool SelectDesktopExecute(std::string& file, const std::string& startFolder, con
   file = f->Result;
   return true;
 }
+
+}  // namespace controls

@@ -12,6 +12,10 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+namespace controls {
+
+using gui::JobMode;
+
 // ---- Pick a text ----
 
 CTextList CSelectStringModel::Shown() const {
@@ -236,3 +240,5 @@ bool WindowsListExecute(const CTextList& openable, std::string& chosen) {
   if (f->OpenChosen && f->Openable->currentItem()) chosen = f->Openable->currentItem()->text().toStdString();
   return true;
 }
+
+}  // namespace controls

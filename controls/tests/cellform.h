@@ -7,10 +7,10 @@
 #include "controls/forms.h"
 
 // Its size handler snaps the client size to whole cells of 8 × 10.
-class CCellForm : public CForm {
+class CCellForm : public controls::CForm {
   Q_OBJECT
  public:
-  using CForm::CForm;
+  using controls::CForm::CForm;
   Q_INVOKABLE void Snap(QSize* size) { *size = QSize(size->width() / 8 * 8, size->height() / 10 * 10); }
   Q_INVOKABLE void Activated(QObject*, bool active) { Activations.push_back(active); }
   Q_INVOKABLE void Created(QObject* window) { Log.push_back("created " + window->objectName().toStdString()); }

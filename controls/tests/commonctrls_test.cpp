@@ -15,6 +15,17 @@
 #include "core/components/componentfile.h"
 #include "core/tests/test_util.h"
 
+using controls::CButton;
+using controls::CCheckBox;
+using controls::CFlatButtons;
+using controls::CForm;
+using controls::CGroupBox;
+using controls::CImageList;
+using controls::CPageControl;
+using controls::CTabSheet;
+using controls::CTrackBar;
+using controls::ShortenText;
+
 namespace {
 
 QImage Filled(QColor color, int size = 16) {

@@ -17,6 +17,39 @@
 #include "controls/scrolledcontrol.h"
 #include "gui/mousehook.h"
 
+using controls::ApplicationActive;
+using controls::operator<<;
+using controls::operator>>;
+using controls::CConnectPos;
+using controls::CFlatButtons;
+using controls::CFlatCheckBox;
+using controls::CFlatEdit;
+using controls::CFlatScrollBar;
+using controls::CFlatSunken;
+using controls::CHintWidthInfo;
+using controls::CMainMenu;
+using controls::ConnectPoint;
+using controls::CScrolledControl;
+using controls::DrawFlatFrame;
+using controls::DrawSunkenFrame;
+using controls::FlatControlCount;
+using controls::GetHintValue;
+using controls::GetHintWidthInfo;
+using controls::HideHint;
+using controls::HotFlatControl;
+using controls::LeaveFlatControls;
+using controls::MenuI;
+using controls::MenuS;
+using controls::PointHintControl;
+using controls::PointHintRect;
+using controls::PopupM;
+using controls::ShortenText;
+using controls::ShowHintInPoint;
+using controls::WrapText;
+
+using gui::CCanvas;
+using gui::CWidget;
+
 namespace {
 
 // A font whose every character is as wide as the next: widths are multiples of one.
@@ -260,13 +293,13 @@ TEST(Hints, ValueInSeveralRadices) {
 TEST(Hints, ConnectPoint) {
   QRect r(QPoint(10, 20), QPoint(29, 39));
   QPoint p(1, 2);
-  ConnectPoint(r, cpNone, &p);
+  ConnectPoint(r, CConnectPos::cpNone, &p);
   EXPECT_EQ(p, QPoint(1, 2));
-  ConnectPoint(r, cpLeftTop, &p);
+  ConnectPoint(r, CConnectPos::cpLeftTop, &p);
   EXPECT_EQ(p, QPoint(10, 20));
-  ConnectPoint(r, cpRightTop, &p);
+  ConnectPoint(r, CConnectPos::cpRightTop, &p);
   EXPECT_EQ(p, QPoint(30, 20));
-  ConnectPoint(r, cpLeftBottom, &p);
+  ConnectPoint(r, CConnectPos::cpLeftBottom, &p);
   EXPECT_EQ(p, QPoint(10, 40));
 }
 

@@ -24,6 +24,52 @@
 #include "core/paramlist.h"
 #include "gui/messageboxes.h"
 
+using controls::AddMDIChild;
+using controls::BoolListEditExecute;
+using controls::CEditParametersModel;
+using controls::CForm;
+using controls::CNumSystems;
+using controls::CNumSystemsModel;
+using controls::ConditionConfirmExecute;
+using controls::ConditionMessageExecute;
+using controls::ControlsContext;
+using controls::ConvertFilter;
+using controls::CQtFileDialog;
+using controls::CSelectDesktopModel;
+using controls::CSelectStringModel;
+using controls::CSetEditorModel;
+using controls::FindCachedForm;
+using controls::LoadErrorExecute;
+using controls::NumSystemsPropertiesExecute;
+using controls::ParametersCaption;
+using controls::ProgressWindow;
+using controls::SelectDesktopExecute;
+using controls::SelectDirExecute;
+using controls::SelectStringExecute;
+using controls::SetDialogDriver;
+using controls::SetEditorExecute;
+using controls::SetFilePicker;
+using controls::SetFolderPicker;
+using controls::ShowProgressClose;
+using controls::ShowProgressSetPosition;
+using controls::ShowProgressSetText;
+using controls::ShowProgressShow;
+using controls::TBoolListEdit;
+using controls::TConditionConfirm;
+using controls::TConditionMessage;
+using controls::TEditParameters;
+using controls::TLoadError;
+using controls::TNumSystemsProperties;
+using controls::TSelectDesktop;
+using controls::TSelectString;
+using controls::TSetEditor;
+using controls::TShowProgress;
+using controls::TWindowsList;
+using controls::WindowsListExecute;
+
+using gui::SetBoxDriver;
+using gui::SetJobMode;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -342,7 +388,7 @@ namespace {
 void SampleParams(CParamList& list) {
   list.AddParam("Speed", "Clock in Hz", 1000);
   list.AddParam("Trace", "Trace every step", false);
-  list.AddParam("Folder", "Where the output goes", std::string("out"), uint16_t(bdStartPath));
+  list.AddParam("Folder", "Where the output goes", std::string("out"), uint16_t(CBaseDir::bdStartPath));
 }
 }  // namespace
 
@@ -355,7 +401,7 @@ TEST(EditParametersModel, RowsEditsAndFiles) {
   ASSERT_EQ(m.Rows.size(), 3u);
   EXPECT_EQ(m.Rows[0].Name, "Folder");  // by name
   EXPECT_EQ(m.Description(1), "Clock in Hz.");
-  EXPECT_EQ(m.BasePathFor(0), GetBasePath(bdStartPath));
+  EXPECT_EQ(m.BasePathFor(0), GetBasePath(CBaseDir::bdStartPath));
   m.Toggle(2);
   EXPECT_EQ(m.Rows[2].Value, "true");
   m.Rows[2].Value = "yes";  // only "true" is true

@@ -16,6 +16,17 @@
 #include "controls/flatlists.h"
 #include "controls/flatscrollbar.h"
 
+using controls::CFlatListBox;
+using controls::CFlatScrollBar;
+using controls::CFlatSeparator;
+using controls::CFlatSimpleList;
+using controls::CFlatSimpleListBox;
+using controls::CFlatSimpleListView;
+using controls::CFlatText;
+using controls::CGridLines;
+using controls::CScrollModel;
+using controls::CTextGrid;
+
 TEST(ScrollModel, OffsetsAreClampedToThePage) {
   CScrollModel m;
   m.SetLinePage(1, 10);

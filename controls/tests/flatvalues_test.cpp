@@ -13,6 +13,11 @@
 #include "controls/numsystems.h"
 #include "core/formats.h"
 
+using controls::CFlatValues;
+using controls::CNumberSystems;
+using controls::CNumSystems;
+using controls::CValuesModel;
+
 namespace {
 
 void FillCells(CValuesModel& m, int cells, int cols, const std::string& seps = "") {

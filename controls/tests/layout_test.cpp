@@ -13,6 +13,23 @@
 
 #include <stdexcept>
 
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::CToolWindowInfo;
+namespace DockPaths = controls::DockPaths;
+using controls::EnterFlatControl;
+using controls::FlatMetrics;
+using controls::HotFlatControl;
+using controls::LayoutRunning;
+using controls::ToolWindowDragging;
+
+using gui::CAlign;
+using gui::CMouseMessage;
+using gui::CWidget;
+using gui::RunMouseHooks;
+
 namespace {
 
 CToolWindowInfo Info(int left, int top, int width, int height, const std::string& path, const std::string& saved = "") {
@@ -30,7 +47,7 @@ struct CDockFixture {
   CDockFixture() {
     area.resize(600, 400);
     dock = new CFlatDock(&area);
-    dock->SetAlign(alLeft);
+    dock->SetAlign(CAlign::alLeft);
     dock->SetGrouping(true);
     dock->SetLoaded();
     area.show();
@@ -137,9 +154,9 @@ TEST(DockLayout, DockedFloatedAndDockedAgainKeepsItsSize) {
 TEST(DockLayout, ChangeRectBetweenDockOrientations) {
   CWidget area;
   auto* left = new CFlatDock(&area);
-  left->SetAlign(alLeft);
+  left->SetAlign(CAlign::alLeft);
   auto* top = new CFlatDock(&area);
-  top->SetAlign(alTop);
+  top->SetAlign(CAlign::alTop);
   const int c = FlatMetrics().SmallCaption;
   QRect r(10, 10, 100, 50);
   QRect moved = CFlatToolWindow::ChangeRect(r, left, top, false);
@@ -242,7 +259,7 @@ TEST(ToolWindowDocks, UndockingReturnsToTheSavedPlaceOnlyFromAGroupingDock) {
     CWidget area;
     area.resize(600, 400);
     auto* dock = new CFlatDock(&area);
-    dock->SetAlign(alLeft);
+    dock->SetAlign(CAlign::alLeft);
     dock->SetGrouping(grouping);
     dock->SetLoaded();
     auto* t = new CFlatToolWindow(&area);
@@ -266,7 +283,7 @@ TEST(ToolWindowDrag, SnapsOnlyToAllowedDocks) {
     CWidget area;
     area.resize(600, 400);
     auto* dock = new CFlatDock(&area);
-    dock->SetAlign(alLeft);
+    dock->SetAlign(CAlign::alLeft);
     dock->SetGrouping(true);
     dock->SetLoaded();
     dock->resize(0, 400);

@@ -13,6 +13,10 @@
 
 #include "controls/levelsview.h"
 
+using controls::CFlatLevelsView;
+using controls::CLevelItem;
+using controls::CLevelTree;
+
 namespace {
 
 // The owner's data: a node with a value and children, named by its path.

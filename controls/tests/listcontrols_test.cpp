@@ -12,6 +12,15 @@
 #include "controls/textgrid.h"
 #include "core/components/componentmodel.h"
 
+using controls::CFlatText;
+using controls::CompactItems;
+using controls::DelItem;
+using controls::DownItem;
+using controls::FocusItem;
+using controls::MoveAllItems;
+using controls::MoveSelItems;
+using controls::UpItem;
+
 namespace {
 
 void Fill(QListWidget& box, const char* items, const char* selected = "") {

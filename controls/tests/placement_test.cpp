@@ -13,6 +13,11 @@
 #include "core/components/componentfile.h"
 #include "core/tests/test_util.h"
 
+using controls::AddMDIChild;
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CForm;
+
 namespace {
 
 // Saves a component and reads it back as a new one.
@@ -44,7 +49,8 @@ struct CArea {
 TEST(FormPlacement, MaximisedAndMinimisedSubWindowsKeepTheirNormalRectangle) {
   TempDir dir;
   const QRect normal(30, 40, 320, 200);
-  for (auto state : {CForm::wsMaximized, CForm::wsMinimized, CForm::wsNormal}) {
+  for (auto state :
+       {CForm::CWindowState::wsMaximized, CForm::CWindowState::wsMinimized, CForm::CWindowState::wsNormal}) {
     CArea area;
     auto* form = new CForm(nullptr);
     form->setObjectName("Memory");
@@ -53,7 +59,7 @@ TEST(FormPlacement, MaximisedAndMinimisedSubWindowsKeepTheirNormalRectangle) {
     form->SetWindowState(state);
     EXPECT_EQ(form->GetWindowState(), state);
     std::unique_ptr<CForm> read = RoundTrip<CForm>(form, dir);
-    ASSERT_NE(read, nullptr) << state;
+    ASSERT_NE(read, nullptr) << int(state);
     delete sub;
     EXPECT_EQ(QRect(QPoint(read->SaveNormalLeft, read->SaveNormalTop),
                     QPoint(read->SaveNormalRight - 1, read->SaveNormalBottom - 1)),
@@ -62,9 +68,9 @@ TEST(FormPlacement, MaximisedAndMinimisedSubWindowsKeepTheirNormalRectangle) {
     QMdiSubWindow* again = AddMDIChild(&area.Area, read.release());
     again->show();
     auto* loaded = qobject_cast<CForm*>(again->widget());
-    EXPECT_EQ(loaded->GetWindowState(), state) << state;
+    EXPECT_EQ(loaded->GetWindowState(), state) << int(state);
     again->showNormal();
-    EXPECT_EQ(again->geometry(), normal) << state;
+    EXPECT_EQ(again->geometry(), normal) << int(state);
   }
 }
 

@@ -14,6 +14,14 @@
 #include "controls/levelsview.h"
 #include "controls/numsystems.h"
 
+using controls::CFlatLevelsView;
+using controls::CFlatScrollBar;
+using controls::CFlatSeparator;
+using controls::CFlatSimpleListBox;
+using controls::CFlatText;
+using controls::CFlatValues;
+using controls::CNumSystems;
+
 namespace {
 
 int Colours(const QImage& image) {

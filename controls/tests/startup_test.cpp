@@ -15,6 +15,26 @@
 #include "core/logsupport.h"
 #include "gui/mousehook.h"
 
+using controls::AddOnActivate;
+using controls::AlignSizes;
+using controls::AlignToCurrentGrid;
+using controls::CachedForm;
+using controls::CachedFormCount;
+using controls::CFlatCheckBox;
+using controls::CFlatMetrics;
+using controls::CForm;
+using controls::ControlsContext;
+using controls::DeleteForms;
+using controls::ExceptionLogLine;
+using controls::FlatMetrics;
+using controls::FlatShutdown;
+using controls::FlatStarted;
+using controls::FlatStartup;
+using controls::FlatStartupSteps;
+using controls::RemoveOnActivate;
+
+using gui::MouseHookCount;
+
 namespace {
 
 std::string ReadFile(const std::string& name) {

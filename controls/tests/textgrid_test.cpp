@@ -11,6 +11,12 @@
 
 #include "controls/textgrid.h"
 
+using controls::CFlatText;
+using controls::CGridKey;
+using controls::CTextCell;
+using controls::CTextGrid;
+using controls::GridRunText;
+
 namespace {
 
 // One letter per column: '-' a gap, else the kind (f, r, c) with the index in the cell,
@@ -379,7 +385,7 @@ TEST(TextGridEditing, EnterCommitsWhatTheOwnerReturns) {
     g.KeyPress(k);
   }
   EXPECT_EQ(g.Lines()[0], "00 AB");
-  EXPECT_TRUE(g.KeyDown(gkEnter));
+  EXPECT_TRUE(g.KeyDown(CGridKey::gkEnter));
   EXPECT_EQ(calls, (std::vector<std::string>{"begin", "AB", "end"}));
   EXPECT_EQ(g.Lines()[0], "00 ff");
   EXPECT_FALSE(g.Focused());
@@ -402,7 +408,7 @@ TEST(TextGridEditing, EscapeRestoresAndControlCharactersAreNotWritten) {
   }
   EXPECT_EQ(seen, "xy\bz");
   EXPECT_EQ(g.Lines()[0], "xyzd");
-  g.KeyDown(gkEscape);
+  g.KeyDown(CGridKey::gkEscape);
   EXPECT_EQ(g.Lines()[0], "abcd");
   EXPECT_FALSE(g.Focused());
   EXPECT_EQ(updates, 0);

@@ -15,6 +15,29 @@
 #include "core/listsupport.h"
 #include "core/treelist.h"
 
+using controls::CanDropNode;
+using controls::CDirMenuItem;
+using controls::CFileIndex;
+using controls::CFlatTree;
+using controls::CFlatTreeNode;
+using controls::CFlatTreeView;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CNodeData;
+using controls::CompareTreeItems;
+using controls::naAcceptDrop;
+using controls::naAddFiles;
+using controls::naAddFolder;
+using controls::naDelete;
+using controls::naDragOut;
+using controls::naEntry10;
+using controls::naFile;
+using controls::naFolder;
+using controls::naPriority;
+using controls::naReadOnly;
+using controls::naRename;
+using controls::ParseIndexLine;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 
 #include <map>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/logsupport.h"
@@ -69,7 +70,7 @@ CMethodRef BindMethod(QObject* object, const QByteArray& name) {
 }
 
 void RegisterComponentClass(const QMetaObject* meta, CComponentFactory factory) {
-  Registry()[meta->className()] = CClassEntry{meta, std::move(factory)};
+  Registry()[ComponentClassName(meta)] = CClassEntry{meta, std::move(factory)};
 }
 
 QObject* CreateComponent(const std::string& className, QObject* owner) {
@@ -81,7 +82,14 @@ QObject* CreateComponent(const std::string& className, QObject* owner) {
 bool IsComponentClassRegistered(const std::string& className) { return Registry().count(className) != 0; }
 
 std::string ComponentClassName(const QObject* component) {
-  return component ? component->metaObject()->className() : std::string();
+  return component ? ComponentClassName(component->metaObject()) : std::string();
+}
+
+std::string ComponentClassName(const QMetaObject* meta) {
+  if (!meta) return std::string();
+  const std::string_view name = meta->className();
+  const size_t colons = name.rfind("::");
+  return std::string(colons == std::string_view::npos ? name : name.substr(colons + 2));
 }
 
 std::string ComponentName(const QObject* component) {

@@ -59,6 +59,9 @@ void RegisterComponentClass() {
 QObject* CreateComponent(const std::string& className, QObject* owner);
 bool IsComponentClassRegistered(const std::string& className);
 std::string ComponentClassName(const QObject* component);
+// The name a class is registered and stored under: its own name, without the C++ namespace
+// it is declared in, so that moving a class into a namespace changes no stored file.
+std::string ComponentClassName(const QMetaObject* meta);
 
 // Names: owned components are found by name among the direct children first, then among
 // all descendants (a form owns the controls placed on its panels).

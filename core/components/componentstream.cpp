@@ -355,7 +355,7 @@ QObject* CComponentReader::ReadRoot(QObject* root) {
       // fill the component with foreign children: refused whole.
       bool fits = false;
       for (const QMetaObject* m = root->metaObject(); m && !fits; m = m->superClass())
-        fits = className == m->className();
+        fits = className == ComponentClassName(m);
       if (!fits) throw EReadError("The stream holds a " + className + ", not a " + ComponentClassName(root));
     }
     FRoot = root;

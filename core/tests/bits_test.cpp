@@ -86,14 +86,14 @@ TEST(Bits, SwapCopyCompare) {
   EXPECT_EQ(std::vector<uint8_t>(dst2, dst2 + 6), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2}));
 
   const uint8_t x[2] = {0x01, 0xFF}, y[2] = {0x02, 0x00};
-  EXPECT_TRUE(CompareData(x, y, 2, 0, ctLess));
-  EXPECT_TRUE(CompareData(x, y, 2, 0, ctLessEqual));
-  EXPECT_TRUE(CompareData(x, y, 2, 0, ctNotEqual));
-  EXPECT_FALSE(CompareData(x, y, 2, 0, ctGreater));
-  EXPECT_FALSE(CompareData(x, y, 2, 0, ctGreaterEqual));
-  EXPECT_FALSE(CompareData(x, y, 2, 0, ctEqual));
-  EXPECT_TRUE(CompareData(x, x, 2, 0, ctEqual));
-  EXPECT_FALSE(CompareData(x, x, 2, 0, ctNone));
+  EXPECT_TRUE(CompareData(x, y, 2, 0, CCompareType::ctLess));
+  EXPECT_TRUE(CompareData(x, y, 2, 0, CCompareType::ctLessEqual));
+  EXPECT_TRUE(CompareData(x, y, 2, 0, CCompareType::ctNotEqual));
+  EXPECT_FALSE(CompareData(x, y, 2, 0, CCompareType::ctGreater));
+  EXPECT_FALSE(CompareData(x, y, 2, 0, CCompareType::ctGreaterEqual));
+  EXPECT_FALSE(CompareData(x, y, 2, 0, CCompareType::ctEqual));
+  EXPECT_TRUE(CompareData(x, x, 2, 0, CCompareType::ctEqual));
+  EXPECT_FALSE(CompareData(x, x, 2, 0, CCompareType::ctNone));
   EXPECT_FALSE(CompareData(x, x, 2, 0, CCompareType(7)));
 }
 

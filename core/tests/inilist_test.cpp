@@ -92,7 +92,7 @@ TEST(IniList, IncludeSectionsMergeWithOwnLines) {
   TempDir dir;
   dir.Write("inc/Common.src", "a = 1\r\nb = 2\r\n");
   dir.Write("inc/Plain.src", "one\ntwo\n");
-  CIniList ini(bdNone, dir.File("inc"), ".src", true);
+  CIniList ini(CBaseDir::bdNone, dir.File("inc"), ".src", true);
   ini.AddStrings(Lines{"[$Common]", "b = 3", "c = 4", "[Own]", "k = 1", "k = 2", "[$Missing]", "m = 1"});
   EXPECT_EQ(Data(ini, 0), (Lines{"[$Common]", "a = 1", "b = 3", "c = 4"}));
   EXPECT_EQ(Data(ini, 1), (Lines{"[Own]", "k = 2"}));
@@ -103,7 +103,7 @@ TEST(IniList, IncludeSectionsMergeWithOwnLines) {
   EXPECT_EQ(ini.GetIncludeData(0, inc).ToVector(), (Lines{"a = 1", "b = 2"}));
   EXPECT_EQ(ini.GetIncludeData(1, inc).GetCount(), 0);
 
-  CIniList plain(bdNone, dir.File("inc/"), ".src", false);
+  CIniList plain(CBaseDir::bdNone, dir.File("inc/"), ".src", false);
   plain.AddStrings(Lines{"[$Plain]", "TWO", "three", "three"});
   EXPECT_EQ(Data(plain, 0), (Lines{"[$Plain]", "one", "two", "three", "three"}));
   CStringList strict;
@@ -115,7 +115,7 @@ TEST(IniList, IncludeSectionsMergeWithOwnLines) {
 TEST(IniList, ChangeSectionKeepsOnlyWhatDiffersFromTheInclude) {
   TempDir dir;
   dir.Write("Common.src", "a = 1\nb = 2\n");
-  CIniList ini(bdNone, dir.Path(), ".src", true);
+  CIniList ini(CBaseDir::bdNone, dir.Path(), ".src", true);
   ini.AddStrings(Lines{"[$Common]", "[Next]", "x"});
   CStringList edited{"[$Common]", "a = 1", "b = 5", "c = 6"};
   ini.ChangeSection(0, edited);
@@ -134,10 +134,10 @@ TEST(IniList, IncludeFolderRelativeToBase) {
   dir.Write("start/lib/Part.inc", "p\n");
   std::string saved = AppContext().StartPath;
   AppContext().StartPath = dir.File("start");
-  CIniList ini(bdStartPath, "lib", ".inc", false);
+  CIniList ini(CBaseDir::bdStartPath, "lib", ".inc", false);
   ini.AddStrings(Lines{"[$Part]"});
   EXPECT_EQ(Data(ini, 0), (Lines{"[$Part]", "p"}));
-  CIniList backslash(bdStartPath, "lib\\", ".inc", false);  // stored folder names may use "\"
+  CIniList backslash(CBaseDir::bdStartPath, "lib\\", ".inc", false);  // stored folder names may use "\"
   backslash.AddStrings(Lines{"[$Part]"});
   EXPECT_EQ(Data(backslash, 0), (Lines{"[$Part]", "p"}));
   AppContext().StartPath = saved;
@@ -148,7 +148,7 @@ TEST(IniList, LoadSaveWithIncludesIsIdentical) {
   const std::string text = "; head\r\n[$Common]\r\nb = 3\r\n\r\n[Tools]\r\n a = 1 \r\n[]\r\n";
   dir.Write("p.ini", text);
   dir.Write("Common", "b = 2\r\n");
-  CIniList ini(bdNone, dir.Path(), "", true);
+  CIniList ini(CBaseDir::bdNone, dir.Path(), "", true);
   ini.LoadFromFile(dir.File("p.ini"));
   EXPECT_EQ(ini.GetSectionsCount(), 2);
   EXPECT_EQ(Data(ini, 0), (Lines{"[$Common]", "b = 3", ""}));

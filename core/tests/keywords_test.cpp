@@ -46,17 +46,17 @@ TEST(Keywords, LinkTexts) {
 TEST(Keywords, Comparisons) {
   std::string left = "keep";
   int value = -1;
-  EXPECT_EQ(StringToCompare("a == b > 3", left, value), ctGreater);
+  EXPECT_EQ(StringToCompare("a == b > 3", left, value), CCompareType::ctGreater);
   EXPECT_EQ(left, "a == b");
   EXPECT_EQ(value, 3);
-  for (int t = ctEqual; t <= ctGreater; ++t) {
+  for (int t = int(CCompareType::ctEqual); t <= int(CCompareType::ctGreater); ++t) {
     const std::string text = CompareToString("count", CCompareType(t), -10);
-    EXPECT_EQ(StringToCompare(text, left, value), t) << text;
+    EXPECT_EQ(StringToCompare(text, left, value), CCompareType(t)) << text;
     EXPECT_EQ(left, "count");
     EXPECT_EQ(value, -10);
   }
   left = "keep";
-  EXPECT_EQ(StringToCompare("count", left, value), ctNone);
+  EXPECT_EQ(StringToCompare("count", left, value), CCompareType::ctNone);
   EXPECT_EQ(left, "keep");
   EXPECT_THROW(StringToCompare("count >= ten", left, value), EConvertError);
   EXPECT_EQ(left, "keep");
@@ -128,49 +128,49 @@ TEST(Keywords, StatesAndActionsComeFromTheLanguage) {
 }
 
 TEST(Keywords, FoldersFormatsAndTypes) {
-  EXPECT_EQ(CurrentDirToString(cdProject), "project");
-  EXPECT_EQ(StringToCurrentDir("source"), cdSource);
-  EXPECT_EQ(StringToCurrentDir("Source"), cdUnknown);
-  EXPECT_EQ(ValueFormatToString(vfStrz), "strz");
-  EXPECT_EQ(StringToValueFormat("flt"), vfFlt);
-  EXPECT_EQ(StringToValueFormat("?"), vfUnknown);
+  EXPECT_EQ(CurrentDirToString(CCurrentDir::cdProject), "project");
+  EXPECT_EQ(StringToCurrentDir("source"), CCurrentDir::cdSource);
+  EXPECT_EQ(StringToCurrentDir("Source"), CCurrentDir::cdUnknown);
+  EXPECT_EQ(ValueFormatToString(CValueFormat::vfStrz), "strz");
+  EXPECT_EQ(StringToValueFormat("flt"), CValueFormat::vfFlt);
+  EXPECT_EQ(StringToValueFormat("?"), CValueFormat::vfUnknown);
 
   std::string name = "keep";
-  CValueFormat f = vfUnknown;
-  EXPECT_EQ(ValueToString("count", "12", vfDec), "count dec: 12");
+  CValueFormat f = CValueFormat::vfUnknown;
+  EXPECT_EQ(ValueToString("count", "12", CValueFormat::vfDec), "count dec: 12");
   EXPECT_EQ(StringToValue("x flt: 1.5", name, f), "1.5");
   EXPECT_EQ(name, "x");
-  EXPECT_EQ(f, vfFlt);
+  EXPECT_EQ(f, CValueFormat::vfFlt);
   EXPECT_EQ(StringToValue("x dec: a str: b", name, f), "a str: b");
-  EXPECT_EQ(f, vfDec);
+  EXPECT_EQ(f, CValueFormat::vfDec);
   name = "keep";
   EXPECT_EQ(StringToValue("nothing", name, f), "0");
   EXPECT_EQ(name, "keep");
 
   std::string count;
-  EXPECT_EQ(ArrayValueToString("buffer", "01 02 03 04", "4", vfHex), "buffer hex[4]: 01 02 03 04");
-  EXPECT_EQ(ArrayValueToString("b", "0A", "1", vfHex), "b hex: 0A");
+  EXPECT_EQ(ArrayValueToString("buffer", "01 02 03 04", "4", CValueFormat::vfHex), "buffer hex[4]: 01 02 03 04");
+  EXPECT_EQ(ArrayValueToString("b", "0A", "1", CValueFormat::vfHex), "b hex: 0A");
   EXPECT_EQ(StringToArrayValue("buf hex[4]: 01 02 03 04", name, count, f), "01 02 03 04");
   EXPECT_EQ(count, "4");
-  EXPECT_EQ(f, vfHex);
+  EXPECT_EQ(f, CValueFormat::vfHex);
   EXPECT_EQ(StringToArrayValue("buf hex: 0A", name, count, f), "0A");
   EXPECT_EQ(count, "1");
-  for (int fmt = vfBin; fmt <= vfFlt; ++fmt) {
+  for (int fmt = int(CValueFormat::vfBin); fmt <= int(CValueFormat::vfFlt); ++fmt) {
     const std::string line = ArrayValueToString("v", "1 2", "2", CValueFormat(fmt));
     EXPECT_EQ(StringToArrayValue(line, name, count, f), "1 2") << line;
     EXPECT_EQ(name, "v");
     EXPECT_EQ(count, "2");
-    EXPECT_EQ(f, fmt);
+    EXPECT_EQ(f, CValueFormat(fmt));
   }
 
-  CVariableType t = vtNone;
-  EXPECT_EQ(NameTypeToString("x", vtUnsigned), "unsigned x");
+  CVariableType t = CVariableType::vtNone;
+  EXPECT_EQ(NameTypeToString("x", CVariableType::vtUnsigned), "unsigned x");
   EXPECT_EQ(StringToNameType("unsigned x", t), "x");
-  EXPECT_EQ(t, vtUnsigned);
+  EXPECT_EQ(t, CVariableType::vtUnsigned);
   EXPECT_EQ(StringToNameType("signed y", t), "y");
-  EXPECT_EQ(t, vtSigned);
+  EXPECT_EQ(t, CVariableType::vtSigned);
   EXPECT_EQ(StringToNameType("unsigned ", t), "unsigned ");
-  EXPECT_EQ(t, vtSigned);
+  EXPECT_EQ(t, CVariableType::vtSigned);
 }
 
 TEST(Keywords, ShortCutsAndColours) {

@@ -14,7 +14,7 @@ TEST(ParamList, LinesReadBackAsWritten) {
   list.Add("Frequency | Clock flt: 12.5");
   auto* p = list.GetParam("Frequency");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->Format, vfFlt);
+  EXPECT_EQ(p->Format, CValueFormat::vfFlt);
   EXPECT_EQ(p->Float, 12.5L);
   EXPECT_EQ(p->Description, "Clock");
   EXPECT_EQ(list.Get(0), "Frequency | Clock flt: 12.5");
@@ -22,11 +22,11 @@ TEST(ParamList, LinesReadBackAsWritten) {
   EXPECT_EQ(list.Get(1), "Update bool: true");
   list.AddParam("Third", "One third", 1.0L / 3);
   EXPECT_EQ(list.Get(2), "Third | One third flt: 0.333333333333333");
-  list.AddParam("Folder", "Where", std::string("lib"), uint16_t(bdStartPath));
+  list.AddParam("Folder", "Where", std::string("lib"), uint16_t(CBaseDir::bdStartPath));
   EXPECT_EQ(list.Get(3), "Folder | Where str: lib");
   list.AddParam("Count", "", -7);
   EXPECT_EQ(list.Get(4), "Count dec: -7");
-  list.AddParam("Raw", "kind", vfHex);
+  list.AddParam("Raw", "kind", CValueFormat::vfHex);
   EXPECT_EQ(list.Get(5), "Raw | kind hex: ");
   EXPECT_EQ(list.Get(6), "");
   EXPECT_EQ(list.GetCount(), 6);
@@ -41,17 +41,17 @@ TEST(ParamList, ValueTexts) {
     long double f;
     const char* s;
   } cases[] = {
-      {"a dec: 0x10", vfDec, 16, false, 0, ""},
-      {"a dec: 010", vfDec, 8, false, 0, ""},
-      {"a dec: 12abc", vfDec, 12, false, 0, ""},
-      {"a dec: none", vfDec, 0, false, 0, ""},
-      {"a dec: 99999999999", vfDec, 2147483647, false, 0, ""},
-      {"a bool: TRUE", vfBool, 0, false, 0, ""},
-      {"a bool: true", vfBool, 0, true, 0, ""},
-      {"a flt: 1e3x", vfFlt, 0, false, 1000, ""},
-      {"a flt: ", vfFlt, 0, false, 0, ""},
-      {"a str: x dec: 1", vfStr, 0, false, 0, "x dec: 1"},  // the earliest marker decides
-      {"a | d | e str: v", vfStr, 0, false, 0, "v"},
+      {"a dec: 0x10", CValueFormat::vfDec, 16, false, 0, ""},
+      {"a dec: 010", CValueFormat::vfDec, 8, false, 0, ""},
+      {"a dec: 12abc", CValueFormat::vfDec, 12, false, 0, ""},
+      {"a dec: none", CValueFormat::vfDec, 0, false, 0, ""},
+      {"a dec: 99999999999", CValueFormat::vfDec, 2147483647, false, 0, ""},
+      {"a bool: TRUE", CValueFormat::vfBool, 0, false, 0, ""},
+      {"a bool: true", CValueFormat::vfBool, 0, true, 0, ""},
+      {"a flt: 1e3x", CValueFormat::vfFlt, 0, false, 1000, ""},
+      {"a flt: ", CValueFormat::vfFlt, 0, false, 0, ""},
+      {"a str: x dec: 1", CValueFormat::vfStr, 0, false, 0, "x dec: 1"},  // the earliest marker decides
+      {"a | d | e str: v", CValueFormat::vfStr, 0, false, 0, "v"},
   };
   for (const auto& c : cases) {
     CParamList list;
@@ -69,9 +69,9 @@ TEST(ParamList, ValueTexts) {
   EXPECT_EQ(list.GetParam(0)->Description, "d | e");
   list.Add("no marker here");
   EXPECT_EQ(list.GetParam(1)->Name, "");
-  EXPECT_EQ(list.GetParam(1)->Format, vfUnknown);
+  EXPECT_EQ(list.GetParam(1)->Format, CValueFormat::vfUnknown);
   list.Put(0, "renamed");  // without a marker the format and value stay
-  EXPECT_EQ(list.GetParam(0)->Format, vfStr);
+  EXPECT_EQ(list.GetParam(0)->Format, CValueFormat::vfStr);
   EXPECT_EQ(list.GetParam(0)->Text, "v");
   EXPECT_EQ(list.GetParam(0)->Name, "");
   list.Put(0, "b dec: 5");
@@ -96,11 +96,11 @@ TEST(ParamList, LookupsInOrderAndOutOfOrder) {
 
 TEST(ParamList, AssignKeepsAttributesOnlyBetweenParameterLists) {
   CParamList a;
-  a.AddParam("Path", "", std::string("x"), uint16_t(bdExePath));
+  a.AddParam("Path", "", std::string("x"), uint16_t(CBaseDir::bdExePath));
   a.AddParam("Flag", "", false);
   CParamList b;
   b.Assign(a);
-  EXPECT_EQ(b.GetParam("Path")->Attributes, bdExePath);
+  EXPECT_EQ(b.GetParam("Path")->Attributes, uint16_t(CBaseDir::bdExePath));
   EXPECT_EQ(b.ToVector(), a.ToVector());
   CStringList plain;
   plain.Assign(a);

@@ -191,7 +191,7 @@ TEST(Paths, RelativeOperationsNestAndNeverTouchTheWorkingDirectory) {
   EXPECT_FALSE(BeginRelativeOperation("missing"));  // stays, but is pushed
   EXPECT_EQ(GetCurrentDir(), t.path + "/sub");
   EXPECT_FALSE(BeginRelativeOperation(""));
-  EXPECT_FALSE(BeginRelativeOperation(bdNone));
+  EXPECT_FALSE(BeginRelativeOperation(CBaseDir::bdNone));
   EndRelativeOperation();
   EndRelativeOperation();
   EndRelativeOperation();
@@ -402,7 +402,7 @@ TEST(Paths, OpenSaveWithRelativeNames) {
   EXPECT_EQ(d.seenName, "");
   EXPECT_EQ(d.InitialDir, "lib");
   EXPECT_EQ(d.FileName, "");
-  EXPECT_FALSE(OpenSaveFile(d, bdNone));
+  EXPECT_FALSE(OpenSaveFile(d, CBaseDir::bdNone));
 }
 
 }  // namespace

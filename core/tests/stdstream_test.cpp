@@ -25,7 +25,7 @@ TEST(StdStream, TypedWritesAreLittleEndianAndReadBack) {
   EXPECT_EQ(in.GetByte(), EOF);
   EXPECT_FALSE(static_cast<bool>(in));
   EXPECT_FALSE(in.Read(&v));
-  EXPECT_TRUE(in.Seek(-2, smFromEnd));
+  EXPECT_TRUE(in.Seek(-2, CSeekMode::smFromEnd));
   EXPECT_EQ(in.GetByte(), 0x04);
   EXPECT_FALSE(CStdStream(dir.File("none"), "rb").IsOpen());
 }

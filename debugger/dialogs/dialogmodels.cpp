@@ -329,7 +329,7 @@ void CConditionModel::Open(const CDialogProcessor& processor, const std::string&
   Bind(processor);
   From = FromBit = To = ToBit = "0";
   Value = "0";
-  Compare = ctEqual;
+  Compare = int(CCompareType::ctEqual);
   Signed = false;
   if (condition.empty()) {
     Page = PageFile;
@@ -337,26 +337,26 @@ void CConditionModel::Open(const CDialogProcessor& processor, const std::string&
     return;
   }
   std::int64_t value = 0;
-  CCompareType compare = ctNone;
+  CCompareType compare = CCompareType::ctNone;
   if (condition[0] == '$') {
     Page = PageManual;
     std::string processorName, resource, type;
     int from = 0, fromBit = 0, to = 0, toBit = 0;
-    CVariableType vt = vtUnsigned;
+    CVariableType vt = CVariableType::vtUnsigned;
     try {
       compare = StringToCondition(condition, processorName, resource, type, from, fromBit, to, toBit, vt, value,
                                   processor.Processor);
     } catch (const std::exception&) {
-      compare = ctNone;
+      compare = CCompareType::ctNone;
     }
     SelectProcessorByName(processorName);
-    if (compare != ctNone) {
+    if (compare != CCompareType::ctNone) {
       SelectResourceByName(QualifiedName(type, resource));
       From = std::to_string(from);
       FromBit = std::to_string(fromBit);
       To = std::to_string(to);
       ToBit = std::to_string(toBit);
-      Signed = vt == vtSigned;
+      Signed = vt == CVariableType::vtSigned;
     }
   } else {
     Page = PageFile;
@@ -367,8 +367,8 @@ void CConditionModel::Open(const CDialogProcessor& processor, const std::string&
     VariableIndex = IndexIC(Variables, name);
     Name = name;
   }
-  if (compare != ctNone) {
-    Compare = compare;
+  if (compare != CCompareType::ctNone) {
+    Compare = int(compare);
     Value = std::to_string(value);
   }
 }
@@ -384,14 +384,15 @@ bool CConditionModel::CanAccept() const {
 }
 
 std::string CConditionModel::Result() const {
-  const CCompareType compare = CCompareType(std::clamp(Compare, int(ctEqual), int(ctGreater)));
+  const CCompareType compare =
+      CCompareType(std::clamp(Compare, int(CCompareType::ctEqual), int(CCompareType::ctGreater)));
   const std::int64_t value = StrToInt64(Value);
   if (Page == PageFile) return CompareToString(Name, compare, int(value));
   std::string resource;
   const std::string type = StringToNameObject(Resources[std::size_t(ResourceIndex)], resource, true);
   return ConditionToString(Processors[std::size_t(ProcessorIndex)], resource, type, StrToInt(From), StrToInt(FromBit),
-                           StrToInt(To), StrToInt(ToBit), Signed ? vtSigned : vtUnsigned, compare, value,
-                           Processor ? Processor->Processor : nullptr);
+                           StrToInt(To), StrToInt(ToBit), Signed ? CVariableType::vtSigned : CVariableType::vtUnsigned,
+                           compare, value, Processor ? Processor->Processor : nullptr);
 }
 
 // ---------------------------------------------------------------- value entry
@@ -404,14 +405,14 @@ void CValueEntryModel::Open(const CDialogProcessor& processor, const std::string
     SelectVariable(Variables.empty() ? -1 : 0);
     From = FromBit = To = ToBit = "0";
     Value = "0";
-    FormatIndex = vfHex - 1;
+    FormatIndex = int(CValueFormat::vfHex) - 1;
     return;
   }
   if (text[0] == '$') {
     Page = PageManual;
     std::string processorName, resource, type;
     int from = 0, fromBit = 0, to = 0, toBit = 0, size = 1;
-    CValueFormat format = vfUnknown;
+    CValueFormat format = CValueFormat::vfUnknown;
     try {
       Value = StringToArrayValue(text, processor.Processor, processorName, resource, type, from, fromBit, to, toBit,
                                  size, format);
@@ -424,17 +425,17 @@ void CValueEntryModel::Open(const CDialogProcessor& processor, const std::string
     FromBit = std::to_string(fromBit);
     To = std::to_string(to);
     ToBit = std::to_string(toBit);
-    if (format != vfUnknown) FormatIndex = format - 1;
+    if (format != CValueFormat::vfUnknown) FormatIndex = int(format) - 1;
     ElementSize = std::to_string(size);
     return;
   }
   Page = PageFile;
   std::string name, count;
-  CValueFormat format = vfUnknown;
+  CValueFormat format = CValueFormat::vfUnknown;
   Value = ::StringToArrayValue(text, name, count, format);
   VariableIndex = IndexIC(Variables, name);
   Name = name;
-  if (format != vfUnknown) FormatIndex = format - 1;
+  if (format != CValueFormat::vfUnknown) FormatIndex = int(format) - 1;
   if (!count.empty()) ElementSize = count;
 }
 
@@ -445,7 +446,8 @@ bool CValueEntryModel::CanAccept() const {
 }
 
 std::string CValueEntryModel::Result() const {
-  const CValueFormat format = CValueFormat(std::clamp(FormatIndex + 1, int(vfBin), int(vfFlt)));
+  const CValueFormat format =
+      CValueFormat(std::clamp(FormatIndex + 1, int(CValueFormat::vfBin), int(CValueFormat::vfFlt)));
   const std::string size = Trim(ElementSize);
   const std::string value = PadArrayValue(TrimRight(Value), format, StrToInt(size));
   if (Page == PageFile) return ::ArrayValueToString(Name, value, size, format);
@@ -456,8 +458,8 @@ std::string CValueEntryModel::Result() const {
 }
 
 std::string PadArrayValue(const std::string& value, CValueFormat format, int elementSize) {
-  if ((format != vfBin && format != vfHex) || elementSize <= 0) return value;
-  const std::size_t digits = std::size_t(elementSize) * (format == vfBin ? 8 : 2);
+  if ((format != CValueFormat::vfBin && format != CValueFormat::vfHex) || elementSize <= 0) return value;
+  const std::size_t digits = std::size_t(elementSize) * (format == CValueFormat::vfBin ? 8 : 2);
   const std::size_t c = value.size() % (digits + 1);
   if (c == digits) return value;
   return value + std::string(digits - c, '0');
@@ -467,10 +469,10 @@ bool ValueKeyAccepted(CValueFormat format, char key, bool caretAtStart) {
   if (key == '\r' || key == '\n' || key == '\b') return true;
   const bool digit = key >= '0' && key <= '9';
   switch (format) {
-    case vfBin: return key == '0' || key == '1';
-    case vfDec: return digit;
-    case vfSgn: return digit || ((key == '+' || key == '-') && caretAtStart);
-    case vfHex: return digit || (key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F');
+    case CValueFormat::vfBin: return key == '0' || key == '1';
+    case CValueFormat::vfDec: return digit;
+    case CValueFormat::vfSgn: return digit || ((key == '+' || key == '-') && caretAtStart);
+    case CValueFormat::vfHex: return digit || (key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F');
     default: return true;
   }
 }

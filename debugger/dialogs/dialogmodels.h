@@ -149,7 +149,7 @@ class CConditionModel : public CObjectPages {
  public:
   void Open(const CDialogProcessor& processor, const std::string& condition);
   bool Signed = false;
-  int Compare = ctEqual;  // 1..6
+  int Compare = int(CCompareType::ctEqual);  // 1..6
   std::string Value = "0";
   // The page's choice is complete and the value is a number.
   bool CanAccept() const;
@@ -163,7 +163,7 @@ class CValueEntryModel : public CObjectPages {
  public:
   void Open(const CDialogProcessor& processor, const std::string& text);
   std::string Value = "0";
-  int FormatIndex = vfHex - 1;  // format - 1
+  int FormatIndex = int(CValueFormat::vfHex) - 1;  // format - 1
   std::string ElementSize = "1";
   bool CanAccept() const;
   // The array-value text.

@@ -15,6 +15,15 @@
 #include "debugger/tracer.h"
 #include "gui/messageboxes.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CDialogPage;
+using controls::JobModeAnswer;
+using controls::RunDialog;
+using controls::SetEditorExecute;
+
+using gui::JobMode;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -579,7 +588,8 @@ TEnterValue::TEnterValue(QWidget* owner) : CDialogForm("TEnterValue", 258, 500) 
   Format = new QComboBox(this);
   Format->setObjectName("ComboBox1");
   Format->setGeometry(8, 394, 80, 23);
-  for (int f = vfBin; f <= vfFlt; ++f) Format->addItem(Q(ValueFormatToString(CValueFormat(f))));
+  for (int f = int(CValueFormat::vfBin); f <= int(CValueFormat::vfFlt); ++f)
+    Format->addItem(Q(ValueFormatToString(CValueFormat(f))));
   Format->installEventFilter(this);
   AddLabel(this, "Label11", "Размер элемента", 96, 397, 110);
   ElementSize = new QSpinBox(this);

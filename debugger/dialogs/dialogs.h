@@ -39,7 +39,7 @@ class CObjectPagesView {
   void Show(const CObjectPages& model);
   void Connect(QWidget* form, CObjectPages& model, const std::function<void()>& accept);
   QTabWidget* Pages;
-  CDialogPage *FilePage, *ManualPage;
+  controls::CDialogPage *FilePage, *ManualPage;
   QListWidget* Variables;
   QLineEdit* Name;
   QListWidget* Processors;
@@ -50,7 +50,7 @@ class CObjectPagesView {
   bool FShowing = false;
 };
 
-class TBreaksEdit : public CDialogForm {
+class TBreaksEdit : public controls::CDialogForm {
   Q_OBJECT
   Q_PROPERTY(CStrings* Columns READ GetColumns WRITE SetColumns)
  public:
@@ -62,7 +62,7 @@ class TBreaksEdit : public CDialogForm {
   CBreaksListModel Model;
   CProcessor* Processor = nullptr;
   QTabWidget* Pages;
-  CDialogPage* TextPage;
+  controls::CDialogPage* TextPage;
   QTreeWidget* List;
   QPushButton *Add, *Delete, *DeleteAll, *DisableAll, *ActivateAll, *GoTo, *Ok, *Cancel;
 
@@ -75,7 +75,7 @@ class TBreaksEdit : public CDialogForm {
   CStringList FColumns;
 };
 
-class TSourceBreakEdit : public CDialogForm {
+class TSourceBreakEdit : public controls::CDialogForm {
   Q_OBJECT
   Q_PROPERTY(CStrings* Actions READ GetActions WRITE SetActions)
  public:
@@ -109,7 +109,7 @@ class TSourceBreakEdit : public CDialogForm {
   bool FShowing = false;
 };
 
-class TBuildCondition : public CDialogForm {
+class TBuildCondition : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TBuildCondition(QWidget* owner = nullptr);
@@ -128,7 +128,7 @@ class TBuildCondition : public CDialogForm {
   void TryAccept();
 };
 
-class TEnterValue : public CDialogForm {
+class TEnterValue : public controls::CDialogForm {
   Q_OBJECT
   // The caption the set editor gets.
   Q_PROPERTY(QString ArrayName READ GetArrayName WRITE SetArrayName)
@@ -160,7 +160,7 @@ class TEnterValue : public CDialogForm {
   QString FArrayName = "Массив";
 };
 
-class TDebugOptions : public CDialogForm {
+class TDebugOptions : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TDebugOptions(QWidget* owner = nullptr);

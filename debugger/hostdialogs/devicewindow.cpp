@@ -9,6 +9,10 @@
 #include "controls/forms.h"
 #include "controls/toolwindows.h"
 
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::CSizeHandler;
+
 namespace {
 
 // The canvas a library draws on: its record first, then what the drawing functions use.

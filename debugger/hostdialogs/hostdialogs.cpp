@@ -15,6 +15,19 @@
 #include "devicehost/manager.h"
 #include "gui/messageboxes.h"
 
+using controls::CachedForm;
+using controls::CDialogForm;
+using controls::CDialogPage;
+using controls::CFileDialogTexts;
+using controls::ControlsContext;
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::RunDialog;
+using controls::SelectDirExecute;
+using controls::SelectStringExecute;
+
+using gui::JobMode;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -35,7 +48,7 @@ T* Named(T* control, const char* name) {
 }
 
 CFileDialogTexts* FileTexts(QObject* form, const char* name, const char* title, const char* filter) {
-  return new CFileDialogTexts(form, name, CQtFileDialog::fdOpen, title, filter, "", false);
+  return new CFileDialogTexts(form, name, CQtFileDialog::CKind::fdOpen, title, filter, "", false);
 }
 
 QListWidget* AddList(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -257,7 +270,7 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   connect(Later, &QPushButton::clicked, this, [act] { act(&CLinksListModel::Down); });
   connect(Save, &QPushButton::clicked, this, [this, save] {
     std::string path;
-    if (!PickFile(CQtFileDialog::fdSave, save, "bnd", false, path)) return;
+    if (!PickFile(CQtFileDialog::CKind::fdSave, save, "bnd", false, path)) return;
     try {
       Model.Save(path);
     } catch (const std::exception& e) {
@@ -266,7 +279,7 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   });
   connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!PickFile(CQtFileDialog::fdOpen, open, "bnd", true, path)) return;
+    if (!PickFile(CQtFileDialog::CKind::fdOpen, open, "bnd", true, path)) return;
     Model.Current = List->currentRow();
     try {
       Model.Load(path);
@@ -498,7 +511,7 @@ TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) 
   Cancel = Named(AddButton(QString::fromUtf8("Отмена"), 299, 79), "Button3");
   auto* open = FileTexts(this, "OpenDialog1", "Выбор DLL модели", "DLL модель|*.so");
   connect(Browse, &QPushButton::clicked, this, [this, open] {
-    CQtFileDialog d(CQtFileDialog::fdOpen, S(open->GetTitle()), S(open->GetFilter()), "", true);
+    CQtFileDialog d(CQtFileDialog::CKind::fdOpen, S(open->GetTitle()), S(open->GetFilter()), "", true);
     if (!OpenSaveFile(d, AppContext().ExePath, S(Path->text()))) return;
     Path->setText(Q(d.FileName));
     Nick->setText(Q(GetName(GetFileName(d.FileName))));
@@ -565,7 +578,7 @@ TEnterNick::TEnterNick(QWidget*) : CDialogForm("TEnterNick", 260, 80) {
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
+    if (!PickFile(CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
     StateFile = path;
     accept();
   });
@@ -684,7 +697,7 @@ TSaveLoadDevice::TSaveLoadDevice(QWidget*) : CDialogForm("TSaveLoadDevice", 420,
     CDeviceWindow* w = Selected();
     if (!w) return;
     std::string path;
-    if (!PickFile(CQtFileDialog::fdSave, save, "dev", false, path)) return;
+    if (!PickFile(CQtFileDialog::CKind::fdSave, save, "dev", false, path)) return;
     try {
       SaveDeviceState(*w, path);
     } catch (const std::exception& e) {
@@ -695,7 +708,7 @@ TSaveLoadDevice::TSaveLoadDevice(QWidget*) : CDialogForm("TSaveLoadDevice", 420,
     CDeviceWindow* w = Selected();
     if (!w) return;
     std::string path;
-    if (!PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
+    if (!PickFile(CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
     try {
       LoadDeviceState(*w, path);
     } catch (const std::exception& e) {
@@ -759,7 +772,7 @@ TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties"
   });
   connect(Save, &QPushButton::clicked, this, [this, save] {
     std::string path;
-    if (!FDevice || !PickFile(CQtFileDialog::fdSave, save, "dev", false, path)) return;
+    if (!FDevice || !PickFile(CQtFileDialog::CKind::fdSave, save, "dev", false, path)) return;
     try {
       SaveDeviceSettings(*FDevice, path);
     } catch (const std::exception& e) {
@@ -768,7 +781,7 @@ TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties"
   });
   connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!FDevice || !PickFile(CQtFileDialog::fdOpen, open, "dev", true, path)) return;
+    if (!FDevice || !PickFile(CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
     try {
       if (LoadDeviceSettings(*FDevice, path, FManager)) FillViews();
     } catch (const std::exception& e) {

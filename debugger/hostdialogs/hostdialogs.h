@@ -21,7 +21,7 @@
 #include "debugger/outside/devicemanager.h"
 
 // ---- link editor
-class TLinkEdit : public CDialogForm {
+class TLinkEdit : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TLinkEdit(QWidget* owner = nullptr);
@@ -48,7 +48,7 @@ class TLinkEdit : public CDialogForm {
 bool LinkEditExecute(CDevicesManager* manager, std::string* link);
 
 // ---- links list
-class TLinksEdit : public CDialogForm {
+class TLinksEdit : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TLinksEdit(QWidget* owner = nullptr);
@@ -69,7 +69,7 @@ class TLinksEdit : public CDialogForm {
 void LinksEditExecute(CDevicesManager* manager);
 
 // ---- failure lists
-class TInitErrors : public CDialogForm {
+class TInitErrors : public controls::CDialogForm {
   Q_OBJECT
   Q_PROPERTY(CStrings* Columns READ GetColumns WRITE SetColumns)
  public:
@@ -99,7 +99,7 @@ bool NotCreatedDevicesExecute(const std::vector<std::string>& groups);
 // groups of three: caption, class, device
 bool NotLoadedViewsExecute(const std::vector<std::string>& groups);
 
-class TNeedFunc : public CDialogForm {
+class TNeedFunc : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TNeedFunc(QWidget* owner = nullptr);
@@ -110,7 +110,7 @@ class TNeedFunc : public CDialogForm {
 void NeedFuncExecute(const std::string& path, const std::vector<std::string>& names);
 
 // ---- selection dialogs
-class TDeviceManager : public CDialogForm {
+class TDeviceManager : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TDeviceManager(QWidget* owner = nullptr);
@@ -126,7 +126,7 @@ class TDeviceManager : public CDialogForm {
 };
 bool DeviceManagerExecute(std::vector<std::string>& entries);
 
-class TEnterLibrary : public CDialogForm {
+class TEnterLibrary : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TEnterLibrary(QWidget* owner = nullptr);
@@ -135,7 +135,7 @@ class TEnterLibrary : public CDialogForm {
 };
 bool EnterLibraryExecute(std::string& file, std::string& nick);
 
-class TEnterDeviceName : public CDialogForm {
+class TEnterDeviceName : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TEnterDeviceName(QWidget* owner = nullptr);
@@ -148,7 +148,7 @@ class TEnterDeviceName : public CDialogForm {
 };
 bool EnterDeviceNameExecute(CDevicesManager* manager, std::string* name);
 
-class TEnterNick : public CDialogForm {
+class TEnterNick : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TEnterNick(QWidget* owner = nullptr);
@@ -158,7 +158,7 @@ class TEnterNick : public CDialogForm {
 };
 bool EnterNickExecute(std::string* nick, std::string* stateFile);
 
-class TSelectDev : public CDialogForm {
+class TSelectDev : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSelectDev(QWidget* owner = nullptr);
@@ -171,7 +171,7 @@ class TSelectDev : public CDialogForm {
 int SelectDevExecute(CDevices* devices);
 
 // ---- options and device state files
-class TDevicesOptions : public CDialogForm {
+class TDevicesOptions : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TDevicesOptions(QWidget* owner = nullptr);
@@ -180,7 +180,7 @@ class TDevicesOptions : public CDialogForm {
 };
 bool DevicesOptionsExecute(std::string* devices, std::string* disAssemblers, std::string* platforms);
 
-class TSaveLoadDevice : public CDialogForm {
+class TSaveLoadDevice : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSaveLoadDevice(QWidget* owner = nullptr);
@@ -196,7 +196,7 @@ class TSaveLoadDevice : public CDialogForm {
 bool SaveLoadDeviceExecute(CDeviceManager* manager);
 
 // ---- device properties
-class TDeviceProperties : public CDialogForm {
+class TDeviceProperties : public controls::CDialogForm {
   Q_OBJECT
   // The caption's prefix, before the device's name.
   Q_PROPERTY(QString PropsOfName MEMBER PropsOfName)

@@ -134,7 +134,7 @@ void CDevices::SetNameDLL(const std::string& name) {
 void CDevices::Load() {
   // A relative library name is taken against the program folder; the library's own folder
   // is current for the rest of the loading (and for its start-up calls, below).
-  BeginRelativeOperation(bdExePath);
+  BeginRelativeOperation(CBaseDir::bdExePath);
   const std::string path = GetAbsolutePath(AppContext().ExePath, FNameDLL);
   BeginRelativeOperation(GetFilePath(path));
   struct CRestore {
@@ -882,7 +882,7 @@ void CDeviceWindow::DoInitView() {
   CModelSize size = ParentSize();
   DoSize(&size);
   if (CheckDevice()) {
-    BeginRelativeOperation(bdStartPath);
+    BeginRelativeOperation(CBaseDir::bdStartPath);
     try {
       if (stateFile.empty()) {
         SendState();

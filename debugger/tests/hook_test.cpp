@@ -50,7 +50,8 @@ dbg::CBreakInfo Item(std::uint32_t flags, std::uint32_t passCount = 0) {
   return b;
 }
 
-constexpr std::uint32_t Flags(int state, int action, int condition = 0, int verify = 0) {
+constexpr std::uint32_t Flags(int state, int action, CCompareType condition = CCompareType::ctNone,
+                              CCompareType verify = CCompareType::ctNone) {
   return std::uint32_t(state) | std::uint32_t(action) << 2 | std::uint32_t(condition) << 5 | std::uint32_t(verify) << 8;
 }
 
@@ -154,10 +155,10 @@ TEST_F(Hook, ConditionsCompareSignedWhenMarkedAndUnsignedOtherwise) {
     std::int32_t Data;
     std::uint32_t StopsAt;
   } cases[] = {
-      {ctLess, true, 0, 0x80},          // signed: 127 + 1 is negative
-      {ctGreater, false, 200, 201},     // unsigned
-      {ctGreaterEqual, true, -100, 0},  // the first pass at 0 comes before the INC
-      {ctEqual, false, 0x37, 0x37},    {ctLessEqual, true, -127, 0x80},
+      {CCompareType::ctLess, true, 0, 0x80},          // signed: 127 + 1 is negative
+      {CCompareType::ctGreater, false, 200, 201},     // unsigned
+      {CCompareType::ctGreaterEqual, true, -100, 0},  // the first pass at 0 comes before the INC
+      {CCompareType::ctEqual, false, 0x37, 0x37},    {CCompareType::ctLessEqual, true, -127, 0x80},
   };
   D.Poke("A", "Code", 0x00, {INC, 0, JMP, 0x00});
   for (const Case& c : cases) {
@@ -192,7 +193,7 @@ TEST_F(Hook, VerifyKeepsEveryByteOfWideValuesAndSetWritesThem) {
   set.Action = &wide;
   set.ActionData = setData;
   set.ActionSize = 8;
-  dbg::CBreakInfo verify = Item(Flags(bsActive, baVerify, 0, ctEqual));
+  dbg::CBreakInfo verify = Item(Flags(bsActive, baVerify, CCompareType::ctNone, CCompareType::ctEqual));
   verify.Action = &wide;
   verify.ActionData = same;
   verify.ActionSize = 8;
@@ -267,7 +268,7 @@ TEST_F(Hook, BreakpointTableAndNotices) {
   EXPECT_EQ(A().GetProcessorData()->BeforeExecute, nullptr);
   EXPECT_EQ(notices, (std::vector<unsigned>{4, 0x01020304, 8, 4, 0x01020304, 8}));
   EXPECT_TRUE(CProcessor::IsStopBreak(*CProcessor::PlainBreak()));
-  Line conditional(0, {Item(Flags(bsDisabled, baStop, ctEqual)), Item(Flags(bsDisabled, baStop))});
+  Line conditional(0, {Item(Flags(bsDisabled, baStop, CCompareType::ctEqual)), Item(Flags(bsDisabled, baStop))});
   EXPECT_TRUE(CProcessor::IsStopBreak(&conditional.Info));
   conditional.Items.pop_back();
   conditional.Info.BreakCount = 1;

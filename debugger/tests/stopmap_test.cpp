@@ -125,7 +125,7 @@ CResult RunCase(const CBreakCase& c, bool heap, bool windows) {
       b.Flags = i.Flags;
       b.PassCount = i.PassCount;
       if (i.WhenA >= 0) {
-        b.Flags |= ctEqual << 5;
+        b.Flags |= std::uint32_t(CCompareType::ctEqual) << 5;
         b.Condition = a.GetValueInfo("A");
         line.Data = i.WhenA;
         b.ConditionData = reinterpret_cast<std::uint8_t*>(&line.Data);

@@ -264,11 +264,12 @@ TEST_F(Values, ConditionTextsRoundTrip) {
     CCompareType Compare;
     std::int64_t Value;
   } cases[] = {
-      {"M", "Memory", 16, 0, 16, 7, vtUnsigned, ctEqual, 200},
-      {"M", "Memory", 2, 3, 4, 1, vtSigned, ctLess, -5},
-      {"R12", "Register", 0, 0, 0, 11, vtSigned, ctGreaterEqual, -2048},
-      {"Big", "Memory", 0x100, 0, 0x107, 7, vtUnsigned, ctNotEqual, 0x123456789ABCLL},  // wider than 4 bytes
-      {"F", "Flag", 0, 0, 0, 0, vtUnsigned, ctGreater, 0},
+      {"M", "Memory", 16, 0, 16, 7, CVariableType::vtUnsigned, CCompareType::ctEqual, 200},
+      {"M", "Memory", 2, 3, 4, 1, CVariableType::vtSigned, CCompareType::ctLess, -5},
+      {"R12", "Register", 0, 0, 0, 11, CVariableType::vtSigned, CCompareType::ctGreaterEqual, -2048},
+      {"Big", "Memory", 0x100, 0, 0x107, 7, CVariableType::vtUnsigned, CCompareType::ctNotEqual,
+       0x123456789ABCLL},  // wider than 4 bytes
+      {"F", "Flag", 0, 0, 0, 0, CVariableType::vtUnsigned, CCompareType::ctGreater, 0},
   };
   for (const Case& c : cases) {
     const std::string text =
@@ -277,7 +278,7 @@ TEST_F(Values, ConditionTextsRoundTrip) {
     EXPECT_EQ(text[0], '$');
     std::string processor, resource, type;
     int from = -1, fromBit = -1, to = -1, toBit = -1;
-    CVariableType var = vtNone;
+    CVariableType var = CVariableType::vtNone;
     std::int64_t value = 0;
     EXPECT_EQ(StringToCondition(text, processor, resource, type, from, fromBit, to, toBit, var, value, &V()),
               c.Compare);
@@ -293,11 +294,11 @@ TEST_F(Values, ConditionTextsRoundTrip) {
   }
   std::string p, r, t;
   int a = 0, b = 0, e = 0, f = 0;
-  CVariableType var = vtNone;
+  CVariableType var = CVariableType::vtNone;
   std::int64_t value = 0;
-  EXPECT_EQ(StringToCondition("$V.Memory.M[1]", p, r, t, a, b, e, f, var, value, &V()), ctNone);
-  EXPECT_EQ(StringToCondition("$V.Memory.M[1] == x1", p, r, t, a, b, e, f, var, value, &V()), ctNone);
-  EXPECT_EQ(StringToCondition("", p, r, t, a, b, e, f, var, value, &V()), ctNone);
+  EXPECT_EQ(StringToCondition("$V.Memory.M[1]", p, r, t, a, b, e, f, var, value, &V()), CCompareType::ctNone);
+  EXPECT_EQ(StringToCondition("$V.Memory.M[1] == x1", p, r, t, a, b, e, f, var, value, &V()), CCompareType::ctNone);
+  EXPECT_EQ(StringToCondition("", p, r, t, a, b, e, f, var, value, &V()), CCompareType::ctNone);
   EXPECT_EQ(VariablePrefixed("x == 1"), "$x == 1");
 }
 
@@ -310,18 +311,23 @@ TEST(CompareValues, WidthsSignsAndShortData) {
     CCompareType Compare;
     bool Expected;
   } cases[] = {
-      {{0x80}, 8, {0, 0, 0, 0}, true, ctLess, true},                        // -128 < 0
-      {{0x80}, 8, {0, 0, 0, 0}, false, ctLess, false},                      // 128 < 0
-      {{0xFF}, 8, {0xFF, 0xFF, 0xFF, 0xFF}, true, ctEqual, true},           // -1 == -1
-      {{0x00, 0x01}, 16, {0xFF, 0x00}, false, ctGreater, true},             // 256 > 255: high byte decides
-      {{0xFF, 0x0F}, 12, {0xFF, 0xFF}, true, ctEqual, true},                // 12-bit -1
-      {{0xFF, 0x07}, 12, {0x00, 0x08}, true, ctGreater, true},              // 2047 > -2048
-      {{1, 0, 0, 0, 0, 0, 0, 2}, 64, {1, 0, 0, 0}, false, ctEqual, false},  // all eight bytes count
-      {{1, 0, 0, 0, 0, 0, 0, 0}, 64, {1, 0, 0, 0}, false, ctEqual, true},   // short data: zeros
-      {{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 64, {0xFE, 0xFF, 0xFF, 0xFF}, true, ctEqual, true},
-      {{5}, 8, {5}, false, ctNone, false},
-      {{5}, 8, {5}, false, ctLessEqual, true},
-      {{5}, 8, {}, false, ctGreaterEqual, true},
+      {{0x80}, 8, {0, 0, 0, 0}, true, CCompareType::ctLess, true},               // -128 < 0
+      {{0x80}, 8, {0, 0, 0, 0}, false, CCompareType::ctLess, false},             // 128 < 0
+      {{0xFF}, 8, {0xFF, 0xFF, 0xFF, 0xFF}, true, CCompareType::ctEqual, true},  // -1 == -1
+      {{0x00, 0x01}, 16, {0xFF, 0x00}, false, CCompareType::ctGreater, true},    // 256 > 255: high byte decides
+      {{0xFF, 0x0F}, 12, {0xFF, 0xFF}, true, CCompareType::ctEqual, true},       // 12-bit -1
+      {{0xFF, 0x07}, 12, {0x00, 0x08}, true, CCompareType::ctGreater, true},     // 2047 > -2048
+      {{1, 0, 0, 0, 0, 0, 0, 2}, 64, {1, 0, 0, 0}, false, CCompareType::ctEqual, false},  // all eight bytes count
+      {{1, 0, 0, 0, 0, 0, 0, 0}, 64, {1, 0, 0, 0}, false, CCompareType::ctEqual, true},   // short data: zeros
+      {{0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       64,
+       {0xFE, 0xFF, 0xFF, 0xFF},
+       true,
+       CCompareType::ctEqual,
+       true},
+      {{5}, 8, {5}, false, CCompareType::ctNone, false},
+      {{5}, 8, {5}, false, CCompareType::ctLessEqual, true},
+      {{5}, 8, {}, false, CCompareType::ctGreaterEqual, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareValues(c.Current.data(), c.Data.data(), c.Data.size(), c.Bits, c.Signed, c.Compare), c.Expected)

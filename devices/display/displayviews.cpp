@@ -11,6 +11,10 @@
 
 #include "devices/display/displays.h"
 
+using controls::CDialogForm;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+
 namespace disp {
 
 // ---- the view

@@ -66,7 +66,7 @@ struct CDisplaySettingsForm {
 };
 
 // The dialog: client area 167 × 211.
-class TDisplayProperties final : public CDialogForm {
+class TDisplayProperties final : public controls::CDialogForm {
   Q_OBJECT
   Q_PROPERTY(QString GraphicCaption MEMBER GraphicCaption)
   Q_PROPERTY(QString ControllerCaption MEMBER ControllerCaption)

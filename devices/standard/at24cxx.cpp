@@ -239,7 +239,7 @@ void CFlash::Rebuild(bool clear) {
 
 void CFlash::Load(bool updateViews) {
   if (FileName.empty() || Memory == nullptr) return;
-  BeginRelativeOperation(bdStartPath);
+  BeginRelativeOperation(CBaseDir::bdStartPath);
   const std::string path = ExpandFileName(CorrectFilePath(FileName));
   EndRelativeOperation();
   CStdStream in;
@@ -251,7 +251,7 @@ void CFlash::Load(bool updateViews) {
 
 void CFlash::Save() {
   if (FileName.empty() || Memory == nullptr) return;
-  BeginRelativeOperation(bdStartPath);
+  BeginRelativeOperation(CBaseDir::bdStartPath);
   const std::string path = ExpandFileName(CorrectFilePath(FileName));
   EndRelativeOperation();
   if (WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(Memory->Bytes()), Memory->Data.Size)))

@@ -120,7 +120,7 @@ HRESULT CTerminal::PowerOn() {
 void CTerminal::Reopen() {
   FOutput.Close();
   FInput.Close();
-  BeginRelativeOperation(bdStartPath);
+  BeginRelativeOperation(CBaseDir::bdStartPath);
   if (!FSettings.InputFile.empty()) FInput.Open(ExpandFileName(CorrectFilePath(FSettings.InputFile)), "rb");
   if (!FSettings.OutputFile.empty())
     FOutput.Open(ExpandFileName(CorrectFilePath(FSettings.OutputFile)), FSettings.Compare ? "rb" : "wb");

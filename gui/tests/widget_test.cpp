@@ -17,6 +17,26 @@
 #include "gui/widget.h"
 #include "gui/windowinfo.h"
 
+using gui::AddMouseHook;
+using gui::CAlign;
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::CBufferedPaint;
+using gui::CCanvas;
+using gui::CEdgeKind;
+using gui::CMouseMessage;
+using gui::CopyToClipboard;
+using gui::CSysColor;
+using gui::CWidget;
+using gui::GetWindowClassName;
+using gui::GetWindowText;
+using gui::MouseHookCount;
+using gui::MouseHookInstalled;
+using gui::RemoveMouseHook;
+using gui::ShowMessageBox;
+using gui::SysColor;
+
 namespace {
 
 std::vector<int> Calls;
@@ -91,12 +111,12 @@ TEST(Widget, AlignedChildrenFillTheClientArea) {
   parent.SetNonClient(QMargins(2, 2, 2, 2));
   auto* top = new CWidget(&parent);
   top->resize(10, 20);
-  top->SetAlign(alTop);
+  top->SetAlign(CAlign::alTop);
   auto* left = new CWidget(&parent);
   left->resize(30, 10);
-  left->SetAlign(alLeft);
+  left->SetAlign(CAlign::alLeft);
   auto* client = new CWidget(&parent);
-  client->SetAlign(alClient);
+  client->SetAlign(CAlign::alClient);
   parent.show();
   parent.AlignChildren();
   EXPECT_EQ(top->geometry(), QRect(2, 2, 196, 20));
@@ -113,13 +133,13 @@ TEST(Canvas, EdgeAdjustsAndBufferedPaintCopies) {
     QPainter p(&image);
     CCanvas canvas(p);
     QRect r(0, 0, 20, 20);
-    canvas.DrawEdge(r, edSunkenOuter, true);
+    canvas.DrawEdge(r, CEdgeKind::edSunkenOuter, true);
     EXPECT_EQ(r, QRect(1, 1, 18, 18));
     CBufferedPaint buffer(p, QRect(5, 5, 4, 4), true, Qt::red);
   }
   EXPECT_EQ(image.pixel(6, 6), QColor(Qt::red).rgb());
   EXPECT_EQ(image.pixel(10, 10), QColor(Qt::white).rgb());
-  EXPECT_EQ(image.pixel(0, 0), SysColor(clBtnShadow).rgb());
+  EXPECT_EQ(image.pixel(0, 0), SysColor(CSysColor::clBtnShadow).rgb());
 }
 
 TEST(MessageBoxes, JobModeAnswersTheDefaultAndLogs) {
@@ -127,9 +147,11 @@ TEST(MessageBoxes, JobModeAnswersTheDefaultAndLogs) {
   std::remove(log.c_str());
   std::string previous = GetLogFileName();
   SetLogFileName(log);
-  EXPECT_EQ(ShowMessageBox(nullptr, "Overwrite?", "Confirmation", biQuestion, bbYesNo), bxNo);
-  EXPECT_EQ(ShowMessageBox(nullptr, "Disk full", "Error", biError, bbRetryCancel), bxCancel);
-  EXPECT_EQ(ShowMessageBox(nullptr, "Done", "", biNone, bbOk), bxOk);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Overwrite?", "Confirmation", CBoxIcon::biQuestion, CBoxButtons::bbYesNo),
+            CBoxAnswer::bxNo);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Disk full", "Error", CBoxIcon::biError, CBoxButtons::bbRetryCancel),
+            CBoxAnswer::bxCancel);
+  EXPECT_EQ(ShowMessageBox(nullptr, "Done", "", CBoxIcon::biNone, CBoxButtons::bbOk), CBoxAnswer::bxOk);
   SetLogFileName(previous);
   FILE* f = std::fopen(log.c_str(), "rb");
   ASSERT_NE(f, nullptr);

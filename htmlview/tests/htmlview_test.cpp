@@ -14,6 +14,10 @@
 #include "core/paths.h"
 #include "htmlview/htmlviewapi.h"
 
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::ControlsContext;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,7 +75,7 @@ TEST(HtmlViewerHost, WithoutTheLibraryTheControlIsEmpty) {
 
 TEST_F(HtmlViewer, FileNameWithTargets) {
   CHTMLViewer viewer;
-  viewer.BaseDir = bdStartPath;
+  viewer.BaseDir = CBaseDir::bdStartPath;
   viewer.resize(300, 200);
   viewer.show();
   std::vector<std::string> changes;
@@ -98,7 +102,7 @@ TEST_F(HtmlViewer, LinksAreReportedThenFollowedAndHistoryGoesBack) {
   CForm form;
   form.resize(300, 200);
   auto* viewer = new CHTMLViewer(&form);
-  viewer->BaseDir = bdStartPath;
+  viewer->BaseDir = CBaseDir::bdStartPath;
   viewer->resize(300, 200);
   form.show();
   std::vector<std::string> links;
@@ -132,7 +136,7 @@ TEST_F(HtmlViewer, FindAndKeysForTheForm) {
   CForm form;
   form.setProperty("KeyPreview", true);
   auto* viewer = new CHTMLViewer(&form);
-  viewer->BaseDir = bdStartPath;
+  viewer->BaseDir = CBaseDir::bdStartPath;
   viewer->resize(300, 200);
   form.show();
   viewer->SetFileName("help.htm");
@@ -162,7 +166,7 @@ TEST_F(HtmlViewer, ShippedHelpPages) {
     ASSERT_TRUE(fs::exists(folder + "/index.htm")) << folder;
     SetStartPath(folder);
     CHTMLViewer viewer;
-    viewer.BaseDir = bdStartPath;
+    viewer.BaseDir = CBaseDir::bdStartPath;
     viewer.resize(300, 200);
     viewer.SetFileName("index.htm");
     viewer.Loaded();

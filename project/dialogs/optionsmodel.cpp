@@ -4,7 +4,7 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
-CTranslatorListModel::CTranslatorListModel() : FList(bdExePath, "", ".src", true) {}
+CTranslatorListModel::CTranslatorListModel() : FList(CBaseDir::bdExePath, "", ".src", true) {}
 
 void CTranslatorListModel::Assign(const CTextList& lines, const std::string& includeDir) {
   FList.IncludeDir = includeDir;
@@ -76,7 +76,7 @@ bool CTranslatorListModel::LoadFrom(const std::string& file) {
 
 CTextList CTranslatorListModel::PlatformDescriptions() const {
   CTextList names;
-  const std::string folder = GetAbsolutePath(bdExePath, FList.IncludeDir);
+  const std::string folder = GetAbsolutePath(CBaseDir::bdExePath, FList.IncludeDir);
   ScanFolder(folder, "*.src", [&](const std::string&, const CFindData& entry, int level) {
     if (!(entry.Attributes & faDirectory) && level == 0) names.push_back(entry.Name.substr(0, entry.Name.rfind('.')));
     return false;  // the folder itself, not below

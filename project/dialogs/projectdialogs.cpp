@@ -23,6 +23,15 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+using controls::SelectStringExecute;
+
+using gui::JobMode;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -92,7 +101,7 @@ TCommandLine::~TCommandLine() {
 
 TCommandLine::TCommandLine() {
   setWindowTitle(QString::fromUtf8("Командная строка"));
-  AddFileDialog(this, "AddFileDialog", CQtFileDialog::fdOpen, "Добавить файл", "Любой файл|*.*", "exe", true);
+  AddFileDialog(this, "AddFileDialog", CQtFileDialog::CKind::fdOpen, "Добавить файл", "Любой файл|*.*", "exe", true);
   auto* box = new QVBoxLayout(this);
   Memo1 = new QLineEdit(this);  // one line, no breaks
   box->addWidget(Memo1);
@@ -135,7 +144,7 @@ void TCommandLine::InsertName(int index) {
 
 void TCommandLine::AddFile() {
   std::string file;
-  if (PickFile(this, "AddFileDialog", bdExePath, "", file)) Insert(file);
+  if (PickFile(this, "AddFileDialog", CBaseDir::bdExePath, "", file)) Insert(file);
 }
 
 bool CommandLineExecute(std::string& text, const CTextList& descriptions, const CTextList& names) {
@@ -155,11 +164,11 @@ TEditTranslator::~TEditTranslator() {
 
 TEditTranslator::TEditTranslator() {
   setWindowTitle(QString::fromUtf8("Настройка транслятора"));
-  AddFileDialog(this, "ScriptDialog", CQtFileDialog::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs", "ccs",
-                true);
-  AddFileDialog(this, "HelpIndexDialog", CQtFileDialog::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx", "idx",
-                true);
-  AddFileDialog(this, "IconDialog", CQtFileDialog::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true);
+  AddFileDialog(this, "ScriptDialog", CQtFileDialog::CKind::fdOpen, "Выбор скрипта", "Скрипт для редактора|*.ccs",
+                "ccs", true);
+  AddFileDialog(this, "HelpIndexDialog", CQtFileDialog::CKind::fdOpen, "Выбор индекса помощи", "Индекс помощи|*.idx",
+                "idx", true);
+  AddFileDialog(this, "IconDialog", CQtFileDialog::CKind::fdOpen, "Выбор иконки", "Иконки (*.ico)|*.ico", "ico", true);
   auto* grid = new QGridLayout(this);
   int row = 0;
   Edit2 = Edit(grid, row++, "Название", this);
@@ -167,7 +176,7 @@ TEditTranslator::TEditTranslator() {
   Edit4 = Edit(grid, row++, "Маски", this);
   Edit5 = Edit(grid, row++, "Скрипт", this, Button(this, "+", [this] {
                  std::string f;
-                 if (PickFile(this, "ScriptDialog", bdExePath, "Scripts/", f))
+                 if (PickFile(this, "ScriptDialog", CBaseDir::bdExePath, "Scripts/", f))
                    Edit5->setText(Edit5->text().isEmpty() ? Q(f) : Edit5->text() + ", " + Q(f));
                }));
   Edit1 = Edit(grid, row++, "Командная строка", this, Button(this, "...", [this] { Pick(Edit1); }));
@@ -186,11 +195,11 @@ TEditTranslator::TEditTranslator() {
   Edit11 = Edit(grid, row++, "Промежуточные файлы", this, Button(this, "...", [this] { Pick(Edit11); }));
   Edit7 = Edit(grid, row++, "Индекс помощи", this, Button(this, "...", [this] {
                  std::string f;
-                 if (PickFile(this, "HelpIndexDialog", bdExePath, S(Edit7->text()), f)) Edit7->setText(Q(f));
+                 if (PickFile(this, "HelpIndexDialog", CBaseDir::bdExePath, S(Edit7->text()), f)) Edit7->setText(Q(f));
                }));
   Edit12 = Edit(grid, row++, "Иконка", this, Button(this, "+", [this] {
                   std::string f;
-                  if (PickFile(this, "IconDialog", bdExePath, "Icons/", f))
+                  if (PickFile(this, "IconDialog", CBaseDir::bdExePath, "Icons/", f))
                     Edit12->setText(Edit12->text().isEmpty() ? Q(f) : Edit12->text() + ", " + Q(f));
                 }));
   auto* buttons = new QHBoxLayout;
@@ -281,11 +290,11 @@ TProjectOptions::~TProjectOptions() {
 
 TProjectOptions::TProjectOptions() {
   setWindowTitle(QString::fromUtf8("Настройка проекта"));
-  AddFileDialog(this, "ProgramDialog", CQtFileDialog::fdOpen, "Выбор проекта",
+  AddFileDialog(this, "ProgramDialog", CQtFileDialog::CKind::fdOpen, "Выбор проекта",
                 "Код в формате Intel HEX|*.hex|Код в формате ESI|*.esi|Любой файл|*.*", "esi", false);
-  AddFileDialog(this, "SaveDialog", CQtFileDialog::fdSave, "Сохранение настройки трансляторов",
+  AddFileDialog(this, "SaveDialog", CQtFileDialog::CKind::fdSave, "Сохранение настройки трансляторов",
                 "Настройка трансляторов|*.trn", "trn", false);
-  AddFileDialog(this, "LoadDialog", CQtFileDialog::fdOpen, "Загрузка настройки трансляторов",
+  AddFileDialog(this, "LoadDialog", CQtFileDialog::CKind::fdOpen, "Загрузка настройки трансляторов",
                 "Настройка трансляторов|*.trn", "trn", true);
   auto* box = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
@@ -299,7 +308,8 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Button(main, "...",
                          [this] {
                            std::string f;
-                           if (PickFile(this, "ProgramDialog", bdStartPath, S(Edit1->text()), f)) Edit1->setText(Q(f));
+                           if (PickFile(this, "ProgramDialog", CBaseDir::bdStartPath, S(Edit1->text()), f))
+                             Edit1->setText(Q(f));
                          }),
                   1, 2);
   CheckBox4 = new QCheckBox(QString::fromUtf8("Открывать все файлы только для чтения"), main);
@@ -321,18 +331,18 @@ TProjectOptions::TProjectOptions() {
   grid->addWidget(Button(main, "Сохранить...",
                          [this] {
                            std::string f;
-                           if (PickFile(this, "SaveDialog", bdStartPath, "", f))
-                             Model.SaveTo(GetAbsolutePath(bdStartPath, f));
+                           if (PickFile(this, "SaveDialog", CBaseDir::bdStartPath, "", f))
+                             Model.SaveTo(GetAbsolutePath(CBaseDir::bdStartPath, f));
                          }),
                   r++, 2);
-  grid->addWidget(
-      Button(main, "Загрузить...",
-             [this] {
-               std::string f;
-               if (PickFile(this, "LoadDialog", bdStartPath, "", f) && Model.LoadFrom(GetAbsolutePath(bdStartPath, f)))
-                 Refill(0);
-             }),
-      r++, 2);
+  grid->addWidget(Button(main, "Загрузить...",
+                         [this] {
+                           std::string f;
+                           if (PickFile(this, "LoadDialog", CBaseDir::bdStartPath, "", f) &&
+                               Model.LoadFrom(GetAbsolutePath(CBaseDir::bdStartPath, f)))
+                             Refill(0);
+                         }),
+                  r++, 2);
   Pages->addTab(main, QString::fromUtf8("Основные"));
 
   auto commandPage = [this](const char* title, QCheckBox*& check, QPlainTextEdit*& memo) {
@@ -496,8 +506,8 @@ TExportHEX::~TExportHEX() {
 
 TExportHEX::TExportHEX() {
   setWindowTitle(QString::fromUtf8("Экспортировать в HEX"));
-  AddFileDialog(this, "SaveDialog", CQtFileDialog::fdSave, "Экспорт в HEX", "Объектный файл Intel HEX|*.hex", "hex",
-                true);
+  AddFileDialog(this, "SaveDialog", CQtFileDialog::CKind::fdSave, "Экспорт в HEX", "Объектный файл Intel HEX|*.hex",
+                "hex", true);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QString::fromUtf8("Файл"), this), 0, 0);
   Edit3 = new QLineEdit(this);
@@ -505,7 +515,8 @@ TExportHEX::TExportHEX() {
   grid->addWidget(Button(this, "...",
                          [this] {
                            std::string f;
-                           if (PickFile(this, "SaveDialog", bdStartPath, S(Edit3->text()), f)) Edit3->setText(Q(f));
+                           if (PickFile(this, "SaveDialog", CBaseDir::bdStartPath, S(Edit3->text()), f))
+                             Edit3->setText(Q(f));
                          }),
                   0, 3);
   auto* rangeBox = new QVBoxLayout;

@@ -101,8 +101,8 @@ bool ReadTestDescription(const std::vector<std::string>& lines, CTestDescription
   auto group = [&](std::vector<std::string>& out) {
     for (; i < n && !lines[i].empty(); ++i) {
       std::string name, count;
-      CValueFormat format = vfUnknown;
-      if (lines[i][0] != '$' && (StringToArrayValue(lines[i], name, count, format), format == vfUnknown))
+      CValueFormat format = CValueFormat::vfUnknown;
+      if (lines[i][0] != '$' && (StringToArrayValue(lines[i], name, count, format), format == CValueFormat::vfUnknown))
         messages.push_back(Fill(table, testmsg::NoFormat, int(i + 1)));
       out.push_back(lines[i]);
     }

@@ -22,7 +22,7 @@ TEST(TranslatorTextTest, KeyLinesAndTheirEdgeCases) {
   EXPECT_EQ(t.Path, "a; b");
   CStringList empty;
   StringsToTranslator(empty, t);
-  EXPECT_EQ(t.ExecuteDir, cdProject);
+  EXPECT_EQ(t.ExecuteDir, CCurrentDir::cdProject);
 
   CStringList written;
   TranslatorToStrings(written, t);
@@ -30,7 +30,7 @@ TEST(TranslatorTextTest, KeyLinesAndTheirEdgeCases) {
   EXPECT_EQ(written[4], "ExecuteDir = project");
   CTranslatorText back;
   StringsToTranslator(written, back);
-  EXPECT_EQ(back.ExecuteDir, cdProject);
+  EXPECT_EQ(back.ExecuteDir, CCurrentDir::cdProject);
 }
 
 TEST(TranslatorTextTest, ScriptsAndIconsAreCompletedToTheMasks) {

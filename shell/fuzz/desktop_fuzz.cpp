@@ -20,6 +20,11 @@
 #include "shell/systemobject.h"
 #include "tools/dev/scratch.h"
 
+using controls::CApplication;
+using controls::FlatStartup;
+
+using gui::SetJobMode;
+
 namespace {
 // Kept to the end of the process: Qt must not be torn down from the exit handlers.
 QApplication* App = nullptr;

@@ -26,6 +26,11 @@
 #include "views/editor/srcview.h"
 #include "views/memviews.h"
 
+using controls::CFlatText;
+using controls::CFlatValues;
+using controls::CForm;
+using controls::CTextGrid;
+
 namespace {
 
 using namespace shelltest;

@@ -20,6 +20,8 @@
 #include "shell/tests/shellenv.h"
 #include "views/viewdialogs.h"
 
+using controls::CFileDialogTexts;
+
 namespace {
 
 using namespace shelltest;

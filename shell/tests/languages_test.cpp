@@ -44,6 +44,16 @@
 #include "views/editor/srcview.h"
 #include "views/frame/statusbar.h"
 
+using controls::CForm;
+using controls::CNumSystems;
+using controls::LoadErrorExecute;
+using controls::NumSystemsPropertiesExecute;
+using controls::SetDialogDriver;
+using controls::SetEditorExecute;
+
+using gui::SetBoxDriver;
+using gui::SetJobMode;
+
 namespace {
 
 using namespace shelltest;
@@ -342,10 +352,11 @@ TEST_F(LanguagesTest, TheEnglishInterfaceHasNoRussianText) {
   for (const auto& [key, text] : texts) EXPECT_FALSE(IsCyrillic(text)) << key << " = " << text.toStdString();
   // The walk reached the windows it is meant to read.
   for (const char* window :
-       {"/TWindowsList", "/TBoolListEdit", "/TSetEditor", "/TEditParameters", "/TSelectDesktop",
-        "/TNumSystemsProperties", "/TLoadError", "/TConditionMessage", "/TConditionConfirm",
-        "command Devicebox/QMessageBox", "run to a commentbox/QMessageBox", "schematic/", "toolsetup/", "/TTestsEdit",
-        "/TBreaksEdit", "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties"}) {
+       {"/controls::TWindowsList", "/controls::TBoolListEdit", "/controls::TSetEditor", "/controls::TEditParameters",
+        "/controls::TSelectDesktop", "/controls::TNumSystemsProperties", "/controls::TLoadError",
+        "/controls::TConditionMessage", "/controls::TConditionConfirm", "command Devicebox/QMessageBox",
+        "run to a commentbox/QMessageBox", "schematic/", "toolsetup/", "/TTestsEdit", "/TBreaksEdit",
+        "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties"}) {
     bool seen = false;
     for (const auto& entry : texts) seen = seen || entry.first.find(window) != std::string::npos;
     EXPECT_TRUE(seen) << window;

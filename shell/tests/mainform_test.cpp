@@ -45,6 +45,24 @@
 #include "views/memviews.h"
 #include "views/otherviews.h"
 
+using controls::CApplication;
+using controls::CFlatButtons;
+using controls::CFlatListBox;
+using controls::CFlatSimpleListBox;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CNumSystems;
+using controls::CPageControl;
+using controls::CQtFileDialog;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+using controls::TWindowsList;
+
+using gui::SetJobMode;
+
 namespace {
 
 using namespace shelltest;
@@ -857,7 +875,7 @@ TEST_F(MainFormTest, ProcessorsTreeMenuAndDeviceTypesMenu) {
   SetDialogDriver(nullptr);
   SetJobMode(true);
   // A new device asks for its parameters when it is made.
-  EXPECT_EQ(shown, (std::vector<std::string>{"TEnterDeviceName", "TEditParameters", "TDeviceProperties"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"TEnterDeviceName", "controls::TEditParameters", "TDeviceProperties"}));
   std::vector<std::string> devices = Form->Env.DeviceNames();
   EXPECT_NE(std::find(devices.begin(), devices.end(), "Terminal2"), devices.end());
   EXPECT_NE(processors->GetIndex()->GetText("\n").find("Terminal2"), std::string::npos) << "the tree follows";

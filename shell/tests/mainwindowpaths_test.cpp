@@ -33,6 +33,13 @@
 #include "views/frame/messagesview.h"
 #include "views/memviews.h"
 
+using controls::CFlatSimpleListBox;
+using controls::CFlatText;
+using controls::CForm;
+using controls::SetFilePicker;
+
+using gui::SetJobMode;
+
 namespace {
 
 using namespace shelltest;

@@ -19,6 +19,12 @@
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::SetDialogDriver;
+
+using gui::SetJobMode;
+
 namespace {
 
 using OutsideDesktopTest = shelltest::MainFormFixture;

@@ -20,6 +20,8 @@
 #include "views/cellviews.h"
 #include "views/otherviews.h"
 
+using controls::CForm;
+
 namespace {
 
 using namespace shelltest;

@@ -40,6 +40,25 @@
 #include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
 
+using controls::CDialogDriver;
+using controls::CDirMenuItem;
+using controls::CFileIndex;
+using controls::CFlatDock;
+using controls::CFlatToolWindow;
+using controls::CFlatTree;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CPageControl;
+using controls::CQtFileDialog;
+using controls::CTreeIndex;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+using controls::TBoolListEdit;
+
+using gui::CAlign;
+using gui::SetJobMode;
+
 namespace userpaths {
 
 using namespace shelltest;
@@ -546,8 +565,7 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
     EXPECT_FALSE(window->windowTitle().isEmpty()) << c.Handler;
     QWidget* view = window->WinControls(0);
     ASSERT_TRUE(view) << c.Handler;
-    EXPECT_EQ(std::string(view->metaObject()->className()),
-              "C" + std::string(c.Template).substr(0, std::strlen(c.Template) - 4))
+    EXPECT_EQ(ComponentClassName(view), "C" + std::string(c.Template).substr(0, std::strlen(c.Template) - 4))
         << c.Handler;
     EXPECT_TRUE(view->isVisible()) << c.Handler;
   }
@@ -561,12 +579,14 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
 TEST_F(UserPathsTest, DocksLineTheAreaAndStayWithTheDesktop) {
   Open("counter8051.TKD");
   Form->show();
-  const std::map<std::string, int> edges = {
-      {"TopDock", alTop}, {"BottomDock", alBottom}, {"LeftDock", alLeft}, {"RightDock", alRight}};
+  const std::map<std::string, CAlign> edges = {{"TopDock", CAlign::alTop},
+                                               {"BottomDock", CAlign::alBottom},
+                                               {"LeftDock", CAlign::alLeft},
+                                               {"RightDock", CAlign::alRight}};
   for (const auto& [name, edge] : edges) {
     CFlatDock* dock = Form->Dock(name.c_str());
     ASSERT_TRUE(dock) << name;
-    EXPECT_EQ(dock->GetAlign(), edge) << name;
+    EXPECT_EQ(dock->GetAlign(), int(edge)) << name;
   }
   // A tool window docked on the left takes room from the document area.
   auto* tool = new CFlatToolWindow(Form.get());
@@ -588,7 +608,7 @@ TEST_F(UserPathsTest, DocksLineTheAreaAndStayWithTheDesktop) {
   Form->ReadDesktop(Folder.File("counter8051.TKD"));
   for (const auto& [name, edge] : edges) {
     ASSERT_TRUE(Form->Dock(name.c_str())) << name;
-    EXPECT_EQ(Form->Dock(name.c_str())->GetAlign(), edge) << name;
+    EXPECT_EQ(Form->Dock(name.c_str())->GetAlign(), int(edge)) << name;
   }
   auto* back = Form->Dock("LeftDock")->findChild<CFlatToolWindow*>("Tools");
   ASSERT_TRUE(back);

@@ -21,6 +21,8 @@
 #include "toolsetup/setup.h"
 #include "toolsetup/toolinfo/lookup.h"
 
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 using namespace toolsetup;
 

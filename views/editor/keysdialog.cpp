@@ -12,6 +12,14 @@
 #include "gui/messageboxes.h"
 #include "views/editor/srctexts.h"
 
+using controls::JobModeAnswer;
+using controls::RunDialog;
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 TKeyBindings::TKeyBindings(QWidget* parent) : QDialog(parent) {
   const CSrcTexts& t = SrcTexts();
   setWindowTitle(SrcPhrase(4217, t.KeysCaption));
@@ -81,7 +89,7 @@ void TKeyBindings::TryAccept() {
       return command;
     };
     ShowMessageBox(this, SrcPhrase(4109, SrcTexts().KeyConflict).toStdString() + "\n" + name(a) + "\n" + name(b),
-                   SrcPhrase(4217, SrcTexts().KeysCaption).toStdString(), biWarning, bbOk);
+                   SrcPhrase(4217, SrcTexts().KeysCaption).toStdString(), CBoxIcon::biWarning, CBoxButtons::bbOk);
     return;
   }
   accept();

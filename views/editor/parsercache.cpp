@@ -28,7 +28,7 @@ CHighlightScript* CParserCache::Acquire(std::string& name, CScriptFamily family)
     return e->Script.get();
   }
   if (!name.empty() && name[0] != '*') {
-    const std::string file = GetAbsolutePath(bdExePath, name);
+    const std::string file = GetAbsolutePath(CBaseDir::bdExePath, name);
     std::string text;
     if (IsFileExists(file)) {
       auto script = std::make_unique<CHighlightScript>();

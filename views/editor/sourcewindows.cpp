@@ -11,6 +11,8 @@
 #include "project/project.h"
 #include "views/editor/srcview.h"
 
+using controls::CForm;
+
 CSrcView* OpenSourceWindow(CProcessor& processor, const std::string& file, QWidget* parent) {
   RegisterSrcViewClass();
   auto* form = new CForm(parent);

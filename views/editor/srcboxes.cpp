@@ -6,19 +6,28 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+using gui::CBoxAnswer;
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::ExecMessageBox;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 bool SrcJobMode() { return JobMode(); }
 
 void SrcErrorBox(QWidget* owner, const std::string& text, const std::string& caption) {
-  ShowMessageBox(owner, text, caption, biError, bbOk);
+  ShowMessageBox(owner, text, caption, CBoxIcon::biError, CBoxButtons::bbOk);
 }
 
 void SrcWarningBox(QWidget* owner, const std::string& text, const std::string& caption) {
-  ShowMessageBox(owner, text, caption, biWarning, bbOk);
+  ShowMessageBox(owner, text, caption, CBoxIcon::biWarning, CBoxButtons::bbOk);
 }
 
 CSrcAnswer SrcQuestion(QWidget* owner, const std::string& text, const std::string& caption, bool withCancel) {
   if (!withCancel)
-    return ShowMessageBox(owner, text, caption, biQuestion, bbYesNo) == bxYes ? CSrcAnswer::Yes : CSrcAnswer::No;
+    return ShowMessageBox(owner, text, caption, CBoxIcon::biQuestion, CBoxButtons::bbYesNo) == CBoxAnswer::bxYes
+               ? CSrcAnswer::Yes
+               : CSrcAnswer::No;
   // Yes, No and Cancel; without a person the answer that loses nothing: Cancel.
   if (JobMode() || !qApp) {
     AddLogLine("%s: %s (Cancel)", caption.c_str(), text.c_str());

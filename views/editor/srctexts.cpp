@@ -3,6 +3,8 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+using controls::AddShutdownStep;
+
 CSrcTexts::CSrcTexts() {
   // In the order of the key bindings' commands.
   for (const char* name : {"Find", "Find next", "Find previous", "Replace", "Save", "Go to line", "Toggle breakpoint",

@@ -44,6 +44,9 @@
 #include "views/frame/messagesview.h"
 #include "views/memviews.h"
 
+using controls::CForm;
+using controls::ControlsContext;
+
 namespace {
 
 // The caption of the control library's warning box, in the user's language.
@@ -739,11 +742,11 @@ void CSrcView::KeysChanged() {
 // ---------------------------------------------------------------- properties
 
 void CSrcView::SetFileName(const QString& name) {
-  FFileName = QString::fromStdString(GetRelativePath(bdStartPath, name.toStdString()));
+  FFileName = QString::fromStdString(GetRelativePath(CBaseDir::bdStartPath, name.toStdString()));
   SetParentCaptionIfNeed();
 }
 
-std::string CSrcView::AbsFileName() const { return GetAbsolutePath(bdStartPath, FFileName.toStdString()); }
+std::string CSrcView::AbsFileName() const { return GetAbsolutePath(CBaseDir::bdStartPath, FFileName.toStdString()); }
 
 void CSrcView::SetReadOnly(bool value) {
   FReadOnly = value;
@@ -1226,7 +1229,7 @@ void CSrcView::LoadIcon() {
   FIconName = icon;
   // A missing or unreadable icon leaves the window's icon as it was.
   if (auto* form = qobject_cast<CForm*>(window()))
-    form->LoadIconA(QString::fromStdString(GetAbsolutePath(bdExePath, icon)));
+    form->LoadIconA(QString::fromStdString(GetAbsolutePath(CBaseDir::bdExePath, icon)));
 }
 
 std::string CSrcView::TrimFileWord(std::string_view word) {
@@ -1243,12 +1246,12 @@ bool CSrcView::DoOpenFile(const std::string& word) {
   const std::string name = TrimFileWord(word);
   if (name.empty() || !FProject) return false;
   std::string file;
-  if (IsFileExists(GetAbsolutePath(bdStartPath, name))) {
+  if (IsFileExists(GetAbsolutePath(CBaseDir::bdStartPath, name))) {
     file = name;
   } else {
     const std::string beside = GetAbsolutePath(GetFilePath(AbsFileName()), name);
     // clang-format off
-    if (IsFileExists(beside)) file = GetRelativePath(bdStartPath, beside);
+    if (IsFileExists(beside)) file = GetRelativePath(CBaseDir::bdStartPath, beside);
     else if (std::string source = FProject->FindSource(name); !source.empty()) file = source;
     else file = name;
     // clang-format on

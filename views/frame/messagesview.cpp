@@ -7,7 +7,14 @@
 #include "controls/flatlists.h"
 #include "controls/forms.h"
 
-CMessages::CMessages(QWidget* owner) : CTransparentControl(owner) { SetAlign(alClient); }
+using controls::CFlatSimpleListBox;
+using controls::CForm;
+using controls::CTextGrid;
+using controls::CTransparentControl;
+
+using gui::CAlign;
+
+CMessages::CMessages(QWidget* owner) : CTransparentControl(owner) { SetAlign(CAlign::alClient); }
 
 CMessages::~CMessages() {
   if (FManager) FManager->UnRegister(this);
@@ -26,7 +33,7 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
   if (!manager) return;
   if (!FList) {
     FList = new CFlatSimpleListBox(this);
-    FList->SetAlign(alClient);
+    FList->SetAlign(CAlign::alClient);
     FList->SetCountCols(1);
     FList->SetCountRows(CountLines > 0 ? CountLines : 1);
     FList->OnClick = [this](CFlatSimpleListBox*) { DoClick(); };

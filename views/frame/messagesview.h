@@ -8,7 +8,9 @@
 #include "controls/flatsunken.h"
 #include "project/messages.h"
 
+namespace controls {
 class CFlatSimpleListBox;
+}
 
 // The component that holds the messages list of a desktop.
 class IMessagesSource {
@@ -19,7 +21,7 @@ class IMessagesSource {
   ~IMessagesSource() = default;
 };
 
-class CMessages : public CTransparentControl, public IMessagesPane {
+class CMessages : public controls::CTransparentControl, public IMessagesPane {
   Q_OBJECT
   Q_PROPERTY(int CountLines MEMBER CountLines)
   Q_PROPERTY(QObject* MessagesManager READ GetMessagesManager WRITE SetMessagesManagerObject)
@@ -32,7 +34,7 @@ class CMessages : public CTransparentControl, public IMessagesPane {
   // Binds the pane to a list (null unbinds); the list box is made at the first binding.
   void SetMessagesManager(CMessagesManager* manager);
   CMessagesManager* Manager() const { return FManager; }
-  CFlatSimpleListBox* ListBox() const { return FList; }
+  controls::CFlatSimpleListBox* ListBox() const { return FList; }
 
   void UpdateMessages(CMessagesManager& manager);
   void SelectMessage(int index);
@@ -58,5 +60,5 @@ class CMessages : public CTransparentControl, public IMessagesPane {
   void DoClick();
   QPointer<QObject> FSource;
   CMessagesManager* FManager = nullptr;
-  CFlatSimpleListBox* FList = nullptr;
+  controls::CFlatSimpleListBox* FList = nullptr;
 };

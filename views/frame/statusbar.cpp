@@ -5,8 +5,12 @@
 
 #include "core/components/language.h"
 
+using gui::CAlign;
+using gui::CharSize;
+using gui::CWidget;
+
 CStatusBar::CStatusBar(QWidget* owner) : CWidget(owner) {
-  SetAlign(alBottom);
+  SetAlign(CAlign::alBottom);
   SetNonClient(QMargins(4, 2, 4, 2));
   SetFontName(font().family());
   setFixedHeight(CharSize(font()).height() + 8);

@@ -24,7 +24,7 @@ class IStatusSource {
   ~IStatusSource() = default;
 };
 
-class CStatusBar : public CWidget {
+class CStatusBar : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(QString FontName READ GetFontName WRITE SetFontName)
   Q_PROPERTY(QObject* Debugger READ GetDebugger WRITE SetDebugger)

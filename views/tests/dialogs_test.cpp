@@ -22,6 +22,11 @@
 #include "views/viewdialogs.h"
 #include "views/viewtexts.h"
 
+using controls::CDialogDriver;
+using controls::CQtFileDialog;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+
 namespace {
 
 using views::CNames;

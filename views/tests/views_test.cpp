@@ -15,6 +15,12 @@
 #include "views/otherviews.h"
 #include "views/viewclasses.h"
 
+using controls::CFlatLevelsView;
+using controls::CFlatListBox;
+using controls::CFlatText;
+using controls::CFlatValues;
+using controls::CTextGrid;
+
 namespace {
 
 template <class T>

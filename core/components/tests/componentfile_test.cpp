@@ -219,6 +219,40 @@ TEST(ComponentFile, UnknownClassIsSkippedAndTheRestLoads) {
   EXPECT_THROW(stream.ReadComponent(nullptr), EReadError);
 }
 
+TEST(ComponentFile, ClassInANamespaceIsStoredAndFoundUnderItsOwnName) {
+  CTestUI ui;
+  CTestForm form;
+  form.setObjectName("Form");
+  auto* panel = new testns::CTestPanel(&form);
+  panel->setObjectName("Panel1");
+  panel->Caption = "inside";
+  EXPECT_EQ(ComponentClassName(panel), "CTestPanel");
+  EXPECT_TRUE(IsComponentClassRegistered("CTestPanel"));
+  EXPECT_FALSE(IsComponentClassRegistered("testns::CTestPanel"));
+
+  std::vector<uint8_t> data;
+  WriteComponentStream(&form, data);
+  const std::string text(data.begin(), data.end());
+  EXPECT_NE(text.find("CTestPanel"), std::string::npos);
+  EXPECT_EQ(text.find("testns"), std::string::npos);
+
+  // Read into a fresh form and as a stream of its own: the class is found and checked by
+  // its own name.
+  CSafeObjectStream stream;
+  stream.WriteComponent(&form);
+  std::unique_ptr<QObject> read(stream.ReadComponent(nullptr));
+  ASSERT_NE(read, nullptr);
+  auto* copy = qobject_cast<testns::CTestPanel*>(FindComponent(read.get(), "Panel1"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Caption, "inside");
+  CSafeObjectStream single;
+  single.WriteComponent(panel);
+  testns::CTestPanel into;
+  EXPECT_EQ(single.ReadComponent(&into), &into);
+  EXPECT_EQ(into.Caption, "inside");
+  EXPECT_TRUE(ui.Errors.empty());
+}
+
 // A stream with a property the reader's class does not have, built by hand-editing the
 // name of a written property.
 std::vector<uint8_t> StreamWithUnknownProperties(CTestForm& form) {

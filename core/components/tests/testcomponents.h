@@ -120,4 +120,14 @@ class CTestStranger : public CTestItem {
   explicit CTestStranger(QObject* owner = nullptr) : CTestItem(owner, "CTestStranger") {}
 };
 
+// A component class declared in a C++ namespace: it is registered and stored under its
+// own name, so moving a class into a namespace leaves every stored file readable.
+namespace testns {
+class CTestPanel : public CTestItem {
+  Q_OBJECT
+ public:
+  explicit CTestPanel(QObject* owner = nullptr) : CTestItem(owner, "CTestPanel") {}
+};
+}  // namespace testns
+
 void RegisterTestClasses();

@@ -10,6 +10,7 @@ void RegisterTestClasses() {
   RegisterComponentClass<CTestItem>();
   RegisterComponentClass<CTestForm>();
   RegisterComponentClass<CTestButton>();
+  RegisterComponentClass<testns::CTestPanel>();
   RegisterComponentFileClasses();
 }
 

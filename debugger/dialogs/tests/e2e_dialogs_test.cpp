@@ -11,6 +11,10 @@
 #include "debugger/tests/e2e_desktop.h"
 #include "gui/messageboxes.h"
 
+using controls::SetDialogDriver;
+
+using gui::SetJobMode;
+
 namespace {
 
 using namespace e2e;
@@ -28,7 +32,7 @@ void ChooseR7(CObjectPagesView& v) {
 // One item as the person enters it in the editor.
 struct CItem {
   int Line;
-  int Compare;  // radio button of the condition builder (1..6)
+  CCompareType Compare;  // radio button of the condition builder (1..6)
   const char* Number;
   int Pass;
   int Action;
@@ -54,7 +58,8 @@ TEST_F(DialogsEndToEnd, ConditionalBreakpointWithPassCountAndSetActionStopsWhere
   const int call = D.LineOf(src, "acall delay"), inc = D.LineOf(src, "inc   r7");
   D.FirstTrace({"IE"});  // built and loaded: the dialogs see the source and the registers
 
-  const std::vector<CItem> items = {{call, ctEqual, "2", 0, baSet, "20"}, {inc, ctGreater, "9", 1, baStop, nullptr}};
+  const std::vector<CItem> items = {{call, CCompareType::ctEqual, "2", 0, baSet, "20"},
+                                    {inc, CCompareType::ctGreater, "9", 1, baStop, nullptr}};
   std::size_t next = 0;
   int listRuns = 0;
   SetDialogDriver([&](QDialog* d) {
@@ -80,12 +85,12 @@ TEST_F(DialogsEndToEnd, ConditionalBreakpointWithPassCountAndSetActionStopsWhere
       const CItem& item = items[next];
       ChooseR7(condition->PagesView);
       EXPECT_EQ(condition->PagesView.ToBit->text(), "7");
-      condition->Compares[item.Compare - 1]->setChecked(true);
+      condition->Compares[int(item.Compare) - 1]->setChecked(true);
       condition->Value->setText(item.Number);
       condition->Ok->click();
     } else if (auto* value = qobject_cast<TEnterValue*>(d)) {
       ChooseR7(value->PagesView);
-      value->Format->setCurrentIndex(vfDec - 1);
+      value->Format->setCurrentIndex(int(CValueFormat::vfDec) - 1);
       value->Value->setText(items[next].SetValue);
       value->Ok->click();
     } else {

@@ -17,6 +17,10 @@
 #include "debugger/dialogs/dialogs.h"
 #include "gui/messageboxes.h"
 
+using controls::SetDialogDriver;
+
+using gui::SetJobMode;
+
 namespace {
 
 CDialogProcessor FakeProcessor(CProcessor*, std::uint32_t, std::uint32_t) {
@@ -152,7 +156,7 @@ TEST_F(Forms, EditorHoldsOkBackWhileASetActionHasNoValue) {
     f->PagesView.Pages->setCurrentIndex(CObjectPages::PageManual);
     f->PagesView.Resources->setCurrentRow(1);
     f->PagesView.Resources->itemClicked(f->PagesView.Resources->item(1));
-    f->Format->setCurrentIndex(vfDec - 1);
+    f->Format->setCurrentIndex(int(CValueFormat::vfDec) - 1);
     f->Value->setText("7");
     f->Ok->click();
   };
@@ -283,8 +287,8 @@ TEST_F(Forms, ValueFieldDropsKeysOutsideItsFormatAndAFormatChoiceClearsIt) {
     f->Value->setFocus();
     QTest::keyClicks(f->Value, "1g2-Fz");
     EXPECT_EQ(f->Value->text(), "12F");
-    f->Format->setCurrentIndex(vfBin - 1);
-    f->Format->activated(vfBin - 1);
+    f->Format->setCurrentIndex(int(CValueFormat::vfBin) - 1);
+    f->Format->activated(int(CValueFormat::vfBin) - 1);
     EXPECT_TRUE(f->Value->text().isEmpty());
     QTest::keyClicks(f->Value, "1021");
     EXPECT_EQ(f->Value->text(), "101");

@@ -202,13 +202,13 @@ TEST(ConditionBuilder, OpensEachFormOfConditionOnItsPage) {
   EXPECT_EQ(m.Page, CObjectPages::PageFile);
   EXPECT_EQ(m.Name, "count");
   EXPECT_EQ(m.Value, "0");
-  EXPECT_EQ(m.Compare, ctEqual);
+  EXPECT_EQ(m.Compare, int(CCompareType::ctEqual));
   EXPECT_FALSE(m.Signed);
 
   m.Open(p, "flag >= 5");
   EXPECT_EQ(m.Page, CObjectPages::PageFile);
   EXPECT_EQ(m.VariableIndex, 2);
-  EXPECT_EQ(m.Compare, ctGreaterEqual);
+  EXPECT_EQ(m.Compare, int(CCompareType::ctGreaterEqual));
   EXPECT_EQ(m.Value, "5");
   EXPECT_EQ(m.Result(), "flag >= 5");
 
@@ -228,13 +228,13 @@ TEST(ConditionBuilder, AResourceConditionOpensAgainAsItWasBuilt) {
     int Resource;
     const char *From, *FromBit, *To, *ToBit;
     bool Signed;
-    int Compare;
+    CCompareType Compare;
     const char* Value;
   } cases[] = {
-      {0, "0", "0", "0", "7", false, ctEqual, "3"},
-      {1, "32", "0", "35", "7", true, ctLess, "-2"},
-      {1, "40", "2", "40", "5", false, ctGreater, "17"},
-      {2, "0", "0", "0", "0", false, ctNotEqual, "1"},
+      {0, "0", "0", "0", "7", false, CCompareType::ctEqual, "3"},
+      {1, "32", "0", "35", "7", true, CCompareType::ctLess, "-2"},
+      {1, "40", "2", "40", "5", false, CCompareType::ctGreater, "17"},
+      {2, "0", "0", "0", "0", false, CCompareType::ctNotEqual, "1"},
   };
   for (const auto& c : cases) {
     CConditionModel m;
@@ -244,7 +244,7 @@ TEST(ConditionBuilder, AResourceConditionOpensAgainAsItWasBuilt) {
     m.SelectResource(c.Resource);
     m.From = c.From, m.FromBit = c.FromBit, m.To = c.To, m.ToBit = c.ToBit;
     m.Signed = c.Signed;
-    m.Compare = c.Compare;
+    m.Compare = int(c.Compare);
     m.Value = c.Value;
     ASSERT_TRUE(m.CanAccept());
     const std::string text = m.Result();
@@ -260,7 +260,7 @@ TEST(ConditionBuilder, AResourceConditionOpensAgainAsItWasBuilt) {
     EXPECT_EQ(again.To, c.To) << text;
     EXPECT_EQ(again.ToBit, c.ToBit) << text;
     EXPECT_EQ(again.Signed, c.Signed) << text;
-    EXPECT_EQ(again.Compare, c.Compare) << text;
+    EXPECT_EQ(again.Compare, int(c.Compare)) << text;
     EXPECT_EQ(again.Value, c.Value) << text;
     EXPECT_EQ(again.Result(), text);
   }
@@ -298,14 +298,14 @@ TEST(ValueEntry, BinAndHexValuesArePaddedToWholeElements) {
     int Size;
     const char* Padded;
   } cases[] = {
-      {"1234 56", vfHex, 2, "1234 5600"},  // the second element completed
-      {"101", vfBin, 1, "10100000"},
-      {"0", vfHex, 1, "00"},
-      {"ab cd", vfHex, 1, "ab cd"},  // already whole
-      {"f", vfHex, 4, "f0000000"},
-      {"10101010 1", vfBin, 1, "10101010 10000000"},
-      {"12", vfDec, 2, "12"},  // other formats stay
-      {"hello", vfStr, 1, "hello"},
+      {"1234 56", CValueFormat::vfHex, 2, "1234 5600"},  // the second element completed
+      {"101", CValueFormat::vfBin, 1, "10100000"},
+      {"0", CValueFormat::vfHex, 1, "00"},
+      {"ab cd", CValueFormat::vfHex, 1, "ab cd"},  // already whole
+      {"f", CValueFormat::vfHex, 4, "f0000000"},
+      {"10101010 1", CValueFormat::vfBin, 1, "10101010 10000000"},
+      {"12", CValueFormat::vfDec, 2, "12"},  // other formats stay
+      {"hello", CValueFormat::vfStr, 1, "hello"},
   };
   for (const auto& c : cases) EXPECT_EQ(PadArrayValue(c.Value, c.Format, c.Size), c.Padded) << c.Value;
 }
@@ -316,8 +316,9 @@ TEST(ValueEntry, TheValueFieldTakesTheKeysOfItsFormat) {
     const char* Accepted;
     const char* Refused;
   } cases[] = {
-      {vfBin, "01\r\b", "2a-x "}, {vfDec, "0123456789\r", "-+aA."}, {vfHex, "09afAF\b", "gG-x"}, {vfStr, "zZ -!", ""},
-      {vfFlt, "1.5e-3", ""},
+      {CValueFormat::vfBin, "01\r\b", "2a-x "},  {CValueFormat::vfDec, "0123456789\r", "-+aA."},
+      {CValueFormat::vfHex, "09afAF\b", "gG-x"}, {CValueFormat::vfStr, "zZ -!", ""},
+      {CValueFormat::vfFlt, "1.5e-3", ""},
   };
   for (const auto& c : cases) {
     for (const char* k = c.Accepted; *k; ++k)
@@ -326,11 +327,11 @@ TEST(ValueEntry, TheValueFieldTakesTheKeysOfItsFormat) {
       EXPECT_FALSE(ValueKeyAccepted(c.Format, *k, false)) << int(c.Format) << " '" << *k << "'";
   }
   // A sign only at the start.
-  EXPECT_TRUE(ValueKeyAccepted(vfSgn, '-', true));
-  EXPECT_TRUE(ValueKeyAccepted(vfSgn, '+', true));
-  EXPECT_FALSE(ValueKeyAccepted(vfSgn, '-', false));
-  EXPECT_TRUE(ValueKeyAccepted(vfSgn, '7', false));
-  EXPECT_FALSE(ValueKeyAccepted(vfSgn, 'a', true));
+  EXPECT_TRUE(ValueKeyAccepted(CValueFormat::vfSgn, '-', true));
+  EXPECT_TRUE(ValueKeyAccepted(CValueFormat::vfSgn, '+', true));
+  EXPECT_FALSE(ValueKeyAccepted(CValueFormat::vfSgn, '-', false));
+  EXPECT_TRUE(ValueKeyAccepted(CValueFormat::vfSgn, '7', false));
+  EXPECT_FALSE(ValueKeyAccepted(CValueFormat::vfSgn, 'a', true));
 }
 
 TEST(ValueEntry, OpensEachTextOnItsPageAndBuildsItBack) {
@@ -338,7 +339,7 @@ TEST(ValueEntry, OpensEachTextOnItsPageAndBuildsItBack) {
   CValueEntryModel m;
   m.Open(p, "");
   EXPECT_EQ(m.Page, CObjectPages::PageFile);
-  EXPECT_EQ(m.FormatIndex, vfHex - 1);
+  EXPECT_EQ(m.FormatIndex, int(CValueFormat::vfHex) - 1);
   EXPECT_EQ(m.Value, "0");
   EXPECT_EQ(m.Name, "count");
   EXPECT_EQ(m.ProcessorIndex, 0);
@@ -359,7 +360,7 @@ TEST(ValueEntry, OpensEachTextOnItsPageAndBuildsItBack) {
   m.SelectResource(1);
   m.From = "33", m.To = "34";
   m.Value = "1 2";
-  m.FormatIndex = vfDec - 1;
+  m.FormatIndex = int(CValueFormat::vfDec) - 1;
   const std::string text = m.Result();
   ASSERT_EQ(text[0], '$');
   CValueEntryModel again;
@@ -371,7 +372,7 @@ TEST(ValueEntry, OpensEachTextOnItsPageAndBuildsItBack) {
   EXPECT_EQ(again.FromBit, "0");
   EXPECT_EQ(again.ToBit, "7");
   EXPECT_EQ(again.Value, "1 2");
-  EXPECT_EQ(again.FormatIndex, vfDec - 1);
+  EXPECT_EQ(again.FormatIndex, int(CValueFormat::vfDec) - 1);
   EXPECT_EQ(again.Result(), text);
 
   // OK is refused without a value, without a name, or by hand without a resource.
@@ -393,10 +394,10 @@ TEST(ResourceValueText, SplitsWhatItWrites) {
     const char *Processor, *Resource, *Type, *First, *FirstBit, *Last, *LastBit, *Value, *Size;
     CValueFormat Format;
   } cases[] = {
-      {"cpu", "R7", "Register", "0", "0", "0", "7", "05", "1", vfHex},
-      {"cpu", "Data", "Memory", "32", "0", "40", "7", "1 2 3", "1", vfDec},
-      {"cpu 2", "C.Y", "Bit", "0", "0", "0", "0", "1", "1", vfBin},  // names that need brackets
-      {"cpu", "Data", "Memory", "16", "4", "17", "3", "0102", "2", vfHex},
+      {"cpu", "R7", "Register", "0", "0", "0", "7", "05", "1", CValueFormat::vfHex},
+      {"cpu", "Data", "Memory", "32", "0", "40", "7", "1 2 3", "1", CValueFormat::vfDec},
+      {"cpu 2", "C.Y", "Bit", "0", "0", "0", "0", "1", "1", CValueFormat::vfBin},  // names that need brackets
+      {"cpu", "Data", "Memory", "16", "4", "17", "3", "0102", "2", CValueFormat::vfHex},
   };
   for (const auto& c : cases) {
     const std::string text = ArrayValueToString(c.Processor, c.Resource, c.Type, c.First, c.FirstBit, c.Last, c.LastBit,
@@ -404,7 +405,7 @@ TEST(ResourceValueText, SplitsWhatItWrites) {
     ASSERT_EQ(text[0], '$') << text;
     std::string processor, resource, type;
     int first = -1, firstBit = -1, last = -1, lastBit = -1, size = -1;
-    CValueFormat format = vfUnknown;
+    CValueFormat format = CValueFormat::vfUnknown;
     EXPECT_EQ(
         StringToArrayValue(text, nullptr, processor, resource, type, first, firstBit, last, lastBit, size, format),
         c.Value)

@@ -23,6 +23,18 @@
 #include "gui/messageboxes.h"
 #include "outside_doubles.h"
 
+using controls::CApplication;
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::CQtFileDialog;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+
+using gui::CWidget;
+using gui::SetJobMode;
+
 namespace {
 
 class CWidgetEnvironment : public ::testing::Environment {

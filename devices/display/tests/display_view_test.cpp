@@ -15,6 +15,8 @@
 #include "devices/display/tests/scripts.h"
 #include "devices/standard/systemobject.h"
 
+using controls::SetDialogDriver;
+
 using namespace disptest;
 
 namespace {

@@ -13,6 +13,14 @@
 #include "devices/standard/framework.h"
 #include "devices/standard/views/viewbase.h"
 
+using controls::CDialogForm;
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::DeleteForms;
+using controls::DownItem;
+using controls::RunDialog;
+using controls::UpItem;
+
 namespace bp {
 
 namespace {
@@ -391,7 +399,7 @@ TViewProperties::TViewProperties(QWidget* owner) : CDialogForm(nullptr, 370, 290
   Button3 = button("Button3", "Отмена", 256);
   Button2->setDefault(true);
   // The kinds of picture a view can show as its background.
-  PictureDialog = new CFileDialogTexts(this, "OpenPictureDialog1", CQtFileDialog::fdOpen, std::string(),
+  PictureDialog = new CFileDialogTexts(this, "OpenPictureDialog1", CQtFileDialog::CKind::fdOpen, std::string(),
                                        "All (*.png;*.jpg;*.jpeg;*.bmp;*.ico)|*.png;*.jpg;*.jpeg;*.bmp;*.ico|"
                                        "PNG (*.png)|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|"
                                        "Icons (*.ico)|*.ico",
@@ -724,7 +732,7 @@ TTerminalOptions::TTerminalOptions(QWidget* owner) : CDialogForm(nullptr, 380, 2
 }
 
 void TTerminalOptions::Browse(QLineEdit* edit, const std::string& title) {
-  CQtFileDialog picker(CQtFileDialog::fdOpen, title, "Любой файл|*.*", std::string(), false);
+  CQtFileDialog picker(CQtFileDialog::CKind::fdOpen, title, "Любой файл|*.*", std::string(), false);
   if (OpenSaveFile(picker, AppContext().StartPath, edit->text().toStdString())) edit->setText(Q(picker.FileName));
 }
 
@@ -767,7 +775,7 @@ TFlashProperties::TFlashProperties(QWidget* owner) : CDialogForm(nullptr, 330, 1
 }
 
 void TFlashProperties::Browse() {
-  CQtFileDialog picker(CQtFileDialog::fdOpen, "Выбор файл для хранения памяти", "Содержимое памяти|*.mem", "mem",
+  CQtFileDialog picker(CQtFileDialog::CKind::fdOpen, "Выбор файл для хранения памяти", "Содержимое памяти|*.mem", "mem",
                        false);
   if (OpenSaveFile(picker, AppContext().StartPath, Edit2->text().toStdString())) Edit2->setText(Q(picker.FileName));
 }

@@ -74,7 +74,7 @@ std::int32_t FromQColor(const QColor& color);
 
 // ---- layout dialogs
 
-class TAligns : public CDialogForm {
+class TAligns : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TAligns(QWidget* owner = nullptr);
@@ -84,7 +84,7 @@ class TAligns : public CDialogForm {
   QPushButton *Button1, *Button2;
 };
 
-class TSizes : public CDialogForm {
+class TSizes : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSizes(QWidget* owner = nullptr);
@@ -107,7 +107,7 @@ using CItemEditor = std::function<bool(std::string& item)>;
 // An extra command of a list dialog; true when it changed something.
 using CExtraCommand = std::function<bool()>;
 
-class TDeviceProperties : public CDialogForm {
+class TDeviceProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TDeviceProperties(QWidget* owner = nullptr);
@@ -126,7 +126,7 @@ class TDeviceProperties : public CDialogForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-class TViewProperties : public CDialogForm {
+class TViewProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TViewProperties(QWidget* owner = nullptr);
@@ -135,7 +135,7 @@ class TViewProperties : public CDialogForm {
   QPushButton *Button1, *Button4, *Button2, *Button3;
   std::string PictureName;
   // The background picture's file dialog ("Фон...").
-  CFileDialogTexts* PictureDialog;
+  controls::CFileDialogTexts* PictureDialog;
   CItemEditor Editor;
   CExtraCommand Extra;
 
@@ -159,7 +159,7 @@ bool ViewListDialog(const std::string& caption, const std::string& label, std::v
 
 // ---- one item
 
-class TIndicatorProperties : public CDialogForm {
+class TIndicatorProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TIndicatorProperties(QWidget* owner = nullptr);
@@ -170,7 +170,7 @@ class TIndicatorProperties : public CDialogForm {
 };
 bool IndicatorPropertiesExecute(const std::string& caption, std::string& name, int& width);
 
-class TIndicatorViewProperties : public CDialogForm {
+class TIndicatorViewProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TIndicatorViewProperties(QWidget* owner = nullptr);
@@ -182,7 +182,7 @@ class TIndicatorViewProperties : public CDialogForm {
 };
 bool IndicatorViewPropertiesExecute(const std::string& caption, std::int32_t& color, bool& sign, int& x, int& y);
 
-class TButtonProperties : public CDialogForm {
+class TButtonProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TButtonProperties(QWidget* owner = nullptr);
@@ -192,7 +192,7 @@ class TButtonProperties : public CDialogForm {
 };
 bool ButtonPropertiesExecute(std::string& name, std::string& press, std::string& release);
 
-class TButtonViewProperties : public CDialogForm {
+class TButtonViewProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TButtonViewProperties(QWidget* owner = nullptr);
@@ -205,7 +205,7 @@ class TButtonViewProperties : public CDialogForm {
 bool ButtonViewPropertiesExecute(const std::string& caption, int& x, int& y, int& width, int& height,
                                  std::uint16_t& hotKey, bool& trigger);
 
-class TKeyboardViewProperties : public CDialogForm {
+class TKeyboardViewProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TKeyboardViewProperties(QWidget* owner = nullptr);
@@ -218,7 +218,7 @@ class TKeyboardViewProperties : public CDialogForm {
 };
 bool KeyboardViewPropertiesExecute(bool& show, int& x, int& y, int& width, int& height);
 
-class TSDIndicatorsProperties : public CDialogForm {
+class TSDIndicatorsProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSDIndicatorsProperties(QWidget* owner = nullptr);
@@ -229,7 +229,7 @@ class TSDIndicatorsProperties : public CDialogForm {
 };
 bool SDIndicatorsPropertiesExecute(int& count, std::string& name);
 
-class TSDIndicatorsViewProperties : public CDialogForm {
+class TSDIndicatorsViewProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSDIndicatorsViewProperties(QWidget* owner = nullptr);
@@ -250,7 +250,7 @@ struct CTerminalOptions {
   bool Compare = false;
 };
 
-class TTerminalOptions : public CDialogForm {
+class TTerminalOptions : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TTerminalOptions(QWidget* owner = nullptr);
@@ -265,7 +265,7 @@ class TTerminalOptions : public CDialogForm {
 };
 bool TerminalOptionsExecute(CTerminalOptions& options);
 
-class TFlashProperties : public CDialogForm {
+class TFlashProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TFlashProperties(QWidget* owner = nullptr);
@@ -286,8 +286,8 @@ void RegisterDialog(QWidget* form, const char* className);
 // The dialog of class T from the cache, made on first use.
 template <class T>
 T* DeviceDialog() {
-  if (QWidget* f = FindCachedForm(&T::staticMetaObject)) return static_cast<T*>(f);
-  T* form = CachedForm<T>();
+  if (QWidget* f = controls::FindCachedForm(&T::staticMetaObject)) return static_cast<T*>(f);
+  T* form = controls::CachedForm<T>();
   RegisterDialog(form, T::staticMetaObject.className());
   return form;
 }

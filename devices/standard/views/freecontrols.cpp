@@ -10,6 +10,8 @@
 #include "controls/flatinit.h"
 #include "devices/standard/views/viewbase.h"
 
+using controls::ControlsContext;
+
 namespace bp {
 
 int GridX() { return std::max(1, ControlsContext().GridWidth); }

@@ -16,6 +16,11 @@
 #include "devices/standard/systemobject.h"
 #include "devices/standard/views/dialogs.h"
 
+using controls::AlignSizes;
+using controls::AlignToCurrentGrid;
+using controls::ControlsContext;
+using controls::CTransparentControl;
+
 namespace bp {
 
 namespace {

@@ -59,7 +59,7 @@ class CViewBase : public CUnknownData<win::IDeviceView> {
   QPointer<CViewWindow> FWindow;
 };
 
-class CViewWindow : public CTransparentControl {
+class CViewWindow : public controls::CTransparentControl {
   Q_OBJECT
  public:
   CViewWindow(QWidget* parent, CViewBase* view, unsigned menuFlags);

@@ -9,7 +9,7 @@
 namespace bp {
 
 std::string IndicatorToString(const CIndicatorLine& l) {
-  std::string s = NameTypeToString(l.Name, l.Signed ? vtSigned : vtUnsigned);
+  std::string s = NameTypeToString(l.Name, l.Signed ? CVariableType::vtSigned : CVariableType::vtUnsigned);
   s = NameColorToString(s, l.Color, 0);
   s = NamePosToString(s, l.X, l.Y, 0, 0);
   return VisibleToString(s, l.Visible);
@@ -21,9 +21,9 @@ CIndicatorLine StringToIndicator(const std::string& text) {
   try {
     std::string s = StringToNamePos(rest, l.X, l.Y, 0, 0);
     s = StringToNameColor(s, l.Color, 0);
-    CVariableType type = vtNone;
+    CVariableType type = CVariableType::vtNone;
     l.Name = StringToNameType(s, type);
-    l.Signed = type == vtSigned;
+    l.Signed = type == CVariableType::vtSigned;
   } catch (const std::exception&) {
     // A damaged line (a place or colour that is not one) reads as a name alone, which
     // matches no register and is dropped with the next merge.

@@ -15,6 +15,8 @@
 #include "project/dialogs/projectdialogs.h"
 #include "project/tests/test_env.h"
 
+using controls::SetDialogDriver;
+
 namespace {
 
 using namespace ptest;
@@ -168,7 +170,7 @@ TEST_F(DialogTest, ResetPutsThePlatformValuesBack) {
   CTranslatorText platform;
   platform.Describe = "8051 assembler";
   platform.Masks = "*.asm";
-  platform.ExecuteDir = cdSource;
+  platform.ExecuteDir = CCurrentDir::cdSource;
   const CTextList defaults = TranslatorLines(platform);
   CTranslatorText own = platform;
   own.Masks = "*.a51";
@@ -176,7 +178,7 @@ TEST_F(DialogTest, ResetPutsThePlatformValuesBack) {
   EXPECT_FALSE(d.Edit2->isEnabled());
   EXPECT_TRUE(d.Button5->isEnabled());
   EXPECT_EQ(d.Edit4->text(), "*.a51");
-  EXPECT_EQ(d.ComboBox1->currentIndex(), int(cdSource) - 1);
+  EXPECT_EQ(d.ComboBox1->currentIndex(), int(CCurrentDir::cdSource) - 1);
   d.Edit3->setText("changed");
   d.Reset();
   EXPECT_EQ(d.Lines(), defaults);

@@ -18,6 +18,16 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::PickFolder;
+using controls::RunDialog;
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
@@ -178,25 +188,25 @@ void TPacketTesting::ChooseFolder(QLineEdit* field, QLabel* label) {
 }
 
 void TPacketTesting::ChooseReport() {
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, S(ReportCaption), S(ReportFilter), "", false);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, S(ReportCaption), S(ReportFilter), "", false);
   if (OpenSaveFile(dialog, App.StartPath, S(Edit4->text()))) Edit4->setText(Q(dialog.FileName));
 }
 
 // A file that cannot be written or read, or a damaged one, is reported and changes nothing.
 void TPacketTesting::SaveSettings() {
-  CQtFileDialog dialog(CQtFileDialog::fdSave, S(SaveCaption), S(SettingsFilter), "pkt", false);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdSave, S(SaveCaption), S(SettingsFilter), "pkt", false);
   if (!OpenSaveFile(dialog, App.StartPath)) return;
   Store();
   Model.StartDir = App.StartPath;
   try {
     Model.Save(dialog.FileName);
   } catch (const std::exception& e) {
-    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, e.what(), S(windowTitle()), CBoxIcon::biError, CBoxButtons::bbOk);
   }
 }
 
 void TPacketTesting::LoadSettings() {
-  CQtFileDialog dialog(CQtFileDialog::fdOpen, S(LoadCaption), S(SettingsFilter), "pkt", true);
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, S(LoadCaption), S(SettingsFilter), "pkt", true);
   if (!OpenSaveFile(dialog, App.StartPath)) return;
   Store();
   Model.StartDir = App.StartPath;
@@ -207,7 +217,8 @@ void TPacketTesting::LoadSettings() {
     messages.push_back(e.what());
   }
   if (!messages.empty()) {
-    ShowMessageBox(this, dialog.FileName + ": " + messages.front(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, dialog.FileName + ": " + messages.front(), S(windowTitle()), CBoxIcon::biError,
+                   CBoxButtons::bbOk);
     return;
   }
   Fill(Model.Settings);

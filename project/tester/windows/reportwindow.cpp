@@ -20,6 +20,12 @@
 #include "gui/clipboard.h"
 #include "gui/messageboxes.h"
 
+using controls::JobModeAnswer;
+using controls::RunDialog;
+
+using gui::CopyToClipboard;
+using gui::JobMode;
+
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 

@@ -22,6 +22,17 @@
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
 
+using controls::CFileDialogTexts;
+using controls::CQtFileDialog;
+using controls::JobModeAnswer;
+using controls::RegisterDialogTexts;
+using controls::RunDialog;
+
+using gui::CBoxButtons;
+using gui::CBoxIcon;
+using gui::JobMode;
+using gui::ShowMessageBox;
+
 namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
@@ -336,12 +347,12 @@ TTestsEdit::TTestsEdit(CAppContext& context) : App(context) {
   ListKey(ListBox1, Qt::Key_Delete, [this] { DeleteTest(); });
   ListKey(ListBox1, Qt::Key_Return, [this] { EditTest(); });
   ListKey(ListBox1, Qt::Key_Enter, [this] { EditTest(); });
-  new CFileDialogTexts(this, "ReportDialog", CQtFileDialog::fdOpen, "Выбор файла с отчетом", "Все файлы|*.*", "",
+  new CFileDialogTexts(this, "ReportDialog", CQtFileDialog::CKind::fdOpen, "Выбор файла с отчетом", "Все файлы|*.*", "",
                        false);
-  new CFileDialogTexts(this, "SaveDialog", CQtFileDialog::fdSave, "Сохранение набора тестов", "Набор тестов|*.tst",
-                       "tst", false);
-  new CFileDialogTexts(this, "LoadDialog", CQtFileDialog::fdOpen, "Загрузка набора тестов", "Набор тестов|*.tst", "tst",
-                       true);
+  new CFileDialogTexts(this, "SaveDialog", CQtFileDialog::CKind::fdSave, "Сохранение набора тестов",
+                       "Набор тестов|*.tst", "tst", false);
+  new CFileDialogTexts(this, "LoadDialog", CQtFileDialog::CKind::fdOpen, "Загрузка набора тестов", "Набор тестов|*.tst",
+                       "tst", true);
   connect(Button8, &QPushButton::clicked, this, [this] {
     std::string file;
     if (PickFile(this, "ReportDialog", App.StartPath, S(Edit4->text()), file)) Edit4->setText(Q(file));
@@ -445,7 +456,7 @@ void TTestsEdit::SaveTo(const std::string& file) {
   try {
     lines.SaveToFile(GetAbsolutePath(App.StartPath, file));
   } catch (const std::exception& e) {
-    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, e.what(), S(windowTitle()), CBoxIcon::biError, CBoxButtons::bbOk);
   }
 }
 
@@ -454,7 +465,7 @@ void TTestsEdit::LoadFrom(const std::string& file) {
   try {
     lines.LoadFromFile(GetAbsolutePath(App.StartPath, file));
   } catch (const std::exception& e) {
-    ShowMessageBox(this, e.what(), S(windowTitle()), biError, bbOk);
+    ShowMessageBox(this, e.what(), S(windowTitle()), CBoxIcon::biError, CBoxButtons::bbOk);
     return;
   }
   Fill(lines.ToVector());

@@ -31,6 +31,40 @@
 #include "controls/numsystems.h"
 #include "controls/toolwindows.h"
 
+using controls::AddMDIChild;
+using controls::operator<<;
+using controls::CApplication;
+using controls::CButton;
+using controls::CCheckBox;
+using controls::CFlatButtons;
+using controls::CFlatCheckBox;
+using controls::CFlatDock;
+using controls::CFlatEdit;
+using controls::CFlatLevelsView;
+using controls::CFlatListBox;
+using controls::CFlatSeparator;
+using controls::CFlatSimpleListBox;
+using controls::CFlatToolWindow;
+using controls::CFlatValues;
+using controls::CForm;
+using controls::CGridLines;
+using controls::CGroupBox;
+using controls::CImageList;
+using controls::CLevelTree;
+using controls::CMainMenu;
+using controls::CNumSystems;
+using controls::CPageControl;
+using controls::CTabSheet;
+using controls::CTextGrid;
+using controls::CTrackBar;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::MenuI;
+using controls::MenuS;
+
+using gui::CAlign;
+using gui::CWidget;
+
 namespace {
 
 std::vector<QIcon> MakeImages() {
@@ -244,12 +278,12 @@ int main(int argc, char** argv) {
   // The client area with a dock on each edge and a multiple-document area in the middle.
   auto* area = new CWidget(&main);
   main.setCentralWidget(area);
-  CFlatDock* top = NewDock(area, alTop);
-  CFlatDock* left = NewDock(area, alLeft);
-  CFlatDock* right = NewDock(area, alRight);
-  CFlatDock* bottom = NewDock(area, alBottom);
+  CFlatDock* top = NewDock(area, CAlign::alTop);
+  CFlatDock* left = NewDock(area, CAlign::alLeft);
+  CFlatDock* right = NewDock(area, CAlign::alRight);
+  CFlatDock* bottom = NewDock(area, CAlign::alBottom);
   auto* mdiHolder = new CWidget(area);
-  mdiHolder->SetAlign(alClient);
+  mdiHolder->SetAlign(CAlign::alClient);
   auto* mdi = new QMdiArea(mdiHolder);
   auto* mdiLayout = new QVBoxLayout(mdiHolder);
   mdiLayout->setContentsMargins(0, 0, 0, 0);

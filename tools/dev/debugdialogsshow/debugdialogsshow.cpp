@@ -13,6 +13,10 @@
 #include "core/langtexts.h"
 #include "debugger/dialogs/dialogs.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
 namespace {
 
 QString Folder;
@@ -59,13 +63,16 @@ CLineBreakEdit Row(int line, const std::string& condition, int pass, int action,
 }
 
 void ShowAll(const std::string& suffix) {
-  const std::string r7 = ConditionToString("cpu", "R7", "Register", 0, 0, 0, 7, vtUnsigned, ctEqual, 2, nullptr);
-  const std::string above = ConditionToString("cpu", "R7", "Register", 0, 0, 0, 7, vtSigned, ctGreater, 9, nullptr);
-  const std::string set = ArrayValueToString("cpu", "R7", "Register", "0", "0", "0", "7", "20", "1", vfDec, nullptr);
-  const std::string data =
-      ConditionToString("cpu", "Data", "Memory", 40, 0, 47, 7, vtSigned, ctGreaterEqual, 100, nullptr);
+  const std::string r7 = ConditionToString("cpu", "R7", "Register", 0, 0, 0, 7, CVariableType::vtUnsigned,
+                                           CCompareType::ctEqual, 2, nullptr);
+  const std::string above = ConditionToString("cpu", "R7", "Register", 0, 0, 0, 7, CVariableType::vtSigned,
+                                              CCompareType::ctGreater, 9, nullptr);
+  const std::string set =
+      ArrayValueToString("cpu", "R7", "Register", "0", "0", "0", "7", "20", "1", CValueFormat::vfDec, nullptr);
+  const std::string data = ConditionToString("cpu", "Data", "Memory", 40, 0, 47, 7, CVariableType::vtSigned,
+                                             CCompareType::ctGreaterEqual, 100, nullptr);
   const std::string words =
-      ArrayValueToString("cpu", "Data", "Memory", "32", "0", "35", "7", "1234 5600", "2", vfHex, nullptr);
+      ArrayValueToString("cpu", "Data", "Memory", "32", "0", "35", "7", "1234 5600", "2", CValueFormat::vfHex, nullptr);
   {
     TBreaksEdit f;
     f.Setup(nullptr,

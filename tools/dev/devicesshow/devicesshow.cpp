@@ -18,6 +18,8 @@
 #include "devices/standard/views/deviceviews.h"
 #include "devices/standard/views/dialogs.h"
 
+using controls::SetDialogDriver;
+
 namespace {
 
 QString Folder;

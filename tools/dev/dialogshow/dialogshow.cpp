@@ -17,6 +17,43 @@
 #include "core/paths.h"
 #include "core/treelist.h"
 
+using controls::CachedForm;
+using controls::CApplication;
+using controls::CFileIndex;
+using controls::CFlatTreeView;
+using controls::CFolderIndex;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::CNumSystemsModel;
+using controls::ControlsContext;
+using controls::CSelectStringModel;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::naAcceptDrop;
+using controls::naAddFiles;
+using controls::naAddFolder;
+using controls::naDelete;
+using controls::naFile;
+using controls::naFolder;
+using controls::naReadOnly;
+using controls::ProgressWindow;
+using controls::ShowProgressClose;
+using controls::ShowProgressSetPosition;
+using controls::ShowProgressSetText;
+using controls::ShowProgressShow;
+using controls::TBoolListEdit;
+using controls::TConditionConfirm;
+using controls::TConditionMessage;
+using controls::TEditParameters;
+using controls::TLoadError;
+using controls::TNumSystemsProperties;
+using controls::TSelectDesktop;
+using controls::TSelectString;
+using controls::TSetEditor;
+using controls::TWindowsList;
+
+using gui::CAlign;
+
 namespace {
 
 QString Folder;
@@ -146,7 +183,7 @@ void ShowDialogs() {
   CParamList list;
   list.AddParam("Clock", "Frequency of the crystal in Hz", 12000000);
   list.AddParam("Trace", "Write every executed instruction to the trace", false);
-  list.AddParam("Output", "Folder of the produced files", std::string("out"), uint16_t(bdStartPath));
+  list.AddParam("Output", "Folder of the produced files", std::string("out"), uint16_t(CBaseDir::bdStartPath));
   list.AddParam("Scale", "Time scale", 1.5);
   params->Setup("Timer", list);
   Save(params, "editparameters");
@@ -189,10 +226,10 @@ void ShowViewer() {
   form.resize(520, 340);
   ControlsContext().HTMLViewerLibrary = (QApplication::applicationDirPath() + "/../dist/HTMLView.so").toStdString();
   auto* viewer = new CHTMLViewer(&form);
-  viewer->SetAlign(alClient);
+  viewer->SetAlign(CAlign::alClient);
   viewer->resize(520, 340);
   SetStartPath(QDir(QApplication::applicationDirPath() + "/../dist/Help/English").absolutePath().toStdString());
-  viewer->BaseDir = bdStartPath;
+  viewer->BaseDir = CBaseDir::bdStartPath;
   viewer->SetFileName("index.htm");
   viewer->Loaded();
   Save(&form, "htmlviewer");

@@ -7,8 +7,14 @@
 
 #include "controls/flatstartup.h"
 #include "debugger/hostdialogs/hostdialogs.h"
+#include "gui/messageboxes.h"
 
-void SetJobMode(bool job);  // gui/messageboxes.h clashes with the break actions' names
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::SetDialogDriver;
+
+using gui::SetJobMode;
 
 namespace {
 

@@ -27,6 +27,20 @@
 #include "shell/systemobject.h"
 #include "views/deviceview.h"
 
+using controls::CApplication;
+using controls::CFlatToolWindow;
+using controls::CForm;
+using controls::CHTMLViewer;
+using controls::ControlsContext;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::LoadErrorExecute;
+using controls::NumSystemsPropertiesExecute;
+using controls::SetDialogDriver;
+using controls::SetEditorExecute;
+
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 
 namespace {

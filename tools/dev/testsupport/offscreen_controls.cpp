@@ -8,6 +8,12 @@
 #include "gui/messageboxes.h"
 #include "tools/dev/testsupport/offscreen.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+
+using gui::SetJobMode;
+
 namespace {
 
 const auto* Environment = testsupport::AddOffscreenEnvironment<CApplication>(

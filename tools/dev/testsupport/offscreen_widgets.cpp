@@ -7,6 +7,8 @@
 #include "gui/messageboxes.h"
 #include "tools/dev/testsupport/offscreen.h"
 
+using gui::SetJobMode;
+
 namespace {
 
 const auto* Environment =

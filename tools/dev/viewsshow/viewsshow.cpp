@@ -20,6 +20,11 @@
 #include "views/viewdialogs.h"
 #include "views/viewsupport.h"
 
+using controls::CApplication;
+using controls::FlatShutdown;
+using controls::FlatStartup;
+using controls::SetDialogDriver;
+
 namespace {
 
 // The counter example, assembled by hand: P1 counts up with a delay subroutine.

@@ -21,6 +21,7 @@
 #include "debugger/dialogs/dialogs.h"
 #include "debugger/projectsbridge.h"
 #include "debugger/tests/e2e_desktop.h"
+#include "gui/messageboxes.h"
 #include "project/manager.h"
 #include "views/editor/keysdialog.h"
 #include "views/editor/sourcewindows.h"
@@ -29,8 +30,10 @@
 #include "views/frame/messagesview.h"
 #include "views/memviews.h"
 
-// Job mode of the message boxes (their header and the debugger's cannot meet in one unit).
-void SetJobMode(bool job);
+using controls::CForm;
+using controls::SetDialogDriver;
+
+using gui::SetJobMode;
 
 namespace {
 

@@ -19,6 +19,11 @@
 #include "devices/standard/terminal.h"
 #include "devices/standard/tests/views/viewhost.h"
 
+using controls::CachedFormCount;
+using controls::CQtFileDialog;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+
 namespace {
 
 using namespace bptest;

@@ -74,7 +74,7 @@ struct CViewHost {
 };
 
 // Hands every modal dialog to action, which finds its form by class and clicks.
-inline void Drive(std::function<void(QDialog*)> action) { SetDialogDriver(std::move(action)); }
+inline void Drive(std::function<void(QDialog*)> action) { controls::SetDialogDriver(std::move(action)); }
 
 template <class T>
 T* As(QDialog* d) {

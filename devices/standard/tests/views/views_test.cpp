@@ -18,6 +18,8 @@
 #include "devices/standard/terminal.h"
 #include "devices/standard/tests/views/viewhost.h"
 
+using controls::ControlsContext;
+
 namespace {
 
 using namespace bptest;

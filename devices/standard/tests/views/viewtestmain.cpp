@@ -6,6 +6,8 @@
 #include "devices/standard/views/dialogs.h"
 #include "tools/dev/testsupport/offscreen.h"
 
+using controls::SetDialogDriver;
+
 namespace {
 
 const auto* Environment = testsupport::AddOffscreenEnvironment<QApplication>("baseparts_view_tests", {}, [] {

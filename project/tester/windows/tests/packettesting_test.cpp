@@ -16,6 +16,13 @@
 #include "gui/messageboxes.h"
 #include "project/tester/windows/packettesting.h"
 
+using controls::CQtFileDialog;
+using controls::SetDialogDriver;
+using controls::SetFilePicker;
+using controls::SetFolderPicker;
+
+using gui::SetJobMode;
+
 namespace fs = std::filesystem;
 
 namespace {

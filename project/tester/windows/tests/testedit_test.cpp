@@ -18,6 +18,8 @@
 #include "gui/messageboxes.h"
 #include "project/tester/windows/testedit.h"
 
+using gui::SetJobMode;
+
 namespace {
 QApplication& EditApp() {
   static int argc = 1;
