@@ -178,7 +178,8 @@ class SectionSave final : public IESISectionImpl {
     return Search(addr, n, hint);
   }
   __attribute__((noinline)) const Block* Search(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
-    if (blocks_.empty()) return nullptr;
+    // Past the end of the top block (arrays about to be added in address order): none holds it.
+    if (blocks_.empty() || addr >= TopEnd()) return nullptr;
     const std::uint64_t ns = layout_.nativeSize;
     auto holds = [&](const Block& b) {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
@@ -471,7 +472,21 @@ bool FileImpl::Gather(bool addAll) {
   return true;
 }
 
+// Each step of the record type carries what its field needs: the loop over the records
+// looks nothing up but the target block.
+struct BuildStep {
+  FieldMap::Kind kind;
+  std::uint32_t fileOffset, nativeOffset, width;
+  SectionSave* target;      // pointer fields: the section pointed into
+  std::int32_t countSpec;   // its count: >= 0 in the record, else one record or a string
+  std::uint32_t countAt;    // native offset of the count
+  std::size_t hint;         // the block of the field's last pointer
+  std::uint64_t tns, tfs;   // the target's native and file record sizes
+  RecordDivider perRecord;  // by tns
+};
+
 bool FileImpl::Build(ImageOut& out) {
+  std::vector<BuildStep> steps;
   const std::int64_t total = ImageSize();
   std::uint8_t* head = out.Take(32);
   for (int i = 0; i < kHeaderSize; ++i) head[i] = header_[i];
@@ -498,13 +513,23 @@ bool FileImpl::Build(ImageOut& out) {
     }
     out.Put(s->name_.c_str(), s->name_.size() + 1);
 
-    std::vector<SectionSave*> targets(L.pointers.size());
-    std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
-    for (std::size_t i = 0; i < L.pointers.size(); ++i) {
-      targets[i] = Writer(L.pointers[i].target);
-      if (!targets[i])
+    for (const PointerDesc& d : L.pointers)
+      if (!Writer(d.target))
         return Fail("section %s points into section %d, which does not exist", GetTypeName(static_cast<int>(si)),
-                    L.pointers[i].target);
+                    d.target);
+    steps.clear();
+    for (const FieldMap& f : L.fields) {
+      BuildStep step{f.kind, f.fileOffset, f.nativeOffset, f.width, nullptr, 0, 0, 0, 0, 0, RecordDivider()};
+      if (f.kind == FieldMap::kPointer) {
+        const PointerDesc& d = L.pointers[f.pointer];
+        step.target = Writer(d.target);
+        step.countSpec = d.countSpec;
+        step.countAt = L.countNative[f.pointer];
+        step.tns = step.target->layout_.nativeSize;
+        step.tfs = static_cast<std::uint64_t>(step.target->layout_.fileSize);
+        step.perRecord = RecordDivider(static_cast<std::uint32_t>(step.tns));
+      }
+      steps.push_back(step);
     }
     const std::uint64_t ns = L.nativeSize;
     // Records without pointers or widened words (bytes, characters) are copied block by block.
@@ -521,7 +546,7 @@ bool FileImpl::Build(ImageOut& out) {
       for (std::int32_t r = 0; r < blk.count; ++r) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
         std::uint8_t* dst = out.Take(static_cast<std::size_t>(L.fileSize));
-        for (const FieldMap& f : L.fields) {
+        for (BuildStep& f : steps) {
           switch (f.kind) {
             case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
             case FieldMap::kWide:
@@ -531,33 +556,32 @@ bool FileImpl::Build(ImageOut& out) {
               const std::uintptr_t h = LoadPtr(src + f.nativeOffset);
               std::uint32_t out = 0xFFFFFFFFu;
               if (h) {
-                const PointerDesc& d = L.pointers[f.pointer];
-                SectionSave* t = targets[f.pointer];
                 std::uint64_t n = 1;
-                if (d.countSpec >= 0) {
-                  const std::int32_t c = LoadI32(src + L.countNative[f.pointer]);
+                if (f.countSpec >= 0) {
+                  const std::int32_t c = LoadI32(src + f.countAt);
                   n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
                 }
-                const Block* tb = t->Find(h, n, hints[f.pointer]);
+                const Block* tb = f.target->Find(h, n, f.hint);
                 if (tb) {
                   const std::uint64_t dist = h - tb->start;
-                  const std::uint64_t tns = t->layout_.nativeSize;
-                  const std::uint64_t tfs = static_cast<std::uint64_t>(t->layout_.fileSize);
-                  std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * tfs;
-                  if (tns == tfs) {
+                  std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * f.tfs;
+                  if (f.tns == f.tfs) {
                     off += dist;
                   } else if (dist == 0) {
                     // The first record of the block: no division.
-                  } else if (const std::uint64_t k = dist / tns; k * tns == dist) {
-                    off += k * tfs;
+                  } else if (const std::uint64_t k = dist < (std::uint64_t{1} << 31)
+                                                         ? f.perRecord.Divide(static_cast<std::uint32_t>(dist))
+                                                         : dist / f.tns;
+                             k * f.tns == dist) {
+                    off += k * f.tfs;
                   } else {
                     return Fail("a pointer of %s points into the middle of a %s record",
-                                GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
+                                GetTypeName(static_cast<int>(si)), GetTypeName(f.target->index_));
                   }
                   out = static_cast<std::uint32_t>(off);
                 } else if (n != 0) {
                   return Fail("a pointer of %s leads to records not stored in %s", GetTypeName(static_cast<int>(si)),
-                              GetTypeName(t->index_));
+                              GetTypeName(f.target->index_));
                 }
                 // An array of no records is stored as null.
               }
