@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -27,6 +28,10 @@ namespace esi::detail {
 namespace {
 
 inline void Put32(std::uint8_t* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);  // one store
+    return;
+  }
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
@@ -175,6 +180,7 @@ class SectionSave final : public IESISectionImpl {
       if (!b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns)
         return &b;
     }
+    if (addr >= topEnd_) return nullptr;  // records about to be added above the others
     return Search(addr, n, hint);
   }
   __attribute__((noinline)) const Block* Search(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
@@ -224,7 +230,7 @@ class SectionSave final : public IESISectionImpl {
       if (it == blocks_.begin()) return nullptr;
       at = static_cast<std::uint32_t>(std::prev(it) - blocks_.begin());
     } else {
-      auto it = byStart_.upper_bound(addr);
+      auto it = After(addr);
       if (it == byStart_.begin()) return nullptr;
       at = std::prev(it)->second;
     }
@@ -235,10 +241,15 @@ class SectionSave final : public IESISectionImpl {
   }
 
   // End of the block with the highest start; 0 without blocks.
-  std::uintptr_t TopEnd() const {
-    if (blocks_.empty()) return 0;
-    const Block& b = mapped_ ? blocks_[byStart_.rbegin()->second] : blocks_.back();
-    return b.start + static_cast<std::uint64_t>(layout_.nativeSize) * static_cast<std::uint64_t>(b.count);
+  std::uintptr_t TopEnd() const { return topEnd_; }
+
+  // byStart_.upper_bound(addr), first tried right after the last block added below the top.
+  std::pmr::map<std::uintptr_t, std::uint32_t>::iterator After(std::uintptr_t addr) {
+    if (lastBelow_ != byStart_.end() && lastBelow_->first <= addr) {
+      const auto next = std::next(lastBelow_);
+      if (next == byStart_.end() || next->first > addr) return next;
+    }
+    return byStart_.upper_bound(addr);
   }
 
   // From the first block added below the top on, the blocks are indexed by start.
@@ -301,8 +312,14 @@ class SectionSave final : public IESISectionImpl {
   // Only used once a block was added below the top one (mapped_); until then blocks_
   // is sorted by start, without dead blocks, and serves as its own index.
   std::pmr::map<std::uintptr_t, std::uint32_t> byStart_;
+  // The entry of the last block added below the top: blocks found by following pointers
+  // mostly come in address order, so the next one's place is right after it.
+  std::pmr::map<std::uintptr_t, std::uint32_t>::iterator lastBelow_ = byStart_.end();
   bool mapped_ = false;
   std::int64_t records_ = 0;
+  // The end of the block with the highest start: blocks do not overlap (a block that would
+  // holds them replaces them), so the highest end of any block added.
+  std::uintptr_t topEnd_ = 0;
   std::size_t followed_ = 0;
   std::size_t hint_ = 0;
   std::vector<StartSlot> starts_;
@@ -340,6 +357,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
       if (!last.dead && lastEnd == a && last.firstRecord + last.count == records_ && blocks_.size() - 1 >= followed_ &&
           static_cast<std::int64_t>(last.count) + count <= INT_MAX) {
         last.count += count;
+        topEnd_ = std::max(topEnd_, end);
         records_ += count;
         file_->MarkPending(index_);
         return 1;
@@ -349,13 +367,14 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
     blocks_.push_back({a, count, records_});
     IndexStart(a, idx);
     if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
+    topEnd_ = std::max(topEnd_, end);
     records_ += count;
     file_->MarkPending(index_);
     return 1;
   }
   MapBlocks();
-  auto it1 = byStart_.upper_bound(a);
-  auto it2 = byStart_.upper_bound(end - 1);
+  auto it1 = After(a);
+  auto it2 = it1 == byStart_.end() || it1->first > end - 1 ? it1 : byStart_.upper_bound(end - 1);
   auto lo = it1;  // the first stored block the new range would hold
   if (it1 != byStart_.begin()) {
     const Block& b1 = blocks_[std::prev(it1)->second];
@@ -385,7 +404,9 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   blocks_.push_back({a, count, records_});
   IndexStart(a, idx);
   if (covered) Renumber();
-  byStart_.emplace(a, idx);
+  // Its place is right before it2 (the blocks it holds are gone).
+  lastBelow_ = byStart_.emplace_hint(it2, a, idx);
+  topEnd_ = std::max(topEnd_, end);
   records_ += count;
   file_->MarkPending(index_);
   return 1;
