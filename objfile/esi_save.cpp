@@ -100,6 +100,11 @@ class ImageOut {
 
  private:
   static constexpr std::size_t kWindow = std::size_t{64} << 10;
+
+ public:
+  static constexpr std::size_t kRun = kWindow / 4;
+
+ private:
   void Flush() {
     if (fd_ < 0) return;
     if (ok_ && fill_) ok_ = WriteAll(fd_, buf_, fill_);
@@ -564,9 +569,17 @@ bool FileImpl::Build(ImageOut& out) {
         out.Put(reinterpret_cast<const void*>(blk.start), static_cast<std::size_t>(blk.count) * ns);
         continue;
       }
-      for (std::int32_t r = 0; r < blk.count; ++r) {
+      // The output is taken for runs of records that fit a quarter of its window.
+      const auto fs = static_cast<std::size_t>(L.fileSize);
+      const std::int64_t perRun = std::max<std::int64_t>(1, static_cast<std::int64_t>(ImageOut::kRun / fs));
+      std::uint8_t* dst = nullptr;
+      std::int64_t runLeft = 0;
+      for (std::int32_t r = 0; r < blk.count; ++r, dst += fs, --runLeft) {
+        if (runLeft == 0) {
+          runLeft = std::min<std::int64_t>(perRun, blk.count - r);
+          dst = out.Take(static_cast<std::size_t>(runLeft) * fs);
+        }
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
-        std::uint8_t* dst = out.Take(static_cast<std::size_t>(L.fileSize));
         for (BuildStep& f : steps) {
           switch (f.kind) {
             case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
