@@ -211,12 +211,20 @@ void CLinkSegment::Write(IESIFile* file) {
     if (count && file->GetSection(type)->Add(records, static_cast<int>(count)) == 0) throw CRecordsRefused{};
   };
   if (!lines_.empty()) {
-    lineArray_.clear();
-    lineArray_.reserve(lines_.size());
-    for (const esi::CLineInfo* l : lines_) lineArray_.push_back(*l);
-    record.LineCount = static_cast<std::uint32_t>(lineArray_.size());
-    record.Lines = lineArray_.data();
-    add(esi::kLineInfo, lineArray_.data(), lineArray_.size());
+    // Lines that still lie as one array of their module (one module's segment, the usual
+    // case) are written from where they were loaded; others are gathered into one array.
+    esi::CLineInfo* first = lines_.front();
+    bool inPlace = true;
+    for (std::size_t i = 1; i < lines_.size() && inPlace; ++i) inPlace = lines_[i] == first + i;
+    if (!inPlace) {
+      lineArray_.clear();
+      lineArray_.reserve(lines_.size());
+      for (const esi::CLineInfo* l : lines_) lineArray_.push_back(*l);
+      first = lineArray_.data();
+    }
+    record.LineCount = static_cast<std::uint32_t>(lines_.size());
+    record.Lines = first;
+    add(esi::kLineInfo, first, lines_.size());
   }
   // Only sections with data go into the file; reservations kept their room while placing.
   written_.clear();

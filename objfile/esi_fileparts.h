@@ -32,6 +32,24 @@ inline void CopyRun(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t wi
   }
 }
 
+// Division by a record size as a multiplication and a shift, for the offsets of every
+// pointer field a load or a save converts: exact for dividends below 2^31 (the file's
+// offsets and the distances inside one block of a section that fits them).
+class RecordDivider {
+ public:
+  explicit RecordDivider(std::uint32_t d = 1) {
+    unsigned l = 0;
+    while ((std::uint64_t{1} << l) < d) ++l;
+    shift_ = 32 + l;
+    magic_ = ((std::uint64_t{1} << shift_) + d - 1) / d;  // below 2^33: the product fits 64 bits
+  }
+  std::uint32_t Divide(std::uint32_t n) const { return static_cast<std::uint32_t>((n * magic_) >> shift_); }
+
+ private:
+  std::uint64_t magic_;
+  unsigned shift_;
+};
+
 // A record that is the same in memory and in the file: one run of bytes.
 inline bool IsPlain(const Layout& l) {
   return l.fields.size() == 1 && l.fields[0].kind == FieldMap::kCopy &&

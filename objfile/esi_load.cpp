@@ -217,12 +217,19 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
   if (!native_.Allocate(nativeSize_ ? nativeSize_ : 8)) return Fail("no memory for %zu bytes", nativeSize_);
   for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.data() + at[i];
 
-  // Resolve targets and check them once per field.
-  struct Target {
-    const SectionLoad* s;
+  // Resolve targets and check them once per field. Each step of a record type carries
+  // what its field needs, so the loop over the records looks nothing up.
+  struct Step {
+    FieldMap::Kind kind;
+    std::uint32_t fileOffset, nativeOffset, width;
+    // Pointer fields: the target's native array, file and native record sizes, its file
+    // data size, the count of the field and, for strings, the offset of the last zero byte.
+    std::uint8_t* base;
     std::uint32_t fs, ns;
-    std::uint64_t bytes;    // file data size
-    std::int64_t lastZero;  // strings: offset of the last zero byte, -1 when none
+    std::uint64_t bytes;
+    std::int64_t lastZero;
+    std::int32_t countSpec;
+    RecordDivider perRecord;
   };
   std::vector<std::int64_t> lastZero(static_cast<std::size_t>(n), -2);
   auto zeroOf = [&](std::int32_t t) {
@@ -239,12 +246,12 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     return lastZero[t];
   };
 
-  std::vector<Target> targets;
+  std::vector<Step> steps;
   for (std::int32_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
     SectionLoad& s = *secs[i];
     const Layout& L = s.layout_;
-    targets.clear();
+    steps.clear();
     for (const PointerDesc& d : L.pointers) {
       const std::int64_t t = d.target < 0 ? static_cast<std::int64_t>(n) + d.target : d.target;
       if (t < 0 || t >= n) return Fail("section %d: pointer into missing section %d", i, d.target);
@@ -254,9 +261,6 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
       if (d.countSpec == kCountString && te.recordSize != 1)
         return Fail("section %d: string field into section %lld of %d-byte records", i, static_cast<long long>(t),
                     te.recordSize);
-      targets.push_back({secs[t].get(), static_cast<std::uint32_t>(te.recordSize), secs[t]->layout_.nativeSize,
-                         static_cast<std::uint64_t>(te.recordSize) * static_cast<std::uint64_t>(te.count),
-                         d.countSpec == kCountString ? zeroOf(static_cast<std::int32_t>(t)) : -1});
     }
     if (L.fileSize == 0) continue;  // records of no bytes: nothing to convert
     const std::uint8_t* src = img + e.data;
@@ -265,8 +269,24 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
       std::memcpy(dst, src, static_cast<std::size_t>(e.count) * L.nativeSize);
       continue;
     }
+    for (const FieldMap& f : L.fields) {
+      Step step{f.kind, f.fileOffset, f.nativeOffset, f.width, nullptr, 0, 0, 0, -1, 0, RecordDivider()};
+      if (f.kind == FieldMap::kPointer) {
+        const PointerDesc& d = L.pointers[f.pointer];
+        const std::int32_t t = d.target < 0 ? n + d.target : d.target;
+        const Entry& te = entries[t];
+        step.base = secs[t]->data_;
+        step.fs = static_cast<std::uint32_t>(te.recordSize);
+        step.ns = secs[t]->layout_.nativeSize;
+        step.bytes = static_cast<std::uint64_t>(te.recordSize) * static_cast<std::uint64_t>(te.count);
+        step.lastZero = d.countSpec == kCountString ? zeroOf(t) : -1;
+        step.countSpec = d.countSpec;
+        step.perRecord = RecordDivider(step.fs);
+      }
+      steps.push_back(step);
+    }
     for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
-      for (const FieldMap& f : L.fields) {
+      for (const Step& f : steps) {
         switch (f.kind) {
           case FieldMap::kCopy: CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width); break;
           case FieldMap::kWide: {
@@ -278,24 +298,22 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
             const std::int32_t v = GetI32(src + f.fileOffset);
             void* p = nullptr;
             if (v != -1) {
-              const Target& t = targets[f.pointer];
-              const PointerDesc& d = L.pointers[f.pointer];
               const auto off = static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
               bool good = v >= 0;
-              if (good && d.countSpec == kCountString) {
-                good = static_cast<std::int64_t>(off) <= t.lastZero;
+              if (good && f.countSpec == kCountString) {
+                good = static_cast<std::int64_t>(off) <= f.lastZero;
               } else if (good) {
-                const std::uint64_t cnt = d.countSpec == kCountOne ? 1 : Get32(src + d.countSpec);
-                good = off + cnt * t.fs <= t.bytes;
+                const std::uint64_t cnt = f.countSpec == kCountOne ? 1 : Get32(src + f.countSpec);
+                good = off + cnt * f.fs <= f.bytes;
               }
-              // One 32-bit division (the offset is below 2 GB): record number and the rest.
+              // The offset is below 2 GB here: record number and the rest without a division.
               const std::uint32_t at = static_cast<std::uint32_t>(v);
-              const std::uint32_t record = t.ns == t.fs ? 0 : at / t.fs;
-              const std::uint32_t rest = t.ns == t.fs ? at : at - record * t.fs;
-              if (good && t.ns != t.fs && rest != 0) good = false;
+              const std::uint32_t record = f.ns == f.fs || !good ? 0 : f.perRecord.Divide(at);
+              const std::uint32_t rest = f.ns == f.fs ? at : at - record * f.fs;
+              if (good && f.ns != f.fs && rest != 0) good = false;
               if (!good)
                 return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r, v, f.fileOffset);
-              p = t.s->data_ + static_cast<std::uint64_t>(record) * t.ns + rest;
+              p = f.base + static_cast<std::uint64_t>(record) * f.ns + rest;
             }
             std::memcpy(dst + f.nativeOffset, &p, sizeof p);
             break;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -27,6 +28,10 @@ namespace esi::detail {
 namespace {
 
 inline void Put32(std::uint8_t* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);  // one store
+    return;
+  }
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
@@ -95,6 +100,11 @@ class ImageOut {
 
  private:
   static constexpr std::size_t kWindow = std::size_t{64} << 10;
+
+ public:
+  static constexpr std::size_t kRun = kWindow / 4;
+
+ private:
   void Flush() {
     if (fd_ < 0) return;
     if (ok_ && fill_) ok_ = WriteAll(fd_, buf_, fill_);
@@ -175,10 +185,12 @@ class SectionSave final : public IESISectionImpl {
       if (!b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns)
         return &b;
     }
+    if (addr >= topEnd_) return nullptr;  // records about to be added above the others
     return Search(addr, n, hint);
   }
   __attribute__((noinline)) const Block* Search(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
-    if (blocks_.empty()) return nullptr;
+    // Past the end of the top block (arrays about to be added in address order): none holds it.
+    if (blocks_.empty() || addr >= TopEnd()) return nullptr;
     const std::uint64_t ns = layout_.nativeSize;
     auto holds = [&](const Block& b) {
       return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
@@ -223,7 +235,7 @@ class SectionSave final : public IESISectionImpl {
       if (it == blocks_.begin()) return nullptr;
       at = static_cast<std::uint32_t>(std::prev(it) - blocks_.begin());
     } else {
-      auto it = byStart_.upper_bound(addr);
+      auto it = After(addr);
       if (it == byStart_.begin()) return nullptr;
       at = std::prev(it)->second;
     }
@@ -234,10 +246,15 @@ class SectionSave final : public IESISectionImpl {
   }
 
   // End of the block with the highest start; 0 without blocks.
-  std::uintptr_t TopEnd() const {
-    if (blocks_.empty()) return 0;
-    const Block& b = mapped_ ? blocks_[byStart_.rbegin()->second] : blocks_.back();
-    return b.start + static_cast<std::uint64_t>(layout_.nativeSize) * static_cast<std::uint64_t>(b.count);
+  std::uintptr_t TopEnd() const { return topEnd_; }
+
+  // byStart_.upper_bound(addr), first tried right after the last block added below the top.
+  std::pmr::map<std::uintptr_t, std::uint32_t>::iterator After(std::uintptr_t addr) {
+    if (lastBelow_ != byStart_.end() && lastBelow_->first <= addr) {
+      const auto next = std::next(lastBelow_);
+      if (next == byStart_.end() || next->first > addr) return next;
+    }
+    return byStart_.upper_bound(addr);
   }
 
   // From the first block added below the top on, the blocks are indexed by start.
@@ -300,8 +317,14 @@ class SectionSave final : public IESISectionImpl {
   // Only used once a block was added below the top one (mapped_); until then blocks_
   // is sorted by start, without dead blocks, and serves as its own index.
   std::pmr::map<std::uintptr_t, std::uint32_t> byStart_;
+  // The entry of the last block added below the top: blocks found by following pointers
+  // mostly come in address order, so the next one's place is right after it.
+  std::pmr::map<std::uintptr_t, std::uint32_t>::iterator lastBelow_ = byStart_.end();
   bool mapped_ = false;
   std::int64_t records_ = 0;
+  // The end of the block with the highest start: blocks do not overlap (a block that would
+  // holds them replaces them), so the highest end of any block added.
+  std::uintptr_t topEnd_ = 0;
   std::size_t followed_ = 0;
   std::size_t hint_ = 0;
   std::vector<StartSlot> starts_;
@@ -339,6 +362,7 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
       if (!last.dead && lastEnd == a && last.firstRecord + last.count == records_ && blocks_.size() - 1 >= followed_ &&
           static_cast<std::int64_t>(last.count) + count <= INT_MAX) {
         last.count += count;
+        topEnd_ = std::max(topEnd_, end);
         records_ += count;
         file_->MarkPending(index_);
         return 1;
@@ -348,13 +372,14 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
     blocks_.push_back({a, count, records_});
     IndexStart(a, idx);
     if (mapped_) byStart_.emplace_hint(byStart_.end(), a, idx);
+    topEnd_ = std::max(topEnd_, end);
     records_ += count;
     file_->MarkPending(index_);
     return 1;
   }
   MapBlocks();
-  auto it1 = byStart_.upper_bound(a);
-  auto it2 = byStart_.upper_bound(end - 1);
+  auto it1 = After(a);
+  auto it2 = it1 == byStart_.end() || it1->first > end - 1 ? it1 : byStart_.upper_bound(end - 1);
   auto lo = it1;  // the first stored block the new range would hold
   if (it1 != byStart_.begin()) {
     const Block& b1 = blocks_[std::prev(it1)->second];
@@ -384,7 +409,9 @@ int SectionSave::AddBlock(const void* records, int count, bool merge) {
   blocks_.push_back({a, count, records_});
   IndexStart(a, idx);
   if (covered) Renumber();
-  byStart_.emplace(a, idx);
+  // Its place is right before it2 (the blocks it holds are gone).
+  lastBelow_ = byStart_.emplace_hint(it2, a, idx);
+  topEnd_ = std::max(topEnd_, end);
   records_ += count;
   file_->MarkPending(index_);
   return 1;
@@ -471,7 +498,21 @@ bool FileImpl::Gather(bool addAll) {
   return true;
 }
 
+// Each step of the record type carries what its field needs: the loop over the records
+// looks nothing up but the target block.
+struct BuildStep {
+  FieldMap::Kind kind;
+  std::uint32_t fileOffset, nativeOffset, width;
+  SectionSave* target;      // pointer fields: the section pointed into
+  std::int32_t countSpec;   // its count: >= 0 in the record, else one record or a string
+  std::uint32_t countAt;    // native offset of the count
+  std::size_t hint;         // the block of the field's last pointer
+  std::uint64_t tns, tfs;   // the target's native and file record sizes
+  RecordDivider perRecord;  // by tns
+};
+
 bool FileImpl::Build(ImageOut& out) {
+  std::vector<BuildStep> steps;
   const std::int64_t total = ImageSize();
   std::uint8_t* head = out.Take(32);
   for (int i = 0; i < kHeaderSize; ++i) head[i] = header_[i];
@@ -498,13 +539,23 @@ bool FileImpl::Build(ImageOut& out) {
     }
     out.Put(s->name_.c_str(), s->name_.size() + 1);
 
-    std::vector<SectionSave*> targets(L.pointers.size());
-    std::vector<std::size_t> hints(L.pointers.size(), 0);  // one per field
-    for (std::size_t i = 0; i < L.pointers.size(); ++i) {
-      targets[i] = Writer(L.pointers[i].target);
-      if (!targets[i])
+    for (const PointerDesc& d : L.pointers)
+      if (!Writer(d.target))
         return Fail("section %s points into section %d, which does not exist", GetTypeName(static_cast<int>(si)),
-                    L.pointers[i].target);
+                    d.target);
+    steps.clear();
+    for (const FieldMap& f : L.fields) {
+      BuildStep step{f.kind, f.fileOffset, f.nativeOffset, f.width, nullptr, 0, 0, 0, 0, 0, RecordDivider()};
+      if (f.kind == FieldMap::kPointer) {
+        const PointerDesc& d = L.pointers[f.pointer];
+        step.target = Writer(d.target);
+        step.countSpec = d.countSpec;
+        step.countAt = L.countNative[f.pointer];
+        step.tns = step.target->layout_.nativeSize;
+        step.tfs = static_cast<std::uint64_t>(step.target->layout_.fileSize);
+        step.perRecord = RecordDivider(static_cast<std::uint32_t>(step.tns));
+      }
+      steps.push_back(step);
     }
     const std::uint64_t ns = L.nativeSize;
     // Records without pointers or widened words (bytes, characters) are copied block by block.
@@ -518,10 +569,18 @@ bool FileImpl::Build(ImageOut& out) {
         out.Put(reinterpret_cast<const void*>(blk.start), static_cast<std::size_t>(blk.count) * ns);
         continue;
       }
-      for (std::int32_t r = 0; r < blk.count; ++r) {
+      // The output is taken for runs of records that fit a quarter of its window.
+      const auto fs = static_cast<std::size_t>(L.fileSize);
+      const std::int64_t perRun = std::max<std::int64_t>(1, static_cast<std::int64_t>(ImageOut::kRun / fs));
+      std::uint8_t* dst = nullptr;
+      std::int64_t runLeft = 0;
+      for (std::int32_t r = 0; r < blk.count; ++r, dst += fs, --runLeft) {
+        if (runLeft == 0) {
+          runLeft = std::min<std::int64_t>(perRun, blk.count - r);
+          dst = out.Take(static_cast<std::size_t>(runLeft) * fs);
+        }
         const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
-        std::uint8_t* dst = out.Take(static_cast<std::size_t>(L.fileSize));
-        for (const FieldMap& f : L.fields) {
+        for (BuildStep& f : steps) {
           switch (f.kind) {
             case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
             case FieldMap::kWide:
@@ -531,33 +590,32 @@ bool FileImpl::Build(ImageOut& out) {
               const std::uintptr_t h = LoadPtr(src + f.nativeOffset);
               std::uint32_t out = 0xFFFFFFFFu;
               if (h) {
-                const PointerDesc& d = L.pointers[f.pointer];
-                SectionSave* t = targets[f.pointer];
                 std::uint64_t n = 1;
-                if (d.countSpec >= 0) {
-                  const std::int32_t c = LoadI32(src + L.countNative[f.pointer]);
+                if (f.countSpec >= 0) {
+                  const std::int32_t c = LoadI32(src + f.countAt);
                   n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
                 }
-                const Block* tb = t->Find(h, n, hints[f.pointer]);
+                const Block* tb = f.target->Find(h, n, f.hint);
                 if (tb) {
                   const std::uint64_t dist = h - tb->start;
-                  const std::uint64_t tns = t->layout_.nativeSize;
-                  const std::uint64_t tfs = static_cast<std::uint64_t>(t->layout_.fileSize);
-                  std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * tfs;
-                  if (tns == tfs) {
+                  std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * f.tfs;
+                  if (f.tns == f.tfs) {
                     off += dist;
                   } else if (dist == 0) {
                     // The first record of the block: no division.
-                  } else if (const std::uint64_t k = dist / tns; k * tns == dist) {
-                    off += k * tfs;
+                  } else if (const std::uint64_t k = dist < (std::uint64_t{1} << 31)
+                                                         ? f.perRecord.Divide(static_cast<std::uint32_t>(dist))
+                                                         : dist / f.tns;
+                             k * f.tns == dist) {
+                    off += k * f.tfs;
                   } else {
                     return Fail("a pointer of %s points into the middle of a %s record",
-                                GetTypeName(static_cast<int>(si)), GetTypeName(t->index_));
+                                GetTypeName(static_cast<int>(si)), GetTypeName(f.target->index_));
                   }
                   out = static_cast<std::uint32_t>(off);
                 } else if (n != 0) {
                   return Fail("a pointer of %s leads to records not stored in %s", GetTypeName(static_cast<int>(si)),
-                              GetTypeName(t->index_));
+                              GetTypeName(f.target->index_));
                 }
                 // An array of no records is stored as null.
               }

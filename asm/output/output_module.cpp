@@ -43,14 +43,12 @@ class CHexFile {
       ::unlink(temp_.c_str());
     }
   }
-  void Put(char c) {
-    if (used_ == sizeof buf_) Flush();
-    buf_[used_++] = c;
-  }
-  void Hex(std::uint32_t v) {
-    static const char d[] = "0123456789ABCDEF";
-    Put(d[(v >> 4) & 15]);
-    Put(d[v & 15]);
+  // Room for the next n bytes (at most the buffer's size), which the caller fills.
+  char* Take(std::size_t n) {
+    if (sizeof buf_ - used_ < n) Flush();
+    char* p = buf_ + used_;
+    used_ += n;
+    return p;
   }
   void Close() {
     Flush();
@@ -89,20 +87,39 @@ class CHexFile {
   std::size_t used_ = 0;
 };
 
+// The two hex digits of every byte value.
+struct HexPairs {
+  char pair[256][2];
+  HexPairs() {
+    static const char d[] = "0123456789ABCDEF";
+    for (int v = 0; v < 256; ++v) {
+      pair[v][0] = d[v >> 4];
+      pair[v][1] = d[v & 15];
+    }
+  }
+};
+
+// One line, written into the file's buffer in one piece (a record holds at most 255 bytes).
 void Record(CHexFile& f, std::uint32_t type, std::uint32_t address, const std::uint8_t* data, std::uint32_t n) {
-  f.Put(':');
-  f.Hex(n);
-  f.Hex(address >> 8);
-  f.Hex(address);
-  f.Hex(type);
+  static const HexPairs hex;
+  char* p = f.Take(1 + 2 * (4 + n + 1) + 2);
+  auto put = [&](std::uint32_t v) {
+    std::memcpy(p, hex.pair[v & 0xFF], 2);
+    p += 2;
+  };
+  *p++ = ':';
+  put(n);
+  put(address >> 8);
+  put(address);
+  put(type);
   std::uint32_t sum = n + ((address >> 8) & 0xFF) + (address & 0xFF) + type;
   for (std::uint32_t i = 0; i < n; ++i) {
-    f.Hex(data[i]);
+    put(data[i]);
     sum += data[i];
   }
-  f.Hex((0x100 - (sum & 0xFF)) & 0xFF);
-  f.Put('\r');
-  f.Put('\n');
+  put((0x100 - (sum & 0xFF)) & 0xFF);
+  *p++ = '\r';
+  *p = '\n';
 }
 
 }  // namespace

@@ -281,6 +281,44 @@ TEST(EsiContainer, GatheringFollowsStringsAndCountedArrays) {
   EXPECT_FALSE(f2->SaveToFile(dir.File("h.esi").c_str(), false, false));
 }
 
+// Arrays found below the first stored one, in address order, then one that holds two of
+// them and starts between them, then one past it: each holder gets its own records back.
+TEST(EsiContainer, ArraysFoundInAddressOrderBelowTheTop) {
+  TempDir dir;
+  Node pool[16] = {};
+  for (int i = 0; i < 16; ++i) pool[i].value = 100 + i;
+  pool[4].next = &pool[15];
+  char name[] = "h";
+  struct Case {
+    int first, count;
+  };
+  const Case cases[] = {{0, 2}, {3, 2}, {6, 2}, {2, 7}, {10, 1}, {12, 3}};
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  Holder h[kCases];
+  for (int i = 0; i < kCases; ++i) h[i] = {name, cases[i].count, &pool[cases[i].first]};
+
+  auto f = Pure();
+  f->Init(3);  // 0 holders, 1 nodes, 2 text
+  const int hOff[] = {0, 8}, hCount[] = {-2, 4}, hTarget[] = {2, 1};
+  f->GetSection(0)->SetLayout(12, 2, hOff, hCount, hTarget);
+  f->GetSection(1)->SetLayout(8, 1, kNodeOffsets, kNodeCounts, kSection1);
+  ASSERT_EQ(f->GetSection(1)->Add(&pool[15], 1), 1);  // the top: everything else lies below it
+  ASSERT_EQ(f->GetSection(0)->Add(h, kCases), 1);
+  ASSERT_TRUE(f->SaveToFile(dir.File("b.esi").c_str(), false, false));
+
+  auto g = Pure();
+  ASSERT_TRUE(g->LoadFromFile(dir.File("b.esi").c_str()));
+  // 15, 0-1, 2-8 (holding 3-4 and 6-7), 10, 12-14.
+  EXPECT_EQ(g->GetSection(1)->GetCount(), 1 + 2 + 7 + 1 + 3);
+  const Holder* lh = static_cast<const Holder*>(g->GetSection(0)->GetData());
+  for (int i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(lh[i].count, cases[i].count);
+    for (int k = 0; k < cases[i].count; ++k) EXPECT_EQ(lh[i].nodes[k].value, 100 + cases[i].first + k);
+  }
+  EXPECT_EQ(lh[1].nodes[1].next->value, 115);
+}
+
 TEST(EsiContainer, AddStringNeedsByteRecords) {
   auto f = Pure();
   f->Init(2);
