@@ -428,25 +428,21 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
     const GrammarTables& g = *g_;
-    if (g.keywords.empty() || n > g.maxKeyword || n == 0) return fallback;
-    // The key is folded and hashed in one pass (the hash is KeywordHash of the folded text)
-    // and compared in place: keywords are short.
-    char buf[4096];
+    if (g.keySlots.empty() || n > g.maxKeyword || n == 0) return fallback;
+    // The hash is KeywordHash of the folded text; a slot's hash and length are compared
+    // before its text, so a name that is no keyword rarely reads one.
+    const uint8_t* fold = g.fold;
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) {
-      char c = s[i];
-      if (!g.caseSensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      buf[i] = c;
-      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    size_t mask = g.keywords.size() - 1;
+    for (size_t i = 0; i < n; ++i) h = (h ^ fold[static_cast<unsigned char>(s[i])]) * 16777619u;
+    const size_t mask = g.keySlots.size() - 1;
+    const char* text = g.keyText.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const auto& k = g.keywords[i];
-      if (k.text.empty()) return fallback;
-      if (k.text.size() != n) continue;
-      const char* t = k.text.data();
+      const GrammarTables::KeySlot& k = g.keySlots[i];
+      if (k.length == 0) return fallback;
+      if (k.hash != h || k.length != n) continue;
+      const char* t = text + k.text;
       size_t j = 0;
-      while (j < n && t[j] == buf[j]) ++j;
+      while (j < n && t[j] == static_cast<char>(fold[static_cast<unsigned char>(s[j])])) ++j;
       if (j == n) return k.type;
     }
   }
@@ -456,19 +452,19 @@ class Analyzer final : public IOmnilexAnalyzer {
     const GrammarTables& g = *g_;
     while (in.pos < in.end) {
       const char* p = in.pos;
-      uint32_t state = 0;
-      int32_t acc = -1;
+      const char* const end = in.end;
+      const uint32_t* step = g.step.data();
+      const uint8_t* byteClass = g.byteClass;
+      uint32_t row = 0;
+      uint32_t accStep = 0;  // the step into the last accepting state
       const char* accEnd = p;
-      const uint16_t* trans = g.trans.data();
-      const uint32_t nc = g.byteClasses;
-      while (p < in.end) {
-        uint16_t next = trans[state * nc + g.byteClass[static_cast<unsigned char>(*p)]];
-        if (next == kDeadState) break;
-        state = next;
+      while (p < end) {
+        const uint32_t next = step[row + byteClass[static_cast<unsigned char>(*p)]];
+        if (next == GrammarTables::kStepDead) break;
         ++p;
-        int32_t a = g.accept[state];
-        if (a >= 0) {
-          acc = a;
+        row = next & GrammarTables::kStepRow;
+        if (next & GrammarTables::kStepAccept) {
+          accStep = next;
           accEnd = p;
         }
       }
@@ -476,9 +472,12 @@ class Analyzer final : public IOmnilexAnalyzer {
       bool skip = false;
       const char* start = in.pos;
       size_t len;
+      // The start state accepts nothing: a token was found when the scan went on.
+      const int32_t acc = accEnd != start ? g.accept[(accStep & GrammarTables::kStepRow) >> g.rowShift] : -1;
       if (acc < 0) {
         type = kOmnilexBadCharacter;
         len = 1;
+        accStep = GrammarTables::kStepLineEnd;  // the character may be a line end
       } else {
         const auto& c = g.classes[static_cast<size_t>(acc)];
         len = static_cast<size_t>(accEnd - start);
@@ -488,14 +487,15 @@ class Analyzer final : public IOmnilexAnalyzer {
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
-      // Line ends inside the token (tokens are short: a plain loop beats a call).
+      // Line ends inside a token that may hold one (tokens are short: a plain loop beats a call).
       bool newline = false;
-      for (const char* q = start; q != start + len; ++q)
-        if (*q == '\n') {
-          ++in.line;
-          in.lineStart = q + 1;
-          newline = true;
-        }
+      if (accStep & GrammarTables::kStepLineEnd)
+        for (const char* q = start; q != start + len; ++q)
+          if (*q == '\n') {
+            ++in.line;
+            in.lineStart = q + 1;
+            newline = true;
+          }
       in.pos = start + len;
       if (skip) {
         if (newline) in.atLineStart = true;
