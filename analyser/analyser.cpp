@@ -25,8 +25,10 @@ namespace {
 constexpr size_t kMaxIncludeDepth = 64;
 constexpr size_t kMaxIncludes = 10000;  // include files opened in one parse
 constexpr size_t kMaxCallDepth = 10000;
-constexpr size_t kLookAheadRing = 32;         // tokens read ahead for LookAhead
-constexpr size_t kRecentTokens = 16;          // tokens kept for GetTokenText
+constexpr size_t kMaxLookAhead = 32;   // tokens read ahead for LookAhead
+constexpr size_t kLookAheadRing = 64;  // those and the recent ones behind them
+constexpr size_t kRecentTokens = 16;   // tokens kept for GetTokenText
+static_assert(kMaxLookAhead + kRecentTokens <= kLookAheadRing);
 constexpr uint64_t kMaxIdleSteps = 1u << 22;  // steps without a token: the grammar loops
 
 char gEmptyText[1] = {0};
@@ -253,7 +255,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   void InsertToken(COmnilexToken*) override {}
 
   COmnilexToken* LookAhead(int index) override {
-    if (!parsing_ || index < 0 || static_cast<size_t>(index) >= kLookAheadRing) return nullptr;
+    if (!parsing_ || index < 0 || static_cast<size_t>(index) >= kMaxLookAhead) return nullptr;
     while (laCount_ <= static_cast<size_t>(index))
       if (!FetchLookAhead()) return nullptr;
     return &la_[(laHead_ + index) % kLookAheadRing].tok;
@@ -270,8 +272,8 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   const char* GetTokenText(int index) override {
     if (index < 0 || static_cast<size_t>(index) >= recentCount_) return gEmptyText;
-    size_t slot = (recentHead_ + kRecentTokens - 1 - static_cast<size_t>(index)) % kRecentTokens;
-    const COmnilexToken& t = recent_[slot];
+    const size_t slot = RecentSlot(static_cast<size_t>(index));
+    const COmnilexToken& t = la_[slot].tok;
     recentText_[slot].assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
     return recentText_[slot].c_str();
   }
@@ -360,11 +362,10 @@ class Analyzer final : public IOmnilexAnalyzer {
   TokenQueue pending_;
   LaTok la_[kLookAheadRing];
   size_t laHead_ = 0, laCount_ = 0;
-  COmnilexToken recent_[kRecentTokens];
-  size_t recentHead_ = 0, recentCount_ = 0;
+  size_t recentCount_ = 0;  // matched tokens still in the ring behind laHead_ (up to kRecentTokens)
   std::vector<IOmnilexTreeNode*> nodes_;
   std::vector<Frame> frames_;
-  std::string recentText_[kRecentTokens];
+  std::string recentText_[kLookAheadRing];
   std::string nameText_;
 
   const char* reportedFile_ = nullptr;
@@ -373,8 +374,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   bool parsing_ = false, stopped_ = false, stopReleased_ = false, errorReported_ = false;
   bool eofGiven_ = false;
   bool fetching_ = false;
-  COmnilexToken* scratch_ = nullptr;  // set while the parser reads a token it copies at once
-  COmnilexToken scratchToken_{};
+  COmnilexToken* scratch_ = nullptr;  // set while the parser reads a token into its own record
 
   bool GrammarFailed(const char* what) {
     g_.reset();
@@ -555,7 +555,7 @@ class Analyzer final : public IOmnilexAnalyzer {
     prelude_.clear();
     pending_.Clear();
     laHead_ = laCount_ = 0;
-    recentHead_ = recentCount_ = 0;
+    recentCount_ = 0;
     nodes_.clear();
     reportedFile_ = nullptr;
     curLine_ = curCol_ = 0;
@@ -619,9 +619,9 @@ class Analyzer final : public IOmnilexAnalyzer {
         out = pending_.Pop();
         return true;
       }
-      // A token inside a line is copied into out at once: it is read into a scratch record
-      // rather than one that lives until the parse ends (only line starts are handed out).
-      scratch_ = &scratchToken_;
+      // A token inside a line is read straight into out rather than into a record that
+      // lives until the parse ends (only line starts are handed out).
+      scratch_ = &out;
       auto [tok, lineStart] = RawNext();
       scratch_ = nullptr;
       Deliver(tok);
@@ -632,7 +632,7 @@ class Analyzer final : public IOmnilexAnalyzer {
         if (stopped_) return false;
         if (!own) continue;
       }
-      out = *tok;
+      if (tok != &out) out = *tok;
       return true;
     }
     return false;
@@ -655,15 +655,18 @@ class Analyzer final : public IOmnilexAnalyzer {
     if (!FetchLookAhead()) return -2;
     return la_[laHead_].id;
   }
+  // A matched token stays in its ring slot: the look-ahead never reaches that far back
+  // before kRecentTokens more tokens were matched.
   void Consume() {
     const COmnilexToken& t = la_[laHead_].tok;
-    recent_[recentHead_] = t;
-    recentHead_ = (recentHead_ + 1) % kRecentTokens;
     if (recentCount_ < kRecentTokens) ++recentCount_;
     SetPos(t);
     laHead_ = (laHead_ + 1) % kLookAheadRing;
     --laCount_;
   }
+
+  // The ring slot of the token matched index tokens ago (index < recentCount_).
+  size_t RecentSlot(size_t index) const { return (laHead_ + kLookAheadRing - 1 - index) % kLookAheadRing; }
 
   // Reports the current token as an error and skips to the next line. False: the parse ends.
   bool SyntaxError(int32_t detail) {
@@ -846,7 +849,7 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   name:
     if (recentCount_) {
-      const COmnilexToken& t = recent_[(recentHead_ + kRecentTokens - 1) % kRecentTokens];
+      const COmnilexToken& t = la_[RecentSlot(0)].tok;
       nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
     } else {
       nameText_.clear();
