@@ -25,8 +25,10 @@ namespace {
 constexpr size_t kMaxIncludeDepth = 64;
 constexpr size_t kMaxIncludes = 10000;  // include files opened in one parse
 constexpr size_t kMaxCallDepth = 10000;
-constexpr size_t kLookAheadRing = 32;         // tokens read ahead for LookAhead
-constexpr size_t kRecentTokens = 16;          // tokens kept for GetTokenText
+constexpr size_t kMaxLookAhead = 32;   // tokens read ahead for LookAhead
+constexpr size_t kLookAheadRing = 64;  // those and the recent ones behind them
+constexpr size_t kRecentTokens = 16;   // tokens kept for GetTokenText
+static_assert(kMaxLookAhead + kRecentTokens <= kLookAheadRing);
 constexpr uint64_t kMaxIdleSteps = 1u << 22;  // steps without a token: the grammar loops
 
 char gEmptyText[1] = {0};
@@ -253,7 +255,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   void InsertToken(COmnilexToken*) override {}
 
   COmnilexToken* LookAhead(int index) override {
-    if (!parsing_ || index < 0 || static_cast<size_t>(index) >= kLookAheadRing) return nullptr;
+    if (!parsing_ || index < 0 || static_cast<size_t>(index) >= kMaxLookAhead) return nullptr;
     while (laCount_ <= static_cast<size_t>(index))
       if (!FetchLookAhead()) return nullptr;
     return &la_[(laHead_ + index) % kLookAheadRing].tok;
@@ -270,8 +272,8 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   const char* GetTokenText(int index) override {
     if (index < 0 || static_cast<size_t>(index) >= recentCount_) return gEmptyText;
-    size_t slot = (recentHead_ + kRecentTokens - 1 - static_cast<size_t>(index)) % kRecentTokens;
-    const COmnilexToken& t = recent_[slot];
+    const size_t slot = RecentSlot(static_cast<size_t>(index));
+    const COmnilexToken& t = la_[slot].tok;
     recentText_[slot].assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
     return recentText_[slot].c_str();
   }
@@ -360,11 +362,10 @@ class Analyzer final : public IOmnilexAnalyzer {
   TokenQueue pending_;
   LaTok la_[kLookAheadRing];
   size_t laHead_ = 0, laCount_ = 0;
-  COmnilexToken recent_[kRecentTokens];
-  size_t recentHead_ = 0, recentCount_ = 0;
+  size_t recentCount_ = 0;  // matched tokens still in the ring behind laHead_ (up to kRecentTokens)
   std::vector<IOmnilexTreeNode*> nodes_;
   std::vector<Frame> frames_;
-  std::string recentText_[kRecentTokens];
+  std::string recentText_[kLookAheadRing];
   std::string nameText_;
 
   const char* reportedFile_ = nullptr;
@@ -373,8 +374,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   bool parsing_ = false, stopped_ = false, stopReleased_ = false, errorReported_ = false;
   bool eofGiven_ = false;
   bool fetching_ = false;
-  COmnilexToken* scratch_ = nullptr;  // set while the parser reads a token it copies at once
-  COmnilexToken scratchToken_{};
+  COmnilexToken* scratch_ = nullptr;  // set while the parser reads a token into its own record
 
   bool GrammarFailed(const char* what) {
     g_.reset();
@@ -428,25 +428,21 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
     const GrammarTables& g = *g_;
-    if (g.keywords.empty() || n > g.maxKeyword || n == 0) return fallback;
-    // The key is folded and hashed in one pass (the hash is KeywordHash of the folded text)
-    // and compared in place: keywords are short.
-    char buf[4096];
+    if (g.keySlots.empty() || n > g.maxKeyword || n == 0) return fallback;
+    // The hash is KeywordHash of the folded text; a slot's hash and length are compared
+    // before its text, so a name that is no keyword rarely reads one.
+    const uint8_t* fold = g.fold;
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) {
-      char c = s[i];
-      if (!g.caseSensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      buf[i] = c;
-      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
-    size_t mask = g.keywords.size() - 1;
+    for (size_t i = 0; i < n; ++i) h = (h ^ fold[static_cast<unsigned char>(s[i])]) * 16777619u;
+    const size_t mask = g.keySlots.size() - 1;
+    const char* text = g.keyText.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const auto& k = g.keywords[i];
-      if (k.text.empty()) return fallback;
-      if (k.text.size() != n) continue;
-      const char* t = k.text.data();
+      const GrammarTables::KeySlot& k = g.keySlots[i];
+      if (k.length == 0) return fallback;
+      if (k.hash != h || k.length != n) continue;
+      const char* t = text + k.text;
       size_t j = 0;
-      while (j < n && t[j] == buf[j]) ++j;
+      while (j < n && t[j] == static_cast<char>(fold[static_cast<unsigned char>(s[j])])) ++j;
       if (j == n) return k.type;
     }
   }
@@ -456,19 +452,19 @@ class Analyzer final : public IOmnilexAnalyzer {
     const GrammarTables& g = *g_;
     while (in.pos < in.end) {
       const char* p = in.pos;
-      uint32_t state = 0;
-      int32_t acc = -1;
+      const char* const end = in.end;
+      const uint32_t* step = g.step.data();
+      const uint8_t* byteClass = g.byteClass;
+      uint32_t row = 0;
+      uint32_t accStep = 0;  // the step into the last accepting state
       const char* accEnd = p;
-      const uint16_t* trans = g.trans.data();
-      const uint32_t nc = g.byteClasses;
-      while (p < in.end) {
-        uint16_t next = trans[state * nc + g.byteClass[static_cast<unsigned char>(*p)]];
-        if (next == kDeadState) break;
-        state = next;
+      while (p < end) {
+        const uint32_t next = step[row + byteClass[static_cast<unsigned char>(*p)]];
+        if (next == GrammarTables::kStepDead) break;
         ++p;
-        int32_t a = g.accept[state];
-        if (a >= 0) {
-          acc = a;
+        row = next & GrammarTables::kStepRow;
+        if (next & GrammarTables::kStepAccept) {
+          accStep = next;
           accEnd = p;
         }
       }
@@ -476,9 +472,12 @@ class Analyzer final : public IOmnilexAnalyzer {
       bool skip = false;
       const char* start = in.pos;
       size_t len;
+      // The start state accepts nothing: a token was found when the scan went on.
+      const int32_t acc = accEnd != start ? g.accept[(accStep & GrammarTables::kStepRow) >> g.rowShift] : -1;
       if (acc < 0) {
         type = kOmnilexBadCharacter;
         len = 1;
+        accStep = GrammarTables::kStepLineEnd;  // the character may be a line end
       } else {
         const auto& c = g.classes[static_cast<size_t>(acc)];
         len = static_cast<size_t>(accEnd - start);
@@ -488,14 +487,15 @@ class Analyzer final : public IOmnilexAnalyzer {
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
-      // Line ends inside the token (tokens are short: a plain loop beats a call).
+      // Line ends inside a token that may hold one (tokens are short: a plain loop beats a call).
       bool newline = false;
-      for (const char* q = start; q != start + len; ++q)
-        if (*q == '\n') {
-          ++in.line;
-          in.lineStart = q + 1;
-          newline = true;
-        }
+      if (accStep & GrammarTables::kStepLineEnd)
+        for (const char* q = start; q != start + len; ++q)
+          if (*q == '\n') {
+            ++in.line;
+            in.lineStart = q + 1;
+            newline = true;
+          }
       in.pos = start + len;
       if (skip) {
         if (newline) in.atLineStart = true;
@@ -555,7 +555,7 @@ class Analyzer final : public IOmnilexAnalyzer {
     prelude_.clear();
     pending_.Clear();
     laHead_ = laCount_ = 0;
-    recentHead_ = recentCount_ = 0;
+    recentCount_ = 0;
     nodes_.clear();
     reportedFile_ = nullptr;
     curLine_ = curCol_ = 0;
@@ -619,9 +619,9 @@ class Analyzer final : public IOmnilexAnalyzer {
         out = pending_.Pop();
         return true;
       }
-      // A token inside a line is copied into out at once: it is read into a scratch record
-      // rather than one that lives until the parse ends (only line starts are handed out).
-      scratch_ = &scratchToken_;
+      // A token inside a line is read straight into out rather than into a record that
+      // lives until the parse ends (only line starts are handed out).
+      scratch_ = &out;
       auto [tok, lineStart] = RawNext();
       scratch_ = nullptr;
       Deliver(tok);
@@ -632,7 +632,7 @@ class Analyzer final : public IOmnilexAnalyzer {
         if (stopped_) return false;
         if (!own) continue;
       }
-      out = *tok;
+      if (tok != &out) out = *tok;
       return true;
     }
     return false;
@@ -655,15 +655,18 @@ class Analyzer final : public IOmnilexAnalyzer {
     if (!FetchLookAhead()) return -2;
     return la_[laHead_].id;
   }
+  // A matched token stays in its ring slot: the look-ahead never reaches that far back
+  // before kRecentTokens more tokens were matched.
   void Consume() {
     const COmnilexToken& t = la_[laHead_].tok;
-    recent_[recentHead_] = t;
-    recentHead_ = (recentHead_ + 1) % kRecentTokens;
     if (recentCount_ < kRecentTokens) ++recentCount_;
     SetPos(t);
     laHead_ = (laHead_ + 1) % kLookAheadRing;
     --laCount_;
   }
+
+  // The ring slot of the token matched index tokens ago (index < recentCount_).
+  size_t RecentSlot(size_t index) const { return (laHead_ + kLookAheadRing - 1 - index) % kLookAheadRing; }
 
   // Reports the current token as an error and skips to the next line. False: the parse ends.
   bool SyntaxError(int32_t detail) {
@@ -846,7 +849,7 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   name:
     if (recentCount_) {
-      const COmnilexToken& t = recent_[(recentHead_ + kRecentTokens - 1) % kRecentTokens];
+      const COmnilexToken& t = la_[RecentSlot(0)].tok;
       nameText_.assign(t.text ? t.text : "", t.text ? static_cast<size_t>(t.length) : 0);
     } else {
       nameText_.clear();

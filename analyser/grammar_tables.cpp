@@ -13,6 +13,83 @@ uint32_t KeywordHash(const char* s, size_t n) {
   return h;
 }
 
+void GrammarTables::MakeScannerTables() {
+  uint32_t row = 1;
+  rowShift = 0;
+  while (row < byteClasses) {
+    row <<= 1;
+    ++rowShift;
+  }
+  // The states a line end can lead to, and every state reachable from them: a token that
+  // ends in another state holds no line end, so the scanner need not look for one.
+  std::vector<bool> afterLineEnd(states, false);
+  std::vector<uint32_t> work;
+  const uint32_t nl = byteClass[static_cast<unsigned char>('\n')];
+  for (uint32_t s = 0; s < states; ++s) {
+    const uint16_t t = trans[static_cast<size_t>(s) * byteClasses + nl];
+    if (t != kDeadState && !afterLineEnd[t]) {
+      afterLineEnd[t] = true;
+      work.push_back(t);
+    }
+  }
+  while (!work.empty()) {
+    const uint32_t s = work.back();
+    work.pop_back();
+    for (uint32_t c = 0; c < byteClasses; ++c) {
+      const uint16_t t = trans[static_cast<size_t>(s) * byteClasses + c];
+      if (t != kDeadState && !afterLineEnd[t]) {
+        afterLineEnd[t] = true;
+        work.push_back(t);
+      }
+    }
+  }
+  step.assign(static_cast<size_t>(states) << rowShift, kStepDead);
+  for (uint32_t s = 0; s < states; ++s)
+    for (uint32_t c = 0; c < byteClasses; ++c) {
+      const uint16_t t = trans[static_cast<size_t>(s) * byteClasses + c];
+      if (t == kDeadState) continue;
+      step[(static_cast<size_t>(s) << rowShift) + c] = (static_cast<uint32_t>(t) << rowShift) |
+                                                       (accept[t] >= 0 ? kStepAccept : 0u) |
+                                                       (afterLineEnd[t] ? kStepLineEnd : 0u);
+    }
+
+  for (int b = 0; b < 256; ++b) fold[b] = static_cast<uint8_t>(!caseSensitive && b >= 'A' && b <= 'Z' ? b + 32 : b);
+  // Each text takes the type the blob's own probing finds first for it.
+  keySlots.clear();
+  keyText.clear();
+  size_t count = 0;
+  for (const auto& k : keywords)
+    if (!k.text.empty()) ++count;
+  if (count == 0) return;
+  size_t size = 16;
+  while (size < count * 4) size <<= 1;
+  keySlots.assign(size, KeySlot{0, 0, 0, 0});
+  const size_t mask = size - 1;
+  const size_t oldMask = keywords.size() - 1;
+  for (const auto& k : keywords) {
+    if (k.text.empty()) continue;
+    const uint32_t h = KeywordHash(k.text.data(), k.text.size());
+    int32_t type = 0;
+    bool found = false;
+    for (size_t i = h & oldMask; !keywords[i].text.empty(); i = (i + 1) & oldMask)
+      if (keywords[i].text == k.text) {
+        type = keywords[i].type;
+        found = true;
+        break;
+      }
+    if (!found) continue;  // a slot that probing never reaches
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      KeySlot& slot = keySlots[i];
+      if (slot.length == 0) {
+        slot = KeySlot{h, static_cast<uint32_t>(k.text.size()), type, static_cast<uint32_t>(keyText.size())};
+        keyText += k.text;
+        break;
+      }
+      if (slot.hash == h && slot.length == k.text.size() && keyText.compare(slot.text, slot.length, k.text) == 0) break;
+    }
+  }
+}
+
 namespace {
 
 struct In {
@@ -225,6 +302,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   for (auto& e : entries)
     if (!isStart(e.target)) return fail("bad decision target");
   if (!isStart(entry)) return fail("bad entry address");
+  MakeScannerTables();
   Fold();
   code.push_back(kOpHalt);  // so that reading an operand word never passes the end
   dense.clear();

@@ -41,6 +41,27 @@ struct GrammarTables {
   std::vector<Keyword> keywords;  // open addressing, size a power of two (or 0)
   uint32_t maxKeyword = 0;
 
+  // Made at load for the scanner's inner loop. step: one row per state, rowShift bits wide
+  // (the byte classes rounded up to a power of two), indexed by byte class; each entry is
+  // the next state's row offset with two flags, kStepDead where no token goes on.
+  static constexpr uint32_t kStepDead = 0xFFFFFFFFu;
+  static constexpr uint32_t kStepAccept = 1u << 31;   // the next state accepts
+  static constexpr uint32_t kStepLineEnd = 1u << 30;  // a line end may lie on the way to it
+  static constexpr uint32_t kStepRow = (1u << 30) - 1;
+  std::vector<uint32_t> step;
+  uint32_t rowShift = 0;
+  uint8_t fold[256] = {};  // a keyword's bytes as compared: lower case unless case matters
+  // The keywords again, four times as many slots as keywords so probes stay short, each
+  // slot with its full hash and length so a miss rarely reads text; text offsets into keyText.
+  struct KeySlot {
+    uint32_t hash;
+    uint32_t length;  // 0: free
+    int32_t type;
+    uint32_t text;
+  };
+  std::vector<KeySlot> keySlots;
+  std::string keyText;
+
   // Parser.
   std::vector<int32_t> idType;    // token id -> type
   std::vector<int32_t> typeToId;  // type + 2 -> token id or -1
@@ -90,6 +111,7 @@ struct GrammarTables {
 
  private:
   void Fold();
+  void MakeScannerTables();
 };
 
 uint32_t KeywordHash(const char* s, size_t n);

@@ -27,9 +27,10 @@
 namespace esi::detail {
 namespace {
 
+// Little-endian, the file's order: one store on a host of that order.
 inline void Put32(std::uint8_t* p, std::uint32_t v) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 4);  // one store
+    std::memcpy(p, &v, sizeof v);
     return;
   }
   p[0] = static_cast<std::uint8_t>(v);
@@ -177,34 +178,29 @@ class SectionSave final : public IESISectionImpl {
   const Block* Find(std::uintptr_t addr, std::uint64_t n) { return Find(addr, n, hint_); }
   // hint: the caller's own guess, for callers that look up several streams of pointers.
   const Block* Find(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
+    const std::size_t count = blocks_.size();
+    const std::uint64_t ns = layout_.nativeSize;
+    auto holds = [&](const Block& b) {
+      return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
+    };
     // Records are mostly visited in the order their blocks were added: the block of the
-    // last pointer, checked without a call.
-    if (hint < blocks_.size()) {
-      const Block& b = blocks_[hint];
-      const std::uint64_t ns = layout_.nativeSize;
-      if (!b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns)
-        return &b;
+    // last pointer or the one after it, checked without a call.
+    if (hint < count && holds(blocks_[hint])) return &blocks_[hint];
+    if (hint + 1 < count && holds(blocks_[hint + 1])) return &blocks_[++hint];
+    // Records pointed at again and again (the registers a program uses) are found through a
+    // small table of recent finds that stays in the cache.
+    const std::uint32_t recent = recent_[(addr >> 3) % kRecent];
+    if (recent < count && holds(blocks_[recent])) {
+      hint = recent;
+      return &blocks_[hint];
     }
     if (addr >= topEnd_) return nullptr;  // records about to be added above the others
     return Search(addr, n, hint);
   }
   __attribute__((noinline)) const Block* Search(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {
-    // Past the end of the top block (arrays about to be added in address order): none holds it.
-    if (blocks_.empty() || addr >= TopEnd()) return nullptr;
-    const std::uint64_t ns = layout_.nativeSize;
-    auto holds = [&](const Block& b) {
-      return !b.dead && addr >= b.start && (addr - b.start) + n * ns <= static_cast<std::uint64_t>(b.count) * ns;
-    };
-    if (hint + 1 < blocks_.size() && holds(blocks_[hint + 1])) return &blocks_[++hint];
-    // Records pointed at again and again (the registers a program uses) are found through a
-    // small table of recent finds that stays in the cache.
-    std::uint32_t& recent = recent_[(addr >> 3) % kRecent];
-    if (recent < blocks_.size() && holds(blocks_[recent])) {
-      hint = recent;
-      return &blocks_[hint];
-    }
+    if (blocks_.empty()) return nullptr;
     const Block* b = SearchIndex(addr, n, hint);
-    if (b) recent = static_cast<std::uint32_t>(hint);
+    if (b) recent_[(addr >> 3) % kRecent] = static_cast<std::uint32_t>(hint);
     return b;
   }
   const Block* SearchIndex(std::uintptr_t addr, std::uint64_t n, std::size_t& hint) {

@@ -82,13 +82,13 @@ TEST(Analyser, SyntaxErrorsCarryTheDetailOfTheRule) {
     const char* line;
     std::string error;
   } cases[] = {
-      {"x nop\n", "error 1 1:3 main.asm 'nop' 1"},  // label without ':'
-      {"mov b\n", "error 1 1:5 main.asm 'b' 3"},    // instruction
-      {"org x\n", "error 1 1:5 main.asm 'x' 2"},    // directive
-      {"db 1,\n", "error 1 1:6 main.asm '\n' 2"},   // the line end itself
+      {"x nop\n", "error 1 1:3 main.asm 'nop' 1"},   // label without ':'
+      {"mov b\n", "error 1 1:5 main.asm 'b' 3"},     // instruction
+      {"org x\n", "error 1 1:5 main.asm 'x' 2"},     // directive
+      {"db 1,\n", "error 1 1:6 main.asm '\n' 2"},    // the line end itself
       {"mov a, ,\n", "error 1 1:8 main.asm ',' 3"},  // inside a rule without a detail: its caller's
       {"db 1, x\n", "error 1 1:7 main.asm 'x' 2"},
-      {", nop\n", "error 1 1:1 main.asm ',' 0"},    // no rule with a detail
+      {", nop\n", "error 1 1:1 main.asm ',' 0"},  // no rule with a detail
       {"nop nop\n", "error 1 1:5 main.asm 'nop' 0"},
   };
   for (auto& c : cases) {
@@ -207,6 +207,42 @@ TEST(Analyser, PositionDuringActionsIsTheLastMatchedToken) {
                          "number 116", "100@1:11 w.asm '12h' ','", "2@1:14 w.asm '\n' '12h'", "success"}));
   an->Release();
   w->Release();
+}
+
+// Matched tokens stay readable through GetTokenText while the look-ahead reads as far as
+// it may: the two share one ring of tokens.
+TEST(Analyser, RecentTokensSurviveTheDeepestLookAhead) {
+  struct Looker : Recorder {
+    int nops = 0;
+    std::string recent, ahead;
+    void OnAction(int a) override {
+      if (a != 97 || ++nops != 10) return;
+      COmnilexToken* far = analyzer->LookAhead(31);
+      ahead = far ? std::string(far->text, static_cast<size_t>(far->length)) : "none";
+      EXPECT_EQ(analyzer->LookAhead(32), nullptr);
+      for (int k = 0; k < 17; ++k) recent += std::string(analyzer->GetTokenText(k)) + "|";
+    }
+  };
+  auto* l = new Looker();
+  auto entry = omnilex_test::ParserEntry();
+  IOmnilexInstance* inst = nullptr;
+  ASSERT_TRUE(entry(&inst));
+  IOmnilexAnalyzer* an = nullptr;
+  ASSERT_TRUE(inst->GetAnalyzerInterface(l, &an));
+  inst->Release();
+  l->analyzer = an;
+  ASSERT_TRUE(an->LoadGrammarFile(omnilex_test::ToyBlob().c_str()));
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += "nop\n";
+  std::string path = omnilex_test::WriteFile("r.asm", source);
+  ASSERT_TRUE(an->GetSource()->Open(path.c_str()));
+  EXPECT_TRUE(an->Parse());
+  std::string expected;
+  for (int k = 0; k < 16; ++k) expected += k % 2 ? "\n|" : "nop|";
+  EXPECT_EQ(l->recent, expected + "|");  // sixteen are kept, the seventeenth reads ""
+  EXPECT_EQ(l->ahead, "nop");
+  an->Release();
+  l->Release();
 }
 
 TEST(Analyser, StopInsideAnErrorReportEndsTheParse) {

@@ -229,7 +229,9 @@ CExpression* CAsmParser::TakeNewestExpression() {
   return e;
 }
 
-std::int32_t CAsmParser::TakeConstant(const CString& failText) {
+std::int32_t CAsmParser::TakeConstant(const CString& failText) { return TakeConstant(failText.c_str()); }
+
+std::int32_t CAsmParser::TakeConstant(const char* failText) {
   const bool many = !exprs_.empty() && exprs_.front()->Uses() > 1;
   CExpression* e = TakeExpression();
   std::int32_t v = 0;

@@ -121,6 +121,8 @@ class CAsmParser : public COmnilexExternalImplementation {
   CExpression* TakeNewestExpression();
   // Takes the oldest expression, which must be constant (else CPosException text).
   std::int32_t TakeConstant(const CString& failText);
+  // The same; the text becomes a string only when it is thrown (constant operands are many).
+  std::int32_t TakeConstant(const char* failText);
   void FreeExpression(CExpression* e) { job_->FreeExpression(e); }
 
   CSourceJob* Job() const { return job_; }

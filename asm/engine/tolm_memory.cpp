@@ -55,8 +55,8 @@ void CIntStack::Push(int value) {
   items_[count_++] = value;
 }
 
-void CIntStack::Shrink() {
-  while (capacity_ - count_ >= kStep && capacity_ >= kStep) {
+void CIntStack::Shrink(std::size_t keep) {
+  while (capacity_ - count_ >= kStep && capacity_ >= kStep + keep) {
     capacity_ -= kStep;
     if (capacity_ == 0) {
       MemFree(items_);

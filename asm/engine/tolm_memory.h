@@ -112,12 +112,15 @@ class CIntStack {
   int& operator[](std::size_t index) { return items_[index]; }
   std::size_t Count() const { return count_; }
   std::size_t Capacity() const { return capacity_; }
+  // Empties the stack but keeps its first step of entries: it is cleared after every
+  // statement, which would otherwise free and allocate them again each time.
   // clang-format off
-  void Clear() { count_ = 0; Shrink(); }
+  void Clear() { count_ = 0; Shrink(kStep); }
   // clang-format on
 
  private:
-  void Shrink();
+  // Gives back whole free steps while the capacity stays at least keep.
+  void Shrink(std::size_t keep = 0);
 
   int* items_ = nullptr;
   std::size_t count_ = 0;

@@ -137,6 +137,13 @@ TEST(TolmIntStack, GrowsAndShrinksInStepsOf16) {
   while (stack.Count()) stack.Pop();
   EXPECT_EQ(stack.Capacity(), 0u);
   EXPECT_EQ(stack.Pop(), 0);
+  // Clear (after every statement) keeps one step for the next one.
+  for (int i = 0; i < 40; ++i) stack.Push(i);
+  stack.Clear();
+  EXPECT_EQ(stack.Count(), 0u);
+  EXPECT_EQ(stack.Capacity(), 16u);
+  stack.Clear();
+  EXPECT_EQ(stack.Capacity(), 16u);
 }
 
 TEST(TolmIntMap, KeysStaySortedAndLookupsFindSlots) {
