@@ -69,6 +69,7 @@ struct Core {
   using Units = sim::PeripheralSet<CoreRef<Env>, ExternalInterrupts<Env>, Timers<Env>>;
 
   static void reset(State& s, Env& env) {
+    s.quiet = kBusy;
     s.blockCounter = 0;
     reloadBank(s, 0);
     for (uint32_t& w : s.in) w = 0xFFFFFFFFu;
@@ -108,7 +109,11 @@ struct Core {
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
   static void run(State& s, Env& env) {
-    s.quiet = kBusy;  // the host may have changed anything since the last run
+    // Between runs the host changes the core as its hook may (the store routine makes the
+    // core busy for what it writes) or powers it on (which makes it busy): a core quiet at
+    // the end of the last run stays so unless the pins or the sinks changed. A processor
+    // taking turns one instruction a run thereby skips the steps after its instructions too.
+    hostRan(s, env);
     s.readNotified = 0;
     sim::DriveCore<Core>(s, env);
   }

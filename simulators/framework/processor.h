@@ -127,6 +127,35 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       *time = t;
       return -1;
     }
+    // What Window looked at that stays as it is while the window is open: the host
+    // changes it (and the time) only in its hook, which the window does not call.
+    struct WindowStay {
+      double* time;  // nullptr: an untimed window
+      double now;    // *time
+      double until;
+      bool map;  // the stop map is looked at
+    };
+    WindowStay EnterWindow() const {
+      const cpu::CRunWindow& w = P->Window;
+      const bool timed = w.Untimed == 0;
+      return {timed ? w.Time : nullptr, timed ? *w.Time : 0.0, w.Until, !P->WindowRun && w.StopMap != nullptr};
+    }
+    // Window's answer after an instruction inside the window (runloop.h): 1 and -1 as
+    // Window gives them, with their work done; 0 with nothing changed, Window is asked.
+    int StayInWindow(WindowStay& stay, unsigned cycles) {
+      const cpu::CRunWindow& w = P->Window;
+      if (stay.map && MayStop(w)) return 0;
+      if (stay.time == nullptr) return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? 1 : 0;
+      const double t = stay.now + static_cast<double>(cycles) / P->Data.Frequency;
+      if (t < stay.until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
+        *stay.time = t;
+        stay.now = t;
+        return 1;
+      }
+      if (!P->WindowRun) return 0;
+      *stay.time = t;
+      return -1;
+    }
     // Whether the window's stop map marks the next instruction's address.
     static bool MayStop(const cpu::CRunWindow& w) {
       std::uint32_t ip;

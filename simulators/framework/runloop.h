@@ -24,6 +24,14 @@ namespace sim {
 //                              it: 1 the host's run window took the last instruction's time
 //                              and the hook is not called, 0 the hook is called, -1 the run
 //                              ends (see cpu::CRunWindow)
+//   W EnterWindow();  int StayInWindow(W& w, unsigned cycles);   with Window: after Window
+//                              answered 1 and one more instruction ran, what Window would
+//                              answer for its cycles, where only the instruction's time, the
+//                              window's Closed flag and the stop request can have changed what
+//                              it looks at (its hook was not called): 1 and -1 as Window, with
+//                              its work done; 0 leaves everything as it was for Window, which
+//                              is then asked as usual. The loop keeps w, taken when the window
+//                              was entered, in registers meanwhile.
 // CProcessorImp::Host (processor.h) is the host of a plug-in's processor; a test may
 // bring its own.
 //
@@ -43,6 +51,20 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
       if (window == 0) {
         if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
         if constexpr (requires { core.HostRan(); }) core.HostRan();
+      } else if constexpr (requires { host.EnterWindow(); }) {
+        // Inside the window only its own checks remain between the instructions.
+        auto w = host.EnterWindow();
+        for (;;) {
+          if (!core.Step()) [[unlikely]]
+            return;
+          host.Instructions() += 1;
+          host.Tackts() += core.LastCycles();
+          core.AfterInstruction();
+          window = host.StayInWindow(w, core.LastCycles());
+          if (window <= 0) break;
+        }
+        if (window < 0) return;
+        continue;
       }
     } else if (host.StopRequested()) {
       return;

@@ -44,6 +44,13 @@ struct LoopHost {
   TARLIN_SIM_INLINE bool StopRequested() { return checks.StopRequested(); }
   TARLIN_SIM_INLINE int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
   { return checks.Window(kind, cycles); }
+  TARLIN_SIM_INLINE auto EnterWindow() requires requires(Env& e) { e.EnterWindow(); }
+  { return checks.EnterWindow(); }
+  template <class W>
+  TARLIN_SIM_INLINE int StayInWindow(W& w, unsigned cycles) requires requires(Env& e) {
+    e.EnterWindow();
+  }
+  { return checks.StayInWindow(w, cycles); }
   TARLIN_SIM_INLINE std::uint64_t& Tackts() { return tackts; }
   TARLIN_SIM_INLINE std::uint64_t& Instructions() { return instructions; }
 };

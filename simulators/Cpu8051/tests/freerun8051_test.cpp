@@ -200,11 +200,21 @@ TEST(Cpu8051FreeRun, RandomStreamsEndAsStepped) {
       noSinks(*m);
       return m;
     };
-    std::unique_ptr<Machine> free = make(), stepped = make();
+    std::unique_ptr<Machine> free = make(), stepped = make(), pieces = make();
     runFree(*free, 3000);
     stepped->step(3000);
     const std::string diff = differences(*free, *stepped);
     if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << "stream " << k << ":" << diff;
+    // The same instructions in free runs of one to four, as a processor taking turns runs:
+    // what one run left quiet the next one goes on with.
+    for (long n = 0; n < 3000;) {
+      const long before = long(pieces->env.instructionsValue);
+      runFree(*pieces, std::min(3000 - n, 1 + n % 4));
+      if (long(pieces->env.instructionsValue) == before) break;  // the end of the program
+      n += long(pieces->env.instructionsValue) - before;
+    }
+    const std::string piecesDiff = differences(*pieces, *stepped);
+    if (!piecesDiff.empty() && ++failures <= 5) ADD_FAILURE() << "stream " << k << " in pieces:" << piecesDiff;
   }
 }
 
