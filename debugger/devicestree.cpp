@@ -582,29 +582,15 @@ bool CDevicesTree::SimulateToCurrent() {
   while (!FStopFlag.load(std::memory_order_relaxed)) {
     CParticipant p = FHeapActive ? FHeap->Top() : list->Top();  // the heap's own Top needs no indirect call
     if (p.Device->Time >= RenormaliseLimit) list->Renormalise();
-    // Until its time reaches the earliest of the others (or the renormalisation), the top
-    // participant stays on top: stepping it again needs no re-sort.
-    const double until =
-        shortcuts ? std::min(FHeap->NextTime(), RenormaliseLimit) : -std::numeric_limits<double>::infinity();
-    if (p.Processor == FDebugged) {
-      FFreeUntil = until;
-      if (shortcuts) KeepPair();
-      return true;
+    // Without the shortcuts every step ends where the top participant's own step ends.
+    switch (StepTop(p, -std::numeric_limits<double>::infinity())) {
+      case CTopStep::Debugged: return true;
+      case CTopStep::Failed: return false;
+      case CTopStep::Device:
+        if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
+        break;
+      case CTopStep::Processor: break;
     }
-    if (p.Processor && p.Device->GetData()->Execute) {
-      FStepUntil = until;
-      // Its hook (or its run window) advances its time and re-sorts the heap.
-      if (!StepOther(p.Processor, true)) p.Processor->Execute();
-      continue;
-    }
-    // A device, or a processor model without a step operation (it then only follows its
-    // links, so that it cannot hold the others back).
-    CDevice& d = *p.Device;
-    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
-      StepPassive(d, until);
-    else if (!StepDevice(d, until))
-      return false;
-    if (FHeapActive) FHeap->Reheap();  // the single list has nothing to re-sort
   }
   return false;
 }
@@ -623,26 +609,12 @@ bool CDevicesTree::SimulateOnHeap() {
     // participant stays on top: stepping it again needs no re-sort.
     double next = h[1].Device->Time;
     if (n > 2) next = std::min(next, h[2].Device->Time);
-    const double until = std::min(next, RenormaliseLimit);
-    if (p.Processor == FDebugged) {
-      FFreeUntil = until;
-      KeepPair();
-      return true;
+    switch (StepTop(p, std::min(next, RenormaliseLimit))) {
+      case CTopStep::Debugged: KeepPair(); return true;
+      case CTopStep::Failed: return false;
+      case CTopStep::Device: heap.Reheap(); break;
+      case CTopStep::Processor: break;
     }
-    if (p.Processor && p.Device->GetData()->Execute) {
-      FStepUntil = until;
-      // Its hook (or its run window) advances its time and re-sorts the heap.
-      if (!StepOther(p.Processor, true)) p.Processor->Execute();
-      continue;
-    }
-    // A device, or a processor model without a step operation (it then only follows its
-    // links, so that it cannot hold the others back).
-    CDevice& d = *p.Device;
-    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
-      StepPassive(d, until);
-    else if (!StepDevice(d, until))
-      return false;
-    heap.Reheap();
   }
 }
 

@@ -282,6 +282,29 @@ class CDevicesTree final : public IDevicesTree {
   void KeepPairAt(std::size_t q);
   bool PairLeft(double reached, double t);
   bool SimulateOnHeap();
+  // One step of the catch-up's top participant p, which stays on top until the time until
+  // (the earliest of the others): the debugged processor is left to its own run, another
+  // processor's hook or run window advances its time and re-sorts the heap itself, a
+  // device (or a processor model without a step operation, which then only follows its
+  // links) is stepped and the caller re-sorts.
+  enum class CTopStep { Debugged, Processor, Device, Failed };
+  [[gnu::always_inline]] CTopStep StepTop(const CParticipant& p, double until) {
+    if (p.Processor == FDebugged) {
+      FFreeUntil = until;
+      return CTopStep::Debugged;
+    }
+    if (p.Processor && p.Device->GetData()->Execute) {
+      FStepUntil = until;
+      if (!StepOther(p.Processor, true)) p.Processor->Execute();
+      return CTopStep::Processor;
+    }
+    CDevice& d = *p.Device;
+    if (!d.GetData()->Execute && !(d.GetUpdateAfterExecute() && d.GetHasViews())) [[likely]]
+      StepPassive(d, until);
+    else if (!StepDevice(d, until))
+      return CTopStep::Failed;
+    return CTopStep::Device;
+  }
   bool StepDevice(CDevice& d, double until);
   // StepDevice of a device without a step operation or per-step views: each step copies
   // its polled links and adds its period, and nothing it calls can change either.
