@@ -44,6 +44,13 @@ std::string ListText(const QListWidget* list) {
   return text;
 }
 
+// The device library's window in a view (the view's pop-up menu is a child widget too).
+QWidget* DrawnChild(QWidget* view) {
+  for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!qobject_cast<QMenu*>(child)) return child;
+  return nullptr;
+}
+
 void StopRun(TMainForm& form) {
   form.RunCommand("StopMIClick");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Env.IsRunning(); }, kWaitMs));
@@ -98,13 +105,7 @@ TEST_F(RunTest, CounterDigitChangesDuringTheRun) {
   Open("counter8051.TKD");
   auto* digit = FindView<CCustomView>(*Form, "Indicator");
   ASSERT_NE(digit, nullptr);
-  // The device library's window (the view's pop-up menu is a child widget too).
-  QWidget* drawn = nullptr;
-  for (QWidget* child : digit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!qobject_cast<QMenu*>(child)) {
-      drawn = child;
-      break;
-    }
+  QWidget* drawn = DrawnChild(digit);
   ASSERT_NE(drawn, nullptr);
   EXPECT_GE(drawn->height(), 60);
   EXPECT_GE(drawn->width(), 40);
@@ -120,6 +121,28 @@ TEST_F(RunTest, CounterDigitChangesDuringTheRun) {
       kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return drawn->grab().toImage() != first; }, kWaitMs));
   EXPECT_TRUE(Form->Env.IsRunning());
+  StopRun(*Form);
+}
+
+// The display desktop: both LCDs show the program's text and picture once Run is pressed,
+// the graphic one at the two screen pixels a dot its desktop gives it, so that it reads.
+TEST_F(RunTest, DisplayDesktopDrawsBothScreensOnRun) {
+  Open("display8051.TKD");
+  const char* const names[] = {"lcd1", "lcd2"};
+  QWidget* drawn[2] = {};
+  QImage before[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* view = FindView<CCustomView>(*Form, names[i]);
+    ASSERT_NE(view, nullptr) << names[i];
+    drawn[i] = DrawnChild(view);
+    ASSERT_NE(drawn[i], nullptr) << names[i];
+    before[i] = drawn[i]->grab().toImage();
+  }
+  EXPECT_GE(drawn[0]->width(), 256);
+  EXPECT_GE(drawn[0]->height(), 128);
+  Form->RunCommand("RunMIClick");
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn[i]->grab().toImage() != before[i]; }, kWaitMs)) << names[i];
   StopRun(*Form);
 }
 
