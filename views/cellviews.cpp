@@ -92,9 +92,41 @@ void CCellsView::DoSize(QSize& size) {
   ColumnsChanged(FCells->Model().CountCols());
 }
 
+bool CCellsView::Properties() {
+  if (!GetReady() || !Select()) return false;
+  UpdateCaptionIfNeed();
+  DisableCheckChanges();
+  ReCreate();
+  return true;
+}
+
+void CCellsView::ResetView() {
+  FreeCells();
+  CDeviceView::ResetView();
+}
+
+bool CCellsView::SelectResources(CSelectKind kind, int& columns, CStrings& first, CStrings* second) {
+  QString caption = GetWindowCaptionQ();
+  if (!SelectResourcesExecute(kind, Device(), caption, columns, first, second)) return false;
+  SetWindowCaption(caption);
+  return true;
+}
+
+bool CCellsView::ChooseCells(bool listed, const QString& caption, const std::function<void()>& takeDefaults) {
+  if (!listed) {
+    if (InJobMode())
+      takeDefaults();
+    else if (!Select())
+      return false;
+  }
+  // A view without a caption of its own shows the one its dialog proposes.
+  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(caption);
+  return true;
+}
+
 // ---- registers
 
-CRegView::CRegView(QWidget* owner) : CCellsView(owner) {}
+CRegView::CRegView(QWidget* owner) : CModelCellsView(owner) {}
 
 CRegView::~CRegView() { DoDone(); }
 
@@ -104,16 +136,11 @@ bool CRegView::InitView() {
   if (regs.empty() && flags.empty()) return false;
   // A new view asks which registers and flags to show; in job mode it takes those the
   // model offers by default.
-  if (FListRegs.Count() == 0 && FListFlgs.Count() == 0) {
-    if (InJobMode()) {
-      DefaultList(regs, FListRegs);
-      DefaultList(flags, FListFlgs);
-    } else if (!Select()) {
-      return false;
-    }
-  }
-  // A view without a caption of its own shows the one its dialog proposes.
-  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(CViewTexts::Get().RegsName);
+  if (!ChooseCells(FListRegs.Count() > 0 || FListFlgs.Count() > 0, CViewTexts::Get().RegsName, [&] {
+        DefaultList(regs, FListRegs);
+        DefaultList(flags, FListFlgs);
+      }))
+    return false;
   FModel.Build(regs, flags, FListRegs, FListFlgs);
   CreateCells(FModel, CountRegCols);
   CValuesModel& m = FCells->Model();
@@ -130,7 +157,7 @@ bool CRegView::InitView() {
     if (FModel.IsRegister(idx)) FCells->setCursor(Qt::IBeamCursor);
   };
   FCells->OnValueMouseExit = [this](CFlatValues*, int) { FCells->unsetCursor(); };
-  return CCellsView::InitView();
+  return CModelCellsView::InitView();
 }
 
 void CRegView::ReCreate() {
@@ -143,33 +170,11 @@ void CRegView::ReCreate() {
   Draw();
 }
 
-bool CRegView::Select() {
-  QString caption = GetWindowCaptionQ();
-  if (!SelectResourcesExecute(CSelectKind::Regs, Device(), caption, CountRegCols, FListRegs, &FListFlgs)) return false;
-  SetWindowCaption(caption);
-  return true;
-}
-
-bool CRegView::Properties() {
-  if (!GetReady() || !Select()) return false;
-  UpdateCaptionIfNeed();
-  ReCreate();
-  return true;
-}
-
-void CRegView::ResetView() {
-  FreeCells();
-  CCellsView::ResetView();
-}
-
-void CRegView::UpdateView() {
-  FModel.Update(CheckChanges());
-  PaintCells(FModel);
-}
+bool CRegView::Select() { return SelectResources(CSelectKind::Regs, CountRegCols, FListRegs, &FListFlgs); }
 
 // ---- bits
 
-CBitView::CBitView(QWidget* owner) : CCellsView(owner) {}
+CBitView::CBitView(QWidget* owner) : CModelCellsView(owner) {}
 
 CBitView::~CBitView() { DoDone(); }
 
@@ -177,21 +182,15 @@ bool CBitView::InitView() {
   CDevice* d = Device();
   auto bits = Group(d, 4);
   if (bits.empty()) return false;
-  if (FListBits.Count() == 0) {
-    if (InJobMode())
-      DefaultList(bits, FListBits);
-    else if (!Select())
-      return false;
-  }
-  // A view without a caption of its own shows the one its dialog proposes.
-  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(CViewTexts::Get().BitsName);
+  if (!ChooseCells(FListBits.Count() > 0, CViewTexts::Get().BitsName, [&] { DefaultList(bits, FListBits); }))
+    return false;
   FModel.Build(bits, FListBits);
   CreateCells(FModel, CountBitCols);
   FCells->Model().OnValueClick = [this](int idx) {
     FModel.Click(idx, this);
     return false;
   };
-  return CCellsView::InitView();
+  return CModelCellsView::InitView();
 }
 
 void CBitView::ReCreate() {
@@ -202,33 +201,11 @@ void CBitView::ReCreate() {
   Draw();
 }
 
-bool CBitView::Select() {
-  QString caption = GetWindowCaptionQ();
-  if (!SelectResourcesExecute(CSelectKind::Bits, Device(), caption, CountBitCols, FListBits, nullptr)) return false;
-  SetWindowCaption(caption);
-  return true;
-}
-
-bool CBitView::Properties() {
-  if (!GetReady() || !Select()) return false;
-  UpdateCaptionIfNeed();
-  ReCreate();
-  return true;
-}
-
-void CBitView::ResetView() {
-  FreeCells();
-  CCellsView::ResetView();
-}
-
-void CBitView::UpdateView() {
-  FModel.Update(CheckChanges());
-  PaintCells(FModel);
-}
+bool CBitView::Select() { return SelectResources(CSelectKind::Bits, CountBitCols, FListBits, nullptr); }
 
 // ---- pins
 
-CPinView::CPinView(QWidget* owner) : CCellsView(owner) {}
+CPinView::CPinView(QWidget* owner) : CModelCellsView(owner) {}
 
 CPinView::~CPinView() { DoDone(); }
 
@@ -236,14 +213,7 @@ bool CPinView::InitView() {
   CDevice* d = Device();
   auto pins = Group(d, 0);
   if (pins.empty()) return false;
-  if (FPins.Count() == 0) {
-    if (InJobMode())
-      DefaultList(pins, FPins);
-    else if (!Select())
-      return false;
-  }
-  // A view without a caption of its own shows the one its dialog proposes.
-  if (GetWindowCaptionQ().isEmpty()) SetWindowCaption(CViewTexts::Get().PinsName);
+  if (!ChooseCells(FPins.Count() > 0, CViewTexts::Get().PinsName, [&] { DefaultList(pins, FPins); })) return false;
   FModel.Build(pins, FPins);
   CreateCells(FModel, 2 * CountCols);
   CValuesModel& m = FCells->Model();
@@ -259,7 +229,7 @@ bool CPinView::InitView() {
     if (FModel.IsDriven(idx)) FCells->setCursor(Qt::IBeamCursor);
   };
   FCells->OnValueMouseExit = [this](CFlatValues*, int) { FCells->unsetCursor(); };
-  return CCellsView::InitView();
+  return CModelCellsView::InitView();
 }
 
 void CPinView::ReCreate() {
@@ -271,33 +241,11 @@ void CPinView::ReCreate() {
   Draw();
 }
 
-bool CPinView::Select() {
-  QString caption = GetWindowCaptionQ();
-  if (!SelectResourcesExecute(CSelectKind::Pins, Device(), caption, CountCols, FPins, nullptr)) return false;
-  SetWindowCaption(caption);
-  return true;
-}
-
-bool CPinView::Properties() {
-  if (!GetReady() || !Select()) return false;
-  UpdateCaptionIfNeed();
-  ReCreate();
-  return true;
-}
-
-void CPinView::ResetView() {
-  FreeCells();
-  CCellsView::ResetView();
-}
-
-void CPinView::UpdateView() {
-  FModel.Update(CheckChanges());
-  PaintCells(FModel);
-}
+bool CPinView::Select() { return SelectResources(CSelectKind::Pins, CountCols, FPins, nullptr); }
 
 // ---- statistics
 
-CStatsView::CStatsView(QWidget* owner) : CCellsView(owner) {}
+CStatsView::CStatsView(QWidget* owner) : CModelCellsView(owner) {}
 
 CStatsView::~CStatsView() { DoDone(); }
 
@@ -332,7 +280,7 @@ bool CStatsView::InitView() {
     FModel.Commit(idx, v);
     p->FullUpdateViews();
   };
-  return CCellsView::InitView();
+  return CModelCellsView::InitView();
 }
 
 bool CStatsView::Properties() {
@@ -354,14 +302,4 @@ void CStatsView::AfterLanguageChanged() {
   if (FModel.Cells.size() < 2 || (FModel.Cells[0].Label == ticks && FModel.Cells[1].Label == instructions)) return;
   FModel.Relabel(ticks, instructions);
   ShowCells(FModel, std::clamp(CountCols, 1, 2));
-}
-
-void CStatsView::ResetView() {
-  FreeCells();
-  CCellsView::ResetView();
-}
-
-void CStatsView::UpdateView() {
-  FModel.Update(CheckChanges());
-  PaintCells(FModel);
 }

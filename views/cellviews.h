@@ -7,6 +7,7 @@
 #include "core/stringlist.h"
 #include "views/cellmodels.h"
 #include "views/deviceview.h"
+#include "views/selectmodels.h"
 
 // Common part: one value grid child that shows a CCellsModel.
 class CCellsView : public CDeviceView {
@@ -15,8 +16,20 @@ class CCellsView : public CDeviceView {
   explicit CCellsView(QWidget* owner = nullptr) : CDeviceView(owner) {}
   controls::CFlatValues* Cells() const { return FCells; }
   void DoSize(QSize& size) override;
+  // Rebuilds the cells after the lists changed.
+  virtual void ReCreate() {}
+  // The view's selection dialog; on OK the cells are rebuilt.
+  bool Properties() override;
 
  protected:
+  void ResetView() override;
+  // The selection dialog of the view's lists, caption and columns; false when cancelled.
+  virtual bool Select() { return false; }
+  // The resources selection dialog over the device, for views that list resources.
+  bool SelectResources(views::CSelectKind kind, int& columns, CStrings& first, CStrings* second);
+  // A view that lists nothing yet asks which cells to show (in job mode it takes those
+  // takeDefaults lists); a view without a caption of its own takes that one.
+  bool ChooseCells(bool listed, const QString& caption, const std::function<void()>& takeDefaults);
   // Creates the grid and shows the cells of the model with that many columns.
   void CreateCells(views::CCellsModel& model, int columns);
   // Rebuilds the grid's labels and value lengths from the model.
@@ -29,7 +42,22 @@ class CCellsView : public CDeviceView {
   bool FRebuilding = false;
 };
 
-class CRegView : public CCellsView {
+// A cells view over a model of its own: each draw updates the model and paints its cells.
+template <class TModel>
+class CModelCellsView : public CCellsView {
+ public:
+  using CCellsView::CCellsView;
+  TModel& Model() { return FModel; }
+
+ protected:
+  void UpdateView() override {
+    FModel.Update(CheckChanges());
+    PaintCells(FModel);
+  }
+  TModel FModel;
+};
+
+class CRegView : public CModelCellsView<views::CRegModel> {
   Q_OBJECT
   Q_PROPERTY(int CountRegCols MEMBER CountRegCols)
   Q_PROPERTY(CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
@@ -39,32 +67,21 @@ class CRegView : public CCellsView {
   ~CRegView() override;
   int CountRegCols = 1;
   CStrings* GetListRegs() { return &FListRegs; }
-  void SetListRegs(CStrings* list) {
-    if (list && list != &FListRegs) FListRegs.Assign(*list);
-  }
+  void SetListRegs(CStrings* list) { AssignList(FListRegs, list); }
   CStrings* GetListFlgs() { return &FListFlgs; }
-  void SetListFlgs(CStrings* list) {
-    if (list && list != &FListFlgs) FListFlgs.Assign(*list);
-  }
-  views::CRegModel& Model() { return FModel; }
-  // Rebuilds the cells after the lists changed; the next draw marks nothing.
-  void ReCreate();
-  // The registers selection dialog; on OK the cells are rebuilt.
-  bool Properties() override;
+  void SetListFlgs(CStrings* list) { AssignList(FListFlgs, list); }
+  void ReCreate() override;
 
  protected:
   bool InitView() override;
-  void ResetView() override;
-  void UpdateView() override;
+  bool Select() override;
   void ColumnsChanged(int columns) override { CountRegCols = columns; }
 
  private:
-  bool Select();
   CStringList FListRegs, FListFlgs;
-  views::CRegModel FModel;
 };
 
-class CBitView : public CCellsView {
+class CBitView : public CModelCellsView<views::CBitModel> {
   Q_OBJECT
   Q_PROPERTY(int CountBitCols MEMBER CountBitCols)
   Q_PROPERTY(CStrings* ListBits READ GetListBits WRITE SetListBits)
@@ -73,26 +90,19 @@ class CBitView : public CCellsView {
   ~CBitView() override;
   int CountBitCols = 1;
   CStrings* GetListBits() { return &FListBits; }
-  void SetListBits(CStrings* list) {
-    if (list && list != &FListBits) FListBits.Assign(*list);
-  }
-  views::CBitModel& Model() { return FModel; }
-  void ReCreate();
-  bool Properties() override;
+  void SetListBits(CStrings* list) { AssignList(FListBits, list); }
+  void ReCreate() override;
 
  protected:
   bool InitView() override;
-  void ResetView() override;
-  void UpdateView() override;
+  bool Select() override;
   void ColumnsChanged(int columns) override { CountBitCols = columns; }
 
  private:
-  bool Select();
   CStringList FListBits;
-  views::CBitModel FModel;
 };
 
-class CPinView : public CCellsView {
+class CPinView : public CModelCellsView<views::CPinModel> {
   Q_OBJECT
   Q_PROPERTY(int CountCols MEMBER CountCols)
   Q_PROPERTY(CStrings* Pins READ GetPins WRITE SetPins)
@@ -101,32 +111,24 @@ class CPinView : public CCellsView {
   ~CPinView() override;
   int CountCols = 1;
   CStrings* GetPins() { return &FPins; }
-  void SetPins(CStrings* list) {
-    if (list && list != &FPins) FPins.Assign(*list);
-  }
-  views::CPinModel& Model() { return FModel; }
-  void ReCreate();
-  bool Properties() override;
+  void SetPins(CStrings* list) { AssignList(FPins, list); }
+  void ReCreate() override;
 
  protected:
   bool InitView() override;
-  void ResetView() override;
-  void UpdateView() override;
+  bool Select() override;
 
  private:
-  bool Select();
   CStringList FPins;
-  views::CPinModel FModel;
 };
 
-class CStatsView : public CCellsView {
+class CStatsView : public CModelCellsView<views::CStatsModel> {
   Q_OBJECT
   Q_PROPERTY(int CountCols MEMBER CountCols)
  public:
   Q_INVOKABLE explicit CStatsView(QWidget* owner = nullptr);
   ~CStatsView() override;
   int CountCols = 0;  // 0 until chosen: a new view asks
-  views::CStatsModel& Model() { return FModel; }
   // Caption and columns; on OK the cells are laid out again.
   bool Properties() override;
   // After a language switch the labels follow the language's texts.
@@ -134,9 +136,4 @@ class CStatsView : public CCellsView {
 
  protected:
   bool InitView() override;
-  void ResetView() override;
-  void UpdateView() override;
-
- private:
-  views::CStatsModel FModel;
 };

@@ -91,6 +91,10 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   virtual bool InitView();
   virtual void ResetView();
   virtual void UpdateView() {}
+  // A list property written from the desktop.
+  static void AssignList(CStringList& list, const CStrings* from) {
+    if (from && from != &list) list.Assign(*from);
+  }
   void showEvent(QShowEvent* event) override;
   // The window this view fills (its parent), or null.
   QWidget* Host() const { return parentWidget(); }

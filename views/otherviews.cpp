@@ -185,9 +185,7 @@ CStrings* CCustomView::GetConfig() {
   return &FConfig;
 }
 
-void CCustomView::SetConfig(CStrings* list) {
-  if (list && list != &FConfig) FConfig.Assign(*list);
-}
+void CCustomView::SetConfig(CStrings* list) { AssignList(FConfig, list); }
 
 bool CCustomView::InitView() {
   CDevice* d = Device();

@@ -27,9 +27,7 @@ class CWatchView : public CDeviceView {
   int NameWidth = 120, LinesCount = 8;
   // The expressions: the list's top level while the view is ready, the stored lines otherwise.
   CStrings* GetListVars();
-  void SetListVars(CStrings* list) {
-    if (list && list != &FListVars) FListVars.Assign(*list);
-  }
+  void SetListVars(CStrings* list) { AssignList(FListVars, list); }
   controls::CFlatLevelsView* List() const { return FList; }
   // The scope the expressions are evaluated in (null: the global one).
   void SetScope(const dbg::CAreaInfo* scope);

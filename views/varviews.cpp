@@ -128,7 +128,7 @@ CNames VisibleVariables(CProcessor* p) {
 
 // ---- variables
 
-CVarView::CVarView(QWidget* owner) : CCellsView(owner) {}
+CVarView::CVarView(QWidget* owner) : CModelCellsView(owner) {}
 
 CVarView::~CVarView() { DoDone(); }
 
@@ -165,7 +165,7 @@ bool CVarView::InitView() {
     p->FullUpdateViews();
   };
   if (FTracer) FTracer->AddToAreaList(this, [this](CTracer&, const dbg::CAreaInfo* scope) { ScopeChanged(scope); });
-  return CCellsView::InitView();
+  return CModelCellsView::InitView();
 }
 
 bool CVarView::Select() {
@@ -173,14 +173,6 @@ bool CVarView::Select() {
   if (!SelectVarsExecute(Processor(), VisibleVariables(Processor()), caption, CountVarCols, FListDbgs, FListVars))
     return false;
   SetWindowCaption(caption);
-  return true;
-}
-
-bool CVarView::Properties() {
-  if (!GetReady() || !Select()) return false;
-  UpdateCaptionIfNeed();
-  DisableCheckChanges();
-  ReCreate();
   return true;
 }
 
@@ -200,13 +192,7 @@ void CVarView::ReCreate() {
 void CVarView::ResetView() {
   if (FTracer) FTracer->RemoveFromAreaList(this);
   FTracer = nullptr;
-  FreeCells();
-  CCellsView::ResetView();
-}
-
-void CVarView::UpdateView() {
-  FModel.Update(CheckChanges());
-  PaintCells(FModel);
+  CModelCellsView::ResetView();  // frees the cells
 }
 
 // ---- one value

@@ -46,7 +46,7 @@ class CVarModel : public CCellsModel {
 
 }  // namespace views
 
-class CVarView : public CCellsView {
+class CVarView : public CModelCellsView<views::CVarModel> {
   Q_OBJECT
   Q_PROPERTY(int CountVarCols MEMBER CountVarCols)
   Q_PROPERTY(CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
@@ -56,31 +56,23 @@ class CVarView : public CCellsView {
   ~CVarView() override;
   int CountVarCols = 1;
   CStrings* GetListDbgs() { return &FListDbgs; }
-  void SetListDbgs(CStrings* list) {
-    if (list && list != &FListDbgs) FListDbgs.Assign(*list);
-  }
+  void SetListDbgs(CStrings* list) { AssignList(FListDbgs, list); }
   CStrings* GetListVars() { return &FListVars; }
-  void SetListVars(CStrings* list) {
-    if (list && list != &FListVars) FListVars.Assign(*list);
-  }
-  views::CVarModel& Model() { return FModel; }
-  void ReCreate();
-  // The variables selection dialog; on OK the cells are rebuilt.
-  bool Properties() override;
+  void SetListVars(CStrings* list) { AssignList(FListVars, list); }
+  void ReCreate() override;
   // The current scope changed: debug variables are looked up again.
   void ScopeChanged(const dbg::CAreaInfo* scope);
 
  protected:
   bool InitView() override;
+  // The variables selection dialog.
+  bool Select() override;
   void ResetView() override;
-  void UpdateView() override;
   void ColumnsChanged(int columns) override { CountVarCols = columns; }
 
  private:
   dbg::CValueInfo* Lookup(const std::string& name);
-  bool Select();
   CStringList FListDbgs, FListVars;
-  views::CVarModel FModel;
   const dbg::CAreaInfo* FScope = nullptr;
   CTracer* FTracer = nullptr;
 };
