@@ -85,9 +85,58 @@ void CGridMemoryView::FreeBox() {
   FBox = nullptr;
 }
 
+void CGridMemoryView::ResetView() {
+  FreeBox();
+  CDeviceMemoryView::ResetView();
+}
+
+int CGridMemoryView::MaxTop() const { return std::max(FBox->GetMinOfs(), FBox->GetMaxTop()); }
+
+void CGridMemoryView::RestoreOffset() { FBox->SetOffset(std::clamp(FCurrentOffset, FBox->GetMinOfs(), MaxTop())); }
+
+void CGridMemoryView::HookEdits(CAddressEdit address, CCellEdit editCell, std::function<void()> ended) {
+  CTextGrid& g = FBox->Grid();
+  g.OnBeginUpdate = [this](CTextGrid&) { FPendingTop = -1; };
+  g.OnUpdateCell = [this, address = std::move(address), editCell = std::move(editCell)](CTextGrid&, int rg, int ps, int,
+                                                                                        int y, std::string& ct) {
+    if (rg != 0) return editCell(rg, ps, y, ct);
+    std::uint32_t top = 0;
+    if (address(y, ct, std::uint32_t(MaxTop()), top))
+      FPendingTop = top;
+    else
+      Beep();
+  };
+  g.OnEndUpdate = [this, ended = std::move(ended)](CTextGrid&) {
+    if (FPendingTop >= 0) {
+      ScrollTo(std::uint32_t(FPendingTop));
+      FPendingTop = -1;
+    } else {
+      ended();
+    }
+  };
+}
+
+void CGridMemoryView::LayGrid(int columns, int rows, int lineStep, const std::string& pattern,
+                              const QString& separators) {
+  if (FBox->Grid().CountCols() != columns || FBox->Grid().CountRows() != rows) FBox->SetGridSize(columns, rows);
+  if (lineStep > 0) {
+    // The bar steps by lines of the new width even when the grid kept its size: a bar that
+    // was laid out before the words per line were known cannot scroll at all.
+    FBox->SetLineSize(lineStep);
+    FBox->SetPageSize(rows);
+  }
+  FBox->SetTemplate(QString::fromStdString(pattern));
+  FBox->SetSeparators(separators);
+  CGridLines& l = FBox->Lines();
+  l.BeginUpdate();
+  l.Clear();
+  for (int r = 0; r < rows; ++r) l.Add(std::string(std::size_t(columns), ' '));
+  l.EndUpdate();
+}
+
 void CGridMemoryView::ScrollTo(std::uint32_t offset) {
   if (!FBox) return;
-  const int top = std::clamp(int(offset), FBox->GetMinOfs(), std::max(FBox->GetMinOfs(), FBox->GetMaxTop()));
+  const int top = std::clamp(int(offset), FBox->GetMinOfs(), MaxTop());
   if (top == FBox->GetOffset())
     Draw();
   else
@@ -164,7 +213,7 @@ void CGridMemoryView::ApplyProperties(const QString& caption, const QString& mem
 
 // ---- memory dump
 
-CMemView::CMemView(QWidget* owner) : CGridMemoryView(owner) {
+CMemView::CMemView(QWidget* owner) : CLinesMemoryView(owner, 8, 99) {
   FReader = [this](std::uint32_t o, std::uint8_t* b, unsigned n) { Read(o, b, n); };
   FWriter = [this](std::uint32_t o, const std::uint8_t* w) { Write(o, w); };
 }
@@ -174,8 +223,8 @@ CMemView::~CMemView() { DoDone(); }
 bool CMemView::InitView() {
   const QString& prefix = CViewTexts::Get().DumpName;
   if (!ChooseMemory(prefix, 1, 0xFFFFFFFFu, FLineSize, FCountLines)) return false;
-  FLineSize = std::clamp(FLineSize, 1, 99);
-  FCountLines = std::clamp(FCountLines, 1, 99);
+  SetLineSize(FLineSize);
+  SetCountLines(FCountLines);
   FMemory = FindMemory(Device(), FMemoryName, "%DefaultDataMemory");
   if (!FMemory) return false;
   FMemoryName = FMemory->Name;
@@ -197,28 +246,15 @@ bool CMemView::InitView() {
       c = 0;
     }
   };
-  g.OnBeginUpdate = [this](CTextGrid&) { FPendingTop = -1; };
-  g.OnUpdateCell = [this](CTextGrid&, int rg, int ps, int, int y, std::string& ct) {
-    if (rg == 0) {
-      std::uint32_t top = 0;
-      if (FDump.EditAddress(y, ct, std::uint32_t(std::max(FBox->GetMinOfs(), FBox->GetMaxTop())), top))
-        FPendingTop = top;
-      else
-        Beep();
-    } else if (rg == 1) {
-      FDump.EditWord(y, ps, ct, FWriter);
-    } else {
-      FDump.EditChar(y, ps, ct, FWriter);
-    }
-  };
-  g.OnEndUpdate = [this](CTextGrid&) {
-    if (FPendingTop >= 0) {
-      ScrollTo(std::uint32_t(FPendingTop));
-      FPendingTop = -1;
-    } else {
-      EndUpdate();  // the device refreshes all its views
-    }
-  };
+  HookEdits(
+      std::bind_front(&CDumpModel::EditAddress, &FDump),
+      [this](int rg, int ps, int y, std::string& ct) {
+        if (rg == 1)
+          FDump.EditWord(y, ps, ct, FWriter);
+        else
+          FDump.EditChar(y, ps, ct, FWriter);
+      },
+      [this] { EndUpdate(); });  // the device refreshes all its views
   g.OnShowHint = [this](CTextGrid&, int rg, int ps, int, int y) {
     return QString::fromStdString(FDump.Hint(rg, y, ps, CViewTexts::Get().AddressName.toStdString()));
   };
@@ -226,8 +262,8 @@ bool CMemView::InitView() {
   FBox->SetGridSize(FDump.WidthForWords(FLineSize), FCountLines);
   FInGridChange = false;
   GridSizeChanged(FDump.WidthForWords(FLineSize), FCountLines);
-  FBox->SetOffset(std::clamp(FCurrentOffset, FBox->GetMinOfs(), std::max(FBox->GetMinOfs(), FBox->GetMaxTop())));
-  return CGridMemoryView::InitView();
+  RestoreOffset();
+  return CLinesMemoryView::InitView();
 }
 
 bool CMemView::Properties() {
@@ -248,19 +284,7 @@ void CMemView::GridSizeChanged(int columns, int rows) {
   const bool inChange = FInGridChange;
   FInGridChange = true;
   FBox->BeginUpdate();
-  if (FBox->Grid().CountCols() != FDump.Columns() || FBox->Grid().CountRows() != lines)
-    FBox->SetGridSize(FDump.Columns(), lines);
-  // The bar steps by lines of the new width even when the grid kept its size: a bar that
-  // was laid out before the words per line were known cannot scroll at all.
-  FBox->SetLineSize(FDump.LineSize);
-  FBox->SetPageSize(lines);
-  FBox->SetTemplate(QString::fromStdString(FDump.Template()));
-  FBox->SetSeparators(QString::fromStdString(FDump.SeparatorsText()));
-  CGridLines& l = FBox->Lines();
-  l.BeginUpdate();
-  l.Clear();
-  for (int r = 0; r < lines; ++r) l.Add(std::string(std::size_t(FDump.Columns()), ' '));
-  l.EndUpdate();
+  LayGrid(FDump.Columns(), lines, FDump.LineSize, FDump.Template(), QString::fromStdString(FDump.SeparatorsText()));
   for (int r = 0; r < lines; ++r)
     for (int k = 0; k < words; ++k) {
       FBox->Grid().SetCellsColorUse(FDump.WordColumn(k), r, FDump.W, true);
@@ -273,11 +297,6 @@ void CMemView::GridSizeChanged(int columns, int rows) {
   resize(FBox->size());
   DisableCheckChanges();
   Draw();
-}
-
-void CMemView::ResetView() {
-  FreeBox();
-  CGridMemoryView::ResetView();
 }
 
 void CMemView::Read(std::uint32_t offset, std::uint8_t* buffer, unsigned words) {
@@ -358,34 +377,22 @@ bool CDisAsmView::InitView() {
       c = 0;
     }
   };
-  g.OnBeginUpdate = [this](CTextGrid&) { FPendingTop = -1; };
-  g.OnUpdateCell = [this](CTextGrid&, int rg, int, int, int y, std::string& ct) {
-    if (rg == 0) {
-      std::uint32_t top = 0;
-      if (FModel.EditAddress(y, ct, std::uint32_t(std::max(FBox->GetMinOfs(), FBox->GetMaxTop())), top))
-        FPendingTop = top;
-      else
-        Beep();
-    } else if (rg == 1) {
-      FModel.EditCode(y, ct);
-    }
-  };
-  g.OnEndUpdate = [this](CTextGrid&) {
-    if (FPendingTop >= 0) {
-      ScrollTo(std::uint32_t(FPendingTop));
-      FPendingTop = -1;
-    } else {
-      Processor()->FullUpdateViews();
-      Draw();
-    }
-  };
+  HookEdits(
+      std::bind_front(&CDisAsmModel::EditAddress, &FModel),
+      [this](int rg, int, int y, std::string& ct) {
+        if (rg == 1) FModel.EditCode(y, ct);
+      },
+      [this] {
+        Processor()->FullUpdateViews();
+        Draw();
+      });
   g.OnMouseDblClick = [this](CTextGrid&, int rg, int, int, int y) {
     if (rg == 1) ToggleBreakpoint(y);
   };
   g.OnShowHint = [this](CTextGrid&, int rg, int, int, int y) { return QString::fromStdString(FModel.Hint(rg, y)); };
   GridSizeChanged(FModel.T + 24, FRows);
   ReadIP();
-  FBox->SetOffset(std::clamp(FCurrentOffset, FBox->GetMinOfs(), std::max(FBox->GetMinOfs(), FBox->GetMaxTop())));
+  RestoreOffset();
   ScrollTo(FIP);
   p->AddIPHandler(
       this,
@@ -411,15 +418,7 @@ void CDisAsmView::GridSizeChanged(int columns, int rows) {
   const bool inChange = FInGridChange;
   FInGridChange = true;
   FBox->BeginUpdate();
-  if (FBox->Grid().CountCols() != FModel.Columns || FBox->Grid().CountRows() != rows)
-    FBox->SetGridSize(FModel.Columns, rows);
-  FBox->SetTemplate(QString::fromStdString(FModel.Template()));
-  FBox->SetSeparators(QString::fromStdString(FModel.SeparatorsText()));
-  CGridLines& l = FBox->Lines();
-  l.BeginUpdate();
-  l.Clear();
-  for (int r = 0; r < rows; ++r) l.Add(std::string(std::size_t(FModel.Columns), ' '));
-  l.EndUpdate();
+  LayGrid(FModel.Columns, rows, 0, FModel.Template(), QString::fromStdString(FModel.SeparatorsText()));
   FBox->EndUpdate();
   FInGridChange = inChange;
   FRows = rows;
@@ -433,7 +432,6 @@ void CDisAsmView::ResetView() {
     p->RemoveActiveControl(this);
     p->RemoveIPHandler(this);
   }
-  FreeBox();
   CGridMemoryView::ResetView();
 }
 
@@ -517,7 +515,7 @@ void CDisAsmView::UpdateView() {
 
 // ---- stack
 
-CStackView::CStackView(QWidget* owner) : CGridMemoryView(owner) {}
+CStackView::CStackView(QWidget* owner) : CLinesMemoryView(owner, 1, 16) {}
 
 CStackView::~CStackView() { DoDone(); }
 
@@ -550,29 +548,15 @@ bool CStackView::InitView() {
       c = 0;
     }
   };
-  g.OnBeginUpdate = [this](CTextGrid&) { FPendingTop = -1; };
-  g.OnUpdateCell = [this](CTextGrid&, int rg, int, int, int y, std::string& ct) {
-    if (rg == 0) {
-      std::uint32_t top = 0;
-      if (FModel.EditAddress(y, ct, std::uint32_t(std::max(FBox->GetMinOfs(), FBox->GetMaxTop())), top))
-        FPendingTop = top;
-      else
-        Beep();
-    } else {
-      BeginUpdate();
-      FModel.EditLine(y, ct);
-    }
-  };
-  g.OnEndUpdate = [this](CTextGrid&) {
-    if (FPendingTop >= 0) {
-      ScrollTo(std::uint32_t(FPendingTop));
-      FPendingTop = -1;
-    } else {
-      EndUpdate();
-    }
-  };
+  HookEdits(
+      std::bind_front(&CStackModel::EditAddress, &FModel),
+      [this](int, int, int y, std::string& ct) {
+        BeginUpdate();
+        FModel.EditLine(y, ct);
+      },
+      [this] { EndUpdate(); });
   GridSizeChanged(FModel.A + 1 + (FLineSize * int(FMemory->Width) + 3) / 4, FCountLines);
-  FBox->SetOffset(std::clamp(FCurrentOffset, FBox->GetMinOfs(), std::max(FBox->GetMinOfs(), FBox->GetMaxTop())));
+  RestoreOffset();
   ScrollTo(SP());
   d->AddSPHandler(this, [this](dev::CResourceData* memory, std::uint32_t, std::uint32_t sp) {
     if (memory != FMemory || !FBox) return true;
@@ -581,7 +565,7 @@ bool CStackView::InitView() {
     ScrollTo(top);
     return false;
   });
-  return CGridMemoryView::InitView();
+  return CLinesMemoryView::InitView();
 }
 
 void CStackView::GridSizeChanged(int columns, int rows) {
@@ -594,17 +578,7 @@ void CStackView::GridSizeChanged(int columns, int rows) {
   const bool inChange = FInGridChange;
   FInGridChange = true;
   FBox->BeginUpdate();
-  if (FBox->Grid().CountCols() != FModel.Columns() || FBox->Grid().CountRows() != rows)
-    FBox->SetGridSize(FModel.Columns(), rows);
-  FBox->SetLineSize(FModel.LineSize);  // as in the dump
-  FBox->SetPageSize(rows);
-  FBox->SetTemplate(QString::fromStdString(FModel.Template()));
-  FBox->SetSeparators(QString::number(FModel.A));
-  CGridLines& l = FBox->Lines();
-  l.BeginUpdate();
-  l.Clear();
-  for (int r = 0; r < rows; ++r) l.Add(std::string(std::size_t(FModel.Columns()), ' '));
-  l.EndUpdate();
+  LayGrid(FModel.Columns(), rows, FModel.LineSize, FModel.Template(), QString::number(FModel.A));
   for (int r = 0; r < rows; ++r) FBox->Grid().SetCellsColorUse(FModel.A + 1, r, FModel.D, true);
   FBox->EndUpdate();
   FInGridChange = inChange;
@@ -623,8 +597,7 @@ void CStackView::Relayout() { GridSizeChanged(FModel.A + 1 + (FLineSize * int(FM
 
 void CStackView::ResetView() {
   if (Device()) Device()->RemoveSPHandler(this);
-  FreeBox();
-  CGridMemoryView::ResetView();
+  CLinesMemoryView::ResetView();
 }
 
 void CStackView::UpdateView() {

@@ -35,6 +35,20 @@ class CGridMemoryView : public CDeviceMemoryView {
   virtual void Relayout() = 0;
   void CreateBox();
   void FreeBox();
+  void ResetView() override;  // frees the list
+  // The grid's edits: an address typed into the first region scrolls there once the edit
+  // ends (a wrong one beeps); the other regions go to editCell, and an edit that scrolls
+  // nowhere ends with ended.
+  using CAddressEdit = std::function<bool(int row, std::string& text, std::uint32_t maxTop, std::uint32_t& top)>;
+  using CCellEdit = std::function<void(int region, int pos, int row, std::string& text)>;
+  void HookEdits(CAddressEdit address, CCellEdit editCell, std::function<void()> ended);
+  // The highest first row the list scrolls to.
+  int MaxTop() const;
+  // Scrolls back to the offset kept while the view was closed.
+  void RestoreOffset();
+  // Inside the box's update: the grid takes that size, template and separators, with blank
+  // lines; a lineStep above 0 also steps the bar by that many words and pages by rows.
+  void LayGrid(int columns, int rows, int lineStep, const std::string& pattern, const QString& separators);
   // Grid columns and rows for a pixel size.
   void GridForSize(const QSize& size, int& columns, int& rows) const;
   // The grid changed its size: rebuild the model's page and draw.
@@ -42,30 +56,49 @@ class CGridMemoryView : public CDeviceMemoryView {
   controls::CFlatListBox* FBox = nullptr;
   int FCurrentOffset = 0;
   bool FInGridChange = false;
+  std::int64_t FPendingTop = -1;  // the address an edit scrolls to, or -1
 };
 
-class CMemView : public CGridMemoryView {
+// Common part of the views in lines of words (the dump and the stack): the words a line and
+// the lines the desktop keeps, shown by the model while the view is ready.
+class CLinesMemoryView : public CGridMemoryView {
   Q_OBJECT
   Q_PROPERTY(int LineSize READ GetLineSize WRITE SetLineSize)
   Q_PROPERTY(int CountLines READ GetCountLines WRITE SetCountLines)
  public:
-  Q_INVOKABLE explicit CMemView(QWidget* owner = nullptr);
-  ~CMemView() override;
-  int GetLineSize() const { return FBox ? FDump.LineSize : FLineSize; }
-  void SetLineSize(int v) { FLineSize = std::clamp(v, 1, 99); }
-  int GetCountLines() const { return FBox ? FDump.CountLines : FCountLines; }
+  int GetLineSize() const { return FBox ? ShownLineSize() : FLineSize; }
+  void SetLineSize(int v) { FLineSize = std::clamp(v, 1, FMaxLineSize); }
+  int GetCountLines() const { return FBox ? ShownCountLines() : FCountLines; }
   void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
-  views::CDumpModel& Model() { return FDump; }
-  bool Properties() override;
 
  protected:
+  CLinesMemoryView(QWidget* owner, int lineSize, int maxLineSize)
+      : CGridMemoryView(owner), FLineSize(lineSize), FMaxLineSize(maxLineSize) {}
   void SetLines(int lineSize, int countLines) override {
     SetLineSize(lineSize);
     SetCountLines(countLines);
   }
+  virtual int ShownLineSize() const = 0;
+  virtual int ShownCountLines() const = 0;
+  int FLineSize, FCountLines = 8;
+
+ private:
+  int FMaxLineSize;
+};
+
+class CMemView : public CLinesMemoryView {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE explicit CMemView(QWidget* owner = nullptr);
+  ~CMemView() override;
+  views::CDumpModel& Model() { return FDump; }
+  bool Properties() override;
+
+ protected:
+  int ShownLineSize() const override { return FDump.LineSize; }
+  int ShownCountLines() const override { return FDump.CountLines; }
   void Relayout() override;
   bool InitView() override;
-  void ResetView() override;
   void UpdateView() override;
   void GridSizeChanged(int columns, int rows) override;
 
@@ -75,8 +108,6 @@ class CMemView : public CGridMemoryView {
   views::CDumpModel FDump;
   views::CDumpModel::CReader FReader;
   views::CDumpModel::CWriter FWriter;
-  int FLineSize = 8, FCountLines = 8;
-  std::int64_t FPendingTop = -1;
 };
 
 class CDisAsmView : public CGridMemoryView {
@@ -113,29 +144,20 @@ class CDisAsmView : public CGridMemoryView {
   views::CDisAsmModel FModel;
   std::function<bool(std::uint32_t)> FIsBreak;
   std::uint32_t FIP = 0;
-  std::int64_t FPendingTop = -1;
   int FRows = 16;
 };
 
-class CStackView : public CGridMemoryView {
+class CStackView : public CLinesMemoryView {
   Q_OBJECT
-  Q_PROPERTY(int LineSize READ GetLineSize WRITE SetLineSize)
-  Q_PROPERTY(int CountLines READ GetCountLines WRITE SetCountLines)
  public:
   Q_INVOKABLE explicit CStackView(QWidget* owner = nullptr);
   ~CStackView() override;
-  int GetLineSize() const { return FBox ? FModel.LineSize : FLineSize; }
-  void SetLineSize(int v) { FLineSize = std::clamp(v, 1, 16); }
-  int GetCountLines() const { return FBox ? FModel.CountLines : FCountLines; }
-  void SetCountLines(int v) { FCountLines = std::clamp(v, 1, 99); }
   views::CStackModel& Model() { return FModel; }
   bool Properties() override;
 
  protected:
-  void SetLines(int lineSize, int countLines) override {
-    SetLineSize(lineSize);
-    SetCountLines(countLines);
-  }
+  int ShownLineSize() const override { return FModel.LineSize; }
+  int ShownCountLines() const override { return FModel.CountLines; }
   void Relayout() override;
   bool InitView() override;
   void ResetView() override;
@@ -145,6 +167,4 @@ class CStackView : public CGridMemoryView {
  private:
   std::uint32_t SP() const;
   views::CStackModel FModel;
-  int FLineSize = 1, FCountLines = 8;
-  std::int64_t FPendingTop = -1;
 };
