@@ -14,11 +14,16 @@
 namespace views::dlg {
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w = 150);
 QSpinBox* AddSpin(QWidget* parent, int x, int y, int low, int high, int w = 80);
+QLineEdit* AddEdit(QWidget* parent, int x, int y, int w);
+QListWidget* AddList(QWidget* parent, int x, int y, int w, int h);
 QPushButton* AddPageButton(QWidget* parent, const QString& caption, int x, int y, int w);
 std::string Text(const QLineEdit* e);
 CNames Items(const QListWidget* box);
 void SetItems(QListWidget* box, const CNames& items);
 void ToStrings(const CNames& names, CStrings& list);
+// The settings of a dialog that chooses lists: its caption, columns and the two lists.
+void ListsToSettings(CViewSettings& s, const std::string& caption, int columns, const CNames& first,
+                     const CNames& second);
 // A dialog's settings file, chosen relative to the start folder; failures are reported.
 bool SaveSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& s);
 bool LoadSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& current);

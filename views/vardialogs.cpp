@@ -57,8 +57,7 @@ TSelectVars::TSelectVars(QWidget*)
                  "Настройки окна переменных (*.vars)|*.vars", "vars", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8);
-  Edit3 = new QLineEdit(this);
-  Edit3->setGeometry(8, 26, 320, 21);
+  Edit3 = AddEdit(this, 8, 26, 320);
   Label2 = AddLabel(this, "Количество колонок", 344, 8, 168);
   UpDown1 = AddSpin(this, 344, 26, 1, 32767);
   Pages = new QTabWidget(this);
@@ -68,21 +67,17 @@ TSelectVars::TSelectVars(QWidget*)
   Pages->addTab(program, "Переменные программы");
   Pages->addTab(user, "Переменные пользователя");
   Label3 = AddLabel(program, "В программе", 6, 4);
-  ListBox1 = new QListWidget(program);
-  ListBox1->setGeometry(6, 22, 190, 176);
-  Edit1 = new QLineEdit(program);
-  Edit1->setGeometry(6, 204, 190, 21);
+  ListBox1 = AddList(program, 6, 22, 190, 176);
+  Edit1 = AddEdit(program, 6, 204, 190);
   Add = AddPageButton(program, ">", 212, 40, 64);
   AddAll = AddPageButton(program, ">>", 212, 72, 64);
   Remove = AddPageButton(program, "<", 212, 120, 64);
   RemoveAll = AddPageButton(program, "<<", 212, 152, 64);
   Label4 = AddLabel(program, "В окне", 292, 4);
-  ListBox2 = new QListWidget(program);
-  ListBox2->setGeometry(292, 22, 200, 200);
+  ListBox2 = AddList(program, 292, 22, 200, 200);
   Earlier = AddPageButton(program, "Раньше", 292, 228, 97);
   Later = AddPageButton(program, "Позже", 395, 228, 97);
-  ListBox3 = new QListWidget(user);
-  ListBox3->setGeometry(6, 6, 380, 248);
+  ListBox3 = AddList(user, 6, 6, 380, 248);
   NewVar = AddPageButton(user, "Добавить", 396, 6, 96);
   EditVar = AddPageButton(user, "Изменить", 396, 38, 96);
   DeleteVar = AddPageButton(user, "Удалить", 396, 70, 96);
@@ -127,10 +122,7 @@ TSelectVars::TSelectVars(QWidget*)
   connect(Save, &QPushButton::clicked, this, [this] {
     Collect();
     CViewSettings s;
-    s.WindowCaption = QString::fromStdString(Model.Caption);
-    s.Columns = Model.Columns;
-    for (const std::string& line : Model.Window) s.FirstList.Add(line);
-    for (const std::string& line : Model.User) s.SecondList.Add(line);
+    ListsToSettings(s, Model.Caption, Model.Columns, Model.Window, Model.User);
     SaveSettings(this, CSettingsKind::Vars, SaveDialog, s);
   });
   connect(Load, &QPushButton::clicked, this, [this] {
@@ -255,38 +247,60 @@ static void AddRange(QWidget* parent, int x, int y, QLabel** labels[4], QLineEdi
   for (int i = 0; i < 4; ++i) {
     const int left = x + (i % 2) * 190, top = y + (i / 2) * 28;
     *labels[i] = AddLabel(parent, texts[i], left, top + 3, 120);
-    *edits[i] = new QLineEdit(parent);
-    (*edits[i])->setGeometry(left + 122, top, 60, 21);
+    *edits[i] = AddEdit(parent, left + 122, top, 60);
   }
+}
+
+// The user variable's lists: its processor (the one line, chosen) and that processor's
+// resources, the model's one chosen.
+static void ShowUserLists(QListWidget* processors, QListWidget* resources, const CEditVarModel& m) {
+  processors->clear();
+  processors->addItem(QString::fromStdString(m.Processor));
+  processors->setCurrentRow(0);
+  SetItems(resources, m.Resources);
+  resources->setCurrentRow(m.Index);
+}
+
+// A click on the processor chooses its first resource, a click on a resource that one; then
+// shown puts the chosen range on the form.
+static void ConnectUserLists(QWidget* form, QListWidget* processors, QListWidget* resources, CEditVarModel& m,
+                             const std::function<void()>& shown) {
+  QObject::connect(processors, &QListWidget::itemClicked, form, [resources, &m, shown] {
+    // The processor's resources are the list already; its first line is chosen.
+    m.Select(0);
+    resources->setCurrentRow(m.Index);
+    shown();
+  });
+  QObject::connect(resources, &QListWidget::itemClicked, form, [resources, &m, shown](QListWidgetItem* item) {
+    m.Select(resources->row(item));
+    shown();
+  });
+}
+
+// The range of the model in the four range edits (first word and bit, last word and bit).
+static void ShowRangeEdits(const CEditVarModel& m, QLineEdit* firstWord, QLineEdit* firstBit, QLineEdit* lastWord,
+                           QLineEdit* lastBit) {
+  firstWord->setText(QString::fromStdString(m.FirstWord));
+  firstBit->setText(QString::fromStdString(m.FirstBit));
+  lastWord->setText(QString::fromStdString(m.LastWord));
+  lastBit->setText(QString::fromStdString(m.LastBit));
 }
 
 TEditVar::TEditVar(QWidget*) : CDialogForm("TEditVar", 390, 290) {
   setWindowTitle("Переменная");
   Label1 = AddLabel(this, "Имя переменной", 8, 8, 200);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 374, 21);
+  Edit1 = AddEdit(this, 8, 26, 374);
   Label2 = AddLabel(this, "Процессор", 8, 56, 120);
-  ListBox1 = new QListWidget(this);
-  ListBox1->setGeometry(8, 74, 120, 110);
+  ListBox1 = AddList(this, 8, 74, 120, 110);
   Label3 = AddLabel(this, "Ресурс", 136, 56, 120);
-  ListBox2 = new QListWidget(this);
-  ListBox2->setGeometry(136, 74, 246, 110);
+  ListBox2 = AddList(this, 136, 74, 246, 110);
   QLabel** l[4] = {&Label4, &Label5, &Label6, &Label7};
   QLineEdit** e[4] = {&FirstWord, &FirstBit, &LastWord, &LastBit};
   AddRange(this, 8, 194, l, e);
   Ok = AddButton("Ok", 226, 257);
   Cancel = AddButton("Отмена", 307, 257);
   Ok->setDefault(true);
-  connect(ListBox1, &QListWidget::itemClicked, this, [this] {
-    // The processor's resources are the list already; its first line is chosen.
-    Model.Select(0);
-    ListBox2->setCurrentRow(Model.Index);
-    ShowRange();
-  });
-  connect(ListBox2, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    Model.Select(ListBox2->row(item));
-    ShowRange();
-  });
+  ConnectUserLists(this, ListBox1, ListBox2, Model, [this] { ShowRange(); });
   connect(Ok, &QPushButton::clicked, this, [this] {
     Model.Index = ListBox1->currentRow() < 0 ? -1 : ListBox2->currentRow();
     if (Model.CanAccept()) accept();
@@ -297,21 +311,14 @@ TEditVar::TEditVar(QWidget*) : CDialogForm("TEditVar", 390, 290) {
 
 void TEditVar::Setup(const CEditVarModel& model) {
   Model = model;
-  ListBox1->clear();
-  ListBox1->addItem(QString::fromStdString(Model.Processor));
-  ListBox1->setCurrentRow(0);
-  SetItems(ListBox2, Model.Resources);
-  ListBox2->setCurrentRow(Model.Index);
+  ShowUserLists(ListBox1, ListBox2, Model);
   ShowRange();
   Edit1->setFocus();
 }
 
 void TEditVar::ShowRange() {
   Edit1->setText(QString::fromStdString(Model.Caption));
-  FirstWord->setText(QString::fromStdString(Model.FirstWord));
-  FirstBit->setText(QString::fromStdString(Model.FirstBit));
-  LastWord->setText(QString::fromStdString(Model.LastWord));
-  LastBit->setText(QString::fromStdString(Model.LastBit));
+  ShowRangeEdits(Model, FirstWord, FirstBit, LastWord, LastBit);
 }
 
 bool EditVarExecute(CProcessor* processor, CUserVariable& v) {
@@ -336,8 +343,7 @@ bool EditVarExecute(CProcessor* processor, CUserVariable& v) {
 TSelectVar::TSelectVar(QWidget*) : CDialogForm("TSelectVar", 420, 340) {
   setWindowTitle("Переменная");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 404, 21);
+  Edit1 = AddEdit(this, 8, 26, 404);
   Pages = new QTabWidget(this);
   Pages->setGeometry(8, 56, 404, 242);
   auto* program = new QWidget;
@@ -345,17 +351,13 @@ TSelectVar::TSelectVar(QWidget*) : CDialogForm("TSelectVar", 420, 340) {
   Pages->addTab(program, "Переменная программы");
   Pages->addTab(user, "Переменная пользователя");
   Label2 = AddLabel(program, "Переменные", 6, 4);
-  ListBox1 = new QListWidget(program);
-  ListBox1->setGeometry(6, 22, 388, 136);
+  ListBox1 = AddList(program, 6, 22, 388, 136);
   Label3 = AddLabel(program, "Имя", 6, 162);
-  Edit2 = new QLineEdit(program);
-  Edit2->setGeometry(6, 180, 388, 21);
+  Edit2 = AddEdit(program, 6, 180, 388);
   Label4 = AddLabel(user, "Процессор", 6, 4, 100);
-  ListBox2 = new QListWidget(user);
-  ListBox2->setGeometry(6, 22, 110, 120);
+  ListBox2 = AddList(user, 6, 22, 110, 120);
   Label5 = AddLabel(user, "Ресурс", 124, 4, 100);
-  ListBox3 = new QListWidget(user);
-  ListBox3->setGeometry(124, 22, 270, 120);
+  ListBox3 = AddList(user, 124, 22, 270, 120);
   QLabel** l[4] = {&Label6, &Label7, &Label8, &Label9};
   QLineEdit** e[4] = {&FirstWord, &FirstBit, &LastWord, &LastBit};
   AddRange(user, 6, 150, l, e);
@@ -376,15 +378,7 @@ TSelectVar::TSelectVar(QWidget*) : CDialogForm("TSelectVar", 420, 340) {
       ListBox1->setCurrentRow(best);
     }
   });
-  connect(ListBox2, &QListWidget::itemClicked, this, [this] {
-    Model.User.Select(0);
-    ListBox3->setCurrentRow(Model.User.Index);
-    ShowRange();
-  });
-  connect(ListBox3, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    Model.User.Select(ListBox3->row(item));
-    ShowRange();
-  });
+  ConnectUserLists(this, ListBox2, ListBox3, Model.User, [this] { ShowRange(); });
   connect(Ok, &QPushButton::clicked, this, [this] {
     Collect();
     if (Model.CanAccept()) accept();
@@ -402,15 +396,8 @@ void TSelectVar::Setup(const CSelectVarModel& model, const CNames& visible) {
     ListBox1->setCurrentRow(it != visible.end() ? int(it - visible.begin()) : -1);
   }
   Edit2->setText(QString::fromStdString(Model.Name));
-  ListBox2->clear();
-  ListBox2->addItem(QString::fromStdString(Model.User.Processor));
-  ListBox2->setCurrentRow(0);
-  SetItems(ListBox3, Model.User.Resources);
-  ListBox3->setCurrentRow(Model.User.Index);
-  FirstWord->setText(QString::fromStdString(Model.User.FirstWord));
-  FirstBit->setText(QString::fromStdString(Model.User.FirstBit));
-  LastWord->setText(QString::fromStdString(Model.User.LastWord));
-  LastBit->setText(QString::fromStdString(Model.User.LastBit));
+  ShowUserLists(ListBox2, ListBox3, Model.User);
+  ShowRangeEdits(Model.User, FirstWord, FirstBit, LastWord, LastBit);
   Edit1->setText(QString::fromStdString(Model.Caption));
   Pages->setCurrentIndex(Model.Page);
   if (Model.Page == 0)
@@ -421,10 +408,7 @@ void TSelectVar::Setup(const CSelectVarModel& model, const CNames& visible) {
 
 void TSelectVar::ShowRange() {
   Edit1->setText(QString::fromStdString(Model.User.Caption));
-  FirstWord->setText(QString::fromStdString(Model.User.FirstWord));
-  FirstBit->setText(QString::fromStdString(Model.User.FirstBit));
-  LastWord->setText(QString::fromStdString(Model.User.LastWord));
-  LastBit->setText(QString::fromStdString(Model.User.LastBit));
+  ShowRangeEdits(Model.User, FirstWord, FirstBit, LastWord, LastBit);
 }
 
 void TSelectVar::Collect() {

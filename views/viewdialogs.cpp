@@ -48,6 +48,18 @@ QSpinBox* AddSpin(QWidget* parent, int x, int y, int low, int high, int w) {
   return s;
 }
 
+QLineEdit* AddEdit(QWidget* parent, int x, int y, int w) {
+  auto* e = new QLineEdit(parent);
+  e->setGeometry(x, y, w, 21);
+  return e;
+}
+
+QListWidget* AddList(QWidget* parent, int x, int y, int w, int h) {
+  auto* l = new QListWidget(parent);
+  l->setGeometry(x, y, w, h);
+  return l;
+}
+
 QPushButton* AddPageButton(QWidget* parent, const QString& caption, int x, int y, int w) {
   auto* b = new QPushButton(caption, parent);
   b->setGeometry(x, y, w, 25);
@@ -72,6 +84,14 @@ void ToStrings(const CNames& names, CStrings& list) {
   CUpdateGuard guard(list);
   list.Clear();
   for (const std::string& s : names) list.Add(s);
+}
+
+void ListsToSettings(CViewSettings& s, const std::string& caption, int columns, const CNames& first,
+                     const CNames& second) {
+  s.WindowCaption = QString::fromStdString(caption);
+  s.Columns = columns;
+  for (const std::string& line : first) s.FirstList.Add(line);
+  for (const std::string& line : second) s.SecondList.Add(line);
 }
 
 // Save and load of a dialog's settings file: the chosen name relative to the start
@@ -126,8 +146,7 @@ CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind
   const bool bits = kind == CSelectKind::Bits, pins = kind == CSelectKind::Pins;
   setWindowTitle("Свойства");
   CaptionLabel = AddLabel(this, "Заголовок окна", 8, 8);
-  Edit3 = new QLineEdit(this);
-  Edit3->setGeometry(8, 26, 320, 21);
+  Edit3 = AddEdit(this, 8, 26, 320);
   // clang-format off
   ColumnsLabel = AddLabel(this, bits ? "Колонок с битами" : pins ? "Колонок с пинами" : "Количество колонок", 344, 8,
                           168);
@@ -144,15 +163,13 @@ CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind
     g.Sheet = new QWidget;
     Pages->addTab(g.Sheet, captions[p]);
     g.ModelLabel = AddLabel(g.Sheet, "В модели", 6, 4);
-    g.Model = new QListWidget(g.Sheet);
-    g.Model->setGeometry(6, 22, 190, 200);
+    g.Model = AddList(g.Sheet, 6, 22, 190, 200);
     g.Add = AddPageButton(g.Sheet, ">", 212, 40, 64);
     g.AddAll = AddPageButton(g.Sheet, ">>", 212, 72, 64);
     g.Remove = AddPageButton(g.Sheet, "<", 212, 120, 64);
     g.RemoveAll = AddPageButton(g.Sheet, "<<", 212, 152, 64);
     g.WindowLabel = AddLabel(g.Sheet, "В окне", 292, 4);
-    g.Window = new QListWidget(g.Sheet);
-    g.Window->setGeometry(292, 22, 200, 200);
+    g.Window = AddList(g.Sheet, 292, 22, 200, 200);
     g.Earlier = AddPageButton(g.Sheet, "Раньше", 292, 228, 97);
     g.Later = AddPageButton(g.Sheet, "Позже", 395, 228, 97);
     for (QListWidget* box : {g.Model, g.Window}) {
@@ -264,20 +281,14 @@ CSettingsKind SettingsKindOf(CSelectKind kind) {
 void CSelectResourcesForm::DoSave() {
   Collect(Model);
   CViewSettings s;
-  s.WindowCaption = QString::fromStdString(Model.Caption);
-  s.Columns = Model.Columns;
-  for (const std::string& line : Model.Shown[0]) s.FirstList.Add(line);
-  for (const std::string& line : Model.Shown[1]) s.SecondList.Add(line);
+  ListsToSettings(s, Model.Caption, Model.Columns, Model.Shown[0], Model.Shown[1]);
   SaveSettings(this, SettingsKindOf(Kind), SaveDialog, s);
 }
 
 void CSelectResourcesForm::DoLoad() {
   Collect(Model);
   CViewSettings s;
-  s.WindowCaption = QString::fromStdString(Model.Caption);
-  s.Columns = Model.Columns;
-  for (const std::string& line : Model.Shown[0]) s.FirstList.Add(line);
-  for (const std::string& line : Model.Shown[1]) s.SecondList.Add(line);
+  ListsToSettings(s, Model.Caption, Model.Columns, Model.Shown[0], Model.Shown[1]);
   if (!LoadSettings(this, SettingsKindOf(Kind), LoadDialog, s)) return;
   Model.Caption = s.WindowCaption.toStdString();
   Model.Columns = s.Columns;
@@ -313,8 +324,7 @@ bool SelectResourcesExecute(CSelectKind kind, CDevice* device, QString& caption,
 
 TEditName::TEditName(QWidget*) : CDialogForm("TEditName", 260, 84) {
   Label1 = AddLabel(this, "Имя", 8, 8);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 244, 21);
+  Edit1 = AddEdit(this, 8, 26, 244);
   Ok = AddButton("Ok", 177, 54);
   Ok->setDefault(true);
   Ok->setAutoDefault(true);
@@ -345,15 +355,13 @@ TMemoryProperties::TMemoryProperties(QWidget*)
                  "mem", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 314, 21);
+  Edit1 = AddEdit(this, 8, 26, 314);
   Label2 = AddLabel(this, "Количество столбцов", 8, 56, 150);
   UpDown1 = AddSpin(this, 8, 74, 1, 32767, 120);
   Label3 = AddLabel(this, "Количество строк", 8, 104, 150);
   UpDown2 = AddSpin(this, 8, 122, 1, 32767, 120);
   Label4 = AddLabel(this, "Памяти", 170, 56, 150);
-  ListBox1 = new QListWidget(this);
-  ListBox1->setGeometry(170, 74, 152, 146);
+  ListBox1 = AddList(this, 170, 74, 152, 146);
   Save = AddButton("Сохранить...", 8, 160, 120);
   Load = AddButton("Загрузить...", 8, 195, 120);
   Ok = AddButton("Ok", 166, 229);
@@ -439,8 +447,7 @@ bool MemoryPropertiesExecute(const QString& prefix, int step, QString& caption, 
 TStatsProperties::TStatsProperties(QWidget*) : CDialogForm("TStatsProperties", 260, 120) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 244, 21);
+  Edit1 = AddEdit(this, 8, 26, 244);
   Label2 = AddLabel(this, "Количество колонок", 8, 56, 150);
   UpDown1 = AddSpin(this, 8, 74, 1, 2);
   Ok = AddButton("Ok", 96, 88);
@@ -473,8 +480,7 @@ TWatchProperties::TWatchProperties(QWidget*)
                  "Настройки окна выражений (*.exps)|*.exps", "exps", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 284, 21);
+  Edit1 = AddEdit(this, 8, 26, 284);
   Label2 = AddLabel(this, "Ширина", 8, 56, 120);
   UpDown1 = AddSpin(this, 8, 74, 1, 32767);
   Label3 = AddLabel(this, "Строк", 8, 104, 120);
@@ -548,11 +554,9 @@ TCustomProperties::TCustomProperties(QWidget*)
                  "Настройки окна устройства (*.win)|*.win", "win", true) {
   setWindowTitle("Свойства");
   Label1 = AddLabel(this, "Заголовок окна", 8, 8, 200);
-  Edit1 = new QLineEdit(this);
-  Edit1->setGeometry(8, 26, 284, 21);
+  Edit1 = AddEdit(this, 8, 26, 284);
   Label2 = AddLabel(this, "Типы", 8, 56, 150);
-  ListBox1 = new QListWidget(this);
-  ListBox1->setGeometry(8, 74, 180, 180);
+  ListBox1 = AddList(this, 8, 74, 180, 180);
   Save = AddButton("Сохранить...", 197, 74, 95);
   Load = AddButton("Загрузить...", 197, 106, 95);
   Ok = AddButton("Ok", 217, 196);
