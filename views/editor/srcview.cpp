@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "controls/flatinit.h"
 #include "controls/forms.h"
@@ -68,6 +69,25 @@ std::string Format1(const std::string& pattern, const std::string& arg) {
 
 // The view's processor answers the engine's questions through this face of the view.
 constexpr int MarginNumbers = 0, MarginMarks = 1;
+
+// The marks of the marks margin: symbol, background and (where drawn) outline colour.
+struct CMarker {
+  QsciScintilla::MarkerSymbol Symbol;
+  int Mark;
+  QRgb Back;
+  std::optional<QRgb> Fore;
+};
+// clang-format off
+const CMarker Markers[] = {
+    {QsciScintilla::Background,      mkMessage,     qRgb(255, 255, 160), std::nullopt},
+    {QsciScintilla::SmallRectangle,  mkCode,        qRgb(140, 140, 140), qRgb(140, 140, 140)},
+    {QsciScintilla::Circle,          mkBreakLoaded, qRgb(255, 255, 255), qRgb(220, 0, 0)},
+    {QsciScintilla::Circle,          mkBreakKind3,  qRgb(128, 128, 128), qRgb(220, 0, 0)},
+    {QsciScintilla::Circle,          mkBreakKind2,  qRgb(255, 190, 190), qRgb(160, 0, 0)},
+    {QsciScintilla::RightArrow,      mkIP,          qRgb(0, 160, 0),     qRgb(0, 90, 0)},
+    {QsciScintilla::Circle,          mkBreak,       qRgb(220, 0, 0),     qRgb(140, 0, 0)},
+};
+// clang-format on
 
 // The bar above a pane: dragging it gives the pane a new height.
 class CPaneSplitter final : public QFrame {
@@ -160,26 +180,11 @@ bool CSrcView::InitView(CProcessor* processor) {
   FEditor->setMarginSensitivity(MarginMarks, true);
   FEditor->setMarginMarkerMask(MarginMarks, 0xFE);
   FEditor->setMarginMarkerMask(MarginNumbers, 0);
-  FEditor->markerDefine(QsciScintilla::Background, mkMessage);
-  FEditor->setMarkerBackgroundColor(QColor(255, 255, 160), mkMessage);
-  FEditor->markerDefine(QsciScintilla::SmallRectangle, mkCode);
-  FEditor->setMarkerBackgroundColor(QColor(140, 140, 140), mkCode);
-  FEditor->setMarkerForegroundColor(QColor(140, 140, 140), mkCode);
-  FEditor->markerDefine(QsciScintilla::Circle, mkBreakLoaded);
-  FEditor->setMarkerBackgroundColor(QColor(255, 255, 255), mkBreakLoaded);
-  FEditor->setMarkerForegroundColor(QColor(220, 0, 0), mkBreakLoaded);
-  FEditor->markerDefine(QsciScintilla::Circle, mkBreakKind3);
-  FEditor->setMarkerBackgroundColor(QColor(128, 128, 128), mkBreakKind3);
-  FEditor->setMarkerForegroundColor(QColor(220, 0, 0), mkBreakKind3);
-  FEditor->markerDefine(QsciScintilla::Circle, mkBreakKind2);
-  FEditor->setMarkerBackgroundColor(QColor(255, 190, 190), mkBreakKind2);
-  FEditor->setMarkerForegroundColor(QColor(160, 0, 0), mkBreakKind2);
-  FEditor->markerDefine(QsciScintilla::RightArrow, mkIP);
-  FEditor->setMarkerBackgroundColor(QColor(0, 160, 0), mkIP);
-  FEditor->setMarkerForegroundColor(QColor(0, 90, 0), mkIP);
-  FEditor->markerDefine(QsciScintilla::Circle, mkBreak);
-  FEditor->setMarkerBackgroundColor(QColor(220, 0, 0), mkBreak);
-  FEditor->setMarkerForegroundColor(QColor(140, 0, 0), mkBreak);
+  for (const CMarker& m : Markers) {
+    FEditor->markerDefine(m.Symbol, m.Mark);
+    FEditor->setMarkerBackgroundColor(QColor(m.Back), m.Mark);
+    if (m.Fore) FEditor->setMarkerForegroundColor(QColor(*m.Fore), m.Mark);
+  }
   FEditor->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, 500);
 
   LoadFile();
