@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 #include "gui/widget.h"
 
@@ -351,15 +352,28 @@ void InsertBySavedPath(std::vector<CToolWindowInfo>& windows, size_t s, bool ver
 
 }  // namespace DockPaths
 
-void AlignDock(QWidget* dock) {
+namespace {
+
+// One layout pass over a dock's windows (with the one being inserted when inserting): with
+// two or more, step changes their paths, then each is placed by its path.
+void DockPass(QWidget* dock, bool inserting, const std::function<void(std::vector<CToolWindowInfo>&)>& step) {
   CLayoutGuard guard;
   if (!guard.Active()) return;
-  auto windows = Collect(dock, false);
+  auto windows = Collect(dock, inserting);
   if (DockTrivial(dock, windows)) return;
-  bool vertical = IsVertical(dock);
-  size_t s = windows.size() - 1;
-  auto* last = dynamic_cast<IDockable*>(windows[s].Control);
-  if (last && last->Moved()) {
+  step(windows);
+  DockPaths::PlaceByPaths(windows);
+  ApplyDock(dock, windows);
+}
+
+}  // namespace
+
+void AlignDock(QWidget* dock) {
+  DockPass(dock, false, [dock](std::vector<CToolWindowInfo>& windows) {
+    bool vertical = IsVertical(dock);
+    size_t s = windows.size() - 1;
+    auto* last = dynamic_cast<IDockable*>(windows[s].Control);
+    if (!last || !last->Moved()) return;
     int empties = 0;
     for (auto& w : windows) empties += w.Path.empty();
     if (!windows[s].Path.empty() || empties == 1) DockPaths::Detach(windows, s, vertical);
@@ -367,18 +381,11 @@ void AlignDock(QWidget* dock) {
     char side;
     DockPaths::ChooseAttach(windows, s, vertical, p, side);
     if (p != s) DockPaths::Attach(windows, s, p, side);
-  }
-  DockPaths::PlaceByPaths(windows);
-  ApplyDock(dock, windows);
+  });
 }
 
 void AlignLoadedDock(QWidget* dock) {
-  CLayoutGuard guard;
-  if (!guard.Active()) return;
-  auto windows = Collect(dock, false);
-  if (DockTrivial(dock, windows)) return;
-  DockPaths::PlaceByPaths(windows);
-  ApplyDock(dock, windows);
+  DockPass(dock, false, [](std::vector<CToolWindowInfo>&) {});
 }
 
 void RemoveFromDock(QWidget* dock) {
@@ -395,13 +402,9 @@ void RemoveFromDock(QWidget* dock) {
 }
 
 void InsertIntoDock(QWidget* dock) {
-  CLayoutGuard guard;
-  if (!guard.Active()) return;
-  auto windows = Collect(dock, true);
-  if (DockTrivial(dock, windows)) return;
-  DockPaths::InsertBySavedPath(windows, windows.size() - 1, IsVertical(dock));
-  DockPaths::PlaceByPaths(windows);
-  ApplyDock(dock, windows);
+  DockPass(dock, true, [dock](std::vector<CToolWindowInfo>& windows) {
+    DockPaths::InsertBySavedPath(windows, windows.size() - 1, IsVertical(dock));
+  });
 }
 
 void AlignGroup(QWidget* container) {

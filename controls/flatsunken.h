@@ -119,6 +119,22 @@ class CFlatSunken : public CTransparentControl {
   QRect CaretRect() const;
 
  protected:
+  // The focus as the control's headless model asks for it. Taking it: without an active
+  // window the focus cannot come, and the model is told through gained all the same.
+  // Giving it up: the focus goes to the parent, or the model that holds it loses it.
+  template <class TModel>
+  void FollowModelFocus(TModel& model, std::function<void()> gained) {
+    model.TakeFocus = [this, &model, gained = std::move(gained)] {
+      setFocus(Qt::MouseFocusReason);
+      if (!hasFocus() && !model.Focused()) gained();
+    };
+    model.ReleaseFocus = [this, &model] {
+      if (hasFocus())
+        KillFocus();
+      else if (model.Focused())
+        model.FocusLost();
+    };
+  }
   void PaintFrame(QPainter& p) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

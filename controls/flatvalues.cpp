@@ -318,17 +318,7 @@ CFlatValues::CFlatValues(QWidget* owner) : CFlatSunken(owner) {
   FModel.Invalidate = [this] { update(); };
   FModel.CaretChanged = [this] { update(); };
   FModel.SizeChanged = [this] { ApplySize(); };
-  FModel.TakeFocus = [this] {
-    setFocus(Qt::MouseFocusReason);
-    // Without an active window the focus cannot come: the cell is edited all the same.
-    if (!hasFocus() && !FModel.Focused()) FModel.FocusGained();
-  };
-  FModel.ReleaseFocus = [this] {
-    if (hasFocus())
-      KillFocus();
-    else if (FModel.Focused())
-      FModel.FocusLost();
-  };
+  FollowModelFocus(FModel, [this] { FModel.FocusGained(); });  // the cell is edited all the same
   FontChanged();
 }
 

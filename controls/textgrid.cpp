@@ -855,17 +855,7 @@ CFlatText::CFlatText(QWidget* owner) : CFlatSunken(owner) {
   FGrid.LinesChanged = [this] { LinesChanged(); };
   FGrid.CursorChanged = [this] { UpdateCursorCaret(); };
   FGrid.AdjustWindow = [this] { AdjustWindowSize(); };
-  FGrid.ReleaseFocus = [this] {
-    if (hasFocus())
-      KillFocus();
-    else if (FGrid.Focused())
-      FGrid.FocusLost();
-  };
-  FGrid.TakeFocus = [this] {
-    setFocus(Qt::MouseFocusReason);
-    // Without an active window the focus cannot come: the grid still edits.
-    if (!hasFocus() && !FGrid.Focused()) FGrid.FocusGained(FClickCol, FClickRow);
-  };
+  FollowModelFocus(FGrid, [this] { FGrid.FocusGained(FClickCol, FClickRow); });  // the grid still edits
   FGrid.CellTyped = [this](int col, int row) { update(CellRect(col, row, 1)); };
   FontChanged();
 }
