@@ -143,6 +143,15 @@ void CObjectPagesView::Show(const CObjectPages& m) {
   FShowing = false;
 }
 
+void CObjectPagesView::Read(CObjectPages& m) const {
+  m.Page = Pages->currentIndex();
+  m.Name = S(Name->text());
+  m.From = S(From->text().trimmed());
+  m.FromBit = S(FromBit->text().trimmed());
+  m.To = S(To->text().trimmed());
+  m.ToBit = S(ToBit->text().trimmed());
+}
+
 void CObjectPagesView::Connect(QWidget* form, CObjectPages& m, const std::function<void()>& accept) {
   QObject::connect(Pages, &QTabWidget::currentChanged, form, [this, &m](int page) {
     if (!FShowing) m.Page = page;
@@ -549,12 +558,7 @@ void TBuildCondition::Show() {
 }
 
 void TBuildCondition::ReadControls() {
-  Model.Page = PagesView.Pages->currentIndex();
-  Model.Name = S(PagesView.Name->text());
-  Model.From = S(PagesView.From->text().trimmed());
-  Model.FromBit = S(PagesView.FromBit->text().trimmed());
-  Model.To = S(PagesView.To->text().trimmed());
-  Model.ToBit = S(PagesView.ToBit->text().trimmed());
+  PagesView.Read(Model);
   Model.Signed = Signed->isChecked();
   for (int i = 0; i < 6; ++i)
     if (Compares[i]->isChecked()) Model.Compare = i + 1;
@@ -566,13 +570,24 @@ void TBuildCondition::TryAccept() {
   if (Model.CanAccept()) accept();
 }
 
-bool BuildConditionExecute(CProcessor* processor, std::string& condition) {
-  if (JobMode()) return JobModeAnswer("Condition", condition, false);
-  auto* f = CachedForm<TBuildCondition>();
-  f->Setup(processor, condition);
+namespace {
+
+// A form over the object pages that edits one text of the processor: in job mode the
+// answer is no; on OK the text is the model's result.
+template <class TForm>
+bool ObjectTextExecute(const char* jobName, CProcessor* processor, std::string& text) {
+  if (JobMode()) return JobModeAnswer(jobName, text, false);
+  auto* f = CachedForm<TForm>();
+  f->Setup(processor, text);
   if (RunDialog(f) != QDialog::Accepted) return false;
-  condition = f->Model.Result();
+  text = f->Model.Result();
   return true;
+}
+
+}  // namespace
+
+bool BuildConditionExecute(CProcessor* processor, std::string& condition) {
+  return ObjectTextExecute<TBuildCondition>("Condition", processor, condition);
 }
 
 // ---------------------------------------------------------------- value entry
@@ -630,12 +645,7 @@ void TEnterValue::Show() {
 }
 
 void TEnterValue::ReadControls() {
-  Model.Page = PagesView.Pages->currentIndex();
-  Model.Name = S(PagesView.Name->text());
-  Model.From = S(PagesView.From->text().trimmed());
-  Model.FromBit = S(PagesView.FromBit->text().trimmed());
-  Model.To = S(PagesView.To->text().trimmed());
-  Model.ToBit = S(PagesView.ToBit->text().trimmed());
+  PagesView.Read(Model);
   Model.Value = S(Value->text());
   Model.FormatIndex = Format->currentIndex();
   Model.ElementSize = std::to_string(ElementSize->value());
@@ -697,12 +707,7 @@ bool TEnterValue::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool EnterValueExecute(CProcessor* processor, std::string& text) {
-  if (JobMode()) return JobModeAnswer("Value", text, false);
-  auto* f = CachedForm<TEnterValue>();
-  f->Setup(processor, text);
-  if (RunDialog(f) != QDialog::Accepted) return false;
-  text = f->Model.Result();
-  return true;
+  return ObjectTextExecute<TEnterValue>("Value", processor, text);
 }
 
 // ---------------------------------------------------------------- debugger options

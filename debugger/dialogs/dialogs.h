@@ -37,6 +37,8 @@ class CObjectPagesView {
  public:
   void Build(QWidget* form, int width, int pagesHeight);
   void Show(const CObjectPages& model);
+  // The typed texts back into the model, with the page shown.
+  void Read(CObjectPages& model) const;
   void Connect(QWidget* form, CObjectPages& model, const std::function<void()>& accept);
   QTabWidget* Pages;
   controls::CDialogPage *FilePage, *ManualPage;
