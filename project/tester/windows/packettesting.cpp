@@ -17,6 +17,7 @@
 #include "core/components/language.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
+#include "project/tester/windows/formsupport.h"
 
 using controls::CQtFileDialog;
 using controls::JobModeAnswer;
@@ -28,11 +29,11 @@ using gui::CBoxIcon;
 using gui::JobMode;
 using gui::ShowMessageBox;
 
-namespace {
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
-QString R(const char* text) { return QString::fromUtf8(text); }
+using testerwin::Q;
+using testerwin::R;
+using testerwin::S;
 
+namespace {
 QPushButton* FolderButton(QWidget* parent) {
   auto* b = new QPushButton("...", parent);
   b->setFixedWidth(32);
@@ -127,16 +128,15 @@ TPacketTesting::TPacketTesting(CAppContext& context)
   connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
   resize(520, sizeHint().height());
 
-  setObjectName("TPacketTesting");
-  const std::pair<QObject*, const char*> names[] = {
-      {Label1, "Label1"},       {Label2, "Label2"},       {Label3, "Label3"},       {Label4, "Label4"},
-      {Label5, "Label5"},       {Label6, "Label6"},       {Label7, "Label7"},       {Label8, "Label8"},
-      {Label9, "Label9"},       {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},
-      {Edit4, "Edit4"},         {CheckBox1, "CheckBox1"}, {SpinEdit1, "SpinEdit1"}, {SpinEdit2, "SpinEdit2"},
-      {SpinEdit3, "SpinEdit3"}, {Button1, "Button1"},     {Button2, "Button2"},     {Button3, "Button3"},
-      {Button4, "Button4"},     {Button5, "Button5"},     {Button6, "Button6"},     {Button7, "Button7"},
-      {Button8, "Button8"}};
-  for (const auto& [o, n] : names) o->setObjectName(n);
+  testerwin::NameControls(
+      this, "TPacketTesting",
+      {{Label1, "Label1"},       {Label2, "Label2"},       {Label3, "Label3"},       {Label4, "Label4"},
+       {Label5, "Label5"},       {Label6, "Label6"},       {Label7, "Label7"},       {Label8, "Label8"},
+       {Label9, "Label9"},       {Edit1, "Edit1"},         {Edit2, "Edit2"},         {Edit3, "Edit3"},
+       {Edit4, "Edit4"},         {CheckBox1, "CheckBox1"}, {SpinEdit1, "SpinEdit1"}, {SpinEdit2, "SpinEdit2"},
+       {SpinEdit3, "SpinEdit3"}, {Button1, "Button1"},     {Button2, "Button2"},     {Button3, "Button3"},
+       {Button4, "Button4"},     {Button5, "Button5"},     {Button6, "Button6"},     {Button7, "Button7"},
+       {Button8, "Button8"}});
   if (App.GlobalLanguage) App.GlobalLanguage->Register(this, "TPacketTesting");
 }
 

@@ -19,6 +19,7 @@
 #include "core/components/language.h"
 #include "gui/clipboard.h"
 #include "gui/messageboxes.h"
+#include "project/tester/windows/formsupport.h"
 
 using controls::JobModeAnswer;
 using controls::RunDialog;
@@ -26,9 +27,9 @@ using controls::RunDialog;
 using gui::CopyToClipboard;
 using gui::JobMode;
 
-namespace {
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+using testerwin::Q;
 
+namespace {
 QFont ListFont() {
   QFont f("Courier New");
   f.setStyleHint(QFont::Monospace);
@@ -36,8 +37,7 @@ QFont ListFont() {
 }
 
 void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
-  d->setObjectName(className);
-  for (const auto& [o, n] : names) o->setObjectName(n);
+  testerwin::NameControls(d, className, names);
   if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(d, className);
 }
 }  // namespace

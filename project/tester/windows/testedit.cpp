@@ -21,6 +21,7 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 #include "gui/messageboxes.h"
+#include "project/tester/windows/formsupport.h"
 
 using controls::CFileDialogTexts;
 using controls::CQtFileDialog;
@@ -33,16 +34,15 @@ using gui::CBoxIcon;
 using gui::JobMode;
 using gui::ShowMessageBox;
 
-namespace {
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
-QString R(const char* text) { return QString::fromUtf8(text); }
+using testerwin::Q;
+using testerwin::R;
+using testerwin::S;
 
+namespace {
 // The dialog registers under its class name once its controls exist, so that its language
 // block reaches every text, the tab titles and column headers included.
 void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
-  d->setObjectName(className);
-  for (const auto& [o, n] : names) o->setObjectName(n);
+  testerwin::NameControls(d, className, names);
   RegisterDialogTexts(d, className);
 }
 
