@@ -356,19 +356,30 @@ void TMainForm::WriteDesktopAs(const std::string& file) {
   SaveToFile(file, this, DesktopSignature, 1, &options);
 }
 
-void TMainForm::WriteDesktop() {
-  const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
+namespace {
+
+// Writes the desktop file until write succeeds: each failure is logged, and retry asks the
+// user with the system's "cannot write" text whether to try again.
+void WriteUntilDone(const CTarlinSystemObject* system, const std::string& file, const std::function<void()>& write,
+                    const std::function<bool(const std::string&)>& retry) {
   for (;;) {
     try {
-      WriteDesktopAs(file);
+      write();
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      const std::string text = Format(
-          Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(11) : std::string(), file);
-      if (!Retry(text)) return;
+      if (!retry(Format(system ? system->AppMessage(11) : std::string(), file))) return;
     }
   }
+}
+
+}  // namespace
+
+void TMainForm::WriteDesktop() {
+  const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
+  WriteUntilDone(
+      Context.Shell.TarlinSystemObject, file, [&] { WriteDesktopAs(file); },
+      [this](const std::string& text) { return Retry(text); });
 }
 
 void TMainForm::WriteDesktopOptions() {
@@ -376,17 +387,9 @@ void TMainForm::WriteDesktopOptions() {
   if (options == uint8_t(DesktopOptions)) return;
   DesktopOptions = options;
   const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
-  for (;;) {
-    try {
-      SafeWriteExtraResFile(file, DesktopSignature, 1, &options);
-      return;
-    } catch (const std::exception& e) {
-      AddLogLine("%s", e.what());
-      const std::string text = Format(
-          Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(11) : std::string(), file);
-      if (!Retry(text)) return;
-    }
-  }
+  WriteUntilDone(
+      Context.Shell.TarlinSystemObject, file, [&] { SafeWriteExtraResFile(file, DesktopSignature, 1, &options); },
+      [this](const std::string& text) { return Retry(text); });
 }
 
 void TMainForm::SaveOnExit() {
