@@ -21,15 +21,6 @@
 
 namespace controls {
 
-namespace {
-// Widgets take a widget as owner; a component read under another owner starts as a window.
-template <class T>
-void RegisterWidgetClass() {
-  RegisterComponentClass(&T::staticMetaObject,
-                         [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
-}
-}  // namespace
-
 void RegisterControlClasses() {
   RegisterWidgetClass<CFlatDock>();
   RegisterWidgetClass<CFlatToolWindow>();

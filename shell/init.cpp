@@ -1,3 +1,4 @@
+#include "controls/controlclasses.h"
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 #include "shell/components.h"
@@ -12,15 +13,7 @@
 #include "views/viewclasses.h"
 
 using controls::CForm;
-
-namespace {
-// Widgets take a widget as owner.
-template <class T>
-void RegisterWidgetClass() {
-  RegisterComponentClass(&T::staticMetaObject,
-                         [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
-}
-}  // namespace
+using controls::RegisterWidgetClass;
 
 void TarlinInit() {
   static bool done = false;

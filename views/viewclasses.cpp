@@ -1,34 +1,29 @@
 #include "views/viewclasses.h"
 
+#include "controls/controlclasses.h"
 #include "core/components/componentmodel.h"
 #include "views/cellviews.h"
 #include "views/memviews.h"
 #include "views/otherviews.h"
 #include "views/varviews.h"
 
-namespace {
-template <class T>
-void RegisterView() {
-  RegisterComponentClass(&T::staticMetaObject,
-                         [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
-}
-}  // namespace
+using controls::RegisterWidgetClass;
 
 void RegisterViewClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterView<CRegView>();
-  RegisterView<CBitView>();
-  RegisterView<CPinView>();
-  RegisterView<CStatsView>();
-  RegisterView<CMemView>();
-  RegisterView<CDisAsmView>();
-  RegisterView<CStackView>();
-  RegisterView<CWatchView>();
-  RegisterView<CCustomView>();
-  RegisterView<CVarView>();
-  RegisterView<CValView>();
+  RegisterWidgetClass<CRegView>();
+  RegisterWidgetClass<CBitView>();
+  RegisterWidgetClass<CPinView>();
+  RegisterWidgetClass<CStatsView>();
+  RegisterWidgetClass<CMemView>();
+  RegisterWidgetClass<CDisAsmView>();
+  RegisterWidgetClass<CStackView>();
+  RegisterWidgetClass<CWatchView>();
+  RegisterWidgetClass<CCustomView>();
+  RegisterWidgetClass<CVarView>();
+  RegisterWidgetClass<CValView>();
 }
 
 CDeviceView* CreateDeviceView(const std::string& className, QWidget* host, CDevicesManager* manager,
