@@ -112,14 +112,20 @@ bool DockTrivial(QWidget* dock, std::vector<CToolWindowInfo>& windows) {
   return false;
 }
 
-void ApplyDock(QWidget* dock, std::vector<CToolWindowInfo>& windows) {
-  int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
-  for (auto& w : windows) {
+// The box around the windows: left, top, right and bottom.
+void Bounds(const std::vector<CToolWindowInfo>& windows, int& l, int& t, int& r, int& b) {
+  l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
+  for (const auto& w : windows) {
     l = std::min(l, w.Left);
     t = std::min(t, w.Top);
     r = std::max(r, w.Right);
     b = std::max(b, w.Bottom);
   }
+}
+
+void ApplyDock(QWidget* dock, std::vector<CToolWindowInfo>& windows) {
+  int l, t, r, b;
+  Bounds(windows, l, t, r, b);
   bool vertical = IsVertical(dock);
   SizeDockTo(dock, vertical, vertical ? r - l : b - t);
   QPoint origin = ClientOrigin(dock);
@@ -497,13 +503,8 @@ void AlignGroup(QWidget* container) {
     windows[bestK].SetPos(bestL, bestT);
     placed[bestK] = true;
   }
-  int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
-  for (auto& w : windows) {
-    l = std::min(l, w.Left);
-    t = std::min(t, w.Top);
-    r = std::max(r, w.Right);
-    b = std::max(b, w.Bottom);
-  }
+  int l, t, r, b;
+  Bounds(windows, l, t, r, b);
   for (auto& w : windows) w.Control->move(w.Left - l + origin.x(), w.Top - t + origin.y());
   sizeTo(r - l, b - t);
 }
