@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   sink.Open(messageFile);
 
   bool ok = false;
-  try {
+  sink.Guard<Tolm::CException>([&] {
     if (options.size() + sources.size() > toolmsg::kMaxDriverItems)
       throw Tolm::CStrException("Too many options and source files (at most 256)");
     plugin.Load(Tolm::CString(pluginPath.c_str()), /*exact=*/true);
@@ -155,11 +155,7 @@ int main(int argc, char** argv) {
         if (sink.ConsoleOn()) std::fprintf(stderr, "Note : %s\n", text.c_str());
       }
     }
-  } catch (const Tolm::CException& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.Text());
-  } catch (const std::exception& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.what());
-  }
+  });
 
   const int exitCode = sink.Finish(ok);
   plugin.Free();

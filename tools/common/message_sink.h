@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
+
+#include "toolmsg/tool_message.h"
 
 namespace toolmsg {
 
@@ -48,6 +51,18 @@ class CToolMessageSink {
   int Refuse(const std::string& text);
   // The summary, then the driver's exit code: -1 after an error or when the run failed.
   int Finish(bool ok);
+  // Runs run; a ToolException (the tool chain's, whose Text() says what failed) or any
+  // standard exception it throws becomes one error without a position.
+  template <class ToolException, class Run>
+  void Guard(Run&& run) {
+    try {
+      run();
+    } catch (const ToolException& e) {
+      Error(kKindError, 0, 0, e.Text());
+    } catch (const std::exception& e) {
+      Error(kKindError, 0, 0, e.what());
+    }
+  }
   std::uint32_t ErrorCount() const { return errors_; }
   std::uint32_t WarningCount() const { return warnings_; }
   const std::string& FileName() const { return name_; }

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   }
 
   bool ok = false;
-  try {
+  sink.Guard<Tolm::CException>([&] {
     if (items.size() > toolmsg::kMaxDriverItems)
       throw Tolm::CStrException("Too many options and object files (at most 256)");
     for (const auto& arg : args.inputs) {
@@ -202,11 +202,7 @@ int main(int argc, char** argv) {
     ok = link(static_cast<int>(items.size()), items.data(), outputName.c_str(), folder.c_str(), "English",
               LinkcmdMessageProc);
     if (!ok && sink.ErrorCount() == 0) sink.Error(toolmsg::kKindError, 0, 0, "Link failed");
-  } catch (const Tolm::CException& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.Text());
-  } catch (const std::exception& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.what());
-  }
+  });
 
   const int exitCode = sink.Finish(ok);
   library.Free();
