@@ -8,9 +8,9 @@
 #include <dlfcn.h>
 
 #include "asm/engine/assemble_api.h"
+#include "asm/tests/backend_test.h"
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
-#include "asm/tests/backend_test.h"
 #include "toolmsg/tool_message.h"
 
 using namespace drivertest;
