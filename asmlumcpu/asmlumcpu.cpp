@@ -44,22 +44,7 @@ void WriteEsi(const std::string& esiName, const std::string& source, const lumas
     lines[i].Area = &area;
   }
   std::vector<std::uint8_t> bytes(program.Code);
-  esi::CSectionInfo block{};
-  block.Data = bytes.data();
-  block.Size = static_cast<std::uint32_t>(bytes.size());
-  esi::CSegmentInfo segment{};
-  segment.Name = "CODE";
-  segment.LineCount = static_cast<std::uint32_t>(lines.size());
-  segment.Lines = lines.empty() ? nullptr : lines.data();
-  segment.SectionCount = 1;
-  segment.Sections = &block;
-  esi::CSegmentGroupInfo group{};
-  group.Name = "CODE";
-  group.ResourceName = "%DefaultCodeMemory";
-  group.UnitBits = 8;
-  group.LastAddress = 255;
-  group.SegmentCount = 1;
-  group.Segments = &segment;
+  esi::CSingleCodeBlock code(bytes, lines, 255);
 
   file->Init(0);
   file->SetLog("esi.log");
@@ -67,7 +52,7 @@ void WriteEsi(const std::string& esiName, const std::string& source, const lumas
   file->GetSection(esi::kDependenceInfo)->Add(&root, 1);
   file->GetSection(esi::kAreaInfo)->Add(&area, 1);
   if (!bytes.empty()) file->GetSection(esi::kData)->Add(bytes.data(), static_cast<int>(bytes.size()));
-  file->GetSection(esi::kSegmentGroupInfo)->Add(&group, 1);
+  file->GetSection(esi::kSegmentGroupInfo)->Add(&code.Group, 1);
   const bool saved = file->SaveToFile(esiName.c_str(), true, false);
   file->Release();
   if (!saved) throw COutputError{"Error writing " + esiName};

@@ -25,3 +25,20 @@ function(tarlin_asm_backend name)
   tarlin_grammar(${name} ${grammar})
   add_dependencies(${name} parser Esilib)
 endfunction()
+
+# A test program of the back ends that drives them through asmcmd: it links the object-file
+# and message libraries, is built after asmcmd, the analyser and Esilib, and has no stub
+# plug-ins (TOOL_STUB_DIR is empty). DEFINITIONS: further compile definitions.
+#   tarlin_asm_test(NAME LABELS ... SOURCES ... [LIBS ...] [DEPENDS ...] [DEFINITIONS ...])
+function(tarlin_asm_test name)
+  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
+  if(NOT TARLIN_TESTS)
+    return()
+  endif()
+  tarlin_test(${name} LABELS ${A_LABELS} SOURCES ${A_SOURCES}
+    LIBS tarlin_esi tarlin_toolmsg ${A_LIBS}
+    DEPENDS asmcmd parser Esilib ${A_DEPENDS})
+  if(TARGET ${name})
+    target_compile_definitions(${name} PRIVATE TOOL_STUB_DIR="" ${A_DEFINITIONS})
+  endif()
+endfunction()

@@ -241,23 +241,8 @@ void WriteEsi(const std::string& esiName, const std::string& source, CProgram& p
   }
   std::vector<uint8_t> bytes(image.Code);
   if (!bytes.empty()) file->GetSection(esi::kData)->Add(bytes.data(), static_cast<int>(bytes.size()));
-  esi::CSectionInfo block{};
-  block.Data = bytes.empty() ? nullptr : bytes.data();
-  block.Size = static_cast<uint32_t>(bytes.size());
-  esi::CSegmentInfo segment{};
-  segment.Name = "CODE";
-  segment.LineCount = static_cast<uint32_t>(r.Lines.size());
-  segment.Lines = r.Lines.empty() ? nullptr : r.Lines.data();
-  segment.SectionCount = 1;
-  segment.Sections = &block;
-  esi::CSegmentGroupInfo group{};
-  group.Name = "CODE";
-  group.ResourceName = "%DefaultCodeMemory";
-  group.UnitBits = 8;
-  group.LastAddress = 255;
-  group.SegmentCount = 1;
-  group.Segments = &segment;
-  file->GetSection(esi::kSegmentGroupInfo)->Add(&group, 1);
+  esi::CSingleCodeBlock code(bytes, r.Lines, 255);
+  file->GetSection(esi::kSegmentGroupInfo)->Add(&code.Group, 1);
 
   // A failed write must not leave a half file under the real name.
   const std::string temporary = esiName + ".tmp";

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class IESISection;
 
@@ -426,6 +427,35 @@ inline constexpr int kNativeSize[kPredefinedCount + 1] = {
 // schema differs keeps its sections in layouts derived from the file. Exact for objects
 // of the compiled-in container; for objects made by Esilib.so it compares record sizes.
 bool HasPredefinedTypes(IESIFile* file);
+
+// The segment records of a program that is one block of bytes from address 0 in the memory
+// "CODE" (the default code memory, up to lastAddress), with its line records. The caller
+// keeps them, the bytes and the lines until the file is saved, and adds Group to the
+// segment-group section.
+struct CSingleCodeBlock {
+  CSectionInfo Block{};
+  CSegmentInfo Segment{};
+  CSegmentGroupInfo Group{};
+
+  CSingleCodeBlock(std::vector<std::uint8_t>& bytes, std::vector<CLineInfo>& lines, std::uint32_t lastAddress) {
+    Block.Data = bytes.empty() ? nullptr : bytes.data();
+    Block.Size = static_cast<std::uint32_t>(bytes.size());
+    Segment.Name = "CODE";
+    Segment.LineCount = static_cast<std::uint32_t>(lines.size());
+    Segment.Lines = lines.empty() ? nullptr : lines.data();
+    Segment.SectionCount = 1;
+    Segment.Sections = &Block;
+    Group.Name = "CODE";
+    Group.ResourceName = "%DefaultCodeMemory";
+    Group.UnitBits = 8;
+    Group.LastAddress = lastAddress;
+    Group.SegmentCount = 1;
+    Group.Segments = &Segment;
+  }
+  // The records point at each other.
+  CSingleCodeBlock(const CSingleCodeBlock&) = delete;
+  CSingleCodeBlock& operator=(const CSingleCodeBlock&) = delete;
+};
 
 }  // namespace esi
 

@@ -80,21 +80,17 @@ class CCpu17C4xAssembler : public CAssembler {
 
   void Action(int action) override {
     using namespace cpu17c4x_grammar;
-    if (action >= R_FIRST && action <= R_LAST) {
-      if ((action - R_FIRST) % 3 == 0) ActUseName(g_registers[(action - R_FIRST) / 3]);
-      return;
-    }
+    if (ActRegisterReference(action, R_FIRST, R_LAST, g_registers)) return;
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
-      case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
       case D_CSEG: SetSegmentAddress(g_spaces.code); break;
       case D_DSEG: SetSegmentAddress(g_spaces.data); break;
-      case D_WORDS: DataWords(); break;
-      case D_RESERVE: Reserve(); break;
-      case D_LINES: ActGroupLines(true); break;
+      // Data words: one 16-bit unit per item, in the code memory only.
+      case D_WORDS: DefineCodeData(1, W16()); break;
+      // Storage in the data memory only: a constant number of bytes.
+      case D_RESERVE: ReserveUnits({g_spaces.data}, "ds"); break;
       case O_LOW: ActUnary(OpWholeLow); break;
       case O_HIGH: ActUnary(OpSignedHigh); break;
-      case I_NONE: Plain(Base()); break;
+      case I_NONE: EmitFixed(Base(), 1); break;
       case I_F:
       case I_K8: EmitOne(Base(), F8()); break;
       case I_DEFAULT_D: Names().Push(GetLine(), GetColumn(), "1"); break;
@@ -136,66 +132,23 @@ class CCpu17C4xAssembler : public CAssembler {
   // The plain number on top of the name stack (destination, bit, table selector), taken off.
   std::uint32_t SmallNumber(std::int32_t limit) {
     if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
-    const int line = Names().TopLine(), column = Names().TopColumn();
-    std::int32_t v = 0;
-    try {
-      v = Names().TopIndex(limit);
-    } catch (const CStrException& e) {
-      throw CPosException(e.Text(), line, column);
-    }
-    Names().Pop();
-    return static_cast<std::uint32_t>(v);
+    return static_cast<std::uint32_t>(TakeIndex(limit));
   }
 
-  CExpression* Need(CExpression* e) {
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    return e;
-  }
-
-  void Plain(std::uint32_t word) {
-    CSegment* seg = GetCodeSegment();
-    seg->ReserveLine(GetLine(), 1);
-    seg->CurrentBlock()->AppendBits(word, 1);
-  }
-
-  void EmitOne(std::uint32_t word, COperandField* field) {
-    std::unique_ptr<COperandField> f(field);
-    CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(TakeExpression());
-    seg->ReserveLine(GetLine(), 1);
-    seg->CurrentBlock()->AppendField(e, f.release(), word, 1);
-  }
+  void EmitOne(std::uint32_t word, COperandField* field) { EmitWithOperand(word, field, 1); }
 
   // Two operands in one word, each resolved on its own.
   void EmitTwo(std::uint32_t word, COperandField* first, COperandField* second) {
     std::unique_ptr<COperandField> f1(first), f2(second);
     CSegment* seg = GetCodeSegment();
-    CExpression* e1 = Need(TakeExpression());
+    CExpression* e1 = NeedExpression(TakeExpression());
     CExpression* e2 = TakeExpression();
     if (!e2) {
       FreeExpression(e1);
-      Need(nullptr);
+      NeedExpression(nullptr);
     }
     seg->ReserveLine(GetLine(), 1);
     seg->CurrentBlock()->AppendFieldPair(e1, f1.release(), e2, f2.release(), word, 1);
-  }
-
-  // Data words: one 16-bit unit per item, in the code memory only.
-  void DataWords() {
-    if (!CurrentSegment() || CurrentSegment()->Space() != g_spaces.code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-    DefineData(1, W16());
-  }
-
-  // Storage in the data memory only: a constant number of bytes.
-  void Reserve() {
-    CSegment* seg = CurrentSegment();
-    if (!seg || seg->Space() != g_spaces.data)
-      throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")), GetLine(),
-                          GetColumn());
-    const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " 'ds'");
-    if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
-    seg->Reserve(static_cast<std::uint32_t>(n));
   }
 };
 

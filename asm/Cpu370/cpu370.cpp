@@ -47,11 +47,10 @@ class CCpu370Assembler : public CAssembler {
   void Action(int action) override {
     using namespace cpu370_grammar;
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
-      case D_BYTES: Data(1, B8()); break;
-      case D_WORDS: Data(2, W16()); break;
-      case D_LINES: ActGroupLines(true); break;
+      // Data bytes and words, in the code memory only.
+      case D_BYTES: DefineCodeData(1, B8()); break;
+      case D_WORDS: DefineCodeData(2, W16()); break;
       case O_LOW: ActUnary(OpWholeLow); break;
       case O_HIGH: ActUnary(OpSignedHigh); break;
       case F_OP: Emit({I(0)}); break;
@@ -65,15 +64,7 @@ class CCpu370Assembler : public CAssembler {
       case F_REG_REL8: Emit({I(0), I(1)}, new CRelativeField(1, 8, 0), 1, 3); break;
       case A_BIT: {
         // The bit number: 0 to 7 ("Invalid range" otherwise), moved to the number stack.
-        const int line = Names().TopLine(), column = Names().TopColumn();
-        std::int32_t bit = 0;
-        try {
-          bit = Names().TopIndex(7);
-        } catch (const CStrException& e) {
-          throw CPosException(e.Text(), line, column);
-        }
-        Names().Pop();
-        Ints().Push(bit);
+        Ints().Push(TakeIndex(7));
         break;
       }
       case F_CLEAR_BIT: Emit({I(0), ~(1u << I(2)) & 0xFF, I(1)}); break;
@@ -100,8 +91,7 @@ class CCpu370Assembler : public CAssembler {
     CSegment* seg = GetCodeSegment();
     CExpression* e = nullptr;
     if (f) {
-      e = length ? TakeNewestExpression() : TakeExpression();
-      if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+      e = NeedExpression(length ? TakeNewestExpression() : TakeExpression());
       if (length) e->MakeRelative(seg, static_cast<std::int32_t>(length));
     }
     const std::uint32_t size = std::uint32_t(fixed.size()) + units + (last != kNoByte);
@@ -109,14 +99,6 @@ class CCpu370Assembler : public CAssembler {
     for (std::uint32_t b : fixed) seg->CurrentBlock()->AppendBits(b, 1);
     if (f) seg->CurrentBlock()->AppendField(e, f.release(), 0, units);
     if (last != kNoByte) seg->CurrentBlock()->AppendBits(last, 1);
-  }
-
-  // Data bytes and words, in the code memory only.
-  void Data(std::uint32_t units, COperandField* field) {
-    std::unique_ptr<COperandField> f(field);
-    if (!CurrentSegment() || CurrentSegment()->Space() != g_code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-    DefineData(units, f.release());
   }
 };
 

@@ -53,18 +53,11 @@ class CCpu68HC08Assembler : public CAssembler {
 
   void Action(int action) override {
     using namespace cpu68HC08_grammar;
-    if (action >= R_FIRST && action <= R_LAST) {
-      if ((action - R_FIRST) % 3 == 0) ActUseName(g_io[(action - R_FIRST) / 3]);
-      return;
-    }
+    if (ActRegisterReference(action, R_FIRST, R_LAST, g_io)) return;
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
-      // clang-format off
-      case D_BYTES: CodeSegment(); DefineData(1, ByteField()); break;
-      case D_WORDS: CodeSegment(); DefineData(2, WordField()); break;
-      // clang-format on
-      case D_LINES: ActGroupLines(true); break;
+      case D_BYTES: DefineCodeData(1, ByteField()); break;
+      case D_WORDS: DefineCodeData(2, WordField()); break;
       case I_PLAIN: Emit(0, {}); break;
       case I_BYTE: Emit(0, {ByteOperand()}); break;
       case I_WORD: Emit(0, {WordOperand()}); break;
@@ -93,14 +86,10 @@ class CCpu68HC08Assembler : public CAssembler {
     unsigned bytes;
   };
 
-  CExpression* Need(CExpression* e) {
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    return e;
-  }
   Operand ByteOperand(bool newest = false) {
-    return {Need(newest ? TakeNewestExpression() : TakeExpression()), ByteField(), 1};
+    return {NeedExpression(newest ? TakeNewestExpression() : TakeExpression()), ByteField(), 1};
   }
-  Operand WordOperand() { return {Need(TakeExpression()), WordField(), 2}; }
+  Operand WordOperand() { return {NeedExpression(TakeExpression()), WordField(), 2}; }
 
   int Opcode() { return Ints().Count() ? Ints().At(0) & 0xFF : 0; }
 
@@ -110,11 +99,6 @@ class CCpu68HC08Assembler : public CAssembler {
   std::int32_t TopIndex(std::int32_t limit) {
     if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
     return Names().TopIndex(limit);
-  }
-
-  void CodeSegment() {
-    if (!CurrentSegment() || CurrentSegment()->Space() != g_code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   }
 
   // Prefix (0: none), opcode (+ add), the operand fields in order and, with `relative`, a
@@ -127,12 +111,12 @@ class CCpu68HC08Assembler : public CAssembler {
     CExpression* displacement = nullptr;
     Operand first{nullptr, nullptr, 0};
     if (relative) {
-      displacement = Need(TakeNewestExpression());
+      displacement = NeedExpression(TakeNewestExpression());
       if (withByte) {
         first.expr = TakeExpression();
         if (!first.expr) {
           FreeExpression(displacement);
-          Need(nullptr);
+          NeedExpression(nullptr);
         }
         first.field = ByteField();
         first.bytes = 1;
@@ -155,7 +139,7 @@ class CCpu68HC08Assembler : public CAssembler {
   // what each form adds to the opcode the grammar passed.
   void Chosen(int prefix, int shortAdd, int longAdd) {
     CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(TakeExpression());
+    CExpression* e = NeedExpression(TakeExpression());
     const unsigned fixed = prefix ? 2 : 1;
     const int op = Opcode();
     std::int32_t v = 0;

@@ -157,16 +157,14 @@ class CCpu8051Assembler : public CAssembler {
       return;
     }
     switch (action) {
-      // clang-format off
-      case D_BYTES: CodeData(); DefineData(1, ByteOperand()); break;
-      case D_WORDS: CodeData(); DefineData(2, WordOperand()); break;
-      // clang-format on
+      case D_BYTES: DefineCodeData(1, ByteOperand()); break;
+      case D_WORDS: DefineCodeData(2, WordOperand()); break;
       case D_DWORD: Data32(); break;
       case D_FLOAT: DataFloat(); break;
       case D_RESERVE: ReserveUnits({g_spaces.data, g_spaces.idata, g_spaces.xdata}, "ds"); break;
       case D_RESERVE_BITS: ReserveUnits({g_spaces.bit}, "dbit"); break;
-      case I_PLAIN: Plain(Ints().Count() ? Ints().At(0) : 0); break;
-      case I_PLAIN_REG: Plain(Opcode(true)); break;
+      case I_PLAIN: EmitFixed(static_cast<std::uint32_t>(Ints().Count() ? Ints().At(0) : 0) & 0xFF, 1); break;
+      case I_PLAIN_REG: EmitFixed(static_cast<std::uint32_t>(Opcode(true)), 1); break;
       case I_BYTE: EmitWithByte(Opcode(false), false); break;
       case I_BYTE_REG: EmitWithByte(Opcode(true), false); break;
       case I_WORD:
@@ -192,21 +190,10 @@ class CCpu8051Assembler : public CAssembler {
     return op & 0xFF;
   }
 
-  CExpression* Need(CExpression* e) {
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    return e;
-  }
-
-  void Plain(int opcode) {
-    CSegment* seg = GetCodeSegment();
-    seg->ReserveLine(GetLine(), 1);
-    seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(opcode) & 0xFF, 1);
-  }
-
   // One operand byte: the oldest expression, or the newest as a displacement.
   void EmitWithByte(int opcode, bool relative) {
     CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
+    CExpression* e = NeedExpression(relative ? TakeNewestExpression() : TakeExpression());
     if (relative) e->MakeRelative(seg, 2);
     seg->ReserveLine(GetLine(), 2);
     seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(opcode), 1);
@@ -217,11 +204,11 @@ class CCpu8051Assembler : public CAssembler {
   // displacement in the compare and bit jumps.
   void EmitWithTwoBytes(int opcode, bool relative, bool reversed) {
     CSegment* seg = GetCodeSegment();
-    CExpression* second = Need(TakeNewestExpression());
+    CExpression* second = NeedExpression(TakeNewestExpression());
     CExpression* first = TakeExpression();
     if (!first) {
       FreeExpression(second);
-      Need(nullptr);
+      NeedExpression(nullptr);
     }
     if (relative) second->MakeRelative(seg, 3);
     if (reversed) std::swap(first, second);
@@ -235,7 +222,7 @@ class CCpu8051Assembler : public CAssembler {
 
   void EmitWithWord() {
     CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(TakeExpression());
+    CExpression* e = NeedExpression(TakeExpression());
     seg->ReserveLine(GetLine(), 3);
     seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(Opcode(false)), 1);
     seg->CurrentBlock()->AppendField(e, WordOperand(), 0, 2);
@@ -243,7 +230,7 @@ class CCpu8051Assembler : public CAssembler {
 
   void EmitPage() {
     CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(TakeExpression());
+    CExpression* e = NeedExpression(TakeExpression());
     const int line = e->Line() >= 0 ? e->Line() : GetLine();
     const int column = e->Line() >= 0 ? e->Column() : GetColumn();
     const bool absolute = !seg->Relocatable();
@@ -261,16 +248,9 @@ class CCpu8051Assembler : public CAssembler {
                                      static_cast<std::uint32_t>(Opcode(false)) & 0xFF, 2);
   }
 
-  // Data in the code memory only.
-  void CodeData() {
-    if (!CurrentSegment() || CurrentSegment()->Space() != g_spaces.code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-  }
-
   void Data32() {
-    CodeData();
-    CSegment* seg = CurrentSegment();
-    CExpression* e = Need(TakeExpression());
+    CSegment* seg = GetCodeSegment();
+    CExpression* e = NeedExpression(TakeExpression());
     seg->ReserveLine(GetLine(), 4);
     seg->CurrentBlock()->AppendField(e, new COperandField(4, 32, 0), 0, 4);
     if (CSymbol* s = PendingLabel()) {
@@ -280,8 +260,7 @@ class CCpu8051Assembler : public CAssembler {
   }
 
   void DataFloat() {
-    CodeData();
-    CSegment* seg = CurrentSegment();
+    CSegment* seg = GetCodeSegment();
     const float f = ParseFloat(Names().Empty() ? "" : Names().TopName());
     if (!Names().Empty()) Names().Pop();
     std::uint32_t bits;

@@ -119,14 +119,10 @@ class CCpu8086Assembler : public CAssembler {
   void Action(int action) override {
     using namespace cpu8086_grammar;
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
-      // clang-format off
-      case D_BYTES: CodeSegment(); DefineData(1, ByteField()); break;
-      case D_WORDS: CodeSegment(); DefineData(2, WordField()); break;
-      case D_DWORDS: CodeSegment(); DefineData(4, new COperandField2(2, 16, 0, 16, 16)); break;
-      // clang-format on
-      case D_LINES: ActGroupLines(true); break;
+      case D_BYTES: DefineCodeData(1, ByteField()); break;
+      case D_WORDS: DefineCodeData(2, WordField()); break;
+      case D_DWORDS: DefineCodeData(4, new COperandField2(2, 16, 0, 16, 16)); break;
       case D_END_OPEN:
         // The start address is an operand of its own, outside any instruction.
         Drop();
@@ -188,9 +184,7 @@ class CCpu8086Assembler : public CAssembler {
   // failed gets no object file, so nothing is added to it.
   void OnParsed() override {
     if (ErrorCount() > 0) return;
-    CSegment* seg = CurrentSegment();
-    if (!seg || seg->Space() != g_code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+    CSegment* seg = GetCodeSegment();
     try {
       seg->ReserveLine(GetLine(), 3);
       seg->CurrentBlock()->AppendBits(0xFFFD00u | B(kJmpRel), 3);  // displacement -3
@@ -272,8 +266,7 @@ class CCpu8086Assembler : public CAssembler {
 
   void Value(bool bracketed) {
     CCpu8086Operand& o = Current();
-    CExpression* e = TakeExpression();
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+    CExpression* e = NeedExpression(TakeExpression());
     const bool address = e->Root() && e->Root()->Kind() == kKindAddress;
     if (bracketed || address)
       o = {kMemory, UnitSize(e), 2, 0, 0, 6, e};
@@ -289,11 +282,6 @@ class CCpu8086Assembler : public CAssembler {
       o = {kMemory, 0, 1, 0, 1, 6, nullptr};
     else
       o = {kMemory, 0, 0, 0, 0, rm, nullptr};
-  }
-
-  void CodeSegment() {
-    if (!CurrentSegment() || CurrentSegment()->Space() != g_code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
   }
 
   // ------------------------------------------------------------ encoding
@@ -330,25 +318,37 @@ class CCpu8086Assembler : public CAssembler {
     }
   }
 
+  // A register and a register or memory operand: the opcode with the width of the register,
+  // then ModRM of rm with the register in the reg field; a sized rm must have its width.
+  void RegisterForm(CSegment* seg, unsigned opcode, const CCpu8086Operand& reg, CCpu8086Operand& rm) {
+    if (rm.Size && rm.Size != reg.Size) throw CException(kMismatch);
+    GroupForm(seg, opcode | unsigned(reg.Size >> 1), rm, unsigned(reg.Reg));
+  }
+
+  // The opcode byte, then ModRM of rm with reg in the reg field (a register or a group's
+  // operation).
+  void GroupForm(CSegment* seg, unsigned opcode, CCpu8086Operand& rm, unsigned reg) {
+    Bytes f;
+    f.Add(opcode);
+    f.Add(ModRm(rm, reg));
+    Put(seg, f, &rm, nullptr, 0);
+  }
+
+  // An operand of one group whose width the operation needs: a byte or a word.
+  static void NeedWidth(const CCpu8086Operand& o) {
+    if (o.Size != 1 && o.Size != 2) throw CException(kBadSize);
+  }
+
   // The shared register/memory rule of MOV, the ALU and XCHG.
   void RegisterMemory(CSegment* seg, unsigned opcode, bool direction) {
     CCpu8086Operand& a = pending_->Op[0];
     CCpu8086Operand& b = pending_->Op[1];
-    if (a.Kind == kRegister && IsRm(b)) {
-      if (b.Size && b.Size != a.Size) throw CException(kMismatch);
-      Bytes f;
-      f.Add(opcode | (direction ? 2u : 0u) | unsigned(a.Size >> 1));
-      f.Add(ModRm(b, unsigned(a.Reg)));
-      Put(seg, f, &b, nullptr, 0);
-    } else if (a.Kind == kMemory && b.Kind == kRegister) {
-      if (a.Size && a.Size != b.Size) throw CException(kMismatch);
-      Bytes f;
-      f.Add(opcode | unsigned(b.Size >> 1));
-      f.Add(ModRm(a, unsigned(b.Reg)));
-      Put(seg, f, &a, nullptr, 0);
-    } else {
+    if (a.Kind == kRegister && IsRm(b))
+      RegisterForm(seg, opcode | (direction ? 2u : 0u), a, b);
+    else if (a.Kind == kMemory && b.Kind == kRegister)
+      RegisterForm(seg, opcode, b, a);
+    else
       throw CException(kRefused);
-    }
   }
 
   void Close() {
@@ -366,21 +366,17 @@ class CCpu8086Assembler : public CAssembler {
         break;
       case Class::Alu:
         if (IsRm(a) && b.Kind == kImmediate) {
-          if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
+          NeedWidth(a);
           const bool test = in.Opcode == B(kTest);
           f.Add((test ? B(kTestImm) : B(kAluImm)) | unsigned(a.Size >> 1));
           f.Add(ModRm(a, in.AltOpcode));
           Put(seg, f, &a, b.Value, a.Size);
         } else if (in.Opcode == B(kTest)) {
           // TEST has no direction bit: the register always goes into the reg field.
-          if (a.Kind == kRegister && IsRm(b)) {
-            if (b.Size && b.Size != a.Size) throw CException(kMismatch);
-            f.Add(B(kTest) | unsigned(a.Size >> 1));
-            f.Add(ModRm(b, unsigned(a.Reg)));
-            Put(seg, f, &b, nullptr, 0);
-          } else {
+          if (a.Kind == kRegister && IsRm(b))
+            RegisterForm(seg, B(kTest), a, b);
+          else
             RegisterMemory(seg, B(kTest), false);
-          }
         } else {
           RegisterMemory(seg, in.Opcode, true);
         }
@@ -390,7 +386,7 @@ class CCpu8086Assembler : public CAssembler {
           f.Add((B(kMovRegImm) | (a.Size == 1 ? 0u : kMovRegImm.SizeBit)) + unsigned(a.Reg));
           Put(seg, f, nullptr, b.Value, a.Size);
         } else if (a.Kind == kMemory && b.Kind == kImmediate) {
-          if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
+          NeedWidth(a);
           f.Add(B(kMovImm) | unsigned(a.Size >> 1));
           f.Add(ModRm(a, 0));
           Put(seg, f, &a, b.Value, a.Size);
@@ -399,20 +395,14 @@ class CCpu8086Assembler : public CAssembler {
         }
         break;
       case Class::Xchg:
-        if (a.Kind == kRegister && IsRm(b)) {
-          if (b.Size && b.Size != a.Size) throw CException(kMismatch);
-          f.Add(B(kXchg) | unsigned(a.Size >> 1));
-          f.Add(ModRm(b, unsigned(a.Reg)));
-          Put(seg, f, &b, nullptr, 0);
-        } else {
+        if (a.Kind == kRegister && IsRm(b))
+          RegisterForm(seg, B(kXchg), a, b);
+        else
           RegisterMemory(seg, B(kXchg), false);
-        }
         break;
       case Class::LoadAddress:
         if (a.Kind != kRegister || a.Size != 2 || b.Kind != kMemory) throw CException(kRefused);
-        f.Add(in.Opcode);
-        f.Add(ModRm(b, unsigned(a.Reg)));
-        Put(seg, f, &b, nullptr, 0);
+        GroupForm(seg, in.Opcode, b, unsigned(a.Reg));
         break;
       case Class::In:
       case Class::Out: {
@@ -434,19 +424,15 @@ class CCpu8086Assembler : public CAssembler {
       }
       case Class::Unary: {
         if (!IsRm(a)) throw CException(kRefused);
-        if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
+        NeedWidth(a);
         // NEG and NOT are F6 with their reg field; shifts D0, or D2 when the count is CL.
-        f.Add(in.Opcode | (in.CountCl ? 2u : 0u) | unsigned(a.Size >> 1));
-        f.Add(ModRm(a, in.AltOpcode));
-        Put(seg, f, &a, nullptr, 0);
+        GroupForm(seg, in.Opcode | (in.CountCl ? 2u : 0u) | unsigned(a.Size >> 1), a, in.AltOpcode);
         break;
       }
       case Class::MulDiv:
         if (!IsRm(a)) throw CException(kRefused);
-        if (a.Kind == kMemory && a.Size != 1 && a.Size != 2) throw CException(kBadSize);
-        f.Add(in.Opcode | unsigned(a.Size >> 1));
-        f.Add(ModRm(a, in.AltOpcode));
-        Put(seg, f, &a, nullptr, 0);
+        if (a.Kind == kMemory) NeedWidth(a);
+        GroupForm(seg, in.Opcode | unsigned(a.Size >> 1), a, in.AltOpcode);
         break;
       case Class::IncDec:
         if (a.Kind == kRegister && a.Size == 2) {
@@ -455,10 +441,8 @@ class CCpu8086Assembler : public CAssembler {
           break;
         }
         if (!IsRm(a)) throw CException(kRefused);
-        if (a.Size != 1 && a.Size != 2) throw CException(kBadSize);
-        f.Add(in.Opcode | unsigned(a.Size >> 1));
-        f.Add(ModRm(a, in.AltOpcode));
-        Put(seg, f, &a, nullptr, 0);
+        NeedWidth(a);
+        GroupForm(seg, in.Opcode | unsigned(a.Size >> 1), a, in.AltOpcode);
         break;
       case Class::Stack:
         if (a.Kind == kRegister && a.Size == 2) {
@@ -466,9 +450,7 @@ class CCpu8086Assembler : public CAssembler {
           Put(seg, f, nullptr, nullptr, 0);
         } else if (a.Kind == kMemory && (a.Size == 0 || a.Size == 2)) {
           const cpu8086::Encoding& e = in.Opcode ? kPopRm : kPushRm;
-          f.Add(B(e));
-          f.Add(ModRm(a, unsigned(e.Reg)));
-          Put(seg, f, &a, nullptr, 0);
+          GroupForm(seg, B(e), a, unsigned(e.Reg));
         } else {
           throw CException(kRefused);
         }
@@ -481,9 +463,7 @@ class CCpu8086Assembler : public CAssembler {
           Put(seg, f, nullptr, a.Value, 2);
         } else if (a.Kind == kMemory) {
           const cpu8086::Encoding& e = in.Opcode ? kCallRm : kJmpRm;
-          f.Add(B(e));
-          f.Add(ModRm(a, unsigned(e.Reg)));
-          Put(seg, f, &a, nullptr, 0);
+          GroupForm(seg, B(e), a, unsigned(e.Reg));
         } else {
           throw CException(kRefused);
         }

@@ -71,12 +71,10 @@ class CCpuArm7Assembler : public CAssembler {
         ActUseName(g_registers[Ints().Top() & 15]);
         break;
       // clang-format on
-      case D_MEM_CODE: SetCurrentMemory(g_code); break;
       case D_CSEG: SetSegmentAddress(g_code); break;
       case D_BYTES: DefineData(1, new CRangeField(kRelocationRange, -128, 255, 1, 8, 0)); break;
       case D_WORDS: DefineData(2, new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0)); break;
       case D_DWORD: DefineData(4, new COperandField(4, 32, 0)); break;
-      case D_LINES: ActGroupLines(true); break;
       case S_FLAG: sFlag_ = 0x100000; break;
       case BASE: base_ = Top(); break;
       case SHIFT_TYPE: shiftType_ = Top(); break;
@@ -117,11 +115,7 @@ class CCpuArm7Assembler : public CAssembler {
  private:
   std::uint32_t Top() { return static_cast<std::uint32_t>(Ints().Top()); }
 
-  void Emit(std::uint32_t word) {
-    CSegment* seg = GetCodeSegment();
-    seg->ReserveLine(GetLine(), 4);
-    seg->CurrentBlock()->AppendBits(word, 4);
-  }
+  void Emit(std::uint32_t word) { EmitFixed(word, 4); }
 
   // The value as an 8-bit number shifted left by an even amount: the smallest shift that
   // leaves the low two bits set, so no value wraps round from bit 31 to bit 0.
@@ -175,8 +169,7 @@ class CCpuArm7Assembler : public CAssembler {
   // linker.
   void Branch() {
     CSegment* seg = GetCodeSegment();
-    CExpression* e = TakeExpression();
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+    CExpression* e = NeedExpression(TakeExpression());
     auto kindOf = [](CExpression* x) { return x->Root() ? x->Root()->Kind() : x->GetResult().kind; };
     if (e->IsFolded() && kindOf(e) == kKindNumber && !seg->Relocatable()) {
       // A target given as a number is an address of this absolute segment.

@@ -93,14 +93,8 @@ class CCpuC54xAssembler : public CAssembler {
       return;
     }
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
       case D_CSEG: SetSegmentAddress(g_spaces.code); break;
-      case D_WORDS:
-        if (!CurrentSegment() || CurrentSegment()->Space() != g_spaces.code)
-          throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-        DefineData(1, Lk16());
-        break;
-      case D_LINES: ActGroupLines(true); break;
+      case D_WORDS: DefineCodeData(1, Lk16()); break;
       // Operand values.
       case S_ACC: s_ = TakeNewest(); break;
       case D_ACC: d_ = TakeNewest(); break;
@@ -212,19 +206,14 @@ class CCpuC54xAssembler : public CAssembler {
     EndExpression();
   }
 
-  CExpression* Need(CExpression* e) {
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    return e;
-  }
-
   // The first word (with its field placing the oldest expression when given), then the
   // second word when field2 is given (with the next expression); both words go into one
   // reservation.
   void Emit(std::uint32_t word, COperandField* field = nullptr, std::uint32_t word2 = 0,
             COperandField* field2 = nullptr) {
     std::unique_ptr<COperandField> f(field), f2(field2);
-    CExpression* e1 = f ? Need(TakeExpression()) : nullptr;
-    CExpression* e2 = f2 ? Need(TakeExpression()) : nullptr;
+    CExpression* e1 = f ? NeedExpression(TakeExpression()) : nullptr;
+    CExpression* e2 = f2 ? NeedExpression(TakeExpression()) : nullptr;
     Place(word, f.release(), e1, word2, f2.release(), e2);
   }
 
@@ -232,8 +221,8 @@ class CCpuC54xAssembler : public CAssembler {
   // source fills the second word.
   void EmitSecondFirst(std::uint32_t word, COperandField* field, std::uint32_t word2, COperandField* field2) {
     std::unique_ptr<COperandField> f(field), f2(field2);
-    CExpression* e2 = Need(TakeExpression());
-    CExpression* e1 = Need(TakeExpression());
+    CExpression* e2 = NeedExpression(TakeExpression());
+    CExpression* e1 = NeedExpression(TakeExpression());
     Place(word, f.release(), e1, word2, f2.release(), e2);
   }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <memory>
 
 #include "asm/engine/engine_messages.h"
 #include "asm/engine/literals.h"
@@ -163,22 +162,11 @@ int CAvrAssembler::Int(std::size_t i) const {
   return i < ints.Count() ? ints.At(i) : 0;
 }
 
-CExpression* CAvrAssembler::Need(CExpression* e) {
-  if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-  return e;
-}
-
 int CAvrAssembler::BitIndex() {
   if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
   const int b = Names().TopIndex(7);
   Names().Pop();
   return b;
-}
-
-void CAvrAssembler::Plain(std::uint32_t opcode) {
-  CSegment* seg = GetCodeSegment();
-  seg->ReserveLine(GetLine(), 1);
-  seg->CurrentBlock()->AppendBits(opcode & 0xFFFF, 1);
 }
 
 void CAvrAssembler::Encode(const Encoder& encoder) {
@@ -202,21 +190,17 @@ void CAvrAssembler::Encode(const Encoder& encoder) {
   if (encoder.OpcodeLast) opcode = static_cast<std::uint32_t>(Int(next++));
   opcode |= bits;
   if (value == nullptr) {
-    Plain(opcode);
+    EmitFixed(opcode & 0xFFFF, 1);
     return;
   }
   if (encoder.Complement) {
-    if (Expressions().empty()) Need(nullptr);
+    if (Expressions().empty()) NeedExpression(nullptr);
     Expressions().back()->ApplyConstant(255, &OpSubtract);
   }
   const bool relative = value->From == Source::Target;
   const int words = value->Field == avr::Field::Address16 ? 2 : 1;
-  CSegment* seg = GetCodeSegment();
-  CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
-  if (relative) e->MakeRelative(seg, 1);
-  std::unique_ptr<COperandField> field(new CLayoutField(value->Field, 2 * words));
-  seg->ReserveLine(GetLine(), static_cast<std::uint32_t>(words));
-  seg->CurrentBlock()->AppendField(e, field.release(), opcode & 0xFFFF, static_cast<std::uint32_t>(words));
+  EmitWithOperand(opcode & 0xFFFF, new CLayoutField(value->Field, 2 * words), static_cast<std::uint32_t>(words),
+                  relative ? 1 : 0);
 }
 
 void CAvrAssembler::Bytes() {
@@ -229,37 +213,7 @@ void CAvrAssembler::Bytes() {
     return;
   }
   // Code words hold two bytes each, the first in the low half.
-  seg->AddLine(GetLine());
-  std::uint32_t words = 0;
-  while (CExpression* e = TakeExpression()) {
-    const int uses = e->Uses();
-    if (e->Uninitialised()) {
-      FreeExpression(e);
-      words += seg->Skip(static_cast<std::uint32_t>(uses + 1) / 2);
-      continue;
-    }
-    if (uses >= 2) {
-      // A repeated constant (left at the front of the list): whole words of two copies.
-      const std::int32_t v = e->GetResult().value;
-      Expressions().pop_front();
-      FreeExpression(e);
-      const std::uint32_t n = static_cast<std::uint32_t>(uses + 1) / 2;
-      for (std::uint32_t i = 0; i < n; ++i)
-        words += seg->EmitConstant(new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0),
-                                   (v & 0xFF) | ((v & 0xFF) << 8), 1);
-      continue;
-    }
-    CExpression* second = nullptr;
-    if (!Expressions().empty() && Expressions().front()->Uses() == 1 && !Expressions().front()->Uninitialised())
-      second = TakeExpression();
-    if (second) {
-      words += seg->EmitFieldPair(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), second,
-                                  new CRangeField(kRelocationRange, -128, 255, 2, 8, 8), 0, 1);
-    } else {
-      words += seg->EmitField(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), 0, 1);
-    }
-  }
-  if (CSymbol* s = PendingLabel()) s->SetCount(words);
+  DefinePackedBytes(seg);
 }
 
 void CAvrAssembler::Words() {

@@ -18,11 +18,9 @@ class CAvrAssembler : public Tolm::CAssembler {
 
  private:
   int Int(std::size_t i) const;
-  Tolm::CExpression* Need(Tolm::CExpression* e);
   // Places an instruction by its encoder: opcode, operands through the layouts of the
   // instruction table.
   void Encode(const Encoder& encoder);
-  void Plain(std::uint32_t opcode);
   int BitIndex();
   void Bytes();
   void Words();

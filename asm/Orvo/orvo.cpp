@@ -3,7 +3,6 @@
 // with the operands into 16-bit words (formsOrvo.h describes the shapes), and supplies the
 // memories, the predefined names and the data directives.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "asm/engine/asm_parser.h"
@@ -66,20 +65,17 @@ class COrvoAssembler : public CAssembler {
 
   void Action(int action) override {
     using namespace orvo_grammar;
-    if (action >= R_FIRST && action <= R_LAST) {
-      if ((action - R_FIRST) % 3 == 0) ActUseName(g_registers[(action - R_FIRST) / 3]);
-      return;
-    }
+    if (ActRegisterReference(action, R_FIRST, R_LAST, g_registers)) return;
     switch (action) {
-      case D_MEM_CODE: SetCurrentMemory(g_spaces.code); break;
-      case D_MEM_DATA: SetCurrentMemory(g_spaces.data); break;
       case D_CSEG: SetSegmentAddress(g_spaces.code); break;
       case D_DSEG: SetSegmentAddress(g_spaces.data); break;
-      case D_BYTES: DataBytes(); break;
-      case D_WORDS: DataWords(); break;
-      case D_RESERVE: Reserve(); break;
-      case D_LINES: ActGroupLines(true); break;
-      case I_PLAIN: Plain(I(0)); break;
+      // Bytes packed two to a code word, the first in the low half.
+      case D_BYTES: DefinePackedBytes(GetCodeSegment()); break;
+      // One word per item.
+      case D_WORDS: DefineCodeData(1, WordField()); break;
+      // Storage in the data memory only: a constant number of bytes.
+      case D_RESERVE: ReserveUnits({g_spaces.data}, "ds"); break;
+      case I_PLAIN: EmitFixed(I(0), 1); break;
       case I_BYTE: EmitWord(I(0), ByteField(), false); break;
       case I_HIGH_BYTE: EmitWord(I(0) << 8 | I(1), ByteField(), false); break;
       case I_REGISTER:
@@ -110,33 +106,17 @@ class COrvoAssembler : public CAssembler {
   // The i-th number the grammar pushed for the statement, from the bottom.
   std::uint32_t I(std::size_t i) { return Ints().Count() > i ? static_cast<std::uint32_t>(Ints().At(i)) & 0xFFFF : 0; }
 
-  CExpression* Need(CExpression* e) {
-    if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
-    return e;
-  }
-
-  void Plain(std::uint32_t word) {
-    CSegment* seg = GetCodeSegment();
-    seg->ReserveLine(GetLine(), 1);
-    seg->CurrentBlock()->AppendBits(word, 1);
-  }
-
   // One word with the oldest expression in its field; a relative field takes the newest,
   // counted in words from the word after the instruction.
   void EmitWord(std::uint32_t word, COperandField* field, bool relative) {
-    std::unique_ptr<COperandField> f(field);
-    CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(relative ? TakeNewestExpression() : TakeExpression());
-    if (relative) e->MakeRelative(seg, 1);
-    seg->ReserveLine(GetLine(), 1);
-    seg->CurrentBlock()->AppendField(e, f.release(), word & 0xFFFF, 1);
+    EmitWithOperand(word & 0xFFFF, field, 1, relative ? 1 : 0);
   }
 
   // A constant 1 .. 254 fits the low byte; any other value, and one not known yet, follows
   // in a second word, the low byte 0xFF marking it.
   void Immediate(std::uint32_t word) {
     CSegment* seg = GetCodeSegment();
-    CExpression* e = Need(TakeExpression());
+    CExpression* e = NeedExpression(TakeExpression());
     std::int32_t v = 0;
     if (e->GetConstant(v)) {
       if (v >= 1 && v <= 254) {
@@ -151,62 +131,6 @@ class COrvoAssembler : public CAssembler {
     seg->ReserveLine(GetLine(), 2);
     seg->CurrentBlock()->AppendBits(word | 0xFF, 1);
     seg->CurrentBlock()->AppendField(e, WordField(), 0, 1);
-  }
-
-  void NeedCode() {
-    if (!CurrentSegment() || CurrentSegment()->Space() != g_spaces.code)
-      throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-  }
-
-  // Bytes packed two to a code word, the first in the low half.
-  void DataBytes() {
-    NeedCode();
-    CSegment* seg = CurrentSegment();
-    seg->AddLine(GetLine());
-    std::uint32_t words = 0;
-    while (CExpression* e = TakeExpression()) {
-      const int uses = e->Uses();
-      if (e->Uninitialised()) {
-        FreeExpression(e);
-        words += seg->Skip(static_cast<std::uint32_t>(uses + 1) / 2);
-        continue;
-      }
-      if (uses >= 2) {
-        // A repeated value (left at the front of the list): whole words of two copies.
-        const std::int32_t v = e->GetResult().value;
-        Expressions().pop_front();
-        FreeExpression(e);
-        const std::uint32_t n = static_cast<std::uint32_t>(uses + 1) / 2;
-        for (std::uint32_t i = 0; i < n; ++i) words += seg->EmitConstant(WordField(), (v & 0xFF) | (v & 0xFF) << 8, 1);
-        continue;
-      }
-      CExpression* second = nullptr;
-      if (!Expressions().empty() && Expressions().front()->Uses() == 1 && !Expressions().front()->Uninitialised())
-        second = TakeExpression();
-      if (second)
-        words +=
-            seg->EmitFieldPair(e, ByteField(), second, new CRangeField(kRelocationRange, -128, 255, 2, 8, 8), 0, 1);
-      else
-        words += seg->EmitField(e, ByteField(), 0, 1);
-    }
-    if (CSymbol* s = PendingLabel()) s->SetCount(words);
-  }
-
-  // One word per item.
-  void DataWords() {
-    NeedCode();
-    DefineData(1, WordField());
-  }
-
-  // Storage in the data memory only: a constant number of bytes.
-  void Reserve() {
-    CSegment* seg = CurrentSegment();
-    if (!seg || seg->Space() != g_spaces.data)
-      throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")), GetLine(),
-                          GetColumn());
-    const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " 'ds'");
-    if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
-    seg->Reserve(static_cast<std::uint32_t>(n));
   }
 };
 

@@ -229,7 +229,29 @@ class CAssembler : public CAsmParser {
   // lie in one of the memories allowed; a pending label names them. directive: the
   // directive's name in the message about a count that is no constant.
   void ReserveUnits(std::initializer_list<const CMemorySpace*> allowed, const char* directive);
+  // DefineData in the code memory only ("CODE segment expected" elsewhere).
+  void DefineCodeData(std::uint32_t units, COperandField* field);
+  // Data bytes in a memory of 16-bit units: two to a unit, the first in the low half, a
+  // repeated value as whole units of two copies; a pending label counts the units.
+  void DefinePackedBytes(CSegment* seg);
   void EndSource();
+
+  // Helpers of the back ends' instruction actions.
+  // e, which an operand needs: null is "Invalid expression" at the statement.
+  CExpression* NeedExpression(CExpression* e);
+  // An instruction of fixed bits only: `units` units of the code segment.
+  void EmitFixed(std::uint32_t bits, std::uint32_t units);
+  // An instruction of `units` units: bits with one operand placed by field, the oldest
+  // expression, or with relative > 0 the newest, made relative to the instruction's address
+  // plus relative.
+  void EmitWithOperand(std::uint32_t bits, COperandField* field, std::uint32_t units, std::int32_t relative = 0);
+  // The plain number on top of the name stack (a bit number, a selector), 0 .. limit, taken
+  // off; one out of range is an error at the number.
+  std::int32_t TakeIndex(std::int32_t limit);
+  // The register-reference actions of a grammar that numbers them first + 3 k for the k-th
+  // name of names (the two between are the same reference's): the first marks the name as
+  // used. False for an action outside first .. last.
+  bool ActRegisterReference(int action, int first, int last, CProcessorName* const* names);
 
   // Common actions (the groups every back end's grammar has).
   void ActLabel();

@@ -237,6 +237,83 @@ void CAssembler::ReserveUnits(std::initializer_list<const CMemorySpace*> allowed
   seg->Reserve(static_cast<std::uint32_t>(n));
 }
 
+void CAssembler::DefineCodeData(std::uint32_t units, COperandField* field) {
+  std::unique_ptr<COperandField> f(field);
+  GetCodeSegment();
+  DefineData(units, f.release());
+}
+
+void CAssembler::DefinePackedBytes(CSegment* seg) {
+  seg->AddLine(GetLine());
+  std::uint32_t words = 0;
+  while (CExpression* e = TakeExpression()) {
+    const int uses = e->Uses();
+    if (e->Uninitialised()) {
+      FreeExpression(e);
+      words += seg->Skip(static_cast<std::uint32_t>(uses + 1) / 2);
+      continue;
+    }
+    if (uses >= 2) {
+      // A repeated value (left at the front of the list): whole words of two copies.
+      const std::int32_t v = e->GetResult().value;
+      exprs_.pop_front();
+      FreeExpression(e);
+      const std::uint32_t n = static_cast<std::uint32_t>(uses + 1) / 2;
+      for (std::uint32_t i = 0; i < n; ++i)
+        words += seg->EmitConstant(new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0),
+                                   (v & 0xFF) | ((v & 0xFF) << 8), 1);
+      continue;
+    }
+    CExpression* second = nullptr;
+    if (!exprs_.empty() && exprs_.front()->Uses() == 1 && !exprs_.front()->Uninitialised()) second = TakeExpression();
+    if (second) {
+      words += seg->EmitFieldPair(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), second,
+                                  new CRangeField(kRelocationRange, -128, 255, 2, 8, 8), 0, 1);
+    } else {
+      words += seg->EmitField(e, new CRangeField(kRelocationRange, -128, 255, 2, 8, 0), 0, 1);
+    }
+  }
+  if (CSymbol* s = PendingLabel()) s->SetCount(words);
+}
+
+CExpression* CAssembler::NeedExpression(CExpression* e) {
+  if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+  return e;
+}
+
+void CAssembler::EmitFixed(std::uint32_t bits, std::uint32_t units) {
+  CSegment* seg = GetCodeSegment();
+  seg->ReserveLine(GetLine(), units);
+  seg->CurrentBlock()->AppendBits(bits, units);
+}
+
+void CAssembler::EmitWithOperand(std::uint32_t bits, COperandField* field, std::uint32_t units, std::int32_t relative) {
+  std::unique_ptr<COperandField> f(field);
+  CSegment* seg = GetCodeSegment();
+  CExpression* e = NeedExpression(relative ? TakeNewestExpression() : TakeExpression());
+  if (relative) e->MakeRelative(seg, relative);
+  seg->ReserveLine(GetLine(), units);
+  seg->CurrentBlock()->AppendField(e, f.release(), bits, units);
+}
+
+std::int32_t CAssembler::TakeIndex(std::int32_t limit) {
+  const int line = names_.TopLine(), column = names_.TopColumn();
+  std::int32_t v = 0;
+  try {
+    v = names_.TopIndex(limit);
+  } catch (const CStrException& e) {
+    throw CPosException(e.Text(), line, column);
+  }
+  names_.Pop();
+  return v;
+}
+
+bool CAssembler::ActRegisterReference(int action, int first, int last, CProcessorName* const* names) {
+  if (action < first || action > last) return false;
+  if ((action - first) % 3 == 0) ActUseName(names[(action - first) / 3]);
+  return true;
+}
+
 void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
   std::unique_ptr<COperandField> f(field);
   CSegment* seg = segment_;

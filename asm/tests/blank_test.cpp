@@ -8,10 +8,10 @@
 #include <dlfcn.h>
 
 #include "asm/engine/assemble_api.h"
+#include "asm/tests/backend_test.h"
 #include "objfile/esi.h"
 #include "objfile/esi_dump.h"
 #include "toolmsg/tool_message.h"
-#include "tools/tests/driver_test_util.h"
 
 using namespace drivertest;
 
@@ -51,29 +51,17 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-class Blank : public ScratchTest {
+class Blank : public asmtest::BackEndTest {
  protected:
-  RunResult Asm(std::vector<std::string> args) {
-    args.insert(args.begin(), "-L" + Dist("AsmBlank.so"));
-    args.insert(args.begin(), Dist("asmcmd"));
-    return RunProgram(args, dir_);
-  }
-  // Assembles one source; the message file's records as "kind line:column text" lines.
-  std::string Messages(const std::string& name) {
-    const std::string err = ReadFile(dir_ / (name.substr(0, name.rfind('.')) + ".err"));
-    std::string out;
-    for (const auto& r : toolmsg::ParseRecords(err))
-      out +=
-          std::to_string(r.kind) + " " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.text + "\n";
-    return out;
-  }
+  const char* Plugin() const override { return "AsmBlank.so"; }
+  // Assembles one source with options; the message file's records as "kind line:column
+  // text" lines.
   std::string AsmText(const std::string& source, std::vector<std::string> options = {}) {
     WriteFile(dir_ / "s.asm", source);
     options.push_back("s.asm");
     last_ = Asm(options);
     return Messages("s.asm");
   }
-  RunResult last_;
 };
 
 }  // namespace

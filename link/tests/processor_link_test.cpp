@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "objfile/esi.h"
 #include "tools/tests/driver_test_util.h"
 

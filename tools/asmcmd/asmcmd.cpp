@@ -70,26 +70,17 @@ int main(int argc, char** argv) {
   g_sink = &sink;
   sink.StartTimer();
   const toolmsg::CDriverArguments args = toolmsg::SplitArguments(argc, argv);
-  if (args.empty || args.help) {
-    // Nothing is assembled, so no message file is written either.
-    std::fputs(kUsage, stdout);
-    return args.help ? 0 : -1;
-  }
+  if (args.empty || args.help) return toolmsg::PrintUsage(args, kUsage);
 
   Tolm::CDll plugin;
   std::vector<char*> options;
   std::string pluginPath;
   std::string outputFolder;
   std::string extension = ".obj";
-  bool console = true;
 
   // Options first, wherever they stand.
   for (char* arg : args.options) {
-    if (arg[1] == 'E') {
-      if (std::strcmp(arg, "-E-") == 0) console = false;
-      sink.SetConsole(console);
-      continue;
-    }
+    if (sink.ConsoleOption(arg)) continue;
     if (arg[1] == 'L') {
       pluginPath = toolmsg::UnquoteArgument(arg + 2);
       continue;
@@ -116,17 +107,13 @@ int main(int argc, char** argv) {
   const std::string overwritten = OverwrittenSource(sourceFiles, messageFile, outputFolder, extension);
   if (!overwritten.empty()) {
     // Refused before anything is opened for writing: the message file itself would destroy
-    // the source, so the refusal goes to the console and standard error only.
-    const std::string text = overwritten + " : an output of this run would replace a source";
-    sink.Error(toolmsg::kKindError, 0, 0, text.c_str());
-    std::fprintf(stderr, "Error : %s\n", text.c_str());
-    sink.PrintSummary();
-    return -1;
+    // the source.
+    return sink.Refuse(overwritten + " : an output of this run would replace a source");
   }
   sink.Open(messageFile);
 
   bool ok = false;
-  try {
+  sink.Guard<Tolm::CException>([&] {
     if (options.size() + sources.size() > toolmsg::kMaxDriverItems)
       throw Tolm::CStrException("Too many options and source files (at most 256)");
     plugin.Load(Tolm::CString(pluginPath.c_str()), /*exact=*/true);
@@ -165,17 +152,12 @@ int main(int argc, char** argv) {
         std::string text = "Not assembled after the errors in " + args.inputs[done - 1] + " :";
         for (std::size_t i = done; i < args.inputs.size(); ++i) text += " " + args.inputs[i];
         // Said beside the run's messages, not among them: the message file keeps the tools' own.
-        if (console) std::fprintf(stderr, "Note : %s\n", text.c_str());
+        if (sink.ConsoleOn()) std::fprintf(stderr, "Note : %s\n", text.c_str());
       }
     }
-  } catch (const Tolm::CException& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.Text());
-  } catch (const std::exception& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.what());
-  }
+  });
 
-  sink.PrintSummary();
-  const int exitCode = (sink.ErrorCount() != 0 || !ok) ? -1 : 0;
+  const int exitCode = sink.Finish(ok);
   plugin.Free();
   return exitCode;
 }

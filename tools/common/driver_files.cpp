@@ -1,6 +1,7 @@
 #include "tools/common/driver_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +11,11 @@
 #include <unistd.h>
 
 namespace toolmsg {
+
+int PrintUsage(const CDriverArguments& args, const char* usage) {
+  std::fputs(usage, stdout);
+  return args.help ? 0 : -1;
+}
 
 CDriverArguments SplitArguments(int argc, char** argv) {
   CDriverArguments result;

@@ -19,6 +19,11 @@ struct CDriverArguments {
 };
 CDriverArguments SplitArguments(int argc, char** argv);
 
+// For a command line without arguments or with --help: prints usage on standard output and
+// gives the exit code (0 after --help, -1 otherwise). Nothing runs, so no message file is
+// written either.
+int PrintUsage(const CDriverArguments& args, const char* usage);
+
 // The name under which an input reaches a tool library: a name that begins with '-' gets
 // "./" in front, so the library cannot take it for an option.
 std::string LibraryInputName(const std::string& input);

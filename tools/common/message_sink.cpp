@@ -126,6 +126,24 @@ void CToolMessageSink::Warning(int kind, int line, int column, const char* text)
   Report("Warning ", kind, line, column, text);
 }
 
+bool CToolMessageSink::ConsoleOption(const char* option) {
+  if (option[1] != 'E') return false;
+  if (std::strcmp(option, "-E-") == 0) console_on_ = false;
+  return true;
+}
+
+int CToolMessageSink::Refuse(const std::string& text) {
+  Error(kKindError, 0, 0, text.c_str());
+  std::fprintf(stderr, "Error : %s\n", text.c_str());
+  PrintSummary();
+  return -1;
+}
+
+int CToolMessageSink::Finish(bool ok) {
+  PrintSummary();
+  return (errors_ != 0 || !ok) ? -1 : 0;
+}
+
 void CToolMessageSink::PrintSummary() {
   std::string out;
   if (errors_ + warnings_ != 0) {

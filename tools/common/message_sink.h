@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
+
+#include "toolmsg/tool_message.h"
 
 namespace toolmsg {
 
@@ -37,6 +40,29 @@ class CToolMessageSink {
   void Print(std::string_view text);
 
   void SetConsole(bool on) { console_on_ = on; }
+  bool ConsoleOn() const { return console_on_; }
+  // A driver's -E option: "-E-" turns the console off for the rest of the run, any other -E
+  // leaves it as it is. False, doing nothing, for another option.
+  bool ConsoleOption(const char* option);
+
+  // A refusal before anything is written, the message file included (it may be the very
+  // file that would be lost): counted and printed, said on standard error as well, then the
+  // summary. The driver's exit code.
+  int Refuse(const std::string& text);
+  // The summary, then the driver's exit code: -1 after an error or when the run failed.
+  int Finish(bool ok);
+  // Runs run; a ToolException (the tool chain's, whose Text() says what failed) or any
+  // standard exception it throws becomes one error without a position.
+  template <class ToolException, class Run>
+  void Guard(Run&& run) {
+    try {
+      run();
+    } catch (const ToolException& e) {
+      Error(kKindError, 0, 0, e.Text());
+    } catch (const std::exception& e) {
+      Error(kKindError, 0, 0, e.what());
+    }
+  }
   std::uint32_t ErrorCount() const { return errors_; }
   std::uint32_t WarningCount() const { return warnings_; }
   const std::string& FileName() const { return name_; }

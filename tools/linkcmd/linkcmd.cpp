@@ -116,11 +116,7 @@ int main(int argc, char** argv) {
   g_sink = &sink;
   sink.StartTimer();
   const toolmsg::CDriverArguments args = toolmsg::SplitArguments(argc, argv);
-  if (args.empty || args.help) {
-    // Nothing is linked, so no message file is written either.
-    std::fputs(kUsage, stdout);
-    return args.help ? 0 : -1;
-  }
+  if (args.empty || args.help) return toolmsg::PrintUsage(args, kUsage);
 
   Tolm::CDll library;
   std::vector<char*> items;
@@ -128,14 +124,9 @@ int main(int argc, char** argv) {
   std::string outputName;
   std::vector<std::string> imageOptions;  // the -H values
   bool postLink = false;
-  bool console = true;
 
   for (char* arg : args.options) {
-    if (arg[1] == 'E') {
-      if (std::strcmp(arg, "-E-") == 0) console = false;
-      sink.SetConsole(console);
-      continue;
-    }
+    if (sink.ConsoleOption(arg)) continue;
     if (arg[1] == 'L') {
       libraryPath = toolmsg::UnquoteArgument(arg + 2);
       continue;
@@ -172,14 +163,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> inputFiles;
     for (const auto& arg : args.inputs) inputFiles.push_back(toolmsg::UnquoteArgument(arg));
     const std::string problem = OutputProblem(outputs, inputFiles);
-    if (!problem.empty()) {
-      // Refused before anything is written, the message file included: it may be the very
-      // file that would be lost, so the refusal goes to the console and standard error.
-      sink.Error(toolmsg::kKindError, 0, 0, problem.c_str());
-      std::fprintf(stderr, "Error : %s\n", problem.c_str());
-      sink.PrintSummary();
-      return -1;
-    }
+    if (!problem.empty()) return sink.Refuse(problem);
   }
 
   sink.Open(messageFile);
@@ -191,7 +175,7 @@ int main(int argc, char** argv) {
   }
   // A link without images is what the environment asks for (it writes its own): a note beside
   // the messages, not a warning among them.
-  if (imageOptions.empty() && !postLink && console)
+  if (imageOptions.empty() && !postLink && sink.ConsoleOn())
     std::fputs("Note : no -H option, so no Intel HEX image is written (-HCODE=hex writes the code memory)\n", stderr);
 
   // The default linker is the one beside this program.
@@ -203,7 +187,7 @@ int main(int argc, char** argv) {
   }
 
   bool ok = false;
-  try {
+  sink.Guard<Tolm::CException>([&] {
     if (items.size() > toolmsg::kMaxDriverItems)
       throw Tolm::CStrException("Too many options and object files (at most 256)");
     for (const auto& arg : args.inputs) {
@@ -218,14 +202,9 @@ int main(int argc, char** argv) {
     ok = link(static_cast<int>(items.size()), items.data(), outputName.c_str(), folder.c_str(), "English",
               LinkcmdMessageProc);
     if (!ok && sink.ErrorCount() == 0) sink.Error(toolmsg::kKindError, 0, 0, "Link failed");
-  } catch (const Tolm::CException& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.Text());
-  } catch (const std::exception& e) {
-    sink.Error(toolmsg::kKindError, 0, 0, e.what());
-  }
+  });
 
-  sink.PrintSummary();
-  const int exitCode = (sink.ErrorCount() != 0 || !ok) ? -1 : 0;
+  const int exitCode = sink.Finish(ok);
   library.Free();
   return exitCode;
 }

@@ -38,4 +38,33 @@ inline void DirectMessage(const char* spec, ToolMessageProc proc) {
   if (std::sscanf(spec, "%d,%d,%d,%n", &kind, &ln, &col, &used) >= 3) proc(kind, ln, col, spec + used);
 }
 
+// With a -R<file> item: writes argc and the items into file, one a line, then rest (the
+// call's other arguments, as "name=value" lines).
+inline void RecordCall(int argc, char** argv, const std::string& rest) {
+  std::string record;
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] == 'R') record = argv[i] + 2;
+  }
+  if (record.empty()) return;
+  std::ofstream out(record, std::ios::binary);
+  out << "argc=" << argc << "\n";
+  for (int i = 0; i < argc; ++i) out << "item=" << argv[i] << "\n";
+  out << rest;
+}
+
+// Sends the messages of the -M items and runs the scripts the other items name; false when
+// a script fails.
+inline bool RunItems(int argc, char** argv, ToolMessageProc proc) {
+  bool ok = true;
+  for (int i = 0; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] == '-') {
+      if (arg[1] == 'M') DirectMessage(arg + 2, proc);
+      continue;
+    }
+    if (!RunScript(arg, proc)) ok = false;
+  }
+  return ok;
+}
+
 }  // namespace stub

@@ -12,18 +12,12 @@
 
 using namespace asmtest;
 using asm17::BackEnd17;
-using asm17::Words;
 
 namespace {
 
 class Asm17 : public BackEnd17 {};
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* words;     // the code words in address order
-  const char* messages;  // "kind line:column text" lines
-};
+using Case = AsmCase;
 
 }  // namespace
 
@@ -54,10 +48,7 @@ TEST_F(Asm17, LayoutsAndOperandChecks) {
       {"storage starts at 18h in DATA", " dseg\nv: ds 2\nw2: ds 1\n cseg\n movwf w2\n movwf v\n", "011A 0118", ""},
       {"upper-case source", " MOVLW 12H\n ADDWF WREG,0\n", "B012 0E0A", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(image_), c.words) << c.name;
-  }
+  ExpectCases(cases, Words);
 }
 
 TEST_F(Asm17, ErrorsEndTheSourceAtTheirPosition) {
@@ -71,11 +62,7 @@ TEST_F(Asm17, ErrorsEndTheSourceAtTheirPosition) {
       {"storage in CODE", " ds 4\n", "", "1 1:5 Variable declaration in a CODE\n"},
       {"storage of unknown size", " dseg\n ds n\nn = 2\n", "", "1 2:5 Undefined argument of 'ds'\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(image_), c.words) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
+  ExpectRefused(cases);
 }
 
 TEST_F(Asm17, UsedRegisterNamesAndDebugDeclarations) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "disasm/tests/harness.h"
 #include "simulators/Cpu370/forms370.h"
 
@@ -67,12 +67,7 @@ std::string ToSource(const std::string& line, const cpu370::Form& f) {
   return out;
 }
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* bytes;
-  const char* messages;
-};
+using Case = AsmCase;
 
 }  // namespace
 
@@ -125,7 +120,7 @@ TEST_F(Asm370, LayoutsAndBoundaries) {
       continue;
     }
     EXPECT_EQ(messages, c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
+    EXPECT_EQ(Hex(image_), c.code) << c.name;
   }
 }
 
@@ -153,7 +148,7 @@ TEST_F(Asm370, BitTestAndJump) {
       continue;
     }
     EXPECT_EQ(messages, c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
+    EXPECT_EQ(Hex(image_), c.code) << c.name;
     // The instruction's opcode: the first byte that is no NOP.
     std::uint8_t op = 0xFF;
     for (const auto& [address, byte] : image_)

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/names8051.h"
 
@@ -20,12 +20,7 @@ class Asm8051 : public BackEndTest {
   const char* Plugin() const override { return "AsmCpu8051.so"; }
 };
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* bytes;     // the code bytes in address order
-  const char* messages;  // "kind line:column text" lines
-};
+using Case = AsmCase;
 
 }  // namespace
 
@@ -60,10 +55,7 @@ TEST_F(Asm8051, LayoutsAndOperandChecks) {
       {"upper-case mnemonics and registers", " MOV A,#12H\n SETB P1.0\n ACALL 10H\n MOV @R0,A\n",
        "74 12 D2 90 11 10 F6", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
-  }
+  ExpectCases(cases);
 }
 
 // The grammar's SFR names and the table of names the simulator and the back end share agree:
@@ -104,10 +96,7 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
       {"register forms the processor lacks", " mov r1,r2\n", "", "1 1:9 Invalid instruction\n"},
       {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01", "1 2:11 Invalid bit address 21h.9\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
+  ExpectRefused(cases);
 }
 
 // A relative jump whose target is out of reach would branch elsewhere: an error, whether the
@@ -119,10 +108,7 @@ TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
       {"bit jump backward", "L: db 200 dup (0)\n jnb 20h.1,L\n", "", "1 2:12 Operand -203 not in range [-128..127]\n"},
       {"counting loop", "L: db 130 dup (0)\n djnz r2,L\n", "", "1 2:10 Operand -132 not in range [-128..127]\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
+  ExpectRefused(cases);
   EXPECT_EQ(AsmText(" db 200, 300\n"), "2 1:10 Operand 300 not in range [-128..255]\n");
   EXPECT_TRUE(ObjectWritten());
   // A jump in an included file whose target comes later in the source: the message names
@@ -182,10 +168,7 @@ TEST_F(Asm8051, AbsoluteJumpOutsideItsPageIsAnError) {
        "1 2:8 Invalid range 0800h: not in the 2 KB page 0000h..07FFh\n"},
       {"constant target", " ajmp 1000h\n", "", "1 1:7 Invalid range 1000h: not in the 2 KB page 0000h..07FFh\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
+  ExpectRefused(cases);
   // The page is that of the next instruction: AJMP in the last two bytes of a page reaches
   // the following page only.
   EXPECT_EQ(AsmText(" org 7FEh\n ajmp 800h\n"), "");

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 
 using namespace asmtest;
 
@@ -34,6 +34,18 @@ class Examples : public ScratchTest {
     return dir_ / (name + ".hex");
   }
 
+  // Assembles main.asm and lib.asm with the plug-in and links them into out.hex; the bytes
+  // of the image, or what failed.
+  std::string LinkTwoModules(const char* plugin, const std::string& main, const std::string& lib) {
+    WriteFile(dir_ / "main.asm", main);
+    WriteFile(dir_ / "lib.asm", lib);
+    RunResult r = RunProgram({Dist("asmcmd"), "-L" + Dist(plugin), "main.asm", "lib.asm"}, dir_);
+    if (r.status != 0) return "asmcmd failed: " + r.out;
+    r = RunProgram({Dist("linkcmd"), "-Pout.esi", "-HCODE=hex", "main.obj", "lib.obj"}, dir_);
+    if (r.status != 0) return "linkcmd failed: " + r.out;
+    return Hex(HexImage(ReadFile(dir_ / "out.hex")));
+  }
+
   // Runs the image for n instructions; the value simrun prints for the register.
   std::string Run(const char* processor, const fs::path& hex, int n, const char* reg) {
     const RunResult r = RunProgram({Simrun(), std::string(TARLIN_DIST_DIR) + "/Devices/" + processor, hex.string(),
@@ -52,30 +64,21 @@ class Examples : public ScratchTest {
 // the segments and fills the 16-bit, 11-bit, relative and immediate fields the assembler
 // left open.
 TEST_F(Examples, RelocatableModules8051) {
-  WriteFile(dir_ / "main.asm",
-            "prog segment code\n rseg prog\n extrn sub\nstart: lcall sub\n ajmp start\n"
-            " sjmp start\n mov dptr, #tab\n acall sub\ntab: db 1, 2\n cseg at 0\n ljmp start\n");
-  WriteFile(dir_ / "lib.asm", "lib segment code\n rseg lib\n public sub\n nop\nsub: mov a, #55h\n ret\n");
-  RunResult r = RunProgram({Dist("asmcmd"), "-L" + Dist("AsmCpu8051.so"), "main.asm", "lib.asm"}, dir_);
-  ASSERT_EQ(r.status, 0) << r.out;
-  r = RunProgram({Dist("linkcmd"), "-Pout.esi", "-HCODE=hex", "main.obj", "lib.obj"}, dir_);
-  ASSERT_EQ(r.status, 0) << r.out;
   // lib at 3 (sub = 4), prog at 7.
-  EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))),
+  EXPECT_EQ(LinkTwoModules("AsmCpu8051.so",
+                           "prog segment code\n rseg prog\n extrn sub\nstart: lcall sub\n ajmp start\n"
+                           " sjmp start\n mov dptr, #tab\n acall sub\ntab: db 1, 2\n cseg at 0\n ljmp start\n",
+                           "lib segment code\n rseg lib\n public sub\n nop\nsub: mov a, #55h\n ret\n"),
             "02 00 07 00 74 55 22 12 00 04 01 07 80 F9 90 00 13 11 04 01 02");
 }
 
 TEST_F(Examples, RelocatableModulesAvr) {
-  WriteFile(dir_ / "main.asm",
-            "prog segment code\n rseg prog\n extrn wait\nstart: rcall wait\n rjmp start\n"
-            " breq start\n ldi r16, 3\n lds r0, 96\n");
-  WriteFile(dir_ / "lib.asm", "lib segment code\n rseg lib\n public wait\n nop\nwait: ret\n");
-  RunResult r = RunProgram({Dist("asmcmd"), "-L" + Dist("AsmCpu2313.so"), "main.asm", "lib.asm"}, dir_);
-  ASSERT_EQ(r.status, 0) << r.out;
-  r = RunProgram({Dist("linkcmd"), "-Pout.esi", "-HCODE=hex", "main.obj", "lib.obj"}, dir_);
-  ASSERT_EQ(r.status, 0) << r.out;
   // lib at word 0 (wait = 1), prog at word 2: rcall -2, rjmp -2, breq -3.
-  EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), "00 00 08 95 FE DF FE CF E9 F3 03 E0 00 90 60 00");
+  EXPECT_EQ(LinkTwoModules("AsmCpu2313.so",
+                           "prog segment code\n rseg prog\n extrn wait\nstart: rcall wait\n rjmp start\n"
+                           " breq start\n ldi r16, 3\n lds r0, 96\n",
+                           "lib segment code\n rseg lib\n public wait\n nop\nwait: ret\n"),
+            "00 00 08 95 FE DF FE CF E9 F3 03 E0 00 90 60 00");
 }
 
 // 3 instructions of set-up, then 9 per step (the delay waits three times): after 200

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "disasm/tests/harness.h"
 #include "simulators/Cpu8051/forms8051.h"
 

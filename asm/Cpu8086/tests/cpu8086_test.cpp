@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "disasm/tests/harness.h"
 #include "simulators/Cpu8086/forms8086.h"
 

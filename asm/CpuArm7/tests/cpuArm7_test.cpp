@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "disasm/tests/harness.h"
 #include "simulators/CpuArm7/formsArm7.h"
 #include "tools/dev/testsupport/childprocess.h"
@@ -22,10 +22,10 @@ class AsmArm7 : public BackEndTest {
   const char* Plugin() const override { return "AsmCpuArm7.so"; }
 
   // The code as 32-bit words in address order, as "XXXXXXXX" texts.
-  std::string Words() const {
+  static std::string Words(const Image& image) {
     std::string out;
     std::vector<std::uint8_t> bytes;
-    for (const auto& [a, b] : image_) bytes.push_back(b);
+    for (const auto& [a, b] : image) bytes.push_back(b);
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
       char w[16];
       std::snprintf(w, sizeof w, "%s%02X%02X%02X%02X", out.empty() ? "" : " ", bytes[i + 3], bytes[i + 2], bytes[i + 1],
@@ -36,12 +36,7 @@ class AsmArm7 : public BackEndTest {
   }
 };
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* words;     // the code as words in address order
-  const char* messages;  // "kind line:column text" lines
-};
+using Case = AsmCase;
 
 TEST_F(AsmArm7, Layouts) {
   const Case cases[] = {
@@ -73,10 +68,7 @@ TEST_F(AsmArm7, Layouts) {
       {"data words little-endian", " dd 12345678h\n dw 1234h, 5678h\n", "12345678 56781234", ""},
       {"upper case", " ADD R2, R1, R3\n LDMIA R13!, {R0, R4, R14}\n", "E0812003 E8BD4011", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(), c.words) << c.name;
-  }
+  ExpectCases(cases, Words);
 }
 
 TEST_F(AsmArm7, ErrorsAtTheirPosition) {
@@ -95,10 +87,7 @@ TEST_F(AsmArm7, ErrorsAtTheirPosition) {
        "1 3:11 Incorrect address\n"},
       {"offset too large", " ldrb r0, [r1, #4096]\n", "", "1 1:17 Incorrect address\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
+  ExpectRefused(cases);
   // A branch out of reach keeps its masked bits with a warning.
   EXPECT_EQ(AsmText(" b 4000000h\n"), "2 1:4 Operand 16777215 not in range [-8388608..8388607]\n");
 }
@@ -117,7 +106,7 @@ TEST_F(AsmArm7, BranchesPlacedByTheLinker) {
   ASSERT_EQ(link.status, 0) << link.out;
   image_ = HexImage(ReadFile(dir_ / "ab.hex"));
   // c1 at 0 (bl, b, b), c2 at 0Ch with far at 10h, c3 at 14h.
-  EXPECT_EQ(Words(), "EB000003 EAFFFFFE EA000002 E1A00000 E1A01001 EAFFFFFA");
+  EXPECT_EQ(Words(image_), "EB000003 EAFFFFFE EA000002 E1A00000 E1A01001 EAFFFFFA");
 }
 
 // A program assembled, linked and run on the processor: the reset word, a counted loop,

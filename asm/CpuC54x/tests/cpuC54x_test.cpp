@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "asm/Cpu17C4x/tests/asm17c4x_util.h"
+#include "asm/tests/backend_test.h"
 #include "disasm/tests/harness.h"
 #include "simulators/CpuC54x/formsC54x.h"
 
 using namespace asmtest;
-using asm17::Words;
 
 namespace {
 
@@ -55,12 +54,7 @@ std::string ToSource(const std::string& line) {
   return out;
 }
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* words;
-  const char* messages;
-};
+using Case = AsmCase;
 
 }  // namespace
 
@@ -108,10 +102,7 @@ TEST_F(AsmC54x, LayoutsAndBoundaries) {
       {"an omitted shift is 0, an omitted destination the source", " and #0FFh, a\n and #1, b, a\n and #2, 3, b\n",
        "F030 00FF F230 0001 F333 0002", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(image_), c.words) << c.name;
-  }
+  ExpectCases(cases, Words);
   // Instructions and data words belong in the code memory.
   EXPECT_EQ(AsmText(" rseg DATA\n nop\n").rfind("1 2:", 0), 0u);
 }
@@ -167,10 +158,7 @@ TEST_F(AsmC54x, IndirectOperandsWithAr0StepsAndOffsets) {
        "30E2 1234 30E9 FFFF 30F1 0005 30F8 0060", ""},
       {"an offset before the constant", " st #7, *ar2(10h)\n cmpm *ar1(2), #3\n", "76E2 0010 0007 60E1 0002 0003", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(image_), c.words) << c.name;
-  }
+  ExpectCases(cases, Words);
   // A step other than AR0 is no modification.
   for (const char* source : {" ld *ar2+1, t\n", " ld *ar2-5%, t\n", " ld *ar2+01b, t\n"}) {
     const std::string messages = AsmText(source);
@@ -202,7 +190,7 @@ TEST_F(AsmC54x, FurtherLayouts) {
   std::set<const cpuc54x::AssemblerForm*> built;
   for (const Case& c : cases) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(image_), c.words) << c.name;
+    EXPECT_EQ(Words(image_), c.code) << c.name;
     // Each instruction's words fit one of the table's further layouts.
     std::vector<std::uint16_t> w;
     for (auto it = image_.begin(); it != image_.end(); ++it)

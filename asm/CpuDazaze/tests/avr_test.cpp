@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "simulators/avr/forms.h"
 #include "simulators/avr/names.h"
 
@@ -33,6 +33,16 @@ class AvrTest : public BackEndTest {
     EXPECT_EQ(AsmText(source.c_str()), "");
     EXPECT_EQ(Hex(image_), expected);
   }
+
+  // -D names reach the conditionals and expressions: speed defines SPEED as 20h in the
+  // plug-in's spelling of numbers.
+  void ExpectCommandLineDefines(const std::string& speed) {
+    WriteFile(dir_ / "d.asm", ".ifdef FAST\n ldi r16, SPEED\n.else\n ldi r16, 1\n.endif\n");
+    ASSERT_EQ(Asm({"-DFAST", speed, "d.asm"}).status, 0);
+    EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
+    ASSERT_EQ(Asm({"d.asm"}).status, 0);
+    EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
+  }
 };
 
 class Asm2313 : public AvrTest {
@@ -45,12 +55,7 @@ class AsmDazaze : public AvrTest {
   const char* Plugin() const override { return "AsmCpuDazaze.so"; }
 };
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* bytes;     // code bytes in address order (each word low byte first)
-  const char* messages;  // "kind line:column text" lines
-};
+using Case = AsmCase;
 
 // Relative branches out of their signed reach would branch elsewhere: errors of the statement.
 const Case kBranchOutOfReach[] = {
@@ -90,19 +95,9 @@ const Case kCommonCases[] = {
 
 }  // namespace
 
-TEST_F(Asm2313, LayoutsAndDirectives) {
-  for (const Case& c : kCommonCases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
-  }
-}
+TEST_F(Asm2313, LayoutsAndDirectives) { ExpectCases(kCommonCases); }
 
-TEST_F(AsmDazaze, LayoutsAndDirectives) {
-  for (const Case& c : kCommonCases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
-  }
-}
+TEST_F(AsmDazaze, LayoutsAndDirectives) { ExpectCases(kCommonCases); }
 
 // Every register, flag and pin name can be bound in a debug declaration, also the register,
 // pointer and I/O names that are reserved words of the instructions.
@@ -129,41 +124,15 @@ TEST_F(AsmDazaze, DebugDeclarationsTakeEveryPredefinedName) {
   EXPECT_TRUE(ObjectWritten());
 }
 
-// -D names reach the conditionals and expressions of both plug-ins.
-const char kDefinedSource[] = ".ifdef FAST\n ldi r16, SPEED\n.else\n ldi r16, 1\n.endif\n";
-
 TEST_F(Asm2313, EveryIoNameOfTheTableIsItsAddress) { ExpectEveryIoNameAtItsAddress(); }
 TEST_F(AsmDazaze, EveryIoNameOfTheTableIsItsAddress) { ExpectEveryIoNameAtItsAddress(); }
 
-TEST_F(Asm2313, CommandLineDefines) {
-  WriteFile(dir_ / "d.asm", kDefinedSource);
-  ASSERT_EQ(Asm({"-DFAST", "-DSPEED=20h", "d.asm"}).status, 0);
-  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
-  ASSERT_EQ(Asm({"d.asm"}).status, 0);
-  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
-}
+TEST_F(Asm2313, CommandLineDefines) { ExpectCommandLineDefines("-DSPEED=20h"); }
+TEST_F(AsmDazaze, CommandLineDefines) { ExpectCommandLineDefines("-DSPEED=0x20"); }
 
-TEST_F(AsmDazaze, CommandLineDefines) {
-  WriteFile(dir_ / "d.asm", kDefinedSource);
-  ASSERT_EQ(Asm({"-DFAST", "-DSPEED=0x20", "d.asm"}).status, 0);
-  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "00 E2");
-  ASSERT_EQ(Asm({"d.asm"}).status, 0);
-  EXPECT_EQ(Hex(ObjectImage(dir_ / "d.obj", "CODE", 2)), "01 E0");
-}
+TEST_F(Asm2313, RelativeBranchOutOfReachIsAnError) { ExpectRefused(kBranchOutOfReach); }
 
-TEST_F(Asm2313, RelativeBranchOutOfReachIsAnError) {
-  for (const Case& c : kBranchOutOfReach) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
-}
-
-TEST_F(AsmDazaze, RelativeBranchOutOfReachIsAnError) {
-  for (const Case& c : kBranchOutOfReach) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
-}
+TEST_F(AsmDazaze, RelativeBranchOutOfReachIsAnError) { ExpectRefused(kBranchOutOfReach); }
 
 // The register, pointer and I/O names an instruction uses reach the object file; the
 // two grammars number these reference actions differently.
@@ -184,10 +153,7 @@ TEST_F(Asm2313, NumbersAndDefinesOfTheSharedPreprocessing) {
       {"conditionals", "FOO equ 1\n$IFDEF FOO\n nop\n$ELSE\n sleep\n$ENDIF\n", "00 00", ""},
       {"a dollar number is not a number here", " ldi r16, $1F\n", "", "1 1:12 Syntax error\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
-  }
+  ExpectCases(cases);
 }
 
 TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
@@ -205,10 +171,7 @@ TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
       {".include without a string", ".include foo\n", "", "1 1:10 INCLUDE : invalid parameter\n"},
       {"macro with parameters", "m .macro a, b\n ldi a, b\n.endm\n m r20, 7\n", "47 E0", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Hex(image_), c.bytes) << c.name;
-  }
+  ExpectCases(cases);
 }
 
 TEST_F(Asm2313, ErrorsEndTheSourceAtTheirPosition) {
@@ -222,10 +185,7 @@ TEST_F(Asm2313, ErrorsEndTheSourceAtTheirPosition) {
       {"code beyond word 1023", " .org 1023\n nop\n nop\n", "",
        "1 3:2 CODE : segment bounds violation (overlapping)\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_FALSE(ObjectWritten()) << c.name;
-  }
+  ExpectRefused(cases);
 }
 
 namespace {

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "asm/Cpu17C4x/tests/asm17c4x_util.h"
+#include "asm/tests/backend_test.h"
 #include "disasm/tests/harness.h"
 #include "simulators/Orvo/coreOrvo.h"
 #include "simulators/framework/tests/core_host.h"
 
 using namespace asmtest;
-using asm17::Words;
 
 namespace {
 
@@ -33,12 +32,7 @@ class AsmOrvo : public BackEndTest {
   }
 };
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* words;     // the code words in address order
-  const char* messages;  // "kind line:column text" lines
-};
+using Case = AsmCase;
 
 }  // namespace
 
@@ -59,7 +53,7 @@ TEST_F(AsmOrvo, EveryForm) {
   std::size_t forms = 0;
   for (const Case& c : cases) {
     EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    EXPECT_EQ(Words(image_), c.words) << c.name;
+    EXPECT_EQ(Words(image_), c.code) << c.name;
     for (const orvo::Form& f : orvo::kForms) forms += std::string(f.mnemonic) == c.name;
   }
   EXPECT_EQ(forms, std::size(orvo::kForms));
@@ -84,12 +78,7 @@ TEST_F(AsmOrvo, ShapesAndTheirBoundaries) {
       {"byte operands warn past 255", " not 256\n", "F000", "2 1:6 Operand 256 not in range [-128..255]\n"},
       {"byte operands take -128", " not -128\n", "F080", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    if (c.messages[0] != '1') {
-      EXPECT_EQ(Words(image_), c.words) << c.name;
-    }
-  }
+  ExpectCases(cases, Words);
 }
 
 TEST_F(AsmOrvo, DataDirectives) {
@@ -104,12 +93,7 @@ TEST_F(AsmOrvo, DataDirectives) {
       {"bytes in the data memory", " dseg\n db 1\n", "", "1 2:5 CODE segment expected\n"},
       {"instructions in the data memory", " dseg\n nop\n", "", "1 2:2 CODE segment expected\n"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
-    if (c.messages[0] != '1') {
-      EXPECT_EQ(Words(image_), c.words) << c.name;
-    }
-  }
+  ExpectCases(cases, Words);
   // Word data lies low byte first in the object file.
   ASSERT_EQ(AsmText(" dw 1234h\n"), "");
   EXPECT_EQ(Hex(image_), "34 12");

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "asm/Cpu8051/tests/asm_test_util.h"
+#include "asm/tests/backend_test.h"
 #include "plugin/exports.h"
 #include "plugin/plugin.h"
 #include "seqtor/formsSeqtor.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -85,6 +86,7 @@ inline Image HexImage(const std::string& text) {
   return image;
 }
 
+// The bytes in address order, as "XX" texts.
 inline std::string Hex(const Image& image) {
   static const char d[] = "0123456789ABCDEF";
   std::string out;
@@ -93,6 +95,21 @@ inline std::string Hex(const Image& image) {
     if (!out.empty()) out += ' ';
     out += d[b >> 4];
     out += d[b & 15];
+  }
+  return out;
+}
+
+// The 16-bit words of an image of word units (word w at bytes 2w and 2w+1, low byte first),
+// in address order, as "XXXX" texts.
+inline std::string Words(const Image& image) {
+  std::string out;
+  for (auto it = image.begin(); it != image.end(); ++it) {
+    if (it->first & 1) continue;
+    const auto hi = image.find(it->first + 1);
+    char b[8];
+    std::snprintf(b, sizeof b, "%04X", unsigned(it->second) | unsigned(hi == image.end() ? 0 : hi->second) << 8);
+    if (!out.empty()) out += ' ';
+    out += b;
   }
   return out;
 }
@@ -113,6 +130,14 @@ inline std::string FirstDifference(const Image& ours, const Image& theirs) {
 }
 
 inline bool HaveTool(const char* name) { return testsupport::HaveProgram(name); }
+
+// A row of a back end's table of sources, each assembled on its own.
+struct AsmCase {
+  const char* name;
+  const char* source;
+  const char* code;      // the code in address order, as the table's rendering shows it
+  const char* messages;  // "kind line:column text" lines
+};
 
 // One back end's plug-in driven through asmcmd in a scratch folder.
 class BackEndTest : public ScratchTest {
@@ -143,6 +168,24 @@ class BackEndTest : public ScratchTest {
     return Messages(name);
   }
   bool ObjectWritten(const std::string& name = "s.obj") const { return fs::exists(dir_ / name); }
+
+  // Each case: its messages, and its code as show renders the image.
+  template <std::size_t N>
+  void ExpectCases(const AsmCase (&cases)[N], std::string (*show)(const Image&) = Hex) {
+    for (const AsmCase& c : cases) {
+      EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+      EXPECT_EQ(show(image_), c.code) << c.name;
+    }
+  }
+  // Each case an error that ends its source: its messages, no code and no object file.
+  template <std::size_t N>
+  void ExpectRefused(const AsmCase (&cases)[N]) {
+    for (const AsmCase& c : cases) {
+      EXPECT_EQ(AsmText(c.source), c.messages) << c.name;
+      EXPECT_TRUE(image_.empty()) << c.name;
+      EXPECT_FALSE(ObjectWritten()) << c.name;
+    }
+  }
 
   RunResult last_;
   Image image_;
