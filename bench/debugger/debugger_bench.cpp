@@ -22,6 +22,7 @@
 #include "debugger/devicestree.h"
 #include "debugger/processor.h"
 #include "debugger/taskqueue.h"
+#include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 
 namespace fs = std::filesystem;
@@ -60,24 +61,15 @@ struct Desktop {
 
   Desktop(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& devices,
           const std::vector<std::string>& links, const std::vector<std::uint8_t>& program) {
-    std::string tmpl = (fs::temp_directory_path() / "enginebenchXXXXXX").string();
-    Folder = mkdtemp(tmpl.data());
+    Folder = enginetest::ScratchFolder("enginebenchXXXXXX");
     SavedExe = AppContext().ExePath;
     AppContext().ExePath = Folder;
     const fs::path libraries = fs::path(Folder) / "Devices";
     fs::create_directories(libraries);
     fs::copy_file(plugin, libraries / fs::path(plugin).filename());
     fs::copy_file(ENGINE_FIXTURE, libraries / "EngineFixture.so");
-    Manager = std::make_unique<CDevicesManager>();
-    CProcessor::Install(*Manager);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
-    for (const auto& [name, type] : devices) {
-      Manager->Names.Add(name);
-      Manager->Types.Add(type);
-      Manager->Nicks.Add(name);
-    }
+    Manager = enginetest::EngineManager(Debugger, nullptr);
+    for (const auto& [name, type] : devices) enginetest::AddDevice(*Manager, name, type);
     Manager->CurrentProcessor = std::string(1, 'A');  // the debugged processor
     Manager->Loaded();
     Manager->Loading = false;
@@ -98,8 +90,7 @@ struct Desktop {
     Debugger.Tree->StopAll();
     Manager.reset();
     AppContext().ExePath = SavedExe;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    enginetest::RemoveFolder(Folder);
   }
   CProcessor& A() { return *dynamic_cast<CProcessor*>(Manager->GetProcessor("A")); }
 };

@@ -1,0 +1,49 @@
+// What every test desktop of the engine does the same way (the engine's, the run's, the
+// end-to-end one and the engine's benchmark): a scratch program folder, a devices manager
+// whose processors are engine hosts of the debugger, devices added while it loads, and the
+// folder's removal at the end.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "debugger/processor.h"
+#include "devicehost/manager.h"
+
+namespace enginetest {
+
+// A new empty folder in the system's temporary folder, `pattern` ending in XXXXXX.
+inline std::string ScratchFolder(const std::string& pattern) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / pattern).string();
+  return mkdtemp(tmpl.data());
+}
+
+inline void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// A manager loading the libraries of the program folder's "Devices" for the debugger, its
+// processors engine hosts; in `language` when one is given.
+inline std::unique_ptr<CDevicesManager> EngineManager(IEngineDebugger& debugger, const char* language = "English") {
+  auto manager = std::make_unique<CDevicesManager>();
+  CProcessor::Install(*manager);
+  manager->SetDebugger(&debugger);
+  manager->Loading = true;
+  manager->SetRoot("Devices");
+  if (language != nullptr) manager->SetLanguage(language);
+  return manager;
+}
+
+// A device of the desktop being loaded, its nickname its name.
+inline void AddDevice(CDevicesManager& manager, const std::string& name, const std::string& type) {
+  manager.Names.Add(name);
+  manager.Types.Add(type);
+  manager.Nicks.Add(name);
+}
+
+}  // namespace enginetest
