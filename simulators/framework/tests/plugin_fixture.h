@@ -71,6 +71,22 @@ class CPluginTest : public ::testing::Test {
     return nullptr;
   }
   std::uint8_t* bytes(const char* name) { return static_cast<std::uint8_t*>(find(name)->ReadValue); }
+  // A resource as the host's tables of it see it.
+  struct Shape {
+    const char* name;
+    std::uint32_t flags, width, count;
+  };
+  // Each resource is there, with its flags, width and count.
+  void expectShapes(std::initializer_list<Shape> shapes) {
+    for (const Shape& e : shapes) {
+      SCOPED_TRACE(e.name);
+      dev::CResourceData* r = find(e.name);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->Flags, e.flags);
+      EXPECT_EQ(r->Width, e.width);
+      EXPECT_EQ(r->Count, e.count);
+    }
+  }
   std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
     std::vector<std::string> names;
     for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
