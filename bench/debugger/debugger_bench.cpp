@@ -29,34 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BenchDebugger final : public IEngineDebugger {
- public:
-  CMainThreadQueue Queue;
-  std::unique_ptr<CDevicesTree> Tree;
-  CDevicesManager* Manager = nullptr;
-  BenchDebugger() { Tree = std::make_unique<CDevicesTree>(this); }
-  IDevicesTree* GetDevicesTree() override { return Tree.get(); }
-  bool GetIsLoaded() override { return true; }
-  bool CheckProcessors() override { return true; }
-  void SetDevicesManager(CDevicesManager* m) override { Manager = m; }
-  CDevicesManager* GetDevicesManager() override { return Manager; }
-  CMainThreadQueue& GetMainQueue() override { return Queue; }
-  void SetRunStatus() override {}
-  void SetReadyStatus() override {}
-  unsigned GetAnimatePass() override { return 0; }
-  unsigned GetAnimateDelay() override { return 0; }
-  bool GetOpenSources() override { return false; }
-  bool GetOpenOnlyCurrent() override { return false; }
-  std::string GetMessage(CEngineMessages, int) override { return {}; }
-  bool GetTesting() override { return true; }
-  void SetVerifyFailed() override {}
-  void ShowWarning(const std::string&) override {}
-  IProcessorCompanion* CreateCompanion(CProcessor&) override { return nullptr; }
-};
-
 struct Desktop {
   std::string Folder, SavedExe;
-  BenchDebugger Debugger;
+  enginetest::CPlainDebugger Debugger;
   std::unique_ptr<CDevicesManager> Manager;
 
   Desktop(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& devices,
