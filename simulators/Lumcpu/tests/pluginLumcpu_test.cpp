@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -163,14 +161,7 @@ TEST_F(LumcpuPlugin, UndefinedOpcodeStopsEveryRun) {
 TEST_F(LumcpuPlugin, StopEndsAFreeRunFromAnotherThread) {
   load({0x20, 0x00});  // jmp 0: the end of a program
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  std::thread runner([&] { cpu->Processor->Run(); });
-  // Run clears the stop flag as it starts, so stop only once the loop is seen running.
-  const volatile auto& executed = cpu->Instructions;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  EXPECT_GT(executed, 0u) << "the run never started";
-  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
-  runner.join();
+  runThenStop();
   EXPECT_EQ(*bytes("PC"), 0);
 }
 

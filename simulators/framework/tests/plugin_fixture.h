@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -137,6 +139,17 @@ class CPluginTest : public ::testing::Test {
     std::memcpy(&word, at, bytes > 8 ? 8 : bytes);
     word >>= r->BitOffset;
     return r->Width >= 64 ? word : word & ((std::uint64_t{1} << r->Width) - 1);
+  }
+  // A free run on another thread, stopped from this one once its loop is seen running.
+  void runThenStop() {
+    std::thread runner([&] { cpu->Processor->Run(); });
+    // Run clears the stop flag as it starts, so stop only once the loop is seen running.
+    const volatile auto& executed = cpu->Instructions;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_GT(executed, 0u) << "the run never started";
+    EXPECT_EQ(cpu->Processor->Stop(), S_OK);
+    runner.join();
   }
   // Executes count instructions through the host's hook.
   void execute(int count) {
