@@ -26,7 +26,10 @@ class TrivialHook final : public CUnknown<cpu::IBeforeExecute> {
 };
 
 // The per-instruction work of a host: time, catching up others, call depth, breakpoints.
-class HostHook final : public CUnknown<cpu::IBeforeExecute> {
+// The program counter (Ip) is read as an Address; its level in the breakpoint table is
+// the byte at LevelShift.
+template <class Address = std::uint16_t, unsigned LevelShift = 8>
+class HostHookOf final : public CUnknown<cpu::IBeforeExecute> {
  public:
   double Time = 0, Period = 1.0 / 12.0, OthersTime = 1e300;
   int Depth = 0;
@@ -38,11 +41,12 @@ class HostHook final : public CUnknown<cpu::IBeforeExecute> {
     if (Time > OthersTime) ++CatchUps;
     if (kind == cpu::KindCall || kind == cpu::KindInterrupt) ++Depth;
     if (kind == cpu::KindReturn || kind == cpu::KindReturnInterrupt) --Depth;
-    const std::uint32_t ip = *static_cast<const std::uint16_t*>(Ip->ReadValue);
-    const void* const* level = Breaks[(ip >> 8) & 0xFF];
+    const std::uint32_t ip = *static_cast<const Address*>(Ip->ReadValue);
+    const void* const* level = Breaks[(ip >> LevelShift) & 0xFF];
     return level != nullptr && level[ip & 0xFF] != nullptr;
   }
 };
+using HostHook = HostHookOf<>;
 
 // Bytes of a program image and the code-memory address they go to.
 using Image = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;

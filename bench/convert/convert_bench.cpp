@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/common/process_bench.h"
+#include "bench/common/report_bench.h"
 #include "convert/omfconverter.h"
 
 namespace {
@@ -110,32 +111,19 @@ BENCHMARK(BM_Absconv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrecCatReadsTheSameFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertInProcess)->Unit(benchmark::kMillisecond);
 
-// Notes the mean times of the two programs and prints their ratio after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
-      const std::string name = r.benchmark_name();
-      if (name.find("BM_Absconv") == 0) g_absconv = r.GetAdjustedRealTime();
-      if (name.find("BM_SrecCat") == 0) g_srec = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (g_absconv > 0 && g_srec > 0)
-      std::printf("srec_cat / absconv time ratio: %.2f (above 1: absconv is faster)\n", g_srec / g_absconv);
-  }
-};
-
 }  // namespace
 
+// Notes the mean times of the two programs and prints their ratio after the runs.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pbench::RunWithSummary(
+      argc, argv,
+      [](const pbench::Run& r) {
+        const std::string name = r.benchmark_name();
+        if (name.find("BM_Absconv") == 0) g_absconv = r.GetAdjustedRealTime();
+        if (name.find("BM_SrecCat") == 0) g_srec = r.GetAdjustedRealTime();
+      },
+      [] {
+        if (g_absconv > 0 && g_srec > 0)
+          std::printf("srec_cat / absconv time ratio: %.2f (above 1: absconv is faster)\n", g_srec / g_absconv);
+      });
 }

@@ -5,18 +5,11 @@
 // per-instruction work; shc08 runs the same image for the same number of instructions.
 // Prints instructions per second and ratios.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <string>
+#include <cstdint>
 #include <vector>
 
-#include "bench/common/plugin_bench.h"
-#include "simulators/Cpu8051/tests/ucsim.h"
+#include "bench/common/ucsim_bench.h"
 
 namespace {
 
@@ -45,10 +38,10 @@ const std::vector<std::uint8_t> kProgram = {
     0x32,              // 8027 (no instruction: the end)
 };
 
-const std::uint8_t kVector[2] = {kOrigin >> 8, kOrigin & 0xFF};
+const pbench::Image kImage = {{kOrigin, kProgram}, {0xFFFE, {kOrigin >> 8, kOrigin & 0xFF}}};
 
 pbench::PluginCpu& TheCpu() {
-  static pbench::PluginCpu cpu("Cpu68HC08.so", "Cpu68HC08", {{kOrigin, kProgram}, {0xFFFE, {kVector[0], kVector[1]}}});
+  static pbench::PluginCpu cpu("Cpu68HC08.so", "Cpu68HC08", kImage);
   return cpu;
 }
 
@@ -69,60 +62,7 @@ void BM_Cpu68HC08HostHook(benchmark::State& state) {
 // shc08 runs the same image for the same number of instructions; its start-up (a run of
 // one step, which only performs the reset) is measured apart and taken off.
 void BM_Shc08(benchmark::State& state) {
-  using namespace cpu8051::test;
-  const std::string shc08 = findProgram("shc08");
-  if (shc08.empty()) {
-    state.SkipWithError("shc08 not installed (package sdcc-ucsim)");
-    return;
-  }
-  if (pbench::InstructionsPerRun() == 0) pbench::InstructionsPerRun() = TheCpu().RunOnce(nullptr);
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("cpu68hc08-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string image = (dir / "loop.ihx").string();
-  {
-    std::string hexText;
-    static const char* d = "0123456789ABCDEF";
-    auto record = [&](std::uint16_t at, const std::uint8_t* bytes, std::size_t n) {
-      std::uint8_t sum = std::uint8_t(n + (at >> 8) + (at & 0xFF));
-      auto put = [&](std::uint8_t b) {
-        hexText += d[b >> 4];
-        hexText += d[b & 15];
-      };
-      hexText += ':';
-      put(std::uint8_t(n));
-      put(std::uint8_t(at >> 8));
-      put(std::uint8_t(at));
-      put(0);
-      for (std::size_t i = 0; i < n; ++i) put(bytes[i]), sum = std::uint8_t(sum + bytes[i]);
-      put(std::uint8_t(-sum));
-      hexText += '\n';
-    };
-    record(kOrigin, kProgram.data(), kProgram.size());
-    record(0xFFFE, kVector, 2);
-    hexText += ":00000001FF\n";
-    writeFile(image, hexText);
-  }
-  auto timeRun = [&](std::uint64_t steps) {
-    const std::string cmd = (dir / ("run" + std::to_string(steps) + ".cmd")).string();
-    // The first step only performs the reset.
-    writeFile(cmd, "step\nstep " + std::to_string(steps) + "\nquit\n");
-    const auto start = std::chrono::steady_clock::now();
-    runProgram({shc08, "-b", image}, cmd, (dir / "out.txt").string(), true);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  double seconds = 0;
-  std::uint64_t total = 0;
-  for (auto _ : state) {
-    const double startup = timeRun(1);
-    const double t = timeRun(pbench::InstructionsPerRun()) - startup;
-    state.SetIterationTime(t);
-    seconds += t;
-    total += pbench::InstructionsPerRun();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(total));
-  pbench::Rates()["shc08"] = double(total) / seconds;
-  fs::remove_all(dir);
+  pbench::MeasureUcsim(state, TheCpu(), kImage, {"shc08", {}, "step\n", "cpu68hc08-bench-"});
 }
 
 BENCHMARK(BM_Cpu68HC08NoHook)->Unit(benchmark::kMillisecond)->Iterations(5);

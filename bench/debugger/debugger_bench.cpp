@@ -22,62 +22,29 @@
 #include "debugger/devicestree.h"
 #include "debugger/processor.h"
 #include "debugger/taskqueue.h"
+#include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class BenchDebugger final : public IEngineDebugger {
- public:
-  CMainThreadQueue Queue;
-  std::unique_ptr<CDevicesTree> Tree;
-  CDevicesManager* Manager = nullptr;
-  BenchDebugger() { Tree = std::make_unique<CDevicesTree>(this); }
-  IDevicesTree* GetDevicesTree() override { return Tree.get(); }
-  bool GetIsLoaded() override { return true; }
-  bool CheckProcessors() override { return true; }
-  void SetDevicesManager(CDevicesManager* m) override { Manager = m; }
-  CDevicesManager* GetDevicesManager() override { return Manager; }
-  CMainThreadQueue& GetMainQueue() override { return Queue; }
-  void SetRunStatus() override {}
-  void SetReadyStatus() override {}
-  unsigned GetAnimatePass() override { return 0; }
-  unsigned GetAnimateDelay() override { return 0; }
-  bool GetOpenSources() override { return false; }
-  bool GetOpenOnlyCurrent() override { return false; }
-  std::string GetMessage(CEngineMessages, int) override { return {}; }
-  bool GetTesting() override { return true; }
-  void SetVerifyFailed() override {}
-  void ShowWarning(const std::string&) override {}
-  IProcessorCompanion* CreateCompanion(CProcessor&) override { return nullptr; }
-};
-
 struct Desktop {
   std::string Folder, SavedExe;
-  BenchDebugger Debugger;
+  enginetest::CPlainDebugger Debugger;
   std::unique_ptr<CDevicesManager> Manager;
 
   Desktop(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& devices,
           const std::vector<std::string>& links, const std::vector<std::uint8_t>& program) {
-    std::string tmpl = (fs::temp_directory_path() / "enginebenchXXXXXX").string();
-    Folder = mkdtemp(tmpl.data());
+    Folder = enginetest::ScratchFolder("enginebenchXXXXXX");
     SavedExe = AppContext().ExePath;
     AppContext().ExePath = Folder;
     const fs::path libraries = fs::path(Folder) / "Devices";
     fs::create_directories(libraries);
     fs::copy_file(plugin, libraries / fs::path(plugin).filename());
     fs::copy_file(ENGINE_FIXTURE, libraries / "EngineFixture.so");
-    Manager = std::make_unique<CDevicesManager>();
-    CProcessor::Install(*Manager);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
-    for (const auto& [name, type] : devices) {
-      Manager->Names.Add(name);
-      Manager->Types.Add(type);
-      Manager->Nicks.Add(name);
-    }
+    Manager = enginetest::EngineManager(Debugger, nullptr);
+    for (const auto& [name, type] : devices) enginetest::AddDevice(*Manager, name, type);
     Manager->CurrentProcessor = std::string(1, 'A');  // the debugged processor
     Manager->Loaded();
     Manager->Loading = false;
@@ -98,8 +65,7 @@ struct Desktop {
     Debugger.Tree->StopAll();
     Manager.reset();
     AppContext().ExePath = SavedExe;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    enginetest::RemoveFolder(Folder);
   }
   CProcessor& A() { return *dynamic_cast<CProcessor*>(Manager->GetProcessor("A")); }
 };

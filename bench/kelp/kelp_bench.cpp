@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/report_bench.h"
 #include "compress/kelp.h"
 
 namespace fs = std::filesystem;
@@ -204,47 +205,35 @@ void Register() {
   }
 }
 
-// Prints, after the runs, kelp's speed in each direction against zlib's on the same input
-// (above 1: kelp is faster), from the bytes per second of the runs (the mean row when
-// repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
-      const auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates_[r.run_name.function_name] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const Input& in : gInputs) {
-      for (const char* way : {"unpack", "pack"}) {
-        const double kelp = Rate(in.name + "/kelp/" + way), zlib = Rate(in.name + "/zlib9/" + way);
-        if (kelp > 0 && zlib > 0)
-          std::printf("%-9s %-6s kelp %7.1f MB/s, zlib -9 %7.1f MB/s: %.2f x zlib\n", in.name.c_str(), way, kelp / 1e6,
-                      zlib / 1e6, kelp / zlib);
-      }
-    }
-  }
+// Bytes per second by run name (the function's name), noted as the runs are reported.
+std::map<std::string, double> gRates;
 
- private:
-  double Rate(const std::string& name) const {
-    const auto it = rates_.find(name);
-    return it == rates_.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> rates_;
-};
+double Rate(const std::string& name) {
+  const auto it = gRates.find(name);
+  return it == gRates.end() ? 0 : it->second;
+}
 
 }  // namespace
 
+// Prints, after the runs, kelp's speed in each direction against zlib's on the same input
+// (above 1: kelp is faster), from the bytes per second of the runs (the mean row when
+// repeated).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Register();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pbench::RunWithSummary(
+      argc, argv,
+      [](const pbench::Run& r) {
+        const auto it = r.counters.find("bytes_per_second");
+        if (it != r.counters.end()) gRates[r.run_name.function_name] = it->second;
+      },
+      [] {
+        for (const Input& in : gInputs) {
+          for (const char* way : {"unpack", "pack"}) {
+            const double kelp = Rate(in.name + "/kelp/" + way), zlib = Rate(in.name + "/zlib9/" + way);
+            if (kelp > 0 && zlib > 0)
+              std::printf("%-9s %-6s kelp %7.1f MB/s, zlib -9 %7.1f MB/s: %.2f x zlib\n", in.name.c_str(), way,
+                          kelp / 1e6, zlib / 1e6, kelp / zlib);
+          }
+        }
+      },
+      Register);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/plugin_bench.h"
 #include "tools/dev/simrun/plugin_host.h"
 
 namespace {
@@ -17,31 +18,11 @@ const std::vector<std::uint8_t> Loops = {0x10, 0x00, 0x01, 0x00, 0x0B, 0x04, 0x0
 // The same with OUT 0 in the inner loop.
 const std::vector<std::uint8_t> PortLoops = {0x10, 0x00, 0x01, 0x00, 0x04, 0x00, 0x0B, 0x04, 0x0F, 0x02, 0x0E, 0x00};
 
-class TrivialHook final : public CUnknown<cpu::IBeforeExecute> {
- public:
-  bool BeforeExecute(cpu::CMemoryData*, unsigned, unsigned) override { return false; }
-};
-
+using pbench::TrivialHook;
 // What a host does before each instruction: advance the processor's time, see whether
 // another participant must catch up, look the address up in a breakpoint table, keep the
-// call depth for stepping over.
-class HostHook final : public CUnknown<cpu::IBeforeExecute> {
- public:
-  double Time = 0, Period = 1, OthersTime = 1e300;
-  int Depth = 0;
-  dev::CResourceData* Ip = nullptr;
-  const void* const* Breaks[256] = {};
-  std::uint64_t CatchUps = 0;
-  bool BeforeExecute(cpu::CMemoryData*, unsigned kind, unsigned cycles) override {
-    if (kind != cpu::KindRunEntry) Time += cycles * Period;
-    if (Time > OthersTime) ++CatchUps;
-    if (kind == cpu::KindCall || kind == cpu::KindInterrupt) ++Depth;
-    if (kind == cpu::KindReturn || kind == cpu::KindReturnInterrupt) --Depth;
-    const std::uint32_t ip = *static_cast<const std::uint8_t*>(Ip->ReadValue);
-    const void* const* level = Breaks[(ip >> 24) & 0xFF];
-    return level != nullptr && level[ip & 0xFF] != nullptr;
-  }
-};
+// call depth for stepping over. The toy's program counter is one byte.
+using HostHook = pbench::HostHookOf<std::uint8_t, 24>;
 
 class Sink final : public CUnknown<dev::IAccessNotify> {
  public:

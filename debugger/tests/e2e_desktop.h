@@ -19,6 +19,7 @@
 #include "debugger/evalbridge.h"
 #include "debugger/processor.h"
 #include "debugger/tests/e2e_projects.h"
+#include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 #include "tools/dev/scratch.h"
 
@@ -57,20 +58,14 @@ class Desktop {
  public:
   Desktop() : Debugger(&Env.Projects(), &Env.Messages()) {
     // A space in the start folder's name: the names of the build commands are quoted.
-    std::string tmpl = (fs::temp_directory_path() / "e2e startXXXXXX").string();
-    Folder = mkdtemp(tmpl.data());
+    Folder = enginetest::ScratchFolder("e2e startXXXXXX");
     SavedExe = AppContext().ExePath;
     SavedStart = AppContext().StartPath;
     AppContext().ExePath = ProgramFolder();
     AppContext().StartPath = Folder;
     Debugger.Testing = true;
     Debugger.OnStatus = [this](const std::string& s) { Statuses.push_back(s); };
-    Manager = std::make_unique<CDevicesManager>();
-    CProcessor::Install(*Manager);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
-    Manager->SetLanguage("English");
+    Manager = enginetest::EngineManager(Debugger);
     Manager->SetPlatformsDir("Platforms");
   }
   ~Desktop() {
@@ -78,16 +73,13 @@ class Desktop {
     Manager.reset();
     AppContext().ExePath = SavedExe;
     AppContext().StartPath = SavedStart;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    enginetest::RemoveFolder(Folder);
   }
 
   // The processor, its project on the platform, and the example copied into the start folder.
   bool Open(const std::string& type, const std::string& platform, const std::string& example,
             const std::string& source) {
-    Manager->Names.Add("cpu");
-    Manager->Types.Add(type);
-    Manager->Nicks.Add("cpu");
+    enginetest::AddDevice(*Manager, "cpu", type);
     Manager->CurrentProcessor = "cpu";
     Manager->Loaded();
     if (!Manager->GetProcessor("cpu")) return false;

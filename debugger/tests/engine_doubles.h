@@ -16,6 +16,7 @@
 #include "debugger/devicestree.h"
 #include "debugger/processor.h"
 #include "debugger/taskqueue.h"
+#include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 
 namespace fs = std::filesystem;
@@ -114,8 +115,7 @@ class FakeEngineDebugger final : public IEngineDebugger {
 class EngineDesktop {
  public:
   EngineDesktop() {
-    std::string tmpl = (fs::temp_directory_path() / "engineXXXXXX").string();
-    Folder = mkdtemp(tmpl.data());
+    Folder = enginetest::ScratchFolder("engineXXXXXX");
     SavedExe = AppContext().ExePath;
     AppContext().ExePath = Folder;
     fs::create_directories(Folder + "/Devices");
@@ -132,27 +132,17 @@ class EngineDesktop {
 #ifdef CPUC54X_PLUGIN
     fs::copy_file(CPUC54X_PLUGIN, Folder + "/Devices/CpuC54x.so");
 #endif
-    Manager = std::make_unique<CDevicesManager>();
-    CProcessor::Install(*Manager);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
-    Manager->SetLanguage("English");
+    Manager = enginetest::EngineManager(Debugger);
   }
   ~EngineDesktop() {
     Debugger.Tree->StopAll();
     Manager.reset();
     AppContext().ExePath = SavedExe;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    enginetest::RemoveFolder(Folder);
   }
   // (name, type) pairs; the first processor becomes the debugged one.
   void Load(const std::vector<std::pair<std::string, std::string>>& devices, const std::string& current) {
-    for (const auto& [name, type] : devices) {
-      Manager->Names.Add(name);
-      Manager->Types.Add(type);
-      Manager->Nicks.Add(name);
-    }
+    for (const auto& [name, type] : devices) enginetest::AddDevice(*Manager, name, type);
     Manager->CurrentProcessor = current;
     Manager->Loaded();
     Manager->Loading = false;

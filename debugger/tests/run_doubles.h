@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
+#include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 
 namespace fs = std::filesystem;
@@ -89,8 +90,7 @@ class FakeProjects final : public IRunProjects {
 class RunDesktop {
  public:
   RunDesktop() : Debugger(&Projects, &Messages) {
-    std::string tmpl = (fs::temp_directory_path() / "rundeskXXXXXX").string();
-    Folder = mkdtemp(tmpl.data());
+    Folder = enginetest::ScratchFolder("rundeskXXXXXX");
     SavedExe = AppContext().ExePath;
     SavedStart = AppContext().StartPath;
     AppContext().ExePath = Folder;
@@ -100,25 +100,17 @@ class RunDesktop {
     if (fs::exists(CPU8051_PLUGIN)) fs::copy_file(CPU8051_PLUGIN, Folder + "/Devices/Cpu8051.so");
     Debugger.Testing = true;
     Debugger.OnStatus = [this](const std::string& s) { Statuses.push_back(s); };
-    Manager = std::make_unique<CDevicesManager>();
-    CProcessor::Install(*Manager);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
-    Manager->SetLanguage("English");
+    Manager = enginetest::EngineManager(Debugger);
   }
   ~RunDesktop() {
     Debugger.StopAll();
     Manager.reset();
     AppContext().ExePath = SavedExe;
     AppContext().StartPath = SavedStart;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    enginetest::RemoveFolder(Folder);
   }
   void Load(const std::string& name, const std::string& type) {
-    Manager->Names.Add(name);
-    Manager->Types.Add(type);
-    Manager->Nicks.Add(name);
+    enginetest::AddDevice(*Manager, name, type);
     Manager->CurrentProcessor = name;
     Manager->Loaded();
     Manager->Loading = false;

@@ -87,6 +87,32 @@ void Describe(EngineDesktop& d, const CDesktopCase& c, std::vector<std::string>&
   }
 }
 
+// A case's desktop loaded and built: the clocks, the links, the debugged processor counting
+// with its interrupt (halting at 10h when asked) and every other one looping, switching at
+// every instruction for the reference run.
+void Prepare(EngineDesktop& d, const CDesktopCase& c, bool reference, bool halt) {
+  d.Load(c.Devices, c.Devices.front().first);
+  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
+  if (!c.Links.empty()) {
+    d.Manager->Links.BeginUpdate();
+    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
+    d.Manager->Links.EndUpdate();
+  }
+  const std::string& debugged = c.Devices.front().first;
+  for (const auto& [name, type] : c.Devices)
+    if (type == "Toy") d.Poke(name, "Code", 0, name == debugged ? CountingWithInterrupt : Looping);
+  if (halt) d.Poke(debugged, "Code", 0x10, {0x0E, 0});  // HALT
+  d.Tree().Build();
+  d.Tree().SetSwitchEveryInstruction(reference);
+}
+
+// The other run's log, line for line the reference's.
+void ExpectSameLog(const std::vector<std::string>& reference, const std::vector<std::string>& other,
+                   const CDesktopCase& c) {
+  ASSERT_EQ(other.size(), reference.size()) << c.Name;
+  for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(other[i], reference[i]) << c.Name << ", line " << i;
+}
+
 // Everything a run leaves behind, as text: the trace and each participant's time and
 // counters.
 std::vector<std::string> RunDesktop(const CDesktopCase& c, bool reference) {
@@ -96,17 +122,7 @@ std::vector<std::string> RunDesktop(const CDesktopCase& c, bool reference) {
                                        std::unique_ptr<CParamList> params, CDevicesManager* m) -> CProcessorBase* {
     return new TracingProcessor(nick, data, std::move(params), m, &log);
   };
-  d.Load(c.Devices, c.Devices.front().first);
-  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
-  if (!c.Links.empty()) {
-    d.Manager->Links.BeginUpdate();
-    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
-    d.Manager->Links.EndUpdate();
-  }
-  for (const auto& [name, type] : c.Devices)
-    if (type == "Toy") d.Poke(name, "Code", 0, name == c.Devices.front().first ? CountingWithInterrupt : Looping);
-  d.Tree().Build();
-  d.Tree().SetSwitchEveryInstruction(reference);
+  Prepare(d, c, reference, false);
   d.Tree().SetRunWindows(false);  // inside a window the trace would miss instructions
   EXPECT_TRUE(d.Tree().GetHeapActive()) << c.Name;
   if (!c.BreakAt.empty()) {
@@ -172,8 +188,7 @@ TEST(Switching, ShortcutsKeepTheInterleavingOfEveryDesktop) {
     const std::vector<std::string> reference = RunDesktop(c, true);
     const std::vector<std::string> shortcut = RunDesktop(c, false);
     ASSERT_GT(reference.size(), 100u) << c.Name;
-    ASSERT_EQ(shortcut.size(), reference.size()) << c.Name;
-    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(shortcut[i], reference[i]) << c.Name << ", line " << i;
+    ASSERT_NO_FATAL_FAILURE(ExpectSameLog(reference, shortcut, c));
   }
 }
 
@@ -184,19 +199,8 @@ TEST(Switching, ShortcutsKeepTheInterleavingOfEveryDesktop) {
 std::vector<std::string> SampleStops(const CDesktopCase& c, bool reference) {
   std::vector<std::string> log;
   EngineDesktop d;
-  d.Load(c.Devices, c.Devices.front().first);
-  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
-  if (!c.Links.empty()) {
-    d.Manager->Links.BeginUpdate();
-    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
-    d.Manager->Links.EndUpdate();
-  }
+  Prepare(d, c, reference, true);
   const std::string& debugged = c.Devices.front().first;
-  for (const auto& [name, type] : c.Devices)
-    if (type == "Toy") d.Poke(name, "Code", 0, name == debugged ? CountingWithInterrupt : Looping);
-  d.Poke(debugged, "Code", 0x10, {0x0E, 0});  // HALT
-  d.Tree().Build();
-  d.Tree().SetSwitchEveryInstruction(reference);
   // The last other processor stops the run; those before it run in their windows.
   std::vector<CProcessor*> others;
   for (const auto& [name, type] : c.Devices)
@@ -224,8 +228,7 @@ TEST(Switching, RunWindowsKeepTheStateAtEveryStop) {
     const std::vector<std::string> reference = SampleStops(c, true);
     const std::vector<std::string> windows = SampleStops(c, false);
     ASSERT_GE(reference.size(), c.Devices.size()) << c.Name;
-    ASSERT_EQ(windows.size(), reference.size()) << c.Name;
-    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(windows[i], reference[i]) << c.Name << ", line " << i;
+    ASSERT_NO_FATAL_FAILURE(ExpectSameLog(reference, windows, c));
   }
 }
 
@@ -235,19 +238,8 @@ TEST(Switching, RunWindowsKeepTheStateAtEveryStop) {
 std::vector<std::string> SampleDebuggedStops(const CDesktopCase& c, bool reference) {
   std::vector<std::string> log;
   EngineDesktop d;
-  d.Load(c.Devices, c.Devices.front().first);
-  for (const auto& [name, clock] : c.Clocks) d.Cpu(name).GetData()->Frequency = clock;
-  if (!c.Links.empty()) {
-    d.Manager->Links.BeginUpdate();
-    for (const std::string& l : c.Links) d.Manager->Links.Add(l);
-    d.Manager->Links.EndUpdate();
-  }
+  Prepare(d, c, reference, true);
   const std::string& debugged = c.Devices.front().first;
-  for (const auto& [name, type] : c.Devices)
-    if (type == "Toy") d.Poke(name, "Code", 0, name == debugged ? CountingWithInterrupt : Looping);
-  d.Poke(debugged, "Code", 0x10, {0x0E, 0});  // HALT
-  d.Tree().Build();
-  d.Tree().SetSwitchEveryInstruction(reference);
   CProcessor& a = d.Cpu(debugged);
   EXPECT_TRUE(a.SetBreakpoint(a.GetCodeMemory(), 0, 4));
   std::uint32_t segment = 0, ip = 0;
@@ -271,9 +263,7 @@ TEST(Switching, TakingTurnsKeepsTheStateAtTheDebuggedProcessorsBreakpoints) {
     const std::vector<std::string> reference = SampleDebuggedStops(c, true);
     const std::vector<std::string> shortcuts = SampleDebuggedStops(c, false);
     ASSERT_GT(reference.size(), 3 * c.Devices.size()) << c.Name;
-    ASSERT_EQ(shortcuts.size(), reference.size()) << c.Name;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-      ASSERT_EQ(shortcuts[i], reference[i]) << c.Name << ", line " << i;
+    ASSERT_NO_FATAL_FAILURE(ExpectSameLog(reference, shortcuts, c));
   }
 }
 

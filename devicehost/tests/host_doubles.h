@@ -161,7 +161,8 @@ class FakeApplication final : public IHostApplication {
   bool IsOnActiveForm(IHostedView* view) override { return view && view == ActiveFormView; }
 };
 
-// A manager over a program folder holding FixtureDevices.so in "Devices".
+// A manager over a program folder holding a device library (FixtureDevices.so unless
+// another is named) in "Devices".
 struct ManagerFixture {
   TempProgramFolder Folder;
   FakeApplication App;
@@ -169,8 +170,8 @@ struct ManagerFixture {
   FakeDebugger Debugger;
   std::unique_ptr<CDevicesManager> Manager;
 
-  ManagerFixture() {
-    Folder.CopyFixture("FixtureDevices.so", "Devices/FixtureDevices.so");
+  explicit ManagerFixture(const std::string& library = "FixtureDevices.so") {
+    Folder.CopyFixture(library, "Devices/" + library);
     Manager = std::make_unique<CDevicesManager>(&App);
     Manager->SetMessagesManager(&Messages);
     Manager->SetDebugger(&Debugger);

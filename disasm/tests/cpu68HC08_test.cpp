@@ -21,12 +21,7 @@ class Cpu68HC08Lines : public ::testing::Test {
 TEST_F(Cpu68HC08Lines, ChosenInstructions) {
   ASSERT_TRUE(D.Ok());
   EXPECT_EQ(D.Data->InstrMaxBytes, 4);
-  struct Case {
-    std::vector<std::uint8_t> Code;
-    unsigned Address;
-    const char* Line;
-    unsigned Next;
-  } cases[] = {
+  const Disassembler::LineCase cases[] = {
       {{0x9D}, 0x1000, "NOP", 0x1001},
       {{0xA9, 0x3F}, 0, "ADC   #3F", 2},
       {{0xC9, 0x12, 0x34}, 0, "ADC   1234", 3},
@@ -66,11 +61,7 @@ TEST_F(Cpu68HC08Lines, ChosenInstructions) {
       {{0xCC, 0x12, 0x34}, 0xFFFF, "JMP   1234", 0x10002},  // no wrap at 64 KB
       {{0x9D}, 0xFFFFFFFFu, "NOP", 0},
   };
-  for (const Case& c : cases) {
-    unsigned next = 0;
-    EXPECT_EQ(D.Line(c.Code, c.Address, &next), c.Line);
-    EXPECT_EQ(next, c.Next) << c.Line;
-  }
+  D.ExpectLines(cases);
 }
 
 // Every code of both pages: a line without trailing blanks, a length that matches the

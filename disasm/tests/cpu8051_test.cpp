@@ -20,12 +20,7 @@ class Cpu8051Lines : public ::testing::Test {
 
 TEST_F(Cpu8051Lines, ChosenInstructions) {
   ASSERT_TRUE(D.Ok());
-  struct Case {
-    std::vector<std::uint8_t> Code;
-    unsigned Address;
-    const char* Line;
-    unsigned Next;
-  } cases[] = {
+  const Disassembler::LineCase cases[] = {
       {{0x00}, 0, "NOP", 1},
       {{0x80, 0xFE}, 0x1234, "SJMP  FE", 0x1236},  // the displacement, not the target
       {{0x40, 0x05}, 0, "JC    05", 2},
@@ -62,11 +57,7 @@ TEST_F(Cpu8051Lines, ChosenInstructions) {
       {{0xA5, 0x12, 0x34}, 0, "DB    A5", 1},
       {{0x22}, 0, "RET", 1},
   };
-  for (const Case& c : cases) {
-    unsigned next = 0;
-    EXPECT_EQ(D.Line(c.Code, c.Address, &next), c.Line);
-    EXPECT_EQ(next, c.Next) << c.Line;
-  }
+  D.ExpectLines(cases);
 }
 
 TEST_F(Cpu8051Lines, EveryOpcodeHasItsLength) {

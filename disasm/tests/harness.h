@@ -75,6 +75,22 @@ class Disassembler {
     return text;
   }
 
+  // A chosen instruction: its code at the address, its line and the address after it.
+  struct LineCase {
+    std::vector<std::uint8_t> Code;
+    unsigned Address;
+    const char* Line;
+    unsigned Next;
+  };
+  template <std::size_t N>
+  void ExpectLines(const LineCase (&cases)[N]) const {
+    for (const LineCase& c : cases) {
+      unsigned next = 0;
+      EXPECT_EQ(Line(c.Code, c.Address, &next), c.Line);
+      EXPECT_EQ(next, c.Next) << c.Line;
+    }
+  }
+
   Plugin Lib;
   dis::CDisAssemblerData* Data = nullptr;
 };

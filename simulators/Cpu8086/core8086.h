@@ -97,25 +97,17 @@ struct Core {
   // The core as the run loop sees it; kind and cycles of the last instruction live in the
   // run's locals.
   template <class Out>
-  struct Runner {
-    State& s;
-    Out& out;
-    unsigned& kind;
-    unsigned& clocks;
-    std::uint16_t& pc;
+  struct Runner : sim::CountingRunnerBase<State, Out, std::uint16_t> {
     TARLIN_SIM_INLINE bool Step() {
-      kind = cpu::KindPlain;
-      clocks = 0;
-      if (!step(s, out, kind, pc)) [[unlikely]] {
-        s.R[IP] = pc;
+      this->kind = cpu::KindPlain;
+      this->clocks = 0;
+      if (!step(this->s, this->out, this->kind, this->pc)) [[unlikely]] {
+        this->s.R[IP] = this->pc;
         return false;
       }
-      clocks = 1;
+      this->clocks = 1;
       return true;
     }
-    TARLIN_SIM_INLINE void AfterInstruction() {}
-    TARLIN_SIM_INLINE unsigned LastKind() const { return kind; }
-    TARLIN_SIM_INLINE unsigned LastCycles() const { return clocks; }
   };
 
   static constexpr unsigned Map16[8] = {AX, CX, DX, BX, SP, BP, SI, DI};

@@ -101,24 +101,16 @@ struct Core {
   // The core as the run loop sees it; kind and clocks of the last instruction live in the
   // run's locals.
   template <class Out>
-  struct Runner {
-    State& s;
-    Out& out;
-    unsigned& kind;
-    unsigned& clocks;
-    std::uint16_t& pc;
+  struct Runner : sim::CountingRunnerBase<State, Out, std::uint16_t> {
     TARLIN_SIM_INLINE bool Step() {
-      if (!step(s, out, pc)) [[unlikely]] {
-        out.SendText(dev::TextError, kUnknownInstruction);
+      if (!step(this->s, this->out, this->pc)) [[unlikely]] {
+        this->out.SendText(dev::TextError, kUnknownInstruction);
         return false;
       }
-      kind = cpu::KindPlain;
-      clocks = 1;
+      this->kind = cpu::KindPlain;
+      this->clocks = 1;
       return true;
     }
-    TARLIN_SIM_INLINE void AfterInstruction() {}
-    TARLIN_SIM_INLINE unsigned LastKind() const { return kind; }
-    TARLIN_SIM_INLINE unsigned LastCycles() const { return clocks; }
   };
 
   // Where an operand lives: a register (Ptr set) or a memory offset.

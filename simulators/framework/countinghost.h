@@ -96,8 +96,27 @@ class CountingHost {
   std::uint64_t T, I;
 };
 
+// What the runner of a run over CountingHost shares with every other: the state, the host
+// (Out), and the run's locals it keeps the last instruction's kind and cycles and the
+// program counter in. A core's runner derives from it and adds Step:
+//   template <class Out>
+//   struct Runner : sim::CountingRunnerBase<State, Out, std::uint16_t> {
+//     TARLIN_SIM_INLINE bool Step() { ... this->s, this->out, this->kind, this->clocks ... }
+//   };
+template <class State, class Out, class Pc>
+struct CountingRunnerBase {
+  State& s;
+  Out& out;
+  unsigned& kind;
+  unsigned& clocks;
+  Pc& pc;
+  TARLIN_SIM_INLINE void AfterInstruction() {}
+  TARLIN_SIM_INLINE unsigned LastKind() const { return kind; }
+  TARLIN_SIM_INLINE unsigned LastCycles() const { return clocks; }
+};
+
 // A run over CountingHost<Env> (the x86 cores): the loop over
-// Runner<CountingHost<Env>>{s, host, kind, clocks, pc}, which starts with the run-entry
+// Runner<CountingHost<Env>>{{s, host, kind, clocks, pc}}, which starts with the run-entry
 // kind, the cycles the state kept of the last instruction (s.Clocks) and the program
 // counter pc, and leaves the last kind and cycles in the state (s.Kind, s.Clocks) for the
 // next run's first hook call.
@@ -105,7 +124,7 @@ template <template <class> class Runner, class State, class Env, class Pc>
 TARLIN_SIM_INLINE void RunCounting(State& s, Env& env, Pc pc) {
   CountingHost<Env> host(env);
   unsigned kind = cpu::KindRunEntry, clocks = s.Clocks;
-  RunLoop(Runner<CountingHost<Env>>{s, host, kind, clocks, pc}, host);
+  RunLoop(Runner<CountingHost<Env>>{{s, host, kind, clocks, pc}}, host);
   s.Kind = kind;
   s.Clocks = clocks;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "devices/display/tests/scripts.h"
+#include "devices/standard/tests/testhost.h"
 #include "plugin/exports.h"
 
 using namespace disptest;
@@ -491,15 +492,7 @@ TEST(Settings, DegenerateGeometriesTakeEveryAccess) {
 
 class CLibrary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string path = std::string(TARLIN_DIST_DIR) + "/Devices/Displaypack.so";
-    FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(FHandle, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(FHandle, "CreateDevices"));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(&Devices), S_OK);
-    ASSERT_NE(Devices, nullptr);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(bptest::OpenLibrary("Displaypack.so", FHandle, Devices)); }
   void TearDown() override {
     if (Devices) Devices->Devices->Release();
     // The library stays loaded: Qt keeps pointers into it once it has been used.

@@ -14,6 +14,7 @@
 #include "devices/display/displayviews.h"
 #include "devices/display/tests/scripts.h"
 #include "devices/standard/systemobject.h"
+#include "tools/dev/testsupport/offscreen.h"
 
 using controls::SetDialogDriver;
 
@@ -21,25 +22,9 @@ using namespace disptest;
 
 namespace {
 
-class CWidgetEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "display_view_tests";
-    static char* argv[] = {name, nullptr};
-    FApp = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    SetDialogDriver(nullptr);
-    delete FApp;
-    FApp = nullptr;
-  }
-
- private:
-  QApplication* FApp = nullptr;
-};
-const auto* Environment = ::testing::AddGlobalTestEnvironment(new CWidgetEnvironment);
+// The dialog driver a test installs goes before the application.
+const auto* Environment =
+    testsupport::AddOffscreenEnvironment<QApplication>("display_view_tests", {}, [] { SetDialogDriver(nullptr); });
 
 template <class I>
 struct CCallback : I {

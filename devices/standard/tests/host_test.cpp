@@ -7,22 +7,8 @@
 
 namespace {
 
-struct InHost : ::testing::Test {
-  TempProgramFolder Folder;
-  FakeApplication App;
-  FakeMessages Messages;
-  FakeDebugger Debugger;
-  std::unique_ptr<CDevicesManager> Manager;
-
-  void SetUp() override {
-    Folder.CopyFixture("Baseparts.so", "Devices/Baseparts.so");
-    Manager = std::make_unique<CDevicesManager>(&App);
-    Manager->SetMessagesManager(&Messages);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
-    Manager->SetLanguage("English");
-  }
+struct InHost : ::testing::Test, ManagerFixture {
+  InHost() : ManagerFixture("Baseparts.so") {}
   void TearDown() override { Manager.reset(); }
   // Devices as a desktop stores them: (name, type, settings lines).
   void Load(const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>& devices) {

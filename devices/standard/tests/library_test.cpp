@@ -16,14 +16,7 @@ namespace {
 struct Library : ::testing::Test {
   void* Handle = nullptr;
   dev::CDevicesData* Factory = nullptr;
-  void SetUp() override {
-    Handle = dlopen(TARLIN_DIST_DIR "/Devices/Baseparts.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(Handle, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(Handle, CreateDevicesName));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(&Factory), S_OK);
-    ASSERT_NE(Factory, nullptr);
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(bptest::OpenLibrary("Baseparts.so", Handle, Factory)); }
   void TearDown() override {
     if (Factory) Factory->Devices->Release();
     if (Handle) dlclose(Handle);

@@ -1,6 +1,8 @@
 // Host callbacks the device tests install into a device's record, recording every call.
 #pragma once
 
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,8 +13,20 @@
 #include <vector>
 
 #include "devices/standard/framework.h"
+#include "plugin/exports.h"
 
 namespace bptest {
+
+// Opens a device library of the start folder's "Devices" (file: "Baseparts.so") as the host
+// does and makes its factory. Call through ASSERT_NO_FATAL_FAILURE.
+inline void OpenLibrary(const std::string& file, void*& handle, dev::CDevicesData*& factory) {
+  handle = dlopen((std::string(TARLIN_DIST_DIR) + "/Devices/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto create = reinterpret_cast<CreateDevicesProc>(dlsym(handle, CreateDevicesName));
+  ASSERT_NE(create, nullptr);
+  ASSERT_EQ(create(&factory), S_OK);
+  ASSERT_NE(factory, nullptr);
+}
 
 template <class I>
 class CCallback : public I {

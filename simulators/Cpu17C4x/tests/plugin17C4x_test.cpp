@@ -124,27 +124,16 @@ TEST_F(Plugin17, ResourceChain) {
             (std::vector<std::string>{"_PD", "_RBPU", "_TO", "CA1/_PR3", "CA1ED0"}));
   EXPECT_EQ(bits.back(), "TXIF");
 
-  struct Expect {
-    const char* name;
-    std::uint32_t flags, count, width;
-  };
-  const Expect kExpect[] = {
+  // name, flags, width, count
+  expectShapes({
       // clang-format off
-      {"RB", 0x10000003, 1, 8},          {"RE", 0x10000003, 1, 3},        {"RST", 0x10000003, 1, 1},
-      {"Code memory", 0x80000003, 2048, 16}, {"General purpose register", 3, 256, 8}, {"SpecMem", 3, 4, 8},
-      {"StackMem", 0x40000003, 22, 16},  {"Banks", 0x13, 33, 8},          {"PC", 0x20000003, 1, 16},
-      {"PORTB", 3, 1, 8},                {"TOS", 0x20000003, 1, 8},       {"Z", 0x20000003, 1, 1},
+      {"RB", 0x10000003, 8, 1},          {"RE", 0x10000003, 3, 1},        {"RST", 0x10000003, 1, 1},
+      {"Code memory", 0x80000003, 16, 2048}, {"General purpose register", 3, 8, 256}, {"SpecMem", 3, 8, 4},
+      {"StackMem", 0x40000003, 16, 22},  {"Banks", 0x13, 8, 33},          {"PC", 0x20000003, 16, 1},
+      {"PORTB", 3, 8, 1},                {"TOS", 0x20000003, 8, 1},       {"Z", 0x20000003, 1, 1},
       // clang-format on
       {"STKAV", 3, 1, 1},
-  };
-  for (const Expect& e : kExpect) {
-    SCOPED_TRACE(e.name);
-    dev::CResourceData* r = find(e.name);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->Flags, e.flags);
-    EXPECT_EQ(r->Count, e.count);
-    EXPECT_EQ(r->Width, e.width);
-  }
+  });
   // Registers point into the core state: PC is the PCL:PCLATH pair of the file registers,
   // banked registers the bank store, TOS the stack pointer of the special bytes.
   EXPECT_EQ(find("PC")->ReadValue, File() + 2);

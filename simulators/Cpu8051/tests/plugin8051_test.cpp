@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -148,14 +146,7 @@ TEST_F(Cpu8051Plugin, HostWritesTakeEffectOnTheNextInstruction) {
 
 TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {
   load({0x80, 0xFE});  // SJMP $
-  std::thread runner([&] { cpu->Processor->Run(); });
-  // Run clears the stop flag as it starts, so stop only once the loop is seen running.
-  const volatile auto& executed = cpu->Instructions;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  ASSERT_GT(executed, 0u) << "the run never started";
-  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
-  runner.join();
+  runThenStop();
   EXPECT_GT(cpu->Instructions, 0u);
 }
 

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -163,33 +161,14 @@ TEST_F(LumcpuPlugin, UndefinedOpcodeStopsEveryRun) {
 TEST_F(LumcpuPlugin, StopEndsAFreeRunFromAnotherThread) {
   load({0x20, 0x00});  // jmp 0: the end of a program
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  std::thread runner([&] { cpu->Processor->Run(); });
-  // Run clears the stop flag as it starts, so stop only once the loop is seen running.
-  const volatile auto& executed = cpu->Instructions;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  EXPECT_GT(executed, 0u) << "the run never started";
-  EXPECT_EQ(cpu->Processor->Stop(), S_OK);
-  runner.join();
+  runThenStop();
   EXPECT_EQ(*bytes("PC"), 0);
 }
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using testsupport::MergedRun;
 
 // Runs a program from an argument vector and collects its standard output and error.
-Result Spawn(const std::vector<std::string>& args) {
-  testsupport::ChildOptions options;
-  options.MergeErrors = true;
-  const testsupport::ChildResult child = testsupport::RunChild(args, options);
-  Result result;
-  if (!child.Started) return result;
-  result.out = child.Out;
-  result.status = child.ExitStatus();
-  return result;
-}
+MergedRun Spawn(const std::vector<std::string>& args) { return testsupport::RunMerged(args); }
 
 // One Intel HEX data record.
 std::string HexRecord(unsigned address, const uint8_t* data, unsigned size) {
@@ -218,17 +197,17 @@ TEST(LumcpuSimrun, LoadsAHexImageAndRunsToTheUndefinedOpcode) {
   const std::string hex = (dir / "count.hex").string();
   const uint8_t program[] = {0x02, 0x20, 0x01, 0x03, 0x0B, 0x34, 0x01, 0x31, 0x01, 0x21, 0x0D, 0x20, 0x04, 0x14};
   std::ofstream(hex) << HexRecord(0, program, sizeof program) << ":00000001FF\n";
-  const Result r = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", hex, "-r", "A,R1,PC,SP", "-n", "100"});
+  const MergedRun r = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", hex, "-r", "A,R1,PC,SP", "-n", "100"});
   // An image reaching past the 256 bytes of code is refused before anything runs.
   const std::string past = (dir / "past.hex").string();
   std::ofstream(past) << HexRecord(0xFF, program, 2) << ":00000001FF\n";
-  const Result refused = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", past});
+  const MergedRun refused = Spawn({SIMRUN, TARLIN_DIST_DIR "/Devices/Lumcpu.so", past});
   fs::remove_all(dir);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.out.find("bytes 0xFF..0x100 lie outside memory 'Code' (0x0..0xFF)"), std::string::npos)
       << refused.out;
   EXPECT_EQ(r.status, 0) << r.out;
-  const char* expected[] = {
+  const std::vector<std::string> expected = {
       "       1  00  kind 0   cycles 1      A=00 R1=20 PC=02 SP=00\n",
       "       7  0B  kind 5   cycles 1      A=02 R1=21 PC=04 SP=00\n",
       "message (kind 2): Unknown instruction\n",
@@ -236,12 +215,8 @@ TEST(LumcpuSimrun, LoadsAHexImageAndRunsToTheUndefinedOpcode) {
       "memory Data: 256 x 8 bits\n  00000000: 00 00 23 00 00 00 00 00 00 00 00 00 00 00 00 00\n",
       "  00000020: 03 02 01 00",
   };
-  std::size_t at = 0;
-  for (const char* line : expected) {
-    const std::size_t found = r.out.find(line, at);
-    EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << "\nin:\n" << r.out;
-    if (found != std::string::npos) at = found;
-  }
+  EXPECT_EQ(testsupport::MissingInOrder(r.out, expected), std::vector<std::string>{}) << "missing, in order, in:\n"
+                                                                                      << r.out;
 }
 
 }  // namespace

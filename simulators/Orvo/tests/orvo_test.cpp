@@ -106,22 +106,17 @@ TEST_F(OrvoPlugin, ResourcesShareTheCoreState) {
   EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"AC", "C", "I", "P", "R", "S", "V", "Z"}));
   EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"LEFT_BIT"}));
 
-  const struct {
-    const char* name;
-    uint32_t flags, width, count;
-  } expect[] = {
-      {"RST", 0x10000002, 1, 1}, {"Data memory", 3, 8, 256}, {"Code memory", 0x80000003, 16, 0x8000},
-      {"CPU", 3, 8, 18},         {"A", 0x20000003, 16, 1},   {"AL", 3, 8, 1},
-      {"SPSW", 3, 8, 1},         {"C", 0x20000003, 1, 1},    {"LEFT_BIT", 3, 1, 1},
-  };
-  for (const auto& e : expect) {
-    SCOPED_TRACE(e.name);
-    dev::CResourceData* r = find(e.name);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->Flags, e.flags);
-    EXPECT_EQ(r->Width, e.width);
-    EXPECT_EQ(r->Count, e.count);
-  }
+  expectShapes({
+      {"RST", 0x10000002, 1, 1},
+      {"Data memory", 3, 8, 256},
+      {"Code memory", 0x80000003, 16, 0x8000},
+      {"CPU", 3, 8, 18},
+      {"A", 0x20000003, 16, 1},
+      {"AL", 3, 8, 1},
+      {"SPSW", 3, 8, 1},
+      {"C", 0x20000003, 1, 1},
+      {"LEFT_BIT", 3, 1, 1},
+  });
   void* mem = nullptr;
   ASSERT_EQ(find("Code memory")->Resource->QueryData(&IID_MemoryData, &mem), S_OK);
   EXPECT_STREQ(static_cast<cpu::CMemoryData*>(mem)->Pointer->Name, "PC");

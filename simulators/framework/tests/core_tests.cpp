@@ -30,6 +30,22 @@ void Note(sim::CProcessorImp& core) {
   static_cast<Mini&>(core).Fired += Name;
 }
 
+// A callback that notes its name, then schedules another node of the list.
+template <char Name, sim::CoreEvent Mini::*Next, std::int32_t Delay>
+void NoteThenSchedule(sim::CProcessorImp& core) {
+  auto& mini = static_cast<Mini&>(core);
+  mini.Fired += Name;
+  mini.Schedule(mini.CycleEvents, mini.*Next, Delay);
+}
+
+// A callback that notes its name, then advances the list it fires from by one.
+template <char Name>
+void NoteThenAdvance(sim::CProcessorImp& core) {
+  auto& mini = static_cast<Mini&>(core);
+  mini.Fired += Name;
+  mini.Advance(mini.CycleEvents, 1);
+}
+
 std::vector<std::int32_t> Countdowns(const sim::EventList& list) {
   std::vector<std::int32_t> out;
   for (const sim::CoreEvent* e = list.Head; e != nullptr; e = e->Next) out.push_back(e->Countdown);
@@ -61,11 +77,7 @@ TEST(CoreEvents, FiredNodesLeaveTheListAndOthersCountDown) {
 TEST(CoreEvents, CallbacksMayScheduleAndAdvanceTheList) {
   auto* m = new Mini;
   // A schedules D at the head (not counted down by the advance running now); C follows.
-  m->A.Callback = [](sim::CProcessorImp& core) {
-    auto& mini = static_cast<Mini&>(core);
-    mini.Fired += 'A';
-    mini.Schedule(mini.CycleEvents, mini.D, 1);
-  };
+  m->A.Callback = NoteThenSchedule<'A', &Mini::D, 1>;
   m->C.Callback = Note<'C'>;
   m->D.Callback = Note<'D'>;
   m->Schedule(m->CycleEvents, m->C, 3);
@@ -74,11 +86,7 @@ TEST(CoreEvents, CallbacksMayScheduleAndAdvanceTheList) {
   EXPECT_EQ(m->Fired, "A");
   EXPECT_EQ(Countdowns(m->CycleEvents), (std::vector<std::int32_t>{1, 2}));
   // B advances the list itself from its callback: D fires inside, C still counts once.
-  m->B.Callback = [](sim::CProcessorImp& core) {
-    auto& mini = static_cast<Mini&>(core);
-    mini.Fired += 'B';
-    mini.Advance(mini.CycleEvents, 1);
-  };
+  m->B.Callback = NoteThenAdvance<'B'>;
   m->Schedule(m->CycleEvents, m->B, 1);  // list: B(1) D(1) C(2)
   m->Advance(m->CycleEvents, 1);
   EXPECT_EQ(m->Fired, "ABD");
@@ -93,11 +101,7 @@ TEST(CoreEvents, CallbacksMayScheduleAndAdvanceTheList) {
 TEST(CoreEvents, ANodeRescheduledByACallbackCountsFromTheNextAdvance) {
   auto* m = new Mini;
   // A fires and reschedules B, which followed it and had not been counted yet.
-  m->A.Callback = [](sim::CProcessorImp& core) {
-    auto& mini = static_cast<Mini&>(core);
-    mini.Fired += 'A';
-    mini.Schedule(mini.CycleEvents, mini.B, 2);
-  };
+  m->A.Callback = NoteThenSchedule<'A', &Mini::B, 2>;
   m->B.Callback = Note<'B'>;
   m->C.Callback = Note<'C'>;
   m->Schedule(m->CycleEvents, m->C, 3);
@@ -112,11 +116,7 @@ TEST(CoreEvents, ANodeRescheduledByACallbackCountsFromTheNextAdvance) {
   EXPECT_EQ(m->Fired, "ABC");
   // D advances the list from its callback without firing the node after it: that node
   // counts once for the nested advance, not again for the outer one.
-  m->D.Callback = [](sim::CProcessorImp& core) {
-    auto& mini = static_cast<Mini&>(core);
-    mini.Fired += 'D';
-    mini.Advance(mini.CycleEvents, 1);
-  };
+  m->D.Callback = NoteThenAdvance<'D'>;
   m->Schedule(m->CycleEvents, m->C, 4);
   m->Schedule(m->CycleEvents, m->D, 1);  // list: D(1) C(4)
   m->Advance(m->CycleEvents, 1);

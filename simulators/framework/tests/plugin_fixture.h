@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/plugin.h"
@@ -71,6 +73,22 @@ class CPluginTest : public ::testing::Test {
     return nullptr;
   }
   std::uint8_t* bytes(const char* name) { return static_cast<std::uint8_t*>(find(name)->ReadValue); }
+  // A resource as the host's tables of it see it.
+  struct Shape {
+    const char* name;
+    std::uint32_t flags, width, count;
+  };
+  // Each resource is there, with its flags, width and count.
+  void expectShapes(std::initializer_list<Shape> shapes) {
+    for (const Shape& e : shapes) {
+      SCOPED_TRACE(e.name);
+      dev::CResourceData* r = find(e.name);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->Flags, e.flags);
+      EXPECT_EQ(r->Width, e.width);
+      EXPECT_EQ(r->Count, e.count);
+    }
+  }
   std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
     std::vector<std::string> names;
     for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
@@ -121,6 +139,17 @@ class CPluginTest : public ::testing::Test {
     std::memcpy(&word, at, bytes > 8 ? 8 : bytes);
     word >>= r->BitOffset;
     return r->Width >= 64 ? word : word & ((std::uint64_t{1} << r->Width) - 1);
+  }
+  // A free run on another thread, stopped from this one once its loop is seen running.
+  void runThenStop() {
+    std::thread runner([&] { cpu->Processor->Run(); });
+    // Run clears the stop flag as it starts, so stop only once the loop is seen running.
+    const volatile auto& executed = cpu->Instructions;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (executed == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_GT(executed, 0u) << "the run never started";
+    EXPECT_EQ(cpu->Processor->Stop(), S_OK);
+    runner.join();
   }
   // Executes count instructions through the host's hook.
   void execute(int count) {

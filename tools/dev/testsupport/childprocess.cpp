@@ -302,4 +302,27 @@ ChildResult RunShell(const std::string& line, const ChildOptions& options) {
   return RunChild({"/bin/sh", "-c", line}, options);
 }
 
+MergedRun RunMerged(const std::vector<std::string>& argv, ChildOptions options) {
+  options.MergeErrors = true;
+  const ChildResult child = RunChild(argv, options);
+  MergedRun run;
+  if (!child.Started) return run;
+  run.out = child.Out;
+  run.status = child.ExitStatus();
+  return run;
+}
+
+std::vector<std::string> MissingInOrder(const std::string& text, const std::vector<std::string>& expected) {
+  std::vector<std::string> missing;
+  std::size_t at = 0;
+  for (const std::string& line : expected) {
+    const std::size_t found = text.find(line, at);
+    if (found == std::string::npos)
+      missing.push_back(line);
+    else
+      at = found;
+  }
+  return missing;
+}
+
 }  // namespace testsupport

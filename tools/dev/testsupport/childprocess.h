@@ -81,6 +81,18 @@ class ChildProcess {
 
 // Starts the program and waits for it within the limit.
 ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
+// What a run of a program said, its standard error joined to its standard output in the
+// order written, and its exit status (-1 when it did not start or a signal ended it).
+struct MergedRun {
+  int status = -1;
+  std::string out;
+};
+MergedRun RunMerged(const std::vector<std::string>& argv, ChildOptions options = {});
+
+// The lines of `expected` that `text` does not hold in that order, each looked for from
+// where the last one found starts; empty when all are there.
+std::vector<std::string> MissingInOrder(const std::string& text, const std::vector<std::string>& expected);
+
 // A /bin/sh command line, for the few callers that need the shell's own work.
 ChildResult RunShell(const std::string& line, const ChildOptions& options = {});
 

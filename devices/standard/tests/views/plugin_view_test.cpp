@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/standard/tests/testhost.h"
 #include "devices/standard/tests/views/viewhost.h"
 #include "plugin/exports.h"
 
@@ -19,11 +20,7 @@ struct LoadedLibrary : ::testing::Test {
   dev::CDevicesData* Factory = nullptr;
   QWidget MainWindow;
   void SetUp() override {
-    Handle = dlopen(TARLIN_DIST_DIR "/Devices/Baseparts.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(Handle, nullptr) << dlerror();
-    auto create = reinterpret_cast<CreateDevicesProc>(dlsym(Handle, CreateDevicesName));
-    ASSERT_NE(create, nullptr);
-    ASSERT_EQ(create(&Factory), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenLibrary("Baseparts.so", Handle, Factory));
     Factory->Devices->SetMainWindowHWND(&MainWindow);
   }
   void TearDown() override {

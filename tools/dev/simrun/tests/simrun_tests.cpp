@@ -177,22 +177,10 @@ TEST(SimrunImage, DamagedEsiIsRefused) {
   fs::remove(path);
 }
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using testsupport::MergedRun;
 
 // Runs a program from an argument vector and collects its standard output and error.
-Result Spawn(const std::vector<std::string>& args) {
-  testsupport::ChildOptions options;
-  options.MergeErrors = true;
-  const testsupport::ChildResult child = testsupport::RunChild(args, options);
-  Result result;
-  if (!child.Started) return result;
-  result.out = child.Out;
-  result.status = child.ExitStatus();
-  return result;
-}
+MergedRun Spawn(const std::vector<std::string>& args) { return testsupport::RunMerged(args); }
 
 class SimrunProgram : public ::testing::Test {
  protected:
@@ -212,9 +200,9 @@ class SimrunProgram : public ::testing::Test {
 };
 
 TEST_F(SimrunProgram, TracesEveryInstructionAndDumpsTheMemories) {
-  const Result r = Spawn({SIMRUN, TOY_PLUGIN, Hex, "-r", "A,PC,SP", "-w"});
+  const MergedRun r = Spawn({SIMRUN, TOY_PLUGIN, Hex, "-r", "A,PC,SP", "-w"});
   EXPECT_EQ(r.status, 0) << r.out;
-  const char* expected[] = {
+  const std::vector<std::string> expected = {
       "       1  00  kind 0   cycles 1      A=05 PC=02 SP=FF\n",
       "       2  02  kind 1   cycles 3      A=05 PC=10 SP=FE\n",
       "       3  10  kind 0   cycles 1      A=06 PC=12 SP=FE\n",
@@ -226,16 +214,12 @@ TEST_F(SimrunProgram, TracesEveryInstructionAndDumpsTheMemories) {
       "  00000010: 02 00 04 00 07 00 00 00 00 00 00 00 00 00 00 00\n",
       "memory Data: 256 x 8 bits\n  000000F0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04\n",
   };
-  std::size_t at = 0;
-  for (const char* line : expected) {
-    const std::size_t found = r.out.find(line, at);
-    EXPECT_NE(found, std::string::npos) << "missing, in order: " << line << "\nin:\n" << r.out;
-    if (found != std::string::npos) at = found;
-  }
+  EXPECT_EQ(testsupport::MissingInOrder(r.out, expected), std::vector<std::string>{}) << "missing, in order, in:\n"
+                                                                                      << r.out;
 }
 
 TEST_F(SimrunProgram, StopsAtAnAddressOrACount) {
-  Result r = Spawn({SIMRUN, TOY_PLUGIN, Hex, "-q", "--no-dump", "-u", "0x12"});
+  MergedRun r = Spawn({SIMRUN, TOY_PLUGIN, Hex, "-q", "--no-dump", "-u", "0x12"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("end: instructions 3,"), std::string::npos) << r.out;
   r = Spawn({SIMRUN, TOY_PLUGIN, Hex, "-q", "--no-dump", "-n", "2"});
@@ -264,7 +248,7 @@ TEST_F(SimrunProgram, ReportsBadInput) {
       {{SIMRUN, TOY_PLUGIN, Hex, "-n"}, "bad or missing value for '-n'"},
   };
   for (const Case& c : cases) {
-    const Result r = Spawn(c.args);
+    const MergedRun r = Spawn(c.args);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
@@ -273,7 +257,7 @@ TEST_F(SimrunProgram, ReportsBadInput) {
 TEST_F(SimrunProgram, ReportsTheUnknownInstruction) {
   const std::string bin = (Dir / "bad.bin").string();
   std::ofstream(bin, std::ios::binary) << std::string("\x02\x00\xA5\x00", 4);
-  const Result r = Spawn({SIMRUN, TOY_PLUGIN, bin, "-q", "--no-dump"});
+  const MergedRun r = Spawn({SIMRUN, TOY_PLUGIN, bin, "-q", "--no-dump"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("message (kind 2): Unknown instruction\nend: instructions 1,"), std::string::npos) << r.out;
 }
@@ -281,7 +265,7 @@ TEST_F(SimrunProgram, ReportsTheUnknownInstruction) {
 TEST_F(SimrunProgram, FreeRunIsStoppedFromAnotherThread) {
   const std::string bin = (Dir / "loop.bin").string();
   std::ofstream(bin, std::ios::binary) << std::string("\x02\x00\x03\x00", 4);  // INC; JMP 0
-  const Result r = Spawn({SIMRUN, TOY_PLUGIN, bin, "--free", "0.05", "--no-dump"});
+  const MergedRun r = Spawn({SIMRUN, TOY_PLUGIN, bin, "--free", "0.05", "--no-dump"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("free run: "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("free run: 0 instructions"), std::string::npos) << r.out;
@@ -292,8 +276,8 @@ TEST_F(SimrunProgram, LoadsAndUnloadsWithoutLeaks) {
   GTEST_SKIP() << "built with sanitizers: LeakSanitizer already checks the in-process tests";
 #else
   if (Spawn({"valgrind", "--version"}).status != 0) GTEST_SKIP() << "valgrind is not installed";
-  const Result r = Spawn({"valgrind", "--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
-                          "--error-exitcode=99", SIMRUN, TOY_PLUGIN, Hex, "-w"});
+  const MergedRun r = Spawn({"valgrind", "--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
+                             "--error-exitcode=99", SIMRUN, TOY_PLUGIN, Hex, "-w"});
   EXPECT_EQ(r.status, 0) << r.out;
 #endif
 }
