@@ -3,51 +3,28 @@
 // are engine hosts, and a debugger double with the simulation thread.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/paths.h"
-#include "debugger/devicestree.h"
-#include "debugger/processor.h"
-#include "debugger/taskqueue.h"
+#include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 
 namespace fs = std::filesystem;
 
-class ViewsDebugger final : public IEngineDebugger {
+// The engine's plain debugger, animating every pass and naming its messages by number.
+class ViewsDebugger final : public enginetest::CPlainDebugger {
  public:
-  CMainThreadQueue Queue;
-  std::unique_ptr<CDevicesTree> Tree;
-  CDevicesManager* Manager = nullptr;
-  ViewsDebugger() { Tree = std::make_unique<CDevicesTree>(this); }
   ~ViewsDebugger() { Tree.reset(); }
-  IDevicesTree* GetDevicesTree() override { return Tree.get(); }
-  bool GetIsLoaded() override { return true; }
-  bool CheckProcessors() override { return true; }
-  void SetDevicesManager(CDevicesManager* m) override { Manager = m; }
-  CDevicesManager* GetDevicesManager() override { return Manager; }
-  CMainThreadQueue& GetMainQueue() override { return Queue; }
-  void SetRunStatus() override {}
-  void SetReadyStatus() override {}
   unsigned GetAnimatePass() override { return 1; }
-  unsigned GetAnimateDelay() override { return 0; }
-  bool GetOpenSources() override { return false; }
-  bool GetOpenOnlyCurrent() override { return false; }
   std::string GetMessage(CEngineMessages, int index) override { return "message " + std::to_string(index); }
-  bool GetTesting() override { return true; }
-  void SetVerifyFailed() override {}
-  void ShowWarning(const std::string&) override {}
-  IProcessorCompanion* CreateCompanion(CProcessor&) override { return nullptr; }
 };
 
 class ViewsDesktop {
  public:
   ViewsDesktop() {
-    std::string tmpl = (fs::temp_directory_path() / "viewsXXXXXX").string();
-    Folder = mkdtemp(tmpl.data());
+    Folder = enginetest::ScratchFolder("viewsXXXXXX");
     SavedExe = AppContext().ExePath;
     AppContext().ExePath = Folder;
     const fs::path dist = TARLIN_DIST_DIR;
@@ -59,11 +36,7 @@ class ViewsDesktop {
     }
     if (fs::exists(DEVHOST_FIXTURES "/FixtureDevices.so"))
       fs::copy_file(DEVHOST_FIXTURES "/FixtureDevices.so", fs::path(Folder) / "Devices" / "FixtureDevices.so");
-    Manager = std::make_unique<CDevicesManager>();
-    CProcessor::Install(*Manager);
-    Manager->SetDebugger(&Debugger);
-    Manager->Loading = true;
-    Manager->SetRoot("Devices");
+    Manager = enginetest::EngineManager(Debugger, nullptr);
     Manager->SetDisAssemblersRoot("DisAssemblers");
     Manager->SetLanguage("English");
   }
@@ -71,16 +44,11 @@ class ViewsDesktop {
     Debugger.Tree->StopAll();
     Manager.reset();
     AppContext().ExePath = SavedExe;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    enginetest::RemoveFolder(Folder);
   }
   // (name, type) pairs; the first becomes the debugged processor.
   void Load(const std::vector<std::pair<std::string, std::string>>& devices) {
-    for (const auto& [name, type] : devices) {
-      Manager->Names.Add(name);
-      Manager->Types.Add(type);
-      Manager->Nicks.Add(name);
-    }
+    for (const auto& [name, type] : devices) enginetest::AddDevice(*Manager, name, type);
     Manager->CurrentProcessor = devices.front().first;
     Manager->Loaded();
     Manager->Loading = false;
