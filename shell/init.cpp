@@ -12,6 +12,8 @@
 #include "views/viewclasses.h"
 
 using controls::CForm;
+using core::IsComponentClassRegistered;
+using core::RegisterComponentClass;
 
 namespace {
 // Widgets take a widget as owner.

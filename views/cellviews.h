@@ -32,18 +32,18 @@ class CCellsView : public CDeviceView {
 class CRegView : public CCellsView {
   Q_OBJECT
   Q_PROPERTY(int CountRegCols MEMBER CountRegCols)
-  Q_PROPERTY(CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
-  Q_PROPERTY(CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
+  Q_PROPERTY(core::CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
+  Q_PROPERTY(core::CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
  public:
   Q_INVOKABLE explicit CRegView(QWidget* owner = nullptr);
   ~CRegView() override;
   int CountRegCols = 1;
-  CStrings* GetListRegs() { return &FListRegs; }
-  void SetListRegs(CStrings* list) {
+  core::CStrings* GetListRegs() { return &FListRegs; }
+  void SetListRegs(core::CStrings* list) {
     if (list && list != &FListRegs) FListRegs.Assign(*list);
   }
-  CStrings* GetListFlgs() { return &FListFlgs; }
-  void SetListFlgs(CStrings* list) {
+  core::CStrings* GetListFlgs() { return &FListFlgs; }
+  void SetListFlgs(core::CStrings* list) {
     if (list && list != &FListFlgs) FListFlgs.Assign(*list);
   }
   views::CRegModel& Model() { return FModel; }
@@ -60,20 +60,20 @@ class CRegView : public CCellsView {
 
  private:
   bool Select();
-  CStringList FListRegs, FListFlgs;
+  core::CStringList FListRegs, FListFlgs;
   views::CRegModel FModel;
 };
 
 class CBitView : public CCellsView {
   Q_OBJECT
   Q_PROPERTY(int CountBitCols MEMBER CountBitCols)
-  Q_PROPERTY(CStrings* ListBits READ GetListBits WRITE SetListBits)
+  Q_PROPERTY(core::CStrings* ListBits READ GetListBits WRITE SetListBits)
  public:
   Q_INVOKABLE explicit CBitView(QWidget* owner = nullptr);
   ~CBitView() override;
   int CountBitCols = 1;
-  CStrings* GetListBits() { return &FListBits; }
-  void SetListBits(CStrings* list) {
+  core::CStrings* GetListBits() { return &FListBits; }
+  void SetListBits(core::CStrings* list) {
     if (list && list != &FListBits) FListBits.Assign(*list);
   }
   views::CBitModel& Model() { return FModel; }
@@ -88,20 +88,20 @@ class CBitView : public CCellsView {
 
  private:
   bool Select();
-  CStringList FListBits;
+  core::CStringList FListBits;
   views::CBitModel FModel;
 };
 
 class CPinView : public CCellsView {
   Q_OBJECT
   Q_PROPERTY(int CountCols MEMBER CountCols)
-  Q_PROPERTY(CStrings* Pins READ GetPins WRITE SetPins)
+  Q_PROPERTY(core::CStrings* Pins READ GetPins WRITE SetPins)
  public:
   Q_INVOKABLE explicit CPinView(QWidget* owner = nullptr);
   ~CPinView() override;
   int CountCols = 1;
-  CStrings* GetPins() { return &FPins; }
-  void SetPins(CStrings* list) {
+  core::CStrings* GetPins() { return &FPins; }
+  void SetPins(core::CStrings* list) {
     if (list && list != &FPins) FPins.Assign(*list);
   }
   views::CPinModel& Model() { return FModel; }
@@ -115,7 +115,7 @@ class CPinView : public CCellsView {
 
  private:
   bool Select();
-  CStringList FPins;
+  core::CStringList FPins;
   views::CPinModel FModel;
 };
 

@@ -18,7 +18,7 @@ QPushButton* AddPageButton(QWidget* parent, const QString& caption, int x, int y
 std::string Text(const QLineEdit* e);
 CNames Items(const QListWidget* box);
 void SetItems(QListWidget* box, const CNames& items);
-void ToStrings(const CNames& names, CStrings& list);
+void ToStrings(const CNames& names, core::CStrings& list);
 // A dialog's settings file, chosen relative to the start folder; failures are reported.
 bool SaveSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& s);
 bool LoadSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& current);

@@ -22,7 +22,8 @@ namespace views {
 class CVarModel : public CCellsModel {
  public:
   using CLookup = std::function<dbg::CValueInfo*(const std::string& name)>;
-  void Build(CProcessor* processor, const CLookup& lookup, const CStrings& listDbgs, const CStrings& listVars);
+  void Build(CProcessor* processor, const CLookup& lookup, const core::CStrings& listDbgs,
+             const core::CStrings& listVars);
   void Update(bool checkChanges);
   const dbg::CValueInfo* Value(int index) const;
   // A click: true to edit in place; a one-bit value is toggled and written at once.
@@ -49,18 +50,18 @@ class CVarModel : public CCellsModel {
 class CVarView : public CCellsView {
   Q_OBJECT
   Q_PROPERTY(int CountVarCols MEMBER CountVarCols)
-  Q_PROPERTY(CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
-  Q_PROPERTY(CStrings* ListVars READ GetListVars WRITE SetListVars)
+  Q_PROPERTY(core::CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
+  Q_PROPERTY(core::CStrings* ListVars READ GetListVars WRITE SetListVars)
  public:
   Q_INVOKABLE explicit CVarView(QWidget* owner = nullptr);
   ~CVarView() override;
   int CountVarCols = 1;
-  CStrings* GetListDbgs() { return &FListDbgs; }
-  void SetListDbgs(CStrings* list) {
+  core::CStrings* GetListDbgs() { return &FListDbgs; }
+  void SetListDbgs(core::CStrings* list) {
     if (list && list != &FListDbgs) FListDbgs.Assign(*list);
   }
-  CStrings* GetListVars() { return &FListVars; }
-  void SetListVars(CStrings* list) {
+  core::CStrings* GetListVars() { return &FListVars; }
+  void SetListVars(core::CStrings* list) {
     if (list && list != &FListVars) FListVars.Assign(*list);
   }
   views::CVarModel& Model() { return FModel; }
@@ -79,7 +80,7 @@ class CVarView : public CCellsView {
  private:
   dbg::CValueInfo* Lookup(const std::string& name);
   bool Select();
-  CStringList FListDbgs, FListVars;
+  core::CStringList FListDbgs, FListVars;
   views::CVarModel FModel;
   const dbg::CAreaInfo* FScope = nullptr;
   CTracer* FTracer = nullptr;

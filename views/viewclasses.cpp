@@ -6,6 +6,9 @@
 #include "views/otherviews.h"
 #include "views/varviews.h"
 
+using core::CreateComponent;
+using core::RegisterComponentClass;
+
 namespace {
 template <class T>
 void RegisterView() {

@@ -24,6 +24,8 @@
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
 
+using core::AppContext;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -59,10 +59,10 @@ class Desktop {
     // A space in the start folder's name: the names of the build commands are quoted.
     std::string tmpl = (fs::temp_directory_path() / "e2e startXXXXXX").string();
     Folder = mkdtemp(tmpl.data());
-    SavedExe = AppContext().ExePath;
-    SavedStart = AppContext().StartPath;
-    AppContext().ExePath = ProgramFolder();
-    AppContext().StartPath = Folder;
+    SavedExe = core::AppContext().ExePath;
+    SavedStart = core::AppContext().StartPath;
+    core::AppContext().ExePath = ProgramFolder();
+    core::AppContext().StartPath = Folder;
     Debugger.Testing = true;
     Debugger.OnStatus = [this](const std::string& s) { Statuses.push_back(s); };
     Manager = std::make_unique<CDevicesManager>();
@@ -76,8 +76,8 @@ class Desktop {
   ~Desktop() {
     Debugger.StopAll();
     Manager.reset();
-    AppContext().ExePath = SavedExe;
-    AppContext().StartPath = SavedStart;
+    core::AppContext().ExePath = SavedExe;
+    core::AppContext().StartPath = SavedStart;
     std::error_code ec;
     fs::remove_all(Folder, ec);
   }

@@ -11,6 +11,10 @@
 #include "devices/standard/systemobject.h"
 #include "platform/export.h"
 
+using core::ExpandFileName;
+using core::GetCurrentDir;
+using core::GetFilePath;
+
 namespace disp {
 namespace {
 

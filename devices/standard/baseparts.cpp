@@ -15,6 +15,10 @@
 #include "devices/standard/terminal.h"
 #include "platform/export.h"
 
+using core::ExpandFileName;
+using core::GetCurrentDir;
+using core::GetFilePath;
+
 namespace bp {
 namespace {
 
@@ -40,7 +44,7 @@ class CDevicesImp final : public CUnknownData<dev::IDevices> {
   ~CDevicesImp() override { StopLibraryLanguage(); }
 
   HRESULT SetStartPath(const char* path) override {
-    if (path != nullptr) ::SetStartPath(path);
+    if (path != nullptr) core::SetStartPath(path);
     return S_OK;
   }
   HRESULT SetMainWindowHWND(HWND window) override {

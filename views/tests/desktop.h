@@ -48,8 +48,8 @@ class ViewsDesktop {
   ViewsDesktop() {
     std::string tmpl = (fs::temp_directory_path() / "viewsXXXXXX").string();
     Folder = mkdtemp(tmpl.data());
-    SavedExe = AppContext().ExePath;
-    AppContext().ExePath = Folder;
+    SavedExe = core::AppContext().ExePath;
+    core::AppContext().ExePath = Folder;
     const fs::path dist = TARLIN_DIST_DIR;
     for (const char* sub : {"Devices", "DisAssemblers", "Eval"}) {
       fs::create_directories(fs::path(Folder) / sub);
@@ -70,7 +70,7 @@ class ViewsDesktop {
   ~ViewsDesktop() {
     Debugger.Tree->StopAll();
     Manager.reset();
-    AppContext().ExePath = SavedExe;
+    core::AppContext().ExePath = SavedExe;
     std::error_code ec;
     fs::remove_all(Folder, ec);
   }
