@@ -50,7 +50,7 @@ class CTabSheet : public QWidget {
 
 // The sheets are streamed as the page control's children in tab order; a sheet a stream
 // brings becomes a tab at the end.
-class CPageControl : public QTabWidget, public IComponentContainer, public IStreamedComponent {
+class CPageControl : public QTabWidget, public core::IComponentContainer, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(CImageList* Images READ GetImages WRITE SetImages)
   Q_PROPERTY(CTabSheet* ActivePage READ GetActivePage WRITE SetActivePage)

@@ -19,6 +19,8 @@
 #include "core/components/componentmodel.h"
 #include "core/components/language.h"
 
+using core::RegisterComponentClass;
+
 namespace controls {
 
 void RegisterControlClasses() {

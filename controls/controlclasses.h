@@ -13,8 +13,8 @@ void RegisterControlClasses();
 // under another owner starts as a window.
 template <class T>
 void RegisterWidgetClass() {
-  RegisterComponentClass(&T::staticMetaObject,
-                         [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
+  core::RegisterComponentClass(&T::staticMetaObject,
+                               [](QObject* owner) -> QObject* { return new T(qobject_cast<QWidget*>(owner)); });
 }
 
 }  // namespace controls

@@ -8,6 +8,10 @@
 #include "controls/flatinit.h"
 #include "core/formats.h"
 
+using core::CallEvent;
+using core::CStrings;
+using core::GetDecNumbers;
+
 namespace controls {
 
 using gui::CBufferedPaint;

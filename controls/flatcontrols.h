@@ -23,10 +23,10 @@ class CFlatButtons : public gui::CWidget {
   Q_PROPERTY(int ButtonsCount READ GetButtonsCount WRITE SetButtonsCount)
   Q_PROPERTY(int ButtonsWidth READ GetButtonsWidth WRITE SetButtonsWidth)
   Q_PROPERTY(int ButtonsHeight READ GetButtonsHeight WRITE SetButtonsHeight)
-  Q_PROPERTY(CStrings* ButtonsHints READ GetButtonsHints WRITE SetButtonsHints)
+  Q_PROPERTY(core::CStrings* ButtonsHints READ GetButtonsHints WRITE SetButtonsHints)
   Q_PROPERTY(QString ButtonsStyles READ GetButtonsStyles WRITE SetButtonsStyles)
   Q_PROPERTY(QString Separators READ GetSeparators WRITE SetSeparators)
-  Q_PROPERTY(CMethodRef OnButtonClick MEMBER OnButtonClick)
+  Q_PROPERTY(core::CMethodRef OnButtonClick MEMBER OnButtonClick)
  public:
   Q_INVOKABLE explicit CFlatButtons(QWidget* owner = nullptr);
 
@@ -48,8 +48,8 @@ class CFlatButtons : public gui::CWidget {
   // clang-format on
   // The hints reach the buttons' tooltips through the list's change notice, whether the
   // list is replaced here or changed in place, as a language file does.
-  CStrings* GetButtonsHints() { return &FHints; }
-  void SetButtonsHints(CStrings* hints) {
+  core::CStrings* GetButtonsHints() { return &FHints; }
+  void SetButtonsHints(core::CStrings* hints) {
     if (hints && hints != &FHints) FHints.Assign(*hints);
   }
   QString GetButtonsStyles() const { return FStyles; }
@@ -61,7 +61,7 @@ class CFlatButtons : public gui::CWidget {
   QWidget* Separator(int i) const { return FSeparators[size_t(i)]; }
   int SeparatorCount() const { return int(FSeparators.size()); }
   // OnButtonClick(CFlatButtons*, int imageIndex)
-  CMethodRef OnButtonClick;
+  core::CMethodRef OnButtonClick;
   std::function<void(CFlatButtons*, int)> ButtonClicked;
 
  private:
@@ -78,7 +78,7 @@ class CFlatButtons : public gui::CWidget {
   std::vector<QToolButton*> FButtons;
   std::vector<QWidget*> FSeparators;
   std::vector<int> FSeparatorPos;
-  CStringList FHints;
+  core::CStringList FHints;
   QString FStyles, FSeparatorsText;
   int FFirstIndex = 0, FButtonsWidth = 0, FButtonsHeight = 0;
 };
@@ -88,7 +88,7 @@ class CFlatCheckBox : public CFlatSunken {
   Q_PROPERTY(bool Checked READ GetChecked WRITE SetChecked)
   Q_PROPERTY(QString FalseStr READ GetFalseStr WRITE SetFalseStr)
   Q_PROPERTY(QString TrueStr READ GetTrueStr WRITE SetTrueStr)
-  Q_PROPERTY(CMethodRef OnChange MEMBER OnChange)
+  Q_PROPERTY(core::CMethodRef OnChange MEMBER OnChange)
  public:
   // The smallest font the texts are shrunk to.
   static constexpr int MinFontPixels = 4;
@@ -106,7 +106,7 @@ class CFlatCheckBox : public CFlatSunken {
   // Fits the font to the client height and shrinks it until both texts fit the width.
   void CalcParams();
   QPoint TextPos(bool checked) const { return checked ? FTruePos : FFalsePos; }
-  CMethodRef OnChange;
+  core::CMethodRef OnChange;
   std::function<void(CFlatCheckBox*, bool)> Changed;
 
  protected:

@@ -22,6 +22,13 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+using core::AddLogLine;
+using core::AppContext;
+using core::CallEvent;
+using core::ComponentClassName;
+using core::ComponentName;
+using core::CStrings;
+
 namespace controls {
 
 using gui::CBoxAnswer;

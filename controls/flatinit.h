@@ -47,13 +47,13 @@ void MeasureFlatMetrics();
 
 class CFlatSystemObject : public QObject {
   Q_OBJECT
-  Q_PROPERTY(CMethodRef OnDeactivate MEMBER OnDeactivate)
-  Q_PROPERTY(CStrings* ActionName READ GetActionName WRITE SetActionName)
-  Q_PROPERTY(CStrings* StateName READ GetStateName WRITE SetStateName)
-  Q_PROPERTY(CStrings* ActionStateNameReplace READ GetActionStateNameReplace WRITE SetActionStateNameReplace)
-  Q_PROPERTY(CStrings* MessageCaption READ GetMessageCaption WRITE SetMessageCaption)
-  Q_PROPERTY(CStrings* ButtonName READ GetButtonName WRITE SetButtonName)
-  Q_PROPERTY(CStrings* WindowMenu READ GetWindowMenu WRITE SetWindowMenu)
+  Q_PROPERTY(core::CMethodRef OnDeactivate MEMBER OnDeactivate)
+  Q_PROPERTY(core::CStrings* ActionName READ GetActionName WRITE SetActionName)
+  Q_PROPERTY(core::CStrings* StateName READ GetStateName WRITE SetStateName)
+  Q_PROPERTY(core::CStrings* ActionStateNameReplace READ GetActionStateNameReplace WRITE SetActionStateNameReplace)
+  Q_PROPERTY(core::CStrings* MessageCaption READ GetMessageCaption WRITE SetMessageCaption)
+  Q_PROPERTY(core::CStrings* ButtonName READ GetButtonName WRITE SetButtonName)
+  Q_PROPERTY(core::CStrings* WindowMenu READ GetWindowMenu WRITE SetWindowMenu)
   Q_PROPERTY(QString WrongResFile MEMBER WrongResFile)
   Q_PROPERTY(QString IncorrectResVersion MEMBER IncorrectResVersion)
   Q_PROPERTY(QString HelpPathReplace MEMBER HelpPathReplace)
@@ -71,26 +71,26 @@ class CFlatSystemObject : public QObject {
   Q_INVOKABLE explicit CFlatSystemObject(QObject* owner = nullptr);
   ~CFlatSystemObject() override;
 
-  CStrings* GetActionName() { return &ActionName; }
-  CStrings* GetStateName() { return &StateName; }
-  CStrings* GetActionStateNameReplace() { return &ActionStateNameReplace; }
-  CStrings* GetMessageCaption() { return &MessageCaption; }
-  CStrings* GetButtonName() { return &ButtonName; }
-  CStrings* GetWindowMenu() { return &WindowMenu; }
-  void SetWindowMenu(CStrings* s);
+  core::CStrings* GetActionName() { return &ActionName; }
+  core::CStrings* GetStateName() { return &StateName; }
+  core::CStrings* GetActionStateNameReplace() { return &ActionStateNameReplace; }
+  core::CStrings* GetMessageCaption() { return &MessageCaption; }
+  core::CStrings* GetButtonName() { return &ButtonName; }
+  core::CStrings* GetWindowMenu() { return &WindowMenu; }
+  void SetWindowMenu(core::CStrings* s);
   // Gives the window menu of a sub-window of a document area its items' texts.
   void RetextWindowMenu(QMdiSubWindow* window) const;
-  void SetButtonName(CStrings* s) {
+  void SetButtonName(core::CStrings* s) {
     if (s && s != &ButtonName) ButtonName.Assign(*s);
   }
   // clang-format off
-  void SetActionName(CStrings* s) { if (s && s != &ActionName) ActionName.Assign(*s); }
-  void SetStateName(CStrings* s) { if (s && s != &StateName) StateName.Assign(*s); }
+  void SetActionName(core::CStrings* s) { if (s && s != &ActionName) ActionName.Assign(*s); }
+  void SetStateName(core::CStrings* s) { if (s && s != &StateName) StateName.Assign(*s); }
   // clang-format on
-  void SetActionStateNameReplace(CStrings* s) {
+  void SetActionStateNameReplace(core::CStrings* s) {
     if (s && s != &ActionStateNameReplace) ActionStateNameReplace.Assign(*s);
   }
-  void SetMessageCaption(CStrings* s) {
+  void SetMessageCaption(core::CStrings* s) {
     if (s && s != &MessageCaption) MessageCaption.Assign(*s);
   }
 
@@ -108,14 +108,14 @@ class CFlatSystemObject : public QObject {
   void Verify(const std::string& text);
   bool Confirmation(const std::string& text);
 
-  CMethodRef OnDeactivate;
-  CStringList ActionName, StateName, ActionStateNameReplace, MessageCaption;
+  core::CMethodRef OnDeactivate;
+  core::CStringList ActionName, StateName, ActionStateNameReplace, MessageCaption;
   // The standard buttons of the boxes, in the order OK, Retry, Cancel, Yes, No (empty: the
   // toolkit's own text).
-  CStringList ButtonName;
+  core::CStringList ButtonName;
   // The items of a sub-window's window menu, in order, separators left out (empty: the
   // toolkit's own text).
-  CStringList WindowMenu;
+  core::CStringList WindowMenu;
   QString WrongResFile, IncorrectResVersion, HelpPathReplace, FileExists, FileNotExists, DelFile, RestoreDesktop;
   QString NumberName, StringName, SignedName, FloatName, DesktopName, CantLoadLanguageFor;
   bool ShowExceptions = false;

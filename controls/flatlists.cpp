@@ -11,6 +11,8 @@
 #include "controls/flatinit.h"
 #include "gui/canvas.h"
 
+using core::CStrings;
+
 namespace controls {
 
 using gui::CCanvas;

@@ -18,7 +18,7 @@ class CFlatSimpleListBox : public CFlatListBox {
   Q_OBJECT
   Q_PROPERTY(int TopIndex READ GetTopIndex WRITE SetTopIndex)
   Q_PROPERTY(int ItemIndex READ GetItemIndex WRITE SetItemIndex)
-  Q_PROPERTY(CStrings* Items READ GetItems WRITE SetItems)
+  Q_PROPERTY(core::CStrings* Items READ GetItems WRITE SetItems)
  public:
   Q_INVOKABLE explicit CFlatSimpleListBox(QWidget* owner = nullptr);
   ~CFlatSimpleListBox() override;
@@ -27,8 +27,8 @@ class CFlatSimpleListBox : public CFlatListBox {
   void SetTopIndex(int v) { Bar()->SetOffset(v); }
   int GetItemIndex() const { return FItemIndex; }
   void SetItemIndex(int i);
-  CStrings* GetItems() { return &FItems; }
-  void SetItems(CStrings* items) {
+  core::CStrings* GetItems() { return &FItems; }
+  void SetItems(core::CStrings* items) {
     if (items && items != &FItems) FItems.Assign(*items);
   }
   int HighlightedRow() const { return FHighlighted; }
@@ -46,7 +46,7 @@ class CFlatSimpleListBox : public CFlatListBox {
   void DoChange();
   void SetRowColors(int row, bool current);
 
-  CStringList FItems;
+  core::CStringList FItems;
   int FItemIndex = -1;
   int FHighlighted = -1;
 };
@@ -87,14 +87,14 @@ class CFlatSimpleList : public QListWidget {
 
 class CFlatSimpleListView : public CScrolledControl {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Items READ GetItems WRITE SetItems)
+  Q_PROPERTY(core::CStrings* Items READ GetItems WRITE SetItems)
  public:
   Q_INVOKABLE explicit CFlatSimpleListView(QWidget* owner = nullptr);
   ~CFlatSimpleListView() override;
 
   CFlatSimpleList* List() const { return FList; }
-  CStrings* GetItems();
-  void SetItems(CStrings* items);
+  core::CStrings* GetItems();
+  void SetItems(core::CStrings* items);
   int GetPageSize() const override;
   // The items changed: the bar's range follows.
   void ItemsChanged();
@@ -104,7 +104,7 @@ class CFlatSimpleListView : public CScrolledControl {
 
  private:
   CFlatSimpleList* FList;
-  CStringList FItemsCopy;
+  core::CStringList FItemsCopy;
 };
 
 class CFlatSeparator : public gui::CWidget {

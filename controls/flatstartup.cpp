@@ -17,6 +17,18 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+using core::AppContext;
+using core::CConfiguration;
+using core::CDefaultLanguageTexts;
+using core::CParamList;
+using core::InitFormatSupport;
+using core::InitStartPaths;
+using core::RegisterComponentFileClasses;
+using core::SetComponentUI;
+using core::SetLanguageTexts;
+using core::StartLogFile;
+using core::UnLoadLibs;
+
 namespace controls {
 
 using gui::CBoxAnswer;

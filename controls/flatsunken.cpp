@@ -18,6 +18,8 @@
 #include "gui/events.h"
 #include "gui/mousehook.h"
 
+using core::CallEvent;
+
 namespace controls {
 
 using gui::AddMouseHook;

@@ -16,11 +16,11 @@
 
 namespace controls {
 
-class CTransparentControl : public gui::CWidget, public IStreamedComponent {
+class CTransparentControl : public gui::CWidget, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(bool Visible READ isVisibleTo WRITE setVisible)
-  Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
-  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(core::CMethodRef OnDestroy MEMBER OnDestroy)
+  Q_PROPERTY(core::CMethodRef OnSize MEMBER OnSize)
  public:
   explicit CTransparentControl(QWidget* owner = nullptr);
   ~CTransparentControl() override;
@@ -28,8 +28,8 @@ class CTransparentControl : public gui::CWidget, public IStreamedComponent {
   bool isVisibleTo() const { return !isHidden(); }
   int CharWidth = 0;
   int CharHeight = 0;
-  CMethodRef OnDestroy;
-  CMethodRef OnSize;
+  core::CMethodRef OnDestroy;
+  core::CMethodRef OnSize;
 
   void Loaded() override;
   bool IsLoaded() const { return FLoaded; }
@@ -84,7 +84,7 @@ bool ApplicationActive();
 class CFlatSunken : public CTransparentControl {
   Q_OBJECT
   Q_PROPERTY(bool SafeVisible READ GetSafeVisible WRITE SetSafeVisible STORED false)
-  Q_PROPERTY(CMethodRef OnVisibleChanged MEMBER OnVisibleChanged)
+  Q_PROPERTY(core::CMethodRef OnVisibleChanged MEMBER OnVisibleChanged)
  public:
   explicit CFlatSunken(QWidget* owner = nullptr);
   ~CFlatSunken() override;
@@ -99,7 +99,7 @@ class CFlatSunken : public CTransparentControl {
   bool ArrowKeys = false;
   int CursorX = 0, CursorY = 0;
   QPoint CaretOrigin;
-  CMethodRef OnVisibleChanged;
+  core::CMethodRef OnVisibleChanged;
   std::function<void(CFlatSunken*, bool)> VisibleChanged;
 
   bool FlatBorder() const { return FFlatBorder; }

@@ -13,6 +13,8 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+using core::GetDecNumbers;
+
 namespace controls {
 
 using gui::CCanvas;

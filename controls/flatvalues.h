@@ -39,8 +39,8 @@ class CValuesModel {
   QRgb ValueColor(int idx) const { return FColors[size_t(idx)]; }
   void SetValueColor(int idx, QRgb color);
 
-  CStringList& Labels() { return FLabels; }
-  CStringList& Values() { return FValues; }
+  core::CStringList& Labels() { return FLabels; }
+  core::CStringList& Values() { return FValues; }
   std::string Value(int idx) const { return idx >= 0 && idx < FValues.Count() ? FValues.At(idx) : std::string(); }
   void SetValue(int idx, const std::string& v);
 
@@ -114,7 +114,7 @@ class CValuesModel {
   std::vector<int> FLabelW, FValueW, FSeps;
   std::vector<QRgb> FColors;
   int FCount = 0, FCountCols = 0, FRows = 0;
-  CStringList FLabels, FValues;
+  core::CStringList FLabels, FValues;
   bool FUpdating = false;
   std::vector<int> FColFirst, FColLast, FColLabel, FColValue, FColLabelX, FColValueX, FLineX;
   std::vector<bool> FColSepAfter;
@@ -129,8 +129,8 @@ class CFlatValues : public CFlatSunken {
   Q_OBJECT
   Q_PROPERTY(QString LabelLengths READ GetLabelLengths WRITE SetLabelLengths)
   Q_PROPERTY(QString ValueLengths READ GetValueLengths WRITE SetValueLengths)
-  Q_PROPERTY(CStrings* Labels READ GetLabels WRITE SetLabels)
-  Q_PROPERTY(CStrings* Values READ GetValues WRITE SetValues)
+  Q_PROPERTY(core::CStrings* Labels READ GetLabels WRITE SetLabels)
+  Q_PROPERTY(core::CStrings* Values READ GetValues WRITE SetValues)
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)
   Q_PROPERTY(QString Separators READ GetSeparators WRITE SetSeparators)
   Q_PROPERTY(int HintPos READ GetHintPos WRITE SetHintPos)
@@ -143,12 +143,12 @@ class CFlatValues : public CFlatSunken {
   void SetLabelLengths(const QString& s) { FModel.SetLabelLengths(s.toStdString()); }
   QString GetValueLengths() const { return QString::fromStdString(FModel.ValueLengths()); }
   void SetValueLengths(const QString& s) { FModel.SetValueLengths(s.toStdString()); }
-  CStrings* GetLabels() { return &FModel.Labels(); }
-  void SetLabels(CStrings* s) {
+  core::CStrings* GetLabels() { return &FModel.Labels(); }
+  void SetLabels(core::CStrings* s) {
     if (s && s != &FModel.Labels()) FModel.Labels().Assign(*s);
   }
-  CStrings* GetValues() { return &FModel.Values(); }
-  void SetValues(CStrings* s) {
+  core::CStrings* GetValues() { return &FModel.Values(); }
+  void SetValues(core::CStrings* s) {
     if (s && s != &FModel.Values()) FModel.Values().Assign(*s);
   }
   int GetCountCols() const { return FModel.CountCols(); }

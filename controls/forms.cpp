@@ -15,6 +15,10 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+using core::AppContext;
+using core::CallEvent;
+using core::IsLoading;
+
 namespace controls {
 
 using gui::CWidget;

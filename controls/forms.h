@@ -18,7 +18,7 @@ class QMdiSubWindow;
 
 namespace controls {
 
-class CForm : public gui::CWidget, public IStreamedComponent {
+class CForm : public gui::CWidget, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
   Q_PROPERTY(QString FontName READ GetFontName WRITE SetFontName)
@@ -37,10 +37,10 @@ class CForm : public gui::CWidget, public IStreamedComponent {
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
   Q_PROPERTY(bool LeftTopMove MEMBER LeftTopMove)
   Q_PROPERTY(CWindowState WindowState READ GetWindowState WRITE SetWindowState)
-  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
-  Q_PROPERTY(CMethodRef OnSizing MEMBER OnSizing)
-  Q_PROPERTY(CMethodRef OnNCActivate MEMBER OnNCActivate)
-  Q_PROPERTY(CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
+  Q_PROPERTY(core::CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(core::CMethodRef OnSizing MEMBER OnSizing)
+  Q_PROPERTY(core::CMethodRef OnNCActivate MEMBER OnNCActivate)
+  Q_PROPERTY(core::CMethodRef OnWindowStateChanged MEMBER OnWindowStateChanged)
  public:
   enum class CWindowState { wsNormal, wsMinimized, wsMaximized };
   Q_ENUM(CWindowState)
@@ -91,15 +91,15 @@ class CForm : public gui::CWidget, public IStreamedComponent {
   int SaveNormalLeft = 0, SaveNormalTop = 0, SaveNormalRight = 0, SaveNormalBottom = 0;
   bool LeftTopMove = false;
   // OnSize(QSize* clientSize): the handler may change the size; the window follows.
-  CMethodRef OnSize;
+  core::CMethodRef OnSize;
   CSizeHandler SizeHandler;
   // OnSizing(QSize* clientSize): while the user drags a border; may change the size too.
-  CMethodRef OnSizing;
+  core::CMethodRef OnSizing;
   CSizeHandler SizingHandler;
   // OnNCActivate(QObject* form, bool active): after the window frame was (de)activated.
-  CMethodRef OnNCActivate;
+  core::CMethodRef OnNCActivate;
   // OnWindowStateChanged(CForm*, int state): 0 normal, 1 minimised, 2 maximised.
-  CMethodRef OnWindowStateChanged;
+  core::CMethodRef OnWindowStateChanged;
 
  protected:
   void ControlsChanged() override { AlignIfNeed(); }

@@ -8,6 +8,14 @@
 
 #include "core/formats.h"
 
+using core::BitsToSyms;
+using core::CanConvert;
+using core::WriteBin;
+using core::WriteDec;
+using core::WriteHex;
+using core::WriteHintChr;
+using core::WriteSym;
+
 namespace controls {
 
 namespace {

@@ -11,6 +11,18 @@
 #include "core/textforms.h"
 #include "htmlview/htmlviewapi.h"
 
+using core::AppContext;
+using core::CallEvent;
+using core::CBaseDir;
+using core::CStrings;
+using core::FileTargetToString;
+using core::GetAbsolutePath;
+using core::GetBasePath;
+using core::GetCurrentDir;
+using core::GetDynamicLib;
+using core::GetRelativePath;
+using core::StringToFileTarget;
+
 namespace controls {
 
 namespace {

@@ -19,8 +19,8 @@ class CHTMLViewer : public CTransparentControl {
   Q_PROPERTY(QString File READ GetFileQ STORED false)
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
   Q_PROPERTY(int BaseDir READ GetBaseDir WRITE SetBaseDir)
-  Q_PROPERTY(CMethodRef OnHTMLChanged MEMBER OnHTMLChangedRef)
-  Q_PROPERTY(CMethodRef OnHotSpotClick MEMBER OnHotSpotClickRef)
+  Q_PROPERTY(core::CMethodRef OnHTMLChanged MEMBER OnHTMLChangedRef)
+  Q_PROPERTY(core::CMethodRef OnHotSpotClick MEMBER OnHotSpotClickRef)
  public:
   Q_INVOKABLE explicit CHTMLViewer(QWidget* owner = nullptr);
   ~CHTMLViewer() override;
@@ -34,7 +34,7 @@ class CHTMLViewer : public CTransparentControl {
   QString GetLanguage() const { return FLanguage; }
   void SetLanguage(const QString& name);
   int GetBaseDir() const { return int(BaseDir); }
-  void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
+  void SetBaseDir(int base) { BaseDir = static_cast<core::CBaseDir>(base); }
   bool HasViewer() const { return FViewer != nullptr; }
   IHTMLViewer* Viewer() const { return FViewer; }
 
@@ -44,11 +44,11 @@ class CHTMLViewer : public CTransparentControl {
   void DoHotSpotClick(const std::string& link, bool& handled);
   void DoKeyDown(int key, int modifiers);
 
-  CBaseDir BaseDir = CBaseDir::bdNone;
+  core::CBaseDir BaseDir = core::CBaseDir::bdNone;
   std::function<void(const std::string& fileName)> OnHTMLChanged;
   std::function<void(CHTMLViewer*, const std::string& link, bool& handled)> OnHotSpotClick;
-  CMethodRef OnHTMLChangedRef;
-  CMethodRef OnHotSpotClickRef;
+  core::CMethodRef OnHTMLChangedRef;
+  core::CMethodRef OnHotSpotClickRef;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

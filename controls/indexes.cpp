@@ -15,6 +15,27 @@
 #include "core/textforms.h"
 #include "core/treelist.h"
 
+using core::AppContext;
+using core::CallEvent;
+using core::CBaseDir;
+using core::CompareStrings;
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::CTreeList;
+using core::CUpdateGuard;
+using core::ExpandFileName;
+using core::faArchive;
+using core::faNormal;
+using core::faReadOnly;
+using core::GetAbsolutePath;
+using core::GetFileName;
+using core::GetFilePath;
+using core::IsFileExists;
+using core::IsLoading;
+using core::MakeFileList;
+using core::StringToIndexFile;
+
 namespace controls {
 
 using gui::CAlign;

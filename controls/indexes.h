@@ -17,7 +17,9 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+namespace core {
 class CTreeList;
+}  // namespace core
 
 namespace controls {
 
@@ -48,7 +50,7 @@ bool CanDropNode(const QTreeWidgetItem* source, const QTreeWidgetItem* target);
 
 class CTreeIndex : public CTransparentControl {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Index READ GetIndex WRITE SetIndex)
+  Q_PROPERTY(core::CStrings* Index READ GetIndex WRITE SetIndex)
   Q_PROPERTY(int Current READ GetCurrent WRITE SetCurrent)
   Q_PROPERTY(QString SelectedItem READ GetSelectedItemQ STORED false)
   Q_PROPERTY(QString BoldedItem READ GetBoldedItemQ STORED false)
@@ -56,14 +58,14 @@ class CTreeIndex : public CTransparentControl {
   Q_PROPERTY(unsigned FileIdx MEMBER FileIdx)
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
   Q_PROPERTY(bool AllowDuplicate MEMBER AllowDuplicate)
-  Q_PROPERTY(CMethodRef OnOpenItem MEMBER OnOpenItemRef)
-  Q_PROPERTY(CMethodRef OnSelectionChanged MEMBER OnSelectionChangedRef)
+  Q_PROPERTY(core::CMethodRef OnOpenItem MEMBER OnOpenItemRef)
+  Q_PROPERTY(core::CMethodRef OnSelectionChanged MEMBER OnSelectionChangedRef)
  public:
   Q_INVOKABLE explicit CTreeIndex(QWidget* owner = nullptr);
   ~CTreeIndex() override;
 
-  CStrings* GetIndex();
-  void SetIndex(CStrings* lines);
+  core::CStrings* GetIndex();
+  void SetIndex(core::CStrings* lines);
   void Empty();
   int GetCurrent() const { return FCurrent; }
   void SetCurrent(int i);
@@ -96,8 +98,8 @@ class CTreeIndex : public CTransparentControl {
 
   QTreeWidgetItem* GetNode(const std::string& group, unsigned* level) const;
   QTreeWidgetItem* GetItem(const std::string& group, const std::string& item, int* level) const;
-  CStrings& GetItems(const std::string& group, CStrings& list) const;
-  CStrings& GetFiles(const std::string& group, CStrings& list) const;
+  core::CStrings& GetItems(const std::string& group, core::CStrings& list) const;
+  core::CStrings& GetFiles(const std::string& group, core::CStrings& list) const;
 
   CFlatTreeView* View() const { return FView; }
   CFlatTree* Tree() const { return FView ? FView->Tree() : nullptr; }
@@ -118,13 +120,13 @@ class CTreeIndex : public CTransparentControl {
     OnCreateMenu = std::move(handler);
     if (OnCreateMenu) OnCreateMenu(this);
   }
-  CMethodRef OnOpenItemRef;
-  CMethodRef OnSelectionChangedRef;
+  core::CMethodRef OnOpenItemRef;
+  core::CMethodRef OnSelectionChangedRef;
 
  protected:
-  virtual void DoChanging(CStrings* sender);
-  virtual void DoChange(CStrings* sender);
-  virtual std::unique_ptr<CStrings> CreateIndex();
+  virtual void DoChanging(core::CStrings* sender);
+  virtual void DoChange(core::CStrings* sender);
+  virtual std::unique_ptr<core::CStrings> CreateIndex();
   virtual void CreateTreeView();
   virtual std::unique_ptr<CNodeData> CreateNodeData() { return std::make_unique<CNodeData>(); }
   virtual void MakeIndex() {}
@@ -142,7 +144,7 @@ class CTreeIndex : public CTransparentControl {
   void DoClick(bool dbl);
   void DoSelectionChanged();
   bool IsLoadingIndex() const { return FLoading; }
-  std::unique_ptr<CStrings> FIndex;
+  std::unique_ptr<core::CStrings> FIndex;
   bool FOpenOnClick = true;
   bool FIndexChanged = false;
   QTreeWidgetItem* FDragSource = nullptr;
@@ -150,7 +152,7 @@ class CTreeIndex : public CTransparentControl {
  private:
   void ApplyImages();
   CFlatTreeView* FView = nullptr;
-  CStringList FCompare;
+  core::CStringList FCompare;
   std::string FPendingSelected, FPendingBold;
   int FCurrent = 0;
   QString FLanguage;
@@ -170,7 +172,7 @@ class CFolderIndex : public CTreeIndex {
   Q_PROPERTY(bool SortTopLevel MEMBER SortTopLevel)
   Q_PROPERTY(bool AddTopFolder MEMBER AddTopFolder)
   Q_PROPERTY(bool DefaultPopup READ GetDefaultPopup WRITE SetDefaultPopup)
-  Q_PROPERTY(CMethodRef OnChange MEMBER OnChangeRef)
+  Q_PROPERTY(core::CMethodRef OnChange MEMBER OnChangeRef)
  public:
   Q_INVOKABLE explicit CFolderIndex(QWidget* owner = nullptr);
 
@@ -181,8 +183,8 @@ class CFolderIndex : public CTreeIndex {
   void NewFolder(QTreeWidgetItem* node, const std::string& item, uint32_t attrs);
   void NewFile(QTreeWidgetItem* node, const std::string& item, uint32_t attrs);
   uint32_t GetFileAttr(const std::string& group, const std::string& file) const;
-  void CopyPath(const std::string& path, CStrings& lines);
-  void SetFiles(const std::string& path, const CStrings& lines);
+  void CopyPath(const std::string& path, core::CStrings& lines);
+  void SetFiles(const std::string& path, const core::CStrings& lines);
   void Changed(QTreeWidgetItem* node);
   void SortNode(QTreeWidgetItem* node);
   void Sort() override { SortNode(nullptr); }
@@ -205,13 +207,13 @@ class CFolderIndex : public CTreeIndex {
   uint32_t DefFileAttrs = 0;
   bool SortTopLevel = false;
   bool AddTopFolder = false;
-  std::function<bool(QObject*, CStrings& files, bool& isRO)> OnAddFiles;
+  std::function<bool(QObject*, core::CStrings& files, bool& isRO)> OnAddFiles;
   std::function<void(CFolderIndex*)> OnChange;
-  CMethodRef OnChangeRef;
+  core::CMethodRef OnChangeRef;
 
  protected:
-  void DoChange(CStrings* sender) override;
-  std::unique_ptr<CStrings> CreateIndex() override;
+  void DoChange(core::CStrings* sender) override;
+  std::unique_ptr<core::CStrings> CreateIndex() override;
   void CreateTreeView() override;
   std::unique_ptr<CNodeData> CreateNodeData() override;
   void MakeIndex() override;
@@ -232,52 +234,52 @@ class CFolderIndex : public CTreeIndex {
 class CFileIndex : public CTreeIndex {
   Q_OBJECT
   Q_PROPERTY(int BaseDir READ GetBaseDir WRITE SetBaseDir)
-  Q_PROPERTY(CStrings* External READ GetExternal WRITE SetExternal)
+  Q_PROPERTY(core::CStrings* External READ GetExternal WRITE SetExternal)
  public:
   Q_INVOKABLE explicit CFileIndex(QWidget* owner = nullptr);
 
   int GetBaseDir() const { return int(BaseDir); }
-  void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
-  CStrings* GetExternal() { return &FExternal; }
-  void SetExternal(CStrings* lines);
+  void SetBaseDir(int base) { BaseDir = static_cast<core::CBaseDir>(base); }
+  core::CStrings* GetExternal() { return &FExternal; }
+  void SetExternal(core::CStrings* lines);
   void BuildIndex();
-  QTreeWidgetItem* ProcessIndex(QTreeWidgetItem* node, const std::string& folder, const CStrings& lines);
-  QTreeWidgetItem* ProcessIndexes(QTreeWidgetItem* node, const CStrings& files);
+  QTreeWidgetItem* ProcessIndex(QTreeWidgetItem* node, const std::string& folder, const core::CStrings& lines);
+  QTreeWidgetItem* ProcessIndexes(QTreeWidgetItem* node, const core::CStrings& files);
 
-  CBaseDir BaseDir = CBaseDir::bdNone;
-  std::function<void(CFileIndex*, CStrings&)> OnBuildIndex;
+  core::CBaseDir BaseDir = core::CBaseDir::bdNone;
+  std::function<void(CFileIndex*, core::CStrings&)> OnBuildIndex;
   std::function<std::string(CFileIndex*, const std::string& name)> OnGetName;
 
  protected:
-  void DoChange(CStrings* sender) override;
+  void DoChange(core::CStrings* sender) override;
   void CreateTreeView() override;
 
  private:
-  CStringList FExternal;
-  CStringList FExternalCopy;
+  core::CStringList FExternal;
+  core::CStringList FExternalCopy;
 };
 
-class CDirMenuItem : public QMenu, public IStreamedComponent {
+class CDirMenuItem : public QMenu, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Path MEMBER Path)
   Q_PROPERTY(QString Extension MEMBER Extension)
   Q_PROPERTY(int BaseDir READ GetBaseDir WRITE SetBaseDir)
   Q_PROPERTY(bool DeleteExtension MEMBER DeleteExtension)
-  Q_PROPERTY(CMethodRef OnFileClick MEMBER OnFileClickRef)
+  Q_PROPERTY(core::CMethodRef OnFileClick MEMBER OnFileClickRef)
  public:
   Q_INVOKABLE explicit CDirMenuItem(QWidget* owner = nullptr);
   int GetBaseDir() const { return int(BaseDir); }
-  void SetBaseDir(int base) { BaseDir = static_cast<CBaseDir>(base); }
+  void SetBaseDir(int base) { BaseDir = static_cast<core::CBaseDir>(base); }
   void Loaded() override;
   // The captions of the listed files, in menu order.
   std::vector<std::string> Captions() const;
 
   QString Path;
   QString Extension;
-  CBaseDir BaseDir = CBaseDir::bdNone;
+  core::CBaseDir BaseDir = core::CBaseDir::bdNone;
   bool DeleteExtension = false;
   std::function<void(CDirMenuItem*, const std::string& file)> OnFileClick;
-  CMethodRef OnFileClickRef;
+  core::CMethodRef OnFileClickRef;
 };
 
 }  // namespace controls

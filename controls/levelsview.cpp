@@ -13,6 +13,8 @@
 #include "controls/hintsupport.h"
 #include "gui/canvas.h"
 
+using core::CStrings;
+
 namespace controls {
 
 using gui::CSysColor;

@@ -43,7 +43,7 @@ class CLevelTree {
   CLevelItem& Item(int i) { return FItems[size_t(i)]; }
 
   // One level-0 item per text (all items given up first).
-  void ReCreateLevel0(const CStrings& texts);
+  void ReCreateLevel0(const core::CStrings& texts);
   void Add(const std::string& text);
   void FreeLevels(int first, int n);
   void MoveLevels(int index, int delta);
@@ -102,7 +102,7 @@ class CFlatLevelsView : public CFlatSimpleListView {
   Q_OBJECT
   Q_PROPERTY(int NameWidth READ GetNameWidth WRITE SetNameWidth)
   Q_PROPERTY(bool CanAddItem MEMBER CanAddItem)
-  Q_PROPERTY(CStrings* Level0 READ GetLevel0 WRITE SetLevel0)
+  Q_PROPERTY(core::CStrings* Level0 READ GetLevel0 WRITE SetLevel0)
   Q_PROPERTY(int LinesCount READ GetLinesCount WRITE SetLinesCount STORED false)
  public:
   Q_INVOKABLE explicit CFlatLevelsView(QWidget* owner = nullptr);
@@ -113,8 +113,8 @@ class CFlatLevelsView : public CFlatSimpleListView {
   // clang-format off
   void SetNameWidth(int w) { FNameWidth = w; List()->viewport()->update(); }
   // clang-format on
-  CStrings* GetLevel0();
-  void SetLevel0(CStrings* texts);
+  core::CStrings* GetLevel0();
+  void SetLevel0(core::CStrings* texts);
   int Level0Count() const;
   int LineHeight() const { return CharHeight > 15 ? CharHeight + 1 : 16; }
   int GetAlignHeight() const override { return LineHeight(); }
@@ -150,7 +150,7 @@ class CFlatLevelsView : public CFlatSimpleListView {
   void MouseMove(const QPoint& p);
 
   CLevelTree FTree;
-  CStringList FLevel0;
+  core::CStringList FLevel0;
   int FNameWidth = 100;
   int FLastClicked = -1;
   CInplaceEditor* FEditor = nullptr;

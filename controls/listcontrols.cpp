@@ -8,6 +8,8 @@
 
 #include "core/textforms.h"
 
+using core::StringToName;
+
 namespace controls {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
+using core::AppContext;
+
 namespace controls {
 
 CMainMenu::CMainMenu(QWidget* owner) : QMenuBar(owner) {

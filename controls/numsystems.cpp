@@ -14,6 +14,17 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+using core::AppContext;
+using core::AttrLetter;
+using core::BitsToSyms;
+using core::CanConvert;
+using core::GetDecNumbersAttr;
+using core::ReadHex;
+using core::ReadSym;
+using core::SetDecNumbersAttr;
+using core::ToHex;
+using core::ToSym;
+
 namespace controls {
 
 using gui::CSysColor;

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+using core::CallEvent;
+using core::CMethodRef;
+
 namespace controls {
 
 QSize RunSizeEvent(const CMethodRef& event, const CSizeHandler& handler, const QSize& size) {

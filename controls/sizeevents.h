@@ -17,14 +17,14 @@ using CSizeHandler = std::function<void(QSize&)>;
 
 // Runs the event and the function (either may be unset) on a copy of size; returns the size
 // they left.
-QSize RunSizeEvent(const CMethodRef& event, const CSizeHandler& handler, const QSize& size);
+QSize RunSizeEvent(const core::CMethodRef& event, const CSizeHandler& handler, const QSize& size);
 
 // The size correction of one window: guards against the resize it makes itself.
 class CSizeCorrection {
  public:
   // After window's client area got clientSize: runs the handlers and resizes window by the
   // change they made. True when the size was corrected.
-  bool Resized(QWidget* window, const QSize& clientSize, const CMethodRef& event, const CSizeHandler& handler);
+  bool Resized(QWidget* window, const QSize& clientSize, const core::CMethodRef& event, const CSizeHandler& handler);
 
  private:
   bool FBusy = false;

@@ -19,6 +19,9 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
+using core::CStrings;
+using core::GetDecNumbers;
+
 namespace controls {
 
 using gui::CSysColor;

@@ -31,7 +31,7 @@ struct CTextCell {
 };
 
 // The row texts. Typing writes into a stored line in place, without the change event.
-class CGridLines : public CStringList {
+class CGridLines : public core::CStringList {
  public:
   std::string& Line(int index) { return FItems[size_t(index)].Text; }
 };
@@ -68,7 +68,7 @@ class CTextGrid {
 
   CGridLines& Lines() { return FLines; }
   const CGridLines& Lines() const { return FLines; }
-  void SetLines(const CStrings& lines) { FLines.Assign(lines); }
+  void SetLines(const core::CStrings& lines) { FLines.Assign(lines); }
   int VisibleLineCount() const { return std::min(FLines.Count(), FRows); }
 
   void SetLineColor(int row, QRgb text, QRgb back);
@@ -264,7 +264,7 @@ class CFlatText : public CFlatSunken {
   Q_PROPERTY(int ClientDX READ GetClientDX WRITE SetClientDX)
   Q_PROPERTY(int ClientDY READ GetClientDY WRITE SetClientDY)
   Q_PROPERTY(int MaxArea READ GetMaxArea WRITE SetMaxArea)
-  Q_PROPERTY(CStrings* Lines READ GetLines WRITE SetLines)
+  Q_PROPERTY(core::CStrings* Lines READ GetLines WRITE SetLines)
   Q_PROPERTY(QString Template READ GetTemplate WRITE SetTemplate)
   Q_PROPERTY(QString Separators READ GetSeparators WRITE SetSeparators)
   Q_PROPERTY(bool AutoSizeX READ GetAutoSizeX WRITE SetAutoSizeX)
@@ -294,8 +294,8 @@ class CFlatText : public CFlatSunken {
   void SetClientDY(int v) { FGrid.SetClientDY(v); }
   int GetMaxArea() const { return FGrid.MaxArea; }
   void SetMaxArea(int v) { FGrid.MaxArea = v; }
-  CStrings* GetLines() { return &FGrid.Lines(); }
-  void SetLines(CStrings* lines) {
+  core::CStrings* GetLines() { return &FGrid.Lines(); }
+  void SetLines(core::CStrings* lines) {
     if (lines && lines != &FGrid.Lines()) FGrid.SetLines(*lines);
   }
   QString GetTemplate() const { return QString::fromStdString(FGrid.Template()); }

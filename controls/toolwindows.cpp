@@ -15,6 +15,10 @@
 #include "core/components/language.h"
 #include "gui/mousehook.h"
 
+using core::AppContext;
+using core::CallEvent;
+using core::FindMethodIndex;
+
 namespace controls {
 
 using gui::AddMouseHook;

@@ -22,7 +22,7 @@ struct CMouseMessage;
 namespace controls {
 class CFlatDock;
 
-class CFlatToolWindow : public gui::CWidget, public IDockable, public IStreamedComponent {
+class CFlatToolWindow : public gui::CWidget, public IDockable, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
   Q_PROPERTY(int Left READ Left WRITE SetLeft)
@@ -44,10 +44,10 @@ class CFlatToolWindow : public gui::CWidget, public IDockable, public IStreamedC
   Q_PROPERTY(QString SaveDockPath READ GetSaveDockPathQ WRITE SetSaveDockPathQ)
   Q_PROPERTY(QString Language READ GetLanguage WRITE SetLanguage)
   Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
-  Q_PROPERTY(CMethodRef OnCreate MEMBER OnCreate)
-  Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
-  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
-  Q_PROPERTY(CMethodRef OnSizing MEMBER OnSizing)
+  Q_PROPERTY(core::CMethodRef OnCreate MEMBER OnCreate)
+  Q_PROPERTY(core::CMethodRef OnDestroy MEMBER OnDestroy)
+  Q_PROPERTY(core::CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(core::CMethodRef OnSizing MEMBER OnSizing)
  public:
   // Dock sides a window may snap to.
   enum { dtLeft = 1, dtTop = 2, dtRight = 4, dtBottom = 8 };
@@ -111,14 +111,14 @@ class CFlatToolWindow : public gui::CWidget, public IDockable, public IStreamedC
   bool LeftTopMove = false;
   int SaveLeft = 0, SaveTop = 0;
   // OnCreate(QObject* window): once the window has been read from a stream.
-  CMethodRef OnCreate;
+  core::CMethodRef OnCreate;
   // OnDestroy(QObject* window): as the window is being destroyed, before its children.
-  CMethodRef OnDestroy;
+  core::CMethodRef OnDestroy;
   // OnSize(QSize* clientSize): the handler may change the size; the window follows.
-  CMethodRef OnSize;
+  core::CMethodRef OnSize;
   CSizeHandler SizeHandler;
   // OnSizing(QSize* clientSize): while the user drags a border; may change the size.
-  CMethodRef OnSizing;
+  core::CMethodRef OnSizing;
   CSizeHandler SizingHandler;
 
  protected:
@@ -156,12 +156,12 @@ class CFlatToolWindow : public gui::CWidget, public IDockable, public IStreamedC
   QRect FSizeRect;
 };
 
-class CFlatDock : public gui::CWidget, public IStreamedComponent {
+class CFlatDock : public gui::CWidget, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(int Align READ GetAlign WRITE SetAlignValue)
   Q_PROPERTY(bool Visible READ GetVisible WRITE setVisible)
   Q_PROPERTY(bool Grouping READ GetGrouping WRITE SetGrouping)
-  Q_PROPERTY(CMethodRef OnSize MEMBER OnSize)
+  Q_PROPERTY(core::CMethodRef OnSize MEMBER OnSize)
  public:
   Q_INVOKABLE explicit CFlatDock(QWidget* owner = nullptr);
   ~CFlatDock() override;
@@ -179,7 +179,7 @@ class CFlatDock : public gui::CWidget, public IStreamedComponent {
   void Remove(CFlatToolWindow* window);
   void AlignIfNeed();
   // OnSize(QSize* clientSize): after every size change; a change of the size is ignored.
-  CMethodRef OnSize;
+  core::CMethodRef OnSize;
 
  protected:
   void PaintFrame(QPainter& p) override;

@@ -13,6 +13,9 @@
 #include "controls/flatinit.h"
 #include "core/stringlist.h"
 
+using core::CallEvent;
+using core::CStrings;
+
 namespace controls {
 
 // ---- CFlatTree ----

@@ -38,8 +38,8 @@ class CFlatTreeNode : public QTreeWidgetItem {
 class CFlatTree : public QTreeWidget {
   Q_OBJECT
   Q_PROPERTY(bool HotTrack READ GetHotTrack WRITE SetHotTrack)
-  Q_PROPERTY(CMethodRef OnBeforeDelete MEMBER OnBeforeDeleteRef)
-  Q_PROPERTY(CMethodRef OnChangedText MEMBER OnChangedTextRef)
+  Q_PROPERTY(core::CMethodRef OnBeforeDelete MEMBER OnBeforeDeleteRef)
+  Q_PROPERTY(core::CMethodRef OnChangedText MEMBER OnChangedTextRef)
  public:
   Q_INVOKABLE explicit CFlatTree(QWidget* owner = nullptr);
   ~CFlatTree() override;
@@ -95,8 +95,8 @@ class CFlatTree : public QTreeWidget {
   std::function<void(CFlatTree*, QTreeWidgetItem*)> OnChangedText;
   std::function<void(int count)> OnOpenCountChanged;
   std::function<void(int index)> OnTopItemChanged;
-  CMethodRef OnBeforeDeleteRef;
-  CMethodRef OnChangedTextRef;
+  core::CMethodRef OnBeforeDeleteRef;
+  core::CMethodRef OnChangedTextRef;
 
   // Reports the open count and the top item (after expanding, collapsing, changes).
   void DoChange();
@@ -152,8 +152,8 @@ class CFlatTreeView : public CScrolledControl {
   Q_PROPERTY(bool RightClickSelect READ GetRightClickSelect WRITE SetRightClickSelect)
   Q_PROPERTY(bool HotTrack READ GetHotTrack WRITE SetHotTrack)
   Q_PROPERTY(bool SortType READ GetSortType WRITE SetSortType)
-  Q_PROPERTY(CMethodRef OnBeforeDelete READ GetOnBeforeDelete WRITE SetOnBeforeDelete)
-  Q_PROPERTY(CMethodRef OnChangedText READ GetOnChangedText WRITE SetOnChangedText)
+  Q_PROPERTY(core::CMethodRef OnBeforeDelete READ GetOnBeforeDelete WRITE SetOnBeforeDelete)
+  Q_PROPERTY(core::CMethodRef OnChangedText READ GetOnChangedText WRITE SetOnChangedText)
  public:
   Q_INVOKABLE explicit CFlatTreeView(QWidget* owner = nullptr);
 
@@ -177,10 +177,10 @@ class CFlatTreeView : public CScrolledControl {
   void SetHotTrack(bool on) { FTree->SetHotTrack(on); }
   bool GetSortType() const { return FTree->GetSortType(); }
   void SetSortType(bool sorted) { FTree->SetSortType(sorted); }
-  CMethodRef GetOnBeforeDelete() const { return FTree->OnBeforeDeleteRef; }
-  void SetOnBeforeDelete(const CMethodRef& e) { FTree->OnBeforeDeleteRef = e; }
-  CMethodRef GetOnChangedText() const { return FTree->OnChangedTextRef; }
-  void SetOnChangedText(const CMethodRef& e) { FTree->OnChangedTextRef = e; }
+  core::CMethodRef GetOnBeforeDelete() const { return FTree->OnBeforeDeleteRef; }
+  void SetOnBeforeDelete(const core::CMethodRef& e) { FTree->OnBeforeDeleteRef = e; }
+  core::CMethodRef GetOnChangedText() const { return FTree->OnChangedTextRef; }
+  void SetOnChangedText(const core::CMethodRef& e) { FTree->OnChangedTextRef = e; }
 
  protected:
   void ScrollTo(int offset) override;

@@ -7,6 +7,9 @@
 #include "core/atomicfile.h"
 #include "core/dllsupport.h"
 
+using core::GetModulePath;
+using core::TLdll;
+
 namespace conv {
 
 CEsiLibrary::CEsiLibrary() : Library(std::make_unique<TLdll>(esi::kLibraryName, GetModulePath().c_str())) {
@@ -27,7 +30,7 @@ IESIFile* CEsiLibrary::NewFile() const {
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
   // The core's reader refuses a FIFO or device without waiting for a writer.
   std::string data;
-  if (!::ReadWholeFile(path, data)) return false;
+  if (!core::ReadWholeFile(path, data)) return false;
   out.assign(data.begin(), data.end());
   return true;
 }

@@ -22,7 +22,9 @@
 
 #include "objfile/esi.h"
 
+namespace core {
 class TLdll;
+}  // namespace core
 
 namespace conv {
 
@@ -42,7 +44,7 @@ class CEsiLibrary {
   IESIFile* NewFile() const;
 
  private:
-  std::unique_ptr<TLdll> Library;
+  std::unique_ptr<core::TLdll> Library;
   GetESIFileInterfaceProc Entry = nullptr;
 };
 

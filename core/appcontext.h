@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace core {
+
 class CConfiguration;
 
 struct CAppContext {
@@ -35,3 +37,5 @@ struct CAppContext {
 
 // The module's one context.
 CAppContext& AppContext();
+
+}  // namespace core

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+namespace core {
+
 bool CAtomicFile::Open(const std::string& target) {
   Abort();
   FTarget = target;
@@ -92,3 +94,5 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
   ::close(fd);
   return ok;
 }
+
+}  // namespace core

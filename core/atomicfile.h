@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 class CAtomicFile {
  public:
   CAtomicFile() = default;
@@ -35,3 +37,5 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view data);
 // Reads a whole regular file; false when it cannot be opened or read, or is a FIFO, a device
 // or a folder (refused without waiting for a writer).
 bool ReadWholeFile(const std::string& fileName, std::string& data);
+
+}  // namespace core

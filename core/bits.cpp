@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace core {
+
 namespace {
 
 // A position in an element array's bit stream as a raw bit address, with the bits
@@ -192,3 +194,5 @@ uint32_t ValToContactOD(uint8_t v) {
   const uint8_t n = uint8_t(~v);
   return uint32_t(n) | uint32_t(n) << 8 | uint32_t(v) << 16 | uint32_t(v) << 24;
 }
+
+}  // namespace core

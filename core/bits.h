@@ -12,6 +12,8 @@
 
 #include "core/keywords.h"
 
+namespace core {
+
 // Copies count bits from bit sb of src (elements of sw bits) to bit db of dst
 // (elements of dw bits). Only the count destination bits change, and no byte outside
 // the bits named is read or written.
@@ -36,3 +38,5 @@ uint8_t ContactToVal(uint32_t contact);
 uint32_t ContactToPin(uint32_t contact);
 uint32_t PinToContactOZ(uint16_t pin);
 uint32_t ValToContactOD(uint8_t value);
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include "core/atomicfile.h"
 #include "core/paths.h"
 
+namespace core {
+
 namespace {
 
 // The Kelp writer has no context argument; the library runs one compression at a time.
@@ -152,3 +154,5 @@ void CCompressedFile::ReadExtra(void* data) {
   if (FExtraSize > 0 && (!file.Seek(FExtraOffset, CSeekMode::smFromBeginning) || !file.Read(data, FExtraSize)))
     throw EReadError("Cannot read file " + Quoted(FFileName));
 }
+
+}  // namespace core

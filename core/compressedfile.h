@@ -10,6 +10,8 @@
 
 #include "core/stdstream.h"
 
+namespace core {
+
 class CCompressedFile {
  public:
   // signature: chosen per kind of file (it also serves as its version); extraSize: the size
@@ -54,3 +56,5 @@ class CCompressedFile {
   bool FChecked = false;  // IsCompressed found a valid container
   bool FOffsetKnown = false;
 };
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include "core/simple.h"
 #include "platform/modules.h"
 
+namespace core {
+
 TLdll::TLdll(const char* name, const char* folder) {
   if (!name) return;
   std::string path;
@@ -103,3 +105,5 @@ void UnLoadLibs() {
   }
   AppContext().CurrentLib = nullptr;
 }
+
+}  // namespace core

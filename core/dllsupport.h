@@ -11,6 +11,8 @@
 
 #include "core/appcontext.h"
 
+namespace core {
+
 // Owns one library handle (null when loading failed).
 class TLdll {
  public:
@@ -41,3 +43,5 @@ void SelectLib(void* handle);
 // Unloads every listed library, newest first, unless its unload check answers false;
 // the list is empty afterwards.
 void UnLoadLibs();
+
+}  // namespace core

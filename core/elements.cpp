@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace core {
+
 // Each block carries its capacity in a header in front of the bytes the caller sees,
 // so that appending grows geometrically and costs amortised O(1).
 namespace {
@@ -54,3 +56,5 @@ void* VInsElementsByOfs(void* block, size_t used, size_t offset, size_t length, 
   std::memmove(p + offset + length, p + offset, used - offset);
   return block;
 }
+
+}  // namespace core

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace core {
+
 // Releases a block; a null block is nothing to free.
 void DelElements(void* block);
 // Appends add bytes behind the used ones (a null block with 0 bytes in use gives a new block).
@@ -30,3 +32,5 @@ template <class T>
 inline T* InsElements(T* block, size_t count, size_t index, size_t n = 1) {
   return static_cast<T*>(VInsElementsByOfs(block, count * sizeof(T), index * sizeof(T), n * sizeof(T), n * sizeof(T)));
 }
+
+}  // namespace core

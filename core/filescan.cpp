@@ -13,6 +13,8 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+namespace core {
+
 namespace {
 
 std::string Hex8(uint32_t value) {
@@ -136,3 +138,5 @@ void ScanFolder(const std::string& folder, const std::string& mask, const CScanV
   scan.Visited.insert({st.st_dev, st.st_ino});
   scan.List(dir, path, 0);
 }
+
+}  // namespace core

@@ -7,6 +7,8 @@
 
 #include "core/paths.h"  // the fa... attribute bits
 
+namespace core {
+
 class CStrings;
 
 // What a folder listing tells about one entry.
@@ -39,3 +41,5 @@ using CScanVisitor = std::function<bool(const std::string& path, const CFindData
 void ScanFolder(const std::string& folder, const std::string& mask, const CScanVisitor& visitor);
 // True when the name matches the mask the way ScanFolder matches files.
 bool MatchesMask(const std::string& name, const std::string& mask);
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include "core/langtexts.h"
 #include "core/strconv.h"
 
+namespace core {
+
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -814,3 +816,5 @@ void LongDoubleToExtended(long double value, uint8_t* b) {
   b[8] = uint8_t(se);
   b[9] = uint8_t(se >> 8);
 }
+
+}  // namespace core

@@ -14,6 +14,8 @@
 
 #include "core/keywords.h"
 
+namespace core {
+
 // The digit-pair table is built at compile time; kept for the start-up order.
 void InitFormatSupport();
 
@@ -76,3 +78,5 @@ int StringToNumSystem(std::string_view text, bool& isSigned, bool& isFloat);
 // The 10-byte little-endian extended real and the host's long double.
 long double ExtendedToLongDouble(const uint8_t* bytes);
 void LongDoubleToExtended(long double value, uint8_t* bytes);
+
+}  // namespace core

@@ -4,6 +4,8 @@
 
 #include "core/listsupport.h"
 
+namespace core {
+
 bool CIniList::IsHeader(const std::string& line) {
   return line.size() >= 3 && line.front() == '[' && line.back() == ']';
 }
@@ -264,3 +266,5 @@ void CIniList::Clear() {
   ResetSectionsCache();
   CStringList::Clear();
 }
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+namespace core {
+
 class CIniList : public CStringList {
  public:
   CIniList() = default;
@@ -78,3 +80,5 @@ class CIniList : public CStringList {
   mutable int FCacheHeader = -1;
   mutable int FCacheLast = -2;
 };
+
+}  // namespace core

@@ -7,6 +7,8 @@
 #include "core/strconst.h"
 #include "core/strconv.h"
 
+namespace core {
+
 namespace {
 
 const CDefaultLanguageTexts gDefaultTexts;
@@ -416,3 +418,5 @@ int32_t StringToColor(std::string_view text) {
     if (SameText(text, c.name)) return c.value;
   return StrToInt(text);
 }
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // The two ends of a link, three bits each: bit 0 arrow towards this end, bit 1 "?",
 // bit 2 "~". Bits 0-2 are the right (target) end, bits 3-5 the left (source) end.
 using CLinkType = uint8_t;
@@ -84,3 +86,5 @@ uint16_t TextToShortCut(std::string_view text);  // 0 when not a known name
 // ("clRed", "clBtnFace"), the others as "$" and eight hexadecimal digits.
 std::string ColorToString(int32_t color);
 int32_t StringToColor(std::string_view text);  // raises EConvertError when neither
+
+}  // namespace core

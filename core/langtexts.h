@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 class CLanguageTexts {
  public:
   virtual std::string StringName() const = 0;  // the character "radix"
@@ -39,3 +41,5 @@ class CDefaultLanguageTexts : public CLanguageTexts {
 const CLanguageTexts& LanguageTexts();
 // Sets the provider (null restores the default); the caller keeps it alive.
 void SetLanguageTexts(const CLanguageTexts* provider);
+
+}  // namespace core

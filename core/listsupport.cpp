@@ -2,6 +2,8 @@
 
 #include "core/textforms.h"
 
+namespace core {
+
 namespace {
 
 void SplitAssign(const std::string& line, std::string& left, std::string& right) {
@@ -111,3 +113,5 @@ int MatchIndex(const CStrings& list, const std::string& text) {
   }
   return lenIC > lenCS ? bestIC : bestCS;
 }
+
+}  // namespace core

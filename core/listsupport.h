@@ -5,6 +5,8 @@
 
 #include "core/stringlist.h"
 
+namespace core {
+
 // Appends each source line not yet in the target (ignoring case); duplicates are added once.
 void OrStringsIC(CStrings& target, const CStrings& source);
 // Each source line not among the target's original lines (the target's own search) is
@@ -23,3 +25,5 @@ int IndexOfIC(const CStrings& list, const std::string& text);
 // The first line equal to the text, else the line with the longest common beginning
 // (case-sensitive unless ignoring case gives a strictly longer one); -1 when none shares a character.
 int MatchIndex(const CStrings& list, const std::string& text);
+
+}  // namespace core

@@ -12,6 +12,8 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+namespace core {
+
 namespace {
 
 std::mutex LogNameLock;
@@ -124,3 +126,5 @@ std::string GetLastErrorStr() {
   const char* text = strerror_r(err, buffer, sizeof buffer);
   return text;
 }
+
+}  // namespace core

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace core {
+
 class CStrings;
 
 // Appends the text to the file (created when missing); failures are ignored.
@@ -21,3 +23,5 @@ std::string GetLogFileName();
 
 // Message text of the calling thread's last system error (errno).
 std::string GetLastErrorStr();
+
+}  // namespace core

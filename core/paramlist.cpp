@@ -10,6 +10,8 @@
 
 #include <locale.h>
 
+namespace core {
+
 namespace {
 
 // Stored texts always use "." as the decimal point, whatever locale the program runs in.
@@ -55,7 +57,7 @@ void CParamList::StringToValue(const std::string& text, CParamInfo* param) {
 }
 
 std::string CParamList::ParamLine(const CParamInfo* param) {
-  return ::ValueToString(IndexFileToString(param->Name, param->Description), ValueToString(param), param->Format);
+  return core::ValueToString(IndexFileToString(param->Name, param->Description), ValueToString(param), param->Format);
 }
 
 void CParamList::ReadLine(const std::string& line, CParamInfo* param) {
@@ -63,7 +65,7 @@ void CParamList::ReadLine(const std::string& line, CParamInfo* param) {
   // A format no marker has: still there afterwards, the line had no marker.
   const auto none = static_cast<CValueFormat>(0xFF);
   CValueFormat format = none;
-  std::string value = ::StringToValue(line, namePart, format);
+  std::string value = core::StringToValue(line, namePart, format);
   std::string description;
   param->Name = StringToIndexFile(namePart, description);
   param->Description = description;
@@ -217,3 +219,5 @@ CParamList::CEditor& Editor() {
 bool CParamList::Edit(const std::string& caption) { return Editor() ? Editor()(caption, *this) : false; }
 
 void CParamList::SetEditor(CEditor editor) { Editor() = std::move(editor); }
+
+}  // namespace core

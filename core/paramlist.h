@@ -11,6 +11,8 @@
 #include "core/keywords.h"
 #include "core/stringlist.h"
 
+namespace core {
+
 class CParamList : public CStrings {
  public:
   struct CParamInfo {
@@ -71,3 +73,5 @@ class CParamList : public CStrings {
   std::vector<std::unique_ptr<CParamInfo>> FParams;
   mutable int FCursor = -1;
 };
+
+}  // namespace core

@@ -24,6 +24,8 @@
 
 extern char** environ;
 
+namespace core {
+
 namespace {
 
 // The current folder of relative operations and the folders saved by them.
@@ -755,3 +757,5 @@ std::vector<CCmdSection> ParseCmdLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return SectionsOf(args);
 }
+
+}  // namespace core

@@ -22,6 +22,8 @@
 
 #include "core/appcontext.h"
 
+namespace core {
+
 enum class CBaseDir : uint8_t { bdNone = 0, bdExePath = 1, bdStartPath = 2 };
 
 // Sets ExePath of AppContext() from the running program and its StartPath (and the
@@ -151,3 +153,5 @@ IniList& ParseCmdLine(std::string_view text, IniList& list) {
   for (const CCmdSection& s : ParseCmdLine(text)) list.AddSection(s.Name, s.Lines, 0, int(s.Lines.size()) - 1);
   return list;
 }
+
+}  // namespace core

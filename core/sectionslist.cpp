@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace core {
+
 namespace {
 
 // A flat-text number: decimal digits with an optional minus sign, nothing else.
@@ -218,3 +220,5 @@ void CSectionsList::ReadSections() {
   }
   FSections = std::move(sections);
 }
+
+}  // namespace core

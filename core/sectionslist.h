@@ -10,6 +10,8 @@
 
 #include "core/stringlist.h"
 
+namespace core {
+
 class CSectionsList : public CStringList {
  public:
   CSectionsList() = default;
@@ -65,3 +67,5 @@ class CSectionsList : public CStringList {
   bool FInSync = true;        // clear only while the flat lines are being rebuilt
   bool FFlatChanged = false;  // flat lines edited directly since the sections were read
 };
+
+}  // namespace core

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace core {
+
 // A text field without implicit construction, copy or destruction: records holding it
 // can be moved byte-wise. The owner initialises it (Init or the constructor from a
 // text), assigns to it and frees it explicitly with FreeData.
@@ -175,3 +177,5 @@ struct CStack {
     while (*top) Pop(top);
   }
 };
+
+}  // namespace core

@@ -8,6 +8,8 @@
 
 #include "core/paths.h"
 
+namespace core {
+
 bool CStdStream::Open(const std::string& name, const std::string& mode) {
   Close();
   const std::string path = ExpandFileName(name);
@@ -111,3 +113,5 @@ std::string CStdStream::GetSmallLine() {
     std::ungetc(c, FHandle);
   return line;
 }
+
+}  // namespace core

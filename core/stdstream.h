@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace core {
+
 // File errors of the stream classes; the message names the file.
 class EFileError : public std::runtime_error {
  public:
@@ -67,3 +69,5 @@ class CStdStream {
  private:
   std::FILE* FHandle = nullptr;
 };
+
+}  // namespace core

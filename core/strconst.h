@@ -2,6 +2,8 @@
 // Constant arrays, so they exist before any static initialisation runs.
 #pragma once
 
+namespace core {
+
 namespace strConst {
 inline constexpr char SCS[] = " : ";
 inline constexpr char SDDS[] = " .. ";
@@ -58,3 +60,5 @@ inline constexpr char OBDl[] = "[$";
 inline constexpr char AQIF[] = "AddQuotesIfNeed";
 inline constexpr char RQIF[] = "RemoveQuotesIfNeed";
 }  // namespace strConst
+
+}  // namespace core

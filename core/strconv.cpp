@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace core {
+
 namespace {
 
 // Reads an integer of the given width (32 or 64 bits). A hexadecimal text may give
@@ -120,3 +122,5 @@ bool SameText(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+}  // namespace core

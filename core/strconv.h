@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // Raised by the readers for a part that must be a number (or a colour) and is not.
 class EConvertError : public std::runtime_error {
  public:
@@ -46,3 +48,5 @@ inline bool StartsWith(std::string_view text, std::string_view head) {
 inline bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+}  // namespace core

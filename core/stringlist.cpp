@@ -6,6 +6,8 @@
 #include "core/atomicfile.h"
 #include "core/paths.h"
 
+namespace core {
+
 namespace {
 
 inline unsigned char FoldChar(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
@@ -332,3 +334,5 @@ bool CStringList::Find(const std::string& line, int& index) const {
   index = lo;
   return found;
 }
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+
 // Raised by list operations: an index out of range, a file that cannot be read or written,
 // a malformed line met while loading (the message names the file and the line number).
 class EStringListError : public std::runtime_error {
@@ -166,3 +168,5 @@ class CStringList : public CStrings {
  private:
   bool FSorted = false;
 };
+
+}  // namespace core

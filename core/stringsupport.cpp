@@ -3,6 +3,8 @@
 #include "core/strconst.h"
 #include "core/tokens.h"
 
+namespace core {
+
 std::string ListToString(const CTextList& list, std::string_view sep, std::string_view open, std::string_view close) {
   std::string text;
   const bool quote = !open.empty() || !close.empty();
@@ -165,3 +167,5 @@ std::string ParseCommands(std::string_view text, const CCommandMethod& method) {
   }
   return result;
 }
+
+}  // namespace core

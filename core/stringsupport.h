@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+
 using CTextList = std::vector<std::string>;
 
 // Items joined by sep; with open or close given, an item holding sep is enclosed.
@@ -36,3 +38,5 @@ CTextList& ReplaceLines(CTextList& lines, const CTextList& olds, const CTextList
 // Asked for the value of "$Name" (args null) or "$Name(a, b)" (args the items).
 using CCommandMethod = std::function<std::string(const std::string& name, const CTextList* args)>;
 std::string ParseCommands(std::string_view text, const CCommandMethod& method);
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "core/strconv.h"
 #include "core/stringsupport.h"
 
+namespace core {
+
 std::string NameToString(std::string_view name, std::string_view description) {
   if (description.empty() || description == name) return std::string(name);
   return std::string(name) + strConst::SQ + std::string(description) + strConst::Q;
@@ -342,3 +344,5 @@ CTextList& FillEmptyItems(CTextList& lines, size_t count) {
   while (lines.size() < count) lines.push_back(lines.back());
   return lines;
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+
 using CTextList = std::vector<std::string>;
 
 std::string NameToString(std::string_view name, std::string_view description);
@@ -69,3 +71,5 @@ char* StrDup(const char* text);
 // Empty lines repeat the line before them; the list is then filled up to count lines
 // with copies of its last line.
 CTextList& FillEmptyItems(CTextList& lines, size_t count);
+
+}  // namespace core

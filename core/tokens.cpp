@@ -3,6 +3,8 @@
 #include "core/strconst.h"
 #include "core/strconv.h"
 
+namespace core {
+
 size_t LastStrPos(std::string_view text, std::string_view s, size_t start) {
   if (s.empty() || s.size() > text.size()) return 0;
   const size_t p = text.rfind(s);
@@ -300,3 +302,5 @@ std::string StringToResource(std::string_view text, std::string& resource, std::
   }
   return device;
 }
+
+}  // namespace core

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // Position of the last occurrence of s that begins at or after start; 0 when none.
 size_t LastStrPos(std::string_view text, std::string_view s, size_t start = 1);
 
@@ -46,3 +48,5 @@ std::string ResourceToString(std::string_view owner, std::string_view device, st
 std::string StringToResource(std::string_view text, std::string& device, std::string& resource, std::string& index);
 std::string ResourceToString(std::string_view device, std::string_view resource, std::string_view index);
 std::string StringToResource(std::string_view text, std::string& resource, std::string& index);
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "core/strconv.h"
 #include "core/textforms.h"
 
+namespace core {
+
 namespace {
 
 using CNode = CTreeList::CNodeInfo;
@@ -455,3 +457,5 @@ void CTreeList::SetFiles(const std::string& path, const CStrings& list) {
   FAppendMode = oldMode;
   FAppendTarget = oldTarget;
 }
+
+}  // namespace core

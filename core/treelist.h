@@ -10,6 +10,8 @@
 #include "core/filescan.h"
 #include "core/stringlist.h"
 
+namespace core {
+
 class CTreeList : public CStrings {
  public:
   struct CNodeInfo {
@@ -105,3 +107,5 @@ class CTreeList : public CStrings {
   mutable CNodeInfo* FCursor = nullptr;
   mutable int FCursorIndex = -1;
 };
+
+}  // namespace core

@@ -8,6 +8,20 @@
 #include "core/tokens.h"
 #include "debugger/processor.h"
 
+using core::ArrayValueToString;
+using core::CCompareType;
+using core::CompareTypeText;
+using core::CValueFormat;
+using core::CVariableType;
+using core::NameTypeToString;
+using core::RangeToString;
+using core::ResourceToString;
+using core::StringToArrayValue;
+using core::StringToNameType;
+using core::StringToRange;
+using core::StringToResource;
+using core::StrToInt;
+
 namespace {
 
 // Byte i of a number of `bytes` bytes, extended beyond its end.

@@ -35,11 +35,11 @@ inline int BreakStateOf(std::uint32_t flags) { return static_cast<int>(flags & B
 inline int BreakActionOf(std::uint32_t flags) {
   return static_cast<int>((flags & BreakActionMask) >> BreakActionShift);
 }
-inline CCompareType BreakConditionOf(std::uint32_t flags) {
-  return static_cast<CCompareType>((flags & BreakConditionMask) >> BreakConditionShift);
+inline core::CCompareType BreakConditionOf(std::uint32_t flags) {
+  return static_cast<core::CCompareType>((flags & BreakConditionMask) >> BreakConditionShift);
 }
-inline CCompareType BreakVerifyOf(std::uint32_t flags) {
-  return static_cast<CCompareType>((flags & BreakVerifyMask) >> BreakVerifyShift);
+inline core::CCompareType BreakVerifyOf(std::uint32_t flags) {
+  return static_cast<core::CCompareType>((flags & BreakVerifyMask) >> BreakVerifyShift);
 }
 
 // Compares the current contents of a value (totalBits bits, least significant byte first)
@@ -48,7 +48,7 @@ inline CCompareType BreakVerifyOf(std::uint32_t flags) {
 // or extended with zeros (with its sign bit when signed) when shorter. Signed numbers
 // compare by their two's-complement value. Comparison types outside 1..6 give false.
 bool CompareValues(const void* current, const void* data, std::size_t dataSize, unsigned totalBits, bool isSigned,
-                   CCompareType compare);
+                   core::CCompareType compare);
 
 // "$" followed by the text.
 std::string VariablePrefixed(std::string_view text);
@@ -56,12 +56,13 @@ std::string VariablePrefixed(std::string_view text);
 // The resource form of a condition. The number keeps all 64 bits.
 std::string ConditionToString(const std::string& processorName, const std::string& resourceName,
                               const std::string& typeText, int fromElement, int fromBit, int toElement, int toBit,
-                              CVariableType type, CCompareType compare, std::int64_t value, CProcessor* processor);
+                              core::CVariableType type, core::CCompareType compare, std::int64_t value,
+                              CProcessor* processor);
 // Splits the resource form; ctNone when the text holds no comparison (the parts are
 // then left as they were).
-CCompareType StringToCondition(const std::string& text, std::string& processorName, std::string& resourceName,
-                               std::string& typeText, int& fromElement, int& fromBit, int& toElement, int& toBit,
-                               CVariableType& type, std::int64_t& value, CProcessor* processor);
+core::CCompareType StringToCondition(const std::string& text, std::string& processorName, std::string& resourceName,
+                                     std::string& typeText, int& fromElement, int& fromBit, int& toElement, int& toBit,
+                                     core::CVariableType& type, std::int64_t& value, CProcessor* processor);
 
 // The array-value text of a range of processor resources: "$" followed by the array-value
 // text whose name is the resource text (processor, type, resource and the range of words and
@@ -70,9 +71,9 @@ CCompareType StringToCondition(const std::string& text, std::string& processorNa
 std::string ArrayValueToString(const std::string& processorName, const std::string& resourceName,
                                const std::string& typeText, const std::string& first, const std::string& firstBit,
                                const std::string& last, const std::string& lastBit, const std::string& value,
-                               const std::string& elementSize, CValueFormat format, CProcessor* processor);
+                               const std::string& elementSize, core::CValueFormat format, CProcessor* processor);
 // Splits such a text (the "$" first) into its parts and returns the value text. Numbers that
 // are not numbers raise the string-to-integer conversion's error.
 std::string StringToArrayValue(const std::string& text, CProcessor* processor, std::string& processorName,
                                std::string& resourceName, std::string& typeText, int& first, int& firstBit, int& last,
-                               int& lastBit, int& elementSize, CValueFormat& format);
+                               int& lastBit, int& elementSize, core::CValueFormat& format);

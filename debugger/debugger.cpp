@@ -7,6 +7,12 @@
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
 
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::RegisterStartPathHandler;
+using core::UnRegisterStartPathHandler;
+
 namespace {
 const std::vector<std::string> kStatusName = {"", "Ready", "Running", "Loading"};
 const std::vector<std::string> kDebuggerMessages = {

@@ -46,15 +46,15 @@ class CProcessorCompanion final : public IProcessorCompanion, public IProjectHos
   dbg::CValueInfo* GetGlobalValue(const std::string& name) override {
     return Loader.GetDebugInfo() ? Loader.GetValueInfo(name, Loader.GetGlobalArea()) : nullptr;
   }
-  void GetGlobalValueNames(CStrings& list) override { Loader.GetValueList(Loader.GetGlobalArea(), list); }
+  void GetGlobalValueNames(core::CStrings& list) override { Loader.GetValueList(Loader.GetGlobalArea(), list); }
   void OpenCurrent() override {
     if (Project) Project->OpenCurrent();
   }
   void ShowCurrent() override {
     if (Project) Project->ShowCurrent();
   }
-  void SetProps(const CStrings* lines, int& index) override;
-  void GetProps(CStrings& list) override;
+  void SetProps(const core::CStrings* lines, int& index) override;
+  void GetProps(core::CStrings& list) override;
   void Activate() override;
   void Destroy() override;
 
@@ -68,12 +68,12 @@ class CProcessorCompanion final : public IProcessorCompanion, public IProjectHos
   bool LoadIncludes(const std::string& file) override { return Loader.LoadIncludes(file); }
   void FreeIncludes() override { Loader.FreeIncludes(); }
   bool GetCodeMemory(CCodeMemory& memory) override;
-  bool GetIncludeInfo(const std::string& file, CTextList& includers) override;
+  bool GetIncludeInfo(const std::string& file, core::CTextList& includers) override;
   bool IsRefered(const std::string& file) override { return Loader.IsRefered(file); }
-  void MakeSourceList(CTextList& list) override;
+  void MakeSourceList(core::CTextList& list) override;
   void GetDependence(std::vector<CDependenceInfo>& records) override;
   std::string GetPlatformPath(const std::string& type, const std::string& platform) override;
-  void GetPlatforms(CTextList& list, const std::string& type) override;
+  void GetPlatforms(core::CTextList& list, const std::string& type) override;
   void AddDevices(const std::string& file, const std::string& nick) override;
   std::string GetDesktopFileName() override;
 

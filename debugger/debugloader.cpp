@@ -11,6 +11,17 @@
 #include "debugger/textformat.h"
 #include "debugger/tracer.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::ChangeStartPathBase;
+using core::CIniList;
+using core::CStrings;
+using core::EndRelativeOperation;
+using core::ExpandFileName;
+using core::FormatText;
+using core::GetExt;
+using core::IsFileExists;
+
 namespace {
 
 // Deepest scope chain and index chain followed; deeper ones are taken as damaged.

@@ -96,18 +96,18 @@ class CDebugLoader {
   void FreeIncludes();
   struct CIncludeInfo {
     std::string Name;
-    CStringList Sources;
+    core::CStringList Sources;
   };
   CIncludeInfo* GetIncludeInfo(const std::string& name);
   bool IsRefered(const std::string& name) const;
-  CIniList* GetIncludes();
-  void SetIncludes(const CStrings& lines);
-  void SetFiles(const CStrings& lines) { FFiles.Assign(lines); }
-  const CStringList& GetFiles() const { return FFiles; }
+  core::CIniList* GetIncludes();
+  void SetIncludes(const core::CStrings& lines);
+  void SetFiles(const core::CStrings& lines) { FFiles.Assign(lines); }
+  const core::CStringList& GetFiles() const { return FFiles; }
   const esi::CDependenceInfo* GetDependenceRoot() const { return FDependence; }
 
   // ---- values
-  void GetValueList(const dbg::CAreaInfo* area, CStrings& list);
+  void GetValueList(const dbg::CAreaInfo* area, core::CStrings& list);
   dbg::CValueInfo* GetValueInfo(const std::string& name, const dbg::CAreaInfo* area);
   // A label of the loaded program (a value record that marks a place and holds nothing) as
   // a constant: its address. Null when the program has no label of that name.
@@ -152,7 +152,7 @@ class CDebugLoader {
   }
   void AfterDebugInfoChanged();
   void RemoveEmptyBreakInfo();
-  void MakeSourceList(CStrings& list);
+  void MakeSourceList(core::CStrings& list);
   void ChangeBreaksPath();
   bool RebaseBreakPaths = false;
 
@@ -171,8 +171,8 @@ class CDebugLoader {
   void ResolveBreakInfo();
   std::vector<CLineBreakEdit> MakeSourceBreakList(dbg::CLineInfo** line);
   std::vector<CLineBreakEdit> MakeSourceBreakList();
-  CStringList& GetSourceBreaks();
-  void SetSourceBreaks(const CStrings& lines);
+  core::CStringList& GetSourceBreaks();
+  void SetSourceBreaks(const core::CStrings& lines);
   void DoChange();
   // Releases the values and data blocks of one break info (when the loader owns them).
   void FreeBreakParts(dbg::CBreakInfo& info);
@@ -183,8 +183,8 @@ class CDebugLoader {
   int BreakCounters[3] = {0, 0, 0};
 
   // ---- settings lines
-  void GetProps(CStrings& lines);
-  void SetProps(const CStrings* lines, int& index);
+  void GetProps(core::CStrings& lines);
+  void SetProps(const core::CStrings* lines, int& index);
 
   CProcessor* GetProcessor() const { return FProcessor; }
   CTracer* GetTracer() const { return FTracer; }
@@ -208,9 +208,9 @@ class CDebugLoader {
   void Message(const std::string& file, int kind, const std::string& text);
   esi::CSectionInfo* CheckSection(esi::CSectionInfo* section);
 
-  CStringList FSourceBreaks;
-  CIniList FIncludeLines;
-  CStringList FFiles;
+  core::CStringList FSourceBreaks;
+  core::CIniList FIncludeLines;
+  core::CStringList FFiles;
   std::list<CIncludeInfo> FIncludes;  // most recently found first
   IESIFile* FEsi = nullptr;
   bool FEsiValid = false;

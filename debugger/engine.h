@@ -12,7 +12,9 @@
 #include "objfile/esi.h"
 #include "plugin/plugin.h"
 
+namespace core {
 class CStrings;
+}  // namespace core
 class CProcessor;
 class CMainThreadQueue;
 
@@ -38,13 +40,13 @@ class IProcessorCompanion {
   virtual bool ReSetBreakpoints(dbg::CLineInfo** line) = 0;
   // Values of the global scope of the loaded program (null / nothing without one).
   virtual dbg::CValueInfo* GetGlobalValue(const std::string& name) = 0;
-  virtual void GetGlobalValueNames(CStrings& list) = 0;
+  virtual void GetGlobalValueNames(core::CStrings& list) = 0;
   // Opens the source of the current execution point / shows it after a stop.
   virtual void OpenCurrent() = 0;
   virtual void ShowCurrent() = 0;
   // Settings lines of the tracer, the project and the loader, in this order.
-  virtual void SetProps(const CStrings* lines, int& index) = 0;
-  virtual void GetProps(CStrings& list) = 0;
+  virtual void SetProps(const core::CStrings* lines, int& index) = 0;
+  virtual void GetProps(core::CStrings& list) = 0;
   // Makes the processor's project and tracer the current ones.
   virtual void Activate() = 0;
   // The processor host is being destroyed: the companion frees itself.

@@ -12,6 +12,10 @@
 #include "platform/modules.h"
 #include "plugin/unknown.h"
 
+using core::AppContext;
+using core::GetDynamicLib;
+using core::IsFileExists;
+
 namespace {
 
 CreateExpressionFactoryProc Factory = nullptr;

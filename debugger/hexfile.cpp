@@ -11,6 +11,14 @@
 #include "debugger/textformat.h"
 #include "debugger/tracer.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::ChangeExt;
+using core::EndRelativeOperation;
+using core::ExpandFileName;
+using core::FormatText;
+using core::ReadWholeFile;
+
 namespace {
 
 // Reads the text lines of a file; false when it cannot be read.

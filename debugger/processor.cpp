@@ -9,6 +9,11 @@
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
 
+using core::CCompareType;
+using core::CParamList;
+using core::CStrings;
+using core::GetName;
+
 namespace {
 
 std::uint64_t TickCount() {

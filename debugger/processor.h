@@ -128,7 +128,7 @@ class IOutsideLibrary : public IOutsideDevices {
   virtual void DisConnect() = 0;
   virtual void UpdateViews() = 0;
   virtual void ResetViews() = 0;
-  virtual void MakeDeviceWindowsList(CStrings& list) = 0;
+  virtual void MakeDeviceWindowsList(core::CStrings& list) = 0;
   // The library's window of that nick (its index), or -1.
   virtual int GetDeviceWindowIndex(const std::string& nick) = 0;
   // Brackets of a rebuild of the library's link-description list (begin and clear, end).
@@ -146,7 +146,7 @@ class CProcessor : public CProcessorBase {
   using CBreakCallback = std::function<void(dev::CResourceData* code, unsigned segment, unsigned address)>;
   using CPositionCallback = std::function<bool(dev::CResourceData** memory, unsigned* segment, unsigned* address)>;
 
-  CProcessor(const std::string& nickname, cpu::CProcessorData* data, std::unique_ptr<CParamList> params,
+  CProcessor(const std::string& nickname, cpu::CProcessorData* data, std::unique_ptr<core::CParamList> params,
              CDevicesManager* manager);
   ~CProcessor() override;
 
@@ -156,13 +156,13 @@ class CProcessor : public CProcessorBase {
   // ---- overrides of the device wrapper
   void UpdateIPHandlers() override;
   void CheckResources() override;
-  void SetProps(const CStrings* lines, int& index) override;
-  void GetProps(CStrings& list) override;
+  void SetProps(const core::CStrings* lines, int& index) override;
+  void GetProps(core::CStrings& list) override;
   dev::CResourceData* GetResource(const std::string& qualifiedName) override;
   std::string GetResDefWordSize(const std::string& qualifiedName, int& width) override;
   std::string GetVarDefWordSize(const std::string& name, int& width) override;
-  void GetResourcesList(std::uint32_t mask, std::uint32_t exclude, CStrings& list) override;
-  void GetVariablesList(CStrings& list) override;
+  void GetResourcesList(std::uint32_t mask, std::uint32_t exclude, core::CStrings& list) override;
+  void GetVariablesList(core::CStrings& list) override;
   void ForceUpdateViews() override;
   // The windows of the outside libraries drawn before every instruction.
   bool HasLibraryViews() const { return !FUpdateLibraries.empty(); }
@@ -268,7 +268,7 @@ class CProcessor : public CProcessorBase {
   void RemoveFromDevicesList(IOutsideLibrary* library);
   void AddToUpdateList(IOutsideLibrary* library);
   void RemoveFromUpdateList(IOutsideLibrary* library);
-  void GetDeviceWindowsList(CStrings& list);
+  void GetDeviceWindowsList(core::CStrings& list);
   // Notification records of an outside library on elements first .. first + count - 1 of a
   // resource: after the processor wrote them (after-write) or before it reads them
   // (before-read) the callback gets (tag, resource id, device element, elements, bit,

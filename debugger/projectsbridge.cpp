@@ -5,6 +5,8 @@
 #include "project/messages.h"
 #include "project/project.h"
 
+using core::CStrings;
+
 namespace {
 
 std::uint8_t Template(int kind) { return kind == rmError ? mtError : kind == rmWarning ? mtWarning : mtNone; }

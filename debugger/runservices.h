@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+namespace core {
 class CStrings;
+}  // namespace core
 class CProcessor;
 class IProjectHost;
 
@@ -46,10 +48,10 @@ class IRunProject {
   virtual void ShowDisAsm(bool show) = 0;
   virtual void GoToFileLine(const std::string& file, int line) = 0;
   virtual void BuildDependenceTree() = 0;
-  virtual void SetProps(const CStrings* lines, int& index) = 0;
-  virtual void GetProps(CStrings& lines) = 0;
+  virtual void SetProps(const core::CStrings* lines, int& index) = 0;
+  virtual void GetProps(core::CStrings& lines) = 0;
   // The project's sources, then the other files of the loaded program.
-  virtual void MakeSourceList(CStrings& list) = 0;
+  virtual void MakeSourceList(core::CStrings& list) = 0;
   // The processor goes: the project frees itself.
   virtual void Destroy() = 0;
 

@@ -12,6 +12,22 @@
 #include "debugger/processor.h"
 #include "debugger/tracer.h"
 
+using core::ArrayValueToString;
+using core::CBreakAction;
+using core::CBreakState;
+using core::CCompareType;
+using core::CompareToString;
+using core::CStringList;
+using core::CStrings;
+using core::CValueFormat;
+using core::CVariableType;
+using core::ReadValue;
+using core::SourceBreakToString;
+using core::StringToArrayValue;
+using core::StringToCompare;
+using core::StringToSourceBreak;
+using core::WriteValue;
+
 // ---------------------------------------------------------------- the loader's part
 
 std::uint8_t* CDebugLoader::NewData(std::uint32_t size) {

@@ -9,5 +9,5 @@
 #include "core/textforms.h"
 
 inline std::string FormatText(const std::string& format, std::initializer_list<std::string> args) {
-  return FormatText(format, CTextList(args));
+  return core::FormatText(format, core::CTextList(args));
 }

@@ -12,6 +12,12 @@
 #include "debugger/processor.h"
 #include "debugger/textformat.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::CStrings;
+using core::EndRelativeOperation;
+using core::FormatText;
+
 namespace {
 std::uint64_t TickCount() {
   return std::uint64_t(

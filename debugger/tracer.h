@@ -81,8 +81,8 @@ class CTracer {
   bool SkipStartUp = false;
   bool TraceIntoLib = false;
   bool LineInfo = false;
-  void GetProps(CStrings& lines);
-  void SetProps(const CStrings* lines, int& index);
+  void GetProps(core::CStrings& lines);
+  void SetProps(const core::CStrings* lines, int& index);
 
   // ---- source breakpoints (sourcebreaks.cpp)
   void SwitchSourceBreak(dbg::CLineInfo** line);
@@ -115,7 +115,7 @@ class CTracer {
                                    int toBit, int& state, std::uint8_t*& data, std::uint32_t& size, const void* bytes,
                                    std::uint32_t count);
   bool ParseCompare(const std::string& text, const dbg::CAreaInfo* area, int& state, dbg::CValueInfo*& value,
-                    std::uint8_t*& data, std::uint32_t& size, CCompareType& compare, bool& isSigned);
+                    std::uint8_t*& data, std::uint32_t& size, core::CCompareType& compare, bool& isSigned);
   void AddMessage(int line, const std::string& text);
   std::string Msg(int line) const;
 

@@ -11,6 +11,17 @@
 #include "devicehost/links.h"
 #include "plugin/contact.h"
 
+using core::CStrings;
+using core::MaxToBits;
+using core::NameObjectToString;
+using core::PairToString;
+using core::RangeToString;
+using core::ReadValue;
+using core::ResourceToString;
+using core::StringToNameObject;
+using core::SwapWords;
+using core::ToHex;
+
 namespace {
 
 const char* const kTypeNames[] = {"?", "Pin", "Memory", "Register", "Flag", "Bit"};

@@ -11,6 +11,18 @@
 #include "core/strconv.h"
 #include "devicehost/manager.h"
 
+using core::AppContext;
+using core::CAppContext;
+using core::CBaseDir;
+using core::CParamList;
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+using core::CValueFormat;
+using core::GetAbsolutePath;
+using core::GetName;
+using core::GetRelativePath;
+
 static_assert(LDBL_MANT_DIG == 64, "parameter reals are kept as the 80-bit extended type");
 
 namespace {

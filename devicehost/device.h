@@ -16,6 +16,10 @@
 #include "devicehost/services.h"
 #include "plugin/plugin.h"
 
+namespace core {
+class CSectionsList;
+}  // namespace core
+
 class CDevicesManager;
 
 // The five host callbacks of a device, one object with one shared count.
@@ -44,7 +48,7 @@ using CSPHandler = std::function<bool(dev::CResourceData* stack, std::uint32_t s
 
 class CDevice : public CUnknown<IHostDeviceBase> {
  public:
-  CDevice(const std::string& nickname, dev::CDeviceData* data, std::unique_ptr<CParamList> params,
+  CDevice(const std::string& nickname, dev::CDeviceData* data, std::unique_ptr<core::CParamList> params,
           CDevicesManager* manager);
   ~CDevice() override;
 
@@ -59,14 +63,14 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   virtual void UpdateIPHandlers() {}
   virtual void CheckResources() {}
   // Applies settings lines from index on (null or none: the defaults); index becomes the count.
-  virtual void SetProps(const CStrings* lines, int& index);
-  virtual void GetProps(CStrings& list);
+  virtual void SetProps(const core::CStrings* lines, int& index);
+  virtual void GetProps(core::CStrings& list);
   virtual dev::CResourceData* GetResource(const std::string& name);
   virtual const CVariableInfo* GetVariable(const std::string& name);
   virtual std::string GetResDefWordSize(const std::string& name, int& width);
   virtual std::string GetVarDefWordSize(const std::string& name, int& width);
-  virtual void GetResourcesList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list);
-  virtual void GetVariablesList(CStrings& list);
+  virtual void GetResourcesList(std::uint32_t wanted, std::uint32_t excluded, core::CStrings& list);
+  virtual void GetVariablesList(core::CStrings& list);
   virtual void ForceUpdateViews();
   virtual void FullUpdateViews();
   virtual bool PowerOn();
@@ -95,11 +99,11 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   dev::CResourceData* GetRegister(const std::string& name) const;
   dev::CResourceData* GetFlag(const std::string& name) const;
   dev::CResourceData* GetBit(const std::string& name) const;
-  void GetPinsList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list) const;
-  void GetMemoriesList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list) const;
-  void GetRegistersList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list) const;
-  void GetFlagsList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list) const;
-  void GetBitsList(std::uint32_t wanted, std::uint32_t excluded, CStrings& list) const;
+  void GetPinsList(std::uint32_t wanted, std::uint32_t excluded, core::CStrings& list) const;
+  void GetMemoriesList(std::uint32_t wanted, std::uint32_t excluded, core::CStrings& list) const;
+  void GetRegistersList(std::uint32_t wanted, std::uint32_t excluded, core::CStrings& list) const;
+  void GetFlagsList(std::uint32_t wanted, std::uint32_t excluded, core::CStrings& list) const;
+  void GetBitsList(std::uint32_t wanted, std::uint32_t excluded, core::CStrings& list) const;
   int GetResourceCount(int group) const { return FCounts[group]; }  // 0 pins .. 4 bits
 
   // "%DefaultCodeMemory", "%DefaultDataMemory", "%DefaultStackMemory" or a memory's name.
@@ -127,8 +131,8 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   // The environment's device-properties dialog.
   bool EditProps();
   void SetParams();
-  void SetParams(const CStrings& lines);
-  CParamList* GetParams();
+  void SetParams(const core::CStrings& lines);
+  core::CParamList* GetParams();
   bool EditParams();
   void InitParams(bool quiet);
   bool GetUpdateAfterExecute() const { return FUpdateAfterExecute; }
@@ -167,12 +171,12 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   void DelBad(IHostedView* view);
   void DestroyBads();
   void CloseViews();
-  void GetViewsList(CStrings& list) const;
+  void GetViewsList(core::CStrings& list) const;
   IHostedView* GetView(const std::string& caption) const;
-  void GetViewsProps(class CSectionsList& list) const;
+  void GetViewsProps(core::CSectionsList& list) const;
   bool GetHasViews() const { return !FViews.empty(); }
   bool GetHasDeviceViews() const { return FViewsData && FViewsData->ViewsCount != 0; }
-  void GetDeviceViewsList(CStrings& list) const;
+  void GetDeviceViewsList(core::CStrings& list) const;
   win::CDeviceViewData* CreateView(const std::string& type, HWND parent);
   void BeginUpdate() { ++FUpdateNesting; }
   void EndUpdate();
@@ -231,7 +235,7 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   bool FUpdateAfterExecute = false;
   cpu::CProcessorData* FProcessor = nullptr;
   dev::CResourceData* FIPRegister = nullptr;
-  std::unique_ptr<CParamList> FParams;
+  std::unique_ptr<core::CParamList> FParams;
   int FBeforeExecuteCount = 0;
   CLinks FPolledLinks;
   std::unique_ptr<CReadConnects> FReadConnects;
@@ -246,7 +250,7 @@ class CDevice : public CUnknown<IHostDeviceBase> {
 // what a processor without a debugger would.
 class CProcessorBase : public CDevice {
  public:
-  CProcessorBase(const std::string& nickname, cpu::CProcessorData* data, std::unique_ptr<CParamList> params,
+  CProcessorBase(const std::string& nickname, cpu::CProcessorData* data, std::unique_ptr<core::CParamList> params,
                  CDevicesManager* manager)
       : CDevice(nickname, data, std::move(params), manager) {
     SetProcessorData(data);

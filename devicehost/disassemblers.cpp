@@ -7,6 +7,19 @@
 #include "core/strconv.h"
 #include "plugin/exports.h"
 
+using core::AddFileStamp;
+using core::AddLogLine;
+using core::AppContext;
+using core::CFindData;
+using core::CStringList;
+using core::CStrings;
+using core::faDirectory;
+using core::GetAbsolutePath;
+using core::GetRelativePath;
+using core::IsFileChanged;
+using core::ScanFolder;
+using core::UpperCase;
+
 // Library files of the disassemblers (and of every other plug-in) on this platform.
 static const char* const PluginMask = "*.so";
 

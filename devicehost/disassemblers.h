@@ -27,7 +27,7 @@ class CDisAssemblers : public CUnknown<dis::IDisAssemblerDestroy> {
   // The plug-in reports the destruction of one of its disassemblers.
   void Destroy(dis::CDisAssemblerData* data) override;
   void UnloadLibraries();
-  const CSectionsList& GetCache() const { return FCache; }
+  const core::CSectionsList& GetCache() const { return FCache; }
 
  private:
   struct CTypeInfo {
@@ -44,11 +44,11 @@ class CDisAssemblers : public CUnknown<dis::IDisAssemblerDestroy> {
     std::vector<CDisAssemblerInfo> Created;  // most recently used first
     std::string Key;
   };
-  bool ScanFile(const std::string& path, const CFindData& entry, int level);
+  bool ScanFile(const std::string& path, const core::CFindData& entry, int level);
   void FreeLibrary(CLibraryInfo& info);
 
   std::string FRoot;
-  CSectionsList FCache;
+  core::CSectionsList FCache;
   std::vector<CTypeInfo> FNames;                          // newest first
   std::vector<std::unique_ptr<CLibraryInfo>> FLibraries;  // newest first
 };

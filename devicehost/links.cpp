@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+using core::FastBitsTransfer2;
+
 void TransferBitRuns(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, unsigned dstBit, unsigned dstWidth,
                      unsigned count) {
   if (((srcWidth | dstWidth | srcBit | dstBit | count) & 7) == 0) {

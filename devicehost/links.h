@@ -37,12 +37,12 @@ inline std::uint32_t AndContactMasked(std::uint32_t old, unsigned s, unsigned b,
 
 inline std::uint32_t ValToContactODMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t v) noexcept {
   const std::uint32_t m = ContactFieldMask(s, b);
-  return (m & ValToContactOD(static_cast<std::uint8_t>(v << (s & 31)))) | (~m & old);
+  return (m & core::ValToContactOD(static_cast<std::uint8_t>(v << (s & 31)))) | (~m & old);
 }
 
 inline std::uint32_t AndValToContactODMasked(std::uint32_t old, unsigned s, unsigned b, std::uint32_t v) noexcept {
   const std::uint32_t m = ContactFieldMask(s, b);
-  return (m & ValToContactOD(static_cast<std::uint8_t>(v << (s & 31))) & old) | (~m & old);
+  return (m & core::ValToContactOD(static_cast<std::uint8_t>(v << (s & 31))) & old) | (~m & old);
 }
 
 inline std::uint32_t ReleaseContactMasked(std::uint32_t old, unsigned s, unsigned b) noexcept {

@@ -2,6 +2,8 @@
 // commands.
 #include "devicehost/manager.h"
 
+using core::CStrings;
+
 // ---------------------------------------------------------------- life
 
 CDevicesManager::CDevicesManager(IHostApplication* application) : FApplication(application) {

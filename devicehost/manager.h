@@ -41,16 +41,16 @@ class CDevicesManager {
   // Creates the host of a new processor instance; the default makes a plain processor host.
   using CProcessorFactory =
       std::function<CProcessorBase*(const std::string& nickname, cpu::CProcessorData* data,
-                                    std::unique_ptr<CParamList> params, CDevicesManager* manager)>;
+                                    std::unique_ptr<core::CParamList> params, CDevicesManager* manager)>;
   CProcessorFactory ProcessorFactory;
 
   // ---- stored state (the desktop keeps these)
-  CIniList& GetProps();            // rebuilt from the live devices
-  CSectionsList& GetExtraProps();  // rebuilt from the live devices
-  CIniList Props;
-  CSectionsList ExtraProps;
-  CTreeList Tree{2049};
-  CTreeList Processors{1};
+  core::CIniList& GetProps();            // rebuilt from the live devices
+  core::CSectionsList& GetExtraProps();  // rebuilt from the live devices
+  core::CIniList Props;
+  core::CSectionsList ExtraProps;
+  core::CTreeList Tree{2049};
+  core::CTreeList Processors{1};
   const std::string& GetRoot() const { return FRoot; }
   void SetRoot(const std::string& value);
   const std::string& GetDisAssemblersRoot() const { return FDisAssemblersRoot; }
@@ -64,8 +64,8 @@ class CDevicesManager {
   void SetCurrentProcessor(const std::string& name);
   void SetCurrentDevice(const std::string& name);
   bool LastProcessor = false;
-  CStringList Links;  // every change rebuilds the links (not while loading)
-  CStringList Names, Types, Nicks;
+  core::CStringList Links;  // every change rebuilds the links (not while loading)
+  core::CStringList Names, Types, Nicks;
 
   std::function<void()> OnTreeChanged, OnProcessorsChanged, OnPlatformsChanged, OnCurrentChanged;
   std::function<IHostedView*(const std::string& name)> OnCreateView;
@@ -79,7 +79,7 @@ class CDevicesManager {
   virtual void BuildDevicesList();
   std::string PlatformsLanguage() const;
   void BuildPlatformsList();
-  void GetPlatforms(CStrings& list, const std::string& type);
+  void GetPlatforms(core::CStrings& list, const std::string& type);
   std::string GetPlatformPath(const std::string& type, const std::string& platform);
   const std::string& GetAbsoluteRoot() const { return FAbsRoot; }
   const std::string& GetAbsolutePlatformsRoot() const { return FAbsPlatformsRoot; }
@@ -107,8 +107,8 @@ class CDevicesManager {
   void ClearInitErrors();
   void ShowInitErrorsIfNeed();
   virtual void DoShowInitErrorsIfNeed();
-  void GetDevicesList(CStrings& list);
-  void GetHelpIndexes(CStrings& list);
+  void GetDevicesList(core::CStrings& list);
+  void GetHelpIndexes(core::CStrings& list);
   std::string GetDefWordSize(const std::string& device, const std::string& name, int& width);
   IHostedView* CreateView(const std::string& name);
   virtual std::unique_ptr<CDisAssemblers> CreateDisAssemblers();
@@ -171,9 +171,9 @@ class CDevicesManager {
     CInitError Owner;
   };
 
-  bool DoAddFile(const std::string& path, const CFindData& entry, int level);
-  bool DoAddPlatform(const std::string& path, const CFindData& entry, int level);
-  bool DoChangeName(CTreeList::CNodeInfo* node);
+  bool DoAddFile(const std::string& path, const core::CFindData& entry, int level);
+  bool DoAddPlatform(const std::string& path, const core::CFindData& entry, int level);
+  bool DoChangeName(core::CTreeList::CNodeInfo* node);
   CTypeInfo* FindType(const std::string& type);
   CLibraryInfo* FindLibrary(const std::string& key);
   CInstanceInfo* FindInstance(std::vector<CInstanceInfo>& list, const std::string& key);
@@ -188,7 +188,7 @@ class CDevicesManager {
   IOutsideDeviceManager* FDeviceManager = nullptr;
   std::string FRoot, FDisAssemblersRoot, FPlatformsDir, FLanguage;
   std::string FAbsRoot, FAbsPlatformsRoot;
-  CSectionsList FDevicesCache, FPlatformsCache;
+  core::CSectionsList FDevicesCache, FPlatformsCache;
   std::vector<CTypeInfo> FTypes;                                            // newest first
   std::vector<std::unique_ptr<CLibraryInfo>> FLibraries;                    // newest first
   std::vector<CInstanceInfo> FDevices, FProcessorsList;                     // newest first

@@ -11,6 +11,18 @@
 #include "core/strconv.h"
 #include "plugin/exports.h"
 
+using core::AddLogLine;
+using core::AppContext;
+using core::CIniList;
+using core::CParamList;
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+using core::CTreeList;
+using core::GetAbsolutePath;
+using core::GetFilePath;
+using core::UpperCase;
+
 CDevicesManager::CLibraryInfo* CDevicesManager::FindLibrary(const std::string& key) {
   auto i = std::find_if(FLibraries.begin(), FLibraries.end(), [&](const auto& l) { return l->Key == key; });
   if (i == FLibraries.end()) return nullptr;

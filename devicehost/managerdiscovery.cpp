@@ -13,6 +13,27 @@
 #include "core/stringsupport.h"
 #include "plugin/exports.h"
 
+using core::AddFileStamp;
+using core::AddLogLine;
+using core::AppContext;
+using core::CFindData;
+using core::CIniList;
+using core::CStdStream;
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::CTreeList;
+using core::faDirectory;
+using core::GetAbsolutePath;
+using core::GetFileName;
+using core::GetRelativePath;
+using core::IsFileChanged;
+using core::IsPathExists;
+using core::ScanFolder;
+using core::StringToList;
+using core::Trim;
+using core::TryStrToInt;
+
 namespace {
 
 // Library files of the plug-ins on this platform.

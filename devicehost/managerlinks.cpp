@@ -6,6 +6,9 @@
 #include "core/strconv.h"
 #include "devicehost/resourcetext.h"
 
+using core::StringToLink;
+using core::StrToInt;
+
 struct CPendingLink {
   unsigned Kind;
   int Link;

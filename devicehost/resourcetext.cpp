@@ -3,6 +3,11 @@
 #include "core/tokens.h"
 #include "devicehost/manager.h"
 
+using core::RangeToString;
+using core::ResourceToString;
+using core::StringToRange;
+using core::StringToResource;
+
 std::string StringToResource(const std::string& text, std::string& name, std::string& firstWord, std::string& firstBit,
                              std::string& lastWord, std::string& lastBit, CDevicesManager* manager) {
   std::string range;

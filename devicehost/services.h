@@ -11,7 +11,9 @@
 #include "plugin/plugin.h"
 #include "project/messagetemplate.h"
 
+namespace core {
 class CStrings;
+}  // namespace core
 class CDevicesManager;
 class CDevice;
 
@@ -92,7 +94,7 @@ class IHostedView {
   virtual bool GetRedraw() = 0;
   virtual void SetRedraw(bool value) = 0;
   // Appends the view's settings lines.
-  virtual void GetProps(CStrings& list) = 0;
+  virtual void GetProps(core::CStrings& list) = 0;
   // Reads the view's stored properties back into it.
   virtual void RefreshProperties() = 0;
   // Repaints a ready view.
@@ -111,7 +113,7 @@ class IHostedView {
   virtual bool Properties() { return false; }
   // A view made by class name from a device-settings file: it is bound to the named device
   // and takes the section's lines (bad lines throw).
-  virtual void SetSettings(const std::string& device, const CStrings& lines) {
+  virtual void SetSettings(const std::string& device, const core::CStrings& lines) {
     (void)device;
     (void)lines;
   }
@@ -157,7 +159,7 @@ class IHostApplication {
   // The device-properties dialog of one device; true when accepted.
   virtual bool DeviceProperties(CDevice& device, CDevicesManager& manager) = 0;
   // Edits parameter lines in the parameters dialog; true when accepted.
-  virtual bool EditParameters(CStrings& list, const std::string& caption) = 0;
+  virtual bool EditParameters(core::CStrings& list, const std::string& caption) = 0;
   // True when the view lies on the form that is active now.
   virtual bool IsOnActiveForm(IHostedView* view) = 0;
 

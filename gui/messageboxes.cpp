@@ -8,6 +8,9 @@
 
 #include "core/logsupport.h"
 
+using core::AddLogLine;
+using core::CLoadErrorAnswer;
+
 namespace gui {
 
 namespace {

@@ -37,12 +37,12 @@ void SetBoxDriver(CBoxDriver driver);
 int ExecMessageBox(QMessageBox& box);
 
 // The message boxes of the component model (file errors, version questions, load errors).
-class CWidgetComponentUI : public IComponentUI {
+class CWidgetComponentUI : public core::IComponentUI {
  public:
   void Fatal(const std::string& text) override;
   bool Continue(const std::string& text) override;
-  CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
-                             bool canDelete) override;
+  core::CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
+                                   bool canDelete) override;
 };
 
 }  // namespace gui

@@ -4,6 +4,8 @@
 
 #include "core/components/componentmodel.h"
 
+using core::ComponentClassName;
+
 namespace gui {
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "core/atomicfile.h"
 
+using core::WriteFileAtomic;
+
 CIntelHexWriter::~CIntelHexWriter() = default;
 
 bool CIntelHexWriter::Create(const std::string& file) {

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
+using core::CTextList;
+using core::FormatText;
+
 CTextList CommandNames();
 
 CProjectsManager::CProjectsManager(IProjectsShell* shell) : FShell(shell), FParamsCmds(CommandNames()) {

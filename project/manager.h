@@ -47,7 +47,7 @@ class CProjectsManager {
   void PlatformsChanged();
   // The application became active again: files may have changed outside.
   void ApplicationActivated();
-  void AfterLanguageChanged(const CTextList& newEmptyProject);
+  void AfterLanguageChanged(const core::CTextList& newEmptyProject);
 
   void TreeChanged(CProject& project, int flds);
   void TranslatorsChanged(CProject& project);
@@ -60,9 +60,9 @@ class CProjectsManager {
   bool ShowFile(const std::string& name);
 
   // The names of the command language, in their fixed order.
-  const CTextList& ParamsCmds() const { return FParamsCmds; }
-  CTextList ParamsList;  // their descriptions, shown by the picker
-  void SetParamsList(const CTextList& list) { ParamsList = list; }
+  const core::CTextList& ParamsCmds() const { return FParamsCmds; }
+  core::CTextList ParamsList;  // their descriptions, shown by the picker
+  void SetParamsList(const core::CTextList& list) { ParamsList = list; }
 
   bool BackupSource = false;
   bool CheckOnlyCurrent = false;
@@ -87,7 +87,7 @@ class CProjectsManager {
   CRunControl FControl;
   std::vector<CProject*> FProjects;
   CProject* FCurrent = nullptr;
-  CTextList FParamsCmds;
+  core::CTextList FParamsCmds;
   bool FMakeInProgress = false;
   bool FRebuildRefused = false;
   int64_t FStartTick = 0;

@@ -6,6 +6,11 @@
 #include "core/textforms.h"
 #include "project/texts.h"
 
+using core::AddDotIfNeed;
+using core::CStrings;
+using core::CUpdateGuard;
+using core::GetFileName;
+
 namespace {
 // The texts of a message table when no language is loaded.
 const CProjectTexts& DefaultTexts() {

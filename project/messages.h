@@ -72,11 +72,11 @@ class CMessagesManager {
   bool HasMessages(const std::string& file) const;
   bool HasErrorsOrWarnings(const std::string& file) const;
   std::string GetErrorFile() const;
-  CStrings& GetLines(int tmpl, CStrings& list) const;
-  CStrings& All();
-  CStrings& Messages();
-  CStrings& Warnings();
-  CStrings& Errors();
+  core::CStrings& GetLines(int tmpl, core::CStrings& list) const;
+  core::CStrings& All();
+  core::CStrings& Messages();
+  core::CStrings& Warnings();
+  core::CStrings& Errors();
 
   // Lines in display order (index = position).
   const CLine* GetLine(int position) const;
@@ -118,5 +118,5 @@ class CMessagesManager {
   int FCountErrors = 0;
   int FCountWarnings = 0;
   std::vector<IMessagesPane*> FPanes;  // newest first
-  CStringList FAll, FMessages, FWarnings, FErrors;
+  core::CStringList FAll, FMessages, FWarnings, FErrors;
 };

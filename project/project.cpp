@@ -18,6 +18,48 @@
 #include "project/manager.h"
 #include "toolmsg/tool_message.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::CBaseDir;
+using core::CCurrentDir;
+using core::ChangeExt;
+using core::ChangeStartPathBase;
+using core::CIniList;
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::CTreeList;
+using core::CUpdateGuard;
+using core::DeleteFiles;
+using core::EndRelativeOperation;
+using core::FileAttrToString;
+using core::FormatText;
+using core::GetAbsolutePath;
+using core::GetEnvVariable;
+using core::GetExt;
+using core::GetFileName;
+using core::GetFilePath;
+using core::GetShortPathNameA;
+using core::GetValidName;
+using core::IndexFileToString;
+using core::IndexOfIC;
+using core::IsFileExists;
+using core::ListToString;
+using core::ParseCommands;
+using core::ReadWholeFile;
+using core::RegisterStartPathHandler;
+using core::RemoveQuotesIfNeed;
+using core::SameText;
+using core::StringToAssign;
+using core::StringToList;
+using core::StringToName;
+using core::StringToRange;
+using core::StrToInt64;
+using core::Trim;
+using core::TryStrToInt;
+using core::UnRegisterStartPathHandler;
+using core::WriteFileAtomic;
+
 namespace {
 
 // Last-write time with the file system's own resolution; false when the file is missing.
@@ -154,7 +196,7 @@ bool CProject::AssignDefaultName() {
     return true;
   }
   const std::string desktop = FHost ? FHost->GetDesktopFileName() : std::string();
-  SetName(::GetName(GetFileName(desktop)) + "_" + GetValidName(ProcessorName(), '_') + ".esi");
+  SetName(core::GetName(GetFileName(desktop)) + "_" + GetValidName(ProcessorName(), '_') + ".esi");
   return true;
 }
 
@@ -588,26 +630,26 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
   switch (index) {
     case 0: return Quote(AppContext().StartPath);
     case 1: return Quote(GetFileName(src));
-    case 2: return Quote(::GetName(GetFileName(src)));
+    case 2: return Quote(core::GetName(GetFileName(src)));
     case 3: return Quote(src);
-    case 4: return Quote(::GetName(src, true));
+    case 4: return Quote(core::GetName(src, true));
     case 5: return Quote(Abs(src));
-    case 6: return Quote(::GetName(Abs(src), true));
+    case 6: return Quote(core::GetName(Abs(src), true));
     case 7: return shortName(src);
     case 8: {
       const std::string s = GetShortPathNameA(Abs(src));
-      return s.empty() ? s : Quote(::GetName(s, true));
+      return s.empty() ? s : Quote(core::GetName(s, true));
     }
     case 9: return Quote(GetFileName(target));
-    case 10: return Quote(::GetName(GetFileName(target)));
+    case 10: return Quote(core::GetName(GetFileName(target)));
     case 11: return Quote(target);
-    case 12: return Quote(::GetName(target, true));
+    case 12: return Quote(core::GetName(target, true));
     case 13: return Quote(Abs(target));
-    case 14: return Quote(::GetName(Abs(target), true));
+    case 14: return Quote(core::GetName(Abs(target), true));
     case 15: return shortName(target);
     case 16: {
       const std::string s = GetShortPathNameA(Abs(target));
-      return s.empty() ? s : Quote(::GetName(s, true));
+      return s.empty() ? s : Quote(core::GetName(s, true));
     }
     // clang-format off
     case 17: case 18: case 19: case 20: return list(false, index - 17);

@@ -65,11 +65,11 @@ class CProject {
   CProjectsManager* GetManager() const { return FManager; }
 
   // The model.
-  CStringList Files;  // the sources branch of the tree
-  CTreeList Tree;
-  CIniList Translators;  // the translator list
-  CStringList BeforeBuild, AfterBuild;
-  CStringList CodeRanges;  // HEX export ranges
+  core::CStringList Files;  // the sources branch of the tree
+  core::CTreeList Tree;
+  core::CIniList Translators;  // the translator list
+  core::CStringList BeforeBuild, AfterBuild;
+  core::CStringList CodeRanges;  // HEX export ranges
   bool RunBeforeBuild = false, RunAfterBuild = false;
   bool ReadOnly = false;
   std::string HexFile;
@@ -79,13 +79,13 @@ class CProject {
   void SetName(const std::string& name);
   CTargetKind GetTargetKind() const { return FTargetKind; }
   bool AssignDefaultName();
-  void SetTree(const CStrings& lines);
-  void SetTranslators(const CStrings& lines) { Translators.Assign(lines); }
+  void SetTree(const core::CStrings& lines);
+  void SetTranslators(const core::CStrings& lines) { Translators.Assign(lines); }
   void Empty();
 
   // Properties in the desktop.
-  void GetProps(CStrings& lines) const;
-  void SetProps(const CStrings* lines, int& index);
+  void GetProps(core::CStrings& lines) const;
+  void SetProps(const core::CStrings* lines, int& index);
 
   // Files.
   bool AddFile(const std::string& name, bool readOnly);
@@ -93,13 +93,13 @@ class CProject {
   const std::vector<std::unique_ptr<CSourceInfo>>& GetSources() const { return FSources; }
   bool IsBelong(const std::string& name) const;
   std::string FindSource(const std::string& name) const;
-  void GetFilesList(CStrings& list) const;
+  void GetFilesList(core::CStrings& list) const;
   void NotifyModified(const std::string& name);
   bool IsRefered(const std::string& name) const;
-  void MakeSourceList(CStrings& list) const;
+  void MakeSourceList(core::CStrings& list) const;
   void BuildDependenceTree();
   void Activated();  // the application became active again: compare time stamps at the next make
-  void AfterLanguageChanged(const CTextList& oldTexts);
+  void AfterLanguageChanged(const core::CTextList& oldTexts);
 
   // Translators.
   void MakeTranslatorsList();
@@ -110,10 +110,10 @@ class CProject {
   bool IsAssociated(const std::string& file) const;
   std::string GetScriptName(const std::string& file) const;
   std::string GetIconName(const std::string& file) const;
-  void GetHelpIndexes(CStrings& list) const;
+  void GetHelpIndexes(core::CStrings& list) const;
   std::string GetFileFilters() const { return Filters(false); }
   std::string GetSourceFilters() const { return Filters(true); }
-  void GetTranslatorsList(CStrings& list) const;
+  void GetTranslatorsList(core::CStrings& list) const;
 
   // Platform.
   const std::string& GetPlatform() const { return FPlatform; }
@@ -127,14 +127,14 @@ class CProject {
 
   // The command language.
   std::string Expand(const std::string& text, bool forShell = false);
-  std::string DoGetCmdValue(const std::string& name, const CTextList* args);
+  std::string DoGetCmdValue(const std::string& name, const core::CTextList* args);
 
   // Build.
   bool Make(CMakeMode mode);
   bool Translate(CSourceInfo& source);
   bool ExecuteTranslator(const CTranslatorInfo& translator);
   bool BeginMakeIfNeed();
-  bool ExecuteCmds(const CStrings& lines);
+  bool ExecuteCmds(const core::CStrings& lines);
   void ForceBuild();
   void Clean() {}
   CMakeMode GetMakeMode() const { return FMakeMode; }
@@ -198,9 +198,9 @@ class CProject {
   // Exit status of the last tool: adds an error line and answers false for a failed run
   // that reported no error itself.
   bool CheckRun(const std::string& program, bool errorReported);
-  void DeleteByMasks(const CTextList& masks);
+  void DeleteByMasks(const core::CTextList& masks);
   void NotifyModified(const std::string& name, int depth);
-  void ReadPlatformIni(CIniList& ini);
+  void ReadPlatformIni(core::CIniList& ini);
 
   CProjectsManager* FManager;
   IProjectHost* FHost = nullptr;
@@ -219,7 +219,7 @@ class CProject {
   bool FExpandError = false;
   bool FShellMode = false;
   std::string FFilterCmd;
-  std::unique_ptr<CTextList> FFilterOutput;
+  std::unique_ptr<core::CTextList> FFilterOutput;
   CMakeMode FMakeMode = mmMake;
   std::string FCurSource, FCurTarget;
   CRunResult FLastRun;

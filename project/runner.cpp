@@ -21,6 +21,12 @@
 #include "core/paths.h"
 #include "core/strconv.h"
 
+using core::CTextList;
+using core::GetExt;
+using core::GetFilePath;
+using core::IsFileExists;
+using core::SameText;
+
 extern char** environ;
 
 namespace {

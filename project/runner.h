@@ -39,14 +39,14 @@ struct CRunResult {
 std::string QuoteArgument(std::string_view text);
 // Splits a command line into arguments at blanks and tabs; double quotes group (and are
 // removed), and inside them a backslash escapes '"' and '\'.
-CTextList SplitCommandLine(std::string_view line);
+core::CTextList SplitCommandLine(std::string_view line);
 // Quoting of one name for /bin/sh: every character outside [A-Za-z0-9_./+,:=@%-] gets a
 // backslash, so no character of the name can start an expansion, even inside double quotes.
 std::string ShellEscape(std::string_view text);
 
 // The environment of a child: the current one with the folders put in front of PATH
 // (";" in the folders text read as ":"); the current one unchanged for an empty text.
-CTextList MakePathEnvironment(std::string_view folders);
+core::CTextList MakePathEnvironment(std::string_view folders);
 
 // Starts the program with the arguments (argv[0] is the program), in the folder (the
 // program's own folder when empty), with the path folders in front of PATH. A program whose
@@ -54,10 +54,10 @@ CTextList MakePathEnvironment(std::string_view folders);
 // and then its standard error go through the filter program (with its arguments), and the
 // filter's output lines (ended by LF or CR LF; a last line without an end is kept) are
 // appended to output. The result tells how the tool ended.
-CRunResult ExecuteProgram(CRunControl& control, const std::string& program, const CTextList& args,
+CRunResult ExecuteProgram(CRunControl& control, const std::string& program, const core::CTextList& args,
                           const std::string& folder, const std::string& pathFolders,
-                          const std::string& filterProgram = {}, const CTextList& filterArgs = {},
-                          CTextList* output = nullptr);
+                          const std::string& filterProgram = {}, const core::CTextList& filterArgs = {},
+                          core::CTextList* output = nullptr);
 
 // Runs the lines as one /bin/sh script from a new temporary folder, in the folder given.
-CRunResult ExecuteBatch(CRunControl& control, const CTextList& lines, const std::string& folder);
+CRunResult ExecuteBatch(CRunControl& control, const core::CTextList& lines, const std::string& folder);

@@ -40,16 +40,16 @@ class IProjectHost {
   virtual void FreeIncludes() = 0;
   virtual bool GetCodeMemory(CCodeMemory& memory) = 0;
   // The files that include the file (false when the debug information knows none).
-  virtual bool GetIncludeInfo(const std::string& file, CTextList& includers) = 0;
+  virtual bool GetIncludeInfo(const std::string& file, core::CTextList& includers) = 0;
   // The debug information refers to the file.
   virtual bool IsRefered(const std::string& file) = 0;
   // Appends the source files that the debug information names.
-  virtual void MakeSourceList(CTextList& list) = 0;
+  virtual void MakeSourceList(core::CTextList& list) = 0;
   // The dependence information of the loaded program (empty when there is none).
   virtual void GetDependence(std::vector<CDependenceInfo>& records) = 0;
   // The devices manager.
   virtual std::string GetPlatformPath(const std::string& type, const std::string& platform) = 0;
-  virtual void GetPlatforms(CTextList& list, const std::string& type) = 0;
+  virtual void GetPlatforms(core::CTextList& list, const std::string& type) = 0;
   virtual void AddDevices(const std::string& file, const std::string& nick) = 0;
   // The desktop file's name (for a project's default name).
   virtual std::string GetDesktopFileName() = 0;
@@ -64,12 +64,12 @@ struct CProjectOptionsData {
   bool ReadOnly = false;
   bool Backup = false;
   bool RunBeforeBuild = false;
-  CTextList BeforeBuild;
+  core::CTextList BeforeBuild;
   bool RunAfterBuild = false;
-  CTextList AfterBuild;
-  CTextList PickerDescriptions, PickerNames;  // the command language's names for the picker
+  core::CTextList AfterBuild;
+  core::CTextList PickerDescriptions, PickerNames;  // the command language's names for the picker
   std::string IncludeDir;                     // the platform folder of included descriptions
-  CTextList Translators;                      // the translator list's lines
+  core::CTextList Translators;                // the translator list's lines
 };
 
 // The shell: the debugger's status and reset, the boxes and the dialogs of the projects.
@@ -85,9 +85,9 @@ class IProjectsShell {
   virtual bool Confirmation(const std::string& text) = 0;
   virtual void ProcessMessages() = 0;
   // String-selection dialog; index in/out; true on OK.
-  virtual bool SelectString(const std::string& caption, const CTextList& items, int& index) = 0;
+  virtual bool SelectString(const std::string& caption, const core::CTextList& items, int& index) = 0;
   // The HEX export dialog; true on OK, exportNow set by the button that saves.
-  virtual bool ExportHEXExecute(std::string& file, CTextList& ranges, bool& exportNow) = 0;
+  virtual bool ExportHEXExecute(std::string& file, core::CTextList& ranges, bool& exportNow) = 0;
   // The project options dialog; true on OK. A shell without one answers Cancel.
   virtual bool ProjectOptionsExecute(CProjectOptionsData& data) {
     (void)data;

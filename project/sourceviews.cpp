@@ -7,6 +7,9 @@
 #include "project/project.h"
 #include "project/texts.h"
 
+using core::CStringList;
+using core::CStrings;
+
 namespace {
 bool SameFile(const std::string& a, const std::string& b) { return CStrings::SameIC(a, b); }
 }  // namespace

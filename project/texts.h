@@ -18,11 +18,11 @@ class CProjectTexts {
   std::string ApplicationMessage(int i) const { return At(ApplicationMessages, i); }
   std::string Status(int i) const { return At(StatusName, i); }
 
-  CTextList ProjectMessages;
-  CTextList ApplicationMessages;
-  CTextList StatusName;
+  core::CTextList ProjectMessages;
+  core::CTextList ApplicationMessages;
+  core::CTextList StatusName;
   // The tree of an empty project: the three branches.
-  CTextList EmptyProject;
+  core::CTextList EmptyProject;
   std::string SourcesName = "Sources";
   std::string IncludesName = "Includes";
   std::string DependenceName = "Dependence";
@@ -51,7 +51,7 @@ class CProjectTexts {
   };
 
  private:
-  static std::string At(const CTextList& t, int i) {
+  static std::string At(const core::CTextList& t, int i) {
     return i >= 0 && size_t(i) < t.size() ? t[size_t(i)] : std::string();
   }
 };

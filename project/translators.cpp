@@ -4,6 +4,17 @@
 #include "core/strconv.h"
 #include "core/textforms.h"
 
+using core::AssignToString;
+using core::CStrings;
+using core::CTextList;
+using core::CUpdateGuard;
+using core::CurrentDirToString;
+using core::GetExt;
+using core::SameText;
+using core::StringToAssign;
+using core::StringToCurrentDir;
+using core::StringToList;
+
 namespace {
 
 CTextList Split(const std::string& text, const char* sep) {

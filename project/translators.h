@@ -13,27 +13,27 @@
 // The twelve values of one description.
 struct CTranslatorText {
   std::string Describe, Masks, Script, Translator;
-  CCurrentDir ExecuteDir = CCurrentDir::cdProject;
+  core::CCurrentDir ExecuteDir = core::CCurrentDir::cdProject;
   std::string Path, OutputExt, BeforeDelFiles, AfterDelFiles, Intermediate, HelpIndex, Icon;
 };
 
 // Sets every value to its default, then reads the key lines; returns the number of lines.
-int StringsToTranslator(const CStrings& lines, CTranslatorText& t);
+int StringsToTranslator(const core::CStrings& lines, CTranslatorText& t);
 // Clears the lines and writes the twelve key lines.
-void TranslatorToStrings(CStrings& lines, const CTranslatorText& t);
+void TranslatorToStrings(core::CStrings& lines, const CTranslatorText& t);
 
 // One description as the project uses it.
 struct CTranslatorInfo {
   std::string Name;  // its section name
   std::string Describe;
-  CTextList Masks;
-  CTextList Scripts;  // completed to the number of masks
-  CCurrentDir ExecuteDir = CCurrentDir::cdProject;
+  core::CTextList Masks;
+  core::CTextList Scripts;  // completed to the number of masks
+  core::CCurrentDir ExecuteDir = core::CCurrentDir::cdProject;
   std::string Path;
   std::string OutputExt;
-  CTextList BeforeDelFiles, AfterDelFiles, Intermediate;
+  core::CTextList BeforeDelFiles, AfterDelFiles, Intermediate;
   std::string HelpIndex;
-  CTextList Icons;  // completed to the number of masks
+  core::CTextList Icons;  // completed to the number of masks
   std::string Translator;
 
   // Index of the first mask that matches the file (by extension, ignoring case; "*" matches

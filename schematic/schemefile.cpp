@@ -6,6 +6,9 @@
 #include "core/atomicfile.h"
 #include "schematic/nets.h"
 
+using core::ReadWholeFile;
+using core::WriteFileAtomic;
+
 namespace schematic {
 
 namespace {

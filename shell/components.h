@@ -21,12 +21,12 @@ class CDevicesState : public QObject {
   Q_PROPERTY(QString DevicesRoot READ GetDevicesRoot WRITE SetDevicesRoot)
   Q_PROPERTY(QString DisAssemblersRoot READ GetDisAssemblersRoot WRITE SetDisAssemblersRoot)
   Q_PROPERTY(QString PlatformsDir READ GetPlatformsDir WRITE SetPlatformsDir)
-  Q_PROPERTY(CStrings* Names READ GetNames WRITE SetNames)
-  Q_PROPERTY(CStrings* Types READ GetTypes WRITE SetTypes)
-  Q_PROPERTY(CStrings* Nicks READ GetNicks WRITE SetNicks)
-  Q_PROPERTY(CStrings* Props READ GetProps WRITE SetProps)
-  Q_PROPERTY(CStrings* ExtraProps READ GetExtraProps WRITE SetExtraProps)
-  Q_PROPERTY(CStrings* Links READ GetLinks WRITE SetLinks)
+  Q_PROPERTY(core::CStrings* Names READ GetNames WRITE SetNames)
+  Q_PROPERTY(core::CStrings* Types READ GetTypes WRITE SetTypes)
+  Q_PROPERTY(core::CStrings* Nicks READ GetNicks WRITE SetNicks)
+  Q_PROPERTY(core::CStrings* Props READ GetProps WRITE SetProps)
+  Q_PROPERTY(core::CStrings* ExtraProps READ GetExtraProps WRITE SetExtraProps)
+  Q_PROPERTY(core::CStrings* Links READ GetLinks WRITE SetLinks)
   Q_PROPERTY(QString CurrentProcessor READ GetCurrentProcessor WRITE SetCurrentProcessor)
   Q_PROPERTY(QString CurrentDevice READ GetCurrentDevice WRITE SetCurrentDevice)
  public:
@@ -38,8 +38,8 @@ class CDevicesState : public QObject {
   QString Get##name() const { return QString::fromStdString(State.name); } \
   void Set##name(const QString& v) { State.name = v.toStdString(); }
 #define TARLIN_STATE_LIST(name)                       \
-  CStrings* Get##name() { return &State.name; }       \
-  void Set##name(CStrings* v) {                       \
+  core::CStrings* Get##name() { return &State.name; } \
+  void Set##name(core::CStrings* v) {                 \
     if (v && v != &State.name) State.name.Assign(*v); \
   }
   TARLIN_STATE_TEXT(DevicesRoot)
@@ -78,19 +78,19 @@ class COutsideWindowState : public QObject {
   Q_PROPERTY(QString Devices READ GetDevices WRITE SetDevices)
   Q_PROPERTY(QString DeviceName READ GetDeviceName WRITE SetDeviceName)
   Q_PROPERTY(QString DeviceNick READ GetDeviceNick WRITE SetDeviceNick)
-  Q_PROPERTY(CStrings* DeviceState READ GetDeviceState WRITE SetDeviceState)
+  Q_PROPERTY(core::CStrings* DeviceState READ GetDeviceState WRITE SetDeviceState)
  public:
   Q_INVOKABLE explicit COutsideWindowState(QObject* owner = nullptr) : QObject(owner) {}
   CEnvironment::COutsideWindow Window;
-  CStringList State;
+  core::CStringList State;
   QString GetDevices() const { return QString::fromStdString(Window.Devices); }
   void SetDevices(const QString& v) { Window.Devices = v.toStdString(); }
   QString GetDeviceName() const { return QString::fromStdString(Window.DeviceName); }
   void SetDeviceName(const QString& v) { Window.DeviceName = v.toStdString(); }
   QString GetDeviceNick() const { return QString::fromStdString(Window.DeviceNick); }
   void SetDeviceNick(const QString& v) { Window.DeviceNick = v.toStdString(); }
-  CStrings* GetDeviceState() { return &State; }
-  void SetDeviceState(CStrings* v) {
+  core::CStrings* GetDeviceState() { return &State; }
+  void SetDeviceState(core::CStrings* v) {
     if (v && v != &State) State.Assign(*v);
   }
 };

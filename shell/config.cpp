@@ -3,6 +3,10 @@
 #include "core/atomicfile.h"
 #include "core/stringlist.h"
 
+using core::CStringList;
+using core::ReadWholeFile;
+using core::WriteFileAtomic;
+
 std::string ConfigValue(const std::string& line) {
   size_t p = line.find(" = ");
   if (p == std::string::npos) p = line.find(" - ");

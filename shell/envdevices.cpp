@@ -29,6 +29,12 @@
 #include "views/otherviews.h"
 
 using controls::EditParametersExecute;
+using core::CAppContext;
+using core::CParamList;
+using core::CStringList;
+using core::CStrings;
+using core::CValueFormat;
+using core::StringToArrayValue;
 
 namespace {
 
@@ -142,7 +148,7 @@ class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
     } else {
       std::string name, count;
       CValueFormat format = CValueFormat::vfUnknown;
-      v.Text = ::StringToArrayValue(line, name, count, format);
+      v.Text = core::StringToArrayValue(line, name, count, format);
       if (format == CValueFormat::vfUnknown || !c->Loader.GetDebugInfo()) return false;
       const dbg::CLineInfo* here = c->Tracer.GetCurrentLineInfo();
       info = c->Loader.GetValueInfo(name, here && here->Area ? here->Area : c->Loader.GetGlobalArea());

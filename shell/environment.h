@@ -22,7 +22,7 @@ class QWidget;
 // What a desktop keeps of the engine.
 struct CEngineState {
   std::string DevicesRoot = "Devices", DisAssemblersRoot = "DisAssemblers", PlatformsDir = "Platforms";
-  CStringList Names, Types, Nicks, Props, ExtraProps, Links;
+  core::CStringList Names, Types, Nicks, Props, ExtraProps, Links;
   std::string CurrentProcessor, CurrentDevice;
   int AnimateDelay = 0, AnimatePass = 0, MainPriority = 0, ExecutePriority = 0;
   bool OpenOnlyCurrent = false, OpenSources = false;
@@ -31,7 +31,7 @@ struct CEngineState {
 class CEnvironment {
  public:
   // The language's texts for the libraries below go into the application context.
-  explicit CEnvironment(CAppContext& app);
+  explicit CEnvironment(core::CAppContext& app);
   ~CEnvironment();
   CEnvironment(const CEnvironment&) = delete;
   CEnvironment& operator=(const CEnvironment&) = delete;
@@ -70,7 +70,7 @@ class CEnvironment {
   // The descriptions of a device's "Frequency" and "UpdateAfterExecute" (empty: the built-in ones).
   std::vector<std::string> DeviceParamsDescribe;
   void ApplyTables();
-  CAppContext& App;
+  core::CAppContext& App;
   std::string DesktopFileName;
   bool Testing = false;
 
@@ -100,8 +100,8 @@ class CEnvironment {
   // The processor of that name, or the current one, has memories, registers...
   bool HasProcessor(const std::string& name);
   // The trees of the index window: processors and devices, device types by library.
-  void GetProcessorsTree(CStrings& lines);
-  void GetDeviceTypesTree(CStrings& lines);
+  void GetProcessorsTree(core::CStrings& lines);
+  void GetDeviceTypesTree(core::CStrings& lines);
   std::string CurrentDevice();
   void SetCurrentProcessor(const std::string& name);
   void SetCurrentDevice(const std::string& name);
@@ -202,8 +202,8 @@ class CEnvironment {
   std::vector<std::string> ProjectFilesList();
   void SetProjectSources(const std::vector<std::string>& files);
   // The project's tree lines (attributes | level | name | file), for the start-path rebasing.
-  void GetProjectTree(CStrings& lines);
-  void SetProjectTree(const CStrings& lines);
+  void GetProjectTree(core::CStrings& lines);
+  void SetProjectTree(const core::CStrings& lines);
   // The project refers to the file (messages, sources, debug information, includes).
   bool IsRefered(const std::string& file);
   // A translator of the current project accepts the file.
@@ -223,9 +223,9 @@ class CEnvironment {
   std::function<void()> OnTranslatorsChanged;
   // The help index files of the current project's translators, then those of the device
   // libraries, then those of the plain-C device libraries.
-  void GetHelpIndexes(CStrings& list);
-  void ProjectHelpIndexes(CStrings& list);
-  void DeviceHelpIndexes(CStrings& list);
+  void GetHelpIndexes(core::CStrings& list);
+  void ProjectHelpIndexes(core::CStrings& list);
+  void DeviceHelpIndexes(core::CStrings& list);
   // The file is the current project's program or one of its sources.
   bool IsBelong(const std::string& file);
   // Loads a program file (Intel HEX, ESI) into the current processor through the debugger's

@@ -16,6 +16,12 @@
 #include "project/texts.h"
 
 using controls::SelectStringExecute;
+using core::ChangeExt;
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::GetExt;
+using core::UpperCase;
 
 using gui::CBoxButtons;
 using gui::CBoxIcon;

@@ -17,6 +17,17 @@ using controls::CHTMLViewer;
 using controls::CPageControl;
 using controls::CTabSheet;
 using controls::CTreeIndex;
+using core::CBaseDir;
+using core::CStringList;
+using core::CStrings;
+using core::GetAbsolutePath;
+using core::GetCurrentDir;
+using core::GetExt;
+using core::GetFileName;
+using core::GetFilePath;
+using core::IsFileExists;
+using core::ShowDocument;
+using core::StringToFileTarget;
 
 using gui::CAlign;
 

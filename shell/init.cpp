@@ -14,6 +14,8 @@
 
 using controls::CForm;
 using controls::RegisterWidgetClass;
+using core::IsComponentClassRegistered;
+using core::RegisterComponentClass;
 
 void TarlinInit() {
   static bool done = false;

@@ -13,6 +13,9 @@
 using controls::CApplication;
 using controls::FlatShutdown;
 using controls::FlatStartup;
+using core::AppContext;
+using core::InitStartPaths;
+using core::StartLogFile;
 
 int main(int argc, char** argv) {
   // The command line is the environment's own: "--platform" names a hardware platform here, not

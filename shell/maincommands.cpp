@@ -20,6 +20,17 @@ using controls::CForm;
 using controls::ControlsContext;
 using controls::CQtFileDialog;
 using controls::WindowsListExecute;
+using core::AddLogLine;
+using core::BeginRelativeOperation;
+using core::CStringList;
+using core::CTextList;
+using core::EndRelativeOperation;
+using core::ExpandFileName;
+using core::GetAbsolutePath;
+using core::GetFilePath;
+using core::OpenSaveFile;
+using core::SafeMethod;
+using core::SetStartPath;
 
 using mainform::Format;
 using mainform::UnknownException;

@@ -24,6 +24,18 @@ using controls::CFlatToolWindow;
 using controls::CForm;
 using controls::ControlsContext;
 using controls::SelectDesktopExecute;
+using core::AddLogLine;
+using core::ComponentClassName;
+using core::CTextList;
+using core::GetAbsolutePath;
+using core::GetFilePath;
+using core::IsComponentClassRegistered;
+using core::IsFileExists;
+using core::IsPathExists;
+using core::LoadFromFile;
+using core::MakeFileList;
+using core::SafeWriteExtraResFile;
+using core::SaveToFile;
 
 using mainform::DesktopSignature;
 using mainform::Format;

@@ -81,7 +81,7 @@ struct CProcessorsMenuState {
 CProcessorsMenuState ProcessorsMenuState(const std::string& selected, bool isProcessor, bool isCurrent,
                                          const CEnvironment::CDeviceFeatures& device);
 
-class TMainForm : public controls::CForm, public IComponentContainer {
+class TMainForm : public controls::CForm, public core::IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString SaveLanguage READ GetSaveLanguage WRITE SetSaveLanguage)
   Q_PROPERTY(QString FullWindowTip MEMBER FullWindowTip)
@@ -96,14 +96,14 @@ class TMainForm : public controls::CForm, public IComponentContainer {
   Q_PROPERTY(bool CloseMessages MEMBER CloseMessages)
   Q_PROPERTY(bool ShowSaveConfirm MEMBER ShowSaveConfirm STORED false)
   Q_PROPERTY(bool ExitSaveDesktop MEMBER ExitSaveDesktop STORED false)
-  Q_PROPERTY(CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
-  Q_PROPERTY(CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions)
-  Q_PROPERTY(CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
-  Q_PROPERTY(CStrings* ProcessorsMenuCaptions READ GetProcessorsMenuCaptions WRITE SetProcessorsMenuCaptions)
-  Q_PROPERTY(CStrings* DevicesMenuCaptions READ GetDevicesMenuCaptions WRITE SetDevicesMenuCaptions)
-  Q_PROPERTY(CStrings* IndexPageCaptions READ GetIndexPageCaptions WRITE SetIndexPageCaptions)
+  Q_PROPERTY(core::CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
+  Q_PROPERTY(core::CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions)
+  Q_PROPERTY(core::CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
+  Q_PROPERTY(core::CStrings* ProcessorsMenuCaptions READ GetProcessorsMenuCaptions WRITE SetProcessorsMenuCaptions)
+  Q_PROPERTY(core::CStrings* DevicesMenuCaptions READ GetDevicesMenuCaptions WRITE SetDevicesMenuCaptions)
+  Q_PROPERTY(core::CStrings* IndexPageCaptions READ GetIndexPageCaptions WRITE SetIndexPageCaptions)
   Q_PROPERTY(QString IndexCaption READ GetIndexCaption WRITE SetIndexCaption)
-  Q_PROPERTY(CStrings* ProjectMenuCaptions READ GetProjectMenuCaptions WRITE SetProjectMenuCaptions)
+  Q_PROPERTY(core::CStrings* ProjectMenuCaptions READ GetProjectMenuCaptions WRITE SetProjectMenuCaptions)
  public:
   // The window works with the contexts it is handed and hands them on to what it creates.
   explicit TMainForm(const CContexts& contexts, QWidget* owner = nullptr);
@@ -138,24 +138,24 @@ class TMainForm : public controls::CForm, public IComponentContainer {
   bool CloseMessages = false;
   // The view windows a desktop asks for by class name ("CRegView cpu"), kept while the
   // class is not there.
-  CStringList OpenViews;
-  CStringList MenuNames, MenuCaptions;
+  core::CStringList OpenViews;
+  core::CStringList MenuNames, MenuCaptions;
 
   QString GetSaveLanguage() const { return QString::fromStdString(CurrentLanguage); }
   void SetSaveLanguage(const QString& v) { DesktopLanguage = v.toStdString(); }
-  CStrings* GetMenuNames() { return &MenuNames; }
-  void SetMenuNames(CStrings* v);
-  CStrings* GetMenuCaptions() { return &MenuCaptions; }
-  void SetMenuCaptions(CStrings* v);
+  core::CStrings* GetMenuNames() { return &MenuNames; }
+  void SetMenuNames(core::CStrings* v);
+  core::CStrings* GetMenuCaptions() { return &MenuCaptions; }
+  void SetMenuCaptions(core::CStrings* v);
   // The captions of the index trees' popup menus: the processors menu's seven items and its
   // six view items; the devices menu's one item.
-  CStringList ProcessorsMenuCaptions, DevicesMenuCaptions;
-  CStrings* GetProcessorsMenuCaptions() { return &ProcessorsMenuCaptions; }
-  void SetProcessorsMenuCaptions(CStrings* v);
-  CStrings* GetDevicesMenuCaptions() { return &DevicesMenuCaptions; }
-  void SetDevicesMenuCaptions(CStrings* v);
-  CStrings* GetOpenViews() { return &OpenViews; }
-  void SetOpenViews(CStrings* v) {
+  core::CStringList ProcessorsMenuCaptions, DevicesMenuCaptions;
+  core::CStrings* GetProcessorsMenuCaptions() { return &ProcessorsMenuCaptions; }
+  void SetProcessorsMenuCaptions(core::CStrings* v);
+  core::CStrings* GetDevicesMenuCaptions() { return &DevicesMenuCaptions; }
+  void SetDevicesMenuCaptions(core::CStrings* v);
+  core::CStrings* GetOpenViews() { return &OpenViews; }
+  void SetOpenViews(core::CStrings* v) {
     if (v && v != &OpenViews) OpenViews.Assign(*v);
   }
 
@@ -291,16 +291,16 @@ class TMainForm : public controls::CForm, public IComponentContainer {
   CProgressValue Progress{0, 0x7FFFFFFF};
   int LastPercent = 0;
   std::string LastProgressText;
-  CSafeActions SafeActions;
+  core::CSafeActions SafeActions;
   bool RebuildHelpIndex(const void* data, size_t size);
   int HelpIndexBuilds = 0;
 
   // ---- the index window's help and documents trees and the help window (helpindex.cpp)
   // The captions of the index window's pages (project, processors, devices, documents,
   // description).
-  CStringList IndexPageCaptions;
-  CStrings* GetIndexPageCaptions() { return &IndexPageCaptions; }
-  void SetIndexPageCaptions(CStrings* v);
+  core::CStringList IndexPageCaptions;
+  core::CStrings* GetIndexPageCaptions() { return &IndexPageCaptions; }
+  void SetIndexPageCaptions(core::CStrings* v);
   // The index window's caption.
   QString IndexCaption = "Index";
   QString GetIndexCaption() const { return IndexCaption; }
@@ -309,8 +309,8 @@ class TMainForm : public controls::CForm, public IComponentContainer {
   // The help index asks for the index files of the project, the device libraries and the
   // plain-C device libraries; the project documents tree for those of the project's
   // translators.
-  void DoBuildIndex(controls::CFileIndex* index, CStrings& list);
-  void DoBuildDocsIndex(controls::CFileIndex* index, CStrings& list);
+  void DoBuildIndex(controls::CFileIndex* index, core::CStrings& list);
+  void DoBuildDocsIndex(controls::CFileIndex* index, core::CStrings& list);
   // The display names of the "$Processors" and "$Devices" entries of an index text.
   std::string DoGetName(controls::CFileIndex* index, const std::string& name);
   // The help window's page changed: the help index selects it.
@@ -331,9 +331,9 @@ class TMainForm : public controls::CForm, public IComponentContainer {
   // ---- the project index (projectindex.cpp)
   // The captions of the project index's popup menu (open, new folder, new folder inside,
   // add files, delete, read only).
-  CStringList ProjectMenuCaptions;
-  CStrings* GetProjectMenuCaptions() { return &ProjectMenuCaptions; }
-  void SetProjectMenuCaptions(CStrings* v);
+  core::CStringList ProjectMenuCaptions;
+  core::CStrings* GetProjectMenuCaptions() { return &ProjectMenuCaptions; }
+  void SetProjectMenuCaptions(core::CStrings* v);
   void RetextProjectMenu();
   // Set while the window itself writes into the project index: the index's change events
   // are not sent back to the project.
@@ -345,7 +345,7 @@ class TMainForm : public controls::CForm, public IComponentContainer {
   // Events of the projects manager, the project index and the source views.
   bool DoOpenSource(const std::string& file, bool readOnly);
   bool DoProjectAddFile(const std::string& file, bool readOnly);
-  bool DoAddFiles(CStrings& files, bool& readOnly);
+  bool DoAddFiles(core::CStrings& files, bool& readOnly);
   void DoChangeFile(controls::CFolderIndex* index);
   void DoProjectTreeChanged(int fields);
   void DoSelectSource(const std::string& file);

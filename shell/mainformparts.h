@@ -14,7 +14,7 @@ inline constexpr char UnknownException[] = "Unknown exception";
 
 // A format of a language table with its "%s" arguments.
 inline std::string Format(const std::string& format, const std::string& a, const std::string& b = {}) {
-  return FormatText(format, {a, b});
+  return core::FormatText(format, {a, b});
 }
 
 }  // namespace mainform

@@ -33,6 +33,12 @@ using controls::CFlatButtons;
 using controls::CForm;
 using controls::FlatShutdown;
 using controls::FlatStartup;
+using core::AppContext;
+using core::CreateComponent;
+using core::GetAbsolutePath;
+using core::GetCurrentDir;
+using core::GetFilePath;
+using core::SafeWriteComponentResFile;
 
 using gui::CAlign;
 using gui::CWidget;

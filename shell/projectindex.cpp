@@ -23,6 +23,13 @@ using controls::naDragOut;
 using controls::naFolder;
 using controls::naReadOnly;
 using controls::naRename;
+using core::CStrings;
+using core::CTreeList;
+using core::FileAttrToString;
+using core::OpenSaveFile;
+using core::SafeMethod;
+using core::StringToFileAttr;
+using core::StringToIndexFile;
 
 namespace {
 

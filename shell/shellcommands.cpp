@@ -18,6 +18,10 @@
 #include "shell/splash.h"
 
 using controls::ControlsContext;
+using core::AddLogLine;
+using core::CStringList;
+using core::GetAbsolutePath;
+using core::ProcessAssign;
 
 using gui::CBoxButtons;
 using gui::CBoxIcon;

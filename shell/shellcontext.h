@@ -31,7 +31,7 @@ CShellContext& ShellContext();
 
 // The contexts of every layer, as the main window and what it creates are handed them.
 struct CContexts {
-  CAppContext& App;
+  core::CAppContext& App;
   controls::CControlsContext& Controls;
   CShellContext& Shell;
 };

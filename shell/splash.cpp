@@ -10,6 +10,10 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
+using core::AppContext;
+using core::CStrings;
+using core::ShowDocument;
+
 #ifndef TARLIN_BUILD_NUMBER
 #define TARLIN_BUILD_NUMBER 0
 #endif

@@ -13,14 +13,14 @@ class QTableWidget;
 
 class TSplashScreen : public controls::CForm {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Labels READ GetLabels WRITE SetLabels)
+  Q_PROPERTY(core::CStrings* Labels READ GetLabels WRITE SetLabels)
   Q_PROPERTY(QString Description READ GetDescription WRITE SetDescription)
  public:
   Q_INVOKABLE explicit TSplashScreen(QWidget* owner = nullptr);
   ~TSplashScreen() override;
 
-  CStrings* GetLabels() { return &Labels; }
-  void SetLabels(CStrings* lines);
+  core::CStrings* GetLabels() { return &Labels; }
+  void SetLabels(core::CStrings* lines);
   QString GetDescription() const;
   void SetDescription(const QString& text);
   // "Build: " and the build number with two blanks, or "Build: " without one.
@@ -29,7 +29,7 @@ class TSplashScreen : public controls::CForm {
   // A click: in the About window it opens a link cell and closes the window.
   void Clicked(int column, int row);
 
-  CStringList Labels;
+  core::CStringList Labels;
   bool About = false;
   std::string LastOpened;
 

@@ -14,6 +14,8 @@
 #include "shell/systemobject.h"
 
 using controls::ControlsContext;
+using core::AddLogLine;
+using core::GetAbsolutePath;
 
 using gui::SetJobMode;
 

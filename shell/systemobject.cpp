@@ -10,6 +10,9 @@
 #include "views/editor/srctexts.h"
 
 using controls::ControlsContext;
+using core::AppContext;
+using core::CCompressedFile;
+using core::CStrings;
 
 using gui::CBoxAnswer;
 using gui::CBoxButtons;

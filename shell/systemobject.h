@@ -18,17 +18,17 @@
 class CTarlinSystemObject : public QObject {
   Q_OBJECT
   Q_PROPERTY(int PhrasesIndex READ GetPhrasesIndex WRITE SetPhrasesIndex)
-  Q_PROPERTY(CStrings* StatusName READ GetStatusName WRITE SetStatusName)
-  Q_PROPERTY(CStrings* ProjectMessages READ GetProjectMessages WRITE SetProjectMessages)
-  Q_PROPERTY(CStrings* DebuggerMessages READ GetDebuggerMessages WRITE SetDebuggerMessages)
-  Q_PROPERTY(CStrings* DebugLoaderMessages READ GetDebugLoaderMessages WRITE SetDebugLoaderMessages)
-  Q_PROPERTY(CStrings* ApplicationMessages READ GetApplicationMessages WRITE SetApplicationMessages)
-  Q_PROPERTY(CStrings* TestMessages READ GetTestMessages WRITE SetTestMessages)
-  Q_PROPERTY(CStrings* PacketReports READ GetPacketReports WRITE SetPacketReports)
-  Q_PROPERTY(CStrings* EmptyProject READ GetEmptyProject WRITE SetEmptyProject)
-  Q_PROPERTY(CStrings* StatsLabels READ GetStatsLabels WRITE SetStatsLabels)
-  Q_PROPERTY(CStrings* ProgressMessages READ GetProgressMessages WRITE SetProgressMessages)
-  Q_PROPERTY(CStrings* DeviceParamsDescribe READ GetDeviceParamsDescribe WRITE SetDeviceParamsDescribe)
+  Q_PROPERTY(core::CStrings* StatusName READ GetStatusName WRITE SetStatusName)
+  Q_PROPERTY(core::CStrings* ProjectMessages READ GetProjectMessages WRITE SetProjectMessages)
+  Q_PROPERTY(core::CStrings* DebuggerMessages READ GetDebuggerMessages WRITE SetDebuggerMessages)
+  Q_PROPERTY(core::CStrings* DebugLoaderMessages READ GetDebugLoaderMessages WRITE SetDebugLoaderMessages)
+  Q_PROPERTY(core::CStrings* ApplicationMessages READ GetApplicationMessages WRITE SetApplicationMessages)
+  Q_PROPERTY(core::CStrings* TestMessages READ GetTestMessages WRITE SetTestMessages)
+  Q_PROPERTY(core::CStrings* PacketReports READ GetPacketReports WRITE SetPacketReports)
+  Q_PROPERTY(core::CStrings* EmptyProject READ GetEmptyProject WRITE SetEmptyProject)
+  Q_PROPERTY(core::CStrings* StatsLabels READ GetStatsLabels WRITE SetStatsLabels)
+  Q_PROPERTY(core::CStrings* ProgressMessages READ GetProgressMessages WRITE SetProgressMessages)
+  Q_PROPERTY(core::CStrings* DeviceParamsDescribe READ GetDeviceParamsDescribe WRITE SetDeviceParamsDescribe)
   Q_PROPERTY(QString DumpName MEMBER DumpName)
   Q_PROPERTY(QString DisAsmName MEMBER DisAsmName)
   Q_PROPERTY(QString DisAsmNameReplace MEMBER DisAsmNameReplace)
@@ -53,11 +53,11 @@ class CTarlinSystemObject : public QObject {
   ~CTarlinSystemObject() override;
 
 #define TARLIN_TABLE(name)                            \
-  CStrings* Get##name() { return &name; }             \
-  void Set##name(CStrings* lines) {                   \
+  core::CStrings* Get##name() { return &name; }       \
+  void Set##name(core::CStrings* lines) {             \
     if (lines && lines != &name) name.Assign(*lines); \
   }                                                   \
-  CStringList name;
+  core::CStringList name;
   TARLIN_TABLE(StatusName)
   TARLIN_TABLE(ProjectMessages)
   TARLIN_TABLE(DebuggerMessages)
@@ -73,7 +73,7 @@ class CTarlinSystemObject : public QObject {
 #undef TARLIN_TABLE
 
   // A line of a table; empty past its end.
-  static std::string Line(const CStrings& table, int index);
+  static std::string Line(const core::CStrings& table, int index);
   std::string AppMessage(int index) const { return Line(ApplicationMessages, index); }
 
   // The boxes, with the captions of the control library's system object; in job mode each

@@ -10,6 +10,16 @@
 
 using controls::GetHintValue;
 using controls::GetHintWidthInfo;
+using core::ContactToPin;
+using core::CStrings;
+using core::PinToContactOZ;
+using core::ReadDec;
+using core::ReadHex;
+using core::ReadPin;
+using core::StringToName;
+using core::ToDec;
+using core::WriteHex;
+using core::WritePin;
 
 namespace views {
 

@@ -61,7 +61,7 @@ class CRegModel : public CCellsModel {
  public:
   // Lines naming no register (flag) of the device are left out.
   void Build(const std::vector<dev::CResourceData*>& registers, const std::vector<dev::CResourceData*>& flags,
-             const CStrings& listRegs, const CStrings& listFlgs);
+             const core::CStrings& listRegs, const core::CStrings& listFlgs);
   void Update(bool checkChanges);
   int RegisterCount() const { return int(FRegs.size()); }
   bool IsRegister(int index) const { return index >= 0 && index < RegisterCount(); }
@@ -92,7 +92,7 @@ class CRegModel : public CCellsModel {
 // Single-bit resources as "0"/"1"; a click toggles the bit.
 class CBitModel : public CCellsModel {
  public:
-  void Build(const std::vector<dev::CResourceData*>& bits, const CStrings& listBits);
+  void Build(const std::vector<dev::CResourceData*>& bits, const core::CStrings& listBits);
   void Update(bool checkChanges);
   dev::CResourceData* Resource(int index) const;
   void Click(int index, IViewTarget* target);
@@ -110,7 +110,7 @@ class CBitModel : public CCellsModel {
 // second half what the device drives (editable with "0", "1", "Z").
 class CPinModel : public CCellsModel {
  public:
-  void Build(const std::vector<dev::CResourceData*>& pins, const CStrings& listPins);
+  void Build(const std::vector<dev::CResourceData*>& pins, const core::CStrings& listPins);
   void Update(bool checkChanges);
   int Shown() const { return int(FEntries.size()); }
   bool IsDriven(int index) const { return index >= Shown() && index < 2 * Shown(); }

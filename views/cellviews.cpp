@@ -8,6 +8,7 @@
 using controls::CConnectPos;
 using controls::CFlatValues;
 using controls::CValuesModel;
+using core::CStrings;
 
 using namespace views;
 

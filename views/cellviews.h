@@ -26,7 +26,7 @@ class CCellsView : public CDeviceView {
   // The selection dialog of the view's lists, caption and columns; false when cancelled.
   virtual bool Select() { return false; }
   // The resources selection dialog over the device, for views that list resources.
-  bool SelectResources(views::CSelectKind kind, int& columns, CStrings& first, CStrings* second);
+  bool SelectResources(views::CSelectKind kind, int& columns, core::CStrings& first, core::CStrings* second);
   // A view that lists nothing yet asks which cells to show (in job mode it takes those
   // takeDefaults lists); a view without a caption of its own takes that one.
   bool ChooseCells(bool listed, const QString& caption, const std::function<void()>& takeDefaults);
@@ -60,16 +60,16 @@ class CModelCellsView : public CCellsView {
 class CRegView : public CModelCellsView<views::CRegModel> {
   Q_OBJECT
   Q_PROPERTY(int CountRegCols MEMBER CountRegCols)
-  Q_PROPERTY(CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
-  Q_PROPERTY(CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
+  Q_PROPERTY(core::CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
+  Q_PROPERTY(core::CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
  public:
   Q_INVOKABLE explicit CRegView(QWidget* owner = nullptr);
   ~CRegView() override;
   int CountRegCols = 1;
-  CStrings* GetListRegs() { return &FListRegs; }
-  void SetListRegs(CStrings* list) { AssignList(FListRegs, list); }
-  CStrings* GetListFlgs() { return &FListFlgs; }
-  void SetListFlgs(CStrings* list) { AssignList(FListFlgs, list); }
+  core::CStrings* GetListRegs() { return &FListRegs; }
+  void SetListRegs(core::CStrings* list) { AssignList(FListRegs, list); }
+  core::CStrings* GetListFlgs() { return &FListFlgs; }
+  void SetListFlgs(core::CStrings* list) { AssignList(FListFlgs, list); }
   void ReCreate() override;
 
  protected:
@@ -78,19 +78,19 @@ class CRegView : public CModelCellsView<views::CRegModel> {
   void ColumnsChanged(int columns) override { CountRegCols = columns; }
 
  private:
-  CStringList FListRegs, FListFlgs;
+  core::CStringList FListRegs, FListFlgs;
 };
 
 class CBitView : public CModelCellsView<views::CBitModel> {
   Q_OBJECT
   Q_PROPERTY(int CountBitCols MEMBER CountBitCols)
-  Q_PROPERTY(CStrings* ListBits READ GetListBits WRITE SetListBits)
+  Q_PROPERTY(core::CStrings* ListBits READ GetListBits WRITE SetListBits)
  public:
   Q_INVOKABLE explicit CBitView(QWidget* owner = nullptr);
   ~CBitView() override;
   int CountBitCols = 1;
-  CStrings* GetListBits() { return &FListBits; }
-  void SetListBits(CStrings* list) { AssignList(FListBits, list); }
+  core::CStrings* GetListBits() { return &FListBits; }
+  void SetListBits(core::CStrings* list) { AssignList(FListBits, list); }
   void ReCreate() override;
 
  protected:
@@ -99,19 +99,19 @@ class CBitView : public CModelCellsView<views::CBitModel> {
   void ColumnsChanged(int columns) override { CountBitCols = columns; }
 
  private:
-  CStringList FListBits;
+  core::CStringList FListBits;
 };
 
 class CPinView : public CModelCellsView<views::CPinModel> {
   Q_OBJECT
   Q_PROPERTY(int CountCols MEMBER CountCols)
-  Q_PROPERTY(CStrings* Pins READ GetPins WRITE SetPins)
+  Q_PROPERTY(core::CStrings* Pins READ GetPins WRITE SetPins)
  public:
   Q_INVOKABLE explicit CPinView(QWidget* owner = nullptr);
   ~CPinView() override;
   int CountCols = 1;
-  CStrings* GetPins() { return &FPins; }
-  void SetPins(CStrings* list) { AssignList(FPins, list); }
+  core::CStrings* GetPins() { return &FPins; }
+  void SetPins(core::CStrings* list) { AssignList(FPins, list); }
   void ReCreate() override;
 
  protected:
@@ -119,7 +119,7 @@ class CPinView : public CModelCellsView<views::CPinModel> {
   bool Select() override;
 
  private:
-  CStringList FPins;
+  core::CStringList FPins;
 };
 
 class CStatsView : public CModelCellsView<views::CStatsModel> {

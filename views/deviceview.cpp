@@ -13,6 +13,8 @@
 #include "views/viewtexts.h"
 
 using controls::CTransparentControl;
+using core::AppContext;
+using core::CStrings;
 
 using gui::CSysColor;
 using gui::SysColor;

@@ -18,7 +18,9 @@
 class CDevice;
 class CDevicesManager;
 class CProcessor;
+namespace core {
 class CStrings;
+}  // namespace core
 class QMenu;
 
 class CDeviceView : public controls::CTransparentControl, public IHostedView, public views::IViewTarget {
@@ -59,7 +61,7 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   // Host window resized: the view may correct the size it takes.
   virtual void DoSize(QSize& size);
   // Saved settings: five lines of the window, then the view's own.
-  virtual void SetProps(const CStrings* lines, int& index);
+  virtual void SetProps(const core::CStrings* lines, int& index);
 
   // Read from a desktop: binds itself when its manager is set.
   void Loaded() override;
@@ -70,14 +72,14 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   bool GetCustom() override { return false; }
   bool GetRedraw() override { return FRedraw; }
   void SetRedraw(bool value) override { FRedraw = value; }
-  void GetProps(CStrings& list) override;
+  void GetProps(core::CStrings& list) override;
   void RefreshProperties() override {}
   void Draw() override;
   void Done() override;
   void DoDone() override;
   Q_INVOKABLE void Init() override;
   void SetManager(CDevicesManager* manager) override { Manager = manager; }
-  void SetSettings(const std::string& device, const CStrings& lines) override;
+  void SetSettings(const std::string& device, const core::CStrings& lines) override;
   void ShowWindow() override;
 
   // ---- IViewTarget: the device's update bracket, opened once per batch of edits.
@@ -92,7 +94,7 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   virtual void ResetView();
   virtual void UpdateView() {}
   // A list property written from the desktop.
-  static void AssignList(CStringList& list, const CStrings* from) {
+  static void AssignList(core::CStringList& list, const core::CStrings* from) {
     if (from && from != &list) list.Assign(*from);
   }
   void showEvent(QShowEvent* event) override;

@@ -20,7 +20,7 @@ QPushButton* AddPageButton(QWidget* parent, const QString& caption, int x, int y
 std::string Text(const QLineEdit* e);
 CNames Items(const QListWidget* box);
 void SetItems(QListWidget* box, const CNames& items);
-void ToStrings(const CNames& names, CStrings& list);
+void ToStrings(const CNames& names, core::CStrings& list);
 // The settings of a dialog that chooses lists: its caption, columns and the two lists.
 void ListsToSettings(CViewSettings& s, const std::string& caption, int columns, const CNames& first,
                      const CNames& second);

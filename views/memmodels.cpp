@@ -8,6 +8,12 @@
 
 using controls::GetHintValue;
 using controls::GetHintWidthInfo;
+using core::BitsToSyms;
+using core::GetHexNumber;
+using core::MaxToBits;
+using core::ReadHex;
+using core::ToDec;
+using core::WriteHex;
 
 namespace views {
 

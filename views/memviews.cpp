@@ -12,6 +12,7 @@
 using controls::CFlatListBox;
 using controls::CGridLines;
 using controls::CTextGrid;
+using core::CStringList;
 
 using gui::CSysColor;
 using gui::SysColor;

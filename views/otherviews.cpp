@@ -13,6 +13,8 @@
 
 using controls::CFlatLevelsView;
 using controls::CLevelTree;
+using core::CStringList;
+using core::CStrings;
 
 // ---- watch
 

@@ -20,14 +20,14 @@ class CWatchView : public CDeviceView {
   Q_OBJECT
   Q_PROPERTY(int NameWidth MEMBER NameWidth)
   Q_PROPERTY(int LinesCount MEMBER LinesCount)
-  Q_PROPERTY(CStrings* ListVars READ GetListVars WRITE SetListVars)
+  Q_PROPERTY(core::CStrings* ListVars READ GetListVars WRITE SetListVars)
  public:
   Q_INVOKABLE explicit CWatchView(QWidget* owner = nullptr);
   ~CWatchView() override;
   int NameWidth = 120, LinesCount = 8;
   // The expressions: the list's top level while the view is ready, the stored lines otherwise.
-  CStrings* GetListVars();
-  void SetListVars(CStrings* list) { AssignList(FListVars, list); }
+  core::CStrings* GetListVars();
+  void SetListVars(core::CStrings* list) { AssignList(FListVars, list); }
   controls::CFlatLevelsView* List() const { return FList; }
   // The scope the expressions are evaluated in (null: the global one).
   void SetScope(const dbg::CAreaInfo* scope);
@@ -41,28 +41,28 @@ class CWatchView : public CDeviceView {
   void UpdateView() override;
 
  private:
-  CStringList FListVars;
+  core::CStringList FListVars;
   controls::CFlatLevelsView* FList = nullptr;
   std::unique_ptr<CWatchEvaluator> FEvaluator;
   CTracer* FTracer = nullptr;
 };
 
 // A view drawn by a device plug-in, parented to this control.
-class CCustomView : public CDeviceView, public IComponentContainer {
+class CCustomView : public CDeviceView, public core::IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString ViewType MEMBER ViewType)
-  Q_PROPERTY(CStrings* Config READ GetConfig WRITE SetConfig)
+  Q_PROPERTY(core::CStrings* Config READ GetConfig WRITE SetConfig)
  public:
   Q_INVOKABLE explicit CCustomView(QWidget* owner = nullptr);
   ~CCustomView() override;
   QString ViewType;
   // The plug-in view's configuration lines (empty without a plug-in view or when it refuses).
-  CStrings* GetConfig();
-  void SetConfig(CStrings* list);
+  core::CStrings* GetConfig();
+  void SetConfig(core::CStrings* list);
   bool GetCustom() override { return true; }
   void DoSize(QSize& size) override;
-  void GetProps(CStrings& list) override;
-  void SetProps(const CStrings* lines, int& index) override;
+  void GetProps(core::CStrings& list) override;
+  void SetProps(const core::CStrings* lines, int& index) override;
   // The plug-in asks for a new size.
   void DoSizeChanging(int width, int height);
   // Caption (and the settings file); the plug-in view keeps its type.
@@ -81,7 +81,7 @@ class CCustomView : public CDeviceView, public IComponentContainer {
  private:
   void SendConfig();
   class CHandlers;
-  CStringList FConfig;
+  core::CStringList FConfig;
   win::CDeviceViewData* FView = nullptr;
   CHandlers* FHandlers = nullptr;
 };

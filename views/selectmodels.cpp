@@ -6,6 +6,11 @@
 #include "core/tokens.h"
 #include "devicehost/device.h"
 
+using core::CStringList;
+using core::CStrings;
+using core::StringToName;
+using core::StringToNameObject;
+
 namespace views {
 
 std::string LineName(const std::string& line) {

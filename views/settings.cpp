@@ -3,6 +3,8 @@
 #include "core/components/safeactions.h"
 #include "views/viewtexts.h"
 
+using core::CPropertyIO;
+
 namespace views {
 
 void CViewSettings::Assign(const CViewSettings& o) {

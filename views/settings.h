@@ -24,16 +24,17 @@ class CViewSettings : public QObject {
   Q_PROPERTY(int Separator MEMBER Separator)
   Q_PROPERTY(QString MemoryName MEMBER MemoryName)
   Q_PROPERTY(QString ViewType MEMBER ViewType)
-  Q_PROPERTY(CStrings* First READ GetFirst)
-  Q_PROPERTY(CStrings* Second READ GetSecond)
+  Q_PROPERTY(core::CStrings* First READ GetFirst)
+  Q_PROPERTY(core::CStrings* Second READ GetSecond)
  public:
   explicit CViewSettings(QObject* parent = nullptr) : QObject(parent) {}
   QString WindowCaption;
   int Columns = 1, Lines = 1, Width = 1, Separator = 1;
   QString MemoryName, ViewType;
-  CStringList FirstList, SecondList;  // bits, pins, registers, debug variables, configuration; flags, user variables
-  CStrings* GetFirst() { return &FirstList; }
-  CStrings* GetSecond() { return &SecondList; }
+  core::CStringList FirstList,
+      SecondList;  // bits, pins, registers, debug variables, configuration; flags, user variables
+  core::CStrings* GetFirst() { return &FirstList; }
+  core::CStrings* GetSecond() { return &SecondList; }
   void Assign(const CViewSettings& other);
   bool Equals(const CViewSettings& other) const;
 };

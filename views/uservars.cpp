@@ -6,6 +6,13 @@
 #include "core/tokens.h"
 #include "debugger/processor.h"
 
+using core::NameToString;
+using core::RangeToString;
+using core::ResourceToString;
+using core::StringToName;
+using core::StringToRange;
+using core::StringToResource;
+
 namespace views {
 
 namespace {

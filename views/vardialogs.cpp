@@ -24,6 +24,11 @@ using controls::MoveSelItems;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
 using controls::UpItem;
+using core::CStringList;
+using core::CStrings;
+using core::MatchIndex;
+using core::NameToString;
+using core::StringToName;
 
 using namespace views;
 using namespace views::dlg;

@@ -13,6 +13,12 @@
 
 using controls::CNumSystems;
 using controls::CValuesModel;
+using core::CStringList;
+using core::CStrings;
+using core::ReadHex;
+using core::StringToName;
+using core::ToHex;
+using core::WriteHex;
 
 namespace views {
 

@@ -22,7 +22,8 @@ namespace views {
 class CVarModel : public CCellsModel {
  public:
   using CLookup = std::function<dbg::CValueInfo*(const std::string& name)>;
-  void Build(CProcessor* processor, const CLookup& lookup, const CStrings& listDbgs, const CStrings& listVars);
+  void Build(CProcessor* processor, const CLookup& lookup, const core::CStrings& listDbgs,
+             const core::CStrings& listVars);
   void Update(bool checkChanges);
   const dbg::CValueInfo* Value(int index) const;
   // A click: true to edit in place; a one-bit value is toggled and written at once.
@@ -49,16 +50,16 @@ class CVarModel : public CCellsModel {
 class CVarView : public CModelCellsView<views::CVarModel> {
   Q_OBJECT
   Q_PROPERTY(int CountVarCols MEMBER CountVarCols)
-  Q_PROPERTY(CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
-  Q_PROPERTY(CStrings* ListVars READ GetListVars WRITE SetListVars)
+  Q_PROPERTY(core::CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
+  Q_PROPERTY(core::CStrings* ListVars READ GetListVars WRITE SetListVars)
  public:
   Q_INVOKABLE explicit CVarView(QWidget* owner = nullptr);
   ~CVarView() override;
   int CountVarCols = 1;
-  CStrings* GetListDbgs() { return &FListDbgs; }
-  void SetListDbgs(CStrings* list) { AssignList(FListDbgs, list); }
-  CStrings* GetListVars() { return &FListVars; }
-  void SetListVars(CStrings* list) { AssignList(FListVars, list); }
+  core::CStrings* GetListDbgs() { return &FListDbgs; }
+  void SetListDbgs(core::CStrings* list) { AssignList(FListDbgs, list); }
+  core::CStrings* GetListVars() { return &FListVars; }
+  void SetListVars(core::CStrings* list) { AssignList(FListVars, list); }
   void ReCreate() override;
   // The current scope changed: debug variables are looked up again.
   void ScopeChanged(const dbg::CAreaInfo* scope);
@@ -72,7 +73,7 @@ class CVarView : public CModelCellsView<views::CVarModel> {
 
  private:
   dbg::CValueInfo* Lookup(const std::string& name);
-  CStringList FListDbgs, FListVars;
+  core::CStringList FListDbgs, FListVars;
   const dbg::CAreaInfo* FScope = nullptr;
   CTracer* FTracer = nullptr;
 };

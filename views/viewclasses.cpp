@@ -8,6 +8,7 @@
 #include "views/varviews.h"
 
 using controls::RegisterWidgetClass;
+using core::CreateComponent;
 
 void RegisterViewClasses() {
   static bool done = false;

@@ -24,6 +24,15 @@ using controls::MoveSelItems;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
 using controls::UpItem;
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::CStrings;
+using core::CUpdateGuard;
+using core::EndRelativeOperation;
+using core::GetAbsolutePath;
+using core::NameToString;
+using core::OpenSaveFile;
+using core::StringToName;
 
 using gui::CBoxButtons;
 using gui::CBoxIcon;

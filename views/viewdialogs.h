@@ -208,8 +208,8 @@ class TSelectVar : public controls::CDialogForm {
 
 // The execute functions: true on OK, with the results written back; false (nothing
 // changed) on Cancel and in job mode.
-bool SelectResourcesExecute(views::CSelectKind kind, CDevice* device, QString& caption, int& columns, CStrings& first,
-                            CStrings* second);
+bool SelectResourcesExecute(views::CSelectKind kind, CDevice* device, QString& caption, int& columns,
+                            core::CStrings& first, core::CStrings* second);
 bool EditNameExecute(const std::string& name, std::string& label);
 // Without sizes (the disassembly, whose rows follow its window) only the caption and the
 // memory are offered.
@@ -220,7 +220,7 @@ bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameW
 bool CustomPropertiesExecute(QString& caption, int& index, const views::CNames& types, CCustomView* view);
 // visible: the program's variables at the current line.
 bool SelectVarsExecute(CProcessor* processor, const views::CNames& visible, QString& caption, int& columns,
-                       CStrings& dbgs, CStrings& vars);
+                       core::CStrings& dbgs, core::CStrings& vars);
 // The value view's variable text: a name in the name/caption form, or "$" and a user
 // variable's text.
 bool SelectVarExecute(CProcessor* processor, const views::CNames& visible, QString& variable);

@@ -5,6 +5,8 @@
 
 #include "core/stringlist.h"
 
+using core::CStrings;
+
 namespace views {
 
 void NotifyBeforeRead(dev::CResourceData* r) {

@@ -8,7 +8,9 @@
 
 #include "plugin/plugin.h"
 
+namespace core {
 class CStrings;
+}  // namespace core
 
 namespace views {
 
@@ -40,10 +42,10 @@ int SettingsLineToInt(const std::string& text);
 
 void AppendWithSeparator(std::string& text, const std::string& item, const std::string& separator);
 // A count line, then the lines.
-void StringsToProps(CStrings& lines, const CStrings& list);
+void StringsToProps(core::CStrings& lines, const core::CStrings& list);
 // Reads a count and that many lines from lines[index] on (index advanced); without lines
 // the defaults (or nothing). A count that is no number or runs past the end throws.
-void PropsToStrings(const CStrings* lines, CStrings& list, const CStrings* defaults, int& index);
+void PropsToStrings(const core::CStrings* lines, core::CStrings& list, const core::CStrings* defaults, int& index);
 
 // Element address helpers: storage of element i of a resource.
 inline unsigned ElementBytes(const dev::CResourceData* r) { return (r->Width + 7) / 8; }

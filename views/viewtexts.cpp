@@ -8,6 +8,7 @@
 #include "core/components/language.h"
 
 using controls::AddShutdownStep;
+using core::AppContext;
 
 CViewTexts& CViewTexts::Get() {
   static CViewTexts* texts = nullptr;

@@ -8,6 +8,15 @@
 #include "core/bits.h"
 #include "core/formats.h"
 
+using core::BitsToSyms;
+using core::FastBitsTransfer2;
+using core::WriteBin;
+using core::WriteChr;
+using core::WriteDec;
+using core::WriteFlt;
+using core::WriteHex;
+using core::WriteSym;
+
 namespace {
 
 uint8_t gSrc[256], gDst[256];

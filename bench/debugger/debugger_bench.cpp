@@ -25,6 +25,8 @@
 #include "debugger/tests/engine_desktop.h"
 #include "devicehost/manager.h"
 
+using core::AppContext;
+
 namespace fs = std::filesystem;
 
 namespace {

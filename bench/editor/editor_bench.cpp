@@ -18,6 +18,8 @@
 #include "core/paths.h"
 #include "views/editor/srcview.h"
 
+using core::AppContext;
+
 namespace {
 
 constexpr int Lines = 100000;

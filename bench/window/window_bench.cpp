@@ -31,6 +31,7 @@ using controls::CApplication;
 using controls::CForm;
 using controls::FlatShutdown;
 using controls::FlatStartup;
+using core::AppContext;
 
 using gui::SetJobMode;
 

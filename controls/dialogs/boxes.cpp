@@ -11,6 +11,9 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+using core::AddLogLine;
+using core::CLoadErrorAnswer;
+
 namespace controls {
 
 using gui::CWidgetComponentUI;

@@ -29,16 +29,16 @@ bool ConditionConfirmExecute(const std::string& caption, const std::string& ques
 
 // ---- Pick a text ----
 struct CSelectStringModel {
-  CTextList Texts;
+  core::CTextList Texts;
   bool Sorted = false;
   // The texts in the order the list shows them.
-  CTextList Shown() const;
+  core::CTextList Shown() const;
   // Row to preselect for the caller's index (-1: none).
   int InitialRow(int index) const;
   // The caller's index for the chosen row (-1: none).
   int ResultIndex(int row) const;
 };
-bool SelectStringExecute(const std::string& caption, const CTextList& texts, int& index, bool sorted);
+bool SelectStringExecute(const std::string& caption, const core::CTextList& texts, int& index, bool sorted);
 
 // ---- Pick a folder, answered relative to a base folder ----
 bool SelectDirExecute(QWidget* owner, const std::string& caption, const std::string& base, std::string& folder);
@@ -46,12 +46,12 @@ bool SelectDirExecute(QWidget* owner, const std::string& caption, const std::str
 // ---- The window list ----
 // Captions of the visible top-level windows except the main window, the list itself and
 // one just closed.
-CTextList WindowsListCaptions(const QWidget* main, const QWidget* dialog, const QWidget* closed);
-bool WindowsListExecute(const CTextList& openable, std::string& chosen);
+core::CTextList WindowsListCaptions(const QWidget* main, const QWidget* dialog, const QWidget* closed);
+bool WindowsListExecute(const core::CTextList& openable, std::string& chosen);
 
 // ---- List editors ----
 // states holds one flag per name.
-bool BoolListEditExecute(const std::string& caption, const CTextList& names, std::vector<bool>& states);
+bool BoolListEditExecute(const std::string& caption, const core::CTextList& names, std::vector<bool>& states);
 // Rows of the check list: (top, height); the width of a row is its text width plus Extra.
 struct CBoolListGeometry {
   int RowHeight = 13;
@@ -61,7 +61,7 @@ struct CBoolListGeometry {
 CBoolListGeometry BoolListGeometry(int blankWidth, int blankHeight);
 
 struct CSetEditorModel {
-  CTextList Items;
+  core::CTextList Items;
   bool AllowEmpty = false;
   int Selected = -1;
   // Appends the text (duplicates too); an empty text only when allowed.
@@ -72,7 +72,7 @@ struct CSetEditorModel {
   void Clear();
   bool CanAccept() const { return !Items.empty(); }
 };
-bool SetEditorExecute(const std::string& caption, CStrings& list, bool allowEmpty);
+bool SetEditorExecute(const std::string& caption, core::CStrings& list, bool allowEmpty);
 
 // ---- Parameters ----
 class CEditParametersModel {
@@ -82,10 +82,10 @@ class CEditParametersModel {
     std::string Value;
   };
   // The working copy is the caller's list; rows are sorted by name.
-  void Open(const CParamList& list);
+  void Open(const core::CParamList& list);
   std::vector<CRow> Rows;
-  CParamList Work;
-  const CParamList* Caller = nullptr;
+  core::CParamList Work;
+  const core::CParamList* Caller = nullptr;
   std::string Description(int row) const;
   // A double click flips "true"/"false" in any letter case.
   void Toggle(int row);
@@ -95,12 +95,12 @@ class CEditParametersModel {
   void Load(const std::string& file);
   // The folder chosen files are relative to for that parameter.
   std::string BasePathFor(int row) const;
-  void Accept(CParamList& list);
+  void Accept(core::CParamList& list);
 };
 // The window caption: alone for an empty caption, else before followed by the caption.
 std::string ParametersCaption(const std::string& caption, const std::string& alone = "Параметры",
                               const std::string& before = "Параметры ");
-bool EditParametersExecute(const std::string& caption, CParamList& list);
+bool EditParametersExecute(const std::string& caption, core::CParamList& list);
 
 // ---- Desktop selection at start-up ----
 using CLanguageMethod = std::function<std::string(const std::string& language)>;
@@ -121,11 +121,11 @@ class CSelectDesktopModel {
 
   std::string Folder;
   std::string Ext;
-  CTextList Entries;
+  core::CTextList Entries;
 };
 // The desktops of the start folder startFolder are offered, and chosen relative to it.
 bool SelectDesktopExecute(std::string& file, const std::string& startFolder, const std::string& ext,
-                          const CTextList& languages, const std::string& current, CLanguageMethod method);
+                          const core::CTextList& languages, const std::string& current, CLanguageMethod method);
 
 // ---- Number systems of the number-system editor ----
 // A flags word is a system's attribute word as the editor's Systems text holds it

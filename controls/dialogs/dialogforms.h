@@ -61,7 +61,7 @@ class TWindowsList : public CDialogForm {
   Q_OBJECT
  public:
   explicit TWindowsList(QWidget* owner = nullptr);
-  void Setup(const CTextList& openable);
+  void Setup(const core::CTextList& openable);
   void FillShown(const QWidget* closed);
   QTabWidget* Pages;
   QListWidget* Shown;
@@ -78,7 +78,7 @@ class TBoolListEdit : public CDialogForm {
   Q_OBJECT
  public:
   explicit TBoolListEdit(QWidget* owner = nullptr);
-  void Setup(const std::string& caption, const CTextList& names, const std::vector<bool>& states);
+  void Setup(const std::string& caption, const core::CTextList& names, const std::vector<bool>& states);
   std::vector<bool> States() const;
   void DropBoxes();
   QScrollArea* Scroll;
@@ -91,7 +91,7 @@ class TSetEditor : public CDialogForm {
   Q_OBJECT
  public:
   explicit TSetEditor(QWidget* owner = nullptr);
-  void Setup(const std::string& caption, const CStrings& list, bool allowEmpty);
+  void Setup(const std::string& caption, const core::CStrings& list, bool allowEmpty);
   CSetEditorModel Model;
   QListWidget* List;
   QLineEdit* Edit;
@@ -110,7 +110,7 @@ class TEditParameters : public CDialogForm {
   Q_PROPERTY(QString ParametersOf MEMBER ParametersOf)
  public:
   explicit TEditParameters(QWidget* owner = nullptr);
-  void Setup(const std::string& caption, const CParamList& list);
+  void Setup(const std::string& caption, const core::CParamList& list);
   void FillTable();
   // The table's values into the model's rows.
   void ReadTable();
@@ -143,7 +143,7 @@ class TSelectDesktop : public CDialogForm {
  public:
   explicit TSelectDesktop(QWidget* owner = nullptr);
   void Setup(const std::string& file, const std::string& startFolder, const std::string& ext,
-             const CTextList& languages, const std::string& current, CLanguageMethod method);
+             const core::CTextList& languages, const std::string& current, CLanguageMethod method);
   void Refill(const std::string& select);
   CSelectDesktopModel Model;
   std::string StartFolder;

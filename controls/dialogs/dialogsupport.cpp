@@ -18,6 +18,10 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+using core::AddLogLine;
+using core::AppContext;
+using core::CStrings;
+
 namespace controls {
 
 using gui::JobMode;

@@ -68,7 +68,7 @@ bool JobModeAnswer(const char* dialog, const std::string& caption, bool answer);
 QString ConvertFilter(const std::string& filter);
 
 // A file dialog of the open/save logic over Qt's file dialog.
-class CQtFileDialog : public CFileDialogModel {
+class CQtFileDialog : public core::CFileDialogModel {
  public:
   enum class CKind { fdOpen, fdSave };
   CQtFileDialog(CKind kind, const std::string& title, const std::string& filter, const std::string& defaultExt,
@@ -106,15 +106,15 @@ class CFileDialogTexts : public QObject {
 // The item texts of a combo box or the column titles of a tree (see RegisterDialogTexts).
 class CItemTexts : public QObject {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Lines READ GetLines WRITE SetLines)
+  Q_PROPERTY(core::CStrings* Lines READ GetLines WRITE SetLines)
  public:
-  CItemTexts(QWidget* control, std::function<void(const CStrings&)> apply, const QStringList& texts);
-  CStrings* GetLines() { return &FLines; }
-  void SetLines(CStrings* lines);
+  CItemTexts(QWidget* control, std::function<void(const core::CStrings&)> apply, const QStringList& texts);
+  core::CStrings* GetLines() { return &FLines; }
+  void SetLines(core::CStrings* lines);
 
  private:
-  CStringList FLines;
-  std::function<void(const CStrings&)> FApply;
+  core::CStringList FLines;
+  std::function<void(const core::CStrings&)> FApply;
 };
 
 // The pickers the dialogs call; tests replace them. A picker answers false when cancelled.

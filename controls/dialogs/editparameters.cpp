@@ -11,6 +11,16 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+using core::AddDotIfNeed;
+using core::AppContext;
+using core::CBaseDir;
+using core::CParamList;
+using core::CStrings;
+using core::CValueFormat;
+using core::GetAbsolutePath;
+using core::GetBasePath;
+using core::OpenSaveFile;
+
 namespace controls {
 
 using gui::CBoxButtons;

@@ -8,6 +8,10 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using core::CStrings;
+using core::CTextList;
+using core::CUpdateGuard;
+
 namespace controls {
 
 using gui::JobMode;

@@ -6,6 +6,10 @@
 #include "core/formats.h"
 #include "gui/messageboxes.h"
 
+using core::AttrLetter;
+using core::NumSystemToString;
+using core::SetFirstAttrLetter;
+
 namespace controls {
 
 using gui::JobMode;

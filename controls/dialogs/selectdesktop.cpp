@@ -15,6 +15,27 @@
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
 
+using core::BeginRelativeOperation;
+using core::ChangeExt;
+using core::CreateTempFile;
+using core::CStrings;
+using core::CTextList;
+using core::EndRelativeOperation;
+using core::faArchive;
+using core::faNormal;
+using core::faReadOnly;
+using core::FormatText;
+using core::GetAbsolutePath;
+using core::GetFileName;
+using core::GetFilePath;
+using core::GetName;
+using core::IsFileExists;
+using core::MakeFileList;
+using core::MoveFileA;
+using core::OpenSaveFile;
+using core::ReadWholeFile;
+using core::WriteFileAtomic;
+
 namespace controls {
 
 using gui::CBoxAnswer;

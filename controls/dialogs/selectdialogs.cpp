@@ -12,6 +12,11 @@
 #include "controls/forms.h"
 #include "gui/messageboxes.h"
 
+using core::CStrings;
+using core::CTextList;
+using core::GetAbsolutePath;
+using core::GetRelativePath;
+
 namespace controls {
 
 using gui::JobMode;

@@ -25,6 +25,8 @@ using controls::CPageControl;
 using controls::CTabSheet;
 using controls::CTrackBar;
 using controls::ShortenText;
+using core::SafeReadComponentResFile;
+using core::SaveToFile;
 
 namespace {
 

@@ -18,6 +18,9 @@
 #include "gui/mousehook.h"
 
 using controls::ApplicationActive;
+using core::CStringList;
+using core::CStrings;
+using core::CUpdateGuard;
 using controls::operator<<;
 using controls::operator>>;
 using controls::CConnectPos;

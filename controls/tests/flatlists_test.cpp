@@ -26,6 +26,7 @@ using controls::CFlatText;
 using controls::CGridLines;
 using controls::CScrollModel;
 using controls::CTextGrid;
+using core::CStringList;
 
 TEST(ScrollModel, OffsetsAreClampedToThePage) {
   CScrollModel m;

@@ -17,6 +17,8 @@ using controls::CFlatValues;
 using controls::CNumberSystems;
 using controls::CNumSystems;
 using controls::CValuesModel;
+using core::BitsToSyms;
+using core::ToSym;
 
 namespace {
 

@@ -16,6 +16,7 @@
 using controls::CFlatLevelsView;
 using controls::CLevelItem;
 using controls::CLevelTree;
+using core::CStringList;
 
 namespace {
 

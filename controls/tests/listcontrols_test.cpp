@@ -20,6 +20,9 @@ using controls::FocusItem;
 using controls::MoveAllItems;
 using controls::MoveSelItems;
 using controls::UpItem;
+using core::ComponentClassName;
+using core::CreateComponent;
+using core::SetUniqueNameIfNeed;
 
 namespace {
 

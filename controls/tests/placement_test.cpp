@@ -17,6 +17,13 @@ using controls::AddMDIChild;
 using controls::CFlatDock;
 using controls::CFlatToolWindow;
 using controls::CForm;
+using core::BindMethod;
+using core::CMethodRef;
+using core::LoadFromFile;
+using core::RegisterComponentClass;
+using core::SafeReadComponentResFile;
+using core::SafeWriteComponentResFile;
+using core::SaveToFile;
 
 namespace {
 

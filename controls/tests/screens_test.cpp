@@ -21,6 +21,7 @@ using controls::CFlatSimpleListBox;
 using controls::CFlatText;
 using controls::CFlatValues;
 using controls::CNumSystems;
+using core::CStringList;
 
 namespace {
 

@@ -32,6 +32,10 @@ using controls::FlatStarted;
 using controls::FlatStartup;
 using controls::FlatStartupSteps;
 using controls::RemoveOnActivate;
+using core::AppContext;
+using core::GetLogFileName;
+using core::IsComponentClassRegistered;
+using core::SetLogFileName;
 
 using gui::MouseHookCount;
 

@@ -16,6 +16,7 @@ using controls::CGridKey;
 using controls::CTextCell;
 using controls::CTextGrid;
 using controls::GridRunText;
+using core::CUpdateGuard;
 
 namespace {
 

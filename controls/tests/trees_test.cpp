@@ -37,6 +37,13 @@ using controls::naPriority;
 using controls::naReadOnly;
 using controls::naRename;
 using controls::ParseIndexLine;
+using core::CComponentReader;
+using core::CompareStrings;
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::CTreeList;
+using core::WriteComponentStream;
 
 namespace {
 

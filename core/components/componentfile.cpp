@@ -11,6 +11,8 @@
 #include "core/paths.h"
 #include "core/stdstream.h"
 
+namespace core {
+
 namespace {
 
 std::string Format(const std::string& text, const std::string& value) {
@@ -134,3 +136,5 @@ void LoadFromFile(const std::string& file, QObject*& holder, const std::string& 
   }
   language.Done(holder);
 }
+
+}  // namespace core

@@ -10,6 +10,8 @@
 
 #include "core/components/safeobjectstream.h"
 
+namespace core {
+
 // Registers the streamable classes of this library (CAssigns, CConfiguration).
 void RegisterComponentFileClasses();
 
@@ -38,3 +40,5 @@ void LoadFromFile(const std::string& file, QObject*& component, uint32_t signatu
 // components to the holder's owner under unique names. A non-empty name names the holder.
 void LoadFromFile(const std::string& file, QObject*& holder, const std::string& name, uint32_t signature,
                   uint32_t extraSize, void* extra, const CSafeObjectStream::CDeleteEvent& onDelete = {});
+
+}  // namespace core

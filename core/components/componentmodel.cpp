@@ -11,6 +11,8 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+namespace core {
+
 namespace {
 
 struct CClassEntry {
@@ -220,3 +222,5 @@ CComponentTexts& ComponentTexts() {
   static CComponentTexts texts;
   return texts;
 }
+
+}  // namespace core

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 class CStrings;
 
 // An event handler: a published method of an object, found by name. Unassigned when the
@@ -26,11 +28,16 @@ struct CMethodRef {
   bool IsAssigned() const { return Object && !Name.isEmpty(); }
   bool operator==(const CMethodRef& other) const { return Object == other.Object && Name == other.Name; }
 };
-Q_DECLARE_METATYPE(CMethodRef)
+
+}  // namespace core
+
+Q_DECLARE_METATYPE(core::CMethodRef)
 
 // String-list properties are published as CStrings* (the list stays the component's own).
-Q_DECLARE_OPAQUE_POINTER(CStrings*)
-Q_DECLARE_METATYPE(CStrings*)
+Q_DECLARE_OPAQUE_POINTER(core::CStrings*)
+Q_DECLARE_METATYPE(core::CStrings*)
+
+namespace core {
 
 // Binds an event to the method of that name of the object; an unassigned reference when
 // the object has no such slot or invokable method.
@@ -161,3 +168,5 @@ struct CComponentTexts {
   std::string IncorrectResVersion = "Incorrect version of file \"%s\". Continue?";
 };
 CComponentTexts& ComponentTexts();
+
+}  // namespace core

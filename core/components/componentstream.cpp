@@ -13,6 +13,8 @@
 #include "core/stringlist.h"
 #include "core/textforms.h"
 
+namespace core {
+
 namespace {
 
 constexpr char Magic[4] = {'T', 'C', 'M', 'P'};
@@ -580,3 +582,5 @@ void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::stri
   }
   if (!p.write(object, value)) fail("Invalid property value");
 }
+
+}  // namespace core

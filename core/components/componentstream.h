@@ -23,6 +23,8 @@
 
 #include "core/stdstream.h"
 
+namespace core {
+
 inline constexpr uint16_t ComponentStreamVersion = 1;
 
 enum class CValueKind : uint8_t {
@@ -89,3 +91,5 @@ class CComponentReader {
   std::vector<QObject*> FMarked;
   std::vector<CFixup> FFixups;
 };
+
+}  // namespace core

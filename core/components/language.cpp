@@ -10,6 +10,8 @@
 #include "core/strconst.h"
 #include "core/stringsupport.h"
 
+namespace core {
+
 namespace {
 
 bool EndsWith(const std::string& s, std::string_view tail) {
@@ -281,7 +283,7 @@ bool CConfiguration::LoadFromFile(const std::string& file, bool applyNow) {
   if (!applyNow) FList.OnChange = nullptr;
   try {
     QObject* self = this;
-    ::LoadFromFile(file, self, FileSignature, 0, nullptr);
+    core::LoadFromFile(file, self, FileSignature, 0, nullptr);
   } catch (...) {
     FList.OnChange = onChange;
     throw;
@@ -293,3 +295,5 @@ bool CConfiguration::LoadFromFile(const std::string& file, bool applyNow) {
   FIsLoaded = true;
   return FIsLoaded;
 }
+
+}  // namespace core

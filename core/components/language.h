@@ -24,6 +24,8 @@
 #include "core/stringlist.h"
 #include "core/textforms.h"
 
+namespace core {
+
 class CConfiguration : public QObject {
   Q_OBJECT
   Q_PROPERTY(CStrings* List READ List WRITE SetList)
@@ -93,3 +95,5 @@ class CConfiguration : public QObject {
   QObject* FLoading = nullptr;
   bool FApplying = false;
 };
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "core/strconv.h"
 #include "core/stringsupport.h"
 
+namespace core {
+
 namespace {
 
 bool IsIntegerType(const QMetaProperty& p) {
@@ -410,3 +412,5 @@ int CAssigns::Process(QObject* start) {
   }
   return count;
 }
+
+}  // namespace core

@@ -20,6 +20,8 @@
 #include "core/stringlist.h"
 #include "core/textforms.h"
 
+namespace core {
+
 class CPropertyValue {
  public:
   QObject* Instance = nullptr;  // the object owning the property or method named last
@@ -72,3 +74,5 @@ class CAssigns : public QObject {
  private:
   CStringList FList;
 };
+
+}  // namespace core

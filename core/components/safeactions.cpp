@@ -6,6 +6,8 @@
 #include "core/strconst.h"
 #include "core/textforms.h"
 
+namespace core {
+
 class CSafeActions::CReceiver : public QObject {
  public:
   CReceiver(CSafeActions& owner, int type) : FOwner(owner), FType(type) {}
@@ -144,3 +146,5 @@ bool CPropertyIO::Load(const std::string& file) {
     return false;
   }
 }
+
+}  // namespace core

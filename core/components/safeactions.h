@@ -21,6 +21,8 @@
 
 #include "core/components/propertypath.h"
 
+namespace core {
+
 // A method of an object taking (data, size) and answering whether it is done. Two
 // methods are the same when object, class and member are.
 struct CSafeMethod {
@@ -100,3 +102,5 @@ class CPropertyIO {
   };
   std::vector<CEntry> FEntries;
 };
+
+}  // namespace core

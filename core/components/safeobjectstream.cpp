@@ -5,6 +5,8 @@
 #include "core/components/componentmodel.h"
 #include "core/components/componentstream.h"
 
+namespace core {
+
 void CSafeObjectStream::WriteComponent(QObject* root) {
   FData.clear();
   WriteComponentStream(root, FData);
@@ -49,3 +51,5 @@ QObject* CSafeObjectStream::ReadComponent(QObject* root) {
   }
   return result;
 }
+
+}  // namespace core

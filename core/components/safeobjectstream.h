@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 class CSafeObjectStream {
  public:
   using CDeleteEvent = std::function<void(QObject* component)>;
@@ -32,3 +34,5 @@ class CSafeObjectStream {
   std::vector<uint8_t> FData;
   std::vector<QPointer<QObject>> FDrop;
 };
+
+}  // namespace core

@@ -7,6 +7,10 @@
 
 #include "core/stringsupport.h"
 
+using core::CTextList;
+using core::ParseCommands;
+using core::StringToList;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   int calls = 0;

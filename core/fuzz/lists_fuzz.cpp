@@ -9,6 +9,12 @@
 #include "core/paramlist.h"
 #include "core/treelist.h"
 
+using core::CIniList;
+using core::CParamList;
+using core::CStringList;
+using core::CTreeList;
+using core::EStringListError;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Stored lists are texts: a zero byte ends them, as it ends every text the readers get.
   const std::string text = std::string(reinterpret_cast<const char*>(data), size).c_str();

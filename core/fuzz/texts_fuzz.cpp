@@ -17,6 +17,17 @@
 #include "core/textforms.h"
 #include "core/tokens.h"
 
+using core::BitsToSyms;
+using core::CValueFormat;
+using core::GetDecNumbersAttr;
+using core::ReadBin;
+using core::ReadHex;
+using core::ReadPin;
+using core::ReadSgn;
+using core::ReadSym;
+using core::ReadValue;
+using core::WriteSym;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int size1 = data[0] % 12, radix = data[1];

@@ -6,6 +6,16 @@
 
 #include "core/bits.h"
 
+using core::CCompareType;
+using core::CompareData;
+using core::ContactToPin;
+using core::ContactToVal;
+using core::FastBitsTransfer2;
+using core::PinToContactOZ;
+using core::SwapWords;
+using core::ValToContactOD;
+using core::WordsCopy;
+
 namespace {
 
 // Bit j of the stream of an array of w-bit elements, padding skipped.

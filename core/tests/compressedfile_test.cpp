@@ -11,6 +11,13 @@
 
 #include "core/tests/test_util.h"
 
+using core::CCompressedFile;
+using core::EFCreateError;
+using core::EFileError;
+using core::EFOpenError;
+using core::EReadError;
+using core::EWriteError;
+
 namespace {
 std::vector<uint8_t> Sample(size_t n) {
   std::vector<uint8_t> v(n);

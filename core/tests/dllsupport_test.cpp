@@ -7,6 +7,16 @@
 #include "core/dllsupport.h"
 #include "core/paths.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::EndRelativeOperation;
+using core::GetDynamicLib;
+using core::GetFilePath;
+using core::GetModulePath;
+using core::SelectLib;
+using core::TLdll;
+using core::UnLoadLibs;
+
 namespace {
 
 const std::string kDir = CORE_TESTMOD_DIR;

@@ -8,6 +8,19 @@
 #include "core/elements.h"
 #include "core/simple.h"
 
+using core::AddElements;
+using core::CSimpleQueue;
+using core::CSimpleStack;
+using core::CSimpleString;
+using core::CStack;
+using core::CutElements;
+using core::DelElements;
+using core::InsElements;
+using core::VAddElementsByOfs;
+using core::VCutElementsByOfs;
+using core::VInsElementsByOfs;
+using core::VNewElementsByOfs;
+
 namespace {
 
 std::vector<uint32_t> Records(const void* block, size_t count) {

@@ -9,6 +9,17 @@
 #include "core/stringlist.h"
 #include "core/tests/test_util.h"
 
+using core::AddFileStamp;
+using core::CFindData;
+using core::CStringList;
+using core::faArchive;
+using core::faDirectory;
+using core::faNormal;
+using core::GetFindData;
+using core::IsFileChanged;
+using core::ScanFolder;
+using core::UnixTimeToFileTime;
+
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 

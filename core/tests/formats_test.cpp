@@ -11,6 +11,47 @@
 #include "core/langtexts.h"
 #include "core/strconv.h"
 
+using core::BitsToDec;
+using core::BitsToDigits;
+using core::BitsToSyms;
+using core::CanConvert;
+using core::CDefaultLanguageTexts;
+using core::CValueFormat;
+using core::ExtendedToLongDouble;
+using core::GetDecNumber;
+using core::GetDecNumbers;
+using core::GetDecNumbersAttr;
+using core::GetHexNumber;
+using core::IntToStr;
+using core::LongDoubleToExtended;
+using core::MaxToBits;
+using core::NumSystemToString;
+using core::ReadBin;
+using core::ReadChr;
+using core::ReadDec;
+using core::ReadFlt;
+using core::ReadHex;
+using core::ReadPin;
+using core::ReadSgn;
+using core::ReadSym;
+using core::ReadValue;
+using core::SetDecNumbersAttr;
+using core::SetLanguageTexts;
+using core::StringToNumSystem;
+using core::ToDec;
+using core::ToHex;
+using core::ToSym;
+using core::WriteBin;
+using core::WriteChr;
+using core::WriteDec;
+using core::WriteFlt;
+using core::WriteHex;
+using core::WriteHintChr;
+using core::WritePin;
+using core::WriteSwapHex;
+using core::WriteSym;
+using core::WriteValue;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

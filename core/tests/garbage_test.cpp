@@ -16,6 +16,19 @@
 #include "core/textforms.h"
 #include "core/tokens.h"
 
+using core::CValueFormat;
+using core::GetDecNumber;
+using core::GetDecNumbersAttr;
+using core::GetHexNumber;
+using core::ReadBin;
+using core::ReadChr;
+using core::ReadDec;
+using core::ReadHex;
+using core::ReadPin;
+using core::ReadSgn;
+using core::ReadSym;
+using core::ReadValue;
+
 namespace {
 
 std::string RandomText(std::mt19937& rng) {

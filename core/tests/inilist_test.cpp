@@ -4,6 +4,11 @@
 
 #include "core/tests/test_util.h"
 
+using core::AppContext;
+using core::CBaseDir;
+using core::CIniList;
+using core::CStringList;
+
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -7,6 +7,39 @@
 #include "core/langtexts.h"
 #include "core/strconv.h"
 
+using core::ArrayValueToString;
+using core::BreakStateToString;
+using core::CBreakAction;
+using core::CBreakState;
+using core::CCompareType;
+using core::CCurrentDir;
+using core::CDefaultLanguageTexts;
+using core::CLinkType;
+using core::ColorToString;
+using core::CompareToString;
+using core::CurrentDirToString;
+using core::CValueFormat;
+using core::CVariableType;
+using core::EConvertError;
+using core::LinkToString;
+using core::NameTypeToString;
+using core::SetLanguageTexts;
+using core::ShortCutToString;
+using core::SourceBreakToString;
+using core::StringToArrayValue;
+using core::StringToBreakAction;
+using core::StringToColor;
+using core::StringToCompare;
+using core::StringToCurrentDir;
+using core::StringToLink;
+using core::StringToNameType;
+using core::StringToShortCut;
+using core::StringToSourceBreak;
+using core::StringToValue;
+using core::StringToValueFormat;
+using core::ValueFormatToString;
+using core::ValueToString;
+
 namespace {
 
 TEST(Keywords, LinkTexts) {

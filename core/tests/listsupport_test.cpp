@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+using core::CompactAssigns;
+using core::CompactStrings;
+using core::CompareStrings;
+using core::CompareStringsIC;
+using core::CStringList;
+using core::IndexOfIC;
+using core::MatchIndex;
+using core::OrStringsIC;
+
 using Lines = std::vector<std::string>;
 
 TEST(ListSupport, MatchAndSearch) {

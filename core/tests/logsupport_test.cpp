@@ -7,6 +7,14 @@
 #include "core/stringlist.h"
 #include "core/tests/test_util.h"
 
+using core::AddFileLine;
+using core::AddFileLines;
+using core::AddLogLine;
+using core::CStringList;
+using core::GetLogFileName;
+using core::SetLogFileName;
+using core::StartLogFile;
+
 TEST(LogFile, FileLinesEndWithCrLfAndCutAtLineFeeds) {
   TempDir dir;
   const std::string f = dir.File("r.txt");

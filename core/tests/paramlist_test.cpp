@@ -7,6 +7,12 @@
 #include "core/paths.h"
 #include "core/tests/test_util.h"
 
+using core::CBaseDir;
+using core::CParamList;
+using core::CStringList;
+using core::CValueFormat;
+using core::EStringListError;
+
 using Lines = std::vector<std::string>;
 
 TEST(ParamList, LinesReadBackAsWritten) {

@@ -11,6 +11,55 @@
 #include "core/paths.h"
 #include "tools/dev/testsupport/childprocess.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::CBaseDir;
+using core::CCmdSection;
+using core::CFileDialogModel;
+using core::ChangeExt;
+using core::ChangeStartPathBase;
+using core::CopyFiles;
+using core::CorrectFileName;
+using core::CorrectFilePath;
+using core::CreateTempDir;
+using core::CreateTempFile;
+using core::DeleteFiles;
+using core::EndRelativeOperation;
+using core::ExpandFileName;
+using core::faAnyFile;
+using core::faArchive;
+using core::faDirectory;
+using core::faHidden;
+using core::faNormal;
+using core::GetAbsolutePath;
+using core::GetBackupName;
+using core::GetCurrentDir;
+using core::GetEnvVariable;
+using core::GetExt;
+using core::GetFileName;
+using core::GetFileNameParams;
+using core::GetFilePath;
+using core::GetFilePathName;
+using core::GetFileTimeByName;
+using core::GetName;
+using core::GetPathLevelUp;
+using core::GetRelativePath;
+using core::GetShortPathNameA;
+using core::GetValidName;
+using core::GetValidPath;
+using core::IsDOSExecutable;
+using core::IsFileExists;
+using core::IsMatchWildCard;
+using core::IsPathExists;
+using core::MakeFileList;
+using core::MoveFileA;
+using core::OpenSaveFile;
+using core::ParseCmdLine;
+using core::RegisterStartPathHandler;
+using core::SetStartPath;
+using core::SetUniqueNameIfNeed;
+using core::UnRegisterStartPathHandler;
+
 namespace {
 
 struct Case {

@@ -4,6 +4,11 @@
 
 #include "core/tests/test_util.h"
 
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+using core::EStringListError;
+
 using Lines = std::vector<std::string>;
 
 namespace {

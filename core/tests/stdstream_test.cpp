@@ -4,6 +4,9 @@
 
 #include "core/tests/test_util.h"
 
+using core::CSeekMode;
+using core::CStdStream;
+
 TEST(StdStream, TypedWritesAreLittleEndianAndReadBack) {
   TempDir dir;
   CStdStream out(dir.File("b.bin"), "wb");

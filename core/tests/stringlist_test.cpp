@@ -4,6 +4,10 @@
 
 #include "core/tests/test_util.h"
 
+using core::CStringList;
+using core::CStrings;
+using core::EStringListError;
+
 using Lines = std::vector<std::string>;
 
 TEST(StringList, SearchIsCaseInsensitiveUnlessAsked) {

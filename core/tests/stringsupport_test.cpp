@@ -7,6 +7,21 @@
 #include "core/strconv.h"
 #include "core/stringsupport.h"
 
+using core::CCommandMethod;
+using core::EConvertError;
+using core::IsIntegerText;
+using core::ListToString;
+using core::ParseCommands;
+using core::ReplaceLines;
+using core::ReplaceString;
+using core::ReplaceStrings;
+using core::StringToList;
+using core::StrToInt;
+using core::StrToInt64;
+using core::StrToLongPrefix;
+using core::TrimRight;
+using core::TryStrToInt;
+
 namespace {
 
 using L = std::vector<std::string>;
@@ -114,10 +129,10 @@ TEST(Lists, ParseCommands) {
 }
 
 TEST(Lists, SharedConstants) {
-  EXPECT_STREQ(strConst::SCS, " : ");
-  EXPECT_STREQ(strConst::SVS, " | ");
-  EXPECT_STREQ(strConst::CRNL, "\r\n");
-  EXPECT_STREQ(strConst::RQIF, "RemoveQuotesIfNeed");
+  EXPECT_STREQ(core::strConst::SCS, " : ");
+  EXPECT_STREQ(core::strConst::SVS, " | ");
+  EXPECT_STREQ(core::strConst::CRNL, "\r\n");
+  EXPECT_STREQ(core::strConst::RQIF, "RemoveQuotesIfNeed");
 }
 
 TEST(Conversions, StrToInt) {

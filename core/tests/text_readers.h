@@ -20,44 +20,44 @@ template <class F>
 void Tolerant(F f) {
   try {
     f();
-  } catch (const EConvertError&) {}
+  } catch (const core::EConvertError&) {}
 }
 
 inline void ExerciseFormReaders(const std::string& text) {
   std::string a, b, c;
   int i = 0, j = 0, k = 0;
-  CTextList list;
-  StringToLink(text, a, b);
-  Tolerant([&] { StringToCompare(text, a, i); });
+  core::CTextList list;
+  core::StringToLink(text, a, b);
+  Tolerant([&] { core::StringToCompare(text, a, i); });
   Tolerant([&] {
-    CBreakAction action;
-    CBreakState state;
-    StringToSourceBreak(text, i, a, j, action, b, state);
+    core::CBreakAction action;
+    core::CBreakState state;
+    core::StringToSourceBreak(text, i, a, j, action, b, state);
   });
-  CValueFormat f;
-  StringToArrayValue(text, a, b, f);
-  StringToResource(text, a, b, c);
-  StringToResource(text, a, b);
-  StringToRange(text, a, b, c, "0");
-  Tolerant([&] { StringToRange(text, i, j, k, 8, "0"); });
-  Tolerant([&] { StringToFileAttr(text, i, j); });
-  Tolerant([&] { StringToArray(text, i); });
-  Tolerant([&] { StringToNamePos(text, i, j, 0, 0); });
+  core::CValueFormat f;
+  core::StringToArrayValue(text, a, b, f);
+  core::StringToResource(text, a, b, c);
+  core::StringToResource(text, a, b);
+  core::StringToRange(text, a, b, c, "0");
+  Tolerant([&] { core::StringToRange(text, i, j, k, 8, "0"); });
+  Tolerant([&] { core::StringToFileAttr(text, i, j); });
+  Tolerant([&] { core::StringToArray(text, i); });
+  Tolerant([&] { core::StringToNamePos(text, i, j, 0, 0); });
   Tolerant([&] {
     int32_t color;
-    StringToNameColor(text, color, 0);
+    core::StringToNameColor(text, color, 0);
   });
-  StringToArray(text, list);
-  StringToFunction(text, list);
-  StringToList(text, list, ',', '"', '"', true);
-  StringToList(text, list, std::string_view(", "), '[', ']', true);
-  StringToAssign(text, a, b);
-  StringToName(text, a);
-  StringToLine(text);
-  StringToShortCut(text);
-  GetFileNameParams(text, a);
-  ParseCmdLine(text);
-  ParseCommands(text, [](const std::string&, const CTextList*) { return std::string("v"); });
-  GetRelativePath("/a/b", text);
-  GetAbsolutePath("/a/b", text);
+  core::StringToArray(text, list);
+  core::StringToFunction(text, list);
+  core::StringToList(text, list, ',', '"', '"', true);
+  core::StringToList(text, list, std::string_view(", "), '[', ']', true);
+  core::StringToAssign(text, a, b);
+  core::StringToName(text, a);
+  core::StringToLine(text);
+  core::StringToShortCut(text);
+  core::GetFileNameParams(text, a);
+  core::ParseCmdLine(text);
+  core::ParseCommands(text, [](const std::string&, const core::CTextList*) { return std::string("v"); });
+  core::GetRelativePath("/a/b", text);
+  core::GetAbsolutePath("/a/b", text);
 }

@@ -8,6 +8,41 @@
 #include "core/strconv.h"
 #include "core/textforms.h"
 
+using core::AddDotIfNeed;
+using core::ArrayToString;
+using core::AssignToString;
+using core::CountEqu;
+using core::CountEquIC;
+using core::DoubleCharToOne;
+using core::EConvertError;
+using core::FileAttrToString;
+using core::FileTargetToString;
+using core::FillEmptyItems;
+using core::FormatString;
+using core::FunctionToString;
+using core::IndexFileToString;
+using core::LineToString;
+using core::NameCodeToString;
+using core::NameColorToString;
+using core::NamePosToString;
+using core::NameSizeToString;
+using core::NameToString;
+using core::SectionToString;
+using core::StrDup;
+using core::StringToArray;
+using core::StringToAssign;
+using core::StringToFileAttr;
+using core::StringToFileTarget;
+using core::StringToFunction;
+using core::StringToIndexFile;
+using core::StringToLine;
+using core::StringToName;
+using core::StringToNameCode;
+using core::StringToNameColor;
+using core::StringToNamePos;
+using core::StringToNameSize;
+using core::StringToSection;
+
 namespace {
 
 using L = std::vector<std::string>;

@@ -6,6 +6,24 @@
 #include "core/strconv.h"
 #include "core/tokens.h"
 
+using core::AddQuotesIfNeed;
+using core::EConvertError;
+using core::GetChrToken;
+using core::GetStrToken;
+using core::LastStrPos;
+using core::NameFieldToString;
+using core::NameIndexToString;
+using core::NameObjectToString;
+using core::PairToString;
+using core::RangeToString;
+using core::RemoveQuotesIfNeed;
+using core::ResourceToString;
+using core::StringToNameField;
+using core::StringToNameIndex;
+using core::StringToNameObject;
+using core::StringToRange;
+using core::StringToResource;
+
 namespace {
 
 std::vector<std::string> Tokens(const std::string& text, char sep, char open, char close) {

@@ -4,6 +4,12 @@
 
 #include "core/tests/test_util.h"
 
+using core::CFindData;
+using core::CStringList;
+using core::CStrings;
+using core::CTreeList;
+using core::EStringListError;
+
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -11,6 +11,29 @@
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
 
+using core::AddQuotesIfNeed;
+using core::ArrayValueToString;
+using core::BreakActionToString;
+using core::BreakStateToString;
+using core::CBreakAction;
+using core::CBreakState;
+using core::CCompareType;
+using core::CompareToString;
+using core::CStringList;
+using core::CStrings;
+using core::CValueFormat;
+using core::CVariableType;
+using core::MatchIndex;
+using core::NameObjectToString;
+using core::StringToArrayValue;
+using core::StringToCompare;
+using core::StringToNameObject;
+using core::StrToInt;
+using core::StrToInt64;
+using core::Trim;
+using core::TrimRight;
+using core::TryStrToInt;
+
 namespace {
 
 int IndexIC(const std::vector<std::string>& list, const std::string& text) {
@@ -432,7 +455,7 @@ void CValueEntryModel::Open(const CDialogProcessor& processor, const std::string
   Page = PageFile;
   std::string name, count;
   CValueFormat format = CValueFormat::vfUnknown;
-  Value = ::StringToArrayValue(text, name, count, format);
+  Value = core::StringToArrayValue(text, name, count, format);
   VariableIndex = IndexIC(Variables, name);
   Name = name;
   if (format != CValueFormat::vfUnknown) FormatIndex = int(format) - 1;
@@ -450,7 +473,7 @@ std::string CValueEntryModel::Result() const {
       CValueFormat(std::clamp(FormatIndex + 1, int(CValueFormat::vfBin), int(CValueFormat::vfFlt)));
   const std::string size = Trim(ElementSize);
   const std::string value = PadArrayValue(TrimRight(Value), format, StrToInt(size));
-  if (Page == PageFile) return ::ArrayValueToString(Name, value, size, format);
+  if (Page == PageFile) return core::ArrayValueToString(Name, value, size, format);
   std::string resource;
   const std::string type = StringToNameObject(Resources[std::size_t(ResourceIndex)], resource, true);
   return ArrayValueToString(Processors[std::size_t(ProcessorIndex)], resource, type, From, FromBit, To, ToBit, value,

@@ -87,7 +87,8 @@ class CBreakEditModel {
   enum : int { ActionCount = 6 };
 
   void Open(const std::vector<std::string>& sources, const std::string& file, int line, const std::string& condition,
-            int passCount, CBreakAction action, const std::string& actionText, CBreakState state, bool fileEditable);
+            int passCount, core::CBreakAction action, const std::string& actionText, core::CBreakState state,
+            bool fileEditable);
 
   std::vector<std::string> Files;
   int FileIndex = -1;
@@ -107,8 +108,8 @@ class CBreakEditModel {
   bool ActionTakesValue() const { return ActionIndex + 1 == baSet || ActionIndex + 1 == baVerify; }
   bool CanAccept() const;
   // The edited item; call only when CanAccept.
-  void Result(std::string& file, int& line, std::string& condition, int& passCount, CBreakAction& action,
-              std::string& actionText, CBreakState& state) const;
+  void Result(std::string& file, int& line, std::string& condition, int& passCount, core::CBreakAction& action,
+              std::string& actionText, core::CBreakState& state) const;
 };
 
 // ---------------------------------------------------------------- shared page logic
@@ -149,7 +150,7 @@ class CConditionModel : public CObjectPages {
  public:
   void Open(const CDialogProcessor& processor, const std::string& condition);
   bool Signed = false;
-  int Compare = int(CCompareType::ctEqual);  // 1..6
+  int Compare = int(core::CCompareType::ctEqual);  // 1..6
   std::string Value = "0";
   // The page's choice is complete and the value is a number.
   bool CanAccept() const;
@@ -163,7 +164,7 @@ class CValueEntryModel : public CObjectPages {
  public:
   void Open(const CDialogProcessor& processor, const std::string& text);
   std::string Value = "0";
-  int FormatIndex = int(CValueFormat::vfHex) - 1;  // format - 1
+  int FormatIndex = int(core::CValueFormat::vfHex) - 1;  // format - 1
   std::string ElementSize = "1";
   bool CanAccept() const;
   // The array-value text.
@@ -172,10 +173,10 @@ class CValueEntryModel : public CObjectPages {
 
 // bin and hex values are elements of size * 8 or size * 2 digits separated by single
 // blanks; the last one is completed with "0" characters. Other formats stay as they are.
-std::string PadArrayValue(const std::string& value, CValueFormat format, int elementSize);
+std::string PadArrayValue(const std::string& value, core::CValueFormat format, int elementSize);
 // Whether a typed character goes into the value field of that format (caretAtStart: the
 // caret stands at the start of the field).
-bool ValueKeyAccepted(CValueFormat format, char key, bool caretAtStart);
+bool ValueKeyAccepted(core::CValueFormat format, char key, bool caretAtStart);
 
 // ---------------------------------------------------------------- debugger options
 

@@ -21,6 +21,13 @@ using controls::CDialogPage;
 using controls::JobModeAnswer;
 using controls::RunDialog;
 using controls::SetEditorExecute;
+using core::CBreakAction;
+using core::CBreakState;
+using core::CStringList;
+using core::CStrings;
+using core::CValueFormat;
+using core::TryStrToInt;
+using core::ValueFormatToString;
 
 using gui::JobMode;
 

@@ -54,13 +54,13 @@ class CObjectPagesView {
 
 class TBreaksEdit : public controls::CDialogForm {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Columns READ GetColumns WRITE SetColumns)
+  Q_PROPERTY(core::CStrings* Columns READ GetColumns WRITE SetColumns)
  public:
   explicit TBreaksEdit(QWidget* owner = nullptr);
   void Setup(CProcessor* processor, const std::vector<CLineBreakEdit>& rows, bool all);
   void Show();
-  CStrings* GetColumns() { return &FColumns; }
-  void SetColumns(CStrings* columns);
+  core::CStrings* GetColumns() { return &FColumns; }
+  void SetColumns(core::CStrings* columns);
   CBreaksListModel Model;
   CProcessor* Processor = nullptr;
   QTabWidget* Pages;
@@ -74,21 +74,21 @@ class TBreaksEdit : public controls::CDialogForm {
  private:
   void DoAdd();
   void DoEdit();
-  CStringList FColumns;
+  core::CStringList FColumns;
 };
 
 class TSourceBreakEdit : public controls::CDialogForm {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Actions READ GetActions WRITE SetActions)
+  Q_PROPERTY(core::CStrings* Actions READ GetActions WRITE SetActions)
  public:
   explicit TSourceBreakEdit(QWidget* owner = nullptr);
   void Setup(CProcessor* processor, const std::string& file, int line, const std::string& condition, int passCount,
-             CBreakAction action, const std::string& actionText, CBreakState state, bool fileEditable);
+             core::CBreakAction action, const std::string& actionText, core::CBreakState state, bool fileEditable);
   void Show();
   // Opens the editor of the action value (value entry or condition builder).
   void EditActionValue();
-  CStrings* GetActions() { return &FActions; }
-  void SetActions(CStrings* actions);
+  core::CStrings* GetActions() { return &FActions; }
+  void SetActions(core::CStrings* actions);
   CBreakEditModel Model;
   CProcessor* Processor = nullptr;
   QComboBox* Files;
@@ -107,7 +107,7 @@ class TSourceBreakEdit : public controls::CDialogForm {
  private:
   void ReadControls();
   void EditCondition();
-  CStringList FActions;
+  core::CStringList FActions;
   bool FShowing = false;
 };
 
@@ -188,7 +188,8 @@ void SetDialogProcessorMaker(
 bool BreaksEditExecute(CProcessor* processor, std::vector<CLineBreakEdit>& rows, bool all, int* goTo);
 // Edits one item; the arguments change only on OK.
 bool SourceBreakEditExecute(CProcessor* processor, std::string& file, int& line, std::string& condition, int& passCount,
-                            CBreakAction& action, std::string& actionText, CBreakState& state, bool fileEditable);
+                            core::CBreakAction& action, std::string& actionText, core::CBreakState& state,
+                            bool fileEditable);
 bool BuildConditionExecute(CProcessor* processor, std::string& condition);
 bool EnterValueExecute(CProcessor* processor, std::string& text);
 // skipStartUp and traceIntoLib may be null (no current processor).

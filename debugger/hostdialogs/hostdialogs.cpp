@@ -25,6 +25,17 @@ using controls::JobModeAnswer;
 using controls::RunDialog;
 using controls::SelectDirExecute;
 using controls::SelectStringExecute;
+using core::AddLogLine;
+using core::AppContext;
+using core::CStringList;
+using core::CStrings;
+using core::FormatText;
+using core::GetAbsolutePath;
+using core::GetFileName;
+using core::GetName;
+using core::NameToString;
+using core::OpenSaveFile;
+using core::StringToName;
 
 using gui::JobMode;
 

@@ -71,18 +71,18 @@ void LinksEditExecute(CDevicesManager* manager);
 // ---- failure lists
 class TInitErrors : public controls::CDialogForm {
   Q_OBJECT
-  Q_PROPERTY(CStrings* Columns READ GetColumns WRITE SetColumns)
+  Q_PROPERTY(core::CStrings* Columns READ GetColumns WRITE SetColumns)
  public:
   TInitErrors(const char* languageName, const std::vector<std::pair<const char*, int>>& columns);
   void Setup(const std::vector<std::vector<std::string>>& rows);
-  CStrings* GetColumns() { return &FColumns; }
-  void SetColumns(CStrings* columns);
+  core::CStrings* GetColumns() { return &FColumns; }
+  void SetColumns(core::CStrings* columns);
   QLabel* Note;
   QTreeWidget* Rows;
   QPushButton* Close;
 
  private:
-  CStringList FColumns;
+  core::CStringList FColumns;
 };
 class TNotCreatedDevices : public TInitErrors {
   Q_OBJECT

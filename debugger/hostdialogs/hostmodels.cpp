@@ -15,6 +15,18 @@
 #include "devicehost/manager.h"
 #include "devicehost/resourcetext.h"
 
+using core::AddLogLine;
+using core::CLinkType;
+using core::CParamList;
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+using core::LinkToString;
+using core::MatchIndex;
+using core::ReadWholeFile;
+using core::StringToLink;
+using core::WriteFileAtomic;
+
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string text;
   if (!ReadWholeFile(path, text)) throw std::runtime_error("Can't read \"" + path + "\"");

@@ -9,6 +9,13 @@
 #include "core/textforms.h"
 #include "devicehost/manager.h"
 
+using core::AppContext;
+using core::CStringList;
+using core::GetAbsolutePath;
+using core::GetFilePath;
+using core::NameToString;
+using core::StringToName;
+
 namespace {
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 }  // namespace

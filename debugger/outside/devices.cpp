@@ -20,6 +20,21 @@
 #include "devicehost/resourcetext.h"
 #include "platform/workfolder.h"
 
+using core::AppContext;
+using core::BeginRelativeOperation;
+using core::CBaseDir;
+using core::ContactToVal;
+using core::CStringList;
+using core::CStrings;
+using core::EndRelativeOperation;
+using core::FormatText;
+using core::GetAbsolutePath;
+using core::GetFilePath;
+using core::RegisterStartPathHandler;
+using core::SetStartPath;
+using core::StringToLink;
+using core::UnRegisterStartPathHandler;
+
 const char* const kModelExports[25] = {"InitModel",
                                        "DoneModel",
                                        "GetCountDeviceDescribe",

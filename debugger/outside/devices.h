@@ -175,7 +175,7 @@ class CDevices final : public IOutsideLibrary {
   void DisConnect() override;
   void UpdateViews() override;
   void ResetViews() override;
-  void MakeDeviceWindowsList(CStrings& list) override;
+  void MakeDeviceWindowsList(core::CStrings& list) override;
   int GetDeviceWindowIndex(const std::string& nick) override;
   void BeginLinkLines() override { LinkLines.clear(); }
   void EndLinkLines() override { ReCreateLinks(); }

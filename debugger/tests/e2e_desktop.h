@@ -59,10 +59,10 @@ class Desktop {
   Desktop() : Debugger(&Env.Projects(), &Env.Messages()) {
     // A space in the start folder's name: the names of the build commands are quoted.
     Folder = enginetest::ScratchFolder("e2e startXXXXXX");
-    SavedExe = AppContext().ExePath;
-    SavedStart = AppContext().StartPath;
-    AppContext().ExePath = ProgramFolder();
-    AppContext().StartPath = Folder;
+    SavedExe = core::AppContext().ExePath;
+    SavedStart = core::AppContext().StartPath;
+    core::AppContext().ExePath = ProgramFolder();
+    core::AppContext().StartPath = Folder;
     Debugger.Testing = true;
     Debugger.OnStatus = [this](const std::string& s) { Statuses.push_back(s); };
     Manager = enginetest::EngineManager(Debugger);
@@ -71,8 +71,8 @@ class Desktop {
   ~Desktop() {
     Debugger.StopAll();
     Manager.reset();
-    AppContext().ExePath = SavedExe;
-    AppContext().StartPath = SavedStart;
+    core::AppContext().ExePath = SavedExe;
+    core::AppContext().StartPath = SavedStart;
     enginetest::RemoveFolder(Folder);
   }
 

@@ -54,13 +54,13 @@ class FakeCompanion final : public IProcessorCompanion {
     auto i = Globals.find(name);
     return i == Globals.end() ? nullptr : i->second;
   }
-  void GetGlobalValueNames(CStrings& list) override {
+  void GetGlobalValueNames(core::CStrings& list) override {
     for (const auto& [name, v] : Globals) list.Add(name);
   }
   void OpenCurrent() override { ++Opened; }
   void ShowCurrent() override { ++Shown; }
-  void SetProps(const CStrings*, int&) override {}
-  void GetProps(CStrings&) override {}
+  void SetProps(const core::CStrings*, int&) override {}
+  void GetProps(core::CStrings&) override {}
   void Activate() override {}
   void Destroy() override { Processor = nullptr; }
 };
@@ -116,8 +116,8 @@ class EngineDesktop {
  public:
   EngineDesktop() {
     Folder = enginetest::ScratchFolder("engineXXXXXX");
-    SavedExe = AppContext().ExePath;
-    AppContext().ExePath = Folder;
+    SavedExe = core::AppContext().ExePath;
+    core::AppContext().ExePath = Folder;
     fs::create_directories(Folder + "/Devices");
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     fs::copy_file(ENGINE_FIXTURE, Folder + "/Devices/EngineFixture.so");
@@ -137,7 +137,7 @@ class EngineDesktop {
   ~EngineDesktop() {
     Debugger.Tree->StopAll();
     Manager.reset();
-    AppContext().ExePath = SavedExe;
+    core::AppContext().ExePath = SavedExe;
     enginetest::RemoveFolder(Folder);
   }
   // (name, type) pairs; the first processor becomes the debugged one.

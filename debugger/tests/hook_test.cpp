@@ -9,6 +9,8 @@
 #include "debugger/breaks.h"
 #include "engine_doubles.h"
 
+using core::CCompareType;
+
 namespace {
 
 enum : std::uint8_t { NOP = 0x00, LDI = 0x01, INC = 0x02, JMP = 0x03, CALL = 0x06, RET = 0x07 };

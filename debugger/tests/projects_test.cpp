@@ -7,6 +7,8 @@
 #include "projects_env.h"
 #include "run_doubles.h"
 
+using core::CTextList;
+
 namespace {
 
 TEST(RunProjects, FirstTraceLoadsTheProjectsProgram) {

@@ -61,9 +61,9 @@ class FakeProject final : public IRunProject {
   void ShowDisAsm(bool) override {}
   void GoToFileLine(const std::string&, int) override {}
   void BuildDependenceTree() override {}
-  void SetProps(const CStrings*, int&) override {}
-  void GetProps(CStrings&) override {}
-  void MakeSourceList(CStrings& list) override {
+  void SetProps(const core::CStrings*, int&) override {}
+  void GetProps(core::CStrings&) override {}
+  void MakeSourceList(core::CStrings& list) override {
     list.Clear();
     for (const auto& s : Sources) list.Add(s);
   }
@@ -91,10 +91,10 @@ class RunDesktop {
  public:
   RunDesktop() : Debugger(&Projects, &Messages) {
     Folder = enginetest::ScratchFolder("rundeskXXXXXX");
-    SavedExe = AppContext().ExePath;
-    SavedStart = AppContext().StartPath;
-    AppContext().ExePath = Folder;
-    AppContext().StartPath = Folder;
+    SavedExe = core::AppContext().ExePath;
+    SavedStart = core::AppContext().StartPath;
+    core::AppContext().ExePath = Folder;
+    core::AppContext().StartPath = Folder;
     fs::create_directories(Folder + "/Devices");
     fs::copy_file(TOY_PLUGIN, Folder + "/Devices/ToyCpu.so");
     if (fs::exists(CPU8051_PLUGIN)) fs::copy_file(CPU8051_PLUGIN, Folder + "/Devices/Cpu8051.so");
@@ -105,8 +105,8 @@ class RunDesktop {
   ~RunDesktop() {
     Debugger.StopAll();
     Manager.reset();
-    AppContext().ExePath = SavedExe;
-    AppContext().StartPath = SavedStart;
+    core::AppContext().ExePath = SavedExe;
+    core::AppContext().StartPath = SavedStart;
     enginetest::RemoveFolder(Folder);
   }
   void Load(const std::string& name, const std::string& type) {

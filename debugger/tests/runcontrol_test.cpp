@@ -10,6 +10,8 @@
 #include "esi_fixture.h"
 #include "run_doubles.h"
 
+using core::CStringList;
+
 namespace {
 
 struct Run : ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include "engine_doubles.h"
 
+using core::CParamList;
+
 namespace {
 
 // Records the processor's name at every hook call that ends an instruction.

@@ -14,6 +14,9 @@
 #include "debugger/breaks.h"
 #include "engine_doubles.h"
 
+using core::CCompareType;
+using core::CParamList;
+
 // Named: the tests of this folder are built as one unit.
 namespace stopmap_test {
 

@@ -13,6 +13,8 @@
 
 #include "engine_doubles.h"
 
+using core::CParamList;
+
 namespace {
 
 // Records every instruction a processor ends: its name, the address of the next

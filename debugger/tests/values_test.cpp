@@ -9,6 +9,10 @@
 #include "debugger/breaks.h"
 #include "engine_doubles.h"
 
+using core::CCompareType;
+using core::CStringList;
+using core::CVariableType;
+
 namespace {
 
 struct Values : ::testing::Test {

@@ -8,6 +8,9 @@
 #include "core/stringlist.h"
 #include "engine_doubles.h"
 
+using core::CStringList;
+using core::CStrings;
+
 namespace {
 
 class FakeView final : public IHostedView {

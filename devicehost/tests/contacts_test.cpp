@@ -4,6 +4,8 @@
 
 #include "devicehost/links.h"
 
+using core::ValToContactOD;
+
 namespace {
 
 TEST(ContactWords, MasksAndOpenDrain) {

@@ -5,6 +5,12 @@
 #include "devicehost/library.h"
 #include "host_doubles.h"
 
+using core::AddFileStamp;
+using core::CFindData;
+using core::CSectionsList;
+using core::CStringList;
+using core::GetFindData;
+
 namespace {
 
 TEST(DisAssemblers, CachesScansAndCreatesOnce) {

@@ -4,6 +4,12 @@
 #include "devicehost/library.h"
 #include "host_doubles.h"
 
+using core::AddFileStamp;
+using core::CFindData;
+using core::CSectionsList;
+using core::CStringList;
+using core::GetFindData;
+
 namespace {
 
 std::string Stamp(const std::string& file) {

@@ -25,11 +25,11 @@ class TempProgramFolder {
   TempProgramFolder() {
     std::string tmpl = (fs::temp_directory_path() / "devhostXXXXXX").string();
     Path = mkdtemp(tmpl.data());
-    SavedExe = AppContext().ExePath;
-    AppContext().ExePath = Path;
+    SavedExe = core::AppContext().ExePath;
+    core::AppContext().ExePath = Path;
   }
   ~TempProgramFolder() {
-    AppContext().ExePath = SavedExe;
+    core::AppContext().ExePath = SavedExe;
     std::error_code ec;
     fs::remove_all(Path, ec);
   }
@@ -151,7 +151,7 @@ class FakeApplication final : public IHostApplication {
     ++PropertiesShown;
     return true;
   }
-  bool EditParameters(CStrings& list, const std::string&) override {
+  bool EditParameters(core::CStrings& list, const std::string&) override {
     if (!EditedLines.empty()) {
       list.Clear();
       for (const auto& l : EditedLines) list.Add(l);

@@ -4,6 +4,10 @@
 
 #include "host_doubles.h"
 
+using core::CParamList;
+using core::CStringList;
+using core::ValToContactOD;
+
 namespace {
 
 // A processor host with one program variable: "counter", 8 bits at RAM[4].

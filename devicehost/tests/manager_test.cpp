@@ -8,6 +8,13 @@
 #include "devicehost/resourcetext.h"
 #include "host_doubles.h"
 
+using core::AddFileStamp;
+using core::CFindData;
+using core::CIniList;
+using core::CSectionsList;
+using core::CStringList;
+using core::GetFindData;
+
 namespace {
 
 struct Manager : ::testing::Test {

@@ -2,6 +2,10 @@
 
 #include "host_doubles.h"
 
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+
 namespace {
 
 class FakeView final : public IHostedView {

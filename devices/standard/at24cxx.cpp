@@ -10,6 +10,19 @@
 #include "core/strconv.h"
 #include "devices/standard/views/deviceviews.h"
 
+using core::AddLogLine;
+using core::BeginRelativeOperation;
+using core::CBaseDir;
+using core::ChangeStartPathBase;
+using core::CorrectFilePath;
+using core::CStdStream;
+using core::EndRelativeOperation;
+using core::ExpandFileName;
+using core::RegisterStartPathHandler;
+using core::UnRegisterStartPathHandler;
+using core::UpperCase;
+using core::WriteFileAtomic;
+
 namespace bp {
 
 CI2CChanel::CLine::CLine(CI2CChanel& channel, const char* name, dev::CResourceData* next, bool twoSided)

@@ -33,7 +33,7 @@ class CDevicesImp final : public CDeviceLibrary {
   CDevicesImp() : CDeviceLibrary(Types) {}
   // The library keeps the start folder for its devices' files.
   HRESULT SetStartPath(const char* path) override {
-    if (path != nullptr) ::SetStartPath(path);
+    if (path != nullptr) core::SetStartPath(path);
     return S_OK;
   }
 

@@ -8,6 +8,10 @@
 #include "core/paths.h"
 #include "devices/standard/systemobject.h"
 
+using core::ExpandFileName;
+using core::GetCurrentDir;
+using core::GetFilePath;
+
 namespace bp {
 namespace {
 

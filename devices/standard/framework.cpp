@@ -2,6 +2,9 @@
 
 #include "core/strconv.h"
 
+using core::Trim;
+using core::TryStrToInt;
+
 namespace bp {
 
 std::uint32_t ReadStorage(const void* storage, std::uint32_t size) {

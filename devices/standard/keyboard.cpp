@@ -3,6 +3,8 @@
 #include "core/textforms.h"
 #include "devices/standard/views/deviceviews.h"
 
+using core::FunctionToString;
+
 namespace bp {
 
 CKeyboard::CClk::CClk(CKeyboard& owner, dev::CResourceData* next) : CBitImp(OwnFlags, "Clk", next), FOwner(owner) {

@@ -5,6 +5,10 @@
 #include "devices/standard/framework.h"
 #include "devices/standard/views/dialogs.h"
 
+using core::AppContext;
+using core::CConfiguration;
+using core::RegisterComponentFileClasses;
+
 namespace bp {
 namespace {
 

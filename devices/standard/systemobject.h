@@ -32,20 +32,20 @@ class CDevicesSystemObject : public QObject {
   Q_PROPERTY(QString PortName MEMBER PortName)
   // Captions of the view pop-up menu commands by index: align to grid, sizes, properties,
   // then the commands views add.
-  Q_PROPERTY(CStrings* MenuItemNames READ GetMenuItemNames WRITE SetMenuItemNames)
+  Q_PROPERTY(core::CStrings* MenuItemNames READ GetMenuItemNames WRITE SetMenuItemNames)
  public:
   // Registers with the library's language engine, when there is one, and becomes the
   // library-wide system object.
   explicit CDevicesSystemObject(QObject* owner = nullptr);
   ~CDevicesSystemObject() override;
 
-  CStrings* GetMenuItemNames() { return &MenuItemNames; }
-  void SetMenuItemNames(CStrings* lines) {
+  core::CStrings* GetMenuItemNames() { return &MenuItemNames; }
+  void SetMenuItemNames(core::CStrings* lines) {
     if (lines && lines != &MenuItemNames) MenuItemNames.Assign(*lines);
   }
 
   QString MonitorName, IndicatorsName, IndicatorName, KeyboardName, ButtonsName, PortsName, PortName;
-  CStringList MenuItemNames;
+  core::CStringList MenuItemNames;
 };
 
 // The library-wide system object; null before the first factory and after the last.

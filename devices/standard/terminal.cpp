@@ -5,6 +5,12 @@
 #include "core/paths.h"
 #include "devices/standard/views/deviceviews.h"
 
+using core::BeginRelativeOperation;
+using core::CBaseDir;
+using core::CorrectFilePath;
+using core::EndRelativeOperation;
+using core::ExpandFileName;
+
 namespace bp {
 
 void CTerminalScreen::Clear() {

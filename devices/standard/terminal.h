@@ -110,7 +110,7 @@ class CTerminal final : public CDeviceBase {
   std::uint8_t Taken() const { return FSettings.ReceiveMode ? 1 : 0; }
 
   CSettings FSettings;
-  CStdStream FInput, FOutput;
+  core::CStdStream FInput, FOutput;
   bool FEqual = true;
   int FPending = -1;  // the byte the next read of SBUF hands out; -1: none
   mutable std::mutex FScreenLock;

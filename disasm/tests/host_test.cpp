@@ -8,6 +8,9 @@
 #include "devicehost/disassemblers.h"
 #include "harness.h"
 
+using core::AppContext;
+using core::CSectionsList;
+
 namespace {
 
 using namespace disasm::test;

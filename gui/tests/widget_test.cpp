@@ -17,6 +17,8 @@
 #include "gui/widget.h"
 #include "gui/windowinfo.h"
 
+using core::GetLogFileName;
+using core::SetLogFileName;
 using gui::AddMouseHook;
 using gui::CAlign;
 using gui::CBoxAnswer;

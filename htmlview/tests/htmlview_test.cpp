@@ -17,6 +17,9 @@
 using controls::CForm;
 using controls::CHTMLViewer;
 using controls::ControlsContext;
+using core::AppContext;
+using core::CBaseDir;
+using core::SetStartPath;
 
 namespace {
 

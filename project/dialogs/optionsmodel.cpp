@@ -4,6 +4,16 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+using core::CBaseDir;
+using core::CFindData;
+using core::CIniList;
+using core::CStringList;
+using core::CStrings;
+using core::CTextList;
+using core::faDirectory;
+using core::GetAbsolutePath;
+using core::ScanFolder;
+
 CTranslatorListModel::CTranslatorListModel() : FList(CBaseDir::bdExePath, "", ".src", true) {}
 
 void CTranslatorListModel::Assign(const CTextList& lines, const std::string& includeDir) {

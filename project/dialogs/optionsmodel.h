@@ -15,22 +15,22 @@
 class CTranslatorListModel {
  public:
   CTranslatorListModel();
-  void Assign(const CTextList& lines, const std::string& includeDir);
-  CTextList Lines() const { return FList.ToVector(); }
-  CIniList& List() { return FList; }
+  void Assign(const core::CTextList& lines, const std::string& includeDir);
+  core::CTextList Lines() const { return FList.ToVector(); }
+  core::CIniList& List() { return FList; }
 
-  CTextList Names() const;
+  core::CTextList Names() const;
   bool IsInclude(int n) const { return FList.IsIncludeSection(n); }
   // The merged description of section n (included lines with the own lines merged in),
   // without the header; the included file's lines for an include section (else empty).
-  void SectionData(int n, CStringList& merged, CStringList& defaults) const;
+  void SectionData(int n, core::CStringList& merged, core::CStringList& defaults) const;
   // A full description "[name]" and its twelve key lines, appended.
-  void AddDescription(const std::string& name, const CStrings& description);
+  void AddDescription(const std::string& name, const core::CStrings& description);
   // "[$name]", an include of a platform description.
   void AddInclude(const std::string& name);
   // Replaces section n after an edit: an include section keeps its header and only the key
   // lines that differ from its file; a full one becomes "[name]" and the twelve lines.
-  void Change(int n, const std::string& name, const CStrings& description);
+  void Change(int n, const std::string& name, const core::CStrings& description);
   void Delete(int n) { FList.DelSection(n); }
   void DeleteAll() { FList.Clear(); }
   void Up(int n) { FList.UpSection(n); }
@@ -39,27 +39,27 @@ class CTranslatorListModel {
   bool LoadFrom(const std::string& file);
   // The platform descriptions that can be included: the ".src" files of the include
   // folder (against the program folder), by name without extension.
-  CTextList PlatformDescriptions() const;
+  core::CTextList PlatformDescriptions() const;
 
  private:
-  CIniList FList;
+  core::CIniList FList;
 };
 
 // The twelve key lines of a description.
-CTextList TranslatorLines(const CTranslatorText& t);
-CTranslatorText TranslatorFromLines(const CTextList& lines);
+core::CTextList TranslatorLines(const CTranslatorText& t);
+CTranslatorText TranslatorFromLines(const core::CTextList& lines);
 
 // The command-line picker: inserting replaces the selection; the caret ends after the
 // inserted text.
 void InsertAtCaret(std::string& text, int& caret, int selectionLength, const std::string& insert);
 // The line that holds the caret of a memo whose lines are joined by two-character breaks;
 // -1 when there is none (an empty memo, or the caret after its last line).
-int CaretLine(const CTextList& lines, int caret);
+int CaretLine(const core::CTextList& lines, int caret);
 
 // HEX export ranges: "start : end", or a single address.
 struct CRangeRow {
   std::string Start, End;
   bool operator==(const CRangeRow&) const = default;
 };
-std::vector<CRangeRow> RangesToRows(const CTextList& ranges);
-CTextList RowsToRanges(const std::vector<CRangeRow>& rows);
+std::vector<CRangeRow> RangesToRows(const core::CTextList& ranges);
+core::CTextList RowsToRanges(const std::vector<CRangeRow>& rows);

@@ -29,6 +29,14 @@ using controls::JobModeAnswer;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
 using controls::SelectStringExecute;
+using core::AppContext;
+using core::CBaseDir;
+using core::CCurrentDir;
+using core::CStringList;
+using core::CTextList;
+using core::GetAbsolutePath;
+using core::GetBasePath;
+using core::OpenSaveFile;
 
 using gui::JobMode;
 

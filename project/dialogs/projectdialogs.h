@@ -23,17 +23,18 @@ class QTreeWidget;
 
 bool ProjectOptionsExecute(CProjectOptionsData& data);
 // On OK name and lines take the edited values (the twelve key lines).
-bool EditTranslatorExecute(std::string& name, CTextList& lines, const CTextList* defaults,
-                           const CTextList& pickerDescriptions, const CTextList& pickerNames, bool canRename);
-bool CommandLineExecute(std::string& text, const CTextList& descriptions, const CTextList& names);
-bool ExportHEXExecute(std::string& file, CTextList& ranges, bool& exportNow);
+bool EditTranslatorExecute(std::string& name, core::CTextList& lines, const core::CTextList* defaults,
+                           const core::CTextList& pickerDescriptions, const core::CTextList& pickerNames,
+                           bool canRename);
+bool CommandLineExecute(std::string& text, const core::CTextList& descriptions, const core::CTextList& names);
+bool ExportHEXExecute(std::string& file, core::CTextList& ranges, bool& exportNow);
 
 class TCommandLine : public QDialog {
   Q_OBJECT
  public:
   TCommandLine();
   ~TCommandLine() override;
-  void Fill(const std::string& text, const CTextList& descriptions, const CTextList& names);
+  void Fill(const std::string& text, const core::CTextList& descriptions, const core::CTextList& names);
   std::string Text() const;
   // Inserts at the caret, replacing the selection.
   void Insert(const std::string& text);
@@ -43,7 +44,7 @@ class TCommandLine : public QDialog {
   QListWidget* ListBox1;
 
  private:
-  CTextList FNames;
+  core::CTextList FNames;
 };
 
 class TEditTranslator : public QDialog {
@@ -51,19 +52,19 @@ class TEditTranslator : public QDialog {
  public:
   TEditTranslator();
   ~TEditTranslator() override;
-  void Fill(const std::string& name, const CTextList& lines, const CTextList* defaults, bool canRename);
+  void Fill(const std::string& name, const core::CTextList& lines, const core::CTextList* defaults, bool canRename);
   std::string Name() const;
-  CTextList Lines() const;
+  core::CTextList Lines() const;
   void Reset();
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11, *Edit12;
   QComboBox* ComboBox1;
   QPushButton* Button5;
-  CTextList PickerDescriptions, PickerNames;
+  core::CTextList PickerDescriptions, PickerNames;
 
  private:
   void Show(const CTranslatorText& t);
   void Pick(QLineEdit* edit);
-  CTextList FDefaults;
+  core::CTextList FDefaults;
 };
 
 class TProjectOptions : public QDialog {
@@ -74,7 +75,7 @@ class TProjectOptions : public QDialog {
   void Fill(const CProjectOptionsData& data);
   void Store(CProjectOptionsData& data) const;
   CTranslatorListModel Model;
-  CTextList PickerDescriptions, PickerNames;
+  core::CTextList PickerDescriptions, PickerNames;
   QTabWidget* Pages;
   QLineEdit* Edit1;
   QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
@@ -99,7 +100,7 @@ class TExportHEX : public QDialog {
  public:
   TExportHEX();
   ~TExportHEX() override;
-  void Fill(const std::string& file, const CTextList& ranges);
+  void Fill(const std::string& file, const core::CTextList& ranges);
   std::vector<CRangeRow> Rows() const;
   bool ExportNow = false;
   QLineEdit *Edit1, *Edit2, *Edit3;

@@ -20,6 +20,24 @@
 #include "core/stringlist.h"
 #include "core/textforms.h"
 
+using core::AddFileLines;
+using core::AssignToString;
+using core::ChangeExt;
+using core::CIniList;
+using core::CopyFiles;
+using core::CStringList;
+using core::GetAbsolutePath;
+using core::GetCurrentDir;
+using core::GetExt;
+using core::GetFileName;
+using core::GetFilePath;
+using core::GetName;
+using core::IsFileExists;
+using core::IsMatchWildCard;
+using core::IsPathExists;
+using core::StringToAssign;
+using core::Trim;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,12 @@
 #include "core/paths.h"
 #include "core/stringlist.h"
 
+using core::CStringList;
+using core::GetAbsolutePath;
+using core::GetFileName;
+using core::GetFilePath;
+using core::GetRelativePath;
+
 namespace {
 // A stored mask may use "\" as the folder separator.
 std::string Slashed(std::string name) {

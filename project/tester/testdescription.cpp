@@ -6,6 +6,12 @@
 #include "core/textforms.h"
 #include "project/tester/testertexts.h"
 
+using core::AssignToString;
+using core::CValueFormat;
+using core::FormatText;
+using core::StringToArrayValue;
+using core::StringToAssign;
+
 const CTestOption* CTestDescription::Find(const std::string& name) const {
   for (const CTestOption& o : Header)
     if (o.Name == name) return &o;

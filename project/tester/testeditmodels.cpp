@@ -4,6 +4,11 @@
 
 #include "core/textforms.h"
 
+using core::ArrayValueToString;
+using core::AssignToString;
+using core::StringToArrayValue;
+using core::StringToAssign;
+
 namespace {
 bool IsTestStart(const std::string& line) { return !line.empty() && line[0] == '['; }
 }  // namespace

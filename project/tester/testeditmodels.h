@@ -33,7 +33,7 @@ class CTestsEditModel {
 
 struct CTestValueItem {
   std::string Object, Value, ElementSize = "1";
-  CValueFormat Format = CValueFormat::vfHex;
+  core::CValueFormat Format = core::CValueFormat::vfHex;
 };
 
 class CTestEditModel {

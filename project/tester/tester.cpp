@@ -17,6 +17,15 @@
 #include "project/tester/testdescription.h"
 #include "project/tester/testertexts.h"
 
+using core::AddDotIfNeed;
+using core::AddFileLine;
+using core::CTextList;
+using core::FormatText;
+using core::GetAbsolutePath;
+using core::ReadValue;
+using core::StringToAssign;
+using core::StringToList;
+
 namespace {
 // Longest value text a line may give; longer ones are refused with a message.
 constexpr size_t MaxValueText = 4096;

@@ -17,7 +17,7 @@
 struct CTestValue {
   std::string Object;  // the line up to its first white space
   std::string Text;    // the value text
-  CValueFormat Format = CValueFormat::vfHex;
+  core::CValueFormat Format = core::CValueFormat::vfHex;
   int ElementSize = 1;
   int Bytes = 0;         // the object's size, (bits + 7) / 8
   bool IsArray = false;  // type record of kind array

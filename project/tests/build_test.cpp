@@ -4,6 +4,9 @@
 
 #include <csignal>
 
+using core::CStringList;
+using core::IsFileExists;
+
 namespace ptest {
 namespace {
 

@@ -1,6 +1,8 @@
 // The command language of translator command lines.
 #include "project/tests/test_env.h"
 
+using core::CStringList;
+
 namespace ptest {
 namespace {
 

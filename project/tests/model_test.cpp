@@ -3,6 +3,11 @@
 
 #include "core/strconv.h"
 
+using core::AppContext;
+using core::CStringList;
+using core::IsFileExists;
+using core::SetStartPath;
+
 namespace ptest {
 namespace {
 

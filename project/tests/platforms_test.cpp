@@ -8,6 +8,12 @@
 #include "project/runner.h"
 #include "tools/dev/testsupport/childprocess.h"
 
+using core::CStringList;
+using core::CTextList;
+using core::GetExt;
+using core::IsFileExists;
+using core::SameText;
+
 namespace ptest {
 namespace {
 

@@ -7,6 +7,9 @@
 
 #include "project/runner.h"
 
+using core::CTextList;
+using core::IsFileExists;
+
 namespace ptest {
 namespace {
 

@@ -62,10 +62,10 @@ class FakeHost : public IProjectHost {
   // When set, asked instead of ValidOutput (with the file's absolute name).
   std::function<bool(const std::string&)> RealCheck;
   bool IsCorrectFormat(const std::string& file) override {
-    return RealCheck ? RealCheck(GetAbsolutePath(AppContext().StartPath, file)) : ValidOutput;
+    return RealCheck ? RealCheck(core::GetAbsolutePath(core::AppContext().StartPath, file)) : ValidOutput;
   }
   std::string GetRoot(const std::string& file) override {
-    return ValidOutput || SameText(GetExt(file), "hex") ? file : std::string();
+    return ValidOutput || core::SameText(core::GetExt(file), "hex") ? file : std::string();
   }
   bool LoadIncludes(const std::string&) override { return true; }
   void FreeIncludes() override {}
@@ -76,21 +76,21 @@ class FakeHost : public IProjectHost {
     m.WordCount = uint32_t(Code.size() / size_t((CodeBits + 7) / 8));
     return !Code.empty();
   }
-  std::map<std::string, CTextList> Includers;
+  std::map<std::string, core::CTextList> Includers;
   std::vector<CDependenceInfo> Dependence;
-  bool GetIncludeInfo(const std::string& file, CTextList& list) override {
+  bool GetIncludeInfo(const std::string& file, core::CTextList& list) override {
     auto it = Includers.find(file);
     if (it == Includers.end()) return false;
     list = it->second;
     return true;
   }
   bool IsRefered(const std::string& file) override { return file == "known.inc"; }
-  void MakeSourceList(CTextList& list) override { list.push_back("lib/crt.asm"); }
+  void MakeSourceList(core::CTextList& list) override { list.push_back("lib/crt.asm"); }
   void GetDependence(std::vector<CDependenceInfo>& records) override { records = Dependence; }
   std::string GetPlatformPath(const std::string&, const std::string& platform) override {
     return PlatformRoot.empty() ? std::string() : PlatformRoot + "/" + platform;
   }
-  void GetPlatforms(CTextList& list, const std::string&) override { list = {"8051", "8051-sdcc"}; }
+  void GetPlatforms(core::CTextList& list, const std::string&) override { list = {"8051", "8051-sdcc"}; }
   void AddDevices(const std::string& file, const std::string& nick) override { Devices.emplace_back(file, nick); }
   std::string GetDesktopFileName() override { return Desktop; }
 };
@@ -102,7 +102,7 @@ class FakeShell : public IProjectsShell {
   int Questions = 0, Resets = 0;
   std::vector<std::string> Statuses;
   std::string HexFile;
-  CTextList HexRanges;
+  core::CTextList HexRanges;
   bool HexExport = true;
 
   bool CheckProcessors() override { return Ready; }
@@ -115,11 +115,11 @@ class FakeShell : public IProjectsShell {
     return Answer;
   }
   void ProcessMessages() override {}
-  bool SelectString(const std::string&, const CTextList&, int& index) override {
+  bool SelectString(const std::string&, const core::CTextList&, int& index) override {
     index = 1;
     return true;
   }
-  bool ExportHEXExecute(std::string& file, CTextList& ranges, bool& exportNow) override {
+  bool ExportHEXExecute(std::string& file, core::CTextList& ranges, bool& exportNow) override {
     file = HexFile;
     ranges = HexRanges;
     exportNow = HexExport;
@@ -134,18 +134,18 @@ class ProjectEnv : public ::testing::Test {
     char tmpl[] = "/tmp/tarlin_project_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     Dir = tmpl;
-    SavedStart = AppContext().StartPath;
-    SavedExe = AppContext().ExePath;
-    AppContext().StartPath = Dir;
-    AppContext().ExePath = TARLIN_DIST_DIR;
+    SavedStart = core::AppContext().StartPath;
+    SavedExe = core::AppContext().ExePath;
+    core::AppContext().StartPath = Dir;
+    core::AppContext().ExePath = TARLIN_DIST_DIR;
     Manager.SetMessagesManager(&Messages);
     Project = Manager.Create();
     Project->Bind(&Host, &Messages);
     Manager.Activate(Project);
   }
   void TearDown() override {
-    AppContext().StartPath = SavedStart;
-    AppContext().ExePath = SavedExe;
+    core::AppContext().StartPath = SavedStart;
+    core::AppContext().ExePath = SavedExe;
     std::error_code ec;
     std::filesystem::remove_all(Dir, ec);
   }
@@ -154,7 +154,7 @@ class ProjectEnv : public ::testing::Test {
 
   // The stand-in assembler and linker as the project's translator list.
   void UseFakeTools(const std::string& asmExtra = {}, const std::string& linkExtra = {}) {
-    CStringList t;
+    core::CStringList t;
     t.SetText("[Asm]\nDescribe = Test assembler\nMasks = *.asm\nTranslator = " + Fixture("fakeasm.sh") +
               " $RelSourceFileName $RelSourceName.obj" + asmExtra +
               "\nExecuteDir = project\nOutputExt = obj\n"

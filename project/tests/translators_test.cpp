@@ -3,6 +3,10 @@
 
 #include "project/translators.h"
 
+using core::CCurrentDir;
+using core::CStringList;
+using core::CTextList;
+
 namespace ptest {
 namespace {
 

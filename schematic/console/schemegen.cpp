@@ -17,6 +17,8 @@
 #include "schematic/scheme.h"
 #include "schematic/schemefile.h"
 
+using core::WriteFileAtomic;
+
 namespace {
 
 namespace fs = std::filesystem;

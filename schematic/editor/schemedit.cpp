@@ -19,6 +19,11 @@
 #include "schematic/schemefile.h"
 #include "schematic/view/schemeview.h"
 
+using core::AppContext;
+using core::CConfiguration;
+using core::RegisterComponentFileClasses;
+using core::WriteFileAtomic;
+
 using namespace schematic;
 namespace fs = std::filesystem;
 

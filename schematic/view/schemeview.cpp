@@ -12,6 +12,8 @@
 
 #include "core/components/language.h"
 
+using core::AppContext;
+
 namespace schematic {
 
 namespace {

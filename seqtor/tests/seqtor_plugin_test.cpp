@@ -11,6 +11,8 @@
 #include "seqtor/formsSeqtor.h"
 #include "simulators/framework/tests/plugin_fixture.h"
 
+using core::AppContext;
+
 namespace {
 
 using namespace seqtor;

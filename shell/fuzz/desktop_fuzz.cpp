@@ -22,6 +22,7 @@
 
 using controls::CApplication;
 using controls::FlatStartup;
+using core::AppContext;
 
 using gui::SetJobMode;
 

@@ -21,6 +21,7 @@
 #include "views/viewdialogs.h"
 
 using controls::CFileDialogTexts;
+using core::AppContext;
 
 namespace {
 

@@ -15,17 +15,17 @@ namespace shelltest {
 class MainFormFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    SavedExe = AppContext().ExePath;
-    SavedStart = AppContext().StartPath;
-    AppContext().ExePath = shelltest::ProgramFolder();
-    AppContext().StartPath = Folder.Path;
+    SavedExe = core::AppContext().ExePath;
+    SavedStart = core::AppContext().StartPath;
+    core::AppContext().ExePath = shelltest::ProgramFolder();
+    core::AppContext().StartPath = Folder.Path;
     Form = std::make_unique<TMainForm>(ProgramContexts());
     Form->LoadLanguage("English");
   }
   void TearDown() override {
     Form.reset();
-    AppContext().ExePath = SavedExe;
-    AppContext().StartPath = SavedStart;
+    core::AppContext().ExePath = SavedExe;
+    core::AppContext().StartPath = SavedStart;
     ShellContext().DesktopFileName.clear();
   }
   void Open(const std::string& desktop) {

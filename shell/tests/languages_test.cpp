@@ -50,6 +50,8 @@ using controls::LoadErrorExecute;
 using controls::NumSystemsPropertiesExecute;
 using controls::SetDialogDriver;
 using controls::SetEditorExecute;
+using core::CAppContext;
+using core::CStringList;
 
 using gui::SetBoxDriver;
 using gui::SetJobMode;

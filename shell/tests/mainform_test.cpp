@@ -60,6 +60,12 @@ using controls::FlatStartup;
 using controls::SetDialogDriver;
 using controls::SetFilePicker;
 using controls::TWindowsList;
+using core::AppContext;
+using core::CStringList;
+using core::IsFileExists;
+using core::SafeMethod;
+using core::SetLogFileName;
+using core::SetStartPath;
 
 using gui::SetJobMode;
 

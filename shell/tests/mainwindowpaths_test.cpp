@@ -37,6 +37,7 @@ using controls::CFlatSimpleListBox;
 using controls::CFlatText;
 using controls::CForm;
 using controls::SetFilePicker;
+using core::CFileDialogModel;
 
 using gui::SetJobMode;
 

@@ -22,6 +22,8 @@
 using controls::CFlatToolWindow;
 using controls::CForm;
 using controls::SetDialogDriver;
+using core::CLinkType;
+using core::LinkToString;
 
 using gui::SetJobMode;
 

@@ -8,6 +8,10 @@
 #include "core/components/language.h"
 #include "shell/tests/shellenv.h"
 
+using core::CConfiguration;
+using core::CStringList;
+using core::SafeWriteComponentResFile;
+
 namespace {
 
 using namespace shelltest;

@@ -11,6 +11,8 @@
 #include "shell/progress.h"
 #include "shell/systemobject.h"
 
+using core::CStringList;
+
 namespace {
 
 namespace fs = std::filesystem;

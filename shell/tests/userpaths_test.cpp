@@ -55,6 +55,9 @@ using controls::CTreeIndex;
 using controls::SetDialogDriver;
 using controls::SetFilePicker;
 using controls::TBoolListEdit;
+using core::CCompressedFile;
+using core::ComponentClassName;
+using core::CStringList;
 
 using gui::CAlign;
 using gui::SetJobMode;

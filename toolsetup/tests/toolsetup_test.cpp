@@ -21,6 +21,7 @@
 #include "toolsetup/setup.h"
 #include "toolsetup/toolinfo/lookup.h"
 
+using core::CStringList;
 using gui::SetJobMode;
 
 namespace fs = std::filesystem;

@@ -5,6 +5,11 @@
 #include "core/atomicfile.h"
 #include "core/paths.h"
 
+using core::CBaseDir;
+using core::GetAbsolutePath;
+using core::IsFileExists;
+using core::ReadWholeFile;
+
 CParserCache& CParserCache::Instance() {
   static CParserCache cache;
   return cache;

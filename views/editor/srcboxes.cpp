@@ -6,6 +6,7 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 
+using core::AddLogLine;
 using gui::CBoxAnswer;
 using gui::CBoxButtons;
 using gui::CBoxIcon;

@@ -5,6 +5,10 @@
 #include "core/stringlist.h"
 #include "core/textforms.h"
 
+using core::AssignToString;
+using core::CStrings;
+using core::StringToAssign;
+
 void CKeyBindings::Reset() {
   FItems = {
       {"Find", "Ctrl+F"}, {"FindNext", "F3"},     {"FindPrevious", "Shift+F3"}, {"Replace", "Ctrl+R"},

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
 class CStrings;
+}  // namespace core
 
 // The editor commands that have a key, with their key sequences in Qt's portable text
 // form ("Ctrl+F"). The text form is "Command=Keys" items joined by ";", a ";" of the keys
@@ -58,6 +60,6 @@ CHistory& SrcSearchHistory();
 CHistory& SrcReplaceHistory();
 
 // Appends "Keys", "Search" and "Replace" lines ("Name = value").
-void SaveSrcConfig(CStrings& lines);
+void SaveSrcConfig(core::CStrings& lines);
 // Reads lines first .. first + 2 by position; with fewer lines nothing changes.
-void LoadSrcConfig(const CStrings& lines, int first);
+void LoadSrcConfig(const core::CStrings& lines, int first);

@@ -4,6 +4,8 @@
 #include "core/components/language.h"
 
 using controls::AddShutdownStep;
+using core::AppContext;
+using core::CStrings;
 
 CSrcTexts::CSrcTexts() {
   // In the order of the key bindings' commands.

@@ -47,7 +47,7 @@ class CSrcTexts : public QObject {
   Q_PROPERTY(QString KeyConflict MEMBER KeyConflict)
   Q_PROPERTY(QString OkButton MEMBER OkButton)
   Q_PROPERTY(QString CancelButton MEMBER CancelButton)
-  Q_PROPERTY(CStrings* CommandNames READ GetCommandNames WRITE SetCommandNames)
+  Q_PROPERTY(core::CStrings* CommandNames READ GetCommandNames WRITE SetCommandNames)
  public:
   // The one object; registered with the language engine once the engine exists.
   static CSrcTexts& Get();
@@ -91,15 +91,15 @@ class CSrcTexts : public QObject {
   QString OkButton = "&OK";
   QString CancelButton = "&Cancel";
 
-  CStrings* GetCommandNames() { return &FCommandNames; }
-  void SetCommandNames(CStrings* names);
+  core::CStrings* GetCommandNames() { return &FCommandNames; }
+  void SetCommandNames(core::CStrings* names);
   // The name a person reads for a command of the key bindings (its own name when the
   // list has none for it).
   QString CommandName(int index, const std::string& command) const;
 
  private:
   CSrcTexts();
-  CStringList FCommandNames;
+  core::CStringList FCommandNames;
   bool FRegistered = false;
 };
 

@@ -47,6 +47,23 @@
 
 using controls::CForm;
 using controls::ControlsContext;
+using core::AddLogLine;
+using core::AppContext;
+using core::CallEvent;
+using core::CBaseDir;
+using core::ChangeStartPathBase;
+using core::CStrings;
+using core::GetAbsolutePath;
+using core::GetBackupName;
+using core::GetFilePath;
+using core::GetRelativePath;
+using core::IsFileExists;
+using core::ReadWholeFile;
+using core::RegisterComponentClass;
+using core::RegisterStartPathHandler;
+using core::Trim;
+using core::UnRegisterStartPathHandler;
+using core::WriteFileAtomic;
 
 namespace {
 

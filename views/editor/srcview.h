@@ -40,7 +40,7 @@ namespace dev {
 struct CResourceData;
 }
 
-class CSrcView : public QWidget, public IComponentContainer {
+class CSrcView : public QWidget, public core::IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString FileName READ GetFileName WRITE SetFileName)
   Q_PROPERTY(QString DeviceName MEMBER DeviceName)
@@ -64,8 +64,8 @@ class CSrcView : public QWidget, public IComponentContainer {
   Q_PROPERTY(QString Styles READ GetStyles WRITE SetStyles)
   Q_PROPERTY(int CursorX READ GetCursorX WRITE SetCursorX)
   Q_PROPERTY(int CursorY READ GetCursorY WRITE SetCursorY)
-  Q_PROPERTY(CMethodRef OnChange MEMBER OnChange)
-  Q_PROPERTY(CMethodRef OnSelectSource MEMBER OnSelectSource)
+  Q_PROPERTY(core::CMethodRef OnChange MEMBER OnChange)
+  Q_PROPERTY(core::CMethodRef OnSelectSource MEMBER OnSelectSource)
  public:
   Q_INVOKABLE explicit CSrcView(QWidget* owner = nullptr);
   ~CSrcView() override;
@@ -119,7 +119,7 @@ class CSrcView : public QWidget, public IComponentContainer {
   // view read from a desktop opens it when it starts.
   bool AutoDisAsmView = false, IsDisAsmView = false, AutoMessages = false, IsMessages = false;
   int DisAsmMul = 0, DisAsmDiv = 0, MsgsMul = 0, MsgsDiv = 0;
-  CMethodRef OnChange, OnSelectSource;
+  core::CMethodRef OnChange, OnSelectSource;
 
   // ---- the panes and the popup menu
   CDisAsmView* DisAsmPane() const;

@@ -11,6 +11,8 @@ using controls::CFlatSimpleListBox;
 using controls::CForm;
 using controls::CTextGrid;
 using controls::CTransparentControl;
+using core::BindMethod;
+using core::CStrings;
 
 using gui::CAlign;
 

@@ -5,6 +5,7 @@
 
 #include "core/components/language.h"
 
+using core::CallEvent;
 using gui::CAlign;
 using gui::CharSize;
 using gui::CWidget;

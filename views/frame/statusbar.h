@@ -28,7 +28,7 @@ class CStatusBar : public gui::CWidget {
   Q_OBJECT
   Q_PROPERTY(QString FontName READ GetFontName WRITE SetFontName)
   Q_PROPERTY(QObject* Debugger READ GetDebugger WRITE SetDebugger)
-  Q_PROPERTY(CMethodRef OnDestroy MEMBER OnDestroy)
+  Q_PROPERTY(core::CMethodRef OnDestroy MEMBER OnDestroy)
  public:
   Q_INVOKABLE explicit CStatusBar(QWidget* owner = nullptr);
   ~CStatusBar() override;
@@ -42,7 +42,7 @@ class CStatusBar : public gui::CWidget {
   void DoChangeStatus(const std::string& text);
   std::string Text() const { return FText; }
 
-  CMethodRef OnDestroy;
+  core::CMethodRef OnDestroy;
 
  protected:
   void PaintClient(QPainter& painter) override;

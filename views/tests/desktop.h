@@ -25,8 +25,8 @@ class ViewsDesktop {
  public:
   ViewsDesktop() {
     Folder = enginetest::ScratchFolder("viewsXXXXXX");
-    SavedExe = AppContext().ExePath;
-    AppContext().ExePath = Folder;
+    SavedExe = core::AppContext().ExePath;
+    core::AppContext().ExePath = Folder;
     const fs::path dist = TARLIN_DIST_DIR;
     for (const char* sub : {"Devices", "DisAssemblers", "Eval"}) {
       fs::create_directories(fs::path(Folder) / sub);
@@ -43,7 +43,7 @@ class ViewsDesktop {
   ~ViewsDesktop() {
     Debugger.Tree->StopAll();
     Manager.reset();
-    AppContext().ExePath = SavedExe;
+    core::AppContext().ExePath = SavedExe;
     enginetest::RemoveFolder(Folder);
   }
   // (name, type) pairs; the first becomes the debugged processor.

@@ -26,6 +26,10 @@ using controls::CDialogDriver;
 using controls::CQtFileDialog;
 using controls::SetDialogDriver;
 using controls::SetFilePicker;
+using core::AppContext;
+using core::CStringList;
+using core::CStrings;
+using core::NameToString;
 
 namespace {
 

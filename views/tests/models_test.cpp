@@ -9,6 +9,8 @@
 #include "views/memmodels.h"
 #include "views/viewsupport.h"
 
+using core::CStringList;
+
 using namespace views;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "views/varviews.h"
 #include "views/viewclasses.h"
 
+using core::CStringList;
+
 using namespace views;
 
 namespace {

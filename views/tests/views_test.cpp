@@ -20,6 +20,7 @@ using controls::CFlatListBox;
 using controls::CFlatText;
 using controls::CFlatValues;
 using controls::CTextGrid;
+using core::CStringList;
 
 namespace {
 

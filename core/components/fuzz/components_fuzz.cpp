@@ -13,6 +13,18 @@
 #include "core/stdstream.h"
 #include "core/strconv.h"
 
+using core::CAssigns;
+using core::CConfiguration;
+using core::CLoadErrorAnswer;
+using core::CSafeObjectStream;
+using core::EConvertError;
+using core::EReadError;
+using core::IComponentUI;
+using core::ProcessAssign;
+using core::ProcessFunction;
+using core::RegisterComponentFileClasses;
+using core::SetComponentUI;
+
 namespace {
 
 class CQuietUI : public IComponentUI {

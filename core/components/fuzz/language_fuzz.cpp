@@ -14,6 +14,13 @@
 #include "core/components/propertypath.h"
 #include "tools/dev/scratch.h"
 
+using core::CAssigns;
+using core::CConfiguration;
+using core::CLoadErrorAnswer;
+using core::IComponentUI;
+using core::RegisterComponentFileClasses;
+using core::SetComponentUI;
+
 namespace {
 
 class CQuietUI : public IComponentUI {

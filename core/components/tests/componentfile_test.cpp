@@ -13,6 +13,30 @@
 #include "core/compressedfile.h"
 #include "core/paths.h"
 
+using core::BindMethod;
+using core::CallEvent;
+using core::CAssigns;
+using core::CCompressedFile;
+using core::CLoadErrorAnswer;
+using core::ComponentClassName;
+using core::ComponentName;
+using core::CSafeObjectStream;
+using core::EReadError;
+using core::FindComponent;
+using core::GetPersistent;
+using core::IsComponentClassRegistered;
+using core::IsFileExists;
+using core::IsFullLoaded;
+using core::IsLoading;
+using core::LoadFromFile;
+using core::ReadWholeFile;
+using core::SafeReadComponentResFile;
+using core::SafeWriteComponentResFile;
+using core::SafeWriteExtraResFile;
+using core::SaveToFile;
+using core::WriteComponentStream;
+using core::WriteFileAtomic;
+
 namespace {
 
 // A form with two levels of children, a reference, an event and every kind of value.
@@ -251,6 +275,24 @@ TEST(ComponentFile, ClassInANamespaceIsStoredAndFoundUnderItsOwnName) {
   EXPECT_EQ(single.ReadComponent(&into), &into);
   EXPECT_EQ(into.Caption, "inside");
   EXPECT_TRUE(ui.Errors.empty());
+}
+
+// The library's own stored classes live in namespace core; files name them without it.
+TEST(ComponentFile, LibraryClassesAreStoredUnderTheirOwnNames) {
+  CTestForm form;
+  form.setObjectName("Form");
+  auto* assigns = new CAssigns(&form);
+  assigns->setObjectName("Assigns1");
+  EXPECT_EQ(std::string(assigns->metaObject()->className()), "core::CAssigns");
+  EXPECT_EQ(ComponentClassName(assigns), "CAssigns");
+  for (const char* name : {"CAssigns", "CConfiguration"}) EXPECT_TRUE(IsComponentClassRegistered(name)) << name;
+  EXPECT_FALSE(IsComponentClassRegistered("core::CAssigns"));
+
+  std::vector<uint8_t> data;
+  WriteComponentStream(&form, data);
+  const std::string text(data.begin(), data.end());
+  EXPECT_NE(text.find("CAssigns"), std::string::npos);
+  EXPECT_EQ(text.find("core::"), std::string::npos);
 }
 
 // A stream with a property the reader's class does not have, built by hand-editing the

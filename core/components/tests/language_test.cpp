@@ -9,6 +9,16 @@
 #include "core/components/tests/testui.h"
 #include "core/stdstream.h"
 
+using core::AppContext;
+using core::CConfiguration;
+using core::CStringList;
+using core::CTextList;
+using core::EReadError;
+using core::FindComponent;
+using core::LoadFromFile;
+using core::SafeWriteComponentResFile;
+using core::WriteFileAtomic;
+
 namespace {
 
 struct CLanguageFixture : ::testing::Test {

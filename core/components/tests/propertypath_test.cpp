@@ -6,6 +6,17 @@
 #include "core/components/tests/testcomponents.h"
 #include "core/strconv.h"
 
+using core::CAssigns;
+using core::CPropertyValue;
+using core::CTextList;
+using core::EConvertError;
+using core::FindValue;
+using core::GetPersistent;
+using core::GetPropertyString;
+using core::ProcessAssign;
+using core::ProcessFunction;
+using core::SetPropertyString;
+
 namespace {
 
 struct CPathFixture : ::testing::Test {

@@ -11,6 +11,14 @@
 #include "core/components/tests/testui.h"
 #include "core/paths.h"
 
+using core::CPropertyIO;
+using core::CSafeActions;
+using core::CSafeMethod;
+using core::IsFileExists;
+using core::ReadWholeFile;
+using core::SafeMethod;
+using core::WriteFileAtomic;
+
 namespace {
 
 struct CRecorder {

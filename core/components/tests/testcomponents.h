@@ -24,7 +24,7 @@ class CTestFont : public QObject {
   int Size = 8;
 };
 
-class CTestItem : public QObject, public IStreamedComponent {
+class CTestItem : public QObject, public core::IStreamedComponent {
   Q_OBJECT
   Q_PROPERTY(int Tag MEMBER Tag)
   Q_PROPERTY(QString Caption MEMBER Caption)
@@ -32,8 +32,8 @@ class CTestItem : public QObject, public IStreamedComponent {
   Q_PROPERTY(bool Visible MEMBER Visible)
   Q_PROPERTY(double Ratio MEMBER Ratio)
   Q_PROPERTY(QRect Bounds MEMBER Bounds)
-  Q_PROPERTY(CStrings* Lines READ GetLines WRITE SetLines)
-  Q_PROPERTY(CMethodRef OnClick MEMBER OnClick)
+  Q_PROPERTY(core::CStrings* Lines READ GetLines WRITE SetLines)
+  Q_PROPERTY(core::CMethodRef OnClick MEMBER OnClick)
   Q_PROPERTY(CTestItem* Buddy MEMBER Buddy)
   Q_PROPERTY(CTestFont* Font READ GetFont)
   Q_PROPERTY(int Probe READ GetProbe WRITE SetProbe)
@@ -43,15 +43,15 @@ class CTestItem : public QObject, public IStreamedComponent {
 
   explicit CTestItem(QObject* owner = nullptr, const char* languageName = "CTestItem")
       : QObject(owner), FFont(new CTestFont(this)) {
-    Lines.OnChange = [this](CStrings&) { ++LinesChanges; };
-    if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, languageName);
+    Lines.OnChange = [this](core::CStrings&) { ++LinesChanges; };
+    if (core::AppContext().GlobalLanguage) core::AppContext().GlobalLanguage->Register(this, languageName);
   }
   ~CTestItem() override {
-    if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+    if (core::AppContext().GlobalLanguage) core::AppContext().GlobalLanguage->UnRegister(this);
   }
 
-  CStrings* GetLines() { return &Lines; }
-  void SetLines(CStrings* lines) {
+  core::CStrings* GetLines() { return &Lines; }
+  void SetLines(core::CStrings* lines) {
     if (lines && lines != &Lines) Lines.Assign(*lines);
   }
   CTestFont* GetFont() const { return FFont; }
@@ -86,8 +86,8 @@ class CTestItem : public QObject, public IStreamedComponent {
   bool Visible = true;
   double Ratio = 0;
   QRect Bounds;
-  CStringList Lines;
-  CMethodRef OnClick;
+  core::CStringList Lines;
+  core::CMethodRef OnClick;
   CTestItem* Buddy = nullptr;
   int LinesChanges = 0;
   int Resets = 0;

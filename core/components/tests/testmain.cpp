@@ -6,6 +6,9 @@
 #include "core/components/componentfile.h"
 #include "core/components/tests/testcomponents.h"
 
+using core::RegisterComponentClass;
+using core::RegisterComponentFileClasses;
+
 void RegisterTestClasses() {
   RegisterComponentClass<CTestItem>();
   RegisterComponentClass<CTestForm>();

@@ -7,18 +7,18 @@
 
 #include "core/components/componentmodel.h"
 
-class CTestUI : public IComponentUI {
+class CTestUI : public core::IComponentUI {
  public:
-  CTestUI() { SetComponentUI(this); }
-  ~CTestUI() { SetComponentUI(nullptr); }
+  CTestUI() { core::SetComponentUI(this); }
+  ~CTestUI() { core::SetComponentUI(nullptr); }
 
   void Fatal(const std::string& text) override { Fatals.push_back(text); }
   bool Continue(const std::string& text) override {
     Questions.push_back(text);
     return ContinueAnswer;
   }
-  CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
-                             bool canDelete) override {
+  core::CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
+                                   bool canDelete) override {
     Errors.push_back(CError{className, name, message, canDelete});
     return Answer;
   }
@@ -30,7 +30,7 @@ class CTestUI : public IComponentUI {
   std::vector<std::string> Fatals, Questions;
   std::vector<CError> Errors;
   bool ContinueAnswer = true;
-  CLoadErrorAnswer Answer = CLoadErrorAnswer::Ignore;
+  core::CLoadErrorAnswer Answer = core::CLoadErrorAnswer::Ignore;
 };
 
 // A fresh folder under the system's temporary folder, removed afterwards.

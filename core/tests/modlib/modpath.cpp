@@ -5,6 +5,8 @@
 #include "core/dllsupport.h"
 #include "platform/export.h"
 
+using core::GetModulePath;
+
 TARLIN_EXTERN_C const char* TestModulePath() {
   static std::string path = GetModulePath();
   return path.c_str();

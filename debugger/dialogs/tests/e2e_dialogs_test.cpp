@@ -12,6 +12,9 @@
 #include "gui/messageboxes.h"
 
 using controls::SetDialogDriver;
+using core::CCompareType;
+using core::CValueFormat;
+using core::ReadValue;
 
 using gui::SetJobMode;
 

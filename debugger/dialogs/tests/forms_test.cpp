@@ -18,6 +18,11 @@
 #include "gui/messageboxes.h"
 
 using controls::SetDialogDriver;
+using core::AppContext;
+using core::CBreakAction;
+using core::CBreakState;
+using core::CConfiguration;
+using core::CValueFormat;
 
 using gui::SetJobMode;
 

@@ -8,6 +8,15 @@
 #include "debugger/debugger.h"
 #include "debugger/dialogs/dialogmodels.h"
 
+using core::ArrayValueToString;
+using core::BreakActionToString;
+using core::BreakStateToString;
+using core::CBreakAction;
+using core::CBreakState;
+using core::CCompareType;
+using core::CValueFormat;
+using core::StringToArrayValue;
+
 namespace {
 
 CLineBreakEdit Row(const std::string& file, int line, const std::string& condition = "", int state = bsActive) {

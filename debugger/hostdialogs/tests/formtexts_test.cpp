@@ -12,6 +12,10 @@
 #include "core/components/language.h"
 #include "debugger/hostdialogs/hostdialogs.h"
 
+using core::AppContext;
+using core::CConfiguration;
+using core::CStrings;
+
 namespace {
 
 std::string Script(const std::string& language) {

@@ -31,6 +31,11 @@ using controls::FlatShutdown;
 using controls::FlatStartup;
 using controls::SetDialogDriver;
 using controls::SetFilePicker;
+using core::CLinkType;
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+using core::LinkToString;
 
 using gui::CWidget;
 using gui::SetJobMode;

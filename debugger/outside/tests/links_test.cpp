@@ -8,6 +8,9 @@
 #include "engine_doubles.h"
 #include "outside_doubles.h"
 
+using core::CLinkType;
+using core::LinkToString;
+
 namespace {
 
 std::string Line(int type, const std::string& left, const std::string& right) {

@@ -7,6 +7,8 @@
 #include "core/textforms.h"
 #include "outside_doubles.h"
 
+using core::NameToString;
+
 namespace {
 
 struct Manager : ::testing::Test {

@@ -18,6 +18,8 @@
 #include "devices/standard/tests/testhost.h"
 #include "devices/standard/views/viewlines.h"
 
+using core::AppContext;
+
 namespace {
 
 // Files the settings name are read and written beneath a scratch start folder.

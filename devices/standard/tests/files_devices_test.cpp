@@ -7,6 +7,8 @@
 #include "devices/standard/terminal.h"
 #include "testhost.h"
 
+using core::AppContext;
+
 using namespace bptest;
 using bp::CFlash;
 using bp::CTerminal;

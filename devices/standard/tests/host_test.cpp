@@ -5,6 +5,10 @@
 #include "devicehost/tests/host_doubles.h"
 #include "devices/standard/keyboard.h"
 
+using core::CSectionsList;
+using core::CStringList;
+using core::CStrings;
+
 namespace {
 
 struct InHost : ::testing::Test, ManagerFixture {

@@ -11,6 +11,14 @@
 #include "devices/standard/ports.h"
 #include "devices/standard/systemobject.h"
 
+using core::AppContext;
+using core::CConfiguration;
+using core::CLoadErrorAnswer;
+using core::CTextList;
+using core::IComponentUI;
+using core::SafeWriteComponentResFile;
+using core::SetComponentUI;
+
 namespace {
 
 using bp::Library;

@@ -20,6 +20,13 @@
 #include "devices/standard/terminal.h"
 #include "devices/standard/views/dialogs.h"
 
+using core::ArrayToString;
+using core::ColorToString;
+using core::CTextList;
+using core::StringToColor;
+using core::StringToFunction;
+using core::StrToInt;
+
 namespace bp {
 
 namespace {

@@ -20,6 +20,10 @@ using controls::DeleteForms;
 using controls::DownItem;
 using controls::RunDialog;
 using controls::UpItem;
+using core::AppContext;
+using core::OpenSaveFile;
+using core::ShortCutToString;
+using core::ShortCutToText;
 
 namespace bp {
 

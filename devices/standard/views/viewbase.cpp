@@ -20,6 +20,7 @@ using controls::AlignSizes;
 using controls::AlignToCurrentGrid;
 using controls::ControlsContext;
 using controls::CTransparentControl;
+using core::AppContext;
 
 namespace bp {
 

@@ -6,6 +6,21 @@
 #include "core/textforms.h"
 #include "devices/standard/views/viewbase.h"
 
+using core::CTextList;
+using core::CVariableType;
+using core::FunctionToString;
+using core::NameColorToString;
+using core::NamePosToString;
+using core::NameSizeToString;
+using core::NameTypeToString;
+using core::ShortCutToString;
+using core::StringToFunction;
+using core::StringToNameColor;
+using core::StringToNamePos;
+using core::StringToNameSize;
+using core::StringToNameType;
+using core::StringToShortCut;
+
 namespace bp {
 
 std::string IndicatorToString(const CIndicatorLine& l) {

@@ -16,6 +16,11 @@
 #include "project/tests/test_env.h"
 
 using controls::SetDialogDriver;
+using core::AppContext;
+using core::CCurrentDir;
+using core::CStringList;
+using core::CTextList;
+using core::IsFileExists;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "project/tester/packetdialogmodel.h"
 #include "tools/dev/scratch.h"
 
+using core::CStringList;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string folder = devscratch::MakeFolder("packet_fuzz");
   const std::string text(reinterpret_cast<const char*>(data), size);

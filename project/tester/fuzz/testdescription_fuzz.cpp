@@ -9,6 +9,8 @@
 #include "core/stringlist.h"
 #include "project/tester/testdescription.h"
 
+using core::CStringList;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CStringList lines;
   lines.SetText(std::string(reinterpret_cast<const char*>(data), size));

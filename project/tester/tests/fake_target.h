@@ -41,10 +41,10 @@ class CFakeTarget : public ITesterTarget {
   }
   bool DescribeValue(const std::string& line, CTestValue& v) override {
     std::string name, count;
-    CValueFormat format = CValueFormat::vfUnknown;
-    v.Text = StringToArrayValue(line, name, count, format);
+    core::CValueFormat format = core::CValueFormat::vfUnknown;
+    v.Text = core::StringToArrayValue(line, name, count, format);
     auto it = Objects.find(name);
-    if (format == CValueFormat::vfUnknown || it == Objects.end()) return false;
+    if (format == core::CValueFormat::vfUnknown || it == Objects.end()) return false;
     v.Format = format;
     v.ElementSize = std::stoi(count);
     v.Bytes = int(it->second.Value.size());

@@ -23,6 +23,9 @@ using controls::CQtFileDialog;
 using controls::JobModeAnswer;
 using controls::PickFolder;
 using controls::RunDialog;
+using core::CAppContext;
+using core::GetAbsolutePath;
+using core::OpenSaveFile;
 
 using gui::CBoxButtons;
 using gui::CBoxIcon;

@@ -25,7 +25,7 @@ class TPacketTesting : public QDialog {
   Q_PROPERTY(QString SettingsFilter MEMBER SettingsFilter)
  public:
   // Relative names are shown and chosen against the context's start folder.
-  explicit TPacketTesting(CAppContext& context);
+  explicit TPacketTesting(core::CAppContext& context);
   ~TPacketTesting() override;
 
   // The controls from the settings, and the model from the controls.
@@ -39,7 +39,7 @@ class TPacketTesting : public QDialog {
   void SaveSettings();
   void LoadSettings();
 
-  CAppContext& App;
+  core::CAppContext& App;
   CPacketTestingModel Model;
   QString ReportCaption, ReportFilter, SaveCaption, LoadCaption, SettingsFilter;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
@@ -50,7 +50,7 @@ class TPacketTesting : public QDialog {
 };
 
 // The dialog of the program, created on first use and kept.
-TPacketTesting& PacketTestingWindow(CAppContext& context);
+TPacketTesting& PacketTestingWindow(core::CAppContext& context);
 // The settings edited; on OK they are written back and true is returned. Relative names
 // are shown and chosen against the start folder.
-bool PacketTestingExecute(CAppContext& context, CPacketSettings& settings);
+bool PacketTestingExecute(core::CAppContext& context, CPacketSettings& settings);

@@ -23,6 +23,8 @@
 
 using controls::JobModeAnswer;
 using controls::RunDialog;
+using core::AppContext;
+using core::ReadWholeFile;
 
 using gui::CopyToClipboard;
 using gui::JobMode;

@@ -28,6 +28,11 @@ using controls::CQtFileDialog;
 using controls::JobModeAnswer;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
+using core::AppContext;
+using core::CAppContext;
+using core::CStringList;
+using core::GetAbsolutePath;
+using core::OpenSaveFile;
 
 using gui::CBoxButtons;
 using gui::CBoxIcon;

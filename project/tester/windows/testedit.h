@@ -60,7 +60,7 @@ class TTestsEdit : public QDialog {
   Q_OBJECT
  public:
   // File names are chosen and read against the context's start folder.
-  explicit TTestsEdit(CAppContext& context);
+  explicit TTestsEdit(core::CAppContext& context);
   ~TTestsEdit() override;
 
   void Fill(const std::vector<std::string>& description);
@@ -77,7 +77,7 @@ class TTestsEdit : public QDialog {
   void SaveTo(const std::string& file);
   void LoadFrom(const std::string& file);
 
-  CAppContext& App;
+  core::CAppContext& App;
   CTestsEditModel Model;
   CEnterValue EnterValue;
   // Edits one test block; the test dialog unless replaced.
@@ -94,8 +94,8 @@ class TTestsEdit : public QDialog {
 
 // The dialogs of the program, created on first use and kept.
 TTestEdit& TestEditWindow();
-TTestsEdit& TestsEditWindow(CAppContext& context);
+TTestsEdit& TestsEditWindow(core::CAppContext& context);
 // One test block (name line first, or nothing) edited; on OK the block is rewritten.
 bool TestEditExecute(const CEnterValue& enterValue, CTestBlock& lines);
 // The description edited; on OK it is rewritten from the dialog, on Cancel unchanged.
-bool TestsEditExecute(CAppContext& context, const CEnterValue& enterValue, std::vector<std::string>& description);
+bool TestsEditExecute(core::CAppContext& context, const CEnterValue& enterValue, std::vector<std::string>& description);

@@ -32,6 +32,8 @@
 #include "controls/toolwindows.h"
 
 using controls::AddMDIChild;
+using core::CStringList;
+using core::CStrings;
 using controls::operator<<;
 using controls::CApplication;
 using controls::CButton;

@@ -16,6 +16,14 @@
 using controls::CApplication;
 using controls::FlatShutdown;
 using controls::FlatStartup;
+using core::AppContext;
+using core::ArrayValueToString;
+using core::CCompareType;
+using core::CConfiguration;
+using core::CDefaultLanguageTexts;
+using core::CValueFormat;
+using core::CVariableType;
+using core::SetLanguageTexts;
 
 namespace {
 

@@ -51,6 +51,13 @@ using controls::TSelectDesktop;
 using controls::TSelectString;
 using controls::TSetEditor;
 using controls::TWindowsList;
+using core::AppContext;
+using core::CBaseDir;
+using core::CParamList;
+using core::CStringList;
+using core::CTreeList;
+using core::GetDecNumbersAttr;
+using core::SetStartPath;
 
 using gui::CAlign;
 

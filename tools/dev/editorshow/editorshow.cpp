@@ -23,6 +23,10 @@
 #include "views/editor/srcconfig.h"
 #include "views/editor/srcview.h"
 
+using core::AppContext;
+using core::CStringList;
+using core::CTextList;
+
 namespace {
 
 QString Folder;

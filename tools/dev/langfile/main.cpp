@@ -6,6 +6,10 @@
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
 
+using core::CConfiguration;
+using core::CStringList;
+using core::SafeWriteComponentResFile;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: langfile SCRIPT OUTPUT\n");

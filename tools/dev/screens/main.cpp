@@ -38,6 +38,8 @@ using controls::LoadErrorExecute;
 using controls::NumSystemsPropertiesExecute;
 using controls::SetDialogDriver;
 using controls::SetEditorExecute;
+using core::AppContext;
+using core::CStringList;
 
 using gui::SetJobMode;
 

@@ -12,6 +12,8 @@
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
 
+using core::AppContext;
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {

@@ -24,6 +24,7 @@ using controls::CApplication;
 using controls::FlatShutdown;
 using controls::FlatStartup;
 using controls::SetDialogDriver;
+using core::CStringList;
 
 namespace {
 

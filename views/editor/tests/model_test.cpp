@@ -13,6 +13,9 @@
 #include "views/editor/srcmarks.h"
 #include "views/editor/srcstyles.h"
 
+using core::AppContext;
+using core::CStringList;
+
 namespace {
 
 TEST(StyleString, FontNameIsReadByItsLengthAndNothingElseFollows) {

@@ -32,6 +32,9 @@
 
 using controls::CForm;
 using controls::SetDialogDriver;
+using core::CConfiguration;
+using core::CreateComponent;
+using core::CStringList;
 
 using gui::SetJobMode;
 

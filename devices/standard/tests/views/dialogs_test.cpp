@@ -23,6 +23,7 @@ using controls::CachedFormCount;
 using controls::CQtFileDialog;
 using controls::SetDialogDriver;
 using controls::SetFilePicker;
+using core::AppContext;
 
 namespace {
 

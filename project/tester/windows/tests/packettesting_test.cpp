@@ -20,6 +20,9 @@ using controls::CQtFileDialog;
 using controls::SetDialogDriver;
 using controls::SetFilePicker;
 using controls::SetFolderPicker;
+using core::AppContext;
+using core::CConfiguration;
+using core::SetStartPath;
 
 using gui::SetJobMode;
 

@@ -18,6 +18,9 @@
 #include "gui/messageboxes.h"
 #include "project/tester/windows/testedit.h"
 
+using core::AppContext;
+using core::GetLogFileName;
+using core::SetLogFileName;
 using gui::SetJobMode;
 
 namespace {
