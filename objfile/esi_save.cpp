@@ -468,6 +468,10 @@ bool FileImpl::Gather(bool addAll) {
       // trace names every array.
       const bool coalesce = !log_ && d.countSpec != kCountString;
       PendingRun run;
+      // The block that held the last array, while the target is not changed: the arrays of
+      // one field mostly lie in the same block (every line's scope, the lines' value lists).
+      const std::uint64_t tns = t->layout_.nativeSize;
+      std::uintptr_t heldLo = 1, heldHi = 0;
       for (std::size_t b = first; b < end; ++b) {
         const Block blk = s->blocks_[b];  // the list may grow while we follow it
         for (std::int32_t r = 0; r < blk.count; ++r) {
@@ -485,14 +489,23 @@ bool FileImpl::Gather(bool addAll) {
             const std::int32_t n = d.countSpec == kCountOne ? 1 : LoadI32(rec + countAt);
             if (n == 0) continue;
             if (n < 0) return Fail("record of %s has the count %d", GetTypeName(pos), n);
-            // Skip only when the whole array is held already; a partly held one must
-            // not be written with records that are not the caller's.
             if (run.count != 0 && h == run.end) {  // the next array of the run
               const int taken = Coalesce(run, t, h, n, addAll);
+              heldHi = 0;
               if (taken < 0) return false;
               if (taken) continue;
             }
-            if (!addAll && t->Find(h, static_cast<std::uint64_t>(n))) continue;
+            // Skip only when the whole array is held already; a partly held one must
+            // not be written with records that are not the caller's.
+            if (!addAll) {
+              if (h >= heldLo && h <= heldHi && static_cast<std::uint64_t>(n) * tns <= heldHi - h) continue;
+              if (const Block* held = t->Find(h, static_cast<std::uint64_t>(n))) {
+                heldLo = held->start;
+                heldHi = held->start + static_cast<std::uint64_t>(held->count) * tns;
+                continue;
+              }
+            }
+            heldHi = 0;  // the target changes from here on
             if (coalesce) {
               const int taken = Coalesce(run, t, h, n, addAll);
               if (taken < 0) return false;
