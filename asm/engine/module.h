@@ -367,6 +367,10 @@ class CSymbolList {
   CSourceFile* file_ = nullptr;
   CStableStore<CSymbol> storage_;
   std::unordered_map<std::string_view, CSymbol*, NoCaseHash, NoCaseEqual> index_;
+  // The written declarations and their source lines, each as one array in name order
+  // (nothing else points at them), so the file takes them without a block per symbol.
+  std::vector<esi::CDeclarationInfo> decls_;
+  std::vector<esi::CFileLineInfo> fileLines_;
 };
 
 // ---------------------------------------------------------------- predefined names
