@@ -371,6 +371,7 @@ class CSymbolList {
   // (nothing else points at them), so the file takes them without a block per symbol.
   std::vector<esi::CDeclarationInfo> decls_;
   std::vector<esi::CFileLineInfo> fileLines_;
+  std::vector<esi::CValueInfo> values_;
 };
 
 // ---------------------------------------------------------------- predefined names
