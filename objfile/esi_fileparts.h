@@ -197,6 +197,16 @@ class FileImpl final : public IESIFile {
   }
   std::string Name(int index) { return GetTypeName(index); }
   bool Gather(bool addAll);
+  // Arrays that follow each other above the top of their target section, gathered as one
+  // range (added one by one, each would only grow the block of the one before).
+  struct PendingRun {
+    std::uintptr_t start = 0, end = 0;
+    std::int64_t count = 0;
+  };
+  // 1: the array joined the run or is held by it; 0: add it as usual; -1: failed.
+  __attribute__((noinline)) int Coalesce(PendingRun& run, SectionSave* t, std::uintptr_t h, std::int32_t n,
+                                         bool addAll);
+  bool FlushRun(PendingRun& run, SectionSave* t);
   bool Build(ImageOut& out);
   void LogOffsets(int position);
   // Creates a temporary file beside the target, lets write fill it and renames it over the

@@ -214,8 +214,19 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     secs[i] = std::move(s);
   }
   nativeSize_ = static_cast<std::size_t>(total);
-  if (!native_.Allocate(nativeSize_ ? nativeSize_ : 8)) return Fail("no memory for %zu bytes", nativeSize_);
+  // Not cleared first: the conversion writes every byte. A record with padding is cleared
+  // in pieces of kClear bytes before its fields are written (what runs past its end lies in
+  // the records converted after it, or in the room added at the end), the end of an array
+  // up to the next 8-byte boundary here.
+  constexpr std::size_t kClear = 64;
+  if (!native_.Allocate(nativeSize_ + kClear, false)) return Fail("no memory for %zu bytes", nativeSize_);
   for (std::int32_t i = 0; i < n; ++i) secs[i]->data_ = native_.data() + at[i];
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::uint64_t used = static_cast<std::uint64_t>(entries[i].count) * secs[i]->layout_.nativeSize;
+    const std::uint64_t next = i + 1 < n ? at[i + 1] : total;
+    std::memset(secs[i]->data_ + used, 0, static_cast<std::size_t>(next - at[i] - used));
+  }
+  std::memset(native_.data() + nativeSize_, 0, kClear);
 
   // Resolve targets and check them once per field. Each step of a record type carries
   // what its field needs, so the loop over the records looks nothing up.
@@ -285,7 +296,12 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
       }
       steps.push_back(step);
     }
+    std::uint32_t covered = 0;
+    for (const FieldMap& f : L.fields) covered += f.kind == FieldMap::kCopy ? f.width : 8;
+    const bool padded = covered < L.nativeSize;
     for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
+      if (padded)
+        for (std::uint32_t k = 0; k < L.nativeSize; k += kClear) std::memset(dst + k, 0, kClear);
       for (const Step& f : steps) {
         switch (f.kind) {
           case FieldMap::kCopy: CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width); break;

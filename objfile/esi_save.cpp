@@ -462,6 +462,16 @@ bool FileImpl::Gather(bool addAll) {
       Log("\treferences to %s\n", GetTypeName(t->index_));
       const std::uint32_t fieldAt = s->layout_.pointerNative[i];
       const std::uint32_t countAt = s->layout_.countNative[i];
+      // Arrays that follow each other above the target's top (the value lists of one line
+      // after another) are added as one range: added one by one, each would only grow the
+      // block of the one before, so the blocks come out the same. Not while logging, whose
+      // trace names every array.
+      const bool coalesce = !log_ && d.countSpec != kCountString;
+      PendingRun run;
+      // The block that held the last array, while the target is not changed: the arrays of
+      // one field mostly lie in the same block (every line's scope, the lines' value lists).
+      const std::uint64_t tns = t->layout_.nativeSize;
+      std::uintptr_t heldLo = 1, heldHi = 0;
       for (std::size_t b = first; b < end; ++b) {
         const Block blk = s->blocks_[b];  // the list may grow while we follow it
         for (std::int32_t r = 0; r < blk.count; ++r) {
@@ -479,9 +489,28 @@ bool FileImpl::Gather(bool addAll) {
             const std::int32_t n = d.countSpec == kCountOne ? 1 : LoadI32(rec + countAt);
             if (n == 0) continue;
             if (n < 0) return Fail("record of %s has the count %d", GetTypeName(pos), n);
+            if (run.count != 0 && h == run.end) {  // the next array of the run
+              const int taken = Coalesce(run, t, h, n, addAll);
+              heldHi = 0;
+              if (taken < 0) return false;
+              if (taken) continue;
+            }
             // Skip only when the whole array is held already; a partly held one must
             // not be written with records that are not the caller's.
-            if (!addAll && t->Find(h, static_cast<std::uint64_t>(n))) continue;
+            if (!addAll) {
+              if (h >= heldLo && h <= heldHi && static_cast<std::uint64_t>(n) * tns <= heldHi - h) continue;
+              if (const Block* held = t->Find(h, static_cast<std::uint64_t>(n))) {
+                heldLo = held->start;
+                heldHi = held->start + static_cast<std::uint64_t>(held->count) * tns;
+                continue;
+              }
+            }
+            heldHi = 0;  // the target changes from here on
+            if (coalesce) {
+              const int taken = Coalesce(run, t, h, n, addAll);
+              if (taken < 0) return false;
+              if (taken) continue;
+            }
             result = t->AddBlock(reinterpret_cast<const void*>(h), n, true);
           }
           if (result == 0)
@@ -489,9 +518,39 @@ bool FileImpl::Gather(bool addAll) {
                         reinterpret_cast<void*>(h), GetTypeName(t->index_));
         }
       }
+      if (!FlushRun(run, t)) return false;
     }
   }
   return true;
+}
+
+bool FileImpl::FlushRun(PendingRun& run, SectionSave* t) {
+  if (run.count == 0) return true;
+  const int r = t->AddBlock(reinterpret_cast<const void*>(run.start), static_cast<int>(run.count), true);
+  run.count = 0;
+  if (r != 0) return true;
+  return Fail("cannot store the records at %p in %s (partial overlap or wrong layout)",
+              reinterpret_cast<void*>(run.start), GetTypeName(t->index_));
+}
+
+int FileImpl::Coalesce(PendingRun& run, SectionSave* t, std::uintptr_t h, std::int32_t n, bool addAll) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(n) * t->layout_.nativeSize;
+  if (h + bytes <= h) return FlushRun(run, t) ? 0 : -1;  // wraps around: refused as usual
+  if (run.count != 0) {
+    if (h == run.end && run.count + n <= INT_MAX) {
+      run.end = h + bytes;
+      run.count += n;
+      return 1;
+    }
+    if (!addAll && h >= run.start && h + bytes <= run.end) return 1;  // held by the run
+    if (!FlushRun(run, t)) return -1;
+    if (!addAll && t->Find(h, static_cast<std::uint64_t>(n))) return 1;
+  }
+  if (!t->blocks_.empty() && h < t->TopEnd()) return 0;
+  run.start = h;
+  run.end = h + bytes;
+  run.count = n;
+  return 1;
 }
 
 // Each step of the record type carries what its field needs: the loop over the records
@@ -505,6 +564,9 @@ struct BuildStep {
   std::size_t hint;         // the block of the field's last pointer
   std::uint64_t tns, tfs;   // the target's native and file record sizes
   RecordDivider perRecord;  // by tns
+  // The block of the last pointer: its bytes and the file offset of its first record.
+  std::uintptr_t lo = 1, hi = 0;
+  std::uint64_t base = 0;
 };
 
 bool FileImpl::Build(ImageOut& out) {
@@ -591,10 +653,20 @@ bool FileImpl::Build(ImageOut& out) {
                   const std::int32_t c = LoadI32(src + f.countAt);
                   n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
                 }
-                const Block* tb = f.target->Find(h, n, f.hint);
-                if (tb) {
-                  const std::uint64_t dist = h - tb->start;
-                  std::uint64_t off = static_cast<std::uint64_t>(tb->firstRecord) * f.tfs;
+                // The block of the field's last pointer is tried first from the step itself
+                // (the blocks no longer change): the same block Find would try first.
+                bool held = h >= f.lo && h <= f.hi && n * f.tns <= f.hi - h;
+                if (!held) {
+                  if (const Block* tb = f.target->Find(h, n, f.hint)) {
+                    f.lo = tb->start;
+                    f.hi = tb->start + static_cast<std::uint64_t>(tb->count) * f.tns;
+                    f.base = static_cast<std::uint64_t>(tb->firstRecord) * f.tfs;
+                    held = true;
+                  }
+                }
+                if (held) {
+                  const std::uint64_t dist = h - f.lo;
+                  std::uint64_t off = f.base;
                   if (f.tns == f.tfs) {
                     off += dist;
                   } else if (dist == 0) {

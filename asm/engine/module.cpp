@@ -104,10 +104,27 @@ CProcessorName* CProcessorNames::Find(const char* name) const {
   return FindSecond(name);
 }
 
-void CProcessorNames::Write(IESIFile* file) {
+void CProcessorNames::PrepareValues() {
+  std::size_t n = 0;
+  for (const List* l : {&registers_, &bits_, &flags_, &pins_})
+    for (auto& [key, item] : *l) {
+      item->slot.written = nullptr;
+      n += item->used ? 1 : 0;
+    }
+  usedArray_.clear();
+  usedArray_.reserve(n);  // the slots point into it
   for (const List* l : {&registers_, &bits_, &flags_, &pins_})
     for (auto& [key, item] : *l)
-      if (item->used) file->GetSection(esi::kValueInfo)->Add(item->Rec(), 1);
+      if (item->used && !item->slot.written) {  // a name in two lists is one record
+        usedArray_.push_back(item->slot.rec);
+        item->slot.written = &usedArray_.back();
+      }
+}
+
+void CProcessorNames::Write(IESIFile* file) {
+  // One array: the file keeps one block for them, where a record per name took one each.
+  if (!usedArray_.empty())
+    file->GetSection(esi::kValueInfo)->Add(usedArray_.data(), static_cast<int>(usedArray_.size()));
 }
 
 bool CAliasList::Define(const char* name, int tokenType, const char* tokenText, CProcessorNames* names) {
@@ -181,6 +198,7 @@ CVariable::CVariable(std::uint32_t kind, CMemorySpace* space) : CVariable(kind) 
 
 CVariable::CVariable(std::uint32_t kind, CMemorySpace* space, CProcessorName* item) : CVariable(kind, space) {
   own_.rec.Index = item->Rec();
+  indexItem_ = item;
   item->used = true;
 }
 

@@ -367,6 +367,11 @@ class CSymbolList {
   CSourceFile* file_ = nullptr;
   CStableStore<CSymbol> storage_;
   std::unordered_map<std::string_view, CSymbol*, NoCaseHash, NoCaseEqual> index_;
+  // The written declarations and their source lines, each as one array in name order
+  // (nothing else points at them), so the file takes them without a block per symbol.
+  std::vector<esi::CDeclarationInfo> decls_;
+  std::vector<esi::CFileLineInfo> fileLines_;
+  std::vector<esi::CValueInfo> values_;
 };
 
 // ---------------------------------------------------------------- predefined names
@@ -394,6 +399,10 @@ class CProcessorNames {
   CProcessorName* FindPin(const char* name) const { return Get(pins_, name); }
   // Pins, then registers, then flags, then the bits.
   CProcessorName* Find(const char* name) const;
+  // The records of the names the source used, copied into one array in the order Write
+  // hands them over; the names' slots answer with their copy from here on. Called before
+  // anything of the module is written, so every pointer to them leads into the array.
+  void PrepareValues();
   void Write(IESIFile* file);
 
  private:
@@ -401,6 +410,7 @@ class CProcessorNames {
   CProcessorName* Add(List& l, const char* what, const char* name, std::uint8_t cls, std::uint32_t count,
                       std::uint32_t bits);
   List registers_, bits_, flags_, pins_;
+  std::vector<esi::CValueInfo> usedArray_;
 };
 
 class CAliasList {
@@ -444,8 +454,14 @@ class CVariable {
   // Pointers into the module's records, resolved when written.
   CValueSlot* first = nullptr;
   CValueSlot* second = nullptr;
+  // The register a pointer-group item indexes, named again once the used names were copied
+  // into their array (CProcessorNames::PrepareValues).
+  void ResolveIndex() {
+    if (indexItem_) own_.rec.Index = indexItem_->Rec();
+  }
 
  private:
+  CProcessorName* indexItem_ = nullptr;
   CValueSlot own_;
   CValueSlot* slot_;
   std::vector<std::uint8_t> data1_, data2_;
@@ -466,6 +482,9 @@ class CItemList {
   void OrIntoLast(std::uint32_t bits);
   std::size_t Count() const { return items_.size(); }
   void Write(IESIFile* file);
+  void ResolveIndexes() {
+    for (auto& v : items_) v->ResolveIndex();
+  }
   esi::CBreakInfo* Records() { return records_.empty() ? nullptr : records_.data(); }
 
  private:

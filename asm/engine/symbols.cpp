@@ -223,10 +223,25 @@ void CSymbolList::CheckSymbols() {
 }
 
 void CSymbolList::Write(IESIFile* file, std::vector<CValueSlot*>& valueList) {
-  for (CSymbol* s : Sorted()) {
+  const std::vector<CSymbol*> sorted = Sorted();
+  decls_.clear();
+  fileLines_.clear();
+  fileLines_.reserve(sorted.size());  // the declarations point into it
+  decls_.reserve(sorted.size());
+  // The value records the file takes from here (those of relocatable segments went with
+  // their segment), copied into one array in name order: the slots answer with the copy,
+  // so whatever points at a symbol from now on leads into the array.
+  values_.clear();
+  values_.reserve(sorted.size());
+  for (CSymbol* s : sorted) {
+    if (s->segment_ && s->segment_->Relocatable()) continue;
+    values_.push_back(*s->Rec());
+    s->Slot()->written = &values_.back();
+  }
+  if (!values_.empty()) file->GetSection(esi::kValueInfo)->Add(values_.data(), static_cast<int>(values_.size()));
+  for (CSymbol* s : sorted) {
     esi::CValueInfo* r = s->Rec();
     if (s->defining_) r->Expression = s->defining_->WriteTree(file);
-    if (!s->segment_ || !s->segment_->Relocatable()) file->GetSection(esi::kValueInfo)->Add(r, 1);
     if (s->hasExtra_) file->GetSection(esi::kExtraValueInfo)->Add(&s->extra_, 1);
     const std::uint32_t kind = r->Flags & kKindMask;
     if (!(r->Flags & kFlagExternal) && (kind == kValueExpression || kind == kValueAddress)) {
@@ -236,10 +251,16 @@ void CSymbolList::Write(IESIFile* file, std::vector<CValueSlot*>& valueList) {
       s->decl_.Name = s->Name().c_str();
       s->decl_.Line1 = &s->fileLine_;
       s->decl_.Line2 = r->Count ? &s->fileLine_ : nullptr;
-      file->GetSection(esi::kDeclarationInfo)->Add(&s->decl_, 1);
+      fileLines_.push_back(s->fileLine_);
+      decls_.push_back(s->decl_);
+      decls_.back().Line1 = &fileLines_.back();
+      if (r->Count) decls_.back().Line2 = &fileLines_.back();
     }
     if ((r->Flags & (kFlagPublic | kFlagExternal)) || r->Count) valueList.push_back(s->Slot());
   }
+  // Handed over in the order the symbols' own records would have been: the file comes out
+  // the same.
+  if (!decls_.empty()) file->GetSection(esi::kDeclarationInfo)->Add(decls_.data(), static_cast<int>(decls_.size()));
 }
 
 }  // namespace Tolm

@@ -145,6 +145,8 @@ void AddDependences(IESIFile* file, CSourceFile* f) {
 void CSourceJob::WriteModule() {
   CEsiFile out(run_->Esi());
   IESIFile* file = out.File();
+  names_->PrepareValues();
+  for (auto& l : itemLists_) l->ResolveIndexes();
   for (CSegment* s : segments_) s->PrepareValues();
   files_->ComputeNames();
 

@@ -186,6 +186,50 @@ TEST_F(SourceLink, LabelOnAReservationIsWrittenOnce) {
   EXPECT_EQ(avr.count("w") ? avr.at("w") : 0, 1);
 }
 
+// Each label's declaration names its source line once: a data label (with a count) points at
+// the same line record twice, the records come in name order, in the object and after the link.
+TEST_F(SourceLink, DeclarationsShareOneLineRecordPerLabel) {
+  if (!fs::exists(Dist("AsmCpu8051.so"))) GTEST_SKIP() << "AsmCpu8051.so is not built";
+  ASSERT_EQ(Assemble("AsmCpu8051.so", {{"m.asm",
+                                        "        cseg at 0\n"
+                                        "zeta:   mov a, #1\n"
+                                        "tab:    db 1, 2, 3\n"
+                                        "alpha:  sjmp zeta\n"
+                                        "msg:    db 'hi', 0\n"
+                                        "d1      segment data\n        rseg d1\n"
+                                        "buf:    ds 4\n"
+                                        "        end\n"}}),
+            "");
+  ASSERT_EQ(Link({"m.obj"}).status, 0);
+  for (const char* file : {"m.obj", "out.esi"}) {
+    SCOPED_TRACE(file);
+    IESIFile* f = esi::CreateFileObject(true);
+    ASSERT_TRUE(f->LoadFromFile((dir_ / file).c_str()));
+    IESISection* ds = f->GetSection(esi::kDeclarationInfo);
+    IESISection* ls = f->GetSection(esi::kFileLineInfo);
+    const auto* decl = static_cast<const esi::CDeclarationInfo*>(ds->GetData());
+    const auto* lines = static_cast<const esi::CFileLineInfo*>(ls->GetData());
+    const std::map<std::string, std::uint32_t> expected = {
+        {"alpha", 4}, {"buf", 8}, {"msg", 5}, {"tab", 3}, {"zeta", 2}};
+    std::vector<std::string> names;
+    for (int i = 0; i < ds->GetCount(); ++i) {
+      const std::string name = decl[i].Name ? decl[i].Name : "";
+      if (!expected.count(name)) continue;
+      names.push_back(name);
+      ASSERT_NE(decl[i].Line1, nullptr) << name;
+      EXPECT_EQ(decl[i].Line1->Line, expected.at(name)) << name;
+      const bool data = name == "tab" || name == "msg" || name == "buf";
+      EXPECT_EQ(decl[i].Line2, data ? decl[i].Line1 : nullptr) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "buf", "msg", "tab", "zeta"}));
+    EXPECT_EQ(ls->GetCount(), ds->GetCount());  // one line record per declaration
+    if (ds->GetCount() > 0) {
+      EXPECT_EQ(decl[0].Line1, &lines[0]);
+    }
+    f->Release();
+  }
+}
+
 // Jumps to externals that the placed code cannot reach fail the link with module, segment and
 // symbol: AJMP outside its 2 KB page, and the AVR's relative branches beyond their signed range
 // (within the unsigned reading of the bits, which used to pass).

@@ -319,6 +319,68 @@ TEST(EsiContainer, ArraysFoundInAddressOrderBelowTheTop) {
   EXPECT_EQ(lh[1].nodes[1].next->value, 115);
 }
 
+// Arrays that follow each other above the stored records are gathered as one range; the
+// file must come out as when each is added on its own (which a save with a log still does):
+// runs, arrays inside a run or running past it, runs that grow a stored block, arrays
+// below the top between runs, gaps, with and without add all.
+TEST(EsiContainer, ArraysFollowingEachOtherComeOutAsWhenAddedOneByOne) {
+  TempDir dir;
+  Node pool[32] = {};
+  for (int i = 0; i < 32; ++i) pool[i].value = 200 + i;
+  pool[3].next = &pool[20];
+  pool[21].next = &pool[2];
+  char name[] = "h";
+  struct Span {
+    int first, count;
+  };
+  struct Case {
+    Span stored;  // count 0: nothing stored before the holders
+    std::vector<Span> arrays;
+  };
+  const Case cases[] = {
+      {{0, 0}, {{0, 2}, {2, 3}, {5, 1}, {6, 4}}},
+      {{0, 0}, {{0, 2}, {2, 2}, {1, 2}, {4, 2}}},
+      {{0, 0}, {{0, 2}, {2, 2}, {1, 4}}},
+      {{0, 4}, {{4, 2}, {6, 2}, {1, 2}}},
+      {{10, 2}, {{0, 2}, {2, 2}, {12, 2}, {14, 1}}},
+      {{10, 2}, {{0, 2}, {2, 2}, {1, 2}}},
+      {{0, 0}, {{4, 2}, {6, 2}, {0, 2}, {2, 2}, {8, 1}}},
+      {{0, 0}, {{0, 2}, {2, 2}, {5, 2}, {7, 2}, {3, 2}}},
+      {{0, 0}, {{0, 3}, {3, 0}, {3, 2}, {20, 2}, {22, 3}}},
+      {{0, 0}, {{10, 2}, {12, 2}, {10, 4}, {14, 2}}},
+      {{8, 4}, {{12, 2}, {14, 2}, {6, 2}, {16, 1}}},
+  };
+  for (std::size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+    for (const bool addAll : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "case " << c << (addAll ? " add all" : ""));
+      const Case& k = cases[c];
+      std::vector<Holder> h;
+      for (const Span& a : k.arrays) h.push_back({name, a.count, &pool[a.first]});
+      auto save = [&](const std::string& file, bool log) {
+        auto f = Pure();
+        f->Init(3);  // 0 holders, 1 nodes, 2 text
+        if (log) f->SetLog(dir.File("trace.txt").c_str());
+        const int hOff[] = {0, 8}, hCount[] = {-2, 4}, hTarget[] = {2, 1};
+        f->GetSection(0)->SetLayout(12, 2, hOff, hCount, hTarget);
+        f->GetSection(1)->SetLayout(8, 1, kNodeOffsets, kNodeCounts, kSection1);
+        if (k.stored.count) f->GetSection(1)->Add(&pool[k.stored.first], k.stored.count);
+        f->GetSection(0)->Add(h.data(), static_cast<int>(h.size()));
+        return f->SaveToFile(dir.File(file).c_str(), addAll, false);
+      };
+      const bool together = save("together.esi", false);
+      const bool oneByOne = save("one.esi", true);
+      ASSERT_EQ(together, oneByOne);
+      if (!together) continue;
+      EXPECT_EQ(ReadFile(dir.File("together.esi")), ReadFile(dir.File("one.esi")));
+      auto g = Pure();
+      ASSERT_TRUE(g->LoadFromFile(dir.File("together.esi").c_str()));
+      const Holder* lh = static_cast<const Holder*>(g->GetSection(0)->GetData());
+      for (std::size_t i = 0; i < k.arrays.size(); ++i)
+        for (int r = 0; r < k.arrays[i].count; ++r) EXPECT_EQ(lh[i].nodes[r].value, 200 + k.arrays[i].first + r);
+    }
+  }
+}
+
 TEST(EsiContainer, AddStringNeedsByteRecords) {
   auto f = Pure();
   f->Init(2);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "objfile/esi.h"
@@ -75,6 +77,46 @@ TEST(EsiLoad, WellFormedHandMadeImage) {
   ASSERT_TRUE(g->LoadFromMemory(empty.data(), static_cast<unsigned>(empty.size())));
   EXPECT_EQ(g->GetSection(0)->GetCount(), 0);
   EXPECT_EQ(g->GetSection(0)->GetDataSize(), 0);
+}
+
+// The loader does not clear its arrays first: the padding of records and the room after
+// an array must still read as zero, also in memory that held other bytes before. Large
+// enough for the allocator of big blocks, after big blocks full of other bytes were freed.
+void* volatile g_dirty = nullptr;
+
+TEST(EsiLoad, PaddingOfLoadedRecordsReadsAsZero) {
+  constexpr int kCount = 60000;  // 1.4 MB of native records
+  std::vector<std::uint8_t> recs;
+  Bytes words;
+  for (int i = 0; i < kCount; ++i) words.i32(i).i32(i % 2 ? 0 : -1).i32(~i);
+  for (int round = 0; round < 3; ++round) {
+    g_dirty = std::malloc(std::size_t{8} << 20);
+    if (g_dirty) std::memset(g_dirty, 0xAB, std::size_t{8} << 20);
+    std::free(g_dirty);
+  }
+  // Section 0: 5 bytes, then room up to the next 8-byte boundary; section 1: {i32, ptr ->
+  // 1 record of section 0, i32}: natively padding after each integer.
+  const auto img = Image({
+      {1, 5, {}, Text("abcde", 5)},
+      {12, kCount, {{0, 4, -1}}, words.v},
+  });
+  auto f = Pure();
+  ASSERT_TRUE(f->LoadFromMemory(img.data(), static_cast<unsigned>(img.size())));
+  ASSERT_EQ(f->GetSection(1)->GetElementSize(), 24);
+  const auto* base = static_cast<const std::uint8_t*>(f->GetSection(1)->GetData());
+  int dirty = 0;
+  for (int i = 0; i < kCount; ++i) {
+    const std::uint8_t* r = base + 24 * i;
+    std::int32_t a, b;
+    std::memcpy(&a, r, 4);
+    std::memcpy(&b, r + 16, 4);
+    ASSERT_EQ(a, i);
+    ASSERT_EQ(b, ~i);
+    for (int k : {4, 5, 6, 7, 20, 21, 22, 23}) dirty += r[k] != 0;
+  }
+  EXPECT_EQ(dirty, 0);
+  const auto* text = static_cast<const std::uint8_t*>(f->GetSection(0)->GetData());
+  for (int k = 5; k < 8; ++k) EXPECT_EQ(text[k], 0) << k;
 }
 
 TEST(EsiLoad, DamagedImagesAreRefused) {
