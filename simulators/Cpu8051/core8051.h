@@ -6,6 +6,7 @@
 // Instructions) and the sinks:
 //   void NotifyRead(const void*, unsigned);  void NotifyWrite(const void*, unsigned);
 //   bool WriteNotifyInstalled();  void SendText(unsigned kind, const char* text);
+// and may provide ReadNotifyInstalled() and NotifyInstalled() (either sink, in one test).
 // NotifyRead, NotifyWrite and SendText do nothing when the host has no sink.
 // sim::CProcessorImp::Host is the plug-in's Env.
 #pragma once
@@ -168,7 +169,9 @@ struct Core {
     return kQuiet;
   }
   static TARLIN_SIM_INLINE bool sinkInstalled(Env& env) {
-    if constexpr (requires { env.ReadNotifyInstalled(); })
+    if constexpr (requires { env.NotifyInstalled(); })
+      return env.NotifyInstalled();
+    else if constexpr (requires { env.ReadNotifyInstalled(); })
       return env.ReadNotifyInstalled() || env.WriteNotifyInstalled();
     else
       return true;  // a host that cannot tell whether it listens to reads
