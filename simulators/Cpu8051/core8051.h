@@ -124,7 +124,7 @@ struct Core {
   // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
   // installed a sink (what it writes through the resources goes through the store routine).
   static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
-    if (s.in[3] != s.quietPins || sinkInstalled(env)) {
+    if (s.in[3] != s.quietPins || sinkInstalled(env)) [[unlikely]] {
       s.quiet = kBusy;
       s.readNotified = 0;
     }
