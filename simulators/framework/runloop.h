@@ -49,8 +49,7 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
         if (window < 0) return;
       }
       if (window == 0) {
-        if (host.BeforeExecute(core.LastKind(), core.LastCycles())) [[unlikely]]
-          return;
+        if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
         if constexpr (requires { core.HostRan(host); }) core.HostRan(host);
       } else if constexpr (requires { host.EnterWindow(); }) {
         // Inside the window only its own checks remain between the instructions.
