@@ -6,6 +6,7 @@
 // Instructions) and the sinks:
 //   void NotifyRead(const void*, unsigned);  void NotifyWrite(const void*, unsigned);
 //   bool WriteNotifyInstalled();  void SendText(unsigned kind, const char* text);
+// and may provide ReadNotifyInstalled() and NotifyInstalled() (either sink, in one test).
 // NotifyRead, NotifyWrite and SendText do nothing when the host has no sink.
 // sim::CProcessorImp::Host is the plug-in's Env.
 #pragma once
@@ -123,7 +124,7 @@ struct Core {
   // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
   // installed a sink (what it writes through the resources goes through the store routine).
   static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
-    if (s.in[3] != s.quietPins || sinkInstalled(env)) {
+    if (s.in[3] != s.quietPins || sinkInstalled(env)) [[unlikely]] {
       s.quiet = kBusy;
       s.readNotified = 0;
     }
@@ -168,7 +169,9 @@ struct Core {
     return kQuiet;
   }
   static TARLIN_SIM_INLINE bool sinkInstalled(Env& env) {
-    if constexpr (requires { env.ReadNotifyInstalled(); })
+    if constexpr (requires { env.NotifyInstalled(); })
+      return env.NotifyInstalled();
+    else if constexpr (requires { env.ReadNotifyInstalled(); })
       return env.ReadNotifyInstalled() || env.WriteNotifyInstalled();
     else
       return true;  // a host that cannot tell whether it listens to reads

@@ -106,13 +106,15 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     // runner ends (its time added).
     int Window(unsigned kind, unsigned cycles) {
       cpu::CRunWindow& w = P->Window;
+      // First: a host that never fills in Time never opens the window, nor sets Untimed,
+      // and its hook pays this one test.
+      double* const time = w.Time;
+      if (time == nullptr) return 0;
       if (w.Untimed != 0) {  // open; never in the runner's runs
         if (kind == cpu::KindRunEntry) return 0;
         if (w.StopMap != nullptr && MayStop(w)) return 0;
         return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? 1 : 0;
       }
-      double* const time = w.Time;
-      if (time == nullptr) return 0;
       if (kind == cpu::KindRunEntry) return P->WindowRun ? 1 : 0;
       if (!P->WindowRun) {
         if (!(*time < w.Until)) return 0;  // closed (no sum can be below it): the hook
@@ -173,6 +175,11 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
     bool WriteNotifyInstalled() const { return P->Data.WriteNotify != nullptr; }
     bool ReadNotifyInstalled() const { return P->Data.ReadNotify != nullptr; }
+    // Either sink, with one test.
+    bool NotifyInstalled() const {
+      return (reinterpret_cast<std::uintptr_t>(P->Data.ReadNotify) |
+              reinterpret_cast<std::uintptr_t>(P->Data.WriteNotify)) != 0;
+    }
     void SendText(unsigned kind, const char* text) {
       if (dev::ISendText* sink = P->Data.SendText) sink->SendText(kind, text);
     }

@@ -14,7 +14,7 @@ namespace sim {
 //   void AfterInstruction();   peripherals, interrupt acceptance, the changed words;
 //   unsigned LastKind() const; unsigned LastCycles() const;   of the last instruction;
 // and may provide
-//   void HostRan();            the host's hook ran (and may have changed anything).
+//   void HostRan(Host&);       the host's hook ran (and may have changed anything).
 // Host provides
 //   bool HookInstalled();  bool BeforeExecute(unsigned kind, unsigned cycles);
 //   bool StopRequested();  (looked at only while no hook is installed)
@@ -50,7 +50,7 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
       }
       if (window == 0) {
         if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
-        if constexpr (requires { core.HostRan(); }) core.HostRan();
+        if constexpr (requires { core.HostRan(host); }) core.HostRan(host);
       } else if constexpr (requires { host.EnterWindow(); }) {
         // Inside the window only its own checks remain between the instructions.
         auto w = host.EnterWindow();

@@ -51,6 +51,8 @@ struct LoopHost {
     e.EnterWindow();
   }
   { return checks.StayInWindow(w, cycles); }
+  // The host's checks, as the core's Env (a copy of a handle).
+  TARLIN_SIM_INLINE Env& CoreEnv() { return checks; }
   TARLIN_SIM_INLINE std::uint64_t& Tackts() { return tackts; }
   TARLIN_SIM_INLINE std::uint64_t& Instructions() { return instructions; }
 };
@@ -88,8 +90,16 @@ struct CoreRunner {
     if constexpr (requires { Core::afterInstruction(s, env); }) Core::afterInstruction(s, env);
     if constexpr (requires { s.changed.Flush(env); }) s.changed.Flush(env);
   }
-  TARLIN_SIM_INLINE void HostRan() {
-    if constexpr (requires { Core::hostRan(s, env); }) Core::hostRan(s, env);
+  // With a LoopHost the core is given the handle the loop keeps in a register: its own
+  // Env would be read back from memory after the hook's call.
+  template <class Host>
+  TARLIN_SIM_INLINE void HostRan(Host& host) {
+    if constexpr (requires { Core::hostRan(s, env); }) {
+      if constexpr (requires { host.CoreEnv(); })
+        Core::hostRan(s, host.CoreEnv());
+      else
+        Core::hostRan(s, env);
+    }
   }
   unsigned LastKind() const { return s.kind; }
   unsigned LastCycles() const { return s.cycles; }

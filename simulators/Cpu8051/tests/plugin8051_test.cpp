@@ -144,6 +144,35 @@ TEST_F(Cpu8051Plugin, HostWritesTakeEffectOnTheNextInstruction) {
   EXPECT_EQ(valueOf("R7"), 0x66u);
 }
 
+// The core skips its steps after an instruction while nothing can act (no timer running,
+// interrupts off); a read sink the host installs in its hook meanwhile still hears every
+// read of a port from the next instruction on.
+TEST_F(Cpu8051Plugin, ASinkInstalledByTheHookHearsEveryPortRead) {
+  load({0xE5, 0x90, 0x80, 0xFC});  // MOV A,P1; SJMP back
+  struct Reads final : CUnknown<dev::IAccessNotify> {
+    std::vector<const void*> seen;
+    void Notify(const void* address, unsigned) override { seen.push_back(address); }
+  } reads;
+  struct InstallInHook final : CUnknown<cpu::IBeforeExecute> {
+    cpu::CProcessorData* cpu = nullptr;
+    dev::IAccessNotify* sink = nullptr;
+    int calls = 0;
+    bool BeforeExecute(cpu::CMemoryData*, unsigned, unsigned) override {
+      if (++calls == 9) cpu->ReadNotify = sink;  // before instruction 9, a MOV A,P1
+      return calls > 20;
+    }
+  } hook;
+  hook.cpu = cpu;
+  hook.sink = &reads;
+  cpu->BeforeExecute = &hook;
+  cpu->Processor->Run();
+  cpu->BeforeExecute = nullptr;
+  cpu->ReadNotify = nullptr;
+  EXPECT_EQ(cpu->Instructions, 20u);
+  // Instructions 9, 11, ..., 19 read P1 (the steps after them, no longer skipped, read P3).
+  EXPECT_EQ(std::count(reads.seen.begin(), reads.seen.end(), find("P1")->WriteValue), 6);
+}
+
 TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {
   load({0x80, 0xFE});  // SJMP $
   runThenStop();

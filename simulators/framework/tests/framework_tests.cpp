@@ -237,6 +237,49 @@ TEST_F(ToyTest, StopIsIgnoredWhileAHookDecides) {
   EXPECT_EQ(cpu->Instructions, 6u);
 }
 
+// The run window is open only once the host has given it its time: with Time null the
+// hook is called before every instruction, whatever else the record holds.
+TEST_F(ToyTest, AWindowWithoutTimeNeverSkipsTheHook) {
+  std::vector<std::uint8_t> program;
+  for (int i = 0; i < 20; ++i) program.insert(program.end(), {0x02, 0});  // INC
+  program.insert(program.end(), {0xA5, 0});                               // unknown: the run ends
+  cpu::CProcessorData* cpu = Make(program);
+  void* found = nullptr;
+  ASSERT_EQ(cpu->Processor->QueryData(&IID_RunWindowStops, &found), S_OK);
+  cpu->Processor->Release();
+  auto* window = static_cast<cpu::CRunWindow*>(found);
+  double time = 0;
+  struct Case {
+    double* Time;
+    std::uint8_t Untimed;
+    std::size_t Calls;
+  };
+  const Case cases[] = {
+      {nullptr, 1, 21},  // every instruction, and before the unknown one
+      {nullptr, 0, 21},
+      {&time, 1, 1},  // an open window: only the run entry
+      {&time, 0, 1},
+  };
+  for (const Case& c : cases) {
+    Hook hook;
+    hook.Decide = [&](unsigned, unsigned) {
+      window->Time = c.Time;  // a host opens the window in its hook
+      window->Untimed = c.Untimed;
+      window->Until = 1e300;
+      return false;
+    };
+    cpu->Processor->PowerOn();
+    cpu->BeforeExecute = &hook;
+    cpu->Processor->Run();
+    EXPECT_EQ(hook.Seen.size(), c.Calls) << (c.Time ? "with" : "without") << " time, untimed " << int(c.Untimed);
+    EXPECT_EQ(cpu->Instructions, 20u);
+    EXPECT_EQ(Get(cpu, "A"), 20u);
+  }
+  window->Time = nullptr;
+  window->Untimed = 0;
+  cpu->BeforeExecute = nullptr;
+}
+
 TEST_F(ToyTest, StopEndsAFreeRunAtTheNextInstruction) {
   // IN 0; INC; JMP 2 (forever without a stop)
   cpu::CProcessorData* cpu = Make({0x05, 0, 0x02, 0, 0x03, 0x02});
