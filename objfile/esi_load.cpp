@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -242,6 +243,28 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     std::int32_t countSpec;
     RecordDivider perRecord;
   };
+  // The native pointer of a pointer field of the file record at rec: false (and null) when
+  // it leads outside its target or into the middle of a record.
+  auto LoadPointer = [](const Step& f, const std::uint8_t* rec, void*& p) {
+    const std::int32_t v = GetI32(rec + f.fileOffset);
+    p = nullptr;
+    if (v == -1) return true;
+    const auto off = static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+    bool good = v >= 0;
+    if (good && f.countSpec == kCountString) {
+      good = static_cast<std::int64_t>(off) <= f.lastZero;
+    } else if (good) {
+      const std::uint64_t cnt = f.countSpec == kCountOne ? 1 : Get32(rec + f.countSpec);
+      good = off + cnt * f.fs <= f.bytes;
+    }
+    // The offset is below 2 GB here: record number and the rest without a division.
+    const std::uint32_t at = static_cast<std::uint32_t>(v);
+    const std::uint32_t record = f.ns == f.fs || !good ? 0 : f.perRecord.Divide(at);
+    const std::uint32_t rest = f.ns == f.fs ? at : at - record * f.fs;
+    if (!good || (rest != 0 && f.ns != f.fs)) return false;
+    p = f.base + static_cast<std::uint64_t>(record) * f.ns + rest;
+    return true;
+  };
   std::vector<std::int64_t> lastZero(static_cast<std::size_t>(n), -2);
   auto zeroOf = [&](std::int32_t t) {
     if (lastZero[t] == -2) {
@@ -299,9 +322,10 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
     std::uint32_t covered = 0;
     for (const FieldMap& f : L.fields) covered += f.kind == FieldMap::kCopy ? f.width : 8;
     const bool padded = covered < L.nativeSize;
-    for (std::int32_t r = 0; r < e.count; ++r, src += L.fileSize, dst += L.nativeSize) {
-      if (padded)
-        for (std::uint32_t k = 0; k < L.nativeSize; k += kClear) std::memset(dst + k, 0, kClear);
+    const std::uint32_t fs = static_cast<std::uint32_t>(L.fileSize), ns = L.nativeSize;
+    // One record after the other, each field checked in turn: the first bad pointer in that
+    // order is the one reported.
+    auto convert = [&](std::int32_t r, const std::uint8_t* src, std::uint8_t* dst) {
       for (const Step& f : steps) {
         switch (f.kind) {
           case FieldMap::kCopy: CopyRun(dst + f.nativeOffset, src + f.fileOffset, f.width); break;
@@ -311,31 +335,71 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
             break;
           }
           case FieldMap::kPointer: {
-            const std::int32_t v = GetI32(src + f.fileOffset);
             void* p = nullptr;
-            if (v != -1) {
-              const auto off = static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
-              bool good = v >= 0;
-              if (good && f.countSpec == kCountString) {
-                good = static_cast<std::int64_t>(off) <= f.lastZero;
-              } else if (good) {
-                const std::uint64_t cnt = f.countSpec == kCountOne ? 1 : Get32(src + f.countSpec);
-                good = off + cnt * f.fs <= f.bytes;
-              }
-              // The offset is below 2 GB here: record number and the rest without a division.
-              const std::uint32_t at = static_cast<std::uint32_t>(v);
-              const std::uint32_t record = f.ns == f.fs || !good ? 0 : f.perRecord.Divide(at);
-              const std::uint32_t rest = f.ns == f.fs ? at : at - record * f.fs;
-              if (good && f.ns != f.fs && rest != 0) good = false;
-              if (!good)
-                return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r, v, f.fileOffset);
-              p = f.base + static_cast<std::uint64_t>(record) * f.ns + rest;
-            }
+            if (!LoadPointer(f, src, p))
+              return Fail("section %d, record %d: pointer %d at +%u out of its target", i, r,
+                          GetI32(src + f.fileOffset), f.fileOffset);
             std::memcpy(dst + f.nativeOffset, &p, sizeof p);
             break;
           }
         }
       }
+      return true;
+    };
+    // Converted a group of records at a time, field by field: each field's loop knows its
+    // kind, width and count. A group with a bad pointer is converted again record by
+    // record, which reports the same pointer as that order would.
+    constexpr std::int32_t kGroup = 64;
+    for (std::int32_t r0 = 0; r0 < e.count; r0 += kGroup) {
+      const std::int32_t m = std::min(kGroup, e.count - r0);
+      const std::uint8_t* s0 = src + static_cast<std::size_t>(r0) * fs;
+      std::uint8_t* d0 = dst + static_cast<std::size_t>(r0) * ns;
+      if (padded)
+        for (std::int32_t r = 0; r < m; ++r)
+          for (std::uint32_t k = 0; k < ns; k += kClear)
+            std::memset(d0 + static_cast<std::size_t>(r) * ns + k, 0, kClear);
+      bool good = true;
+      for (const Step& f : steps) {
+        const std::uint8_t* sf = s0 + f.fileOffset;
+        std::uint8_t* df = d0 + f.nativeOffset;
+        switch (f.kind) {
+          case FieldMap::kCopy:
+            switch (f.width) {
+              case 4:
+                for (std::int32_t r = 0; r < m; ++r, sf += fs, df += ns) std::memcpy(df, sf, 4);
+                break;
+              case 8:
+                for (std::int32_t r = 0; r < m; ++r, sf += fs, df += ns) std::memcpy(df, sf, 8);
+                break;
+              case 12:
+                for (std::int32_t r = 0; r < m; ++r, sf += fs, df += ns) std::memcpy(df, sf, 12);
+                break;
+              default:
+                for (std::int32_t r = 0; r < m; ++r, sf += fs, df += ns) std::memcpy(df, sf, f.width);
+                break;
+            }
+            break;
+          case FieldMap::kWide:
+            for (std::int32_t r = 0; r < m; ++r, sf += fs, df += ns) {
+              const std::uint64_t v = Get32(sf);
+              std::memcpy(df, &v, 8);
+            }
+            break;
+          case FieldMap::kPointer: {
+            const std::uint8_t* rec = s0;
+            for (std::int32_t r = 0; r < m; ++r, rec += fs, df += ns) {
+              void* p = nullptr;
+              good &= LoadPointer(f, rec, p);
+              std::memcpy(df, &p, sizeof p);
+            }
+            break;
+          }
+        }
+      }
+      if (!good)
+        for (std::int32_t r = 0; r < m; ++r)
+          if (!convert(r0 + r, s0 + static_cast<std::size_t>(r) * fs, d0 + static_cast<std::size_t>(r) * ns))
+            return false;
     }
   }
 

@@ -569,6 +569,46 @@ struct BuildStep {
   std::uint64_t base = 0;
 };
 
+enum PointerResult { kPointerStored, kPointerInMiddle, kPointerNotStored };
+
+// The file offset of the pointer field f of the native record rec (0xFFFFFFFF for null and
+// for an array of no records that is not stored).
+inline PointerResult StorePointer(BuildStep& f, const std::uint8_t* rec, std::uint32_t& out) {
+  out = 0xFFFFFFFFu;
+  const std::uintptr_t h = LoadPtr(rec + f.nativeOffset);
+  if (!h) return kPointerStored;
+  std::uint64_t n = 1;
+  if (f.countSpec >= 0) {
+    const std::int32_t c = LoadI32(rec + f.countAt);
+    n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
+  }
+  // The block of the field's last pointer is tried first from the step itself (the blocks
+  // no longer change): the same block Find would try first.
+  if (!(h >= f.lo && h <= f.hi && n * f.tns <= f.hi - h)) {
+    const Block* tb = f.target->Find(h, n, f.hint);
+    // An array of no records is stored as null.
+    if (!tb) return n != 0 ? kPointerNotStored : kPointerStored;
+    f.lo = tb->start;
+    f.hi = tb->start + static_cast<std::uint64_t>(tb->count) * f.tns;
+    f.base = static_cast<std::uint64_t>(tb->firstRecord) * f.tfs;
+  }
+  const std::uint64_t dist = h - f.lo;
+  std::uint64_t off = f.base;
+  if (f.tns == f.tfs) {
+    off += dist;
+  } else if (dist == 0) {
+    // The first record of the block: no division.
+  } else if (const std::uint64_t k =
+                 dist < (std::uint64_t{1} << 31) ? f.perRecord.Divide(static_cast<std::uint32_t>(dist)) : dist / f.tns;
+             k * f.tns == dist) {
+    off += k * f.tfs;
+  } else {
+    return kPointerInMiddle;
+  }
+  out = static_cast<std::uint32_t>(off);
+  return kPointerStored;
+}
+
 bool FileImpl::Build(ImageOut& out) {
   std::vector<BuildStep> steps;
   const std::int64_t total = ImageSize();
@@ -627,68 +667,75 @@ bool FileImpl::Build(ImageOut& out) {
         out.Put(reinterpret_cast<const void*>(blk.start), static_cast<std::size_t>(blk.count) * ns);
         continue;
       }
-      // The output is taken for runs of records that fit a quarter of its window.
+      // The output is taken for runs of records that fit a quarter of its window. A run is
+      // converted field by field (each field's loop knows its kind, width and count); a run
+      // with a bad pointer is converted again record by record, so the failure reported is
+      // the first in that order.
       const auto fs = static_cast<std::size_t>(L.fileSize);
       const std::int64_t perRun = std::max<std::int64_t>(1, static_cast<std::int64_t>(ImageOut::kRun / fs));
-      std::uint8_t* dst = nullptr;
-      std::int64_t runLeft = 0;
-      for (std::int32_t r = 0; r < blk.count; ++r, dst += fs, --runLeft) {
-        if (runLeft == 0) {
-          runLeft = std::min<std::int64_t>(perRun, blk.count - r);
-          dst = out.Take(static_cast<std::size_t>(runLeft) * fs);
-        }
-        const auto* src = reinterpret_cast<const std::uint8_t*>(blk.start + r * ns);
+      for (std::int32_t r0 = 0; r0 < blk.count;) {
+        const auto m = static_cast<std::int32_t>(std::min<std::int64_t>(perRun, blk.count - r0));
+        std::uint8_t* const d0 = out.Take(static_cast<std::size_t>(m) * fs);
+        const auto* const s0 = reinterpret_cast<const std::uint8_t*>(blk.start + static_cast<std::uint64_t>(r0) * ns);
+        r0 += m;
+        bool good = true;
         for (BuildStep& f : steps) {
+          std::uint8_t* df = d0 + f.fileOffset;
+          const std::uint8_t* sf = s0 + f.nativeOffset;
           switch (f.kind) {
-            case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
+            case FieldMap::kCopy:
+              switch (f.width) {
+                case 4:
+                  for (std::int32_t r = 0; r < m; ++r, df += fs, sf += ns) std::memcpy(df, sf, 4);
+                  break;
+                case 8:
+                  for (std::int32_t r = 0; r < m; ++r, df += fs, sf += ns) std::memcpy(df, sf, 8);
+                  break;
+                case 12:
+                  for (std::int32_t r = 0; r < m; ++r, df += fs, sf += ns) std::memcpy(df, sf, 12);
+                  break;
+                default:
+                  for (std::int32_t r = 0; r < m; ++r, df += fs, sf += ns) std::memcpy(df, sf, f.width);
+                  break;
+              }
+              break;
             case FieldMap::kWide:
-              Put32(dst + f.fileOffset, static_cast<std::uint32_t>(LoadPtr(src + f.nativeOffset)));
+              for (std::int32_t r = 0; r < m; ++r, df += fs, sf += ns)
+                Put32(df, static_cast<std::uint32_t>(LoadPtr(sf)));
               break;
             case FieldMap::kPointer: {
-              const std::uintptr_t h = LoadPtr(src + f.nativeOffset);
-              std::uint32_t out = 0xFFFFFFFFu;
-              if (h) {
-                std::uint64_t n = 1;
-                if (f.countSpec >= 0) {
-                  const std::int32_t c = LoadI32(src + f.countAt);
-                  n = c < 0 ? 1 : static_cast<std::uint64_t>(c);
-                }
-                // The block of the field's last pointer is tried first from the step itself
-                // (the blocks no longer change): the same block Find would try first.
-                bool held = h >= f.lo && h <= f.hi && n * f.tns <= f.hi - h;
-                if (!held) {
-                  if (const Block* tb = f.target->Find(h, n, f.hint)) {
-                    f.lo = tb->start;
-                    f.hi = tb->start + static_cast<std::uint64_t>(tb->count) * f.tns;
-                    f.base = static_cast<std::uint64_t>(tb->firstRecord) * f.tfs;
-                    held = true;
-                  }
-                }
-                if (held) {
-                  const std::uint64_t dist = h - f.lo;
-                  std::uint64_t off = f.base;
-                  if (f.tns == f.tfs) {
-                    off += dist;
-                  } else if (dist == 0) {
-                    // The first record of the block: no division.
-                  } else if (const std::uint64_t k = dist < (std::uint64_t{1} << 31)
-                                                         ? f.perRecord.Divide(static_cast<std::uint32_t>(dist))
-                                                         : dist / f.tns;
-                             k * f.tns == dist) {
-                    off += k * f.tfs;
-                  } else {
-                    return Fail("a pointer of %s points into the middle of a %s record",
-                                GetTypeName(static_cast<int>(si)), GetTypeName(f.target->index_));
-                  }
-                  out = static_cast<std::uint32_t>(off);
-                } else if (n != 0) {
+              const std::uint8_t* rec = s0;
+              for (std::int32_t r = 0; r < m; ++r, df += fs, rec += ns) {
+                std::uint32_t o;
+                good &= StorePointer(f, rec, o) == kPointerStored;
+                Put32(df, o);
+              }
+              break;
+            }
+          }
+        }
+        if (good) continue;
+        std::uint8_t* dst = d0;
+        for (std::int32_t r = 0; r < m; ++r, dst += fs) {
+          const auto* src = s0 + static_cast<std::uint64_t>(r) * ns;
+          for (BuildStep& f : steps) {
+            switch (f.kind) {
+              case FieldMap::kCopy: CopyRun(dst + f.fileOffset, src + f.nativeOffset, f.width); break;
+              case FieldMap::kWide:
+                Put32(dst + f.fileOffset, static_cast<std::uint32_t>(LoadPtr(src + f.nativeOffset)));
+                break;
+              case FieldMap::kPointer: {
+                std::uint32_t o;
+                const PointerResult result = StorePointer(f, src, o);
+                if (result == kPointerInMiddle)
+                  return Fail("a pointer of %s points into the middle of a %s record",
+                              GetTypeName(static_cast<int>(si)), GetTypeName(f.target->index_));
+                if (result == kPointerNotStored)
                   return Fail("a pointer of %s leads to records not stored in %s", GetTypeName(static_cast<int>(si)),
                               GetTypeName(f.target->index_));
-                }
-                // An array of no records is stored as null.
+                Put32(dst + f.fileOffset, o);
+                break;
               }
-              Put32(dst + f.fileOffset, out);
-              break;
             }
           }
         }

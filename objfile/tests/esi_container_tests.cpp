@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -182,6 +183,68 @@ TEST(EsiContainer, PointersBecomeOffsetsAndComeBack) {
   // A pointer to the inside of a node.
   first[1].next = reinterpret_cast<Node*>(reinterpret_cast<char*>(&second[1]) + 4);
   EXPECT_FALSE(f->SaveToFile(dir.File("m.esi").c_str(), false, false));
+}
+
+// Records are converted a group at a time, field by field; with two bad pointers in one
+// group the one reported is still the first in record order (record 1's second field
+// before record 2's first), on loading and on saving.
+TEST(EsiContainer, TheFirstBadPointerInRecordOrderIsReported) {
+  TempDir dir;
+  struct Pair {
+    Pair* a;
+    Pair* b;
+  };
+  const int offsets[] = {0, 4}, counts[] = {-1, -1}, self[] = {-1, -1};
+  Pair pairs[4] = {};
+  auto f = Pure();
+  f->Init(1);
+  f->GetSection(0)->SetLayout(8, 2, offsets, counts, self);
+  ASSERT_EQ(f->GetSection(0)->Add(pairs, 4), 1);
+  ASSERT_TRUE(f->SaveToFile(dir.File("p.esi").c_str(), false, false));
+  auto image = ReadFile(dir.File("p.esi"));
+  const std::size_t records = 32 + 16 + 2 * 12 + 1;
+  ASSERT_EQ(image.size(), records + 4 * 8);
+  auto put = [&](std::size_t at, std::uint8_t v) {
+    std::copy_n(std::vector<std::uint8_t>{v, 0, 0, 0}.begin(), 4, image.begin() + at);
+  };
+  put(records + 8 + 4, 100);   // record 1, field b: past the section's 32 bytes
+  put(records + 16 + 0, 101);  // record 2, field a
+  esitest::WriteFile(dir.File("bad.esi"), image);
+  auto g = Pure();
+  g->SetLog(dir.File("load.txt").c_str());
+  EXPECT_FALSE(g->LoadFromFile(dir.File("bad.esi").c_str()));
+  g->SetLog(nullptr);
+  const auto loadLog = ReadFile(dir.File("load.txt"));
+  EXPECT_NE(std::string(loadLog.begin(), loadLog.end()).find("record 1: pointer 100 at +4"), std::string::npos);
+
+  // Saving: record 0's second field points into the middle of a record of section 2,
+  // record 1's first field into the middle of one of section 1.
+  struct Far {
+    Node* one;
+    Node* two;
+  };
+  Node ones[2] = {}, twos[2] = {};
+  Far far[2] = {};
+  far[0].two = reinterpret_cast<Node*>(reinterpret_cast<char*>(&twos[0]) + 8);
+  far[1].one = reinterpret_cast<Node*>(reinterpret_cast<char*>(&ones[0]) + 8);
+  auto h = Pure();
+  h->Init(3);
+  const int targets[] = {1, 2}, own1[] = {1}, own2[] = {2};
+  h->GetSection(0)->SetLayout(8, 2, offsets, counts, targets);
+  h->GetSection(1)->SetLayout(8, 1, kNodeOffsets, kNodeCounts, own1);
+  h->GetSection(2)->SetLayout(8, 1, kNodeOffsets, kNodeCounts, own2);
+  h->GetSection(1)->SetName("ones");
+  h->GetSection(2)->SetName("twos");
+  ASSERT_EQ(h->GetSection(1)->Add(ones, 2), 1);
+  ASSERT_EQ(h->GetSection(2)->Add(twos, 2), 1);
+  ASSERT_EQ(h->GetSection(0)->Add(far, 2), 1);
+  h->SetLog(dir.File("save.txt").c_str());
+  EXPECT_FALSE(h->SaveToFile(dir.File("far.esi").c_str(), false, false));
+  h->SetLog(nullptr);
+  const auto saveLog = ReadFile(dir.File("save.txt"));
+  const std::string saveText(saveLog.begin(), saveLog.end());
+  EXPECT_NE(saveText.find("middle of a twos record"), std::string::npos) << saveText;
+  EXPECT_EQ(saveText.find("middle of a ones record"), std::string::npos) << saveText;
 }
 
 // Files far larger than the writer's buffer: a run of bytes, records larger than the buffer
