@@ -386,10 +386,32 @@ bool FileImpl::ParseImage(const std::uint8_t* img, std::size_t size) {
             }
             break;
           case FieldMap::kPointer: {
+            // A copy of the step: the stores through byte pointers cannot change it, so its
+            // fields stay in registers.
+            const Step g = f;
             const std::uint8_t* rec = s0;
+            if (g.countSpec != kCountString && g.ns != g.fs) {
+              // The usual field: records of a type whose native size differs, a checked
+              // offset, a record number without a division, no rest. Any bad pointer
+              // makes the group be converted again record by record.
+              const auto base = reinterpret_cast<std::uintptr_t>(g.base);
+              const std::uint64_t tfs = g.fs, tns = g.ns;
+              for (std::int32_t r = 0; r < m; ++r, rec += fs, df += ns) {
+                const std::uint32_t v = Get32(rec + g.fileOffset);
+                std::uintptr_t p = 0;
+                if (v != 0xFFFFFFFFu) {
+                  const std::uint64_t cnt = g.countSpec == kCountOne ? 1 : Get32(rec + g.countSpec);
+                  const std::uint32_t record = g.perRecord.Divide(v);
+                  good &= v < 0x80000000u && v + cnt * tfs <= g.bytes && record * tfs == v;
+                  p = base + record * tns;
+                }
+                std::memcpy(df, &p, sizeof p);
+              }
+              break;
+            }
             for (std::int32_t r = 0; r < m; ++r, rec += fs, df += ns) {
               void* p = nullptr;
-              good &= LoadPointer(f, rec, p);
+              good &= LoadPointer(g, rec, p);
               std::memcpy(df, &p, sizeof p);
             }
             break;
