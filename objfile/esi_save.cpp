@@ -661,8 +661,9 @@ bool FileImpl::Build(ImageOut& out) {
     std::size_t blockNo = 0;
     for (const Block& blk : s->blocks_) {
       if (blk.dead) continue;
-      Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++, reinterpret_cast<void*>(blk.start), blk.count,
-          static_cast<long long>(blk.count) * L.fileSize);
+      if (log_)
+        Log("\t\t%zu : copy from %p   structs:%d\tbytes:%lld\n", blockNo++, reinterpret_cast<void*>(blk.start),
+            blk.count, static_cast<long long>(blk.count) * L.fileSize);
       if (plain) {
         out.Put(reinterpret_cast<const void*>(blk.start), static_cast<std::size_t>(blk.count) * ns);
         continue;
@@ -678,8 +679,11 @@ bool FileImpl::Build(ImageOut& out) {
         std::uint8_t* const d0 = out.Take(static_cast<std::size_t>(m) * fs);
         const auto* const s0 = reinterpret_cast<const std::uint8_t*>(blk.start + static_cast<std::uint64_t>(r0) * ns);
         r0 += m;
-        bool good = true;
+        // A few records (values added one by one) go record by record: setting up a loop per
+        // field would cost more than it saves.
+        bool good = m >= 4;
         for (BuildStep& f : steps) {
+          if (!good) break;
           std::uint8_t* df = d0 + f.fileOffset;
           const std::uint8_t* sf = s0 + f.nativeOffset;
           switch (f.kind) {

@@ -224,7 +224,7 @@ TEST(EsiContainer, TheFirstBadPointerInRecordOrderIsReported) {
     Node* two;
   };
   Node ones[2] = {}, twos[2] = {};
-  Far far[2] = {};
+  Far far[6] = {};  // enough records to be converted field by field
   far[0].two = reinterpret_cast<Node*>(reinterpret_cast<char*>(&twos[0]) + 8);
   far[1].one = reinterpret_cast<Node*>(reinterpret_cast<char*>(&ones[0]) + 8);
   auto h = Pure();
@@ -237,7 +237,7 @@ TEST(EsiContainer, TheFirstBadPointerInRecordOrderIsReported) {
   h->GetSection(2)->SetName("twos");
   ASSERT_EQ(h->GetSection(1)->Add(ones, 2), 1);
   ASSERT_EQ(h->GetSection(2)->Add(twos, 2), 1);
-  ASSERT_EQ(h->GetSection(0)->Add(far, 2), 1);
+  ASSERT_EQ(h->GetSection(0)->Add(far, 6), 1);
   h->SetLog(dir.File("save.txt").c_str());
   EXPECT_FALSE(h->SaveToFile(dir.File("far.esi").c_str(), false, false));
   h->SetLog(nullptr);
