@@ -490,8 +490,16 @@ bool FileImpl::Gather(bool addAll) {
             if (n == 0) continue;
             if (n < 0) return Fail("record of %s has the count %d", GetTypeName(pos), n);
             if (run.count != 0 && h == run.end) {  // the next array of the run
-              const int taken = Coalesce(run, t, h, n, addAll);
               heldHi = 0;
+              // Joined here without a call when it neither wraps nor overflows the count
+              // (what Coalesce does first).
+              const std::uint64_t bytes = static_cast<std::uint64_t>(n) * tns;
+              if (h + bytes > h && run.count + n <= INT_MAX) {
+                run.end = h + bytes;
+                run.count += n;
+                continue;
+              }
+              const int taken = Coalesce(run, t, h, n, addAll);
               if (taken < 0) return false;
               if (taken) continue;
             }
