@@ -462,19 +462,6 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // after it would swap them back: when the times show that it comes to that, the step is
 // made without touching the schedule. Any other case (a third participant due, a tie with
 // one, a step that ended early) takes the general way from the same state.
-// The pair KeepPair found: the other at index q of the heap, its sibling's time and the
-// earliest time below it.
-void CDevicesTree::KeepPairAt(std::size_t q) {
-  constexpr double never = std::numeric_limits<double>::infinity();
-  const CParticipant* const e = FHeap->FHeap.data();
-  const std::size_t n = FHeap->FHeap.size();
-  const std::size_t c = 2 * q + 1;
-  FPairDevice = e[q].Device;
-  FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
-  FPairIndex = q;
-  FPairBound = n <= 2 ? RenormaliseLimit : std::min(e[3 - q].Device->Time, RenormaliseLimit);
-  FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
-}
 
 // The kept pair's step went past the times that keep the two where they stand: what the
 // two re-sorts would have made of it, then the general catch-up.
@@ -501,10 +488,12 @@ bool CDevicesTree::PairDeviceStep(double t) {
   return PairStepped(t);
 }
 
-// The general switch: the re-sort and the catch-up.
+// The general switch: the re-sort and the catch-up. Reached only with the shortcuts on the
+// heap and no pair kept, so the catch-up goes straight to SimulateOnHeap.
 bool CDevicesTree::Resort() {
   FHeap->Reheap();
-  return SimulateToCurrent();
+  FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
+  return SimulateOnHeap();
 }
 
 bool CDevicesTree::CatchUpFull() {

@@ -279,7 +279,19 @@ class CDevicesTree final : public IDevicesTree {
     if (!other.Processor || !other.Device->GetData()->Execute || other.Processor->GetStepSegment() == FSegment)
       KeepPairAt(q);
   }
-  void KeepPairAt(std::size_t q);
+  // The pair KeepPair found: the other at index q of the heap, its sibling's time and the
+  // earliest time below it. In line: it follows every catch-up that ends on the heap.
+  void KeepPairAt(std::size_t q) {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    const CParticipant* const e = FHeap->FHeap.data();
+    const std::size_t n = FHeap->FHeap.size();
+    const std::size_t c = 2 * q + 1;
+    FPairDevice = e[q].Device;
+    FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
+    FPairIndex = q;
+    FPairBound = n <= 2 ? RenormaliseLimit : std::min(e[3 - q].Device->Time, RenormaliseLimit);
+    FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+  }
   bool PairLeft(double reached, double t);
   bool SimulateOnHeap();
   // One step of the catch-up's top participant p, which stays on top until the time until
