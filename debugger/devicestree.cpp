@@ -462,19 +462,6 @@ void CDevicesTree::Stopped(CProcessor* p) {
 // after it would swap them back: when the times show that it comes to that, the step is
 // made without touching the schedule. Any other case (a third participant due, a tie with
 // one, a step that ended early) takes the general way from the same state.
-// The pair KeepPair found: the other at index q of the heap, its sibling's time and the
-// earliest time below it.
-void CDevicesTree::KeepPairAt(std::size_t q) {
-  constexpr double never = std::numeric_limits<double>::infinity();
-  const CParticipant* const e = FHeap->FHeap.data();
-  const std::size_t n = FHeap->FHeap.size();
-  const std::size_t c = 2 * q + 1;
-  FPairDevice = e[q].Device;
-  FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
-  FPairIndex = q;
-  FPairBound = n <= 2 ? RenormaliseLimit : std::min(e[3 - q].Device->Time, RenormaliseLimit);
-  FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
-}
 
 // The kept pair's step went past the times that keep the two where they stand: what the
 // two re-sorts would have made of it, then the general catch-up.
@@ -501,10 +488,12 @@ bool CDevicesTree::PairDeviceStep(double t) {
   return PairStepped(t);
 }
 
-// The general switch: the re-sort and the catch-up.
+// The general switch: the re-sort and the catch-up. Reached only with the shortcuts on the
+// heap and no pair kept, so the catch-up goes straight to SimulateOnHeap.
 bool CDevicesTree::Resort() {
   FHeap->Reheap();
-  return SimulateToCurrent();
+  FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
+  return SimulateOnHeap();
 }
 
 bool CDevicesTree::CatchUpFull() {
@@ -615,36 +604,5 @@ bool CDevicesTree::SimulateOnHeap() {
       case CTopStep::Device: heap.Reheap(); break;
       case CTopStep::Processor: break;
     }
-  }
-}
-
-// Steps a device while it stays the earliest participant (its time below until, which
-// is minus infinity for one step); false when a stop ended a device that asked to be
-// executed again at once.
-bool CDevicesTree::StepDevice(CDevice& d, double until) {
-  dev::IExecute* const e = d.GetData()->Execute;
-  CLinks& links = d.GetPolledLinks();
-  for (;;) {
-    links.Process();
-    if (e) {
-      const unsigned ticks = e->Execute();
-      if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
-        if (FStopFlag.load(std::memory_order_relaxed)) return false;
-        continue;
-      }
-      if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
-      d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
-    } else {
-      const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
-      if (views) d.NeedUpdate(1);
-      const double period = d.GetPeriod();
-      d.Time += period;
-      if (!views && d.Time < until && links.Quiet())
-        for (unsigned n = 1; d.Time < until; ++n) {
-          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
-          d.Time += period;
-        }
-    }
-    if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return true;
   }
 }

@@ -279,7 +279,19 @@ class CDevicesTree final : public IDevicesTree {
     if (!other.Processor || !other.Device->GetData()->Execute || other.Processor->GetStepSegment() == FSegment)
       KeepPairAt(q);
   }
-  void KeepPairAt(std::size_t q);
+  // The pair KeepPair found: the other at index q of the heap, its sibling's time and the
+  // earliest time below it. In line: it follows every catch-up that ends on the heap.
+  void KeepPairAt(std::size_t q) {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    const CParticipant* const e = FHeap->FHeap.data();
+    const std::size_t n = FHeap->FHeap.size();
+    const std::size_t c = 2 * q + 1;
+    FPairDevice = e[q].Device;
+    FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
+    FPairIndex = q;
+    FPairBound = n <= 2 ? RenormaliseLimit : std::min(e[3 - q].Device->Time, RenormaliseLimit);
+    FPairBelow = c >= n ? never : (c + 1 >= n ? e[c].Device->Time : std::min(e[c].Device->Time, e[c + 1].Device->Time));
+  }
   bool PairLeft(double reached, double t);
   bool SimulateOnHeap();
   // One step of the catch-up's top participant p, which stays on top until the time until
@@ -305,7 +317,36 @@ class CDevicesTree final : public IDevicesTree {
       return CTopStep::Failed;
     return CTopStep::Device;
   }
-  bool StepDevice(CDevice& d, double until);
+  // Steps a device while it stays the earliest participant (its time below until, which
+  // is minus infinity for one step); false when a stop ended a device that asked to be
+  // executed again at once. In line, so that the catch-up's step of a device costs no call.
+  bool StepDevice(CDevice& d, double until) {
+    dev::IExecute* const e = d.GetData()->Execute;
+    CLinks& links = d.GetPolledLinks();
+    for (;;) {
+      links.Process();
+      if (e) {
+        const unsigned ticks = e->Execute();
+        if (ticks == 0) {  // executed again at once, without a re-sort; only a stop ends this
+          if (FStopFlag.load(std::memory_order_relaxed)) return false;
+          continue;
+        }
+        if (d.GetUpdateAfterExecute() && d.GetHasViews()) d.NeedUpdate(1);
+        d.Time += static_cast<double>(ticks) / d.GetData()->Frequency;
+      } else {
+        const bool views = d.GetUpdateAfterExecute() && d.GetHasViews();
+        if (views) d.NeedUpdate(1);
+        const double period = d.GetPeriod();
+        d.Time += period;
+        if (!views && d.Time < until && links.Quiet())
+          for (unsigned n = 1; d.Time < until; ++n) {
+            if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+            d.Time += period;
+          }
+      }
+      if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return true;
+    }
+  }
   // StepDevice of a device without a step operation or per-step views: each step copies
   // its polled links and adds its period, and nothing it calls can change either.
   void StepPassive(CDevice& d, double until) {

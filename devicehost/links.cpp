@@ -30,6 +30,10 @@ void CLinks::CLink::Classify() {
   Plain = PlainNone;
   if (Sources.size() != 1) return;
   const CSource& s = Sources.front();
+  // The pin word is read whole from its first element; a value from its first whole byte.
+  PlainSource = s.Source;
+  PlainFrom = (s.Source->Flags & dev::ResourcePin) ? s.ElementPointer : s.ElementPointer + (s.Shift >> 3);
+  PlainTo = ElementPointer + (Shift >> 3);
   const dev::CResourceData* const src = s.Source;
   const dev::CResourceData* const dst = Destination;
   if ((dst->Flags & dev::ResourcePin) || ((dst->Width | Shift) & 7) != 0) return;

@@ -124,6 +124,11 @@ class CLinks {
     // the levels of a pin word, or from the bytes of a value).
     std::uint8_t Plain;
     std::vector<CSource> Sources;  // more than one: a wired junction
+    // The plain copy's ends, set by Classify from the one source and the destination: the
+    // source resource, its first byte read and the first byte written.
+    dev::CResourceData* PlainSource = nullptr;
+    const std::uint8_t* PlainFrom = nullptr;
+    std::uint8_t* PlainTo = nullptr;
 
     enum : std::uint8_t { PlainNone = 0, PlainPinLevels = 1, PlainBytes1 = 2, PlainBytes2 = 3, PlainBytes4 = 4 };
 
@@ -143,18 +148,20 @@ class CLinks {
     void CopyGeneral();
     void CopyPlain() {
       Busy = true;
-      const CSource& s = Sources.front();
-      dev::CResourceData* const src = s.Source;
-      std::uint8_t* const d = ElementPointer + (Shift >> 3);
+      dev::CResourceData* const src = PlainSource;
+      std::uint8_t* const d = PlainTo;
+      const std::uint8_t* const p = PlainFrom;
       if (Plain == PlainPinLevels) {
         if (src->BeforeRead) src->BeforeRead->BeforeRead(0, 0);
         std::uint32_t word;
-        std::memcpy(&word, s.ElementPointer, 4);
+        std::memcpy(&word, p, 4);
         *d = dev::ContactToVal(word);
       } else {
-        if (src->BeforeRead) src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
+        if (src->BeforeRead) {
+          const CSource& s = Sources.front();
+          src->BeforeRead->BeforeRead(s.FirstElement, s.ElementCount);
+        }
         // Read whole before written: the two ranges may overlap within one resource.
-        const std::uint8_t* const p = s.ElementPointer + (s.Shift >> 3);
         if (Plain == PlainBytes1) {
           *d = *p;
         } else if (Plain == PlainBytes2) {
