@@ -349,6 +349,8 @@ class Analyzer final : public IOmnilexAnalyzer {
   IOmnilexExternal* ext_;  // not counted: the caller keeps it alive while it uses the analyser
   SourceReader source_;
   std::unique_ptr<GrammarTables> g_;
+  const int32_t* typeToId_ = nullptr;  // g_->typeToId, read for every token
+  size_t typeIds_ = 0;
 
   std::string mainText_, mainName_;
   bool mainReady_ = false;
@@ -386,6 +388,8 @@ class Analyzer final : public IOmnilexAnalyzer {
     std::string why;
     if (!t->Load(data, size, &why)) return GrammarFailed(what);
     g_ = std::move(t);
+    typeToId_ = g_->typeToId.data();
+    typeIds_ = g_->typeToId.size();
     return true;
   }
   void ReportOpenFailure(const char* path, int why) {
@@ -645,7 +649,9 @@ class Analyzer final : public IOmnilexAnalyzer {
     bool got = FetchParserToken(slot.tok);
     fetching_ = false;
     if (!got) return false;
-    slot.id = g_->TokenId(slot.tok.type);
+    // TokenId of the grammar, through the copy of its table kept at hand.
+    const size_t i = static_cast<size_t>(static_cast<int64_t>(slot.tok.type) + 2);
+    slot.id = i < typeIds_ ? typeToId_[i] : -1;
     ++laCount_;
     return true;
   }
@@ -702,7 +708,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   // steps without a token are counted where the code can go back (jumps and decisions),
   // which every loop of the code passes: calls alone end at the depth limit.
   bool Run() {
-    const GrammarTables& g = *g_;
+    GrammarTables& g = *g_;
     const int32_t* code = g.code.data();
     const GrammarTables::Entry* entries = g.entries.data();
     if (frames_.size() < kMaxCallDepth) frames_.resize(kMaxCallDepth);
@@ -781,6 +787,35 @@ class Analyzer final : public IOmnilexAnalyzer {
     const int id = Current();
     if (id == -2) return false;
     const auto& d = g.decisions[static_cast<size_t>(code[pc + 1])];
+    uint32_t way = g.Way(d, id);
+    if (way != GrammarTables::kWaySlow) {
+      if (way & GrammarTables::kWayChain) {
+        if (way & GrammarTables::kWayConsume) way = g.MakeChain(static_cast<uint32_t>(code[pc + 1]), id);
+        // The frames of the chain's calls at once, unless a limit falls inside it: then the
+        // calls one by one, which stop where the limit is.
+        if (way & GrammarTables::kWayChain) {
+          const uint32_t* c = g.chains.data() + (way & GrammarTables::kWayTarget);
+          if (depth + c[0] <= kMaxCallDepth && idle + c[1] <= kMaxIdleSteps) {
+            const int32_t start = detail;
+            const uint32_t* f = c + GrammarTables::kChainHead;
+            for (uint32_t k = 0; k < c[0]; ++k, f += 2)
+              frames[depth++] = {f[0], f[1] == GrammarTables::kChainSame ? start : static_cast<int32_t>(f[1])};
+            idle += c[1];
+            if (c[2] != GrammarTables::kChainSame) detail = static_cast<int32_t>(c[2]);
+            way = c[3];
+          } else {
+            way = c[4];
+          }
+        }
+      }
+      if (way & GrammarTables::kWayConsume) {
+        Consume();
+        idle = 0;
+      }
+      pc = way & ~GrammarTables::kWayConsume;
+      TARLIN_NEXT;
+    }
+    // A predicate decides, or no way applies.
     const GrammarTables::Entry* taken = nullptr;
     bool asked = false;  // a predicate was asked, which may have stopped the parse
     for (uint32_t i = g.FirstEntry(d, id); i < d.tokEnd && entries[i].tok == id; ++i) {

@@ -305,14 +305,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   MakeScannerTables();
   Fold();
   code.push_back(kOpHalt);  // so that reading an operand word never passes the end
-  dense.clear();
-  for (auto& d : decisions) {
-    d.dense = kNoDense;
-    if (d.tokEnd - d.first < kDenseFrom) continue;
-    d.dense = static_cast<uint32_t>(dense.size());
-    dense.resize(dense.size() + nIds, d.tokEnd);
-    for (uint32_t i = d.tokEnd; i-- > d.first;) dense[d.dense + static_cast<uint32_t>(entries[i].tok)] = i;
-  }
+  MakeWays();
   return true;
 }
 
@@ -355,6 +348,73 @@ void GrammarTables::Fold() {
       e.target = through(e.target + 2);
     }
   }
+}
+
+// The way a decision takes on each token without asking a predicate, so that the parser
+// finds it with a load or two: the first entry of a token decides unless it has a predicate,
+// the first default when no entry of the token applies.
+void GrammarTables::MakeWays() {
+  // A way that begins with a call may lead on: marked for MakeChain.
+  auto way = [&](const Entry& e) {
+    if (e.hasPred || e.target >= kWayTarget) return kWaySlow;
+    if (e.consume) return e.target | kWayConsume;
+    return e.target | (e.tok >= 0 && code[e.target] == kOpCall ? kWayConsume | kWayChain : 0u);
+  };
+  chains.clear();
+  for (auto& e : entries) e.way = way(e);
+  const uint32_t nIds = static_cast<uint32_t>(idType.size());
+  dense.clear();
+  for (auto& d : decisions) {
+    d.none = d.tokEnd < d.end ? entries[d.tokEnd].way : kWaySlow;  // defaults are never marked
+    d.dense = kNoDense;
+    if (d.tokEnd - d.first < kDenseFrom) continue;
+    d.dense = static_cast<uint32_t>(dense.size()) + 1;
+    dense.resize(dense.size() + 1 + nIds, d.none);
+    for (uint32_t i = d.tokEnd; i-- > d.first;) dense[d.dense + static_cast<uint32_t>(entries[i].tok)] = entries[i].way;
+  }
+}
+
+uint32_t GrammarTables::MakeChain(uint32_t decision, int id) {
+  const Decision& d = decisions[decision];
+  Entry& e = entries[FirstEntry(d, id)];
+  const uint32_t plain = e.way & kWayTarget;
+  // A way without its chain (a chain's ways never consume: the token stays the same).
+  auto plainWay = [&](uint32_t w) {
+    if (w == kWaySlow || !(w & kWayChain)) return w;
+    return (w & kWayConsume) ? w & kWayTarget : chains[(w & kWayTarget) + 4];
+  };
+  constexpr uint32_t kMaxSteps = 64;  // a rule that calls itself first: the depth limit ends it
+  std::vector<uint32_t> frames;
+  uint32_t pc = plain, steps = 0, detail = kChainSame, last = plain;
+  for (uint32_t hops = 0; hops < kMaxSteps; ++hops) {
+    if (code[pc] == kOpCall) {
+      const Rule& r = rules[static_cast<size_t>(code[pc + 1])];
+      if (r.addr >= kWayTarget) break;
+      frames.push_back(pc + 2);
+      frames.push_back(detail);
+      if (r.detail >= 0) detail = static_cast<uint32_t>(r.detail);
+      pc = last = r.addr;
+    } else if (code[pc] == kOpSwitch) {
+      const uint32_t w = plainWay(Way(decisions[static_cast<size_t>(code[pc + 1])], id));
+      if (w == kWaySlow) break;
+      ++steps;
+      last = w;
+      if (w & kWayConsume) break;
+      pc = w;
+    } else {
+      break;
+    }
+  }
+  uint32_t way = plain;
+  const uint32_t at = static_cast<uint32_t>(chains.size());
+  if (!frames.empty() && at < kWayTarget) {
+    chains.insert(chains.end(), {static_cast<uint32_t>(frames.size() / 2), steps, detail, last, plain});
+    chains.insert(chains.end(), frames.begin(), frames.end());
+    way = at | kWayChain;
+  }
+  e.way = way;
+  if (d.dense != kNoDense) dense[d.dense + static_cast<uint32_t>(id)] = way;
+  return way;
 }
 
 }  // namespace omnilex

@@ -75,29 +75,66 @@ struct GrammarTables {
     bool hasPred;
     int32_t pred;
     uint32_t target;
-    bool consume = false;  // the way begins by matching this token: take it and land after the match
+    bool consume = false;     // the way begins by matching this token: take it and land after the match
+    uint32_t way = kWaySlow;  // what the parser does when this entry is the first of its token
   };
+  // A way worked out at load: the target, with kWayConsume when the token is taken first;
+  // kWaySlow when the parser has to go through the entries (a predicate is asked, or no
+  // way applies and the token is an error). A way with kWayChain leads through calls and
+  // further decisions on the same token: the rest indexes its record in chains (with
+  // kWayConsume too: the plain target, the chain not worked out yet; see MakeChain).
+  static constexpr uint32_t kWayConsume = 1u << 31;
+  static constexpr uint32_t kWayChain = 1u << 30;
+  static constexpr uint32_t kWayTarget = kWayChain - 1;
+  static constexpr uint32_t kWaySlow = UINT32_MAX;
   struct Decision {
     uint32_t first, tokEnd, end;  // entries [first, tokEnd) by token, sorted; [tokEnd, end) defaults
-    uint32_t dense = kNoDense;    // decisions of many tokens: start of their row in dense
+    uint32_t dense = kNoDense;    // decisions of many tokens: their row in dense, at token id 0
+    uint32_t none = kWaySlow;     // the way when no token entry applies
   };
   static constexpr uint32_t kNoDense = UINT32_MAX;
   static constexpr uint32_t kDenseFrom = 8;  // token entries from which a decision gets a row
-  // Per token id, the first entry of that token (or the decision's tokEnd): one row per
-  // decision of kDenseFrom or more token entries, so the parser finds them without a search.
+  // The way of every token id, one row per decision of kDenseFrom or more token entries, so
+  // the parser finds it with one load; each row begins with the way of id -1 (a token the
+  // grammar does not know).
   std::vector<uint32_t> dense;
   std::vector<Entry> entries;
   std::vector<Decision> decisions;
   uint32_t entry = 0;
   std::vector<int32_t> code;
+  // Records of chains: frame count, decisions passed, detail at the end (kChainSame: the
+  // detail at the start), the way at the end, the plain way (the target alone), then per
+  // frame its return address and detail (kChainSame again).
+  static constexpr uint32_t kChainSame = UINT32_MAX;
+  static constexpr uint32_t kChainHead = 5;
+  std::vector<uint32_t> chains;
+
+  // The way of a decision on token id (-1 or a token id), or kWaySlow.
+  uint32_t Way(const Decision& d, int id) const {
+    if (d.dense != kNoDense) return dense[d.dense + static_cast<uint32_t>(id)];
+    uint32_t i = d.first;
+    while (i < d.tokEnd && entries[i].tok < id) ++i;
+    return i < d.tokEnd && entries[i].tok == id ? entries[i].way : d.none;
+  }
 
   // The first token entry of token id among [d.first, d.tokEnd), or d.tokEnd when none.
   uint32_t FirstEntry(const Decision& d, int id) const {
-    if (d.dense != kNoDense) return static_cast<uint32_t>(id) < idType.size() ? dense[d.dense + id] : d.tokEnd;
-    uint32_t i = d.first;
-    while (i < d.tokEnd && entries[i].tok < id) ++i;
-    return i;
+    uint32_t lo = d.first, hi = d.tokEnd;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (entries[mid].tok < id)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
   }
+
+  // Works out the chain of the way decision takes on token id the first time it is taken:
+  // the calls and decisions that follow on the same token without a callback, a predicate
+  // or a match in between, so that the parser makes their frames at once. Gives the way
+  // that now stands for it.
+  uint32_t MakeChain(uint32_t decision, int id);
 
   int TokenId(int32_t type) const {
     size_t i = static_cast<size_t>(static_cast<int64_t>(type) + 2);
@@ -111,6 +148,7 @@ struct GrammarTables {
 
  private:
   void Fold();
+  void MakeWays();
   void MakeScannerTables();
 };
 
