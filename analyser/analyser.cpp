@@ -658,8 +658,17 @@ class Analyzer final : public IOmnilexAnalyzer {
   // The current token's id, reading it when needed; -2 when the parse was stopped.
   int Current() {
     if (laCount_ != 0) return la_[laHead_].id;
-    if (!FetchLookAhead()) return -2;
-    return la_[laHead_].id;
+    // FetchLookAhead, knowing the slot is the head's.
+    if (fetching_) return -2;
+    fetching_ = true;
+    LaTok& slot = la_[laHead_];
+    const bool got = FetchParserToken(slot.tok);
+    fetching_ = false;
+    if (!got) return -2;
+    const size_t i = static_cast<size_t>(static_cast<int64_t>(slot.tok.type) + 2);
+    slot.id = i < typeIds_ ? typeToId_[i] : -1;
+    laCount_ = 1;
+    return slot.id;
   }
   // A matched token stays in its ring slot: the look-ahead never reaches that far back
   // before kRecentTokens more tokens were matched.
@@ -714,14 +723,17 @@ class Analyzer final : public IOmnilexAnalyzer {
     if (frames_.size() < kMaxCallDepth) frames_.resize(kMaxCallDepth);
     Frame* frames = frames_.data();
     size_t depth = 0;
+    const uint32_t* dense = g.dense.data();
     uint32_t pc = g.entry;
     int32_t detail = 0;
     uint64_t idle = 0;
+    int id = 0;  // of a decision: the token, the decision and the way it takes
+    uint32_t decision = 0, way = 0;
     IOmnilexTreeNode* set[kMaxSetCount];
-    static_assert(kOpCount == 14 && kOpFoldedCount == 16, "one handler per operation");
+    static_assert(kOpCount == 14 && kOpFoldedCount == 17, "one handler per operation");
     static const void* const kHandlers[kOpFoldedCount] = {
-        &&halt, &&match, &&call, &&ret, &&jump,        &&decide,      &&action,    &&number,
-        &&name, &&pred,  &&node, &&nil, &&setChildren, &&addChildren, &&actionRet, &&numberAction};
+        &&halt, &&match, &&call, &&ret,         &&jump,        &&decide,    &&action,       &&number,   &&name,
+        &&pred, &&node,  &&nil,  &&setChildren, &&addChildren, &&actionRet, &&numberAction, &&decideRow};
 #define TARLIN_NEXT goto* kHandlers[code[pc]]
 #define TARLIN_IDLE                         \
   do {                                      \
@@ -766,7 +778,7 @@ class Analyzer final : public IOmnilexAnalyzer {
     const auto& r = g.rules[static_cast<size_t>(code[pc + 1])];
     if (r.detail >= 0) detail = r.detail;
     pc = r.addr;
-    if (code[pc] == kOpSwitch) goto decide;  // most rules begin with a choice
+    if (code[pc] == kOpSwitchRow) goto decideRow;  // most rules begin with a choice
     TARLIN_NEXT;
   }
 
@@ -782,15 +794,33 @@ class Analyzer final : public IOmnilexAnalyzer {
     pc = static_cast<uint32_t>(code[pc + 1]);
     TARLIN_NEXT;
 
-  decide : {
+  decide:
     TARLIN_IDLE;
-    const int id = Current();
+    id = Current();
     if (id == -2) return false;
-    const auto& d = g.decisions[static_cast<size_t>(code[pc + 1])];
-    uint32_t way = g.Way(d, id);
+    decision = static_cast<uint32_t>(code[pc + 1]);
+    way = g.Way(g.decisions[decision], id);
+    goto decided;
+
+  decideRow:
+    TARLIN_IDLE;
+    id = Current();
+    if (id == -2) return false;
+    way = dense[static_cast<uint32_t>(code[pc + 1]) + static_cast<uint32_t>(id)];
+    if (!(way & GrammarTables::kWayChain)) {  // a plain way
+      if (way & GrammarTables::kWayConsume) {
+        Consume();
+        idle = 0;
+      }
+      pc = way & ~GrammarTables::kWayConsume;
+      TARLIN_NEXT;
+    }
+    decision = dense[static_cast<uint32_t>(code[pc + 1]) - 2];
+
+  decided : {
     if (way != GrammarTables::kWaySlow) {
       if (way & GrammarTables::kWayChain) {
-        if (way & GrammarTables::kWayConsume) way = g.MakeChain(static_cast<uint32_t>(code[pc + 1]), id);
+        if (way & GrammarTables::kWayConsume) way = g.MakeChain(decision, id);
         // The frames of the chain's calls at once, unless a limit falls inside it: then the
         // calls one by one, which stop where the limit is.
         if (way & GrammarTables::kWayChain) {
@@ -816,6 +846,7 @@ class Analyzer final : public IOmnilexAnalyzer {
       TARLIN_NEXT;
     }
     // A predicate decides, or no way applies.
+    const auto& d = g.decisions[decision];
     const GrammarTables::Entry* taken = nullptr;
     bool asked = false;  // a predicate was asked, which may have stopped the parse
     for (uint32_t i = g.FirstEntry(d, id); i < d.tokEnd && entries[i].tok == id; ++i) {

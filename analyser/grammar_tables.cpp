@@ -323,8 +323,10 @@ void GrammarTables::Fold() {
     return a;
   };
   std::vector<uint32_t> jumps, pairs;
+  switches_.clear();
   for (uint32_t pc = 0; pc < n; pc += OpHasOperand(code[pc]) ? 2 : 1) {
     if (code[pc] == kOpJump) jumps.push_back(pc);
+    if (code[pc] == kOpSwitch) switches_.push_back(pc);
     if ((code[pc] == kOpAction || code[pc] == kOpNumber) && pc + 2 < n) pairs.push_back(pc);
   }
   for (uint32_t pc : jumps) {
@@ -352,7 +354,8 @@ void GrammarTables::Fold() {
 
 // The way a decision takes on each token without asking a predicate, so that the parser
 // finds it with a load or two: the first entry of a token decides unless it has a predicate,
-// the first default when no entry of the token applies.
+// the first default when no entry of the token applies. A decision with a row becomes
+// kOpSwitchRow in the code, whose operand the parser adds the token id to.
 void GrammarTables::MakeWays() {
   // A way that begins with a call may lead on: marked for MakeChain.
   auto way = [&](const Entry& e) {
@@ -363,15 +366,29 @@ void GrammarTables::MakeWays() {
   chains.clear();
   for (auto& e : entries) e.way = way(e);
   const uint32_t nIds = static_cast<uint32_t>(idType.size());
+  const size_t rowWords = 2 + static_cast<size_t>(nIds);
+  size_t rows = 0;
+  for (const auto& d : decisions) rows += d.tokEnd - d.first >= kDenseFrom;
   dense.clear();
+  dense.reserve(std::min(rows, kDenseWords / rowWords) * rowWords);
   for (auto& d : decisions) {
     d.none = d.tokEnd < d.end ? entries[d.tokEnd].way : kWaySlow;  // defaults are never marked
     d.dense = kNoDense;
-    if (d.tokEnd - d.first < kDenseFrom) continue;
-    d.dense = static_cast<uint32_t>(dense.size()) + 1;
-    dense.resize(dense.size() + 1 + nIds, d.none);
-    for (uint32_t i = d.tokEnd; i-- > d.first;) dense[d.dense + static_cast<uint32_t>(entries[i].tok)] = entries[i].way;
+    if (d.tokEnd - d.first < kDenseFrom || dense.size() + rowWords > kDenseWords) continue;
+    d.dense = static_cast<uint32_t>(dense.size()) + 2;
+    dense.push_back(static_cast<uint32_t>(&d - decisions.data()));
+    dense.insert(dense.end(), rowWords - 1, d.none);
+    uint32_t* row = dense.data() + d.dense;
+    for (uint32_t i = d.tokEnd; i-- > d.first;) row[entries[i].tok] = entries[i].way;
   }
+  for (uint32_t pc : switches_) {
+    const Decision& d = decisions[static_cast<size_t>(code[pc + 1])];
+    if (d.dense == kNoDense) continue;
+    code[pc] = kOpSwitchRow;
+    code[pc + 1] = static_cast<int32_t>(d.dense);
+  }
+  switches_.clear();
+  switches_.shrink_to_fit();
 }
 
 uint32_t GrammarTables::MakeChain(uint32_t decision, int id) {
@@ -394,8 +411,9 @@ uint32_t GrammarTables::MakeChain(uint32_t decision, int id) {
       frames.push_back(detail);
       if (r.detail >= 0) detail = static_cast<uint32_t>(r.detail);
       pc = last = r.addr;
-    } else if (code[pc] == kOpSwitch) {
-      const uint32_t w = plainWay(Way(decisions[static_cast<size_t>(code[pc + 1])], id));
+    } else if (code[pc] == kOpSwitch || code[pc] == kOpSwitchRow) {
+      const uint32_t at = static_cast<uint32_t>(code[pc + 1]);
+      const uint32_t w = plainWay(Way(decisions[code[pc] == kOpSwitch ? at : dense[at - 2]], id));
       if (w == kWaySlow) break;
       ++steps;
       last = w;

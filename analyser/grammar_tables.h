@@ -13,8 +13,9 @@ namespace omnilex {
 
 // Pairs of operations that follow each other often, made one by Fold in the loaded code
 // (never in a blob): OnAction then return; OnNumber then OnAction. Each keeps the words of
-// the two it stands for, so a jump to the second still finds it.
-enum FoldedOp : int32_t { kOpActionRet = kOpCount, kOpNumberAction, kOpFoldedCount };
+// the two it stands for, so a jump to the second still finds it. And kOpSwitchRow, made
+// by MakeWays: a decision with a row in dense, whose operand is that row (see dense).
+enum FoldedOp : int32_t { kOpActionRet = kOpCount, kOpNumberAction, kOpSwitchRow, kOpFoldedCount };
 
 struct GrammarTables {
   bool caseSensitive = false;
@@ -89,14 +90,18 @@ struct GrammarTables {
   static constexpr uint32_t kWaySlow = UINT32_MAX;
   struct Decision {
     uint32_t first, tokEnd, end;  // entries [first, tokEnd) by token, sorted; [tokEnd, end) defaults
-    uint32_t dense = kNoDense;    // decisions of many tokens: their row in dense, at token id 0
+    uint32_t dense = kNoDense;    // its row in dense, at token id 0 (kNoDense: searched)
     uint32_t none = kWaySlow;     // the way when no token entry applies
   };
   static constexpr uint32_t kNoDense = UINT32_MAX;
-  static constexpr uint32_t kDenseFrom = 8;  // token entries from which a decision gets a row
+  // Token entries from which a decision gets a row: even one, as a decision of a single
+  // token is often one of the busiest; rows stop at kDenseWords (a grammar of many
+  // decisions and many tokens), the decisions after them are searched.
+  static constexpr uint32_t kDenseFrom = 1;
+  static constexpr size_t kDenseWords = size_t{1} << 21;
   // The way of every token id, one row per decision of kDenseFrom or more token entries, so
-  // the parser finds it with one load; each row begins with the way of id -1 (a token the
-  // grammar does not know).
+  // the parser finds it with one load; each row begins with the decision's index and the
+  // way of id -1 (a token the grammar does not know), then those of ids 0, 1, ...
   std::vector<uint32_t> dense;
   std::vector<Entry> entries;
   std::vector<Decision> decisions;
@@ -149,6 +154,7 @@ struct GrammarTables {
  private:
   void Fold();
   void MakeWays();
+  std::vector<uint32_t> switches_;  // where the code has a decision, found by Fold for MakeWays
   void MakeScannerTables();
 };
 
