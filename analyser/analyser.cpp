@@ -133,27 +133,29 @@ class TokenQueue {
  public:
   bool Empty() const { return count_ == 0; }
   void Push(const COmnilexToken& t) {
-    if (count_ == buf_.size()) Grow();
-    buf_[(head_ + count_) & (buf_.size() - 1)] = t;
+    if (count_ == room_) Grow();
+    buf_[(head_ + count_) & (room_ - 1)] = t;
     ++count_;
   }
   COmnilexToken Pop() {
     COmnilexToken t = buf_[head_];
-    head_ = (head_ + 1) & (buf_.size() - 1);
+    head_ = (head_ + 1) & (room_ - 1);
     --count_;
     return t;
   }
   void Clear() { head_ = count_ = 0; }
 
  private:
-  void Grow() {
+  [[gnu::noinline]] void Grow() {
     std::vector<COmnilexToken> n(buf_.empty() ? 64 : buf_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) n[i] = buf_[(head_ + i) & (buf_.size() - 1)];
+    for (size_t i = 0; i < count_; ++i) n[i] = buf_[(head_ + i) & (room_ - 1)];
     buf_.swap(n);
     head_ = 0;
+    room_ = buf_.size();
   }
   std::vector<COmnilexToken> buf_;
   size_t head_ = 0, count_ = 0;
+  size_t room_ = 0;  // buf_.size(), a power of two, kept at hand
 };
 
 struct Input {
@@ -730,10 +732,13 @@ class Analyzer final : public IOmnilexAnalyzer {
     int id = 0;  // of a decision: the token, the decision and the way it takes
     uint32_t decision = 0, way = 0;
     IOmnilexTreeNode* set[kMaxSetCount];
-    static_assert(kOpCount == 14 && kOpFoldedCount == 17, "one handler per operation");
+    static_assert(kOpCount == 14 && kOpFoldedCount == 18, "one handler per operation");
+    // clang-format off
     static const void* const kHandlers[kOpFoldedCount] = {
-        &&halt, &&match, &&call, &&ret,         &&jump,        &&decide,    &&action,       &&number,   &&name,
-        &&pred, &&node,  &&nil,  &&setChildren, &&addChildren, &&actionRet, &&numberAction, &&decideRow};
+        &&halt,         &&match,        &&call,       &&ret,           &&jump,             &&decide,
+        &&action,       &&number,       &&name,       &&pred,          &&node,             &&nil,
+        &&setChildren,  &&addChildren,  &&actionRet,  &&numberAction,  &&numberActionRet,  &&decideRow};
+    // clang-format on
 #define TARLIN_NEXT goto* kHandlers[code[pc]]
 #define TARLIN_IDLE                         \
   do {                                      \
@@ -906,6 +911,12 @@ class Analyzer final : public IOmnilexAnalyzer {
     TARLIN_STOPPED;
     pc += 2;
     goto action;
+
+  numberActionRet:
+    ext_->OnNumber(code[pc + 1]);
+    TARLIN_STOPPED;
+    pc += 2;
+    goto actionRet;
 
   number:
     ext_->OnNumber(code[pc + 1]);

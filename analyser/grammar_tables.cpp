@@ -336,10 +336,13 @@ void GrammarTables::Fold() {
     else
       code[pc + 1] = static_cast<int32_t>(to);
   }
-  // After the jumps: a jump that became a return makes a pair too.
-  for (uint32_t pc : pairs) {
+  // After the jumps: a jump that became a return makes a pair too; and a number before an
+  // action and a return makes the three one.
+  for (uint32_t pc : pairs)
     if (code[pc] == kOpAction && code[pc + 2] == kOpRet) code[pc] = kOpActionRet;
+  for (uint32_t pc : pairs) {
     if (code[pc] == kOpNumber && code[pc + 2] == kOpAction) code[pc] = kOpNumberAction;
+    if (code[pc] == kOpNumber && code[pc + 2] == kOpActionRet) code[pc] = kOpNumberActionRet;
   }
   for (auto& r : rules) r.addr = through(r.addr);
   entry = through(entry);

@@ -12,10 +12,11 @@
 namespace omnilex {
 
 // Pairs of operations that follow each other often, made one by Fold in the loaded code
-// (never in a blob): OnAction then return; OnNumber then OnAction. Each keeps the words of
-// the two it stands for, so a jump to the second still finds it. And kOpSwitchRow, made
-// by MakeWays: a decision with a row in dense, whose operand is that row (see dense).
-enum FoldedOp : int32_t { kOpActionRet = kOpCount, kOpNumberAction, kOpSwitchRow, kOpFoldedCount };
+// (never in a blob): OnAction then return; OnNumber then OnAction (and then return). Each
+// keeps the words of those it stands for, so a jump to the second still finds it. And
+// kOpSwitchRow, made by MakeWays: a decision with a row in dense, whose operand is that
+// row (see dense).
+enum FoldedOp : int32_t { kOpActionRet = kOpCount, kOpNumberAction, kOpNumberActionRet, kOpSwitchRow, kOpFoldedCount };
 
 struct GrammarTables {
   bool caseSensitive = false;
