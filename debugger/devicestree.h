@@ -68,13 +68,13 @@ class CDevicesListAsHeap final : public CDevicesList {
   void Renormalise() override;
   // Inline and reached through the final class on the hooks' path, so a switch between
   // participants costs no indirect call.
-  void Reheap() override {
-    // The top sinks behind every child whose time is not later than its own; between two
-    // children of equal time the right one is taken, so participants of equal time take turns.
-    // The array and its size are held in locals: the entries' pointers stored below could
-    // otherwise alias the vector's own and force them to be read again.
-    CParticipant* const h = FHeap.data();
-    const std::size_t n = FHeap.size();
+  void Reheap() override { SiftTop(FHeap.data(), FHeap.size()); }
+  // The top sinks behind every child whose time is not later than its own; between two
+  // children of equal time the right one is taken, so participants of equal time take turns.
+  // The array and its size are passed in: the entries' pointers stored below could
+  // otherwise alias the vector's own and force them to be read again, and a caller that
+  // knows the size as a constant gets the loop unrolled.
+  [[gnu::always_inline]] static void SiftTop(CParticipant* const h, const std::size_t n) {
     std::size_t i = 0;
     const CParticipant moving = h[0];
     const double t = moving.Device->Time;
@@ -272,19 +272,19 @@ class CDevicesTree final : public IDevicesTree {
   // child the re-sort would take (the right one on equal times), a device or a processor
   // whose window was found usable in this segment. CatchUpFull would find the same in the
   // same heap, which changes only in the debugged processor's time until then.
-  void KeepPair() {
-    const std::vector<CParticipant>& e = FHeap->FHeap;
-    const std::size_t q = e.size() > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
+  // The heap holds n entries.
+  void KeepPair(std::size_t n) {
+    const CParticipant* const e = FHeap->FHeap.data();
+    const std::size_t q = n > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
     const CParticipant other = e[q];
     if (!other.Processor || !other.Device->GetData()->Execute || other.Processor->GetStepSegment() == FSegment)
-      KeepPairAt(q);
+      KeepPairAt(q, n);
   }
   // The pair KeepPair found: the other at index q of the heap, its sibling's time and the
   // earliest time below it. In line: it follows every catch-up that ends on the heap.
-  void KeepPairAt(std::size_t q) {
+  void KeepPairAt(std::size_t q, std::size_t n) {
     constexpr double never = std::numeric_limits<double>::infinity();
     const CParticipant* const e = FHeap->FHeap.data();
-    const std::size_t n = FHeap->FHeap.size();
     const std::size_t c = 2 * q + 1;
     FPairDevice = e[q].Device;
     FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
@@ -294,6 +294,10 @@ class CDevicesTree final : public IDevicesTree {
   }
   bool PairLeft(double reached, double t);
   bool SimulateOnHeap();
+  // SimulateOnHeap for a heap of N entries, or of any size for N = 0; with sift, after
+  // the top's re-sort (Resort).
+  template <std::size_t N>
+  bool SimulateOnHeapOf(bool sift);
   // One step of the catch-up's top participant p, which stays on top until the time until
   // (the earliest of the others): the debugged processor is left to its own run, another
   // processor's hook or run window advances its time and re-sorts the heap itself, a
@@ -349,9 +353,27 @@ class CDevicesTree final : public IDevicesTree {
   }
   // StepDevice of a device without a step operation or per-step views: each step copies
   // its polled links and adds its period, and nothing it calls can change either.
-  void StepPassive(CDevice& d, double until) {
+  [[gnu::always_inline]] void StepPassive(CDevice& d, double until) {
     CLinks& links = d.GetPolledLinks();
     const double period = d.GetPeriod();
+    if (links.Items().size() == 1) [[likely]] {
+      // The usual passive device follows one link: the same steps with the link held in a
+      // local, so that a step costs its copy, the time and the two tests.
+      CLinks::CLink& link = links.Items().front();
+      for (;;) {
+        link.Transfer();
+        d.Time += period;
+        if (!(d.Time < until)) return;
+        if (!(link.State & CLinks::StateChanged)) {
+          for (unsigned n = 1; d.Time < until; ++n) {
+            if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+            d.Time += period;
+          }
+          if (!(d.Time < until)) return;
+        }
+        if (FStopFlag.load(std::memory_order_relaxed)) return;
+      }
+    }
     for (;;) {
       links.Process();
       d.Time += period;
