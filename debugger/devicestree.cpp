@@ -603,7 +603,10 @@ template <std::size_t N>
 bool CDevicesTree::SimulateOnHeapOf(bool sift) {
   CDevicesListAsHeap& heap = *FHeap;
   if (sift) {
-    CDevicesListAsHeap::SiftTop(heap.FHeap.data(), N != 0 ? N : heap.FHeap.size());
+    if constexpr (N != 0)
+      CDevicesListAsHeap::SiftTopOf<N>(heap.FHeap.data());
+    else
+      CDevicesListAsHeap::SiftTop(heap.FHeap.data(), heap.FHeap.size());
     FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
   }
   for (;;) {
@@ -622,7 +625,12 @@ bool CDevicesTree::SimulateOnHeapOf(bool sift) {
     switch (StepTop(p, std::min(next, RenormaliseLimit))) {
       case CTopStep::Debugged: KeepPair(n); return true;
       case CTopStep::Failed: return false;
-      case CTopStep::Device: CDevicesListAsHeap::SiftTop(h, n); break;
+      case CTopStep::Device:
+        if constexpr (N != 0)
+          CDevicesListAsHeap::SiftTopOf<N>(h);
+        else
+          CDevicesListAsHeap::SiftTop(h, n);
+        break;
       case CTopStep::Processor: break;
     }
   }

@@ -97,6 +97,38 @@ class CDevicesListAsHeap final : public CDevicesList {
     }
     h[i] = moving;
   }
+  // SiftTop of a heap of N entries, from index I down: each level in line.
+  template <std::size_t N, std::size_t I = 0>
+  [[gnu::always_inline]] static void SiftTopOf(CParticipant* const h, const CParticipant& moving, const double t) {
+    constexpr std::size_t l = 2 * I + 1;
+    if constexpr (l >= N) {
+      h[I] = moving;
+    } else {
+      std::size_t c = l;
+      double ct = h[l].Device->Time;
+      if constexpr (l + 1 < N) {
+        const double rt = h[l + 1].Device->Time;
+        if (rt <= ct) {
+          c = l + 1;
+          ct = rt;
+        }
+      }
+      if (!(ct <= t)) {
+        h[I] = moving;
+        return;
+      }
+      h[I] = h[c];
+      if constexpr (l + 1 < N) {
+        if (c != l) return SiftTopOf<N, l + 1>(h, moving, t);
+      }
+      SiftTopOf<N, l>(h, moving, t);
+    }
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] static void SiftTopOf(CParticipant* const h) {
+    const CParticipant moving = h[0];
+    SiftTopOf<N, 0>(h, moving, moving.Device->Time);
+  }
   // The earliest time of the participants below the top: while the top's time stays
   // below it, the top keeps its place and nobody else is due.
   double NextTime() const {
