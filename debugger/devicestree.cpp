@@ -622,7 +622,7 @@ bool CDevicesTree::SimulateOnHeapOf(bool sift) {
     // participant stays on top: stepping it again needs no re-sort.
     double next = h[1].Device->Time;
     if (n > 2) next = std::min(next, h[2].Device->Time);
-    switch (StepTop(p, std::min(next, RenormaliseLimit))) {
+    switch (StepTop<N>(p, std::min(next, RenormaliseLimit))) {
       case CTopStep::Debugged: KeepPair(n); return true;
       case CTopStep::Failed: return false;
       case CTopStep::Device:

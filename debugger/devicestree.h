@@ -280,9 +280,16 @@ class CDevicesTree final : public IDevicesTree {
  private:
   // StepInWindow of a processor stepped for the catch-up up to FStepUntil, through
   // StepPaired where a StepInWindow of this segment found the window usable.
+  // N: the heap's size when known as a constant (see SimulateOnHeapOf).
+  template <std::size_t N = 0>
   bool StepOther(CProcessor* p, bool resort) {
     if (p->GetStepSegment() == FSegment && p->StepPaired(FStepUntil)) {
-      if (resort && !(p->Time < FStepUntil)) FHeap->Reheap();
+      if (resort && !(p->Time < FStepUntil)) {
+        if constexpr (N != 0)
+          CDevicesListAsHeap::SiftTopOf<N>(FHeap->FHeap.data());
+        else
+          FHeap->Reheap();
+      }
       return true;
     }
     return p->StepInWindow(resort);
@@ -336,6 +343,7 @@ class CDevicesTree final : public IDevicesTree {
   // device (or a processor model without a step operation, which then only follows its
   // links) is stepped and the caller re-sorts.
   enum class CTopStep { Debugged, Processor, Device, Failed };
+  template <std::size_t N = 0>
   [[gnu::always_inline]] CTopStep StepTop(const CParticipant& p, double until) {
     if (p.Processor == FDebugged) {
       FFreeUntil = until;
@@ -343,7 +351,7 @@ class CDevicesTree final : public IDevicesTree {
     }
     if (p.Processor && p.Device->GetData()->Execute) {
       FStepUntil = until;
-      if (!StepOther(p.Processor, true)) p.Processor->Execute();
+      if (!StepOther<N>(p.Processor, true)) p.Processor->Execute();
       return CTopStep::Processor;
     }
     CDevice& d = *p.Device;
