@@ -625,12 +625,7 @@ bool CDevicesTree::SimulateOnHeapOf(bool sift) {
     switch (StepTop<N>(p, std::min(next, RenormaliseLimit))) {
       case CTopStep::Debugged: KeepPair(n); return true;
       case CTopStep::Failed: return false;
-      case CTopStep::Device:
-        if constexpr (N != 0)
-          CDevicesListAsHeap::SiftTopOf<N>(h);
-        else
-          CDevicesListAsHeap::SiftTop(h, n);
-        break;
+      case CTopStep::Device: heap.ReheapOf<N>(); break;
       case CTopStep::Processor: break;
     }
   }

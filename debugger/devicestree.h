@@ -129,6 +129,15 @@ class CDevicesListAsHeap final : public CDevicesList {
     const CParticipant moving = h[0];
     SiftTopOf<N, 0>(h, moving, moving.Device->Time);
   }
+  // Reheap where the heap is expected to hold N entries (any for N = 0). Looked at again
+  // after a step: a step may wait for the main thread, which may rebuild the schedule.
+  template <std::size_t N>
+  [[gnu::always_inline]] void ReheapOf() {
+    if constexpr (N != 0)
+      if (FHeap.size() == N) [[likely]]
+        return SiftTopOf<N>(FHeap.data());
+    Reheap();
+  }
   // The earliest time of the participants below the top: while the top's time stays
   // below it, the top keeps its place and nobody else is due.
   double NextTime() const {
@@ -284,12 +293,7 @@ class CDevicesTree final : public IDevicesTree {
   template <std::size_t N = 0>
   bool StepOther(CProcessor* p, bool resort) {
     if (p->GetStepSegment() == FSegment && p->StepPaired(FStepUntil)) {
-      if (resort && !(p->Time < FStepUntil)) {
-        if constexpr (N != 0)
-          CDevicesListAsHeap::SiftTopOf<N>(FHeap->FHeap.data());
-        else
-          FHeap->Reheap();
-      }
+      if (resort && !(p->Time < FStepUntil)) FHeap->template ReheapOf<N>();
       return true;
     }
     return p->StepInWindow(resort);
@@ -396,38 +400,23 @@ class CDevicesTree final : public IDevicesTree {
   [[gnu::always_inline]] void StepPassive(CDevice& d, double until) {
     CLinks& links = d.GetPolledLinks();
     const double period = d.GetPeriod();
-    if (links.Items().size() == 1) [[likely]] {
-      // The usual passive device follows one link: the same steps with the link held in a
-      // local, so that a step costs its copy, the time and the two tests.
-      CLinks::CLink& link = links.Items().front();
-      for (;;) {
-        link.Transfer();
-        d.Time += period;
-        if (!(d.Time < until)) return;
-        if (!(link.State & CLinks::StateChanged)) {
-          for (unsigned n = 1; d.Time < until; ++n) {
-            if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
-            d.Time += period;
-          }
-          if (!(d.Time < until)) return;
-        }
-        if (FStopFlag.load(std::memory_order_relaxed)) return;
-      }
-    }
     for (;;) {
       links.Process();
       d.Time += period;
-      // Nothing else runs while this device stays on top, so once its links hold no
-      // change its further steps would only advance its time: add the periods one by
-      // one (the same sums as stepping), looking at the stop flag now and then.
-      if (d.Time < until && links.Quiet())
-        for (unsigned n = 1; d.Time < until; ++n) {
-          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
-          d.Time += period;
-        }
+      if (d.Time < until && links.Quiet()) PassiveSkip(d, until, period);
       if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return;
     }
   }
+  // Nothing else runs while a passive device stays on top, so once its links hold no
+  // change its further steps would only advance its time: the periods are added one by
+  // one (the same sums as stepping), looking at the stop flag now and then.
+  void PassiveSkip(CDevice& d, double until, double period) {
+    for (unsigned n = 1; d.Time < until; ++n) {
+      if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+      d.Time += period;
+    }
+  }
+
   bool ReadyForCommand();
   void Command(int (CProcessor::*setter)());
   void DoBuild();
