@@ -397,26 +397,23 @@ class CDevicesTree final : public IDevicesTree {
   }
   // StepDevice of a device without a step operation or per-step views: each step copies
   // its polled links and adds its period, and nothing it calls can change either.
-  [[gnu::always_inline]] void StepPassive(CDevice& d, double until) {
+  void StepPassive(CDevice& d, double until) {
     CLinks& links = d.GetPolledLinks();
     const double period = d.GetPeriod();
     for (;;) {
       links.Process();
       d.Time += period;
-      if (d.Time < until && links.Quiet()) PassiveSkip(d, until, period);
+      // Nothing else runs while this device stays on top, so once its links hold no
+      // change its further steps would only advance its time: add the periods one by
+      // one (the same sums as stepping), looking at the stop flag now and then.
+      if (d.Time < until && links.Quiet())
+        for (unsigned n = 1; d.Time < until; ++n) {
+          if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
+          d.Time += period;
+        }
       if (!(d.Time < until) || FStopFlag.load(std::memory_order_relaxed)) return;
     }
   }
-  // Nothing else runs while a passive device stays on top, so once its links hold no
-  // change its further steps would only advance its time: the periods are added one by
-  // one (the same sums as stepping), looking at the stop flag now and then.
-  void PassiveSkip(CDevice& d, double until, double period) {
-    for (unsigned n = 1; d.Time < until; ++n) {
-      if ((n & 0xFFF) == 0 && FStopFlag.load(std::memory_order_relaxed)) break;
-      d.Time += period;
-    }
-  }
-
   bool ReadyForCommand();
   void Command(int (CProcessor::*setter)());
   void DoBuild();
