@@ -448,7 +448,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   }
 
   // The next token of an input; false at its end.
-  bool ScanToken(Input& in, COmnilexToken*& out, bool& lineStart) {
+  [[gnu::always_inline]] bool ScanToken(Input& in, COmnilexToken*& out, bool& lineStart) {
     const GrammarTables& g = *g_;
     while (in.pos < in.end) {
       const char* p = in.pos;
@@ -456,7 +456,7 @@ class Analyzer final : public IOmnilexAnalyzer {
       const uint32_t* step = g.step.data();
       const uint8_t* byteClass = g.byteClass;
       uint32_t row = 0;
-      uint32_t accStep = 0;  // the step into the last accepting state
+      uint32_t accStep = 0;  // the step into the last accepting state; the start state's row when none
       const char* accEnd = p;
       while (p < end) {
         const uint32_t next = step[row + byteClass[static_cast<unsigned char>(*p)]];
@@ -468,28 +468,26 @@ class Analyzer final : public IOmnilexAnalyzer {
           accEnd = p;
         }
       }
-      int32_t type;
-      bool skip = false;
+      // The start state accepts nothing: without a token the scan ends in its entry.
+      const GrammarTables::StateToken st = g.stateToken[(accStep & GrammarTables::kStepRow) >> g.rowShift];
+      if (st.flags == kClassSkip) {  // blanks inside a line: nothing to note
+        in.pos = accEnd;
+        continue;
+      }
+      int32_t type = st.type;
       const char* start = in.pos;
-      size_t len;
-      // The start state accepts nothing: a token was found when the scan went on.
-      const int32_t acc = accEnd != start ? g.accept[(accStep & GrammarTables::kStepRow) >> g.rowShift] : -1;
-      if (acc < 0) {
+      size_t len = static_cast<size_t>(accEnd - start);
+      if (st.flags & GrammarTables::kNoToken) {
         type = kOmnilexBadCharacter;
         len = 1;
-        accStep = GrammarTables::kStepLineEnd;  // the character may be a line end
-      } else {
-        const auto& c = g.classes[static_cast<size_t>(acc)];
-        len = static_cast<size_t>(accEnd - start);
-        type = c.type;
-        skip = (c.flags & kClassSkip) != 0;
-        if (c.flags & kClassKeywords) type = KeywordType(start, len, type);
+      } else if (st.flags & kClassKeywords) {
+        type = KeywordType(start, len, type);
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
       // Line ends inside a token that may hold one (tokens are short: a plain loop beats a call).
       bool newline = false;
-      if (accStep & GrammarTables::kStepLineEnd)
+      if (st.flags & GrammarTables::kTokenLineEnd)
         for (const char* q = start; q != start + len; ++q)
           if (*q == '\n') {
             ++in.line;
@@ -497,7 +495,7 @@ class Analyzer final : public IOmnilexAnalyzer {
             newline = true;
           }
       in.pos = start + len;
-      if (skip) {
+      if (st.flags & kClassSkip) {
         if (newline) in.atLineStart = true;
         continue;
       }
@@ -517,7 +515,20 @@ class Analyzer final : public IOmnilexAnalyzer {
     return false;
   }
 
-  std::pair<COmnilexToken*, bool> RawNext() {
+  // Most tokens come from the scan of the current input: that path alone stays here, so
+  // that it needs few registers; the rest is RawNextOther.
+  [[gnu::noinline]] std::pair<COmnilexToken*, bool> RawNext() {
+    if (prelude_.empty() && !inputs_.empty()) {
+      COmnilexToken* tok;
+      bool lineStart;
+      if (ScanToken(inputs_.back(), tok, lineStart)) return {tok, lineStart};
+    }
+    return RawNextOther();
+  }
+
+  // Defines, then the inputs, their ends and the end of the source (an input at its end
+  // scans nothing more, so scanning it again changes nothing).
+  [[gnu::noinline]] std::pair<COmnilexToken*, bool> RawNextOther() {
     if (!prelude_.empty()) {
       auto t = prelude_.front();
       prelude_.pop_front();

@@ -34,25 +34,29 @@ struct GrammarTables {
     uint32_t flags;
   };
   std::vector<Class> classes;
-  struct Keyword {
-    std::string text;  // empty: free slot
-    int32_t type;
-  };
-  std::vector<Keyword> keywords;  // open addressing, size a power of two (or 0)
   uint32_t maxKeyword = 0;
 
   // Made at load for the scanner's inner loop. step: one row per state, rowShift bits wide
   // (the byte classes rounded up to a power of two), indexed by byte class; each entry is
-  // the next state's row offset with two flags, kStepDead where no token goes on.
+  // the next state's row offset with a flag, kStepDead where no token goes on.
   static constexpr uint32_t kStepDead = 0xFFFFFFFFu;
-  static constexpr uint32_t kStepAccept = 1u << 31;   // the next state accepts
-  static constexpr uint32_t kStepLineEnd = 1u << 30;  // a line end may lie on the way to it
-  static constexpr uint32_t kStepRow = (1u << 30) - 1;
+  static constexpr uint32_t kStepAccept = 1u << 31;  // the next state accepts
+  static constexpr uint32_t kStepRow = kStepAccept - 1;
   std::vector<uint32_t> step;
   uint32_t rowShift = 0;
+  // Per state, the token that ends there: its type, its class's flags and kTokenLineEnd;
+  // a state that accepts nothing (the start state among them) has kNoToken | kTokenLineEnd,
+  // for the one bad character the scanner takes there may be a line end.
+  struct StateToken {
+    int32_t type;
+    uint32_t flags;
+  };
+  static constexpr uint32_t kNoToken = 1u << 31;
+  static constexpr uint32_t kTokenLineEnd = 1u << 30;  // a line end may lie in the token
+  std::vector<StateToken> stateToken;
   uint8_t fold[256] = {};  // a keyword's bytes as compared: lower case unless case matters
-  // The keywords again, four times as many slots as keywords so probes stay short, each
-  // slot with its full hash and length so a miss rarely reads text; text offsets into keyText.
+  // The keywords (open addressing), four times as many slots as keywords so probes stay
+  // short, each slot with its full hash and length so a miss rarely reads text; text offsets into keyText.
   struct KeySlot {
     uint32_t hash;
     uint32_t length;  // 0: free
@@ -110,8 +114,14 @@ struct GrammarTables {
   bool Load(const uint8_t* data, size_t size, std::string* why);
 
  private:
+  // A slot of the blob's keyword table (open addressing, a power of two of them): its text
+  // is the length bytes at blob + at; length 0 is a free slot.
+  struct BlobKeyword {
+    uint32_t at = 0, length = 0;
+    int32_t type = 0;
+  };
   void Fold();
-  void MakeScannerTables();
+  void MakeScannerTables(const uint8_t* blob, const std::vector<BlobKeyword>& keywords);
 };
 
 uint32_t KeywordHash(const char* s, size_t n);
