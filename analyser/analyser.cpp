@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -426,21 +427,38 @@ class Analyzer final : public IOmnilexAnalyzer {
     return t;
   }
 
-  int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
+  // The type of the keyword s[0, n) is, or fallback; end: where the text s lies in ends.
+  int32_t KeywordType(const char* s, size_t n, int32_t fallback, const char* end) const {
     const GrammarTables& g = *g_;
     if (g.keySlots.empty() || n > g.maxKeyword || n == 0) return fallback;
+    const size_t mask = g.keyMask;
+    if (n <= GrammarTables::kWordKey) {
+      uint64_t w = 0;
+      if (end - s >= 8) {
+        std::memcpy(&w, s, 8);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        w &= GrammarTables::KeyWordMask(n);
+      } else {
+        for (size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+      }
+      w = g.FoldWord(w);
+      for (size_t i = GrammarTables::WordHash(w) & mask;; i = (i + 1) & mask) {
+        const GrammarTables::KeySlot& k = g.keySlots[i];
+        if (k.length == 0) return fallback;
+        if (k.key == w && k.length == n) return k.type;
+      }
+    }
     // The hash is KeywordHash of the folded text; a slot's hash and length are compared
     // before its text, so a name that is no keyword rarely reads one.
     const uint8_t* fold = g.fold;
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) h = (h ^ fold[static_cast<unsigned char>(s[i])]) * 16777619u;
-    const size_t mask = g.keySlots.size() - 1;
     const char* text = g.keyText.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const GrammarTables::KeySlot& k = g.keySlots[i];
       if (k.length == 0) return fallback;
-      if (k.hash != h || k.length != n) continue;
-      const char* t = text + k.text;
+      if (static_cast<uint32_t>(k.key) != h || k.length != n) continue;
+      const char* t = text + (k.key >> 32);
       size_t j = 0;
       while (j < n && t[j] == static_cast<char>(fold[static_cast<unsigned char>(s[j])])) ++j;
       if (j == n) return k.type;
@@ -468,26 +486,27 @@ class Analyzer final : public IOmnilexAnalyzer {
           accEnd = p;
         }
       }
-      // The start state accepts nothing: without a token the scan ends in its entry.
-      const GrammarTables::StateToken st = g.stateToken[(accStep & GrammarTables::kStepRow) >> g.rowShift];
-      if (st.flags == kClassSkip) {  // blanks inside a line: nothing to note
+      // The start state accepts nothing: without a token the scan ends in its row.
+      const uint32_t* const token = step + (accStep & GrammarTables::kStepRow) + g.byteClasses;
+      const uint32_t flags = token[1];
+      if (flags == kClassSkip) {  // blanks inside a line: nothing to note
         in.pos = accEnd;
         continue;
       }
-      int32_t type = st.type;
+      int32_t type = static_cast<int32_t>(token[0]);
       const char* start = in.pos;
       size_t len = static_cast<size_t>(accEnd - start);
-      if (st.flags & GrammarTables::kNoToken) {
+      if (flags & GrammarTables::kNoToken) {
         type = kOmnilexBadCharacter;
         len = 1;
-      } else if (st.flags & kClassKeywords) {
-        type = KeywordType(start, len, type);
+      } else if (flags & kClassKeywords) {
+        type = KeywordType(start, len, type, end);
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
       // Line ends inside a token that may hold one (tokens are short: a plain loop beats a call).
       bool newline = false;
-      if (st.flags & GrammarTables::kTokenLineEnd)
+      if (flags & GrammarTables::kTokenLineEnd)
         for (const char* q = start; q != start + len; ++q)
           if (*q == '\n') {
             ++in.line;
@@ -495,7 +514,7 @@ class Analyzer final : public IOmnilexAnalyzer {
             newline = true;
           }
       in.pos = start + len;
-      if (st.flags & kClassSkip) {
+      if (flags & kClassSkip) {
         if (newline) in.atLineStart = true;
         continue;
       }

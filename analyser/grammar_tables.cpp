@@ -15,12 +15,7 @@ uint32_t KeywordHash(const char* s, size_t n) {
 }
 
 void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<BlobKeyword>& keywords) {
-  uint32_t row = 1;
-  rowShift = 0;
-  while (row < byteClasses) {
-    row <<= 1;
-    ++rowShift;
-  }
+  rowWidth = byteClasses + 2;
   // The states a line end can lead to, and every state reachable from them: a token that
   // ends in another state holds no line end, so the scanner need not look for one.
   std::vector<uint8_t> afterLineEnd(states, 0);
@@ -47,42 +42,42 @@ void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<Blo
       }
     }
   }
-  // Only the class flags the scanner knows, so that no class reads as one of its own.
-  stateToken.resize(states);
-  for (uint32_t t = 0; t < states; ++t) {
-    if (accept[t] < 0) {
-      stateToken[t] = StateToken{0, kNoToken | kTokenLineEnd};
-      continue;
-    }
-    const Class& c = classes[static_cast<size_t>(accept[t])];
-    stateToken[t] =
-        StateToken{c.type, (c.flags & (kClassSkip | kClassKeywords)) | (afterLineEnd[t] ? kTokenLineEnd : 0u)};
-  }
   // Every step into a state is the same word: made once per state.
   std::vector<uint32_t> into(states);
-  for (uint32_t t = 0; t < states; ++t) into[t] = (t << rowShift) | (accept[t] >= 0 ? kStepAccept : 0u);
-  step.assign(static_cast<size_t>(states) << rowShift, kStepDead);
+  for (uint32_t t = 0; t < states; ++t) into[t] = (t * rowWidth) | (accept[t] >= 0 ? kStepAccept : 0u);
+  step.assign(static_cast<size_t>(states) * rowWidth, kStepDead);
   for (uint32_t s = 0; s < states; ++s) {
     const uint16_t* const from = table + static_cast<size_t>(s) * byteClasses;
-    uint32_t* const to = step.data() + (static_cast<size_t>(s) << rowShift);
+    uint32_t* const to = step.data() + static_cast<size_t>(s) * rowWidth;
     for (uint32_t c = 0; c < byteClasses; ++c)
       if (from[c] != kDeadState) to[c] = into[from[c]];
+    // Only the class flags the scanner knows, so that no class reads as one of its own.
+    if (accept[s] < 0) {
+      to[byteClasses] = 0;
+      to[byteClasses + 1] = kNoToken | kTokenLineEnd;
+    } else {
+      const Class& c = classes[static_cast<size_t>(accept[s])];
+      to[byteClasses] = static_cast<uint32_t>(c.type);
+      to[byteClasses + 1] = (c.flags & (kClassSkip | kClassKeywords)) | (afterLineEnd[s] ? kTokenLineEnd : 0u);
+    }
   }
 
   for (int b = 0; b < 256; ++b) fold[b] = static_cast<uint8_t>(!caseSensitive && b >= 'A' && b <= 'Z' ? b + 32 : b);
   // Each text takes the type the blob's own probing finds first for it.
   keySlots.clear();
+  keyMask = 0;
   keyText.clear();
   size_t count = 0, textBytes = 0;
   for (const auto& k : keywords)
     if (k.length != 0) {
       ++count;
-      textBytes += k.length;
+      if (k.length > kWordKey) textBytes += k.length;
     }
   if (count == 0) return;
   size_t size = 16;
-  while (size < count * 4) size <<= 1;
-  keySlots.assign(size, KeySlot{0, 0, 0, 0});
+  while (size < count * 2) size <<= 1;
+  keySlots.assign(size, KeySlot{0, 0, 0});
+  keyMask = static_cast<uint32_t>(size - 1);
   keyText.reserve(textBytes);
   const size_t mask = size - 1;
   const size_t oldMask = keywords.size() - 1;
@@ -90,24 +85,31 @@ void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<Blo
     const BlobKeyword& k = keywords[j];
     if (k.length == 0) continue;
     const char* const text = reinterpret_cast<const char*>(blob + k.at);
-    const uint32_t h = KeywordHash(text, k.length);
+    uint64_t word = 0;
+    if (k.length <= kWordKey)
+      for (uint32_t i = 0; i < k.length; ++i) word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     int32_t type = 0;
     bool found = false;
-    for (size_t i = h & oldMask; keywords[i].length != 0; i = (i + 1) & oldMask)
+    for (size_t i = KeywordHash(text, k.length) & oldMask; keywords[i].length != 0; i = (i + 1) & oldMask)
       if (i == j || (keywords[i].length == k.length && std::memcmp(blob + keywords[i].at, text, k.length) == 0)) {
         type = keywords[i].type;
         found = true;
         break;
       }
     if (!found) continue;  // a slot that probing never reaches
+    const bool byWord = k.length <= kWordKey;
+    const uint32_t h = byWord ? WordHash(word) : KeywordHash(text, k.length);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       KeySlot& slot = keySlots[i];
       if (slot.length == 0) {
-        slot = KeySlot{h, k.length, type, static_cast<uint32_t>(keyText.size())};
-        keyText.append(text, k.length);
+        slot = KeySlot{byWord ? word : h | uint64_t{keyText.size()} << 32, k.length, type};
+        if (!byWord) keyText.append(text, k.length);
         break;
       }
-      if (slot.hash == h && slot.length == k.length && keyText.compare(slot.text, slot.length, text, k.length) == 0)
+      if (slot.length != k.length) continue;
+      if (byWord ? slot.key == word
+                 : static_cast<uint32_t>(slot.key) == h &&
+                       keyText.compare(slot.key >> 32, slot.length, text, k.length) == 0)
         break;
     }
   }
