@@ -218,9 +218,11 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   if (states == 0 || states > kMaxStates) return fail("bad scanner state count");
   trans.resize(static_cast<size_t>(states) * byteClasses);
   in.Array(trans.data(), trans.size());
-  bool badTransition = false;  // looked for without a branch per transition
-  for (const uint16_t t : trans) badTransition |= (t != kDeadState) & (t >= states);
-  if (badTransition) return fail("bad scanner transition");
+  // A transition is bad from states up to below kDeadState: one past it (kDeadState to 0)
+  // is then above states, and the largest of those is found without a branch.
+  uint16_t highest = 0;
+  for (const uint16_t t : trans) highest = std::max(highest, static_cast<uint16_t>(t + 1));
+  if (highest > states) return fail("bad scanner transition");
   accept.resize(states);
   in.Array(accept.data(), accept.size());
   const uint32_t nClasses = in.Count(8);
@@ -375,15 +377,14 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   for (const auto& d : decisions) rows += d.tokEnd - d.first >= kDenseFrom;
   dense.assign(rows * nIds, 0);
   uint32_t* const table = dense.data();
+  const size_t ids = nIds;  // a copy the stores into the table cannot change
   uint32_t at = 0;
   for (auto& d : decisions) {
     d.dense = kNoDense;
     if (d.tokEnd - d.first < kDenseFrom) continue;
     d.dense = at;
     at += nIds;
-    uint32_t* const row = table + d.dense;
-    const uint32_t none = d.tokEnd;
-    for (size_t i = 0; i < nIds; ++i) row[i] = none;
+    std::fill_n(table + d.dense, ids, d.tokEnd);
     for (uint32_t i = d.tokEnd; i-- > d.first;) table[d.dense + static_cast<uint32_t>(entries[i].tok)] = i;
   }
   return true;
