@@ -166,8 +166,7 @@ struct Input {
   const char* lineStart;
   int line = 1;
   bool atLineStart = true;
-  bool lastWasEol = false;
-  bool anyToken = false;
+  int32_t lastType = kNoType;  // of the last token taken from it; kNoType before the first
 };
 
 class Analyzer;
@@ -421,7 +420,8 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   // ---- Scanner ----
 
-  COmnilexToken* NewToken(int32_t type, char* text, size_t len, const char* file, int line, int col) {
+  // Out of line: the scanner's path for tokens inside a line keeps its registers.
+  [[gnu::noinline]] COmnilexToken* NewToken(int32_t type, char* text, size_t len, const char* file, int line, int col) {
     COmnilexToken* t = arena_.NewToken();
     *t = COmnilexToken{line, col, text, static_cast<int32_t>(len), file, type, nullptr};
     return t;
@@ -473,21 +473,33 @@ class Analyzer final : public IOmnilexAnalyzer {
       const char* const end = in.end;
       const uint32_t* step = g.step.data();
       const uint8_t* byteClass = g.byteClass;
+      // Longest match: as far as the states go on; when the last one accepts (the common
+      // case) the token ends there, else the scan is made again, noting where it accepted.
       uint32_t row = 0;
-      uint32_t accStep = 0;  // the step into the last accepting state; the start state's row when none
-      const char* accEnd = p;
       while (p < end) {
         const uint32_t next = step[row + byteClass[static_cast<unsigned char>(*p)]];
         if (next == GrammarTables::kStepDead) break;
         ++p;
-        row = next & GrammarTables::kStepRow;
-        if (next & GrammarTables::kStepAccept) {
-          accStep = next;
-          accEnd = p;
+        row = next;
+      }
+      const uint32_t acceptFrom = g.acceptFrom;
+      uint32_t accRow = row;  // the start state's row when no state accepted
+      const char* accEnd = p;
+      if (row < acceptFrom) {
+        accRow = 0;
+        accEnd = in.pos;
+        row = 0;
+        for (const char* q = in.pos; q != p;) {
+          row = step[row + byteClass[static_cast<unsigned char>(*q)]];
+          ++q;
+          if (row >= acceptFrom) {
+            accRow = row;
+            accEnd = q;
+          }
         }
       }
       // The start state accepts nothing: without a token the scan ends in its row.
-      const uint32_t* const token = step + (accStep & GrammarTables::kStepRow) + g.byteClasses;
+      const uint32_t* const token = step + accRow + g.byteClasses;
       const uint32_t flags = token[1];
       if (flags == kClassSkip) {  // blanks inside a line: nothing to note
         in.pos = accEnd;
@@ -527,8 +539,7 @@ class Analyzer final : public IOmnilexAnalyzer {
         out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
       }
       in.atLineStart = newline;
-      in.anyToken = true;
-      in.lastWasEol = g.eolType != kNoType && type == g.eolType;
+      in.lastType = type;
       return true;
     }
     return false;
@@ -558,9 +569,9 @@ class Analyzer final : public IOmnilexAnalyzer {
       COmnilexToken* tok;
       bool lineStart;
       if (ScanToken(in, tok, lineStart)) return {tok, lineStart};
-      if (g_->eolType != kNoType && in.anyToken && !in.lastWasEol) {
+      if (g_->eolType != kNoType && in.lastType != kNoType && in.lastType != g_->eolType) {
         // The last line of a file without a line end still ends with one.
-        in.lastWasEol = true;
+        in.lastType = g_->eolType;
         lineStart = in.atLineStart;
         in.atLineStart = true;
         return {NewToken(g_->eolType, gEmptyText, 0, in.file, in.line, static_cast<int>(in.pos - in.lineStart) + 1),

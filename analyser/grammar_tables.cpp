@@ -42,13 +42,19 @@ void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<Blo
       }
     }
   }
-  // Every step into a state is the same word: made once per state.
+  // Every step into a state is the same word, its row: the states that accept after the
+  // others (the start state, which accepts nothing, stays first).
   std::vector<uint32_t> into(states);
-  for (uint32_t t = 0; t < states; ++t) into[t] = (t * rowWidth) | (accept[t] >= 0 ? kStepAccept : 0u);
+  uint32_t rows = 0;
+  for (uint32_t t = 0; t < states; ++t)
+    if (accept[t] < 0) into[t] = rows++ * rowWidth;
+  acceptFrom = rows * rowWidth;
+  for (uint32_t t = 0; t < states; ++t)
+    if (accept[t] >= 0) into[t] = rows++ * rowWidth;
   step.assign(static_cast<size_t>(states) * rowWidth, kStepDead);
   for (uint32_t s = 0; s < states; ++s) {
     const uint16_t* const from = table + static_cast<size_t>(s) * byteClasses;
-    uint32_t* const to = step.data() + static_cast<size_t>(s) * rowWidth;
+    uint32_t* const to = step.data() + into[s];
     for (uint32_t c = 0; c < byteClasses; ++c)
       if (from[c] != kDeadState) to[c] = into[from[c]];
     // Only the class flags the scanner knows, so that no class reads as one of its own.

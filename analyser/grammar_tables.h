@@ -37,19 +37,19 @@ struct GrammarTables {
   uint32_t maxKeyword = 0;
 
   // Made at load for the scanner's inner loop. step: one row per state, rowWidth words:
-  // first one per byte class, the next state's row offset with a flag, kStepDead where no
-  // token goes on; then two words no byte class reaches, at byteClasses the type and at
+  // first one per byte class, the next state's row offset, kStepDead where no token goes
+  // on; then two words no byte class reaches, at byteClasses the type and at
   // byteClasses + 1 the flags of the token that ends in that state (read where the scan
   // stops, next to the words it has just read): its class's flags and kTokenLineEnd, or
   // kNoToken | kTokenLineEnd where it accepts nothing (the start state among them), for the
-  // one bad character the scanner takes there may be a line end.
+  // one bad character the scanner takes there may be a line end. The rows of the states
+  // that accept come last, from acceptFrom on; the start state's row is the first.
   static constexpr uint32_t kStepDead = 0xFFFFFFFFu;
-  static constexpr uint32_t kStepAccept = 1u << 31;  // the next state accepts
-  static constexpr uint32_t kStepRow = kStepAccept - 1;
   static constexpr uint32_t kNoToken = 1u << 31;
   static constexpr uint32_t kTokenLineEnd = 1u << 30;  // a line end may lie in the token
   std::vector<uint32_t> step;
-  uint32_t rowWidth = 0;   // byteClasses + 2
+  uint32_t rowWidth = 0;  // byteClasses + 2
+  uint32_t acceptFrom = 0;
   uint8_t fold[256] = {};  // a keyword's bytes as compared: lower case unless case matters
   // The keywords (open addressing), twice as many slots as keywords so probes stay
   // short. A keyword of up to kWordKey bytes is found by its word (its bytes from the
