@@ -430,7 +430,7 @@ class Analyzer final : public IOmnilexAnalyzer {
   // The type of the keyword s[0, n) is, or fallback; end: where the text s lies in ends.
   int32_t KeywordType(const char* s, size_t n, int32_t fallback, const char* end) const {
     const GrammarTables& g = *g_;
-    if (g.keySlots.empty() || n > g.maxKeyword || n == 0) return fallback;
+    if (n - 1 >= g.keyLimit) return fallback;  // n == 0 too
     const size_t mask = g.keyMask;
     if (n <= GrammarTables::kWordKey) {
       uint64_t w = 0;

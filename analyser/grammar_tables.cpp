@@ -71,7 +71,7 @@ void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<Blo
   for (int b = 0; b < 256; ++b) fold[b] = static_cast<uint8_t>(!caseSensitive && b >= 'A' && b <= 'Z' ? b + 32 : b);
   // Each text takes the type the blob's own probing finds first for it.
   keySlots.clear();
-  keyMask = 0;
+  keyMask = keyLimit = 0;
   keyText.clear();
   size_t count = 0, textBytes = 0;
   for (const auto& k : keywords)
@@ -84,6 +84,7 @@ void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<Blo
   while (size < count * 2) size <<= 1;
   keySlots.assign(size, KeySlot{0, 0, 0});
   keyMask = static_cast<uint32_t>(size - 1);
+  keyLimit = maxKeyword;
   keyText.reserve(textBytes);
   const size_t mask = size - 1;
   const size_t oldMask = keywords.size() - 1;

@@ -62,7 +62,8 @@ struct GrammarTables {
     int32_t type;
   };
   std::vector<KeySlot> keySlots;
-  uint32_t keyMask = 0;  // keySlots.size() - 1
+  uint32_t keyMask = 0;   // keySlots.size() - 1
+  uint32_t keyLimit = 0;  // maxKeyword, 0 without keywords
   std::string keyText;
   static uint64_t KeyWordMask(size_t n) { return n >= kWordKey ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
   static uint32_t WordHash(uint64_t word) { return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> 32); }
