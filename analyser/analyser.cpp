@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -167,8 +168,7 @@ struct Input {
   const char* lineStart;
   int line = 1;
   bool atLineStart = true;
-  bool lastWasEol = false;
-  bool anyToken = false;
+  int32_t lastType = kNoType;  // of the last token taken from it; kNoType before the first
 };
 
 class Analyzer;
@@ -426,27 +426,45 @@ class Analyzer final : public IOmnilexAnalyzer {
 
   // ---- Scanner ----
 
-  COmnilexToken* NewToken(int32_t type, char* text, size_t len, const char* file, int line, int col) {
+  // Out of line: the scanner's path for tokens inside a line keeps its registers.
+  [[gnu::noinline]] COmnilexToken* NewToken(int32_t type, char* text, size_t len, const char* file, int line, int col) {
     COmnilexToken* t = arena_.NewToken();
     *t = COmnilexToken{line, col, text, static_cast<int32_t>(len), file, type, nullptr};
     return t;
   }
 
-  int32_t KeywordType(const char* s, size_t n, int32_t fallback) const {
+  // The type of the keyword s[0, n) is, or fallback; end: where the text s lies in ends.
+  int32_t KeywordType(const char* s, size_t n, int32_t fallback, const char* end) const {
     const GrammarTables& g = *g_;
-    if (g.keySlots.empty() || n > g.maxKeyword || n == 0) return fallback;
+    if (n - 1 >= g.keyLimit) return fallback;  // n == 0 too
+    const size_t mask = g.keyMask;
+    if (n <= GrammarTables::kWordKey) {
+      uint64_t w = 0;
+      if (end - s >= 8) {
+        std::memcpy(&w, s, 8);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        w &= GrammarTables::KeyWordMask(n);
+      } else {
+        for (size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+      }
+      w = g.FoldWord(w);
+      for (size_t i = GrammarTables::WordHash(w) & mask;; i = (i + 1) & mask) {
+        const GrammarTables::KeySlot& k = g.keySlots[i];
+        if (k.length == 0) return fallback;
+        if (k.key == w && k.length == n) return k.type;
+      }
+    }
     // The hash is KeywordHash of the folded text; a slot's hash and length are compared
     // before its text, so a name that is no keyword rarely reads one.
     const uint8_t* fold = g.fold;
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) h = (h ^ fold[static_cast<unsigned char>(s[i])]) * 16777619u;
-    const size_t mask = g.keySlots.size() - 1;
     const char* text = g.keyText.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const GrammarTables::KeySlot& k = g.keySlots[i];
       if (k.length == 0) return fallback;
-      if (k.hash != h || k.length != n) continue;
-      const char* t = text + k.text;
+      if (static_cast<uint32_t>(k.key) != h || k.length != n) continue;
+      const char* t = text + (k.key >> 32);
       size_t j = 0;
       while (j < n && t[j] == static_cast<char>(fold[static_cast<unsigned char>(s[j])])) ++j;
       if (j == n) return k.type;
@@ -454,48 +472,59 @@ class Analyzer final : public IOmnilexAnalyzer {
   }
 
   // The next token of an input; false at its end.
-  bool ScanToken(Input& in, COmnilexToken*& out, bool& lineStart) {
+  [[gnu::always_inline]] bool ScanToken(Input& in, COmnilexToken*& out, bool& lineStart) {
     const GrammarTables& g = *g_;
     while (in.pos < in.end) {
       const char* p = in.pos;
       const char* const end = in.end;
       const uint32_t* step = g.step.data();
       const uint8_t* byteClass = g.byteClass;
+      // Longest match: as far as the states go on; when the last one accepts (the common
+      // case) the token ends there, else the scan is made again, noting where it accepted.
       uint32_t row = 0;
-      uint32_t accStep = 0;  // the step into the last accepting state
-      const char* accEnd = p;
       while (p < end) {
         const uint32_t next = step[row + byteClass[static_cast<unsigned char>(*p)]];
         if (next == GrammarTables::kStepDead) break;
         ++p;
-        row = next & GrammarTables::kStepRow;
-        if (next & GrammarTables::kStepAccept) {
-          accStep = next;
-          accEnd = p;
+        row = next;
+      }
+      const uint32_t acceptFrom = g.acceptFrom;
+      uint32_t accRow = row;  // the start state's row when no state accepted
+      const char* accEnd = p;
+      if (row < acceptFrom) {
+        accRow = 0;
+        accEnd = in.pos;
+        row = 0;
+        for (const char* q = in.pos; q != p;) {
+          row = step[row + byteClass[static_cast<unsigned char>(*q)]];
+          ++q;
+          if (row >= acceptFrom) {
+            accRow = row;
+            accEnd = q;
+          }
         }
       }
-      int32_t type;
-      bool skip = false;
+      // The start state accepts nothing: without a token the scan ends in its row.
+      const uint32_t* const token = step + accRow + g.byteClasses;
+      const uint32_t flags = token[1];
+      if (flags == kClassSkip) {  // blanks inside a line: nothing to note
+        in.pos = accEnd;
+        continue;
+      }
+      int32_t type = static_cast<int32_t>(token[0]);
       const char* start = in.pos;
-      size_t len;
-      // The start state accepts nothing: a token was found when the scan went on.
-      const int32_t acc = accEnd != start ? g.accept[(accStep & GrammarTables::kStepRow) >> g.rowShift] : -1;
-      if (acc < 0) {
+      size_t len = static_cast<size_t>(accEnd - start);
+      if (flags & GrammarTables::kNoToken) {
         type = kOmnilexBadCharacter;
         len = 1;
-        accStep = GrammarTables::kStepLineEnd;  // the character may be a line end
-      } else {
-        const auto& c = g.classes[static_cast<size_t>(acc)];
-        len = static_cast<size_t>(accEnd - start);
-        type = c.type;
-        skip = (c.flags & kClassSkip) != 0;
-        if (c.flags & kClassKeywords) type = KeywordType(start, len, type);
+      } else if (flags & kClassKeywords) {
+        type = KeywordType(start, len, type, end);
       }
       int line = in.line;
       int col = static_cast<int>(start - in.lineStart) + 1;
       // Line ends inside a token that may hold one (tokens are short: a plain loop beats a call).
       bool newline = false;
-      if (accStep & GrammarTables::kStepLineEnd)
+      if (flags & GrammarTables::kTokenLineEnd)
         for (const char* q = start; q != start + len; ++q)
           if (*q == '\n') {
             ++in.line;
@@ -503,7 +532,7 @@ class Analyzer final : public IOmnilexAnalyzer {
             newline = true;
           }
       in.pos = start + len;
-      if (skip) {
+      if (flags & kClassSkip) {
         if (newline) in.atLineStart = true;
         continue;
       }
@@ -516,14 +545,26 @@ class Analyzer final : public IOmnilexAnalyzer {
         out = NewToken(type, const_cast<char*>(start), len, in.file, line, col);
       }
       in.atLineStart = newline;
-      in.anyToken = true;
-      in.lastWasEol = g.eolType != kNoType && type == g.eolType;
+      in.lastType = type;
       return true;
     }
     return false;
   }
 
-  std::pair<COmnilexToken*, bool> RawNext() {
+  // Most tokens come from the scan of the current input: that path alone stays here, so
+  // that it needs few registers; the rest is RawNextOther.
+  [[gnu::noinline]] std::pair<COmnilexToken*, bool> RawNext() {
+    if (prelude_.empty() && !inputs_.empty()) {
+      COmnilexToken* tok;
+      bool lineStart;
+      if (ScanToken(inputs_.back(), tok, lineStart)) return {tok, lineStart};
+    }
+    return RawNextOther();
+  }
+
+  // Defines, then the inputs, their ends and the end of the source (an input at its end
+  // scans nothing more, so scanning it again changes nothing).
+  [[gnu::noinline]] std::pair<COmnilexToken*, bool> RawNextOther() {
     if (!prelude_.empty()) {
       auto t = prelude_.front();
       prelude_.pop_front();
@@ -534,9 +575,9 @@ class Analyzer final : public IOmnilexAnalyzer {
       COmnilexToken* tok;
       bool lineStart;
       if (ScanToken(in, tok, lineStart)) return {tok, lineStart};
-      if (g_->eolType != kNoType && in.anyToken && !in.lastWasEol) {
+      if (g_->eolType != kNoType && in.lastType != kNoType && in.lastType != g_->eolType) {
         // The last line of a file without a line end still ends with one.
-        in.lastWasEol = true;
+        in.lastType = g_->eolType;
         lineStart = in.atLineStart;
         in.atLineStart = true;
         return {NewToken(g_->eolType, gEmptyText, 0, in.file, in.line, static_cast<int>(in.pos - in.lineStart) + 1),

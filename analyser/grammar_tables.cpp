@@ -1,6 +1,7 @@
 #include "analyser/grammar_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "analyser/grammar_format.h"
@@ -13,84 +14,121 @@ uint32_t KeywordHash(const char* s, size_t n) {
   return h;
 }
 
-void GrammarTables::MakeScannerTables() {
-  uint32_t row = 1;
-  rowShift = 0;
-  while (row < byteClasses) {
-    row <<= 1;
-    ++rowShift;
-  }
+void GrammarTables::MakeScannerTables(const uint8_t* blob, const std::vector<BlobKeyword>& keywords) {
+  rowWidth = byteClasses + 2;
   // The states a line end can lead to, and every state reachable from them: a token that
   // ends in another state holds no line end, so the scanner need not look for one.
-  std::vector<bool> afterLineEnd(states, false);
+  std::vector<uint8_t> afterLineEnd(states, 0);
   std::vector<uint32_t> work;
+  work.reserve(states);
+  const uint16_t* const table = trans.data();
   const uint32_t nl = byteClass[static_cast<unsigned char>('\n')];
   for (uint32_t s = 0; s < states; ++s) {
-    const uint16_t t = trans[static_cast<size_t>(s) * byteClasses + nl];
+    const uint16_t t = table[static_cast<size_t>(s) * byteClasses + nl];
     if (t != kDeadState && !afterLineEnd[t]) {
-      afterLineEnd[t] = true;
+      afterLineEnd[t] = 1;
       work.push_back(t);
     }
   }
   while (!work.empty()) {
     const uint32_t s = work.back();
     work.pop_back();
+    const uint16_t* const from = table + static_cast<size_t>(s) * byteClasses;
     for (uint32_t c = 0; c < byteClasses; ++c) {
-      const uint16_t t = trans[static_cast<size_t>(s) * byteClasses + c];
+      const uint16_t t = from[c];
       if (t != kDeadState && !afterLineEnd[t]) {
-        afterLineEnd[t] = true;
+        afterLineEnd[t] = 1;
         work.push_back(t);
       }
     }
   }
-  step.assign(static_cast<size_t>(states) << rowShift, kStepDead);
-  for (uint32_t s = 0; s < states; ++s)
-    for (uint32_t c = 0; c < byteClasses; ++c) {
-      const uint16_t t = trans[static_cast<size_t>(s) * byteClasses + c];
-      if (t == kDeadState) continue;
-      step[(static_cast<size_t>(s) << rowShift) + c] = (static_cast<uint32_t>(t) << rowShift) |
-                                                       (accept[t] >= 0 ? kStepAccept : 0u) |
-                                                       (afterLineEnd[t] ? kStepLineEnd : 0u);
+  // Every step into a state is the same word, its row: the states that accept after the
+  // others (the start state, which accepts nothing, stays first).
+  std::vector<uint32_t> into(states);
+  uint32_t rows = 0;
+  for (uint32_t t = 0; t < states; ++t)
+    if (accept[t] < 0) into[t] = rows++ * rowWidth;
+  acceptFrom = rows * rowWidth;
+  for (uint32_t t = 0; t < states; ++t)
+    if (accept[t] >= 0) into[t] = rows++ * rowWidth;
+  step.assign(static_cast<size_t>(states) * rowWidth, kStepDead);
+  for (uint32_t s = 0; s < states; ++s) {
+    const uint16_t* const from = table + static_cast<size_t>(s) * byteClasses;
+    uint32_t* const to = step.data() + into[s];
+    for (uint32_t c = 0; c < byteClasses; ++c)
+      if (from[c] != kDeadState) to[c] = into[from[c]];
+    // Only the class flags the scanner knows, so that no class reads as one of its own.
+    if (accept[s] < 0) {
+      to[byteClasses] = 0;
+      to[byteClasses + 1] = kNoToken | kTokenLineEnd;
+    } else {
+      const Class& c = classes[static_cast<size_t>(accept[s])];
+      to[byteClasses] = static_cast<uint32_t>(c.type);
+      to[byteClasses + 1] = (c.flags & (kClassSkip | kClassKeywords)) | (afterLineEnd[s] ? kTokenLineEnd : 0u);
     }
+  }
 
   for (int b = 0; b < 256; ++b) fold[b] = static_cast<uint8_t>(!caseSensitive && b >= 'A' && b <= 'Z' ? b + 32 : b);
   // Each text takes the type the blob's own probing finds first for it.
   keySlots.clear();
+  keyMask = keyLimit = 0;
   keyText.clear();
-  size_t count = 0;
+  size_t count = 0, textBytes = 0;
   for (const auto& k : keywords)
-    if (!k.text.empty()) ++count;
+    if (k.length != 0) {
+      ++count;
+      if (k.length > kWordKey) textBytes += k.length;
+    }
   if (count == 0) return;
   size_t size = 16;
-  while (size < count * 4) size <<= 1;
-  keySlots.assign(size, KeySlot{0, 0, 0, 0});
+  while (size < count * 2) size <<= 1;
+  keySlots.assign(size, KeySlot{0, 0, 0});
+  keyMask = static_cast<uint32_t>(size - 1);
+  keyLimit = maxKeyword;
+  keyText.reserve(textBytes);
   const size_t mask = size - 1;
   const size_t oldMask = keywords.size() - 1;
-  for (const auto& k : keywords) {
-    if (k.text.empty()) continue;
-    const uint32_t h = KeywordHash(k.text.data(), k.text.size());
+  for (size_t j = 0; j < keywords.size(); ++j) {
+    const BlobKeyword& k = keywords[j];
+    if (k.length == 0) continue;
+    const char* const text = reinterpret_cast<const char*>(blob + k.at);
+    uint64_t word = 0;
+    if (k.length <= kWordKey)
+      for (uint32_t i = 0; i < k.length; ++i) word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     int32_t type = 0;
     bool found = false;
-    for (size_t i = h & oldMask; !keywords[i].text.empty(); i = (i + 1) & oldMask)
-      if (keywords[i].text == k.text) {
+    for (size_t i = KeywordHash(text, k.length) & oldMask; keywords[i].length != 0; i = (i + 1) & oldMask)
+      if (i == j || (keywords[i].length == k.length && std::memcmp(blob + keywords[i].at, text, k.length) == 0)) {
         type = keywords[i].type;
         found = true;
         break;
       }
     if (!found) continue;  // a slot that probing never reaches
+    const bool byWord = k.length <= kWordKey;
+    const uint32_t h = byWord ? WordHash(word) : KeywordHash(text, k.length);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       KeySlot& slot = keySlots[i];
       if (slot.length == 0) {
-        slot = KeySlot{h, static_cast<uint32_t>(k.text.size()), type, static_cast<uint32_t>(keyText.size())};
-        keyText += k.text;
+        slot = KeySlot{byWord ? word : h | uint64_t{keyText.size()} << 32, k.length, type};
+        if (!byWord) keyText.append(text, k.length);
         break;
       }
-      if (slot.hash == h && slot.length == k.text.size() && keyText.compare(slot.text, slot.length, k.text) == 0) break;
+      if (slot.length != k.length) continue;
+      if (byWord ? slot.key == word
+                 : static_cast<uint32_t>(slot.key) == h &&
+                       keyText.compare(slot.key >> 32, slot.length, text, k.length) == 0)
+        break;
     }
   }
 }
 
 namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
 
 struct In {
   const uint8_t* p;
@@ -98,7 +136,7 @@ struct In {
   size_t pos = 0;
   bool bad = false;
 
-  bool Need(size_t n) {
+  [[gnu::always_inline]] bool Need(size_t n) {
     if (bad || size - pos < n) {
       bad = true;
       return false;
@@ -108,23 +146,39 @@ struct In {
   uint8_t U8() { return Need(1) ? p[pos++] : 0; }
   uint16_t U16() {
     if (!Need(2)) return 0;
-    uint16_t v = static_cast<uint16_t>(p[pos] | (p[pos + 1] << 8));
+    uint16_t v = Le16(p + pos);
     pos += 2;
     return v;
   }
-  uint32_t U32() {
+  [[gnu::always_inline]] uint32_t U32() {
     if (!Need(4)) return 0;
-    uint32_t v = static_cast<uint32_t>(p[pos]) | (static_cast<uint32_t>(p[pos + 1]) << 8) |
-                 (static_cast<uint32_t>(p[pos + 2]) << 16) | (static_cast<uint32_t>(p[pos + 3]) << 24);
+    uint32_t v = Le32(p + pos);
     pos += 4;
     return v;
   }
-  int32_t I32() { return static_cast<int32_t>(U32()); }
+  [[gnu::always_inline]] int32_t I32() { return static_cast<int32_t>(U32()); }
   std::string Text(uint32_t n) {
     if (!Need(n)) return {};
     std::string s(reinterpret_cast<const char*>(p + pos), n);
     pos += n;
     return s;
+  }
+  // n values of T in one copy (one check instead of a call per value); when they do not
+  // all fit, value by value, as the single reads would have gone.
+  template <class T>
+  void Array(T* out, size_t n) {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+    if (bad || (size - pos) / sizeof(T) < n) {
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<T>(sizeof(T) == 1 ? U8() : sizeof(T) == 2 ? U16() : U32());
+      return;
+    }
+    if constexpr (sizeof(T) == 1 || std::endian::native == std::endian::little) {
+      if (n) std::memcpy(out, p + pos, n * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<T>(sizeof(T) == 2 ? Le16(p + pos + i * 2) : Le32(p + pos + i * 4));
+    }
+    pos += n * sizeof(T);
   }
   // A count whose items take at least itemBytes each: never more than the bytes left.
   uint32_t Count(size_t itemBytes) {
@@ -162,7 +216,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   auto optType = [](int32_t t) { return t == kNoType || (t >= 0 && t <= kMaxType); };
   if (!optType(eolType) || !optType(defineNameType) || !optType(defineKeywordType)) return fail("bad option token");
 
-  for (int b = 0; b < 256; ++b) byteClass[b] = in.U8();
+  in.Array(byteClass, 256);
   byteClasses = in.U32();
   if (byteClasses == 0 || byteClasses > 256) return fail("bad byte classes");
   for (int b = 0; b < 256; ++b)
@@ -170,37 +224,40 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   states = in.Count(byteClasses * 2 + 4);
   if (states == 0 || states > kMaxStates) return fail("bad scanner state count");
   trans.resize(static_cast<size_t>(states) * byteClasses);
-  for (auto& t : trans) {
-    t = in.U16();
-    if (t != kDeadState && t >= states) return fail("bad scanner transition");
-  }
-  uint32_t nClasses;
+  in.Array(trans.data(), trans.size());
+  // A transition is bad from states up to below kDeadState: one past it (kDeadState to 0)
+  // is then above states, and the largest of those is found without a branch.
+  uint16_t highest = 0;
+  for (const uint16_t t : trans) highest = std::max(highest, static_cast<uint16_t>(t + 1));
+  if (highest > states) return fail("bad scanner transition");
   accept.resize(states);
-  std::vector<int32_t> acc(states);
-  for (auto& a : acc) a = in.I32();
-  nClasses = in.Count(8);
+  in.Array(accept.data(), accept.size());
+  const uint32_t nClasses = in.Count(8);
   classes.resize(nClasses);
   for (auto& c : classes) {
     c.type = in.I32();
     c.flags = in.U32();
     if (!ValidType(c.type) || c.type < 0) return fail("bad token class");
   }
-  for (uint32_t s = 0; s < states; ++s) {
-    if (acc[s] < -1 || acc[s] >= static_cast<int32_t>(nClasses)) return fail("bad accepting state");
-    accept[s] = acc[s];
-  }
+  for (const int32_t a : accept)
+    if (a < -1 || a >= static_cast<int32_t>(nClasses)) return fail("bad accepting state");
   if (accept[0] >= 0) return fail("the scanner accepts the empty text");
   uint32_t slots = in.Count(8);
   if (slots & (slots - 1)) return fail("bad keyword table");
   maxKeyword = in.U32();
   if (maxKeyword > 4096) return fail("bad keyword length");
-  keywords.resize(slots);
+  // The texts stay in the blob: only the scanner's own table keeps copies.
+  std::vector<BlobKeyword> keywords(slots);
   bool anyFree = slots == 0;
   for (auto& k : keywords) {
-    uint32_t len = in.U32();
+    const uint32_t len = in.U32();
     k.type = in.I32();
     if (len > maxKeyword) return fail("bad keyword");
-    k.text = in.Text(len);
+    if (in.Need(len)) {
+      k.at = static_cast<uint32_t>(in.pos);
+      k.length = len;
+      in.pos += len;
+    }
     if (len == 0)
       anyFree = true;
     else if (!ValidType(k.type) || k.type < 0)
@@ -211,9 +268,9 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   uint32_t nIds = in.Count(4);
   if (nIds < 2) return fail("bad token table");
   idType.resize(nIds);
+  in.Array(idType.data(), idType.size());
   int32_t maxType = 0;
-  for (auto& t : idType) {
-    t = in.I32();
+  for (const int32_t t : idType) {
     if (!ValidType(t)) return fail("bad token type");
     maxType = std::max(maxType, t);
   }
@@ -225,53 +282,71 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   }
   if (idType[0] != -1 || idType[1] != -2) return fail("bad built-in tokens");
 
+  // Counts read with Count leave room for their items, which are then read in place.
   uint32_t nRules = in.Count(8);
   rules.resize(nRules);
   for (auto& r : rules) {
-    r.addr = in.U32();
-    r.detail = in.I32();
+    r.addr = Le32(data + in.pos);
+    r.detail = static_cast<int32_t>(Le32(data + in.pos + 4));
+    in.pos += 8;
   }
   uint32_t nDec = in.Count(4);
   decisions.resize(nDec);
   entries.clear();
+  {
+    // Every decision's count ahead, for one allocation of the entries (a bad count is
+    // found when the decisions are read).
+    size_t total = 0;
+    for (size_t d = 0, at = in.pos; d < nDec && in.size - at >= 4; ++d) {
+      const uint32_t n = Le32(data + at);
+      at += 4;
+      if (n > (in.size - at) / 16) break;
+      total += n;
+      at += size_t{n} * 16;
+    }
+    entries.reserve(total);
+  }
   for (auto& d : decisions) {
     uint32_t n = in.Count(16);
     d.first = static_cast<uint32_t>(entries.size());
     d.tokEnd = d.first;
+    entries.resize(entries.size() + n);
     bool defaults = false;
     int32_t lastTok = -1;
-    for (uint32_t i = 0; i < n; ++i) {
-      Entry e;
-      e.tok = in.I32();
-      e.hasPred = in.U32() != 0;
-      e.pred = in.I32();
-      e.target = in.U32();
+    for (uint32_t i = d.first; i != d.first + n; ++i) {
+      const uint8_t* w = data + in.pos;
+      in.pos += 16;
+      Entry& e = entries[i];
+      e.tok = static_cast<int32_t>(Le32(w));
+      e.hasPred = Le32(w + 4) != 0;
+      e.pred = static_cast<int32_t>(Le32(w + 8));
+      e.target = Le32(w + 12);
       if (e.tok < -1 || e.tok >= static_cast<int32_t>(nIds)) return fail("bad decision token");
       if (e.tok >= 0) {
         if (defaults || e.tok < lastTok) return fail("decision entries out of order");
         lastTok = e.tok;
-        d.tokEnd = static_cast<uint32_t>(entries.size()) + 1;
+        d.tokEnd = i + 1;
       } else {
         defaults = true;
       }
-      entries.push_back(e);
     }
     d.end = static_cast<uint32_t>(entries.size());
   }
   entry = in.U32();
   uint32_t nCode = in.Count(4);
+  code.reserve(static_cast<size_t>(nCode) + 1);  // and the end mark added after Fold
   code.resize(nCode);
-  for (auto& w : code) w = in.I32();
+  in.Array(code.data(), code.size());
   if (in.bad) return fail("truncated");
   if (in.pos != total) return fail("size field does not match the contents");
 
   // The code: decode it once, check every operand and that every jump lands on an
   // instruction, and that no instruction runs off the end.
-  std::vector<bool> start(nCode + 1, false);
+  std::vector<uint8_t> start(nCode + 1, 0);
   for (uint32_t pc = 0; pc < nCode;) {
     int32_t op = code[pc];
     if (op < 0 || op >= kOpCount) return fail("bad opcode");
-    start[pc] = true;
+    start[pc] = 1;
     uint32_t len = OpHasOperand(op) ? 2 : 1;
     if (pc + len > nCode) return fail("code cut short");
     int32_t arg = len == 2 ? code[pc + 1] : 0;
@@ -302,7 +377,7 @@ bool GrammarTables::Load(const uint8_t* data, size_t size, std::string* why) {
   for (auto& e : entries)
     if (!isStart(e.target)) return fail("bad decision target");
   if (!isStart(entry)) return fail("bad entry address");
-  MakeScannerTables();
+  MakeScannerTables(data, keywords);
   Fold();
   code.push_back(kOpHalt);  // so that reading an operand word never passes the end
   MakeWays();

@@ -36,33 +36,48 @@ struct GrammarTables {
     uint32_t flags;
   };
   std::vector<Class> classes;
-  struct Keyword {
-    std::string text;  // empty: free slot
-    int32_t type;
-  };
-  std::vector<Keyword> keywords;  // open addressing, size a power of two (or 0)
   uint32_t maxKeyword = 0;
 
-  // Made at load for the scanner's inner loop. step: one row per state, rowShift bits wide
-  // (the byte classes rounded up to a power of two), indexed by byte class; each entry is
-  // the next state's row offset with two flags, kStepDead where no token goes on.
+  // Made at load for the scanner's inner loop. step: one row per state, rowWidth words:
+  // first one per byte class, the next state's row offset, kStepDead where no token goes
+  // on; then two words no byte class reaches, at byteClasses the type and at
+  // byteClasses + 1 the flags of the token that ends in that state (read where the scan
+  // stops, next to the words it has just read): its class's flags and kTokenLineEnd, or
+  // kNoToken | kTokenLineEnd where it accepts nothing (the start state among them), for the
+  // one bad character the scanner takes there may be a line end. The rows of the states
+  // that accept come last, from acceptFrom on; the start state's row is the first.
   static constexpr uint32_t kStepDead = 0xFFFFFFFFu;
-  static constexpr uint32_t kStepAccept = 1u << 31;   // the next state accepts
-  static constexpr uint32_t kStepLineEnd = 1u << 30;  // a line end may lie on the way to it
-  static constexpr uint32_t kStepRow = (1u << 30) - 1;
+  static constexpr uint32_t kNoToken = 1u << 31;
+  static constexpr uint32_t kTokenLineEnd = 1u << 30;  // a line end may lie in the token
   std::vector<uint32_t> step;
-  uint32_t rowShift = 0;
+  uint32_t rowWidth = 0;  // byteClasses + 2
+  uint32_t acceptFrom = 0;
   uint8_t fold[256] = {};  // a keyword's bytes as compared: lower case unless case matters
-  // The keywords again, four times as many slots as keywords so probes stay short, each
-  // slot with its full hash and length so a miss rarely reads text; text offsets into keyText.
+  // The keywords (open addressing), twice as many slots as keywords so probes stay
+  // short. A keyword of up to kWordKey bytes is found by its word (its bytes from the
+  // lowest up, zero past its end): one comparison, no text read; a longer one by its full
+  // hash and length before its text in keyText.
+  static constexpr size_t kWordKey = 8;
   struct KeySlot {
-    uint32_t hash;
+    uint64_t key;     // the word; for longer keywords KeywordHash | text offset << 32
     uint32_t length;  // 0: free
     int32_t type;
-    uint32_t text;
   };
   std::vector<KeySlot> keySlots;
+  uint32_t keyMask = 0;   // keySlots.size() - 1
+  uint32_t keyLimit = 0;  // maxKeyword, 0 without keywords
   std::string keyText;
+  static uint64_t KeyWordMask(size_t n) { return n >= kWordKey ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+  static uint32_t WordHash(uint64_t word) { return static_cast<uint32_t>((word * 0x9E3779B97F4A7C15ull) >> 32); }
+  // fold[] on the eight bytes of a word at once.
+  uint64_t FoldWord(uint64_t w) const {
+    if (caseSensitive) return w;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low = w & (0x7F * kOnes);
+    const uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit set from 'A' on
+    const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;  // high bit set past 'Z'
+    return w | (((fromA & ~pastZ & ~w) & (0x80 * kOnes)) >> 2);
+  }
 
   // Parser.
   std::vector<int32_t> idType;    // token id -> type
@@ -153,10 +168,16 @@ struct GrammarTables {
   bool Load(const uint8_t* data, size_t size, std::string* why);
 
  private:
+  // A slot of the blob's keyword table (open addressing, a power of two of them): its text
+  // is the length bytes at blob + at; length 0 is a free slot.
+  struct BlobKeyword {
+    uint32_t at = 0, length = 0;
+    int32_t type = 0;
+  };
   void Fold();
   void MakeWays();
   std::vector<uint32_t> switches_;  // where the code has a decision, found by Fold for MakeWays
-  void MakeScannerTables();
+  void MakeScannerTables(const uint8_t* blob, const std::vector<BlobKeyword>& keywords);
 };
 
 uint32_t KeywordHash(const char* s, size_t n);

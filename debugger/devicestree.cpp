@@ -491,9 +491,12 @@ bool CDevicesTree::PairDeviceStep(double t) {
 // The general switch: the re-sort and the catch-up. Reached only with the shortcuts on the
 // heap and no pair kept, so the catch-up goes straight to SimulateOnHeap.
 bool CDevicesTree::Resort() {
-  FHeap->Reheap();
-  FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
-  return SimulateOnHeap();
+  switch (FHeap->FHeap.size()) {
+    case 2: return SimulateOnHeapOf<2>(true);
+    case 3: return SimulateOnHeapOf<3>(true);
+    case 4: return SimulateOnHeapOf<4>(true);
+    default: return SimulateOnHeapOf<0>(true);
+  }
 }
 
 bool CDevicesTree::CatchUpFull() {
@@ -585,23 +588,44 @@ bool CDevicesTree::SimulateToCurrent() {
 }
 
 // SimulateToCurrent on the heap with the shortcuts: the same steps, the heap's entries
-// reached through locals.
+// reached through locals. The usual desktops have a few participants: their heaps get
+// loops of a constant size, unrolled.
 bool CDevicesTree::SimulateOnHeap() {
+  switch (FHeap->FHeap.size()) {
+    case 2: return SimulateOnHeapOf<2>(false);
+    case 3: return SimulateOnHeapOf<3>(false);
+    case 4: return SimulateOnHeapOf<4>(false);
+    default: return SimulateOnHeapOf<0>(false);
+  }
+}
+
+template <std::size_t N>
+bool CDevicesTree::SimulateOnHeapOf(bool sift) {
   CDevicesListAsHeap& heap = *FHeap;
+  if (sift) {
+    if constexpr (N != 0)
+      CDevicesListAsHeap::SiftTopOf<N>(heap.FHeap.data());
+    else
+      CDevicesListAsHeap::SiftTop(heap.FHeap.data(), heap.FHeap.size());
+    FFreeUntil = FStepUntil = -std::numeric_limits<double>::infinity();
+  }
   for (;;) {
     if (FStopFlag.load(std::memory_order_relaxed)) return false;
-    const CParticipant* const h = heap.FHeap.data();
-    const std::size_t n = heap.FHeap.size();
+    CParticipant* const h = heap.FHeap.data();
+    const std::size_t size = heap.FHeap.size();
+    if (N != 0 && size != N) [[unlikely]]
+      return SimulateOnHeap();
+    const std::size_t n = N != 0 ? N : size;
     const CParticipant p = h[0];
     if (p.Device->Time >= RenormaliseLimit) heap.Renormalise();
     // Until its time reaches the earliest of the others (or the renormalisation), the top
     // participant stays on top: stepping it again needs no re-sort.
     double next = h[1].Device->Time;
     if (n > 2) next = std::min(next, h[2].Device->Time);
-    switch (StepTop(p, std::min(next, RenormaliseLimit))) {
-      case CTopStep::Debugged: KeepPair(); return true;
+    switch (StepTop<N>(p, std::min(next, RenormaliseLimit))) {
+      case CTopStep::Debugged: KeepPair(n); return true;
       case CTopStep::Failed: return false;
-      case CTopStep::Device: heap.Reheap(); break;
+      case CTopStep::Device: heap.ReheapOf<N>(); break;
       case CTopStep::Processor: break;
     }
   }

@@ -68,13 +68,13 @@ class CDevicesListAsHeap final : public CDevicesList {
   void Renormalise() override;
   // Inline and reached through the final class on the hooks' path, so a switch between
   // participants costs no indirect call.
-  void Reheap() override {
-    // The top sinks behind every child whose time is not later than its own; between two
-    // children of equal time the right one is taken, so participants of equal time take turns.
-    // The array and its size are held in locals: the entries' pointers stored below could
-    // otherwise alias the vector's own and force them to be read again.
-    CParticipant* const h = FHeap.data();
-    const std::size_t n = FHeap.size();
+  void Reheap() override { SiftTop(FHeap.data(), FHeap.size()); }
+  // The top sinks behind every child whose time is not later than its own; between two
+  // children of equal time the right one is taken, so participants of equal time take turns.
+  // The array and its size are passed in: the entries' pointers stored below could
+  // otherwise alias the vector's own and force them to be read again, and a caller that
+  // knows the size as a constant gets the loop unrolled.
+  [[gnu::always_inline]] static void SiftTop(CParticipant* const h, const std::size_t n) {
     std::size_t i = 0;
     const CParticipant moving = h[0];
     const double t = moving.Device->Time;
@@ -96,6 +96,47 @@ class CDevicesListAsHeap final : public CDevicesList {
       i = c;
     }
     h[i] = moving;
+  }
+  // SiftTop of a heap of N entries, from index I down: each level in line.
+  template <std::size_t N, std::size_t I = 0>
+  [[gnu::always_inline]] static void SiftTopOf(CParticipant* const h, const CParticipant& moving, const double t) {
+    constexpr std::size_t l = 2 * I + 1;
+    if constexpr (l >= N) {
+      h[I] = moving;
+    } else {
+      std::size_t c = l;
+      double ct = h[l].Device->Time;
+      if constexpr (l + 1 < N) {
+        const double rt = h[l + 1].Device->Time;
+        if (rt <= ct) {
+          c = l + 1;
+          ct = rt;
+        }
+      }
+      if (!(ct <= t)) {
+        h[I] = moving;
+        return;
+      }
+      h[I] = h[c];
+      if constexpr (l + 1 < N) {
+        if (c != l) return SiftTopOf<N, l + 1>(h, moving, t);
+      }
+      SiftTopOf<N, l>(h, moving, t);
+    }
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] static void SiftTopOf(CParticipant* const h) {
+    const CParticipant moving = h[0];
+    SiftTopOf<N, 0>(h, moving, moving.Device->Time);
+  }
+  // Reheap where the heap is expected to hold N entries (any for N = 0). Looked at again
+  // after a step: a step may wait for the main thread, which may rebuild the schedule.
+  template <std::size_t N>
+  [[gnu::always_inline]] void ReheapOf() {
+    if constexpr (N != 0)
+      if (FHeap.size() == N) [[likely]]
+        return SiftTopOf<N>(FHeap.data());
+    Reheap();
   }
   // The earliest time of the participants below the top: while the top's time stays
   // below it, the top keeps its place and nobody else is due.
@@ -248,9 +289,11 @@ class CDevicesTree final : public IDevicesTree {
  private:
   // StepInWindow of a processor stepped for the catch-up up to FStepUntil, through
   // StepPaired where a StepInWindow of this segment found the window usable.
+  // N: the heap's size when known as a constant (see SimulateOnHeapOf).
+  template <std::size_t N = 0>
   bool StepOther(CProcessor* p, bool resort) {
     if (p->GetStepSegment() == FSegment && p->StepPaired(FStepUntil)) {
-      if (resort && !(p->Time < FStepUntil)) FHeap->Reheap();
+      if (resort && !(p->Time < FStepUntil)) FHeap->template ReheapOf<N>();
       return true;
     }
     return p->StepInWindow(resort);
@@ -272,19 +315,19 @@ class CDevicesTree final : public IDevicesTree {
   // child the re-sort would take (the right one on equal times), a device or a processor
   // whose window was found usable in this segment. CatchUpFull would find the same in the
   // same heap, which changes only in the debugged processor's time until then.
-  void KeepPair() {
-    const std::vector<CParticipant>& e = FHeap->FHeap;
-    const std::size_t q = e.size() > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
+  // The heap holds n entries.
+  void KeepPair(std::size_t n) {
+    const CParticipant* const e = FHeap->FHeap.data();
+    const std::size_t q = n > 2 && e[2].Device->Time <= e[1].Device->Time ? 2 : 1;
     const CParticipant other = e[q];
     if (!other.Processor || !other.Device->GetData()->Execute || other.Processor->GetStepSegment() == FSegment)
-      KeepPairAt(q);
+      KeepPairAt(q, n);
   }
   // The pair KeepPair found: the other at index q of the heap, its sibling's time and the
   // earliest time below it. In line: it follows every catch-up that ends on the heap.
-  void KeepPairAt(std::size_t q) {
+  void KeepPairAt(std::size_t q, std::size_t n) {
     constexpr double never = std::numeric_limits<double>::infinity();
     const CParticipant* const e = FHeap->FHeap.data();
-    const std::size_t n = FHeap->FHeap.size();
     const std::size_t c = 2 * q + 1;
     FPairDevice = e[q].Device;
     FPairProcessor = e[q].Processor && e[q].Device->GetData()->Execute ? e[q].Processor : nullptr;
@@ -294,12 +337,17 @@ class CDevicesTree final : public IDevicesTree {
   }
   bool PairLeft(double reached, double t);
   bool SimulateOnHeap();
+  // SimulateOnHeap for a heap of N entries, or of any size for N = 0; with sift, after
+  // the top's re-sort (Resort).
+  template <std::size_t N>
+  bool SimulateOnHeapOf(bool sift);
   // One step of the catch-up's top participant p, which stays on top until the time until
   // (the earliest of the others): the debugged processor is left to its own run, another
   // processor's hook or run window advances its time and re-sorts the heap itself, a
   // device (or a processor model without a step operation, which then only follows its
   // links) is stepped and the caller re-sorts.
   enum class CTopStep { Debugged, Processor, Device, Failed };
+  template <std::size_t N = 0>
   [[gnu::always_inline]] CTopStep StepTop(const CParticipant& p, double until) {
     if (p.Processor == FDebugged) {
       FFreeUntil = until;
@@ -307,7 +355,7 @@ class CDevicesTree final : public IDevicesTree {
     }
     if (p.Processor && p.Device->GetData()->Execute) {
       FStepUntil = until;
-      if (!StepOther(p.Processor, true)) p.Processor->Execute();
+      if (!StepOther<N>(p.Processor, true)) p.Processor->Execute();
       return CTopStep::Processor;
     }
     CDevice& d = *p.Device;

@@ -47,12 +47,9 @@ std::int32_t* InsertSlots(std::int32_t* array, std::size_t count, std::size_t in
       MemInsert(array, count * sizeof(std::int32_t), index * sizeof(std::int32_t), n * sizeof(std::int32_t)));
 }
 
-void CIntStack::Push(int value) {
-  if (count_ == capacity_) {
-    items_ = static_cast<int*>(MemGrow(items_, capacity_ * sizeof(int), kStep * sizeof(int)));
-    capacity_ += kStep;
-  }
-  items_[count_++] = value;
+void CIntStack::Grow() {
+  items_ = static_cast<int*>(MemGrow(items_, capacity_ * sizeof(int), kStep * sizeof(int)));
+  capacity_ += kStep;
 }
 
 void CIntStack::Shrink(std::size_t keep) {
@@ -66,13 +63,6 @@ void CIntStack::Shrink(std::size_t keep) {
       if (p) items_ = static_cast<int*>(p);
     }
   }
-}
-
-int CIntStack::Pop() {
-  if (!count_) return 0;
-  const int v = items_[--count_];
-  Shrink();
-  return v;
 }
 
 int CIntStack::PopOldest() {

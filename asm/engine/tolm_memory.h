@@ -101,9 +101,19 @@ class CIntStack {
   CIntStack& operator=(const CIntStack&) = delete;
   ~CIntStack() { MemFree(items_); }
 
-  void Push(int value);
+  // Pushed and popped for the numbers and registers of every statement: the usual case is
+  // a store or a load without a call.
+  void Push(int value) {
+    if (count_ == capacity_) Grow();
+    items_[count_++] = value;
+  }
   // Removes and returns the newest entry; 0 when empty.
-  int Pop();
+  int Pop() {
+    if (!count_) return 0;
+    const int v = items_[--count_];
+    if (capacity_ - count_ >= kStep) Shrink();
+    return v;
+  }
   // Removes and returns the oldest entry; 0 when empty.
   int PopOldest();
   int Top() const { return count_ ? items_[count_ - 1] : 0; }
@@ -115,10 +125,12 @@ class CIntStack {
   // Empties the stack but keeps its first step of entries: it is cleared after every
   // statement, which would otherwise free and allocate them again each time.
   // clang-format off
-  void Clear() { count_ = 0; Shrink(kStep); }
+  void Clear() { count_ = 0; if (capacity_ >= 2 * kStep) Shrink(kStep); }
   // clang-format on
 
  private:
+  // One more step of entries.
+  void Grow();
   // Gives back whole free steps while the capacity stays at least keep.
   void Shrink(std::size_t keep = 0);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "asm/engine/tolm_exception.h"
@@ -27,8 +28,9 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext) {
   throw CException(text.c_str());
 }
 
-// An output file with a 4096-byte buffer, written beside its final name and renamed over it
-// when complete, so a failed write leaves an earlier image untouched.
+// An output file with a 64 KB buffer (an image of a large program is written in a few calls),
+// written beside its final name and renamed over it when complete, so a failed write leaves an
+// earlier image untouched.
 class CHexFile {
  public:
   explicit CHexFile(std::string name) : name_(std::move(name)) {
@@ -45,8 +47,8 @@ class CHexFile {
   }
   // Room for the next n bytes (at most the buffer's size), which the caller fills.
   char* Take(std::size_t n) {
-    if (sizeof buf_ - used_ < n) Flush();
-    char* p = buf_ + used_;
+    if (kBuffer - used_ < n) Flush();
+    char* p = buf_.get() + used_;
     used_ += n;
     return p;
   }
@@ -72,7 +74,7 @@ class CHexFile {
   void Flush() {
     std::size_t at = 0;
     while (at < used_) {
-      const ssize_t w = ::write(fd_, buf_ + at, used_ - at);
+      const ssize_t w = ::write(fd_, buf_.get() + at, used_ - at);
       if (w < 0) {
         if (errno == EINTR) continue;
         ThrowSystem(name_);
@@ -83,7 +85,8 @@ class CHexFile {
   }
   std::string name_, temp_;
   int fd_ = -1;
-  char buf_[4096];
+  static constexpr std::size_t kBuffer = std::size_t{64} << 10;
+  std::unique_ptr<char[]> buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
   std::size_t used_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "asm/engine/tolm_dll.h"
 #include "asm/engine/tolm_exception.h"
 #include "asm/engine/tolm_path.h"
+#include "platform/big_block.h"
 #include "toolmsg/tool_message.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/driver_files.h"
@@ -66,6 +67,7 @@ std::string OverwrittenSource(const std::vector<std::string>& sources, const std
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarlin::ReserveHugePageHeap();
   toolmsg::CToolMessageSink sink;
   g_sink = &sink;
   sink.StartTimer();

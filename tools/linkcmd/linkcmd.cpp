@@ -16,6 +16,7 @@
 #include "asm/engine/tolm_dll.h"
 #include "asm/engine/tolm_exception.h"
 #include "link/link_api.h"
+#include "platform/big_block.h"
 #include "platform/modules.h"
 #include "toolmsg/tool_message.h"
 #include "tools/common/driver_args.h"
@@ -112,6 +113,7 @@ bool HasLowerCase(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarlin::ReserveHugePageHeap();
   toolmsg::CToolMessageSink sink;
   g_sink = &sink;
   sink.StartTimer();
