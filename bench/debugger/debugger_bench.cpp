@@ -6,77 +6,26 @@
 // stepping device linked to the first on the schedule. Processors: the 8051 model (NOP loop) and the toy core (NOPs of
 // one cycle, the cheapest instruction there is, so the hook's cost shows most).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "core/paths.h"
-#include "debugger/devicestree.h"
-#include "debugger/processor.h"
-#include "debugger/taskqueue.h"
-#include "debugger/tests/engine_desktop.h"
-#include "devicehost/manager.h"
-
-using core::AppContext;
-
-namespace fs = std::filesystem;
+#include "bench/common/debugger_desktop.h"
 
 namespace {
 
-struct Desktop {
-  std::string Folder, SavedExe;
-  enginetest::CPlainDebugger Debugger;
-  std::unique_ptr<CDevicesManager> Manager;
+using pbench::ProcessSeconds;
 
+// The desktop of a model: its plug-in and the engine's fixture devices (Ticker, Latch).
+struct Desktop : pbench::Desktop {
   Desktop(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& devices,
-          const std::vector<std::string>& links, const std::vector<std::uint8_t>& program) {
-    Folder = enginetest::ScratchFolder("enginebenchXXXXXX");
-    SavedExe = AppContext().ExePath;
-    AppContext().ExePath = Folder;
-    const fs::path libraries = fs::path(Folder) / "Devices";
-    fs::create_directories(libraries);
-    fs::copy_file(plugin, libraries / fs::path(plugin).filename());
-    fs::copy_file(ENGINE_FIXTURE, libraries / "EngineFixture.so");
-    Manager = enginetest::EngineManager(Debugger, nullptr);
-    for (const auto& [name, type] : devices) enginetest::AddDevice(*Manager, name, type);
-    Manager->CurrentProcessor = std::string(1, 'A');  // the debugged processor
-    Manager->Loaded();
-    Manager->Loading = false;
-    if (!links.empty()) {
-      Manager->Links.BeginUpdate();
-      for (const auto& l : links) Manager->Links.Add(l);
-      Manager->Links.EndUpdate();
-    }
-    Manager->ForEachDevice([](CDevice& d) { d.PowerOn(); });
-    Manager->ForEachProcessor([&](CProcessorBase& p) {
-      dev::CResourceData* code = p.GetCodeMemory();
-      std::memcpy(code->WriteValue, program.data(), program.size());
-      if (code->AfterWrite) code->AfterWrite->AfterWrite(0, code->Count);
-    });
-    Debugger.Tree->Build();
-  }
-  ~Desktop() {
-    Debugger.Tree->StopAll();
-    Manager.reset();
-    AppContext().ExePath = SavedExe;
-    enginetest::RemoveFolder(Folder);
-  }
-  CProcessor& A() { return *dynamic_cast<CProcessor*>(Manager->GetProcessor("A")); }
+          const std::vector<std::string>& links, const std::vector<std::uint8_t>& program)
+      : pbench::Desktop({plugin, ENGINE_FIXTURE}, devices, links, program) {}
 };
-
-double ProcessSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Runs the debugged processor for about 200 ms per iteration. The rate is counted per
 // second of processor time of the process (the main thread sleeps meanwhile), so that

@@ -224,4 +224,53 @@ TEST(StopMap, BreakpointsChangedDuringARun) {
   EXPECT_EQ(a.GetInstructions() - before, 3u);  // NOP, JMP, INC
 }
 
+// With the hook installed and nothing to stop at, a lone processor runs in a window that
+// only its Closed flag and a stop end: a breakpoint set during the run closes it and stops
+// the run where the loop next passes it, and a stop ends the next run.
+TEST(StopMap, AWindowWithNothingToStopAtEndsAtANewBreakpointAndAtAStop) {
+  struct CLoop {
+    const char* Type;
+    const std::vector<std::uint8_t>& Program;
+    std::uint32_t Nop;  // the loop's NOP, after INC and OUT
+  };
+  for (const auto& [type, program, nop] : {CLoop{"Toy", ToyLoop, 6}, CLoop{"Cpu8051", Loop8051, 5}}) {
+    SCOPED_TRACE(type);
+    EngineDesktop d;
+    if (std::string(type) == "Cpu8051") fs::copy_file(CPU8051_PLUGIN, d.Folder + "/Devices/Cpu8051.so");
+    d.Manager->ProcessorFactory = [](const std::string& nick, cpu::CProcessorData* data,
+                                     std::unique_ptr<CParamList> params, CDevicesManager* m) -> CProcessorBase* {
+      return new CountingProcessor(nick, data, std::move(params), m);
+    };
+    d.Load({{"A", type}}, "A");
+    CProcessor& a = d.Cpu("A");
+    d.Poke("A", a.GetCodeMemory()->Name, 0, program);
+    d.Tree().Build();
+    a.SetBeforeExecute();
+    d.Tree().Run();
+    // The count is read while the worker runs: only to see that the run is under way.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (a.GetInstructions() < 100000 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(d.Tree().GetRunning());
+    ASSERT_TRUE(a.SetBreakpoint(a.GetCodeMemory(), 0, nop));
+    d.Tree().WaitForStop();
+    std::uint32_t segment = 0, ip = 0;
+    a.GetIP(segment, ip);
+    EXPECT_EQ(ip, nop);
+    const std::uint64_t instructions = a.GetInstructions();
+    EXPECT_EQ(instructions % 4, 3u);  // the first load, whole rounds of the loop, INC and OUT
+    EXPECT_EQ(d.Reg("A", "A"), static_cast<std::uint32_t>(((instructions - 3) / 4 + 1) % 256));
+    // The window took the instructions: the hook saw only a few of them.
+    EXPECT_LT(static_cast<CountingProcessor&>(a).Calls, instructions / 1000);
+    ASSERT_TRUE(a.ReSetBreakpoint(a.GetCodeMemory(), 0, nop));
+    d.Tree().Run();
+    while (a.GetInstructions() < instructions + 100000 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    d.Tree().Stop();
+    d.Tree().WaitForStop();
+    EXPECT_FALSE(d.Tree().GetRunning());
+    EXPECT_GT(a.GetInstructions(), instructions + 100000);
+    a.ReSetBeforeExecute();
+  }
+}
+
 }  // namespace stopmap_test

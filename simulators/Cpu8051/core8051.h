@@ -64,6 +64,8 @@ struct Core {
   // The run keeps the host's counters and handle in registers (sim::LoopHost): reached
   // through Env they would be read back after every byte an instruction stores.
   static constexpr bool kLoopHost = true;
+  // A window of the debugger with nothing to stop at runs in a loop of its own (RunLoop).
+  static constexpr bool kPlainWindow = true;
 
   // The peripherals, advanced in this order after every instruction; the interrupt
   // sources are kSources (interrupts8051.h).

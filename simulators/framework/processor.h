@@ -104,7 +104,12 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     // exactly as the hook would add it (none in an untimed window) and the run goes on
     // without the hook; 0, the hook is called as usual; -1, a run through the window's
     // runner ends (its time added).
-    int Window(unsigned kind, unsigned cycles) {
+    int Window(unsigned kind, unsigned cycles) { return WindowOf<1>(kind, cycles); }
+    // Window, but 2 instead of its 1 for an untimed window without a stop map, which
+    // nothing but Closed and a stop request ends (runloop.h).
+    int WindowOrPlain(unsigned kind, unsigned cycles) { return WindowOf<2>(kind, cycles); }
+    template <int Plain>
+    int WindowOf(unsigned kind, unsigned cycles) {
       cpu::CRunWindow& w = P->Window;
       // First: a host that never fills in Time never opens the window, nor sets Untimed,
       // and its hook pays this one test.
@@ -112,6 +117,8 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       if (time == nullptr) return 0;
       if (w.Untimed != 0) {  // open; never in the runner's runs
         if (kind == cpu::KindRunEntry) return 0;
+        if constexpr (Plain != 1)
+          if (w.StopMap == nullptr) return StayInPlainWindow() ? Plain : 0;
         if (w.StopMap != nullptr && MayStop(w)) return 0;
         return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? 1 : 0;
       }
@@ -141,6 +148,11 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       const cpu::CRunWindow& w = P->Window;
       const bool timed = w.Untimed == 0;
       return {timed ? w.Time : nullptr, timed ? *w.Time : 0.0, w.Until, !P->WindowRun && w.StopMap != nullptr};
+    }
+    // After an instruction inside a window for which WindowOrPlain answered 2, whether it
+    // stays open (otherwise Window is asked): Closed and the stop request in one branch.
+    bool StayInPlainWindow() const {
+      return (P->Window.Closed.load(std::memory_order_relaxed) | P->CoreStop.load(std::memory_order_relaxed)) == 0;
     }
     // Window's answer after an instruction inside the window (runloop.h): 1 and -1 as
     // Window gives them, with their work done; 0 with nothing changed, Window is asked.

@@ -8,13 +8,34 @@
 
 namespace sim {
 
+// A plain window of RunLoop (WindowOrPlain answered 2): nothing to add up and no address to look
+// at, the loop of a free run with the window's Closed flag looked at together with the
+// stop request. False when an instruction did not run. A function of its own, which takes
+// the core's and the host's handles in registers: inlined, its copy of the instruction's
+// code would move the code of RunLoop's other loops around, which the runs of processors
+// taking turns lose by.
+template <class Core, class Host>
+[[gnu::noinline]] bool RunPlainWindow(Core core, Host host) {
+  do {
+    if (!core.Step()) [[unlikely]]
+      return false;
+    host.Instructions() += 1;
+    host.Tackts() += core.LastCycles();
+    core.AfterInstruction();
+  } while (host.StayInPlainWindow());
+  return true;
+}
+
 // Core provides
 //   bool Step();               one instruction; false when it did not run (an unknown
 //                              opcode or a leave): the loop ends and nothing is counted;
 //   void AfterInstruction();   peripherals, interrupt acceptance, the changed words;
 //   unsigned LastKind() const; unsigned LastCycles() const;   of the last instruction;
 // and may provide
-//   void HostRan(Host&);       the host's hook ran (and may have changed anything).
+//   void HostRan(Host&);       the host's hook ran (and may have changed anything);
+// and may declare
+//   static constexpr bool kPlainWindowLoop;   whether a plain window (below) runs in
+//                              RunPlainWindow: one more copy of the instruction's code.
 // Host provides
 //   bool HookInstalled();  bool BeforeExecute(unsigned kind, unsigned cycles);
 //   bool StopRequested();  (looked at only while no hook is installed)
@@ -32,6 +53,14 @@ namespace sim {
 //                              its work done; 0 leaves everything as it was for Window, which
 //                              is then asked as usual. The loop keeps w, taken when the window
 //                              was entered, in registers meanwhile.
+//   int WindowOrPlain(unsigned kind, unsigned cycles);  bool StayInPlainWindow();
+//                              with EnterWindow: Window, but 2 where its 1 is a plain window,
+//                              which nothing but its Closed flag and the stop request can end
+//                              (no time to add, no stop map); and whether such a window stays
+//                              open after an instruction (false: Window is asked, as after
+//                              StayInWindow's 0). A Core whose kPlainWindowLoop is true asks
+//                              WindowOrPlain instead of Window and runs a plain window in
+//                              RunPlainWindow, which asks only StayInPlainWindow.
 // CProcessorImp::Host (processor.h) is the host of a plug-in's processor; a test may
 // bring its own.
 //
@@ -44,7 +73,11 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
   for (;;) {
     if (host.HookInstalled()) {
       int window = 0;
-      if constexpr (requires { host.Window(0u, 0u); }) {
+      if constexpr (
+          requires { requires Core::kPlainWindowLoop; } && requires { host.WindowOrPlain(0u, 0u); }) {
+        window = host.WindowOrPlain(core.LastKind(), core.LastCycles());
+        if (window < 0) return;
+      } else if constexpr (requires { host.Window(0u, 0u); }) {
         window = host.Window(core.LastKind(), core.LastCycles());
         if (window < 0) return;
       }
@@ -52,6 +85,13 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
         if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
         if constexpr (requires { core.HostRan(host); }) core.HostRan(host);
       } else if constexpr (requires { host.EnterWindow(); }) {
+        if constexpr (
+            requires { requires Core::kPlainWindowLoop; } && requires { host.WindowOrPlain(0u, 0u); }) {
+          if (window > 1) [[unlikely]] {
+            if (!RunPlainWindow(core, host)) return;
+            continue;
+          }
+        }
         // Inside the window only its own checks remain between the instructions.
         auto w = host.EnterWindow();
         for (;;) {

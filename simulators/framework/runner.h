@@ -51,6 +51,12 @@ struct LoopHost {
     e.EnterWindow();
   }
   { return checks.StayInWindow(w, cycles); }
+  TARLIN_SIM_INLINE int WindowOrPlain(unsigned kind, unsigned cycles) requires requires(Env& e) {
+    e.WindowOrPlain(0u, 0u);
+  }
+  { return checks.WindowOrPlain(kind, cycles); }
+  TARLIN_SIM_INLINE bool StayInPlainWindow() requires requires(Env& e) { e.StayInPlainWindow(); }
+  { return checks.StayInPlainWindow(); }
   // The host's checks, as the core's Env (a copy of a handle).
   TARLIN_SIM_INLINE Env& CoreEnv() { return checks; }
   TARLIN_SIM_INLINE std::uint64_t& Tackts() { return tackts; }
@@ -75,6 +81,10 @@ template <class Core, class State, class Env>
 struct CoreRunner {
   State& s;
   Env& env;
+
+  // A core that declares kPlainWindow = true runs a plain window in a loop of its own
+  // (runloop.h): its benchmark shows where that gains.
+  static constexpr bool kPlainWindowLoop = requires { requires Core::kPlainWindow; };
 
   TARLIN_SIM_INLINE bool Step() {
     const StepResult result = Core::step(s, env);
