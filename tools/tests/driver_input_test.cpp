@@ -116,6 +116,26 @@ TEST_F(DriverInput, ASourceOfManySegmentsAssemblesInBoundedMemory) {
   EXPECT_TRUE(fs::exists(dir_ / "many.obj"));
 }
 
+// The console tools set a large heap aside at start for speed; under a limit on address space
+// they must keep the usual heap and still assemble and link what fits the limit.
+TEST_F(DriverInput, TheToolsRunUnderATightLimitOnAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#else
+  const std::string plugin = Dist("AsmCpu8051.so");
+  if (!fs::exists(plugin)) GTEST_SKIP() << "AsmCpu8051.so is not in the start folder";
+  std::string source = "        cseg at 0\n";
+  for (int i = 0; i < 2000; ++i) source += "l" + std::to_string(i) + ": mov a, #" + std::to_string(i % 256) + "\n";
+  WriteFile(dir_ / "prog.asm", source + "        end\n");
+  const std::uint64_t cap = std::uint64_t(100) << 20;
+  RunResult r = RunProgram({Dist("asmcmd"), "-L" + plugin, "prog.asm"}, dir_, 120, cap);
+  ASSERT_EQ(r.status, 0) << r.out << Stderr();
+  r = RunProgram({Dist("linkcmd"), "-Pprog.esi", "-HCODE=hex", "prog.obj"}, dir_, 120, cap);
+  EXPECT_EQ(r.status, 0) << r.out << Stderr();
+  EXPECT_TRUE(fs::exists(dir_ / "prog.hex"));
+#endif
+}
+
 TEST_F(DriverInput, AMessageFileThatCannotBeWrittenIsReportedOnStandardError) {
   // A full disk: every write into the message file fails.
   WriteFile(dir_ / "full.asm", "msg 1 1 1 an error nobody can store\n");
