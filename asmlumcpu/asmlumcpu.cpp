@@ -1,15 +1,14 @@
 // asmLumcpu: assembles one Lumcpu source into an Intel HEX image, an ESI file for the
 // debugger and the message file the environment reads back.
 //   asmLumcpu input.lumcpu [output.hex]
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "asmlumcpu/lumasm.h"
 #include "objfile/esi.h"
 #include "platform/modules.h"
+#include "platform/runfiles.h"
 #include "toolmsg/tool_message.h"
 #include "tools/common/driver_files.h"
 
@@ -66,7 +65,8 @@ int main(int argc, char** argv) {
   const std::string errName = toolmsg::MessageFileName(source);
   const std::string base = errName.substr(0, errName.size() - 4);
   if (argc != 2 && argc != 3) {
-    std::ofstream errFile(errName, std::ios::binary | std::ios::trunc);
+    // The command line is wrong: what would be the message file may be anything, the source
+    // itself among them, so nothing is written.
     std::cout << "Wrong number of parameters!\n./asmLumcpu input.lumcpu [output.hex]\n";
     return -1;
   }
@@ -77,26 +77,28 @@ int main(int argc, char** argv) {
   const std::string outputs[3] = {errName, hexName, esiName};
   for (int i = 0; i < 3; ++i)
     for (int k = i + 1; k <= 3; ++k)
-      if (toolmsg::SameFile(outputs[i], k == 3 ? source : outputs[k])) {
+      if (IsSameFile(outputs[i], k == 3 ? source : outputs[k])) {
         std::cout << "The output " << outputs[i] << " would overwrite " << (k == 3 ? "the source" : outputs[k]) << "\n";
         return -1;
       }
-  std::ofstream errFile(errName, std::ios::binary | std::ios::trunc);
-  std::ofstream hexFile(hexName, std::ios::binary | std::ios::trunc);
+  // Every output is written whole under a new name and renamed into place: a link or a FIFO
+  // standing at its name is replaced, never written through or waited on. The message file
+  // is written on success too, empty.
+  std::string messages;
+  struct CMessageFile {
+    const std::string& Name;
+    const std::string& Text;
+    ~CMessageFile() { WriteReplacingFile(Name, Text); }
+  } messageFile{errName, messages};
 
   auto fail = [&](std::int32_t line, std::int32_t column, const std::string& text) {
-    std::string record;
-    toolmsg::AppendRecord(record, line, column, toolmsg::kKindError, text);
-    errFile.write(record.data(), static_cast<std::streamsize>(record.size()));
+    toolmsg::AppendRecord(messages, line, column, toolmsg::kKindError, text);
     return 1;
   };
 
   // Only a regular file is read: a FIFO would hold the open, a device never end.
-  if (!toolmsg::RegularFileProblem(source).empty()) return fail(0, 0, "Cannot open " + source);
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return fail(0, 0, "Cannot open " + source);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(0, 0, "Cannot read " + source);
+  std::string text;
+  if (!ReadRegularFile(source, text)) return fail(0, 0, "Cannot open " + source);
 
   lumasm::CProgram program;
   try {
@@ -107,9 +109,7 @@ int main(int argc, char** argv) {
   // A HEX file named on the command line is the text form of the image, its records
   // ending in CR LF; the default one ends them in a line feed alone.
   const std::string image = lumasm::HexImage(program.Code, argc == 3 ? "\r\n" : "\n");
-  hexFile.write(image.data(), static_cast<std::streamsize>(image.size()));
-  hexFile.close();
-  if (!hexFile) return fail(0, 0, "Error writing " + hexName);
+  if (!WriteReplacingFile(hexName, image)) return fail(0, 0, "Error writing " + hexName);
   try {
     WriteEsi(esiName, source, program);
   } catch (const COutputError& e) {

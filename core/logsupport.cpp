@@ -62,12 +62,14 @@ void AddFileLine(const std::string& fileName, const std::string& text) {
   AppendToFile(fileName, block);
 }
 
-void AddFileLines(const std::string& fileName, const CStrings& lines) {
+std::string FileLinesText(const CStrings& lines) {
   std::string block;
   int n = lines.GetCount();
   for (int i = 0; i < n; ++i) AppendAsLines(block, lines.Get(i));
-  AppendToFile(fileName, block);
+  return block;
 }
+
+void AddFileLines(const std::string& fileName, const CStrings& lines) { AppendToFile(fileName, FileLinesText(lines)); }
 
 void AddLogLine(const char* format, ...) {
   std::string fileName = GetLogFileName();

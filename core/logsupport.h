@@ -12,6 +12,8 @@ class CStrings;
 void AddFileLine(const std::string& fileName, const std::string& text);
 // Appends every line of the list, in order, with one opening of the file.
 void AddFileLines(const std::string& fileName, const CStrings& lines);
+// The text AddFileLines appends: each line cut at its line feeds, each piece ended by CR LF.
+std::string FileLinesText(const CStrings& lines);
 // Appends "[date time] " and the formatted text to the log file; nothing without a log file name.
 void AddLogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asm/engine/engine_messages.h"
+#include "asm/engine/expression.h"
 #include "asm/engine/operand_field.h"
 #include "asm/engine/tolm_exception.h"
 #include "link/linker.h"
@@ -194,9 +195,19 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
       } else {
         const std::int32_t whole = static_cast<std::int32_t>(value->First);
         if (r.Kind != 0 && r.Minimum <= r.Maximum && (r.Minimum != 0 || r.Maximum != 0) &&
-            (whole < r.Minimum || whole > r.Maximum))
-          fail("Operand " + std::to_string(whole) + " not in range [" + std::to_string(r.Minimum) + ".." +
-               std::to_string(r.Maximum) + "]");
+            (whole < r.Minimum || whole > r.Maximum)) {
+          const std::string text = "Operand " + std::to_string(whole) + " not in range [" +
+                                   std::to_string(r.Minimum) + ".." + std::to_string(r.Maximum) + "]";
+          // low and high as the PIC17 and 370 take them leave the range to the field: the
+          // assembler, folding them, places the field's bits with a warning, and so does the
+          // link, so that a label's low byte is the same whether it is known early or late.
+          const std::uint32_t op = tree ? tree->Node & ~0xFu : 0;
+          if (op != kOpCodeWholeLow && op != kOpCodeSignedHigh) fail(text);
+          const char* symbol = NameOf(value, tree);
+          const std::string warning = std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() +
+                                      " : " + (symbol ? symbol : "expression") + " : " + text;
+          SendWarning(0, 0, warning.c_str());
+        }
         w |= (v & Mask(width)) << pos;
       }
       for (std::uint32_t i = 0; i < n; ++i) at[i] = static_cast<std::uint8_t>(w >> (8 * i));

@@ -412,6 +412,8 @@ bool RunLink(int argc, char** argv, const char* name, const char* libraryFolder,
   using namespace Tolm;
   g_linkProc = proc;
   g_postLinkProc = proc;
+  // The link's warnings go where its failure goes.
+  SetMessageProc(proc);
   std::string failure;
   try {
     CLinker linker(CString(name ? name : ""));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lumcc/messages.h"
+#include "platform/runfiles.h"
 #include "simulators/Lumcpu/formsLumcpu.h"
 
 namespace lumcc {
@@ -64,21 +65,24 @@ bool IsRegisterCell(const CVar* v) { return v->Plain() && v->Address >= 0 && v->
 }  // namespace
 
 CCodeImage::CCodeImage(CProgram& program, const COptions& options, const std::string& listingName)
-    : FProgram(program), FOptions(options) {
-  FListing.open(listingName, std::ios::trunc);  // without a listing the compilation goes on
+    : FProgram(program), FOptions(options), FListingName(listingName) {}
+
+// Written by a new file renamed into place: a link at the listing's name is replaced, not
+// followed. Without a listing the compilation goes on.
+CCodeImage::~CCodeImage() {
+  if (!FListingName.empty()) WriteReplacingFile(FListingName, FListing.str());
 }
 
 void CCodeImage::Column0(const std::string& text) {
-  if (FListing.is_open()) FListing << text << '\n';
+  FListing << text << '\n';
 }
 
 void CCodeImage::Line(const std::string& text) {
-  if (FListing.is_open()) FListing << std::string(static_cast<std::size_t>(FIndent), ' ') << text << '\n';
+  FListing << std::string(static_cast<std::size_t>(FIndent), ' ') << text << '\n';
 }
 
 void CCodeImage::Label(const std::string& text) {
-  if (FListing.is_open())
-    FListing << std::string(static_cast<std::size_t>(std::max(FIndent - 8, 0)), ' ') << text << '\n';
+  FListing << std::string(static_cast<std::size_t>(std::max(FIndent - 8, 0)), ' ') << text << '\n';
 }
 
 void CCodeImage::Quiet1(uint8_t opcode) {
@@ -866,7 +870,6 @@ void CCodeImage::Generate() {
     Patch(c.Operand, static_cast<uint32_t>(FCalls.size() + static_cast<std::size_t>(position)));
   }
   if (Here() > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};
-  FListing.flush();
 }
 
 }  // namespace lumcc

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +23,10 @@ struct CLineEntry {
 class CCodeImage {
  public:
   CCodeImage(CProgram& program, const COptions& options, const std::string& listingName);
+  // The listing goes to its file as far as it came, also when the generation stopped.
+  ~CCodeImage();
+  CCodeImage(const CCodeImage&) = delete;
+  CCodeImage& operator=(const CCodeImage&) = delete;
 
   // Lays the program out; afterwards Code, Lines and the variables' addresses are final.
   void Generate();
@@ -77,7 +81,8 @@ class CCodeImage {
 
   CProgram& FProgram;
   const COptions& FOptions;
-  std::ofstream FListing;
+  std::string FListingName;
+  std::ostringstream FListing;
   int FIndent = 0;
   std::vector<uint32_t> FDispatcherJumps;  // operand bytes of "jmp virtual_table"
   std::vector<uint32_t> FBreaks, FContinues;

@@ -12,6 +12,7 @@
 #include "lumcc/codegen.h"
 #include "lumcc/messages.h"
 #include "lumcc/semantic.h"
+#include "platform/runfiles.h"
 #include "lumcc/syntax_tree.h"
 #include "objfile/esi.h"
 #include "platform/modules.h"
@@ -159,9 +160,9 @@ std::string OutputName(const std::string& source, const std::string& folder, con
 // file is the first output and counts only when it is written.
 std::string OverwrittenFile(const std::string& source, const std::vector<std::string>& outputs, bool withFirst) {
   for (std::size_t i = withFirst ? 0 : 1; i < outputs.size(); ++i) {
-    if (toolmsg::SameFile(outputs[i], source)) return outputs[i];
+    if (IsSameFile(outputs[i], source)) return outputs[i];
     for (std::size_t k = i + 1; k < outputs.size(); ++k)
-      if (toolmsg::SameFile(outputs[i], outputs[k])) return outputs[k];
+      if (IsSameFile(outputs[i], outputs[k])) return outputs[k];
   }
   return std::string();
 }
@@ -351,8 +352,7 @@ int Compile(const std::string& source, const std::string& esiName, const COption
   console << error.Line << ' ' << error.Column << ' ' << 1 << ' ' << error.Text << '\n';
   std::string record;
   toolmsg::AppendRecord(record, error.Line, error.Column, toolmsg::kKindError, error.Text);
-  std::ofstream err(errName, std::ios::binary | std::ios::trunc);
-  err.write(record.data(), static_cast<std::streamsize>(record.size()));
+  WriteReplacingFile(errName, record);
   return -1;
 }
 

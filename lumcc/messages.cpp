@@ -44,6 +44,7 @@ const char* const kEnglish[kMessageCount] = {
     "break outside a loop or switch",
     "continue outside a loop",
     "An output would overwrite the source or another output: ",
+    "A case label must be an integer or character constant",
 };
 
 const char* const kRussian[kMessageCount] = {
@@ -87,6 +88,7 @@ const char* const kRussian[kMessageCount] = {
     "break вне цикла или switch",
     "continue вне цикла",
     "Выходной файл совпадает с исходным или с другим выходным: ",
+    "Метка case должна быть целой или символьной константой",
 };
 
 const char* const* gTable = kEnglish;

@@ -45,6 +45,7 @@ enum EMessage {
   kBreakOutside,         // 37: break with no loop or switch around it
   kContinueOutside,      // 38: continue with no loop around it
   kOutputIsInput,        // 39: an output would be written over the source or another output
+  kCaseNotConstant,      // 40: a case label that is no integer or character constant
   kMessageCount
 };
 

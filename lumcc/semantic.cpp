@@ -715,7 +715,7 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       ++FSwitches;
       for (CNode* c = node->Child(2) ? node->Child(2)->Next : nullptr; c; c = c->Next) {
         CVar* value = CaseConstant(c->A, scope, tracker);
-        if (!value || !value->IsConst) Fail(c->A ? c->A : c, Msg(kBadNode));
+        if (!value || !value->IsConst) Fail(c->A ? c->A : c, Msg(kCaseNotConstant));
         op->Cases.emplace_back(value, CChain{});
         tracker.Reset(0);
         ConvertNode(c->B, op->Cases.back().second, scope, tracker, false, true);

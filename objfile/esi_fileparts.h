@@ -18,6 +18,7 @@
 #include "objfile/esi.h"
 #include "objfile/esi_layout.h"
 #include "platform/big_block.h"
+#include "platform/runfiles.h"
 
 namespace esi::detail {
 
@@ -125,7 +126,7 @@ class FileImpl final : public IESIFile {
   }
   void SetLog(const char* file) override {
     CloseLog();
-    if (file) log_ = std::fopen(file, "w");
+    if (file) log_ = CreateFreshFile(file);
   }
   bool Reserved(void*) override { return false; }
   bool SaveToFile(const char* file, bool addAll, bool packed) override;

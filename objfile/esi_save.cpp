@@ -805,19 +805,12 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 template <class Write>
 bool FileImpl::WriteFile(const char* name, Write&& write) {
-  // Written beside the target and renamed over it: a failed save leaves the old file.
-  // A link is followed, so the file it names is replaced, not the link; an existing
-  // file keeps its permissions.
+  // Written beside the target and renamed over it: a failed save leaves the old file. A
+  // link standing at the target is replaced, never written through: it may lead anywhere.
+  // An existing file keeps its permissions.
   std::string target = name;
   struct stat st {};
-  bool exists = false;
-  if (::lstat(name, &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      char real[PATH_MAX];
-      if (::realpath(name, real)) target = real;
-    }
-    exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  }
+  const bool exists = ::lstat(name, &st) == 0 && S_ISREG(st.st_mode);
   const char* file = target.c_str();
   std::string temp;
   int fd = -1;

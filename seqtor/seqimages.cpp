@@ -1,7 +1,6 @@
 #include "seqtor/seqimages.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/runfiles.h"
 
 namespace seqtor {
 
@@ -15,9 +14,10 @@ std::string ImageFileName(const std::string& source, const std::string& ext) {
 bool ReadHexFile(const std::string& source, const std::string& ext, uint8_t* buffer) {
   std::string name = ImageFileName(source, ext);
   if (name.size() > 255) return false;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only a regular file of a size an image can have is read: a FIFO would hold the reader
+  // and a device never end.
+  std::string text;
+  if (!ReadRegularFile(name, text, MaxHexFileBytes)) return false;
   return ReadHexText(text.data(), text.size(), buffer);
 }
 

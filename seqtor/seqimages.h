@@ -9,9 +9,12 @@
 namespace seqtor {
 
 constexpr uint32_t SeqImageBytes = 65536;
+// The largest image file read: the whole image in records of one byte each takes under 1 MB.
+constexpr size_t MaxHexFileBytes = size_t(16) << 20;
 
 // Reads the image beside `source` with its extension replaced by `ext` into `buffer`
 // (SeqImageBytes). True only when an end record was read; bytes no record names are kept.
+// A file that is no regular file, or larger than MaxHexFileBytes, is not read (false).
 bool ReadHexFile(const std::string& source, const std::string& ext, uint8_t* buffer);
 // The same reading over text already in memory.
 bool ReadHexText(const char* text, size_t length, uint8_t* buffer);

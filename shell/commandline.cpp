@@ -144,7 +144,18 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     } else if (name == "packet testing") {
       result = false;
       std::vector<std::string> lines;
-      if (values.empty() || !host.ReadLines(value, lines)) continue;
+      // Without a list, or with one that names nothing, nothing would be tested: the run
+      // must not pass for a tested packet.
+      if (values.empty()) {
+        host.ReportMissingValue(name);
+        next = false;
+        break;
+      }
+      if (!host.ReadLines(value, lines)) {
+        host.SetFailed();
+        next = false;
+        break;
+      }
       bool first = true, begun = false;
       for (const std::string& entry : lines) {
         if (entry.empty()) continue;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <stdexcept>
 
 #include "controls/flatinit.h"
@@ -109,6 +110,7 @@ void CShellCommands::SetTests(const std::string& file) {
   CStringList lines;
   lines.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
   TestsDescribe = lines.ToVector();
+  TestsFile = GetAbsolutePath(Form.Context.App.StartPath, file);
 }
 // The file goes through the packet dialog's model, so that the command line takes the
 // settings as the dialog would: numbers outside its fields' ranges are brought into them.
@@ -122,6 +124,7 @@ void CShellCommands::SetPacket(const std::string& file) {
   if (!messages.empty())
     throw std::runtime_error(GetAbsolutePath(Form.Context.App.StartPath, file) + ": " + messages.front());
   Packet = model.Settings;
+  PacketInputs.push_back(GetAbsolutePath(Form.Context.App.StartPath, file));
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a
 // failure status.
@@ -136,6 +139,10 @@ void CShellCommands::Testing(const std::string& folder) {
     std::fputs(std::string(std::istreambuf_iterator<char>(report), {}).c_str(), stdout);
     std::fflush(stdout);
   }
+  // A description without a test is a damaged input, not a tested program.
+  if (tester.NoTests)
+    throw std::runtime_error((TestsFile.empty() ? std::string("The test description") : TestsFile) +
+                             ": the description holds no test");
 }
 void CShellCommands::BeginVerify(int lines) {
   PacketRun = Form.NewPacketRun();
@@ -149,6 +156,10 @@ void CShellCommands::BeginVerify(int lines) {
 void CShellCommands::DoVerify() {
   if (!PacketRun) return;
   PacketRun->StartDir = Form.Context.App.StartPath;
+  // What the packet reads may neither lie in its work or result folders nor be replaced by
+  // its report.
+  PacketRun->Inputs = PacketInputs;
+  if (!Form.Context.Shell.DesktopFileName.empty()) PacketRun->Inputs.push_back(Form.Context.Shell.DesktopFileName);
   PacketRun->DoVerify();
 }
 // A packet with a failed program or one that could not start ends with a failure status;
@@ -178,13 +189,15 @@ void CShellCommands::ReportMissingValue(const std::string& command) {
 
 std::string CShellCommands::CurrentFolder() { return Form.Context.App.StartPath; }
 
+// A packet list that cannot be read (missing, a FIFO, a folder) or names nothing raises: the
+// commands end with a failure that says which list and why.
 bool CShellCommands::ReadLines(const std::string& file, std::vector<std::string>& lines) {
-  try {
-    CStringList list;
-    list.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
-    lines = list.ToVector();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const std::string path = GetAbsolutePath(Form.Context.App.StartPath, file);
+  CStringList list;
+  list.LoadFromFile(path);
+  lines = list.ToVector();
+  if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }))
+    throw std::runtime_error("The packet list " + path + " names no desktop and no command line");
+  PacketInputs.push_back(path);
+  return true;
 }

@@ -62,8 +62,12 @@ class CShellCommands final : public ICommandHost {
   // The tester's test description (the main window's), read by "set tests" and written by
   // "get tests".
   std::vector<std::string>& TestsDescribe = Form.TestsDescribe;
+  // The file "set tests" read the description from.
+  std::string TestsFile;
   // The packet settings of "set packet" / "get packet" (the main window's), and the packet
   // run under way.
   CPacketSettings& Packet = Form.Packet;
   std::unique_ptr<CPacketTester> PacketRun;
+  // The settings files and lists the packet commands read.
+  std::vector<std::string> PacketInputs;
 };

@@ -314,7 +314,8 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatch8051Tools) {
 
 // The back ends whose low keeps the whole value and whose high shifts with the sign: low
 // and high of externals are finished by the linker as the assembler folds them for labels
-// it knows, in relocatable code.
+// it knows, in relocatable code. A low over FFh is the field's low byte with a warning, in
+// both.
 TEST_F(SourceLink, WholeValueLowHighOfExternalsAreFinishedAtLink) {
   const struct {
     const char* plugin;
@@ -324,25 +325,27 @@ TEST_F(SourceLink, WholeValueLowHighOfExternalsAreFinishedAtLink) {
       {"AsmCpu17C4x.so", "        movlw low e1\n        movlw high e2\n", "nop"},
       {"AsmCpu370.so", "        mov #low e1, a\n        mov #high e2, b\n", "nop"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.plugin);
-    if (!fs::exists(Dist(c.plugin))) GTEST_SKIP() << c.plugin << " is not in the start folder";
-    const std::string prog = std::string("prog    segment code\n        rseg prog\n") + c.code;
-    const std::string labels =
-        std::string("        cseg at 56h\ne1:     ") + c.nop + "\n        cseg at 1234h\ne2:     " + c.nop + "\n";
-    // Both labels in the same source: the assembler folds them.
-    ASSERT_EQ(Assemble(c.plugin, {{"one.asm", prog + labels + "        end\n"}}), "");
-    RunResult r = Link({"one.obj"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::string folded = Hex(HexImage(ReadFile(dir_ / "out.hex")));
-    // The labels in another module: the linker finishes the operators.
-    ASSERT_EQ(Assemble(c.plugin, {{"a.asm", "        extrn e1, e2\n" + prog + "        end\n"},
-                                  {"b.asm", "        public e1, e2\n" + labels + "        end\n"}}),
-              "");
-    r = Link({"a.obj", "b.obj"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), folded);
-  }
+  for (const auto& c : kCases)
+    for (const char* e1 : {"56h", "156h"}) {
+      SCOPED_TRACE(std::string(c.plugin) + " e1 = " + e1);
+      if (!fs::exists(Dist(c.plugin))) GTEST_SKIP() << c.plugin << " is not in the start folder";
+      const std::string prog = std::string("prog    segment code\n        rseg prog\n") + c.code;
+      const std::string labels = std::string("        cseg at ") + e1 + "\ne1:     " + c.nop +
+                                 "\n        cseg at 1234h\ne2:     " + c.nop + "\n";
+      // Both labels in the same source: the assembler folds them.
+      ASSERT_EQ(Assemble(c.plugin, {{"one.asm", prog + labels + "        end\n"}}), "");
+      RunResult r = Link({"one.obj"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      const std::string folded = Hex(HexImage(ReadFile(dir_ / "out.hex")));
+      // The labels in another module: the linker finishes the operators.
+      ASSERT_EQ(Assemble(c.plugin, {{"a.asm", "        extrn e1, e2\n" + prog + "        end\n"},
+                                    {"b.asm", "        public e1, e2\n" + labels + "        end\n"}}),
+                "");
+      r = Link({"a.obj", "b.obj"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), folded);
+      EXPECT_EQ(r.out.find("Warning") != std::string::npos, std::string(e1) == "156h") << r.out;
+    }
 }
 
 TEST_F(SourceLink, BitAddressOfARelocatableByte) {

@@ -232,6 +232,11 @@ TEST(LumccErrors, MessagesAndLines) {
       {"int x;\nvoid main() {\n  switch (x) { case 1: continue; }\n}\n", 3, 0, "continue outside a loop"},
       // A loop around the call does not count: the function is compiled on its own.
       {"void f() {\n  continue;\n}\nvoid main() {\n  while (1) f();\n}\n", 2, 0, "continue outside a loop"},
+      // A label that is no constant: a variable, an operation on constants the label does not fold.
+      {"int x, y;\nvoid main() {\n  switch (x) {\n  case y: x = 1;\n  }\n}\n", 4, 0,
+       "A case label must be an integer or character constant"},
+      {"int x;\nvoid main() {\n  switch (x) {\n  case 1 + 2: x = 1;\n  }\n}\n", 4, 0,
+       "A case label must be an integer or character constant"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

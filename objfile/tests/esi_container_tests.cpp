@@ -546,21 +546,27 @@ TEST(EsiContainer, WriteFailureKeepsTheOldFile) {
 
 namespace {
 
-TEST(EsiContainer, ReplacingKeepsLinksAndPermissions) {
+TEST(EsiContainer, ReplacingKeepsPermissionsAndReplacesLinksInsteadOfWritingThrough) {
   TempDir dir;
-  const std::string real = dir.File("real.esi"), link = dir.File("link.esi");
-  esitest::WriteFile(real, {1});
-  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
-  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  const std::string real = dir.File("real.esi"), link = dir.File("link.esi"), kept = dir.File("kept.esi");
+  esitest::WriteFile(kept, {1});
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
   auto f = Pure();
   f->Init(0);
-  ASSERT_TRUE(f->SaveToFile(link.c_str(), false, false));
+  ASSERT_TRUE(f->SaveToFile(kept.c_str(), false, false));
   struct stat st {};
-  ASSERT_EQ(lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(ReadFile(real).size(), 32u);
+  EXPECT_EQ(ReadFile(kept).size(), 32u);
+
+  // A link at the output may lead out of the folder, to a file nobody meant to replace.
+  esitest::WriteFile(real, {1});
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(f->SaveToFile(link.c_str(), false, false));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(link).size(), 32u);
+  EXPECT_EQ(ReadFile(real), (std::vector<std::uint8_t>{1}));
 }
 
 }  // namespace

@@ -19,12 +19,13 @@
 #include "core/strconv.h"
 #include "core/stringlist.h"
 #include "core/textforms.h"
+#include "platform/runfiles.h"
 
-using core::AddFileLines;
 using core::AssignToString;
 using core::ChangeExt;
 using core::CIniList;
 using core::CopyFiles;
+using core::FileLinesText;
 using core::CStringList;
 using core::GetAbsolutePath;
 using core::GetCurrentDir;
@@ -73,25 +74,23 @@ std::vector<std::string> FoldersOf(const std::string& folder) {
   return names;
 }
 
-void DeleteFilesOf(const std::string& folder) {
-  std::error_code ec;
-  for (const std::string& name : FilesOf(folder)) fs::remove(fs::path(folder) / name, ec);
+// The identity of a folder entry itself (a link is not followed); false when there is none.
+bool EntryIdentity(const std::string& path, std::pair<std::uint64_t, std::uint64_t>& id) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+  return true;
 }
 
-// Copies a regular file into a work or result folder. A link already standing at the
-// target (even a dangling one) is replaced by the copy, never followed: it could lead out
-// of the folder. A file that cannot be copied is left out.
+// Copies a regular file into a work or result folder. Whatever stands at the target (a
+// file, a link, even a dangling one) is replaced by a new file, never followed: a link
+// could lead out of the folder. A file that cannot be copied is left out.
 void CopyFile(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int in = OpenRegularFile(from);
   if (in < 0) return;
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return;
-  }
   struct stat target {};
-  if (::lstat(to.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) ::unlink(to.c_str());
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (::lstat(to.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) ::unlink(to.c_str());
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out >= 0) {
     char buffer[65536];
     for (;;) {
@@ -169,6 +168,10 @@ const std::vector<std::string>& DefaultPacketReports() {
       "The pass count must be at least 1",
       "The folder %s is, holds or lies in the source folder %s",
       "The report %s would lie in the folder %s, whose files the packet takes or replaces",
+      "The folder %s lies outside the packet's folder %s",
+      "The folder %s holds the file %s that the packet reads",
+      "The report %s would replace the file %s that the packet reads",
+      "The report %s is not written: something other than a file stands at its name",
   };
   return table;
 }
@@ -324,6 +327,7 @@ void CPacketTester::DoVerify() {
   const size_t slash = mask.rfind('/');
   SourceDir = slash == std::string::npos ? std::string() : mask.substr(0, slash);
   const std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
+  Pattern = pattern;
   SourceExt = GetExt(pattern);
   if (!SourceExt.empty() && SourceExt[0] == '.') SourceExt.erase(0, 1);
 
@@ -362,6 +366,16 @@ void CPacketTester::DoVerify() {
   for (const std::string& folder : resultFolders)
     if (currentProject ? HoldsFolder(folder, source) : Overlaps(folder, source))
       return refuse(FormatTableText(Text(pktmsg::Overlapping), {folder, source}));
+  // The work and result folders are the packet's own: inside its folder (after every link),
+  // holding none of the files it reads.
+  if (!currentProject) {
+    const std::string line = RefusedFolder(work);
+    if (!line.empty()) return refuse(line);
+  }
+  for (const std::string& folder : resultFolders) {
+    const std::string line = RefusedFolder(folder);
+    if (!line.empty()) return refuse(line);
+  }
   // No passes would report every program passed without building it.
   if (Settings.PassCount < 1) return refuse(Text(pktmsg::NoPasses));
   // The report is appended to at the end: in the source folder it could replace a source or
@@ -377,6 +391,21 @@ void CPacketTester::DoVerify() {
         ReportRefused = true;
         return refuse(FormatTableText(Text(pktmsg::ReportInFolder), {ReportPath, folder}));
       }
+    // Nor does it leave the packet's folder, replace a file the packet reads, or open a
+    // FIFO or a device that would hold the run.
+    const std::string base = Absolute("");
+    std::string line;
+    struct stat st {};
+    if (!HoldsFolder(base, reportFolder))
+      line = FormatTableText(Text(pktmsg::Outside), {ReportPath, base});
+    else if (const std::string* input = ReplacedInput(ReportPath, Inputs))
+      line = FormatTableText(Text(pktmsg::ReportOverInput), {ReportPath, *input});
+    else if (::lstat(ReportPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      line = FormatTableText(Text(pktmsg::ReportNotAFile), {ReportPath});
+    if (!line.empty()) {
+      ReportRefused = true;
+      return refuse(line);
+    }
   }
 
   SourceDir = WithSlash(source);
@@ -384,7 +413,17 @@ void CPacketTester::DoVerify() {
   SourceExt = "." + SourceExt;
   Target.SetTranslatorTimeout(std::max(0, Settings.CompileDelay) * 1000);
   ExecuteTimeout = unsigned(std::max(0, Settings.ExecuteDelay)) * 1000u;
-  for (const std::string& folder : resultFolders) DeleteFilesOf(folder);
+  // Results of an earlier packet go: the copies of programs it made there, nothing else.
+  if (!currentProject)
+    for (const std::string& folder : resultFolders) {
+      std::error_code ec;
+      for (const std::string& name : FilesOf(folder))
+        if (IsMatchWildCard(pattern, name)) fs::remove(fs::path(folder) / name, ec);
+    }
+  KeptWorkFiles.clear();
+  if (!currentProject)
+    for (const std::string& name : FilesOf(WorkDir))
+      if (std::pair<std::uint64_t, std::uint64_t> id; EntryIdentity(WorkDir + name, id)) KeptWorkFiles.push_back(id);
 
   if (currentProject) {
     Progress(2, Settings.PassCount, "");
@@ -446,7 +485,28 @@ void CPacketTester::DoVerify() {
   ClearWorkDir();
 }
 
-void CPacketTester::ClearWorkDir() { DeleteFilesOf(WorkDir); }
+// Deletes what the packet put into the work folder (copies and what the builds made of
+// them); files that were there before the packet began stay.
+void CPacketTester::ClearWorkDir() {
+  std::error_code ec;
+  for (const std::string& name : FilesOf(WorkDir)) {
+    std::pair<std::uint64_t, std::uint64_t> id;
+    if (EntryIdentity(WorkDir + name, id) &&
+        std::find(KeptWorkFiles.begin(), KeptWorkFiles.end(), id) == KeptWorkFiles.end())
+      fs::remove(fs::path(WorkDir) / name, ec);
+  }
+}
+
+// A work or result folder the packet may not use: empty when it may, else the report line.
+std::string CPacketTester::RefusedFolder(const std::string& folder) const {
+  const std::string base = Absolute("");
+  if (!HoldsFolder(base, folder) || HoldsFolder(folder, base))
+    return FormatTableText(Text(pktmsg::Outside), {folder, base});
+  for (const std::string& input : Inputs)
+    if (!input.empty() && HoldsFolder(folder, GetFilePath(Absolute(input))))
+      return FormatTableText(Text(pktmsg::HoldsInput), {folder, Absolute(input)});
+  return {};
+}
 
 // The program's check file gives the expected numbers of set points and check points; a
 // file that does not hold two numbers disagrees.
@@ -529,13 +589,19 @@ void CPacketTester::EndVerify() {
   r[6] = ElapsedText(elapsed);
   for (int entry : {0, 13, 14, 0, 15, 16, 17, 0, 18, 19}) r.push_back(entry ? Text(entry) : std::string());
   if (!ReportPath.empty() && !ReportRefused) {
-    if (!Settings.AppendReport) {
-      std::error_code ec;
-      fs::remove(ReportPath, ec);
+    // Written whole under a new name and renamed into place; appending keeps what a regular
+    // file there held. Something else standing there now (it was checked at the start) is
+    // left alone and no report is written.
+    std::string text;
+    struct stat st {};
+    const bool exists = ::lstat(ReportPath.c_str(), &st) == 0;
+    // An old report that cannot be read is kept rather than lost.
+    const bool keep = exists && (!S_ISREG(st.st_mode) || (Settings.AppendReport && !ReadRegularFile(ReportPath, text)));
+    if (!keep) {
+      CStringList lines;
+      lines.AddStrings(r);
+      WriteReplacingFile(ReportPath, text + FileLinesText(lines));
     }
-    CStringList lines;
-    lines.AddStrings(r);
-    AddFileLines(ReportPath, lines);
   }
   Progress(5, 0, "");
 }

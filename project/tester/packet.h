@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CPacketSettings {
@@ -84,6 +85,10 @@ enum : int {
   NoPasses = 21,        // a pass count below 1
   Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
   ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
+  Outside = 24,         // a folder or the report out of the packet's folder: that name, the packet's folder
+  HoldsInput = 25,      // a work or result folder holding a file the packet reads: the folder, the file
+  ReportOverInput = 26,  // the report would replace a file the packet reads: the report, the file
+  ReportNotAFile = 27,   // something other than a regular file stands at the report's name
   Count
 };
 }  // namespace pktmsg
@@ -102,8 +107,12 @@ class CPacketTester {
 
   CPacketSettings Settings;
   // Relative names (mask, folders, report) resolve against it; the report's folder is the
-  // one it named at BeginVerify.
+  // one it named at BeginVerify. It is the packet's folder: its work and result folders and
+  // its report lie inside it.
   std::string StartDir;
+  // The files the run reads besides the sources (the settings file, the list, the desktop):
+  // no work or result folder may hold them, and the report may not replace them.
+  std::vector<std::string> Inputs;
   // The PacketReports table of the language (empty: English built in) and the text of a
   // missing folder (one value).
   std::vector<std::string> Reports;
@@ -139,12 +148,16 @@ class CPacketTester {
   void AddFileReport(const std::string& name, CReportType type, int code);
   void CopyFiles(const std::string& subfolder, const std::string& name);
   void ClearWorkDir();
+  std::string RefusedFolder(const std::string& folder) const;
   bool CheckFileDisagrees(const std::string& name);
 
   IPacketTarget& Target;
   std::uint64_t StartTime = 0;
   std::string ReportPath;
-  std::string SourceDir, WorkDir, SourceExt;
+  std::string SourceDir, WorkDir, SourceExt, Pattern;
+  // What the work folder held before the packet began (device and inode of each regular
+  // file): emptying it between programs deletes only what the packet put there.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> KeptWorkFiles;
   unsigned ExecuteTimeout = 0;
   int ResultCopyMode = 1;
 };

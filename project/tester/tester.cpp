@@ -219,6 +219,7 @@ bool CTester::Verify(bool batch, const std::string& baseDir) {
   RunBaseDir = baseDir;
   ErrorDetail.clear();
   Failures = Passes = 0;
+  NoTests = false;
   Target.SetBatchMode(true);
   struct CBatchOff {
     ITesterTarget& T;
@@ -243,6 +244,7 @@ bool CTester::Verify(bool batch, const std::string& baseDir) {
   };
   try {
     if (TestsDescribe.empty()) {
+      NoTests = true;
       if (window) window->Clear();
       ErrorDetail.clear();
       AddErrorMessage(testmsg::EmptyDescription);
@@ -279,6 +281,7 @@ bool CTester::Verify(bool batch, const std::string& baseDir) {
     } else if (ShowReport) {
       window->Clear();
     }
+    int tests = 0;
     while (index < int(TestsDescribe.size())) {
       const std::string line = TestsDescribe[size_t(index)];
       if (line.empty()) {
@@ -287,10 +290,17 @@ bool CTester::Verify(bool batch, const std::string& baseDir) {
       }
       TestName = line.size() >= 2 && line.front() == '[' && line.back() == ']' ? line.substr(1, line.size() - 2) : line;
       const int failuresBefore = Failures;
+      ++tests;
       const int next = RunTest(index + 1, batch, statistics, stopOnError);
       index = Failures > failuresBefore && stopOnError ? int(TestsDescribe.size()) : std::max(next, index + 1);
     }
     TestName.clear();
+    // A header alone tests nothing: that must not pass for a tested program.
+    if (tests == 0) {
+      NoTests = true;
+      ErrorDetail.clear();
+      AddErrorMessage(testmsg::EmptyDescription);
+    }
     finish();
   } catch (const std::exception&) {
     ErrorDetail.clear();

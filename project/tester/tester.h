@@ -101,6 +101,9 @@ class CTester {
   std::string ErrorDetail, ReportFile, TestName, RunBaseDir;
   bool ReportEnabled = false, WatchReport = false, ShowReport = false;
   int Failures = 0, Passes = 0;
+  // The last run found no test in the description (it was empty, or held its header
+  // alone): nothing was tested.
+  bool NoTests = false;
 
  private:
   int WriteValues(int index, bool random);

@@ -4,7 +4,9 @@
 // The images of the program (".hex", ".dat", ".inf") lie beside its source. The scheme file defaults
 // to the source with the extension ".tsc", the netlist to ".v". Exit code 0 on success, 1 on a
 // failure (the generator reported an error, or the scheme has nets that nothing drives: then no
-// netlist is written), 2 on a usage error.
+// netlist is written), 2 on a usage error, an output that would replace an input of the run
+// (the source, its images, the plug-in) or two outputs that are one file. A failure deletes
+// nothing: a file standing at the netlist's name was not made by this run.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "core/atomicfile.h"
+#include "platform/runfiles.h"
 #include "schematic/generator.h"
 #include "schematic/netlist.h"
 #include "schematic/scheme.h"
@@ -55,6 +58,20 @@ int main(int argc, char** argv) {
   if (schemePath.empty()) schemePath = fs::path(src).replace_extension(".tsc").string();
   if (netlistPath.empty()) netlistPath = fs::path(src).replace_extension(".v").string();
 
+  // The outputs are written last and renamed into place; neither may replace what the run reads.
+  // The generator reads the program's images beside its source.
+  const auto image = [&](const char* ext) { return fs::path(src).replace_extension(ext).string(); };
+  const std::vector<std::string> inputs = {src.string(), image(".hex"), image(".dat"), image(".inf"), plugin};
+  for (const std::string* output : {&schemePath, &netlistPath})
+    if (const std::string* input = ReplacedInput(*output, inputs)) {
+      std::fprintf(stderr, "schemegen: the output %s would replace the input %s\n", output->c_str(), input->c_str());
+      return 2;
+    }
+  if (IsSameFile(schemePath, netlistPath)) {
+    std::fprintf(stderr, "schemegen: the scheme file and the netlist are one file: %s\n", schemePath.c_str());
+    return 2;
+  }
+
   // The generator shows its progress window and message boxes; nobody watches them here.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
@@ -71,12 +88,8 @@ int main(int argc, char** argv) {
   schematic::CSchCorpus& top = doc.Top();
   if (doc.OutstandingReferences() != 0)
     std::fprintf(stderr, "schemegen: warning: the generator kept %u references\n", doc.OutstandingReferences());
-  // A netlist left from an earlier run must not pass for the result of this one.
-  auto noNetlist = [&] {
-    std::error_code ec;
-    fs::remove(netlistPath, ec);
-    return 1;
-  };
+  // A netlist standing from an earlier run stays: the exit status tells that this run wrote none.
+  auto noNetlist = [] { return 1; };
   if (top.scheme->corpora.empty()) {
     std::fprintf(stderr, "schemegen: no scheme was built for %s\n", src.string().c_str());
     return noNetlist();

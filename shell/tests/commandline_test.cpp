@@ -215,12 +215,19 @@ TEST(CommandLine, PacketRunCountsEmptyLinesAndRunsNestedCommandLines) {
                                "clear", "open c.TKD", "verify c.TKD", "end", "clear", "clear"}));
 }
 
-TEST(CommandLine, PacketRunWithoutAListDoesNothing) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--packet-testing"}, std::vector<std::string>{"--packet-testing", "missing"}}) {
+// Nothing is tested without a readable list, and the run fails instead of passing for a
+// tested packet.
+TEST(CommandLine, PacketRunWithoutAListTestsNothingAndFails) {
+  const struct {
+    std::vector<std::string> args;
+    Calls calls;
+  } cases[] = {{{"--packet-testing"}, {"missing packet testing", "clear"}},
+               {{"--packet-testing", "missing"}, {"failed", "clear"}},
+               {{"--packet-testing", "missing", "--run"}, {"failed", "clear"}}};
+  for (const auto& c : cases) {
     CRecordingHost host;
-    EXPECT_FALSE(ExecuteCommandLine(host, args));
-    EXPECT_EQ(host.Calls, (Calls{"clear"}));
+    EXPECT_FALSE(ExecuteCommandLine(host, c.args));
+    EXPECT_EQ(host.Calls, c.calls) << c.args.size();
   }
 }
 

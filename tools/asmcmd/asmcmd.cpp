@@ -58,9 +58,9 @@ std::string OverwrittenSource(const std::vector<std::string>& sources, const std
   for (const auto& source : sources) outputs.push_back(ObjectFileOf(source, outputFolder, extension));
   for (const auto& output : outputs)
     for (const auto& source : sources)
-      if (toolmsg::SameFile(output, source)) return output;
+      if (IsSameFile(output, source)) return output;
   for (std::size_t i = 1; i < outputs.size(); ++i)
-    if (toolmsg::SameFile(outputs[i], messageFile)) return outputs[i];
+    if (IsSameFile(outputs[i], messageFile)) return outputs[i];
   return std::string();
 }
 

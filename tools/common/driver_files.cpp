@@ -41,29 +41,6 @@ std::string LibraryInputName(const std::string& input) {
   return !input.empty() && input[0] == '-' ? "./" + input : input;
 }
 
-std::string RegularFileProblem(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular ? std::string() : std::string("not a regular file");
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  const bool hasA = ::stat(a.c_str(), &sa) == 0;
-  const bool hasB = ::stat(b.c_str(), &sb) == 0;
-  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (hasA != hasB) return false;
-  std::error_code ec;
-  const auto pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  const auto pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-  return pa == pb;
-}
-
 std::string_view ExtensionOf(std::string_view path) {
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runfiles.h"
+
 namespace toolmsg {
 
 // The arguments after the program name, split once. An argument that begins with '-' is an
@@ -28,13 +30,9 @@ int PrintUsage(const CDriverArguments& args, const char* usage);
 // "./" in front, so the library cannot take it for an option.
 std::string LibraryInputName(const std::string& input);
 
-// Empty when path names a regular file that can be opened for reading; otherwise the reason.
-// Never blocks: a FIFO or a device is refused without being waited on.
-std::string RegularFileProblem(const std::string& path);
-
-// True when both names lead to the same file: the same file when both exist, otherwise the
-// same absolute path after "." and ".." are resolved.
-bool SameFile(const std::string& a, const std::string& b);
+// Whether a file may be read, and whether an output would replace an input, are the rules of
+// every run (platform/runfiles.h).
+using ::RegularFileProblem;
 
 // The path's extension without its '.', "" when the file name has none.
 std::string_view ExtensionOf(std::string_view path);

@@ -72,10 +72,10 @@ std::string OutputProblem(const std::vector<COutputFile>& outputs, const std::ve
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const COutputFile& out = outputs[i];
     for (const auto& input : inputs)
-      if (toolmsg::SameFile(out.name, input))
+      if (IsSameFile(out.name, input))
         return out.name + " : the " + std::string(out.kind) + " would replace an input";
     for (std::size_t k = 0; k < i; ++k)
-      if (toolmsg::SameFile(out.name, outputs[k].name))
+      if (IsSameFile(out.name, outputs[k].name))
         return out.name + " : the " + std::string(out.kind) + " and the " + std::string(outputs[k].kind) +
                " would be the same file";
     struct stat st {};

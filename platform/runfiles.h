@@ -1,0 +1,80 @@
+// The files of one run of a tool or of the tester, and the rules every reader and writer keeps:
+// - a reader opens only a regular file, never waits for the writer of a FIFO and reads at most
+//   a bound it names;
+// - a writer writes a new file beside the target and renames it over the target, so a link
+//   standing at the target is replaced, never written through, and a failed write leaves the
+//   old file as it was;
+// - an output never replaces an input of the same run;
+// - a failure deletes only a file the run itself made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Empty when path names a regular file that can be opened for reading; otherwise the reason.
+std::string RegularFileProblem(const std::string& path);
+// Opens a regular file for reading (descriptor in blocking mode); -1 otherwise, with errno
+// EINVAL for a FIFO, a device or a folder.
+int OpenRegularFile(const std::string& path);
+// Reads a whole regular file of at most limit bytes; false when it cannot be opened or read,
+// is no regular file, or is larger (errno EFBIG then).
+bool ReadRegularFile(const std::string& path, std::string& data, std::size_t limit = SIZE_MAX);
+
+// True when both names lead to the same file: the same file when both exist (links
+// followed), otherwise the same absolute path after "." and ".." are resolved.
+bool IsSameFile(const std::string& a, const std::string& b);
+// The first of the inputs that writing output would replace; nullptr when none.
+const std::string* ReplacedInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// A file written under a temporary name beside the target and renamed over it when every
+// write succeeded.
+class CReplacingFile {
+ public:
+  CReplacingFile() = default;
+  CReplacingFile(const CReplacingFile&) = delete;
+  CReplacingFile& operator=(const CReplacingFile&) = delete;
+  ~CReplacingFile() { Abort(); }
+
+  // Creates the temporary file beside target; false (with errno set) when it cannot.
+  bool Open(const std::string& target);
+  std::FILE* Handle() const { return FFile; }
+  bool IsOpen() const { return FFile != nullptr; }
+  // Flushes, closes and renames the temporary file over the target; false when any step
+  // failed (the temporary file is removed then and the target is unchanged).
+  bool Commit();
+  // Drops the temporary file; the target is unchanged.
+  void Abort();
+
+ private:
+  std::string FTarget;
+  std::string FTemp;
+  std::FILE* FFile = nullptr;
+};
+
+// Writes data as the whole new content of the file through a CReplacingFile; false when
+// anything failed.
+bool WriteReplacingFile(const std::string& path, std::string_view data);
+
+// A file written as it goes (a log): a new file is made beside the target and renamed over it
+// at once, so a link or a FIFO standing there is replaced, never written through or waited on.
+// nullptr (errno set) when it cannot be made.
+std::FILE* CreateFreshFile(const std::string& path);
+
+// Deletes path only when it is still the file the run made (the identity recorded when it
+// was made); a file put there by someone else since, or a link, stays.
+class CMadeFile {
+ public:
+  // Records the identity of the file now at path (a regular file, links not followed).
+  void Made(const std::string& path);
+  // Deletes the recorded file when it is still there; false when nothing was deleted.
+  bool Delete();
+
+ private:
+  std::string FPath;
+  std::uint64_t FDevice = 0, FInode = 0;
+  bool FKnown = false;
+};

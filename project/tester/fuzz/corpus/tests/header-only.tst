@@ -1,0 +1,6 @@
+Report = Report.txt
+StopOnError = false
+Statistics = false
+WatchReport = false
+ShowReport = false
+
