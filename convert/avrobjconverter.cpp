@@ -20,6 +20,7 @@ CAvrObjConverter::CAvrObjConverter(IESIFile* file, std::ostream& out) : CEsiWrit
 }
 
 void CAvrObjConverter::Convert(const std::string& inputPath, const std::string& outputPath) {
+  CheckOutput(inputPath, outputPath);
   std::vector<std::uint8_t> image;
   if (!ReadWholeFile(inputPath, image) || image.empty()) Fail(NotFoundText(inputPath));
   ReadImage(image.data(), image.size(), inputPath);

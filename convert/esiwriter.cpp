@@ -35,6 +35,11 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
   return true;
 }
 
+void CEsiWriter::CheckOutput(const std::string& inputPath, const std::string& outputPath) {
+  if (IsSameFile(inputPath, outputPath))
+    Fail("[Error]: the output " + outputPath + " would replace the input " + inputPath);
+}
+
 int RunConversion(const std::function<void()>& convert) {
   try {
     convert();

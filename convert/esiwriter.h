@@ -77,6 +77,8 @@ class CEsiWriter {
   void AddDependencyList(const std::vector<const char*>& names);
   // Saves the model (the output path names the root dependency record).
   void Save(const std::string& outputPath);
+  // Fails when writing the output would replace the input (the same file by any name).
+  static void CheckOutput(const std::string& inputPath, const std::string& outputPath);
   [[noreturn]] static void Fail(const std::string& message);
 
  protected:

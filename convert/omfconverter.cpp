@@ -117,6 +117,7 @@ void COmfConverter::Damaged(const CRecord& r, const char* what) const {
 }
 
 void COmfConverter::Convert(const std::string& inputPath, const std::string& outputPath) {
+  CheckOutput(inputPath, outputPath);
   if (Translator == 1) ReadModuleList();
   std::vector<std::uint8_t> image;
   if (!ReadWholeFile(inputPath, image)) Fail(NotFoundText(inputPath));

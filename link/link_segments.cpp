@@ -152,6 +152,8 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
                                     (symbol ? symbol : "expression") + " : " + text;
         throw CStrException(message.c_str());
       };
+      // The evaluation folds the tree: its operator is taken first.
+      const std::uint32_t op = tree ? tree->Node & ~0xFu : 0;
       CEvalFailure failure;
       if (!evaluator.EvaluateValue(value, failure)) fail(failure.Text());
       if (r.Width == 0) continue;  // a field of no bits
@@ -201,7 +203,6 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
           // low and high as the PIC17 and 370 take them leave the range to the field: the
           // assembler, folding them, places the field's bits with a warning, and so does the
           // link, so that a label's low byte is the same whether it is known early or late.
-          const std::uint32_t op = tree ? tree->Node & ~0xFu : 0;
           if (op != kOpCodeWholeLow && op != kOpCodeSignedHigh) fail(text);
           const char* symbol = NameOf(value, tree);
           const std::string warning = std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() +

@@ -157,6 +157,7 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
         break;
       }
       bool first = true, begun = false;
+      std::string failedEntry;
       for (const std::string& entry : lines) {
         if (entry.empty()) continue;
         if (!first) host.ClearOnExit();
@@ -179,6 +180,7 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
         }
         if (host.StartAborted()) return Aborted(host, job);
         if (!ok) {
+          failedEntry = entry;
           next = false;
           break;
         }
@@ -190,6 +192,8 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
         host.EndVerify();
         host.ClearOnExit();
       }
+      // The programs of that entry and the rest went untested: the packet is no success.
+      if (!failedEntry.empty()) host.PacketEntryFailed(value, failedEntry);
     } else if (name == "run") {
       result = true;
     } else if (name == "quit" || name == "exit") {

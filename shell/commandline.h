@@ -72,6 +72,9 @@ class ICommandHost {
   virtual void SetFailed() = 0;
   virtual std::string CurrentFolder() = 0;
   virtual bool ReadLines(const std::string& file, std::vector<std::string>& lines) = 0;
+  // An entry of a packet list could not be carried out (no desktop opened, the line ended
+  // the program): called once the packet has ended, so its report is written first.
+  virtual void PacketEntryFailed(const std::string& list, const std::string& entry) = 0;
   // True after a fatal failure of the start-up (a desktop opened without a language): the
   // program ends at once, whatever commands are left.
   virtual bool StartAborted() { return false; }

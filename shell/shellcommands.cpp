@@ -189,6 +189,12 @@ void CShellCommands::ReportMissingValue(const std::string& command) {
 
 std::string CShellCommands::CurrentFolder() { return Form.Context.App.StartPath; }
 
+// Raises, so that the run ends as one whose input is damaged and the log says which entry.
+void CShellCommands::PacketEntryFailed(const std::string& list, const std::string& entry) {
+  Failed = true;
+  throw std::runtime_error("The packet list " + GetAbsolutePath(Form.Context.App.StartPath, list) +
+                           ": the entry \"" + entry + "\" could not be carried out; the packet ended there");
+}
 // A packet list that cannot be read (missing, a FIFO, a folder) or names nothing raises: the
 // commands end with a failure that says which list and why.
 bool CShellCommands::ReadLines(const std::string& file, std::vector<std::string>& lines) {

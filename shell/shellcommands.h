@@ -51,6 +51,7 @@ class CShellCommands final : public ICommandHost {
   void SetFailed() override { Failed = true; }
   std::string CurrentFolder() override;
   bool ReadLines(const std::string& file, std::vector<std::string>& lines) override;
+  void PacketEntryFailed(const std::string& list, const std::string& entry) override;
   bool StartAborted() override { return Aborted; }
 
   TMainForm& Form;

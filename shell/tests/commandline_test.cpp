@@ -75,6 +75,9 @@ class CRecordingHost final : public ICommandHost {
   }
   void ReportMissingValue(const std::string& command) override { Log("missing " + command); }
   void SetFailed() override { Log("failed"); }
+  void PacketEntryFailed(const std::string& list, const std::string& entry) override {
+    Log("entry failed " + list + ": " + entry);
+  }
   std::string CurrentFolder() override { return "/start"; }
   bool ReadLines(const std::string& file, std::vector<std::string>& lines) override {
     auto it = Files.find(file);
@@ -242,7 +245,18 @@ TEST(CommandLine, PacketEntryThatFailsEndsThePacket) {
   CRecordingHost host;
   host.Files["list"] = {"a.TKD", "--no-splash --quit", "c.TKD"};
   EXPECT_FALSE(ExecuteCommandLine(host, {"--packet-testing", "list", "--run"}));
-  EXPECT_EQ(host.Calls, (Calls{"open a.TKD", "begin 3", "verify a.TKD", "clear", "clear", "end", "clear", "clear"}));
+  EXPECT_EQ(host.Calls, (Calls{"open a.TKD", "begin 3", "verify a.TKD", "clear", "clear", "end", "clear",
+                               "entry failed list: --no-splash --quit", "clear"}));
+  // A first entry that opens no desktop (an unknown processor, no desktop chosen) ends the
+  // packet before it began: still a failure, not a silent end.
+  CRecordingHost first;
+  first.ChooseOk = false;
+  first.Files["list"] = {"--processor NoSuchCpu --platform 8051", "c.TKD"};
+  EXPECT_FALSE(ExecuteCommandLine(first, {"--packet-testing", "list"}));
+  EXPECT_NE(std::find(first.Calls.begin(), first.Calls.end(),
+                      "entry failed list: --processor NoSuchCpu --platform 8051"),
+            first.Calls.end());
+  EXPECT_EQ(std::find(first.Calls.begin(), first.Calls.end(), "begin 2"), first.Calls.end());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "project/tester/packet.h"
 
 namespace fs = std::filesystem;
@@ -173,11 +175,13 @@ TEST_F(Packet, EveryResultKindWithCopiesTotalsAndElapsedTime) {
   EXPECT_FALSE(Tester.AllPassed());
   EXPECT_EQ(Cpu.TimeoutMs, 5000);
   EXPECT_FALSE(Cpu.Batch);
-  // The folder's project holds what tester.ini names; the work folder is emptied at the end.
+  // The folder's project holds what tester.ini names; what the packet put into the work
+  // folder is gone at the end, what was there before it began stays.
   EXPECT_EQ(Cpu.ProjectFiles,
             (std::vector<std::string>{(Dir / "work/main.asm").string(), (Dir / "work/lib.inc").string()}));
   EXPECT_EQ(Cpu.Project, (Dir / "work/h_folder.esi").string());
-  EXPECT_TRUE(fs::is_empty(Dir / "work"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "work"), {}), 1);
+  EXPECT_EQ(ReadWhole(Dir / "work/left.asm"), "old\n");
   // The failed sources sit in their stage's folder; older files there are gone.
   EXPECT_FALSE(fs::exists(Dir / "res/NotCompiled/stale.asm"));
   for (const char* f : {"NotCompiled/c_broken.asm", "NotCompiled/d_slow.asm", "NotLoaded/f_noload.asm",
@@ -304,6 +308,77 @@ TEST_F(Packet, CopiesNeverFollowLinksOutOfTheirFolders) {
   EXPECT_FALSE(fs::is_symlink(Dir / "res/NotCompiled/broken.asm"));
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dir / "res/NotCompiled/lab")));
   EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled/lab/main.asm"), "broken\n");
+}
+
+// The work and result folders are the packet's own: one out of the packet's folder, by its
+// name or through a link, or one that holds a file the packet reads, is refused before
+// anything is deleted or copied; the same holds for the report, which also never replaces a
+// file the packet reads or opens what is not a file.
+TEST_F(Packet, FoldersAndReportOutOfThePacketOrOverItsInputsAreRefused) {
+  const fs::path base = Dir / "packet", victim = Dir / "victim";
+  for (const char* f : {"src", "work", "res/NotCompiled", "res/NotLoaded", "res/NotExecuted", "linked/res"})
+    fs::create_directories(base / f);
+  WriteFile(base / "src/a.asm", "broken\n");
+  Cpu.Programs["broken"] = Outcome::BuildError;
+  WriteFile(base / "packet.pkt", "settings\n");
+  WriteFile(victim / "keep.asm", "precious\n");
+  fs::create_symlink("../victim", base / "outwork");
+  for (const char* f : {"NotCompiled", "NotLoaded", "NotExecuted"})
+    fs::create_symlink("../../../victim", base / "linked/res" / f);
+  fs::create_directories(base / "inwork");
+  WriteFile(base / "inwork/list.lst", "--default\n");
+  ASSERT_EQ(mkfifo((base / "report.fifo").c_str(), 0600), 0);
+  Tester.StartDir = base.string();
+  Tester.Inputs = {(base / "packet.pkt").string(), (base / "inwork/list.lst").string()};
+  const std::string outside = " lies outside the packet's folder " + base.string();
+  const struct {
+    const char *work, *results, *report;
+    std::string line;
+  } cases[] = {
+      {"../victim", "res", "packet.txt", (base / "../victim").string() + outside},
+      {"outwork", "res", "packet.txt", (base / "outwork").string() + outside},
+      {"work", "linked/res", "packet.txt", (base / "linked/res/NotCompiled").string() + outside},
+      {"inwork", "res", "packet.txt",
+       "The folder " + (base / "inwork").string() + " holds the file " + (base / "inwork/list.lst").string() +
+           " that the packet reads"},
+      {"work", "res", "packet.pkt",
+       "The report " + (base / "packet.pkt").string() + " would replace the file " + (base / "packet.pkt").string() +
+           " that the packet reads"},
+      {"work", "res", "../victim/keep.asm", "The report " + (base / "../victim/keep.asm").string() + outside},
+      {"work", "res", "report.fifo",
+       "The report " + (base / "report.fifo").string() + " is not written: something other than a file stands at its name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Tester.Settings = {"src/*.asm", c.work, c.results, c.report, true, 5, 2, 1};
+    Cpu.Builds.clear();
+    Tester.BeginVerify(1);
+    Tester.DoVerify();
+    const std::vector<std::string> lines = Tester.PacketReport;
+    Tester.EndVerify();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << Lines(lines);
+    EXPECT_FALSE(Tester.AllPassed());
+    EXPECT_TRUE(Cpu.Builds.empty());
+    EXPECT_EQ(ReadWhole(victim / "keep.asm"), "precious\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), {}), 1);
+    EXPECT_EQ(ReadWhole(base / "packet.pkt"), "settings\n");
+    EXPECT_EQ(ReadWhole(base / "inwork/list.lst"), "--default\n");
+    EXPECT_TRUE(fs::is_fifo(base / "report.fifo"));
+  }
+  // Accepted folders: of a result folder only the copies of programs an earlier packet made
+  // there go, and an appended report keeps what it held.
+  WriteFile(base / "res/NotCompiled/notes.txt", "mine\n");
+  WriteFile(base / "res/NotCompiled/old.asm", "old\n");
+  WriteFile(base / "packet.txt", "before\r\n");
+  Tester.Settings = {"src/*.asm", "work", "res", "packet.txt", true, 5, 2, 1};
+  Tester.BeginVerify(1);
+  Tester.DoVerify();
+  Tester.EndVerify();
+  EXPECT_EQ(Cpu.Builds, (std::vector<std::string>{"a.esi"}));
+  EXPECT_EQ(ReadWhole(base / "res/NotCompiled/notes.txt"), "mine\n");
+  EXPECT_FALSE(fs::exists(base / "res/NotCompiled/old.asm"));
+  EXPECT_EQ(ReadWhole(base / "res/NotCompiled/a.asm"), "broken\n");
+  EXPECT_EQ(ReadWhole(base / "packet.txt").rfind("before\r\n[", 0), 0u);
 }
 
 TEST_F(Packet, CurrentProjectInPlaceAndCheckFile) {
