@@ -167,19 +167,3 @@ std::FILE* CreateFreshFile(const std::string& path) {
   }
   return file;
 }
-
-void CMadeFile::Made(const std::string& path) {
-  struct stat st {};
-  FPath = path;
-  FKnown = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  FDevice = FKnown ? std::uint64_t(st.st_dev) : 0;
-  FInode = FKnown ? std::uint64_t(st.st_ino) : 0;
-}
-
-bool CMadeFile::Delete() {
-  struct stat st {};
-  const bool same = FKnown && ::lstat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                    std::uint64_t(st.st_dev) == FDevice && std::uint64_t(st.st_ino) == FInode;
-  FKnown = false;
-  return same && ::unlink(FPath.c_str()) == 0;
-}

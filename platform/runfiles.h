@@ -63,18 +63,3 @@ bool WriteReplacingFile(const std::string& path, std::string_view data);
 // at once, so a link or a FIFO standing there is replaced, never written through or waited on.
 // nullptr (errno set) when it cannot be made.
 std::FILE* CreateFreshFile(const std::string& path);
-
-// Deletes path only when it is still the file the run made (the identity recorded when it
-// was made); a file put there by someone else since, or a link, stays.
-class CMadeFile {
- public:
-  // Records the identity of the file now at path (a regular file, links not followed).
-  void Made(const std::string& path);
-  // Deletes the recorded file when it is still there; false when nothing was deleted.
-  bool Delete();
-
- private:
-  std::string FPath;
-  std::uint64_t FDevice = 0, FInode = 0;
-  bool FKnown = false;
-};

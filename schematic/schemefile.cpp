@@ -1,12 +1,12 @@
 #include "schematic/schemefile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 
 #include "core/atomicfile.h"
 #include "schematic/nets.h"
 
-using core::ReadWholeFile;
 using core::WriteFileAtomic;
 
 namespace schematic {
@@ -59,10 +59,18 @@ void WriteCorpus(std::ostringstream& o, const CSchCorpus& c, int depth) {
 }
 
 // Splits one line into words and quoted texts.
+// The most words a record has (a contact); a line with more is damaged, and keeping its words
+// would take many times its size.
+constexpr size_t MaxWords = 16;
+
 bool Tokens(const std::string& line, std::vector<std::string>& out, std::string& why) {
   out.clear();
   size_t i = 0;
   while (i < line.size()) {
+    if (out.size() == MaxWords && line.find_first_not_of(" \t\r", i) != std::string::npos) {
+      why = "more words than any record has";
+      return false;
+    }
     char c = line[i];
     if (c == ' ' || c == '\t' || c == '\r') {
       i++;
@@ -110,17 +118,14 @@ bool Tokens(const std::string& line, std::vector<std::string>& out, std::string&
 
 class CReader {
  public:
-  CReader(const std::string& text, CSchDocument& doc) : doc_(doc) {
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) lines_.push_back(l);
-  }
+  // The text is read line by line as the records are: a file of many short lines takes no
+  // more memory than one line.
+  CReader(const std::string& text, CSchDocument& doc) : doc_(doc), text_(text) {}
 
   bool Read(std::unique_ptr<CSchCorpus>& top, std::string& project, std::string& error) {
-    at_ = 1;
-    if (lines_.empty() || Trim(lines_[0]) != SchemeFileHead)
+    std::string head;
+    if (!NextLine(head) || Trim(head) != SchemeFileHead)
       return Fail(error, "not a scheme file (its first line must be \"" + std::string(SchemeFileHead) + "\")");
-    at_ = 1;
     if (!Next(error)) return error == eof_ ? Fail(error, "no corpus in the file") : false;
     if (tok_.size() == 2 && tok_[0] == "project") {
       project = tok_[1];
@@ -143,11 +148,20 @@ class CReader {
     error = "line " + std::to_string(at_) + ": " + why;
     return false;
   }
+  // The next line of the text without its line feed (at_ is its number); false at the end.
+  bool NextLine(std::string& line) {
+    if (pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string::npos) end = text_.size();
+    line.assign(text_, pos_, end - pos_);
+    pos_ = end + 1;
+    ++at_;
+    return true;
+  }
   // Moves to the next line that has words; at the end of the text `error` becomes eof_.
   bool Next(std::string& error) {
-    std::string why;
-    while (at_ < lines_.size()) {
-      const std::string& l = lines_[at_++];
+    std::string why, l;
+    while (NextLine(l)) {
       if (!Tokens(l, tok_, why)) return Fail(error, why);
       if (!tok_.empty()) return true;
     }
@@ -230,7 +244,9 @@ class CReader {
   }
 
   CSchDocument& doc_;
-  std::vector<std::string> lines_, tok_;
+  const std::string& text_;
+  size_t pos_ = 0;
+  std::vector<std::string> tok_;
   size_t at_ = 0;
   const std::string eof_ = "\x01eof";
 };
@@ -264,8 +280,10 @@ bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& e
 bool LoadScheme(const std::string& path, CSchDocument& doc, std::string& error) {
   // Only a regular file is read: a FIFO or a device would hold the reader.
   std::string text;
-  if (!ReadWholeFile(path, text)) {
-    error = path + ": cannot open (not a readable file)";
+  if (!ReadRegularFile(path, text, MaxSchemeFileBytes)) {
+    error = errno == EFBIG ? path + ": larger than a scheme file can be (" + std::to_string(MaxSchemeFileBytes >> 20) +
+                                 " MB)"
+                           : path + ": cannot open (not a readable file)";
     return false;
   }
   if (!SchemeFromText(text, doc, error)) {

@@ -294,9 +294,36 @@ TEST_F(AsmLumcpuProgram, WrongArgumentCountPrintsUsage) {
   const Result none = Run({ASMLUMCPU});
   EXPECT_EQ(none.status, 255);
   EXPECT_EQ(none.out, "Wrong number of parameters!\n./asmLumcpu input.lumcpu [output.hex]\n");
-  EXPECT_TRUE(fs::exists(Dir / ".err"));
-  EXPECT_EQ(Run({ASMLUMCPU, "a.lumcpu", "b.hex", "c"}).status, 255);
-  EXPECT_EQ(Read("a.err"), "");
+  // A wrong command line writes nothing: what would be the message file may be a source.
+  EXPECT_FALSE(fs::exists(Dir / ".err"));
+  Write("w.err", "nop");
+  EXPECT_EQ(Run({ASMLUMCPU, "w.err", "b.hex", "c"}).status, 255);
+  EXPECT_EQ(Read("w.err"), "nop");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), {}), 1);
+}
+
+// Outputs standing as links or FIFOs are replaced by new files, never written through or
+// waited on.
+TEST_F(AsmLumcpuProgram, OutputsReplaceLinksAndFifosInsteadOfWritingThroughThem) {
+  Write("p.lumcpu", "nop");
+  for (const char* f : {"h", "e", "l"}) Write(std::string("victim/") + f, "precious");
+  fs::create_symlink("victim/h", Dir / "p.hex");
+  fs::create_symlink("victim/e", Dir / "p.esi");
+  fs::create_symlink("victim/l", Dir / "esi.log");
+  ASSERT_EQ(mkfifo((Dir / "p.err").c_str(), 0600), 0);
+  EXPECT_EQ(Run({ASMLUMCPU, "p.lumcpu"}).status, 0);
+  for (const char* f : {"h", "e", "l"}) EXPECT_EQ(Read(std::string("victim/") + f), "precious") << f;
+  for (const char* f : {"p.hex", "p.esi", "esi.log", "p.err"})
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dir / f))) << f;
+  EXPECT_EQ(Read("p.hex"), ":0100000000FF\n:00000001FF\n");
+  EXPECT_EQ(Read("p.err"), "");
+  for (const char* f : {"p.hex", "esi.log"}) {
+    fs::remove(Dir / f);
+    ASSERT_EQ(mkfifo((Dir / f).c_str(), 0600), 0);
+  }
+  EXPECT_EQ(Run({ASMLUMCPU, "p.lumcpu"}).status, 0);
+  EXPECT_EQ(Read("p.hex"), ":0100000000FF\n:00000001FF\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dir / "esi.log")));
 }
 
 TEST_F(AsmLumcpuProgram, SourceFaultGivesOneRecordAndAnEmptyHex) {

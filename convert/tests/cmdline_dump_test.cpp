@@ -94,6 +94,37 @@ TEST(ConverterPrograms, AFifoInputIsRefusedWithoutWaiting) {
   }
 }
 
+// The output never replaces the input, by its own name or another (a link to it); an output
+// that is a link to another file replaces the link and leaves that file alone.
+TEST(ConverterPrograms, TheOutputNeverReplacesTheInputNorWritesThroughALink) {
+  TempDir dir;
+  COmfWriter w;
+  w.Content(0x0100, {1, 2, 3, 4}).ModuleEnd("M");
+  esitest::WriteFile(dir.File("in.omf"), w.Image);
+  esitest::WriteFile(dir.File("in.obj"), AvrObject({{0, 0x0000, 0, 1}}, {"a.asm"}));
+  std::filesystem::create_symlink("in.omf", dir.File("omf.esi"));
+  std::filesystem::create_symlink("in.obj", dir.File("obj.esi"));
+  const struct {
+    const char *Program, *Input, *Output;
+  } cases[] = {{"absconv", "in.omf", "in.omf"}, {"absconv", "in.omf", "omf.esi"},
+               {"objconv", "in.obj", "in.obj"}, {"objconv", "in.obj", "obj.esi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Program) + " " + c.Output);
+    const std::vector<std::uint8_t> before = esitest::ReadFile(dir.File(c.Input));
+    const CExec r = Exec(Dist(c.Program), {c.Input, c.Output}, dir.Path());
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Output.find("would replace the input"), std::string::npos) << r.Output;
+    EXPECT_EQ(esitest::ReadFile(dir.File(c.Input)), before);
+  }
+  esitest::WriteFile(dir.File("victim.esi"), {1});
+  std::filesystem::create_symlink("victim.esi", dir.File("out.esi"));
+  const CExec r = Exec(Dist("absconv"), {"in.omf", "out.esi"}, dir.Path());
+  ASSERT_EQ(r.Code, 0) << r.Output;
+  EXPECT_EQ(esitest::ReadFile(dir.File("victim.esi")), (std::vector<std::uint8_t>{1}));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.File("out.esi")));
+  EXPECT_TRUE(CEsi(dir.File("out.esi")).Loaded());
+}
+
 // One record of each kind the dump shows in its own form, and some it shows as bytes.
 COmfWriter DumpFixture() {
   COmfWriter w;

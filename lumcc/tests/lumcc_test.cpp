@@ -184,6 +184,34 @@ TEST(LumccCommandLine, AnOutputThatIsTheSourceIsRefusedAndNothingIsWritten) {
   }
 }
 
+// The listing, the object file and the message file replace a link or a FIFO standing at
+// their names, never writing through it or waiting on it.
+TEST(LumccCommandLine, OutputsReplaceLinksAndFifosInsteadOfWritingThroughThem) {
+  const std::string program = "unsigned char x;\nvoid main() {\n  x = 3;\n}\n";
+  CTempDir dir;
+  WriteFile(dir.Path / "q.c", program);
+  WriteFile(dir.Path / "bad.c", "void main() {\n  int x\n}\n");
+  for (const char* f : {"a", "e", "m"}) WriteFile(dir.Path / "victim" / f, "precious");
+  fs::create_symlink("victim/a", dir.Path / "q.asm");
+  fs::create_symlink("victim/e", dir.Path / "q.esi");
+  fs::create_symlink("victim/m", dir.Path / "bad.err");
+  EXPECT_EQ(RunLumcc(dir.Path, {"q.c"}).Status, 0);
+  EXPECT_EQ(RunLumcc(dir.Path, {"bad.c"}).Status, 255);
+  for (const char* f : {"a", "e", "m"}) EXPECT_EQ(ReadFile(dir.Path / "victim" / f), "precious") << f;
+  for (const char* f : {"q.asm", "q.esi", "bad.err"})
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.Path / f))) << f;
+  const std::string listing = ReadFile(dir.Path / "q.asm");
+  EXPECT_NE(listing, "");
+  for (const char* f : {"q.asm", "bad.err"}) {
+    fs::remove(dir.Path / f);
+    ASSERT_EQ(mkfifo((dir.Path / f).c_str(), 0600), 0);
+  }
+  EXPECT_EQ(RunLumcc(dir.Path, {"q.c"}).Status, 0);
+  EXPECT_EQ(RunLumcc(dir.Path, {"bad.c"}).Status, 255);
+  EXPECT_EQ(ReadFile(dir.Path / "q.asm"), listing);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.Path / "bad.err")));
+}
+
 TEST(LumccCommandLine, AFifoSourceIsRefusedWithoutWaitingForAWriter) {
   CTempDir dir;
   ASSERT_EQ(mkfifo((dir.Path / "p.c").c_str(), 0600), 0);

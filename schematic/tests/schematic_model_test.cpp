@@ -1,6 +1,7 @@
 #include "schematic/library.h"
 #include "schematic/nets.h"
 #include "schematic/scheme.h"
+#include "core/atomicfile.h"
 #include "schematic/schemefile.h"
 #include "schematic_fixture.h"
 
@@ -194,12 +195,27 @@ TEST(SchematicFile, RoundTripKeepsEverything) {
   EXPECT_FALSE(LoadScheme(fifo, fromFifo, error));
   EXPECT_NE(error.find("not a readable file"), std::string::npos) << error;
   std::remove(fifo.c_str());
+
+  // A file past the bound is refused before it is read: the scheme it holds would take many
+  // times its size. The saved scheme padded just to the bound still loads.
+  const std::string big = std::string(TARLIN_BINARY_DIR) + "/schematic_big.tsc";
+  std::string text = SchemeToText(doc);
+  text += std::string(MaxSchemeFileBytes - text.size(), '\n');
+  ASSERT_TRUE(core::WriteFileAtomic(big, text));
+  CSchDocument fromBig;
+  EXPECT_TRUE(LoadScheme(big, fromBig, error)) << error;
+  ASSERT_TRUE(core::WriteFileAtomic(big, text + "\n"));
+  EXPECT_FALSE(LoadScheme(big, fromBig, error));
+  EXPECT_NE(error.find("larger than a scheme file can be"), std::string::npos) << error;
+  std::remove(big.c_str());
 }
 
 TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
   CSchDocument good;
   test::BuildCounter(&good);
   std::string text = SchemeToText(good);
+  std::string words;
+  for (int i = 0; i < 50000; ++i) words += " x";
   struct {
     std::string text, error;
   } cases[] = {
@@ -223,6 +239,9 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  contact \"Q\"x \"\" \"A\" 0 0 0 0 0 0 0 1\nend\n",
        "line 3: text glued"},
       {text.substr(0, text.find('\n', text.size() / 2) + 1), "missing"},
+      // No record has as many words: a long line of them is refused, not kept word by word.
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  text" + words + "\nend\n",
+       "line 3: more words than any record has"},
   };
   for (auto& c : cases) {
     CSchDocument doc;

@@ -2,6 +2,7 @@
 // Runs the outside Verilog tools over a netlist: iverilog compiles (and simulates with a test bench),
 // yosys checks the flattened design for nets without a driver.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ inline std::string Capture(const std::vector<std::string>& argv, int& status, te
 }
 
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // iverilog -Wall over the netlist and, when given, a test bench; the simulation's output when the bench
 // is run. `warnings` gets the compiler's output.

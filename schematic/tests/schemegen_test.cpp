@@ -84,6 +84,38 @@ TEST(SchemeGen, WritesSchemeAndNetlistWithTheGenerator) {
   EXPECT_FALSE(fs::exists(dir + "/failed.png"));
 }
 
+// The outputs never replace what the run reads (the program, its images, the plug-in) nor each
+// other; a failure deletes nothing, whatever the netlist's name is.
+TEST(SchemeGen, OutputsNeverReplaceInputsAndAFailureDeletesNothing) {
+  std::string dir = Dir("inputs"), out;
+  test::WriteText(dir + "/prog.sq", "program\n");
+  for (const char* ext : {".hex", ".dat", ".inf"}) test::WriteText(dir + "/prog" + ext, "image\n");
+  const std::string plugin = dir + "/stub.so";
+  fs::copy_file(STUB_PLUGIN, plugin);
+  const std::vector<std::vector<std::string>> refused = {
+      {dir + "/prog.sq", dir + "/prog.sq"},
+      {dir + "/prog.sq", dir + "/prog.tsc", dir + "/prog.hex"},
+      {dir + "/prog.sq", dir + "/prog.inf"},
+      {dir + "/prog.sq", dir + "/prog.tsc", dir + "/prog.dat"},
+      {dir + "/prog.sq", plugin},
+      {dir + "/prog.sq", dir + "/same.out", dir + "/./same.out"},
+  };
+  for (const auto& args : refused) {
+    std::vector<std::string> argv{"--plugin", plugin};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(RunSchemegen(argv, out), 2) << args.back() << "\n" << out;
+    EXPECT_EQ(test::ReadText(dir + "/prog.sq"), "program\n");
+    for (const char* ext : {".hex", ".dat", ".inf"}) EXPECT_EQ(test::ReadText(dir + "/prog" + ext), "image\n") << ext;
+    EXPECT_FALSE(fs::exists(dir + "/prog.tsc"));
+    EXPECT_FALSE(fs::exists(dir + "/same.out"));
+  }
+  EXPECT_GT(fs::file_size(plugin), 1000u);
+  // A generation that builds nothing leaves the file named as the netlist as it was.
+  test::WriteText(dir + "/kept.txt", "mine\n");
+  EXPECT_EQ(RunSchemegen({"--plugin", plugin, dir + "/missing.sq", dir + "/m.tsc", dir + "/kept.txt"}, out), 1);
+  EXPECT_EQ(test::ReadText(dir + "/kept.txt"), "mine\n");
+}
+
 bool HaveGenerator() {
   std::string plugin = std::string(TARLIN_DIST_DIR) + "/Devices/Seqtor.so";
   void* lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -135,8 +167,8 @@ TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
   }
 }
 
-// A generation that stops at an error is a failure: no netlist is left that could pass for its result,
-// not even one from an earlier run.
+// A generation that stops at an error is a failure that writes no netlist; a file standing at the
+// netlist's name was not made by this run and stays.
 TEST(SchemeGen, AGeneratorErrorLeavesNoNetlist) {
   if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
   struct {
@@ -154,11 +186,11 @@ TEST(SchemeGen, AGeneratorErrorLeavesNoNetlist) {
   for (const auto& c : cases) {
     std::string dir = Dir(c.name), out;
     WriteProgram(dir, c.code);
-    test::WriteText(dir + "/prog.v", "module stale; endmodule\n");
+    test::WriteText(dir + "/prog.v", "module earlier; endmodule\n");
     EXPECT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 1) << c.name << "\n" << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
     EXPECT_NE(out.find("no netlist written"), std::string::npos) << c.name << "\n" << out;
-    EXPECT_FALSE(fs::exists(dir + "/prog.v")) << c.name;
+    EXPECT_EQ(test::ReadText(dir + "/prog.v"), "module earlier; endmodule\n") << c.name;
     EXPECT_TRUE(fs::exists(dir + "/prog.tsc")) << c.name;  // the scheme as far as it was built
   }
 }

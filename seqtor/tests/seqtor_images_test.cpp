@@ -3,6 +3,7 @@
 #include "tools/dev/testsupport/childprocess.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,28 @@ TEST(SeqImages, FileNamesAndLoading) {
   EXPECT_TRUE(model->LoadProgram(src));
   EXPECT_EQ(model->Data()[3], 1);
   EXPECT_EQ(model->Data()[4], 1);
+  fs::remove_all(dir);
+}
+
+// Only a regular file of a size an image can have is read: a FIFO is refused without waiting
+// for a writer, a device or an oversized file without reading it.
+TEST(SeqImages, OnlyRegularFilesOfAnImagesSizeAreRead) {
+  fs::path dir = TempDir("kinds");
+  const std::string src = (dir / "prog.asm").string();
+  std::vector<uint8_t> buffer(SeqImageBytes);
+  ASSERT_EQ(mkfifo((dir / "prog.inf").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadHexFile(src, ".inf", buffer.data()));
+  fs::create_symlink("/dev/zero", dir / "prog.dat");
+  EXPECT_FALSE(ReadHexFile(src, ".dat", buffer.data()));
+  // An end record after MaxHexFileBytes of blanks: the records fit, the file does not.
+  {
+    std::ofstream big(dir / "prog.hex", std::ios::binary);
+    big << std::string(MaxHexFileBytes, ' ') << ":00000001FF\n";
+  }
+  EXPECT_FALSE(ReadHexFile(src, ".hex", buffer.data()));
+  fs::resize_file(dir / "prog.hex", 0);
+  WriteAll(dir / "prog.hex", ":00000001FF\n");
+  EXPECT_TRUE(ReadHexFile(src, ".hex", buffer.data()));
   fs::remove_all(dir);
 }
 

@@ -227,10 +227,19 @@ TEST_F(TesterRun, LabelsAreScrambledBeforeTheReload) {
 TEST_F(TesterRun, EmptyDescriptionAndStatistics) {
   Tester.TestsDescribe.clear();
   EXPECT_FALSE(Tester.Verify(true, Dir.string()));
+  EXPECT_TRUE(Tester.NoTests);
   EXPECT_EQ(Report(), "The test description is empty.\r\n");
+  // A header alone, in the window's run and in batch mode, tests nothing either.
+  for (const bool batch : {false, true}) {
+    Describe({"Report = Report.txt", "StopOnError = false", "Statistics = false"}, {});
+    EXPECT_FALSE(Tester.Verify(batch, Dir.string())) << batch;
+    EXPECT_TRUE(Tester.NoTests) << batch;
+    EXPECT_EQ(Report(), "The test description is empty.\r\n") << batch;
+  }
 
   Describe({"Report = r.txt", "Statistics = true"}, {Test("[stats]", Options(), {}, {}, {})});
   EXPECT_TRUE(Tester.Verify(false, Dir.string()));
+  EXPECT_FALSE(Tester.NoTests);
   const std::string report = Report("r.txt");
   EXPECT_EQ(report.find("[stats]: Real time: "), 0u) << report;
   EXPECT_NE(report.find("cycles: 500, instructions: 250, "), std::string::npos) << report;
