@@ -83,13 +83,18 @@ int main(int argc, char** argv) {
       }
   // Every output is written whole under a new name and renamed into place: a link or a FIFO
   // standing at its name is replaced, never written through or waited on. The message file
-  // is written on success too, empty.
+  // is written on success too, empty; after a failure the HEX file is empty, so that no
+  // earlier image passes for this run's.
   std::string messages;
-  struct CMessageFile {
-    const std::string& Name;
-    const std::string& Text;
-    ~CMessageFile() { WriteReplacingFile(Name, Text); }
-  } messageFile{errName, messages};
+  bool hexWritten = false;
+  struct COutputs {
+    const std::string &ErrName, &Messages, &HexName;
+    const bool& HexWritten;
+    ~COutputs() {
+      if (!HexWritten) WriteReplacingFile(HexName, "");
+      WriteReplacingFile(ErrName, Messages);
+    }
+  } written{errName, messages, hexName, hexWritten};
 
   auto fail = [&](std::int32_t line, std::int32_t column, const std::string& text) {
     toolmsg::AppendRecord(messages, line, column, toolmsg::kKindError, text);
@@ -109,7 +114,8 @@ int main(int argc, char** argv) {
   // A HEX file named on the command line is the text form of the image, its records
   // ending in CR LF; the default one ends them in a line feed alone.
   const std::string image = lumasm::HexImage(program.Code, argc == 3 ? "\r\n" : "\n");
-  if (!WriteReplacingFile(hexName, image)) return fail(0, 0, "Error writing " + hexName);
+  hexWritten = WriteReplacingFile(hexName, image);
+  if (!hexWritten) return fail(0, 0, "Error writing " + hexName);
   try {
     WriteEsi(esiName, source, program);
   } catch (const COutputError& e) {

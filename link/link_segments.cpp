@@ -207,7 +207,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
           const char* symbol = NameOf(value, tree);
           const std::string warning = std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() +
                                       " : " + (symbol ? symbol : "expression") + " : " + text;
-          SendWarning(0, 0, warning.c_str());
+          ReportLinkWarning(warning.c_str());
         }
         w |= (v & Mask(width)) << pos;
       }

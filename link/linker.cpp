@@ -406,14 +406,19 @@ void CLinker::RunPostLink() {
 
 namespace {
 ToolMessageProc g_linkProc = nullptr;
+}  // namespace
+
+void Tolm::ReportLinkWarning(const char* text) {
+  if (g_linkProc) g_linkProc(2, 0, 0, text);
+}
+
+namespace {
 
 bool RunLink(int argc, char** argv, const char* name, const char* libraryFolder, const char* language,
              ToolMessageProc proc) {
   using namespace Tolm;
   g_linkProc = proc;
   g_postLinkProc = proc;
-  // The link's warnings go where its failure goes.
-  SetMessageProc(proc);
   std::string failure;
   try {
     CLinker linker(CString(name ? name : ""));

@@ -30,6 +30,9 @@ class CLinkMemory;
 class CLinkModule;
 class CLinkSegment;
 
+// A warning of the link, sent where its failure goes (the caller's message callback).
+void ReportLinkWarning(const char* text);
+
 // Value-record flags the linker reads: kFlagPublic and kFlagExternal of the assembler's
 // module writer (asm/engine/module.h), and its own mark.
 constexpr std::uint32_t kLinkThreadMark = 0x40;

@@ -124,8 +124,10 @@ class CReader {
 
   bool Read(std::unique_ptr<CSchCorpus>& top, std::string& project, std::string& error) {
     std::string head;
-    if (!NextLine(head) || Trim(head) != SchemeFileHead)
+    if (!NextLine(head) || Trim(head) != SchemeFileHead) {
+      at_ = 1;
       return Fail(error, "not a scheme file (its first line must be \"" + std::string(SchemeFileHead) + "\")");
+    }
     if (!Next(error)) return error == eof_ ? Fail(error, "no corpus in the file") : false;
     if (tok_.size() == 2 && tok_[0] == "project") {
       project = tok_[1];

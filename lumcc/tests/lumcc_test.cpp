@@ -191,6 +191,7 @@ TEST(LumccCommandLine, OutputsReplaceLinksAndFifosInsteadOfWritingThroughThem) {
   CTempDir dir;
   WriteFile(dir.Path / "q.c", program);
   WriteFile(dir.Path / "bad.c", "void main() {\n  int x\n}\n");
+  fs::create_directories(dir.Path / "victim");
   for (const char* f : {"a", "e", "m"}) WriteFile(dir.Path / "victim" / f, "precious");
   fs::create_symlink("victim/a", dir.Path / "q.asm");
   fs::create_symlink("victim/e", dir.Path / "q.esi");

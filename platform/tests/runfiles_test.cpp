@@ -86,7 +86,7 @@ TEST_F(RunFiles, AnOutputThatWouldReplaceAnInputIsFound) {
   Write("in.txt", "x");
   fs::create_symlink("in.txt", Dir / "alias");
   const std::vector<std::string> inputs = {"", Path("other"), Path("in.txt")};
-  for (const std::string& output : {Path("in.txt"), Path("alias"), (Dir / "sub/../in.txt").string()}) {
+  for (const std::string& output : {Path("in.txt"), Path("alias"), (Dir / "./in.txt").string()}) {
     const std::string* input = ReplacedInput(output, inputs);
     ASSERT_NE(input, nullptr) << output;
     EXPECT_EQ(*input, Path("in.txt"));

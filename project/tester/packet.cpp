@@ -168,7 +168,7 @@ const std::vector<std::string>& DefaultPacketReports() {
       "The pass count must be at least 1",
       "The folder %s is, holds or lies in the source folder %s",
       "The report %s would lie in the folder %s, whose files the packet takes or replaces",
-      "The folder %s lies outside the packet's folder %s",
+      "%s lies outside the packet's folder %s",
       "The folder %s holds the file %s that the packet reads",
       "The report %s would replace the file %s that the packet reads",
       "The report %s is not written: something other than a file stands at its name",

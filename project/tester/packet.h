@@ -85,7 +85,7 @@ enum : int {
   NoPasses = 21,        // a pass count below 1
   Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
   ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
-  Outside = 24,         // a folder or the report out of the packet's folder: that name, the packet's folder
+  Outside = 24,         // a folder or the report out of the packet's folder: its name, the packet's folder
   HoldsInput = 25,      // a work or result folder holding a file the packet reads: the folder, the file
   ReportOverInput = 26,  // the report would replace a file the packet reads: the report, the file
   ReportNotAFile = 27,   // something other than a regular file stands at the report's name

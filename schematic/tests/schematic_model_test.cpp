@@ -199,12 +199,12 @@ TEST(SchematicFile, RoundTripKeepsEverything) {
   // A file past the bound is refused before it is read: the scheme it holds would take many
   // times its size. The saved scheme padded just to the bound still loads.
   const std::string big = std::string(TARLIN_BINARY_DIR) + "/schematic_big.tsc";
-  std::string text = SchemeToText(doc);
-  text += std::string(MaxSchemeFileBytes - text.size(), '\n');
-  ASSERT_TRUE(core::WriteFileAtomic(big, text));
+  std::string padded = SchemeToText(doc);
+  padded += std::string(MaxSchemeFileBytes - padded.size(), '\n');
+  ASSERT_TRUE(core::WriteFileAtomic(big, padded));
   CSchDocument fromBig;
   EXPECT_TRUE(LoadScheme(big, fromBig, error)) << error;
-  ASSERT_TRUE(core::WriteFileAtomic(big, text + "\n"));
+  ASSERT_TRUE(core::WriteFileAtomic(big, padded + "\n"));
   EXPECT_FALSE(LoadScheme(big, fromBig, error));
   EXPECT_NE(error.find("larger than a scheme file can be"), std::string::npos) << error;
   std::remove(big.c_str());

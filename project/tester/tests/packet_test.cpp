@@ -335,7 +335,7 @@ TEST_F(Packet, FoldersAndReportOutOfThePacketOrOverItsInputsAreRefused) {
     const char *work, *results, *report;
     std::string line;
   } cases[] = {
-      {"../victim", "res", "packet.txt", (base / "../victim").string() + outside},
+      {"../victim", "res", "packet.txt", victim.string() + outside},
       {"outwork", "res", "packet.txt", (base / "outwork").string() + outside},
       {"work", "linked/res", "packet.txt", (base / "linked/res/NotCompiled").string() + outside},
       {"inwork", "res", "packet.txt",
@@ -344,7 +344,7 @@ TEST_F(Packet, FoldersAndReportOutOfThePacketOrOverItsInputsAreRefused) {
       {"work", "res", "packet.pkt",
        "The report " + (base / "packet.pkt").string() + " would replace the file " + (base / "packet.pkt").string() +
            " that the packet reads"},
-      {"work", "res", "../victim/keep.asm", "The report " + (base / "../victim/keep.asm").string() + outside},
+      {"work", "res", "../victim/keep.asm", (victim / "keep.asm").string() + outside},
       {"work", "res", "report.fifo",
        "The report " + (base / "report.fifo").string() + " is not written: something other than a file stands at its name"},
   };
