@@ -202,13 +202,17 @@ endfunction()
 # A GoogleTest program whose cases CTest runs with the given labels.
 # Add the label "input" to tests that parse outside input: CI runs those under the sanitizers.
 # Every test links tarlin_testsupport (tools/dev/testsupport), the runner of child processes.
-#   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...])
+# ENABLE_EXPORTS exports the program's own symbols to the libraries it loads.
+#   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...] [ENABLE_EXPORTS])
 function(tarlin_test name)
   if(NOT TARLIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "ENABLE_EXPORTS" "" "LABELS;SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(A_ENABLE_EXPORTS)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} tarlin_testsupport GTest::gtest GTest::gtest_main GTest::gmock ${CMAKE_DL_LIBS})
