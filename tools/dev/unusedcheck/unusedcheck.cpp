@@ -207,6 +207,10 @@ void ScanFile(const std::string& rel, const std::string& src, bool declarations,
       k -= 2;
     }
     if (toks[k].Text == "::" || k < statement || toks[k].Directive || !IsTypeLike(toks[k])) continue;
+    // Inside parentheses (an argument, a member initializer) the name is called, not declared.
+    int open = 0;
+    for (size_t m = statement; m < i; ++m) open += toks[m].Text == "(" ? 1 : toks[m].Text == ")" ? -1 : 0;
+    if (open > 0) continue;
     // Past the parameters: an override of a virtual function declared elsewhere?
     int depth = 0;
     size_t j = i + 1;
