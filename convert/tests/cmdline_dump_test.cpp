@@ -36,12 +36,17 @@ TEST(ConverterPrograms, UsageTexts) {
   }
 }
 
-TEST(ConverterPrograms, TranslatorOptionIsExactAndOnlyAbsconvDumps) {
-  TempDir dir;
+// in.omf: four bytes at 100h; in.obj: one code word at 0.
+void WriteSmallInputs(const TempDir& dir) {
   COmfWriter w;
   w.Content(0x0100, {1, 2, 3, 4}).ModuleEnd("M");
   esitest::WriteFile(dir.File("in.omf"), w.Image);
   esitest::WriteFile(dir.File("in.obj"), AvrObject({{0, 0x0000, 0, 1}}, {"a.asm"}));
+}
+
+TEST(ConverterPrograms, TranslatorOptionIsExactAndOnlyAbsconvDumps) {
+  TempDir dir;
+  WriteSmallInputs(dir);
   const struct {
     const char* Program;
     std::vector<std::string> Args;
@@ -98,10 +103,7 @@ TEST(ConverterPrograms, AFifoInputIsRefusedWithoutWaiting) {
 // that is a link to another file replaces the link and leaves that file alone.
 TEST(ConverterPrograms, TheOutputNeverReplacesTheInputNorWritesThroughALink) {
   TempDir dir;
-  COmfWriter w;
-  w.Content(0x0100, {1, 2, 3, 4}).ModuleEnd("M");
-  esitest::WriteFile(dir.File("in.omf"), w.Image);
-  esitest::WriteFile(dir.File("in.obj"), AvrObject({{0, 0x0000, 0, 1}}, {"a.asm"}));
+  WriteSmallInputs(dir);
   std::filesystem::create_symlink("in.omf", dir.File("omf.esi"));
   std::filesystem::create_symlink("in.obj", dir.File("obj.esi"));
   const struct {
