@@ -908,8 +908,8 @@ bool CSrcView::DoSave() {
 
 bool CSrcView::DoCloseQuery() {
   if (!FEditor || !FEditor->isModified() || FFileName.isEmpty()) return true;
-  const std::string text = Format1(S(SrcPhrase(4241, SrcTexts().FileChanged)), FFileName.toStdString()) + "\r" +
-                           S(SrcPhrase(4242, SrcTexts().SaveChanges));
+  const std::string text =
+      Format1(S(SrcPhrase(EPhrase::FileChanged)), FFileName.toStdString()) + "\r" + S(SrcPhrase(EPhrase::SaveChanges));
   // Yes saves, No drops the changes, Cancel keeps the window; without a person the
   // changes are kept and the window stays.
   // The control library's fifth message caption, the one of its questions.
@@ -937,8 +937,8 @@ bool CSrcView::CheckFileChanged() {
       FStampSize = st.st_size;
       return false;
     }
-    const std::string text = Format1(S(SrcPhrase(4104, SrcTexts().ChangedOnDisk)), FFileName.toStdString()) + "\r" +
-                             S(SrcPhrase(4105, SrcTexts().ReloadQuestion));
+    const std::string text = Format1(S(SrcPhrase(EPhrase::ChangedOnDisk)), FFileName.toStdString()) + "\r" +
+                             S(SrcPhrase(EPhrase::ReloadQuestion));
     if (SrcQuestion(parentWidget(), text, S(SrcTexts().Confirmation), false) != CSrcAnswer::Yes) {
       FStampTime = t;
       FStampSize = st.st_size;
