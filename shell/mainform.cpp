@@ -129,26 +129,6 @@ std::vector<std::string> SplitWords(const std::string& line) {
 const char* const DefaultMenuNames[] = {"&File",    "&View",  "&Debug",   "De&vices",
                                         "&Project", "&Tests", "Des&ktop", "&Help"};
 
-// The English captions of the commands, in the order of the command table.
-// clang-format off
-const char* const DefaultCaptions[] = {
-    "&New...", "&Load...", "Open as project...", "&Save", "Save all", "Export HEX...", "E&xit",
-    "Main buttons", "Debug buttons", "Object buttons", "Status bar", "Messages", "Full window", "Confirmations...",
-    "Memory", "Registers", "Bits", "Stack", "Pins", "Disassembly", "Variable", "Variables", "Watch", "Statistics",
-    "Number systems", "Device library window", "Windows list...",
-    "Select platform...", "&Load desktop...", "&Save desktop", "Save desktop &as...", "&Reset desktop",
-    "&Prepare desktop",
-    "Trace", "Trace into", "Trace over", "Trace until return", "Run to cursor", "New PC", "Animate trace",
-    "Animate trace over", "Run", "Stop", "Reload", "Reset", "Breakpoint", "Breakpoints...", "Debug options...",
-    "Processor parameters...",
-    "File operations...", "Device manager...", "Devices list", "Links...", "Devices options...",
-    "New project", "Save project list...", "Load project list...", "Make", "Build", "Clean", "Project files",
-    "Project documents", "Description", "Project options...",
-    "Tests...", "Verify", "Packet testing...", "Verify files...", "Show report",
-    "About..."};
-// clang-format on
-static_assert(sizeof(DefaultCaptions) / sizeof(DefaultCaptions[0]) == 70, "one caption per command");
-
 }  // namespace
 
 CShellPaths CShellPaths::FromExe(const std::string& exePath) {
@@ -185,7 +165,7 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   FArea->setBackground(palette().brush(QPalette::Dark));
   FDockSite->SetArea(FArea);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
-  for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
+  for (const CMenuCommand& c : MenuCommands()) MenuCaptions.Add(c.Caption);
   for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
                               "Properties...", "Pins", "Memory", "Registers", "Bits", "Stack", "Device view"})
     ProcessorsMenuCaptions.Add(caption);
@@ -273,13 +253,11 @@ void TMainForm::BuildMenu() {
     const CMenuCommand& c = commands[i];
     QAction* a = FMenus[size_t(c.Menu)]->addAction(QString::fromStdString(MenuCaptions[int(i)]));
     if (*c.Shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(c.Shortcut)));
+    a->setCheckable(c.Checkable);
     const std::string handler = c.Handler;
     QObject::connect(a, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     FActions[handler] = a;
   }
-  for (const char* checkable : {"StatusBarMIClick", "MessagesMIClick", "FullWindowMIClick", "MainButtonsMIClick",
-                                "DebugButtonsMIClick", "ObjectButtonsMIClick"})
-    FActions[checkable]->setCheckable(true);
   // The language files of the program's folder, by name. The item belongs to its menu, not
   // to the window: a desktop neither keeps nor clears it.
   auto* languages = new CDirMenuItem(FMenus[6]);

@@ -57,12 +57,18 @@ struct CShellPaths {
   std::string Template(const std::string& name) const { return Resources + name; }
 };
 
+// The top menus of the window, in their order.
+enum EMainMenu : int { mFile, mView, mDebug, mDevices, mProject, mTests, mDesktop, mHelp };
+
 // One command of the menus and tool buttons.
 struct CMenuCommand {
   const char* Handler;  // the published handler's name ("RunMIClick")
   const char* Action;   // the name in the log line ("Run")
-  int Menu;             // index of the top menu
+  int Menu;             // the top menu (EMainMenu)
   const char* Shortcut;
+  const char* Caption;         // the English caption
+  const char* View = nullptr;  // the class of the processor view it opens
+  bool Checkable = false;      // its item carries a check mark
 };
 const std::vector<CMenuCommand>& MenuCommands();
 // The commands of the button bars by button index (-1: none).

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "controls/commonctrls.h"
@@ -26,6 +27,7 @@
 #include "controls/indexes.h"
 #include "controls/toolwindows.h"
 #include "controls/trees.h"
+#include "core/components/componentmodel.h"
 #include "core/compressedfile.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
@@ -39,6 +41,7 @@
 #include "views/editor/parsercache.h"
 #include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
+#include "views/viewclasses.h"
 
 using controls::CDialogDriver;
 using controls::CDirMenuItem;
@@ -575,6 +578,26 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
   for (const char* bar :
        {"MainButtons.Res", "DebugButtons.Res", "ObjectButtons.Res", "Indexes.Res", "HTMLViewer.Res", "SrcView.Res"})
     EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + bar)) << bar;
+}
+
+// Every command of the table that opens a view names a registered view class, and every view
+// class has its window template in the shipped folder.
+TEST_F(UserPathsTest, EveryViewCommandNamesARegisteredClassWithATemplate) {
+  std::set<std::string> registered;
+  for (const CViewClass& view : ViewClasses()) {
+    const std::string name = view.Meta->className();
+    registered.insert(name);
+    EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + name.substr(1) + ".Res")) << name;
+    const std::unique_ptr<QObject> made(core::CreateComponent(name, nullptr));
+    EXPECT_TRUE(made) << name;
+  }
+  int views = 0;
+  for (const CMenuCommand& c : MenuCommands()) {
+    if (!c.View) continue;
+    ++views;
+    EXPECT_TRUE(registered.count(c.View)) << c.Handler << " " << c.View;
+  }
+  EXPECT_GT(views, 0);
 }
 
 // ---------------------------------------------------------------- docks
