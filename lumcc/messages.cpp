@@ -85,6 +85,5 @@ bool gRussian = false;
 
 const char* Msg(EMessage m) { return gRussian ? kMessages[m].russian : kMessages[m].english; }
 void UseRussian() { gRussian = true; }
-void UseEnglish() { gRussian = false; }
 
 }  // namespace lumcc

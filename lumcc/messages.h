@@ -67,7 +67,5 @@ inline constexpr int kMaxNesting = 1000;
 const char* Msg(EMessage m);
 // Switches every later message to Russian.
 void UseRussian();
-// Restores English (for a new run in the same process).
-void UseEnglish();
 
 }  // namespace lumcc

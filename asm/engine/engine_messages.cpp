@@ -119,7 +119,6 @@ const char* GetMessageText(Msg code, bool russian) {
 const char* GetMessageText(Msg code) { return GetMessageText(code, g_russian); }
 
 void SetMessageProc(ToolMessageProc proc) { g_proc = proc; }
-ToolMessageProc GetMessageProc() { return g_proc; }
 
 void SendError(int line, int column, const char* text) {
   if (g_proc) g_proc(kMessageError, line, column, text ? text : "");
