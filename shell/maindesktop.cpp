@@ -1,5 +1,6 @@
 // The main window's desktops: what a desktop file holds of the window and how it is
 // loaded, saved, cleared and prepared.
+#include "project/texts.h"
 #include "shell/mainform.h"
 
 #include <QHBoxLayout>
@@ -340,10 +341,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
           break;
         } catch (const std::exception& e) {
           if (ShowCatch && Context.Controls.FlatSystemObject) Context.Controls.FlatSystemObject->DoException(qApp, e);
-          const std::string text =
-              Format(Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(10)
-                                                      : std::string("Can't load \"%s\""),
-                     file);
+          const std::string text = Format(Context.Shell.TarlinSystemObject
+                                              ? Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amCantLoad)
+                                              : std::string("Can't load \"%s\""),
+                                          file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
             // An unattended run must not go on with another desktop than it was given.
@@ -380,7 +381,7 @@ void WriteUntilDone(const CTarlinSystemObject* system, const std::string& file, 
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      if (!retry(Format(system ? system->AppMessage(11) : std::string(), file))) return;
+      if (!retry(Format(system ? system->AppMessage(CProjectTexts::amCantWrite) : std::string(), file))) return;
     }
   }
 }

@@ -1144,9 +1144,9 @@ void TMainForm::ApplyTexts() {
   Env.Language = CurrentLanguage;
   Env.ApplyTables();
   // The source view's warnings are the application's messages 6 and 7.
-  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(6); !m.empty())
+  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amNoLineInfo); !m.empty())
     SrcTexts().NoLineInfo = QString::fromStdString(m);
-  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(7); !m.empty())
+  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amNoCodeOnLine); !m.empty())
     SrcTexts().NoCodeOnLine = QString::fromStdString(m);
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
@@ -1384,7 +1384,9 @@ std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
   run->Settings = Packet;
   run->StartDir = Context.App.StartPath;
   run->Reports = Env.PacketReports;
-  if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty()) run->FolderMissing = Env.ProjectMessages[16];
+  if (Env.ProjectMessages.size() > CProjectTexts::pmFolderMissing &&
+      !Env.ProjectMessages[CProjectTexts::pmFolderMissing].empty())
+    run->FolderMissing = Env.ProjectMessages[CProjectTexts::pmFolderMissing];
   run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
     DoProgressCmd(cmd, data, QString::fromStdString(text));
   };
