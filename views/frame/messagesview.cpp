@@ -38,8 +38,13 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
     FList->SetAlign(CAlign::alClient);
     FList->SetCountCols(1);
     FList->SetCountRows(CountLines > 0 ? CountLines : 1);
-    FList->OnClick = [this](CFlatSimpleListBox*) { DoClick(); };
-    // A double click is a click that the user means: the line is made current again.
+    // A click only picks the line: the focus stays here until the user goes to it.
+    FList->OnClick = [this](CFlatSimpleListBox*) {
+      if (FManager) FManager->SetCurrent(FList->GetItemIndex());
+    };
+    // The current line's colour tells its kind: an error stands out, a note does not.
+    FList->CurrentBackOf = [this](int item) { return CurrentBack(FManager ? FManager->GetLine(item) : nullptr); };
+    // A double click goes to the line.
     FList->Grid().OnMouseDblClick = [this](CTextGrid&, int, int, int, int y) {
       FList->SetItemIndex(y + FList->GetOffset());
       DoClick();
@@ -76,6 +81,14 @@ void CMessages::Refill() {
 }
 
 void CMessages::SelectPosition(int position) { SelectMessage(position); }
+
+QRgb CMessages::CurrentBack(const CMessagesManager::CLine* line) {
+  switch (line ? line->Template : mtNone) {
+    case mtError: return CFlatSimpleListBox::CurrentBack();
+    case mtWarning: return qRgb(128, 80, 0);
+    default: return qRgb(0, 0, 128);
+  }
+}
 
 void CMessages::DoClick() {
   if (FManager && FList) FManager->Select(FList->GetItemIndex());
