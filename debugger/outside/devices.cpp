@@ -549,7 +549,11 @@ void CDevices::AddLinkDescribe(const std::string& line) {
       if (!ToNumber(fw, f) || !ToNumber(fb, b) || !ToNumber(lw, l) || !ToNumber(lb, lbit) || l < f) return;
       pr = FProcessor->CreateLinkResource(name, f, b, l, lbit, &pv);
     } else {
-      pr = FProcessor->CreateLinkResource(left, &pv);
+      // "cpu.count": the owner names the processor (the library's own is meant), the name a
+      // variable of its program.
+      std::string name, fw, fb, lw, lb;
+      StringToResource(left, name, fw, fb, lw, lb, FDevicesManager);
+      pr = FProcessor->CreateLinkResource(name.empty() ? left : name, &pv);
     }
     if (!pr || pr->Width == 0 || pv.Width == 0 || pv.TotalBits == 0) return;
     // The processor range must lie inside its resource's storage.

@@ -88,6 +88,9 @@ std::vector<std::string> CPacketTestingModel::Load(const std::string& file) {
   CPacketSettings read = Rebased(Settings, [&](const std::string& path) { return FileRelative(folder, path); });
   std::vector<std::string> messages;
   if (ReadPacketSettings(lines.ToVector(), read, messages))
-    Settings = InRange(Rebased(read, [&](const std::string& path) { return Shown(GetAbsolutePath(folder, path), true); }));
+    Settings = InRange(Rebased(read, [&](const std::string& path) {
+      // An absolute name in the file stays one.
+      return !path.empty() && path[0] == '/' ? path : Shown(GetAbsolutePath(folder, path), true);
+    }));
   return messages;
 }

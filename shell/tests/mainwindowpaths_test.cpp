@@ -31,7 +31,7 @@
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
-#include "project/tester/packetdialogmodel.h"
+#include "project/tester/windows/packettesting.h"
 #include "shell/commandline.h"
 #include "shell/mainform.h"
 #include "shell/shellcommands.h"
@@ -479,14 +479,16 @@ TEST_F(MainWindowPathsTest, AClickPicksAMessageLineAndItsColourTellsItsKind) {
     ASSERT_LT(pick.Row - list->GetTopIndex(), list->Grid().CountRows()) << "the line is on the page";
     QTest::mouseClick(text, Qt::LeftButton, {}, rowPoint(pick.Row));
     EXPECT_EQ(m.GetCurrent(), pick.Row);
-    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_TRUE(Form->MessagesWindow()->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(Form->MessagesWindow()));
     const QRgb back = list->Grid().LineBackColor(pick.Row - list->GetTopIndex());
     EXPECT_EQ(back == darkRed, pick.Error);
   }
   // The key after the click stays in the messages window; Enter goes to the line.
   const std::string before = view->Editor()->text().toStdString();
-  QTest::keyClick(text, Qt::Key_Return);
+  ASSERT_TRUE(QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(view->Editor()->text().toStdString(), before) << "no line of the source was split";
   ASSERT_TRUE(SourceView("counter8051.asm"));
   EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(SourceView("counter8051.asm")));
@@ -616,14 +618,18 @@ TEST_F(MainWindowPathsTest, AFailedVerifySaysWhatWasExpectedAndFound) {
   EXPECT_TRUE(watcher.Texts.empty());
 }
 
-// Show report with no report file set says so instead of naming an empty file.
-TEST_F(MainWindowPathsTest, ShowReportWithNoReportFileSaysItIsNotSet) {
+// Show report and Verify files with no report file set say so instead of naming an empty
+// file.
+TEST_F(MainWindowPathsTest, NoReportFileSetIsSaidSo) {
   OpenShown("counter8051.TKD");
-  Form->Packet.ReportName.clear();
-  CModalWatcher watcher;
-  Form->CommandAction("ShowReportMIClick")->trigger();
-  ASSERT_EQ(watcher.Texts.size(), 1u);
-  EXPECT_EQ(watcher.Texts[0], "No report file is set in the packet testing settings");
+  for (const char* command : {"ShowReportMIClick", "VerifyFilesMIClick"}) {
+    SCOPED_TRACE(command);
+    Form->Packet = CPacketSettings();
+    CModalWatcher watcher;
+    Form->CommandAction(command)->trigger();
+    ASSERT_EQ(watcher.Texts.size(), 1u);
+    EXPECT_EQ(watcher.Texts[0], "No report file is set in the packet testing settings");
+  }
 }
 
 // The example packet loaded into the window from its own folder names the folders beside it;
@@ -634,10 +640,24 @@ TEST_F(MainWindowPathsTest, TheExamplePacketRunsFromTheWindowAndLeavesTheProject
   OpenShown("counter8051.TKD");
   const std::string project = Form->Env.ProjectName();
   const std::vector<std::string> sources = Form->Env.ProjectSources();
-  CPacketTestingModel model{Form->Packet, Form->Context.App.StartPath};
-  ASSERT_TRUE(model.Load(Folder.File("testing/packet.pkt")).empty());
-  Form->Packet = model.Settings;
+  // Tests > Packet testing, Load... the example's settings file, Ok.
+  SetJobMode(false);
+  controls::SetDialogDriver([this](QDialog* d) {
+    auto* dialog = qobject_cast<TPacketTesting*>(d);
+    if (!dialog) return d->reject();
+    SetFilePicker([this](CFileDialogModel& picked) {
+      picked.FileName = Folder.File("testing/packet.pkt");
+      return true;
+    });
+    QTest::mouseClick(dialog->Button8, Qt::LeftButton);
+    SetFilePicker(nullptr);
+    QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+  });
+  Form->CommandAction("PacketTestingMIClick")->trigger();
+  controls::SetDialogDriver(nullptr);
+  SetJobMode(true);
   EXPECT_EQ(Form->Packet.FilesMask, "testing/programs/*.asm");
+  EXPECT_EQ(Form->Packet.ReportName, "testing/packet-report.txt");
   CModalWatcher watcher;
   Form->CommandAction("VerifyFilesMIClick")->trigger();
   std::string report = ReadFile(Folder.File("testing/packet-report.txt"));

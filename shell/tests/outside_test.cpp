@@ -19,6 +19,7 @@
 #include "debugger/hostdialogs/devicewindow.h"
 #include "debugger/hostdialogs/hostdialogs.h"
 #include "gui/messageboxes.h"
+#include "project/messages.h"
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 
@@ -147,7 +148,8 @@ TEST_F(OutsideDesktopTest, DeviceCommandShowsTheDeviceInAToolWindowTheLibrarySiz
 }
 
 // A link from a program variable to a device of a plain-C library follows the program that
-// File > Load puts into the processor: the links are made again from its debug information.
+// File > Load makes the project and a step loads: the links are made again from its debug
+// information.
 TEST_F(OutsideDesktopTest, LinksToProgramVariablesFollowTheProgramLoaded) {
   for (const auto& [name, at] : {std::pair{"a", "30h"}, std::pair{"b", "40h"}})
     shelltest::WriteFile(Folder.File(std::string(name) + ".asm"), std::string("        dseg  at ") + at +
@@ -167,17 +169,25 @@ TEST_F(OutsideDesktopTest, LinksToProgramVariablesFollowTheProgramLoaded) {
     });
     Form->CommandAction("LoadMIClick")->trigger();
     SetFilePicker(nullptr);
+    // The program is the project now; a step loads it into the processor (and, with no
+    // source to stop in, runs on until it is stopped).
+    Form->CommandAction("TraceMIClick")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Env.PacketTarget().IsLoaded(); }, 20000))
+        << Form->Env.Messages().All().GetText("\n");
+    Form->CommandAction("StopMIClick")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Env.IsRunning(); }, 20000));
   };
   load("a.esi");
   const std::string file = "Models/LedPanel.so";
   Form->Env.LoadOutsideLibrary({file, "panel"});
   std::unique_ptr<CForm> host = std::make_unique<CForm>(Form.get());
   ASSERT_TRUE(Form->Env.RestoreDeviceWindow(host.get(), {file, "LED bar", "bar", {}}));
-  Form->Env.AddLink(LinkToString(static_cast<CLinkType>(8 | 32), "leds", "$bar.Leds"));
-  Form->Env.RelinkOutside();
   ASSERT_EQ(DeviceWindows(*Form).size(), 1u);
   CDevices* devices = DeviceWindows(*Form)[0]->GetDevices();
   ASSERT_TRUE(devices);
+  // The bar shows the variable of the processor's program.
+  Form->Env.AddLink("cpu.leds -?> $bar.Leds");
+  Form->Env.RelinkOutside();
   const auto linked = [devices]() -> long {
     if (devices->Groups().size() != 1 || devices->Groups()[0].Links.size() != 1) return -1;
     return long(devices->Groups()[0].Links[0].ProcessorFirst);

@@ -146,21 +146,25 @@ TEST_F(UserPathsTest, EveryEntryOfTheHelpIndexesNamesAPageThatExists) {
   }
 }
 
-// Every page of the help is reached from its index, and the examples page names every
+// Every page of the help is reached from an index, and the examples page names every
 // example desktop that ships.
 TEST_F(UserPathsTest, EveryHelpPageIsIndexedAndEveryExampleListed) {
   for (const char* language : {"English", "Russian"}) {
     const std::string folder = ProgramFolder() + "/Help/" + language + "/";
-    const std::string index = ReadFile(folder + "Help.ndx");
+    std::string index;  // the description's index and the translators' own
     for (const auto& e : fs::directory_iterator(folder))
-      if (e.path().extension() == ".htm")
-        EXPECT_NE(index.find(" | " + e.path().filename().string()), std::string::npos)
-            << language << ": " << e.path().filename();
+      if (e.path().extension() == ".ndx") index += ReadFile(e.path().string());
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().extension() != ".htm") continue;
+      EXPECT_NE(index.find(" | " + e.path().filename().string()), std::string::npos)
+          << language << ": " << e.path().filename();
+    }
     const std::string examples = ReadFile(folder + "examples.htm");
-    for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
-      if (e.path().extension() == ".TKD")
-        EXPECT_NE(examples.find("(" + e.path().filename().string() + ")"), std::string::npos)
-            << language << ": " << e.path().filename();
+    for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples")) {
+      if (e.path().extension() != ".TKD") continue;
+      EXPECT_NE(examples.find("(" + e.path().filename().string() + ")"), std::string::npos)
+          << language << ": " << e.path().filename();
+    }
   }
 }
 

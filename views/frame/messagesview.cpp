@@ -53,6 +53,8 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
       text->setFocusPolicy(Qt::StrongFocus);
       text->installEventFilter(this);
     }
+    // A click may leave the focus on the list box itself: its keys are the text's.
+    FList->installEventFilter(this);
     FList->show();
   }
   manager->Register(this);
@@ -83,7 +85,7 @@ void CMessages::Refill() {
 void CMessages::SelectPosition(int position) { SelectMessage(position); }
 
 QRgb CMessages::CurrentBack(const CMessagesManager::CLine* line) {
-  switch (line ? line->Template : mtNone) {
+  switch (line ? line->Template : uint8_t(mtNone)) {
     case mtError: return CFlatSimpleListBox::CurrentBack();
     case mtWarning: return qRgb(128, 80, 0);
     default: return qRgb(0, 0, 128);
@@ -95,7 +97,7 @@ void CMessages::DoClick() {
 }
 
 bool CMessages::eventFilter(QObject* watched, QEvent* event) {
-  if (FList && watched == FList->Text() && event->type() == QEvent::KeyPress) {
+  if (FList && (watched == FList->Text() || watched == FList) && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const int count = FList->GetItems()->Count();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
