@@ -96,6 +96,11 @@ void TMainForm::FitIndexWindow(CForm* form) {
   if (QWidget* current = pages->currentWidget()) current->setVisible(true);
 }
 
+void TMainForm::FitHelpWindow(CForm* form) {
+  auto* viewer = form->findChild<CHTMLViewer*>();
+  if (viewer && !form->layout()) FillWithLayout(form, viewer);
+}
+
 void TMainForm::BuildHelpWindow(CForm* form) {
   auto* viewer = new CHTMLViewer(form);
   viewer->setObjectName("HTMLViewer");

@@ -843,6 +843,7 @@ void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) 
         BuildHelpWindow(FHelp);
         PlaceInArea(FHelp);
       }
+      FitHelpWindow(FHelp);
       SizeFrame(FHelp);
       FHelp->setObjectName("HTMLHelpViewer");
       BindHelpIndexes();

@@ -135,6 +135,13 @@ class MainWindowPathsTest : public MainFormFixture {
     view->Editor()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->Editor(); }, 2000));
   }
+  // Line 11 of the example ("inc r7") made one the assembler refuses.
+  void BreakLineEleven() {
+    const std::string source = ReadFile(Folder.File("counter8051.asm"));
+    const size_t inc = source.find("        inc   r7");
+    ASSERT_NE(inc, std::string::npos);
+    WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+  }
   std::vector<CDisAsmView*> DisAsmWindows() {
     std::vector<CDisAsmView*> views;
     for (CForm* f : Form->ViewWindows())
@@ -211,10 +218,8 @@ TEST_F(MainWindowPathsTest, KeysOfTheEditorSaveAndSwitchTheBreakpoint) {
 // current with Enter or a double click, brings the source to the front with the caret and
 // the mark on its line. Fixed and built again, the messages say so.
 TEST_F(MainWindowPathsTest, BuildErrorLeadsToItsSourceLine) {
-  std::string source = ReadFile(Folder.File("counter8051.asm"));
-  const size_t inc = source.find("        inc   r7");
-  ASSERT_NE(inc, std::string::npos);
-  WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+  const std::string source = ReadFile(Folder.File("counter8051.asm"));
+  BreakLineEleven();
   OpenShown("counter8051.TKD");
   CSrcView* view = SourceView("counter8051.asm");
   ASSERT_TRUE(view);
@@ -443,10 +448,7 @@ TEST_F(MainWindowPathsTest, PrepareAndClearDesktopLeaveNothingBehind) {
 // next key does not land in a source; Enter then goes to the line. The current line's
 // colour follows its kind: dark red only for an error.
 TEST_F(MainWindowPathsTest, AClickPicksAMessageLineAndItsColourTellsItsKind) {
-  std::string source = ReadFile(Folder.File("counter8051.asm"));
-  const size_t inc = source.find("        inc   r7");
-  ASSERT_NE(inc, std::string::npos);
-  WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+  BreakLineEleven();
   OpenShown("counter8051.TKD");
   CSrcView* view = SourceView("counter8051.asm");
   ASSERT_TRUE(view);
@@ -690,6 +692,22 @@ TEST_F(MainWindowPathsTest, TheIndexWindowShowsEveryTab) {
     ASSERT_TRUE(pages);
     EXPECT_LE(pages->tabBar()->sizeHint().width(), pages->width());
   }
+}
+
+// The help's text fills its window, maximised too.
+TEST_F(MainWindowPathsTest, TheHelpTextFillsAMaximisedHelpWindow) {
+  OpenShown("counter8051.TKD");
+  Form->resize(1200, 900);
+  Form->CommandAction("TarlinDescribeMIClick")->trigger();
+  ASSERT_TRUE(Form->HelpViewer());
+  auto* browser = Form->HelpViewer()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(browser);
+  QMdiSubWindow* sub = SubWindow(Form->HelpViewer());
+  ASSERT_TRUE(sub);
+  sub->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form->HelpViewer()->width() > 900; }, 2000));
+  QTRY_VERIFY_WITH_TIMEOUT(browser->width() >= Form->HelpViewer()->width() - 4, 2000);
+  EXPECT_GE(browser->height(), Form->HelpViewer()->height() - 4);
 }
 
 }  // namespace
