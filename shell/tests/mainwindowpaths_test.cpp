@@ -681,7 +681,8 @@ TEST_F(MainWindowPathsTest, TheExamplePacketRunsFromTheWindowAndLeavesTheProject
 
 // The index window is wide enough for all its tabs, in either language.
 TEST_F(MainWindowPathsTest, TheIndexWindowShowsEveryTab) {
-  for (const char* language : {"English", "Russian"}) {
+  // English last: the language's tables are the application's, and the next test's.
+  for (const char* language : {"Russian", "English"}) {
     SCOPED_TRACE(language);
     Form = std::make_unique<TMainForm>(ProgramContexts());
     Form->LoadLanguage(language);
