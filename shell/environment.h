@@ -182,6 +182,8 @@ class CEnvironment {
   bool ExportHEX();
   bool CheckOnlyCurrent() const;
   void SetCheckOnlyCurrent(bool value);
+  // The program became active again: each source's time is compared at the next make.
+  void ApplicationActivated();
   CMessagesManager& Messages();
   bool Make();
   bool Build();

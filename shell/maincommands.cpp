@@ -328,15 +328,35 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "VerifyFiles" || action == "ShowReport") {
       if (action == "VerifyFiles") {
         if (!needProcessors()) return;
-        const std::unique_ptr<CPacketTester> run = NewPacketRun();
-        run->BeginVerify(1);
-        try {
-          run->DoVerify();
-        } catch (...) {
-          run->EndVerify();  // the report is written and the progress display closed all the same
-          throw;
+        // The packet makes each program the project in turn: the user's project comes
+        // back afterwards, and the last tested program does not stay in the processor.
+        struct CProjectKeeper {
+          CEnvironment& Env;
+          const bool Had = Env.HasProject();
+          const std::string Name = Env.ProjectName();
+          const std::vector<std::string> Sources = Env.ProjectSources();
+          CStringList Tree;
+          explicit CProjectKeeper(CEnvironment& env) : Env(env) { Env.GetProjectTree(Tree); }
+          ~CProjectKeeper() {
+            if (!Had) return;
+            Env.SetProjectSources(Sources);  // empties the project first: the program is unloaded
+            Env.SetProjectTree(Tree);
+            Env.SetProjectName(Name);
+          }
+        };
+        {
+          CProjectKeeper keeper(Env);
+          const std::unique_ptr<CPacketTester> run = NewPacketRun();
+          run->BeginVerify(1);
+          try {
+            run->DoVerify();
+          } catch (...) {
+            run->EndVerify();  // the report is written and the progress display closed all the same
+            throw;
+          }
+          run->EndVerify();
         }
-        run->EndVerify();
+        FillProjectIndex();
         QApplication::beep();
       }
       ShowPacketReport();

@@ -86,6 +86,8 @@ void TMainForm::EnsureDesktopComponents() {
   if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
   if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
     (new CMessagesManagerState(this))->setObjectName("MessagesManager");
+  if (!findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly))
+    (new CTesterState(this))->setObjectName("Tester");
   EnsureDocks();
 }
 
@@ -109,6 +111,10 @@ void TMainForm::CollectEngineState() {
   d->ExecutePriority = devices->State.ExecutePriority;
   d->OpenOnlyCurrent = devices->State.OpenOnlyCurrent;
   d->OpenSources = devices->State.OpenSources;
+  auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  tester->Tests.Clear();
+  tester->Tests.AddStrings(TestsDescribe);
+  tester->Packet = Packet;
   CollectOutsideState();
 }
 
@@ -159,6 +165,11 @@ void TMainForm::ApplyEngineState() {
   s.OpenOnlyCurrent = d->OpenOnlyCurrent;
   s.OpenSources = d->OpenSources;
   Env.Load(s);
+  // A desktop without the tester's component (an older one) gets the defaults, not what the
+  // desktop before it held.
+  const auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  TestsDescribe = tester->Tests.ToVector();
+  Packet = tester->Packet;
 }
 
 void TMainForm::EnsureDocks() {

@@ -185,6 +185,11 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
     SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
   };
   BindProjectEvents();
+  // Another program may have changed a source while this one was in the background: the
+  // next make compares every source's time again.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) Env.ApplicationActivated();
+  });
   BuildMenu();
   // The language engine writes the tables in place.
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
@@ -816,6 +821,7 @@ void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) 
         BuildHelpWindow(FHelp);
         PlaceInArea(FHelp);
       }
+      FitHelpWindow(FHelp);
       SizeFrame(FHelp);
       FHelp->setObjectName("HTMLHelpViewer");
       BindHelpIndexes();
@@ -1361,19 +1367,25 @@ void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
   if (tester.ReportEnabled && !tester.ReportFile.empty())
     text += ": " + GetAbsolutePath(tester.RunBaseDir, tester.ReportFile);
   CMessagesManager& messages = Env.Messages();
+  // Each failure says which test and which check, with what was expected and found.
+  for (const std::string& error : tester.Errors) messages.DoAdd(mtError, error);
   messages.DoAdd(text);
   messages.SelectLast();
   DoShowMessages(this, true);
 }
 
-// The packet report, named relative to the start folder; one that is not there is said so.
+// The packet report, named relative to the start folder; one that is not there, or no name
+// at all, is said so.
 void TMainForm::ShowPacketReport() {
-  const std::string file =
-      Packet.ReportName.empty() ? std::string() : GetAbsolutePath(Context.App.StartPath, Packet.ReportName);
-  if (file.empty() || !IsFileExists(file)) {
+  if (Packet.ReportName.empty()) {
+    Warning(PacketReportText(Env.PacketReports, pktmsg::NoReportName));
+    return;
+  }
+  const std::string file = GetAbsolutePath(Context.App.StartPath, Packet.ReportName);
+  if (!IsFileExists(file)) {
     Warning(Format(Context.Controls.FlatSystemObject ? Context.Controls.FlatSystemObject->FileNotExists.toStdString()
                                                      : std::string("File \"%s\" not exists."),
-                   file.empty() ? Packet.ReportName : file));
+                   file));
     return;
   }
   ShowFileExecute(file);

@@ -329,6 +329,8 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   // Fills an empty window with the index window's pages and trees, or with the help viewer.
   static void BuildIndexWindow(controls::CForm* form);
   static void FitIndexWindow(controls::CForm* form);
+  // The viewer fills the help window whatever its size (a template keeps no layouts).
+  static void FitHelpWindow(controls::CForm* form);
   static void BuildHelpWindow(controls::CForm* form);
   // A document that is no page or source goes to the desktop's opener (tests watch it here).
   std::function<void(const std::string& document)> OnShowDocument;

@@ -149,6 +149,28 @@ TEST_F(UserPathsTest, EveryEntryOfTheHelpIndexesNamesAPageThatExists) {
   }
 }
 
+// Every page of the help is reached from an index, and the examples page names every
+// example desktop that ships.
+TEST_F(UserPathsTest, EveryHelpPageIsIndexedAndEveryExampleListed) {
+  for (const char* language : {"English", "Russian"}) {
+    const std::string folder = ProgramFolder() + "/Help/" + language + "/";
+    std::string index;  // the description's index and the translators' own
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".ndx") index += ReadFile(e.path().string());
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().extension() != ".htm") continue;
+      EXPECT_NE(index.find(" | " + e.path().filename().string()), std::string::npos)
+          << language << ": " << e.path().filename();
+    }
+    const std::string examples = ReadFile(folder + "examples.htm");
+    for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples")) {
+      if (e.path().extension() != ".TKD") continue;
+      EXPECT_NE(examples.find("(" + e.path().filename().string() + ")"), std::string::npos)
+          << language << ": " << e.path().filename();
+    }
+  }
+}
+
 TEST_F(UserPathsTest, HelpIndexOpensTheClickedPageInAUsableWindow) {
   Open("counter8051.TKD");
   Form->show();
@@ -252,7 +274,11 @@ TEST_F(UserPathsTest, LinksToOtherDocumentsGoToTheDesktopsOpener) {
                         {"start.htm", false, nullptr},
                         {"usage.HTML", false, nullptr},
                         {"manual.pdf#page2", false, nullptr},
-                        {"https://example.org/x", true, "https://example.org/x"}};
+                        {"https://example.org/x", true, "https://example.org/x"},
+                        // The viewer resolves a link against its page into a file's address.
+                        {"file:///help/start.htm", false, nullptr},
+                        {"file:///help/start.htm#keys", false, nullptr},
+                        {"file:///docs/manual.pdf", true, "/docs/manual.pdf"}};
   for (const Case& c : cases) {
     opened.clear();
     bool handled = false;

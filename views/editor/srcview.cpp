@@ -355,6 +355,9 @@ void CSrcView::BindEditor() {
   });
   connect(FEditor, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
     if (position < 0 || !FTracer || !FProcessor || !FTracer->GetProgramLoaded()) return;
+    // Words of comments and quoted texts are no names of the program.
+    const int style = int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+    if (FLexer && FLexer->Script() && FLexer->Script()->IsCommentOrString(style)) return QToolTip::hideText();
     const QString word = FEditor->wordAtLineIndex(
         int(FEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))),
         int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(position))));
@@ -362,7 +365,8 @@ void CSrcView::BindEditor() {
     const dbg::CAreaInfo* scope = FTracer->GetCurrentAreaInfo();
     if (!scope) scope = FTracer->GetGlobalAreaInfo();
     std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope);
-    if (value.empty()) return QToolTip::hideText();
+    // Only a word the evaluator takes gets a hint; its refusal is no hint.
+    if (value.empty() || value.rfind("error: ", 0) == 0) return QToolTip::hideText();
     if (FullHint) {
       // The value's description: a program variable of the scope, else a resource.
       CDebugLoader* loader = FTracer->GetLoader();
