@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -297,6 +298,18 @@ class LanguagesTest : public MainFormFixture {
         Form->RunCommand("RunToMIClick");
         WaitStopped();
       }
+    // The source editor's pop-up menu: the view's items and the editing items of the editor
+    // component.
+    for (CForm* f : Form->ViewWindows())
+      for (CSrcView* source : f->findChildren<CSrcView*>()) {
+        QWidget holder;
+        std::unique_ptr<QMenu> menu(source->CreatePopup(&holder));
+        walk.Window(at + "editor menu", &holder);
+      }
+    // Qt's own file dialog, as the program runs it.
+    opened = at + "file dialog";
+    controls::CQtFileDialog fileDialog(controls::CQtFileDialog::CKind::fdOpen, "", "", "", true);
+    fileDialog.Execute();
     // Boxes the main window shows of its own.
     Form->FullWindowTipFlag = true;  // the tip of the full window mode is shown
     opened = at + "full window";
@@ -358,7 +371,8 @@ TEST_F(LanguagesTest, TheEnglishInterfaceHasNoRussianText) {
         "/controls::TSelectDesktop", "/controls::TNumSystemsProperties", "/controls::TLoadError",
         "/controls::TConditionMessage", "/controls::TConditionConfirm", "command Devicebox/QMessageBox",
         "run to a commentbox/QMessageBox", "schematic/", "toolsetup/", "/TTestsEdit", "/TBreaksEdit",
-        "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties"}) {
+        "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties",
+        "file dialog/QFileDialog", "editor menu/QWidget/"}) {
     bool seen = false;
     for (const auto& entry : texts) seen = seen || entry.first.find(window) != std::string::npos;
     EXPECT_TRUE(seen) << window;
