@@ -162,13 +162,15 @@ TEST(DisplayView, OneUpdateAfterSeveralChangesShowsThemAll) {
                              : new disp::CControllerDisplay("D"));
     ASSERT_TRUE(f.Open());
     f.View->View->Update(0);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Window()->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Host));
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::ScreenShown(f.Window()), testsupport::FullyPainted(f.Window()), 5000);
     const QImage blank = testsupport::ScreenShown(f.Window());
     RunScript(*f.Device, c.Changes);
     f.View->View->Update(1);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::ScreenShown(f.Window()), testsupport::FullyPainted(f.Window()), 5000);
-    EXPECT_NE(testsupport::ScreenShown(f.Window()), blank);
+    // The one repaint that follows shows every change at once (nothing else repaints the
+    // window here, so the first picture that differs is that repaint's).
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::ScreenShown(f.Window()) != blank, 5000);
+    EXPECT_EQ(testsupport::ScreenShown(f.Window()), testsupport::FullyPainted(f.Window()));
     // A single change after that still copies just its byte.
     CPaintSpy spy;
     f.Window()->installEventFilter(&spy);
