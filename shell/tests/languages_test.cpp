@@ -41,7 +41,9 @@
 #include "shell/splash.h"
 #include "shell/tests/formfixture.h"
 #include "toolsetup/forms.h"
+#include "views/cellviews.h"
 #include "views/deviceview.h"
+#include "views/memviews.h"
 #include "views/editor/srcview.h"
 #include "views/frame/statusbar.h"
 
@@ -400,6 +402,41 @@ TEST_F(LanguagesTest, TheRussianInterfaceHasNoEnglishTextLeft) {
       ADD_FAILURE() << key << " = " << text.toStdString();
   }
   EXPECT_GT(compared, 500u);
+}
+
+// A desktop keeps the captions of its windows: those the program made take the language the
+// desktop opens in and follow every later switch; one the user typed stays as typed.
+TEST_F(LanguagesTest, StoredCaptionsFollowTheLanguageUnlessTyped) {
+  auto view = [this](const char* cls) -> CDeviceView* {
+    for (CForm* f : Form->ViewWindows())
+      for (CDeviceView* v : f->findChildren<CDeviceView*>())
+        if (v->inherits(cls)) return v;
+    return nullptr;
+  };
+  auto captions = [&] {
+    std::vector<std::string> shown;
+    for (const char* cls : {"CRegView", "CDisAsmView", "CMemView"}) {
+      CDeviceView* v = view(cls);
+      shown.push_back(v ? v->GetWindowCaption() : std::string("(none)"));
+      // The window around the view shows the same caption.
+      if (v && v->parentWidget()) {
+        EXPECT_EQ(v->parentWidget()->windowTitle().toStdString(), shown.back()) << cls;
+      }
+    }
+    return shown;
+  };
+  Open("counter8051.TKD");
+  ASSERT_EQ(captions(), (std::vector<std::string>{"Registers", "Disassembly: Code Memory", "Memory: Internal Data Memory"}));
+  view("CMemView")->SetWindowCaption("Counter's memory");
+  view("CMemView")->UpdateCaptionIfNeed();
+  Form->WriteDesktopAs(Folder.File("saved.TKD"));
+  Form = std::make_unique<TMainForm>(ProgramContexts());
+  Form->LoadLanguage("Russian");
+  Open("saved.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Регистры", "Дизассемблер: Code Memory", "Counter's memory"}));
+  Form->SetLanguage("English");
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Registers", "Disassembly: Code Memory", "Counter's memory"}));
 }
 
 }  // namespace
