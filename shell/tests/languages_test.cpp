@@ -435,8 +435,19 @@ TEST_F(LanguagesTest, StoredCaptionsFollowTheLanguageUnlessTyped) {
   Open("saved.TKD");
   ASSERT_TRUE(Form->DesktopLoaded);
   EXPECT_EQ(captions(), (std::vector<std::string>{"Регистры", "Дизассемблер: Code Memory", "Counter's memory"}));
+  // The statistics' labels and the status shown follow the switch back as well.
+  Form->RunCommand("StatisticsMIClick");
+  auto* stats = qobject_cast<CStatsView*>(view("CStatsView"));
+  ASSERT_NE(stats, nullptr);
+  auto labels = [&] { return stats->Model().Cells.at(0).Label + "|" + stats->Model().Cells.at(1).Label; };
+  auto* status = Form->findChild<CStatusBar*>("ProgramStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(labels(), "Такты|Команды");
+  EXPECT_EQ(status->Text(), "Готов");
   Form->SetLanguage("English");
   EXPECT_EQ(captions(), (std::vector<std::string>{"Registers", "Disassembly: Code Memory", "Counter's memory"}));
+  EXPECT_EQ(labels(), "Ticks|Instructions");
+  EXPECT_EQ(status->Text(), "Ready");
 }
 
 }  // namespace
