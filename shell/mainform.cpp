@@ -1250,7 +1250,9 @@ void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
   // Titled by its command (File > New is no "Open").
   QAction* command = CommandAction(action + "MIClick");
-  const std::string title = command ? command->text().remove('&').toStdString() : "";
+  QString caption = command ? command->text().remove('&') : QString();
+  if (caption.endsWith("...")) caption.chop(3);
+  const std::string title = caption.toStdString();
   CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, title, "All files|*", "", action == "Load");
   if (!OpenSaveFile(dialog, Context.App.StartPath)) return;
   const std::string file = dialog.FileName;
