@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -122,5 +123,13 @@ TGUIeditor::TGUIeditor() : QDialog(nullptr, Qt::Dialog | Qt::WindowSystemMenuHin
 }
 
 TGUIeditor::~TGUIeditor() { UnRegisterTexts(this); }
+
+void TGUIeditor::showEvent(QShowEvent* event) {
+  for (QPushButton* b : {Button1, Button2, Button3}) {
+    const int w = std::min(width() - 8, std::max(b->width(), b->sizeHint().width()));
+    b->setGeometry(b->geometry().center().x() - w / 2, b->y(), w, b->height());
+  }
+  QDialog::showEvent(event);
+}
 
 }  // namespace seqtor::scheme

@@ -51,6 +51,10 @@ class TGUIeditor : public QDialog {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
+
+ protected:
+  // A longer text than the design's widens its button about the same centre.
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace seqtor::scheme

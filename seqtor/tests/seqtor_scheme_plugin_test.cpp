@@ -162,6 +162,13 @@ TEST(SeqtorSchemeWindows, TextsFollowTheEditorsLanguage) {
   EXPECT_EQ(russian.Contacts, QString::fromUtf8("Добавить контакты в корпус"));
   EXPECT_EQ(russian.Wait, QString::fromUtf8("Подождите..."));
   EXPECT_EQ(russian.Error, QString::fromUtf8("Ошибка"));
+  {
+    // The longer words widen their buttons so that they show whole.
+    TGUIeditor editor;
+    editor.show();
+    for (QPushButton* b : {editor.Button1, editor.Button2, editor.Button3})
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  }
   // A window open while the language changes follows it.
   TGUIeditor open;
   ASSERT_TRUE(SetSchemeLanguage(devices, "English"));
