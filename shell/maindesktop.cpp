@@ -296,11 +296,11 @@ void TMainForm::ReadDesktop(const std::string& file) {
                    DesktopLanguage, Context.Shell.DesktopFileName));
       throw std::runtime_error("Corrupted installation.");
     }
-    // The desktop's own texts are replaced by the current language's.
-    if (Context.App.GlobalLanguage) {
-      Context.App.GlobalLanguage->LoadFromFile(lng, true);
-      Context.App.GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
-    }
+    // The desktop's own texts (those the program made in the language it was saved in) are
+    // replaced by the current language's.
+    const std::string current = CurrentLanguage;
+    LoadLanguage(DesktopLanguage);
+    LoadLanguage(current);
   }
   if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->Register(this, "TMainForm");
   Env.DebugCommand("ReadyStatus");

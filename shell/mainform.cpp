@@ -34,6 +34,7 @@
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "gui/messageboxes.h"
+#include "gui/toolkitlanguage.h"
 #include "project/messages.h"
 #include "project/tester/tester.h"
 #include "project/tester/testertexts.h"
@@ -1110,10 +1111,21 @@ void TMainForm::LoadLanguage(const std::string& name) {
   };
   const std::string path = Paths.Languages + name + ".Lng";
   if (!name.empty() && IsFileExists(path)) {
+    const CCaptionWords before = CViewTexts::Get().CaptionWords();
+    const std::vector<std::string> statusBefore = Env.StatusName;
     load(name);
     if (IsLanguageLoaded()) {
       CurrentLanguage = name;
+      gui::SetToolkitLanguage(name);
       ApplyTexts();
+      FollowLanguage(before);
+      // The status shown now ("Ready") in the new language.
+      if (CDebuggerState* d = DebuggerComponent(); d && !d->StatusText().empty())
+        for (std::size_t i = 0; i < statusBefore.size() && i < Env.StatusName.size(); ++i)
+          if (statusBefore[i] == d->StatusText()) {
+            d->SetStatus(Env.StatusName[i]);
+            break;
+          }
       return;
     }
   }
@@ -1172,6 +1184,17 @@ void TMainForm::ApplyTexts() {
   BindHelpIndexes();
 }
 
+// The views' captions and labels that the program made follow the language; what the user
+// typed stays.
+void TMainForm::FollowLanguage(const CCaptionWords& before) {
+  for (CForm* f : ViewWindows())
+    for (CDeviceView* view : f->findChildren<CDeviceView*>()) {
+      view->FollowLanguage(before);
+      if (view->metaObject()->indexOfMethod("AfterLanguageChanged()") >= 0)
+        QMetaObject::invokeMethod(view, "AfterLanguageChanged");
+    }
+}
+
 // ------------------------------------------------------------------ configuration
 
 void TMainForm::ReadConfig() {
@@ -1209,7 +1232,12 @@ bool IsProgramFile(const std::string& file) {
 
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;
-  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, "", "All files|*", "", action == "Load");
+  // Titled by its command (File > New is no "Open").
+  QAction* command = CommandAction(action + "MIClick");
+  QString caption = command ? command->text().remove('&') : QString();
+  if (caption.endsWith("...")) caption.chop(3);
+  const std::string title = caption.toStdString();
+  CQtFileDialog dialog(CQtFileDialog::CKind::fdOpen, title, "All files|*", "", action == "Load");
   if (!OpenSaveFile(dialog, Context.App.StartPath)) return;
   const std::string file = dialog.FileName;
   if (action == "OpenAsProject") {

@@ -87,6 +87,7 @@ struct CProcessorsMenuState {
 CProcessorsMenuState ProcessorsMenuState(const std::string& selected, bool isProcessor, bool isCurrent,
                                          const CEnvironment::CDeviceFeatures& device);
 
+struct CCaptionWords;
 class TMainForm : public controls::CForm, public core::IComponentContainer {
   Q_OBJECT
   Q_PROPERTY(QString SaveLanguage READ GetSaveLanguage WRITE SetSaveLanguage)
@@ -200,6 +201,7 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   std::vector<std::string> Languages() const;
   void CheckLanguageMenu();
   void ApplyTexts();
+  void FollowLanguage(const CCaptionWords& before);
 
   // ---- configuration
   void ReadConfig();

@@ -1013,4 +1013,25 @@ TEST_F(MainFormTest, DeviceSettingsFileBringsTheViewsBackInTheirWindows) {
   }
 }
 
+// The file dialogs of File > New, Open and Open as project are titled by their commands
+// (without the dots of the menu item), in the user's language.
+TEST_F(MainFormTest, FileDialogsAreTitledByTheirCommands) {
+  Open("counter8051.TKD");
+  std::vector<std::string> titles;
+  SetFilePicker([&titles](CQtFileDialog& d) {
+    titles.push_back(d.Title);
+    return false;
+  });
+  for (const char* language : {"English", "Russian"})
+    for (const char* command : {"NewMIClick", "LoadMIClick", "OpenAsProjectMIClick"}) {
+      Form->SetLanguage(language);
+      Form->RunCommand(command);
+    }
+  SetFilePicker(nullptr);
+  Form->SetLanguage("English");
+  EXPECT_EQ(titles, (std::vector<std::string>{"New", "Load", "Open as project", "Новый", "Открыть",
+                                              "Открыть как проект"}));
+}
+
 }  // namespace
+

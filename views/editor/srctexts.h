@@ -28,6 +28,13 @@ class CSrcTexts : public QObject {
   Q_PROPERTY(QString FullHintItem MEMBER FullHintItem)
   Q_PROPERTY(QString BinHintItem MEMBER BinHintItem)
   Q_PROPERTY(QString KeysItem MEMBER KeysItem)
+  Q_PROPERTY(QString UndoItem MEMBER UndoItem)
+  Q_PROPERTY(QString RedoItem MEMBER RedoItem)
+  Q_PROPERTY(QString CutItem MEMBER CutItem)
+  Q_PROPERTY(QString CopyItem MEMBER CopyItem)
+  Q_PROPERTY(QString PasteItem MEMBER PasteItem)
+  Q_PROPERTY(QString DeleteItem MEMBER DeleteItem)
+  Q_PROPERTY(QString SelectAllItem MEMBER SelectAllItem)
   Q_PROPERTY(QString GoToLineCaption MEMBER GoToLineCaption)
   Q_PROPERTY(QString LineLabel MEMBER LineLabel)
   Q_PROPERTY(QString FindCaption MEMBER FindCaption)
@@ -70,6 +77,14 @@ class CSrcTexts : public QObject {
   QString FullHintItem = "Full hint";
   QString BinHintItem = "Binary hint";
   QString KeysItem = "Key bindings...";
+  // The editing items of the editor component's own menu (its English texts).
+  QString UndoItem = "&Undo";
+  QString RedoItem = "&Redo";
+  QString CutItem = "Cu&t";
+  QString CopyItem = "&Copy";
+  QString PasteItem = "&Paste";
+  QString DeleteItem = "Delete";
+  QString SelectAllItem = "Select All";
   QString GoToLineCaption = "Go to line";
   QString LineLabel = "Line";
   QString FindCaption = "Find Text";

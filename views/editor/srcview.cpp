@@ -569,6 +569,16 @@ void CSrcView::CheckItems() {
 QMenu* CSrcView::CreatePopup(QWidget* parent) {
   QMenu* menu = FEditor ? FEditor->createStandardContextMenu() : nullptr;
   if (!menu) menu = new QMenu;
+  // The component's editing items in the user's language: a translation the component
+  // ships would have changed them already; the language file gives them otherwise.
+  const CSrcTexts& texts = SrcTexts();
+  const std::pair<const char*, const QString*> editing[] = {
+      {"&Undo", &texts.UndoItem},   {"&Redo", &texts.RedoItem},     {"Cu&t", &texts.CutItem},
+      {"&Copy", &texts.CopyItem},   {"&Paste", &texts.PasteItem},   {"Delete", &texts.DeleteItem},
+      {"Select All", &texts.SelectAllItem}};
+  for (QAction* a : menu->actions())
+    for (const auto& [english, text] : editing)
+      if (a->text() == QLatin1String(english)) a->setText(*text);
   menu->setParent(parent, menu->windowFlags());
   if (!PopupEnabled || FItems.empty()) return menu;
   CheckItems();
