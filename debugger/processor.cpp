@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "debugger/devicestree.h"
+#include "debugger/runservices.h"
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
 
@@ -270,6 +271,27 @@ void CProcessor::Activate() {
   CCriticalSectionGuard guard(d ? d->GetDevicesTree() : nullptr);
   if (FCompanion) FCompanion->Activate();
   if (d && d->GetIsLoaded() && d->GetDevicesTree()) d->GetDevicesTree()->Build();
+}
+
+namespace {
+IRunProject* ProjectOf(IProcessorCompanion* companion) { return companion ? companion->GetProject() : nullptr; }
+}  // namespace
+
+bool CProcessor::SelectPlatform() {
+  IRunProject* p = ProjectOf(FCompanion);
+  return p && p->SelectPlatform();
+}
+bool CProcessor::ProjectOptions() {
+  IRunProject* p = ProjectOf(FCompanion);
+  return p && p->Options();
+}
+bool CProcessor::ExportHEX() {
+  IRunProject* p = ProjectOf(FCompanion);
+  return p && p->ExportHEX();
+}
+bool CProcessor::EmptyProject() {
+  IRunProject* p = ProjectOf(FCompanion);
+  return p && p->Empty();
 }
 
 void CProcessor::BeginChangeLinks() {

@@ -48,6 +48,7 @@ class CProjectTexts {
     pmTimedOut = 20,
     pmStopped = 21,
     pmCantCopy = 22,
+    pmNoPlatform = 23,
   };
 
  private:

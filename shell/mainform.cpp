@@ -41,6 +41,7 @@
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
 #include "project/texts.h"
+#include "shell/areaplacement.h"
 #include "shell/components.h"
 #include "shell/config.h"
 #include "shell/docksite.h"
@@ -184,6 +185,7 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   FArea = new QMdiArea(FDockSite);
   FArea->setBackground(palette().brush(QPalette::Dark));
   FDockSite->SetArea(FArea);
+  KeepNewWindowsInView(FArea);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
   for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
