@@ -375,6 +375,8 @@ void TMainForm::PlaceInArea(CForm* form) {
 CForm* TMainForm::CreateWindowFromTemplate(const std::string& templ, bool show) {
   auto* form = new CForm(this);
   form->hide();
+  // Not a window of its own while it is read: it goes into the document area.
+  form->setParent(this, Qt::Widget);
   QObject* component = form;
   LoadFromFile(Paths.Template(templ), component, DesktopSignature, 0, nullptr);
   PlaceInArea(form);

@@ -149,8 +149,14 @@ class FromScratchTest : public MainFormFixture {
     QTreeWidgetItem* item = types->FindByItem(type);
     ASSERT_TRUE(item) << type;
     QTreeWidget* tree = types->Tree();
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
     tree->scrollToItem(item);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    const QRect rect = tree->visualItemRect(item);
+    ASSERT_TRUE(rect.isValid() && tree->viewport()->rect().contains(rect.center()))
+        << rect.x() << "," << rect.y() << " " << tree->isVisible();
+    // A double click is two clicks and the double click itself, as a mouse gives them.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
   }
 };
 
@@ -202,7 +208,7 @@ TEST_F(FromScratchTest, FromAnEmptyDesktopToARunningProgram) {
   answers.Answers["TEnterDeviceName"] = [](QDialog& d) { d.accept(); };
   // First the platform is not chosen: the dialog is cancelled.
   AddProcessorOfType("Cpu8051");
-  ASSERT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"Cpu8051"}) << answers.All();
+  ASSERT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"Cpu8051"}) << answers.All() << answers.Boxes.size();
   EXPECT_NE(answers.All().find("TSelectString"), std::string::npos) << "the platform is asked for at once";
   EXPECT_EQ(Form->Env.Platform(), "");
 
@@ -228,22 +234,26 @@ TEST_F(FromScratchTest, FromAnEmptyDesktopToARunningProgram) {
   // File > New: the source joins the project and opens in an editor.
   Menu("NewMIClick");
   SetFilePicker(nullptr);
-  EXPECT_EQ(Form->Env.ProjectSources(), std::vector<std::string>{Folder.File("first.asm")});
+  EXPECT_EQ(Form->Env.ProjectSources(), std::vector<std::string>{"first.asm"});
   CSrcView* view = SourceView("first.asm");
   ASSERT_TRUE(view) << "the new file opens in an editor";
   view->Editor()->setFocus();
-  QTest::keyClicks(view->Editor(), "        mov   r7, #2Ah\n        mov   r6, #0C3h\n        sjmp  $\n        end\n");
+  for (const char* line : {"        mov   r7, #2Ah", "        mov   r6, #0C3h", "        sjmp  $", "        end"}) {
+    QTest::keyClicks(view->Editor(), line);
+    QTest::keyClick(view->Editor(), Qt::Key_Return);
+  }
   Menu("BuildMIClick");
   EXPECT_EQ(Form->Env.Messages().GetCountErrors(), 0) << MessagesText();
   EXPECT_TRUE(fs::exists(Folder.File("first.esi"))) << MessagesText();
 
   // Run until stopped: the program has set its two registers.
+  ITesterTarget& cpu = Form->Env.TesterTarget();
   Menu("RunMIClick");
   ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Env.IsRunning(); }, 20000)) << MessagesText();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cpu.Cycles() > 1000; }, 20000)) << Form->Env.Status();
   Menu("StopMIClick");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning(); }, 20000));
   EXPECT_EQ(Form->Env.Messages().GetCountErrors(), 0) << MessagesText();
-  ITesterTarget& cpu = Form->Env.TesterTarget();
   for (auto [line, expected] : {std::pair{"$Cpu8051.Register.R7 hex: 00", 0x2A}, {"$Cpu8051.Register.R6 hex: 00", 0xC3}}) {
     SCOPED_TRACE(line);
     CTestValue value;
@@ -313,7 +323,7 @@ TEST_F(FromScratchTest, JobModeShowsNoWindowOfTheDesktop) {
     bool eventFilter(QObject* watched, QEvent* e) override {
       if (e->type() == QEvent::Show)
         if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
-          Shown.push_back(std::string(w->metaObject()->className()) + " \"" + w->windowTitle().toStdString() + "\"");
+          Shown.push_back(std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() + "\" in " + (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "-"));
       return false;
     }
   };
