@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "controls/forms.h"
 #include "debugger/processor.h"
 #include "devicehost/device.h"
 #include "views/viewdialogs.h"
@@ -89,9 +90,8 @@ void CCellsView::FreeCells() {
 }
 
 namespace {
-bool FillsParent(const gui::CWidget& view) {
-  return view.Align() == gui::CAlign::alClient && qobject_cast<gui::CWidget*>(view.parentWidget());
-}
+// The view of a window (its host form) fills it.
+bool FillsParent(const gui::CWidget& view) { return qobject_cast<controls::CForm*>(view.parentWidget()); }
 }  // namespace
 
 void CCellsView::FitCells() {
@@ -101,7 +101,7 @@ void CCellsView::FitCells() {
     if (FBar) FBar->hide();
     return;
   }
-  static_cast<gui::CWidget*>(parentWidget())->AlignChildren();
+  setGeometry(parentWidget()->rect());
   const int over = FCells->height() - height();
   if (over <= 0) {
     if (FBar) FBar->hide();
@@ -145,10 +145,19 @@ void CCellsView::DoSize(QSize& size) {
   FRebuilding = true;
   const QSize offered = size;
   FCells->DoSize(size);
-  // Cells taller than the window leave room for the scroll bar beside them.
-  if (FillsParent(*this) && FCells->height() > offered.height()) {
-    QSize narrower(offered.width() - QScrollBar(Qt::Vertical).sizeHint().width(), offered.height());
-    FCells->DoSize(narrower);
+  if (FillsParent(*this)) {
+    // The grid's estimate of the columns that fit is taken back a column at a time while the
+    // cells are wider than the window; cells taller than it leave room for the scroll bar.
+    const auto fitColumns = [this](int width) {
+      CValuesModel& m = FCells->Model();
+      while (m.CountCols() > 1 && FCells->width() > width) m.SetCountCols(m.CountCols() - 1);
+    };
+    fitColumns(offered.width());
+    if (FCells->height() > offered.height()) {
+      QSize narrower(offered.width() - QScrollBar(Qt::Vertical).sizeHint().width(), offered.height());
+      FCells->DoSize(narrower);
+      fitColumns(narrower.width());
+    }
   }
   FitCells();
   size = FCells->size();

@@ -2,12 +2,14 @@
 // the windows that open on the way: where they open and what they show.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/dialogs/dialogforms.h"
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/indexes.h"
 #include "controls/trees.h"
@@ -31,7 +34,9 @@
 #include "shell/shellcommands.h"
 #include "shell/tests/formfixture.h"
 #include "shell/tests/shellenv.h"
+#include "views/cellviews.h"
 #include "views/editor/srcview.h"
+#include "views/memviews.h"
 
 using controls::CFolderIndex;
 using controls::CForm;
@@ -341,6 +346,84 @@ TEST_F(FromScratchTest, JobModeShowsNoWindowOfTheDesktop) {
     for (const std::string& s : shows.Shown) all += s + "\n";
     EXPECT_TRUE(shows.Shown.empty()) << all;
   }
+}
+
+// File > Exit on an example desktop asks before it throws away what the user added; the
+// answer Save keeps it for the next start.
+TEST_F(FromScratchTest, ExitFromAnExampleDesktopAsksToSaveIt) {
+  for (const char* desktop : {"counter8051.TKD", "counter_avr.TKD", "serial8051.TKD", "serial_avr.TKD",
+                              "display8051.TKD", "ledpanel8051.TKD"}) {
+    SCOPED_TRACE(desktop);
+    OpenShown(desktop);
+    CDialogAnswers answers;
+    Menu("ExitMIClick");  // the question cancelled: nothing closes
+    EXPECT_NE(answers.All().find("TConditionConfirm"), std::string::npos) << answers.All();
+    EXPECT_TRUE(Form->isVisible());
+  }
+  OpenShown("counter8051.TKD");
+  const size_t windows = Form->ViewWindows().size();
+  Menu("WatchMIClick");
+  ASSERT_EQ(Form->ViewWindows().size(), windows + 1);
+  {
+    CDialogAnswers answers;
+    answers.Answers["TConditionConfirm"] = [](QDialog& d) {
+      if (auto* confirm = qobject_cast<controls::TConditionConfirm*>(&d)) confirm->Answer->setChecked(true);
+      d.accept();
+    };
+    Menu("ExitMIClick");
+    EXPECT_FALSE(Form->isVisible());
+  }
+  Form->SaveOnExit();
+  Form = std::make_unique<TMainForm>(ProgramContexts());
+  Form->LoadLanguage("English");
+  OpenShown("counter8051.TKD");
+  EXPECT_EQ(Form->ViewWindows().size(), windows + 1) << "the watch window was kept";
+}
+
+// The register view of the AVR example scrolls to its last register in its own window, and
+// the memory grid takes as many lines as its window has room for.
+TEST_F(FromScratchTest, ViewsScrollAndGridsFollowTheirWindow) {
+  OpenShown("counter_avr.TKD");
+  CRegView* regs = nullptr;
+  CMemView* mem = nullptr;
+  for (CForm* f : Form->ViewWindows()) {
+    if (!regs) regs = f->findChild<CRegView*>();
+    if (!mem) mem = f->findChild<CMemView*>();
+  }
+  ASSERT_TRUE(regs && regs->Cells() && mem);
+  const auto frameOf = [](QWidget* w) {
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* p = w; p && !sub; p = p->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(p);
+    return sub;
+  };
+  QMdiSubWindow* regsFrame = frameOf(regs);
+  ASSERT_TRUE(regsFrame);
+  // Every column the cells have lies inside the view; rows that do not fit scroll.
+  for (QSize size : {QSize(220, 160), QSize(420, 500), QSize(900, 140)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    regsFrame->resize(size);
+    QCoreApplication::processEvents();
+    auto* bar = regs->findChild<QScrollBar*>();
+    const bool scrolls = bar && bar->isVisible();
+    EXPECT_LE(regs->Cells()->width(), regs->width() - (scrolls ? bar->width() : 0));
+    EXPECT_EQ(scrolls, regs->Cells()->height() > regs->height());
+    if (!scrolls) continue;
+    bar->setValue(bar->maximum());
+    EXPECT_LE(regs->Cells()->geometry().bottom(), regs->height()) << "the last register comes into view";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 4));  // the arrow up
+    EXPECT_LT(bar->value(), bar->maximum());
+  }
+  EXPECT_NE(regs->findChild<QScrollBar*>(), nullptr) << "the small window scrolled";
+
+  QMdiSubWindow* sub = frameOf(mem);
+  ASSERT_TRUE(sub);
+  const int lines = mem->Model().CountLines;
+  sub->resize(sub->width(), sub->height() + 200);
+  QCoreApplication::processEvents();
+  EXPECT_GT(mem->Model().CountLines, lines) << "the grid takes the window's new height";
+  sub->resize(sub->width(), sub->height() - 300);
+  QCoreApplication::processEvents();
+  EXPECT_LT(mem->Model().CountLines, lines);
 }
 
 }  // namespace
