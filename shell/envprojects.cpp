@@ -118,6 +118,7 @@ void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& e
   if (!env.ProjectMessages.empty()) t.ProjectMessages = env.ProjectMessages;
   if (!env.ApplicationMessages.empty()) t.ApplicationMessages = env.ApplicationMessages;
   if (!env.StatusName.empty()) t.StatusName = env.StatusName;
+  if (!env.PlatformsName.empty()) t.PlatformsName = env.PlatformsName;  // the platform choice's caption
   // The folder names of a project tree stay as the desktop stored them: a desktop written
   // in one language opens with its sources in another.
 }
