@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include "controls/forms.h"
+#include "gui/canvas.h"
 #include "debugger/processor.h"
 #include "devicehost/device.h"
 #include "views/viewdialogs.h"
@@ -102,6 +103,13 @@ void CCellsView::FitCells() {
     return;
   }
   setGeometry(parentWidget()->rect());
+  // The room beside and below the cells has the cells' own face.
+  if (Opaque()) {
+    QPalette face = palette();
+    face.setColor(QPalette::Window, gui::SysColor(gui::CSysColor::clBtnFace));
+    setPalette(face);
+    SetOpaque(false);
+  }
   const int over = FCells->height() - height();
   if (over <= 0) {
     if (FBar) FBar->hide();
