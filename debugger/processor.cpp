@@ -274,25 +274,16 @@ void CProcessor::Activate() {
 }
 
 namespace {
-IRunProject* ProjectOf(IProcessorCompanion* companion) { return companion ? companion->GetProject() : nullptr; }
+bool OnProject(IProcessorCompanion* companion, bool (IRunProject::*command)()) {
+  IRunProject* p = companion ? companion->GetProject() : nullptr;
+  return p && (p->*command)();
+}
 }  // namespace
 
-bool CProcessor::SelectPlatform() {
-  IRunProject* p = ProjectOf(FCompanion);
-  return p && p->SelectPlatform();
-}
-bool CProcessor::ProjectOptions() {
-  IRunProject* p = ProjectOf(FCompanion);
-  return p && p->Options();
-}
-bool CProcessor::ExportHEX() {
-  IRunProject* p = ProjectOf(FCompanion);
-  return p && p->ExportHEX();
-}
-bool CProcessor::EmptyProject() {
-  IRunProject* p = ProjectOf(FCompanion);
-  return p && p->Empty();
-}
+bool CProcessor::SelectPlatform() { return OnProject(FCompanion, &IRunProject::SelectPlatform); }
+bool CProcessor::ProjectOptions() { return OnProject(FCompanion, &IRunProject::Options); }
+bool CProcessor::ExportHEX() { return OnProject(FCompanion, &IRunProject::ExportHEX); }
+bool CProcessor::EmptyProject() { return OnProject(FCompanion, &IRunProject::Empty); }
 
 void CProcessor::BeginChangeLinks() {
   for (IOutsideLibrary* lib : FLibraries) lib->BeginLinkLines();

@@ -25,13 +25,13 @@
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/indexes.h"
 #include "controls/trees.h"
-#include "gui/messageboxes.h"
 #include "project/messages.h"
 #include "project/tester/tester.h"
 #include "shell/commandline.h"
 #include "shell/areaplacement.h"
 #include "shell/mainform.h"
 #include "shell/shellcommands.h"
+#include "shell/tests/dialoganswers.h"
 #include "shell/tests/formfixture.h"
 #include "shell/tests/shellenv.h"
 #include "views/cellviews.h"
@@ -42,60 +42,10 @@ using controls::CFolderIndex;
 using controls::CForm;
 using controls::SetFilePicker;
 using core::CFileDialogModel;
-using gui::SetJobMode;
 
 namespace {
 
 using namespace shelltest;
-
-// The modal windows a person meets on the way, answered as the test says: the answer for a
-// window is looked up by its class; a box is written down and closed; anything else is
-// written down and cancelled.
-class CDialogAnswers {
- public:
-  using CAnswer = std::function<void(QDialog&)>;
-  CDialogAnswers() {
-    SetJobMode(false);
-    QObject::connect(&Timer, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal == Last) return;
-      const std::string cls = modal->metaObject()->className();
-      Seen.push_back(cls + " \"" + modal->windowTitle().toStdString() + "\"");
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        Boxes.push_back(box->text().toStdString());
-        box->reject();
-        return;
-      }
-      auto* dialog = qobject_cast<QDialog*>(modal);
-      if (!dialog) {
-        modal->close();
-        return;
-      }
-      // Answers are kept by the class name without its namespace.
-      auto answer = Answers.find(cls.substr(cls.rfind(':') == std::string::npos ? 0 : cls.rfind(':') + 1));
-      if (answer == Answers.end()) {
-        dialog->reject();
-        return;
-      }
-      Last = modal;  // answered once; a dialog the answer leaves open is not answered again
-      answer->second(*dialog);
-      Last = nullptr;
-    });
-    Timer.start(5);
-  }
-  ~CDialogAnswers() { SetJobMode(true); }
-  std::map<std::string, CAnswer> Answers;
-  std::vector<std::string> Seen, Boxes;
-  std::string All() const {
-    std::string all;
-    for (const std::string& s : Seen) all += s + "\n";
-    return all;
-  }
-
- private:
-  QTimer Timer;
-  QWidget* Last = nullptr;
-};
 
 // The string-selection dialog answered with the line of that text.
 CDialogAnswers::CAnswer Choose(const std::string& text) {
@@ -172,10 +122,10 @@ TEST_F(FromScratchTest, ProjectCommandsWithoutAProcessorSaySo) {
   for (const char* handler : {"NewProjectMIClick", "SelectPlatformMIClick", "ProjectOptionsMIClick",
                               "ExportHEXMIClick", "BuildMIClick", "NewMIClick"}) {
     SCOPED_TRACE(handler);
-    answers.Boxes.clear();
+    answers.Texts.clear();
     Menu(handler);
-    ASSERT_EQ(answers.Boxes.size(), 1u) << answers.All();
-    EXPECT_EQ(answers.Boxes[0], "No processor is ready");
+    ASSERT_EQ(answers.Texts.size(), 1u) << answers.All();
+    EXPECT_EQ(answers.Texts[0], "No processor is ready");
   }
 }
 
@@ -213,7 +163,7 @@ TEST_F(FromScratchTest, FromAnEmptyDesktopToARunningProgram) {
   answers.Answers["TEnterDeviceName"] = [](QDialog& d) { d.accept(); };
   // First the platform is not chosen: the dialog is cancelled.
   AddProcessorOfType("Cpu8051");
-  ASSERT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"Cpu8051"}) << answers.All() << answers.Boxes.size();
+  ASSERT_EQ(Form->Env.ProcessorNames(), std::vector<std::string>{"Cpu8051"}) << answers.All() << answers.Texts.size();
   EXPECT_NE(answers.All().find("TSelectString"), std::string::npos) << "the platform is asked for at once";
   EXPECT_EQ(Form->Env.Platform(), "");
 
