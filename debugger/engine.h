@@ -17,6 +17,7 @@ class CStrings;
 }  // namespace core
 class CProcessor;
 class CMainThreadQueue;
+class IRunProject;
 
 namespace dbg {
 // The kind of resource a program value lies in.
@@ -51,6 +52,8 @@ class IProcessorCompanion {
   virtual void Activate() = 0;
   // The processor host is being destroyed: the companion frees itself.
   virtual void Destroy() = 0;
+  // The processor's project, for the commands that work on it (null without one).
+  virtual IRunProject* GetProject() = 0;
 
  protected:
   ~IProcessorCompanion() = default;

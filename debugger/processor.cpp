@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "debugger/devicestree.h"
+#include "debugger/runservices.h"
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
 
@@ -271,6 +272,18 @@ void CProcessor::Activate() {
   if (FCompanion) FCompanion->Activate();
   if (d && d->GetIsLoaded() && d->GetDevicesTree()) d->GetDevicesTree()->Build();
 }
+
+namespace {
+bool OnProject(IProcessorCompanion* companion, bool (IRunProject::*command)()) {
+  IRunProject* p = companion ? companion->GetProject() : nullptr;
+  return p && (p->*command)();
+}
+}  // namespace
+
+bool CProcessor::SelectPlatform() { return OnProject(FCompanion, &IRunProject::SelectPlatform); }
+bool CProcessor::ProjectOptions() { return OnProject(FCompanion, &IRunProject::Options); }
+bool CProcessor::ExportHEX() { return OnProject(FCompanion, &IRunProject::ExportHEX); }
+bool CProcessor::EmptyProject() { return OnProject(FCompanion, &IRunProject::Empty); }
 
 void CProcessor::BeginChangeLinks() {
   for (IOutsideLibrary* lib : FLibraries) lib->BeginLinkLines();

@@ -49,6 +49,7 @@ class CProjectTexts {
     pmTimedOut = 20,
     pmStopped = 21,
     pmCantCopy = 22,
+    pmNoPlatform = 23,
   };
 
   // Entries of ApplicationMessages that the environment uses.

@@ -263,7 +263,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
       // New libraries may bring help indexes of their own.
       if (Env.DevicesCommand(action)) SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
     } else if (action == "FileOperations" || action == "LinksEdit" || action == "DevicesOptions" ||
-               action == "SelectPlatform") {
+               action == "SelectPlatform" || action == "ProjectOptions" || action == "ExportHEX" ||
+               action == "NewProject") {
       Env.DevicesCommand(action);
     } else if (action == "LoadDesktop") {
       std::string file = Context.Shell.DesktopFileName;
@@ -285,8 +286,6 @@ bool TMainForm::RunCommand(const std::string& handler) {
       LoadDefaultDesktop();
     else if (action == "PrepareDesktop") {
       PrepareDesktop();
-    } else if (action == "NewProject") {
-      Env.SetProjectSources({});
     } else if (action == "ShowMessages") {
       // The three optional confirmations, each on or off.
       CTextList names = {Format(SaveConfirm.toStdString(), FileNameName.toStdString()), AddFileConfirm.toStdString(),
@@ -360,10 +359,6 @@ bool TMainForm::RunCommand(const std::string& handler) {
         QApplication::beep();
       }
       ShowPacketReport();
-    } else if (action == "ProjectOptions") {
-      Env.ProjectOptions();
-    } else if (action == "ExportHEX") {
-      Env.ExportHEX();
     } else if (action == "About") {
       ShowAbout();
     } else if (action == "New" || action == "Load" || action == "OpenAsProject") {

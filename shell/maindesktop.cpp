@@ -63,7 +63,9 @@ void TMainForm::InsertStreamedChild(QObject* child) {
   if (auto* dock = qobject_cast<CFlatDock*>(child)) {
     FDockSite->Adopt(dock);
   } else if (auto* form = qobject_cast<CForm*>(child)) {
-    form->setParent(this, form->windowFlags());
+    // Until it finds its place in the document area the window is a plain child of the main
+    // window: a stored "visible" would otherwise put it on the screen as a window of its own.
+    form->setParent(this, Qt::Widget);
     FPendingForms.push_back(form);
   } else if (auto* w = qobject_cast<QWidget*>(child)) {
     w->setParent(this);

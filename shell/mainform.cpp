@@ -42,6 +42,7 @@
 #include "project/tester/windows/reportwindow.h"
 #include "project/tester/windows/testedit.h"
 #include "project/texts.h"
+#include "shell/areaplacement.h"
 #include "shell/components.h"
 #include "shell/config.h"
 #include "shell/docksite.h"
@@ -165,6 +166,7 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   FArea = new QMdiArea(FDockSite);
   FArea->setBackground(palette().brush(QPalette::Dark));
   FDockSite->SetArea(FArea);
+  KeepNewWindowsInView(FArea);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const CMenuCommand& c : MenuCommands()) MenuCaptions.Add(c.Caption);
   for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
@@ -357,6 +359,8 @@ void TMainForm::PlaceInArea(CForm* form) {
 CForm* TMainForm::CreateWindowFromTemplate(const std::string& templ, bool show) {
   auto* form = new CForm(this);
   form->hide();
+  // Not a window of its own while it is read: it goes into the document area.
+  form->setParent(this, Qt::Widget);
   QObject* component = form;
   LoadFromFile(Paths.Template(templ), component, DesktopSignature, 0, nullptr);
   PlaceInArea(form);

@@ -211,6 +211,8 @@ int Example(const std::vector<std::string>& a) {
         view->setProperty("WindowCaption", QString());
         window->setWindowTitle(QString());
       }
+  // Leaving the desktop asks whether to keep what the user added to it.
+  form.ShowSaveConfirm = true;
   ShellContext().DesktopFileName = desktop;
   form.WriteDesktopAs(desktop);
   return 0;

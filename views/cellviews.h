@@ -10,6 +10,8 @@
 #include "views/selectmodels.h"
 
 // Common part: one value grid child that shows a CCellsModel.
+class QScrollBar;
+
 class CCellsView : public CDeviceView {
   Q_OBJECT
  public:
@@ -38,7 +40,13 @@ class CCellsView : public CDeviceView {
   void PaintCells(const views::CCellsModel& model);
   void FreeCells();
   virtual void ColumnsChanged(int) {}
+  // A view that fills its window keeps the window's size, and the cells scroll in it when
+  // they are taller; a view on its own takes the cells' size.
+  void FitCells();
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   controls::CFlatValues* FCells = nullptr;
+  QScrollBar* FBar = nullptr;
   bool FRebuilding = false;
 };
 

@@ -191,6 +191,7 @@ bool SameInBothLanguages(const std::string& key, const QString& text, const std:
       "TSelectDev/ListBox1.item",       // the device types of the plain-C library, named by it
       "TSaveLoadDevice/ListBox2.item",  // device windows, named by the user
       "TEditParameters/Table.tree/",    // parameter names and values
+      "SelectPlatform/controls::TSelectString/QListWidget",  // the platforms, named by their folders
   };
   // A window opened more than once is numbered ("TEditParameters#2/"): the places hold for each.
   const std::string at = std::regex_replace(key, std::regex("#[0-9]+/"), "/");

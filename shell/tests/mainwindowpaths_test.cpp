@@ -35,6 +35,7 @@
 #include "shell/commandline.h"
 #include "shell/mainform.h"
 #include "shell/shellcommands.h"
+#include "shell/tests/dialoganswers.h"
 #include "shell/tests/formfixture.h"
 #include "shell/tests/shellenv.h"
 #include "views/editor/srcview.h"
@@ -47,34 +48,14 @@ using controls::CForm;
 using controls::SetFilePicker;
 using core::CFileDialogModel;
 
-using gui::SetJobMode;
 
 namespace {
 
 using namespace shelltest;
 
 // Every modal window that comes up while it lives is written down and closed, as a person
-// who did not expect it would; the boxes and dialogs are really shown (no job mode).
-class CModalWatcher {
- public:
-  CModalWatcher() {
-    SetJobMode(false);
-    QObject::connect(&Timer, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      Seen.push_back(std::string(modal->metaObject()->className()) + " \"" + modal->windowTitle().toStdString() + "\"");
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) Texts.push_back(box->text().toStdString());
-      if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-      else
-        modal->close();
-    });
-    Timer.start(5);
-  }
-  ~CModalWatcher() { SetJobMode(true); }
-  QTimer Timer;
-  std::vector<std::string> Seen, Texts;
-};
+// who did not expect it would.
+using CModalWatcher = CDialogAnswers;
 
 // Qt's own warnings while a window is driven (an ambiguous shortcut among them).
 std::vector<std::string>* Warnings = nullptr;
