@@ -22,6 +22,7 @@ using controls::ControlsContext;
 using core::AddLogLine;
 using core::CStringList;
 using core::GetAbsolutePath;
+using core::GetFilePath;
 using core::ProcessAssign;
 
 using gui::CBoxButtons;
@@ -53,6 +54,10 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   }
   ::CloseSplash();
   Form.Busy = false;
+  // A desktop brings its own test description and packet settings; those the command line
+  // gave hold over every desktop it opens.
+  if (CommandTests) TestsDescribe = *CommandTests;
+  if (CommandPacket) Packet = *CommandPacket;
   if (Form.IsLanguageLoaded()) return true;
   Form.hide();
   Aborted = true;
@@ -110,6 +115,7 @@ void CShellCommands::SetTests(const std::string& file) {
   CStringList lines;
   lines.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
   TestsDescribe = lines.ToVector();
+  CommandTests = TestsDescribe;
   TestsFile = GetAbsolutePath(Form.Context.App.StartPath, file);
 }
 // The file goes through the packet dialog's model, so that the command line takes the
@@ -123,8 +129,11 @@ void CShellCommands::SetPacket(const std::string& file) {
   const std::vector<std::string> messages = model.Load(file);
   if (!messages.empty())
     throw std::runtime_error(GetAbsolutePath(Form.Context.App.StartPath, file) + ": " + messages.front());
-  Packet = model.Settings;
-  PacketInputs.push_back(GetAbsolutePath(Form.Context.App.StartPath, file));
+  // The folders the file names stay beside it whichever desktop's folder comes next.
+  Packet = model.AbsoluteSettings();
+  CommandPacket = Packet;
+  PacketSettingsFile = GetAbsolutePath(Form.Context.App.StartPath, file);
+  PacketInputs.push_back(PacketSettingsFile);
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a
 // failure status.
@@ -159,6 +168,7 @@ void CShellCommands::DoVerify() {
   // What the packet reads may neither lie in its work or result folders nor be replaced by
   // its report.
   PacketRun->Inputs = PacketInputs;
+  if (!PacketSettingsFile.empty()) PacketRun->PacketFolder = GetFilePath(PacketSettingsFile);
   if (!Form.Context.Shell.DesktopFileName.empty()) PacketRun->Inputs.push_back(Form.Context.Shell.DesktopFileName);
   PacketRun->DoVerify();
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "project/tester/packet.h"
 #include "shell/commandline.h"
@@ -69,6 +72,11 @@ class CShellCommands final : public ICommandHost {
   // run under way.
   CPacketSettings& Packet = Form.Packet;
   std::unique_ptr<CPacketTester> PacketRun;
+  // What "set tests" and "set packet" read: applied again after each desktop is opened.
+  std::optional<std::vector<std::string>> CommandTests;
+  std::optional<CPacketSettings> CommandPacket;
   // The settings files and lists the packet commands read.
   std::vector<std::string> PacketInputs;
+  // The settings file of the last "set packet": its folder is the packet's folder.
+  std::string PacketSettingsFile;
 };

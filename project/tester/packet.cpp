@@ -168,6 +168,7 @@ const std::vector<std::string>& DefaultPacketReports() {
       "The pass count must be at least 1",
       "The folder %s is, holds or lies in the source folder %s",
       "The report %s would lie in the folder %s, whose files the packet takes or replaces",
+      "No report file is set in the packet testing settings",
       "%s lies outside the packet's folder %s",
       "The folder %s holds the file %s that the packet reads",
       "The report %s would replace the file %s that the packet reads",
@@ -265,11 +266,13 @@ bool ReadPacketSettings(const std::vector<std::string>& lines, CPacketSettings& 
   return messages.size() == before;
 }
 
-std::string CPacketTester::Text(int index) const {
-  if (index > 0 && index < int(Reports.size()) && !Reports[size_t(index)].empty()) return Reports[size_t(index)];
+std::string PacketReportText(const std::vector<std::string>& reports, int index) {
+  if (index > 0 && index < int(reports.size()) && !reports[size_t(index)].empty()) return reports[size_t(index)];
   const auto& table = DefaultPacketReports();
   return index > 0 && index < int(table.size()) ? table[size_t(index)] : std::string();
 }
+
+std::string CPacketTester::Text(int index) const { return PacketReportText(Reports, index); }
 
 std::string CPacketTester::Absolute(const std::string& name) const {
   const std::string n = Slashed(name);
@@ -327,7 +330,6 @@ void CPacketTester::DoVerify() {
   const size_t slash = mask.rfind('/');
   SourceDir = slash == std::string::npos ? std::string() : mask.substr(0, slash);
   const std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
-  Pattern = pattern;
   SourceExt = GetExt(pattern);
   if (!SourceExt.empty() && SourceExt[0] == '.') SourceExt.erase(0, 1);
 
@@ -352,12 +354,21 @@ void CPacketTester::DoVerify() {
     PacketRefused = true;
     Progress(3, 1, "");
   };
-  auto missing = [&](const std::string& folder) { return FormatTableText(FolderMissing, {folder}); };
-  if (!IsPathExists(source)) return refuse(missing(source));
-  if (!currentProject && WorkDir.empty()) return refuse(Text(pktmsg::NoWorkFolder));
-  if (!IsPathExists(work)) return refuse(missing(work));
-  for (const std::string& folder : resultFolders)
-    if (!IsPathExists(folder)) return refuse(missing(folder));
+  // Every missing folder is named at once, so that one look at the report says what to make.
+  std::vector<std::string> absent;
+  auto missing = [&](const std::string& folder) {
+    if (!IsPathExists(folder)) absent.push_back(FormatTableText(FolderMissing, {folder}));
+  };
+  missing(source);
+  if (!currentProject && WorkDir.empty())
+    absent.push_back(Text(pktmsg::NoWorkFolder));
+  else if (work != source)
+    missing(work);
+  for (const std::string& folder : resultFolders) missing(folder);
+  if (!absent.empty()) {
+    r.insert(r.end(), absent.begin(), absent.end() - 1);
+    return refuse(absent.back());
+  }
   // Nothing is deleted from a folder that is, holds or lies in the source folder. The
   // current project is tested without a source folder: its result folders may lie in the
   // start folder, which merely stands in for one.
@@ -393,7 +404,7 @@ void CPacketTester::DoVerify() {
       }
     // Nor does it leave the packet's folder, replace a file the packet reads, or open a
     // FIFO or a device that would hold the run.
-    const std::string base = Absolute("");
+    const std::string base = PacketBase();
     std::string line;
     struct stat st {};
     if (!HoldsFolder(base, reportFolder))
@@ -499,7 +510,7 @@ void CPacketTester::ClearWorkDir() {
 
 // A work or result folder the packet may not use: empty when it may, else the report line.
 std::string CPacketTester::RefusedFolder(const std::string& folder) const {
-  const std::string base = Absolute("");
+  const std::string base = PacketBase();
   if (!HoldsFolder(base, folder) || HoldsFolder(folder, base))
     return FormatTableText(Text(pktmsg::Outside), {folder, base});
   for (const std::string& input : Inputs)

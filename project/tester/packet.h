@@ -85,14 +85,17 @@ enum : int {
   NoPasses = 21,        // a pass count below 1
   Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
   ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
-  Outside = 24,         // a folder or the report out of the packet's folder: its name, the packet's folder
-  HoldsInput = 25,      // a work or result folder holding a file the packet reads: the folder, the file
-  ReportOverInput = 26,  // the report would replace a file the packet reads: the report, the file
-  ReportNotAFile = 27,   // something other than a regular file stands at the report's name
+  NoReportName = 24,    // the settings name no report file
+  Outside = 25,         // a folder or the report out of the packet's folder: its name, the packet's folder
+  HoldsInput = 26,      // a work or result folder holding a file the packet reads: the folder, the file
+  ReportOverInput = 27,  // the report would replace a file the packet reads: the report, the file
+  ReportNotAFile = 28,   // something other than a regular file stands at the report's name
   Count
 };
 }  // namespace pktmsg
 const std::vector<std::string>& DefaultPacketReports();
+// Entry index of the language's table, or the built-in English one when the table lacks it.
+std::string PacketReportText(const std::vector<std::string>& reports, int index);
 
 // Formats a text of a language table with values given as texts: each "%s", "%d" (with
 // flags "-" and "0" and a width) takes the next value; "%%" is a percent sign. A conversion
@@ -107,9 +110,12 @@ class CPacketTester {
 
   CPacketSettings Settings;
   // Relative names (mask, folders, report) resolve against it; the report's folder is the
-  // one it named at BeginVerify. It is the packet's folder: its work and result folders and
-  // its report lie inside it.
+  // one it named at BeginVerify. Unless PacketFolder is given it is the packet's folder: its
+  // work and result folders and its report lie inside it.
   std::string StartDir;
+  // The folder of the settings file when they came from one: then the packet's folder instead
+  // of StartDir.
+  std::string PacketFolder;
   // The files the run reads besides the sources (the settings file, the list, the desktop):
   // no work or result folder may hold them, and the report may not replace them.
   std::vector<std::string> Inputs;
@@ -149,12 +155,13 @@ class CPacketTester {
   void CopyFiles(const std::string& subfolder, const std::string& name);
   void ClearWorkDir();
   std::string RefusedFolder(const std::string& folder) const;
+  std::string PacketBase() const { return PacketFolder.empty() ? Absolute("") : PacketFolder; }
   bool CheckFileDisagrees(const std::string& name);
 
   IPacketTarget& Target;
   std::uint64_t StartTime = 0;
   std::string ReportPath;
-  std::string SourceDir, WorkDir, SourceExt, Pattern;
+  std::string SourceDir, WorkDir, SourceExt;
   // What the work folder held before the packet began (device and inode of each regular
   // file): emptying it between programs deletes only what the packet put there.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> KeptWorkFiles;

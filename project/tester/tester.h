@@ -104,8 +104,13 @@ class CTester {
   // The last run found no test in the description (it was empty, or held its header
   // alone): nothing was tested.
   bool NoTests = false;
+  // Every failure of the run as its line of the report file ("[test]: text"), a differing
+  // value followed by what was found instead.
+  std::vector<std::string> Errors;
 
  private:
+  void RecordError(const std::string& text);
+  std::string Found;  // the bytes found by the last comparison that differed
   int WriteValues(int index, bool random);
   int CheckValues(int index);
   bool GetValueInfo(const std::string& line, CTestValue& value);
