@@ -200,9 +200,6 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     host.SetFailed();
     result = false;
   }
-  // A job ends when its commands are done: its window stays hidden, so nobody could go on
-  // with it. An entry of a packet list hands the decision back to its list.
-  if (job && RunDepth == 1) result = false;
   if (!result) {
     host.ClearOnExit();
     return false;
@@ -223,6 +220,13 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     } else {
       result = false;
     }
+  }
+  // A job ends when its commands are done, the desktop named without a command opened: no
+  // one is there to go on with its window. An entry of a packet list hands the decision back
+  // to its list.
+  if (result && job && RunDepth == 1) {
+    host.ClearOnExit();
+    result = false;
   }
   return result;
 }

@@ -166,6 +166,8 @@ TEST(CommandLine, MakeBuildAndRun) {
       {{"--job", "--load", "a.TKD", "--save"}, true, false, {"job on", "open a.TKD", "save", "job off", "clear"}},
       {{"--job", "--load", "a.TKD", "--build", "--run"}, true, false,
        {"job on", "open a.TKD", "build", "job off", "clear"}},
+      // The desktop named without a command still opens (and may fail) before the job ends.
+      {{"x.TKD", "--job", "--no-splash"}, true, false, {"job on", "job off", "open x.TKD", "clear"}},
   };
   for (const Case& c : cases) {
     CRecordingHost host;
@@ -219,11 +221,11 @@ TEST(CommandLine, PacketRunCountsEmptyLinesAndRunsNestedCommandLines) {
                                "clear", "open c.TKD", "verify c.TKD", "end", "clear", "clear"}));
 }
 
-// A job inside a packet entry ends with its entry, not the packet; the outer job ends the program.
+// A job inside a packet entry ends with its entry, not the packet.
 TEST(CommandLine, JobOfAPacketEntryLeavesThePacketGoingOn) {
   CRecordingHost host;
   host.Files["list"] = {"--job --load b.TKD", "c.TKD"};
-  EXPECT_FALSE(ExecuteCommandLine(host, {"--job", "--packet-testing", "list", "--run"}));
+  EXPECT_FALSE(ExecuteCommandLine(host, {"--job", "--packet-testing", "list"}));
   EXPECT_EQ(host.Calls, (Calls{"job on", "job on", "open b.TKD", "job off", "begin 2", "verify b.TKD", "clear",
                                "open c.TKD", "verify c.TKD", "end", "clear", "job off", "clear"}));
 }

@@ -105,11 +105,15 @@ TEST(Program, DesktopsThatCannotBeReadEndTheJobAsDamaged) {
   for (const std::string& desktop : desktops) {
     SCOPED_TRACE(desktop);
     fs::remove(folder.File("$$Fail$$.TKD"));
-    const std::string before = ReadFile(folder.File(desktop));
+    // Only a regular file is read here: a FIFO would wait for a writer.
+    const bool regular = fs::is_regular_file(fs::symlink_status(folder.File(desktop)));
+    const std::string before = regular ? ReadFile(folder.File(desktop)) : std::string();
     const CRun r = Tarlin(folder, {"--job", "--load", QString::fromStdString(desktop), "--build"}, 120000);
     EXPECT_EQ(r.Code, 255) << r.Out;
     EXPECT_TRUE(fs::exists(folder.File("$$Fail$$.TKD")));
-    EXPECT_EQ(ReadFile(folder.File(desktop)), before);
+    if (regular) {
+      EXPECT_EQ(ReadFile(folder.File(desktop)), before);
+    }
   }
 }
 
