@@ -13,6 +13,11 @@ namespace controls {
 
 class CFlatListBox : public CTransparentControl {
   Q_OBJECT
+  // The sizes of its grid (see CFlatText).
+  Q_CLASSINFO("Range CountCols", "0 2048")
+  Q_CLASSINFO("Range CountRows", "0 2048")
+  Q_CLASSINFO("Range ClientDX", "0 2048")
+  Q_CLASSINFO("Range ClientDY", "0 2048")
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)
   Q_PROPERTY(int CountRows READ GetCountRows WRITE SetCountRows)
   Q_PROPERTY(int ClientDX READ GetClientDX WRITE SetClientDX)

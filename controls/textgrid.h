@@ -258,6 +258,11 @@ QString GridRunText(const char* text, int count);
 
 class CFlatText : public CFlatSunken {
   Q_OBJECT
+  // Every cell of the grid costs memory: a stored grid is at most a screen's worth of them.
+  Q_CLASSINFO("Range CountCols", "0 2048")
+  Q_CLASSINFO("Range CountRows", "0 2048")
+  Q_CLASSINFO("Range ClientDX", "0 2048")
+  Q_CLASSINFO("Range ClientDY", "0 2048")
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)
   Q_PROPERTY(int CountRows READ GetCountRows WRITE SetCountRows)
   Q_PROPERTY(int ClientDX READ GetClientDX WRITE SetClientDX)

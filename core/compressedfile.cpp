@@ -119,6 +119,12 @@ void CCompressedFile::Read(std::vector<uint8_t>& data) {
   OpenChecked(file);
   if (FPackedSize > static_cast<uint32_t>(INT_MAX) || FUnpackedSize > static_cast<uint32_t>(INT_MAX))
     throw EReadError("Wrong contents of file " + Quoted(FFileName));
+  // The stream packs repeated bytes down to a few bits each, so a small file could announce
+  // a body thousands of times its size and really unpack to it. The files kept in these
+  // containers pack to a fraction of their body, not to a thousandth of it: a body longer
+  // than the file can plausibly hold is refused before anything is unpacked.
+  if (FUnpackedSize > MaxUnpackedSize(FPackedSize))
+    throw EReadError("Wrong contents of file " + Quoted(FFileName) + ": the stored length is too large");
   std::vector<uint8_t> packed;
   data.clear();
   try {

@@ -14,6 +14,10 @@ namespace core {
 
 class CCompressedFile {
  public:
+  // The longest body a container of that many packed bytes may announce: a generous floor
+  // for small files, and beyond it a ratio no stored window layout comes near.
+  static constexpr uint64_t MaxUnpackedSize(uint64_t packedSize) { return (uint64_t(8) << 20) + 32 * packedSize; }
+
   // signature: chosen per kind of file (it also serves as its version); extraSize: the size
   // of the extra block this caller expects (0 for none).
   CCompressedFile(const std::string& fileName, uint32_t signature, uint32_t extraSize);

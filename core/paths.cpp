@@ -517,6 +517,13 @@ bool IsFileExists(std::string_view path) {
   return !path.empty() && StatPath(ExpandFileName(path), st) && !S_ISDIR(st.st_mode);
 }
 
+bool IsNameMissing(std::string_view path) {
+  struct stat st;
+  if (path.empty()) return true;
+  if (StatPath(ExpandFileName(path), st)) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
 bool IsDOSExecutable(std::string_view path) {
   if (path.empty()) return false;
   const int fd = ::open(ExpandFileName(path).c_str(), O_RDONLY | O_CLOEXEC);

@@ -92,6 +92,10 @@ enum : uint32_t {
 
 bool IsPathExists(std::string_view path);
 bool IsFileExists(std::string_view path);
+// True only when nothing is there under the name (nor under a folder of its path). A name
+// that is there but cannot be followed (a loop of links, a folder without access) is not
+// missing: it is unreadable.
+bool IsNameMissing(std::string_view path);
 // True for a program in the MS-DOS executable format (its first two bytes are "MZ").
 bool IsDOSExecutable(std::string_view path);
 // Last write, last access and creation time as date-time values (days since

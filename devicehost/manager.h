@@ -115,6 +115,8 @@ class CDevicesManager {
   void DevicesPowerOn();
   const std::vector<CInitError>& GetNotCreated() const { return FNotCreated; }
   const std::vector<CInitError>& GetNotLoaded() const { return FNotLoaded; }
+  // The settings that could not be read since the last Init: "Settings of name: what".
+  const std::vector<std::string>& GetSettingsErrors() const { return FSettingsErrors; }
   // Every device, then every processor, in list order.
   void ForEachDevice(const std::function<void(CDevice&)>& f);
   void ForEachProcessor(const std::function<void(CProcessorBase&)>& f);
@@ -191,6 +193,7 @@ class CDevicesManager {
   std::vector<std::pair<std::string, std::vector<CNotifyInfo>>> FNotifies;  // newest first
   std::unique_ptr<CDisAssemblers> FDisAssemblers;
   std::vector<CInitError> FNotCreated, FNotLoaded;
+  std::vector<std::string> FSettingsErrors;
   CProcessorBase* FActiveProcessor = nullptr;
   bool FInitializing = false;
 };

@@ -182,6 +182,7 @@ bool CDevicesManager::LoadDevice(const std::string& name, const std::string& typ
     host->SetProps(extra, index);
   } catch (const std::exception& e) {
     AddLogLine("Settings of %s: %s", name.c_str(), e.what());
+    FSettingsErrors.push_back("Settings of " + name + ": " + e.what());
     propsOk = false;
   }
   if (propsOk) {
@@ -366,6 +367,7 @@ void CDevicesManager::Clean() {
 void CDevicesManager::ClearInitErrors() {
   FNotCreated.clear();
   FNotLoaded.clear();
+  FSettingsErrors.clear();
 }
 
 void CDevicesManager::ShowInitErrorsIfNeed() {

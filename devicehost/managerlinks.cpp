@@ -127,5 +127,10 @@ void CDevicesManager::UpdateLinks() {
                                                  s.ElementCount * dev::ElementBytes(s.Source->Width));
     }
   }
+  // The new entries join the devices' indexes here, under the lock, not at the first lookup.
+  for (const CPendingLink& p : pending) {
+    p.DestDevice->GetReadConnects().Index().Settle();
+    p.SourceDevice->GetWriteConnects().Index().Settle();
+  }
   ForEachProcessor([](CProcessorBase& p) { p.EndChangeLinks(); });
 }

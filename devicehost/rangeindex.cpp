@@ -2,22 +2,49 @@
 
 CConnectsData& CSortedRangeIndex::Insert(CRangeAddress first, CRangeAddress last) {
   if (last < first) std::swap(first, last);
-  // Before every key with the same or a later first address.
-  const auto at = std::lower_bound(Keys.begin(), Keys.end(), first,
-                                   [](const CConnectsIndex& k, CRangeAddress f) { return k.First < f; });
-  const std::size_t pos = static_cast<std::size_t>(at - Keys.begin());
-  Keys.insert(at, CConnectsIndex{first, last});
-  Entries.insert(Entries.begin() + static_cast<std::ptrdiff_t>(pos), CConnectsData{});
-  // The running maximum grows to the new last address up to the first key that already
-  // reaches beyond it; the keys behind that one keep theirs.
-  const CRangeAddress before = pos == 0 ? 0 : MaxLast[pos - 1];
-  MaxLast.insert(MaxLast.begin() + static_cast<std::ptrdiff_t>(pos), std::max(before, last));
-  for (std::size_t i = pos + 1; i < MaxLast.size() && MaxLast[i] < last; ++i) MaxLast[i] = last;
-  CursorPos = pos;
-  return Entries[pos];
+  PendingKeys.push_back(CConnectsIndex{first, last});
+  PendingEntries.emplace_back();
+  return PendingEntries.back();
 }
 
-void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) {
+void CSortedRangeIndex::Merge() const {
+  // The waiting keys by first address; among equal ones the later insertion goes first,
+  // and every waiting key goes before the settled keys of the same first address.
+  const std::size_t k = PendingKeys.size();
+  std::vector<std::size_t> order(k);
+  for (std::size_t i = 0; i < k; ++i) order[i] = k - 1 - i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return PendingKeys[a].First < PendingKeys[b].First; });
+  const std::size_t n = Keys.size();
+  std::vector<CConnectsIndex> keys;
+  std::vector<CConnectsData> entries;
+  keys.reserve(n + k);
+  entries.reserve(n + k);
+  std::size_t cursor = static_cast<std::size_t>(-1);
+  std::size_t s = 0;
+  for (const std::size_t p : order) {
+    for (; s < n && Keys[s].First < PendingKeys[p].First; ++s) {
+      keys.push_back(Keys[s]);
+      entries.push_back(Entries[s]);
+    }
+    if (p == k - 1) cursor = keys.size();  // the newest insertion becomes the cursor
+    keys.push_back(PendingKeys[p]);
+    entries.push_back(PendingEntries[p]);
+  }
+  for (; s < n; ++s) {
+    keys.push_back(Keys[s]);
+    entries.push_back(Entries[s]);
+  }
+  CursorPos = cursor;
+  Keys = std::move(keys);
+  Entries = std::move(entries);
+  MaxLast.resize(Keys.size());
+  RebuildMaxFrom(0);
+  PendingKeys.clear();
+  PendingEntries.clear();
+}
+
+void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) const {
   CRangeAddress m = from == 0 ? 0 : MaxLast[from - 1];
   for (std::size_t i = from; i < Keys.size(); ++i) {
     m = std::max(m, Keys[i].Last);
@@ -27,6 +54,7 @@ void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) {
 
 template <class P>
 std::size_t CSortedRangeIndex::RemoveEntries(P remove) {
+  Settle();
   std::size_t kept = 0;
   std::size_t newCursor = static_cast<std::size_t>(-1);
   for (std::size_t i = 0; i < Keys.size(); ++i) {
@@ -56,6 +84,8 @@ std::size_t CSortedRangeIndex::RemoveHandlerEntries(const void* library, std::in
 }
 
 void CSortedRangeIndex::Clear() {
+  PendingKeys.clear();
+  PendingEntries.clear();
   Keys.clear();
   Entries.clear();
   MaxLast.clear();

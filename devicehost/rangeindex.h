@@ -7,7 +7,11 @@
 // largest last address of the keys up to it; that running maximum never decreases, so a
 // lookup halves to the first key that can reach the access and walks forward until the keys
 // begin behind it. Every entry that shares at least one byte with the access is visited,
-// also when ranges overlap only in part. Lookups never allocate.
+// also when ranges overlap only in part. Lookups never allocate once the index is settled.
+//
+// Insertions wait in a list of their own and are merged into the sorted keys in one pass at
+// the next lookup or access, so that the many links a desktop sets up at once cost
+// n log n, not a shift of the whole array per link.
 #pragma once
 
 #include <algorithm>
@@ -50,12 +54,27 @@ struct CConnectsIndex {
 
 class CSortedRangeIndex {
  public:
-  std::size_t Count() const { return Keys.size(); }
-  const CConnectsIndex& Key(std::size_t i) const { return Keys[i]; }
-  CConnectsData& Data(std::size_t i) { return Entries[i]; }
-  const CConnectsData& Data(std::size_t i) const { return Entries[i]; }
+  std::size_t Count() const {
+    Settle();
+    return Keys.size();
+  }
+  const CConnectsIndex& Key(std::size_t i) const {
+    Settle();
+    return Keys[i];
+  }
+  CConnectsData& Data(std::size_t i) {
+    Settle();
+    return Entries[i];
+  }
+  const CConnectsData& Data(std::size_t i) const {
+    Settle();
+    return Entries[i];
+  }
   // The entry inserted last, or null (also after it was removed).
-  CConnectsData* Cursor() { return CursorPos < Entries.size() ? &Entries[CursorPos] : nullptr; }
+  CConnectsData* Cursor() {
+    Settle();
+    return CursorPos < Entries.size() ? &Entries[CursorPos] : nullptr;
+  }
 
   // A new entry for the range [first, last] (first <= last); the caller fills it. The
   // reference stays valid until the next insertion or removal.
@@ -65,6 +84,8 @@ class CSortedRangeIndex {
   // [first, last], in key order. f must not insert or remove entries.
   template <class F>
   void ForEachMatch(CRangeAddress first, CRangeAddress last, F&& f) {
+    if (!PendingKeys.empty()) [[unlikely]]
+      Settle();
     const std::size_t n = Keys.size();
     if (n == 0) return;
     // First position whose running maximum reaches the access (a halving without
@@ -87,15 +108,27 @@ class CSortedRangeIndex {
   std::size_t RemoveHandlerEntries(const void* library, std::int32_t tag, bool anyTag = false);
   void Clear();
 
+  // Merges the waiting insertions into the sorted keys. Every reader does this first; a
+  // writer that adds many entries at once calls it before it lets lookups run again.
+  void Settle() const {
+    if (!PendingKeys.empty()) Merge();
+  }
+
  private:
-  void RebuildMaxFrom(std::size_t from);
+  void RebuildMaxFrom(std::size_t from) const;
+  void Merge() const;
   template <class P>
   std::size_t RemoveEntries(P remove);
 
-  std::vector<CConnectsIndex> Keys;
-  std::vector<CConnectsData> Entries;
-  std::vector<CRangeAddress> MaxLast;
-  std::size_t CursorPos = static_cast<std::size_t>(-1);
+  // The sorted keys change only when the waiting insertions are merged, which every reader
+  // does first: hence mutable.
+  mutable std::vector<CConnectsIndex> Keys;
+  mutable std::vector<CConnectsData> Entries;
+  mutable std::vector<CRangeAddress> MaxLast;
+  // Insertions not merged yet, in the order they came.
+  mutable std::vector<CConnectsIndex> PendingKeys;
+  mutable std::vector<CConnectsData> PendingEntries;
+  mutable std::size_t CursorPos = static_cast<std::size_t>(-1);
 };
 
 // The index of a notification sink, made with its two sentinel handler entries (all fields

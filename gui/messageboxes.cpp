@@ -117,6 +117,16 @@ bool CWidgetComponentUI::Continue(const std::string& text) {
          CBoxAnswer::bxYes;
 }
 
+CLoadErrorAnswer CWidgetComponentUI::Damaged(const std::string& className, const std::string& name,
+                                             const std::string& message, bool canDelete) {
+  if (Job || !qApp) {
+    AddLogLine("Error reading %s%s: %s (damaged)", className.c_str(), name.empty() ? "" : (" \"" + name + "\"").c_str(),
+               message.c_str());
+    return CLoadErrorAnswer::Abort;
+  }
+  return LoadError(className, name, message, canDelete);
+}
+
 CLoadErrorAnswer CWidgetComponentUI::LoadError(const std::string& className, const std::string& name,
                                                const std::string& message, bool canDelete) {
   std::string text = "Error reading " + className + (name.empty() ? "" : " \"" + name + "\"") + ": " + message;

@@ -43,6 +43,8 @@ class CWidgetComponentUI : public core::IComponentUI {
   bool Continue(const std::string& text) override;
   core::CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
                                    bool canDelete) override;
+  core::CLoadErrorAnswer Damaged(const std::string& className, const std::string& name, const std::string& message,
+                                 bool canDelete) override;
 };
 
 }  // namespace gui

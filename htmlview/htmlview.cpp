@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "htmlview/htmlviewapi.h"
+#include "platform/export.h"
 
 namespace {
 
@@ -224,8 +225,11 @@ class CViewer : public QObject, public CHTMLViewObject<IHTMLViewer> {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t CreateHTMLViewer(IHTMLViewer** viewer) {
+TARLIN_EXTERN_C int32_t CreateHTMLViewer(IHTMLViewer** viewer) {
   if (!viewer) return htmlview::E_Fail;
-  *viewer = new CViewer;
-  return htmlview::S_Ok;
+  *viewer = nullptr;
+  return platform::GuardExport(htmlview::E_Fail, [&] {
+    *viewer = new CViewer;
+    return htmlview::S_Ok;
+  });
 }

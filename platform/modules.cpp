@@ -5,15 +5,25 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -92,6 +102,156 @@ std::string ModuleFileOf(const void* address) {
   return file;
 }
 
+namespace {
+
+struct CProbeState {
+  std::mutex Lock;
+  bool Chosen = false;
+  std::string Program;          // empty: no probing
+  std::set<std::string> Passed;  // stamp lines of the files that loaded in a child
+  bool CacheRead = false;
+};
+
+CProbeState& Probe() {
+  static CProbeState state;
+  return state;
+}
+
+const char ProbeCacheName[] = "LoadProbe.lst";
+// A cache larger than this is begun afresh (old stamps of replaced files pile up in it).
+constexpr off_t MaxProbeCache = 256 * 1024;
+// A library still loading after this long is taken for one that hangs.
+constexpr long ProbeTimeoutMs = 20000;
+
+// The stamp of a file as one line: a change of its contents changes at least one field.
+std::string StampLine(const struct stat& st, const std::string& path) {
+  char head[160];
+  std::snprintf(head, sizeof head, "%llu %llu %lld %lld.%09ld %lld.%09ld ", (unsigned long long)st.st_dev,
+                (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_ctim.tv_sec,
+                st.st_ctim.tv_nsec, (long long)st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  return head + path;
+}
+
+std::string CachePath(const std::string& program) { return FolderOfFile(program) + "/" + ProbeCacheName; }
+
+void ReadProbeCache(CProbeState& s) {
+  if (s.CacheRead) return;
+  s.CacheRead = true;
+  const std::string file = CachePath(s.Program);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxProbeCache) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) break;  // a line cut by a writer that died stays out
+    if (end > from) s.Passed.insert(text.substr(from, end - from));
+    from = end + 1;
+  }
+}
+
+// Appends one line; several programs of one start folder may do so at once, each line in one
+// write. A cache that grew too large is begun afresh.
+void AddToProbeCache(const CProbeState& s, const std::string& line) {
+  const std::string file = CachePath(s.Program);
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > MaxProbeCache)) {
+    if (!S_ISREG(st.st_mode)) return;  // never written through a link or into a FIFO
+    ::unlink(file.c_str());
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string text = line + "\n";
+  if (::write(fd, text.data(), text.size()) < 0) {
+    // A cache that cannot be written only costs a probe at the next start.
+  }
+  ::close(fd);
+}
+
+// Runs the probe on the file; empty when it loaded there (or the loader refused it there,
+// which the load here reports in its own words), else what happened to the child.
+std::string RunProbe(const std::string& program, const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::string();  // no child to ask: the load goes on as without a probe
+  int status = 0;
+  long waited = 0;
+  for (long pause = 1;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return std::string();
+    if (waited >= ProbeTimeoutMs) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return "loading it did not end within " + std::to_string(ProbeTimeoutMs / 1000) + " s";
+    }
+    const timespec t{0, pause * 1000000L};
+    ::nanosleep(&t, nullptr);
+    waited += pause;
+    if (pause < 20) pause *= 2;
+  }
+  if (WIFSIGNALED(status))
+    return std::string("loading it ended a test process with signal ") + std::to_string(WTERMSIG(status)) + " (" +
+           ::strsignal(WTERMSIG(status)) + ")";
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1)) return std::string();
+  return "loading it ended a test process with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+}  // namespace
+
+void SetLibraryProbe(const std::string& program) {
+  CProbeState& s = Probe();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  s.Chosen = true;
+  s.Program = program;
+  s.Passed.clear();
+  s.CacheRead = false;
+}
+
+std::string ProbeLibrary(const std::string& path) {
+  CProbeState& s = Probe();
+  std::lock_guard<std::mutex> guard(s.Lock);
+  if (!s.Chosen) {
+    s.Chosen = true;
+    const std::string folder = ProgramFolder();
+    const std::string program = folder.empty() ? std::string() : folder + "/loadprobe";
+    if (!program.empty() && ::access(program.c_str(), X_OK) == 0) s.Program = program;
+  }
+  if (s.Program.empty()) return std::string();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::string();  // the load itself says why
+  const std::string stamp = StampLine(st, RealPath(path.c_str()));
+  ReadProbeCache(s);
+  if (s.Passed.count(stamp)) return std::string();
+  const std::string problem = RunProbe(s.Program, path);
+  if (problem.empty()) {
+    s.Passed.insert(stamp);
+    AddToProbeCache(s, stamp);
+  }
+  return problem;
+}
+
 void* OpenLibrary(const std::string& path, std::string* error) {
   if (path.empty()) {
     if (error) *error = "no library named";
@@ -101,7 +261,10 @@ void* OpenLibrary(const std::string& path, std::string* error) {
   // check them against the file's length: a cut file would fault on the first touch of a
   // page past its end, and a FIFO would hold the open. A named file is checked first.
   if (path.find('/') != std::string::npos) {
-    const std::string problem = LibraryFileProblem(path);
+    std::string problem = LibraryFileProblem(path);
+    // The structure checked so far says nothing of the records the loader follows inside
+    // (versions, relocations): a child process loads the library first.
+    if (problem.empty()) problem = ProbeLibrary(path);
     if (!problem.empty()) {
       if (error) *error = path + ": " + problem;
       return nullptr;

@@ -47,6 +47,18 @@ class CSharedLibrary {
   std::string FError;
 };
 
+// A library named by a path is loaded first by the program "loadprobe" beside the running
+// program, in a child process of its own, and here only when that child survived: a library
+// whose records take the system's loader down ends the child, not this program. The files
+// that passed are remembered by their stamps (device, inode, size, change and write times)
+// in "LoadProbe.lst" beside the probe, so an unchanged library is not loaded twice at
+// start-up. Without the probe program (test programs outside the start folder) libraries
+// load directly. SetLibraryProbe names another probe program; an empty name turns probing
+// off.
+void SetLibraryProbe(const std::string& program);
+// Empty when the probe loaded the library, or no probe is used; otherwise the reason.
+std::string ProbeLibrary(const std::string& path);
+
 // Empty when path names a regular ELF file of this machine's word size whose program headers
 // and loaded segments lie within the file; otherwise the reason. Never blocks on a FIFO.
 std::string LibraryFileProblem(const std::string& path);

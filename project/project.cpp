@@ -11,6 +11,7 @@
 #include "core/atomicfile.h"
 #include "core/listsupport.h"
 #include "core/paths.h"
+#include "core/stdstream.h"
 #include "core/strconv.h"
 #include "core/textforms.h"
 #include "core/tokens.h"
@@ -404,6 +405,12 @@ void CProject::SetProps(const CStrings* lines, int& index) {
   ReadList(lines, index, tree);
   if (!lines || tree.Count() == 0)
     for (const auto& l : Texts().EmptyProject) tree.Add(l);
+  // A line whose level has no parent above it would be dropped, and the sources under it
+  // with it: the settings are damaged, and the project is not built without them.
+  CTreeList checked;
+  for (int i = 0; i < tree.Count(); ++i)
+    if (checked.Add(tree[i]) < 0)
+      throw core::EReadError("Damaged project tree: the line \"" + tree[i] + "\" has no folder above it");
   Tree.Assign(tree);
   NeedLink = false;
 }

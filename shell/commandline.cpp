@@ -15,6 +15,15 @@ std::string CommandName(const std::string& arg) {
 
 // How deep the command lines of packet lists may nest.
 constexpr int kMaxPacketNesting = 8;
+// How deep the interpreter runs now: 1 in the program's own command line, more in the
+// command lines of packet entries.
+int RunDepth = 0;
+struct CRunDepth {
+  CRunDepth() { ++RunDepth; }
+  ~CRunDepth() { --RunDepth; }
+  CRunDepth(const CRunDepth&) = delete;
+  CRunDepth& operator=(const CRunDepth&) = delete;
+};
 
 // The commands that take a value; the interpreter stops at one given without it.
 bool NeedsValue(const std::string& name) {
@@ -68,6 +77,7 @@ std::vector<std::string> SplitCommandText(const std::string& text) {
 }
 
 bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args) {
+  const CRunDepth depth;
   const std::string folder = host.CurrentFolder();
   const std::vector<CCommandSection> sections = ParseCommandLine(args);
   bool result = true, next = true, splash = true, job = false, failed = false;
@@ -165,14 +175,11 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
         bool ok;
         if (entry[0] == '-') {
           // A list that names itself (or two that name each other) would nest without end.
-          static int nesting = 0;
-          if (nesting >= kMaxPacketNesting) {
+          if (RunDepth > kMaxPacketNesting) {
             host.SetFailed();
             ok = false;
           } else {
-            ++nesting;
             ok = ExecuteCommandLine(host, SplitCommandText(entry));
-            --nesting;
           }
         } else {
           host.SetDesktopFileName(entry);
@@ -228,6 +235,13 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     } else {
       result = false;
     }
+  }
+  // A job ends when its commands are done, the desktop named without a command opened: no
+  // one is there to go on with its window. An entry of a packet list hands the decision back
+  // to its list.
+  if (result && job && RunDepth == 1) {
+    host.ClearOnExit();
+    result = false;
   }
   return result;
 }

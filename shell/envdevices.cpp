@@ -11,6 +11,7 @@
 #include "controls/dialogs/commondialogs.h"
 #include "core/paramlist.h"
 #include "core/paths.h"
+#include "core/stdstream.h"
 #include "debugger/breaks.h"
 #include "debugger/debugger.h"
 #include "debugger/dialogs/dialogs.h"
@@ -20,6 +21,7 @@
 #include "debugger/processor.h"
 #include "debugger/tracer.h"
 #include "devicehost/manager.h"
+#include "gui/messageboxes.h"
 #include "project/tester/packet.h"
 #include "project/tester/tester.h"
 #include "project/texts.h"
@@ -445,7 +447,19 @@ void CEnvironment::Clear() {
   Create();
 }
 
+namespace {
+
+// The most devices and processors a desktop may hold. Each costs the memory of its model
+// (a processor its memories, tens of kilobytes and more), so a few bytes of a damaged or
+// hostile desktop must not ask for thousands of them.
+constexpr int kMaxDesktopDevices = 256;
+
+}  // namespace
+
 void CEnvironment::Load(const CEngineState& s) {
+  if (s.Names.Count() > kMaxDesktopDevices)
+    throw core::EReadError("The desktop holds " + std::to_string(s.Names.Count()) + " devices, more than " +
+                           std::to_string(kMaxDesktopDevices));
   Clear();
   CDevicesManager& m = D->Manager;
   CDebugger& d = D->Debugger;
@@ -473,6 +487,9 @@ void CEnvironment::Load(const CEngineState& s) {
   m.Loaded();
   m.Clean();
   m.ShowInitErrorsIfNeed();
+  // Nobody can look at what an unattended run leaves out, so settings that could not be read
+  // make the desktop one that cannot be loaded.
+  if (gui::JobMode() && !m.GetSettingsErrors().empty()) throw core::EReadError(m.GetSettingsErrors().front());
 }
 
 void CEnvironment::Save(CEngineState& s) {

@@ -32,6 +32,7 @@ using core::GetAbsolutePath;
 using core::GetFilePath;
 using core::IsComponentClassRegistered;
 using core::IsFileExists;
+using core::IsNameMissing;
 using core::IsPathExists;
 using core::LoadFromFile;
 using core::MakeFileList;
@@ -341,7 +342,7 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
     }
     const std::string file = GetAbsolutePath(Context.App.StartPath, Context.Shell.DesktopFileName);
     // A folder of that name is a desktop that cannot be read, not a missing one.
-    if (!IsFileExists(file) && !IsPathExists(file)) {
+    if (IsNameMissing(file)) {
       // The template opens under the name (a save creates the file), and the user is told.
       Warning(Format(Context.Controls.FlatSystemObject ? Context.Controls.FlatSystemObject->FileNotExists.toStdString()
                                                        : std::string("File \"%s\" not exists."),

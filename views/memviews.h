@@ -63,6 +63,8 @@ class CGridMemoryView : public CDeviceMemoryView {
 // the lines the desktop keeps, shown by the model while the view is ready.
 class CLinesMemoryView : public CGridMemoryView {
   Q_OBJECT
+  // The lines become rows of the view's grid.
+  Q_CLASSINFO("Range CountLines", "0 2048")
   Q_PROPERTY(int LineSize READ GetLineSize WRITE SetLineSize)
   Q_PROPERTY(int CountLines READ GetCountLines WRITE SetCountLines)
  public:

@@ -56,8 +56,9 @@ void RegisterComponentFileClasses() {
 
 void SafeReadComponentResFile(const std::string& file, QObject*& component, uint32_t signature, uint32_t extraSize,
                               void* extra, const CSafeObjectStream::CDeleteEvent& onDelete) {
-  // A folder or a FIFO in the file's place exists but is no container: it is refused as one.
-  if (!IsFileExists(file) && !IsPathExists(file)) {
+  // A folder or a FIFO in the file's place exists but is no container: it is refused as one;
+  // so is a name that is there but cannot be followed.
+  if (IsNameMissing(file)) {
     ComponentUI().Fatal(Format(ComponentTexts().FileNotExists, file));
     throw EReadError(file);
   }

@@ -44,6 +44,11 @@ class CJobUI : public IComponentUI {
     AddLogLine("%s %s: %s (ignored)", className.c_str(), name.c_str(), message.c_str());
     return CLoadErrorAnswer::Ignore;
   }
+  CLoadErrorAnswer Damaged(const std::string& className, const std::string& name, const std::string& message,
+                           bool) override {
+    AddLogLine("%s %s: %s (damaged)", className.c_str(), name.c_str(), message.c_str());
+    return CLoadErrorAnswer::Abort;
+  }
 };
 
 CJobUI JobUI;

@@ -153,6 +153,13 @@ class IComponentUI {
   // An error met while a component was read: canDelete when a named component is concerned.
   virtual CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
                                      bool canDelete) = 0;
+  // The same for a fault of the stream itself (a count or a length its bytes do not back):
+  // a person may still choose; a run without one ends instead of going on with a file that
+  // is known to be damaged.
+  virtual CLoadErrorAnswer Damaged(const std::string& className, const std::string& name, const std::string& message,
+                                   bool canDelete) {
+    return LoadError(className, name, message, canDelete);
+  }
 
  protected:
   ~IComponentUI() = default;

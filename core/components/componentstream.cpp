@@ -243,6 +243,19 @@ drop:
   return false;
 }
 
+// The bounds an integer property declares with Q_CLASSINFO("Range <name>", "<least> <most>").
+bool DeclaredRange(const QMetaObject* meta, const std::string& name, qlonglong& least, qlonglong& most) {
+  const int i = meta->indexOfClassInfo(("Range " + name).c_str());
+  if (i < 0) return false;
+  const QList<QByteArray> bounds = QByteArray(meta->classInfo(i).value()).split(' ');
+  bool a = false, b = false;
+  if (bounds.size() == 2) {
+    least = bounds[0].toLongLong(&a);
+    most = bounds[1].toLongLong(&b);
+  }
+  return a && b;
+}
+
 // A damaged stream: raised by the cursor, caught where the damaged item can be stepped over.
 struct ECorrupt {
   std::string Message;
@@ -323,8 +336,8 @@ std::string CComponentReader::RootClass() const {
 }
 
 bool CComponentReader::Error(QObject* component, const std::string& className, const std::string& name,
-                             const std::string& message) {
-  if (OnError && OnError(component, className, name, message)) return true;
+                             const std::string& message, bool damaged) {
+  if (OnError && OnError(component, className, name, message, damaged)) return true;
   throw EReadError(message);
 }
 
@@ -446,7 +459,7 @@ void CComponentReader::ReadChild(CCursor& c, size_t end, QObject* parent) {
   try {
     ReadObjectBody(c, childEnd, child);
   } catch (const ECorrupt& e) {
-    Error(child, className, name, e.Message);
+    Error(child, className, name, e.Message.empty() ? "Stream read error" : e.Message, true);
   }
   c.Pos = childEnd;
 }
@@ -461,7 +474,7 @@ void CComponentReader::ReadProperties(CCursor& c, size_t end, QObject* object) {
       ReadProperty(c, object, name, kind, valueEnd);
     } catch (const ECorrupt&) {
       Error(object, ComponentClassName(object), ComponentName(object),
-            "Error reading " + ComponentName(object) + "." + name + ": Stream read error");
+            "Error reading " + ComponentName(object) + "." + name + ": Stream read error", true);
     }
     c.Pos = valueEnd;
   }
@@ -530,7 +543,17 @@ void CComponentReader::ReadProperty(CCursor& c, QObject* object, const std::stri
       value = p.metaType().id() == QMetaType::Bool ? QVariant(v != 0) : QVariant(v);
       break;
     }
-    case CValueKind::Integer: value = qlonglong(c.U64(end)); break;
+    case CValueKind::Integer: {
+      const qlonglong v = qlonglong(c.U64(end));
+      qlonglong least, most;
+      if (DeclaredRange(meta, name, least, most) && (v < least || v > most)) {
+        Error(object, ComponentClassName(object), ComponentName(object),
+              "Error reading " + where + ": the value " + std::to_string(v) + " is out of range", true);
+        return;
+      }
+      value = v;
+      break;
+    }
     case CValueKind::Bool: value = c.U8(end) != 0; break;
     case CValueKind::String: value = QString::fromStdString(c.Str(end)); break;
     case CValueKind::Bytes: value = QByteArray::fromStdString(c.Str(end)); break;

@@ -7,7 +7,10 @@
 //   body     := u32 propertyCount, property*, u32 childCount, object*
 //   property := string name, u8 kind, u32 valueLength, value
 //   string   := u32 length, UTF-8 bytes
-// Integers are little-endian. Owned components are streamed when they have a name (unnamed
+// Integers are little-endian. An integer property may declare the values a stored file can
+// hold with a class information item "Range <property>" = "<least> <most>": a value outside
+// is a damaged file, never handed to the component (sizes that set aside memory are bounded
+// so). Owned components are streamed when they have a name (unnamed
 // children are a component's private helpers); a component that keeps its children in a
 // private holder of its own lists them itself (IComponentContainer). Colours are texts
 // ("#rrggbb").
@@ -48,14 +51,16 @@ void WriteComponentStream(QObject* root, std::vector<uint8_t>& out);
 
 // Reads a component stream. Errors inside the tree (an unknown class, an unknown or bad
 // property, a damaged object) go to OnError, which answers whether it is handled: then the
-// item is skipped and reading goes on, else EReadError is raised. A stream that is not a
+// item is skipped and reading goes on, else EReadError is raised. damaged tells a fault of
+// the stream itself (a count or a length that the bytes do not back) from an item this
+// program does not know. A stream that is not a
 // component stream at all raises EReadError at once.
 class CComponentReader {
  public:
   // component: the component concerned, null when none was created (an unknown class);
   // className and name: as the stream gives them.
   using CErrorHandler = std::function<bool(QObject* component, const std::string& className, const std::string& name,
-                                           const std::string& message)>;
+                                           const std::string& message, bool damaged)>;
   using CNameHandler = std::function<void(QObject* component)>;
 
   CComponentReader(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
@@ -81,7 +86,8 @@ class CComponentReader {
   void ReadProperties(CCursor& c, size_t end, QObject* object);
   void ReadProperty(CCursor& c, QObject* object, const std::string& name, CValueKind kind, size_t end);
   void ReadChild(CCursor& c, size_t end, QObject* parent);
-  bool Error(QObject* component, const std::string& className, const std::string& name, const std::string& message);
+  bool Error(QObject* component, const std::string& className, const std::string& name, const std::string& message,
+             bool damaged = false);
 
   const uint8_t* FData;
   size_t FSize;

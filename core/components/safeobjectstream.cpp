@@ -20,14 +20,15 @@ QObject* CSafeObjectStream::ReadComponent(QObject* root) {
     if (!current) current = component;
   };
   reader.OnError = [&](QObject* component, const std::string& className, const std::string& name,
-                       const std::string& message) {
+                       const std::string& message, bool damaged) {
     QObject* concerned = component;
     if (concerned && std::find(FDrop.begin(), FDrop.end(), concerned) != FDrop.end()) return true;
     // Only a component of the tree below the root can be dropped.
     const bool canDelete = concerned && concerned != current;
-    const CLoadErrorAnswer answer =
-        ComponentUI().LoadError(concerned ? ComponentClassName(concerned) : className,
-                                concerned ? ComponentName(concerned) : name, message, canDelete);
+    const std::string shownClass = concerned ? ComponentClassName(concerned) : className;
+    const std::string shownName = concerned ? ComponentName(concerned) : name;
+    const CLoadErrorAnswer answer = damaged ? ComponentUI().Damaged(shownClass, shownName, message, canDelete)
+                                            : ComponentUI().LoadError(shownClass, shownName, message, canDelete);
     if (answer == CLoadErrorAnswer::Abort) return false;
     if (answer == CLoadErrorAnswer::Delete && canDelete) FDrop.emplace_back(concerned);
     return true;

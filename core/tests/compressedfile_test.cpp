@@ -167,6 +167,38 @@ TEST(CompressedFile, AnnouncedLengthIsBoundedByTheBody) {
   }
 }
 
+// A body that really unpacks to what the header says, but to far more than a container of
+// its size holds: a few kilobytes of repeated bytes standing for megabytes are refused
+// before anything is unpacked; up to the floor every body reads.
+TEST(CompressedFile, ABodyFarBeyondItsPackedSizeIsRefused) {
+  TempDir dir;
+  struct Case {
+    size_t Length;
+    bool Reads;
+  };
+  for (const Case c : {Case{8u << 20, true}, Case{(8u << 20) + (1u << 20), false}, Case{64u << 20, false}}) {
+    SCOPED_TRACE(c.Length);
+    CCompressedFile out(dir.File("zeros.bin"), 4, 0);
+    out.Write(std::vector<uint8_t>(c.Length, 0));
+    CCompressedFile in(dir.File("zeros.bin"), 4, 0);
+    ASSERT_TRUE(in.IsCompressed());
+    ASSERT_LT(in.PackedSize(), c.Length / 256);  // the stream packs them that far
+    std::vector<uint8_t> data;
+    if (c.Reads) {
+      in.Read(data);
+      EXPECT_EQ(data.size(), c.Length);
+    } else {
+      try {
+        in.Read(data);
+        ADD_FAILURE() << "read";
+      } catch (const EReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("the stored length is too large"), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(data.empty());
+    }
+  }
+}
+
 TEST(CompressedFile, FailedWriteKeepsTheOldFile) {
   TempDir dir;
   CCompressedFile out(dir.File("k.bin"), 4, 0);

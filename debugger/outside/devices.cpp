@@ -10,6 +10,7 @@
 
 #include "core/bits.h"
 #include "core/keywords.h"
+#include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
 #include "debugger/debugger.h"
@@ -161,6 +162,8 @@ void CDevices::Load() {
   } restore;
 
   if (!FLibrary.Open(path)) {
+    // What kept it out (a test load that crashed, the loader's reason) goes to the log.
+    core::AddLogLine("%s", FLibrary.Error().c_str());
     if (FUi) FUi->Fatal(FormatText(FUi->Texts.LoadError, {path}));
     return;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -106,6 +107,47 @@ TEST(RangeIndex, MatchesBruteForceModel) {
       ASSERT_EQ(got, want) << "round " << round << " lookup [" << a << ", " << b << "]";
     }
   }
+}
+
+// Visits in key order, the newer of equal first addresses first, whether the entries were
+// merged in one batch or one lookup at a time; a setup of many equal ranges (a desktop that
+// repeats one link line) stays one pass, and the cursor names the newest entry throughout.
+TEST(RangeIndex, VisitOrderHoldsAcrossBatchesOfInsertions) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 30; ++round) {
+    CSortedRangeIndex index;
+    struct Entry {
+      CRangeAddress First, Last;
+      int Id;
+    };
+    std::vector<Entry> model;  // newest first among equal first addresses
+    const int n = 1 + int(rng() % 200);
+    for (int i = 0; i < n; ++i) {
+      const CRangeAddress a = rng() % 40, len = rng() % 6;
+      Add(index, a, a + len, i);
+      const auto at = std::find_if(model.begin(), model.end(), [&](const Entry& e) { return e.First >= a; });
+      model.insert(at, {a, a + len, i});
+      if (rng() % (round % 3 + 2) == 0) {  // a lookup now and then settles what is waiting
+        ASSERT_EQ(index.Cursor()->CallbackData, i);
+        const CRangeAddress q = rng() % 48;
+        std::vector<int> want;
+        for (const Entry& e : model)
+          if (e.First <= q + 2 && e.Last >= q) want.push_back(e.Id);
+        ASSERT_EQ(Visit(index, q, q + 2), want) << "round " << round << " after " << i;
+      }
+    }
+    ASSERT_EQ(index.Count(), model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(index.Data(i).CallbackData, model[i].Id);
+    EXPECT_EQ(index.Cursor()->CallbackData, n - 1);
+  }
+  CLinksList many;
+  for (int i = 0; i < 200000; ++i) Add(many, 0x5000, 0x5003, i, true);
+  std::vector<int> seen = Visit(many, 0x5002, 0x5002);
+  ASSERT_EQ(seen.size(), 200000u);
+  EXPECT_EQ(seen.front(), 199999);
+  EXPECT_EQ(seen.back(), 0);
+  EXPECT_EQ(many.RemoveLinkEntries(), 200000u);
+  EXPECT_EQ(many.Count(), 2u);
 }
 
 }  // namespace

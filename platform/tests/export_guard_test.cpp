@@ -125,6 +125,9 @@ const ExportCase kCases[] = {
      return As<HRESULT (*)(void**)>(f)(&ports) == kFail && ports == nullptr; }},
   {"Devices/Seqtor.so", "Seqtor_Init", [](void* f) {
      return As<void* (*)(void*, std::int32_t)>(f)(nullptr, 0) == nullptr; }},
+  {"HTMLView.so", "CreateHTMLViewer", [](void* f) {
+     void* viewer = &viewer;
+     return As<HRESULT (*)(void**)>(f)(&viewer) == kFail && viewer == nullptr; }},
 };
 // clang-format on
 

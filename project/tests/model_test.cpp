@@ -1,6 +1,7 @@
 // The project model: properties in the desktop, names, the file tree, platforms, HEX export.
 #include "project/tests/test_env.h"
 
+#include "core/stdstream.h"
 #include "core/strconv.h"
 
 using core::AppContext;
@@ -52,6 +53,20 @@ TEST_F(ModelTest, PropertiesComeBackTheSame) {
   index = 0;
   copy->SetProps(&bad, index);
   EXPECT_EQ(copy->BeforeBuild.Count(), 1);
+  // A tree line deeper than the line above it can reach has no folder to go into: the
+  // settings are damaged, not a project without that source.
+  for (const char* level : {"<1000000>", "<2>"}) {
+    SCOPED_TRACE(level);
+    CStringList tree;
+    int at = 0;
+    Project->GetProps(tree);
+    int first = 0;  // the first source, right below its folder of level 0
+    while (first < tree.Count() && tree[first].find("<1>") == std::string::npos) ++first;
+    ASSERT_LT(first, tree.Count());
+    const std::string line = tree[first];
+    tree.Put(first, line.substr(0, line.find('<')) + level + line.substr(line.find('<') + 3));
+    EXPECT_THROW(copy->SetProps(&tree, at), core::EReadError);
+  }
   Manager.Destroy(copy);
 }
 

@@ -165,6 +165,12 @@ TEST(CommandLine, MakeBuildAndRun) {
       {{"--job", "--load", "a.TKD", "--build", "--run"}, false, false,
        // clang-format on
        {"job on", "open a.TKD", "build", "job off", "failed", "clear"}},
+      // A job ends when its commands are done, also without a command that ends the program.
+      {{"--job", "--load", "a.TKD", "--save"}, true, false, {"job on", "open a.TKD", "save", "job off", "clear"}},
+      {{"--job", "--load", "a.TKD", "--build", "--run"}, true, false,
+       {"job on", "open a.TKD", "build", "job off", "clear"}},
+      // The desktop named without a command still opens (and may fail) before the job ends.
+      {{"x.TKD", "--job", "--no-splash"}, true, false, {"job on", "job off", "open x.TKD", "clear"}},
   };
   for (const Case& c : cases) {
     CRecordingHost host;
@@ -216,6 +222,15 @@ TEST(CommandLine, PacketRunCountsEmptyLinesAndRunsNestedCommandLines) {
   EXPECT_FALSE(ExecuteCommandLine(host, {"--packet-testing", "list"}));
   EXPECT_EQ(host.Calls, (Calls{"open a.TKD", "begin 4", "verify a.TKD", "clear", "open b c.TKD", "verify b c.TKD",
                                "clear", "open c.TKD", "verify c.TKD", "end", "clear", "clear"}));
+}
+
+// A job inside a packet entry ends with its entry, not the packet.
+TEST(CommandLine, JobOfAPacketEntryLeavesThePacketGoingOn) {
+  CRecordingHost host;
+  host.Files["list"] = {"--job --load b.TKD", "c.TKD"};
+  EXPECT_FALSE(ExecuteCommandLine(host, {"--job", "--packet-testing", "list"}));
+  EXPECT_EQ(host.Calls, (Calls{"job on", "job on", "open b.TKD", "job off", "begin 2", "verify b.TKD", "clear",
+                               "open c.TKD", "verify c.TKD", "end", "clear", "job off", "clear"}));
 }
 
 // Nothing is tested without a readable list, and the run fails instead of passing for a

@@ -506,8 +506,16 @@ TEST_F(MainFormTest, MessageTablesKeepTheEngineLines) {
       EXPECT_FALSE(application[line].empty()) << line;
       EXPECT_EQ(conversions(application[line]), values) << line;
     }
+    // The code loader's: the HEX reader's rejected lines (1 to 5), its unreadable file (6) and
+    // count of rejected lines (7), the object file that is not one (8) or is missing (9).
+    const std::vector<std::string>& loader = Form->Env.DebugLoaderMessages;
+    ASSERT_GE(loader.size(), 10u);
+    for (int line = 1; line <= 9; ++line)
+      EXPECT_EQ(conversions(loader[line]), line == 7 || line == 9 ? 1 : 0) << "loader line " << line;
+    for (int line = 1; line <= 9; ++line) EXPECT_FALSE(loader[line].empty()) << "loader line " << line;
   }
   EXPECT_EQ(Form->Env.DebuggerMessages[2], "Program loaded in %s s");
+  EXPECT_EQ(Form->Env.DebugLoaderMessages[7], "%s lines rejected");
 }
 
 TEST_F(MainFormTest, MessagesPaneJumpsToFileAndLine) {

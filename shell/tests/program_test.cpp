@@ -2,7 +2,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <elf.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
@@ -77,21 +80,48 @@ TEST(Program, DamagedDesktopReachesTheFailureDesktop) {
 }
 
 // A damaged desktop is a failure of an unattended run, however it is damaged: counts that
-// its body cannot hold, a length its body does not unpack to, a folder or a FIFO in its place.
+// its body cannot hold, a length its body does not unpack to, a folder or a FIFO in its place,
+// a loop of links; a body that really unpacks to 512 MB, 20000 processors, a grid of eight
+// million columns, a damaged object of the engine's state or of a project's tree. Each is
+// refused before it is built, and its desktop stays as it was.
 TEST(Program, DesktopsThatCannotBeReadEndTheJobAsDamaged) {
   StartFolder folder;
   const std::string seeds = std::string(TARLIN_SOURCE_DIR) + "/shell/fuzz/corpus/";
-  for (const char* seed : {"children-4G.TKD", "properties-2G.TKD", "announced-2GB.TKD"})
-    fs::copy_file(seeds + seed, folder.File(seed));
+  const char* const copied[] = {"children-4G.TKD",
+                                "properties-2G.TKD",
+                                "announced-2GB.TKD",
+                                "title-512MB.TKD",
+                                "processors-20000.TKD",
+                                "grid-columns-8M.TKD",
+                                "devices-state-count-2G.TKD",
+                                "devices-type-length-2G.TKD",
+                                "project-tree-level-1000000.TKD"};
+  for (const char* seed : copied) fs::copy_file(seeds + seed, folder.File(seed));
   fs::create_directories(folder.File("folder.TKD"));
   ASSERT_EQ(mkfifo(folder.File("fifo.TKD").c_str(), 0600), 0);
-  for (const char* desktop : {"children-4G.TKD", "properties-2G.TKD", "announced-2GB.TKD", "folder.TKD", "fifo.TKD"}) {
+  fs::create_symlink("loop.TKD", folder.File("loop.TKD"));
+  std::vector<std::string> desktops(std::begin(copied), std::end(copied));
+  for (const char* other : {"folder.TKD", "fifo.TKD", "loop.TKD"}) desktops.push_back(other);
+  for (const std::string& desktop : desktops) {
     SCOPED_TRACE(desktop);
     fs::remove(folder.File("$$Fail$$.TKD"));
-    const CRun r = Tarlin(folder, {"--job", "--load", desktop, "--build"}, 120000);
+    // Only a regular file is read here: a FIFO would wait for a writer.
+    const bool regular = fs::is_regular_file(fs::symlink_status(folder.File(desktop)));
+    const std::string before = regular ? ReadFile(folder.File(desktop)) : std::string();
+    const CRun r = Tarlin(folder, {"--job", "--load", QString::fromStdString(desktop), "--build"}, 120000);
     EXPECT_EQ(r.Code, 255) << r.Out;
     EXPECT_TRUE(fs::exists(folder.File("$$Fail$$.TKD")));
+    if (regular) {
+      EXPECT_EQ(ReadFile(folder.File(desktop)), before);
+    }
   }
+}
+
+// A job ends when its commands are done, also when none of them ends the program.
+TEST(Program, AJobWithoutAnEndingCommandEnds) {
+  StartFolder folder;
+  const CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--save"}, 120000);
+  EXPECT_EQ(r.Code, 0) << r.Out;
 }
 
 // A device library cut short would be mapped past the end of its file and kill the program
@@ -116,6 +146,44 @@ TEST(Program, ACutDeviceLibraryIsReportedNotLoaded) {
   }
   fs::remove(library);
   WriteFile(library, whole);
+}
+
+// Records inside a library that the checks of its file cannot see (here its version needs,
+// pointing far outside it) take the system's loader down: the library is loaded first in a
+// child process, so it is the child that dies, and the program reports the library as not
+// loaded and goes on.
+TEST(Program, ALibraryThatCrashesTheLoaderIsReportedNotLoaded) {
+  StartFolder folder;
+  const std::string library = ProgramFolder() + "/Models/LedPanel.so";
+  const std::string whole = ReadFile(library);
+  std::string damaged = whole;
+  ASSERT_GE(damaged.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr header;
+  std::memcpy(&header, damaged.data(), sizeof header);
+  size_t needs = 0;
+  for (unsigned i = 0; i < header.e_shnum && !needs; ++i) {
+    Elf64_Shdr section;
+    ASSERT_LE(header.e_shoff + (i + 1) * sizeof section, damaged.size());
+    std::memcpy(&section, damaged.data() + header.e_shoff + i * sizeof section, sizeof section);
+    if (section.sh_type == SHT_GNU_verneed) needs = section.sh_offset;
+  }
+  ASSERT_NE(needs, 0u);
+  // The first record's offsets of its entries and of the next record, and its first entry.
+  const unsigned char noise[] = {0xE8, 0x01, 0xAD, 0x09, 0x48, 0xCD, 0xCC, 0x4F,
+                                 0x4B, 0xCA, 0x7B, 0xD1, 0xCD, 0xA9, 0x5B, 0x04};
+  damaged.replace(needs + 8, sizeof noise, reinterpret_cast<const char*>(noise), sizeof noise);
+  fs::remove(library);
+  WriteFile(library, damaged);
+  fs::permissions(library, fs::perms::owner_all);
+  fs::remove(ProgramFolder() + "/Tarlin.log");
+  const CRun r = Tarlin(folder, {"--job", "--load", "ledpanel8051.TKD", "--build"}, 120000);
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  const std::string log = ReadFile(ProgramFolder() + "/Tarlin.log");
+  EXPECT_NE(log.find("Can't load \"" + library + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("signal"), std::string::npos) << log;
+  fs::remove(library);
+  WriteFile(library, whole);
+  fs::permissions(library, fs::perms::owner_all);
 }
 
 TEST(Program, FailureDesktopNeverOverwritesTheUsersDesktop) {

@@ -25,6 +25,8 @@ class IMessagesSource {
 
 class CMessages : public controls::CTransparentControl, public IMessagesPane {
   Q_OBJECT
+  // The lines become rows of the pane's grid.
+  Q_CLASSINFO("Range CountLines", "0 2048")
   Q_PROPERTY(int CountLines MEMBER CountLines)
   Q_PROPERTY(QObject* MessagesManager READ GetMessagesManager WRITE SetMessagesManagerObject)
  public:

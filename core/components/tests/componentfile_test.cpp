@@ -352,6 +352,56 @@ TEST(ComponentFile, ErrorsInOneComponentAskOnceAndDeleteDropsIt) {
   EXPECT_TRUE(bad->Caption.isEmpty());
 }
 
+// A fault of the stream itself (a count its bytes cannot back, a value out of the range its
+// property declares) goes to the damage question: a person may still skip the item, a run
+// without one (the default answers) refuses the whole stream. An unknown property is no
+// damage: every answerer skips it.
+TEST(ComponentFile, DamageEndsAnUnattendedReadWhereUnknownItemsAreSkipped) {
+  CTestForm form;
+  form.setObjectName("Form");
+  auto* inner = new CTestButton(&form);
+  inner->setObjectName("Inner");
+  inner->Caption = "kept";
+  std::vector<uint8_t> good;
+  WriteComponentStream(&form, good);
+  const std::string key = "Inner";
+  const size_t name = size_t(std::search(good.begin(), good.end(), key.begin(), key.end()) - good.begin());
+  const size_t properties = name + key.size() + 4;  // behind the name: the body's length, then the count
+  std::vector<uint8_t> counted = good;
+  for (int i = 0; i < 4; ++i) counted[properties + size_t(i)] = i == 3 ? 0x7F : 0xFF;
+  inner->Tag = 1001;
+  std::vector<uint8_t> ranged;
+  WriteComponentStream(&form, ranged);
+  CTestForm other;
+  other.setObjectName("Form");
+  const std::vector<uint8_t> unknown = StreamWithUnknownProperties(other);
+
+  struct Case {
+    const char* Name;
+    const std::vector<uint8_t>& Bytes;
+    bool Damaged;
+  };
+  for (const Case& c : {Case{"count", counted, true}, Case{"range", ranged, true}, Case{"unknown", unknown, false}}) {
+    SCOPED_TRACE(c.Name);
+    CSafeObjectStream stream;
+    stream.Data() = c.Bytes;
+    {
+      CTestUI person;  // answers Ignore
+      std::unique_ptr<QObject> read(stream.ReadComponent(nullptr));
+      ASSERT_FALSE(person.Errors.empty());
+      if (c.Damaged) {
+        EXPECT_EQ(person.Errors[0].Name, "Inner");
+      }
+    }
+    if (c.Damaged) {
+      EXPECT_THROW(stream.ReadComponent(nullptr), EReadError);
+    } else {
+      std::unique_ptr<QObject> read(stream.ReadComponent(nullptr));
+      EXPECT_NE(read, nullptr);
+    }
+  }
+}
+
 TEST(ComponentFile, DamagedStreamsNeverCrash) {
   CTestUI ui;
   auto form = MakeForm();

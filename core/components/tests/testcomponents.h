@@ -109,6 +109,8 @@ class CTestForm : public CTestItem {
 
 class CTestButton : public CTestItem {
   Q_OBJECT
+  // The values a stored button may hold; others make the file a damaged one.
+  Q_CLASSINFO("Range Tag", "-5 1000")
  public:
   explicit CTestButton(QObject* owner = nullptr) : CTestItem(owner, "CTestButton") {}
 };
