@@ -28,6 +28,7 @@
 
 #include "bench/common/debugger_desktop.h"
 #include "bench/common/ucsim_bench.h"
+#include "bench/common/userloop.h"
 #include "tools/dev/scratch.h"
 #include "tools/dev/testsupport/childprocess.h"
 
@@ -99,42 +100,12 @@ void BM_S51(benchmark::State& state) {
 
 namespace fs = std::filesystem;
 
-// The loop of loop.asm for Tarlin's assembler, `outer` turns of the outer loop (0: 256),
-// interrupts off (the debugger fills the registers with noise before the run, so timers may
-// run), stopping at `done` (22h); `breakpoints` check points follow on lines never reached.
-std::string UserLoop(unsigned outer, unsigned breakpoints) {
-  std::string text =
-      "        cseg  at 0\n"
-      "        mov   ie, #0\n"
-      "        mov   sp, #60h\n"
-      "        mov   r7, #" + std::to_string(outer) + "\n"
-      "outer:  mov   r6, #0\n"
-      "mid:    mov   r5, #0\n"
-      "        mov   dptr, #0100h\n"
-      "inner:  mov   a, r5\n"
-      "        add   a, r6\n"
-      "        mov   r0, #30h\n"
-      "        xrl   a, @r0\n"
-      "        mov   @r0, a\n"
-      "        movx  @dptr, a\n"
-      "        inc   dptr\n"
-      "        anl   a, #07h\n"
-      "        movc  a, @a+pc\n"
-      "        addc  a, r7\n"
-      "        jnc   skip\n"
-      "        inc   31h\n"
-      "skip:   djnz  r5, inner\n"
-      "        djnz  r6, mid\n"
-      "        djnz  r7, outer\n"
-      "done:   sjmp  done\n";
-  for (unsigned i = 0; i < breakpoints; ++i) text += "        nop\n        $break $reg r7 $type32 = 1\n";
-  return text + "        end\n";
+// A test description that runs the program to done and checks R7 there.
+std::string Tests() {
+  return "Report = Report.txt\nStopOnError = false\nStatistics = false\nWatchReport = false\nShowReport = false\n\n"
+         "[loop]\nCycles = 100000000\nCheckCycles = true\nSegment = 0\nOffset = " +
+         std::to_string(pbench::kUserLoopDone) + "\n\n\n\n$cpu.Register.R7 hex: 00\n\n";
 }
-constexpr unsigned kDone = 0x25;  // the address of done
-
-const char kTests[] =
-    "Report = Report.txt\nStopOnError = false\nStatistics = false\nWatchReport = false\nShowReport = false\n\n"
-    "[loop]\nCycles = 100000000\nCheckCycles = true\nSegment = 0\nOffset = 37\n\n\n\n$cpu.Register.R7 hex: 00\n\n";
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -148,7 +119,7 @@ struct UserFolder {
     fs::copy(TARLIN_DIST_DIR, Program, fs::copy_options::recursive);
     for (const char* f : {"Tarlin.cfg", "Tarlin.log"}) fs::remove(Program / f);
     fs::copy_file(fs::path(TARLIN_SOURCE_DIR) / "examples/counter8051.TKD", Root / "counter8051.TKD");
-    WriteFile(Root / "loop.tst", kTests);
+    WriteFile(Root / "loop.tst", Tests());
   }
   bool Tarlin(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {(Program / "Tarlin").string(), "--job"};
@@ -177,7 +148,7 @@ struct UserFolder {
   }
   // Instructions from power-on to done of a built image, as simrun counts them.
   std::uint64_t Instructions(const std::string& esi) const {
-    const std::string out = Simrun({esi, "-q", "--no-dump", "-n", "100000000000", "-u", std::to_string(kDone)});
+    const std::string out = Simrun({esi, "-q", "--no-dump", "-n", "100000000000", "-u", std::to_string(pbench::kUserLoopDone)});
     unsigned long long n = 0;
     const std::size_t at = out.find("end: instructions ");
     if (at != std::string::npos) std::sscanf(out.c_str() + at, "end: instructions %llu", &n);
@@ -196,8 +167,8 @@ constexpr unsigned kShort = 8, kLong = 0;  // outer turns: 8 and 256
 std::pair<std::string, std::string> UserSources(unsigned breakpoints) {
   const std::string tag = std::to_string(breakpoints);
   const std::string shortName = "short" + tag + ".asm", longName = "long" + tag + ".asm";
-  WriteFile(User().Root / shortName, UserLoop(kShort, breakpoints));
-  WriteFile(User().Root / longName, UserLoop(kLong, breakpoints));
+  WriteFile(User().Root / shortName, pbench::UserLoop(kShort, breakpoints));
+  WriteFile(User().Root / longName, pbench::UserLoop(kLong, breakpoints));
   return {shortName, longName};
 }
 
