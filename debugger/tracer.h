@@ -36,7 +36,6 @@ class CTracer {
 
   void Bind(CProcessor* processor, IRunMessages* messages, IRunProject* project, CDebugLoader* loader);
   void SetProject(IRunProject* project) { FProject = project; }
-  void SetLoader(CDebugLoader* loader) { FLoader = loader; }
   CProcessor* GetProcessor() const { return FProcessor; }
   CDebugLoader* GetLoader() const { return FLoader; }
   IRunProject* GetProject() const { return FProject; }

@@ -95,6 +95,5 @@ const char* const* gTable = kEnglish;
 
 const char* Msg(EMessage m) { return gTable[m]; }
 void UseRussian() { gTable = kRussian; }
-void UseEnglish() { gTable = kEnglish; }
 
 }  // namespace lumcc

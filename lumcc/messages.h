@@ -56,7 +56,6 @@ const char* Msg(EMessage m);
 // Switches every later message to Russian.
 void UseRussian();
 // Restores English (for a new run in the same process).
-void UseEnglish();
 
 // Texts that are the same in both languages.
 inline constexpr char kExpectedBrace[] = "Expected '}'";

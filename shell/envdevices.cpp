@@ -689,8 +689,6 @@ QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
   return D->Outside.CheckView(window) ? window : nullptr;
 }
 
-bool CEnvironment::HasOutsideLibraries() { return D->Outside.IsDevices(); }
-
 std::vector<CEnvironment::COutsideLibrary> CEnvironment::OutsideLibraries() {
   std::vector<COutsideLibrary> list;
   // The manager keeps the newest first; a desktop keeps the order they were loaded in.

@@ -402,19 +402,6 @@ bool CAsmParser::DefineMacro() {
   return true;
 }
 
-void CAsmParser::BeginDefinition(const std::string& name, int kind) {
-  defining_ = std::make_unique<CMacroEntry>();
-  defining_->name = name;
-  defining_->kind = kind;
-}
-
-bool CAsmParser::EndDefinition() {
-  if (!defining_) return false;
-  const bool ok = DefineMacro();
-  defining_.reset();
-  return ok;
-}
-
 bool CAsmParser::PreprocessLine(COmnilexToken* token) {
   const CBackEndInfo& b = BackEnd();
   tokenLine_ = token->line;

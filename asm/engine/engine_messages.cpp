@@ -128,7 +128,6 @@ const char* GetMessageText(int code, bool russian) {
 const char* GetMessageText(int code) { return GetMessageText(code, g_russian); }
 
 void SetMessageProc(ToolMessageProc proc) { g_proc = proc; }
-ToolMessageProc GetMessageProc() { return g_proc; }
 
 void SendError(int line, int column, const char* text) {
   if (g_proc) g_proc(kMessageError, line, column, text ? text : "");

@@ -27,7 +27,6 @@ const char* GetMessageText(int code, bool russian);
 
 // The process-wide callback that SendError and SendWarning call (none: nothing is sent).
 void SetMessageProc(ToolMessageProc proc);
-ToolMessageProc GetMessageProc();
 void SendError(int line, int column, const char* text);
 void SendWarning(int line, int column, const char* text);
 

@@ -887,7 +887,7 @@ void CDeviceWindow::DoInitView() {
     FDeviceID = FDevices->SafeInitDevice(FDevices->Describe(FDeviceIndex).Id);
     if (FDeviceID == 0) return Bad();
     FDeviceIndex = FDevices->GetDeviceIDX(FDeviceID);
-    FDevices->Entries().SetParentHWND(FDeviceID, static_cast<CModelWindow*>(GetHandle()));
+    HandleCreated();
     FBusy = true;
     InitView();
     FBusy = false;
