@@ -111,7 +111,14 @@ std::unique_ptr<TMainForm> OpenBuiltAndLoaded(const std::string& start, const st
   form->show();
   form->Env.Build();
   form->RunCommand("ReLoadMIClick");
-  if (!WaitStopped(*form) || !form->Env.TesterTarget().IsLoaded()) return nullptr;
+  bool stopped = WaitStopped(*form);
+  if (!stopped && !project.empty()) {
+    // The run to the program's first line that follows a load goes on in a program that
+    // never leaves its loop: stopped as a user would.
+    form->RunCommand("StopMIClick");
+    stopped = WaitStopped(*form);
+  }
+  if (!stopped || !form->Env.TesterTarget().IsLoaded()) return nullptr;
   return form;
 }
 
