@@ -53,10 +53,10 @@ QAction* MenuI(std::function<void()> onClick, const QString& caption, const QStr
   return item;
 }
 
+// Without a text: a style draws a separator's text beside its line.
 QAction* MenuS(QObject* owner) {
   auto* item = new QAction(owner);
   item->setSeparator(true);
-  item->setText("-");
   return item;
 }
 

@@ -57,6 +57,7 @@ class CProcessorCompanion final : public IProcessorCompanion, public IProjectHos
   void GetProps(core::CStrings& list) override;
   void Activate() override;
   void Destroy() override;
+  IRunProject* GetProject() override { return Project; }
 
   // ---- IProjectHost
   std::string GetProcessorName() override;

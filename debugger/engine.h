@@ -17,6 +17,7 @@ class CStrings;
 }  // namespace core
 class CProcessor;
 class CMainThreadQueue;
+class IRunProject;
 
 namespace dbg {
 // The kind of resource a program value lies in.
@@ -51,6 +52,8 @@ class IProcessorCompanion {
   virtual void Activate() = 0;
   // The processor host is being destroyed: the companion frees itself.
   virtual void Destroy() = 0;
+  // The processor's project, for the commands that work on it (null without one).
+  virtual IRunProject* GetProject() = 0;
 
  protected:
   ~IProcessorCompanion() = default;
@@ -61,6 +64,26 @@ enum CEngineMessages : int { emDebugger = 0, emApplication = 1 };
 // The further tables of run control and the debug loader.
 inline constexpr CEngineMessages emDebugLoader = static_cast<CEngineMessages>(2);
 inline constexpr CEngineMessages emStatus = static_cast<CEngineMessages>(3);
+
+// The lines of the DebuggerMessages table by name; the language file holds their texts in both
+// languages, line by line (line 8 is unused).
+enum EDebuggerMessage : int {
+  dmLoading = 1,
+  dmProgramLoaded = 2,
+  dmProgramNotLoaded = 3,
+  dmNotOnWordBoundary = 4,
+  dmNotWholeWords = 5,
+  dmOutsideMemory = 6,
+  dmPastMemoryEnd = 7,
+  dmNoMemory = 9,
+  dmNoPointerRegister = 10,
+  dmMemoryWords = 11,
+  dmNoProgramFile = 12,
+  dmNoCodeMemory = 13,
+  dmNoInstructionPointer = 14,
+  dmLoadingPrograms = 15,
+  dmNoWordsToWrite = 16,
+};
 
 // The debugger as the simulation thread and the processor hosts use it.
 class IEngineDebugger : public IDebugger {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "debugger/devicestree.h"
+#include "debugger/runservices.h"
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
 
@@ -211,11 +212,11 @@ void CProcessor::CheckResources() {
   IEngineDebugger* d = Debugger();
   if (!messages || !d) return;
   if (!FCodeMemory)
-    messages->AddMain(GetName(), "", FormatText(d->GetMessage(emDebugger, 13), {GetName()}), mtWarning);
+    messages->AddMain(GetName(), "", FormatText(d->GetMessage(emDebugger, dmNoCodeMemory), {GetName()}), mtWarning);
   else if (!FIPRegister)
     messages->AddMain(
         GetName(), "",
-        FormatText(d->GetMessage(emDebugger, 14), {GetName(), FCodeMemory->Name ? FCodeMemory->Name : ""}), mtError);
+        FormatText(d->GetMessage(emDebugger, dmNoInstructionPointer), {GetName(), FCodeMemory->Name ? FCodeMemory->Name : ""}), mtError);
 }
 
 void CProcessor::SetProps(const CStrings* lines, int& index) {
@@ -271,6 +272,18 @@ void CProcessor::Activate() {
   if (FCompanion) FCompanion->Activate();
   if (d && d->GetIsLoaded() && d->GetDevicesTree()) d->GetDevicesTree()->Build();
 }
+
+namespace {
+bool OnProject(IProcessorCompanion* companion, bool (IRunProject::*command)()) {
+  IRunProject* p = companion ? companion->GetProject() : nullptr;
+  return p && (p->*command)();
+}
+}  // namespace
+
+bool CProcessor::SelectPlatform() { return OnProject(FCompanion, &IRunProject::SelectPlatform); }
+bool CProcessor::ProjectOptions() { return OnProject(FCompanion, &IRunProject::Options); }
+bool CProcessor::ExportHEX() { return OnProject(FCompanion, &IRunProject::ExportHEX); }
+bool CProcessor::EmptyProject() { return OnProject(FCompanion, &IRunProject::Empty); }
 
 void CProcessor::BeginChangeLinks() {
   for (IOutsideLibrary* lib : FLibraries) lib->BeginLinkLines();

@@ -170,6 +170,11 @@ class CProcessor : public CProcessorBase {
     for (IOutsideLibrary* lib : FUpdateLibraries) lib->UpdateViews();
   }
   void FullUpdateViews() override;
+  // The project commands reach the processor's project.
+  bool SelectPlatform() override;
+  bool ProjectOptions() override;
+  bool ExportHEX() override;
+  bool EmptyProject() override;
   bool PowerOn() override;
   bool Prepare() override;
   bool BeforeExecute(cpu::CMemoryData* code, unsigned kind, unsigned cycles) override;

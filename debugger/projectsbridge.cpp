@@ -39,6 +39,13 @@ class CRunProject final : public IRunProject {
     FOwner.GetManager().Destroy(Project);
     delete this;
   }
+  bool SelectPlatform() override { return Project->SelectPlatform(); }
+  bool Options() override { return Project->Options(); }
+  bool ExportHEX() override { return Project->ExportHEX(); }
+  bool Empty() override {
+    Project->Empty();
+    return true;
+  }
 
   CRunProjects& FOwner;
   CProject* Project;

@@ -54,6 +54,11 @@ class IRunProject {
   virtual void MakeSourceList(core::CStrings& list) = 0;
   // The processor goes: the project frees itself.
   virtual void Destroy() = 0;
+  // The project's own commands from the menus; false when cancelled or nothing was done.
+  virtual bool SelectPlatform() = 0;
+  virtual bool Options() = 0;
+  virtual bool ExportHEX() = 0;
+  virtual bool Empty() = 0;
 
  protected:
   ~IRunProject() = default;

@@ -664,7 +664,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
       for (size_t i = 1; i < args->size(); ++i) data += (*args)[i] + "\n";
       if (!WriteFileAtomic(file, data)) {
         if (FMessages) {
-          FMessages->DoAdd(ProcessorName(), mtError, FormatText(Texts().ApplicationMessage(11), {file}));
+          FMessages->DoAdd(ProcessorName(), mtError, FormatText(Texts().ApplicationMessage(CProjectTexts::amCantWrite), {file}));
           FMessages->Apply();
         }
         FExpandError = true;
@@ -859,10 +859,16 @@ bool CProject::Translate(CSourceInfo& source) {
 bool CProject::Make(CMakeMode mode) {
   // Translators read the files from disk: what the views hold goes there first.
   SaveAll();
+  // Without a platform and translators of its own the project has no tools: the user is
+  // told where to choose them rather than that sources or a linker are missing.
+  const bool noTools = HasNoTools();
+  const std::string noPlatform =
+      noTools ? FormatText(Texts().ProjectMessage(CProjectTexts::pmNoPlatform), {ProcessorName()}) : std::string();
   if (FSources.empty()) {
     if (FMessages) {
       FMessages->Clear();
-      FMessages->DoAdd(ProcessorName(), FName, mtWarning, Texts().ProjectMessage(CProjectTexts::pmNoSources));
+      FMessages->DoAdd(ProcessorName(), FName, mtWarning,
+                       noTools ? noPlatform : Texts().ProjectMessage(CProjectTexts::pmNoSources));
       FMessages->SelectLast();
     }
     if (FHost) FHost->LoadIncludes(FName);
@@ -871,7 +877,8 @@ bool CProject::Make(CMakeMode mode) {
   if (!FLinker || Trim(FLinker->Translator).empty()) {
     if (FMessages) {
       FMessages->Clear();
-      FMessages->DoAdd(ProcessorName(), FName, mtError, Texts().ProjectMessage(CProjectTexts::pmNoLinker));
+      FMessages->DoAdd(ProcessorName(), FName, mtError,
+                       noTools ? noPlatform : Texts().ProjectMessage(CProjectTexts::pmNoLinker));
       FMessages->SelectLast();
     }
     return false;

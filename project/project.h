@@ -117,6 +117,8 @@ class CProject {
 
   // Platform.
   const std::string& GetPlatform() const { return FPlatform; }
+  // Neither a platform nor translators of its own: the project has no tools to build with.
+  bool HasNoTools() const { return FPlatform.empty() && FTranslatorInfos.empty(); }
   void SetPlatform(const std::string& name);
   void CalcIncludeDir();
   void LoadPlatform(const std::string& name);

@@ -25,6 +25,7 @@ CProjectTexts::CProjectTexts() {
       "%s did not end in time and was stopped",            // 20
       "%s was stopped",                                    // 21
       "Can't copy %s to %s",                               // 22
+      "The processor %s has no platform: choose one with Project > Select platform",  // 23
   };
   ApplicationMessages = {
       // clang-format off

@@ -15,6 +15,7 @@ bool CGeneratorPlugin::Load(const std::string& path, std::string& error) {
   generate_ = lib_.Proc<Export>("GenerateScheme");
   editor_ = lib_.Proc<Export>("Seqtor_Editor");
   result_ = lib_.Proc<uint32_t (*)()>("LastGenerationResult");
+  language_ = lib_.Proc<uint32_t (*)(const char*)>("Seqtor_SetLanguage");
   if (!creator_ || !generate_) {
     error = path + " has no scheme generator";
     return false;

@@ -33,6 +33,8 @@ class CGeneratorPlugin {
     if (editor_) editor_(&doc);
   }
   bool HasEditor() const { return editor_ != nullptr; }
+  // Tells the plug-in the language of its own windows; false when it cannot take one.
+  bool SetLanguage(const std::string& language) { return language_ && language_(language.c_str()) == 0; }
 
   // Seqtor.so in the Devices folder beside the running program.
   static std::string DefaultPath();
@@ -41,6 +43,7 @@ class CGeneratorPlugin {
   using Export = void (*)(IDesigner*);
   CSharedLibrary lib_;
   Export creator_ = nullptr, generate_ = nullptr, editor_ = nullptr;
+  uint32_t (*language_)(const char*) = nullptr;
   uint32_t (*result_)() = nullptr;
 };
 

@@ -5,7 +5,7 @@ set -u
 
 BUILD_PKGS=(build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqscintilla2-qt6-dev
+  qt6-base-dev libqscintilla2-qt6-dev qt6-translations-l10n libqscintilla2-qt6-l10n
   zlib1g-dev liblzma-dev libzstd-dev zstd clang libclang-rt-14-dev)
 ORACLE_PKGS=(sdcc sdcc-ucsim simavr libsimavr-dev avra binutils-avr gputils nasm
   libx86emu-dev binutils srecord binutils-arm-none-eabi d52 python3-intelhex xvfb python3-unicorn

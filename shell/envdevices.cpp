@@ -22,6 +22,7 @@
 #include "devicehost/manager.h"
 #include "project/tester/packet.h"
 #include "project/tester/tester.h"
+#include "project/texts.h"
 #include "shell/dosconsole.h"
 #include "shell/envsides.h"
 #include "views/editor/sourcewindows.h"
@@ -414,8 +415,9 @@ void CEnvironment::Destroy() {
 
 void CEnvironment::ApplyTables() {
   if (P) ApplyProjectTables(*P, *this);
-  if (ApplicationMessages.size() > 13 && !ApplicationMessages[13].empty())
-    App.DeviceTexts.NameExists = ApplicationMessages[13];
+  if (ApplicationMessages.size() > CProjectTexts::amNameExists &&
+      !ApplicationMessages[CProjectTexts::amNameExists].empty())
+    App.DeviceTexts.NameExists = ApplicationMessages[CProjectTexts::amNameExists];
   if (!D) return;
   // The plain-C device host's load error, its "no library" error and its choice caption.
   IOutsideHostUi::CTexts& outside = D->OutsideUi.Texts;
@@ -518,9 +520,9 @@ bool CEnvironment::BindView(QObject* view, const std::string& device) {
 }
 
 void CEnvironment::FitView(QObject* view, int& width, int& height) {
-  // The views of the library lay themselves out in their window; a plug-in's own view
-  // learns its size only through the view that hosts it.
-  auto* v = qobject_cast<CCustomView*>(view);
+  // Every view lays itself out for its window's size: the grids take as many rows and
+  // columns as fit, a plug-in's own view learns its size through the view that hosts it.
+  auto* v = qobject_cast<CDeviceView*>(view);
   if (!v || !v->GetReady()) return;
   QSize size(width, height);
   v->DoSize(size);
@@ -658,7 +660,11 @@ bool CEnvironment::DevicesCommand(const std::string& name) {
   CDevicesManager& m = D->Manager;
   if (name == "DeviceManager") return D->Outside.DeviceManager();
   if (name == "FileOperations") return D->Outside.FileOperations();
+  // The active processor's project; each says so when there is no processor.
   if (name == "SelectPlatform") return m.SelectPlatform();
+  if (name == "ProjectOptions") return m.ProjectOptions();
+  if (name == "ExportHEX") return m.ExportHEX();
+  if (name == "NewProject") return m.Empty();
   if (name == "LinksEdit") {
     m.EditLinks();
     return true;

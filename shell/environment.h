@@ -106,8 +106,9 @@ class CEnvironment {
   void SetCurrentProcessor(const std::string& name);
   void SetCurrentDevice(const std::string& name);
   // The device host's commands through its dialogs: "DeviceManager" and "FileOperations"
-  // (the plain-C device libraries), "LinksEdit", "DevicesOptions", "SelectPlatform" (of the
-  // active processor). False when cancelled, nothing changed or the name is unknown.
+  // (the plain-C device libraries), "LinksEdit", "DevicesOptions", and on the active
+  // processor's project "SelectPlatform", "ProjectOptions", "ExportHEX" and "NewProject" (empties
+  // it). False when cancelled, nothing changed or the name is unknown.
   bool DevicesCommand(const std::string& name);
   // The commands on one named processor or device: "SelectPlatform", "ProjectOptions",
   // "Parameters", "Properties", "Delete".
@@ -177,11 +178,10 @@ class CEnvironment {
   bool DebuggerDialog(const std::string& name);
 
   // ---- projects
-  // The project options and HEX export dialogs of the current project; false on Cancel.
-  bool ProjectOptions();
-  bool ExportHEX();
   bool CheckOnlyCurrent() const;
   void SetCheckOnlyCurrent(bool value);
+  // The program became active again: each source's time is compared at the next make.
+  void ApplicationActivated();
   CMessagesManager& Messages();
   bool Make();
   bool Build();

@@ -17,6 +17,7 @@
 
 using controls::SelectStringExecute;
 using core::ChangeExt;
+using core::FormatText;
 using core::CStringList;
 using core::CStrings;
 using core::CTextList;
@@ -117,6 +118,7 @@ void ApplyProjectTables(CEnvironment::CProjectsSide& side, const CEnvironment& e
   if (!env.ProjectMessages.empty()) t.ProjectMessages = env.ProjectMessages;
   if (!env.ApplicationMessages.empty()) t.ApplicationMessages = env.ApplicationMessages;
   if (!env.StatusName.empty()) t.StatusName = env.StatusName;
+  if (!env.PlatformsName.empty()) t.PlatformsName = env.PlatformsName;  // the platform choice's caption
   // The folder names of a project tree stay as the desktop stored them: a desktop written
   // in one language opens with its sources in another.
 }
@@ -130,10 +132,9 @@ bool CEnvironment::SaveAll() {
   P->Projects.SaveAll();
   return true;
 }
-bool CEnvironment::ProjectOptions() { return P->Current() && P->Current()->Options(); }
-bool CEnvironment::ExportHEX() { return P->Current() && P->Current()->ExportHEX(); }
 bool CEnvironment::CheckOnlyCurrent() const { return P->Projects.CheckOnlyCurrent; }
 void CEnvironment::SetCheckOnlyCurrent(bool value) { P->Projects.CheckOnlyCurrent = value; }
+void CEnvironment::ApplicationActivated() { P->Projects.ApplicationActivated(); }
 bool CEnvironment::HasProject() { return P->Current() != nullptr; }
 
 void CEnvironment::SetPlatform(const std::string& name) {
@@ -141,14 +142,37 @@ void CEnvironment::SetPlatform(const std::string& name) {
 }
 std::string CEnvironment::Platform() { return P->Current() ? P->Current()->GetPlatform() : std::string(); }
 
+namespace {
+bool IsProgram(const std::string& file) {
+  const std::string ext = UpperCase(GetExt(file));
+  return ext == "ESI" || ext == "HEX";
+}
+
+// A source the project did not take is reported: a project without tools is told where to
+// choose its platform, another one that no translator reads the file. A program file is
+// the project's output, no source.
+bool ReportIfNotAdded(CEnvironment::CProjectsSide& side, CProject& p, const std::string& file, bool added) {
+  if (added || IsProgram(file)) return added;
+  const CProjectTexts& t = side.Projects.Texts();
+  const std::string processor = side.Shell.Env.CurrentProcessor();
+  // The line names no file: a file with messages counts as one the project refers to, and
+  // would not be offered to the project again.
+  side.MessagesList.DoAdd(processor, mtWarning,
+                          p.HasNoTools() ? FormatText(t.ProjectMessage(CProjectTexts::pmNoPlatform), {processor})
+                                         : FormatText(t.ProjectMessage(CProjectTexts::pmNoTranslator), {file}));
+  side.MessagesList.SelectLast();
+  side.MessagesList.ShowWindow();
+  return false;
+}
+}  // namespace
+
 void CEnvironment::SetProject(const std::string& file) {
   CProject* p = P->Current();
   if (!p) return;
   p->Empty();
   // A program file names the project itself; a source names the program it becomes.
-  const std::string ext = UpperCase(GetExt(file));
-  p->SetName(ext == "ESI" || ext == "HEX" ? file : ChangeExt(file, "esi"));
-  p->AddFile(file, false);
+  p->SetName(IsProgram(file) ? file : ChangeExt(file, "esi"));
+  ReportIfNotAdded(*P, *p, file, p->AddFile(file, false));
 }
 
 bool CEnvironment::IsRefered(const std::string& file) {
@@ -163,7 +187,7 @@ std::string CEnvironment::ProjectName() { return P->Current() ? P->Current()->Ge
 
 bool CEnvironment::AddProjectFile(const std::string& file) {
   CProject* p = P->Current();
-  return p && p->AddFile(file, false);
+  return p && ReportIfNotAdded(*P, *p, file, p->AddFile(file, false));
 }
 
 std::vector<std::string> CEnvironment::ProjectSources() {

@@ -1,5 +1,6 @@
 // The main window's desktops: what a desktop file holds of the window and how it is
 // loaded, saved, cleared and prepared.
+#include "project/texts.h"
 #include "shell/mainform.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,9 @@ void TMainForm::InsertStreamedChild(QObject* child) {
   if (auto* dock = qobject_cast<CFlatDock*>(child)) {
     FDockSite->Adopt(dock);
   } else if (auto* form = qobject_cast<CForm*>(child)) {
-    form->setParent(this, form->windowFlags());
+    // Until it finds its place in the document area the window is a plain child of the main
+    // window: a stored "visible" would otherwise put it on the screen as a window of its own.
+    form->setParent(this, Qt::Widget);
     FPendingForms.push_back(form);
   } else if (auto* w = qobject_cast<QWidget*>(child)) {
     w->setParent(this);
@@ -85,6 +88,8 @@ void TMainForm::EnsureDesktopComponents() {
   if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
   if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
     (new CMessagesManagerState(this))->setObjectName("MessagesManager");
+  if (!findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly))
+    (new CTesterState(this))->setObjectName("Tester");
   EnsureDocks();
 }
 
@@ -108,6 +113,10 @@ void TMainForm::CollectEngineState() {
   d->ExecutePriority = devices->State.ExecutePriority;
   d->OpenOnlyCurrent = devices->State.OpenOnlyCurrent;
   d->OpenSources = devices->State.OpenSources;
+  auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  tester->Tests.Clear();
+  tester->Tests.AddStrings(TestsDescribe);
+  tester->Packet = Packet;
   CollectOutsideState();
 }
 
@@ -158,6 +167,11 @@ void TMainForm::ApplyEngineState() {
   s.OpenOnlyCurrent = d->OpenOnlyCurrent;
   s.OpenSources = d->OpenSources;
   Env.Load(s);
+  // A desktop without the tester's component (an older one) gets the defaults, not what the
+  // desktop before it held.
+  const auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  TestsDescribe = tester->Tests.ToVector();
+  Packet = tester->Packet;
 }
 
 void TMainForm::EnsureDocks() {
@@ -284,11 +298,11 @@ void TMainForm::ReadDesktop(const std::string& file) {
                    DesktopLanguage, Context.Shell.DesktopFileName));
       throw std::runtime_error("Corrupted installation.");
     }
-    // The desktop's own texts are replaced by the current language's.
-    if (Context.App.GlobalLanguage) {
-      Context.App.GlobalLanguage->LoadFromFile(lng, true);
-      Context.App.GlobalLanguage->LoadFromFile(Paths.Languages + CurrentLanguage + ".Lng", true);
-    }
+    // The desktop's own texts (those the program made in the language it was saved in) are
+    // replaced by the current language's.
+    const std::string current = CurrentLanguage;
+    LoadLanguage(DesktopLanguage);
+    LoadLanguage(current);
   }
   if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->Register(this, "TMainForm");
   Env.DebugCommand("ReadyStatus");
@@ -340,10 +354,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
           break;
         } catch (const std::exception& e) {
           if (ShowCatch && Context.Controls.FlatSystemObject) Context.Controls.FlatSystemObject->DoException(qApp, e);
-          const std::string text =
-              Format(Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(10)
-                                                      : std::string("Can't load \"%s\""),
-                     file);
+          const std::string text = Format(Context.Shell.TarlinSystemObject
+                                              ? Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amCantLoad)
+                                              : std::string("Can't load \"%s\""),
+                                          file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
             // An unattended run must not go on with another desktop than it was given.
@@ -380,7 +394,7 @@ void WriteUntilDone(const CTarlinSystemObject* system, const std::string& file, 
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      if (!retry(Format(system ? system->AppMessage(11) : std::string(), file))) return;
+      if (!retry(Format(system ? system->AppMessage(CProjectTexts::amCantWrite) : std::string(), file))) return;
     }
   }
 }

@@ -1,5 +1,11 @@
 #include "views/cellviews.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "controls/forms.h"
+#include "gui/canvas.h"
 #include "debugger/processor.h"
 #include "devicehost/device.h"
 #include "views/viewdialogs.h"
@@ -63,7 +69,7 @@ void CCellsView::ShowCells(CCellsModel& model, int columns) {
   m.SetCountCols(std::max(1, columns));
   m.EndUpdate();
   FCells->move(0, 0);
-  resize(FCells->size());
+  FitCells();
   FRebuilding = false;
 }
 
@@ -81,13 +87,87 @@ void CCellsView::PaintCells(const CCellsModel& model) {
 void CCellsView::FreeCells() {
   delete FCells;
   FCells = nullptr;
+  if (FBar) FBar->hide();
+}
+
+namespace {
+// The view of a window (its host form) fills it.
+bool FillsParent(const gui::CWidget& view) { return qobject_cast<controls::CForm*>(view.parentWidget()); }
+}  // namespace
+
+void CCellsView::FitCells() {
+  if (!FCells) return;
+  if (!FillsParent(*this)) {
+    resize(FCells->size());
+    if (FBar) FBar->hide();
+    return;
+  }
+  setGeometry(parentWidget()->rect());
+  // The room beside and below the cells has the cells' own face.
+  if (Opaque()) {
+    QPalette face = palette();
+    face.setColor(QPalette::Window, gui::SysColor(gui::CSysColor::clBtnFace));
+    setPalette(face);
+    SetOpaque(false);
+  }
+  const int over = FCells->height() - height();
+  if (over <= 0) {
+    if (FBar) FBar->hide();
+    FCells->move(0, 0);
+    return;
+  }
+  if (!FBar) {
+    FBar = new QScrollBar(Qt::Vertical, this);
+    connect(FBar, &QScrollBar::valueChanged, this, [this](int top) {
+      if (FCells) FCells->move(0, -top);
+    });
+  }
+  const int w = FBar->sizeHint().width();
+  FBar->setGeometry(width() - w, 0, w, height());
+  FBar->setRange(0, over);
+  FBar->setPageStep(height());
+  FBar->setSingleStep(FCells->Model().CharHeight + 4);
+  FBar->show();
+  FBar->raise();
+  FCells->move(0, -FBar->value());
+}
+
+void CCellsView::resizeEvent(QResizeEvent* event) {
+  CDeviceView::resizeEvent(event);
+  if (!FRebuilding && FCells && FillsParent(*this)) {
+    FRebuilding = true;
+    FitCells();
+    FRebuilding = false;
+  }
+}
+
+void CCellsView::wheelEvent(QWheelEvent* event) {
+  if (FBar && FBar->isVisible())
+    QCoreApplication::sendEvent(FBar, event);
+  else
+    CDeviceView::wheelEvent(event);
 }
 
 void CCellsView::DoSize(QSize& size) {
   if (!GetReady() || FRebuilding || !FCells) return;
   FRebuilding = true;
+  const QSize offered = size;
   FCells->DoSize(size);
-  resize(FCells->size());
+  if (FillsParent(*this)) {
+    // The grid's estimate of the columns that fit is taken back a column at a time while the
+    // cells are wider than the window; cells taller than it leave room for the scroll bar.
+    const auto fitColumns = [this](int width) {
+      CValuesModel& m = FCells->Model();
+      while (m.CountCols() > 1 && FCells->width() > width) m.SetCountCols(m.CountCols() - 1);
+    };
+    fitColumns(offered.width());
+    if (FCells->height() > offered.height()) {
+      QSize narrower(offered.width() - QScrollBar(Qt::Vertical).sizeHint().width(), offered.height());
+      FCells->DoSize(narrower);
+      fitColumns(narrower.width());
+    }
+  }
+  FitCells();
   size = FCells->size();
   FRebuilding = false;
   ColumnsChanged(FCells->Model().CountCols());

@@ -10,6 +10,8 @@
 #include "views/selectmodels.h"
 
 // Common part: one value grid child that shows a CCellsModel.
+class QScrollBar;
+
 class CCellsView : public CDeviceView {
   Q_OBJECT
  public:
@@ -38,7 +40,13 @@ class CCellsView : public CDeviceView {
   void PaintCells(const views::CCellsModel& model);
   void FreeCells();
   virtual void ColumnsChanged(int) {}
+  // A view that fills its window keeps the window's size, and the cells scroll in it when
+  // they are taller; a view on its own takes the cells' size.
+  void FitCells();
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   controls::CFlatValues* FCells = nullptr;
+  QScrollBar* FBar = nullptr;
   bool FRebuilding = false;
 };
 
@@ -63,6 +71,7 @@ class CRegView : public CModelCellsView<views::CRegModel> {
   Q_PROPERTY(core::CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
   Q_PROPERTY(core::CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Regs; }
   Q_INVOKABLE explicit CRegView(QWidget* owner = nullptr);
   ~CRegView() override;
   int CountRegCols = 1;
@@ -86,6 +95,7 @@ class CBitView : public CModelCellsView<views::CBitModel> {
   Q_PROPERTY(int CountBitCols MEMBER CountBitCols)
   Q_PROPERTY(core::CStrings* ListBits READ GetListBits WRITE SetListBits)
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Bits; }
   Q_INVOKABLE explicit CBitView(QWidget* owner = nullptr);
   ~CBitView() override;
   int CountBitCols = 1;
@@ -107,6 +117,7 @@ class CPinView : public CModelCellsView<views::CPinModel> {
   Q_PROPERTY(int CountCols MEMBER CountCols)
   Q_PROPERTY(core::CStrings* Pins READ GetPins WRITE SetPins)
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Pins; }
   Q_INVOKABLE explicit CPinView(QWidget* owner = nullptr);
   ~CPinView() override;
   int CountCols = 1;
@@ -126,6 +137,7 @@ class CStatsView : public CModelCellsView<views::CStatsModel> {
   Q_OBJECT
   Q_PROPERTY(int CountCols MEMBER CountCols)
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Stats; }
   Q_INVOKABLE explicit CStatsView(QWidget* owner = nullptr);
   ~CStatsView() override;
   int CountCols = 0;  // 0 until chosen: a new view asks

@@ -166,6 +166,13 @@ void CDeviceView::UpdateCaptionIfNeed() {
     host->setWindowTitle(FWindowCaption);
 }
 
+void CDeviceView::FollowLanguage(const CCaptionWords& before) {
+  const QString made = MadeCaption(before);
+  if (made.isEmpty() || FWindowCaption != made) return;
+  FWindowCaption = MadeCaption(CViewTexts::Get().CaptionWords());
+  UpdateCaptionIfNeed();
+}
+
 void CDeviceView::DoSize(QSize&) {}
 
 void CDeviceView::SetSettings(const std::string& device, const CStrings& lines) {

@@ -14,6 +14,7 @@
 #include "controls/flatsunken.h"
 #include "devicehost/services.h"
 #include "views/cellmodels.h"
+#include "views/viewtexts.h"
 
 class CDevice;
 class CDevicesManager;
@@ -56,6 +57,12 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   // Closes a view that did not become ready; true then.
   Q_INVOKABLE bool IsBadView() override;
   void UpdateCaptionIfNeed();
+  // The caption the view makes of itself with the words of a language; empty for a view
+  // that makes none.
+  virtual QString MadeCaption(const CCaptionWords&) const { return {}; }
+  // After a change of language: a caption the view made with the words it had before takes
+  // the current ones; one the user typed stays.
+  void FollowLanguage(const CCaptionWords& before);
   // The settings dialog of the view; false when it has none or it was cancelled.
   bool Properties() override { return false; }
   // Host window resized: the view may correct the size it takes.

@@ -89,6 +89,7 @@ class CLinesMemoryView : public CGridMemoryView {
 class CMemView : public CLinesMemoryView {
   Q_OBJECT
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Dump + ": " + GetMemoryName(); }
   Q_INVOKABLE explicit CMemView(QWidget* owner = nullptr);
   ~CMemView() override;
   views::CDumpModel& Model() { return FDump; }
@@ -113,6 +114,7 @@ class CMemView : public CLinesMemoryView {
 class CDisAsmView : public CGridMemoryView {
   Q_OBJECT
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.DisAsm + ": " + GetMemoryName(); }
   Q_INVOKABLE explicit CDisAsmView(QWidget* owner = nullptr);
   ~CDisAsmView() override;
   views::CDisAsmModel& Model() { return FModel; }
@@ -150,6 +152,7 @@ class CDisAsmView : public CGridMemoryView {
 class CStackView : public CLinesMemoryView {
   Q_OBJECT
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Stack + ": " + GetMemoryName(); }
   Q_INVOKABLE explicit CStackView(QWidget* owner = nullptr);
   ~CStackView() override;
   views::CStackModel& Model() { return FModel; }

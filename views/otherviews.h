@@ -22,6 +22,7 @@ class CWatchView : public CDeviceView {
   Q_PROPERTY(int LinesCount MEMBER LinesCount)
   Q_PROPERTY(core::CStrings* ListVars READ GetListVars WRITE SetListVars)
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Exps; }
   Q_INVOKABLE explicit CWatchView(QWidget* owner = nullptr);
   ~CWatchView() override;
   int NameWidth = 120, LinesCount = 8;

@@ -52,6 +52,7 @@ class CVarView : public CModelCellsView<views::CVarModel> {
   Q_PROPERTY(core::CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
   Q_PROPERTY(core::CStrings* ListVars READ GetListVars WRITE SetListVars)
  public:
+  QString MadeCaption(const CCaptionWords& w) const override { return w.Vars; }
   Q_INVOKABLE explicit CVarView(QWidget* owner = nullptr);
   ~CVarView() override;
   int CountVarCols = 1;

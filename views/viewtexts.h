@@ -7,6 +7,12 @@
 #include <QObject>
 #include <QString>
 
+// The words the views make their captions of, as one language has them.
+struct CCaptionWords {
+  QString Bits, Pins, Regs, Dump, Stack, Stats, Vars, Exps, DisAsm;
+  bool operator==(const CCaptionWords&) const = default;
+};
+
 class CViewTexts : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString BitsName MEMBER BitsName)
@@ -26,6 +32,9 @@ class CViewTexts : public QObject {
  public:
   // The one object; registered with the language engine once the engine exists.
   static CViewTexts& Get();
+  CCaptionWords CaptionWords() const {
+    return {BitsName, PinsName, RegsName, DumpName, StackName, StatsName, VarsName, ExpsName, DisAsmName};
+  }
 
   QString BitsName = "Bits";
   QString PinsName = "Pins";

@@ -1,7 +1,7 @@
 // A long output on the terminal: every iteration the program sends one line of 40
 // characters and the view takes the change, as a refresh during a run does. The argument
 // is the number of lines the terminal already showed: the cost of a line must not grow
-// with it. Runs under Qt's offscreen platform.
+// with it, whether or not the view is painted after each. Runs under Qt's offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,21 +35,37 @@ void LineAfterLongOutput(benchmark::State& state) {
     state.SkipWithError("no terminal view");
     return;
   }
+  // The host here only records what the terminal tells it; the records are dropped as they
+  // come, so that their growth is not what is measured.
+  auto forget = [&] {
+    callbacks.Updates.Flags.clear();
+    callbacks.Read.Calls.clear();
+    callbacks.Write.Calls.clear();
+  };
   const int shown = int(state.range(0));
   for (int n = 0; n < shown; ++n) {
     SendLine(*t, n);
     if (n % 1000 == 0) host.View->View->Update(2);
+    forget();
   }
   host.View->View->Update(2);
+  QCoreApplication::processEvents();
+  const bool painted = state.range(1) != 0;
   int n = shown;
   for (auto _ : state) {
     SendLine(*t, n++);
     host.View->View->Update(2);
-    callbacks.Updates.Flags.clear();
+    // As in the program, whose event loop lays the view out and paints it after a refresh.
+    if (painted) QCoreApplication::processEvents();
+    forget();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(LineAfterLongOutput)->Arg(0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Arguments: the lines shown before, and whether the view is laid out and painted after
+// each line.
+BENCHMARK(LineAfterLongOutput)
+    ->ArgsProduct({{0, 1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

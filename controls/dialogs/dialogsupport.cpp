@@ -221,7 +221,8 @@ bool CQtFileDialog::Execute() {
   d.setFileMode(Kind == CKind::fdOpen && MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!DefaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(DefaultExt));
   if (!FileName.empty()) d.selectFile(QString::fromStdString(FileName));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+  // Run as the forms are, so that whoever drives the forms drives this one too.
+  if (RunDialog(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
   FileName = d.selectedFiles().front().toStdString();
   for (const QString& f : d.selectedFiles()) Files.push_back(f.toStdString());
   return true;

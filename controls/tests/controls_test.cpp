@@ -259,6 +259,8 @@ TEST(Menus, BuildersChainAndOwnTheirItems) {
   ASSERT_EQ(menu->actions().size(), 4);
   EXPECT_EQ(menu->actions().front(), first);
   EXPECT_TRUE(menu->actions()[2]->isSeparator());
+  // A separator is a line alone: a text beside it would show.
+  EXPECT_EQ(menu->actions()[2]->text(), "");
 }
 
 TEST(Menus, HiddenMainMenu) {

@@ -150,9 +150,10 @@ void TLinkEdit::BuildSide(CSide& side, int x) {
   const int half = left ? 0 : 1;
   for (int row = 0; row < 2; ++row) {
     const int y = 234 + row * 18;
-    AddLabel(this, labelNames[half][row * 3], labels[row * 3], x, y + 2, 20);
+    // "From" in English: its label is as wide as that word, the first edit ends where it did.
+    AddLabel(this, labelNames[half][row * 3], labels[row * 3], x, y + 2, 30);
     side.Range[row * 2] = Named(new QLineEdit(QStringLiteral("0"), this), editNames[half][row * 2]);
-    side.Range[row * 2]->setGeometry(x + 22, y, 60, 18);
+    side.Range[row * 2]->setGeometry(x + 32, y, 50, 18);
     AddLabel(this, labelNames[half][row * 3 + 1], labels[row * 3 + 1], x + 86, y + 2, 60);
     side.Range[row * 2 + 1] = Named(new QLineEdit(QStringLiteral("0"), this), editNames[half][row * 2 + 1]);
     side.Range[row * 2 + 1]->setGeometry(x + 150, y, 60, 18);

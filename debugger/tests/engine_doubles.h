@@ -63,6 +63,7 @@ class FakeCompanion final : public IProcessorCompanion {
   void GetProps(core::CStrings&) override {}
   void Activate() override {}
   void Destroy() override { Processor = nullptr; }
+  IRunProject* GetProject() override { return nullptr; }
 };
 
 class FakeEngineDebugger final : public IEngineDebugger {

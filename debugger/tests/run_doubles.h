@@ -68,6 +68,10 @@ class FakeProject final : public IRunProject {
     for (const auto& s : Sources) list.Add(s);
   }
   void Destroy() override { Gone = true; }
+  bool SelectPlatform() override { return false; }
+  bool Options() override { return false; }
+  bool ExportHEX() override { return false; }
+  bool Empty() override { return false; }
   bool Gone = false;
 };
 

@@ -52,11 +52,16 @@ void CDisplayWindow::FitToBitmap() { ProposeSize(QSize()); }
 
 void CDisplayWindow::PaintUpdate() {
   const CDisplayModel& model = FDevice.Model();
-  if (model.LastChangeOneByte()) {
+  const std::uint32_t changes = model.ChangeCount();
+  // During a run the host refreshes at its own pace, so one copy may serve many changes:
+  // the last byte's rectangles are enough only when that byte is all that changed.
+  if (FCopied && model.LastChangeOneByte() && changes - FCopiedChanges <= 1) {
     for (const QRect& r : model.LastRects()) update(r);
   } else {
     update();
   }
+  FCopied = true;
+  FCopiedChanges = changes;
 }
 
 void CDisplayWindow::UpdateFromDevice(int) {

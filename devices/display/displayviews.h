@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdint>
 #include <string>
 
 #include "controls/dialogs/dialogsupport.h"
@@ -36,7 +37,8 @@ class CDisplayWindow final : public bp::CViewWindow {
   void UpdateFromDevice(int flags) override;
   // The picture's size, whatever the proposal; the host hears of it.
   void AdjustSize(QSize& size) override;
-  // Copies the last changed byte, or the whole picture after a full redraw.
+  // Copies the last changed byte when it is the one change since the last copy, else the
+  // whole picture.
   void PaintUpdate();
   bool FirstUpdate() const { return FFirstUpdate; }
 
@@ -46,6 +48,9 @@ class CDisplayWindow final : public bp::CViewWindow {
  private:
   CDisplayBase& FDevice;
   bool FFirstUpdate = true;
+  // The model's change count at the last copy; none before the first.
+  bool FCopied = false;
+  std::uint32_t FCopiedChanges = 0;
 };
 
 HRESULT CreateDisplayView(CDisplayBase& device, const char* type, HWND parent, win::CDeviceViewData** view);

@@ -261,7 +261,7 @@ void CGraphicModel::RedrawAll() {
       DrawByte(r, 8 * j, FRam[p]);
       p = (p + 1) % RamSize;
     }
-  FLastChange = false;
+  EndRedrawAll();
 }
 
 void CGraphicModel::RedrawAtPointer() {
@@ -385,7 +385,7 @@ void CControllerModel::RedrawAll() {
     const int page = (b + FStartPage) & 3;
     for (int x = 0; x < FGeometry.Width; ++x) DrawColumn(8 * b, x, DisplayByte(page, x));
   }
-  FLastChange = false;
+  EndRedrawAll();
 }
 
 void CControllerModel::RedrawAtCursor(std::uint8_t value) {

@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ class CDisplayModel {
   // rectangles it covered; false after a full redraw.
   bool LastChangeOneByte() const { return FLastChange; }
   const std::vector<QRect>& LastRects() const { return FLastRects; }
+  // Counts the picture's changes (each byte drawn and each full redraw). A view copies at
+  // its host's pace, often after several changes, and the last byte's rectangles then
+  // cover only the last of them: the count tells it how many it missed.
+  std::uint32_t ChangeCount() const { return FChanges.load(std::memory_order_relaxed); }
 
   QRgb Background() const { return FBackground; }
   static constexpr QRgb Foreground = 0xFF000000u;
@@ -110,6 +115,12 @@ class CDisplayModel {
   void BeginOneByte() {
     FLastRects.clear();
     FLastChange = true;
+    CountChange();
+  }
+  // Ends a full redraw.
+  void EndRedrawAll() {
+    FLastChange = false;
+    CountChange();
   }
 
   CGeometry FGeometry;
@@ -125,6 +136,10 @@ class CDisplayModel {
   std::vector<QRgb> FPixels;
   QImage FPicture;
   std::vector<QRect> FLastRects;
+  // Written only by the thread that draws (one writer), read by the view's thread while
+  // the drawing thread stands still: no read-modify-write needed.
+  std::atomic<std::uint32_t> FChanges{0};
+  void CountChange() { FChanges.store(FChanges.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 };
 
 // The graphic LCD module.

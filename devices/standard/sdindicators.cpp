@@ -1,6 +1,8 @@
 #include "devices/standard/sdindicators.h"
 #include "devices/standard/views/deviceviews.h"
 
+#include <algorithm>
+
 namespace bp {
 
 CSDIndicators::CStates::CStates(CSDIndicators& owner, const char* name, std::uint32_t count)
@@ -10,11 +12,19 @@ CSDIndicators::CStates::CStates(CSDIndicators& owner, const char* name, std::uin
 
 void CSDIndicators::CStates::AfterWrite(unsigned index, unsigned count) {
   if (FOwner.Data.NeedUpdate == nullptr) return;
-  // A range still waiting to be drawn is drawn before it is replaced.
+  // A range still waiting to be drawn is drawn before it is replaced. A host that draws at
+  // its own pace (a run in the window) leaves it waiting: the new range then joins it, so
+  // the one refresh draws every digit written since the last.
   if (FOwner.Data.UpdateFlags != 0) FOwner.NeedUpdate(0);
   if (count == 0) count = 1;
-  FOwner.FirstChanged = static_cast<int>(index);
-  FOwner.LastChanged = static_cast<int>(index + count - 1);
+  const int first = static_cast<int>(index), last = static_cast<int>(index + count - 1);
+  if (FOwner.Data.UpdateFlags != 0) {
+    FOwner.FirstChanged = std::min(FOwner.FirstChanged, first);
+    FOwner.LastChanged = std::max(FOwner.LastChanged, last);
+  } else {
+    FOwner.FirstChanged = first;
+    FOwner.LastChanged = last;
+  }
   FOwner.NeedUpdate(1);
 }
 

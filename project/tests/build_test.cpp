@@ -177,6 +177,7 @@ TEST_F(BuildTest, AMissingToolOrTranslatorIsReported) {
 
   CProject* empty = Manager.Create();
   empty->Bind(&Host, &Messages);
+  empty->SetPlatform("8051");
   EXPECT_TRUE(empty->Make(mmMake));  // no sources: a warning only
   EXPECT_EQ(Messages.Warnings().GetText("\n"), "[Warning] : The project has no source files.\n");
   Manager.Destroy(empty);

@@ -65,14 +65,17 @@ int main(int argc, char** argv) {
   std::string pluginError, error, schemePath;
   // A picture is taken without anybody in front of the screen: a failure is told on the
   // error output instead of in a box that would wait for a click.
+  CSchemeStart start;
   auto failStart = [&](const std::string& why) {
     if (grab.empty())
-      QMessageBox::critical(nullptr, "Error", QString::fromStdString(why));
+      QMessageBox::critical(nullptr, start.ErrorCaption, QString::fromStdString(why));
     else
       std::fprintf(stderr, "schemedit: %s\n", why.c_str());
     return 1;
   };
   bool haveGenerator = generator.Load(plugin, pluginError);
+  // The plug-in's own windows speak the editor's language.
+  if (haveGenerator && !language.empty()) generator.SetLanguage(language);
   if (!file.empty() && fs::path(file).extension() == ".tsc") {
     schemePath = fs::absolute(file).string();
     if (!LoadScheme(schemePath, doc, error)) return failStart(error);

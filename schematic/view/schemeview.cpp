@@ -122,6 +122,14 @@ void CSchemeCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
   }
 }
 
+CSchemeStart::CSchemeStart() {
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSchemeStart");
+}
+
+CSchemeStart::~CSchemeStart() {
+  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+}
+
 CSchemeWindow::CSchemeWindow(CSchDocument& doc, QWidget* parent) : QMainWindow(parent), doc_(doc) {
   QToolBar* bar = addToolBar("Scheme");
   bar->setMovable(false);

@@ -39,6 +39,17 @@ class CSchemeCanvas : public QWidget {
   CSchemeLayout layout_;
 };
 
+// The texts of the boxes the editor shows before its window exists (a scheme or plug-in
+// that cannot be loaded); registered as "CSchemeStart" while it lives.
+class CSchemeStart : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString ErrorCaption MEMBER ErrorCaption)
+ public:
+  CSchemeStart();
+  ~CSchemeStart() override;
+  QString ErrorCaption = "Error";
+};
+
 // Its texts follow the language engine when the program has one: the window registers as
 // "CSchemeWindow", its commands are named ("Up", "SeqtorEditor", "FileMenu", "Save",
 // "WriteNetlist", "Quit") and the name of an unnamed scheme and the error caption are

@@ -17,6 +17,8 @@ using SeqtorEditorFn = void (*)(schematic::IDesigner* designer);
 // 0 when the last GenerateScheme built the whole scheme, 1 when it stopped at an error; for hosts
 // without a person to read the error box.
 using LastGenerationResultFn = uint32_t (*)();
+// Tells the plug-in the language its windows and boxes speak (0 when its texts were loaded).
+using SeqtorSetLanguageFn = uint32_t (*)(const char* language);
 
 inline constexpr char GenerateSchemeName[] = "GenerateScheme";
 inline constexpr char EraseSchemeName[] = "EraseScheme";

@@ -3,8 +3,32 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "core/appcontext.h"
+#include "core/components/componentfile.h"
+#include "core/components/language.h"
+
+using core::AppContext;
+using core::CConfiguration;
+
 namespace seqtor::scheme {
 namespace {
+
+// The plug-in's own language engine, made on the first language asked for.
+std::unique_ptr<CConfiguration>& Engine() {
+  static std::unique_ptr<CConfiguration> engine;
+  return engine;
+}
+
+void RegisterTexts(QObject* object, const char* name) {
+  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->Register(object, name);
+}
+void UnRegisterTexts(QObject* object) {
+  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->UnRegister(object);
+}
 
 QFont Font(int pixels) {
   QFont f("MS Sans Serif");
@@ -25,6 +49,30 @@ QLabel* ColouredLabel(QWidget* parent, const char* text, const QColor& colour, i
 
 }  // namespace
 
+TSchemeTexts& TSchemeTexts::Get() {
+  static TSchemeTexts* texts = new TSchemeTexts;  // lives as long as the plug-in
+  return *texts;
+}
+
+bool SetSchemeLanguage(const std::string& folder, const std::string& language) {
+  if (language.empty() || language.find('/') != std::string::npos || language == "." || language == "..") return false;
+  // A language without a file changes nothing (and puts no box in front of the editor).
+  const std::string file = folder + "/" + language + ".Lng";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  if (!AppContext().GlobalLanguage) {
+    core::RegisterComponentFileClasses();
+    Engine() = std::make_unique<CConfiguration>(nullptr);
+    AppContext().GlobalLanguage = Engine().get();
+    RegisterTexts(&TSchemeTexts::Get(), "TSchemeTexts");
+  }
+  try {
+    return AppContext().GlobalLanguage->LoadFromFile(file, true);
+  } catch (...) {
+    return false;
+  }
+}
+
 TGUIshow::TGUIshow() : QWidget(nullptr, Qt::FramelessWindowHint) {
   setWindowTitle("GUIshow");
   setFixedSize(368, 145);
@@ -33,14 +81,20 @@ TGUIshow::TGUIshow() : QWidget(nullptr, Qt::FramelessWindowHint) {
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
   Label2 = ColouredLabel(this, "Please wait...", QColor(0, 128, 128), 19, 128, 16);
+  Label2->setObjectName("Label2");
   Label1 = ColouredLabel(this, "Step 1 of 7", QColor(0, 0, 255), 32, 104, 48);
+  Label1->setObjectName("Label1");
   ProgressBar = new QProgressBar(this);
   ProgressBar->setGeometry(16, 104, 337, 13);
   ProgressBar->setRange(0, 100);
   ProgressBar->setTextVisible(false);
   ProgressBar->hide();
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+  RegisterTexts(this, "TGUIshow");
+  Label2->adjustSize();
 }
+
+TGUIshow::~TGUIshow() { UnRegisterTexts(this); }
 
 void TGUIshow::SetStep(const QString& text) {
   Label1->setText(text);
@@ -62,6 +116,20 @@ TGUIeditor::TGUIeditor() : QDialog(nullptr, Qt::Dialog | Qt::WindowSystemMenuHin
   Button1 = button("Build scheme", 101, 76, 39, 93);
   Button2 = button("Clear all", 102, 76, 100, 93);
   Button3 = button("Add contacts to corpus", 103, 40, 153, 169);
+  Button1->setObjectName("Button1");
+  Button2->setObjectName("Button2");
+  Button3->setObjectName("Button3");
+  RegisterTexts(this, "TGUIeditor");
+}
+
+TGUIeditor::~TGUIeditor() { UnRegisterTexts(this); }
+
+void TGUIeditor::showEvent(QShowEvent* event) {
+  for (QPushButton* b : {Button1, Button2, Button3}) {
+    const int w = std::min(width() - 8, std::max(b->width(), b->sizeHint().width()));
+    b->setGeometry(b->geometry().center().x() - w / 2, b->y(), w, b->height());
+  }
+  QDialog::showEvent(event);
 }
 
 }  // namespace seqtor::scheme

@@ -7,12 +7,14 @@
 #include <type_traits>
 
 #include "platform/export.h"
+#include "platform/modules.h"
 #include "seqtor/plugin/schemeexports.h"
 #include "seqtor/plugin/schemewindows.h"
 #include "seqtor/scheme/schemegen.h"
 
 using seqtor::scheme::TGUIeditor;
 using seqtor::scheme::TGUIshow;
+using seqtor::scheme::TSchemeTexts;
 
 // The windows of the moment, null while none is open.
 extern "C" {
@@ -37,7 +39,8 @@ class CWindowUi final : public CGenUi {
       std::fprintf(stderr, "Error: %s\n", text.c_str());
       return;
     }
-    QMessageBox box(QMessageBox::Critical, "Error", QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, TSchemeTexts::Get().ErrorCaption, QString::fromStdString(text),
+                    QMessageBox::Ok);
     box.exec();
   }
   void Begin() override {
@@ -142,6 +145,18 @@ TARLIN_EXTERN_C void Seqtor_Editor(IDesigner* designer) {
   });
 }
 
+// The editor's language, named as its language files are ("Russian"): the plug-in's windows
+// and boxes take their texts from the language file of the folder it lies in. 0 when loaded.
+TARLIN_EXTERN_C uint32_t Seqtor_SetLanguage(const char* language) {
+  return Guarded(
+      [&] {
+        std::string folder = ModuleFileOf(reinterpret_cast<const void*>(&Seqtor_SetLanguage));
+        folder = folder.substr(0, folder.find_last_of('/'));
+        return seqtor::scheme::SetSchemeLanguage(folder, language ? language : "") ? 0u : 1u;
+      },
+      1u);
+}
+
 // The exports keep the types their hosts look them up with.
 static_assert(std::is_same_v<decltype(&GenerateScheme), seqtor::GenerateSchemeFn>);
 static_assert(std::is_same_v<decltype(&EraseScheme), seqtor::EraseSchemeFn>);
@@ -149,3 +164,4 @@ static_assert(std::is_same_v<decltype(&MakeCorpus), seqtor::MakeCorpusFn>);
 static_assert(std::is_same_v<decltype(&Seqtor_Creator), seqtor::SeqtorCreatorFn>);
 static_assert(std::is_same_v<decltype(&Seqtor_Editor), seqtor::SeqtorEditorFn>);
 static_assert(std::is_same_v<decltype(&LastGenerationResult), seqtor::LastGenerationResultFn>);
+static_assert(std::is_same_v<decltype(&Seqtor_SetLanguage), seqtor::SeqtorSetLanguageFn>);

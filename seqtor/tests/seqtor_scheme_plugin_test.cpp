@@ -137,5 +137,58 @@ TEST(SeqtorSchemeWindows, EditorButtonsChooseTheCommand) {
   EXPECT_EQ(0, closed.exec());
 }
 
+// The windows and the error box speak the language the editor names, from the devices
+// folder's language file, and go back to English with it; the plug-in takes the language
+// through its export.
+TEST(SeqtorSchemeWindows, TextsFollowTheEditorsLanguage) {
+  App();
+  const std::string devices = TARLIN_DIST_DIR "/Devices";
+  struct CTexts {
+    QString Title, Build, Clear, Contacts, Wait, Error;
+  };
+  auto shown = [] {
+    TGUIeditor editor;
+    TGUIshow show;
+    return CTexts{editor.windowTitle(),     editor.Button1->text(), editor.Button2->text(),
+                  editor.Button3->text(),   show.Label2->text(),    TSchemeTexts::Get().ErrorCaption};
+  };
+  EXPECT_FALSE(SetSchemeLanguage(devices, "Klingon"));
+  EXPECT_FALSE(SetSchemeLanguage(devices, "../Russian"));
+  ASSERT_TRUE(SetSchemeLanguage(devices, "Russian"));
+  CTexts russian = shown();
+  EXPECT_EQ(russian.Title, QString::fromUtf8("Редактор Seqtor"));
+  EXPECT_EQ(russian.Build, QString::fromUtf8("Построить схему"));
+  EXPECT_EQ(russian.Clear, QString::fromUtf8("Очистить всё"));
+  EXPECT_EQ(russian.Contacts, QString::fromUtf8("Добавить контакты в корпус"));
+  EXPECT_EQ(russian.Wait, QString::fromUtf8("Подождите..."));
+  EXPECT_EQ(russian.Error, QString::fromUtf8("Ошибка"));
+  {
+    // The longer words widen their buttons so that they show whole.
+    TGUIeditor editor;
+    editor.show();
+    for (QPushButton* b : {editor.Button1, editor.Button2, editor.Button3})
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  }
+  // A window open while the language changes follows it.
+  TGUIeditor open;
+  ASSERT_TRUE(SetSchemeLanguage(devices, "English"));
+  EXPECT_EQ(open.windowTitle(), "Seqtor Editor");
+  CTexts english = shown();
+  EXPECT_EQ(english.Title, "Seqtor Editor");
+  EXPECT_EQ(english.Build, "Build scheme");
+  EXPECT_EQ(english.Contacts, "Add contacts to corpus");
+  EXPECT_EQ(english.Wait, "Please wait...");
+  EXPECT_EQ(english.Error, "Error");
+  // The plug-in's export finds the file beside the plug-in.
+  CExports e;
+  ASSERT_NE(e.lib, nullptr);
+  auto setLanguage = reinterpret_cast<SeqtorSetLanguageFn>(dlsym(e.lib, "Seqtor_SetLanguage"));
+  ASSERT_NE(setLanguage, nullptr);
+  EXPECT_EQ(setLanguage("Russian"), 0u);
+  EXPECT_EQ(setLanguage("English"), 0u);
+  EXPECT_NE(setLanguage("Klingon"), 0u);
+  EXPECT_NE(setLanguage(nullptr), 0u);
+}
+
 }  // namespace
 }  // namespace seqtor::scheme

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -40,7 +41,9 @@
 #include "shell/splash.h"
 #include "shell/tests/formfixture.h"
 #include "toolsetup/forms.h"
+#include "views/cellviews.h"
 #include "views/deviceview.h"
+#include "views/memviews.h"
 #include "views/editor/srcview.h"
 #include "views/frame/statusbar.h"
 
@@ -188,6 +191,7 @@ bool SameInBothLanguages(const std::string& key, const QString& text, const std:
       "TSelectDev/ListBox1.item",       // the device types of the plain-C library, named by it
       "TSaveLoadDevice/ListBox2.item",  // device windows, named by the user
       "TEditParameters/Table.tree/",    // parameter names and values
+      "SelectPlatform/controls::TSelectString/QListWidget",  // the platforms, named by their folders
   };
   // A window opened more than once is numbered ("TEditParameters#2/"): the places hold for each.
   const std::string at = std::regex_replace(key, std::regex("#[0-9]+/"), "/");
@@ -297,6 +301,18 @@ class LanguagesTest : public MainFormFixture {
         Form->RunCommand("RunToMIClick");
         WaitStopped();
       }
+    // The source editor's pop-up menu: the view's items and the editing items of the editor
+    // component.
+    for (CForm* f : Form->ViewWindows())
+      for (CSrcView* source : f->findChildren<CSrcView*>()) {
+        QWidget holder;
+        std::unique_ptr<QMenu> menu(source->CreatePopup(&holder));
+        walk.Window(at + "editor menu", &holder);
+      }
+    // Qt's own file dialog, as the program runs it.
+    opened = at + "file dialog";
+    controls::CQtFileDialog fileDialog(controls::CQtFileDialog::CKind::fdOpen, "", "", "", true);
+    fileDialog.Execute();
     // Boxes the main window shows of its own.
     Form->FullWindowTipFlag = true;  // the tip of the full window mode is shown
     opened = at + "full window";
@@ -358,7 +374,8 @@ TEST_F(LanguagesTest, TheEnglishInterfaceHasNoRussianText) {
         "/controls::TSelectDesktop", "/controls::TNumSystemsProperties", "/controls::TLoadError",
         "/controls::TConditionMessage", "/controls::TConditionConfirm", "command Devicebox/QMessageBox",
         "run to a commentbox/QMessageBox", "schematic/", "toolsetup/", "/TTestsEdit", "/TBreaksEdit",
-        "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties"}) {
+        "of the library/bp::TTerminalOptions", "of the library/disp::TDisplayProperties",
+        "file dialog/QFileDialog", "editor menu/QWidget/"}) {
     bool seen = false;
     for (const auto& entry : texts) seen = seen || entry.first.find(window) != std::string::npos;
     EXPECT_TRUE(seen) << window;
@@ -386,6 +403,52 @@ TEST_F(LanguagesTest, TheRussianInterfaceHasNoEnglishTextLeft) {
       ADD_FAILURE() << key << " = " << text.toStdString();
   }
   EXPECT_GT(compared, 500u);
+}
+
+// A desktop keeps the captions of its windows: those the program made take the language the
+// desktop opens in and follow every later switch; one the user typed stays as typed.
+TEST_F(LanguagesTest, StoredCaptionsFollowTheLanguageUnlessTyped) {
+  auto view = [this](const char* cls) -> CDeviceView* {
+    for (CForm* f : Form->ViewWindows())
+      for (CDeviceView* v : f->findChildren<CDeviceView*>())
+        if (v->inherits(cls)) return v;
+    return nullptr;
+  };
+  auto captions = [&] {
+    std::vector<std::string> shown;
+    for (const char* cls : {"CRegView", "CDisAsmView", "CMemView"}) {
+      CDeviceView* v = view(cls);
+      shown.push_back(v ? v->GetWindowCaption() : std::string("(none)"));
+      // The window around the view shows the same caption.
+      if (v && v->parentWidget()) {
+        EXPECT_EQ(v->parentWidget()->windowTitle().toStdString(), shown.back()) << cls;
+      }
+    }
+    return shown;
+  };
+  Open("counter8051.TKD");
+  ASSERT_EQ(captions(), (std::vector<std::string>{"Registers", "Disassembly: Code Memory", "Memory: Internal Data Memory"}));
+  view("CMemView")->SetWindowCaption("Counter's memory");
+  view("CMemView")->UpdateCaptionIfNeed();
+  Form->WriteDesktopAs(Folder.File("saved.TKD"));
+  Form = std::make_unique<TMainForm>(ProgramContexts());
+  Form->LoadLanguage("Russian");
+  Open("saved.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Регистры", "Дизассемблер: Code Memory", "Counter's memory"}));
+  // The statistics' labels and the status shown follow the switch back as well.
+  Form->RunCommand("StatisticsMIClick");
+  auto* stats = qobject_cast<CStatsView*>(view("CStatsView"));
+  ASSERT_NE(stats, nullptr);
+  auto labels = [&] { return stats->Model().Cells.at(0).Label + "|" + stats->Model().Cells.at(1).Label; };
+  auto* status = Form->findChild<CStatusBar*>("ProgramStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(labels(), "Такты|Команды");
+  EXPECT_EQ(status->Text(), "Готов");
+  Form->SetLanguage("English");
+  EXPECT_EQ(captions(), (std::vector<std::string>{"Registers", "Disassembly: Code Memory", "Counter's memory"}));
+  EXPECT_EQ(labels(), "Ticks|Instructions");
+  EXPECT_EQ(status->Text(), "Ready");
 }
 
 }  // namespace

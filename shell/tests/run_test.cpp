@@ -3,7 +3,6 @@
 // view), and a run shows what it did at Stop and after Reset.
 #include <QApplication>
 #include <QImage>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -17,6 +16,7 @@
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 #include "simulators/Cpu8086/console.h"
+#include "tools/dev/testsupport/screenshown.h"
 #include "views/cellviews.h"
 #include "views/otherviews.h"
 
@@ -25,6 +25,8 @@ using controls::CForm;
 namespace {
 
 using namespace shelltest;
+using testsupport::FullyPainted;
+using testsupport::ScreenShown;
 using RunTest = shelltest::MainFormFixture;
 
 constexpr int kWaitMs = 30000;  // a bound for a state that a working run reaches at once
@@ -38,9 +40,11 @@ View* FindView(TMainForm& form, const std::string& device) {
   return nullptr;
 }
 
-std::string ListText(const QListWidget* list) {
+// The terminal's lines, read through the meta-object system (its class lives in the device
+// library).
+std::string ListText(const QWidget* list) {
   std::string text;
-  for (int i = 0; i < list->count(); ++i) text += list->item(i)->text().toStdString() + "\n";
+  for (const QString& line : list->property("Lines").toStringList()) text += line.toStdString() + "\n";
   return text;
 }
 
@@ -49,6 +53,15 @@ QWidget* DrawnChild(QWidget* view) {
   for (QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (!qobject_cast<QMenu*>(child)) return child;
   return nullptr;
+}
+
+// The screen holds what a full repaint of the widget draws: the program's own updates left
+// no part of it stale. Waits (bounded) for the window to show and the repaints to reach the
+// screen.
+bool ScreenIsCurrent(QWidget* w) {
+  w->window()->show();
+  return QTest::qWaitForWindowExposed(w->window(), kWaitMs) &&
+         QTest::qWaitFor([&] { return ScreenShown(w) == FullyPainted(w); }, kWaitMs);
 }
 
 void StopRun(TMainForm& form) {
@@ -69,9 +82,9 @@ TEST_F(RunTest, SerialEchoGreetsInTheTerminalAndEchoesTypedKeys) {
     Open(c.Desktop);
     auto* term = FindView<CCustomView>(*Form, "term");
     ASSERT_NE(term, nullptr);
-    auto* list = term->findChild<QListWidget*>();
+    auto* list = term->findChild<QWidget*>("ListBox1");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(ListText(list), "");
     Form->RunCommand("RunMIClick");
     const std::string greeting = std::string(c.Greeting) + "> ";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ListText(list) == greeting + "\n"; }, kWaitMs)) << ListText(list);
@@ -94,8 +107,10 @@ TEST_F(RunTest, SerialEchoGreetsInTheTerminalAndEchoesTypedKeys) {
       const std::string expected = shown + (shown.back() == '\n' ? "" : "\n");
       ASSERT_TRUE(QTest::qWaitFor([&] { return ListText(list) == expected; }, kWaitMs)) << ListText(list);
     }
+    EXPECT_TRUE(ScreenIsCurrent(list));
     StopRun(*Form);
     EXPECT_EQ(ListText(list), greeting + "ok\n> x\n");
+    EXPECT_TRUE(ScreenIsCurrent(list));
   }
 }
 
@@ -109,23 +124,28 @@ TEST_F(RunTest, CounterDigitChangesDuringTheRun) {
   ASSERT_NE(drawn, nullptr);
   EXPECT_GE(drawn->height(), 60);
   EXPECT_GE(drawn->width(), 40);
-  const QImage before = drawn->grab().toImage();
+  ASSERT_TRUE(ScreenIsCurrent(drawn));
+  const QImage before = ScreenShown(drawn);
   Form->RunCommand("RunMIClick");
-  // Two different pictures while the run goes on: the digit is drawn during the run.
+  // Two different pictures on the screen while the run goes on: the digit is drawn during
+  // the run.
   QImage first;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        first = drawn->grab().toImage();
+        first = ScreenShown(drawn);
         return first != before;
       },
       kWaitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return drawn->grab().toImage() != first; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ScreenShown(drawn) != first; }, kWaitMs));
   EXPECT_TRUE(Form->Env.IsRunning());
   StopRun(*Form);
+  EXPECT_TRUE(ScreenIsCurrent(drawn));
 }
 
-// The display desktop: both LCDs show the program's text and picture once Run is pressed,
-// the graphic one at the two screen pixels a dot its desktop gives it, so that it reads.
+// The display desktop: both LCDs show the program's text and picture on the screen once Run
+// is pressed, while the program still runs (a refresh serves many bytes written since the
+// last), the graphic one at the two screen pixels a dot its desktop gives it, so that it
+// reads.
 TEST_F(RunTest, DisplayDesktopDrawsBothScreensOnRun) {
   Open("display8051.TKD");
   const char* const names[] = {"lcd1", "lcd2"};
@@ -136,14 +156,24 @@ TEST_F(RunTest, DisplayDesktopDrawsBothScreensOnRun) {
     ASSERT_NE(view, nullptr) << names[i];
     drawn[i] = DrawnChild(view);
     ASSERT_NE(drawn[i], nullptr) << names[i];
-    before[i] = drawn[i]->grab().toImage();
+    ASSERT_TRUE(ScreenIsCurrent(drawn[i])) << names[i];
+    before[i] = ScreenShown(drawn[i]);
   }
   EXPECT_GE(drawn[0]->width(), 256);
   EXPECT_GE(drawn[0]->height(), 128);
   Form->RunCommand("RunMIClick");
+  // The program draws once and then loops: the whole picture reaches the screen during the run.
   for (int i = 0; i < 2; ++i)
-    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn[i]->grab().toImage() != before[i]; }, kWaitMs)) << names[i];
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QImage shown = ScreenShown(drawn[i]);
+          return shown != before[i] && shown == FullyPainted(drawn[i]);
+        },
+        kWaitMs))
+        << names[i];
+  EXPECT_TRUE(Form->Env.IsRunning());
   StopRun(*Form);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(ScreenIsCurrent(drawn[i])) << names[i];
 }
 
 // The LED bar of a plain-C library is drawn while the program runs in the window, not only
@@ -154,18 +184,20 @@ TEST_F(RunTest, LibraryWindowIsDrawnDuringTheRun) {
   for (QWidget* w : QApplication::allWidgets())
     if (auto* window = qobject_cast<CDeviceWindowWidget*>(w)) bar = window;
   ASSERT_NE(bar, nullptr);
-  const QImage before = bar->grab().toImage();
+  ASSERT_TRUE(ScreenIsCurrent(bar));
+  const QImage before = ScreenShown(bar);
   Form->RunCommand("RunMIClick");
   QImage first;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        first = bar->grab().toImage();
+        first = ScreenShown(bar);
         return first != before;
       },
       kWaitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->grab().toImage() != first; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ScreenShown(bar) != first; }, kWaitMs));
   EXPECT_TRUE(Form->Env.IsRunning());
   StopRun(*Form);
+  EXPECT_TRUE(ScreenIsCurrent(bar));
 }
 
 // The register view follows a run at its refresh pace, not only at Stop.

@@ -28,6 +28,13 @@ class CSrcTexts : public QObject {
   Q_PROPERTY(QString FullHintItem MEMBER FullHintItem)
   Q_PROPERTY(QString BinHintItem MEMBER BinHintItem)
   Q_PROPERTY(QString KeysItem MEMBER KeysItem)
+  Q_PROPERTY(QString UndoItem MEMBER UndoItem)
+  Q_PROPERTY(QString RedoItem MEMBER RedoItem)
+  Q_PROPERTY(QString CutItem MEMBER CutItem)
+  Q_PROPERTY(QString CopyItem MEMBER CopyItem)
+  Q_PROPERTY(QString PasteItem MEMBER PasteItem)
+  Q_PROPERTY(QString DeleteItem MEMBER DeleteItem)
+  Q_PROPERTY(QString SelectAllItem MEMBER SelectAllItem)
   Q_PROPERTY(QString GoToLineCaption MEMBER GoToLineCaption)
   Q_PROPERTY(QString LineLabel MEMBER LineLabel)
   Q_PROPERTY(QString FindCaption MEMBER FindCaption)
@@ -70,6 +77,14 @@ class CSrcTexts : public QObject {
   QString FullHintItem = "Full hint";
   QString BinHintItem = "Binary hint";
   QString KeysItem = "Key bindings...";
+  // The editing items of the editor component's own menu (its English texts).
+  QString UndoItem = "&Undo";
+  QString RedoItem = "&Redo";
+  QString CutItem = "Cu&t";
+  QString CopyItem = "&Copy";
+  QString PasteItem = "&Paste";
+  QString DeleteItem = "Delete";
+  QString SelectAllItem = "Select All";
   QString GoToLineCaption = "Go to line";
   QString LineLabel = "Line";
   QString FindCaption = "Find Text";
@@ -106,12 +121,37 @@ class CSrcTexts : public QObject {
 // Shorthand for the one object.
 inline CSrcTexts& SrcTexts() { return CSrcTexts::Get(); }
 
+// The editor's texts the application can supply by phrase number, by name. Each has one row
+// of its phrase number and the own text it falls back to; a name without its row fails the
+// build.
+enum class EPhrase : int {
+  ChangedOnDisk,
+  ReloadQuestion,
+  KeyConflict,
+  FindNextButton,
+  KeysCaption,
+  CommandsLabel,
+  AssignedKeysLabel,
+  FindCaption,
+  TextToFind,
+  CaseSensitive,
+  WholeWords,
+  ReplaceCaption,
+  ReplaceWith,
+  ReplaceAllButton,
+  FileChanged,
+  SaveChanges,
+  OkButton,
+  CancelButton,
+  Count
+};
+
 // The application can supply the editor's texts by phrase number (4097 to 4310: boxes,
 // dialogs, key commands), one table per language. Until it installs a handler, the editor
 // keeps its own texts.
 using CPhraseHandler = const char* (*)(int id);
 void SetPhraseHandler(CPhraseHandler handler);
 CPhraseHandler PhraseHandler();
-// The text of a phrase from the installed handler; own when none is installed or its text
-// is empty.
-QString SrcPhrase(int id, const QString& own);
+// The text of a phrase from the installed handler; the editor's own when none is installed
+// or its text is empty.
+QString SrcPhrase(EPhrase phrase);

@@ -3,6 +3,7 @@
 // Cancel (Cancel changes nothing).
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -616,6 +617,29 @@ TEST_F(Host, LinkEditorCancelLeavesTheLine) {
   });
   EXPECT_TRUE(LinkEditExecute(D.Manager.get(), &line));
   EXPECT_EQ(line, Line(9, "$A.Register.A", "$w.Byte"));
+}
+
+// The range labels hold the English words whole ("From", "To"), each clear of the edit
+// beside it.
+TEST_F(Host, LinkEditorRangeLabelsShowTheirWordsWhole) {
+  std::string line = Line(1, "$A.Register.A", "$w.Byte");
+  Drive<TLinkEdit>([](TLinkEdit* f) {
+    for (const char* name : {"Label1", "Label4", "Label7", "Label10"}) {
+      auto* label = f->findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr) << name;
+      for (const char* word : {"From", "To"}) {
+        label->setText(word);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->width()) << name << " " << word;
+      }
+    }
+    for (const QLineEdit* edit : {f->Left.Range[0], f->Left.Range[2], f->Right.Range[0], f->Right.Range[2]})
+      for (const char* name : {"Label1", "Label4", "Label7", "Label10"}) {
+        const QLabel* label = f->findChild<QLabel*>(name);
+        EXPECT_FALSE(label->geometry().intersects(edit->geometry())) << name;
+      }
+    f->reject();
+  });
+  LinkEditExecute(D.Manager.get(), &line);
 }
 
 // A range typed into the form survives whatever refills the form before OK: a type box

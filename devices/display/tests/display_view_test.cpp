@@ -15,6 +15,7 @@
 #include "devices/display/tests/scripts.h"
 #include "devices/standard/systemobject.h"
 #include "tools/dev/testsupport/offscreen.h"
+#include "tools/dev/testsupport/screenshown.h"
 
 using controls::SetDialogDriver;
 
@@ -132,6 +133,53 @@ TEST(DisplayView, UpdatesRepaintOnlyWhatChanged) {
   f.View->View->Update(1);
   QTRY_VERIFY_WITH_TIMEOUT(!spy.Regions.empty(), 5000);
   EXPECT_EQ(spy.Regions.back().boundingRect(), QRect(0, 0, 128, 64));
+}
+
+// A run refreshes at the host's pace, so one update may follow several changes: the screen
+// (not a fresh repaint) shows all of them, on both models.
+TEST(DisplayView, OneUpdateAfterSeveralChangesShowsThemAll) {
+  const struct {
+    bool Graphic;
+    CScript Changes;
+  } cases[] = {
+      // Two bytes in auto-write mode at the top left, then one far from them.
+      {true, [] {
+         CScript s;
+         SetPointer(s, 0);
+         s.insert(s.end(), {{rInstr, 0xB0}, {rData, 0xFF}, {rData, 0x81}, {rInstr, 0xB2}});
+         SetPointer(s, 40 * 16 + 9);
+         s.insert(s.end(), {{rData, 0xF0}, {rInstr, 0xC4}});
+         return s;
+       }()},
+      // Three columns of page 0, then one of page 3.
+      {false,
+       {{rInstr, 0xB8}, {rInstr, 0}, {rData, 0xFF}, {rData, 0x0F}, {rData, 0x81}, {rInstr, 0xBB}, {rInstr, 70},
+        {rData, 0xFF}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Graphic ? "graphic" : "controller");
+    CViewFixture f(c.Graphic ? static_cast<disp::CDisplayBase*>(new disp::CGraphicDisplay("D"))
+                             : new disp::CControllerDisplay("D"));
+    ASSERT_TRUE(f.Open());
+    f.View->View->Update(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Host));
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::ScreenShown(f.Window()), testsupport::FullyPainted(f.Window()), 5000);
+    const QImage blank = testsupport::ScreenShown(f.Window());
+    RunScript(*f.Device, c.Changes);
+    f.View->View->Update(1);
+    // The one repaint that follows shows every change at once (nothing else repaints the
+    // window here, so the first picture that differs is that repaint's).
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::ScreenShown(f.Window()) != blank, 5000);
+    EXPECT_EQ(testsupport::ScreenShown(f.Window()), testsupport::FullyPainted(f.Window()));
+    // A single change after that still copies just its byte.
+    CPaintSpy spy;
+    f.Window()->installEventFilter(&spy);
+    RunScript(*f.Device, c.Graphic ? CScript{{rData, 0x0F}, {rInstr, 0xC4}} : CScript{{rData, 0x3C}});
+    f.View->View->Update(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.Regions.empty(), 5000);
+    EXPECT_EQ(spy.Regions.back().boundingRect(), f.Device->Model().LastRects().front());
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::ScreenShown(f.Window()), testsupport::FullyPainted(f.Window()), 5000);
+  }
 }
 
 TEST(DisplayView, PropertiesChangeTheGeometry) {

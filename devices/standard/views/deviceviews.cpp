@@ -464,7 +464,7 @@ bool CSDWindow::ShowProperties() {
 // ---- terminal
 
 CTerminalWindow::CTerminalWindow(QWidget* parent, CViewBase* view, CTerminal* device)
-    : CViewWindow(parent, view, 0), FDevice(device), FList(new QListWidget(this)) {
+    : CViewWindow(parent, view, 0), FDevice(device), FList(new CLineList(this)) {
   FList->setObjectName("ListBox1");
   FList->setFont(QFont("Courier New", 9));
   FList->setGeometry(rect());
@@ -484,29 +484,26 @@ void CTerminalWindow::UpdateFromDevice(int) {
   const CTerminalChanges& c = FChanges;
   if (c.Clears == FClears && c.Version == FVersion) return;
   if (c.Clears != FClears) {
-    FList->clear();
+    FList->Clear();
     FFirst = c.First;
   }
   FClears = c.Clears;
   FVersion = c.Version;
   // Lines that scrolled out of the device's screen go from the list too.
   if (c.First > FFirst) {
-    const std::uint64_t drop = std::min<std::uint64_t>(c.First - FFirst, std::uint64_t(FList->count()));
-    for (std::uint64_t i = 0; i < drop; ++i) delete FList->takeItem(0);
+    FList->DropFirst(int(std::min<std::uint64_t>(c.First - FFirst, std::uint64_t(FList->Count()))));
     FFirst = c.First;
   }
-  FList->setUpdatesEnabled(false);
   for (std::size_t i = 0; i < c.Lines.size(); ++i) {
     const int row = int(c.From + i - c.First);
     const QString text = QString::fromLatin1(c.Lines[i].data(), qsizetype(c.Lines[i].size()));
-    if (row < FList->count())
-      FList->item(row)->setText(text);
+    if (row < FList->Count())
+      FList->SetText(row, text);
     else
-      FList->addItem(text);
+      FList->Append(text);
   }
-  FList->setUpdatesEnabled(true);
   const std::uint64_t current = c.Current - c.First;
-  if (current < std::uint64_t(FList->count())) FList->setCurrentRow(int(current));
+  if (current < std::uint64_t(FList->Count())) FList->SetCurrentRow(int(current));
 }
 
 bool CTerminalWindow::eventFilter(QObject* watched, QEvent* event) {

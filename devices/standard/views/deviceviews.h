@@ -3,14 +3,13 @@
 // process no view is made (E_FAIL) and no dialog is shown.
 #pragma once
 
-#include <QListWidget>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "devices/standard/terminal.h"
 #include "devices/standard/views/freecontrols.h"
+#include "devices/standard/views/linelist.h"
 #include "devices/standard/views/viewbase.h"
 #include "devices/standard/views/viewlines.h"
 
@@ -142,7 +141,7 @@ class CTerminalWindow : public CViewWindow {
  public:
   CTerminalWindow(QWidget* parent, CViewBase* view, CTerminal* device);
   void UpdateFromDevice(int flags) override;
-  QListWidget* List() const { return FList; }
+  CLineList* List() const { return FList; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -150,7 +149,7 @@ class CTerminalWindow : public CViewWindow {
 
  private:
   CTerminal* FDevice;
-  QListWidget* FList;
+  CLineList* FList;
   // What the list shows: the screen's clear count and version, and the screen number of
   // the list's first item.
   std::uint64_t FClears = ~std::uint64_t(0), FVersion = 0, FFirst = 0;

@@ -17,6 +17,7 @@
 #include "devices/standard/sdindicators.h"
 #include "devices/standard/terminal.h"
 #include "devices/standard/tests/views/viewhost.h"
+#include "tools/dev/testsupport/screenshown.h"
 
 using controls::ControlsContext;
 
@@ -289,6 +290,32 @@ TEST_F(Segments, OneWrittenCellRepaintsOnlyItsDigit) {
   EXPECT_EQ(QColor(W->Image().pixel(Centre(g.Segment(0, 0)))), QColor(0, 255, 0));
 }
 
+// A host that refreshes at its own pace (a run in the window) leaves an update waiting
+// while the program writes on: the one refresh then draws every digit written since the
+// last, and the screen shows them.
+TEST_F(Segments, DigitsWrittenBetweenTwoRefreshesAreAllDrawn) {
+  Open("4\r\nSD");
+  Host.View->View->Update(0);
+  QTRY_COMPARE_WITH_TIMEOUT(testsupport::ScreenShown(W), testsupport::FullyPainted(W), 5000);
+  D->Data.UpdateFlags = 1;  // an update is waiting: the host draws later
+  Write(0, {0x3F});
+  Write(3, {0x06});
+  Write(1, {0x5B});
+  EXPECT_EQ(D->FirstChanged, 0);
+  EXPECT_EQ(D->LastChanged, 3);
+  Host.View->View->Update(1);
+  D->Data.UpdateFlags = 0;
+  const bp::CSegmentGeometry g;
+  QTRY_COMPARE_WITH_TIMEOUT(testsupport::ScreenShown(W), testsupport::FullyPainted(W), 5000);
+  const QImage screen = testsupport::ScreenShown(W);
+  for (auto [k, s] : {std::pair{0, 0}, {3, 1}, {1, 6}})
+    EXPECT_EQ(QColor(screen.pixel(Centre(g.Segment(k, s)))), QColor(0, 255, 0)) << "digit " << k;
+  // Once drawn, the next write starts a new range.
+  Write(2, {0x01});
+  EXPECT_EQ(D->FirstChanged, 2);
+  EXPECT_EQ(D->LastChanged, 2);
+}
+
 // ---- terminal
 
 TEST(TerminalView, ShowsWhatTheProgramSentAndSendsWhatIsTyped) {
@@ -307,12 +334,12 @@ TEST(TerminalView, ShowsWhatTheProgramSentAndSendsWhatIsTyped) {
     t->SBUF->AfterWrite->AfterWrite(0, 0);
   }
   host.View->View->Update(2);
-  ASSERT_EQ(w->List()->count(), 2);
-  EXPECT_EQ(w->List()->item(0)->text(), "Hi");
-  EXPECT_EQ(w->List()->item(1)->text(), "!");
-  EXPECT_EQ(w->List()->currentRow(), 1);
+  ASSERT_EQ(w->List()->Count(), 2);
+  EXPECT_EQ(w->List()->Text(0), "Hi");
+  EXPECT_EQ(w->List()->Text(1), "!");
+  EXPECT_EQ(w->List()->CurrentRow(), 1);
   host.View->View->Update(2);  // an update without news shows nothing twice
-  EXPECT_EQ(w->List()->item(1)->text(), "!");
+  EXPECT_EQ(w->List()->Text(1), "!");
 
   auto read = [&] {
     Byte(t->SBUF) = 0xEE;
@@ -328,7 +355,7 @@ TEST(TerminalView, ShowsWhatTheProgramSentAndSendsWhatIsTyped) {
   Byte(t->RI) = 0;
   QTest::keyClick(w->List(), Qt::Key_Up);
   EXPECT_EQ(Byte(t->RI), 0);
-  EXPECT_EQ(w->List()->currentRow(), 1);
+  EXPECT_EQ(w->List()->CurrentRow(), 1);
 }
 
 // ---- keyboard
