@@ -112,9 +112,9 @@ inline void Measure(benchmark::State& state, PluginCpu& cpu, const std::string& 
   Rates()[name] = double(total) / seconds;
 }
 
-// Runs the registered benchmarks and prints the rates; with a peer's name, also each rate
-// as a multiple of the peer's.
-inline int Main(int argc, char** argv, const std::string& peer = std::string()) {
+// Runs the registered benchmarks and prints the rates; with peers' names, also each rate
+// as a multiple of each peer's.
+inline int Main(int argc, char** argv, const std::vector<std::string>& peers = {}) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -122,10 +122,14 @@ inline int Main(int argc, char** argv, const std::string& peer = std::string()) 
   std::printf("\nInstructions per run: %llu\n", static_cast<unsigned long long>(InstructionsPerRun()));
   auto& rates = Rates();
   for (const auto& [name, rate] : rates) std::printf("%-26s %8.1f million instructions/s\n", name.c_str(), rate / 1e6);
-  if (!peer.empty() && rates.count(peer) && rates[peer] > 0)
-    for (const auto& [name, rate] : rates)
-      if (name != peer) std::printf("%-26s %8.1f x %s\n", name.c_str(), rate / rates[peer], peer.c_str());
+  for (const std::string& peer : peers)
+    if (rates.count(peer) && rates[peer] > 0)
+      for (const auto& [name, rate] : rates)
+        if (name != peer) std::printf("%-26s %8.1f x %s\n", name.c_str(), rate / rates[peer], peer.c_str());
   return 0;
+}
+inline int Main(int argc, char** argv, const std::string& peer) {
+  return Main(argc, argv, std::vector<std::string>{peer});
 }
 
 }  // namespace pbench

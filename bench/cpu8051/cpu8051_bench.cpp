@@ -6,15 +6,31 @@
 // breakpoints never reached: what a user running the program in the debugger gets. s51
 // runs the same image for the same number of instructions. Prints instructions per second
 // and ratios.
+//
+// The rows named "Tarlin ..." run the program a user starts: build/dist/Tarlin in job mode
+// loads a desktop from its file (the default desktop, from the start folder's template,
+// with only a Cpu8051 on it, and examples/counter8051.TKD with its indicator linked to P1),
+// builds the same loop written
+// for its own assembler, loads it and runs a test description to the loop's end, with and
+// without 100 breakpoints the program never reaches. Their rate is the difference of a long
+// and a short run (start-up, build and load cancel out). "simrun --free" is the plug-in's
+// free run of the image Tarlin built, as the outside tool runs it; the rows are also given
+// as a fraction of it. The in-process rows above them are the old ones.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/common/debugger_desktop.h"
 #include "bench/common/ucsim_bench.h"
+#include "bench/common/userloop.h"
+#include "tools/dev/scratch.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace {
 
@@ -80,13 +96,156 @@ void BM_S51(benchmark::State& state) {
   pbench::MeasureUcsim(state, TheCpu(), kImage, {"s51", {"-t", "51"}, "", "cpu8051-bench-"});
 }
 
+// ---- Tarlin itself, from the desktop's file to the test's end
+
+namespace fs = std::filesystem;
+
+// A test description that runs the program to done and checks R7 there.
+std::string Tests() {
+  return "Report = Report.txt\nStopOnError = false\nStatistics = false\nWatchReport = false\nShowReport = false\n\n"
+         "[loop]\nCycles = 100000000\nCheckCycles = true\nSegment = 0\nOffset = " +
+         std::to_string(pbench::kUserLoopDone) + "\n\n\n\n$cpu.Register.R7 hex: 00\n\n";
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A scratch folder holding a copy of the start folder (the program writes its configuration
+// there), the desktops and the sources.
+struct UserFolder {
+  fs::path Root, Program;
+  UserFolder() {
+    Root = devscratch::MakeFolder("cpu8051bench");
+    Program = Root / "dist";
+    fs::copy(TARLIN_DIST_DIR, Program, fs::copy_options::recursive);
+    for (const char* f : {"Tarlin.cfg", "Tarlin.log"}) fs::remove(Program / f);
+    fs::copy_file(fs::path(TARLIN_SOURCE_DIR) / "examples/counter8051.TKD", Root / "counter8051.TKD");
+    WriteFile(Root / "loop.tst", Tests());
+  }
+  bool Tarlin(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {(Program / "Tarlin").string(), "--job"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ChildOptions options;
+    options.Folder = Root;
+    options.DiscardOutput = true;
+    options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+    return testsupport::RunChild(argv, options).Ok();
+  }
+  std::string Simrun(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {std::string(TARLIN_DIST_DIR) + "/../devbin/simrun",
+                                     (Program / "Devices/Cpu8051.so").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ChildOptions options;
+    options.Folder = Root;
+    return testsupport::RunChild(argv, options).Out;
+  }
+  // Wall-clock seconds of a job that loads the desktop, builds source and runs the test,
+  // or a negative number when the test did not pass.
+  double Job(std::vector<std::string> desktop, const std::string& source) const {
+    for (const char* a : {"--set-project", source.c_str(), "--set-tests", "loop.tst", "--testing"}) desktop.push_back(a);
+    const auto start = std::chrono::steady_clock::now();
+    if (!Tarlin(desktop)) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  // Instructions from power-on to done of a built image, as simrun counts them.
+  std::uint64_t Instructions(const std::string& esi) const {
+    const std::string out = Simrun({esi, "-q", "--no-dump", "-n", "100000000000", "-u", std::to_string(pbench::kUserLoopDone)});
+    unsigned long long n = 0;
+    const std::size_t at = out.find("end: instructions ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "end: instructions %llu", &n);
+    return n;
+  }
+};
+
+const UserFolder& User() {
+  static UserFolder folder;
+  return folder;
+}
+
+constexpr unsigned kShort = 8, kLong = 0;  // outer turns: 8 and 256
+
+// Writes the short and the long program with `breakpoints` check points; their names.
+std::pair<std::string, std::string> UserSources(unsigned breakpoints) {
+  const std::string tag = std::to_string(breakpoints);
+  const std::string shortName = "short" + tag + ".asm", longName = "long" + tag + ".asm";
+  WriteFile(User().Root / shortName, pbench::UserLoop(kShort, breakpoints));
+  WriteFile(User().Root / longName, pbench::UserLoop(kLong, breakpoints));
+  return {shortName, longName};
+}
+
+// The desktops: the default one with only the processor, and the example's.
+const std::vector<std::string> kProcessorOnly = {"--default", "--processor", "Cpu8051", "--platform", "8051"};
+const std::vector<std::string> kCounter8051 = {"--load", "counter8051.TKD"};
+
+void MeasureTarlin(benchmark::State& state, const std::string& name, const std::vector<std::string>& desktop,
+                   unsigned breakpoints) {
+  const auto [shortName, longName] = UserSources(breakpoints);
+  double seconds = 0;
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    const double a = User().Job(desktop, shortName), b = User().Job(desktop, longName);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("the test did not pass");
+      return;
+    }
+    auto esi = [](const std::string& source) { return source.substr(0, source.size() - 4) + ".esi"; };
+    const std::uint64_t n = User().Instructions(esi(longName)) - User().Instructions(esi(shortName));
+    state.SetIterationTime(b - a);
+    seconds += b - a;
+    total += n;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(total));
+  pbench::Rates()[name] = double(total) / seconds;
+}
+
+void BM_TarlinJobProcessorOnly(benchmark::State& state) {
+  MeasureTarlin(state, "Tarlin job, processor only", kProcessorOnly, 0);
+}
+void BM_TarlinJobProcessorOnly100Breakpoints(benchmark::State& state) {
+  MeasureTarlin(state, "Tarlin job, cpu only 100 bp", kProcessorOnly, 100);
+}
+void BM_TarlinJobCounter8051(benchmark::State& state) {
+  MeasureTarlin(state, "Tarlin job, counter8051", kCounter8051, 0);
+}
+void BM_TarlinJobCounter8051100Breakpoints(benchmark::State& state) {
+  MeasureTarlin(state, "Tarlin job, counter8051 100 bp", kCounter8051, 100);
+}
+
+// The plug-in's free run of the image Tarlin built (the long loop), by simrun --free.
+void BM_SimrunFree(benchmark::State& state) {
+  if (User().Job(kProcessorOnly, UserSources(0).second) < 0) {
+    state.SkipWithError("Tarlin did not build the program");
+    return;
+  }
+  double seconds = 0, total = 0;
+  for (auto _ : state) {
+    const std::string out = User().Simrun({"long0.esi", "-q", "--no-dump", "--free", "1"});
+    unsigned long long n = 0;
+    double t = 0;
+    const std::size_t at = out.find("free run: ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "free run: %llu instructions in %lf", &n, &t) != 2 ||
+        t <= 0) {
+      state.SkipWithError("simrun printed no rate");
+      return;
+    }
+    state.SetIterationTime(t);
+    seconds += t;
+    total += double(n);
+  }
+  pbench::Rates()["simrun --free"] = total / seconds;
+}
+
 BENCHMARK(BM_Cpu8051NoHook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Cpu8051TrivialHook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Cpu8051HostHook)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Cpu8051Debugger)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Cpu8051Debugger100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_S51)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SimrunFree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TarlinJobProcessorOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TarlinJobProcessorOnly100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TarlinJobCounter8051)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TarlinJobCounter8051100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return pbench::Main(argc, argv, "s51"); }
+int main(int argc, char** argv) { return pbench::Main(argc, argv, std::vector<std::string>{"s51", "simrun --free"}); }

@@ -6,6 +6,14 @@
 // devices of the desktop, stay) and links. Reported per desktop: instructions
 // per second of both runs ("window", "engine") and their ratio ("of_engine", 1 = the
 // window costs nothing).
+//
+// The rows named "loop, ..." run the compute-bound 8051 loop of bench/cpu8051 (endless, in
+// Tarlin's assembler: bench/common/userloop.h) in the window as a user does: on the default
+// desktop with only a Cpu8051 and on counter8051.TKD (its indicator linked to P1), the
+// project set to the loop, built, loaded and run from the Run command, with and without 100
+// breakpoints the program never reaches. Beside the window's rate ("window") they give the
+// plug-in's free run of the image the window built, as `simrun --free` runs it ("free"),
+// and the ratio ("of_free").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,11 +22,14 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "bench/common/userloop.h"
 #include "controls/flatstartup.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
@@ -26,6 +37,7 @@
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
 #include "tools/dev/scratch.h"
+#include "tools/dev/testsupport/childprocess.h"
 
 using controls::CApplication;
 using controls::CForm;
@@ -79,22 +91,44 @@ double RunRate(TMainForm& form) {
   return double(target.Instructions() - before) / seconds;
 }
 
-void Desktop(benchmark::State& state, const std::string& desktop) {
-  const std::string start = devscratch::MakeFolder("windowbench start");
-  for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
-    if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
-      fs::copy_file(e.path(), start + "/" + e.path().filename().string());
+// The main window on the desktop file in the start folder (empty: the default desktop
+// with only a Cpu8051), with the project set to `project` where given, shown, built and
+// loaded; nullptr when the program did not load.
+std::unique_ptr<TMainForm> OpenBuiltAndLoaded(const std::string& start, const std::string& desktop,
+                                              const std::string& project) {
   AppContext().ExePath = ProgramFolder();
   AppContext().StartPath = start;
   auto form = std::make_unique<TMainForm>(ProgramContexts());
   form->LoadLanguage("English");
   ShellContext().DesktopFileName = desktop;
   form->OpenDesktop(true);
+  if (desktop.empty()) {
+    form->Env.SetProcessor("Cpu8051");
+    form->Env.SetPlatform("8051");
+  }
+  if (!project.empty()) form->Env.SetProject(project);
   form->resize(1000, 680);
   form->show();
   form->Env.Build();
   form->RunCommand("ReLoadMIClick");
-  if (!WaitStopped(*form) || !form->Env.TesterTarget().IsLoaded()) {
+  bool stopped = WaitStopped(*form);
+  if (!stopped && !project.empty()) {
+    // The run to the program's first line that follows a load goes on in a program that
+    // never leaves its loop: stopped as a user would.
+    form->RunCommand("StopMIClick");
+    stopped = WaitStopped(*form);
+  }
+  if (!stopped || !form->Env.TesterTarget().IsLoaded()) return nullptr;
+  return form;
+}
+
+void Desktop(benchmark::State& state, const std::string& desktop) {
+  const std::string start = devscratch::MakeFolder("windowbench start");
+  for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples"))
+    if (e.path().extension() == ".TKD" || e.path().extension() == ".asm")
+      fs::copy_file(e.path(), start + "/" + e.path().filename().string());
+  auto form = OpenBuiltAndLoaded(start, desktop, {});
+  if (!form) {
     state.SkipWithError("the desktop's program did not load");
     return;
   }
@@ -118,6 +152,48 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
   ShellContext().DesktopFileName.clear();
 }
 
+// The plug-in's free run of an image by simrun --free for a second: instructions per second
+// (0 when it printed none).
+double FreeRate(const std::string& esi) {
+  testsupport::ChildOptions options;
+  const std::string out = testsupport::RunChild({std::string(TARLIN_DIST_DIR) + "/../devbin/simrun",
+                                                 ProgramFolder() + "/Devices/Cpu8051.so", esi, "-q", "--no-dump",
+                                                 "--free", "1"},
+                                                options)
+                              .Out;
+  unsigned long long n = 0;
+  double t = 0;
+  const std::size_t at = out.find("free run: ");
+  if (at == std::string::npos || std::sscanf(out.c_str() + at, "free run: %llu instructions in %lf", &n, &t) != 2 ||
+      t <= 0)
+    return 0;
+  return double(n) / t;
+}
+
+// The loop in the window: desktop is a desktop file of examples/, or empty for the default
+// desktop with only a Cpu8051.
+void Loop(benchmark::State& state, const std::string& desktop, unsigned breakpoints) {
+  const std::string start = devscratch::MakeFolder("windowbench loop");
+  if (!desktop.empty()) fs::copy_file(std::string(TARLIN_SOURCE_DIR) + "/examples/" + desktop, start + "/" + desktop);
+  const std::string source = start + "/loop.asm";
+  std::ofstream(source, std::ios::binary) << pbench::UserLoop(0, breakpoints, true);
+  auto form = OpenBuiltAndLoaded(start, desktop, source);
+  if (!form) {
+    state.SkipWithError("the loop did not load");
+    return;
+  }
+  double window = 0, free = 0;
+  for (auto _ : state) {
+    window = RunRate(*form);
+    free = FreeRate(start + "/loop.esi");
+  }
+  state.counters["window"] = window;
+  state.counters["free"] = free;
+  state.counters["of_free"] = free > 0 ? window / free : 0;
+  form.reset();
+  ShellContext().DesktopFileName.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +205,18 @@ int main(int argc, char** argv) {
   for (const char* desktop :
        {"counter8051.TKD", "counter_avr.TKD", "serial8051.TKD", "display8051.TKD", "ledpanel8051.TKD"})
     benchmark::RegisterBenchmark(desktop, [d = std::string(desktop)](benchmark::State& s) { Desktop(s, d); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  struct LoopRow {
+    const char* name;
+    const char* desktop;
+    unsigned breakpoints;
+  };
+  for (const LoopRow& r : {LoopRow{"loop, processor only", "", 0}, LoopRow{"loop, processor only 100 bp", "", 100},
+                           LoopRow{"loop, counter8051.TKD", "counter8051.TKD", 0},
+                           LoopRow{"loop, counter8051.TKD 100 bp", "counter8051.TKD", 100}})
+    benchmark::RegisterBenchmark(r.name, [r](benchmark::State& s) { Loop(s, r.desktop, r.breakpoints); })
         ->Iterations(1)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();

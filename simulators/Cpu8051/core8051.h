@@ -6,11 +6,12 @@
 // Instructions) and the sinks:
 //   void NotifyRead(const void*, unsigned);  void NotifyWrite(const void*, unsigned);
 //   bool WriteNotifyInstalled();  void SendText(unsigned kind, const char* text);
-// and may provide ReadNotifyInstalled() and NotifyInstalled() (either sink, in one test).
+// and may provide ReadNotifyInstalled() (a host without it counts as listening to reads).
 // NotifyRead, NotifyWrite and SendText do nothing when the host has no sink.
 // sim::CProcessorImp::Host is the plug-in's Env.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "simulators/Cpu8051/forms8051.h"
@@ -86,6 +87,7 @@ struct Core {
     CoreRef<Env> c{s, env};
     Units().Reset(c);
     s.readNotified = 0;
+    s.lag = s.lagLimit = 0;
     s.cycles = 0;
     s.timerIncrement = 0;
     s.kind = cpu::KindRunEntry;
@@ -119,14 +121,28 @@ struct Core {
     hostRan(s, env);
     s.readNotified = 0;
     sim::DriveCore<Core>(s, env);
+    catchUpTimers(s);  // the host looks at the timers between runs
   }
 
-  // The steps after an instruction are skipped while they would change nothing (State::quiet).
-  static TARLIN_SIM_INLINE bool quiet(const State& s) { return s.quiet == kQuiet; }
+  // The steps after an instruction are skipped while they would change nothing
+  // (State::quiet); lazily counting timers add the instruction's periods up meanwhile.
+  static TARLIN_SIM_INLINE bool quiet(State& s) {
+    if (s.quiet == kQuiet) [[likely]]
+      return true;
+    if (s.quiet != kLazy) return false;
+    const uint32_t lag = s.lag + s.cycles;
+    if (lag >= s.lagLimit) return false;  // this instruction overflows a timer
+    s.lag = lag;
+    return true;
+  }
+  // Before the host's hook, which may look at anything: the timers' counts.
+  static TARLIN_SIM_INLINE void beforeHost(State& s) { catchUpTimers(s); }
   // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
-  // installed a sink (what it writes through the resources goes through the store routine).
+  // installed a read sink (what it writes through the resources goes through the store
+  // routine). A write sink changes nothing here: every word it is told of is queued by a
+  // store, which makes the core busy.
   static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
-    if (s.in[3] != s.quietPins || sinkInstalled(env)) [[unlikely]] {
+    if (s.in[3] != s.quietPins || readSinkInstalled(env)) [[unlikely]] {
       s.quiet = kBusy;
       s.readNotified = 0;
     }
@@ -148,33 +164,37 @@ struct Core {
   // After the counters: the peripherals (external interrupt edges, timers) and interrupt
   // acceptance; the runner then reports the changed port words.
   static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
+    catchUpTimers(s);  // the instructions before this one
     CoreRef<Env> c{s, env};
     Units().Advance(c, s.cycles / 12);
-    pollInterrupts(s, env);
-    s.quiet = nothingPending(s, env);
+    s.quiet = pollInterrupts(s, env) ? kBusy : nothingPending(s, env);
     s.readNotified = 0;  // the next instruction's announcements
   }
 
  private:
   // kQuiet when the steps after the next instructions would change nothing as long as only
   // the program's stores outside the SFRs happen: the timers stand still in timer mode, EA
-  // is off, no event waits and the host has no sink to announce reads or writes to. The
-  // pins of INT0 and INT1 cannot move meanwhile: only a store into P3 (which makes the core
-  // busy) or the host, whose hook is watched for it (hostRan), changes them.
+  // is off and no event waits. kLazy when, besides, only timers counting machine cycles
+  // act (their counts are caught up before anything reads them, the full step comes back
+  // at an overflow), counters see pins that stand still, and interrupts are on but this
+  // step took none: nothing that selects one can change before a store into an SFR, an
+  // overflow or the host. A read sink keeps the core busy: every step announces P3 to it.
+  // The pins of INT0, INT1, T0 and T1 cannot move meanwhile: only a store into P3 (which
+  // makes the core busy) or the host, whose hook is watched for it (hostRan), changes them.
   static TARLIN_SIM_INLINE uint32_t nothingPending(State& s, Env& env) {
-    if (sinkInstalled(env)) return kBusy;  // first: with sinks the core is never quiet
+    if (readSinkInstalled(env)) return kBusy;  // first: with a read sink the core is never quiet
+    if (s.cycleEvents.Head != nullptr || s.instructionEvents.Head != nullptr) return kBusy;
     const uint8_t tmod = s.iram[TMOD];
-    if ((s.iram[IE] & kEA) || tmod != s.tmodSeen || ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) != 0 ||
-        s.cycleEvents.Head != nullptr || s.instructionEvents.Head != nullptr)
-      return kBusy;
+    if (tmod != s.tmodSeen) return kBusy;
     s.quietPins = s.in[3];
-    return kQuiet;
+    if (!(s.iram[IE] & kEA) && ((s.iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) == 0) return kQuiet;
+    s.lag = 0;
+    s.lagLimit = std::min(periodsToOverflow(s, s.timer0), periodsToOverflow(s, s.timer1));
+    return kLazy;
   }
-  static TARLIN_SIM_INLINE bool sinkInstalled(Env& env) {
-    if constexpr (requires { env.NotifyInstalled(); })
-      return env.NotifyInstalled();
-    else if constexpr (requires { env.ReadNotifyInstalled(); })
-      return env.ReadNotifyInstalled() || env.WriteNotifyInstalled();
+  static TARLIN_SIM_INLINE bool readSinkInstalled(Env& env) {
+    if constexpr (requires { env.ReadNotifyInstalled(); })
+      return env.ReadNotifyInstalled();
     else
       return true;  // a host that cannot tell whether it listens to reads
   }
@@ -202,7 +222,7 @@ struct Core {
     // clang-format off
     if constexpr (K == Opd::A) return s.iram[ACC];
     else if constexpr (K == Opd::R) return s.bank[OPC & 7];
-    else if constexpr (K == Opd::IR) return s.iram[s.bank[OPC & 1]];
+    else if constexpr (K == Opd::IR) return readIndirect(s, s.bank[OPC & 1]);
     else if constexpr (K == Opd::Dir) return readDirect(s, env, byteAt<P>(b1, b2));
     else if constexpr (K == Opd::Imm) return byteAt<P>(b1, b2);
     else static_assert(K == Opd::A, "operand cannot be read as a byte");
@@ -243,6 +263,7 @@ struct Core {
     if constexpr (f.op == Op::Undefined) {
       // Nothing ran: the run loop reports no cycles for it.
       s.cycles = 0;
+      catchUpTimers(s);  // before the message to the host
       return sim::kUnknownInstruction;
     } else {
       const uint8_t b1 = f.len >= 2 ? s.code[(pc + 1) & kCodeMask] : 0;
@@ -360,7 +381,9 @@ struct Core {
           *acc = s.xram[addr];
         } else {
           s.xram[addr] = *acc;
+          catchUpTimers(s);  // the host's sink may look at anything
           env.NotifyWrite(&s.xram[addr], 1);
+          if (s.in[3] != s.quietPins) s.quiet = kBusy;  // or pull a pin while the core is quiet
         }
       } else if constexpr (f.op == Op::Push) {
         // SP moves first, so PUSH SP stores the incremented pointer.
@@ -375,7 +398,7 @@ struct Core {
         *acc = t;
       } else if constexpr (f.op == Op::Xchd) {
         const uint8_t addr = s.bank[OPC & 1];
-        const uint8_t t = s.iram[addr];
+        const uint8_t t = readIndirect(s, addr);
         store(s, env, addr, uint8_t((t & 0xF0) | (*acc & 0x0F)));
         *acc = uint8_t((*acc & 0xF0) | (t & 0x0F));
       } else if constexpr (f.op == Op::Jc) {
@@ -439,7 +462,7 @@ struct Core {
       if constexpr (writesAcc(f)) s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(*acc));
       s.cycles = 12u * f.cycles;
       s.kind = f.kind;
-      if (s.quiet != kQuiet) [[unlikely]] {  // quiet: no event waits
+      if (s.quiet == kBusy) [[unlikely]] {  // quiet or lazy: no event waits
         s.cycleEvents.Advance(s, s.cycles);
         s.instructionEvents.Advance(s, 1);
       }

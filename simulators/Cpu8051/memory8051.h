@@ -5,6 +5,7 @@
 
 #include "simulators/Cpu8051/ports8051.h"
 #include "simulators/Cpu8051/state8051.h"
+#include "simulators/Cpu8051/timers8051.h"
 #include "simulators/framework/inline.h"
 
 namespace cpu8051 {
@@ -25,13 +26,28 @@ inline uint8_t readDirect(State& s, Env& env, uint8_t a) {
     case P2: return readPortPins(s, env, 2);
     case P3: return readPortPins(s, env, 3);
     case SBUF: env.NotifyRead(&s.iram[SBUF], 1); return s.iram[SBUF];
+    case TL0:
+    case TL1:
+    case TH0:
+    case TH1: catchUpTimers(s); return s.iram[a];
     default: return s.iram[a];
   }
 }
 
-// What a store into the register banks or an SFR does beyond storing the byte.
+// A byte read by address from an Ri: above 7Fh it is the SFR's byte, which a lazily
+// counting timer brings up to date first.
+inline uint8_t readIndirect(State& s, uint8_t a) {
+  if (uint8_t(a - TL0) < 4) [[unlikely]]
+    catchUpTimers(s);
+  return s.iram[a];
+}
+
+// A store into the register banks or an SFR: the byte and what its write does. The timers
+// count the instructions before it first, as the store may change them or how they run.
 template <class Env>
 __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8_t v) {
+  if (a >= 0x80) catchUpTimers(s);
+  s.iram[a] = v;
   if (a < 0x20) {
     if ((a & 0x18) == (s.iram[PSW] & 0x18)) s.bank[a & 7] = v;
     return;
@@ -56,9 +72,10 @@ __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8
 // banks and the SFRs also do what their write does.
 template <class Env>
 TARLIN_SIM_INLINE void store(State& s, Env& env, uint8_t a, uint8_t v) {
-  s.iram[a] = v;
   if (uint8_t(a - 0x20) >= 0x60) [[unlikely]]
     storeSpecial(s, env, a, v);
+  else
+    s.iram[a] = v;
 }
 
 // The host wrote byte a of the internal data memory in place (through a register, a flag,

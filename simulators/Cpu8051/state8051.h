@@ -105,11 +105,18 @@ struct State {
   // or a hook that changed the P3 input word or installed a sink makes it kBusy; the step
   // after that instruction looks again. The host's writes of registers, bits and the
   // internal data memory take effect through the store routine, so they make it kBusy too.
+  //
+  // kLazy when only timers counting machine cycles would change anything, or interrupts are
+  // on but nothing can request one: the counts are then added up in `lag` and brought into
+  // TL and TH (catchUpTimers) before anything can look at them, and the full step runs
+  // again at the instruction that overflows a timer (`lagLimit`).
   uint32_t quiet;
   uint32_t quietPins;  // the P3 input word when the core became quiet
+  uint32_t lag;        // oscillator periods not yet counted by the running timers (kLazy)
+  uint32_t lagLimit;   // the lag at which the first running timer overflows (kLazy)
 };
 
-enum : uint32_t { kBusy = 0, kQuiet = 1 };
+enum : uint32_t { kBusy = 0, kQuiet = 1, kLazy = 2 };
 
 // The core as its peripherals see it: the state and the host binding. The peripherals of
 // the 8051 keep their state in State (the host shows parts of it), so a component is an

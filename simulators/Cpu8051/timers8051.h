@@ -3,6 +3,8 @@
 // after every instruction is a few tests while the timers stand still.
 #pragma once
 
+#include <cstdint>
+
 #include "simulators/Cpu8051/ports8051.h"
 #include "simulators/Cpu8051/state8051.h"
 #include "simulators/framework/runner.h"
@@ -87,16 +89,39 @@ inline void writeCount(State& s, const TimerSlot& t, uint32_t c) {
   }
 }
 
+// Whether a timer's run condition holds (TR and, under GATE, the latch of its INT pin).
+inline bool timerRunning(const State& s, const TimerSlot& t) {
+  const uint8_t tcon = s.iram[TCON], tmod = s.iram[TMOD];
+  switch (t.run) {
+    case RunIf::Timer0: return (tcon & kTR0) && (!(tmod & 0x08) || (s.iram[P3] & 0x04));
+    case RunIf::Timer1: return (tcon & kTR1) && (!(tmod & 0x80) || (s.iram[P3] & 0x08));
+    default: return (tcon & kTR1) != 0;
+  }
+}
+
+// Oscillator periods a timer counting machine cycles takes to overflow from its count now
+// (none: UINT32_MAX).
+inline uint32_t periodsToOverflow(const State& s, const TimerSlot& t) {
+  if (t.source != Source::Cycles || !timerRunning(s, t)) return UINT32_MAX;
+  return (t.modulus - readCount(s, t)) * 12u;
+}
+
+// Brings the counts of the instructions run lazily (State::lag) into the running timers.
+// Nothing overflows on the way: the lazy stretch ends at the instruction that would.
+inline void catchUpTimers(State& s) {
+  if (s.lag == 0) [[likely]]
+    return;
+  const uint32_t n = s.lag / 12u;
+  s.lagLimit -= s.lag;
+  s.lag = 0;
+  for (TimerSlot* t : {&s.timer0, &s.timer1})
+    if (t->source == Source::Cycles && timerRunning(s, *t)) writeCount(s, *t, readCount(s, *t) + n);
+}
+
 // One timer's step after an instruction. tf is the TCON flag its overflow sets.
 template <class Env>
 inline void tickTimer(State& s, Env& env, TimerSlot& t, uint8_t tf) {
-  const uint8_t tcon = s.iram[TCON], tmod = s.iram[TMOD];
-  bool running;
-  switch (t.run) {
-    case RunIf::Timer0: running = (tcon & kTR0) && (!(tmod & 0x08) || (s.iram[P3] & 0x04)); break;
-    case RunIf::Timer1: running = (tcon & kTR1) && (!(tmod & 0x80) || (s.iram[P3] & 0x08)); break;
-    default: running = (tcon & kTR1) != 0; break;
-  }
+  const bool running = timerRunning(s, t);
   uint32_t n;
   if (t.source == Source::Cycles) {
     if (!running) return;

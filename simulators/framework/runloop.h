@@ -32,6 +32,7 @@ template <class Core, class Host>
 //   void AfterInstruction();   peripherals, interrupt acceptance, the changed words;
 //   unsigned LastKind() const; unsigned LastCycles() const;   of the last instruction;
 // and may provide
+//   void BeforeHost();         the host's hook is called next (and may look at anything);
 //   void HostRan(Host&);       the host's hook ran (and may have changed anything);
 // and may declare
 //   static constexpr bool kPlainWindowLoop;   whether a plain window (below) runs in
@@ -82,6 +83,7 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
         if (window < 0) return;
       }
       if (window == 0) {
+        if constexpr (requires { core.BeforeHost(); }) core.BeforeHost();
         if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
         if constexpr (requires { core.HostRan(host); }) core.HostRan(host);
       } else if constexpr (requires { host.EnterWindow(); }) {

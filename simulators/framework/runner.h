@@ -68,11 +68,13 @@ struct LoopHost {
 //                                                   when it ran, leaves them when it did not;
 // and may provide
 //   static void afterInstruction(State&, Env&);    peripherals and interrupt acceptance;
-//   static bool quiet(const State&);               true when the work after an instruction
+//   static bool quiet(State&);                     true when the work after an instruction
 //                                                   (afterInstruction and the flush of the
 //                                                   changed words) would change nothing, as
 //                                                   no peripheral runs, no interrupt can be
 //                                                   taken and nothing waits: it is skipped;
+//   static void beforeHost(State&);                the host's hook is called next: what
+//                                                   the core has put off must be done;
 //   static void hostRan(State&, Env&);             the host's hook ran (and may have
 //                                                   changed what the core keeps).
 // State holds `kind` and `cycles` of the last instruction and may hold `changed`, the
@@ -99,6 +101,9 @@ struct CoreRunner {
         return;
     if constexpr (requires { Core::afterInstruction(s, env); }) Core::afterInstruction(s, env);
     if constexpr (requires { s.changed.Flush(env); }) s.changed.Flush(env);
+  }
+  TARLIN_SIM_INLINE void BeforeHost() {
+    if constexpr (requires { Core::beforeHost(s); }) Core::beforeHost(s);
   }
   // With a LoopHost the core is given the handle the loop keeps in a register: its own
   // Env would be read back from memory after the hook's call.

@@ -20,6 +20,15 @@ namespace {
 // Without sinks, so that the free run may skip the steps (the host would otherwise be told
 // of every read of P3).
 void noSinks(Machine& m) { m.env.readSink = m.env.writeSink = false; }
+// A host that follows the processor's writes only (links from its ports): the steps are
+// skipped as without sinks.
+void writeSinkOnly(Machine& m) {
+  m.env.readSink = false;
+  m.env.writeSink = true;
+}
+// The reference: with a read sink every step after an instruction runs, as the host is told
+// of every read of P3.
+void everyStep(Machine& m) { m.env.readSink = m.env.writeSink = true; }
 
 // At most n instructions without a hook.
 void runFree(Machine& m, long n) {
@@ -49,6 +58,13 @@ std::string differences(Machine& a, Machine& b) {
     d << " instructions " << a.env.instructionsValue << "/" << b.env.instructionsValue;
   if (a.env.tacktsValue != b.env.tacktsValue) d << " clocks " << a.env.tacktsValue << "/" << b.env.tacktsValue;
   if (a.env.texts != b.env.texts) d << " messages";
+  // The storage the host was told of, as places in each core's state.
+  auto told = [](const Machine& m) {
+    std::vector<std::ptrdiff_t> at;
+    for (const void* w : m.env.writes) at.push_back(static_cast<const char*>(w) - reinterpret_cast<const char*>(&m.s));
+    return at;
+  };
+  if (a.env.writeSink && b.env.writeSink && told(a) != told(b)) d << " writes told";
   return d.str();
 }
 
@@ -135,6 +151,26 @@ const Program kPrograms[] = {
       0xA5},
      0x23, {0x05, 0x43, 0xA5}, 0, {},  // INC 43h; A5
      0xFFFFFFFFu, 0x43, 0x01},
+    {"a running timer read through @R0, written and told of, overflows into its interrupt",
+     {0x02, 0x00, 0x40},          // LJMP 40h
+     0x1B, {0x05, 0x44, 0x32},    // INC 44h; RETI
+     0x40, {0x75, 0x89, 0x10,     // MOV TMOD,#10h (timer 1 in mode 1)
+            0x75, 0x8D, 0xFF,     // MOV TH1,#0FFh
+            0x75, 0x8B, 0x80,     // MOV TL1,#80h
+            0x75, 0xA8, 0x88,     // MOV IE,#88h (EA, ET1)
+            0xD2, 0x8E,           // SETB TR1
+            0x78, 0x8B,           // MOV R0,#8Bh
+            0x00, 0x00, 0x00,     // NOP x3
+            0xE6,                 // MOV A,@R0: TL1 counted up to here
+            0xF5, 0x45,           // MOV 45h,A
+            0xF0,                 // MOVX @DPTR,A: the host is told
+            0x75, 0x8B, 0xF0,     // MOV TL1,#0F0h while it runs
+            0x7F, 0x40,           // MOV R7,#40h
+            0xDF, 0xFE,           // DJNZ R7,$: overflows on the way
+            0xE5, 0x8B,           // MOV A,TL1
+            0xF5, 0x46,           // MOV 46h,A
+            0xA5},
+     0xFFFFFFFFu, 0x44, 0x01},
 };
 // clang-format on
 
@@ -148,15 +184,25 @@ std::unique_ptr<Machine> loaded(const Program& p) {
   return m;
 }
 
+// The host's sinks during the free run: none, or a write sink (links from the ports).
+struct SinkCase {
+  const char* what;
+  void (*set)(Machine&);
+};
+const SinkCase kSinkCases[] = {{"no sinks", noSinks}, {"a write sink", writeSinkOnly}};
+
 TEST(Cpu8051FreeRun, ProgramsEndAsStepped) {
-  for (const Program& p : kPrograms) {
-    std::unique_ptr<Machine> free = loaded(p), stepped = loaded(p);
-    runFree(*free, 10000);
-    stepped->step(10000);
-    EXPECT_EQ(free->s.code[free->s.pc & kCodeMask], 0xA5) << p.what;
-    EXPECT_EQ(differences(*free, *stepped), "") << p.what;
-    EXPECT_EQ(free->s.iram[p.address], p.want) << p.what;
-  }
+  for (const SinkCase& sinks : kSinkCases)
+    for (const Program& p : kPrograms) {
+      std::unique_ptr<Machine> free = loaded(p), stepped = loaded(p);
+      sinks.set(*free);
+      everyStep(*stepped);
+      runFree(*free, 10000);
+      stepped->step(10000);
+      EXPECT_EQ(free->s.code[free->s.pc & kCodeMask], 0xA5) << p.what << ", " << sinks.what;
+      EXPECT_EQ(differences(*free, *stepped), "") << p.what << ", " << sinks.what;
+      EXPECT_EQ(free->s.iram[p.address], p.want) << p.what << ", " << sinks.what;
+    }
 }
 
 // Timer 0 read while it runs: every read sees the count of the instructions before it.
@@ -201,6 +247,8 @@ TEST(Cpu8051FreeRun, RandomStreamsEndAsStepped) {
       return m;
     };
     std::unique_ptr<Machine> free = make(), stepped = make(), pieces = make();
+    everyStep(*stepped);
+    if (k % 2) writeSinkOnly(*free), writeSinkOnly(*pieces);
     runFree(*free, 3000);
     stepped->step(3000);
     const std::string diff = differences(*free, *stepped);
@@ -244,6 +292,32 @@ TEST(Cpu8051FreeRun, PinsChangedByTheHookAreSampled) {
   m.step(4);  // one run: the fourth instruction follows the change
   EXPECT_EQ(m.s.pc, 5);
   EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
+}
+
+// A timer runs while nothing else acts: the host's hook, between any two instructions, and
+// the host after a run of a few instructions see the count the steps after every
+// instruction would have left.
+TEST(Cpu8051FreeRun, TheHostSeesTheTimersCounted) {
+  // MOV TMOD,#01h; MOV TL0,#0F0h; SETB TR0; MOV TMOD,#12h; SETB TR1; NOPs and
+  // two-cycle MOV R7,#0 taking turns.
+  const std::initializer_list<uint8_t> code = {0x75, 0x89, 0x01, 0x75, 0x8A, 0xF0, 0xD2, 0x8C, 0x75, 0x89,
+                                               0x12, 0xD2, 0x8E, 0x00, 0x7F, 0x00, 0x00, 0x7F, 0x00, 0x00};
+  Machine lazy(code), reference(code);
+  noSinks(lazy);
+  everyStep(reference);
+  std::vector<int> seen[2];
+  lazy.env.atHook = [&] { seen[0].push_back(lazy.s.iram[TL0] | lazy.s.iram[TH0] << 8 | lazy.s.iram[TL1] << 16); };
+  reference.env.atHook = [&] {
+    seen[1].push_back(reference.s.iram[TL0] | reference.s.iram[TH0] << 8 | reference.s.iram[TL1] << 16);
+  };
+  lazy.step(10);
+  reference.step(10);
+  EXPECT_EQ(seen[0], seen[1]);
+  for (int run = 0; run < 3; ++run) {
+    runFree(lazy, 1 + run);
+    runFree(reference, 1 + run);
+    EXPECT_EQ(differences(lazy, reference), "") << "after free run " << run;
+  }
 }
 
 }  // namespace

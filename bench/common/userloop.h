@@ -1,0 +1,47 @@
+// The compute-bound 8051 loop of bench/cpu8051/loop.asm as a user writes it for Tarlin's own
+// assembler, for the benchmarks that run Tarlin itself: arithmetic with flags, internal and
+// external memory, a code table and branches, `outer` turns of the outer loop (0: 256) of
+// 256 x 256 inner turns. Interrupts are turned off first: the debugger fills the registers
+// with noise before a run, so timers may run, but nothing leaves the loop. The program then
+// stops at done (kUserLoopDone), or, endless, starts again. `breakpoints` check points
+// follow on lines the program never reaches.
+#pragma once
+
+#include <string>
+
+namespace pbench {
+
+constexpr unsigned kUserLoopDone = 0x25;  // the address of done
+
+inline std::string UserLoop(unsigned outer, unsigned breakpoints, bool endless = false) {
+  std::string text =
+      "        cseg  at 0\n"
+      "        mov   ie, #0\n"
+      "        mov   sp, #60h\n"
+      "again:  mov   r7, #" +
+      std::to_string(outer) +
+      "\n"
+      "outer:  mov   r6, #0\n"
+      "mid:    mov   r5, #0\n"
+      "        mov   dptr, #0100h\n"
+      "inner:  mov   a, r5\n"
+      "        add   a, r6\n"
+      "        mov   r0, #30h\n"
+      "        xrl   a, @r0\n"
+      "        mov   @r0, a\n"
+      "        movx  @dptr, a\n"
+      "        inc   dptr\n"
+      "        anl   a, #07h\n"
+      "        movc  a, @a+pc\n"
+      "        addc  a, r7\n"
+      "        jnc   skip\n"
+      "        inc   31h\n"
+      "skip:   djnz  r5, inner\n"
+      "        djnz  r6, mid\n"
+      "        djnz  r7, outer\n";
+  text += endless ? "done:   sjmp  again\n" : "done:   sjmp  done\n";
+  for (unsigned i = 0; i < breakpoints; ++i) text += "        nop\n        $break $reg r7 $type32 = 1\n";
+  return text + "        end\n";
+}
+
+}  // namespace pbench
