@@ -109,6 +109,8 @@ CProcessorName* g_registers[399 - 285 + 1];
 void SetUp8051Memories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 0xFFFF, 0, 8, true);
   g_spaces.data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0x7F, 0, 8, false);
+  // 00h..07h are R0..R7 of register bank 0, the bank a program starts in.
+  g_spaces.data->SetRelocatableFrom(0x08);
   g_spaces.idata = new CMemorySpace("IDATA", "%DefaultDataMemory", 0x80, 0xFF, 0x80, 8, false);
   g_spaces.xdata = new CMemorySpace("XDATA", "External Data Memory", 0, 0xFFFF, 0, 8, false);
   g_spaces.bit = new CMemorySpace("BIT", "%DefaultDataMemory", 0, 0x7F, 0, 1, false);

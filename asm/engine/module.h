@@ -249,6 +249,9 @@ class CMemorySpace {
   // Program-start and stack entries of the revised engines (written when not 0).
   void SetCodeEntry(std::uint32_t v) { codeEntry_.Start = v; }
   void SetStackEntry(std::uint32_t v) { stackEntry_.Start = v; }
+  // Where the linker starts placing this space's relocatable segments: behind the registers
+  // and special registers that share its addresses (the lowest address when not set).
+  void SetRelocatableFrom(std::uint32_t v) { relocatableFrom_ = v; }
 
   void Write(IESIFile* file);
   esi::CSegmentGroupInfo info{};
@@ -258,6 +261,7 @@ class CMemorySpace {
   void Attach(CSourceJob* job);
   CString name_, defaultName_;
   std::uint32_t lowest_, highest_, start_, unitBits_;
+  std::uint32_t relocatableFrom_ = 0;
   bool codeLike_;
   CSourceJob* job_ = nullptr;
   CSegment* default_ = nullptr;
