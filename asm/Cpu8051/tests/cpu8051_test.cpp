@@ -94,6 +94,13 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
       {"misspelt mnemonic", " movv a,#1\n", "", "1 1:2 Unknown instruction or directive 'movv'\n"},
       {"label without its memory", "L1 segment\n", "", "1 1:11 Label declaration error\n"},
       {"register forms the processor lacks", " mov r1,r2\n", "", "1 1:9 Invalid instruction\n"},
+      // byte.bit is a bit address: where a direct byte is read or written it would name
+      // another byte (acc.7 is E7h) or the whole port.
+      {"bit of acc where a byte is read", " mov a, acc.7\n", "", "1 1:13 Invalid instruction\n"},
+      {"bit of a port where a byte is read", " mov a,p1.0\n", "", "1 1:11 Invalid instruction\n"},
+      {"bit as the destination byte", " mov 20h.1,#1\n", "", "1 1:10 Invalid instruction\n"},
+      {"bit as the source of mov direct,direct", " mov 30h,20h.1\n", "", "1 1:14 Invalid instruction\n"},
+      {"bit as the counter of djnz", "L: djnz 20h.1,L\n", "", "1 1:13 Invalid instruction\n"},
       {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01", "1 2:11 Invalid bit address 21h.9\n"},
   };
   ExpectRefused(cases);

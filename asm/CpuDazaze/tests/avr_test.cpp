@@ -170,6 +170,11 @@ TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
       {".ifdef without a name", ".ifdef 3\n.endif\n", "", "1 1:8 IFDEF invalid parameter\n"},
       {".include without a string", ".include foo\n", "", "1 1:10 INCLUDE : invalid parameter\n"},
       {"macro with parameters", "m .macro a, b\n ldi a, b\n.endm\n m r20, 7\n", "47 E0", ""},
+      // A reserved word keeps its meaning, so a define of it would never take effect.
+      {".equ of an I/O name", ".equ PORTB = 0x05\n out PORTB, r16\n", "", "1 1:6 PORTB has already defined\n"},
+      {".set of a register", ".set r16 = 1\n", "", "1 1:6 r16 has already defined\n"},
+      {".def of a pointer name", "\n.def X = r26\n", "", "1 2:6 X has already defined\n"},
+      {".equ of a mnemonic", ".equ nop = 1\n", "", "1 1:6 nop has already defined\n"},
   };
   ExpectCases(cases);
 }
