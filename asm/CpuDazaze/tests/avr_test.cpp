@@ -179,6 +179,17 @@ TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
   ExpectCases(cases);
 }
 
+// The byte address of a label for LPM, as the notes on the assemblers write it: a label
+// times 2 is refused, the distance from a label at word 0 times 2 is a number.
+TEST_F(AsmDazaze, ByteAddressOfALabelForLpm) {
+  const char* kHead = " .cseg\n .org 0\nstart: rjmp start\n .org 0x102\n";
+  const char* kTail = " ldi r30, low(k)\n ldi r31, high(k)\ntab: .db 1, 2\n";
+  // tab is word 104h, byte 208h.
+  EXPECT_EQ(AsmText(std::string(kHead) + kTail + "k = (tab-start)*2\n"), "");
+  EXPECT_EQ(Hex(image_), "FF CF E8 E0 F2 E0 01 02");
+  EXPECT_EQ(AsmText(std::string(kHead) + kTail + "k = tab*2\n"), "1 8:9 Invalid expression\n");
+}
+
 TEST_F(Asm2313, ErrorsEndTheSourceAtTheirPosition) {
   const Case cases[] = {
       {"instruction in the data segment", " .dseg\n nop\n", "", "1 2:2 CODE segment expected\n"},
