@@ -606,14 +606,17 @@ void CAsmParser::Expand() {
       }
       e->args[i] = work_.back();
       work_.pop_back();
-      if (i + 1 < e->params.size()) {
-        popFinished();
-        if (work_.empty() || !IsType(work_.back(), b.CommaToken)) {
-          bad = true;
-          break;
-        }
-        work_.pop_back();
+      popFinished();
+      // An argument is one token: the next one must be the comma before the next argument
+      // (or, after the last, the comma of surplus arguments or the line's end). Refused at
+      // the call, an argument of more tokens would leave them to fail inside the body.
+      const bool last = i + 1 == e->params.size();
+      if (last && (work_.empty() || IsLineEnd(work_.back()) || IsType(work_.back(), b.CommaToken))) continue;
+      if (work_.empty() || !IsType(work_.back(), b.CommaToken)) {
+        bad = true;
+        break;
       }
+      work_.pop_back();
     }
     if (bad) {
       ReportTokenError((CString(e->name.c_str()) + " : " + GetMessageText(13)).c_str());

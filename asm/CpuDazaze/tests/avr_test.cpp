@@ -170,6 +170,11 @@ TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
       {".ifdef without a name", ".ifdef 3\n.endif\n", "", "1 1:8 IFDEF invalid parameter\n"},
       {".include without a string", ".include foo\n", "", "1 1:10 INCLUDE : invalid parameter\n"},
       {"macro with parameters", "m .macro a, b\n ldi a, b\n.endm\n m r20, 7\n", "47 E0", ""},
+      // One token per argument: a longer one is refused at the call, not inside the body.
+      {"last macro argument of two tokens", "m .macro a, b\n nop\n ldi a, b\n nop\n.endm\n nop\n m r16, -1\n", "",
+       "1 7:2 m : invalid parameter\n"},
+      {"first macro argument of three tokens", "m .macro b, a\n ldi a, b\n.endm\n m low(5), r16\n", "",
+       "1 4:2 m : invalid parameter\n"},
       // A reserved word keeps its meaning, so a define of it would never take effect.
       {".equ of an I/O name", ".equ PORTB = 0x05\n out PORTB, r16\n", "", "1 1:6 PORTB has already defined\n"},
       {".set of a register", ".set r16 = 1\n", "", "1 1:6 r16 has already defined\n"},
