@@ -82,7 +82,7 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
           return false;
         }
         const CString name(t->text + 1, static_cast<std::size_t>(t->length - 2));
-        const CString path = job_->Files().ResolvePath(name);
+        const CString path = job_->Files().ResolveInclude(name);
         if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
         return false;
       }

@@ -136,6 +136,7 @@ CString TextAt(CSourceJob* job, const CSourceFile* file, int line, const char* t
   if (!job) return CString(text);
   if (!file) file = job->Files().Current();
   if (!file || file == job->Files().Root() || line <= 0) return CString(text);
+  if (!file->written.IsEmpty()) return file->written + " : " + text;
   return CString(ShortName(job, file->path.View())) + " : " + text;
 }
 
@@ -485,7 +486,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
     for (char& c : file)
       if (c == '\\') c = '/';
     const CString name(file.c_str());
-    const CString path = job_->Files().ResolvePath(name);
+    const CString path = job_->Files().ResolveInclude(name);
     if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
     return false;
   }

@@ -26,6 +26,12 @@ CString CSourceFileList::ResolvePath(const CString& name) const {
   return MakePathBeside(current_ ? current_->folder : base_, name);
 }
 
+CString CSourceFileList::ResolveInclude(const CString& name) {
+  CString path = ResolvePath(name);
+  written_[std::string(path.View())] = name;
+  return path;
+}
+
 bool CSourceFileList::SetCurrent(const char* fileName) {
   if (!fileName || fileName == last_) return false;
   last_ = fileName;
@@ -40,6 +46,7 @@ bool CSourceFileList::SetCurrent(const char* fileName) {
   }
   current_->children.push_back(std::make_unique<CSourceFile>(current_, path));
   current_ = current_->children.back().get();
+  if (const auto it = written_.find(path.View()); it != written_.end()) current_->written = it->second;
   return true;
 }
 

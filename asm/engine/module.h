@@ -57,6 +57,7 @@ class CSourceFile {
   CString path;
   CString folder;
   CString moduleName;
+  CString written;  // the name as the line that included it wrote it ("" for the source)
   esi::CAreaInfo area{};
   esi::CDependenceInfo dependence{};
   std::vector<esi::CDependenceInfo> childDeps;  // the records of the children, as one array
@@ -67,6 +68,8 @@ class CSourceFileList {
   CSourceFileList(const CString& baseFolder, const CString& namesBase, const CString& source);
   // A name resolved against the folder of the current file (or the base folder).
   CString ResolvePath(const CString& name) const;
+  // The same for the name of an include line, which messages about that file then show.
+  CString ResolveInclude(const CString& name);
   // Makes the analyser's file current; true when the current file changed.
   bool SetCurrent(const char* fileName);
   CSourceFile* Current() const { return current_; }
@@ -79,6 +82,7 @@ class CSourceFileList {
   CSourceFile* current_;
   CString base_;
   CString namesBase_;
+  std::map<std::string, CString, std::less<>> written_;  // resolved path -> name as written
   const char* last_ = nullptr;
 };
 

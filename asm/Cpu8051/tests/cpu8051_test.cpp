@@ -125,6 +125,23 @@ TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
             "1 2:7 jump.inc : Operand 200 not in range [-128..127]\n");
 }
 
+// A message about an included file names it as the include line wrote it, wherever the
+// file lies.
+TEST_F(Asm8051, MessagesNameIncludedFilesAsWritten) {
+  fs::create_directories(dir_ / "src");
+  fs::create_directories(dir_ / "inc");
+  fs::create_directories(dir_ / "src/sub");
+  WriteFile(dir_ / "inc/up.inc", " nop\n setb 20h.9\n");
+  WriteFile(dir_ / "src/here.inc", " setb 20h.9\n");
+  WriteFile(dir_ / "src/sub/down.inc", " nop\n nop\n setb 20h.9\n");
+  const Case cases[] = {
+      {"a folder above", "$include \"../inc/up.inc\"\n", "", "1 2:11 ../inc/up.inc : Invalid bit address 20h.9\n"},
+      {"the same folder", "$include \"here.inc\"\n", "", "1 1:11 here.inc : Invalid bit address 20h.9\n"},
+      {"a folder below", "$include \"sub/down.inc\"\n", "", "1 3:11 sub/down.inc : Invalid bit address 20h.9\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AsmText(c.source, "src/s.asm"), c.messages) << c.name;
+}
+
 // Every register, flag, bit and pin name can be bound in a debug declaration, also those that
 // are reserved words of the instructions, alone and in the groups.
 TEST_F(Asm8051, DebugDeclarationsTakeEveryPredefinedName) {
