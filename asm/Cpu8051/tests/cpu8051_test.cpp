@@ -126,18 +126,21 @@ TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
 }
 
 // A message about an included file names it as the include line wrote it, wherever the
-// file lies.
+// file lies; a file that an included file includes, from the source's folder.
 TEST_F(Asm8051, MessagesNameIncludedFilesAsWritten) {
   fs::create_directories(dir_ / "src");
   fs::create_directories(dir_ / "inc");
   fs::create_directories(dir_ / "src/sub");
   WriteFile(dir_ / "inc/up.inc", " nop\n setb 20h.9\n");
+  WriteFile(dir_ / "inc/outer.inc", " nop\n$include \"up.inc\"\n");
   WriteFile(dir_ / "src/here.inc", " setb 20h.9\n");
   WriteFile(dir_ / "src/sub/down.inc", " nop\n nop\n setb 20h.9\n");
   const Case cases[] = {
       {"a folder above", "$include \"../inc/up.inc\"\n", "", "1 2:11 ../inc/up.inc : Invalid bit address 20h.9\n"},
       {"the same folder", "$include \"here.inc\"\n", "", "1 1:11 here.inc : Invalid bit address 20h.9\n"},
       {"a folder below", "$include \"sub/down.inc\"\n", "", "1 3:11 sub/down.inc : Invalid bit address 20h.9\n"},
+      {"included by an included file", "$include \"../inc/outer.inc\"\n", "",
+       "1 2:11 ../inc/up.inc : Invalid bit address 20h.9\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(AsmText(c.source, "src/s.asm"), c.messages) << c.name;
 }
