@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/flatvalues.h"
+#include "core/components/componentmodel.h"
 #include "core/stringlist.h"
 #include "views/cellmodels.h"
 #include "views/deviceview.h"
@@ -18,6 +19,11 @@ class CCellsView : public CDeviceView {
   void DoSize(QSize& size) override;
   // Rebuilds the cells after the lists changed.
   virtual void ReCreate() {}
+  // The event of a mouse button released over the cells: (view, the resource of the cell
+  // under the mouse or null, button, modifiers, x, y). The grid reports releases only while
+  // it is assigned.
+  core::CMethodRef GetOnValueMouseUp() const { return FOnValueMouseUp; }
+  void SetOnValueMouseUp(const core::CMethodRef& event);
   // The view's selection dialog; on OK the cells are rebuilt.
   bool Properties() override;
 
@@ -38,7 +44,13 @@ class CCellsView : public CDeviceView {
   void PaintCells(const views::CCellsModel& model);
   void FreeCells();
   virtual void ColumnsChanged(int) {}
+  // The resource a cell shows, for the mouse-up event (null: none).
+  virtual dev::CResourceData* CellResource(int) { return nullptr; }
+  // Calls the mouse-up event for a release over cell index (below 0: over no cell).
+  virtual void ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void InstallValueMouseUp();
   controls::CFlatValues* FCells = nullptr;
+  core::CMethodRef FOnValueMouseUp;
   bool FRebuilding = false;
 };
 
@@ -62,6 +74,7 @@ class CRegView : public CModelCellsView<views::CRegModel> {
   Q_PROPERTY(int CountRegCols MEMBER CountRegCols)
   Q_PROPERTY(core::CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
   Q_PROPERTY(core::CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
+  Q_PROPERTY(core::CMethodRef OnValueMouseUp READ GetOnValueMouseUp WRITE SetOnValueMouseUp)
  public:
   Q_INVOKABLE explicit CRegView(QWidget* owner = nullptr);
   ~CRegView() override;
@@ -76,6 +89,7 @@ class CRegView : public CModelCellsView<views::CRegModel> {
   bool InitView() override;
   bool Select() override;
   void ColumnsChanged(int columns) override { CountRegCols = columns; }
+  dev::CResourceData* CellResource(int index) override { return FModel.Resource(index); }
 
  private:
   core::CStringList FListRegs, FListFlgs;
@@ -85,6 +99,7 @@ class CBitView : public CModelCellsView<views::CBitModel> {
   Q_OBJECT
   Q_PROPERTY(int CountBitCols MEMBER CountBitCols)
   Q_PROPERTY(core::CStrings* ListBits READ GetListBits WRITE SetListBits)
+  Q_PROPERTY(core::CMethodRef OnValueMouseUp READ GetOnValueMouseUp WRITE SetOnValueMouseUp)
  public:
   Q_INVOKABLE explicit CBitView(QWidget* owner = nullptr);
   ~CBitView() override;
@@ -97,6 +112,7 @@ class CBitView : public CModelCellsView<views::CBitModel> {
   bool InitView() override;
   bool Select() override;
   void ColumnsChanged(int columns) override { CountBitCols = columns; }
+  dev::CResourceData* CellResource(int index) override { return FModel.Resource(index); }
 
  private:
   core::CStringList FListBits;
