@@ -65,7 +65,7 @@ void CCellsView::InstallValueMouseUp() {
 
 void CCellsView::ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
   dev::CResourceData* resource = index < 0 ? nullptr : CellResource(index);
-  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), resource, button, shift, x, y);
+  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), resource, button, int(shift.toInt()), x, y);
 }
 
 void CCellsView::ShowCells(CCellsModel& model, int columns) {

@@ -459,7 +459,7 @@ TEST(FlatSunken, ArrowKeysOfChildrenComeToTheControl) {
 class CMouseUpSink : public QObject {
   Q_OBJECT
  public:
-  Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+  Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, int shift, int x, int y) {
     Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " +
                     std::to_string(int(button)) + " " + std::to_string(int(shift)) + " " + std::to_string(x) + "," +
                     std::to_string(y));

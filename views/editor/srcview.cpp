@@ -490,7 +490,7 @@ bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
   if (FEditor && watched == FEditor->viewport() && event->type() == QEvent::MouseButtonRelease &&
       FOnMouseUp.IsAssigned()) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    CallEvent(FOnMouseUp, static_cast<QObject*>(FEditor), mouse->button(), mouse->modifiers(),
+    CallEvent(FOnMouseUp, static_cast<QObject*>(FEditor), mouse->button(), int(mouse->modifiers().toInt()),
               int(mouse->position().x()), int(mouse->position().y()));
   }
   if (watched == FEditor && FEditor && event->type() == QEvent::ShortcutOverride) {

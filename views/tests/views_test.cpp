@@ -156,15 +156,14 @@ TEST_F(Cpu8051Views, EditingARegisterWritesItOnceAndEveryViewSeesIt) {
 class CMouseUpSink : public QObject {
   Q_OBJECT
  public:
-  Q_INVOKABLE void Up(QObject* view, dev::CResourceData* resource, Qt::MouseButton button,
-                      Qt::KeyboardModifiers shift, int x, int y) {
+  Q_INVOKABLE void Up(QObject* view, dev::CResourceData* resource, Qt::MouseButton button, int shift, int x, int y) {
     Calls.push_back(std::string(view ? view->metaObject()->className() : "?") + " " +
                     (resource ? resource->Name : "null") + " " + std::to_string(int(button)) + " " +
                     std::to_string(int(shift)));
     (void)x;
     (void)y;
   }
-  Q_INVOKABLE void GridUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+  Q_INVOKABLE void GridUp(QObject* sender, Qt::MouseButton button, int, int, int) {
     Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " + std::to_string(int(button)));
   }
   std::vector<std::string> Calls;
@@ -192,7 +191,7 @@ TEST_F(Cpu8051Views, ValueViewsPublishTheMouseUpOverTheirCells) {
       "CBitView " + bitName + " 1 0",
   };
   // A point over no cell (the grid's frame): the event comes with no resource.
-  const CFlatValues* cells = regs->Cells();
+  CFlatValues* cells = regs->Cells();
   const QPoint frame(0, 0);
   bool overCell = false;
   for (int i = 0; i < cells->Model().CellCount(); ++i) overCell = overCell || cells->Model().CalcRect(i).contains(frame);

@@ -243,7 +243,7 @@ TEST_F(SourceViewTest, OutsideChangesReloadAndUnsavedTextIsNeverLost) {
 class CMouseUpSink : public QObject {
   Q_OBJECT
  public:
-  Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+  Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, int, int, int) {
     Calls.push_back(std::string(sender ? sender->objectName().toStdString() : "?") + " " + std::to_string(int(button)));
   }
   std::vector<std::string> Calls;
