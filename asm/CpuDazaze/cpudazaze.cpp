@@ -112,9 +112,9 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
     // a define of that name would be silently without effect: the name is taken already.
     if (name->type != kName && name->length > 0 &&
         (std::isalpha(static_cast<unsigned char>(name->text[0])) || name->text[0] == '_')) {
-      ReportError(name->line, name->column,
-                  CString(std::string(name->text, static_cast<std::size_t>(name->length)).c_str()) + " " +
-                      GetMessageText(12));
+      ReportError(
+          name->line, name->column,
+          CString(std::string(name->text, static_cast<std::size_t>(name->length)).c_str()) + " " + GetMessageText(12));
       SkipLine();
       return false;
     }

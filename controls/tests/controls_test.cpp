@@ -14,10 +14,10 @@
 #include "controls/flatcontrols.h"
 #include "controls/flatlistbox.h"
 #include "controls/flatvalues.h"
-#include "controls/textgrid.h"
 #include "controls/hintsupport.h"
 #include "controls/menus.h"
 #include "controls/scrolledcontrol.h"
+#include "controls/textgrid.h"
 #include "gui/mousehook.h"
 
 using controls::ApplicationActive;
@@ -460,9 +460,8 @@ class CMouseUpSink : public QObject {
   Q_OBJECT
  public:
   Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, int shift, int x, int y) {
-    Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " +
-                    std::to_string(int(button)) + " " + std::to_string(int(shift)) + " " + std::to_string(x) + "," +
-                    std::to_string(y));
+    Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " + std::to_string(int(button)) +
+                    " " + std::to_string(int(shift)) + " " + std::to_string(x) + "," + std::to_string(y));
   }
   std::vector<std::string> Calls;
 };
@@ -494,7 +493,7 @@ TEST(FlatControls, PublishedMouseUpReachesTheBoundMethod) {
     ASSERT_TRUE(c.control->setProperty("OnMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up")))) << c.sender;
     QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 6));
     EXPECT_EQ(sink.Calls, (std::vector<std::string>{std::string(c.sender) + " 1 " +
-                                                     std::to_string(int(Qt::ControlModifier)) + " 5,6"}))
+                                                    std::to_string(int(Qt::ControlModifier)) + " 5,6"}))
         << c.sender;
     EXPECT_EQ(c.control->property("OnMouseUp").value<core::CMethodRef>(), core::BindMethod(&sink, "Up")) << c.sender;
     ASSERT_TRUE(c.control->setProperty("OnMouseUp", QVariant::fromValue(core::CMethodRef{})));

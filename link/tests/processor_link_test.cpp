@@ -460,13 +460,11 @@ TEST_F(SourceLink, RelocatableDataLiesBehindTheRegisters) {
        " .cseg\n .org 0\n lds r16, count\n",
        "00 91 64 00", 0x63, 0x64},
       // movwf count: 01 and the file register; 18h and 19h are PRODL and PRODH
-      {"AsmCpu17C4x.so",
-       "vars segment data\n rseg vars\nfirst: ds 1\ncount: ds 1\n cseg at 0\n movwf count\n end\n", "1B 01", 0x1A,
-       0x1B},
+      {"AsmCpu17C4x.so", "vars segment data\n rseg vars\nfirst: ds 1\ncount: ds 1\n cseg at 0\n movwf count\n end\n",
+       "1B 01", 0x1A, 0x1B},
       // mov count, #5: 75, the direct address, the data; R0..R7 of bank 0 are 0..7
-      {"AsmCpu8051.so",
-       "vars segment data\n rseg vars\nfirst: ds 1\ncount: ds 1\n cseg at 0\n mov count, #5\n end\n", "75 09 05", 8,
-       9},
+      {"AsmCpu8051.so", "vars segment data\n rseg vars\nfirst: ds 1\ncount: ds 1\n cseg at 0\n mov count, #5\n end\n",
+       "75 09 05", 8, 9},
   };
   for (const auto& c : kCases) {
     if (!fs::exists(Dist(c.plugin))) GTEST_SKIP() << c.plugin << " is not in the start folder";

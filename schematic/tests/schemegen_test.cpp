@@ -206,8 +206,8 @@ TEST(SchemeGen, RegistersStartAtZeroAsInTheInterpreter) {
   if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
   if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
   // DIV a, r, s (s := a / r); ADD s, a, y (y := s + a); end: MOV y, y; JMP end
-  std::vector<uint32_t> code = {0x03000049u, 8, 4, 32, 4, 36, 4, 0x03000007u, 36, 4, 8, 4, 16, 4,
-                                0x02000004u, 16, 4, 16, 4, 0x01000021u, 14};
+  std::vector<uint32_t> code = {0x03000049u, 8,  4, 32,          4,  36, 4,  0x03000007u, 36,          4, 8,
+                                4,           16, 4, 0x02000004u, 16, 4,  16, 4,           0x01000021u, 14};
   std::string dir = Dir("zero"), out;
   WriteProgram(dir, code);
   ASSERT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 0) << out;

@@ -194,7 +194,8 @@ TEST_F(Cpu8051Views, ValueViewsPublishTheMouseUpOverTheirCells) {
   CFlatValues* cells = regs->Cells();
   const QPoint frame(0, 0);
   bool overCell = false;
-  for (int i = 0; i < cells->Model().CellCount(); ++i) overCell = overCell || cells->Model().CalcRect(i).contains(frame);
+  for (int i = 0; i < cells->Model().CellCount(); ++i)
+    overCell = overCell || cells->Model().CalcRect(i).contains(frame);
   if (!overCell) {
     QTest::mouseMove(regs->Cells(), frame);
     QTest::mouseClick(regs->Cells(), Qt::LeftButton, {}, frame);
