@@ -692,7 +692,7 @@ class Analyzer final : public IOmnilexAnalyzer {
     bool got = FetchParserToken(slot.tok);
     fetching_ = false;
     if (!got) return false;
-    // TokenId of the grammar, through the copy of its table kept at hand.
+    // The grammar's id of the token, through the copy of its table kept at hand.
     const size_t i = static_cast<size_t>(static_cast<int64_t>(slot.tok.type) + 2);
     slot.id = i < typeIds_ ? typeToId_[i] : -1;
     ++laCount_;

@@ -424,7 +424,6 @@ class Compiler {
     }
     for (auto& k : n->kids) Resolve(k.get());
   }
-  bool IsTerminal(const Node* n) const { return (n->kind == Node::kRef && n->rule < 0) || n->kind == Node::kKeyword; }
   bool Nullable(const Node* n) const {
     switch (n->kind) {
       case Node::kSeq:

@@ -157,11 +157,6 @@ struct GrammarTables {
   // that now stands for it.
   uint32_t MakeChain(uint32_t decision, int id);
 
-  int TokenId(int32_t type) const {
-    size_t i = static_cast<size_t>(static_cast<int64_t>(type) + 2);
-    return (type >= -2 && i < typeToId.size()) ? typeToId[i] : -1;
-  }
-
   // Loads a blob; false with a reason when it is not a valid grammar. The loaded code is
   // folded for the parser (see Fold): it is run from its entry and its decisions, never
   // read from one end to the other.

@@ -201,14 +201,22 @@ endfunction()
 
 # A GoogleTest program whose cases CTest runs with the given labels.
 # Add the label "input" to tests that parse outside input: CI runs those under the sanitizers.
+# LONG names the cases (regular expressions over "Suite.Case") that run long comparisons
+# with an outside reference: they carry the label "long" as well, so that an edit-and-test
+# loop can leave them out (ctest -LE long); CI runs them with the rest.
 # Every test links tarlin_testsupport (tools/dev/testsupport), the runner of child processes.
-#   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...])
+# ENABLE_EXPORTS exports the program's own symbols to the libraries it loads.
+#   tarlin_test(NAME LABELS l1 [l2] SOURCES ... [LIBS ...] [DEPENDS targets...] [LONG cases...]
+#               [ENABLE_EXPORTS])
 function(tarlin_test name)
   if(NOT TARLIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "ENABLE_EXPORTS" "" "LABELS;SOURCES;LIBS;DEPENDS;LONG" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(A_ENABLE_EXPORTS)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY TARLIN_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} tarlin_testsupport GTest::gtest GTest::gtest_main GTest::gmock ${CMAKE_DL_LIBS})
@@ -229,7 +237,11 @@ function(tarlin_test name)
   # The discovery script cannot pass a list of labels, so they are set afterwards on
   # the tests it discovered (it names them in the variable <name>_TESTS).
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-  file(WRITE ${script} "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+  set(long "")
+  foreach(pattern IN LISTS A_LONG)
+    string(APPEND long "    if(t MATCHES \"^${pattern}$\")\n      set_tests_properties(\${t} PROPERTIES LABELS \"${A_LABELS};long\")\n    endif()\n")
+  endforeach()
+  file(WRITE ${script} "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\n  foreach(t IN LISTS ${name}_TESTS)\n${long}  endforeach()\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 

@@ -157,13 +157,16 @@ struct alignas(32) Model {
 
   uint32_t Cum(unsigned s) const { return bottom[s >> 5] + (inGroup[s >> 5][s & 31] ^ kFlip); }
 
-  // The group whose symbols' intervals hold q: the number of groups lying wholly above q.
-  // The seven comparisons are independent and summed as a tree: the borrow of q - bottom in
-  // 64 bits is 1 exactly when bottom > q.
-  unsigned FindGroup(uint64_t q) const {
+  // The group whose symbols' intervals hold q = offset / r: the number of groups lying
+  // wholly above q. It is found from the products r * bottom[j] while the division that
+  // gives q is still under way: bottom[j] > offset / r exactly when r * bottom[j] > offset,
+  // and r * bottom[j] <= r * total fits in 32 bits. The seven comparisons are independent
+  // and summed as a tree: the borrow of offset - r * bottom[j] in 64 bits is 1 exactly when
+  // the product is greater.
+  unsigned FindGroup(uint32_t r, uint32_t offset) const {
     uint64_t c[7];
     for (int j = 0; j < 7; ++j) {
-      c[j] = (q - bottom[j]) >> 63;
+      c[j] = (uint64_t(offset) - uint64_t(r * bottom[j])) >> 63;
       asm("" : "+r"(c[j]));  // keeps the compiler from chaining the sum through the carry flag
     }
     uint64_t a = c[0] + c[1], b = c[2] + c[3], d = c[4] + c[5];
@@ -194,9 +197,9 @@ struct alignas(32) Model {
     uint32_t freq;
   };
 
-  // The symbol whose interval holds q, for 1 <= q < total.
-  Found Find(uint32_t q) const {
-    const unsigned g = FindGroup(q);
+  // The symbol whose interval holds q = offset / r, for 1 <= q < total.
+  Found Find(uint32_t q, uint32_t r, uint32_t offset) const {
+    const unsigned g = FindGroup(r, offset);
     const uint32_t base = bottom[g];
     const uint32_t* row = inGroup[g];
     const unsigned i = CountAbove(row, q - base);
@@ -222,14 +225,17 @@ struct alignas(32) Model {
   // The same with 256-bit vectors, for code compiled for them.
   // q goes to the vector registers while the group is found, and the group's own offset is
   // taken off it there, which saves a second move from the scalar registers.
-  [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q) const { return FindWideIn(q, FindGroup(q)); }
+  [[KELP_WIDE_TARGET]] Found FindWide(uint64_t q, uint32_t r, uint32_t offset) const {
+    return FindWideIn(q, FindGroup(r, offset));
+  }
 
   // Where symbols of the first group are the rule (the lengths of copies), the search first
-  // tries that group, whose row it can read before q is known.
-  [[KELP_WIDE_TARGET]] Found FindWideFirstGroupLikely(uint64_t q) const {
-    if (q >= bottom[0]) [[likely]]
+  // tries that group, whose row it can read before q is known (q >= bottom[0] exactly when
+  // offset >= r * bottom[0]).
+  [[KELP_WIDE_TARGET]] Found FindWideFirstGroupLikely(uint64_t q, uint32_t r, uint32_t offset) const {
+    if (offset >= r * bottom[0]) [[likely]]
       return FindWideIn(q, 0);
-    return FindWide(q);
+    return FindWide(q, r, offset);
   }
 
   // The search within group g, which holds q.
@@ -605,12 +611,12 @@ struct Decoder {
   }
 
   template <bool FirstGroupLikely>
-  static Model::Found FindIn(const Model& m, uint64_t q) {
+  static Model::Found FindIn(const Model& m, uint64_t q, uint32_t r, uint32_t offset) {
 #if KELP_WIDE
-    if constexpr (Wide && FirstGroupLikely) return m.FindWideFirstGroupLikely(q);
-    if constexpr (Wide) return m.FindWide(q);
+    if constexpr (Wide && FirstGroupLikely) return m.FindWideFirstGroupLikely(q, r, offset);
+    if constexpr (Wide) return m.FindWide(q, r, offset);
 #endif
-    return m.Find(q);
+    return m.Find(uint32_t(q), r, offset);
   }
 
   static void UpdateIn(Model& m, unsigned s) {
@@ -653,7 +659,7 @@ struct Decoder {
       range = zeroRange;
       m.UpdateFirst();
     } else {
-      const Model::Found found = FindIn<FirstGroupLikely>(m, q);
+      const Model::Found found = FindIn<FirstGroupLikely>(m, q, r, offset);
       s = found.s;
       start = r * found.cum;
       range = r * found.freq;
@@ -666,6 +672,29 @@ struct Decoder {
   }
 
   [[gnu::always_inline]] void Normalise() {
+    if constexpr (Bounded) {
+      // The leading bytes that low and low + range share leave the coder all at once (none
+      // to three of them: range is never 0): a count and three shifts, where a loop would
+      // turn on a branch that goes either way from one symbol to the next. Only the case of
+      // a range squeezed below the bottom, which is rare, and the last bytes of the stream
+      // take the loop.
+      if (inEnd - in >= 4) [[likely]] {
+        const unsigned bits = unsigned(std::countl_zero(low ^ (low + range))) & ~7u;
+        uint32_t next;
+        std::memcpy(&next, in, 4);
+        if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap32(next);
+        offset = uint32_t((uint64_t(offset) << bits) | (uint64_t(next) >> (32 - bits)));
+        in += bits >> 3;
+        range <<= bits;
+        low <<= bits;
+        if (range >= kBottom) [[likely]]
+          return;
+      }
+    }
+    NormaliseLoop();
+  }
+
+  void NormaliseLoop() {
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
         if (range >= kBottom) break;

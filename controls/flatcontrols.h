@@ -106,7 +106,6 @@ class CFlatCheckBox : public CFlatSunken {
   // clang-format on
   // Fits the font to the client height and shrinks it until both texts fit the width.
   void CalcParams();
-  QPoint TextPos(bool checked) const { return checked ? FTruePos : FFalsePos; }
   core::CMethodRef OnChange;
   std::function<void(CFlatCheckBox*, bool)> Changed;
 

@@ -47,7 +47,7 @@ CFlatSimpleListBox::~CFlatSimpleListBox() {
 
 void CFlatSimpleListBox::SetRowColors(int row, bool current) {
   if (current)
-    Grid().SetLineColor(row, CurrentText(), CurrentBack());
+    Grid().SetLineColor(row, CurrentText(), CurrentBackOf ? CurrentBackOf(GetOffset() + row) : CurrentBack());
   else
     Grid().SetLineColor(row, SysColor(CSysColor::clBtnText).rgb(), SysColor(CSysColor::clWindow).rgb());
 }

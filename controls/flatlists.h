@@ -38,6 +38,8 @@ class CFlatSimpleListBox : public CFlatListBox {
   void EndUpdate() override;
 
   std::function<void(CFlatSimpleListBox*)> OnClick;
+  // The background of the current item, by item (unset: CurrentBack for every item).
+  std::function<QRgb(int item)> CurrentBackOf;
 
   static QRgb CurrentText() { return qRgb(255, 255, 255); }
   static QRgb CurrentBack() { return qRgb(128, 0, 0); }

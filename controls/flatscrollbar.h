@@ -18,7 +18,6 @@ class CScrollModel {
   int Offset() const { return FOffset; }
   // The largest offset the top of a page can take.
   int MaxTop() const { return FMaxTop; }
-  int PageStep() const { return FPageStep; }
 
   // The guarded change: clamped to MinOfs..MaxTop, offered to OnBeforeChangeOffset, then
   // stored and reported. Nothing happens when the offset stays.
@@ -103,7 +102,6 @@ class CFlatScrollBar : public CFlatSunken {
   int ThumbPos() const { return FThumbPos; }
   int ThumbSize() const { return FThumbSize; }
   int TrackLength() const { return FTrack; }
-  int HotButton() const { return FHot; }
 
   void SetBounds(int left, int top, int width, int height) override;
   bool IsMouseInside(const QPoint& screenPoint) override;

@@ -33,7 +33,6 @@ class CValuesModel {
   const std::string& Separators() const { return FSepText; }
   int CountCols() const { return FCountCols; }
   void SetCountCols(int cols);
-  int CellCount() const { return FCount; }
   int LabelWidth(int idx) const { return idx < int(FLabelW.size()) ? FLabelW[size_t(idx)] : 0; }
   int ValueWidth(int idx) const { return idx < int(FValueW.size()) ? FValueW[size_t(idx)] : 0; }
   QRgb ValueColor(int idx) const { return FColors[size_t(idx)]; }
@@ -56,8 +55,6 @@ class CValuesModel {
   int ColumnCount() const { return int(FColFirst.size()); }
   int ColumnFirst(int col) const { return FColFirst[size_t(col)]; }
   int ColumnLast(int col) const { return FColLast[size_t(col)]; }
-  int ColumnLabelWidth(int col) const { return FColLabel[size_t(col)]; }
-  int ColumnValueWidth(int col) const { return FColValue[size_t(col)]; }
   // x of the column's labels and of its values (x0).
   int ColumnLabelX(int col) const { return FColLabelX[size_t(col)]; }
   int ColumnValueX(int col) const { return FColValueX[size_t(col)]; }
@@ -65,8 +62,6 @@ class CValuesModel {
   const std::vector<int>& SectionLines() const { return FLineX; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
-  double MeanLabel() const { return FMeanLabel; }
-  double MeanValue() const { return FMeanValue; }
   int ColumnOf(int idx) const;
   // Frame rectangle of a value field.
   QRect CalcRect(int idx) const;

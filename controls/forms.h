@@ -70,7 +70,6 @@ class CForm : public gui::CWidget, public core::IStreamedComponent {
   // The rectangle of the window when neither minimised nor maximised, and the position of
   // its minimised icon (null before it was minimised).
   QRect NormalRect() const;
-  QPoint MinimizedPos() const { return FMinPos; }
   // Applies the saved normal rectangle, minimised position and window state.
   void ApplyPlacement();
   // Forgets the saved placement and window state (the window itself stays as it is): what

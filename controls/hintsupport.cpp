@@ -41,7 +41,6 @@ void HideHint(QWidget* control) {
 }
 
 QWidget* PointHintControl() { return HintControl; }
-QPoint PointHintPos() { return HintPos; }
 QRect PointHintRect() { return HintRect; }
 
 void GetHintWidthInfo(unsigned bits, CHintWidthInfo* info) {

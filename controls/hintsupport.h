@@ -15,7 +15,6 @@ namespace controls {
 void ShowHintInPoint(QWidget* control, const QPoint& clientPoint, const QRect& rect, const QString& text);
 void HideHint(QWidget* control);
 QWidget* PointHintControl();
-QPoint PointHintPos();
 QRect PointHintRect();
 
 struct CHintWidthInfo {

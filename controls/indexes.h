@@ -195,7 +195,6 @@ class CFolderIndex : public CTreeIndex {
   QMenu* Popup() const { return FPopup; }
   // Opens the popup menu's states for a node (null: none) without showing it.
   void PreparePopup(QTreeWidgetItem* node);
-  QTreeWidgetItem* PopupNode() const { return FPopupNode; }
   void DoNewFolder(bool inside);
   // Enter, Insert and Delete of the default popup; true when the key was used.
   bool DoKeyDown(int key);

@@ -61,7 +61,6 @@ class CTextGrid {
   const std::string& Separators() const { return FSeparatorsText; }
   void SetSeparators(const std::string& text);
   int SeparatorCount() const { return int(FSepCols.size()); }
-  int SeparatorCol(int i) const { return FSepCols[size_t(i)]; }
   int SeparatorX(int i) const { return FSepX[size_t(i)]; }
   // The region of a column: the number of separators left of it.
   int RegionOf(int col) const;

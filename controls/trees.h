@@ -83,7 +83,6 @@ class CFlatTree : public QTreeWidget {
   // renamed nodes take their places.
   bool GetSortType() const { return FSortType; }
   void SetSortType(bool sorted);
-  bool IsHot() const { return FHot.Hot(); }
   virtual bool IsFocused() const;
   // The caption editor is open.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }

@@ -47,7 +47,6 @@ class COmfConverter : public CEsiWriter {
   void ReadImage(const std::uint8_t* data, std::size_t size, const std::string& name);
 
   esi::CTypeInfo* TypeForIndex(std::uint8_t index);
-  const CArea* RootArea() const { return Root; }
 
  private:
   // One record of the file: its type, its content (without the checksum) and where it

@@ -36,11 +36,6 @@ class CCompressedFile {
   void ReadExtra(void* data);
 
   const std::string& FileName() const { return FFileName; }
-  uint32_t Signature() const { return FSignature; }
-  uint32_t ExtraSize() const { return FExtraSize; }
-  uint32_t ReadSignature() const { return FReadSignature; }
-  uint32_t ExtraOffset() const { return FExtraOffset; }
-  uint32_t UnpackedSize() const { return FUnpackedSize; }
   uint32_t PackedSize() const { return FPackedSize; }
 
  private:

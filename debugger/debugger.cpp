@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
+#include "project/texts.h"
 
 using core::CStringList;
 using core::CStrings;
@@ -247,7 +248,7 @@ CProcessor* CDebugger::CurrentProcessor() const { return FCurrent ? &FCurrent->P
 
 bool CDebugger::CheckProcessors() {
   if (!FCompanions.empty()) return true;
-  if (OnFatal && !Testing) OnFatal(Table(ApplicationMessages, 1));
+  if (OnFatal && !Testing) OnFatal(Table(ApplicationMessages, CProjectTexts::amNoProcessor));
   return false;
 }
 
@@ -260,7 +261,7 @@ bool CDebugger::CheckProjects() {
     if (!any) {
       any = true;
       SetLoadStatus();
-      if (FMessages) FMessages->AddPlain(Table(DebuggerMessages, 15));
+      if (FMessages) FMessages->AddPlain(Table(DebuggerMessages, dmLoadingPrograms));
       FQueue.Pump();
     }
     const std::string file = c->Project ? c->Project->GetProgramFile() : std::string();

@@ -70,7 +70,6 @@ class CDebugLoader {
 
   void Bind(CProcessor* processor, CTracer* tracer, IRunProject* project, IRunMessages* messages);
   void SetProject(IRunProject* project) { FProject = project; }
-  void SetTracer(CTracer* tracer) { FTracer = tracer; }
 
   // ---- loading
   bool LoadCode(const std::string& file);
@@ -187,7 +186,6 @@ class CDebugLoader {
   void SetProps(const core::CStrings* lines, int& index);
 
   CProcessor* GetProcessor() const { return FProcessor; }
-  CTracer* GetTracer() const { return FTracer; }
   IRunMessages* GetMessages() const { return FMessages; }
   std::string Text(int line) const;
 

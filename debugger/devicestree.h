@@ -182,7 +182,6 @@ class CDevicesTree final : public IDevicesTree {
   // that asks for a view update on the worker does not wait for the main thread: the
   // request is noted and served by the next RefreshViews.
   void SetDeferViewUpdates(bool value) { FDeferViews.store(value); }
-  bool GetDeferViewUpdates() const { return FDeferViews.load(); }
   // The main thread's refresh during a run: pauses the worker, draws the views of the
   // devices that asked for it and, with processors set, the resource views of every
   // processor, then lets the run go on; the windows of outside libraries drawn before each
@@ -254,7 +253,6 @@ class CDevicesTree final : public IDevicesTree {
   // can change stays as it is within one segment.
   std::uint32_t GetSegment() const { return FSegment; }
   bool GetHeapActive() const { return FHeapActive; }
-  CDevicesList* GetActiveList() const { return FActive; }
   CDevicesListAsHeap* GetHeap() const { return FHeap.get(); }
   // While the debugged processor's time stays below this, re-sorting the schedule would
   // leave it on top and no one else would be due: its hook need not switch.
@@ -284,7 +282,6 @@ class CDevicesTree final : public IDevicesTree {
   int GetRunKind() const { return FRunKind; }
   IEngineDebugger* GetDebugger() const { return FDebugger; }
   CMainThreadQueue& Queue() const { return FDebugger->GetMainQueue(); }
-  const std::vector<CDevice*>& GetNonScheduled() const { return FNonScheduled; }
 
  private:
   // StepInWindow of a processor stepped for the catch-up up to FStepUntil, through

@@ -62,6 +62,26 @@ enum CEngineMessages : int { emDebugger = 0, emApplication = 1 };
 inline constexpr CEngineMessages emDebugLoader = static_cast<CEngineMessages>(2);
 inline constexpr CEngineMessages emStatus = static_cast<CEngineMessages>(3);
 
+// The lines of the DebuggerMessages table by name; the language file holds their texts in both
+// languages, line by line (line 8 is unused).
+enum EDebuggerMessage : int {
+  dmLoading = 1,
+  dmProgramLoaded = 2,
+  dmProgramNotLoaded = 3,
+  dmNotOnWordBoundary = 4,
+  dmNotWholeWords = 5,
+  dmOutsideMemory = 6,
+  dmPastMemoryEnd = 7,
+  dmNoMemory = 9,
+  dmNoPointerRegister = 10,
+  dmMemoryWords = 11,
+  dmNoProgramFile = 12,
+  dmNoCodeMemory = 13,
+  dmNoInstructionPointer = 14,
+  dmLoadingPrograms = 15,
+  dmNoWordsToWrite = 16,
+};
+
 // The debugger as the simulation thread and the processor hosts use it.
 class IEngineDebugger : public IDebugger {
  public:

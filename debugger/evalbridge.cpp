@@ -148,8 +148,6 @@ CWatchEvaluator::~CWatchEvaluator() {
   F->Factory->Release();
 }
 
-bool CWatchEvaluator::IsBound() const { return F->Factory != nullptr; }
-
 void CWatchEvaluator::SetScope(const dbg::CAreaInfo* scope) {
   F->Handlers.SetScope(scope);
   if (F->Factory) F->Factory->Refresh();

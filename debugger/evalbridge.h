@@ -27,7 +27,6 @@ class CWatchEvaluator {
   CWatchEvaluator(const CWatchEvaluator&) = delete;
   CWatchEvaluator& operator=(const CWatchEvaluator&) = delete;
   // False when the evaluator could not be bound: then no line is made.
-  bool IsBound() const;
   void SetScope(const dbg::CAreaInfo* scope);
   // A line for the expression (the caller releases it), or null.
   IExpressionResult* Evaluate(const std::string& text);

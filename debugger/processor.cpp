@@ -211,11 +211,11 @@ void CProcessor::CheckResources() {
   IEngineDebugger* d = Debugger();
   if (!messages || !d) return;
   if (!FCodeMemory)
-    messages->AddMain(GetName(), "", FormatText(d->GetMessage(emDebugger, 13), {GetName()}), mtWarning);
+    messages->AddMain(GetName(), "", FormatText(d->GetMessage(emDebugger, dmNoCodeMemory), {GetName()}), mtWarning);
   else if (!FIPRegister)
     messages->AddMain(
         GetName(), "",
-        FormatText(d->GetMessage(emDebugger, 14), {GetName(), FCodeMemory->Name ? FCodeMemory->Name : ""}), mtError);
+        FormatText(d->GetMessage(emDebugger, dmNoInstructionPointer), {GetName(), FCodeMemory->Name ? FCodeMemory->Name : ""}), mtError);
 }
 
 void CProcessor::SetProps(const CStrings* lines, int& index) {

@@ -204,9 +204,6 @@ class CProcessor : public CProcessorBase {
   void Execute();
   std::uint64_t GetInstructions() const { return FProcessor->Instructions; }
   void SetInstructions(std::uint64_t value) { FProcessor->Instructions = value; }
-  CStepMode GetStepMode() const { return FStepMode; }
-  CStepGranularity GetStepGranularity() const { return FGranularity; }
-  int GetCallDepth() const { return FCallDepth; }
 
   // ---- views and handlers (main thread)
   bool AddIPHandler(IHostedView* view, CHideCallback hide, CShowCallback show);

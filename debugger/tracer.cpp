@@ -44,13 +44,13 @@ void CTracer::Bind(CProcessor* processor, IRunMessages* messages, IRunProject* p
   FLoader = loader;
 }
 
-std::string CTracer::Msg(int line) const {
+std::string CTracer::Msg(EDebuggerMessage line) const {
   CDevicesTree* engine = FProcessor ? FProcessor->GetEngine() : nullptr;
   return engine ? engine->GetDebugger()->GetMessage(emDebugger, line) : std::string();
 }
 
 // A message of the memory checks: added and shown at once.
-void CTracer::AddMessage(int, const std::string& text) {
+void CTracer::AddMessage(EDebuggerMessage, const std::string& text) {
   if (!FMessages) return;
   FMessages->AddFor(FProcessor ? FProcessor->GetNickname() : std::string(), std::string(), rmError, text);
   FMessages->Apply();
@@ -61,10 +61,10 @@ void CTracer::AddMessage(int, const std::string& text) {
 bool CTracer::LoadProgram(const std::string& file, bool refreshViews) {
   const std::string name = FProcessor ? FProcessor->GetNickname() : std::string();
   if (file.empty()) {
-    if (FMessages) FMessages->AddPlain(FormatText(Msg(12), {name}));
+    if (FMessages) FMessages->AddPlain(FormatText(Msg(dmNoProgramFile), {name}));
     return false;
   }
-  if (FMessages) FMessages->AddPlain(FormatText(Msg(1), {file}));
+  if (FMessages) FMessages->AddPlain(FormatText(Msg(dmLoading), {file}));
   const std::uint64_t start = TickCount();
   FProgramLoaded = false;
   FStatistics.assign(FProcessor ? std::size_t(FProcessor->GetResourceCount(1)) : 0, 0);
@@ -85,10 +85,10 @@ bool CTracer::LoadProgram(const std::string& file, bool refreshViews) {
     int k = 0;
     for (dev::CResourceData* m = FProcessor->GetMemories(); m && k < int(FStatistics.size()); m = m->Next, ++k)
       if (FStatistics[k] && FMessages)
-        FMessages->AddPlain(FormatText(Msg(11), {m->Name ? m->Name : "", std::to_string(FStatistics[k])}));
-    text = FormatText(Msg(2), {secs});
+        FMessages->AddPlain(FormatText(Msg(dmMemoryWords), {m->Name ? m->Name : "", std::to_string(FStatistics[k])}));
+    text = FormatText(Msg(dmProgramLoaded), {secs});
   } else {
-    text = FormatText(Msg(3), {secs});
+    text = FormatText(Msg(dmProgramNotLoaded), {secs});
   }
   if (FMessages) FMessages->AddFor(name, file, rmNone, text);
   EndRelativeOperation();
@@ -101,23 +101,23 @@ bool CTracer::WriteMemoryWords(const std::string& memory, std::uint32_t, std::ui
   int index = -1;
   dev::CResourceData* m = FProcessor ? FProcessor->GetMemory(memory, &index) : nullptr;
   if (!m) {
-    AddMessage(9, FormatText(Msg(9), {memory}));
+    AddMessage(dmNoMemory, FormatText(Msg(dmNoMemory), {memory}));
     return false;
   }
   const std::string name = m->Name ? m->Name : "";
   if (!count) {
-    AddMessage(16, FormatText(Msg(16), {name}));
+    AddMessage(dmNoWordsToWrite, FormatText(Msg(dmNoWordsToWrite), {name}));
     return false;
   }
   const std::uint64_t first = m->BaseIndex;
   const std::uint64_t end = first + m->Count;
   if (address < first || address >= end) {
-    AddMessage(6, FormatText(Msg(6), {Hex(address), name}));
+    AddMessage(dmOutsideMemory, FormatText(Msg(dmOutsideMemory), {Hex(address), name}));
     return false;
   }
   // 64-bit sums: a hostile count cannot wrap past the end.
   if (std::uint64_t{address} + count > end) {
-    AddMessage(7, FormatText(Msg(7), {std::to_string(count), name}));
+    AddMessage(dmPastMemoryEnd, FormatText(Msg(dmPastMemoryEnd), {std::to_string(count), name}));
     return false;
   }
   const std::uint64_t bytesPerWord = (m->Width + 7) / 8;
@@ -133,21 +133,23 @@ bool CTracer::WriteMemoryBytes(const std::string& memory, std::uint32_t number, 
                                const std::uint8_t* bytes, std::uint32_t count) {
   dev::CResourceData* m = FProcessor ? FProcessor->GetMemory(memory, nullptr) : nullptr;
   if (!m) {
-    AddMessage(9, FormatText(Msg(9), {memory}));
+    AddMessage(dmNoMemory, FormatText(Msg(dmNoMemory), {memory}));
     return false;
   }
   const std::string name = m->Name ? m->Name : "";
   if (!count) {
-    AddMessage(16, FormatText(Msg(16), {name}));
+    AddMessage(dmNoWordsToWrite, FormatText(Msg(dmNoWordsToWrite), {name}));
     return false;
   }
   const std::uint32_t b = (m->Width + 7) / 8;
   if (address % b) {
-    AddMessage(4, FormatText(Msg(4), {Hex(address), std::to_string(m->Width), name}));
+    AddMessage(dmNotOnWordBoundary,
+               FormatText(Msg(dmNotOnWordBoundary), {Hex(address), std::to_string(m->Width), name}));
     return false;
   }
   if (count % b) {
-    AddMessage(5, FormatText(Msg(5), {std::to_string(count), std::to_string(m->Width), name}));
+    AddMessage(dmNotWholeWords,
+               FormatText(Msg(dmNotWholeWords), {std::to_string(count), std::to_string(m->Width), name}));
     return false;
   }
   return WriteMemoryWords(memory, number, address / b, bytes, count / b);
@@ -156,13 +158,13 @@ bool CTracer::WriteMemoryBytes(const std::string& memory, std::uint32_t number, 
 bool CTracer::SetPointer(const std::string& memory, std::uint32_t, std::uint32_t value) {
   cpu::CMemoryData* m = FProcessor ? FProcessor->GetMemoryWithOfs(memory) : nullptr;
   if (!m) {
-    AddMessage(9, FormatText(Msg(9), {memory}));
+    AddMessage(dmNoMemory, FormatText(Msg(dmNoMemory), {memory}));
     return false;
   }
   m->Memory->Release();
   dev::CResourceData* p = m->Pointer;
   if (!p || !p->WriteValue) {
-    AddMessage(10, Msg(10));
+    AddMessage(dmNoPointerRegister, Msg(dmNoPointerRegister));
     return false;
   }
   std::uint8_t word[4] = {0, 0, 0, 0};

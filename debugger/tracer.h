@@ -15,6 +15,7 @@
 
 #include "core/keywords.h"
 #include "debugger/debugloader.h"
+#include "debugger/engine.h"
 #include "debugger/runservices.h"
 #include "plugin/plugin.h"
 
@@ -36,7 +37,6 @@ class CTracer {
 
   void Bind(CProcessor* processor, IRunMessages* messages, IRunProject* project, CDebugLoader* loader);
   void SetProject(IRunProject* project) { FProject = project; }
-  void SetLoader(CDebugLoader* loader) { FLoader = loader; }
   CProcessor* GetProcessor() const { return FProcessor; }
   CDebugLoader* GetLoader() const { return FLoader; }
   IRunProject* GetProject() const { return FProject; }
@@ -116,8 +116,8 @@ class CTracer {
                                    std::uint32_t count);
   bool ParseCompare(const std::string& text, const dbg::CAreaInfo* area, int& state, dbg::CValueInfo*& value,
                     std::uint8_t*& data, std::uint32_t& size, core::CCompareType& compare, bool& isSigned);
-  void AddMessage(int line, const std::string& text);
-  std::string Msg(int line) const;
+  void AddMessage(EDebuggerMessage line, const std::string& text);
+  std::string Msg(EDebuggerMessage line) const;
 
   template <class H>
   struct CListener {

@@ -111,12 +111,9 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   // One reference per call for the caller; null when there is no such memory.
   cpu::CMemoryData* GetMemoryWithOfs(const std::string& name);
   dev::CResourceData* GetCodeMemory() const { return FCodeMemory; }
-  dev::CResourceData* GetDataMemory() const { return FDataMemory; }
   dev::CResourceData* GetStackMemory() const { return FStackMemory; }
   dev::CResourceData* GetIPRegister() const { return FIPRegister; }
   dev::CResourceData* GetSPRegister() const { return FSPRegister; }
-  int GetCodeMemoryIndex() const { return FCodeMemoryIndex; }
-  int GetStackMemoryIndex() const { return FStackMemoryIndex; }
   void GetIP(std::uint32_t& segment, std::uint32_t& value) const;
   void SetIP(std::uint32_t segment, std::uint32_t value);
   void GetSP(std::uint32_t& segment, std::uint32_t& value) const;
@@ -155,7 +152,6 @@ class CDevice : public CUnknown<IHostDeviceBase> {
   void FreeLinks();
   void ProcessLinks() { FPolledLinks.Process(); }
   // Whether ProcessLinks would copy nothing now.
-  bool GetLinksQuiet() const { return FPolledLinks.Quiet(); }
   bool GetHasLinks() const { return !FPolledLinks.Empty(); }
   CLinks& GetPolledLinks() { return FPolledLinks; }
   CLinks& GetReadLinks() { return FReadLinks; }

@@ -27,7 +27,6 @@ class CDisAssemblers : public CUnknown<dis::IDisAssemblerDestroy> {
   // The plug-in reports the destruction of one of its disassemblers.
   void Destroy(dis::CDisAssemblerData* data) override;
   void UnloadLibraries();
-  const core::CSectionsList& GetCache() const { return FCache; }
 
  private:
   struct CTypeInfo {

@@ -81,8 +81,6 @@ class CDevicesManager {
   void BuildPlatformsList();
   void GetPlatforms(core::CStrings& list, const std::string& type);
   std::string GetPlatformPath(const std::string& type, const std::string& platform);
-  const std::string& GetAbsoluteRoot() const { return FAbsRoot; }
-  const std::string& GetAbsolutePlatformsRoot() const { return FAbsPlatformsRoot; }
   // The library path (relative to the program folder) of a type, or null when unknown.
   const std::string* GetTypeLibrary(const std::string& type);
 
@@ -117,7 +115,6 @@ class CDevicesManager {
   void DevicesPowerOn();
   const std::vector<CInitError>& GetNotCreated() const { return FNotCreated; }
   const std::vector<CInitError>& GetNotLoaded() const { return FNotLoaded; }
-  bool GetInitializing() const { return FInitializing; }
   // Every device, then every processor, in list order.
   void ForEachDevice(const std::function<void(CDevice&)>& f);
   void ForEachProcessor(const std::function<void(CProcessorBase&)>& f);
@@ -180,7 +177,6 @@ class CDevicesManager {
   void FreeLibrary(CLibraryInfo& info);
   void DoLinksChanged();
   void UpdateLinkLine(const std::string& line, std::vector<struct CPendingLink>& pending);
-  void ForgetActive() { FActiveProcessor = nullptr; }
 
   IHostApplication* FApplication;
   IMessagesManager* FMessagesManager = nullptr;

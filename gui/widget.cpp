@@ -40,10 +40,6 @@ void CWidget::SetAlign(CAlign align) {
   if (auto* p = qobject_cast<CWidget*>(parentWidget())) p->AlignChildren();
 }
 
-void CWidget::EnableAlign() {
-  if (FAlignDisabled > 0 && --FAlignDisabled == 0) AlignChildren();
-}
-
 void CWidget::AlignChildren() {
   if (FAligning || FAlignDisabled) return;
   FAligning = true;

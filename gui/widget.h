@@ -39,13 +39,9 @@ class CWidget : public QWidget {
   // Lays the aligned children out: top and bottom first, then left and right, then client.
   void AlignChildren();
   // While non-zero, alignment requests are ignored.
-  void DisableAlign() { ++FAlignDisabled; }
-  void EnableAlign();
 
   // Called after every size change with the new client size; changes are ignored.
   std::function<void(QSize&)> OnSizeChanged;
-
-  void InvalidateFrame() { update(); }
 
  protected:
   // The frame (whole widget rectangle, (0, 0) based), drawn after the client.

@@ -51,13 +51,13 @@ void Set(esi::CExpressionInfo* node, std::uint32_t kind, std::uint32_t value) {
 }  // namespace
 
 std::string CEvalFailure::Text() const {
-  std::string invalid = GetMessageText(15);
+  std::string invalid = GetMessageText(Msg::InvalidExpression);
   switch (reason) {
     case kRefused: return invalid + " (operator " + OperatorName(code) + " does not take these operands)";
     case kDivideByZero: return invalid + " (division by zero)";
-    case kInvalidBitAddress: return std::string(GetMessageText(26)) + " " + detail;
+    case kInvalidBitAddress: return std::string(GetMessageText(Msg::InvalidBitAddress)) + " " + detail;
     case kUnknownOperator: return invalid + " (unknown operator " + std::to_string(code) + ")";
-    case kUndefinedExternal: return std::string(symbol ? symbol : "") + " : " + GetMessageText(29);
+    case kUndefinedExternal: return std::string(symbol ? symbol : "") + " : " + GetMessageText(Msg::UndefinedExternal);
     case kUnresolved: return invalid + " (the value cannot be computed)";
     case kTooDeep: return invalid + " (nested too deeply)";
     case kNone: break;

@@ -63,7 +63,7 @@ std::uint32_t CLinkSegment::HighestEnd() const {
 }
 
 void CLinkSegment::Overlap(const CLinkSection&) const {
-  throw CStrException(Concat(name_, " : ") + GetMessageText(27));
+  throw CStrException(Concat(name_, " : ") + GetMessageText(Msg::SegmentBoundsViolation));
 }
 
 void CLinkSegment::Insert(const CLinkSection& s) {
@@ -188,7 +188,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
           char text[96];
           std::snprintf(text, sizeof text, "%04Xh: not in the page %04Xh..%04Xh", value->First, next & ~mask,
                         (next & ~mask) + mask);
-          fail(std::string(GetMessageText(14)) + " " + text);
+          fail(std::string(GetMessageText(Msg::InvalidRange)) + " " + text);
         }
         w |= (v & Mask(width)) << pos;
       } else {

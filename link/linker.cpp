@@ -188,7 +188,7 @@ void CLinkModule::ResolveExternals() {
       esi::CValueInfo* v = areas[a].Values[i];
       if (!v || !(v->Flags & kFlagExternal)) continue;
       const esi::CValueInfo* pub = linker_->FindPublic(v->Name);
-      if (!pub) throw CStrException(Concat(CString(v->Name ? v->Name : ""), " : ") + GetMessageText(29));
+      if (!pub) throw CStrException(Concat(CString(v->Name ? v->Name : ""), " : ") + GetMessageText(Msg::UndefinedExternal));
       *v = *pub;
     }
   }
@@ -244,7 +244,7 @@ void CLinker::RefreshFillEnds() {
 void CLinker::AddPublic(esi::CValueInfo* value) {
   const char* name = value->Name ? value->Name : "";
   if (!publics_.emplace(std::string_view(name), value).second)
-    throw CStrException(Concat(CString(name), " : ") + GetMessageText(25));
+    throw CStrException(Concat(CString(name), " : ") + GetMessageText(Msg::Duplicate));
 }
 
 esi::CValueInfo* CLinker::FindPublic(const char* name) const {

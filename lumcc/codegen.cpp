@@ -82,12 +82,12 @@ void CCodeImage::Label(const std::string& text) {
 }
 
 void CCodeImage::Quiet1(uint8_t opcode) {
-  if (Here() + 1 > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};
+  if (Here() + 1 > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", Msg(kCodeMemoryFull)};
   Code.push_back(opcode);
 }
 
 uint32_t CCodeImage::Quiet2(uint8_t opcode, int64_t operand) {
-  if (Here() + 2 > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};
+  if (Here() + 2 > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", Msg(kCodeMemoryFull)};
   Code.push_back(opcode);
   Code.push_back(static_cast<uint8_t>(operand & 0xFF));
   return Here() - 1;
@@ -431,7 +431,7 @@ void CCodeImage::GenerateOp(COperator& op) {
     Op1(kMovAtR1A);
     Footer();
   };
-  auto noDivision = [] { throw CCalculatorException{0, 0, "", kNoDivision}; };
+  auto noDivision = [] { throw CCalculatorException{0, 0, "", Msg(kNoDivision)}; };
 
   switch (op.Kind) {
     case EOp::Empty: break;
@@ -865,7 +865,7 @@ void CCodeImage::Generate() {
         std::find(FProgram.Functions.begin(), FProgram.Functions.end(), c.Function) - FProgram.Functions.begin();
     Patch(c.Operand, static_cast<uint32_t>(FCalls.size() + static_cast<std::size_t>(position)));
   }
-  if (Here() > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", kCodeMemoryFull};
+  if (Here() > FOptions.CodeLimit) throw CCalculatorException{0, 0, "", Msg(kCodeMemoryFull)};
   FListing.flush();
 }
 

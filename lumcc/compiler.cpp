@@ -81,13 +81,13 @@ class CCallbacks final : public COmnilexExternalImplementation {
     Success = false;
     switch (kind) {
       case kOmnilexSyntaxError:
-        Error = {line, column, file ? file : "", detail == 2 ? kExpectedBrace : Msg(kSyntaxError)};
+        Error = {line, column, file ? file : "", detail == 2 ? Msg(kExpectedBrace) : Msg(kSyntaxError)};
         break;
       case kOmnilexBadSymbol:
         Error = {line, column, file ? file : "", Msg(kInvalidSymbol) + std::string(text ? text : "") + "'"};
         break;
-      case kOmnilexBadGrammar: Error = {0, 0, "", kInvalidGrammar}; break;
-      case kOmnilexCannotOpen: Error = {0, 0, file ? file : (text ? text : ""), kCannotOpenSource}; break;
+      case kOmnilexBadGrammar: Error = {0, 0, "", Msg(kInvalidGrammar)}; break;
+      case kOmnilexCannotOpen: Error = {0, 0, file ? file : (text ? text : ""), Msg(kCannotOpenSource)}; break;
       default: break;
     }
   }
@@ -107,7 +107,7 @@ class CCallbacks final : public COmnilexExternalImplementation {
     return n;
   }
   IOmnilexTreeNode* SetChildren(IOmnilexTreeNode** nodes, int count) override {
-    if (count >= 6) throw CCalculatorException{0, 0, "", kSetChildrenError};
+    if (count >= 6) throw CCalculatorException{0, 0, "", Msg(kSetChildrenError)};
     auto* parent = static_cast<CNode*>(nodes[0]);
     auto child = [&](int i) { return static_cast<CNode*>(nodes[i]); };
     if (count >= 2) parent->A = child(1);
@@ -119,7 +119,7 @@ class CCallbacks final : public COmnilexExternalImplementation {
     return parent;
   }
   IOmnilexTreeNode* AddChildren(IOmnilexTreeNode** nodes, int kind) override {
-    if (kind != 2) throw CCalculatorException{0, 0, "", kAddChildrenError};
+    if (kind != 2) throw CCalculatorException{0, 0, "", Msg(kAddChildrenError)};
     auto* head = static_cast<CNode*>(nodes[0]);
     auto* tail = static_cast<CNode*>(nodes[1]);
     if (!tail) return head;
@@ -337,7 +337,7 @@ int Compile(const std::string& source, const std::string& esiName, const COption
   try {
     // A FIFO would hold the parser's open, and a device never ends: only a regular file is
     // a source.
-    if (!toolmsg::RegularFileProblem(source).empty()) throw CCalculatorException{0, 0, source, kCannotOpenSource};
+    if (!toolmsg::RegularFileProblem(source).empty()) throw CCalculatorException{0, 0, source, Msg(kCannotOpenSource)};
     CompileSteps(source, esiName, options, console, output);
     return 0;
   } catch (const CCalculatorException& e) {

@@ -1,5 +1,7 @@
-// The compiler's texts in the two languages of the environment. Messages that end in a
-// blank or an opening quote are followed by the name or symbol concerned.
+// The compiler's texts in the two languages of the environment, by name; each has one row of
+// English and Russian text in the table, and a message without its row fails the build.
+// Messages that end in a blank or an opening quote are followed by the name or symbol
+// concerned.
 #pragma once
 
 namespace lumcc {
@@ -45,6 +47,16 @@ enum EMessage {
   kBreakOutside,         // 37: break with no loop or switch around it
   kContinueOutside,      // 38: continue with no loop around it
   kOutputIsInput,        // 39: an output would be written over the source or another output
+  // The same text in both languages.
+  kExpectedBrace,
+  kInvalidGrammar,
+  kCannotOpenSource,
+  kSetChildrenError,
+  kAddChildrenError,
+  kUndefinedVariable,
+  kNotArray,
+  kNoDivision,
+  kCodeMemoryFull,
   kMessageCount
 };
 
@@ -55,18 +67,5 @@ inline constexpr int kMaxNesting = 1000;
 const char* Msg(EMessage m);
 // Switches every later message to Russian.
 void UseRussian();
-// Restores English (for a new run in the same process).
-void UseEnglish();
-
-// Texts that are the same in both languages.
-inline constexpr char kExpectedBrace[] = "Expected '}'";
-inline constexpr char kInvalidGrammar[] = "Invalid .arr file";
-inline constexpr char kCannotOpenSource[] = "Can't open sorce file";
-inline constexpr char kSetChildrenError[] = "SetChildren error (internal)";
-inline constexpr char kAddChildrenError[] = "AddChildren error (internal)";
-inline constexpr char kUndefinedVariable[] = "Undefined variable ";
-inline constexpr char kNotArray[] = "This variable is not array: ";
-inline constexpr char kNoDivision[] = "Lumcpu не поддерживает операцию деления";
-inline constexpr char kCodeMemoryFull[] = "Недостаточно памяти для размещения программы";
 
 }  // namespace lumcc

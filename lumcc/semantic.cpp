@@ -773,7 +773,7 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
       if (a && a->Type == kSizeofType) return NewIntegerConstant("4");
       if (a && a->Type == kIdentifier) {
         CVar* v = Lookup(scope, a->Text);
-        if (!v) Fail(a, kUndefinedVariable + std::string(a->Text));
+        if (!v) Fail(a, Msg(kUndefinedVariable) + std::string(a->Text));
         return NewIntegerConstant(std::to_string((v->Size() + 7) / 8));
       }
       Fail(node, Msg(kBadSizeof));
@@ -810,13 +810,13 @@ CVar* CCompiler::ConvertOne(CNode* node, CChain& chain, CScope* scope, CLineTrac
     case kFloat: return NewFloatConstant(node->Text ? node->Text : "0");
     case kIdentifier: {
       CVar* v = Lookup(scope, node->Text);
-      if (!v) Fail(node, kUndefinedVariable + std::string(node->Text));
+      if (!v) Fail(node, Msg(kUndefinedVariable) + std::string(node->Text));
       return v;
     }
     case kElement: {
       CVar* v = Lookup(scope, node->Text);
-      if (!v) Fail(node, kUndefinedVariable + std::string(node->Text));
-      if (v->Type->Kind != kArrayKind) Fail(node, kNotArray + std::string(node->Text));
+      if (!v) Fail(node, Msg(kUndefinedVariable) + std::string(node->Text));
+      if (v->Type->Kind != kArrayKind) Fail(node, Msg(kNotArray) + std::string(node->Text));
       CVar* index = ConvertNode(node->A, chain, scope, tracker, true, false);
       if (!index) Fail(node, Msg(kBadNode));
       return NewReference(v, index);

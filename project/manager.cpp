@@ -119,7 +119,7 @@ bool CProjectsManager::BeginMakeIfNeed(CProject& project) {
   if (!FMakeInProgress) {
     if (project.GetMakeMode() == mmCheck) {
       if (FRebuildRefused) return false;
-      if (FShell && !FShell->Confirmation(FTexts.ApplicationMessage(5))) {
+      if (FShell && !FShell->Confirmation(FTexts.ApplicationMessage(CProjectTexts::amRebuildLoaded))) {
         FRebuildRefused = true;
         return false;
       }

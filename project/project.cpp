@@ -664,7 +664,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
       for (size_t i = 1; i < args->size(); ++i) data += (*args)[i] + "\n";
       if (!WriteFileAtomic(file, data)) {
         if (FMessages) {
-          FMessages->DoAdd(ProcessorName(), mtError, FormatText(Texts().ApplicationMessage(11), {file}));
+          FMessages->DoAdd(ProcessorName(), mtError, FormatText(Texts().ApplicationMessage(CProjectTexts::amCantWrite), {file}));
           FMessages->Apply();
         }
         FExpandError = true;

@@ -191,7 +191,6 @@ class CProject {
   const CProjectTexts& Texts() const;
   CRunControl& Control() const;
   void AddLine(int entry, const std::string& file, const std::string& arg);
-  void AddTemplated(int entry, uint8_t tmpl, const std::string& arg, bool withFile, const std::string& file);
   // A program named without a folder is looked for beside the environment, then in the
   // translator's own folders (its Path, ':' or ';' between them), then in PATH.
   std::string FindProgram(const std::string& name, const std::string& pathFolders = std::string()) const;

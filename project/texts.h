@@ -42,12 +42,24 @@ class CProjectTexts {
     pmDefaultName = 13,
     pmNoSources = 14,
     pmNotFound = 15,
+    pmFolderMissing = 16,
     pmCantReadMessages = 17,
     pmExitCode = 18,
     pmSignal = 19,
     pmTimedOut = 20,
     pmStopped = 21,
     pmCantCopy = 22,
+  };
+
+  // Entries of ApplicationMessages that the environment uses.
+  enum {
+    amNoProcessor = 1,
+    amRebuildLoaded = 5,
+    amNoLineInfo = 6,
+    amNoCodeOnLine = 7,
+    amCantLoad = 10,
+    amCantWrite = 11,
+    amNameExists = 13,
   };
 
  private:

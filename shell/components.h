@@ -7,6 +7,8 @@
 #include <QString>
 
 #include "core/components/componentmodel.h"
+#include "core/stringlist.h"
+#include "project/tester/packet.h"
 #include "project/messages.h"
 #include "shell/environment.h"
 #include "views/frame/messagesview.h"
@@ -125,6 +127,45 @@ class CDebuggerState : public QObject, public IStatusSource {
  private:
   std::string FStatus;
   CStatusBar* FBar = nullptr;
+};
+
+// The batch tester's test description and packet settings, kept with the desktop. The
+// main window moves them into and out of its own when a desktop is read or written.
+class CTesterState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(core::CStrings* TestsDescribe READ GetTestsDescribe WRITE SetTestsDescribe)
+  Q_PROPERTY(QString FilesMask READ GetFilesMask WRITE SetFilesMask)
+  Q_PROPERTY(QString TempDir READ GetTempDir WRITE SetTempDir)
+  Q_PROPERTY(QString ResultDir READ GetResultDir WRITE SetResultDir)
+  Q_PROPERTY(QString ReportName READ GetReportName WRITE SetReportName)
+  Q_PROPERTY(bool AppendReport READ GetAppendReport WRITE SetAppendReport)
+  Q_PROPERTY(int CompileDelay READ GetCompileDelay WRITE SetCompileDelay)
+  Q_PROPERTY(int ExecuteDelay READ GetExecuteDelay WRITE SetExecuteDelay)
+  Q_PROPERTY(int PassCount READ GetPassCount WRITE SetPassCount)
+ public:
+  Q_INVOKABLE explicit CTesterState(QObject* owner = nullptr) : QObject(owner) {}
+  core::CStringList Tests;
+  CPacketSettings Packet;
+  core::CStrings* GetTestsDescribe() { return &Tests; }
+  void SetTestsDescribe(core::CStrings* v) {
+    if (v && v != &Tests) Tests.Assign(*v);
+  }
+#define TARLIN_PACKET_TEXT(name)                                            \
+  QString Get##name() const { return QString::fromStdString(Packet.name); } \
+  void Set##name(const QString& v) { Packet.name = v.toStdString(); }
+#define TARLIN_PACKET_VALUE(type, name)          \
+  type Get##name() const { return Packet.name; } \
+  void Set##name(type v) { Packet.name = v; }
+  TARLIN_PACKET_TEXT(FilesMask)
+  TARLIN_PACKET_TEXT(TempDir)
+  TARLIN_PACKET_TEXT(ResultDir)
+  TARLIN_PACKET_TEXT(ReportName)
+  TARLIN_PACKET_VALUE(bool, AppendReport)
+  TARLIN_PACKET_VALUE(int, CompileDelay)
+  TARLIN_PACKET_VALUE(int, ExecuteDelay)
+  TARLIN_PACKET_VALUE(int, PassCount)
+#undef TARLIN_PACKET_TEXT
+#undef TARLIN_PACKET_VALUE
 };
 
 class CMessagesManagerState : public QObject, public IMessagesSource {

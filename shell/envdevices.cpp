@@ -22,6 +22,7 @@
 #include "devicehost/manager.h"
 #include "project/tester/packet.h"
 #include "project/tester/tester.h"
+#include "project/texts.h"
 #include "shell/dosconsole.h"
 #include "shell/envsides.h"
 #include "views/editor/sourcewindows.h"
@@ -414,8 +415,9 @@ void CEnvironment::Destroy() {
 
 void CEnvironment::ApplyTables() {
   if (P) ApplyProjectTables(*P, *this);
-  if (ApplicationMessages.size() > 13 && !ApplicationMessages[13].empty())
-    App.DeviceTexts.NameExists = ApplicationMessages[13];
+  if (ApplicationMessages.size() > CProjectTexts::amNameExists &&
+      !ApplicationMessages[CProjectTexts::amNameExists].empty())
+    App.DeviceTexts.NameExists = ApplicationMessages[CProjectTexts::amNameExists];
   if (!D) return;
   // The plain-C device host's load error, its "no library" error and its choice caption.
   IOutsideHostUi::CTexts& outside = D->OutsideUi.Texts;
@@ -688,8 +690,6 @@ QWidget* CEnvironment::OpenDeviceWindow(QWidget* host) {
   window->Loaded();
   return D->Outside.CheckView(window) ? window : nullptr;
 }
-
-bool CEnvironment::HasOutsideLibraries() { return D->Outside.IsDevices(); }
 
 std::vector<CEnvironment::COutsideLibrary> CEnvironment::OutsideLibraries() {
   std::vector<COutsideLibrary> list;

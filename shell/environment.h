@@ -124,7 +124,6 @@ class CEnvironment {
   // the only one or picked from a list); null when none was picked or the device did not
   // come up. When the library goes away, the window is deleted.
   QWidget* OpenDeviceWindow(QWidget* host);
-  bool HasOutsideLibraries();
   // What a desktop keeps of the plain-C device libraries: each library (file and nick) and
   // each device window (its library's file, device name, nick and state lines).
   struct COutsideLibrary {
@@ -183,6 +182,8 @@ class CEnvironment {
   bool ExportHEX();
   bool CheckOnlyCurrent() const;
   void SetCheckOnlyCurrent(bool value);
+  // The program became active again: each source's time is compared at the next make.
+  void ApplicationActivated();
   CMessagesManager& Messages();
   bool Make();
   bool Build();

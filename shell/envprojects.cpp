@@ -134,6 +134,7 @@ bool CEnvironment::ProjectOptions() { return P->Current() && P->Current()->Optio
 bool CEnvironment::ExportHEX() { return P->Current() && P->Current()->ExportHEX(); }
 bool CEnvironment::CheckOnlyCurrent() const { return P->Projects.CheckOnlyCurrent; }
 void CEnvironment::SetCheckOnlyCurrent(bool value) { P->Projects.CheckOnlyCurrent = value; }
+void CEnvironment::ApplicationActivated() { P->Projects.ApplicationActivated(); }
 bool CEnvironment::HasProject() { return P->Current() != nullptr; }
 
 void CEnvironment::SetPlatform(const std::string& name) {

@@ -1,6 +1,8 @@
 // The index window's pages and its two file indexes (the project's documents and the
 // description of the environment), and the help window that shows their pages.
 #include <QMdiSubWindow>
+#include <QTabBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "controls/commonctrls.h"
@@ -94,6 +96,11 @@ void TMainForm::FitIndexWindow(CForm* form) {
   if (QWidget* current = pages->currentWidget()) current->setVisible(true);
 }
 
+void TMainForm::FitHelpWindow(CForm* form) {
+  auto* viewer = form->findChild<CHTMLViewer*>();
+  if (viewer && !form->layout()) FillWithLayout(form, viewer);
+}
+
 void TMainForm::BuildHelpWindow(CForm* form) {
   auto* viewer = new CHTMLViewer(form);
   viewer->setObjectName("HTMLViewer");
@@ -120,6 +127,12 @@ void TMainForm::RetextIndexPages() {
     for (CTabSheet* sheet : sheets) {
       const int i = pages->indexOf(sheet);
       if (i >= 0 && i < IndexPageCaptions.Count()) sheet->SetCaption(QString::fromStdString(IndexPageCaptions[i]));
+    }
+    // Every tab in sight: the window is made wide enough for the captions of the language.
+    const int need = pages->tabBar()->sizeHint().width() + 2 * pages->tabBar()->x() + 4;
+    if (FIndexes->width() < need) {
+      FIndexes->resize(need, FIndexes->height());
+      SizeFrame(FIndexes);
     }
   }
   // The description follows the language.
@@ -205,7 +218,14 @@ bool TMainForm::RebuildHelpIndex(const void*, size_t) {
   return true;
 }
 
-void TMainForm::DoHotSpotClick(CHTMLViewer* viewer, const std::string& link, bool& handled) {
+void TMainForm::DoHotSpotClick(CHTMLViewer* viewer, const std::string& written, bool& handled) {
+  // The viewer hands over links resolved against its page: a file's address is a file of
+  // the help like a relative link, and another page of the help stays in the help window.
+  std::string link = written;
+  if (const QUrl url(QString::fromStdString(written)); url.isLocalFile()) {
+    link = url.toLocalFile().toStdString();
+    if (url.hasFragment()) link += "#" + url.fragment().toStdString();
+  }
   // An address with a scheme (a web page, a mail address) goes to the opener as it is.
   if (link.find("://") != std::string::npos || link.rfind("mailto:", 0) == 0) {
     OpenDocument(link);

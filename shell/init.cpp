@@ -26,6 +26,7 @@ void TarlinInit() {
     RegisterComponentClass<CDevicesState>();
     RegisterComponentClass<CDebuggerState>();
     RegisterComponentClass<CMessagesManagerState>();
+    RegisterComponentClass<CTesterState>();
     RegisterComponentClass<COutsideDevicesState>();
     RegisterComponentClass<COutsideWindowState>();
     // A main window named in a desktop file has no owner to hand it the contexts.

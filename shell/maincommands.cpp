@@ -35,80 +35,116 @@ using core::SetStartPath;
 using mainform::Format;
 using mainform::UnknownException;
 
+namespace {
+
+// The commands of the menus, in menu order: handler, log name, menu, shortcut, English caption
+// (the language file's MenuCaptions replace them by position), the class of the processor view
+// the command opens, and whether its item carries a check mark.
+// clang-format off
+constexpr CMenuCommand kCommands[] = {
+    {"NewMIClick", "New", mFile, "Ctrl+N", "&New..."},
+    {"LoadMIClick", "Load", mFile, "Ctrl+O", "&Load..."},
+    {"OpenAsProjectMIClick", "OpenAsProject", mFile, "", "Open as project..."},
+    {"SaveMIClick", "Save", mFile, "Ctrl+S", "&Save"},
+    {"SaveAllMIClick", "SaveAll", mFile, "", "Save all"},
+    {"ExportHEXMIClick", "ExportHEX", mFile, "", "Export HEX..."},
+    {"ExitMIClick", "Exit", mFile, "Alt+X", "E&xit"},
+    {"MainButtonsMIClick", "MainButtons", mView, "", "Main buttons", nullptr, true},
+    {"DebugButtonsMIClick", "DebugButtons", mView, "", "Debug buttons", nullptr, true},
+    {"ObjectButtonsMIClick", "ObjectButtons", mView, "", "Object buttons", nullptr, true},
+    {"StatusBarMIClick", "StatusBar", mView, "", "Status bar", nullptr, true},
+    {"MessagesMIClick", "Messages", mView, "", "Messages", nullptr, true},
+    {"FullWindowMIClick", "FullWindow", mView, "F11", "Full window", nullptr, true},
+    {"ShowMessagesMIClick", "ShowMessages", mView, "", "Confirmations..."},
+    {"DumpMIClick", "Dump", mView, "", "Memory", "CMemView"},
+    {"RegisterMIClick", "Register", mView, "", "Registers", "CRegView"},
+    {"BitMIClick", "Bit", mView, "", "Bits", "CBitView"},
+    {"StackMIClick", "Stack", mView, "", "Stack", "CStackView"},
+    {"PinMIClick", "Pin", mView, "", "Pins", "CPinView"},
+    {"DisAsmMIClick", "DisAsm", mView, "", "Disassembly", "CDisAsmView"},
+    {"VariableMIClick", "Variable", mView, "", "Variable", "CValView"},
+    {"VariablesMIClick", "Variables", mView, "", "Variables", "CVarView"},
+    {"WatchMIClick", "Watch", mView, "", "Watch", "CWatchView"},
+    {"StatisticsMIClick", "Statistics", mView, "", "Statistics", "CStatsView"},
+    {"NumSystemsMIClick", "NumSystems", mView, "", "Number systems"},
+    {"DeviceMIClick", "Device", mView, "", "Device library window"},
+    {"WindowsListMIClick", "WindowsList", mView, "", "Windows list..."},
+    {"SelectPlatformMIClick", "SelectPlatform", mProject, "", "Select platform..."},
+    {"LoadDesktopMIClick", "LoadDesktop", mDesktop, "", "&Load desktop..."},
+    {"SaveDesktopMIClick", "SaveDesktop", mDesktop, "", "&Save desktop"},
+    {"SaveAsDesktopMIClick", "SaveAsDesktop", mDesktop, "", "Save desktop &as..."},
+    {"ResetDesktopMIClick", "ResetDesktop", mDesktop, "", "&Reset desktop"},
+    {"PrepareDesktopMIClick", "PrepareDesktop", mDesktop, "", "&Prepare desktop"},
+    {"TraceMIClick", "Trace", mDebug, "F7", "Trace"},
+    {"TraceIntoMIClick", "TraceInto", mDebug, "Shift+F7", "Trace into"},
+    {"TraceOverMIClick", "TraceOver", mDebug, "F8", "Trace over"},
+    {"TraceUntilReturnMIClick", "TraceUntilReturn", mDebug, "", "Trace until return"},
+    {"RunToMIClick", "RunTo", mDebug, "F4", "Run to cursor"},
+    {"NewPCMIClick", "NewPC", mDebug, "", "New PC"},
+    {"AnimateTraceMIClick", "AnimateTrace", mDebug, "", "Animate trace"},
+    {"AnimateTraceOverMIClick", "AnimateTraceOver", mDebug, "", "Animate trace over"},
+    {"RunMIClick", "Run", mDebug, "F9", "Run"},
+    {"StopMIClick", "Stop", mDebug, "Ctrl+F2", "Stop"},
+    {"ReLoadMIClick", "ReLoad", mDebug, "", "Reload"},
+    {"ResetMIClick", "Reset", mDebug, "", "Reset"},
+    {"SwitchBreakpointMIClick", "SwitchBreakpoint", mDebug, "F5", "Breakpoint"},
+    {"BreaksEditMIClick", "BreaksEdit", mDebug, "", "Breakpoints..."},
+    {"DebugOptionsMIClick", "DebugOptions", mDebug, "", "Debug options..."},
+    {"ProcessorParametersEditMIClick", "ProcessorParametersEdit", mDebug, "", "Processor parameters..."},
+    {"FileOperationsMIClick", "FileOperations", mDevices, "", "File operations..."},
+    {"DeviceManagerMIClick", "DeviceManager", mDevices, "", "Device manager..."},
+    {"DevicesListMIClick", "DevicesList", mDevices, "", "Devices list"},
+    {"LinksEditMIClick", "LinksEdit", mDevices, "", "Links..."},
+    {"DevicesOptionsMIClick", "DevicesOptions", mDevices, "", "Devices options..."},
+    {"NewProjectMIClick", "NewProject", mProject, "", "New project"},
+    {"SaveProjectMIClick", "SaveProject", mProject, "", "Save project list..."},
+    {"LoadProjectMIClick", "LoadProject", mProject, "", "Load project list..."},
+    {"MakeMIClick", "Make", mProject, "Ctrl+F9", "Make"},
+    {"BuildMIClick", "Build", mProject, "", "Build"},
+    {"CleanMIClick", "Clean", mProject, "", "Clean"},
+    {"ProjectFilesMIClick", "ProjectFiles", mProject, "", "Project files"},
+    {"ProjectDocsMIClick", "ProjectDocs", mProject, "", "Project documents"},
+    {"TarlinDescribeMIClick", "TarlinDescribe", mHelp, "", "Description"},
+    {"ProjectOptionsMIClick", "ProjectOptions", mProject, "", "Project options..."},
+    {"TestsEditMIClick", "TestsEdit", mTests, "", "Tests..."},
+    {"VerifyMIClick", "Verify", mTests, "", "Verify"},
+    {"PacketTestingMIClick", "PacketTesting", mTests, "", "Packet testing..."},
+    {"VerifyFilesMIClick", "VerifyFiles", mTests, "", "Verify files..."},
+    {"ShowReportMIClick", "ShowReport", mTests, "", "Show report"},
+    {"AboutMIClick", "About", mHelp, "", "About..."},
+};
+// clang-format on
+
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// A row is whole when its handler is its log name followed by "MIClick" and it has a menu, a
+// shortcut text (maybe empty) and a caption.
+constexpr bool CommandComplete(const CMenuCommand& c) {
+  if (!c.Handler || !c.Action || !c.Shortcut || !c.Caption || !*c.Action || !*c.Caption) return false;
+  if (c.Menu < mFile || c.Menu > mHelp) return false;
+  const char* h = c.Handler;
+  for (const char* a = c.Action; *a; ++a, ++h)
+    if (*h != *a) return false;
+  return SameText(h, "MIClick") && (!c.View || *c.View == 'C');
+}
+
+consteval bool CommandsComplete() {
+  for (const CMenuCommand& c : kCommands)
+    if (!CommandComplete(c)) return false;
+  for (std::size_t i = 0; i < std::size(kCommands); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameText(kCommands[i].Handler, kCommands[j].Handler)) return false;
+  return true;
+}
+static_assert(CommandsComplete(), "every command needs its handler, log name, menu and caption, once");
+
+}  // namespace
+
 const std::vector<CMenuCommand>& MenuCommands() {
-  // File 0, View 1, Debug 2, Devices 3, Project 4, Tests 5, Desktop 6, Help 7.
-  static const std::vector<CMenuCommand> commands = {
-      {"NewMIClick", "New", 0, "Ctrl+N"},
-      {"LoadMIClick", "Load", 0, "Ctrl+O"},
-      {"OpenAsProjectMIClick", "OpenAsProject", 0, ""},
-      {"SaveMIClick", "Save", 0, "Ctrl+S"},
-      {"SaveAllMIClick", "SaveAll", 0, ""},
-      {"ExportHEXMIClick", "ExportHEX", 0, ""},
-      {"ExitMIClick", "Exit", 0, "Alt+X"},
-      {"MainButtonsMIClick", "MainButtons", 1, ""},
-      {"DebugButtonsMIClick", "DebugButtons", 1, ""},
-      {"ObjectButtonsMIClick", "ObjectButtons", 1, ""},
-      {"StatusBarMIClick", "StatusBar", 1, ""},
-      {"MessagesMIClick", "Messages", 1, ""},
-      {"FullWindowMIClick", "FullWindow", 1, "F11"},
-      {"ShowMessagesMIClick", "ShowMessages", 1, ""},
-      {"DumpMIClick", "Dump", 1, ""},
-      {"RegisterMIClick", "Register", 1, ""},
-      {"BitMIClick", "Bit", 1, ""},
-      {"StackMIClick", "Stack", 1, ""},
-      {"PinMIClick", "Pin", 1, ""},
-      {"DisAsmMIClick", "DisAsm", 1, ""},
-      {"VariableMIClick", "Variable", 1, ""},
-      {"VariablesMIClick", "Variables", 1, ""},
-      {"WatchMIClick", "Watch", 1, ""},
-      {"StatisticsMIClick", "Statistics", 1, ""},
-      {"NumSystemsMIClick", "NumSystems", 1, ""},
-      {"DeviceMIClick", "Device", 1, ""},
-      {"WindowsListMIClick", "WindowsList", 1, ""},
-      {"SelectPlatformMIClick", "SelectPlatform", 4, ""},
-      {"LoadDesktopMIClick", "LoadDesktop", 6, ""},
-      {"SaveDesktopMIClick", "SaveDesktop", 6, ""},
-      {"SaveAsDesktopMIClick", "SaveAsDesktop", 6, ""},
-      {"ResetDesktopMIClick", "ResetDesktop", 6, ""},
-      {"PrepareDesktopMIClick", "PrepareDesktop", 6, ""},
-      {"TraceMIClick", "Trace", 2, "F7"},
-      {"TraceIntoMIClick", "TraceInto", 2, "Shift+F7"},
-      {"TraceOverMIClick", "TraceOver", 2, "F8"},
-      {"TraceUntilReturnMIClick", "TraceUntilReturn", 2, ""},
-      {"RunToMIClick", "RunTo", 2, "F4"},
-      {"NewPCMIClick", "NewPC", 2, ""},
-      {"AnimateTraceMIClick", "AnimateTrace", 2, ""},
-      {"AnimateTraceOverMIClick", "AnimateTraceOver", 2, ""},
-      {"RunMIClick", "Run", 2, "F9"},
-      {"StopMIClick", "Stop", 2, "Ctrl+F2"},
-      {"ReLoadMIClick", "ReLoad", 2, ""},
-      {"ResetMIClick", "Reset", 2, ""},
-      {"SwitchBreakpointMIClick", "SwitchBreakpoint", 2, "F5"},
-      {"BreaksEditMIClick", "BreaksEdit", 2, ""},
-      {"DebugOptionsMIClick", "DebugOptions", 2, ""},
-      {"ProcessorParametersEditMIClick", "ProcessorParametersEdit", 2, ""},
-      {"FileOperationsMIClick", "FileOperations", 3, ""},
-      {"DeviceManagerMIClick", "DeviceManager", 3, ""},
-      {"DevicesListMIClick", "DevicesList", 3, ""},
-      {"LinksEditMIClick", "LinksEdit", 3, ""},
-      {"DevicesOptionsMIClick", "DevicesOptions", 3, ""},
-      {"NewProjectMIClick", "NewProject", 4, ""},
-      {"SaveProjectMIClick", "SaveProject", 4, ""},
-      {"LoadProjectMIClick", "LoadProject", 4, ""},
-      {"MakeMIClick", "Make", 4, "Ctrl+F9"},
-      {"BuildMIClick", "Build", 4, ""},
-      {"CleanMIClick", "Clean", 4, ""},
-      {"ProjectFilesMIClick", "ProjectFiles", 4, ""},
-      {"ProjectDocsMIClick", "ProjectDocs", 4, ""},
-      {"TarlinDescribeMIClick", "TarlinDescribe", 7, ""},
-      {"ProjectOptionsMIClick", "ProjectOptions", 4, ""},
-      {"TestsEditMIClick", "TestsEdit", 5, ""},
-      {"VerifyMIClick", "Verify", 5, ""},
-      {"PacketTestingMIClick", "PacketTesting", 5, ""},
-      {"VerifyFilesMIClick", "VerifyFiles", 5, ""},
-      {"ShowReportMIClick", "ShowReport", 5, ""},
-      {"AboutMIClick", "About", 7, ""},
-  };
+  static const std::vector<CMenuCommand> commands(std::begin(kCommands), std::end(kCommands));
   return commands;
 }
 
@@ -196,10 +232,6 @@ bool TMainForm::RunCommand(const std::string& handler) {
   auto view = [this, needProcessors](const char* cls) {
     if (needProcessors()) OpenView(cls, Env.CurrentProcessor());
   };
-  static const std::map<std::string, const char*> views = {
-      {"Dump", "CMemView"},    {"Register", "CRegView"},    {"Bit", "CBitView"},      {"Stack", "CStackView"},
-      {"Pin", "CPinView"},     {"DisAsm", "CDisAsmView"},   {"Variable", "CValView"}, {"Variables", "CVarView"},
-      {"Watch", "CWatchView"}, {"Statistics", "CStatsView"}};
   static const char* const debugCommands[] = {"Trace", "TraceInto", "TraceOver",    "TraceUntilReturn",
                                               "RunTo", "NewPC",     "AnimateTrace", "AnimateTraceOver",
                                               "Run",   "Stop",      "ReLoad",       "Reset"};
@@ -220,7 +252,7 @@ bool TMainForm::RunCommand(const std::string& handler) {
       {"Clean", [](TMainForm& f) { f.Env.Clean(); }}};
   // clang-format on
   Guarded(command->Action, [&] {
-    if (auto v = views.find(action); v != views.end()) return view(v->second);
+    if (command->View) return view(command->View);
     for (const char* d : debugCommands)
       if (action == d) {
         Env.DebugCommand(action);
@@ -296,15 +328,35 @@ bool TMainForm::RunCommand(const std::string& handler) {
     } else if (action == "VerifyFiles" || action == "ShowReport") {
       if (action == "VerifyFiles") {
         if (!needProcessors()) return;
-        const std::unique_ptr<CPacketTester> run = NewPacketRun();
-        run->BeginVerify(1);
-        try {
-          run->DoVerify();
-        } catch (...) {
-          run->EndVerify();  // the report is written and the progress display closed all the same
-          throw;
+        // The packet makes each program the project in turn: the user's project comes
+        // back afterwards, and the last tested program does not stay in the processor.
+        struct CProjectKeeper {
+          CEnvironment& Env;
+          const bool Had = Env.HasProject();
+          const std::string Name = Env.ProjectName();
+          const std::vector<std::string> Sources = Env.ProjectSources();
+          CStringList Tree;
+          explicit CProjectKeeper(CEnvironment& env) : Env(env) { Env.GetProjectTree(Tree); }
+          ~CProjectKeeper() {
+            if (!Had) return;
+            Env.SetProjectSources(Sources);  // empties the project first: the program is unloaded
+            Env.SetProjectTree(Tree);
+            Env.SetProjectName(Name);
+          }
+        };
+        {
+          CProjectKeeper keeper(Env);
+          const std::unique_ptr<CPacketTester> run = NewPacketRun();
+          run->BeginVerify(1);
+          try {
+            run->DoVerify();
+          } catch (...) {
+            run->EndVerify();  // the report is written and the progress display closed all the same
+            throw;
+          }
+          run->EndVerify();
         }
-        run->EndVerify();
+        FillProjectIndex();
         QApplication::beep();
       }
       ShowPacketReport();

@@ -1,5 +1,6 @@
 // The main window's desktops: what a desktop file holds of the window and how it is
 // loaded, saved, cleared and prepared.
+#include "project/texts.h"
 #include "shell/mainform.h"
 
 #include <QHBoxLayout>
@@ -85,6 +86,8 @@ void TMainForm::EnsureDesktopComponents() {
   if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
   if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
     (new CMessagesManagerState(this))->setObjectName("MessagesManager");
+  if (!findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly))
+    (new CTesterState(this))->setObjectName("Tester");
   EnsureDocks();
 }
 
@@ -108,6 +111,10 @@ void TMainForm::CollectEngineState() {
   d->ExecutePriority = devices->State.ExecutePriority;
   d->OpenOnlyCurrent = devices->State.OpenOnlyCurrent;
   d->OpenSources = devices->State.OpenSources;
+  auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  tester->Tests.Clear();
+  tester->Tests.AddStrings(TestsDescribe);
+  tester->Packet = Packet;
   CollectOutsideState();
 }
 
@@ -158,6 +165,11 @@ void TMainForm::ApplyEngineState() {
   s.OpenOnlyCurrent = d->OpenOnlyCurrent;
   s.OpenSources = d->OpenSources;
   Env.Load(s);
+  // A desktop without the tester's component (an older one) gets the defaults, not what the
+  // desktop before it held.
+  const auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  TestsDescribe = tester->Tests.ToVector();
+  Packet = tester->Packet;
 }
 
 void TMainForm::EnsureDocks() {
@@ -340,10 +352,10 @@ void TMainForm::OpenDesktop(bool makeAbsolute) {
           break;
         } catch (const std::exception& e) {
           if (ShowCatch && Context.Controls.FlatSystemObject) Context.Controls.FlatSystemObject->DoException(qApp, e);
-          const std::string text =
-              Format(Context.Shell.TarlinSystemObject ? Context.Shell.TarlinSystemObject->AppMessage(10)
-                                                      : std::string("Can't load \"%s\""),
-                     file);
+          const std::string text = Format(Context.Shell.TarlinSystemObject
+                                              ? Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amCantLoad)
+                                              : std::string("Can't load \"%s\""),
+                                          file);
           AddLogLine("%s", text.c_str());
           if (!Retry(text)) {
             // An unattended run must not go on with another desktop than it was given.
@@ -380,7 +392,7 @@ void WriteUntilDone(const CTarlinSystemObject* system, const std::string& file, 
       return;
     } catch (const std::exception& e) {
       AddLogLine("%s", e.what());
-      if (!retry(Format(system ? system->AppMessage(11) : std::string(), file))) return;
+      if (!retry(Format(system ? system->AppMessage(CProjectTexts::amCantWrite) : std::string(), file))) return;
     }
   }
 }

@@ -129,26 +129,6 @@ std::vector<std::string> SplitWords(const std::string& line) {
 const char* const DefaultMenuNames[] = {"&File",    "&View",  "&Debug",   "De&vices",
                                         "&Project", "&Tests", "Des&ktop", "&Help"};
 
-// The English captions of the commands, in the order of the command table.
-// clang-format off
-const char* const DefaultCaptions[] = {
-    "&New...", "&Load...", "Open as project...", "&Save", "Save all", "Export HEX...", "E&xit",
-    "Main buttons", "Debug buttons", "Object buttons", "Status bar", "Messages", "Full window", "Confirmations...",
-    "Memory", "Registers", "Bits", "Stack", "Pins", "Disassembly", "Variable", "Variables", "Watch", "Statistics",
-    "Number systems", "Device library window", "Windows list...",
-    "Select platform...", "&Load desktop...", "&Save desktop", "Save desktop &as...", "&Reset desktop",
-    "&Prepare desktop",
-    "Trace", "Trace into", "Trace over", "Trace until return", "Run to cursor", "New PC", "Animate trace",
-    "Animate trace over", "Run", "Stop", "Reload", "Reset", "Breakpoint", "Breakpoints...", "Debug options...",
-    "Processor parameters...",
-    "File operations...", "Device manager...", "Devices list", "Links...", "Devices options...",
-    "New project", "Save project list...", "Load project list...", "Make", "Build", "Clean", "Project files",
-    "Project documents", "Description", "Project options...",
-    "Tests...", "Verify", "Packet testing...", "Verify files...", "Show report",
-    "About..."};
-// clang-format on
-static_assert(sizeof(DefaultCaptions) / sizeof(DefaultCaptions[0]) == 70, "one caption per command");
-
 }  // namespace
 
 CShellPaths CShellPaths::FromExe(const std::string& exePath) {
@@ -185,7 +165,7 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   FArea->setBackground(palette().brush(QPalette::Dark));
   FDockSite->SetArea(FArea);
   for (const char* name : DefaultMenuNames) MenuNames.Add(name);
-  for (const char* caption : DefaultCaptions) MenuCaptions.Add(caption);
+  for (const CMenuCommand& c : MenuCommands()) MenuCaptions.Add(c.Caption);
   for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
                               "Properties...", "Pins", "Memory", "Registers", "Bits", "Stack", "Device view"})
     ProcessorsMenuCaptions.Add(caption);
@@ -205,6 +185,11 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
     SafeActions.Call(SafeMethod(this, &TMainForm::RebuildHelpIndex), nullptr, 0);
   };
   BindProjectEvents();
+  // Another program may have changed a source while this one was in the background: the
+  // next make compares every source's time again.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) Env.ApplicationActivated();
+  });
   BuildMenu();
   // The language engine writes the tables in place.
   MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
@@ -273,13 +258,11 @@ void TMainForm::BuildMenu() {
     const CMenuCommand& c = commands[i];
     QAction* a = FMenus[size_t(c.Menu)]->addAction(QString::fromStdString(MenuCaptions[int(i)]));
     if (*c.Shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(c.Shortcut)));
+    a->setCheckable(c.Checkable);
     const std::string handler = c.Handler;
     QObject::connect(a, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     FActions[handler] = a;
   }
-  for (const char* checkable : {"StatusBarMIClick", "MessagesMIClick", "FullWindowMIClick", "MainButtonsMIClick",
-                                "DebugButtonsMIClick", "ObjectButtonsMIClick"})
-    FActions[checkable]->setCheckable(true);
   // The language files of the program's folder, by name. The item belongs to its menu, not
   // to the window: a desktop neither keeps nor clears it.
   auto* languages = new CDirMenuItem(FMenus[6]);
@@ -838,6 +821,7 @@ void TMainForm::DoOpenItem(QObject* sender, const QString& item, bool readOnly) 
         BuildHelpWindow(FHelp);
         PlaceInArea(FHelp);
       }
+      FitHelpWindow(FHelp);
       SizeFrame(FHelp);
       FHelp->setObjectName("HTMLHelpViewer");
       BindHelpIndexes();
@@ -1166,9 +1150,9 @@ void TMainForm::ApplyTexts() {
   Env.Language = CurrentLanguage;
   Env.ApplyTables();
   // The source view's warnings are the application's messages 6 and 7.
-  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(6); !m.empty())
+  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amNoLineInfo); !m.empty())
     SrcTexts().NoLineInfo = QString::fromStdString(m);
-  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(7); !m.empty())
+  if (const std::string m = Context.Shell.TarlinSystemObject->AppMessage(CProjectTexts::amNoCodeOnLine); !m.empty())
     SrcTexts().NoCodeOnLine = QString::fromStdString(m);
   // The views name their windows and counters with the application's words.
   CViewTexts& v = CViewTexts::Get();
@@ -1383,19 +1367,25 @@ void TMainForm::ReportTestRun(const CTester& tester, bool passed) {
   if (tester.ReportEnabled && !tester.ReportFile.empty())
     text += ": " + GetAbsolutePath(tester.RunBaseDir, tester.ReportFile);
   CMessagesManager& messages = Env.Messages();
+  // Each failure says which test and which check, with what was expected and found.
+  for (const std::string& error : tester.Errors) messages.DoAdd(mtError, error);
   messages.DoAdd(text);
   messages.SelectLast();
   DoShowMessages(this, true);
 }
 
-// The packet report, named relative to the start folder; one that is not there is said so.
+// The packet report, named relative to the start folder; one that is not there, or no name
+// at all, is said so.
 void TMainForm::ShowPacketReport() {
-  const std::string file =
-      Packet.ReportName.empty() ? std::string() : GetAbsolutePath(Context.App.StartPath, Packet.ReportName);
-  if (file.empty() || !IsFileExists(file)) {
+  if (Packet.ReportName.empty()) {
+    Warning(PacketReportText(Env.PacketReports, pktmsg::NoReportName));
+    return;
+  }
+  const std::string file = GetAbsolutePath(Context.App.StartPath, Packet.ReportName);
+  if (!IsFileExists(file)) {
     Warning(Format(Context.Controls.FlatSystemObject ? Context.Controls.FlatSystemObject->FileNotExists.toStdString()
                                                      : std::string("File \"%s\" not exists."),
-                   file.empty() ? Packet.ReportName : file));
+                   file));
     return;
   }
   ShowFileExecute(file);
@@ -1406,7 +1396,9 @@ std::unique_ptr<CPacketTester> TMainForm::NewPacketRun() {
   run->Settings = Packet;
   run->StartDir = Context.App.StartPath;
   run->Reports = Env.PacketReports;
-  if (Env.ProjectMessages.size() > 16 && !Env.ProjectMessages[16].empty()) run->FolderMissing = Env.ProjectMessages[16];
+  if (Env.ProjectMessages.size() > CProjectTexts::pmFolderMissing &&
+      !Env.ProjectMessages[CProjectTexts::pmFolderMissing].empty())
+    run->FolderMissing = Env.ProjectMessages[CProjectTexts::pmFolderMissing];
   run->OnProgressCmd = [this](int cmd, int data, const std::string& text) {
     DoProgressCmd(cmd, data, QString::fromStdString(text));
   };

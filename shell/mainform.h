@@ -57,12 +57,18 @@ struct CShellPaths {
   std::string Template(const std::string& name) const { return Resources + name; }
 };
 
+// The top menus of the window, in their order.
+enum EMainMenu : int { mFile, mView, mDebug, mDevices, mProject, mTests, mDesktop, mHelp };
+
 // One command of the menus and tool buttons.
 struct CMenuCommand {
   const char* Handler;  // the published handler's name ("RunMIClick")
   const char* Action;   // the name in the log line ("Run")
-  int Menu;             // index of the top menu
+  int Menu;             // the top menu (EMainMenu)
   const char* Shortcut;
+  const char* Caption;         // the English caption
+  const char* View = nullptr;  // the class of the processor view it opens
+  bool Checkable = false;      // its item carries a check mark
 };
 const std::vector<CMenuCommand>& MenuCommands();
 // The commands of the button bars by button index (-1: none).
@@ -323,6 +329,8 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   // Fills an empty window with the index window's pages and trees, or with the help viewer.
   static void BuildIndexWindow(controls::CForm* form);
   static void FitIndexWindow(controls::CForm* form);
+  // The viewer fills the help window whatever its size (a template keeps no layouts).
+  static void FitHelpWindow(controls::CForm* form);
   static void BuildHelpWindow(controls::CForm* form);
   // A document that is no page or source goes to the desktop's opener (tests watch it here).
   std::function<void(const std::string& document)> OnShowDocument;

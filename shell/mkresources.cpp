@@ -27,6 +27,7 @@
 #include "shell/systemobject.h"
 #include "views/frame/messagesview.h"
 #include "views/frame/statusbar.h"
+#include "views/viewclasses.h"
 
 using controls::CApplication;
 using controls::CFlatButtons;
@@ -62,8 +63,11 @@ int Templates(const std::string& dist) {
   SafeWriteComponentResFile(dist + "/Resources/Messages.Res", &messages, 4, 0, nullptr);
   // The view windows: a window holding its view as its first control, filling it; the file
   // is named after the view's class without its first letter.
-  for (const char* className : {"CMemView", "CRegView", "CPinView", "CDisAsmView", "CStackView", "CBitView",
-                                "CCustomView", "CValView", "CVarView", "CStatsView", "CWatchView", "CNumSystems"}) {
+  std::vector<const char*> classNames;
+  for (const CViewClass& view : ViewClasses()) classNames.push_back(view.Meta->className());
+  // The number converter, a control of its own kind, opens in a view window too.
+  classNames.push_back("CNumSystems");
+  for (const char* className : classNames) {
     CForm window;
     window.resize(360, 260);
     auto* view = qobject_cast<CWidget*>(CreateComponent(className, &window));

@@ -52,6 +52,10 @@ bool CShellCommands::OpenStartDesktop(bool makeAbsolute) {
   }
   ::CloseSplash();
   Form.Busy = false;
+  // A desktop brings its own test description and packet settings; those the command line
+  // gave hold over every desktop it opens.
+  if (CommandTests) TestsDescribe = *CommandTests;
+  if (CommandPacket) Packet = *CommandPacket;
   if (Form.IsLanguageLoaded()) return true;
   Form.hide();
   Aborted = true;
@@ -109,6 +113,7 @@ void CShellCommands::SetTests(const std::string& file) {
   CStringList lines;
   lines.LoadFromFile(GetAbsolutePath(Form.Context.App.StartPath, file));
   TestsDescribe = lines.ToVector();
+  CommandTests = TestsDescribe;
 }
 // The file goes through the packet dialog's model, so that the command line takes the
 // settings as the dialog would: numbers outside its fields' ranges are brought into them.
@@ -121,7 +126,9 @@ void CShellCommands::SetPacket(const std::string& file) {
   const std::vector<std::string> messages = model.Load(file);
   if (!messages.empty())
     throw std::runtime_error(GetAbsolutePath(Form.Context.App.StartPath, file) + ": " + messages.front());
-  Packet = model.Settings;
+  // The folders the file names stay beside it whichever desktop's folder comes next.
+  Packet = model.AbsoluteSettings();
+  CommandPacket = Packet;
 }
 // The run writes Report.txt into the folder given; a failing test ends the program with a
 // failure status.

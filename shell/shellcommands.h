@@ -2,6 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "project/tester/packet.h"
 #include "shell/commandline.h"
@@ -66,4 +69,7 @@ class CShellCommands final : public ICommandHost {
   // run under way.
   CPacketSettings& Packet = Form.Packet;
   std::unique_ptr<CPacketTester> PacketRun;
+  // What "set tests" and "set packet" read: applied again after each desktop is opened.
+  std::optional<std::vector<std::string>> CommandTests;
+  std::optional<CPacketSettings> CommandPacket;
 };

@@ -1,3 +1,4 @@
+#include "project/texts.h"
 #include "shell/systemobject.h"
 
 #include <QWidget>
@@ -36,8 +37,8 @@ void FillTo(CStrings& table, int count) {
 CTarlinSystemObject::CTarlinSystemObject(QObject* owner) : QObject(owner) {
   FillTo(StatusName, 2);
   StatusName.Put(1, "Ready");
-  FillTo(ApplicationMessages, 11);
-  ApplicationMessages.Put(10, "Can't load \"%s\"");
+  FillTo(ApplicationMessages, CProjectTexts::amCantLoad + 1);
+  ApplicationMessages.Put(CProjectTexts::amCantLoad, "Can't load \"%s\"");
   if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CTarlinSystemObject");
 }
 

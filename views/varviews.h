@@ -30,7 +30,6 @@ class CVarModel : public CCellsModel {
   bool Click(int index);
   // A committed hexadecimal text: written, and text rewritten with the cell's digits.
   void Commit(int index, std::string& text);
-  int DebugCount() const { return FDebugCount; }
 
  private:
   struct CEntry {

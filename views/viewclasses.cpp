@@ -10,21 +10,28 @@
 using controls::RegisterWidgetClass;
 using core::CreateComponent;
 
+namespace {
+
+template <class T>
+CViewClass ViewClass() {
+  return {&T::staticMetaObject, &RegisterWidgetClass<T>};
+}
+
+const CViewClass kViewClasses[] = {
+    ViewClass<CRegView>(),    ViewClass<CBitView>(),    ViewClass<CPinView>(),   ViewClass<CStatsView>(),
+    ViewClass<CMemView>(),    ViewClass<CDisAsmView>(), ViewClass<CStackView>(), ViewClass<CWatchView>(),
+    ViewClass<CCustomView>(), ViewClass<CVarView>(),    ViewClass<CValView>(),
+};
+
+}  // namespace
+
+std::span<const CViewClass> ViewClasses() { return kViewClasses; }
+
 void RegisterViewClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterWidgetClass<CRegView>();
-  RegisterWidgetClass<CBitView>();
-  RegisterWidgetClass<CPinView>();
-  RegisterWidgetClass<CStatsView>();
-  RegisterWidgetClass<CMemView>();
-  RegisterWidgetClass<CDisAsmView>();
-  RegisterWidgetClass<CStackView>();
-  RegisterWidgetClass<CWatchView>();
-  RegisterWidgetClass<CCustomView>();
-  RegisterWidgetClass<CVarView>();
-  RegisterWidgetClass<CValView>();
+  for (const CViewClass& view : kViewClasses) view.Register();
 }
 
 CDeviceView* CreateDeviceView(const std::string& className, QWidget* host, CDevicesManager* manager,

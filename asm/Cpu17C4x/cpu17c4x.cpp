@@ -134,7 +134,7 @@ class CCpu17C4xAssembler : public CAssembler {
 
   // The plain number on top of the name stack (destination, bit, table selector), taken off.
   std::uint32_t SmallNumber(std::int32_t limit) {
-    if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
+    if (Names().Empty()) throw CPosException(GetMessageText(Msg::InvalidRange), GetLine(), GetColumn());
     return static_cast<std::uint32_t>(TakeIndex(limit));
   }
 

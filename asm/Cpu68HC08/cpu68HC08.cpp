@@ -97,7 +97,7 @@ class CCpu68HC08Assembler : public CAssembler {
   int BitNumber() { return 2 * TopIndex(7); }
 
   std::int32_t TopIndex(std::int32_t limit) {
-    if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
+    if (Names().Empty()) throw CPosException(GetMessageText(Msg::InvalidRange), GetLine(), GetColumn());
     return Names().TopIndex(limit);
   }
 

@@ -41,7 +41,7 @@ bool EvalBitAddress(CExprNode* n) {
   if (d < 0 || d > 7 || (!low && !sfr)) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "%.*X", 2, static_cast<unsigned>(e));
-    throw CStrException(CString(GetMessageText(26)) + " " + hex + "h." + std::to_string(d).c_str());
+    throw CStrException(CString(GetMessageText(Msg::InvalidBitAddress)) + " " + hex + "h." + std::to_string(d).c_str());
   }
   n->SetValue(low ? (e - 0x20) * 8 + d : e + d);
   return true;
@@ -83,7 +83,7 @@ class CPageField : public COperandField2 {
     char b[96];
     std::snprintf(b, sizeof b, " %04Xh: not in the 2 KB page %04Xh..%04Xh", static_cast<unsigned>(target) & 0xFFFFu,
                   static_cast<unsigned>(next) & 0xF800u, (static_cast<unsigned>(next) & 0xF800u) + 0x7FFu);
-    return CString(GetMessageText(14)) + b;
+    return CString(GetMessageText(Msg::InvalidRange)) + b;
   }
 
  private:

@@ -165,7 +165,7 @@ int CAvrAssembler::Int(std::size_t i) const {
 }
 
 int CAvrAssembler::BitIndex() {
-  if (Names().Empty()) throw CPosException(GetMessageText(14), GetLine(), GetColumn());
+  if (Names().Empty()) throw CPosException(GetMessageText(Msg::InvalidRange), GetLine(), GetColumn());
   const int b = Names().TopIndex(7);
   Names().Pop();
   return b;
@@ -209,7 +209,7 @@ void CAvrAssembler::Bytes() {
   CSegment* seg = CurrentSegment();
   CMemorySpace* m = seg ? seg->Space() : nullptr;
   if (m != g_spaces.code && m != g_spaces.eeprom)
-    throw CPosException(CString("CODE, EEPROM ") + GetMessageText(21), GetLine(), GetColumn());
+    throw CPosException(CString("CODE, EEPROM ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
   if (m == g_spaces.eeprom) {
     DefineData(1, new CRangeField(kRelocationRange, -128, 255, 1, 8, 0));
     return;
@@ -222,7 +222,7 @@ void CAvrAssembler::Words() {
   CSegment* seg = CurrentSegment();
   CMemorySpace* m = seg ? seg->Space() : nullptr;
   if (m != g_spaces.code && m != g_spaces.eeprom)
-    throw CPosException(CString("CODE, EEPROM ") + GetMessageText(21), GetLine(), GetColumn());
+    throw CPosException(CString("CODE, EEPROM ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
   DefineData(m == g_spaces.code ? 1 : 2, new CRangeField(kRelocationRange, -32768, 65535, 2, 16, 0));
 }
 

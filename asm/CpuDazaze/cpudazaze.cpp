@@ -66,7 +66,7 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
           PushCondition(negate ? !found : found);
         } else {
           ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_,
-                      CString(negate ? "IFNDEF " : "IFDEF ") + GetMessageText(13));
+                      CString(negate ? "IFNDEF " : "IFDEF ") + GetMessageText(Msg::InvalidParameter));
           PushCondition(false);  // its .endif still closes it
         }
         if (!LineEnd(t)) SkipLine();
@@ -77,7 +77,7 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
         COmnilexToken* t = ReadToken();
         if (!t || t->type != kString || t->length < 2) {
           ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_,
-                      CString("INCLUDE : ") + GetMessageText(13));
+                      CString("INCLUDE : ") + GetMessageText(Msg::InvalidParameter));
           if (!LineEnd(t)) SkipLine();
           return false;
         }
@@ -104,7 +104,7 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
     COmnilexToken* eq = LineEnd(name) ? name : ReadToken();
     if (LineEnd(name) || !eq || eq->length != 1 || eq->text[0] != '=') {
       COmnilexToken* at = LineEnd(name) ? name : eq;
-      ReportError(at ? at->line : tokenLine_, at ? at->column : tokenColumn_, CString(prefix) + GetMessageText(13));
+      ReportError(at ? at->line : tokenLine_, at ? at->column : tokenColumn_, CString(prefix) + GetMessageText(Msg::InvalidParameter));
       if (!LineEnd(at)) SkipLine();
       return false;
     }

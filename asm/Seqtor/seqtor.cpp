@@ -145,7 +145,7 @@ class CSeqtorAssembler : public CAssembler {
   void SlotVariable() {
     const auto& top = Names().Top();
     CSymbol* s = Job()->Symbols().Find(top.text.c_str());
-    if (!s) throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line, top.column);
+    if (!s) throw CPosException(CString(GetMessageText(Msg::UndefinedSymbol)) + " '" + top.text.c_str() + "'", top.line, top.column);
     Names().Pop();
     CSlot& k = Slot();
     k.variable = s;
@@ -174,7 +174,7 @@ class CSeqtorAssembler : public CAssembler {
     CSymbol* s = Job()->Symbols().Find(top.text.c_str());
     esi::CTypeInfo* array = ArrayType(k.variable);
     if (!s || !array)
-      throw CPosException(CString(GetMessageText(13)) + " '" + top.text.c_str() + "'", top.line, top.column);
+      throw CPosException(CString(GetMessageText(Msg::InvalidParameter)) + " '" + top.text.c_str() + "'", top.line, top.column);
     Names().Pop();
     k.indexed = true;
     k.index = s;

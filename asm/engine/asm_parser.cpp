@@ -35,7 +35,7 @@ IOmnilexAnalyzer* CParserLibrary::CreateAnalyzer(IOmnilexExternal* external) {
 // ---------------------------------------------------------------- name stack
 
 const CNameStack::Entry& CNameStack::Top() const {
-  if (items_.empty()) throw CStrException(GetMessageText(1));
+  if (items_.empty()) throw CStrException(GetMessageText(Msg::SyntaxError));
   return items_.back();
 }
 
@@ -47,7 +47,7 @@ std::int32_t CNameStack::TopNumber() const { return StringToNumber(TopName()); }
 
 std::int32_t CNameStack::TopIndex(std::int32_t limit) const {
   const std::int32_t v = TopNumber();
-  if (v < 0 || v > limit) throw CStrException(GetMessageText(14));
+  if (v < 0 || v > limit) throw CStrException(GetMessageText(Msg::InvalidRange));
   return v;
 }
 
@@ -174,7 +174,7 @@ void CAsmParser::OnError(int kind, int line, int column, const char*, const char
     // The whole character (a UTF-8 sequence) is named.
     std::size_t len = 1;
     while (text[len] && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) ++len;
-    message = CString(GetMessageText(5)) + " '";
+    message = CString(GetMessageText(Msg::InvalidSymbol)) + " '";
     message.Append(text, len);
     message.Append("' - russian letter");
   } else if (kind == kOmnilexCannotOpen && text) {
@@ -248,17 +248,17 @@ bool CAsmParser::Run() {
   try {
     const std::string defines = job_->Run()->GetDefinesText();
     analyzer_ = job_->Run()->Parser().CreateAnalyzer(this);
-    if (job_->SourcePath().IsEmpty()) throw CStrException(GetMessageText(18));
+    if (job_->SourcePath().IsEmpty()) throw CStrException(GetMessageText(Msg::FileNameNotSpecified));
     void* module = OmnilexModuleOf(reinterpret_cast<const void*>(&BackEnd));
     const int id = job_->Run()->GrammarId();
     if (!analyzer_->LoadGrammarResource(module, id, "ARRFILE")) {
       // A grammar that does not load fails the source even when the analyser said nothing.
       if (errors_ == 0)
-        ReportError(0, 0, CString(GetMessageText(6)) + " ARRFILE " + CString::FromUnsigned(static_cast<unsigned>(id)));
+        ReportError(0, 0, CString(GetMessageText(Msg::InvalidArrFile)) + " ARRFILE " + CString::FromUnsigned(static_cast<unsigned>(id)));
     } else {
       const CString path = job_->Files().Root()->path;
       if (!analyzer_->GetSource()->Open(path.c_str())) {
-        if (errors_ == 0) ReportError(0, 0, CString(GetMessageText(7)) + " " + path);
+        if (errors_ == 0) ReportError(0, 0, CString(GetMessageText(Msg::CantOpenInclude)) + " " + path);
       } else {
         if (!defines.empty())
           analyzer_->ParseWithDefines(nullptr, nullptr, defines.c_str());
@@ -322,7 +322,7 @@ void CAsmParser::DoElse() {
     conds_.back().state = 3;
     if (!conds_.back().skipping) skipping_ = elseValue_;
   } else {
-    ReportTokenError((CString(GetMessageText(23)) + " $ELSE").c_str());
+    ReportTokenError((CString(GetMessageText(Msg::Unexpected)) + " $ELSE").c_str());
   }
 }
 
@@ -332,7 +332,7 @@ void CAsmParser::DoEndif() {
     elseValue_ = conds_.back().elseValue;
     conds_.pop_back();
   } else {
-    ReportTokenError((CString(GetMessageText(23)) + " $ENDIF").c_str());
+    ReportTokenError((CString(GetMessageText(Msg::Unexpected)) + " $ENDIF").c_str());
   }
 }
 
@@ -379,7 +379,7 @@ bool CAsmParser::ReadMacroParameters() {
       defining_->params.emplace_back(t->text, static_cast<std::size_t>(t->length));
       continue;
     }
-    ReportError(t->line, t->column, CString("MACRO : ") + GetMessageText(13));
+    ReportError(t->line, t->column, CString("MACRO : ") + GetMessageText(Msg::InvalidParameter));
     SkipLine();
     return false;
   }
@@ -403,19 +403,6 @@ bool CAsmParser::DefineMacro() {
   return true;
 }
 
-void CAsmParser::BeginDefinition(const std::string& name, int kind) {
-  defining_ = std::make_unique<CMacroEntry>();
-  defining_->name = name;
-  defining_->kind = kind;
-}
-
-bool CAsmParser::EndDefinition() {
-  if (!defining_) return false;
-  const bool ok = DefineMacro();
-  defining_.reset();
-  return ok;
-}
-
 bool CAsmParser::PreprocessLine(COmnilexToken* token) {
   const CBackEndInfo& b = BackEnd();
   tokenLine_ = token->line;
@@ -431,7 +418,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
       PushCondition(negate ? !found : found);
     } else {
       ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_,
-                  CString(negate ? "$IFNDEF " : "$IFDEF ") + GetMessageText(13));
+                  CString(negate ? "$IFNDEF " : "$IFDEF ") + GetMessageText(Msg::InvalidParameter));
     }
     if (!IsLineEnd(t)) SkipLine();
     return false;
@@ -477,7 +464,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
   if (IsType(token, b.IncludeToken)) {
     COmnilexToken* t = ReadToken();
     if (!IsType(t, b.StringToken) || t->length < 2) {
-      ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_, CString("$INCLUDE : ") + GetMessageText(13));
+      ReportError(t ? t->line : tokenLine_, t ? t->column : tokenColumn_, CString("$INCLUDE : ") + GetMessageText(Msg::InvalidParameter));
       if (!IsLineEnd(t)) SkipLine();
       return false;
     }
@@ -497,7 +484,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
       const std::string name(token->text, static_cast<std::size_t>(token->length));
       if (IsType(next, b.MacroToken)) {
         if (FindMacro(name.data(), name.size())) {
-          ReportTokenError((CString(name.c_str()) + " " + GetMessageText(12)).c_str());
+          ReportTokenError((CString(name.c_str()) + " " + GetMessageText(Msg::AlreadyDefined)).c_str());
           SkipLine();
           return false;
         }
@@ -511,7 +498,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
       defining_->name = name;
       defining_->kind = IsType(next, b.EquateToken) ? 0 : 1;
       ReadMacroLine(false);
-      if (!DefineMacro()) ReportTokenError((CString(name.c_str()) + " " + GetMessageText(12)).c_str());
+      if (!DefineMacro()) ReportTokenError((CString(name.c_str()) + " " + GetMessageText(Msg::AlreadyDefined)).c_str());
       defining_.reset();
       return false;
     }
@@ -620,7 +607,7 @@ void CAsmParser::Expand() {
       work_.pop_back();
     }
     if (bad) {
-      ReportTokenError((CString(e->name.c_str()) + " : " + GetMessageText(13)).c_str());
+      ReportTokenError((CString(e->name.c_str()) + " : " + GetMessageText(Msg::InvalidParameter)).c_str());
       e->args.clear();
       // The rest of the line is dropped, its end kept so the line still ends.
       COmnilexToken* end = nullptr;

@@ -138,12 +138,6 @@ class CAsmParser : public COmnilexExternalImplementation {
   void ExpandLine(COmnilexToken* first, COmnilexToken* second);
   // Enters the definition in progress; false when a fixed define or macro of its name exists.
   bool DefineMacro();
-  // For back ends with their own define spellings: opens a definition (kind 0 fixed define,
-  // 1 redefinable define, 2 macro), which ReadMacroLine / ReadMacroParameters fill;
-  // EndDefinition enters it (DefineMacro) and closes it.
-  void BeginDefinition(const std::string& name, int kind);
-  bool EndDefinition();
-  bool Defining() const { return defining_ != nullptr; }
   CMacroEntry* FindMacro(const char* name, std::size_t length) const;
 
  protected:

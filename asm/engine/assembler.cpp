@@ -156,21 +156,21 @@ void CAssembler::StartInCodeMemory(CMemorySpace* code) {
 
 CSegment* CAssembler::GetCodeSegment() {
   if (segment_ && codeMemory_ && segment_->Space() == codeMemory_) return segment_;
-  throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  throw CPosException(CString("CODE ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
 }
 
 void CAssembler::SetSegmentAddress(CMemorySpace* space) {
-  if (!space) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  if (!space) throw CPosException(CString("CODE ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
   segment_ = space->DefaultSegment();
   if (!exprs_.empty()) {
-    const std::int32_t v = TakeConstant(CString(GetMessageText(9)) + " '" + segment_->GetName() + "'");
+    const std::int32_t v = TakeConstant(CString(GetMessageText(Msg::UndefinedArgumentOf)) + " '" + segment_->GetName() + "'");
     segment_->StartBlock(static_cast<std::uint32_t>(v));
   }
 }
 
 CSegment* CAssembler::CreateSegment(const char* name, int line, int column, CMemorySpace* space) {
   CMemoryTable& table = job_->Memories();
-  if (table.FindSegment(name)) throw CStrException(CString(name) + " : " + GetMessageText(12));
+  if (table.FindSegment(name)) throw CStrException(CString(name) + " : " + GetMessageText(Msg::AlreadyDefined));
   const bool data = space->HoldsData() || BackEnd().Revision == EngineRevision::kSeqtor;
   CSegment* s = space->CreateSegment(CString(name), data);
   table.segmentIndex_[std::string(name)] = s;
@@ -180,7 +180,7 @@ CSegment* CAssembler::CreateSegment(const char* name, int line, int column, CMem
 
 void CAssembler::DefineSegment() {
   const auto& top = names_.Top();
-  if (!memory_) throw CPosException(CString(GetMessageText(9)) + " 'segment'", top.line, top.column);
+  if (!memory_) throw CPosException(CString(GetMessageText(Msg::UndefinedArgumentOf)) + " 'segment'", top.line, top.column);
   const std::string name = top.text;
   const int line = top.line, column = top.column;
   names_.Pop();
@@ -191,13 +191,13 @@ void CAssembler::SelectSegment() {
   const std::string name = names_.TopName();
   names_.Pop();
   CSegment* s = job_->Memories().FindSegment(name.c_str());
-  if (!s) throw CPosException(CString("SEGMENT '") + name.c_str() + "'" + GetMessageText(19), GetLine(), GetColumn());
+  if (!s) throw CPosException(CString("SEGMENT '") + name.c_str() + "'" + GetMessageText(Msg::Undefined), GetLine(), GetColumn());
   segment_ = s;
 }
 
 void CAssembler::DoOrg() {
-  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
-  const std::int32_t v = TakeConstant(CString(GetMessageText(9)) + " 'org'");
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
+  const std::int32_t v = TakeConstant(CString(GetMessageText(Msg::UndefinedArgumentOf)) + " 'org'");
   segment_->StartBlock(static_cast<std::uint32_t>(v));
 }
 
@@ -222,7 +222,7 @@ void CAssembler::DefineLabel() {
   names_.Pop();
   CSymbol* s = job_->Symbols().Define(top.text.c_str(), top.line, top.column);
   CExpression* e = TakeExpression();
-  if (!e) throw CPosException(GetMessageText(15), top.line, top.column);
+  if (!e) throw CPosException(GetMessageText(Msg::InvalidExpression), top.line, top.column);
   s->DefineByExpression(memory_, e);
 }
 
@@ -230,9 +230,9 @@ void CAssembler::ReserveUnits(std::initializer_list<const CMemorySpace*> allowed
   CSegment* seg = CurrentSegment();
   const CMemorySpace* m = seg ? seg->Space() : nullptr;
   if (m == nullptr || std::find(allowed.begin(), allowed.end(), m) == allowed.end())
-    throw CPosException(CString(GetMessageText(11)) + " " + (seg ? seg->GetName() : CString("")), GetLine(),
+    throw CPosException(CString(GetMessageText(Msg::VariableDeclarationIn)) + " " + (seg ? seg->GetName() : CString("")), GetLine(),
                         GetColumn());
-  const std::int32_t n = TakeConstant(CString(GetMessageText(9)) + " '" + directive + "'");
+  const std::int32_t n = TakeConstant(CString(GetMessageText(Msg::UndefinedArgumentOf)) + " '" + directive + "'");
   if (CSymbol* s = PendingLabel()) s->Place(seg, seg->GetLocation(), static_cast<std::uint32_t>(n));
   seg->Reserve(static_cast<std::uint32_t>(n));
 }
@@ -277,7 +277,7 @@ void CAssembler::DefinePackedBytes(CSegment* seg) {
 }
 
 CExpression* CAssembler::NeedExpression(CExpression* e) {
-  if (!e) throw CPosException(GetMessageText(15), GetLine(), GetColumn());
+  if (!e) throw CPosException(GetMessageText(Msg::InvalidExpression), GetLine(), GetColumn());
   return e;
 }
 
@@ -317,7 +317,7 @@ bool CAssembler::ActRegisterReference(int action, int first, int last, CProcesso
 void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
   std::unique_ptr<COperandField> f(field);
   CSegment* seg = segment_;
-  if (!seg) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  if (!seg) throw CPosException(CString("CODE ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
   seg->AddLine(GetLine());
   std::uint32_t offset = 0;
   while (CExpression* e = TakeExpression()) {
@@ -325,7 +325,7 @@ void CAssembler::DefineData(std::uint32_t units, COperandField* field) {
       const std::uint64_t wide =
           static_cast<std::uint64_t>(units) * static_cast<std::uint64_t>(e->Uses() > 0 ? e->Uses() : 0);
       job_->FreeExpression(e);
-      if (wide > 0xFFFFFFFFu) throw CStrException(seg->GetName() + " : " + GetMessageText(27));
+      if (wide > 0xFFFFFFFFu) throw CStrException(seg->GetName() + " : " + GetMessageText(Msg::SegmentBoundsViolation));
       const std::uint32_t n = static_cast<std::uint32_t>(wide);
       seg->Skip(n);
       offset += n;
@@ -373,7 +373,7 @@ void CAssembler::EndSource() {
 void CAssembler::ActLabel() {
   const auto top = names_.Top();
   names_.Pop();
-  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), top.line, top.column);
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(Msg::SegmentExpected), top.line, top.column);
   pendingLabel_ =
       job_->Symbols().DefineAt(top.text.c_str(), top.line, top.column, segment_, segment_->GetLocation(), 0);
 }
@@ -386,7 +386,7 @@ void CAssembler::ActLabelType() {
 void CAssembler::ActRepeat() {
   CExpression* countExpr = TakeNewestExpression();
   std::int32_t count = 0;
-  const CString fail = CString(GetMessageText(9)) + " 'dup'";
+  const CString fail = CString(GetMessageText(Msg::UndefinedArgumentOf)) + " 'dup'";
   if (!countExpr) throw CPosException(fail, GetLine(), GetColumn());
   if (!countExpr->GetConstant(count)) {
     job_->FreeExpression(countExpr);
@@ -446,7 +446,7 @@ void CAssembler::ActSymbol() {
 }
 
 void CAssembler::ActLocation() {
-  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(21), GetLine(), GetColumn());
+  if (!segment_) throw CPosException(CString("CODE ") + GetMessageText(Msg::SegmentExpected), GetLine(), GetColumn());
   expr_->PushLocation(segment_, 0);
 }
 
@@ -465,7 +465,7 @@ CItemList* CAssembler::CurrentItems() {
 
 CVariable* CAssembler::LastVariable() {
   CVariable* v = itemList_ ? itemList_->Last() : nullptr;
-  if (!v) throw CStrException(GetMessageText(16));
+  if (!v) throw CStrException(GetMessageText(Msg::ImproperShadowCommand));
   return v;
 }
 
@@ -478,7 +478,7 @@ void CAssembler::ActAddVariable(std::uint32_t orKind) {
 
 void CAssembler::ActPcGroup(CProcessorName* pc) {
   itemList_ = job_->NewItemList(17);
-  if (!codeMemory_ || !pc) throw CStrException(GetMessageText(16));
+  if (!codeMemory_ || !pc) throw CStrException(GetMessageText(Msg::ImproperShadowCommand));
   itemList_->Add(std::make_unique<CVariable>(17, codeMemory_, pc));
 }
 
@@ -493,7 +493,7 @@ void CAssembler::ActCount() {
 void CAssembler::ActInitNumber() {
   CVariable* v = LastVariable();
   const std::uint32_t size = v->Rec()->ValueBytes;
-  if (size == 0) throw CStrException(GetMessageText(16));
+  if (size == 0) throw CStrException(GetMessageText(Msg::ImproperShadowCommand));
   std::vector<std::uint8_t> bytes = ParseDataConstant(names_.TopName(), size);
   if (v->negative) {
     std::uint32_t bits = v->Rec()->TotalBits;
@@ -506,14 +506,14 @@ void CAssembler::ActInitNumber() {
 
 void CAssembler::ActInitFloat() {
   CVariable* v = LastVariable();
-  if (v->Rec()->ValueBytes != 4) throw CStrException(GetMessageText(16));
+  if (v->Rec()->ValueBytes != 4) throw CStrException(GetMessageText(Msg::ImproperShadowCommand));
   v->SetData(names_.TopFloatBytes(4));
   names_.Pop();
 }
 
 void CAssembler::ActInitChar() {
   CVariable* v = LastVariable();
-  if (v->Rec()->ValueBytes != 1) throw CStrException(GetMessageText(16));
+  if (v->Rec()->ValueBytes != 1) throw CStrException(GetMessageText(Msg::ImproperShadowCommand));
   v->SetData(names_.TopCharBytes(1));
   names_.Pop();
 }
@@ -538,7 +538,7 @@ void CAssembler::ActBoundVariable(NameKind kind) {
     case NameKind::kBit: item = n.FindBit(name); break;
     case NameKind::kAny: item = n.Find(name); break;
   }
-  if (!item) throw CPosException(CString(GetMessageText(10)) + " '" + name + "'", top.line, top.column);
+  if (!item) throw CPosException(CString(GetMessageText(Msg::UndefinedSymbol)) + " '" + name + "'", top.line, top.column);
   item->used = true;
   CItemList* l = CurrentItems();
   l->Add(std::make_unique<CVariable>(l->Kind(), item));
@@ -547,7 +547,7 @@ void CAssembler::ActBoundVariable(NameKind kind) {
 
 void CAssembler::ActNamedVariable() {
   CMemorySpace* space = memory_ ? memory_ : codeMemory_;
-  if (!space) throw CStrException(GetMessageText(16));
+  if (!space) throw CStrException(GetMessageText(Msg::ImproperShadowCommand));
   CItemList* l = CurrentItems();
   CVariable* v = l->Add(std::make_unique<CVariable>(l->Kind(), space));
   v->SetName(names_.TopName());
@@ -563,7 +563,7 @@ void CAssembler::ActSymbolVariable() {
     item->used = true;
     l->Add(std::make_unique<CVariable>(l->Kind(), item));
   } else {
-    throw CPosException(CString(GetMessageText(10)) + " '" + top.text.c_str() + "'", top.line, top.column);
+    throw CPosException(CString(GetMessageText(Msg::UndefinedSymbol)) + " '" + top.text.c_str() + "'", top.line, top.column);
   }
   names_.Pop();
 }

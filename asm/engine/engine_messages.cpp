@@ -2,77 +2,66 @@
 
 #include "analyser/omnilex.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace Tolm {
 
 namespace {
 
-const char* const kEnglish[kLastMessageCode + 1] = {
-    "",
-    "Syntax error",
-    "Invalid directive",
-    "Invalid instruction",
-    "Label declaration error",
-    "Invalid symbol",
-    "Invalid .ARR file",
-    "Can't open include file",
-    "Program code in a",
-    "Undefined argument of",
-    "Undefined symbol",
-    "Variable declaration in a",
-    "has already defined",
-    "invalid parameter",
-    "Invalid range",
-    "Invalid expression",
-    "Improper shadow command",
-    "Invalid bit",
-    "file name not specified",
-    "undefined",
-    "Unknown Error",
-    "segment expected",
-    "expected",
-    "unexpected",
-    "not exists",
-    "duplicate",
-    "Invalid bit address",
-    "segment bounds violation (overlapping)",
-    "can't locate segment",
-    "undefined external symbol",
+// One row per message, in code order: its code, English text, Russian text.
+struct MessageRow {
+  Msg code;
+  const char* english;
+  const char* russian;
 };
 
-const char* const kRussian[kLastMessageCode + 1] = {
-    "",
-    "Ошибка синтаксиса",
-    "Неверная директива",
-    "Неверная инструкция",
-    "Неверное описание метки",
-    "Неверный символ",
-    "Неверный .ARR файл",
-    "Ошибка открытия include - файла",
-    "Код в",
-    "Неопределен аргумент",
-    "Неопределен символ",
-    "Переменная в",
-    "уже определен",
-    "неверный параметр",
-    "Неверный диапазон",
-    "Неверное выражение",
-    "Неверная теневая команда",
-    "Неверный бит",
-    "Не указано имя файла",
-    "неопределен",
-    "Неизвестная ошибка",
-    "сегмент ожидается",
-    "ожидается",
-    "неожиданный",
-    "не существует",
-    "повторяется",
-    "Неверный битовый адрес",
-    "нарушение границ сегмента (перекрытие)",
-    "не могу разместить сегмент",
-    "внещний символ не определен",
+constexpr MessageRow kMessages[] = {
+    {Msg::SyntaxError, "Syntax error", "Ошибка синтаксиса"},
+    {Msg::InvalidDirective, "Invalid directive", "Неверная директива"},
+    {Msg::InvalidInstruction, "Invalid instruction", "Неверная инструкция"},
+    {Msg::LabelDeclarationError, "Label declaration error", "Неверное описание метки"},
+    {Msg::InvalidSymbol, "Invalid symbol", "Неверный символ"},
+    {Msg::InvalidArrFile, "Invalid .ARR file", "Неверный .ARR файл"},
+    {Msg::CantOpenInclude, "Can't open include file", "Ошибка открытия include - файла"},
+    {Msg::ProgramCodeIn, "Program code in a", "Код в"},
+    {Msg::UndefinedArgumentOf, "Undefined argument of", "Неопределен аргумент"},
+    {Msg::UndefinedSymbol, "Undefined symbol", "Неопределен символ"},
+    {Msg::VariableDeclarationIn, "Variable declaration in a", "Переменная в"},
+    {Msg::AlreadyDefined, "has already defined", "уже определен"},
+    {Msg::InvalidParameter, "invalid parameter", "неверный параметр"},
+    {Msg::InvalidRange, "Invalid range", "Неверный диапазон"},
+    {Msg::InvalidExpression, "Invalid expression", "Неверное выражение"},
+    {Msg::ImproperShadowCommand, "Improper shadow command", "Неверная теневая команда"},
+    {Msg::InvalidBit, "Invalid bit", "Неверный бит"},
+    {Msg::FileNameNotSpecified, "file name not specified", "Не указано имя файла"},
+    {Msg::Undefined, "undefined", "неопределен"},
+    {Msg::UnknownError, "Unknown Error", "Неизвестная ошибка"},
+    {Msg::SegmentExpected, "segment expected", "сегмент ожидается"},
+    {Msg::Expected, "expected", "ожидается"},
+    {Msg::Unexpected, "unexpected", "неожиданный"},
+    {Msg::NotExists, "not exists", "не существует"},
+    {Msg::Duplicate, "duplicate", "повторяется"},
+    {Msg::InvalidBitAddress, "Invalid bit address", "Неверный битовый адрес"},
+    {Msg::SegmentBoundsViolation, "segment bounds violation (overlapping)", "нарушение границ сегмента (перекрытие)"},
+    {Msg::CantLocateSegment, "can't locate segment", "не могу разместить сегмент"},
+    {Msg::UndefinedExternal, "undefined external symbol", "внещний символ не определен"},
+    {Msg::IncludeLoop, "include loop (the file is already being read)", "файл уже читается (include по кругу)"},
+    {Msg::IncludeTooDeep, "include files nested too deeply", "слишком глубокая вложенность include"},
 };
+
+// Every code from the first to the last has its row in its place and both its texts.
+consteval bool TableComplete() {
+  constexpr int rows = static_cast<int>(std::size(kMessages));
+  if (rows != static_cast<int>(Msg::Last)) return false;
+  for (int i = 0; i < rows; ++i) {
+    const MessageRow& row = kMessages[i];
+    if (static_cast<int>(row.code) != i + 1) return false;
+    if (!row.english || !row.english[0] || !row.russian || !row.russian[0]) return false;
+  }
+  return true;
+}
+static_assert(TableComplete(), "every message needs one row with its English and Russian text, in code order");
 
 // Code point of the first character of text and its length in bytes; a byte that starts no
 // valid sequence stands for itself.
@@ -120,15 +109,16 @@ void SelectMessageLanguage(const char* language) { g_russian = IsRussianLanguage
 
 bool RussianMessagesSelected() { return g_russian; }
 
-const char* GetMessageText(int code, bool russian) {
-  if (code < kFirstMessageCode || code > kLastMessageCode) return "";
-  return russian ? kRussian[code] : kEnglish[code];
+const char* GetMessageText(Msg code, bool russian) {
+  const int n = static_cast<int>(code);
+  if (n < 1 || n > static_cast<int>(Msg::Last)) return "";
+  const MessageRow& row = kMessages[n - 1];
+  return russian ? row.russian : row.english;
 }
 
-const char* GetMessageText(int code) { return GetMessageText(code, g_russian); }
+const char* GetMessageText(Msg code) { return GetMessageText(code, g_russian); }
 
 void SetMessageProc(ToolMessageProc proc) { g_proc = proc; }
-ToolMessageProc GetMessageProc() { return g_proc; }
 
 void SendError(int line, int column, const char* text) {
   if (g_proc) g_proc(kMessageError, line, column, text ? text : "");
@@ -143,16 +133,16 @@ CString ComposeAnalyserError(int kind, int detail, const char* text, int directi
   if (!text) text = "";
   switch (kind) {
     case 1:
-      if (detail == directiveDetail) return CString(GetMessageText(2));
-      if (detail == instructionDetail) return CString(GetMessageText(3));
-      if (detail == labelDetail) return CString(GetMessageText(4));
-      return CString(GetMessageText(1));
+      if (detail == directiveDetail) return CString(GetMessageText(Msg::InvalidDirective));
+      if (detail == instructionDetail) return CString(GetMessageText(Msg::InvalidInstruction));
+      if (detail == labelDetail) return CString(GetMessageText(Msg::LabelDeclarationError));
+      return CString(GetMessageText(Msg::SyntaxError));
     case 2: {
       // The offending character is the report's first one (a whole UTF-8 sequence), with its
       // code in decimal.
       std::size_t len = 0;
       const unsigned code = FirstChar(text, len);
-      CString out(GetMessageText(5));
+      CString out(GetMessageText(Msg::InvalidSymbol));
       out.Append(" '");
       out.Append(text, len);
       out.Append("'(");
@@ -160,17 +150,13 @@ CString ComposeAnalyserError(int kind, int detail, const char* text, int directi
       out.Append(")");
       return out;
     }
-    case 3: return CString(GetMessageText(6)) + " " + text;
+    case 3: return CString(GetMessageText(Msg::InvalidArrFile)) + " " + text;
     case 4:
       // The file exists but was not opened: say what stopped it.
-      if (detail == kOmnilexOpenLoop)
-        return CString(text) + (RussianMessagesSelected() ? " : файл уже читается (include по кругу)"
-                                                          : " : include loop (the file is already being read)");
-      if (detail == kOmnilexOpenTooDeep)
-        return CString(text) + (RussianMessagesSelected() ? " : слишком глубокая вложенность include"
-                                                          : " : include files nested too deeply");
-      return CString(GetMessageText(7)) + " " + text;
-    default: return CString(GetMessageText(20));
+      if (detail == kOmnilexOpenLoop) return CString(text) + " : " + GetMessageText(Msg::IncludeLoop);
+      if (detail == kOmnilexOpenTooDeep) return CString(text) + " : " + GetMessageText(Msg::IncludeTooDeep);
+      return CString(GetMessageText(Msg::CantOpenInclude)) + " " + text;
+    default: return CString(GetMessageText(Msg::UnknownError));
   }
 }
 

@@ -8,8 +8,44 @@
 
 namespace Tolm {
 
-constexpr int kFirstMessageCode = 1;
-constexpr int kLastMessageCode = 29;
+// The engine's messages by name. The numbers are the messages' own (1 to 29 as they always
+// were, later ones after them); each has one row of English and Russian text in the table,
+// and a code without its row or a text fails the build.
+enum class Msg : int {
+  SyntaxError = 1,
+  InvalidDirective,
+  InvalidInstruction,
+  LabelDeclarationError,
+  InvalidSymbol,
+  InvalidArrFile,
+  CantOpenInclude,
+  ProgramCodeIn,
+  UndefinedArgumentOf,
+  UndefinedSymbol,
+  VariableDeclarationIn,
+  AlreadyDefined,
+  InvalidParameter,
+  InvalidRange,
+  InvalidExpression,
+  ImproperShadowCommand,
+  InvalidBit,
+  FileNameNotSpecified,
+  Undefined,
+  UnknownError,
+  SegmentExpected,
+  Expected,
+  Unexpected,
+  NotExists,
+  Duplicate,
+  InvalidBitAddress,
+  SegmentBoundsViolation,
+  CantLocateSegment,
+  UndefinedExternal,
+  // Why an include file that exists was not read.
+  IncludeLoop,
+  IncludeTooDeep,
+  Last = IncludeTooDeep,
+};
 
 // Message kinds of the callback.
 constexpr int kMessageWarning = 0;
@@ -20,14 +56,13 @@ bool IsRussianLanguage(const char* language);
 // Selects the Russian table for "Russian" in any letter case, the English one otherwise.
 void SelectMessageLanguage(const char* language);
 bool RussianMessagesSelected();
-// The code's text in the selected table; "" for codes outside 1 to 29.
-const char* GetMessageText(int code);
-// The code's text in a given table.
-const char* GetMessageText(int code, bool russian);
+// The message's text in the selected language; "" for a number that names no message.
+const char* GetMessageText(Msg code);
+// The message's text in a given language.
+const char* GetMessageText(Msg code, bool russian);
 
 // The process-wide callback that SendError and SendWarning call (none: nothing is sent).
 void SetMessageProc(ToolMessageProc proc);
-ToolMessageProc GetMessageProc();
 void SendError(int line, int column, const char* text);
 void SendWarning(int line, int column, const char* text);
 

@@ -17,7 +17,7 @@ constexpr std::uint32_t U = 0;  // not known yet (a symbol still undefined)
 
 constexpr std::uint32_t kMaxDepth = 4096;
 
-[[noreturn]] void ThrowInvalid() { throw CStrException(GetMessageText(15)); }
+[[noreturn]] void ThrowInvalid() { throw CStrException(GetMessageText(Msg::InvalidExpression)); }
 
 bool Both(CExprNode* n) { return n->left->folded && n->right->folded; }
 

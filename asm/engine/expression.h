@@ -127,7 +127,6 @@ class CExpression {
   int Line() const { return line_; }
   int Column() const { return column_; }
   const CSourceFile* File() const { return file_; }  // the file the expression was read from
-  CSymbol* DefinedSymbol() const { return defined_; }
   void SetDefinedSymbol(CSymbol* s) { defined_ = s; }
   COperandField* Field() const { return field_; }
   // Gives the expression the field that receives its value (the expression owns it).
@@ -152,7 +151,6 @@ class CExpression {
   void FoldUp(CExprNode* from);
   void Finish();
   void FreeTree(CExprNode* n);
-  void DetachReferences(CExprNode* n);
   esi::CExpressionInfo* WriteNode(IESIFile* file, CExprNode* n);
 
   CSourceJob* job_ = nullptr;

@@ -74,7 +74,6 @@ class CSourceFileList {
   bool SetCurrent(const char* fileName);
   CSourceFile* Current() const { return current_; }
   CSourceFile* Root() const { return root_.get(); }
-  const CString& NamesBase() const { return namesBase_; }
   void ComputeNames();
 
  private:
@@ -589,7 +588,6 @@ class CAssembleRun {
   void SetGrammarId(int id) { grammarId_ = id; }
   CEsiLibrary& Esi() { return esi_; }
   CParserLibrary& Parser() { return *parser_; }
-  const std::vector<std::pair<std::string, std::string>>& Defines() const { return defines_; }
   void SetWorkFolder(const CString& folder) { work_ = folder; }
 
  private:

@@ -12,7 +12,7 @@ namespace Tolm {
 
 namespace {
 
-[[noreturn]] void ThrowBounds(const CString& name) { throw CStrException(name + " : " + GetMessageText(27)); }
+[[noreturn]] void ThrowBounds(const CString& name) { throw CStrException(name + " : " + GetMessageText(Msg::SegmentBoundsViolation)); }
 
 }  // namespace
 
@@ -334,8 +334,8 @@ CSegment* CMemorySpace::CreateSegment(const CString& name, bool data) {
 void CMemoryTable::Add(CMemorySpace* space) {
   std::unique_ptr<CMemorySpace> owned(space);
   const std::string key(space->Name().View());
-  if (spaces_.count(key)) throw CStrException(space->Name() + " : " + GetMessageText(12));
-  if (segmentIndex_.count(key)) throw CStrException(space->Name() + " : " + GetMessageText(12));
+  if (spaces_.count(key)) throw CStrException(space->Name() + " : " + GetMessageText(Msg::AlreadyDefined));
+  if (segmentIndex_.count(key)) throw CStrException(space->Name() + " : " + GetMessageText(Msg::AlreadyDefined));
   space->Attach(job_);
   segmentIndex_[key] = space->DefaultSegment();
   spaces_[key] = std::move(owned);

@@ -10,7 +10,7 @@ namespace Tolm {
 
 namespace {
 
-[[noreturn]] void ThrowDuplicate(const char* name) { throw CStrException(CString(name) + " : " + GetMessageText(25)); }
+[[noreturn]] void ThrowDuplicate(const char* name) { throw CStrException(CString(name) + " : " + GetMessageText(Msg::Duplicate)); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ void CSymbolList::CheckSymbols() {
     if (!first || CompareNoCase(s.Name(), first->Name()) < 0) first = &s;
   });
   if (first) {
-    CString text = CString(GetMessageText(10)) + " '" + first->Name() + "'";
+    CString text = CString(GetMessageText(Msg::UndefinedSymbol)) + " '" + first->Name() + "'";
     throw CPosException(text, first->Line(), first->Column());
   }
 }

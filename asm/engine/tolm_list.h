@@ -84,7 +84,6 @@ class CList {
   Node* First() const { return first_; }
   Node* Last() const { return last_; }
   Node* LastMade() const { return made_; }
-  static Node* NodeOf(T* element) { return reinterpret_cast<Node*>(element); }
 
   T& AddTail(T value) { return InsertBetween(last_, nullptr, std::move(value))->value; }
   // A default-made element at the tail, to be filled in place.

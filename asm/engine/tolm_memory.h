@@ -145,7 +145,6 @@ class CIntMap {
  public:
   std::size_t Count() const { return keys_.size(); }
   int KeyAt(std::size_t slot) const { return keys_[slot]; }
-  V& ValueAt(std::size_t slot) { return values_[slot]; }
 
   // Slot of key; found tells whether it is there. When absent the slot is where it belongs.
   std::size_t Lookup(int key, bool& found) const {

@@ -144,11 +144,6 @@ void CString::Assign(const char* text) {
   *this = std::move(fresh);
 }
 
-void CString::AssignChars(const char* chars, std::size_t count) {
-  CString fresh(chars, count);
-  *this = std::move(fresh);
-}
-
 void CString::PrepareAppend(std::uint32_t added) {
   const std::uint32_t oldLength = Length();
   const std::uint32_t newLength = oldLength + added;

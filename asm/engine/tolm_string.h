@@ -45,7 +45,6 @@ class CString {
 
   // Nothing happens when text is this handle's own text.
   void Assign(const char* text);
-  void AssignChars(const char* chars, std::size_t count);
 
   void Append(const char* text);
   void Append(const CString& text);

@@ -3,7 +3,10 @@
 //
 // Inputs: text (the files or folders listed in KELP_BENCH_TEXT, separated by ':'; by default
 // the project's own sources), a few MB of programs (KELP_BENCH_BINARIES, default /usr/bin),
-// and generated shapes: a 4-byte pattern every 5 bytes, random bytes, zeros, counters.
+// a few MB of shared libraries (KELP_BENCH_LIBRARIES, default the system's library folders),
+// "mixed": the three one after the other, as a folder of sources, programs and libraries
+// packed whole gives them, and generated shapes: a 4-byte pattern every 5 bytes, random
+// bytes, zeros, counters.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 #include <zlib.h>
@@ -66,6 +69,7 @@ bool IsText(const fs::path& p) {
   return e == ".md" || e == ".cpp" || e == ".h" || e == ".txt";
 }
 bool AnyFile(const fs::path&) { return true; }
+bool IsSharedLibrary(const fs::path& p) { return p.filename().string().find(".so") != std::string::npos; }
 
 Bytes PatternEveryFive(size_t n) {
   std::mt19937 rng(1);
@@ -162,10 +166,16 @@ std::vector<Input> gInputs;
 void Register() {
   const char* text = std::getenv("KELP_BENCH_TEXT");
   const char* bins = std::getenv("KELP_BENCH_BINARIES");
+  const char* libs = std::getenv("KELP_BENCH_LIBRARIES");
   const std::string src = TARLIN_SOURCE_DIR;
   std::string textList = text ? text : src + "/README.md:" + src + "/compress:" + src + "/core:" + src + "/platform";
   gInputs.push_back({"text", Gather(textList, 64u << 20, IsText)});
   gInputs.push_back({"binaries", Gather(bins ? bins : "/usr/bin", 4u << 20, AnyFile)});
+  gInputs.push_back({"libraries", Gather(libs ? libs : "/usr/lib/x86_64-linux-gnu:/usr/lib64:/usr/lib", 8u << 20,
+                                         IsSharedLibrary)});
+  Bytes mixed;
+  for (const Input& in : gInputs) mixed.insert(mixed.end(), in.data.begin(), in.data.end());
+  gInputs.push_back({"mixed", std::move(mixed)});
   gInputs.push_back({"pattern5", PatternEveryFive(2u << 20)});
   gInputs.push_back({"random", Random(2u << 20)});
   gInputs.push_back({"zeros", Bytes(4u << 20, 0)});

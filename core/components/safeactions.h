@@ -66,7 +66,6 @@ class CSafeActions {
   bool Process();
   size_t Count() const { return FQueue.size(); }
   // The object the event is posted to (it runs Process when the event arrives).
-  QObject* Receiver() const { return FReceiver.get(); }
 
  private:
   struct CActionInfo {

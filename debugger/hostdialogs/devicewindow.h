@@ -21,7 +21,6 @@ class CDeviceWindowWidget : public QWidget, public CDeviceWindow {
   // The library installed a paint routine.
   bool LibraryDraws();
   // The record the library draws through.
-  CModelWindow* ModelWindow() { return &FModelWindow; }
 
  protected:
   void* GetHandle() override { return &FModelWindow; }

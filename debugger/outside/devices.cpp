@@ -12,6 +12,7 @@
 #include "core/keywords.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
+#include "debugger/debugger.h"
 #include "debugger/devicestree.h"
 #include "debugger/outside/devicemanager.h"
 #include "debugger/textformat.h"
@@ -494,19 +495,25 @@ void CDevices::Connect() {
   if (!FDevicesManager) return;
   auto* p = dynamic_cast<CProcessor*>(FDevicesManager->GetProcessor(ProcessorName));
   if (!p) return;
+  auto* companion = dynamic_cast<CProcessorCompanion*>(p->GetCompanion());
   {
     CCriticalSectionGuard guard(static_cast<IDevicesTree*>(p->GetEngine()));
     FProcessor = p;
     p->AddToDevicesList(this);
     if (!FUpdates.empty()) p->AddToUpdateList(this);
+    // The tracer builds the links now and again whenever it loads debug information.
+    FTracer = companion ? &companion->Tracer : nullptr;
+    if (FTracer) FTracer->AddToDebugList(this, nullptr, [this](CTracer&) { ReCreateLinks(); });
   }
-  ReCreateLinks();
+  if (!FTracer) ReCreateLinks();
 }
 
 void CDevices::DisConnect() {
   if (!FProcessor) return;
   {
     CCriticalSectionGuard guard(Tree());
+    if (FTracer) FTracer->RemoveFromDebugList(this);
+    FTracer = nullptr;
     FreeLinks();
     if (!FUpdates.empty()) FProcessor->RemoveFromUpdateList(this);
     FProcessor->RemoveFromDevicesList(this);
@@ -542,7 +549,11 @@ void CDevices::AddLinkDescribe(const std::string& line) {
       if (!ToNumber(fw, f) || !ToNumber(fb, b) || !ToNumber(lw, l) || !ToNumber(lb, lbit) || l < f) return;
       pr = FProcessor->CreateLinkResource(name, f, b, l, lbit, &pv);
     } else {
-      pr = FProcessor->CreateLinkResource(left, &pv);
+      // "cpu.count": the owner names the processor (the library's own is meant), the name a
+      // variable of its program.
+      std::string name, fw, fb, lw, lb;
+      StringToResource(left, name, fw, fb, lw, lb, FDevicesManager);
+      pr = FProcessor->CreateLinkResource(name.empty() ? left : name, &pv);
     }
     if (!pr || pr->Width == 0 || pv.Width == 0 || pv.TotalBits == 0) return;
     // The processor range must lie inside its resource's storage.
@@ -887,7 +898,7 @@ void CDeviceWindow::DoInitView() {
     FDeviceID = FDevices->SafeInitDevice(FDevices->Describe(FDeviceIndex).Id);
     if (FDeviceID == 0) return Bad();
     FDeviceIndex = FDevices->GetDeviceIDX(FDeviceID);
-    FDevices->Entries().SetParentHWND(FDeviceID, static_cast<CModelWindow*>(GetHandle()));
+    HandleCreated();
     FBusy = true;
     InitView();
     FBusy = false;

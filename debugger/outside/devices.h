@@ -16,6 +16,7 @@
 
 class CDevices;
 class CDeviceManager;
+class CTracer;
 class CDeviceWindow;
 
 // The boxes and dialogs the host opens; the window layer implements them, tests double them.
@@ -210,6 +211,9 @@ class CDevices final : public IOutsideLibrary {
   IOutsideHostUi* FUi;
   CDeviceManager* FDeviceManager = nullptr;
   CProcessor* FProcessor = nullptr;
+  // The processor's tracer, which rebuilds the links each time it loads debug information:
+  // a link to a program variable follows the program loaded.
+  CTracer* FTracer = nullptr;
   CSharedLibrary FLibrary;
   CEntries FEntries{};
   std::int32_t FHandle;

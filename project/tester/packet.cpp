@@ -169,6 +169,7 @@ const std::vector<std::string>& DefaultPacketReports() {
       "The pass count must be at least 1",
       "The folder %s is, holds or lies in the source folder %s",
       "The report %s would lie in the folder %s, whose files the packet takes or replaces",
+      "No report file is set in the packet testing settings",
   };
   return table;
 }
@@ -262,11 +263,13 @@ bool ReadPacketSettings(const std::vector<std::string>& lines, CPacketSettings& 
   return messages.size() == before;
 }
 
-std::string CPacketTester::Text(int index) const {
-  if (index > 0 && index < int(Reports.size()) && !Reports[size_t(index)].empty()) return Reports[size_t(index)];
+std::string PacketReportText(const std::vector<std::string>& reports, int index) {
+  if (index > 0 && index < int(reports.size()) && !reports[size_t(index)].empty()) return reports[size_t(index)];
   const auto& table = DefaultPacketReports();
   return index > 0 && index < int(table.size()) ? table[size_t(index)] : std::string();
 }
+
+std::string CPacketTester::Text(int index) const { return PacketReportText(Reports, index); }
 
 std::string CPacketTester::Absolute(const std::string& name) const {
   const std::string n = Slashed(name);
@@ -348,12 +351,21 @@ void CPacketTester::DoVerify() {
     PacketRefused = true;
     Progress(3, 1, "");
   };
-  auto missing = [&](const std::string& folder) { return FormatTableText(FolderMissing, {folder}); };
-  if (!IsPathExists(source)) return refuse(missing(source));
-  if (!currentProject && WorkDir.empty()) return refuse(Text(pktmsg::NoWorkFolder));
-  if (!IsPathExists(work)) return refuse(missing(work));
-  for (const std::string& folder : resultFolders)
-    if (!IsPathExists(folder)) return refuse(missing(folder));
+  // Every missing folder is named at once, so that one look at the report says what to make.
+  std::vector<std::string> absent;
+  auto missing = [&](const std::string& folder) {
+    if (!IsPathExists(folder)) absent.push_back(FormatTableText(FolderMissing, {folder}));
+  };
+  missing(source);
+  if (!currentProject && WorkDir.empty())
+    absent.push_back(Text(pktmsg::NoWorkFolder));
+  else if (work != source)
+    missing(work);
+  for (const std::string& folder : resultFolders) missing(folder);
+  if (!absent.empty()) {
+    r.insert(r.end(), absent.begin(), absent.end() - 1);
+    return refuse(absent.back());
+  }
   // Nothing is deleted from a folder that is, holds or lies in the source folder. The
   // current project is tested without a source folder: its result folders may lie in the
   // start folder, which merely stands in for one.

@@ -84,10 +84,13 @@ enum : int {
   NoPasses = 21,        // a pass count below 1
   Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
   ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
+  NoReportName = 24,    // the settings name no report file
   Count
 };
 }  // namespace pktmsg
 const std::vector<std::string>& DefaultPacketReports();
+// Entry index of the language's table, or the built-in English one when the table lacks it.
+std::string PacketReportText(const std::vector<std::string>& reports, int index);
 
 // Formats a text of a language table with values given as texts: each "%s", "%d" (with
 // flags "-" and "0" and a width) takes the next value; "%%" is a percent sign. A conversion

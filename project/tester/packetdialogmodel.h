@@ -27,9 +27,19 @@ class CPacketTestingModel {
   // itself is ".", so that a field never turns empty by the choice.
   std::string Shown(const std::string& path, bool folder) const;
 
-  // The settings file, named relative to the start folder. Save raises on a write failure.
+  // The settings file, named relative to the start folder; the folders and files it names
+  // are relative to its own folder. Save raises on a write failure.
   void Save(const std::string& file) const;
   // Raises when the file cannot be read. A damaged file gives its messages and changes
   // nothing; otherwise the settings it names are taken, brought into range.
   std::vector<std::string> Load(const std::string& file);
+  // The settings with every folder and file they name made absolute (an empty folder part
+  // stays empty).
+  CPacketSettings AbsoluteSettings() const;
+
+ private:
+  template <class F>
+  static CPacketSettings Rebased(CPacketSettings settings, F to);
+  // A path the settings hold, named relative to the folder (".": the folder itself).
+  std::string FileRelative(const std::string& folder, const std::string& path) const;
 };

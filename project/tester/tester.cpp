@@ -104,17 +104,22 @@ void CTester::AddOkMessage(const std::string& raw) {
 void CTester::AddErrorMessage(int index) {
   std::string text = Text(index);
   if (!ErrorDetail.empty()) text += ": " + ErrorDetail;
-  text = AddDotIfNeed(text);
-  ++Failures;
-  if (ReportEnabled) AddReportLine(text, TestName);
-  if ((WatchReport || ShowReport) && ReportWindow) ReportWindow->AddError(text, TestName);
+  RecordError(text);
 }
 
 void CTester::AddErrorMessage(const std::string& raw) {
   std::string text = raw;
   if (!ErrorDetail.empty()) text += (text.empty() ? "" : ": ") + ErrorDetail;
-  text = AddDotIfNeed(text);
+  RecordError(text);
+}
+
+// The report keeps the line that failed; the list of errors also says what was found.
+void CTester::RecordError(const std::string& raw) {
+  const std::string text = AddDotIfNeed(raw);
   ++Failures;
+  const std::string told = Found.empty() ? text : AddDotIfNeed(raw + Found);
+  Found.clear();
+  Errors.push_back(TestName.empty() ? told : "[" + TestName + "]: " + told);
   if (ReportEnabled) AddReportLine(text, TestName);
   if ((WatchReport || ShowReport) && ReportWindow) ReportWindow->AddError(text, TestName);
 }
@@ -178,6 +183,7 @@ int CTester::WriteValues(int index, bool random) {
 int CTester::CheckValues(int index) {
   std::vector<std::uint8_t> expected, current;
   CTestValue v;
+  Found.clear();
   for (; !Line(index).empty(); ++index) {
     const std::string line = Line(index);
     if (!GetValueInfo(line, v)) {
@@ -187,7 +193,13 @@ int CTester::CheckValues(int index) {
     if (!ReadExpected(v, expected)) return index;
     ErrorDetail = line;
     if (!Target.ReadValue(v, current) || current.size() < expected.size()) return index;
-    if (!std::equal(expected.begin(), expected.end(), current.begin())) return index;
+    if (!std::equal(expected.begin(), expected.end(), current.begin())) {
+      // What was there instead, byte by byte, so that the line says expected and found.
+      std::string found;
+      for (size_t i = 0; i < expected.size(); ++i) found += (i ? " " : "") + core::ToHex(&current[i], 2);
+      Found = FormatText(Text(testmsg::Found), {found});
+      return index;
+    }
   }
   return index;
 }
@@ -219,6 +231,7 @@ bool CTester::Verify(bool batch, const std::string& baseDir) {
   RunBaseDir = baseDir;
   ErrorDetail.clear();
   Failures = Passes = 0;
+  Errors.clear();
   Target.SetBatchMode(true);
   struct CBatchOff {
     ITesterTarget& T;
@@ -389,6 +402,7 @@ int CTester::RunTest(int i, bool batch, bool statistics, bool stopOnError) {
   at = CheckValues(firstResult);
   if (Target.DeviceError()) {
     ErrorDetail.clear();
+    Found.clear();
     return fail(Text(testmsg::RunError) + MessagePart(Target.MessageText(Target.MessageCount() - 1)), at, 1);
   }
   if (Line(at).empty()) {

@@ -101,8 +101,13 @@ class CTester {
   std::string ErrorDetail, ReportFile, TestName, RunBaseDir;
   bool ReportEnabled = false, WatchReport = false, ShowReport = false;
   int Failures = 0, Passes = 0;
+  // Every failure of the run as its line of the report file ("[test]: text"), a differing
+  // value followed by what was found instead.
+  std::vector<std::string> Errors;
 
  private:
+  void RecordError(const std::string& text);
+  std::string Found;  // the bytes found by the last comparison that differed
   int WriteValues(int index, bool random);
   int CheckValues(int index);
   bool GetValueInfo(const std::string& line, CTestValue& value);

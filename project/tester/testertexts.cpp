@@ -37,6 +37,7 @@ const std::vector<std::string>& DefaultTestMessages() {
       "Line %d: a value line needs its format",
       "The description ends inside the test %s",
       "The header of the description has no empty line after it",
+      ", found hex: %s",
   };
   return table;
 }

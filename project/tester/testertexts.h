@@ -34,6 +34,7 @@ enum : int {
   NoFormat = 31,       // %d line: a value line without its format
   Unfinished = 32,     // %s test: the description ends inside the test
   NoHeaderEnd = 33,    // the header has no empty line after it
+  Found = 34,          // %s: the bytes found where a result differs, after the line
   Count
 };
 }  // namespace testmsg

@@ -239,7 +239,6 @@ class CProgramMaker {
     }
     Binary(opcode, b);
   }
-  COp Shifted() { return Rand(0, 1) ? Dest() : Source(); }
   void ConstantShift(uint32_t opcode) {
     if (opcode == 29) {
       // The double shift: both registers are written.

@@ -31,8 +31,10 @@
 #include "core/components/propertypath.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
+#include "debugger/engine.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
+#include "project/texts.h"
 #include "shell/components.h"
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
@@ -468,18 +470,42 @@ TEST_F(MainFormTest, MessageTablesKeepTheEngineLines) {
       if (text[i] == '%') n += text[i + 1] == '%' ? (++i, 0) : 1;
     return n;
   };
-  // line -> values it is formatted with
-  const std::map<int, int> debugger = {{1, 1}, {2, 1},  {3, 1},  {4, 3},  {5, 3},  {6, 2}, {7, 2},
-                                       {9, 1}, {11, 2}, {12, 1}, {13, 1}, {14, 2}, {16, 1}};
+  // every named line -> values it is formatted with
+  const std::map<int, int> debugger = {{dmLoading, 1},
+                                       {dmProgramLoaded, 1},
+                                       {dmProgramNotLoaded, 1},
+                                       {dmNotOnWordBoundary, 3},
+                                       {dmNotWholeWords, 3},
+                                       {dmOutsideMemory, 2},
+                                       {dmPastMemoryEnd, 2},
+                                       {dmNoMemory, 1},
+                                       {dmNoPointerRegister, 0},
+                                       {dmMemoryWords, 2},
+                                       {dmNoProgramFile, 1},
+                                       {dmNoCodeMemory, 1},
+                                       {dmNoInstructionPointer, 2},
+                                       {dmLoadingPrograms, 0},
+                                       {dmNoWordsToWrite, 1}};
+  const std::map<int, int> applicationLines = {{CProjectTexts::amNoProcessor, 0}, {CProjectTexts::amRebuildLoaded, 0},
+                                               {CProjectTexts::amNoLineInfo, 0},  {CProjectTexts::amNoCodeOnLine, 0},
+                                               {CProjectTexts::amCantLoad, 1},    {CProjectTexts::amCantWrite, 1},
+                                               {CProjectTexts::amNameExists, 1}};
   for (const char* language : {"Russian", "English"}) {
     SCOPED_TRACE(language);
     Form->LoadLanguage(language);
     const std::vector<std::string>& table = Form->Env.DebuggerMessages;
     ASSERT_GE(table.size(), 17u);
-    for (const auto& [line, values] : debugger) EXPECT_EQ(conversions(table[line]), values) << line;
+    for (const auto& [line, values] : debugger) {
+      EXPECT_FALSE(table[line].empty()) << line;  // a line without its translation
+      EXPECT_EQ(conversions(table[line]), values) << line;
+    }
     EXPECT_NE(table[2], table[3]);  // a load that worked and one that failed read differently
-    ASSERT_GE(Form->Env.ApplicationMessages.size(), 14u);
-    EXPECT_EQ(conversions(Form->Env.ApplicationMessages[13]), 1);  // the duplicate device name
+    const std::vector<std::string>& application = Form->Env.ApplicationMessages;
+    ASSERT_GE(application.size(), 14u);
+    for (const auto& [line, values] : applicationLines) {
+      EXPECT_FALSE(application[line].empty()) << line;
+      EXPECT_EQ(conversions(application[line]), values) << line;
+    }
   }
   EXPECT_EQ(Form->Env.DebuggerMessages[2], "Program loaded in %s s");
 }

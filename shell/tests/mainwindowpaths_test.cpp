@@ -8,22 +8,30 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 
 #include <Qsci/qsciscintilla.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/commonctrls.h"
 #include "controls/dialogs/dialogsupport.h"
 #include "controls/flatcontrols.h"
 #include "controls/flatlistbox.h"
 #include "controls/flatlists.h"
+#include "controls/htmlviewer.h"
 #include "core/logsupport.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
+#include "project/tester/windows/packettesting.h"
 #include "shell/commandline.h"
 #include "shell/mainform.h"
 #include "shell/shellcommands.h"
@@ -127,6 +135,13 @@ class MainWindowPathsTest : public MainFormFixture {
     view->Editor()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->Editor(); }, 2000));
   }
+  // Line 11 of the example ("inc r7") made one the assembler refuses.
+  void BreakLineEleven() {
+    const std::string source = ReadFile(Folder.File("counter8051.asm"));
+    const size_t inc = source.find("        inc   r7");
+    ASSERT_NE(inc, std::string::npos);
+    WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+  }
   std::vector<CDisAsmView*> DisAsmWindows() {
     std::vector<CDisAsmView*> views;
     for (CForm* f : Form->ViewWindows())
@@ -203,10 +218,8 @@ TEST_F(MainWindowPathsTest, KeysOfTheEditorSaveAndSwitchTheBreakpoint) {
 // current with Enter or a double click, brings the source to the front with the caret and
 // the mark on its line. Fixed and built again, the messages say so.
 TEST_F(MainWindowPathsTest, BuildErrorLeadsToItsSourceLine) {
-  std::string source = ReadFile(Folder.File("counter8051.asm"));
-  const size_t inc = source.find("        inc   r7");
-  ASSERT_NE(inc, std::string::npos);
-  WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+  const std::string source = ReadFile(Folder.File("counter8051.asm"));
+  BreakLineEleven();
   OpenShown("counter8051.TKD");
   CSrcView* view = SourceView("counter8051.asm");
   ASSERT_TRUE(view);
@@ -429,6 +442,273 @@ TEST_F(MainWindowPathsTest, PrepareAndClearDesktopLeaveNothingBehind) {
   EXPECT_EQ(Form->SaveNormalRight, 0);
   Open("counter8051.TKD");
   EXPECT_EQ(Form->objectName(), "MainForm") << "the desktop names the window again";
+}
+
+// A click on a message line only picks it: the focus stays in the messages window, so the
+// next key does not land in a source; Enter then goes to the line. The current line's
+// colour follows its kind: dark red only for an error.
+TEST_F(MainWindowPathsTest, AClickPicksAMessageLineAndItsColourTellsItsKind) {
+  BreakLineEleven();
+  OpenShown("counter8051.TKD");
+  CSrcView* view = SourceView("counter8051.asm");
+  ASSERT_TRUE(view);
+  Activate(view);
+  QTest::keyClick(view->Editor(), Qt::Key_F9, Qt::ControlModifier);
+  CMessagesManager& m = Form->Env.Messages();
+  int errorRow = -1, plainRow = -1;
+  for (int i = 0; i < m.GetCount(); ++i) {
+    if (m.GetLine(i)->Template == mtError && errorRow < 0) errorRow = i;
+    if (m.GetLine(i)->Template != mtError && m.GetLine(i)->Template != mtWarning && plainRow < 0) plainRow = i;
+  }
+  ASSERT_GE(errorRow, 0) << m.All().GetText("\n");
+  ASSERT_GE(plainRow, 0) << m.All().GetText("\n");
+  CFlatSimpleListBox* list = Form->MessagesPane()->ListBox();
+  ASSERT_TRUE(list);
+  CFlatText* text = list->Text();
+  list->SetTopIndex(0);
+  auto rowPoint = [&](int row) {
+    const int y =
+        text->ClientRect().top() + (row - list->GetTopIndex()) * text->Grid().CharHeight + text->Grid().CharHeight / 2;
+    return QPoint(text->ClientRect().left() + 3 * text->Grid().CharWidth, y);
+  };
+  const QRgb darkRed = CFlatSimpleListBox::CurrentBack();
+  struct Pick {
+    int Row;
+    bool Error;
+  };
+  for (const Pick& pick : {Pick{plainRow, false}, Pick{errorRow, true}}) {
+    SCOPED_TRACE(m.GetLine(pick.Row)->Text);
+    ASSERT_LT(pick.Row - list->GetTopIndex(), list->Grid().CountRows()) << "the line is on the page";
+    QTest::mouseClick(text, Qt::LeftButton, {}, rowPoint(pick.Row));
+    EXPECT_EQ(m.GetCurrent(), pick.Row);
+    EXPECT_TRUE(Form->MessagesWindow()->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(Form->MessagesWindow()));
+    const QRgb back = list->Grid().LineBackColor(pick.Row - list->GetTopIndex());
+    EXPECT_EQ(back == darkRed, pick.Error);
+  }
+  // The key after the click stays in the messages window; Enter goes to the line.
+  const std::string before = view->Editor()->text().toStdString();
+  ASSERT_TRUE(QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(view->Editor()->text().toStdString(), before) << "no line of the source was split";
+  ASSERT_TRUE(SourceView("counter8051.asm"));
+  EXPECT_EQ(Form->Area()->currentSubWindow(), SubWindow(SourceView("counter8051.asm")));
+  EXPECT_EQ(SourceView("counter8051.asm")->GetCursorY(), int(m.GetLine(errorRow)->Line));
+}
+
+// A hint names a value only where the evaluator takes the word: nothing over the words of a
+// comment, whether or not they look like names.
+TEST_F(MainWindowPathsTest, HintsOnlyForNamesOutsideComments) {
+  OpenShown("counter8051.TKD");
+  CSrcView* view = SourceView("counter8051.asm");
+  ASSERT_TRUE(view);
+  Activate(view);
+  QTest::keyClick(view->Editor(), Qt::Key_F7);  // built and loaded: values can be shown
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning() && view->IPLine() > 0; }, 60000));
+  struct Case {
+    int Line;
+    const char* Word;
+    bool Hint;
+  } cases[] = {{14, "Waits", false}, {14, "R6", false}, {1, "counter", false}, {11, "r7", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Word);
+    QToolTip::hideText();
+    ASSERT_FALSE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 0));
+    const QString line = view->Editor()->text(c.Line - 1);
+    const int column = int(line.indexOf(QString::fromLatin1(c.Word)));
+    ASSERT_GE(column, 0);
+    const long start = view->Editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, c.Line - 1);
+    emit view->Editor()->SCN_DWELLSTART(int(start + column + 1), 10, 10);
+    if (c.Hint) {
+      EXPECT_TRUE(QToolTip::isVisible());
+      EXPECT_TRUE(QToolTip::text().startsWith(c.Word)) << QToolTip::text().toStdString();
+    } else {
+      EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    }
+  }
+  QToolTip::hideText();
+}
+
+// A source changed by another program while this one was in the background is built again
+// by the next Make once the program is active again.
+TEST_F(MainWindowPathsTest, ASourceChangedOutsideIsBuiltAfterTheProgramIsActiveAgain) {
+  OpenShown("counter8051.TKD");
+  for (CForm* f : Form->ViewWindows())
+    if (f->findChild<CSrcView*>()) delete f;  // no editor asks about the change
+  ASSERT_TRUE(Form->Env.Make()) << Form->Env.Messages().All().GetText("\n");
+  const std::string program = Folder.File("counter8051.esi");
+  ASSERT_TRUE(fs::exists(program));
+  const auto old = fs::last_write_time(program) - std::chrono::hours(1);
+  fs::last_write_time(program, old);
+  fs::last_write_time(Folder.File("counter8051.obj"), old);
+  ASSERT_TRUE(Form->Env.Make());
+  ASSERT_EQ(fs::last_write_time(program), old) << "nothing to build yet";
+  // Another program writes the source; then this one becomes the active one again.
+  WriteFile(Folder.File("counter8051.asm"), ReadFile(Folder.File("counter8051.asm")) + "; changed\n");
+  fs::last_write_time(Folder.File("counter8051.asm"), old + std::chrono::minutes(30));
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  Form->CommandAction("MakeMIClick")->trigger();
+  EXPECT_NE(fs::last_write_time(program), old) << Form->Env.Messages().All().GetText("\n");
+}
+
+// A link between help pages opens the page in the help window, and the viewer's keys go
+// back and forward; nothing goes to the system's opener.
+TEST_F(MainWindowPathsTest, LinksBetweenHelpPagesStayInTheHelpWindow) {
+  OpenShown("counter8051.TKD");
+  std::vector<std::string> opened;
+  Form->OnShowDocument = [&opened](const std::string& d) { opened.push_back(d); };
+  Form->CommandAction("TarlinDescribeMIClick")->trigger();
+  ASSERT_TRUE(Form->HelpViewer());
+  auto* viewer = Form->HelpViewer()->findChild<controls::CHTMLViewer*>();
+  auto* browser = Form->HelpViewer()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(viewer && browser);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->File().find("index.htm") != std::string::npos; }, 5000));
+  // The link to "start.htm" as the user clicks it.
+  QTextCursor link;
+  for (QTextBlock b = browser->document()->begin(); b.isValid() && link.isNull(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().anchorHref() == "start.htm") {
+        link = QTextCursor(browser->document());
+        link.setPosition(it.fragment().position() + 1);
+        break;
+      }
+  ASSERT_FALSE(link.isNull());
+  browser->setTextCursor(link);
+  browser->ensureCursorVisible();
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(link).center());
+  EXPECT_TRUE(opened.empty()) << opened.front();
+  EXPECT_NE(viewer->File().find("start.htm"), std::string::npos) << viewer->File();
+  QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_NE(viewer->File().find("index.htm"), std::string::npos) << viewer->File();
+  QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+  EXPECT_NE(viewer->File().find("start.htm"), std::string::npos) << viewer->File();
+  Form->OnShowDocument = nullptr;
+}
+
+// The test description and the packet settings are kept with the desktop: a desktop saved
+// with them brings them back, and one without them does not keep another's.
+TEST_F(MainWindowPathsTest, TestsAndPacketSettingsAreKeptWithTheDesktop) {
+  OpenShown("counter8051.TKD");
+  const std::vector<std::string> tests = {"Report = r.txt", "", "[first]", "Cycles = 5", "CheckCycles = false",
+                                          "Segment = 0",    "Offset = 0x37", "", "", "", "$cpu.Register.R7 hex: 00", ""};
+  Form->TestsDescribe = tests;
+  Form->Packet = {"progs/*.asm", "work", "res", "packet.txt", true, 7, 3, 2};
+  Form->CommandAction("SaveDesktopMIClick")->trigger();
+  Form->TestsDescribe.clear();
+  Form->Packet = CPacketSettings();
+  Open("counter8051.TKD");
+  EXPECT_EQ(Form->TestsDescribe, tests);
+  EXPECT_EQ(WritePacketSettings(Form->Packet), WritePacketSettings({"progs/*.asm", "work", "res", "packet.txt", true, 7, 3, 2}));
+  // Another desktop (written before the tester was kept) starts from the defaults.
+  Open("display8051.TKD");
+  EXPECT_TRUE(Form->TestsDescribe.empty());
+  EXPECT_EQ(WritePacketSettings(Form->Packet), WritePacketSettings(CPacketSettings()));
+}
+
+// Tests > Verify that fails says which test and which check failed, with the value
+// expected and the one found, in the messages window.
+TEST_F(MainWindowPathsTest, AFailedVerifySaysWhatWasExpectedAndFound) {
+  OpenShown("counter8051.TKD");
+  Form->TestsDescribe = {"StopOnError = false", "", "[first]", "Cycles = 5", "CheckCycles = false", "Segment = 0",
+                         "Offset = 0x37", "", "", "", "$cpu.Register.R7 hex: 05", ""};
+  CModalWatcher watcher;
+  Form->CommandAction("VerifyMIClick")->trigger();
+  const std::string all = Form->Env.Messages().All().GetText("\n");
+  EXPECT_NE(all.find("[first]: Test failed: $cpu.Register.R7 hex: 05, found hex: 00."), std::string::npos) << all;
+  EXPECT_TRUE(watcher.Texts.empty());
+}
+
+// Show report and Verify files with no report file set say so instead of naming an empty
+// file.
+TEST_F(MainWindowPathsTest, NoReportFileSetIsSaidSo) {
+  OpenShown("counter8051.TKD");
+  for (const char* command : {"ShowReportMIClick", "VerifyFilesMIClick"}) {
+    SCOPED_TRACE(command);
+    Form->Packet = CPacketSettings();
+    CModalWatcher watcher;
+    Form->CommandAction(command)->trigger();
+    ASSERT_EQ(watcher.Texts.size(), 1u);
+    EXPECT_EQ(watcher.Texts[0], "No report file is set in the packet testing settings");
+  }
+}
+
+// The example packet loaded into the window from its own folder names the folders beside it;
+// the run lists every missing folder at once; afterwards the project and the processor are
+// the user's again, not the last tested program's.
+TEST_F(MainWindowPathsTest, TheExamplePacketRunsFromTheWindowAndLeavesTheProjectAsItWas) {
+  fs::copy(std::string(TARLIN_SOURCE_DIR) + "/examples/testing", Folder.File("testing"), fs::copy_options::recursive);
+  OpenShown("counter8051.TKD");
+  const std::string project = Form->Env.ProjectName();
+  const std::vector<std::string> sources = Form->Env.ProjectSources();
+  // Tests > Packet testing, Load... the example's settings file, Ok.
+  SetJobMode(false);
+  controls::SetDialogDriver([this](QDialog* d) {
+    auto* dialog = qobject_cast<TPacketTesting*>(d);
+    if (!dialog) return d->reject();
+    SetFilePicker([this](CFileDialogModel& picked) {
+      picked.FileName = Folder.File("testing/packet.pkt");
+      return true;
+    });
+    QTest::mouseClick(dialog->Button8, Qt::LeftButton);
+    SetFilePicker(nullptr);
+    QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+  });
+  Form->CommandAction("PacketTestingMIClick")->trigger();
+  controls::SetDialogDriver(nullptr);
+  SetJobMode(true);
+  EXPECT_EQ(Form->Packet.FilesMask, "testing/programs/*.asm");
+  EXPECT_EQ(Form->Packet.ReportName, "testing/packet-report.txt");
+  CModalWatcher watcher;
+  Form->CommandAction("VerifyFilesMIClick")->trigger();
+  std::string report = ReadFile(Folder.File("testing/packet-report.txt"));
+  for (const char* folder : {"testing/work", "testing/results/NotCompiled", "testing/results/NotLoaded",
+                             "testing/results/NotExecuted"})
+    EXPECT_NE(report.find("The folder " + Folder.File(folder) + " does not exist\r\n"), std::string::npos)
+        << folder << "\n" << report;
+  for (const char* f : {"testing/work", "testing/results/NotCompiled", "testing/results/NotLoaded",
+                        "testing/results/NotExecuted"})
+    fs::create_directories(Folder.File(f));
+  Form->CommandAction("VerifyFilesMIClick")->trigger();
+  report = ReadFile(Folder.File("testing/packet-report.txt"));
+  EXPECT_NE(report.find("Passed: 1\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Not executed: 2\r\n"), std::string::npos) << report;
+  EXPECT_EQ(Form->Env.ProjectName(), project);
+  EXPECT_EQ(Form->Env.ProjectSources(), sources);
+  EXPECT_FALSE(Form->Env.PacketTarget().IsLoaded()) << "the last tested program is not left in the processor";
+}
+
+// The index window is wide enough for all its tabs, in either language.
+TEST_F(MainWindowPathsTest, TheIndexWindowShowsEveryTab) {
+  // English last: the language's tables are the application's, and the next test's.
+  for (const char* language : {"Russian", "English"}) {
+    SCOPED_TRACE(language);
+    Form = std::make_unique<TMainForm>(ProgramContexts());
+    Form->LoadLanguage(language);
+    OpenShown("counter8051.TKD");
+    Form->CommandAction("ProjectFilesMIClick")->trigger();
+    ASSERT_TRUE(Form->IndexWindow());
+    auto* pages = Form->IndexWindow()->findChild<controls::CPageControl*>();
+    ASSERT_TRUE(pages);
+    EXPECT_LE(pages->tabBar()->sizeHint().width(), pages->width());
+  }
+}
+
+// The help's text fills its window, maximised too.
+TEST_F(MainWindowPathsTest, TheHelpTextFillsAMaximisedHelpWindow) {
+  OpenShown("counter8051.TKD");
+  Form->resize(1200, 900);
+  Form->CommandAction("TarlinDescribeMIClick")->trigger();
+  ASSERT_TRUE(Form->HelpViewer());
+  auto* browser = Form->HelpViewer()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(browser);
+  QMdiSubWindow* sub = SubWindow(Form->HelpViewer());
+  ASSERT_TRUE(sub);
+  sub->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form->HelpViewer()->width() > 900; }, 2000));
+  QTRY_VERIFY_WITH_TIMEOUT(browser->width() >= Form->HelpViewer()->width() - 4, 2000);
+  EXPECT_GE(browser->height(), Form->HelpViewer()->height() - 4);
 }
 
 }  // namespace

@@ -6,22 +6,29 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "controls/dialogs/dialogsupport.h"
 #include "controls/toolwindows.h"
 #include "core/keywords.h"
 #include "core/paths.h"
 #include "debugger/hostdialogs/devicewindow.h"
 #include "debugger/hostdialogs/hostdialogs.h"
 #include "gui/messageboxes.h"
+#include "project/messages.h"
 #include "shell/mainform.h"
 #include "shell/tests/formfixture.h"
 
 using controls::CFlatToolWindow;
 using controls::CForm;
 using controls::SetDialogDriver;
+using controls::SetFilePicker;
+using core::CFileDialogModel;
+namespace fs = std::filesystem;
 using core::CLinkType;
 using core::LinkToString;
 
@@ -138,6 +145,57 @@ TEST_F(OutsideDesktopTest, DeviceCommandShowsTheDeviceInAToolWindowTheLibrarySiz
   delete tool.data();
   EXPECT_TRUE(DeviceWindows(*Form).empty());
   EXPECT_FALSE(devices->Describe(0).Flags & DeviceInUse) << "the device went back";
+}
+
+// A link from a program variable to a device of a plain-C library follows the program that
+// File > Load makes the project and a step loads: the links are made again from its debug
+// information.
+TEST_F(OutsideDesktopTest, LinksToProgramVariablesFollowTheProgramLoaded) {
+  for (const auto& [name, at] : {std::pair{"a", "30h"}, std::pair{"b", "40h"}})
+    shelltest::WriteFile(Folder.File(std::string(name) + ".asm"), std::string("        dseg  at ") + at +
+                                                                      "\nleds:   ds    1\n        cseg  at 0\n"
+                                                                      "start:  sjmp  start\n        end\n");
+  Open("counter8051.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  for (const char* name : {"b", "a"}) {
+    Form->Env.SetProject(Folder.File(std::string(name) + ".asm"));
+    ASSERT_TRUE(Form->Env.Build()) << Form->Env.Messages().All().GetText("\n");
+    ASSERT_TRUE(fs::exists(Folder.File(std::string(name) + ".esi"))) << Form->Env.Messages().All().GetText("\n");
+  }
+  const auto load = [this](const char* program) {
+    SetFilePicker([this, program](CFileDialogModel& dialog) {
+      dialog.FileName = Folder.File(program);
+      return true;
+    });
+    Form->CommandAction("LoadMIClick")->trigger();
+    SetFilePicker(nullptr);
+    // The program is the project now; a step loads it into the processor (and, with no
+    // source to stop in, runs on until it is stopped).
+    Form->CommandAction("TraceMIClick")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Env.PacketTarget().IsLoaded(); }, 20000))
+        << Form->Env.Messages().All().GetText("\n");
+    Form->CommandAction("StopMIClick")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Env.IsRunning(); }, 20000));
+  };
+  load("a.esi");
+  const std::string file = "Models/LedPanel.so";
+  Form->Env.LoadOutsideLibrary({file, "panel"});
+  std::unique_ptr<CForm> host = std::make_unique<CForm>(Form.get());
+  ASSERT_TRUE(Form->Env.RestoreDeviceWindow(host.get(), {file, "LED bar", "bar", {}}));
+  ASSERT_EQ(DeviceWindows(*Form).size(), 1u);
+  CDevices* devices = DeviceWindows(*Form)[0]->GetDevices();
+  ASSERT_TRUE(devices);
+  // The bar shows the variable of the processor's program.
+  Form->Env.AddLink("cpu.leds -?> $bar.Leds");
+  Form->Env.RelinkOutside();
+  const auto linked = [devices]() -> long {
+    if (devices->Groups().size() != 1 || devices->Groups()[0].Links.size() != 1) return -1;
+    return long(devices->Groups()[0].Links[0].ProcessorFirst);
+  };
+  EXPECT_EQ(linked(), 0x30);
+  load("b.esi");
+  EXPECT_EQ(linked(), 0x40) << "the link follows the variable of the program loaded";
+  host.reset();
 }
 
 }  // namespace

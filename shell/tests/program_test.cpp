@@ -140,6 +140,29 @@ TEST(Program, PacketSettingsFromTheCommandLineAreBroughtIntoRange) {
     EXPECT_NE(written.find(line), std::string::npos) << line << written;
 }
 
+// A desktop keeps its packet settings, but those the command line gives hold over every
+// desktop it opens afterwards; the folders a settings file names are beside that file.
+TEST(Program, PacketSettingsFromTheCommandLineHoldOverTheDesktops) {
+  StartFolder folder;
+  fs::create_directories(folder.File("sub"));
+  WriteFile(folder.File("desk.pkt"), "FilesMask = desk/*.asm\nTempDir = deskwork\nPassCount = 3\n");
+  WriteFile(folder.File("sub/line.pkt"), "FilesMask = programs/*.asm\nTempDir = work\nResultDir = res\n");
+  CRun r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--set-packet", "desk.pkt", "--save", "--quit"});
+  ASSERT_EQ(r.Code, 0) << r.Out;
+  r = Tarlin(folder, {"--job", "--load", "counter8051.TKD", "--get-packet", "kept.pkt", "--quit"});
+  ASSERT_EQ(r.Code, 0) << r.Out;
+  EXPECT_NE(ReadFile(folder.File("kept.pkt")).find("FilesMask = desk/*.asm\r\nTempDir = deskwork\r\n"),
+            std::string::npos)
+      << ReadFile(folder.File("kept.pkt"));
+  r = Tarlin(folder, {"--job", "--set-packet", "sub/line.pkt", "--load", "counter8051.TKD", "--get-packet", "out.pkt",
+                      "--quit"});
+  ASSERT_EQ(r.Code, 0) << r.Out;
+  const std::string out = ReadFile(folder.File("out.pkt"));
+  EXPECT_NE(out.find("FilesMask = sub/programs/*.asm\r\nTempDir = sub/work\r\nResultDir = sub/res\r\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST(Program, QuitAfterTheCommandsWritesTheConfiguration) {
   StartFolder folder;
   const CRun r = Tarlin(folder, {"--job", "--default", "--language", "Russian", "--quit"});

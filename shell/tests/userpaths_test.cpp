@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "controls/commonctrls.h"
@@ -26,6 +27,7 @@
 #include "controls/indexes.h"
 #include "controls/toolwindows.h"
 #include "controls/trees.h"
+#include "core/components/componentmodel.h"
 #include "core/compressedfile.h"
 #include "core/paths.h"
 #include "gui/messageboxes.h"
@@ -39,6 +41,7 @@
 #include "views/editor/parsercache.h"
 #include "views/editor/srctexts.h"
 #include "views/editor/srcview.h"
+#include "views/viewclasses.h"
 
 using controls::CDialogDriver;
 using controls::CDirMenuItem;
@@ -146,6 +149,28 @@ TEST_F(UserPathsTest, EveryEntryOfTheHelpIndexesNamesAPageThatExists) {
   }
 }
 
+// Every page of the help is reached from an index, and the examples page names every
+// example desktop that ships.
+TEST_F(UserPathsTest, EveryHelpPageIsIndexedAndEveryExampleListed) {
+  for (const char* language : {"English", "Russian"}) {
+    const std::string folder = ProgramFolder() + "/Help/" + language + "/";
+    std::string index;  // the description's index and the translators' own
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".ndx") index += ReadFile(e.path().string());
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().extension() != ".htm") continue;
+      EXPECT_NE(index.find(" | " + e.path().filename().string()), std::string::npos)
+          << language << ": " << e.path().filename();
+    }
+    const std::string examples = ReadFile(folder + "examples.htm");
+    for (const auto& e : fs::directory_iterator(std::string(TARLIN_SOURCE_DIR) + "/examples")) {
+      if (e.path().extension() != ".TKD") continue;
+      EXPECT_NE(examples.find("(" + e.path().filename().string() + ")"), std::string::npos)
+          << language << ": " << e.path().filename();
+    }
+  }
+}
+
 TEST_F(UserPathsTest, HelpIndexOpensTheClickedPageInAUsableWindow) {
   Open("counter8051.TKD");
   Form->show();
@@ -249,7 +274,11 @@ TEST_F(UserPathsTest, LinksToOtherDocumentsGoToTheDesktopsOpener) {
                         {"start.htm", false, nullptr},
                         {"usage.HTML", false, nullptr},
                         {"manual.pdf#page2", false, nullptr},
-                        {"https://example.org/x", true, "https://example.org/x"}};
+                        {"https://example.org/x", true, "https://example.org/x"},
+                        // The viewer resolves a link against its page into a file's address.
+                        {"file:///help/start.htm", false, nullptr},
+                        {"file:///help/start.htm#keys", false, nullptr},
+                        {"file:///docs/manual.pdf", true, "/docs/manual.pdf"}};
   for (const Case& c : cases) {
     opened.clear();
     bool handled = false;
@@ -575,6 +604,26 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
   for (const char* bar :
        {"MainButtons.Res", "DebugButtons.Res", "ObjectButtons.Res", "Indexes.Res", "HTMLViewer.Res", "SrcView.Res"})
     EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + bar)) << bar;
+}
+
+// Every command of the table that opens a view names a registered view class, and every view
+// class has its window template in the shipped folder.
+TEST_F(UserPathsTest, EveryViewCommandNamesARegisteredClassWithATemplate) {
+  std::set<std::string> registered;
+  for (const CViewClass& view : ViewClasses()) {
+    const std::string name = view.Meta->className();
+    registered.insert(name);
+    EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + name.substr(1) + ".Res")) << name;
+    const std::unique_ptr<QObject> made(core::CreateComponent(name, nullptr));
+    EXPECT_TRUE(made) << name;
+  }
+  int views = 0;
+  for (const CMenuCommand& c : MenuCommands()) {
+    if (!c.View) continue;
+    ++views;
+    EXPECT_TRUE(registered.count(c.View)) << c.Handler << " " << c.View;
+  }
+  EXPECT_GT(views, 0);
 }
 
 // ---------------------------------------------------------------- docks

@@ -83,28 +83,6 @@ struct Form {
   const char* name = "DB";  // the operation's mnemonic
 };
 
-// The assembler form (grammar action) of each layout.
-constexpr int AsmAction(Fmt f) {
-  switch (f) {
-    case Fmt::None: return 61;
-    case Fmt::F: return 62;
-    case Fmt::FD: return 64;
-    case Fmt::FS: return 65;
-    case Fmt::FP: return 66;
-    case Fmt::PF: return 67;
-    case Fmt::TF: return 68;
-    case Fmt::TIF: return 69;
-    case Fmt::FB: return 70;
-    case Fmt::K8:
-    case Fmt::L8: return 71;
-    case Fmt::A13: return 72;
-    case Fmt::K4L: return 73;
-    case Fmt::K4H: return 74;
-    case Fmt::Data: break;
-  }
-  return 0;
-}
-
 namespace detail {
 
 struct Row {
@@ -239,11 +217,6 @@ inline constexpr std::array<Form, 256> kPageForms = detail::buildPage();
 // The form of a whole word.
 constexpr const Form& FormOf(uint16_t word) { return (word >> 8) == 0 ? kPageForms[word & 0xFF] : kForms[word >> 8]; }
 
-constexpr int countData() {
-  int n = 0;
-  for (unsigned w = 0; w < 0x10000; ++w) n += FormOf(uint16_t(w)).op == Op::Undefined;
-  return n;
-}
 constexpr int countMnemonics() { return int(std::size(detail::kRows) + std::size(detail::kPageRows)); }
 static_assert(countMnemonics() == 58, "58 mnemonics");
 static_assert(kForms[0x35].op == Op::Undefined && kForms[0xB9].op == Op::Undefined && kForms[0xBF].op == Op::Undefined);

@@ -170,12 +170,6 @@ void ScriptedConsole::Type(const std::string& text) {
   Changed.notify_all();
 }
 
-void ScriptedConsole::EndInput() {
-  std::lock_guard<std::mutex> g(Lock);
-  Ended = true;
-  Changed.notify_all();
-}
-
 std::string ScriptedConsole::Output() {
   std::lock_guard<std::mutex> g(Lock);
   return Out;

@@ -71,7 +71,6 @@ class ScriptedConsole final : public ConsoleProvider {
   void Close() override;
 
   void Type(const std::string& text);  // more input
-  void EndInput();                     // reads return 0 once the input is used up
   std::string Output();
   std::vector<std::string> Titles();
   int Opens();

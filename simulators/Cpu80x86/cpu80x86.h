@@ -28,7 +28,6 @@ class Cpu80x86 final : public sim::CProcessorImp {
   std::uint8_t* Ports() { return St.Io; }
   std::uint16_t& Register(Reg r) { return St.R[r]; }
   std::uint16_t& Flags() { return St.Flags; }
-  State& CoreState() { return St; }
 
  protected:
   void ResetCore() override;

@@ -283,12 +283,9 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     if (MarkInput(ReadNotified, n)) NotifyRead(word, 1);
   }
   // Input word n was just brought up to date by the host: no need to announce it.
-  void MarkInputRead(unsigned n) { ReadNotified |= std::uint32_t{1} << n; }
   // Output word n (n < 32) changed: queued once until the next flush.
-  void QueueChanged(unsigned n, OutputWord& word) { Changed.Queue(n, word); }
   // Marks output word n as queued without queuing it: used while rebuilding the word for
   // the host, so that the rebuild is not reported back to it.
-  void MarkChanged(unsigned n) { Changed.Mark(n); }
   // Reports the queued words to the write sink in queue order and empties the queue.
   // A nested call (a sink that calls back into a hook of this core) returns at once;
   // words queued meanwhile are reported by the outer call.
@@ -380,7 +377,6 @@ class CCoreProcessor : public CProcessorImp {
   void InitCore() override {
     if constexpr (requires(State & s) { initCore(s); }) initCore(St);
   }
-  State& CoreState() { return St; }
 
  protected:
   using CProcessorImp::CProcessorImp;

@@ -137,7 +137,9 @@ TEST_F(DriverInput, TheToolsRunUnderATightLimitOnAddressSpace) {
 }
 
 TEST_F(DriverInput, AMessageFileThatCannotBeWrittenIsReportedOnStandardError) {
-  // A full disk: every write into the message file fails.
+  // A full disk: every write into the message file fails. Containers may have no /dev/full;
+  // a link to a missing one would make the tool create a regular file there.
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "/dev/full is not a character device here";
   WriteFile(dir_ / "full.asm", "msg 1 1 1 an error nobody can store\n");
   fs::create_symlink("/dev/full", dir_ / "full.err");
   const RunResult r = Run("asmcmd", {"-E-", "-L" + Stub("StubAssembler.so"), "full.asm"});

@@ -24,27 +24,27 @@ void Fill(QComboBox* box, const CHistory& history) {
 
 CFindDialog::CFindDialog(CSrcView* view, bool replace) : QDialog(view), FView(view) {
   const CSrcTexts& t = SrcTexts();
-  setWindowTitle(replace ? SrcPhrase(4231, t.ReplaceCaption) : SrcPhrase(4223, t.FindCaption));
+  setWindowTitle(replace ? SrcPhrase(EPhrase::ReplaceCaption) : SrcPhrase(EPhrase::FindCaption));
   auto* form = new QFormLayout;
   FSearch = new QComboBox(this);
   Fill(FSearch, SrcSearchHistory());
-  form->addRow(SrcPhrase(4224, t.TextToFind), FSearch);
+  form->addRow(SrcPhrase(EPhrase::TextToFind), FSearch);
   if (replace) {
     FReplace = new QComboBox(this);
     Fill(FReplace, SrcReplaceHistory());
-    form->addRow(SrcPhrase(4232, t.ReplaceWith), FReplace);
+    form->addRow(SrcPhrase(EPhrase::ReplaceWith), FReplace);
   }
-  FCase = new QCheckBox(SrcPhrase(4227, t.CaseSensitive), this);
-  FWord = new QCheckBox(SrcPhrase(4228, t.WholeWords), this);
+  FCase = new QCheckBox(SrcPhrase(EPhrase::CaseSensitive), this);
+  FWord = new QCheckBox(SrcPhrase(EPhrase::WholeWords), this);
   FBackward = new QCheckBox(t.Backward, this);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* find = buttons->addButton(SrcPhrase(4155, t.FindNextButton), QDialogButtonBox::ActionRole);
+  QPushButton* find = buttons->addButton(SrcPhrase(EPhrase::FindNextButton), QDialogButtonBox::ActionRole);
   find->setDefault(true);
   connect(find, &QPushButton::clicked, this, [this] { FindNext(); });
   if (replace) {
     connect(buttons->addButton(t.ReplaceButton, QDialogButtonBox::ActionRole), &QPushButton::clicked, this,
             [this] { ReplaceOne(); });
-    connect(buttons->addButton(SrcPhrase(4234, t.ReplaceAllButton), QDialogButtonBox::ActionRole),
+    connect(buttons->addButton(SrcPhrase(EPhrase::ReplaceAllButton), QDialogButtonBox::ActionRole),
             &QPushButton::clicked, this, [this] { ReplaceAll(); });
   }
   connect(buttons->addButton(t.CloseButton, QDialogButtonBox::RejectRole), &QPushButton::clicked, this,

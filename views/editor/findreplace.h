@@ -13,8 +13,6 @@ class CFindDialog : public QDialog {
  public:
   CFindDialog(CSrcView* view, bool replace);
   void SetText(const QString& text);
-  QComboBox* SearchBox() const { return FSearch; }
-  QComboBox* ReplaceBox() const { return FReplace; }
   // The actions of the buttons, also for tests.
   bool FindNext();
   bool ReplaceOne();

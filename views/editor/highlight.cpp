@@ -1,5 +1,6 @@
 #include "views/editor/highlight.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <sstream>
@@ -142,6 +143,14 @@ int CHighlightScript::KeywordStyle(std::string_view word) const {
     for (char& c : FKey) c = char(std::tolower(static_cast<unsigned char>(c)));
   auto i = FKeywords.find(FKey);
   return i == FKeywords.end() ? -1 : i->second;
+}
+
+bool CHighlightScript::IsCommentOrString(int style) const {
+  if (style == FIdentifierStyle) return false;
+  if (!FBlockOpen.empty() && style == FBlockStyle) return true;
+  for (const CLineComment& lc : FLineComments)
+    if (lc.Style == style) return true;
+  return std::find(FQuoteStyle.begin(), FQuoteStyle.end(), style) != FQuoteStyle.end();
 }
 
 CHighlightScript::CState CHighlightScript::ScanLine(std::string_view line, CState state, std::uint8_t* styles) const {

@@ -46,6 +46,8 @@ class CHighlightScript {
   // Colours one line (without its line end) into styles[0 .. line.size()); returns the
   // state at its end. Allocates nothing.
   CState ScanLine(std::string_view line, CState state, std::uint8_t* styles) const;
+  // The style is that of a comment or a quoted text (and not that of names).
+  bool IsCommentOrString(int style) const;
 
  private:
   bool IsWordChar(unsigned char c) const { return FWordChars[c]; }

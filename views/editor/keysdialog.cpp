@@ -21,10 +21,9 @@ using gui::JobMode;
 using gui::ShowMessageBox;
 
 TKeyBindings::TKeyBindings(QWidget* parent) : QDialog(parent) {
-  const CSrcTexts& t = SrcTexts();
-  setWindowTitle(SrcPhrase(4217, t.KeysCaption));
+  setWindowTitle(SrcPhrase(EPhrase::KeysCaption));
   auto* box = new QVBoxLayout(this);
-  box->addWidget(new QLabel(SrcPhrase(4218, t.CommandsLabel), this));
+  box->addWidget(new QLabel(SrcPhrase(EPhrase::CommandsLabel), this));
   List = new QTreeWidget(this);
   List->setColumnCount(2);
   List->setHeaderHidden(true);
@@ -32,13 +31,13 @@ TKeyBindings::TKeyBindings(QWidget* parent) : QDialog(parent) {
   List->setMinimumSize(340, 200);
   List->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   box->addWidget(List);
-  box->addWidget(new QLabel(SrcPhrase(4219, t.AssignedKeysLabel), this));
+  box->addWidget(new QLabel(SrcPhrase(EPhrase::AssignedKeysLabel), this));
   KeyEdit = new QKeySequenceEdit(this);
   KeyEdit->setClearButtonEnabled(true);
   box->addWidget(KeyEdit);
   auto* buttons = new QDialogButtonBox(this);
-  Ok = buttons->addButton(SrcPhrase(4287, t.OkButton), QDialogButtonBox::AcceptRole);
-  Cancel = buttons->addButton(SrcPhrase(4288, t.CancelButton), QDialogButtonBox::RejectRole);
+  Ok = buttons->addButton(SrcPhrase(EPhrase::OkButton), QDialogButtonBox::AcceptRole);
+  Cancel = buttons->addButton(SrcPhrase(EPhrase::CancelButton), QDialogButtonBox::RejectRole);
   Ok->setDefault(true);
   box->addWidget(buttons);
   connect(Ok, &QPushButton::clicked, this, &TKeyBindings::TryAccept);
@@ -88,8 +87,8 @@ void TKeyBindings::TryAccept() {
         if (items[i].Command == command) return SrcTexts().CommandName(int(i), command).toStdString();
       return command;
     };
-    ShowMessageBox(this, SrcPhrase(4109, SrcTexts().KeyConflict).toStdString() + "\n" + name(a) + "\n" + name(b),
-                   SrcPhrase(4217, SrcTexts().KeysCaption).toStdString(), CBoxIcon::biWarning, CBoxButtons::bbOk);
+    ShowMessageBox(this, SrcPhrase(EPhrase::KeyConflict).toStdString() + "\n" + name(a) + "\n" + name(b),
+                   SrcPhrase(EPhrase::KeysCaption).toStdString(), CBoxIcon::biWarning, CBoxButtons::bbOk);
     return;
   }
   accept();

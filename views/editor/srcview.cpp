@@ -356,6 +356,9 @@ void CSrcView::BindEditor() {
   });
   connect(FEditor, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
     if (position < 0 || !FTracer || !FProcessor || !FTracer->GetProgramLoaded()) return;
+    // Words of comments and quoted texts are no names of the program.
+    const int style = int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+    if (FLexer && FLexer->Script() && FLexer->Script()->IsCommentOrString(style)) return QToolTip::hideText();
     const QString word = FEditor->wordAtLineIndex(
         int(FEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))),
         int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(position))));
@@ -363,7 +366,8 @@ void CSrcView::BindEditor() {
     const dbg::CAreaInfo* scope = FTracer->GetCurrentAreaInfo();
     if (!scope) scope = FTracer->GetGlobalAreaInfo();
     std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope);
-    if (value.empty()) return QToolTip::hideText();
+    // Only a word the evaluator takes gets a hint; its refusal is no hint.
+    if (value.empty() || value.rfind("error: ", 0) == 0) return QToolTip::hideText();
     if (FullHint) {
       // The value's description: a program variable of the scope, else a resource.
       CDebugLoader* loader = FTracer->GetLoader();
@@ -921,8 +925,8 @@ bool CSrcView::DoSave() {
 
 bool CSrcView::DoCloseQuery() {
   if (!FEditor || !FEditor->isModified() || FFileName.isEmpty()) return true;
-  const std::string text = Format1(S(SrcPhrase(4241, SrcTexts().FileChanged)), FFileName.toStdString()) + "\r" +
-                           S(SrcPhrase(4242, SrcTexts().SaveChanges));
+  const std::string text =
+      Format1(S(SrcPhrase(EPhrase::FileChanged)), FFileName.toStdString()) + "\r" + S(SrcPhrase(EPhrase::SaveChanges));
   // Yes saves, No drops the changes, Cancel keeps the window; without a person the
   // changes are kept and the window stays.
   // The control library's fifth message caption, the one of its questions.
@@ -950,8 +954,8 @@ bool CSrcView::CheckFileChanged() {
       FStampSize = st.st_size;
       return false;
     }
-    const std::string text = Format1(S(SrcPhrase(4104, SrcTexts().ChangedOnDisk)), FFileName.toStdString()) + "\r" +
-                             S(SrcPhrase(4105, SrcTexts().ReloadQuestion));
+    const std::string text = Format1(S(SrcPhrase(EPhrase::ChangedOnDisk)), FFileName.toStdString()) + "\r" +
+                             S(SrcPhrase(EPhrase::ReloadQuestion));
     if (SrcQuestion(parentWidget(), text, S(SrcTexts().Confirmation), false) != CSrcAnswer::Yes) {
       FStampTime = t;
       FStampSize = st.st_size;

@@ -38,8 +38,13 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
     FList->SetAlign(CAlign::alClient);
     FList->SetCountCols(1);
     FList->SetCountRows(CountLines > 0 ? CountLines : 1);
-    FList->OnClick = [this](CFlatSimpleListBox*) { DoClick(); };
-    // A double click is a click that the user means: the line is made current again.
+    // A click only picks the line: the focus stays here until the user goes to it.
+    FList->OnClick = [this](CFlatSimpleListBox*) {
+      if (FManager) FManager->SetCurrent(FList->GetItemIndex());
+    };
+    // The current line's colour tells its kind: an error stands out, a note does not.
+    FList->CurrentBackOf = [this](int item) { return CurrentBack(FManager ? FManager->GetLine(item) : nullptr); };
+    // A double click goes to the line.
     FList->Grid().OnMouseDblClick = [this](CTextGrid&, int, int, int, int y) {
       FList->SetItemIndex(y + FList->GetOffset());
       DoClick();
@@ -48,6 +53,8 @@ void CMessages::SetMessagesManager(CMessagesManager* manager) {
       text->setFocusPolicy(Qt::StrongFocus);
       text->installEventFilter(this);
     }
+    // A click may leave the focus on the list box itself: its keys are the text's.
+    FList->installEventFilter(this);
     FList->show();
   }
   manager->Register(this);
@@ -77,12 +84,20 @@ void CMessages::Refill() {
 
 void CMessages::SelectPosition(int position) { SelectMessage(position); }
 
+QRgb CMessages::CurrentBack(const CMessagesManager::CLine* line) {
+  switch (line ? line->Template : uint8_t(mtNone)) {
+    case mtError: return CFlatSimpleListBox::CurrentBack();
+    case mtWarning: return qRgb(128, 80, 0);
+    default: return qRgb(0, 0, 128);
+  }
+}
+
 void CMessages::DoClick() {
   if (FManager && FList) FManager->Select(FList->GetItemIndex());
 }
 
 bool CMessages::eventFilter(QObject* watched, QEvent* event) {
-  if (FList && watched == FList->Text() && event->type() == QEvent::KeyPress) {
+  if (FList && (watched == FList->Text() || watched == FList) && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const int count = FList->GetItems()->Count();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,9 +1,11 @@
 // The pane that shows the lines of the messages list, one item per line in display order,
-// with the list's current line selected; clicking an item makes that line current.
+// with the list's current line selected in a colour of its kind. A click picks a line; a
+// double click or Enter goes to it (its source comes to the front).
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QRgb>
 
 #include "controls/flatsunken.h"
 #include "project/messages.h"
@@ -49,10 +51,13 @@ class CMessages : public controls::CTransparentControl, public IMessagesPane {
   void SelectPosition(int position) override;
 
   int CountLines = 8;
+  // The background of the current line: dark red for an error, brown for a warning, dark
+  // blue for any other line.
+  static QRgb CurrentBack(const CMessagesManager::CLine* line);
 
  protected:
   void Resized() override;
-  // Enter on the list makes the highlighted line current, as a click does; the arrow keys
+  // Enter on the list goes to the highlighted line, as a double click does; the arrow keys
   // move the highlight.
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -30,22 +30,25 @@ TEST(EngineMessages, LanguageChoice) {
 }
 
 TEST(EngineMessages, Tables) {
+  using Tolm::Msg;
+  const auto numbered = [](int n) { return static_cast<Msg>(n); };
+  const int last = static_cast<int>(Msg::Last);
   Tolm::SelectMessageLanguage("English");
-  EXPECT_STREQ(Tolm::GetMessageText(1), "Syntax error");
-  EXPECT_STREQ(Tolm::GetMessageText(12), "has already defined");
-  EXPECT_STREQ(Tolm::GetMessageText(27), "segment bounds violation (overlapping)");
-  EXPECT_STREQ(Tolm::GetMessageText(29), "undefined external symbol");
-  EXPECT_STREQ(Tolm::GetMessageText(0), "");
-  EXPECT_STREQ(Tolm::GetMessageText(30), "");
-  EXPECT_STREQ(Tolm::GetMessageText(-1), "");
+  EXPECT_STREQ(Tolm::GetMessageText(Msg::SyntaxError), "Syntax error");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(12)), "has already defined");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(27)), "segment bounds violation (overlapping)");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(29)), "undefined external symbol");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(0)), "");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(last + 1)), "");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(-1)), "");
   Tolm::SelectMessageLanguage("russian");
-  EXPECT_STREQ(Tolm::GetMessageText(1), "Ошибка синтаксиса");
-  EXPECT_STREQ(Tolm::GetMessageText(25), "повторяется");
-  EXPECT_STREQ(Tolm::GetMessageText(29), "внещний символ не определен");
-  EXPECT_STREQ(Tolm::GetMessageText(30), "");
-  for (int code = 1; code <= 29; ++code) {
-    EXPECT_STRNE(Tolm::GetMessageText(code, false), "") << code;
-    EXPECT_STRNE(Tolm::GetMessageText(code, true), "") << code;
+  EXPECT_STREQ(Tolm::GetMessageText(Msg::SyntaxError), "Ошибка синтаксиса");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(25)), "повторяется");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(29)), "внещний символ не определен");
+  EXPECT_STREQ(Tolm::GetMessageText(numbered(last + 1)), "");
+  for (int code = 1; code <= last; ++code) {
+    EXPECT_STRNE(Tolm::GetMessageText(numbered(code), false), "") << code;
+    EXPECT_STRNE(Tolm::GetMessageText(numbered(code), true), "") << code;
   }
   Tolm::SelectMessageLanguage("English");
 }

@@ -525,6 +525,10 @@ TEST_F(Host, DrawingLibraryPaintsOnTheThreadThatDrivesIt) {
   while (paints(false) == 0 && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_GT(paints(false), 0) << "the simulation's thread drew at an update";
+  // The library's paint routine has run, but the frame it drew reaches the window only when
+  // that thread has finished it and handed it over: wait for it to show.
+  while (!red() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_TRUE(red()) << "the window shows the frame drawn there";
   const int onMainDuringTheRun = paints(true);
   D.Tree().Stop();

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -255,10 +257,52 @@ pid_t Fork(F f) {
   return pid;
 }
 
-int ExitStatus(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+// The longest a step of the other process may take on a loaded machine before the test
+// gives up on it (and kills it) instead of waiting for ever.
+constexpr std::chrono::seconds kChildStep{120};
+
+// A forked child that is killed and reaped when the test ends early.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The child's exit status, or 100 + the signal that ended it; -1 when it did not end in
+  // time (it is killed then).
+  int ExitStatus(std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+      const pid_t got = waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) break;
+      if (got < 0 || std::chrono::steady_clock::now() >= until) return -1;
+      poll(nullptr, 0, 5);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Reads one byte, waiting at most `limit`; `between` runs while nothing has arrived. False
+// when the writer closed its end or the time ran out.
+template <class F>
+bool ReadByte(int fd, char* c, std::chrono::seconds limit, F between) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 1) > 0) return read(fd, c, 1) == 1;
+    between();
+  }
+  return false;
+}
+bool ReadByte(int fd, char* c, std::chrono::seconds limit) {
+  return ReadByte(fd, c, limit, [] {});
 }
 
 TEST_F(Ports, ClientInAnotherProcess) {
@@ -267,7 +311,7 @@ TEST_F(Ports, ClientInAnotherProcess) {
   int toParent[2], toChild[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
-  const pid_t child = Fork([&]() -> int {
+  ChildGuard child(Fork([&]() -> int {
     void* lib = dlopen(TARLIN_DIST_DIR "/Devices/Baseparts.so", RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return 2;
     auto create = reinterpret_cast<CreateTarlinPortsProc>(dlsym(lib, CreateTarlinPortsName));
@@ -293,21 +337,30 @@ TEST_F(Ports, ClientInAnotherProcess) {
     if (port->Put(99) != S_OK) return 10;
     port->Release();
     return 0;
-  });
+  }));
+  // Only the child writes to the parent and reads from it: a child that dies early closes
+  // the pipe, and the parent's read ends instead of waiting.
+  close(toParent[1]);
+  close(toChild[0]);
+  struct Close {
+    int a, b;
+    ~Close() { close(a), close(b); }
+  } closer{toParent[0], toChild[1]};
   char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_TRUE(ReadByte(toParent[0], &c, kChildStep)) << "the other process did not put its values";
   for (std::uint32_t e : {11u, 12u, 13u}) {
     D->Execute();
     EXPECT_EQ(In(0), e);
   }
   bp::WriteStorage(Port(0)->WriteValue, 1, 0x5A);
-  // Answer the request (and let the child fill the queue behind it).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Answer the request, then stop stepping so that the child fills the queue behind it.
+  const auto until = std::chrono::steady_clock::now() + kChildStep;
   while (D->Servers()[0]->ReadsAnswered == 0 && std::chrono::steady_clock::now() < until) {
     D->Execute();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    poll(nullptr, 0, 1);
   }
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(D->Servers()[0]->ReadsAnswered, 1u) << "the other process never asked for a value";
+  ASSERT_TRUE(ReadByte(toParent[0], &c, kChildStep)) << "the other process did not fill the queue";
   const int accepted = c;
   EXPECT_GE(accepted, 31);
   const std::uint32_t writes = D->Servers()[0]->WritesApplied;
@@ -317,10 +370,9 @@ TEST_F(Ports, ClientInAnotherProcess) {
   }
   EXPECT_EQ(D->Servers()[0]->WritesApplied, writes + accepted);
   ASSERT_EQ(write(toChild[1], &c, 1), 1);
-  EXPECT_EQ(ExitStatus(child), 0);
+  EXPECT_EQ(child.ExitStatus(kChildStep), 0);
   D->Execute();
   EXPECT_EQ(In(0), 99u);
-  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
 // ---- Portdemo

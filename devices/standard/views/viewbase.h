@@ -83,7 +83,6 @@ class CViewWindow : public controls::CTransparentControl {
   CViewBase* View() const { return FView; }
   QLabel* Picture() const { return FPicture; }
   const std::string& PictureName() const { return FPictureName; }
-  unsigned MenuFlags() const { return FMenuFlags; }
   QMenu* Menu() const { return FMenu; }
   // The commands in menu order, with the index of each one's caption in MenuItemNames.
   const std::vector<std::pair<QAction*, int>>& Commands() const { return FCommands; }

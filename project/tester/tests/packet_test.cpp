@@ -254,6 +254,36 @@ TEST_F(Packet, RefusedPackets) {
   }
 }
 
+// Every missing folder is named in one report, in the order source, work, results, so
+// that one look says what to make; the packet is refused once.
+TEST_F(Packet, EveryMissingFolderIsNamedAtOnce) {
+  Program("a.asm", "good", Outcome::Pass);
+  struct Case {
+    CPacketSettings settings;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"none/*.asm", "nowork", "nores", "packet.txt", false, 5, 2, 1},
+       {"none", "nowork", "nores/NotCompiled", "nores/NotLoaded", "nores/NotExecuted"}},
+      {{"src/*.asm", "nowork", "res2", "packet.txt", false, 5, 2, 1},
+       {"nowork", "res2/NotCompiled", "res2/NotLoaded", "res2/NotExecuted"}},
+  };
+  fs::create_directories(Dir / "res2/NotLoaded");
+  for (Case& c : cases) {
+    Tester.Settings = c.settings;
+    if (c.lines.size() == 4) c.lines.erase(c.lines.begin() + 2);  // res2/NotLoaded is there
+    Cpu.Builds.clear();
+    int refusals = 0;
+    Tester.OnProgressCmd = [&](int cmd, int data, const std::string&) { refusals += cmd == 3 ? data : 0; };
+    const std::string report = Run();
+    std::string want;
+    for (const std::string& folder : c.lines) want += "The folder " + (Dir / folder).string() + " does not exist\r\n";
+    EXPECT_NE(report.find("\r\n" + want), std::string::npos) << report;
+    EXPECT_EQ(refusals, 1);
+    EXPECT_FALSE(Tester.AllPassed());
+    EXPECT_TRUE(Cpu.Builds.empty());
+  }
+}
+
 // The report is appended to at the end: where it would replace a source, be taken for a
 // program or be deleted with the work or result files, the packet is refused and the report
 // is not written at all.

@@ -92,3 +92,32 @@ TEST_F(PacketDialogModel, SettingsFileRoundTrip) {
 
   EXPECT_ANY_THROW(other.Load("missing.pkt"));
 }
+
+// A settings file names its folders and files relative to its own folder: loaded from a
+// sub-folder they are those beside it, as the start folder names them; saved there they
+// are written relative to it again. A mask without a folder and an empty work folder stay
+// so (they mean "none"); absolute names stay absolute.
+TEST_F(PacketDialogModel, NamesInASettingsFileAreRelativeToItsFolder) {
+  fs::create_directories(Dir / "testing");
+  std::ofstream(Dir / "testing" / "packet.pkt")
+      << "FilesMask = programs/*.asm\nTempDir = work\nResultDir = ../results\nReportName = report.txt\n";
+  EXPECT_TRUE(Model.Load("testing/packet.pkt").empty());
+  EXPECT_EQ(Model.Settings.FilesMask, "testing/programs/*.asm");
+  EXPECT_EQ(Model.Settings.TempDir, "testing/work");
+  EXPECT_EQ(Model.Settings.ResultDir, "results");
+  EXPECT_EQ(Model.Settings.ReportName, "testing/report.txt");
+
+  Model.Save("testing/again.pkt");
+  std::ifstream in(Dir / "testing" / "again.pkt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text.substr(0, text.find("AppendReport")),
+            "FilesMask = programs/*.asm\r\nTempDir = work\r\nResultDir = ../results\r\nReportName = report.txt\r\n");
+
+  // Settings the file does not name keep what they held.
+  std::ofstream(Dir / "testing" / "mask.pkt") << "FilesMask = *.asm\nTempDir = /abs/work\n";
+  EXPECT_TRUE(Model.Load("testing/mask.pkt").empty());
+  EXPECT_EQ(Model.Settings.FilesMask, "*.asm");
+  EXPECT_EQ(Model.Settings.TempDir, "/abs/work");
+  EXPECT_EQ(Model.Settings.ResultDir, "results");
+  EXPECT_EQ(Model.Settings.ReportName, "testing/report.txt");
+}

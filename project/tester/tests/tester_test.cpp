@@ -88,6 +88,14 @@ TEST_F(TesterRun, ReportOfPassingAndFailingChecks) {
             "[label]: Label mismatch: sum dec[2]: 9.\r\n");
   EXPECT_EQ(Tester.Passes, 2);
   EXPECT_EQ(Tester.Failures, 4);
+  // The failures as the window tells them: a value that differs is followed by what was
+  // found there instead, byte by byte.
+  ASSERT_EQ(Tester.Errors.size(), 4u);
+  EXPECT_EQ(Tester.Errors[0], "[wrong]: Test failed: a dec: 201, found hex: C8.");
+  EXPECT_EQ(Tester.Errors[1], "[undeclared]: Variable nothing is not declared.");
+  EXPECT_EQ(Tester.Errors[2], "[no results]: The test has no results to check.");
+  // A label holds random bytes until the program sets it.
+  EXPECT_EQ(Tester.Errors[3].rfind("[label]: Label mismatch: sum dec[2]: 9, found hex: ", 0), 0u) << Tester.Errors[3];
   EXPECT_FALSE(Cpu.Batch);  // batch mode is left at the end
   EXPECT_EQ(Cpu.BatchChanges, 2);
 }

@@ -263,7 +263,6 @@ class StreamBuilder {
     return static_cast<std::uint16_t>(f.Pattern | (Random() & ~f.Mask & 0xFFFF));
   }
   const avr::Form& Pick() { return avr::Forms[R(static_cast<unsigned>(std::size(avr::Forms)))]; }
-  static std::uint16_t LdiTo(unsigned d, unsigned k) { return Ldi(d, k); }
 
   // One group: a plain instruction, a pointer access with its pointer loads, a direct
   // access, a skip with a plain one-word instruction after it, or a branch.

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,7 +129,9 @@ void Desktop(const std::string& desktop, const std::string& language, std::uint6
   for (CFlatToolWindow* t : form->DeviceToolWindows()) Grab(t, base + "-device-" + t->GetCaption().toStdString());
   form->RunCommand("DevicesListMIClick");
   if (CForm* index = form->IndexWindow()) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(index->parentWidget())) sub->setGeometry(740, 10, 250, 320);
+    // At the top right, as wide as the window made itself for its tabs.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(index->parentWidget()))
+      sub->setGeometry(990 - std::max(250, sub->width()), 10, std::max(250, sub->width()), 320);
     Grab(form.get(), base + "-index");
   }
   // The three button bars above the document area.

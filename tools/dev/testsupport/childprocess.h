@@ -63,7 +63,6 @@ class ChildProcess {
   // Waits until the child ends or the limit (counted from Start) passes, then kills it.
   const ChildResult& Wait();
   void Kill();
-  pid_t Pid() const { return pid_; }
   const ChildResult& Result() const { return result_; }
 
  private:
