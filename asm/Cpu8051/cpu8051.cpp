@@ -205,7 +205,7 @@ class CCpu8051Assembler : public CAssembler {
       if (cpu8051::detail::bytesOf(o) != 1) continue;
       const CExpression* x = *e++;
       if (o == cpu8051::Opd::Dir && x && x->Root() && x->Root()->op == &OpBitAddress)
-        throw CPosException(GetMessageText(3), x->Line(), x->Column());
+        throw CPosException(GetMessageText(Msg::InvalidInstruction), x->Line(), x->Column());
     }
   }
 

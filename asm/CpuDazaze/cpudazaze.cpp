@@ -104,7 +104,8 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
     COmnilexToken* eq = LineEnd(name) ? name : ReadToken();
     if (LineEnd(name) || !eq || eq->length != 1 || eq->text[0] != '=') {
       COmnilexToken* at = LineEnd(name) ? name : eq;
-      ReportError(at ? at->line : tokenLine_, at ? at->column : tokenColumn_, CString(prefix) + GetMessageText(Msg::InvalidParameter));
+      ReportError(at ? at->line : tokenLine_, at ? at->column : tokenColumn_,
+                  CString(prefix) + GetMessageText(Msg::InvalidParameter));
       if (!LineEnd(at)) SkipLine();
       return false;
     }
@@ -112,9 +113,9 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
     // a define of that name would be silently without effect: the name is taken already.
     if (name->type != kName && name->length > 0 &&
         (std::isalpha(static_cast<unsigned char>(name->text[0])) || name->text[0] == '_')) {
-      ReportError(
-          name->line, name->column,
-          CString(std::string(name->text, static_cast<std::size_t>(name->length)).c_str()) + " " + GetMessageText(12));
+      ReportError(name->line, name->column,
+                  CString(std::string(name->text, static_cast<std::size_t>(name->length)).c_str()) + " " +
+                      GetMessageText(Msg::AlreadyDefined));
       SkipLine();
       return false;
     }

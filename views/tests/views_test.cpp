@@ -179,7 +179,7 @@ TEST_F(Cpu8051Views, ValueViewsPublishTheMouseUpOverTheirCells) {
   ClickCell(regs->Cells(), 0);  // nothing assigned yet
   ASSERT_TRUE(regs->setProperty("OnValueMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up"))));
   ASSERT_TRUE(bits->setProperty("OnValueMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up"))));
-  ASSERT_GT(bits->Cells()->Model().CellCount(), 0);
+  ASSERT_GT(bits->Cells()->Model().Values().Count(), 0);
   const std::string regName = regs->Model().Resource(0)->Name;
   const std::string bitName = bits->Model().Resource(0)->Name;
   const QRect r = regs->Cells()->Model().CalcRect(0);
@@ -194,7 +194,7 @@ TEST_F(Cpu8051Views, ValueViewsPublishTheMouseUpOverTheirCells) {
   CFlatValues* cells = regs->Cells();
   const QPoint frame(0, 0);
   bool overCell = false;
-  for (int i = 0; i < cells->Model().CellCount(); ++i)
+  for (int i = 0; i < cells->Model().Values().Count(); ++i)
     overCell = overCell || cells->Model().CalcRect(i).contains(frame);
   if (!overCell) {
     QTest::mouseMove(regs->Cells(), frame);
