@@ -89,6 +89,7 @@ class CFlatCheckBox : public CFlatSunken {
   Q_PROPERTY(QString FalseStr READ GetFalseStr WRITE SetFalseStr)
   Q_PROPERTY(QString TrueStr READ GetTrueStr WRITE SetTrueStr)
   Q_PROPERTY(core::CMethodRef OnChange MEMBER OnChange)
+  Q_PROPERTY(core::CMethodRef OnMouseUp MEMBER OnMouseUp)
  public:
   // The smallest font the texts are shrunk to.
   static constexpr int MinFontPixels = 4;

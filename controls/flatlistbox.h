@@ -32,12 +32,16 @@ class CFlatListBox : public CTransparentControl {
   Q_PROPERTY(int MinOfs READ GetMinOfs WRITE SetMinOfs)
   Q_PROPERTY(int MaxOfs READ GetMaxOfs WRITE SetMaxOfs)
   Q_PROPERTY(int Offset READ GetOffset WRITE SetOffset)
+  Q_PROPERTY(core::CMethodRef OnMouseUp READ GetOnMouseUp WRITE SetOnMouseUp)
  public:
   Q_INVOKABLE explicit CFlatListBox(QWidget* owner = nullptr);
   ~CFlatListBox() override;
 
   CFlatText* Text() const { return FText; }
   CTextGrid& Grid() const { return FText->Grid(); }
+  // The mouse-up event is the grid text's (its sender is the text).
+  core::CMethodRef GetOnMouseUp() const { return FText->OnMouseUp; }
+  void SetOnMouseUp(const core::CMethodRef& event) { FText->OnMouseUp = event; }
   CFlatScrollBar* Bar() const { return FBar; }
 
   int GetCountCols() const { return Grid().CountCols(); }

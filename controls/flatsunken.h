@@ -30,6 +30,9 @@ class CTransparentControl : public gui::CWidget, public core::IStreamedComponent
   int CharHeight = 0;
   core::CMethodRef OnDestroy;
   core::CMethodRef OnSize;
+  // (sender, button, modifiers, x, y) when a mouse button is released over the control; the
+  // controls that publish it name it OnMouseUp.
+  core::CMethodRef OnMouseUp;
 
   void Loaded() override;
   bool IsLoaded() const { return FLoaded; }
@@ -43,6 +46,7 @@ class CTransparentControl : public gui::CWidget, public core::IStreamedComponent
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void ApplyOpaque();

@@ -129,6 +129,7 @@ class CFlatValues : public CFlatSunken {
   Q_PROPERTY(int CountCols READ GetCountCols WRITE SetCountCols)
   Q_PROPERTY(QString Separators READ GetSeparators WRITE SetSeparators)
   Q_PROPERTY(int HintPos READ GetHintPos WRITE SetHintPos)
+  Q_PROPERTY(core::CMethodRef OnMouseUp MEMBER OnMouseUp)
  public:
   Q_INVOKABLE explicit CFlatValues(QWidget* owner = nullptr);
   ~CFlatValues() override;

@@ -277,6 +277,7 @@ class CFlatText : public CFlatSunken {
   Q_PROPERTY(QColor SelectBackGround MEMBER SelectBackGround)
   Q_PROPERTY(bool Editable READ GetEditable WRITE SetEditable)
   Q_PROPERTY(bool SimpleMode READ GetSimpleMode WRITE SetSimpleMode)
+  Q_PROPERTY(core::CMethodRef OnMouseUp MEMBER OnMouseUp)
   Q_PROPERTY(bool CellTextInHint READ GetCellTextInHint WRITE SetCellTextInHint)
   Q_PROPERTY(int MinDX READ GetMinDX WRITE SetMinDX)
   Q_PROPERTY(int MinDY READ GetMinDY WRITE SetMinDY)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/components/componentmodel.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/strconv.h"
@@ -122,6 +123,10 @@ void CDevicesManager::LoadDevices(const std::string& library) {
     AddLogLine("%s", info.Module->GetError().c_str());
     if (!FApplication || !FApplication->Retry(info.Module->GetError())) break;
   }
+  // A library with its own copy of the component library shows its boxes (a missing language
+  // file among them) through the program's.
+  if (auto setUI = reinterpret_cast<core::SetHostComponentUIProc>(info.Module->GetProc(core::SetHostComponentUIName)))
+    setUI(&core::ProgramComponentUI());
   if (auto create = reinterpret_cast<CreateDevicesProc>(info.Module->GetProc(CreateDevicesName))) create(&info.Data);
   if (info.Data && info.Data->Devices) {
     info.Data->Devices->SetMainWindowHWND(FApplication ? FApplication->GetMainWindow() : nullptr);

@@ -292,8 +292,9 @@ void CLinkMemory::Place() {
   for (auto& [key, seg] : segments_) {
     seg->Collect();
     const std::uint64_t size = seg->FillEnd() - seg->Start();
-    // First fit: the lowest hole of the absolute segment that holds the whole segment.
-    std::uint64_t c = absolute->Start();
+    // First fit: the lowest hole of the absolute segment that holds the whole segment, never
+    // on the registers that share the memory's lowest addresses.
+    std::uint64_t c = std::max(absolute->Start(), group.RelocatableFrom);
     for (const CLinkSection& s : absolute->Sections()) {
       if (c + size <= s.rec->Start) break;
       c = std::max<std::uint64_t>(c, std::uint64_t{s.rec->Start} + s.rec->Size);

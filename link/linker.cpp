@@ -232,6 +232,8 @@ CLinkMemory* CLinker::Memory(const esi::CSegmentGroupInfo& group) {
   auto it = memories_.find(name);
   if (it == memories_.end())
     it = memories_.emplace(std::string(name), std::make_unique<CLinkMemory>(CString(name), group)).first;
+  else  // a module of another tool may know more registers below its free data
+    it->second->group.RelocatableFrom = std::max(it->second->group.RelocatableFrom, group.RelocatableFrom);
   return it->second.get();
 }
 

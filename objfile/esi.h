@@ -327,15 +327,17 @@ struct CRelocationInfo {
 
 // -21 (36).
 struct CSegmentGroupInfo {
-  const char* Name;            // +0
-  const char* ResourceName;    // +4
-  std::uint32_t UnitBits;      // +8
-  std::uint32_t Word12;        // +12
-  std::uint32_t Word16;        // +16
-  std::uint32_t FirstAddress;  // +20
-  std::uint32_t LastAddress;   // +24
-  std::uint32_t SegmentCount;  // +28
-  CSegmentInfo* Segments;      // +32, SegmentCount records
+  const char* Name;          // +0
+  const char* ResourceName;  // +4
+  std::uint32_t UnitBits;    // +8
+  // First address a relocatable segment may take, behind the registers that share the
+  // memory's addresses (0: the memory's first address, as in files of older tools).
+  std::uint32_t RelocatableFrom;  // +12
+  std::uint32_t Word16;           // +16
+  std::uint32_t FirstAddress;     // +20
+  std::uint32_t LastAddress;      // +24
+  std::uint32_t SegmentCount;     // +28
+  CSegmentInfo* Segments;         // +32, SegmentCount records
 };
 
 // -22 (32).

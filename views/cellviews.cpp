@@ -49,8 +49,29 @@ void CCellsView::CreateCells(CCellsModel& model, int columns) {
   FCells->SetLoaded(true);
   FCells->HintPos = CConnectPos::cpLeftBottom;
   ShowCells(model, columns);
+  InstallValueMouseUp();
   FCells->SetSafeVisible(true);
   FCells->show();
+}
+
+void CCellsView::SetOnValueMouseUp(const core::CMethodRef& event) {
+  FOnValueMouseUp = event;
+  InstallValueMouseUp();
+}
+
+void CCellsView::InstallValueMouseUp() {
+  if (!FCells) return;
+  if (!FOnValueMouseUp.IsAssigned()) {
+    FCells->OnValueMouseUp = nullptr;
+    return;
+  }
+  FCells->OnValueMouseUp = [this](CFlatValues*, int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                  int y) { ValueMouseUp(index, button, shift, x, y); };
+}
+
+void CCellsView::ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+  dev::CResourceData* resource = index < 0 ? nullptr : CellResource(index);
+  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), resource, button, int(shift.toInt()), x, y);
 }
 
 void CCellsView::ShowCells(CCellsModel& model, int columns) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/flatvalues.h"
+#include "core/components/componentmodel.h"
 #include "core/stringlist.h"
 #include "views/cellmodels.h"
 #include "views/deviceview.h"
@@ -20,6 +21,11 @@ class CCellsView : public CDeviceView {
   void DoSize(QSize& size) override;
   // Rebuilds the cells after the lists changed.
   virtual void ReCreate() {}
+  // The event of a mouse button released over the cells: (view, the resource of the cell
+  // under the mouse or null, button, modifiers, x, y). The grid reports releases only while
+  // it is assigned.
+  core::CMethodRef GetOnValueMouseUp() const { return FOnValueMouseUp; }
+  void SetOnValueMouseUp(const core::CMethodRef& event);
   // The view's selection dialog; on OK the cells are rebuilt.
   bool Properties() override;
 
@@ -45,8 +51,14 @@ class CCellsView : public CDeviceView {
   void FitCells();
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // The resource a cell shows, for the mouse-up event (null: none).
+  virtual dev::CResourceData* CellResource(int) { return nullptr; }
+  // Calls the mouse-up event for a release over cell index (below 0: over no cell).
+  virtual void ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void InstallValueMouseUp();
   controls::CFlatValues* FCells = nullptr;
   QScrollBar* FBar = nullptr;
+  core::CMethodRef FOnValueMouseUp;
   bool FRebuilding = false;
 };
 
@@ -70,6 +82,7 @@ class CRegView : public CModelCellsView<views::CRegModel> {
   Q_PROPERTY(int CountRegCols MEMBER CountRegCols)
   Q_PROPERTY(core::CStrings* ListRegs READ GetListRegs WRITE SetListRegs)
   Q_PROPERTY(core::CStrings* ListFlgs READ GetListFlgs WRITE SetListFlgs)
+  Q_PROPERTY(core::CMethodRef OnValueMouseUp READ GetOnValueMouseUp WRITE SetOnValueMouseUp)
  public:
   QString MadeCaption(const CCaptionWords& w) const override { return w.Regs; }
   Q_INVOKABLE explicit CRegView(QWidget* owner = nullptr);
@@ -85,6 +98,7 @@ class CRegView : public CModelCellsView<views::CRegModel> {
   bool InitView() override;
   bool Select() override;
   void ColumnsChanged(int columns) override { CountRegCols = columns; }
+  dev::CResourceData* CellResource(int index) override { return FModel.Resource(index); }
 
  private:
   core::CStringList FListRegs, FListFlgs;
@@ -94,6 +108,7 @@ class CBitView : public CModelCellsView<views::CBitModel> {
   Q_OBJECT
   Q_PROPERTY(int CountBitCols MEMBER CountBitCols)
   Q_PROPERTY(core::CStrings* ListBits READ GetListBits WRITE SetListBits)
+  Q_PROPERTY(core::CMethodRef OnValueMouseUp READ GetOnValueMouseUp WRITE SetOnValueMouseUp)
  public:
   QString MadeCaption(const CCaptionWords& w) const override { return w.Bits; }
   Q_INVOKABLE explicit CBitView(QWidget* owner = nullptr);
@@ -107,6 +122,7 @@ class CBitView : public CModelCellsView<views::CBitModel> {
   bool InitView() override;
   bool Select() override;
   void ColumnsChanged(int columns) override { CountBitCols = columns; }
+  dev::CResourceData* CellResource(int index) override { return FModel.Resource(index); }
 
  private:
   core::CStringList FListBits;

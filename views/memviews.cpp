@@ -63,6 +63,7 @@ void CGridMemoryView::CreateBox() {
   FBox = new CFlatListBox(this);
   FBox->SetLoaded(true);
   FBox->SetEditable(true);
+  FBox->SetOnMouseUp(FOnMouseUp);
   // The list takes the size of its grid: the views choose words and lines.
   FBox->SetAutoSizeX(true);
   FBox->SetAutoSizeY(true);

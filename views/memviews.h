@@ -10,9 +10,16 @@
 class CGridMemoryView : public CDeviceMemoryView {
   Q_OBJECT
   Q_PROPERTY(int CurrentOffset READ GetCurrentOffset WRITE SetCurrentOffset)
+  Q_PROPERTY(core::CMethodRef OnMouseUp READ GetOnMouseUp WRITE SetOnMouseUp)
  public:
   explicit CGridMemoryView(QWidget* owner = nullptr) : CDeviceMemoryView(owner) {}
   controls::CFlatListBox* Box() const { return FBox; }
+  // The grid text's mouse-up event (sender, button, modifiers, x, y); kept while no grid exists.
+  core::CMethodRef GetOnMouseUp() const { return FBox ? FBox->GetOnMouseUp() : FOnMouseUp; }
+  void SetOnMouseUp(const core::CMethodRef& event) {
+    FOnMouseUp = event;
+    if (FBox) FBox->SetOnMouseUp(event);
+  }
   int GetCurrentOffset() const { return FBox ? FBox->GetOffset() : FCurrentOffset; }
   void SetCurrentOffset(int v) { FCurrentOffset = v; }
   // Scrolls so that the first row starts at that address.
@@ -54,6 +61,7 @@ class CGridMemoryView : public CDeviceMemoryView {
   // The grid changed its size: rebuild the model's page and draw.
   virtual void GridSizeChanged(int columns, int rows) = 0;
   controls::CFlatListBox* FBox = nullptr;
+  core::CMethodRef FOnMouseUp;
   int FCurrentOffset = 0;
   bool FInGridChange = false;
   std::int64_t FPendingTop = -1;  // the address an edit scrolls to, or -1

@@ -138,6 +138,11 @@ CVarView::CVarView(QWidget* owner) : CModelCellsView(owner) {}
 
 CVarView::~CVarView() { DoDone(); }
 
+void CVarView::ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+  auto* value = const_cast<dbg::CValueInfo*>(index < 0 ? nullptr : FModel.Value(index));
+  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), value, button, int(shift.toInt()), x, y);
+}
+
 dbg::CValueInfo* CVarView::Lookup(const std::string& name) {
   CDebugLoader* loader = FTracer ? FTracer->GetLoader() : nullptr;
   if (!loader || !FScope) return nullptr;

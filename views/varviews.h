@@ -51,6 +51,7 @@ class CVarView : public CModelCellsView<views::CVarModel> {
   Q_PROPERTY(int CountVarCols MEMBER CountVarCols)
   Q_PROPERTY(core::CStrings* ListDbgs READ GetListDbgs WRITE SetListDbgs)
   Q_PROPERTY(core::CStrings* ListVars READ GetListVars WRITE SetListVars)
+  Q_PROPERTY(core::CMethodRef OnValueMouseUp READ GetOnValueMouseUp WRITE SetOnValueMouseUp)
  public:
   QString MadeCaption(const CCaptionWords& w) const override { return w.Vars; }
   Q_INVOKABLE explicit CVarView(QWidget* owner = nullptr);
@@ -70,6 +71,8 @@ class CVarView : public CModelCellsView<views::CVarModel> {
   bool Select() override;
   void ResetView() override;
   void ColumnsChanged(int columns) override { CountVarCols = columns; }
+  // The event carries the variable's value description (null over no cell or an unknown one).
+  void ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
 
  private:
   dbg::CValueInfo* Lookup(const std::string& name);

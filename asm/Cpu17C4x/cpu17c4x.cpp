@@ -46,6 +46,9 @@ CProcessorName* g_registers[kReferenced];
 void SetUpCpu17C4xMemories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 0xFFFF, 0, 16, true);
   g_spaces.data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0xFF, 0x18, 8, false);
+  // 00h..17h are the special registers, 18h and 19h PRODL and PRODH: the general-purpose
+  // registers begin at 1Ah.
+  g_spaces.data->SetRelocatableFrom(0x1A);
   table->Add(g_spaces.code);
   table->Add(g_spaces.data);
 }

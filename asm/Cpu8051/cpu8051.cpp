@@ -5,6 +5,7 @@
 // the 8051 syntax (bit address byte.bit, low, high).
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "asm/engine/literals.h"
 #include "asm/engine/tolm_exception.h"
 #include "cpu8051_grammar.h"
+#include "simulators/Cpu8051/forms8051.h"
 #include "simulators/Cpu8051/names8051.h"
 
 namespace {
@@ -109,6 +111,8 @@ CProcessorName* g_registers[399 - 285 + 1];
 void SetUp8051Memories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 0xFFFF, 0, 8, true);
   g_spaces.data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0x7F, 0, 8, false);
+  // 00h..07h are R0..R7 of register bank 0, the bank a program starts in.
+  g_spaces.data->SetRelocatableFrom(0x08);
   g_spaces.idata = new CMemorySpace("IDATA", "%DefaultDataMemory", 0x80, 0xFF, 0x80, 8, false);
   g_spaces.xdata = new CMemorySpace("XDATA", "External Data Memory", 0, 0xFFFF, 0, 8, false);
   g_spaces.bit = new CMemorySpace("BIT", "%DefaultDataMemory", 0, 0x7F, 0, 1, false);
@@ -190,10 +194,26 @@ class CCpu8051Assembler : public CAssembler {
     return op & 0xFF;
   }
 
+  // byte.bit gives a bit address, which an operand of a direct byte would take as the byte
+  // at that address (mov a, acc.7 reading the byte at E7h): refused. The operands with an
+  // expression are the form's one-byte operands in source order.
+  static void RefuseBitForByte(int opcode, std::initializer_list<const CExpression*> operands) {
+    const cpu8051::Form& f = cpu8051::kForms[static_cast<std::size_t>(opcode & 0xFF)];
+    auto e = operands.begin();
+    for (cpu8051::Opd o : {f.o1, f.o2, f.o3}) {
+      if (e == operands.end()) break;
+      if (cpu8051::detail::bytesOf(o) != 1) continue;
+      const CExpression* x = *e++;
+      if (o == cpu8051::Opd::Dir && x && x->Root() && x->Root()->op == &OpBitAddress)
+        throw CPosException(GetMessageText(Msg::InvalidInstruction), x->Line(), x->Column());
+    }
+  }
+
   // One operand byte: the oldest expression, or the newest as a displacement.
   void EmitWithByte(int opcode, bool relative) {
     CSegment* seg = GetCodeSegment();
     CExpression* e = NeedExpression(relative ? TakeNewestExpression() : TakeExpression());
+    RefuseBitForByte(opcode, {e});
     if (relative) e->MakeRelative(seg, 2);
     seg->ReserveLine(GetLine(), 2);
     seg->CurrentBlock()->AppendBits(static_cast<std::uint32_t>(opcode), 1);
@@ -210,6 +230,7 @@ class CCpu8051Assembler : public CAssembler {
       FreeExpression(second);
       NeedExpression(nullptr);
     }
+    RefuseBitForByte(opcode, {first, second});
     if (relative) second->MakeRelative(seg, 3);
     if (reversed) std::swap(first, second);
     seg->ReserveLine(GetLine(), 3);

@@ -109,6 +109,8 @@ void SetUpAvrMemories(CMemoryTable* table) {
   g_spaces.code = new CMemorySpace("CODE", "%DefaultCodeMemory", 0, 1023, 0, 16, true);
   g_spaces.eeprom = new CMemorySpace("EEPROM", "EEPROM", 0, 0xFFFF, 0, 8, true);
   g_spaces.data = new CMemorySpace("DATA", "%DefaultDataMemory", 0, 0xDF, 0x60, 8, false);
+  // Data addresses below 60h are the 32 registers and the I/O space.
+  g_spaces.data->SetRelocatableFrom(0x60);
   table->Add(g_spaces.code);
   table->Add(g_spaces.data);
   table->Add(g_spaces.eeprom);

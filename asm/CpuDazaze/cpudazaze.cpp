@@ -1,7 +1,9 @@
 // AsmCpuDazaze: the AVR back end with the CpuDazaze grammar, its number parser ($1F, 0x1F)
 // and its line preprocessing: the keyword-first defines .def, .equ and .set, and
 // .ifdef/.ifndef/.include with their own messages; the rest is the engine's.
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "asm/CpuDazaze/avr_backend.h"
 #include "asm/engine/engine_messages.h"
@@ -80,7 +82,7 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
           return false;
         }
         const CString name(t->text + 1, static_cast<std::size_t>(t->length - 2));
-        const CString path = job_->Files().ResolvePath(name);
+        const CString path = job_->Files().ResolveInclude(name);
         if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
         return false;
       }
@@ -102,8 +104,19 @@ class CCpuDazazeAssembler : public avrasm::CAvrAssembler {
     COmnilexToken* eq = LineEnd(name) ? name : ReadToken();
     if (LineEnd(name) || !eq || eq->length != 1 || eq->text[0] != '=') {
       COmnilexToken* at = LineEnd(name) ? name : eq;
-      ReportError(at ? at->line : tokenLine_, at ? at->column : tokenColumn_, CString(prefix) + GetMessageText(Msg::InvalidParameter));
+      ReportError(at ? at->line : tokenLine_, at ? at->column : tokenColumn_,
+                  CString(prefix) + GetMessageText(Msg::InvalidParameter));
       if (!LineEnd(at)) SkipLine();
+      return false;
+    }
+    // A reserved word (register, I/O register, mnemonic) is never replaced by a define, so
+    // a define of that name would be silently without effect: the name is taken already.
+    if (name->type != kName && name->length > 0 &&
+        (std::isalpha(static_cast<unsigned char>(name->text[0])) || name->text[0] == '_')) {
+      ReportError(name->line, name->column,
+                  CString(std::string(name->text, static_cast<std::size_t>(name->length)).c_str()) + " " +
+                      GetMessageText(Msg::AlreadyDefined));
+      SkipLine();
       return false;
     }
     name->type = kName;

@@ -136,6 +136,7 @@ CString TextAt(CSourceJob* job, const CSourceFile* file, int line, const char* t
   if (!job) return CString(text);
   if (!file) file = job->Files().Current();
   if (!file || file == job->Files().Root() || line <= 0) return CString(text);
+  if (!file->written.IsEmpty()) return file->written + " : " + text;
   return CString(ShortName(job, file->path.View())) + " : " + text;
 }
 
@@ -472,7 +473,7 @@ bool CAsmParser::PreprocessLine(COmnilexToken* token) {
     for (char& c : file)
       if (c == '\\') c = '/';
     const CString name(file.c_str());
-    const CString path = job_->Files().ResolvePath(name);
+    const CString path = job_->Files().ResolveInclude(name);
     if (analyzer_) analyzer_->GetSource()->Open(path.c_str());
     return false;
   }
@@ -593,14 +594,17 @@ void CAsmParser::Expand() {
       }
       e->args[i] = work_.back();
       work_.pop_back();
-      if (i + 1 < e->params.size()) {
-        popFinished();
-        if (work_.empty() || !IsType(work_.back(), b.CommaToken)) {
-          bad = true;
-          break;
-        }
-        work_.pop_back();
+      popFinished();
+      // An argument is one token: the next one must be the comma before the next argument
+      // (or, after the last, the comma of surplus arguments or the line's end). Refused at
+      // the call, an argument of more tokens would leave them to fail inside the body.
+      const bool last = i + 1 == e->params.size();
+      if (last && (work_.empty() || IsLineEnd(work_.back()) || IsType(work_.back(), b.CommaToken))) continue;
+      if (work_.empty() || !IsType(work_.back(), b.CommaToken)) {
+        bad = true;
+        break;
       }
+      work_.pop_back();
     }
     if (bad) {
       ReportTokenError((CString(e->name.c_str()) + " : " + GetMessageText(Msg::InvalidParameter)).c_str());

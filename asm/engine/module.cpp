@@ -26,6 +26,12 @@ CString CSourceFileList::ResolvePath(const CString& name) const {
   return MakePathBeside(current_ ? current_->folder : base_, name);
 }
 
+CString CSourceFileList::ResolveInclude(const CString& name) {
+  CString path = ResolvePath(name);
+  written_[std::string(path.View())] = name;
+  return path;
+}
+
 bool CSourceFileList::SetCurrent(const char* fileName) {
   if (!fileName || fileName == last_) return false;
   last_ = fileName;
@@ -38,8 +44,19 @@ bool CSourceFileList::SetCurrent(const char* fileName) {
       return true;
     }
   }
+  CSourceFile* includer = current_;
   current_->children.push_back(std::make_unique<CSourceFile>(current_, path));
   current_ = current_->children.back().get();
+  if (const auto it = written_.find(path.View()); it != written_.end()) {
+    // A relative name counts from the including file's folder: prefixed with that folder as
+    // its own name shows it, so a file included by an included file is named from the source.
+    const std::string_view name = it->second.View();
+    const std::string_view outer = includer->written.View();
+    const std::size_t slash = outer.rfind('/');
+    current_->written = !name.empty() && name.front() != '/' && slash != std::string_view::npos
+                            ? CString(std::string(outer.substr(0, slash + 1)).append(name).c_str())
+                            : it->second;
+  }
   return true;
 }
 

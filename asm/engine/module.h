@@ -57,6 +57,7 @@ class CSourceFile {
   CString path;
   CString folder;
   CString moduleName;
+  CString written;  // the name as the line that included it wrote it ("" for the source)
   esi::CAreaInfo area{};
   esi::CDependenceInfo dependence{};
   std::vector<esi::CDependenceInfo> childDeps;  // the records of the children, as one array
@@ -67,6 +68,8 @@ class CSourceFileList {
   CSourceFileList(const CString& baseFolder, const CString& namesBase, const CString& source);
   // A name resolved against the folder of the current file (or the base folder).
   CString ResolvePath(const CString& name) const;
+  // The same for the name of an include line, which messages about that file then show.
+  CString ResolveInclude(const CString& name);
   // Makes the analyser's file current; true when the current file changed.
   bool SetCurrent(const char* fileName);
   CSourceFile* Current() const { return current_; }
@@ -78,6 +81,7 @@ class CSourceFileList {
   CSourceFile* current_;
   CString base_;
   CString namesBase_;
+  std::map<std::string, CString, std::less<>> written_;  // resolved path -> name as written
   const char* last_ = nullptr;
 };
 
@@ -248,6 +252,9 @@ class CMemorySpace {
   // Program-start and stack entries of the revised engines (written when not 0).
   void SetCodeEntry(std::uint32_t v) { codeEntry_.Start = v; }
   void SetStackEntry(std::uint32_t v) { stackEntry_.Start = v; }
+  // Where the linker starts placing this space's relocatable segments: behind the registers
+  // and special registers that share its addresses (the lowest address when not set).
+  void SetRelocatableFrom(std::uint32_t v) { relocatableFrom_ = v; }
 
   void Write(IESIFile* file);
   esi::CSegmentGroupInfo info{};
@@ -257,6 +264,7 @@ class CMemorySpace {
   void Attach(CSourceJob* job);
   CString name_, defaultName_;
   std::uint32_t lowest_, highest_, start_, unitBits_;
+  std::uint32_t relocatableFrom_ = 0;
   bool codeLike_;
   CSourceJob* job_ = nullptr;
   CSegment* default_ = nullptr;

@@ -106,6 +106,7 @@ void CMemorySpace::Write(IESIFile* file) {
   info.Name = name_.c_str();
   info.ResourceName = defaultName_.c_str();
   info.UnitBits = unitBits_;
+  info.RelocatableFrom = relocatableFrom_;
   info.FirstAddress = lowest_;
   info.LastAddress = highest_;
   info.SegmentCount = static_cast<std::uint32_t>(segmentArray_.size());

@@ -12,9 +12,12 @@
 
 #include "controls/drawsupport.h"
 #include "controls/flatcontrols.h"
+#include "controls/flatlistbox.h"
+#include "controls/flatvalues.h"
 #include "controls/hintsupport.h"
 #include "controls/menus.h"
 #include "controls/scrolledcontrol.h"
+#include "controls/textgrid.h"
 #include "gui/mousehook.h"
 
 using controls::ApplicationActive;
@@ -453,3 +456,50 @@ TEST(FlatSunken, ArrowKeysOfChildrenComeToTheControl) {
   EXPECT_EQ(control->Keys, (std::vector<int>{Qt::Key_Down}));
   EXPECT_EQ(child->text(), "a");
 }
+
+// Receives published mouse-up events: (sender, button, modifiers, x, y).
+class CMouseUpSink : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, int shift, int x, int y) {
+    Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " + std::to_string(int(button)) +
+                    " " + std::to_string(int(shift)) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  std::vector<std::string> Calls;
+};
+
+// The check box, the value grid, the text grid and the list box publish OnMouseUp, bound by
+// name; the list box's is its text grid's, which sends it. Unbound, a release calls nothing.
+TEST(FlatControls, PublishedMouseUpReachesTheBoundMethod) {
+  QWidget owner;
+  owner.resize(400, 300);
+  owner.show();
+  auto* list = new controls::CFlatListBox(&owner);
+  list->SetGridSize(8, 4);
+  const struct {
+    QWidget* control;
+    QWidget* clicked;
+    const char* sender;
+  } kCases[] = {
+      {new CFlatCheckBox(&owner), nullptr, "controls::CFlatCheckBox"},
+      {new controls::CFlatValues(&owner), nullptr, "controls::CFlatValues"},
+      {new controls::CFlatText(&owner), nullptr, "controls::CFlatText"},
+      {list, list->Text(), "controls::CFlatText"},
+  };
+  for (const auto& c : kCases) {
+    c.control->resize(60, 30);
+    c.control->show();
+    QWidget* target = c.clicked ? c.clicked : c.control;
+    CMouseUpSink sink;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 6));
+    ASSERT_TRUE(c.control->setProperty("OnMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up")))) << c.sender;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 6));
+    EXPECT_EQ(sink.Calls, (std::vector<std::string>{std::string(c.sender) + " 1 " +
+                                                    std::to_string(int(Qt::ControlModifier)) + " 5,6"}))
+        << c.sender;
+    EXPECT_EQ(c.control->property("OnMouseUp").value<core::CMethodRef>(), core::BindMethod(&sink, "Up")) << c.sender;
+    ASSERT_TRUE(c.control->setProperty("OnMouseUp", QVariant::fromValue(core::CMethodRef{})));
+  }
+}
+
+#include "controls_test.moc"

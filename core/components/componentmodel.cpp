@@ -223,6 +223,25 @@ int EnumValue(const QMetaProperty& property, const std::string& name) {
 IComponentUI& ComponentUI() { return CurrentUI ? *CurrentUI : JobUI; }
 void SetComponentUI(IComponentUI* ui) { CurrentUI = ui; }
 
+namespace {
+
+class CProgramUI final : public IComponentUI {
+ public:
+  void Fatal(const std::string& text) override { ComponentUI().Fatal(text); }
+  bool Continue(const std::string& text) override { return ComponentUI().Continue(text); }
+  CLoadErrorAnswer LoadError(const std::string& className, const std::string& name, const std::string& message,
+                             bool canDelete) override {
+    return ComponentUI().LoadError(className, name, message, canDelete);
+  }
+};
+
+}  // namespace
+
+IComponentUI& ProgramComponentUI() {
+  static CProgramUI ui;
+  return ui;
+}
+
 CComponentTexts& ComponentTexts() {
   static CComponentTexts texts;
   return texts;

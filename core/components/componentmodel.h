@@ -167,6 +167,12 @@ class IComponentUI {
 // The one in use; a null provider restores the default.
 IComponentUI& ComponentUI();
 void SetComponentUI(IComponentUI* ui);
+// A device library carries its own copy of this library: the program hands it, through the
+// library's export of this name, a provider that asks the program's ComponentUI() at each
+// call, so the library's boxes are the program's.
+using SetHostComponentUIProc = void (*)(IComponentUI* ui);
+inline constexpr const char* SetHostComponentUIName = "SetHostComponentUI";
+IComponentUI& ProgramComponentUI();
 
 // The texts of those boxes (the language tables replace them).
 struct CComponentTexts {

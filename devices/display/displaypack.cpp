@@ -24,3 +24,4 @@ class CDevicesImp final : public bp::CDeviceLibrary {
 }  // namespace disp
 
 TARLIN_DEVICE_LIBRARY(disp::CDevicesImp)
+TARLIN_DEVICE_LIBRARY_UI

@@ -45,6 +45,7 @@ class CDevicesImp final : public CDeviceLibrary {
 }  // namespace bp
 
 TARLIN_DEVICE_LIBRARY(bp::CDevicesImp)
+TARLIN_DEVICE_LIBRARY_UI
 
 TARLIN_EXTERN_C HRESULT CreateTarlinPorts(ITarlinPorts** ports) {
   if (ports == nullptr) return E_FAIL;

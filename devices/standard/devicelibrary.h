@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/components/componentmodel.h"
 #include "devices/standard/framework.h"
 #include "plugin/exports.h"
 #include "plugin/plugin.h"
@@ -63,3 +64,8 @@ class CDeviceLibrary : public CUnknownData<dev::IDevices> {
 };
 
 }  // namespace bp
+
+// Exported by each device library beside CreateDevices: the program's boxes become the ones
+// the library's copy of the component library shows.
+#define TARLIN_DEVICE_LIBRARY_UI \
+  TARLIN_EXTERN_C void SetHostComponentUI(core::IComponentUI* ui) { core::SetComponentUI(ui); }

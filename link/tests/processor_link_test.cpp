@@ -392,8 +392,9 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatchAvrTools) {
   const RunResult r = Link({"a.obj", "b.obj"});
   ASSERT_EQ(r.status, 0) << r.out;
   const Image ours = HexImage(ReadFile(dir_ / "out.hex"));
-  // Words: prog at 1 (tab at 8), vars at data address 0 (buf at 1), far at 123h.
-  EXPECT_EQ(Hex(ours), "00 C0 E8 E0 F0 E0 A1 E0 B0 E0 03 E2 11 E0 F9 CF 01 00 08 95");
+  // Words: prog at 1 (tab at 8), vars at data address 60h behind the registers and the I/O
+  // space (buf at 61h), far at 123h.
+  EXPECT_EQ(Hex(ours), "00 C0 E8 E0 F0 E0 A1 E6 B0 E0 03 E2 11 E0 F9 CF 01 00 08 95");
 
   // avr-as counts code in bytes: pm_lo8 and pm_hi8 are the bytes of the word address.
   if (!HaveTool("avr-as") || !HaveTool("avr-ld") || !HaveTool("avr-objcopy"))
@@ -407,7 +408,7 @@ TEST_F(SourceLink, LowHighOfRelocatableLabelsMatchAvrTools) {
   ASSERT_TRUE(Shell(
       "avr-as -mmcu=attiny2313 -o ga.o ga.s && avr-as -mmcu=attiny2313 -o gb.o gb.s && "
       "avr-as -mmcu=attiny2313 -o gc.o gc.s && "
-      "avr-ld -mavr25 -Ttext=0 --section-start=.vars=0x800000 --section-start=.far=0x246 -o g.elf ga.o gb.o gc.o && "
+      "avr-ld -mavr25 -Ttext=0 --section-start=.vars=0x800060 --section-start=.far=0x246 -o g.elf ga.o gb.o gc.o && "
       "avr-objcopy -O ihex -j .text -j .far g.elf g.hex"));
   const Image theirs = HexImage(ReadFile(dir_ / "g.hex"));
   EXPECT_EQ(asmtest::FirstDifference(ours, theirs), "");
@@ -436,5 +437,53 @@ TEST_F(SourceLink, PublicDefineInEitherOrder) {
     const RunResult r = Link({"def.obj", "use.obj"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), c.image) << c.definer;
+  }
+}
+
+// Relocatable data never lands on the registers that share the data memory's lowest
+// addresses: it starts behind them, or behind absolute data that already lies there, and
+// the linked file's symbols (the segment's own and its labels) say where.
+TEST_F(SourceLink, RelocatableDataLiesBehindTheRegisters) {
+  const struct {
+    const char* plugin;
+    const char* source;
+    const char* image;
+    std::uint32_t vars, count;  // addresses of the segment and of its second variable
+  } kCases[] = {
+      // lds r16, count: 9100 and the address word
+      {"AsmCpuDazaze.so",
+       "vars .segment data\n .rseg vars\nfirst: .byte 1\ncount: .byte 1\n .cseg\n .org 0\n lds r16, count\n",
+       "00 91 61 00", 0x60, 0x61},
+      {"AsmCpu2313.so",
+       "vars segment data\n rseg vars\nfirst: .byte 1\ncount: .byte 1\n .cseg\n .org 0\n lds r16, count\n end\n",
+       "00 91 61 00", 0x60, 0x61},
+      // absolute data from 60h pushes the relocatable segment behind it
+      {"AsmCpuDazaze.so",
+       ".dseg\n .org 0x60\nfixed: .byte 3\nvars .segment data\n .rseg vars\nfirst: .byte 1\ncount: .byte 1\n"
+       " .cseg\n .org 0\n lds r16, count\n",
+       "00 91 64 00", 0x63, 0x64},
+      // movwf count: 01 and the file register; 18h and 19h are PRODL and PRODH
+      {"AsmCpu17C4x.so", "vars segment data\n rseg vars\nfirst: ds 1\ncount: ds 1\n cseg at 0\n movwf count\n end\n",
+       "1B 01", 0x1A, 0x1B},
+      // mov count, #5: 75, the direct address, the data; R0..R7 of bank 0 are 0..7
+      {"AsmCpu8051.so", "vars segment data\n rseg vars\nfirst: ds 1\ncount: ds 1\n cseg at 0\n mov count, #5\n end\n",
+       "75 09 05", 8, 9},
+  };
+  for (const auto& c : kCases) {
+    if (!fs::exists(Dist(c.plugin))) GTEST_SKIP() << c.plugin << " is not in the start folder";
+    ASSERT_EQ(Assemble(c.plugin, {{"data.asm", c.source}}), "") << c.source;
+    const RunResult r = Link({"data.obj"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Hex(HexImage(ReadFile(dir_ / "out.hex"))), c.image) << c.source;
+    std::map<std::string, std::uint32_t> addresses;
+    IESIFile* f = esi::CreateFileObject(true);
+    ASSERT_TRUE(f->LoadFromFile((dir_ / "out.esi").c_str()));
+    IESISection* s = f->GetSection(esi::kValueInfo);
+    const auto* v = static_cast<const esi::CValueInfo*>(s->GetData());
+    for (int i = 0; i < s->GetCount(); ++i)
+      if (v[i].Name) addresses[v[i].Name] = v[i].First;
+    f->Release();
+    EXPECT_EQ(addresses["vars"], c.vars) << c.source;
+    EXPECT_EQ(addresses["count"], c.count) << c.source;
   }
 }

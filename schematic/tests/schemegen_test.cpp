@@ -232,5 +232,37 @@ TEST(SchemeGen, NetlistSimulationEndsLikeTheInterpreter) {
   EXPECT_EQ(output, want.str());
 }
 
+// Registers start where the interpreter starts them, at 0: a register the program never writes
+// (r) and a destination that a division by zero leaves alone (s) read 0 in the circuit too.
+TEST(SchemeGen, RegistersStartAtZeroAsInTheInterpreter) {
+  if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
+  // DIV a, r, s (s := a / r); ADD s, a, y (y := s + a); end: MOV y, y; JMP end
+  std::vector<uint32_t> code = {0x03000049u, 8,  4, 32,          4,  36, 4,  0x03000007u, 36,          4, 8,
+                                4,           16, 4, 0x02000004u, 16, 4,  16, 4,           0x01000021u, 14};
+  std::string dir = Dir("zero"), out;
+  WriteProgram(dir, code);
+  ASSERT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 0) << out;
+  CSchDocument doc;
+  std::string error;
+  ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
+  CNetlist n = WriteVerilog(doc);
+  std::string bench = "module bench;\n  reg clk = 0, reset = 1;\n  reg [3:0] a;\n  wire [3:0] y;\n  " + n.topModule +
+                      " dut(.a(a), .y(y), .Reset(reset), .CLK(clk));\n  integer i;\n  initial begin\n"
+                      "    a = 5;\n    #1 clk = 1; #1 clk = 0; #1 reset = 0;\n"
+                      "    for(i = 0; i < 30; i = i + 1) begin #1 clk = 1; #1 clk = 0; end\n"
+                      "    $display(\"y=%0d\", y);\n    $finish;\n  end\nendmodule\n";
+  std::string warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings;
+  seqtor::CSeqModel m;
+  m.WriteCode(0, code.data(), uint32_t(code.size()));
+  for (uint32_t b = 0; b < 4; b++) m.Data()[8 + b] = uint8_t(5 >> b & 1);
+  for (int step = 0; step < 20; step++) m.Step();
+  uint32_t y = 0;
+  for (uint32_t b = 0; b < 4; b++) y |= uint32_t(m.Data()[16 + b]) << b;
+  EXPECT_EQ(y, 5u);
+  EXPECT_EQ(output, "y=5\n");
+}
+
 }  // namespace
 }  // namespace schematic

@@ -148,6 +148,9 @@ void CGenerator::BuildCorpora(IDesigner* designer) {
       if (IsInput(v.address)) continue;
       int size = int(v.size);
       Ref<ICorpus> e = PlaceElement(registers.Get(), "Memory\\RG", 8, 4 * k + 3);
+      // The program's cells start at 0, and a register that nothing writes before it is read
+      // (or that a division by zero leaves alone) must read 0 in the circuit too.
+      e->SetProperty(1, 1);
       AddCorpusText(e.Get(), v.name, 10, 10);
       RemoveContactByName(e.Get(), "R");
       inScheme(s.Get(), "D_" + v.name, 15, 3 * k + 3, size, In);

@@ -48,7 +48,7 @@ using InterruptContext = sim::InterruptContextOf<State>;
 using InterruptSource = sim::InterruptSource<State>;
 
 struct State {
-  static constexpr unsigned CodeWords = 512;
+  static constexpr unsigned CodeWords = 1024;
   static constexpr unsigned EepromBytes = 128;
   static constexpr unsigned MaxWords = 16;
 

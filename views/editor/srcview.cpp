@@ -178,6 +178,7 @@ bool CSrcView::InitView(CProcessor* processor) {
   // The editor claims keys of its own commands (Esc among them) before any shortcut is
   // looked at: the view's items keep theirs.
   FEditor->installEventFilter(this);
+  FEditor->viewport()->installEventFilter(this);  // its mouse-up
   FLexer = new CSrcLexer(FEditor);
 
   std::string script = FProject ? FProject->GetScriptName(FFileName.toStdString()) : std::string();
@@ -484,7 +485,18 @@ const std::function<void()>* CSrcView::BoundKey(const QKeyEvent* key) const {
   return nullptr;
 }
 
+void CSrcView::SetOnMouseUp(const core::CMethodRef& event) {
+  FOnMouseUp = event;
+  if (FDisAsm) FDisAsm->SetOnMouseUp(event);
+}
+
 bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
+  if (FEditor && watched == FEditor->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      FOnMouseUp.IsAssigned()) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    CallEvent(FOnMouseUp, static_cast<QObject*>(FEditor), mouse->button(), int(mouse->modifiers().toInt()),
+              int(mouse->position().x()), int(mouse->position().y()));
+  }
   if (watched == FEditor && FEditor && event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (BoundKey(key)) {
@@ -647,6 +659,7 @@ void CSrcView::OpenDisAsm() {
   font.setStyleHint(QFont::TypeWriter);
   pane->setFont(font);
   pane->SetLoaded(true);
+  pane->SetOnMouseUp(FOnMouseUp);
   pane->Manager = FProcessor->GetManager();
   pane->SetDeviceName(QString::fromStdString(FProcessor->GetNickname()));
   // When its processor goes, the pane closes (the view stays).

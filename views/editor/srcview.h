@@ -64,6 +64,7 @@ class CSrcView : public QWidget, public core::IComponentContainer {
   Q_PROPERTY(QString Styles READ GetStyles WRITE SetStyles)
   Q_PROPERTY(int CursorX READ GetCursorX WRITE SetCursorX)
   Q_PROPERTY(int CursorY READ GetCursorY WRITE SetCursorY)
+  Q_PROPERTY(core::CMethodRef OnMouseUp READ GetOnMouseUp WRITE SetOnMouseUp)
   Q_PROPERTY(core::CMethodRef OnChange MEMBER OnChange)
   Q_PROPERTY(core::CMethodRef OnSelectSource MEMBER OnSelectSource)
  public:
@@ -104,6 +105,10 @@ class CSrcView : public QWidget, public core::IComponentContainer {
   void SetCursorX(int x);
   void SetCursorY(int y);
   Q_INVOKABLE void SetParentCaptionIfNeed();
+  // (sender, button, modifiers, x, y) when a mouse button is released over the editor (the
+  // sender) or over the open disassembly pane's grid.
+  core::CMethodRef GetOnMouseUp() const { return FOnMouseUp; }
+  void SetOnMouseUp(const core::CMethodRef& event);
   // The editor is the view's own (made by InitView, its text the file's): nothing below
   // the view is streamed, and what a stream brings there is not taken in.
   std::vector<QObject*> StreamedChildren() const override { return {}; }
@@ -272,6 +277,7 @@ class CSrcView : public QWidget, public core::IComponentContainer {
   QPointer<QWidget> FHost;
   bool FActive = false;
   QPointer<CDisAsmView> FDisAsm;
+  core::CMethodRef FOnMouseUp;
   QPointer<CMessages> FMessages;
   QPointer<QWidget> FDisAsmSplitter, FMessagesSplitter;
   std::vector<QAction*> FItems;

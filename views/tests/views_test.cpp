@@ -152,6 +152,80 @@ TEST_F(Cpu8051Views, EditingARegisterWritesItOnceAndEveryViewSeesIt) {
   EXPECT_EQ(other->Model().Cells[std::size_t(index)].Mark, views::CMark::Changed);
 }
 
+// Receives the published mouse-up event of a value view.
+class CMouseUpSink : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void Up(QObject* view, dev::CResourceData* resource, Qt::MouseButton button, int shift, int x, int y) {
+    Calls.push_back(std::string(view ? view->metaObject()->className() : "?") + " " +
+                    (resource ? resource->Name : "null") + " " + std::to_string(int(button)) + " " +
+                    std::to_string(int(shift)));
+    (void)x;
+    (void)y;
+  }
+  Q_INVOKABLE void GridUp(QObject* sender, Qt::MouseButton button, int, int, int) {
+    Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " + std::to_string(int(button)));
+  }
+  std::vector<std::string> Calls;
+};
+
+// The register and bit views publish the release of a mouse button over their cells, with
+// the resource of the cell under the mouse (null over no cell); an unassigned event is quiet.
+TEST_F(Cpu8051Views, ValueViewsPublishTheMouseUpOverTheirCells) {
+  auto* regs = Open<CRegView>(host, d, "cpu");
+  auto* bits = Open<CBitView>(host, d, "cpu");
+  ASSERT_TRUE(regs && bits && regs->GetReady() && bits->GetReady());
+  CMouseUpSink sink;
+  ClickCell(regs->Cells(), 0);  // nothing assigned yet
+  ASSERT_TRUE(regs->setProperty("OnValueMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up"))));
+  ASSERT_TRUE(bits->setProperty("OnValueMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up"))));
+  ASSERT_GT(bits->Cells()->Model().Values().Count(), 0);
+  const std::string regName = regs->Model().Resource(0)->Name;
+  const std::string bitName = bits->Model().Resource(0)->Name;
+  const QRect r = regs->Cells()->Model().CalcRect(0);
+  QTest::mouseMove(regs->Cells(), r.center());
+  QTest::mouseClick(regs->Cells(), Qt::LeftButton, Qt::ShiftModifier, r.center());
+  ClickCell(bits->Cells(), 0);
+  std::vector<std::string> want = {
+      "CRegView " + regName + " 1 " + std::to_string(int(Qt::ShiftModifier)),
+      "CBitView " + bitName + " 1 0",
+  };
+  // A point over no cell (the grid's frame): the event comes with no resource.
+  CFlatValues* cells = regs->Cells();
+  const QPoint frame(0, 0);
+  bool overCell = false;
+  for (int i = 0; i < cells->Model().Values().Count(); ++i)
+    overCell = overCell || cells->Model().CalcRect(i).contains(frame);
+  if (!overCell) {
+    QTest::mouseMove(regs->Cells(), frame);
+    QTest::mouseClick(regs->Cells(), Qt::LeftButton, {}, frame);
+    want.push_back("CRegView null 1 0");
+  }
+  EXPECT_EQ(sink.Calls, want);
+  // Unassigned again, the grid reports nothing.
+  regs->SetOnValueMouseUp({});
+  ClickCell(regs->Cells(), 0);
+  EXPECT_EQ(sink.Calls.size(), want.size());
+}
+
+// The memory views publish OnMouseUp: their grid text's event, kept for a grid made later.
+TEST_F(Cpu8051Views, MemoryViewsPublishTheirGridsMouseUp) {
+  CMouseUpSink sink;
+  const core::CMethodRef up = core::BindMethod(&sink, "GridUp");
+  auto* mem = Open<CMemView>(host, d, "cpu");
+  ASSERT_TRUE(mem && mem->GetReady());
+  ASSERT_TRUE(mem->setProperty("OnMouseUp", QVariant::fromValue(up)));
+  EXPECT_EQ(mem->Box()->Text()->OnMouseUp, up);
+  CFlatText* text = mem->Box()->Text();
+  QTest::mouseClick(text, Qt::LeftButton, {}, text->ClientRect().center());
+  EXPECT_EQ(sink.Calls, (std::vector<std::string>{"controls::CFlatText 1"}));
+  // A view that has no grid yet keeps the event for it.
+  auto* stack = new CStackView(&host);
+  ASSERT_TRUE(stack->setProperty("OnMouseUp", QVariant::fromValue(up)));
+  EXPECT_EQ(stack->property("OnMouseUp").value<core::CMethodRef>(), up);
+  delete stack;
+}
+
 TEST_F(Cpu8051Views, EditingAMemoryCellWritesTheWord) {
   auto* mem = Open<CMemView>(host, d, "cpu");
   ASSERT_TRUE(mem && mem->GetReady());
@@ -473,3 +547,5 @@ TEST(CustomView, AStandardDeviceViewIsHostedAndItsSettingsComeBack) {
 }
 
 }  // namespace
+
+#include "views_test.moc"

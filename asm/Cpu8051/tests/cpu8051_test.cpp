@@ -94,6 +94,13 @@ TEST_F(Asm8051, ErrorsEndTheSourceAtTheirPosition) {
       {"misspelt mnemonic", " movv a,#1\n", "", "1 1:2 Unknown instruction or directive 'movv'\n"},
       {"label without its memory", "L1 segment\n", "", "1 1:11 Label declaration error\n"},
       {"register forms the processor lacks", " mov r1,r2\n", "", "1 1:9 Invalid instruction\n"},
+      // byte.bit is a bit address: where a direct byte is read or written it would name
+      // another byte (acc.7 is E7h) or the whole port.
+      {"bit of acc where a byte is read", " mov a, acc.7\n", "", "1 1:13 Invalid instruction\n"},
+      {"bit of a port where a byte is read", " mov a,p1.0\n", "", "1 1:11 Invalid instruction\n"},
+      {"bit as the destination byte", " mov 20h.1,#1\n", "", "1 1:10 Invalid instruction\n"},
+      {"bit as the source of mov direct,direct", " mov 30h,20h.1\n", "", "1 1:14 Invalid instruction\n"},
+      {"bit as the counter of djnz", "L: djnz 20h.1,L\n", "", "1 1:13 Invalid instruction\n"},
       {"first error ends the source", " mov a,#1\n setb 21h.9\n nop\n", "74 01", "1 2:11 Invalid bit address 21h.9\n"},
   };
   ExpectRefused(cases);
@@ -116,6 +123,26 @@ TEST_F(Asm8051, RelativeTargetOutOfReachIsAnError) {
   WriteFile(dir_ / "jump.inc", " nop\n sjmp far\n");
   EXPECT_EQ(AsmText("$include \"jump.inc\"\n db 200 dup (0)\nfar: nop\n"),
             "1 2:7 jump.inc : Operand 200 not in range [-128..127]\n");
+}
+
+// A message about an included file names it as the include line wrote it, wherever the
+// file lies; a file that an included file includes, from the source's folder.
+TEST_F(Asm8051, MessagesNameIncludedFilesAsWritten) {
+  fs::create_directories(dir_ / "src");
+  fs::create_directories(dir_ / "inc");
+  fs::create_directories(dir_ / "src/sub");
+  WriteFile(dir_ / "inc/up.inc", " nop\n setb 20h.9\n");
+  WriteFile(dir_ / "inc/outer.inc", " nop\n$include \"up.inc\"\n");
+  WriteFile(dir_ / "src/here.inc", " setb 20h.9\n");
+  WriteFile(dir_ / "src/sub/down.inc", " nop\n nop\n setb 20h.9\n");
+  const Case cases[] = {
+      {"a folder above", "$include \"../inc/up.inc\"\n", "", "1 2:11 ../inc/up.inc : Invalid bit address 20h.9\n"},
+      {"the same folder", "$include \"here.inc\"\n", "", "1 1:11 here.inc : Invalid bit address 20h.9\n"},
+      {"a folder below", "$include \"sub/down.inc\"\n", "", "1 3:11 sub/down.inc : Invalid bit address 20h.9\n"},
+      {"included by an included file", "$include \"../inc/outer.inc\"\n", "",
+       "1 2:11 ../inc/up.inc : Invalid bit address 20h.9\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AsmText(c.source, "src/s.asm"), c.messages) << c.name;
 }
 
 // Every register, flag, bit and pin name can be bound in a debug declaration, also those that

@@ -106,3 +106,23 @@ TEST_F(Examples, CounterAvrOnBothAvrProcessors) {
   // CpuDazaze has no port B: the count is read from its register.
   EXPECT_EQ(Run("CpuDazaze.so", dz / "counter_avr.hex", 200, "r17"), "10");
 }
+
+// The code memory the AVR assemblers and the linker allow, 1024 words, is the one both AVR
+// models load and run: a program that ends at word 999 loads whole, and its jump to word
+// 996 runs there (a 512-word memory would neither hold it nor reach it).
+TEST_F(Examples, ThousandWordAvrProgramRunsOnBothAvrProcessors) {
+  WriteFile(dir_ / "big.asm",
+            "        .cseg\n        .org 0\n        rjmp start\n        .org 996\n"
+            "start:  ldi r17, 0x5A\n        inc r17\n        rjmp start\n        .dw 0x1234\n");
+  RunResult r = RunProgram({Dist("asmcmd"), "-L" + Dist("AsmCpuDazaze.so"), "big.asm"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = RunProgram({Dist("linkcmd"), "-Pbig.esi", "-HCODE=hex", "big.obj"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Image image = HexImage(ReadFile(dir_ / "big.hex"));
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(image.rbegin()->first, 1999u);  // the high byte of word 999
+  for (const char* processor : {"Cpu2313.so", "CpuDazaze.so"}) {
+    // rjmp, ldi, inc, rjmp, ldi, inc
+    EXPECT_EQ(Run(processor, dir_ / "big.hex", 6, "r17"), "5B") << processor;
+  }
+}

@@ -170,8 +170,29 @@ TEST_F(AsmDazaze, NumbersAndKeywordFirstDefines) {
       {".ifdef without a name", ".ifdef 3\n.endif\n", "", "1 1:8 IFDEF invalid parameter\n"},
       {".include without a string", ".include foo\n", "", "1 1:10 INCLUDE : invalid parameter\n"},
       {"macro with parameters", "m .macro a, b\n ldi a, b\n.endm\n m r20, 7\n", "47 E0", ""},
+      // One token per argument: a longer one is refused at the call, not inside the body.
+      {"last macro argument of two tokens", "m .macro a, b\n nop\n ldi a, b\n nop\n.endm\n nop\n m r16, -1\n", "",
+       "1 7:2 m : invalid parameter\n"},
+      {"first macro argument of three tokens", "m .macro b, a\n ldi a, b\n.endm\n m low(5), r16\n", "",
+       "1 4:2 m : invalid parameter\n"},
+      // A reserved word keeps its meaning, so a define of it would never take effect.
+      {".equ of an I/O name", ".equ PORTB = 0x05\n out PORTB, r16\n", "", "1 1:6 PORTB has already defined\n"},
+      {".set of a register", ".set r16 = 1\n", "", "1 1:6 r16 has already defined\n"},
+      {".def of a pointer name", "\n.def X = r26\n", "", "1 2:6 X has already defined\n"},
+      {".equ of a mnemonic", ".equ nop = 1\n", "", "1 1:6 nop has already defined\n"},
   };
   ExpectCases(cases);
+}
+
+// The byte address of a label for LPM, as the notes on the assemblers write it: a label
+// times 2 is refused, the distance from a label at word 0 times 2 is a number.
+TEST_F(AsmDazaze, ByteAddressOfALabelForLpm) {
+  const char* kHead = " .cseg\n .org 0\nstart: rjmp start\n .org 0x102\n";
+  const char* kTail = " ldi r30, low(k)\n ldi r31, high(k)\ntab: .db 1, 2\n";
+  // tab is word 104h, byte 208h.
+  EXPECT_EQ(AsmText(std::string(kHead) + kTail + "k = (tab-start)*2\n"), "");
+  EXPECT_EQ(Hex(image_), "FF CF E8 E0 F2 E0 01 02");
+  EXPECT_EQ(AsmText(std::string(kHead) + kTail + "k = tab*2\n"), "1 8:9 Invalid expression\n");
 }
 
 TEST_F(Asm2313, ErrorsEndTheSourceAtTheirPosition) {

@@ -2,6 +2,7 @@
 // desktop's settings lines, and driven through links between its devices.
 #include <gtest/gtest.h>
 
+#include "core/components/tests/testui.h"
 #include "devicehost/tests/host_doubles.h"
 #include "devices/standard/keyboard.h"
 
@@ -103,3 +104,15 @@ TEST_F(InHost, SettingsRoundTripAndErrorsReachTheMessagesPane) {
 }
 
 }  // namespace
+
+// The library shows its boxes through the program's: a language file that is missing beside
+// the library is reported in a box of the program, not only in the library's log.
+TEST(InHostBoxes, AMissingLanguageFileOfTheLibraryIsShownByTheProgram) {
+  CTestUI ui;
+  ManagerFixture host("Baseparts.so");
+  host.Manager->SetLanguage("Nolanguage");
+  host.Load({{"m", "Monitor"}});
+  ASSERT_EQ(ui.Fatals.size(), 1u);
+  EXPECT_NE(ui.Fatals[0].find("Nolanguage.Lng\" not exists."), std::string::npos) << ui.Fatals[0];
+  host.Manager.reset();
+}

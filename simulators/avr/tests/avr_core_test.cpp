@@ -144,8 +144,8 @@ TEST_P(AvrBoth, PushAtZeroWrapsTheStackPointerAndRcallAtTheTopWraps) {
   cpu.Run(1);
   EXPECT_EQ(cpu.D[0], 0x99);
   EXPECT_EQ(cpu.D[avr::SPL], 255);
-  // RCALL at word 1023 (fetched from word 511) pushes return address 0.
-  cpu.Code[511] = Rcall(5);
+  // RCALL at word 1023, the last word of the code memory, pushes return address 0.
+  cpu.Code[1023] = Rcall(5);
   cpu.Write("PC", 1023);
   cpu.Run(1);
   EXPECT_EQ(*cpu.Pc, 5);
@@ -228,13 +228,13 @@ TEST_P(AvrBoth, UnknownInstructionStopsWithTheMessageAndCountsNothing) {
 TEST_P(AvrBoth, FetchesAndLpmStayInsideTheCodeMemory) {
   Avr cpu(GetParam());
   cpu.PowerOn();
-  cpu.Code[0] = 0x1234;
-  cpu.Code[3] = 0x95C8;    // LPM
-  cpu.Write("Z", 0xFC01);  // word 0x7E00 wraps to word 0, high byte
-  cpu.Write("PC", 515);    // fetches word 3
+  cpu.Code[512] = 0x1234;
+  cpu.Code[1023] = 0x95C8;  // LPM in the last word
+  cpu.Write("Z", 0xFC01);   // word 0x7E00 wraps to word 512, high byte
+  cpu.Write("PC", 1023);
   cpu.Run(1);
   EXPECT_EQ(cpu.D[0], 0x12);
-  EXPECT_EQ(*cpu.Pc, 516);
+  EXPECT_EQ(*cpu.Pc, 0);
 }
 
 TEST_P(AvrBoth, RetiWithoutInterruptKeepsTheContextStackAndInterruptsStillWork) {

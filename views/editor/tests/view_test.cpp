@@ -239,6 +239,39 @@ TEST_F(SourceViewTest, OutsideChangesReloadAndUnsavedTextIsNeverLost) {
   delete window;
 }
 
+// Receives the published mouse-up event: (sender, button, modifiers, x, y).
+class CMouseUpSink : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void Up(QObject* sender, Qt::MouseButton button, int, int, int) {
+    Calls.push_back(std::string(sender ? sender->objectName().toStdString() : "?") + " " + std::to_string(int(button)));
+  }
+  std::vector<std::string> Calls;
+};
+
+// OnMouseUp is the editor's: a release over the text reaches the bound method with the
+// editor as sender; the disassembly pane, open or opened later, takes the same event.
+TEST_F(SourceViewTest, PublishedMouseUpIsTheEditorsAndThePanes) {
+  NEED_TOOLS();
+  Desktop D;
+  CSrcView* view = OpenShown(D, "counter8051.asm");
+  ASSERT_NE(view, nullptr) << D.Env.Text();
+  QsciScintilla* e = view->Editor();
+  CMouseUpSink sink;
+  const core::CMethodRef up = core::BindMethod(&sink, "Up");
+  ASSERT_TRUE(view->setProperty("OnMouseUp", QVariant::fromValue(up)));
+  const QPoint inText(e->viewport()->width() / 2, e->textHeight(0) / 2);
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, inText);
+  EXPECT_EQ(sink.Calls, (std::vector<std::string>{"SynMemo 1"}));
+  view->SwitchDisAsm();
+  ASSERT_NE(view->DisAsmPane(), nullptr);
+  EXPECT_EQ(view->DisAsmPane()->GetOnMouseUp(), up);
+  view->SetOnMouseUp({});
+  EXPECT_FALSE(view->DisAsmPane()->GetOnMouseUp().IsAssigned());
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, inText);
+  EXPECT_EQ(sink.Calls.size(), 1u);
+}
+
 TEST_F(SourceViewTest, AViewOutlivingItsProcessorLetsGoOfIt) {
   NEED_TOOLS();
   Desktop D;
@@ -629,3 +662,5 @@ TEST(SourceViewClass, IsCreatedByItsClassName) {
 }
 
 }  // namespace
+
+#include "view_test.moc"
