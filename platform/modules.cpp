@@ -220,15 +220,6 @@ std::string RunProbe(const std::string& program, const std::string& path) {
 
 }  // namespace
 
-void SetLibraryProbe(const std::string& program) {
-  CProbeState& s = Probe();
-  std::lock_guard<std::mutex> guard(s.Lock);
-  s.Chosen = true;
-  s.Program = program;
-  s.Passed.clear();
-  s.CacheRead = false;
-}
-
 std::string ProbeLibrary(const std::string& path) {
   CProbeState& s = Probe();
   std::lock_guard<std::mutex> guard(s.Lock);

@@ -53,9 +53,7 @@ class CSharedLibrary {
 // that passed are remembered by their stamps (device, inode, size, change and write times)
 // in "LoadProbe.lst" beside the probe, so an unchanged library is not loaded twice at
 // start-up. Without the probe program (test programs outside the start folder) libraries
-// load directly. SetLibraryProbe names another probe program; an empty name turns probing
-// off.
-void SetLibraryProbe(const std::string& program);
+// load directly.
 // Empty when the probe loaded the library, or no probe is used; otherwise the reason.
 std::string ProbeLibrary(const std::string& path);
 

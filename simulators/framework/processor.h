@@ -187,11 +187,6 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
     bool WriteNotifyInstalled() const { return P->Data.WriteNotify != nullptr; }
     bool ReadNotifyInstalled() const { return P->Data.ReadNotify != nullptr; }
-    // Either sink, with one test.
-    bool NotifyInstalled() const {
-      return (reinterpret_cast<std::uintptr_t>(P->Data.ReadNotify) |
-              reinterpret_cast<std::uintptr_t>(P->Data.WriteNotify)) != 0;
-    }
     void SendText(unsigned kind, const char* text) {
       if (dev::ISendText* sink = P->Data.SendText) sink->SendText(kind, text);
     }
