@@ -27,6 +27,10 @@ QRect FreePlace(QSize size, const QRect& view, const std::vector<QRect>& others,
 
 namespace {
 
+// Set on a window of the area once its place is settled: by the placer when it first shows,
+// or by a stored desktop.
+constexpr const char* ShownKey = "TarlinShownInArea";
+
 class CAreaPlacer final : public QObject {
  public:
   explicit CAreaPlacer(QMdiArea* area) : QObject(area), Area(area) {
@@ -57,8 +61,6 @@ class CAreaPlacer final : public QObject {
   }
 
  private:
-  static constexpr const char* ShownKey = "TarlinShownInArea";
-
   void Watch(QMdiSubWindow* sub) {
     sub->removeEventFilter(this);
     sub->installEventFilter(this);
@@ -78,6 +80,10 @@ class CAreaPlacer final : public QObject {
 };
 
 }  // namespace
+
+void KeepStoredPlace(QWidget* window) {
+  if (window) window->setProperty(ShownKey, true);
+}
 
 void KeepNewWindowsInView(QMdiArea* area) {
   static const char* const name = "TarlinAreaPlacer";

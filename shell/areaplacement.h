@@ -8,6 +8,7 @@
 #include <vector>
 
 class QMdiArea;
+class QWidget;
 
 // The place of a window of the given size inside view: the first position (rows from the
 // top, each from the left, on a grid of step pixels) where it covers none of the others;
@@ -19,3 +20,7 @@ QRect FreePlace(QSize size, const QRect& view, const std::vector<QRect>& others,
 // and lying outside what the area shows, is moved (and cut, when it is larger) into a free
 // place there. Windows that already lie wholly inside keep their place.
 void KeepNewWindowsInView(QMdiArea* area);
+
+// The window of the area (its sub-window) keeps the place a stored desktop gave it: the
+// layout is the user's, even where a smaller main window shows only part of it.
+void KeepStoredPlace(QWidget* window);

@@ -12,6 +12,7 @@
 #include "controls/flatcontrols.h"
 #include "controls/flatinit.h"
 #include "controls/toolwindows.h"
+#include "shell/areaplacement.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
 #include "core/logsupport.h"
@@ -79,7 +80,10 @@ void TMainForm::Loaded() {
   CForm::Loaded();
   AttachButtonBars();
   for (const QPointer<CForm>& f : FPendingForms)
-    if (f) PlaceInArea(f);
+    if (f) {
+      PlaceInArea(f);
+      KeepStoredPlace(f->parentWidget());
+    }
   FPendingForms.clear();
 }
 
