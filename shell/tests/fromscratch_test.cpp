@@ -17,6 +17,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +269,28 @@ TEST_F(FromScratchTest, NewWindowsOpenInsideTheVisibleArea) {
     }
     EXPECT_GT(opened, 0);
   }
+}
+
+// The windows of a stored desktop keep the places it gives them, even in a main window too
+// small to show them all: the layout is the user's; only windows opened later are moved.
+TEST_F(FromScratchTest, AStoredLayoutKeepsItsPlacesInASmallWindow) {
+  Open("counter_avr.TKD");
+  ASSERT_TRUE(Form->DesktopLoaded);
+  std::map<QMdiSubWindow*, QRect> stored;
+  for (QMdiSubWindow* sub : Form->Area()->subWindowList()) stored[sub] = sub->geometry();
+  ASSERT_GE(stored.size(), 4u);
+  Form->resize(640, 420);
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  QCoreApplication::processEvents();
+  const QRect view(QPoint(0, 0), Form->Area()->viewport()->size());
+  int outside = 0;
+  for (const auto& [sub, place] : stored) {
+    EXPECT_EQ(sub->geometry(), place) << sub->widget()->metaObject()->className();
+    if (!view.contains(place)) ++outside;
+  }
+  EXPECT_GT(outside, 0) << "the window is small enough to leave some stored window partly outside";
 }
 
 // A --job run shows no window at all: neither the main window nor, for a moment, one of the
