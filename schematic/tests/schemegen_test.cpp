@@ -132,6 +132,17 @@ void WriteProgram(const std::string& dir, const std::vector<uint32_t>& code) {
   test::WriteImages(dir, layout, {{"a", 8, 4}, {"y", 16, 4}, {"r", 32, 4}, {"s", 36, 4}}, code);
 }
 
+// The program written into dir, generated into a scheme and read back as a netlist.
+testing::AssertionResult GenerateNetlist(const std::string& dir, const std::vector<uint32_t>& code, CNetlist& n) {
+  WriteProgram(dir, code);
+  std::string out, error;
+  if (RunSchemegen({dir + "/prog.asm"}, out) != 0) return testing::AssertionFailure() << "schemegen: " << out;
+  CSchDocument doc;
+  if (!LoadScheme(dir + "/prog.tsc", doc, error)) return testing::AssertionFailure() << error;
+  n = WriteVerilog(doc);
+  return testing::AssertionSuccess();
+}
+
 TEST(SchemeGen, SeqtorProgramsGiveCleanNetlists) {
   if (!HaveGenerator()) GTEST_SKIP() << "the Seqtor plug-in carries no scheme generator";
   struct {
@@ -204,13 +215,9 @@ TEST(SchemeGen, NetlistSimulationEndsLikeTheInterpreter) {
                                 36,          4,  1, 32, 4,  0x03000009u, 32,          4,  8,  4,  16, 4,  0x03000048u,
                                 8,           4,  8, 4,  36, 4,           0x0300000Fu, 36, 4,  16, 4,  16, 4,
                                 0x02000004u, 16, 4, 16, 4,  0x01000021u, 39};
-  std::string dir = Dir("final"), out;
-  WriteProgram(dir, code);
-  ASSERT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 0) << out;
-  CSchDocument doc;
-  std::string error;
-  ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
-  CNetlist n = WriteVerilog(doc);
+  const std::string dir = Dir("final");
+  CNetlist n;
+  ASSERT_TRUE(GenerateNetlist(dir, code, n));
   std::string bench = "module bench;\n  reg clk = 0, reset = 1;\n  reg [3:0] a;\n  wire [3:0] y;\n  " + n.topModule +
                       " dut(.a(a), .y(y), .Reset(reset), .CLK(clk));\n  integer i, v;\n  initial begin\n"
                       "    for(v = 0; v < 16; v = v + 1) begin\n      a = v; reset = 1;\n"
@@ -240,13 +247,9 @@ TEST(SchemeGen, RegistersStartAtZeroAsInTheInterpreter) {
   // DIV a, r, s (s := a / r); ADD s, a, y (y := s + a); end: MOV y, y; JMP end
   std::vector<uint32_t> code = {0x03000049u, 8,  4, 32,          4,  36, 4,  0x03000007u, 36,          4, 8,
                                 4,           16, 4, 0x02000004u, 16, 4,  16, 4,           0x01000021u, 14};
-  std::string dir = Dir("zero"), out;
-  WriteProgram(dir, code);
-  ASSERT_EQ(RunSchemegen({dir + "/prog.asm"}, out), 0) << out;
-  CSchDocument doc;
-  std::string error;
-  ASSERT_TRUE(LoadScheme(dir + "/prog.tsc", doc, error)) << error;
-  CNetlist n = WriteVerilog(doc);
+  const std::string dir = Dir("zero");
+  CNetlist n;
+  ASSERT_TRUE(GenerateNetlist(dir, code, n));
   std::string bench = "module bench;\n  reg clk = 0, reset = 1;\n  reg [3:0] a;\n  wire [3:0] y;\n  " + n.topModule +
                       " dut(.a(a), .y(y), .Reset(reset), .CLK(clk));\n  integer i;\n  initial begin\n"
                       "    a = 5;\n    #1 clk = 1; #1 clk = 0; #1 reset = 0;\n"
