@@ -927,6 +927,7 @@ bool CProcessor::AddNotifyRecord(bool write, dev::CResourceData* resource, unsig
   d.Callback = callback;
   d.Library = library;
   d.Tag = tag;
+  sink.Index().Settle();  // while paused, not on the worker's first lookup
   int& records = write ? FAfterWriteRecords : FBeforeReadRecords;
   if (records++ == 0) {
     if (write)

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -183,7 +184,7 @@ void AddToProbeCache(const CProbeState& s, const std::string& line) {
 
 // Runs the probe on the file; empty when it loaded there (or the loader refused it there,
 // which the load here reports in its own words), else what happened to the child.
-std::string RunProbe(const std::string& program, const std::string& path) {
+std::optional<std::string> RunProbe(const std::string& program, const std::string& path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -193,13 +194,13 @@ std::string RunProbe(const std::string& program, const std::string& path) {
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::string();  // no child to ask: the load goes on as without a probe
+  if (spawned != 0) return std::nullopt;  // no child to ask: the load goes on as without a probe
   int status = 0;
   long waited = 0;
   for (long pause = 1;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) return std::string();
+    if (done < 0 && errno != EINTR) return std::nullopt;  // its end went elsewhere: no answer
     if (waited >= ProbeTimeoutMs) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -235,12 +236,15 @@ std::string ProbeLibrary(const std::string& path) {
   const std::string stamp = StampLine(st, RealPath(path.c_str()));
   ReadProbeCache(s);
   if (s.Passed.count(stamp)) return std::string();
-  const std::string problem = RunProbe(s.Program, path);
-  if (problem.empty()) {
+  // Only a child that answered vouches for the library: without an answer it is loaded as
+  // without a probe, and nothing is remembered.
+  const std::optional<std::string> problem = RunProbe(s.Program, path);
+  if (!problem) return std::string();
+  if (problem->empty()) {
     s.Passed.insert(stamp);
     AddToProbeCache(s, stamp);
   }
-  return problem;
+  return *problem;
 }
 
 void* OpenLibrary(const std::string& path, std::string* error) {

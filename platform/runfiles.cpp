@@ -158,12 +158,17 @@ std::FILE* CreateFreshFile(const std::string& path) {
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  std::FILE* file = std::rename(temp.c_str(), path.c_str()) == 0 ? fdopen(fd, "wb") : nullptr;
-  if (!file) {
+  // Opened before it replaces anything, so a failure leaves the old file where it was.
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file || std::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
-    ::close(fd);
+    if (file)
+      std::fclose(file);
+    else
+      ::close(fd);
     ::unlink(temp.c_str());
     errno = err;
+    return nullptr;
   }
   return file;
 }

@@ -336,11 +336,17 @@ bool TMainForm::RunCommand(const std::string& handler) {
           const std::vector<std::string> Sources = Env.ProjectSources();
           CStringList Tree;
           explicit CProjectKeeper(CEnvironment& env) : Env(env) { Env.GetProjectTree(Tree); }
+          // Runs while an error of the run may be on its way out: its own errors are logged,
+          // never thrown from here.
           ~CProjectKeeper() {
             if (!Had) return;
-            Env.SetProjectSources(Sources);  // empties the project first: the program is unloaded
-            Env.SetProjectTree(Tree);
-            Env.SetProjectName(Name);
+            try {
+              Env.SetProjectSources(Sources);  // empties the project first: the program is unloaded
+              Env.SetProjectTree(Tree);
+              Env.SetProjectName(Name);
+            } catch (const std::exception& e) {
+              AddLogLine("The project could not be restored after packet testing: %s", e.what());
+            }
           }
         };
         {

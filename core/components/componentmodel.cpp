@@ -233,6 +233,10 @@ class CProgramUI final : public IComponentUI {
                              bool canDelete) override {
     return ComponentUI().LoadError(className, name, message, canDelete);
   }
+  CLoadErrorAnswer Damaged(const std::string& className, const std::string& name, const std::string& message,
+                           bool canDelete) override {
+    return ComponentUI().Damaged(className, name, message, canDelete);
+  }
 };
 
 }  // namespace

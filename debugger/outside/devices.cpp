@@ -537,6 +537,10 @@ void CDevices::ReCreateLinks() {
     } catch (const std::exception&) {}
   }
   SortLinks();
+  // The indexes take their new entries in while the run is paused, not on the worker's first
+  // lookup.
+  FProcessor->GetWriteConnects().Index().Settle();
+  FProcessor->GetReadConnects().Index().Settle();
 }
 
 void CDevices::AddLinkDescribe(const std::string& line) {

@@ -121,8 +121,10 @@ bool MakeOwnFolder(const std::string& folder) {
 
 // The folder is the source folder or holds it.
 bool HoldsFolder(const std::string& folder, const std::string& source) {
-  std::error_code ec;
-  const fs::path f = fs::weakly_canonical(folder, ec), s = fs::weakly_canonical(source, ec);
+  // A name that cannot be resolved is not taken for the folder above everything.
+  std::error_code ef, es;
+  const fs::path f = fs::weakly_canonical(folder, ef), s = fs::weakly_canonical(source, es);
+  if (ef || es || f.empty() || s.empty()) return false;
   auto fi = f.begin(), si = s.begin();
   for (; fi != f.end() && !fi->empty(); ++fi, ++si)
     if (si == s.end() || si->empty() || *fi != *si) return false;

@@ -256,7 +256,7 @@ std::set<std::string> ReadAllowed(const fs::path& file) {
 std::vector<CFinding> FindUnused(const fs::path& root, const std::set<std::string>& allowed) {
   Scan scan;
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& p = it->path();
     const std::string name = p.filename().string();
     if (it->is_directory()) {
