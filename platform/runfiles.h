@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+
 // Empty when path names a regular file that can be opened for reading; otherwise the reason.
 std::string RegularFileProblem(const std::string& path);
 // Opens a regular file for reading (descriptor in blocking mode); -1 otherwise, with errno
@@ -30,6 +32,12 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // The first of the inputs that writing output would replace; nullptr when none.
 const std::string* ReplacedInput(const std::string& output, const std::vector<std::string>& inputs);
 
+// Creates a new file for writing under a name not taken yet beside target (target and a
+// suffix; both relative to the folder descriptor, or to the current folder for AT_FDCWD),
+// with the permissions the umask gives a new file; its name in temp. -1 (errno set) when
+// none can be made.
+int CreateUniqueFile(int folder, const std::string& target, std::string& temp);
+
 // A file written under a temporary name beside the target and renamed over it when every
 // write succeeded.
 class CReplacingFile {
@@ -39,17 +47,25 @@ class CReplacingFile {
   CReplacingFile& operator=(const CReplacingFile&) = delete;
   ~CReplacingFile() { Abort(); }
 
-  // Creates the temporary file beside target; false (with errno set) when it cannot.
-  bool Open(const std::string& target);
+  // Creates the temporary file beside target (relative to the folder descriptor when one is
+  // given, so that a link swapped in for a folder of the path cannot lead it elsewhere);
+  // false (with errno set) when it cannot.
+  bool Open(const std::string& target, int folder = AT_FDCWD);
   std::FILE* Handle() const { return FFile; }
+  // The temporary file's descriptor, for writers that do not go through Handle().
+  int Descriptor() const { return FFile ? fileno(FFile) : -1; }
+  // The name the content is written under until Commit (relative as the target was given).
+  const std::string& TempName() const { return FTemp; }
   bool IsOpen() const { return FFile != nullptr; }
   // Flushes, closes and renames the temporary file over the target; false when any step
-  // failed (the temporary file is removed then and the target is unchanged).
-  bool Commit();
+  // failed (the temporary file is removed then and the target is unchanged). Without
+  // replace, anything standing at the target's name makes it fail (errno EEXIST).
+  bool Commit(bool replace = true);
   // Drops the temporary file; the target is unchanged.
   void Abort();
 
  private:
+  int FFolder = AT_FDCWD;
   std::string FTarget;
   std::string FTemp;
   std::FILE* FFile = nullptr;
