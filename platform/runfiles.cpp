@@ -129,7 +129,7 @@ bool CReplacingFile::Open(const std::string& target, int folder) {
 bool CReplacingFile::Commit(bool replace) {
   if (!FFile) return false;
   bool ok = std::fflush(FFile) == 0 && !std::ferror(FFile);
-  if (ok) ok = ::fsync(fileno(FFile)) == 0;
+  if (ok && FSync) ok = ::fsync(fileno(FFile)) == 0;
   ok = (std::fclose(FFile) == 0) && ok;
   FFile = nullptr;
   if (ok && replace) {

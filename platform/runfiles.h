@@ -42,7 +42,10 @@ int CreateUniqueFile(int folder, const std::string& target, std::string& temp);
 // write succeeded.
 class CReplacingFile {
  public:
-  CReplacingFile() = default;
+  // Unless sync is false, Commit waits until the content is on the disk before the rename,
+  // so that a crash leaves the old file or the new one whole. A build output, made again by
+  // the next build, need not wait.
+  explicit CReplacingFile(bool sync = true) : FSync(sync) {}
   CReplacingFile(const CReplacingFile&) = delete;
   CReplacingFile& operator=(const CReplacingFile&) = delete;
   ~CReplacingFile() { Abort(); }
@@ -65,6 +68,7 @@ class CReplacingFile {
   void Abort();
 
  private:
+  bool FSync = true;
   int FFolder = AT_FDCWD;
   std::string FTarget;
   std::string FTemp;
