@@ -1,11 +1,13 @@
 #include "platform/runfiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,3 +190,43 @@ std::FILE* CreateFreshFile(const std::string& path) {
   }
   return file;
 }
+
+bool COpenFolder::OpenAt(int folder, const std::string& name) {
+  Close();
+  FFd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return FFd >= 0;
+}
+
+void COpenFolder::Close() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
+std::vector<std::string> COpenFolder::Entries() const {
+  std::vector<std::string> names;
+  const int fd = FFd >= 0 ? ::openat(FFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return names;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    struct stat st {};
+    if (name != "." && name != ".." && ::fstatat(FFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(st.st_mode))
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool COpenFolder::Identity(const std::string& name, std::pair<std::uint64_t, std::uint64_t>& id) const {
+  struct stat st {};
+  if (FFd < 0 || ::fstatat(FFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+  return true;
+}
+
+bool COpenFolder::Remove(const std::string& name) const { return FFd >= 0 && ::unlinkat(FFd, name.c_str(), 0) == 0; }

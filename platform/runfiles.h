@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -83,3 +84,32 @@ bool WriteReplacingFile(const std::string& path, std::string_view data);
 // at once, so a link or a FIFO standing there is replaced, never written through or waited on.
 // nullptr (errno set) when it cannot be made.
 std::FILE* CreateFreshFile(const std::string& path);
+
+// A folder held open by a descriptor: names inside it are used relative to it, so a link
+// swapped in later for the folder or for one above it cannot lead a delete or a write
+// elsewhere.
+class COpenFolder {
+ public:
+  COpenFolder() = default;
+  COpenFolder(const COpenFolder&) = delete;
+  COpenFolder& operator=(const COpenFolder&) = delete;
+  ~COpenFolder() { Close(); }
+
+  // Opens the folder at path, or the folder name inside parent; false when it is no folder
+  // or is a link (a link in the last place is not followed).
+  bool Open(const std::string& path) { return OpenAt(AT_FDCWD, path); }
+  bool OpenIn(const COpenFolder& parent, const std::string& name) { return parent.IsOpen() && OpenAt(parent.FFd, name); }
+  void Close();
+  bool IsOpen() const { return FFd >= 0; }
+  int Fd() const { return FFd; }
+  // The names of the entries that are no folders (links among them, not followed), sorted.
+  std::vector<std::string> Entries() const;
+  // The device and inode of the entry itself (a link is not followed); false when none.
+  bool Identity(const std::string& name, std::pair<std::uint64_t, std::uint64_t>& id) const;
+  // Deletes the entry (a link itself, never what it leads to); false when it could not.
+  bool Remove(const std::string& name) const;
+
+ private:
+  bool OpenAt(int folder, const std::string& name);
+  int FFd = -1;
+};
