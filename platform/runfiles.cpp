@@ -213,8 +213,7 @@ std::vector<std::string> COpenFolder::Entries() const {
   while (const dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
     struct stat st {};
-    if (name != "." && name != ".." && ::fstatat(FFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISDIR(st.st_mode))
+    if (name != "." && name != ".." && ::fstatat(FFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
       names.push_back(name);
   }
   ::closedir(dir);

@@ -98,7 +98,9 @@ class COpenFolder {
   // Opens the folder at path, or the folder name inside parent; false when it is no folder
   // or is a link (a link in the last place is not followed).
   bool Open(const std::string& path) { return OpenAt(AT_FDCWD, path); }
-  bool OpenIn(const COpenFolder& parent, const std::string& name) { return parent.IsOpen() && OpenAt(parent.FFd, name); }
+  bool OpenIn(const COpenFolder& parent, const std::string& name) {
+    return parent.IsOpen() && OpenAt(parent.FFd, name);
+  }
   void Close();
   bool IsOpen() const { return FFd >= 0; }
   int Fd() const { return FFd; }

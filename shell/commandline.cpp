@@ -27,10 +27,10 @@ struct CRunDepth {
 
 // The commands that take a value; the interpreter stops at one given without it.
 bool NeedsValue(const std::string& name) {
-  static const char* const names[] = {"load",         "platforms", "devices",     "disassemblers", "processor",
-                                      "platform",     "language",  "set project", "project name",  "save project",
-                                      "load project", "get tests", "set tests",   "get packet",    "set packet",
-                                      "packet testing"};
+  static const char* const names[] = {"load",         "platforms",    "devices",      "disassemblers",
+                                      "processor",    "platform",     "language",     "set project",
+                                      "project name", "save project", "load project", "get tests",
+                                      "set tests",    "get packet",   "set packet",   "packet testing"};
   for (const char* n : names)
     if (name == n) return true;
   return false;

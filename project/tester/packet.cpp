@@ -433,12 +433,12 @@ void CPacketTester::DoVerify() {
   for (const std::string& folder : folders) folderFiles.push_back(FilesOf(SourceDir + folder));
   // What the work folder held before the packet stays there, so it must not stand where a
   // program's copy goes: that program would be built from it.
+  std::set<std::string> copies;
+  for (const std::string& name : files) copies.insert(name + SourceExt);
+  for (const std::vector<std::string>& names : folderFiles) copies.insert(names.begin(), names.end());
   KeptWorkFiles.clear();
   for (const std::string& name : WorkFolder.Entries()) {
-    bool copied = std::find(files.begin(), files.end(), GetName(name)) != files.end() && name == GetName(name) + SourceExt;
-    for (const std::vector<std::string>& names : folderFiles)
-      copied = copied || std::binary_search(names.begin(), names.end(), name);
-    if (copied) {
+    if (copies.count(name)) {
       ReleaseFolders();
       return refuse(FormatTableText(Text(pktmsg::WorkFileInTheWay), {work, name}));
     }
@@ -516,7 +516,8 @@ void CPacketTester::ReleaseFolders() {
 void CPacketTester::ClearWorkDir() {
   for (const std::string& name : WorkFolder.Entries()) {
     CFileId id;
-    if (WorkFolder.Identity(name, id) && std::find(KeptWorkFiles.begin(), KeptWorkFiles.end(), id) == KeptWorkFiles.end())
+    if (WorkFolder.Identity(name, id) &&
+        std::find(KeptWorkFiles.begin(), KeptWorkFiles.end(), id) == KeptWorkFiles.end())
       RemoveOwn(WorkFolder, name);
   }
 }

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,14 +85,14 @@ enum : int {
   Elapsed = 12,  // minutes, seconds, milliseconds
   Legend = 13,   // 13 to 19: the closing block
   NoWorkFolder = 20,
-  NoPasses = 21,        // a pass count below 1
-  Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
-  ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
-  NoReportName = 24,    // the settings name no report file
-  Outside = 25,         // a folder or the report out of the packet's folder: its name, the packet's folder
-  HoldsInput = 26,      // a work or result folder holding a file the packet reads: the folder, the file
-  ReportOverInput = 27,  // the report would replace a file the packet reads: the report, the file
-  ReportNotAFile = 28,   // something other than a regular file stands at the report's name
+  NoPasses = 21,          // a pass count below 1
+  Overlapping = 22,       // a folder that is, holds or lies in the source folder: that folder, the source folder
+  ReportInFolder = 23,    // the report file, the source, work or result folder it would lie in
+  NoReportName = 24,      // the settings name no report file
+  Outside = 25,           // a folder or the report out of the packet's folder: its name, the packet's folder
+  HoldsInput = 26,        // a work or result folder holding a file the packet reads: the folder, the file
+  ReportOverInput = 27,   // the report would replace a file the packet reads: the report, the file
+  ReportNotAFile = 28,    // something other than a regular file stands at the report's name
   WorkFileInTheWay = 29,  // the work folder holds a file the copy of a program would replace: the folder, the name
   Count
 };
