@@ -816,8 +816,8 @@ const bool gWide = [] {
 #endif
 
 template <bool Bounded>
-int Unpack(State& st, const uint8_t* in, const uint8_t* inEnd, uint8_t* out, int outSize,
-           KelpGrowProc grow = nullptr, void* context = nullptr) {
+int Unpack(State& st, const uint8_t* in, const uint8_t* inEnd, uint8_t* out, int outSize, KelpGrowProc grow = nullptr,
+           void* context = nullptr) {
 #if KELP_WIDE
   if (gWide) return RunWide<Bounded>(st.control, st.bytes, in, inEnd, out, outSize, grow, context);
 #endif

@@ -49,7 +49,8 @@ size_t FirstGuess(size_t packedSize) { return 16 * packedSize + 65536; }
 void* Grow(void* context, int /*used*/, int needed, int* size) {
   auto& growth = *static_cast<CGrowth*>(context);
   if (needed < 0 || static_cast<size_t>(needed) > growth.limit) return nullptr;
-  const size_t next = std::min(growth.limit, std::max({static_cast<size_t>(needed), growth.first, 2 * growth.data.size()}));
+  const size_t next =
+      std::min(growth.limit, std::max({static_cast<size_t>(needed), growth.first, 2 * growth.data.size()}));
   try {
     growth.data.resize(next);  // keeps the bytes unpacked so far
   } catch (const std::bad_alloc&) {

@@ -532,7 +532,7 @@ TEST(KelpLibrary, ThreadsTakeTurns) {
 TEST(KelpLibrary, ExportsItsFunctionsByName) {
   void* lib = dlopen(TARLIN_DIST_DIR "/Kelp.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name : {"KelpCompressData", "KelpDeCompressData", "KelpDeCompressBounded"})
+  for (const char* name : {"KelpCompressData", "KelpDeCompressData", "KelpDeCompressBounded", "KelpDeCompressGrowing"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   dlclose(lib);
 }
