@@ -296,4 +296,11 @@ bool CConfiguration::LoadFromFile(const std::string& file, bool applyNow) {
   return FIsLoaded;
 }
 
+std::string LanguageFilePath(const std::string& folder, const std::string& language) {
+  if (folder.empty() || language.empty() || language.find('/') != std::string::npos || language == "." ||
+      language == "..")
+    return std::string();
+  return folder + (folder.back() == '/' ? "" : "/") + language + ".Lng";
+}
+
 }  // namespace core

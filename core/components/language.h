@@ -96,4 +96,9 @@ class CConfiguration : public QObject {
   bool FApplying = false;
 };
 
+// The language file "<folder>/<language>.Lng" of a module's folder (with or without its closing
+// separator). Empty when the folder is not known (empty) or the language is no plain file name (empty,
+// ".", "..", or holding a "/"), so that a language never names a file outside the folder.
+std::string LanguageFilePath(const std::string& folder, const std::string& language);
+
 }  // namespace core
