@@ -296,4 +296,14 @@ bool CConfiguration::LoadFromFile(const std::string& file, bool applyNow) {
   return FIsLoaded;
 }
 
+CConfiguration* ModuleLanguage() { return AppContext().GlobalLanguage; }
+
+void RegisterTexts(QObject* object, const std::string& className) {
+  if (CConfiguration* engine = ModuleLanguage()) engine->Register(object, className);
+}
+
+void UnRegisterTexts(QObject* object) {
+  if (CConfiguration* engine = ModuleLanguage()) engine->UnRegister(object);
+}
+
 }  // namespace core

@@ -13,6 +13,8 @@
 
 using core::AppContext;
 using core::CConfiguration;
+using core::RegisterTexts;
+using core::UnRegisterTexts;
 
 namespace seqtor::scheme {
 namespace {
@@ -21,13 +23,6 @@ namespace {
 std::unique_ptr<CConfiguration>& Engine() {
   static std::unique_ptr<CConfiguration> engine;
   return engine;
-}
-
-void RegisterTexts(QObject* object, const char* name) {
-  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->Register(object, name);
-}
-void UnRegisterTexts(QObject* object) {
-  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->UnRegister(object);
 }
 
 QFont Font(int pixels) {
