@@ -31,7 +31,7 @@ class CTracer {
   using CBreakHandler = std::function<void(CTracer&, dbg::CLineInfo**, int kind)>;
   using CSwitchHandler = std::function<void(CTracer&)>;
 
-  CTracer() = default;
+  explicit CTracer(core::CAppContext& app) : FApp(app) {}
   CTracer(const CTracer&) = delete;
   CTracer& operator=(const CTracer&) = delete;
 
@@ -135,6 +135,7 @@ class CTracer {
   bool FProgramLoaded = false;
   CProcessor* FProcessor = nullptr;
   IRunMessages* FMessages = nullptr;
+  core::CAppContext& FApp;
   IRunProject* FProject = nullptr;
   CDebugLoader* FLoader = nullptr;
   const dbg::CAreaInfo* FCurrentArea = nullptr;
