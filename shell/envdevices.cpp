@@ -70,7 +70,7 @@ class CHostApplication final : public IHostApplication {
   bool EditParameters(CStrings& list, const std::string& caption) override {
     CParamList params;
     params.Assign(list);
-    if (!EditParametersExecute(caption, params)) return false;
+    if (!EditParametersExecute(Env.App, caption, params)) return false;
     list.Assign(params);
     return true;
   }
