@@ -11,7 +11,6 @@
 #include "debugger/textformat.h"
 #include "debugger/tracer.h"
 
-using core::AppContext;
 using core::BeginRelativeOperation;
 using core::ChangeStartPathBase;
 using core::CIniList;
@@ -47,7 +46,7 @@ bool SameExt(const std::string& file, const char* ext) { return CStrings::SameIC
 
 }  // namespace
 
-CDebugLoader::CDebugLoader() {
+CDebugLoader::CDebugLoader(core::CAppContext& app) : FApp(app) {
   SentinelLine.Area = &SentinelArea;
   FEsi = esi::CreateFileObject(false);
 }
@@ -105,7 +104,7 @@ bool CDebugLoader::LoadDebugInfo(const std::string& file) {
 bool CDebugLoader::LoadIfNeed(const std::string& file) {
   if (!FEsi) return false;
   if (FEsi->IsLoaded()) return FEsiValid;
-  BeginRelativeOperation(AppContext().StartPath);
+  BeginRelativeOperation(FApp.StartPath);
   const std::string path = ExpandFileName(file);
   EndRelativeOperation();
   bool ok = FEsi->LoadFromFile(path.c_str());

@@ -13,7 +13,6 @@
 #include "plugin/exports.h"
 
 using core::AddLogLine;
-using core::AppContext;
 using core::CIniList;
 using core::CParamList;
 using core::CSectionsList;
@@ -116,7 +115,7 @@ void CDevicesManager::LoadDevices(const std::string& library) {
   CLibraryInfo& info = *FLibraries.front();
   info.Data = nullptr;
   if (library.empty()) return;
-  const std::string path = GetAbsolutePath(AppContext().ExePath, library);
+  const std::string path = GetAbsolutePath(FApp.ExePath, library);
   for (;;) {
     info.Module = std::make_unique<CPluginLibrary>(path);
     if (info.Module->IsLoaded()) break;
@@ -131,7 +130,7 @@ void CDevicesManager::LoadDevices(const std::string& library) {
   if (info.Data && info.Data->Devices) {
     info.Data->Devices->SetMainWindowHWND(FApplication ? FApplication->GetMainWindow() : nullptr);
     info.Data->Devices->SetLanguage(FLanguage.c_str());
-    info.Data->Devices->SetStartPath(AppContext().StartPath.c_str());
+    info.Data->Devices->SetStartPath(FApp.StartPath.c_str());
   }
 }
 
@@ -155,7 +154,7 @@ bool CDevicesManager::LoadDevice(const std::string& name, const std::string& typ
   dev::CDeviceData* data = nullptr;
   if (!library->Data || !library->Data->Devices || FindInstance(FDevices, name) || GetProcessor(name) ||
       library->Data->Devices->CreateDevice(name.c_str(), type.c_str(), &data) != S_OK || !data || !data->Device) {
-    FNotCreated.push_back({GetAbsolutePath(AppContext().ExePath, libraryPath), nickname, type});
+    FNotCreated.push_back({GetAbsolutePath(FApp.ExePath, libraryPath), nickname, type});
     return false;
   }
 
@@ -450,7 +449,9 @@ IHostedView* CDevicesManager::CreateView(const std::string& name) {
   return view;
 }
 
-std::unique_ptr<CDisAssemblers> CDevicesManager::CreateDisAssemblers() { return std::make_unique<CDisAssemblers>(); }
+std::unique_ptr<CDisAssemblers> CDevicesManager::CreateDisAssemblers() {
+  return std::make_unique<CDisAssemblers>(FApp);
+}
 
 dis::CDisAssemblerData* CDevicesManager::GetDisAssembler(const std::string& processor) {
   return FDisAssemblers ? FDisAssemblers->GetDisAssembler(processor) : nullptr;

@@ -303,4 +303,14 @@ std::string LanguageFilePath(const std::string& folder, const std::string& langu
   return folder + (folder.back() == '/' ? "" : "/") + language + ".Lng";
 }
 
+CConfiguration* ModuleLanguage() { return AppContext().GlobalLanguage; }
+
+void RegisterTexts(QObject* object, const std::string& className) {
+  if (CConfiguration* engine = ModuleLanguage()) engine->Register(object, className);
+}
+
+void UnRegisterTexts(QObject* object) {
+  if (CConfiguration* engine = ModuleLanguage()) engine->UnRegister(object);
+}
+
 }  // namespace core

@@ -36,11 +36,11 @@ bool TryLoad(CConfiguration& engine, const std::string& file) {
 
 CDevicesSystemObject::CDevicesSystemObject(QObject* owner) : QObject(owner) {
   Library().SystemObject = this;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, SystemObjectClass);
+  core::RegisterTexts(this, SystemObjectClass);
 }
 
 CDevicesSystemObject::~CDevicesSystemObject() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   if (Library().SystemObject == this) Library().SystemObject = nullptr;
 }
 

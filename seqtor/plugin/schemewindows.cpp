@@ -12,6 +12,8 @@
 
 using core::AppContext;
 using core::CConfiguration;
+using core::RegisterTexts;
+using core::UnRegisterTexts;
 
 namespace seqtor::scheme {
 namespace {
@@ -26,13 +28,6 @@ CConfiguration* Engine() {
     return new CConfiguration(nullptr);
   }();
   return engine;
-}
-
-void RegisterTexts(QObject* object, const char* name) {
-  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->Register(object, name);
-}
-void UnRegisterTexts(QObject* object) {
-  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->UnRegister(object);
 }
 
 QFont Font(int pixels) {
