@@ -7,6 +7,9 @@
 
 namespace cpu17c4x {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "Cpu17C4x";
 
 class Cpu17C4x final : public sim::CCoreProcessor<State, Core> {

@@ -7,6 +7,9 @@
 
 namespace hc08 {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "Cpu68HC08";
 
 class Cpu68HC08 final : public sim::CCoreProcessor<State, Core> {

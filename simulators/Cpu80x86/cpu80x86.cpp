@@ -2,6 +2,9 @@
 
 namespace x86sim {
 
+// The core runs over the framework's loop (contract.h) through its counting host.
+static_assert(sim::RunnableModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 namespace {
 constexpr std::uint32_t Own = dev::ResourceOwn;
 constexpr std::uint32_t Pin = dev::ResourcePin;

@@ -59,6 +59,7 @@ template <class Model>
 class AvrPlugin : public AvrProcessor {
  protected:
   using C = Core<Model, Host>;
+  static_assert(sim::RunnableModel<C, StateOf<Model>, Host>);
 
   AvrPlugin(const char* type, const char* name) : AvrProcessor(type, name, Machine) {}
 

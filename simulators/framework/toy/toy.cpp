@@ -161,6 +161,8 @@ class Core {
   static std::uint8_t pop(State& s) { return s.ram[++s.sp]; }
 };
 
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 class Toy final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Toy(const char* name) : CCoreProcessor("Toy", name, 1.0) {
