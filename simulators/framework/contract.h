@@ -20,6 +20,7 @@ inline constexpr StepResult kStepped = nullptr;
 
 // The host's run window (cpu::CRunWindow) as the loop hears of it before an instruction
 // while a hook is installed, and after each instruction inside the window.
+// The answers are in this order, which the loop compares by.
 enum class WindowAnswer : int {
   End = -1,    // the run ends (a run through the window's runner), the time added
   Hook = 0,    // no window: the hook is called as usual (after an instruction inside the

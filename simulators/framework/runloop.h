@@ -22,80 +22,79 @@ struct LoopPolicy {
   static constexpr bool kPlainWindow = PlainWindowCore<Core> && PlainWindowHost<Host>;
 };
 
-// One instruction, counted, and the work after it: false when it did not run (nothing
-// is counted then).
-template <LoopCore Core, RunHost Host>
-TARLIN_SIM_INLINE bool StepCounted(Core& core, Host& host) {
-  if (!core.Step()) [[unlikely]]
-    return false;
-  host.Instructions() += 1;
-  host.Tackts() += core.LastCycles();
-  core.AfterInstruction();
+// A plain window (WindowOrPlain answered Plain): the loop of a free run with the window's
+// Closed flag looked at together with the stop request. False when an instruction did not
+// run. A function of its own, which takes the core's and the host's handles in registers
+// (the host is a handle, PlainWindowHost): inlined, its copy of the instruction's code
+// would move the code of RunLoop's other loops around, which the runs of processors taking
+// turns lose by.
+template <LoopCore Core, PlainWindowHost Host>
+[[gnu::noinline]] bool RunPlainWindow(Core core, Host host) {
+  do {
+    if (!core.Step()) [[unlikely]]
+      return false;
+    host.Instructions() += 1;
+    host.Tackts() += core.LastCycles();
+    core.AfterInstruction();
+  } while (host.StayInPlainWindow());
   return true;
 }
 
-// The instructions inside a window: one at least, then as long as stay() answers Inside.
-// End when an instruction did not run, otherwise stay()'s last answer.
-template <LoopCore Core, RunHost Host, class Stay>
-TARLIN_SIM_INLINE WindowAnswer RunInside(Core& core, Host& host, Stay stay) {
-  WindowAnswer answer;
-  do {
-    if (!StepCounted(core, host)) [[unlikely]]
-      return WindowAnswer::End;
-    answer = stay();
-  } while (answer == WindowAnswer::Inside);
-  return answer;
-}
-
-// A plain window (WindowOrPlain answered Plain): the loop of a free run with the window's
-// Closed flag looked at together with the stop request. A function of its own, which takes
-// the core's and the host's handles in registers: inlined, its copy of the instruction's
-// code would move the code of RunLoop's other loops around, which the runs of processors
-// taking turns lose by.
-template <LoopCore Core, PlainWindowHost Host>
-[[gnu::noinline]] WindowAnswer RunPlainWindow(Core core, Host host) {
-  return RunInside(core, host,
-                   [&]() TARLIN_SIM_LAMBDA_INLINE {
-                     return host.StayInPlainWindow() ? WindowAnswer::Inside : WindowAnswer::Hook;
-                   });
-}
+// Whether the answer ends the run (End: the answers are ordered, and the loop compares them
+// as such).
+constexpr bool Ends(WindowAnswer answer) { return answer < WindowAnswer::Hook; }
 
 // The loop. A host of the plug-in's processor is CProcessorImp::Host (processor.h); a test
-// may bring its own.
+// may bring its own. Each of its three loops (the run, the window's inner loop and the
+// plain window) writes out the instruction and its counting: where they shared one
+// function, the compiler allocated the registers of the cores' code differently, and
+// slower.
 template <LoopCore Core, RunHost Host>
 TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
   using Policy = LoopPolicy<Core, Host>;
   for (;;) {
     if (host.HookInstalled()) {
       WindowAnswer answer = WindowAnswer::Hook;
-      if constexpr (Policy::kPlainWindow)
+      if constexpr (Policy::kPlainWindow) {
         answer = host.WindowOrPlain(core.LastKind(), core.LastCycles());
-      else if constexpr (Policy::kWindow)
+        if (Ends(answer)) return;
+      } else if constexpr (Policy::kWindow) {
         answer = host.Window(core.LastKind(), core.LastCycles());
-      if constexpr (Policy::kWindow)
-        if (answer == WindowAnswer::End) return;
+        if (Ends(answer)) return;
+      }
       if (answer == WindowAnswer::Hook) {
         if constexpr (BeforeHostCore<Core>) core.BeforeHost();
         if (host.BeforeExecute(core.LastKind(), core.LastCycles())) return;
         if constexpr (HostRanCore<Core, Host>) core.HostRan(host);
       } else if constexpr (Policy::kWindowLoop) {
         if constexpr (Policy::kPlainWindow) {
-          if (answer == WindowAnswer::Plain) [[unlikely]] {
-            if (RunPlainWindow(core, host) == WindowAnswer::End) return;
+          if (answer > WindowAnswer::Inside) [[unlikely]] {  // Plain
+            if (!RunPlainWindow(core, host)) return;
             continue;
           }
         }
         // Inside the window only its own checks remain between the instructions.
         auto w = host.EnterWindow();
-        answer = RunInside(core, host, [&]() TARLIN_SIM_LAMBDA_INLINE { return host.StayInWindow(w, core.LastCycles()); });
-        if (answer == WindowAnswer::End) return;
+        for (;;) {
+          if (!core.Step()) [[unlikely]]
+            return;
+          host.Instructions() += 1;
+          host.Tackts() += core.LastCycles();
+          core.AfterInstruction();
+          answer = host.StayInWindow(w, core.LastCycles());
+          if (answer <= WindowAnswer::Hook) break;  // not Inside
+        }
+        if (Ends(answer)) return;
         continue;
       }
     } else if (host.StopRequested()) {
       return;
     }
-    if (!StepCounted(core, host)) [[unlikely]]
+    if (!core.Step()) [[unlikely]]
       return;
+    host.Instructions() += 1;
+    host.Tackts() += core.LastCycles();
+    core.AfterInstruction();
   }
 }
 
