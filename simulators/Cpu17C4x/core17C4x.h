@@ -88,7 +88,7 @@ struct State {
 };
 
 // Creation: everything zero but the size words of the driven contact words.
-inline void initCore(State& s) { sim::ZeroStateDriving(s); }
+inline void InitState(State& s) { sim::ZeroStateDriving(s); }
 
 // The word the processor drives on port n: outputs drive their latch bit, inputs present 1.
 inline uint32_t ownWord(const State& s, unsigned n) {
@@ -100,7 +100,7 @@ inline uint32_t ownWord(const State& s, unsigned n) {
 
 // Power-on: the reset values of the registers; the program memory, the general-purpose
 // registers and the bank window keep their contents.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::PowerOnPorts(s);
   sim::ClearLastInstruction(s);
   uint8_t* f = s.file;
@@ -148,7 +148,7 @@ enum HostArea : unsigned { kHostFile, kHostBanks, kHostOther };
 // the window reaches the bank store, the bank store shows in the window, and a port whose
 // latch or direction changed drives its pins.
 template <class Env>
-inline void hostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_t count) {
+inline void HostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_t count) {
   const uint32_t end = count == 0 ? 0xFFFFFFFFu : first + count;
   if (area == kHostFile) {
     if (first <= BSR && BSR < end)
@@ -170,7 +170,7 @@ inline void hostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_
 // The host wrote port n's outside word: input bits (DDR 1) take the pin levels, output bits
 // keep the latch.
 template <class Env>
-inline void pinAfterWrite(State& s, Env& env, unsigned n) {
+inline void PinAfterWrite(State& s, Env& env, unsigned n) {
   n &= 3;
   const PortInfo& p = kPorts[n];
   s.readMarks |= 1u << n;
@@ -185,7 +185,7 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
 
 // The host is about to read port n's driven word: outputs drive their latch bit, inputs 1.
 template <class Env>
-inline void pinBeforeRead(State& s, Env& env, unsigned n) {
+inline void PinBeforeRead(State& s, Env& env, unsigned n) {
   n &= 3;
   sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return ownWord(s, n); });
 }
@@ -196,7 +196,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const uint16_t word = s.code[pc(s) & kCodeMask];
     const uint8_t lo = uint8_t(word);

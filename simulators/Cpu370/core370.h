@@ -52,10 +52,10 @@ struct State {
 };
 
 // Creation: everything zero but the size words of the driven contact words.
-inline void initCore(State& s) { sim::ZeroStateDriving(s); }
+inline void InitState(State& s) { sim::ZeroStateDriving(s); }
 
 // Power-on: PC 2000h and SP 1; the memory and ST keep their values.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::PowerOnPorts(s);
   s.cpu.sp = 1;
   s.cpu.pc = 0x2000;
@@ -71,7 +71,7 @@ inline uint32_t ownWord(const State& s, unsigned n) {
 
 // The host wrote port n's outside word: inputs take the pin levels, outputs keep their data.
 template <class Env>
-inline void pinAfterWrite(State& s, Env& env, unsigned n) {
+inline void PinAfterWrite(State& s, Env& env, unsigned n) {
   n &= 1;
   s.readMarks |= 1u << n;
   const uint8_t dir = s.mem[kPortDir[n]];
@@ -83,7 +83,7 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
 // The host wrote count bytes of the address space from first (count 0: all of it) in place:
 // a port's data register drives its pins, as a store by an instruction does.
 template <class Env>
-inline void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
+inline void HostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
   const uint64_t end = count == 0 ? 0x10000u : uint64_t(first) + count;
   if (count == 0) first = 0;
   for (unsigned n = 0; n < 2; ++n)
@@ -96,7 +96,7 @@ inline void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
 
 // The host is about to read port n's driven word.
 template <class Env>
-inline void pinBeforeRead(State& s, Env& env, unsigned n) {
+inline void PinBeforeRead(State& s, Env& env, unsigned n) {
   n &= 1;
   sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return ownWord(s, n); });
 }
@@ -106,7 +106,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     const uint16_t pc = s.cpu.pc;
     const uint8_t op = s.mem[pc];
     const Form& f = kForms[op];

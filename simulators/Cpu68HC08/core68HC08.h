@@ -55,11 +55,11 @@ struct State {
 };
 
 // Creation: everything zero, the size words of the own contact words 1.
-inline void initCore(State& s) { sim::ZeroStateDriving(s); }
+inline void InitState(State& s) { sim::ZeroStateDriving(s); }
 
 // Power-on keeps memory, A, X, H, SP, CCR and the own words: the loaded program stays. PC
 // comes from the reset vector (high byte at FFFEh).
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::PowerOnPorts(s);
   s.r.pc = uint16_t(s.mem[0xFFFE] << 8 | s.mem[0xFFFF]);
   s.kind = cpu::KindRunEntry;
@@ -71,7 +71,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // The host wrote the outside word of port n: input bits take the pin levels, output
   // bits keep their latch.
-  static void pinAfterWrite(State& s, Env& env, unsigned n) {
+  static void PinAfterWrite(State& s, Env& env, unsigned n) {
     s.readMarks |= 1u << n;
     uint8_t& port = s.mem[kPortAddress[n]];
     const uint8_t ddr = s.mem[kDdrAddress[n]];
@@ -81,7 +81,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // The host wrote count bytes of the address space from first (count 0: all of it) in
   // place: a port's data register tells the devices, as a store by an instruction does.
-  static void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
+  static void HostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
     if (count == 0) first = 0, count = 4;
     for (uint32_t a = first; a < first + count && a < 4; ++a)
       if (isPort(uint16_t(a))) s.changed.Queue(portOf(uint16_t(a)), s.own[portOf(uint16_t(a))]);
@@ -91,7 +91,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   // The host is about to read the own word of port n: rebuilt from the latch and DDR,
   // inputs presenting the pulled-up code. Ports B and D first let the host refresh their
   // outside word (whose answer may update the port byte).
-  static void pinBeforeRead(State& s, Env& env, unsigned n) {
+  static void PinBeforeRead(State& s, Env& env, unsigned n) {
     s.changed.Mark(n);
     if (n != 0) refresh(s, env, n);
     const uint8_t port = s.mem[kPortAddress[n]], ddr = s.mem[kDdrAddress[n]];
@@ -104,7 +104,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const uint16_t pc = s.r.pc;
     switch (s.mem[pc]) {

@@ -44,7 +44,7 @@ struct State {
 };
 
 // Creation: everything zero but the size word of port A's own word.
-inline void initCore(State& s) {
+inline void InitState(State& s) {
   sim::ZeroState(s);
   s.portOwn.Size = 1;
 }
@@ -57,7 +57,7 @@ inline std::uint32_t load32(const State& s, std::uint32_t a) {
 inline void store32(State& s, std::uint32_t a, std::uint32_t v) { std::memcpy(s.mem + a, &v, 4); }
 
 // Power-on keeps SPSR, the memory and port A's own word; PC comes from the word at 0.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::ReleaseOutside(s.portIn);
   sim::ReleaseOutside(s.reset);
   s.readMarks = 0;
@@ -70,7 +70,7 @@ inline void resetCore(State& s) {
 
 // The host wrote port A's outside word: the input pins reach the data register.
 template <class Env>
-inline void pinAfterWrite(State& s, Env& env) {
+inline void PinAfterWrite(State& s, Env& env) {
   s.readMarks |= 1;
   const std::uint8_t dir = s.mem[kPortDirection];
   s.mem[kPortData] =
@@ -81,14 +81,14 @@ inline void pinAfterWrite(State& s, Env& env) {
 // The host wrote count bytes of the memory from first (count 0: all of it) in place: port A's
 // data register tells the devices, as a store by an instruction does.
 template <class Env>
-inline void hostWrote(State& s, Env& env, std::uint32_t first, std::uint32_t count) {
+inline void HostWrote(State& s, Env& env, std::uint32_t first, std::uint32_t count) {
   if (count == 0 || (kPortData >= first && kPortData - first < count)) s.changed.Queue(0, s.portOwn);
   s.changed.Flush(env);
 }
 
 // The host is about to read port A's own word: outputs drive their latch bit, inputs 1.
 template <class Env>
-inline void pinBeforeRead(State& s, Env& env) {
+inline void PinBeforeRead(State& s, Env& env) {
   sim::RebuildForHost(s.changed, s.readMarks, env, 0, &s.portIn, s.portOwn, [&] {
     const std::uint8_t dir = s.mem[kPortDirection];
     const std::uint32_t v = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | ~dir);
@@ -102,7 +102,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   // Executes the instruction at PC (sim::StepResult): one that does not run (unknown, or
   // a fetch or data access outside the memory) changes nothing. No peripherals and no
   // interrupts: only the changed port word is reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const std::uint32_t pc = s.r[kPc];
     if (pc > kMemorySize - 4) [[unlikely]]

@@ -16,9 +16,9 @@ class CpuArm7 final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit CpuArm7(const char* name);
 
-  void PinBeforeRead(unsigned) override { pinBeforeRead(St, Env); }
-  void PinAfterWrite(unsigned) override { pinAfterWrite(St, Env); }
-  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override { hostWrote(St, Env, first, count); }
+  void PinBeforeRead(unsigned) override { arm7::PinBeforeRead(St, Env); }
+  void PinAfterWrite(unsigned) override { arm7::PinAfterWrite(St, Env); }
+  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override { arm7::HostWrote(St, Env, first, count); }
 };
 
 }  // namespace arm7

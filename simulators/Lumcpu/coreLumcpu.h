@@ -28,11 +28,11 @@ struct State {
 };
 
 // Creation: everything zero.
-inline void initCore(State& s) { sim::ZeroState(s); }
+inline void InitState(State& s) { sim::ZeroState(s); }
 
 // Power-on keeps the memories, the registers in data memory and SP: the loaded program
 // stays and runs from address 0.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::ReleaseOutside(s.reset);
   s.pc = 0;
   sim::ClearLastInstruction(s);
@@ -44,7 +44,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the instruction at PC (sim::StepResult). No peripherals, no interrupts and
   // no output words: nothing follows an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env&) {
     const uint8_t pc = s.pc;
     const uint8_t n = s.code[uint8_t(pc + 1)];
     switch (s.code[pc]) {

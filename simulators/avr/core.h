@@ -48,7 +48,7 @@ struct Core {
 
   // Power-on: Tackts grows by 3 ms of cycles, then the model's power-on flag and the
   // start-up (16 ms more, then the registers' reset values).
-  static void reset(S& s, Env& env) {
+  static void Reset(S& s, Env& env) {
     env.Tackts() = 0;
     env.Instructions() = 0;
     s.Parts.Reset(s);
@@ -76,7 +76,7 @@ struct Core {
   // followed by the whole work after it. A run that starts with a hook installed calls
   // out to it before every instruction, which makes that work due every time: it runs
   // without looking at State::Due, its counters kept in place.
-  static void run(S& s, Env& env) {
+  static void Run(S& s, Env& env) {
     s.Kind = cpu::KindRunEntry;
     s.Due = true;
     if (env.HookInstalled()) {
@@ -92,7 +92,7 @@ struct Core {
   // executed or counted and PC stays on it.
   // Lazy: the work around the instruction is done only while due (State::Due).
   template <bool Lazy, class H>
-  static TARLIN_SIM_INLINE bool step(S& s, H& env) {
+  static TARLIN_SIM_INLINE bool Step(S& s, H& env) {
     std::uint8_t* const mem = s.D;
     const unsigned pc = s.Pc[0];
     unsigned op = s.Code[pc & (CodeWords - 1)];
@@ -520,7 +520,7 @@ struct Core {
   // the host) sets Due again. It runs with the host itself,
   // the counters published to it: that keeps a run's counters in registers.
   template <bool Lazy>
-  static TARLIN_SIM_INLINE void afterInstruction(S& s, Env& env) {
+  static TARLIN_SIM_INLINE void AfterInstruction(S& s, Env& env) {
     advanceParts(s.Parts, s, env, s.Cycles);
     if ((s.D[SREG] & FI) != 0) {
       sampleParts(s.Parts, s, env);
@@ -534,7 +534,7 @@ struct Core {
 
   // The host reads port n's output word: rebuilt from the latch and the direction
   // register, without reporting the rebuild back to it.
-  static void pinBeforeRead(S& s, Env& env, unsigned n) {
+  static void PinBeforeRead(S& s, Env& env, unsigned n) {
     if (n < 2) {
       const PortMap& p = s.Var.Ports[n];
       s.Changed.Mark(n);
@@ -547,7 +547,7 @@ struct Core {
   }
 
   // The host wrote port n's input word: the input pins of the port take it.
-  static void pinAfterWrite(S& s, Env& env, unsigned n) {
+  static void PinAfterWrite(S& s, Env& env, unsigned n) {
     if (n < 2) {
       const PortMap& p = s.Var.Ports[n];
       s.ReadNotified |= std::uint32_t{1} << n;
@@ -563,7 +563,7 @@ struct Core {
   // The host wrote count data bytes from first (count 0: all of them); they take effect
   // as an instruction's writes would. Only the ports follow: a data register the outside
   // writes (the UART's, from a linked terminal) holds received data and sends nothing.
-  static void hostWrote(S& s, Env& env, std::uint32_t first, std::uint32_t count) {
+  static void HostWrote(S& s, Env& env, std::uint32_t first, std::uint32_t count) {
     if (count == 0) first = 0, count = 256;
     s.Due = true;
     for (std::uint32_t a = first; a < first + count && a < 256; ++a)
@@ -611,21 +611,21 @@ struct Core {
     H& env;
     TARLIN_SIM_INLINE bool Step() {
       s.ReadNotified = 0;
-      if (step<Lazy>(s, env)) [[likely]]
+      if (Core::template Step<Lazy>(s, env)) [[likely]]
         return true;
       env.SendText(2, sim::kUnknownInstruction);
       return false;
     }
     TARLIN_SIM_INLINE void AfterInstruction() {
       if constexpr (!Lazy) {
-        afterInstruction<false>(s, env);
+        Core::template AfterInstruction<false>(s, env);
       } else if (s.Due) [[unlikely]] {
         env.Publish();
         if constexpr (sim::LoopHost<Env>::kHandle) {
           Env outer = env.Outer();
-          afterInstruction<true>(s, outer);
+          Core::template AfterInstruction<true>(s, outer);
         } else {
-          afterInstruction<true>(s, env.Outer());
+          Core::template AfterInstruction<true>(s, env.Outer());
         }
         env.Reload();
       }

@@ -11,7 +11,7 @@
 
 namespace sim {
 
-// What a core's step returns: kStepped when the instruction ran; otherwise the message the
+// What a core's Step returns: kStepped when the instruction ran; otherwise the message the
 // run ends with, sent to the host as an error (an empty text ends it without a message).
 // An instruction that did not run was neither executed nor counted, and the program
 // counter stays on it.
@@ -122,41 +122,41 @@ concept LastInstructionState = requires(S& s) {
 // name that is overloaded or a template cannot be looked at this way and counts as
 // missing.)
 template <class Core>
-concept NamesAfterInstruction = requires { &Core::afterInstruction; };
+concept NamesAfterInstruction = requires { &Core::AfterInstruction; };
 template <class Core>
-concept NamesQuiet = requires { &Core::quiet; };
+concept NamesQuiet = requires { &Core::Quiet; };
 template <class Core>
-concept NamesBeforeHost = requires { &Core::beforeHost; };
+concept NamesBeforeHost = requires { &Core::BeforeHost; };
 template <class Core>
-concept NamesHostRan = requires { &Core::hostRan; };
+concept NamesHostRan = requires { &Core::HostRan; };
 
 // Optional: the work after an instruction (peripherals, interrupt acceptance).
 template <class Core, class State, class Env>
-concept AfterInstructionModel = requires(State& s, Env& env) { Core::afterInstruction(s, env); };
-// Optional: true while the work after an instruction (afterInstruction and the flush of the
+concept AfterInstructionModel = requires(State& s, Env& env) { Core::AfterInstruction(s, env); };
+// Optional: true while the work after an instruction (AfterInstruction and the flush of the
 // changed words) would change nothing, as no peripheral runs, no interrupt can be taken
 // and nothing waits: it is skipped.
 template <class Core, class State>
 concept QuietModel = requires(State& s) {
-  { Core::quiet(s) } -> std::same_as<bool>;
+  { Core::Quiet(s) } -> std::same_as<bool>;
 };
 // Optional: the host's hook is called next; what the core has put off must be done.
 template <class Core, class State>
-concept BeforeHostModel = requires(State& s) { Core::beforeHost(s); };
+concept BeforeHostModel = requires(State& s) { Core::BeforeHost(s); };
 // Optional: the host's hook ran (and may have changed what the core keeps).
 template <class Core, class State, class Env>
-concept HostRanModel = requires(State& s, Env& env) { Core::hostRan(s, env); };
+concept HostRanModel = requires(State& s, Env& env) { Core::HostRan(s, env); };
 // Optional: the queue of changed output words (changed.h), flushed after every instruction.
 template <class State, class Env>
 concept ChangedWordsState = requires(State& s, Env& env) { s.changed.Flush(env); };
 
-// A core driven by DriveCore: step runs one instruction, setting s.kind and s.cycles when
+// A core driven by DriveCore: Step runs one instruction, setting s.kind and s.cycles when
 // it ran and leaving them when it did not; the optional functions above where it has them.
 // It may declare `static constexpr bool kLoopHost = true` (runs with LoopHost) and
 // `kPlainWindow = true` (runs a plain window in RunPlainWindow).
 template <class Core, class State, class Env>
 concept SteppedModel = LastInstructionState<State> && requires(State& s, Env& env) {
-  { Core::step(s, env) } -> std::same_as<StepResult>;
+  { Core::Step(s, env) } -> std::same_as<StepResult>;
 } && (!NamesAfterInstruction<Core> || AfterInstructionModel<Core, State, Env>) &&
     (!NamesQuiet<Core> || QuietModel<Core, State>) && (!NamesBeforeHost<Core> || BeforeHostModel<Core, State>) &&
     (!NamesHostRan<Core> || HostRanModel<Core, State, Env>);
@@ -164,6 +164,6 @@ concept SteppedModel = LastInstructionState<State> && requires(State& s, Env& en
 // What a processor object (CCoreProcessor) and a test's machine ask of any core: its run
 // over the framework's loop, whatever runner and host adapter it drives it with.
 template <class Core, class State, class Env>
-concept RunnableModel = requires(State& s, Env& env) { Core::run(s, env); };
+concept RunnableModel = requires(State& s, Env& env) { Core::Run(s, env); };
 
 }  // namespace sim

@@ -366,7 +366,7 @@ inline void CProcessorImp::RunInstructions() {
 // The processor object of a core kept apart from it (runner.h): the core's state, made with
 // the object (on the heap: a state may hold large memories), and the host binding the core
 // runs with. Core<Env> is the core's class template, whose run drives it. The creation and
-// the power-on call the core's initCore(State&) and resetCore(State&) where it has them; a
+// the power-on call the core's InitState(State&) and ResetState(State&) where it has them; a
 // model whose power-on needs the host overrides ResetCore. The model adds its table of
 // names and passes the host's other entries on to its core.
 template <class State, template <class> class Core>
@@ -375,16 +375,16 @@ class CCoreProcessor : public CProcessorImp {
   static_assert(RunnableModel<Core<Host>, State, Host>);
 
   void InitCore() override {
-    if constexpr (requires(State & s) { initCore(s); }) initCore(St);
+    if constexpr (requires(State & s) { InitState(s); }) InitState(St);
   }
 
  protected:
   using CProcessorImp::CProcessorImp;
   void ResetCore() override {
     ResetCoreState();
-    if constexpr (requires(State & s) { resetCore(s); }) resetCore(St);
+    if constexpr (requires(State & s) { ResetState(s); }) ResetState(St);
   }
-  void RunCore() override { Core<Host>::run(St, Env); }
+  void RunCore() override { Core<Host>::Run(St, Env); }
 
   std::unique_ptr<State> Owned = std::make_unique<State>();
   State& St = *Owned;

@@ -67,7 +67,7 @@ struct CoreRunner {
   static constexpr bool kPlainWindowLoop = requires { requires Core::kPlainWindow; };
 
   TARLIN_SIM_INLINE bool Step() {
-    const StepResult result = Core::step(s, env);
+    const StepResult result = Core::Step(s, env);
     if (result == kStepped) [[likely]]
       return true;
     if (*result != 0) env.SendText(dev::TextError, result);
@@ -75,15 +75,15 @@ struct CoreRunner {
   }
   TARLIN_SIM_INLINE void AfterInstruction() {
     if constexpr (QuietModel<Core, State>)
-      if (Core::quiet(s)) [[likely]]
+      if (Core::Quiet(s)) [[likely]]
         return;
-    if constexpr (AfterInstructionModel<Core, State, Env>) Core::afterInstruction(s, env);
+    if constexpr (AfterInstructionModel<Core, State, Env>) Core::AfterInstruction(s, env);
     if constexpr (ChangedWordsState<State, Env>) s.changed.Flush(env);
   }
   TARLIN_SIM_INLINE void BeforeHost()
     requires BeforeHostModel<Core, State>
   {
-    Core::beforeHost(s);
+    Core::BeforeHost(s);
   }
   // With a LoopHost the core is given the handle the loop keeps in a register: its own
   // Env would be read back from memory after the hook's call.
@@ -92,9 +92,9 @@ struct CoreRunner {
     requires HostRanModel<Core, State, Env>
   {
     if constexpr (requires { host.CoreEnv(); })
-      Core::hostRan(s, host.CoreEnv());
+      Core::HostRan(s, host.CoreEnv());
     else
-      Core::hostRan(s, env);
+      Core::HostRan(s, env);
   }
   unsigned LastKind() const { return s.kind; }
   unsigned LastCycles() const { return s.cycles; }

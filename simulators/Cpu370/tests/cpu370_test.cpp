@@ -101,7 +101,7 @@ TEST(Cpu370Core, EveryOpcodeAndItsEffect) {
     m.s.mem[1] = c.b;
     m.s.mem[c.cell] = c.value;
     m.s.cpu.st = uint8_t(c.st | 0x0C);
-    m.run(1);
+    m.Run(1);
     ASSERT_TRUE(m.env.texts.empty()) << m.env.texts[0];
     EXPECT_EQ(m.s.mem[0], c.a2);
     EXPECT_EQ(m.s.mem[1], c.b2);
@@ -117,13 +117,13 @@ TEST(Cpu370Core, CallAndReturn) {
   Machine m;
   m.load(0x2000, {0x8F, 0x00, 0x10});  // callr 2013h
   m.load(0x2013, {0xF9});              // rts
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.cpu.pc, 0x2013);
   EXPECT_EQ(m.s.mem[2], 0x20);
   EXPECT_EQ(m.s.mem[3], 0x03);
   EXPECT_EQ(m.s.cpu.sp, 3);
   EXPECT_EQ(m.env.tacktsValue, 2u);
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.cpu.pc, 0x2003);
   EXPECT_EQ(m.s.cpu.sp, 1);
   EXPECT_EQ(m.env.tacktsValue, 3u);
@@ -155,7 +155,7 @@ TEST(Cpu370Core, StopsAtTheEdges) {
     for (std::size_t i = 0; i < c.bytes.size(); ++i) m.s.mem[c.pc + i] = c.bytes[i];
     m.s.mem[1] = c.b;
     m.s.cpu.sp = c.sp;
-    m.run(1);
+    m.Run(1);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{c.text}));
     EXPECT_EQ(m.s.cpu.pc, c.pc);
     EXPECT_EQ(m.s.cpu.sp, c.sp);
@@ -167,7 +167,7 @@ TEST(Cpu370Core, StopsAtTheEdges) {
   m.s.mem[1] = 1;
   m.s.mem[0xFFFF] = 0x66;
   m.s.cpu.sp = 0xFD;
-  m.run(2);
+  m.Run(2);
   EXPECT_TRUE(m.env.texts.empty());
   EXPECT_EQ(m.s.mem[0], 0x66);
   EXPECT_EQ(m.s.cpu.sp, 0xFF);
@@ -181,15 +181,15 @@ TEST(Cpu370Core, PortsAreRefreshedAndReported) {
   Machine m;
   m.s.mem[ADIR] = 0xF0;
   m.load(0x2000, {0xF7, 0x0F, 0x22, 0xA4, 0x80, 0x22, 0x80, 0x2E, 0xD0, 0x22, 0xFF});
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.env.notes, (std::vector<std::string>{"write"}));
   EXPECT_EQ(m.s.own[0].Contact, 0x0F0F00FFu);  // outputs 7..4 drive 0, inputs present 1
   m.env.notes.clear();
-  m.run(1);  // or #80, P022: reads ADATA (refresh) and writes it (report)
+  m.Run(1);  // or #80, P022: reads ADATA (refresh) and writes it (report)
   EXPECT_EQ(m.env.notes, (std::vector<std::string>{"read", "write"}));
   EXPECT_EQ(m.s.own[0].Contact, 0x8F8F00FFu);
   m.env.notes.clear();
-  m.run(2);  // mov P02E, A: one refresh of port D; mov A, r22: none
+  m.Run(2);  // mov P02E, A: one refresh of port D; mov A, r22: none
   EXPECT_EQ(m.env.notes, (std::vector<std::string>{"read"}));
 }
 

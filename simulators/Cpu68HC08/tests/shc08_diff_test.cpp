@@ -193,7 +193,7 @@ void RunOurs(Stream& s) {
   for (size_t i = 0; m.s.r.pc != end; ++i) {
     const uint16_t pc = m.s.r.pc;
     const unsigned form = m.s.mem[pc] == kPrefix ? 256u + m.s.mem[uint16_t(pc + 1)] : m.s.mem[pc];
-    m.step();
+    m.Step();
     if (m.env.instructionsValue != i + 1) {
       ADD_FAILURE() << s.name << ": the run stopped at " << hex(pc, 4);
       break;
@@ -272,7 +272,7 @@ class Generator {
     std::copy(s.stack.begin(), s.stack.end(), &m.s.mem[kStack]);
     Load(m, s.code, 0);
     m.s.r.pc = kCode;
-    m.step(6);
+    m.Step(6);
     for (int n = 0; n < length; ++n) {
       std::vector<uint8_t> bytes;
       for (int tries = 0; tries < 200; ++tries) {
@@ -284,9 +284,9 @@ class Generator {
       const size_t at = s.code.size();
       s.code.insert(s.code.end(), bytes.begin(), bytes.end());
       Load(m, s.code, at);
-      m.step();
+      m.Step();
       // A branch not taken runs the two NOPs behind it; a taken one skips them.
-      if (m.s.r.pc != uint16_t(kCode + s.code.size())) m.step(2);
+      if (m.s.r.pc != uint16_t(kCode + s.code.size())) m.Step(2);
     }
     return s;
   }

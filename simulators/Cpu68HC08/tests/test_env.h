@@ -41,10 +41,10 @@ struct Machine {
   State& s = *state;
 
   explicit Machine(uint16_t origin = 0x8000) {
-    initCore(s);
+    InitState(s);
     s.mem[0xFFFE] = uint8_t(origin >> 8);
     s.mem[0xFFFF] = uint8_t(origin);
-    resetCore(s);
+    ResetState(s);
     s.r.sp = 0x00FF;
     env.state = &s;
   }
@@ -54,9 +54,9 @@ struct Machine {
     for (uint8_t b : bytes) s.mem[at++] = b;
   }
   // Runs at most n instructions (fewer when an unknown opcode ends the run).
-  void step(long n = 1) {
+  void Step(long n = 1) {
     env.budget = n;
-    Core<TestEnv>::run(s, env);
+    Core<TestEnv>::Run(s, env);
   }
   uint16_t hx() const { return uint16_t(s.r.h << 8 | s.r.x); }
 };

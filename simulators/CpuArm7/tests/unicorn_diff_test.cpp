@@ -167,7 +167,7 @@ std::string Ours(const Program& p) {
   for (unsigned i = 0; i < 15; ++i) m.r(i) = p.regs[i];
   m.r(15) = 0;
   m.s.r[kCpsr] = std::uint32_t(p.flags) << 28;
-  m.step(long(p.ours.size()) + 1);
+  m.Step(long(p.ours.size()) + 1);
   if (m.r(15) != 4 * p.ours.size()) return "stopped at " + Hex(m.r(15));
   std::string out;
   for (unsigned i = 0; i < 15; ++i) out += Hex(m.r(i)) + " ";

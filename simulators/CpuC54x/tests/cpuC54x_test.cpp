@@ -73,7 +73,7 @@ TEST(CpuC54xCore, EveryFormAndItsEffect) {
     for (const Word& w : c.before) m.s.data[w.address] = w.value;
     std::vector<uint16_t> expect(m.s.data, m.s.data + 0x100);
     for (const Word& w : c.after) expect[w.address] = w.value;
-    m.run(1);
+    m.Run(1);
     ASSERT_TRUE(m.env.texts.empty()) << m.env.texts[0];
     EXPECT_EQ(std::vector<uint16_t>(m.s.data, m.s.data + 0x100), expect);
     EXPECT_EQ(m.s.data[ST0] & 0x0E00, 0x0E00);
@@ -92,12 +92,12 @@ TEST(CpuC54xCore, PowerOnCallAndCompareBranch) {
   m.load(0, {0xF074, 0x0010, 0xF495});
   m.load(0x10, {0x7660, 0x1234, 0x6060, 0x1234, 0xF834, 0x0002});
   m.s.data[SP] = 0x5555;
-  resetCore(m.s);
+  ResetState(m.s);
   EXPECT_EQ(m.s.data[SP], 0x10);
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.data[TRN], 2);
   EXPECT_EQ(m.s.data[SP], 0x0F);
-  m.run(3);
+  m.Run(3);
   EXPECT_EQ(m.s.cpu[0], 2);
   EXPECT_EQ(m.env.tacktsValue, 8u);
 }
@@ -120,7 +120,7 @@ TEST(CpuC54xCore, StopsOutsideTheModel) {
     Machine m;
     m.s.cpu[0] = c.pc;
     if (c.pc < kProgramWords) m.s.program[c.pc] = c.word;
-    m.run(1);
+    m.Run(1);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{c.text}));
     EXPECT_EQ(m.s.cpu[0], c.pc);
     EXPECT_EQ(m.env.instructionsValue, 0u);

@@ -23,7 +23,7 @@ using Machine = simtest::CoreMachine<State, Core, simtest::CCoreHost>;
 TEST(OrvoCore, EmptyCodeMemoryRunsNops) {
   Machine m;
   m.s.regs[RPSW] = 0x1234;
-  m.run(5);
+  m.Run(5);
   EXPECT_EQ(m.s.regs[RPC], 5);
   EXPECT_EQ(m.env.instructionsValue, 5u);
   EXPECT_EQ(m.env.tacktsValue, 5u);
@@ -46,7 +46,7 @@ TEST(OrvoCore, ExecutedWords) {
     m.s.code[0] = c.word;
     m.s.data[0x10] = c.before;
     m.s.regs[RPSW] = 0x01FF;
-    m.run(1);
+    m.Run(1);
     EXPECT_EQ(m.s.data[0x10], c.after);
     EXPECT_EQ(m.s.data[0x11], c.word == 0xF011 ? 0xFF : 0x00);
     EXPECT_EQ(m.s.regs[RPC], 1);
@@ -66,7 +66,7 @@ TEST(OrvoCore, EveryOtherWordIsAnUnknownInstruction) {
     m.s.regs[RPC] = 0;
     m.env.texts.clear();
     m.env.instructionsValue = 0;
-    m.run(1);
+    m.Run(1);
     const bool runs = w == 0 || (w >> 8) == 0xF0 || (w >> 8) == 0xF1;
     executed += runs;
     ASSERT_EQ(m.s.regs[RPC], runs ? 1 : 0) << std::hex << w;
@@ -81,12 +81,12 @@ TEST(OrvoCore, EveryOtherWordIsAnUnknownInstruction) {
 TEST(OrvoCore, FetchPastTheCodeMemoryStops) {
   Machine m;
   m.s.regs[RPC] = 0x7FFF;
-  m.run(3);
+  m.Run(3);
   EXPECT_EQ(m.s.regs[RPC], 0x8000);
   EXPECT_EQ(m.env.instructionsValue, 1u);
   EXPECT_EQ(m.env.texts, (std::vector<std::string>{"2:Program counter outside the code memory"}));
   m.s.regs[RPC] = 0xFFFF;
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.regs[RPC], 0xFFFF);
   EXPECT_EQ(m.env.instructionsValue, 1u);
 }

@@ -29,28 +29,28 @@ struct MiniState {
 };
 template <class Env>
 struct Stepping {
-  static sim::StepResult step(MiniState&, Env&) { return sim::kStepped; }
+  static sim::StepResult Step(MiniState&, Env&) { return sim::kStepped; }
 };
 // An optional function named with a signature the runner cannot call is refused, not
 // silently left out of the loop.
 template <class Env>
 struct HostRanWithoutEnv : Stepping<Env> {
-  static void hostRan(MiniState&) {}
+  static void HostRan(MiniState&) {}
 };
 template <class Env>
 struct QuietNotBool : Stepping<Env> {
-  static void quiet(MiniState&) {}
+  static void Quiet(MiniState&) {}
 };
 template <class Env>
 struct AllOptional : Stepping<Env> {
-  static void afterInstruction(MiniState&, Env&) {}
-  static bool quiet(MiniState&) { return false; }
-  static void beforeHost(MiniState&) {}
-  static void hostRan(MiniState&, Env&) {}
+  static void AfterInstruction(MiniState&, Env&) {}
+  static bool Quiet(MiniState&) { return false; }
+  static void BeforeHost(MiniState&) {}
+  static void HostRan(MiniState&, Env&) {}
 };
 template <class Env>
 struct StepAnswersBool {
-  static bool step(MiniState&, Env&) { return true; }
+  static bool Step(MiniState&, Env&) { return true; }
 };
 using H = simtest::CCoreHost;
 static_assert(sim::SteppedModel<Stepping<H>, MiniState, H>);

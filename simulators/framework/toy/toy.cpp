@@ -52,7 +52,7 @@ class Core {
  public:
   static constexpr bool kLoopHost = true;
 
-  static void reset(State& s, Env& env) {
+  static void Reset(State& s, Env& env) {
     s.pc = 0;
     s.a = s.b = 0;
     s.sp = 0xFF;
@@ -82,9 +82,9 @@ class Core {
     }
   }
 
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
+  static void Run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const std::uint8_t op = s.code[s.pc];
     const std::uint8_t n = s.code[static_cast<std::uint8_t>(s.pc + 1)];
@@ -122,7 +122,7 @@ class Core {
   }
 
   // Interrupt acceptance: the response cycles go into the host's count only.
-  static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
+  static TARLIN_SIM_INLINE void AfterInstruction(State& s, Env& env) {
     if (s.pending && s.accept == -2) {
       s.pending = 0;
       s.accept = -1;
@@ -135,14 +135,14 @@ class Core {
   }
 
   // The host is about to read output word n: rebuilt, and not reported back.
-  static void pinBeforeRead(State& s, Env& env, unsigned n) {
+  static void PinBeforeRead(State& s, Env& env, unsigned n) {
     s.changed.Mark(n);
     s.out[n].Contact = Driven(s.latch[n]);
     s.changed.Flush(env);
   }
 
   // The host wrote input word n: taken over without announcing it again.
-  static void pinAfterWrite(State& s, Env& env, unsigned n) {
+  static void PinAfterWrite(State& s, Env& env, unsigned n) {
     s.readMarks |= 1u << n;
     s.portInput[n] = dev::ContactToVal(s.in[n] & Driven(s.latch[n]));
     s.changed.Flush(env);
@@ -192,10 +192,10 @@ class Toy final : public sim::CCoreProcessor<State, Core> {
  protected:
   void ResetCore() override {
     ResetCoreState();
-    Core<Host>::reset(St, Env);
+    Core<Host>::Reset(St, Env);
   }
-  void PinBeforeRead(unsigned n) override { Core<Host>::pinBeforeRead(St, Env, n); }
-  void PinAfterWrite(unsigned n) override { Core<Host>::pinAfterWrite(St, Env, n); }
+  void PinBeforeRead(unsigned n) override { Core<Host>::PinBeforeRead(St, Env, n); }
+  void PinAfterWrite(unsigned n) override { Core<Host>::PinAfterWrite(St, Env, n); }
   // A host write of CTL reports the words changed meanwhile.
   void WriteSFR(std::uint32_t) override { St.changed.Flush(Env); }
 };
