@@ -42,7 +42,7 @@ class Core17 : public ::testing::Test {
     host.budget = n;
     Core<Host>::Run(s, host);
   }
-  unsigned Pc() const { return Core<Host>::pc(s); }
+  unsigned Pc() const { return Core<Host>::Pc(s); }
   uint8_t Flags() const { return s.file[ALUSTA] & 0x0F; }
 
   State s{};
