@@ -235,7 +235,7 @@ TEST(Core68HC08, KindsAndCycles) {
                    0x83,              // 8006 SWI
                    0x81,              // 8007 RTS
                    0x20, 0xFE});      // 8008
-  m.load(0x9000, {0x80});             // RTI
+  m.Load(0x9000, {0x80});             // RTI
   m.s.mem[0xFFFC] = 0x90;
   m.s.mem[0xFFFD] = 0x00;
   m.Step(5);
@@ -250,7 +250,7 @@ TEST(Core68HC08, KindsAndCycles) {
 
 TEST(Core68HC08, SwiThenRtiRestores) {
   Machine m(kOrg, {0x83, 0x9D});
-  m.load(0x9000, {0xA6, 0x00, 0xAE, 0x00, 0x9B, 0x80});  // LDA #0, LDX #0, SEI, RTI
+  m.Load(0x9000, {0xA6, 0x00, 0xAE, 0x00, 0x9B, 0x80});  // LDA #0, LDX #0, SEI, RTI
   m.s.mem[0xFFFC] = 0x90;
   m.s.mem[0xFFFD] = 0x00;
   m.s.r.a = 0x12;

@@ -237,7 +237,7 @@ bool InClass(const Form& f, Class c) {
 
 // Forms random streams may use at all (see the list of differences above).
 bool Streamable(const Form& f) {
-  if (!executed(f)) return false;
+  if (!Executed(f)) return false;
   switch (f.op) {
     // clang-format off
     case Op::Jmp: case Op::Jsr: case Op::Bsr: case Op::Rts: case Op::Rti: case Op::Swi: case Op::Brset:
@@ -406,7 +406,7 @@ class Generator {
 
 struct Tools {
   std::string shc08;
-  static const Tools& get() {
+  static const Tools& Get() {
     static const Tools t{findProgram("shc08")};
     return t;
   }
@@ -415,7 +415,7 @@ struct Tools {
 // Compares a batch of streams; returns the number of instructions compared.
 size_t Compare(std::vector<Stream>& streams) {
   std::string transcript;
-  const std::vector<Theirs> theirs = RunShc08(Tools::get().shc08, streams, &transcript);
+  const std::vector<Theirs> theirs = RunShc08(Tools::Get().shc08, streams, &transcript);
   EXPECT_EQ(theirs.size(), streams.size()) << transcript.substr(0, 4000);
   size_t compared = 0;
   for (size_t k = 0; k < streams.size() && k < theirs.size(); ++k) {
@@ -459,7 +459,7 @@ size_t Compare(std::vector<Stream>& streams) {
 }
 
 #define SKIP_WITHOUT_SHC08() \
-  if (Tools::get().shc08.empty()) GTEST_SKIP() << "shc08 not installed (package sdcc-ucsim)"
+  if (Tools::Get().shc08.empty()) GTEST_SKIP() << "shc08 not installed (package sdcc-ucsim)"
 
 TEST(Shc08Diff, ClassesAndRandomStreams) {
   SKIP_WITHOUT_SHC08();
