@@ -130,7 +130,7 @@ struct CDis {
     if (lib) dlclose(lib);
   }
   std::string Line(const std::vector<uint32_t>& words, unsigned& address) {
-    std::vector<uint8_t> Bytes(4 * SeqMaxInstructionWords);
+    std::vector<uint8_t> bytes(4 * SeqMaxInstructionWords);
     for (size_t i = 0; i < words.size(); i++)
       for (int b = 0; b < 4; b++) bytes[4 * i + b] = uint8_t(words[i] >> (8 * b));
     return d->DisAssembler->Disassemble(0, &address, bytes.data());
