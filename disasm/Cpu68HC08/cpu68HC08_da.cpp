@@ -60,7 +60,7 @@ const char* Decode() {
   const bool prefixed = first == hc08::kPrefix;
   // 512 forms: the main page, then the page behind the prefix.
   const hc08::Form& f = hc08::kForms[prefixed ? 256 + c[1] : first];
-  if (!hc08::executed(f)) {
+  if (!hc08::Executed(f)) {
     // Also a prefix followed by no stack-pointer form: 9E alone, the next line starts
     // at the byte after it.
     PutHex2(first);

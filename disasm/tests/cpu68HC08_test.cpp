@@ -80,7 +80,7 @@ TEST_F(Cpu68HC08Lines, BothPagesFollowTheTable) {
     EXPECT_NE(line.back(), ' ') << line;
     EXPECT_LE(line.size(), 6u + 10u) << line;
     const hc08::Form& f = hc08::kForms[i];
-    if (hc08::executed(f)) {
+    if (hc08::Executed(f)) {
       ++decoded;
       EXPECT_EQ(next - 0x100, f.len) << line;
       EXPECT_EQ(line.substr(0, line.find(' ')), f.mnemonic);
@@ -231,7 +231,7 @@ TEST_F(Cpu68HC08Lines, BothPagesAgainstShc08) {
     if (p.Index == 0xAD && other.Numbers.size() == 1 && other.Numbers[0] == p.Code[1])
       other.Numbers[0] = (next + unsigned(int8_t(p.Code[1]))) & 0xFFFF;
     if (p.Index == 0x5E && other.Length == 3) other.Length = 2;
-    if (!hc08::executed(f)) {
+    if (!hc08::Executed(f)) {
       EXPECT_EQ(next - address, 1u);
       if (other.Mnemonic == "UNKNOWN/INVALID") continue;
       EXPECT_TRUE(dataHere.count(p.Index)) << line << " / " << other;

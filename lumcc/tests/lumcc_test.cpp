@@ -480,14 +480,14 @@ class LumccRun : public simtest::CPluginTest {
  public:
   // One pass of main from a cleared machine; false when it did not reach its end.
   bool RunPass(const lumcc::COutput& out, long limit = 5'000'000) {
-    std::memset(bytes("Code"), 0, 256);
-    std::memcpy(bytes("Code"), out.Code.data(), out.Code.size());
-    std::memset(bytes("Data"), 0, 256);
-    std::memset(bytes("Stack"), 0, 256);
-    *bytes("SP") = 0;
+    std::memset(Bytes("Code"), 0, 256);
+    std::memcpy(Bytes("Code"), out.Code.data(), out.Code.size());
+    std::memset(Bytes("Data"), 0, 256);
+    std::memset(Bytes("Stack"), 0, 256);
+    *Bytes("SP") = 0;
     if (cpu->Processor->PowerOn() != S_OK) return false;
     CStopAt hook;
-    hook.Pc = bytes("PC");
+    hook.Pc = Bytes("PC");
     hook.End = static_cast<uint8_t>(out.MainLoopEnd);
     hook.Left = limit;
     cpu->BeforeExecute = &hook;
@@ -495,7 +495,7 @@ class LumccRun : public simtest::CPluginTest {
     cpu->BeforeExecute = nullptr;
     return *hook.Pc == hook.End;
   }
-  uint8_t Cell(const lumcc::COutput& out, const std::string& name) { return bytes("Data")[out.Globals.at(name)]; }
+  uint8_t Cell(const lumcc::COutput& out, const std::string& name) { return Bytes("Data")[out.Globals.at(name)]; }
 };
 
 // A program over unsigned bytes: its declarations, its statements and the variables to compare.
@@ -734,7 +734,7 @@ TEST_F(LumccRun, OutputsAreMaskedToTheirWidthAndCallsReturnToTheirSites) {
   EXPECT_EQ(Cell(c.Out, "r1"), 1);
   EXPECT_EQ(Cell(c.Out, "r2"), 2);
   EXPECT_EQ(Cell(c.Out, "n"), 0);  // the return ended main's pass
-  EXPECT_EQ(*bytes("SP"), 0);      // every call's selector was taken back
+  EXPECT_EQ(*Bytes("SP"), 0);      // every call's selector was taken back
 }
 
 TEST_F(LumccRun, DialectRulesThatDifferFromC) {

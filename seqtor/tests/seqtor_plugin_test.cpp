@@ -27,20 +27,20 @@ uint32_t Word(uint32_t opcode, uint32_t n, uint32_t flags = 0) { return opcode |
 class SeqtorPlugin : public simtest::CPluginTest {
  protected:
   SeqtorPlugin() : CPluginTest(DevicePath.c_str(), "Seqtor", "S1") {}
-  uint32_t* code() { return reinterpret_cast<uint32_t*>(bytes("Code")); }
-  int32_t ip() { return *static_cast<int32_t*>(find("IP")->ReadValue); }
+  uint32_t* code() { return reinterpret_cast<uint32_t*>(Bytes("Code")); }
+  int32_t ip() { return *static_cast<int32_t*>(Find("IP")->ReadValue); }
 };
 
 TEST_F(SeqtorPlugin, ResourcesInTheirChainAndGroups) {
-  EXPECT_EQ(group(cpu->Pins, nullptr), (std::vector<std::string>{"Data", "%Info memory", "Code", "IP", "CF"}));
+  EXPECT_EQ(Group(cpu->Pins, nullptr), (std::vector<std::string>{"Data", "%Info memory", "Code", "IP", "CF"}));
   EXPECT_EQ(cpu->Memories, cpu->Pins);
   EXPECT_STREQ(cpu->Registers->Name, "IP");
   EXPECT_STREQ(cpu->Flags->Name, "CF");
   EXPECT_EQ(cpu->Bits, nullptr);
   EXPECT_STREQ(cpu->Type, "Seqtor");
   // The carry flag is data cell 0.
-  bytes("Data")[0] = 1;
-  EXPECT_EQ(*bytes("CF") & 1, 1);
+  Bytes("Data")[0] = 1;
+  EXPECT_EQ(*Bytes("CF") & 1, 1);
 
   dev::CDeviceData* other = nullptr;
   EXPECT_EQ(devices->Devices->CreateDevice("S2", "seqtor", &other), E_FAIL);
@@ -62,9 +62,9 @@ TEST_F(SeqtorOlderPlugin, IsItsOwnTypeAndRunsTheOlderOperations) {
   EXPECT_EQ(devices->Devices->CreateDevice("S2", "Seqtor", &other), E_FAIL);
   // ADD of two 4-bit ones into 8 bits: the older build keeps the carry in CF.
   uint32_t program[] = {Word(opAdd, 3), 100, 4, 200, 4, 300, 8};
-  std::copy(std::begin(program), std::end(program), reinterpret_cast<uint32_t*>(bytes("Code")));
+  std::copy(std::begin(program), std::end(program), reinterpret_cast<uint32_t*>(Bytes("Code")));
   EXPECT_EQ(cpu->Processor->PowerOn(), S_OK);
-  uint8_t* data = bytes("Data");
+  uint8_t* data = Bytes("Data");
   std::fill_n(data + 100, 4, 1);
   std::fill_n(data + 200, 4, 1);
   EXPECT_EQ(cpu->Execute->Execute(), 1u);
@@ -91,8 +91,8 @@ TEST_F(SeqtorPlugin, PowerOnRunExecuteAndTheHook) {
   hook.budget = 3;  // INC, JMP, INC, then stop before the JMP
   EXPECT_EQ(cpu->Processor->Run(), S_OK);
   EXPECT_EQ(cpu->Tackts, 3u);
-  EXPECT_EQ(bytes("Data")[100], 0);
-  EXPECT_EQ(bytes("Data")[101], 1);  // 2
+  EXPECT_EQ(Bytes("Data")[100], 0);
+  EXPECT_EQ(Bytes("Data")[101], 1);  // 2
   EXPECT_EQ(ip(), 3);
 
   // Execute: one tick, and the instruction pointer the environment reads follows it.

@@ -64,14 +64,14 @@ inline constexpr PortInfo kPorts[4] = {
 struct PortMap {
   int8_t at[32][4];
 };
-constexpr PortMap buildPortMap() {
+constexpr PortMap BuildPortMap() {
   PortMap m{};
   for (auto& row : m.at)
     for (int8_t& n : row) n = -1;
   for (int n = 0; n < 4; ++n) m.at[kPorts[n].address & 31][kPorts[n].bank & 3] = int8_t(n);
   return m;
 }
-inline constexpr PortMap kPortMap = buildPortMap();
+inline constexpr PortMap kPortMap = BuildPortMap();
 
 struct State {
   uint8_t file[256];   // the file registers; 0x10-0x17 is the window of the selected bank
@@ -88,10 +88,10 @@ struct State {
 };
 
 // Creation: everything zero but the size words of the driven contact words.
-inline void initCore(State& s) { sim::ZeroStateDriving(s); }
+inline void InitState(State& s) { sim::ZeroStateDriving(s); }
 
 // The word the processor drives on port n: outputs drive their latch bit, inputs present 1.
-inline uint32_t ownWord(const State& s, unsigned n) {
+inline uint32_t OwnWord(const State& s, unsigned n) {
   const PortInfo& p = kPorts[n & 3];
   const uint8_t ddr = s.banks[p.direction];
   const uint32_t v = uint8_t((s.banks[p.latch] & ~ddr) | ddr);
@@ -100,7 +100,7 @@ inline uint32_t ownWord(const State& s, unsigned n) {
 
 // Power-on: the reset values of the registers; the program memory, the general-purpose
 // registers and the bank window keep their contents.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::PowerOnPorts(s);
   sim::ClearLastInstruction(s);
   uint8_t* f = s.file;
@@ -133,12 +133,12 @@ inline void resetCore(State& s) {
   b[TCON2] = 0;
   // The driven words follow the reset values at once, so that a pin the outside drives
   // before the host first reads the port is combined with inputs that present 1.
-  for (unsigned n = 0; n < 4; ++n) s.own[n].Contact = ownWord(s, n);
+  for (unsigned n = 0; n < 4; ++n) s.own[n].Contact = OwnWord(s, n);
 }
 
-inline uint8_t selectedBank(const State& s) { return s.file[BSR] & 3; }
+inline uint8_t SelectedBank(const State& s) { return s.file[BSR] & 3; }
 
-inline void refreshWindow(State& s) { std::memcpy(&s.file[kWindow], &s.banks[8 * selectedBank(s)], 8); }
+inline void RefreshWindow(State& s) { std::memcpy(&s.file[kWindow], &s.banks[8 * SelectedBank(s)], 8); }
 
 // Parts of the state the host writes in place, as HostWrote names them.
 enum HostArea : unsigned { kHostFile, kHostBanks, kHostOther };
@@ -148,18 +148,18 @@ enum HostArea : unsigned { kHostFile, kHostBanks, kHostOther };
 // the window reaches the bank store, the bank store shows in the window, and a port whose
 // latch or direction changed drives its pins.
 template <class Env>
-inline void hostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_t count) {
+inline void HostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_t count) {
   const uint32_t end = count == 0 ? 0xFFFFFFFFu : first + count;
   if (area == kHostFile) {
     if (first <= BSR && BSR < end)
-      refreshWindow(s);
+      RefreshWindow(s);
     else if (first < kWindow + 8 && end > kWindow)
-      std::memcpy(&s.banks[8 * selectedBank(s)], &s.file[kWindow], 8);
+      std::memcpy(&s.banks[8 * SelectedBank(s)], &s.file[kWindow], 8);
   } else if (area == kHostBanks) {
-    refreshWindow(s);
+    RefreshWindow(s);
   }
   for (unsigned n = 0; n < 4; ++n) {
-    const uint32_t w = ownWord(s, n);
+    const uint32_t w = OwnWord(s, n);
     if (w == s.own[n].Contact) continue;
     s.own[n].Contact = w;
     s.changed.Queue(n, s.own[n]);
@@ -170,14 +170,14 @@ inline void hostWrote(State& s, Env& env, unsigned area, uint32_t first, uint32_
 // The host wrote port n's outside word: input bits (DDR 1) take the pin levels, output bits
 // keep the latch.
 template <class Env>
-inline void pinAfterWrite(State& s, Env& env, unsigned n) {
+inline void PinAfterWrite(State& s, Env& env, unsigned n) {
   n &= 3;
   const PortInfo& p = kPorts[n];
   s.readMarks |= 1u << n;
   const uint8_t ddr = s.banks[p.direction];
   // The driven word as the port's registers now make it: the program may have changed
   // the direction or the latch since the host last read it.
-  s.own[n].Contact = ownWord(s, n);
+  s.own[n].Contact = OwnWord(s, n);
   const uint8_t pins = dev::ContactToVal(s.outside[n] & s.own[n].Contact);
   s.banks[p.latch] = uint8_t((s.banks[p.latch] & ~ddr) | (pins & ddr));
   s.changed.Flush(env);
@@ -185,9 +185,9 @@ inline void pinAfterWrite(State& s, Env& env, unsigned n) {
 
 // The host is about to read port n's driven word: outputs drive their latch bit, inputs 1.
 template <class Env>
-inline void pinBeforeRead(State& s, Env& env, unsigned n) {
+inline void PinBeforeRead(State& s, Env& env, unsigned n) {
   n &= 3;
-  sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return ownWord(s, n); });
+  sim::RebuildForHost(s.changed, s.readMarks, env, n, &s.outside[n], s.own[n], [&] { return OwnWord(s, n); });
 }
 
 // An unknown instruction word ends the run with a message, leaving PC on it.
@@ -196,76 +196,76 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
-    const uint16_t word = s.code[pc(s) & kCodeMask];
+    const uint16_t word = s.code[Pc(s) & kCodeMask];
     const uint8_t lo = uint8_t(word);
     switch (word >> 8) {
 #define CPU17C4X_CASE(c) \
-  case c: return exec<c>(s, env, lo);
+  case c: return Exec<c>(s, env, lo);
       TARLIN_SIM_CASES256(CPU17C4X_CASE, 0)
 #undef CPU17C4X_CASE
     }
     return sim::kUnknownInstruction;
   }
 
-  static TARLIN_SIM_INLINE uint16_t pc(const State& s) { return uint16_t(s.file[PCL] | s.file[PCLATH] << 8); }
-  static TARLIN_SIM_INLINE void setPc(State& s, uint16_t v) {
+  static TARLIN_SIM_INLINE uint16_t Pc(const State& s) { return uint16_t(s.file[PCL] | s.file[PCLATH] << 8); }
+  static TARLIN_SIM_INLINE void SetPc(State& s, uint16_t v) {
     s.file[PCL] = uint8_t(v);
     s.file[PCLATH] = uint8_t(v >> 8);
   }
 
  private:
   // The store step of every result written to a file register.
-  static TARLIN_SIM_INLINE void store(State& s, uint8_t f, uint8_t v) {
+  static TARLIN_SIM_INLINE void Store(State& s, uint8_t f, uint8_t v) {
     s.file[f] = v;
     if (f == BSR)
-      refreshWindow(s);
+      RefreshWindow(s);
     else if ((f & 0xF8) == kWindow)
-      s.banks[8 * selectedBank(s) + (f & 7)] = v;
+      s.banks[8 * SelectedBank(s) + (f & 7)] = v;
   }
 
   // A result with a destination bit: WREG when d is 0, else f.
-  static TARLIN_SIM_INLINE void result(State& s, uint8_t f, bool d, uint8_t v) {
+  static TARLIN_SIM_INLINE void Result(State& s, uint8_t f, bool d, uint8_t v) {
     if (d)
-      store(s, f, v);
+      Store(s, f, v);
     else
       s.file[WREG] = v;
   }
 
-  static TARLIN_SIM_INLINE void setFlags(State& s, uint8_t mask, uint8_t values) {
+  static TARLIN_SIM_INLINE void SetFlags(State& s, uint8_t mask, uint8_t values) {
     s.file[ALUSTA] = uint8_t((s.file[ALUSTA] & ~mask) | values);
   }
 
-  static TARLIN_SIM_INLINE uint8_t add(State& s, uint32_t a, uint32_t b, uint32_t c) {
+  static TARLIN_SIM_INLINE uint8_t Add(State& s, uint32_t a, uint32_t b, uint32_t c) {
     const uint32_t r = a + b + c;
     uint8_t fl = 0;
     if (r > 0xFF) fl |= kC;
     if ((a & 0x0F) + (b & 0x0F) + c > 0x0F) fl |= kDC;
     if ((r & 0xFF) == 0) fl |= kZ;
     if ((~(a ^ b) & (a ^ r)) & 0x80) fl |= kOV;
-    setFlags(s, kC | kDC | kZ | kOV, fl);
+    SetFlags(s, kC | kDC | kZ | kOV, fl);
     return uint8_t(r);
   }
 
   // a - b - borrow; C and DC are the borrows out of bit 7 and bit 3.
-  static TARLIN_SIM_INLINE uint8_t subtract(State& s, uint32_t a, uint32_t b, uint32_t borrow) {
+  static TARLIN_SIM_INLINE uint8_t Subtract(State& s, uint32_t a, uint32_t b, uint32_t borrow) {
     const uint32_t r = (a - b - borrow) & 0xFF;
     uint8_t fl = 0;
     if (a < b + borrow) fl |= kC;
     if ((a & 0x0F) < (b & 0x0F) + borrow) fl |= kDC;
     if (r == 0) fl |= kZ;
     if (((a ^ b) & (a ^ r)) & 0x80) fl |= kOV;
-    setFlags(s, kC | kDC | kZ | kOV, fl);
+    SetFlags(s, kC | kDC | kZ | kOV, fl);
     return uint8_t(r);
   }
 
-  static TARLIN_SIM_INLINE uint8_t zeroOnly(State& s, uint8_t v) {
-    setFlags(s, kZ, v == 0 ? kZ : 0);
+  static TARLIN_SIM_INLINE uint8_t ZeroOnly(State& s, uint8_t v) {
+    SetFlags(s, kZ, v == 0 ? kZ : 0);
     return v;
   }
 
-  static TARLIN_SIM_INLINE void push(State& s, uint16_t v) {
+  static TARLIN_SIM_INLINE void Push(State& s, uint16_t v) {
     uint32_t p = s.spec[kStackPointer];
     s.stack[p & 15] = v;
     p += 1;
@@ -273,97 +273,97 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
     s.spec[kStackPointer] = uint8_t(p & 15);
   }
 
-  static TARLIN_SIM_INLINE uint16_t pop(State& s) {
+  static TARLIN_SIM_INLINE uint16_t Pop(State& s) {
     const uint32_t p = (s.spec[kStackPointer] - 1u) & 15;
     if (p == 15) s.file[CPUSTA] &= uint8_t(~kSTKAV);
     s.spec[kStackPointer] = uint8_t(p);
     return s.stack[p];
   }
 
-  static TARLIN_SIM_INLINE uint16_t tablePointer(const State& s) {
+  static TARLIN_SIM_INLINE uint16_t TablePointer(const State& s) {
     return uint16_t(s.file[TBLPTRL] | s.file[TBLPTRH] << 8);
   }
-  static TARLIN_SIM_INLINE void stepTablePointer(State& s) {
-    const uint16_t v = uint16_t(tablePointer(s) + 1);
+  static TARLIN_SIM_INLINE void StepTablePointer(State& s) {
+    const uint16_t v = uint16_t(TablePointer(s) + 1);
     s.file[TBLPTRL] = uint8_t(v);
     s.file[TBLPTRH] = uint8_t(v >> 8);
   }
 
   // Port n when a peripheral move addresses p in the selected bank, else -1.
-  static TARLIN_SIM_INLINE int portAt(const State& s, uint8_t p) { return kPortMap.at[p & 31][selectedBank(s)]; }
+  static TARLIN_SIM_INLINE int PortAt(const State& s, uint8_t p) { return kPortMap.at[p & 31][SelectedBank(s)]; }
 
   template <int HB>
-  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint8_t lo) {
+  static TARLIN_SIM_INLINE sim::StepResult Exec(State& s, Env& env, uint8_t lo) {
     constexpr Form fm = kForms[HB];
     if constexpr (HB == 0) {
-      return execPage(s, lo);
+      return ExecPage(s, lo);
     } else if constexpr (fm.op == Op::Undefined) {
       return sim::kUnknownInstruction;
     } else {
       constexpr Op op = fm.op;
       constexpr bool d = (HB & 1) != 0;  // the destination or s bit
       constexpr uint8_t bit = uint8_t(1u << (HB & 7));
-      uint16_t next = uint16_t(pc(s) + 1);
-      setPc(s, next);
+      uint16_t next = uint16_t(Pc(s) + 1);
+      SetPc(s, next);
       uint8_t* const file = s.file;
       const uint8_t f = lo;
 
       if constexpr (op == Op::Movwf) {
-        store(s, f, file[WREG]);
+        Store(s, f, file[WREG]);
       } else if constexpr (op == Op::Subwfb) {
-        result(s, f, d, subtract(s, file[f], file[WREG], file[ALUSTA] & kC));
+        Result(s, f, d, Subtract(s, file[f], file[WREG], file[ALUSTA] & kC));
       } else if constexpr (op == Op::Subwf) {
-        result(s, f, d, subtract(s, file[f], file[WREG], 0));
+        Result(s, f, d, Subtract(s, file[f], file[WREG], 0));
       } else if constexpr (op == Op::Decf) {
-        result(s, f, d, subtract(s, file[f], 1, 0));
+        Result(s, f, d, Subtract(s, file[f], 1, 0));
       } else if constexpr (op == Op::Iorwf) {
-        result(s, f, d, zeroOnly(s, uint8_t(file[f] | file[WREG])));
+        Result(s, f, d, ZeroOnly(s, uint8_t(file[f] | file[WREG])));
       } else if constexpr (op == Op::Andwf) {
-        result(s, f, d, zeroOnly(s, uint8_t(file[f] & file[WREG])));
+        Result(s, f, d, ZeroOnly(s, uint8_t(file[f] & file[WREG])));
       } else if constexpr (op == Op::Xorwf) {
-        result(s, f, d, zeroOnly(s, uint8_t(file[f] ^ file[WREG])));
+        Result(s, f, d, ZeroOnly(s, uint8_t(file[f] ^ file[WREG])));
       } else if constexpr (op == Op::Addwf) {
-        result(s, f, d, add(s, file[f], file[WREG], 0));
+        Result(s, f, d, Add(s, file[f], file[WREG], 0));
       } else if constexpr (op == Op::Addwfc) {
-        result(s, f, d, add(s, file[f], file[WREG], file[ALUSTA] & kC));
+        Result(s, f, d, Add(s, file[f], file[WREG], file[ALUSTA] & kC));
       } else if constexpr (op == Op::Comf) {
-        result(s, f, d, zeroOnly(s, uint8_t(~file[f])));
+        Result(s, f, d, ZeroOnly(s, uint8_t(~file[f])));
       } else if constexpr (op == Op::Incf) {
-        result(s, f, d, add(s, file[f], 1, 0));
+        Result(s, f, d, Add(s, file[f], 1, 0));
       } else if constexpr (op == Op::Decfsz || op == Op::Dcfsnz) {
         const uint8_t v = uint8_t(file[f] - 1);
-        result(s, f, d, v);
-        if ((v == 0) == (op == Op::Decfsz)) setPc(s, uint16_t(pc(s) + 1));
+        Result(s, f, d, v);
+        if ((v == 0) == (op == Op::Decfsz)) SetPc(s, uint16_t(Pc(s) + 1));
       } else if constexpr (op == Op::Incfsz || op == Op::Infsnz) {
         const uint8_t v = uint8_t(file[f] + 1);
-        result(s, f, d, v);
-        if ((v == 0) == (op == Op::Incfsz)) setPc(s, uint16_t(pc(s) + 1));
+        Result(s, f, d, v);
+        if ((v == 0) == (op == Op::Incfsz)) SetPc(s, uint16_t(Pc(s) + 1));
       } else if constexpr (op == Op::Rrcf) {
         const uint8_t v = file[f];
         const uint8_t c = file[ALUSTA] & kC;
-        setFlags(s, kC, v & 1);
-        result(s, f, d, uint8_t(v >> 1 | c << 7));
+        SetFlags(s, kC, v & 1);
+        Result(s, f, d, uint8_t(v >> 1 | c << 7));
       } else if constexpr (op == Op::Rlcf) {
         const uint8_t v = file[f];
         const uint8_t c = file[ALUSTA] & kC;
-        setFlags(s, kC, v >> 7);
-        result(s, f, d, uint8_t(v << 1 | c));
+        SetFlags(s, kC, v >> 7);
+        Result(s, f, d, uint8_t(v << 1 | c));
       } else if constexpr (op == Op::Swapf) {
         const uint8_t v = file[f];
-        result(s, f, d, uint8_t(v << 4 | v >> 4));
+        Result(s, f, d, uint8_t(v << 4 | v >> 4));
       } else if constexpr (op == Op::Rrncf) {
         const uint8_t v = file[f];
-        result(s, f, d, uint8_t(v >> 1 | v << 7));
+        Result(s, f, d, uint8_t(v >> 1 | v << 7));
       } else if constexpr (op == Op::Rlncf) {
         const uint8_t v = file[f];
-        result(s, f, d, uint8_t(v << 1 | v >> 7));
+        Result(s, f, d, uint8_t(v << 1 | v >> 7));
       } else if constexpr (op == Op::Clrf || op == Op::Setf) {
         const uint8_t v = op == Op::Clrf ? 0x00 : 0xFF;
-        store(s, f, v);
+        Store(s, f, v);
         if constexpr (!d) file[WREG] = v;
       } else if constexpr (op == Op::Negw) {
-        const uint8_t v = subtract(s, 0, file[WREG], 0);
-        store(s, f, v);
+        const uint8_t v = Subtract(s, 0, file[WREG], 0);
+        Store(s, f, v);
         if constexpr (!d) file[WREG] = v;
       } else if constexpr (op == Op::Daw) {
         uint32_t a = file[WREG];
@@ -371,85 +371,85 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
         if ((a & 0x0F) > 9 || (flags & kDC)) a += 0x06;
         const bool high = (a >> 4) > 9 || (flags & kC);
         if (high) a += 0x60;
-        setFlags(s, kC, high ? kC : 0);
-        store(s, f, uint8_t(a));
+        SetFlags(s, kC, high ? kC : 0);
+        Store(s, f, uint8_t(a));
         if constexpr (!d) file[WREG] = uint8_t(a);
       } else if constexpr (op == Op::Cpfslt) {
-        if (file[f] < file[WREG]) setPc(s, uint16_t(next + 1));
+        if (file[f] < file[WREG]) SetPc(s, uint16_t(next + 1));
       } else if constexpr (op == Op::Cpfseq) {
-        if (file[f] == file[WREG]) setPc(s, uint16_t(next + 1));
+        if (file[f] == file[WREG]) SetPc(s, uint16_t(next + 1));
       } else if constexpr (op == Op::Cpfsgt) {
-        if (file[f] > file[WREG]) setPc(s, uint16_t(next + 1));
+        if (file[f] > file[WREG]) SetPc(s, uint16_t(next + 1));
       } else if constexpr (op == Op::Tstfsz) {
-        if (file[f] == 0) setPc(s, uint16_t(next + 1));
+        if (file[f] == 0) SetPc(s, uint16_t(next + 1));
       } else if constexpr (op == Op::Mulwf || op == Op::Mullw) {
         const uint32_t v = uint32_t(file[WREG]) * (op == Op::Mulwf ? file[f] : lo);
         file[PRODL] = uint8_t(v);
         file[PRODH] = uint8_t(v >> 8);
       } else if constexpr (op == Op::Btg) {
-        store(s, f, uint8_t(file[f] ^ bit));
+        Store(s, f, uint8_t(file[f] ^ bit));
       } else if constexpr (op == Op::Bsf) {
-        store(s, f, uint8_t(file[f] | bit));
+        Store(s, f, uint8_t(file[f] | bit));
       } else if constexpr (op == Op::Bcf) {
-        store(s, f, uint8_t(file[f] & ~bit));
+        Store(s, f, uint8_t(file[f] & ~bit));
       } else if constexpr (op == Op::Btfss) {
-        if (file[f] & bit) setPc(s, uint16_t(next + 1));
+        if (file[f] & bit) SetPc(s, uint16_t(next + 1));
       } else if constexpr (op == Op::Btfsc) {
-        if (!(file[f] & bit)) setPc(s, uint16_t(next + 1));
+        if (!(file[f] & bit)) SetPc(s, uint16_t(next + 1));
       } else if constexpr (op == Op::Movpf) {
         constexpr uint8_t p = HB & 0x1F;
-        if (const int n = portAt(s, p); n >= 0) {
+        if (const int n = PortAt(s, p); n >= 0) {
           if (sim::MarkInput(s.readMarks, unsigned(n))) env.NotifyRead(&s.outside[n], 1);
           file[p] = s.banks[kPorts[n].latch];
         }
-        store(s, f, file[p]);
+        Store(s, f, file[p]);
       } else if constexpr (op == Op::Movfp) {
         constexpr uint8_t p = HB & 0x1F;
-        store(s, p, file[f]);
-        if (const int n = portAt(s, p); n >= 0) s.changed.Queue(unsigned(n), s.own[n]);
+        Store(s, p, file[f]);
+        if (const int n = PortAt(s, p); n >= 0) s.changed.Queue(unsigned(n), s.own[n]);
       } else if constexpr (op == Op::Tlrd) {
-        store(s, f, s.spec[(HB >> 1) & 1]);
+        Store(s, f, s.spec[(HB >> 1) & 1]);
       } else if constexpr (op == Op::Tlwt) {
         s.spec[(HB >> 1) & 1] = file[f];
       } else if constexpr (op == Op::Tablrd) {
-        store(s, f, s.spec[(HB >> 1) & 1]);
-        const uint16_t w = s.code[tablePointer(s) & kCodeMask];
+        Store(s, f, s.spec[(HB >> 1) & 1]);
+        const uint16_t w = s.code[TablePointer(s) & kCodeMask];
         s.spec[TBLATL] = uint8_t(w);
         s.spec[TBLATH] = uint8_t(w >> 8);
-        if constexpr (d) stepTablePointer(s);
+        if constexpr (d) StepTablePointer(s);
       } else if constexpr (op == Op::Tablwt) {
         s.spec[(HB >> 1) & 1] = file[f];
-        s.code[tablePointer(s) & kCodeMask] = uint16_t(s.spec[TBLATL] | s.spec[TBLATH] << 8);
-        if constexpr (d) stepTablePointer(s);
+        s.code[TablePointer(s) & kCodeMask] = uint16_t(s.spec[TBLATL] | s.spec[TBLATH] << 8);
+        if constexpr (d) StepTablePointer(s);
       } else if constexpr (op == Op::Movlw) {
         file[WREG] = lo;
       } else if constexpr (op == Op::Addlw) {
-        file[WREG] = add(s, lo, file[WREG], 0);
+        file[WREG] = Add(s, lo, file[WREG], 0);
       } else if constexpr (op == Op::Sublw) {
-        file[WREG] = subtract(s, lo, file[WREG], 0);
+        file[WREG] = Subtract(s, lo, file[WREG], 0);
       } else if constexpr (op == Op::Iorlw) {
-        file[WREG] = zeroOnly(s, uint8_t(file[WREG] | lo));
+        file[WREG] = ZeroOnly(s, uint8_t(file[WREG] | lo));
       } else if constexpr (op == Op::Xorlw) {
-        file[WREG] = zeroOnly(s, uint8_t(file[WREG] ^ lo));
+        file[WREG] = ZeroOnly(s, uint8_t(file[WREG] ^ lo));
       } else if constexpr (op == Op::Andlw) {
-        file[WREG] = zeroOnly(s, uint8_t(file[WREG] & lo));
+        file[WREG] = ZeroOnly(s, uint8_t(file[WREG] & lo));
       } else if constexpr (op == Op::Retlw) {
         file[WREG] = lo;
-        setPc(s, pop(s));
+        SetPc(s, Pop(s));
       } else if constexpr (op == Op::Lcall) {
-        push(s, next);
+        Push(s, next);
         file[PCL] = lo;
       } else if constexpr (op == Op::Movlb) {
         file[BSR] = uint8_t((file[BSR] & 0xF0) | (lo & 0x0F));
-        refreshWindow(s);
+        RefreshWindow(s);
       } else if constexpr (op == Op::Movlr) {
         file[BSR] = uint8_t((file[BSR] & 0x0F) | (lo & 0xF0));
-        refreshWindow(s);
+        RefreshWindow(s);
       } else if constexpr (op == Op::Goto) {
-        setPc(s, uint16_t((HB & 0x1F) << 8 | lo));
+        SetPc(s, uint16_t((HB & 0x1F) << 8 | lo));
       } else if constexpr (op == Op::Call) {
-        push(s, next);
-        setPc(s, uint16_t((HB & 0x1F) << 8 | lo));
+        Push(s, next);
+        SetPc(s, uint16_t((HB & 0x1F) << 8 | lo));
       } else {
         static_assert(op == Op::Undefined, "operation without a handler");
       }
@@ -460,23 +460,23 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   }
 
   // The 0x00 page, by the low byte.
-  static TARLIN_SIM_INLINE sim::StepResult execPage(State& s, uint8_t lo) {
+  static TARLIN_SIM_INLINE sim::StepResult ExecPage(State& s, uint8_t lo) {
     switch (lo) {
       case 0x00: break;  // NOP
-      case 0x02: setPc(s, pop(s)); return finishPage(s, kPageForms[0x02], false);
+      case 0x02: SetPc(s, Pop(s)); return FinishPage(s, kPageForms[0x02], false);
       case 0x03: break;                               // SLEEP: no sleep mode, execution goes on
       case 0x04: s.file[CPUSTA] |= kTO | kPD; break;  // CLRWDT: no watchdog
       case 0x05:
-        setPc(s, pop(s));
+        SetPc(s, Pop(s));
         s.file[CPUSTA] &= uint8_t(~kGLINTD);
-        return finishPage(s, kPageForms[0x05], false);
+        return FinishPage(s, kPageForms[0x05], false);
       default: return sim::kUnknownInstruction;
     }
-    return finishPage(s, kPageForms[lo], true);
+    return FinishPage(s, kPageForms[lo], true);
   }
 
-  static TARLIN_SIM_INLINE sim::StepResult finishPage(State& s, const Form& fm, bool advance) {
-    if (advance) setPc(s, uint16_t(pc(s) + 1));
+  static TARLIN_SIM_INLINE sim::StepResult FinishPage(State& s, const Form& fm, bool advance) {
+    if (advance) SetPc(s, uint16_t(Pc(s) + 1));
     s.cycles = 1;
     s.kind = fm.kind;
     return sim::kStepped;

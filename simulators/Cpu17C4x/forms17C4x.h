@@ -98,7 +98,7 @@ struct PageRow {
   Op op;
 };
 
-constexpr uint8_t kindOf(Op op) {
+constexpr uint8_t KindOf(Op op) {
   switch (op) {
     // LCALL enters a subroutine like CALL: both report a call, so that stepping over it and
     // stepping out of it stop where RETURN brings the program back.
@@ -179,14 +179,14 @@ inline constexpr PageRow kPageRows[] = {
 };
 // clang-format on
 
-constexpr std::array<Form, 256> buildHigh() {
+constexpr std::array<Form, 256> BuildHigh() {
   std::array<Form, 256> t{};
   for (const Row& r : kRows) {
     for (int i = 0; i < r.count; ++i) {
       Form& f = t[r.high + i];
       f.op = r.op;
       f.fmt = r.fmt;
-      f.kind = kindOf(r.op);
+      f.kind = KindOf(r.op);
       f.base = uint16_t(r.high << 8);
       f.name = Mnemonic(r.op);
     }
@@ -194,13 +194,13 @@ constexpr std::array<Form, 256> buildHigh() {
   return t;
 }
 
-constexpr std::array<Form, 256> buildPage() {
+constexpr std::array<Form, 256> BuildPage() {
   std::array<Form, 256> t{};
   for (const PageRow& r : kPageRows) {
     Form& f = t[r.low];
     f.op = r.op;
     f.fmt = Fmt::None;
-    f.kind = kindOf(r.op);
+    f.kind = KindOf(r.op);
     f.base = r.low;
     f.name = Mnemonic(r.op);
   }
@@ -210,15 +210,15 @@ constexpr std::array<Form, 256> buildPage() {
 }  // namespace detail
 
 // The form of every high byte; high byte 0x00 is decoded by kPageForms.
-inline constexpr std::array<Form, 256> kForms = detail::buildHigh();
+inline constexpr std::array<Form, 256> kForms = detail::BuildHigh();
 // The form of every word of the 0x00 page, by its low byte.
-inline constexpr std::array<Form, 256> kPageForms = detail::buildPage();
+inline constexpr std::array<Form, 256> kPageForms = detail::BuildPage();
 
 // The form of a whole word.
 constexpr const Form& FormOf(uint16_t word) { return (word >> 8) == 0 ? kPageForms[word & 0xFF] : kForms[word >> 8]; }
 
-constexpr int countMnemonics() { return int(std::size(detail::kRows) + std::size(detail::kPageRows)); }
-static_assert(countMnemonics() == 58, "58 mnemonics");
+constexpr int CountMnemonics() { return int(std::size(detail::kRows) + std::size(detail::kPageRows)); }
+static_assert(CountMnemonics() == 58, "58 mnemonics");
 static_assert(kForms[0x35].op == Op::Undefined && kForms[0xB9].op == Op::Undefined && kForms[0xBF].op == Op::Undefined);
 
 }  // namespace cpu17c4x

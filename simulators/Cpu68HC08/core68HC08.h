@@ -55,11 +55,11 @@ struct State {
 };
 
 // Creation: everything zero, the size words of the own contact words 1.
-inline void initCore(State& s) { sim::ZeroStateDriving(s); }
+inline void InitState(State& s) { sim::ZeroStateDriving(s); }
 
 // Power-on keeps memory, A, X, H, SP, CCR and the own words: the loaded program stays. PC
 // comes from the reset vector (high byte at FFFEh).
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::PowerOnPorts(s);
   s.r.pc = uint16_t(s.mem[0xFFFE] << 8 | s.mem[0xFFFF]);
   s.kind = cpu::KindRunEntry;
@@ -71,7 +71,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // The host wrote the outside word of port n: input bits take the pin levels, output
   // bits keep their latch.
-  static void pinAfterWrite(State& s, Env& env, unsigned n) {
+  static void PinAfterWrite(State& s, Env& env, unsigned n) {
     s.readMarks |= 1u << n;
     uint8_t& port = s.mem[kPortAddress[n]];
     const uint8_t ddr = s.mem[kDdrAddress[n]];
@@ -81,19 +81,19 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // The host wrote count bytes of the address space from first (count 0: all of it) in
   // place: a port's data register tells the devices, as a store by an instruction does.
-  static void hostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
+  static void HostWrote(State& s, Env& env, uint32_t first, uint32_t count) {
     if (count == 0) first = 0, count = 4;
     for (uint32_t a = first; a < first + count && a < 4; ++a)
-      if (isPort(uint16_t(a))) s.changed.Queue(portOf(uint16_t(a)), s.own[portOf(uint16_t(a))]);
+      if (IsPort(uint16_t(a))) s.changed.Queue(PortOf(uint16_t(a)), s.own[PortOf(uint16_t(a))]);
     s.changed.Flush(env);
   }
 
   // The host is about to read the own word of port n: rebuilt from the latch and DDR,
   // inputs presenting the pulled-up code. Ports B and D first let the host refresh their
   // outside word (whose answer may update the port byte).
-  static void pinBeforeRead(State& s, Env& env, unsigned n) {
+  static void PinBeforeRead(State& s, Env& env, unsigned n) {
     s.changed.Mark(n);
-    if (n != 0) refresh(s, env, n);
+    if (n != 0) Refresh(s, env, n);
     const uint8_t port = s.mem[kPortAddress[n]], ddr = s.mem[kDdrAddress[n]];
     uint32_t v = uint8_t((port & ddr) | ~ddr);
     uint32_t pins = 0xFF;
@@ -104,24 +104,24 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // only the changed port words are reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const uint16_t pc = s.r.pc;
     switch (s.mem[pc]) {
 // clang-format off
 #define HC08_CASE(c) \
-  case (c) & 0xFF: return exec<c>(s, env, pc);
+  case (c) & 0xFF: return Exec<c>(s, env, pc);
       TARLIN_SIM_CASES64(HC08_CASE, 0) TARLIN_SIM_CASES64(HC08_CASE, 64)
       TARLIN_SIM_CASES16(HC08_CASE, 128) TARLIN_SIM_CASES4(HC08_CASE, 144) TARLIN_SIM_CASES4(HC08_CASE, 148)
       HC08_CASE(152) HC08_CASE(153) HC08_CASE(154) HC08_CASE(155) HC08_CASE(156) HC08_CASE(157) HC08_CASE(159)
       TARLIN_SIM_CASES16(HC08_CASE, 160) TARLIN_SIM_CASES16(HC08_CASE, 176) TARLIN_SIM_CASES64(HC08_CASE, 192)
-      case kPrefix: return prefixed(s, env, pc);
+      case kPrefix: return Prefixed(s, env, pc);
     }
     return sim::kUnknownInstruction;
   }
 
  private:
-  static sim::StepResult prefixed(State& s, Env& env, uint16_t pc) {
+  static sim::StepResult Prefixed(State& s, Env& env, uint16_t pc) {
     switch (s.mem[uint16_t(pc + 1)]) {
       TARLIN_SIM_CASES256(HC08_CASE, 256)
     }
@@ -131,60 +131,60 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   // clang-format on
 
   // ---- ports: addresses 0, 1 and 3 are watched
-  static constexpr bool isPort(uint16_t a) { return a < 4 && a != 2; }
-  static constexpr unsigned portOf(uint16_t a) { return unsigned(a - (a >> 1)); }
+  static constexpr bool IsPort(uint16_t a) { return a < 4 && a != 2; }
+  static constexpr unsigned PortOf(uint16_t a) { return unsigned(a - (a >> 1)); }
 
-  static TARLIN_SIM_INLINE void refresh(State& s, Env& env, unsigned n) {
+  static TARLIN_SIM_INLINE void Refresh(State& s, Env& env, unsigned n) {
     if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.outside[n], 1);
   }
-  static TARLIN_SIM_INLINE uint8_t read(State& s, Env& env, uint16_t a) {
+  static TARLIN_SIM_INLINE uint8_t Read(State& s, Env& env, uint16_t a) {
     if (a < 4) [[unlikely]]
-      if (isPort(a)) refresh(s, env, portOf(a));
+      if (IsPort(a)) Refresh(s, env, PortOf(a));
     return s.mem[a];
   }
-  static TARLIN_SIM_INLINE void write(State& s, uint16_t a, uint8_t v) {
+  static TARLIN_SIM_INLINE void Write(State& s, uint16_t a, uint8_t v) {
     s.mem[a] = v;
     if (a < 4) [[unlikely]]
-      if (isPort(a)) {
-        const unsigned n = portOf(a);
+      if (IsPort(a)) {
+        const unsigned n = PortOf(a);
         s.changed.Queue(n, s.own[n]);
       }
   }
 
   // ---- stack: plain memory, never a port access
-  static TARLIN_SIM_INLINE void push(State& s, uint8_t v) {
+  static TARLIN_SIM_INLINE void Push(State& s, uint8_t v) {
     s.mem[s.r.sp] = v;
     s.r.sp = uint16_t(s.r.sp - 1);
   }
-  static TARLIN_SIM_INLINE uint8_t pull(State& s) {
+  static TARLIN_SIM_INLINE uint8_t Pull(State& s) {
     s.r.sp = uint16_t(s.r.sp + 1);
     return s.mem[s.r.sp];
   }
-  static TARLIN_SIM_INLINE void pushPc(State& s) {
-    push(s, uint8_t(s.r.pc));
-    push(s, uint8_t(s.r.pc >> 8));
+  static TARLIN_SIM_INLINE void PushPc(State& s) {
+    Push(s, uint8_t(s.r.pc));
+    Push(s, uint8_t(s.r.pc >> 8));
   }
 
-  static TARLIN_SIM_INLINE uint16_t hx(const State& s) { return uint16_t(s.r.h << 8 | s.r.x); }
-  static TARLIN_SIM_INLINE void setHx(State& s, uint16_t v) {
+  static TARLIN_SIM_INLINE uint16_t Hx(const State& s) { return uint16_t(s.r.h << 8 | s.r.x); }
+  static TARLIN_SIM_INLINE void SetHx(State& s, uint16_t v) {
     s.r.h = uint8_t(v >> 8);
     s.r.x = uint8_t(v);
   }
 
   // ---- condition codes
-  static TARLIN_SIM_INLINE void nz(State& s, uint8_t v, uint8_t clear = kN | kZ) {
+  static TARLIN_SIM_INLINE void Nz(State& s, uint8_t v, uint8_t clear = kN | kZ) {
     s.r.ccr = uint8_t((s.r.ccr & ~clear) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0));
   }
   // N, Z, V cleared: loads, stores, logic, moves.
-  static TARLIN_SIM_INLINE void logic(State& s, uint8_t v) { nz(s, v, kN | kZ | kV); }
+  static TARLIN_SIM_INLINE void Logic(State& s, uint8_t v) { Nz(s, v, kN | kZ | kV); }
   // Shifts and rotates: C from the bit shifted out, V = N XOR C.
-  static TARLIN_SIM_INLINE void shifted(State& s, uint8_t v, bool c) {
+  static TARLIN_SIM_INLINE void Shifted(State& s, uint8_t v, bool c) {
     const bool n = v & 0x80;
     s.r.ccr =
         uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (n ? kN : 0) | (v == 0 ? kZ : 0) | (n != c ? kV : 0) | (c ? kC : 0));
   }
 
-  static TARLIN_SIM_INLINE bool condition(const State& s, uint8_t cond) {
+  static TARLIN_SIM_INLINE bool Condition(const State& s, uint8_t cond) {
     const uint8_t c = s.r.ccr;
     const bool C = c & kC, Z = c & kZ, N = c & kN, V = c & kV, H = c & kH, I = c & kI;
     switch (cond) {
@@ -211,11 +211,11 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
     }
   }
 
-  static TARLIN_SIM_INLINE void branch(State& s, bool taken, uint8_t rel) {
+  static TARLIN_SIM_INLINE void Branch(State& s, bool taken, uint8_t rel) {
     if (taken) s.r.pc = uint16_t(s.r.pc + int8_t(rel));
   }
 
-  static TARLIN_SIM_INLINE uint8_t& regOf(State& s, Reg r) {
+  static TARLIN_SIM_INLINE uint8_t& RegOf(State& s, Reg r) {
     switch (r) {
       case Reg::X: return s.r.x;
       case Reg::H: return s.r.h;
@@ -225,15 +225,15 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // The effective address of a memory operand; o is the index of the first operand byte.
   template <Mode M>
-  static TARLIN_SIM_INLINE uint16_t address(const State& s, uint16_t pc, int o) {
+  static TARLIN_SIM_INLINE uint16_t Address(const State& s, uint16_t pc, int o) {
     auto b = [&](int k) { return s.mem[uint16_t(pc + k)]; };
     auto w = [&](int k) { return uint16_t(b(k) << 8 | b(k + 1)); };
     // clang-format off
     if constexpr (M == Mode::Dir) return b(o);
     else if constexpr (M == Mode::Ext) return w(o);
-    else if constexpr (M == Mode::Ix2) return uint16_t(hx(s) + w(o));
-    else if constexpr (M == Mode::Ix1) return uint16_t(hx(s) + b(o));
-    else if constexpr (M == Mode::Ix) return hx(s);
+    else if constexpr (M == Mode::Ix2) return uint16_t(Hx(s) + w(o));
+    else if constexpr (M == Mode::Ix1) return uint16_t(Hx(s) + b(o));
+    else if constexpr (M == Mode::Ix) return Hx(s);
     else if constexpr (M == Mode::Sp2) return uint16_t(s.r.sp + w(o));
     else if constexpr (M == Mode::Sp1) return uint16_t(s.r.sp + b(o));
     else static_assert(M == Mode::Dir, "mode has no memory operand");
@@ -242,21 +242,21 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // The operand value of an accumulator or index operation.
   template <Mode M>
-  static TARLIN_SIM_INLINE uint8_t operand(State& s, Env& env, uint16_t pc, int o) {
+  static TARLIN_SIM_INLINE uint8_t Operand(State& s, Env& env, uint16_t pc, int o) {
     if constexpr (M == Mode::Imm)
       return s.mem[uint16_t(pc + o)];
     else
-      return read(s, env, address<M>(s, pc, o));
+      return Read(s, env, Address<M>(s, pc, o));
   }
 
-  static TARLIN_SIM_INLINE uint8_t subtract(State& s, uint8_t a, uint8_t m, bool carry) {
+  static TARLIN_SIM_INLINE uint8_t Subtract(State& s, uint8_t a, uint8_t m, bool carry) {
     const unsigned r = unsigned(a) - m - carry;
     const uint8_t v = uint8_t(r);
     s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC)) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0) |
                       ((a ^ m) & (a ^ v) & 0x80 ? kV : 0) | (r > 0xFF ? kC : 0));
     return v;
   }
-  static TARLIN_SIM_INLINE uint8_t addition(State& s, uint8_t a, uint8_t m, bool carry) {
+  static TARLIN_SIM_INLINE uint8_t Addition(State& s, uint8_t a, uint8_t m, bool carry) {
     const unsigned r = unsigned(a) + m + carry;
     const uint8_t v = uint8_t(r);
     s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV | kC | kH)) | (v & 0x80 ? kN : 0) | (v == 0 ? kZ : 0) |
@@ -266,7 +266,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // Read-modify-write operations on one value; Tst leaves it as it is.
   template <Op O>
-  static TARLIN_SIM_INLINE uint8_t modify(State& s, uint8_t v) {
+  static TARLIN_SIM_INLINE uint8_t Modify(State& s, uint8_t v) {
     const bool c = s.r.ccr & kC;
     if constexpr (O == Op::Neg) {
       const uint8_t r = uint8_t(0 - v);
@@ -275,41 +275,41 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       return r;
     } else if constexpr (O == Op::Com) {
       const uint8_t r = uint8_t(~v);
-      logic(s, r);
+      Logic(s, r);
       s.r.ccr |= kC;
       return r;
     } else if constexpr (O == Op::Lsr) {
       const uint8_t r = uint8_t(v >> 1);
-      shifted(s, r, v & 1);
+      Shifted(s, r, v & 1);
       return r;
     } else if constexpr (O == Op::Ror) {
       const uint8_t r = uint8_t(v >> 1 | (c ? 0x80 : 0));
-      shifted(s, r, v & 1);
+      Shifted(s, r, v & 1);
       return r;
     } else if constexpr (O == Op::Asr) {
       const uint8_t r = uint8_t((v >> 1) | (v & 0x80));
-      shifted(s, r, v & 1);
+      Shifted(s, r, v & 1);
       return r;
     } else if constexpr (O == Op::Lsl) {
       const uint8_t r = uint8_t(v << 1);
-      shifted(s, r, v & 0x80);
+      Shifted(s, r, v & 0x80);
       return r;
     } else if constexpr (O == Op::Rol) {
       const uint8_t r = uint8_t(v << 1 | (c ? 1 : 0));
-      shifted(s, r, v & 0x80);
+      Shifted(s, r, v & 0x80);
       return r;
     } else if constexpr (O == Op::Dec) {
       const uint8_t r = uint8_t(v - 1);
-      nz(s, r, kN | kZ | kV);
+      Nz(s, r, kN | kZ | kV);
       if (r == 0x7F) s.r.ccr |= kV;
       return r;
     } else if constexpr (O == Op::Inc) {
       const uint8_t r = uint8_t(v + 1);
-      nz(s, r, kN | kZ | kV);
+      Nz(s, r, kN | kZ | kV);
       if (r == 0x80) s.r.ccr |= kV;
       return r;
     } else if constexpr (O == Op::Tst) {
-      logic(s, v);
+      Logic(s, v);
       return v;
     } else {
       static_assert(O == Op::Clr, "a read-modify-write operation");
@@ -318,15 +318,15 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
     }
   }
 
-  static constexpr bool isRmw(Op o) {
+  static constexpr bool IsRmw(Op o) {
     return o == Op::Neg || o == Op::Com || o == Op::Lsr || o == Op::Ror || o == Op::Asr || o == Op::Lsl ||
            o == Op::Rol || o == Op::Dec || o == Op::Inc || o == Op::Tst || o == Op::Clr;
   }
 
   template <int I>
-  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, uint16_t pc) {
+  static TARLIN_SIM_INLINE sim::StepResult Exec(State& s, Env& env, uint16_t pc) {
     constexpr Form f = kForms[I];
-    if constexpr (!executed(f)) {
+    if constexpr (!Executed(f)) {
       return sim::kUnknownInstruction;
     } else {
       constexpr int o = f.prefix ? 2 : 1;  // first operand byte
@@ -335,141 +335,141 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       constexpr Op op = f.op;
       constexpr Mode m = f.mode;
 
-      if constexpr (isRmw(op)) {
+      if constexpr (IsRmw(op)) {
         if constexpr (m == Mode::Inh) {
-          uint8_t& r = regOf(s, f.reg);
-          r = modify<op>(s, r);
+          uint8_t& r = RegOf(s, f.reg);
+          r = Modify<op>(s, r);
         } else {
-          const uint16_t a = address<m>(s, pc, o);
+          const uint16_t a = Address<m>(s, pc, o);
           if constexpr (op == Op::Clr) {
-            write(s, a, modify<op>(s, 0));
+            Write(s, a, Modify<op>(s, 0));
           } else if constexpr (op == Op::Tst) {
-            modify<op>(s, read(s, env, a));
+            Modify<op>(s, Read(s, env, a));
           } else {
-            const uint8_t v = read(s, env, a);
-            write(s, a, modify<op>(s, v));
+            const uint8_t v = Read(s, env, a);
+            Write(s, a, Modify<op>(s, v));
           }
         }
       } else if constexpr (op == Op::Sub || op == Op::Sbc) {
-        s.r.a = subtract(s, s.r.a, operand<m>(s, env, pc, o), op == Op::Sbc && (s.r.ccr & kC));
+        s.r.a = Subtract(s, s.r.a, Operand<m>(s, env, pc, o), op == Op::Sbc && (s.r.ccr & kC));
       } else if constexpr (op == Op::Cmp) {
-        subtract(s, regOf(s, f.reg), operand<m>(s, env, pc, o), false);
+        Subtract(s, RegOf(s, f.reg), Operand<m>(s, env, pc, o), false);
       } else if constexpr (op == Op::Add || op == Op::Adc) {
-        s.r.a = addition(s, s.r.a, operand<m>(s, env, pc, o), op == Op::Adc && (s.r.ccr & kC));
+        s.r.a = Addition(s, s.r.a, Operand<m>(s, env, pc, o), op == Op::Adc && (s.r.ccr & kC));
       } else if constexpr (op == Op::And) {
-        s.r.a &= operand<m>(s, env, pc, o);
-        logic(s, s.r.a);
+        s.r.a &= Operand<m>(s, env, pc, o);
+        Logic(s, s.r.a);
       } else if constexpr (op == Op::Ora) {
-        s.r.a |= operand<m>(s, env, pc, o);
-        logic(s, s.r.a);
+        s.r.a |= Operand<m>(s, env, pc, o);
+        Logic(s, s.r.a);
       } else if constexpr (op == Op::Eor) {
-        s.r.a ^= operand<m>(s, env, pc, o);
-        logic(s, s.r.a);
+        s.r.a ^= Operand<m>(s, env, pc, o);
+        Logic(s, s.r.a);
       } else if constexpr (op == Op::Bit) {
-        logic(s, uint8_t(s.r.a & operand<m>(s, env, pc, o)));
+        Logic(s, uint8_t(s.r.a & Operand<m>(s, env, pc, o)));
       } else if constexpr (op == Op::Ld) {
-        uint8_t& r = regOf(s, f.reg);
-        r = operand<m>(s, env, pc, o);
-        logic(s, r);
+        uint8_t& r = RegOf(s, f.reg);
+        r = Operand<m>(s, env, pc, o);
+        Logic(s, r);
       } else if constexpr (op == Op::St) {
-        const uint8_t v = regOf(s, f.reg);
-        write(s, address<m>(s, pc, o), v);
-        logic(s, v);
+        const uint8_t v = RegOf(s, f.reg);
+        Write(s, Address<m>(s, pc, o), v);
+        Logic(s, v);
       } else if constexpr (op == Op::Jmp) {
-        s.r.pc = address<m>(s, pc, o);
+        s.r.pc = Address<m>(s, pc, o);
       } else if constexpr (op == Op::Jsr) {
-        const uint16_t target = address<m>(s, pc, o);
-        pushPc(s);
+        const uint16_t target = Address<m>(s, pc, o);
+        PushPc(s);
         s.r.pc = target;
       } else if constexpr (op == Op::Bsr) {
-        pushPc(s);
-        branch(s, true, b(o));
+        PushPc(s);
+        Branch(s, true, b(o));
       } else if constexpr (op == Op::Branch) {
-        branch(s, condition(s, f.aux), b(o));
+        Branch(s, Condition(s, f.aux), b(o));
       } else if constexpr (op == Op::Brset || op == Op::Brclr) {
         // CCR stays as it is: C does not receive the tested bit.
-        const bool set = read(s, env, b(o)) & (1u << f.aux);
-        branch(s, set == (op == Op::Brset), b(o + 1));
+        const bool set = Read(s, env, b(o)) & (1u << f.aux);
+        Branch(s, set == (op == Op::Brset), b(o + 1));
       } else if constexpr (op == Op::Bset || op == Op::Bclr) {
         const uint16_t a = b(o);
-        const uint8_t v = read(s, env, a);
-        write(s, a, op == Op::Bset ? uint8_t(v | 1u << f.aux) : uint8_t(v & ~(1u << f.aux)));
+        const uint8_t v = Read(s, env, a);
+        Write(s, a, op == Op::Bset ? uint8_t(v | 1u << f.aux) : uint8_t(v & ~(1u << f.aux)));
       } else if constexpr (op == Op::Cbeq) {
         uint8_t value;
         uint8_t rel = b(o + 1);
         if constexpr (m == Mode::ImmRel) {
           value = b(o);
         } else if constexpr (m == Mode::DirRel) {
-          value = read(s, env, b(o));
+          value = Read(s, env, b(o));
         } else if constexpr (m == Mode::Sp1Rel) {
-          value = read(s, env, uint16_t(s.r.sp + b(o)));
+          value = Read(s, env, uint16_t(s.r.sp + b(o)));
         } else if constexpr (m == Mode::Ix1pRel) {
-          value = read(s, env, uint16_t(hx(s) + b(o)));
-          setHx(s, uint16_t(hx(s) + 1));
+          value = Read(s, env, uint16_t(Hx(s) + b(o)));
+          SetHx(s, uint16_t(Hx(s) + 1));
         } else {
           static_assert(m == Mode::IxpRel);
-          value = read(s, env, hx(s));
-          setHx(s, uint16_t(hx(s) + 1));
+          value = Read(s, env, Hx(s));
+          SetHx(s, uint16_t(Hx(s) + 1));
           rel = b(o);
         }
-        branch(s, regOf(s, f.reg) == value, rel);
+        Branch(s, RegOf(s, f.reg) == value, rel);
       } else if constexpr (op == Op::Mov) {
         uint8_t v;
         if constexpr (m == Mode::MovDD) {
-          v = read(s, env, b(o));
-          write(s, b(o + 1), v);
+          v = Read(s, env, b(o));
+          Write(s, b(o + 1), v);
         } else if constexpr (m == Mode::MovImD) {
           v = b(o);
-          write(s, b(o + 1), v);
+          Write(s, b(o + 1), v);
         } else if constexpr (m == Mode::MovDIxp) {
-          v = read(s, env, b(o));
-          write(s, hx(s), v);
-          setHx(s, uint16_t(hx(s) + 1));
+          v = Read(s, env, b(o));
+          Write(s, Hx(s), v);
+          SetHx(s, uint16_t(Hx(s) + 1));
         } else {
           static_assert(m == Mode::MovIxpD);
-          v = read(s, env, hx(s));
-          write(s, b(o), v);
-          setHx(s, uint16_t(hx(s) + 1));
+          v = Read(s, env, Hx(s));
+          Write(s, b(o), v);
+          SetHx(s, uint16_t(Hx(s) + 1));
         }
-        logic(s, v);
+        Logic(s, v);
       } else if constexpr (op == Op::Ldhx) {
         if constexpr (m == Mode::Imm16) {
           s.r.h = b(o);
           s.r.x = b(o + 1);
         } else {
           const uint16_t a = b(o);
-          s.r.h = read(s, env, a);
-          s.r.x = read(s, env, uint16_t(a + 1));
+          s.r.h = Read(s, env, a);
+          s.r.x = Read(s, env, uint16_t(a + 1));
         }
-        sixteen(s);
+        Sixteen(s);
       } else if constexpr (op == Op::Sthx) {
         const uint16_t a = b(o);
-        write(s, a, s.r.h);
-        write(s, uint16_t(a + 1), s.r.x);
-        sixteen(s);
+        Write(s, a, s.r.h);
+        Write(s, uint16_t(a + 1), s.r.x);
+        Sixteen(s);
       } else if constexpr (op == Op::Mul) {
         const unsigned r = unsigned(s.r.x) * s.r.a;
         s.r.x = uint8_t(r >> 8);
         s.r.a = uint8_t(r);
         s.r.ccr &= uint8_t(~(kH | kC));
       } else if constexpr (op == Op::Div) {
-        divide(s);
+        Divide(s);
       } else if constexpr (op == Op::Nsa) {
         s.r.a = uint8_t(s.r.a << 4 | s.r.a >> 4);
       } else if constexpr (op == Op::Daa) {
-        decimalAdjust(s);
+        DecimalAdjust(s);
       } else if constexpr (op == Op::Ais) {
         s.r.sp = uint16_t(s.r.sp + int8_t(b(o)));
       } else if constexpr (op == Op::Aix) {
-        setHx(s, uint16_t(hx(s) + int8_t(b(o))));
+        SetHx(s, uint16_t(Hx(s) + int8_t(b(o))));
       } else if constexpr (op == Op::Tap) {
         s.r.ccr = uint8_t(s.r.a | 0x60);
       } else if constexpr (op == Op::Tpa) {
         s.r.a = uint8_t(s.r.ccr | 0x60);
       } else if constexpr (op == Op::Psh) {
-        push(s, regOf(s, f.reg));
+        Push(s, RegOf(s, f.reg));
       } else if constexpr (op == Op::Pul) {
-        regOf(s, f.reg) = pull(s);
+        RegOf(s, f.reg) = Pull(s);
       } else if constexpr (op == Op::Stop || op == Op::Wait || op == Op::Cli) {
         // STOP and WAIT do not halt: nothing could wake the processor.
         s.r.ccr &= uint8_t(~kI);
@@ -480,9 +480,9 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       } else if constexpr (op == Op::Sec) {
         s.r.ccr |= kC;
       } else if constexpr (op == Op::Txs) {
-        s.r.sp = uint16_t(hx(s) - 1);
+        s.r.sp = uint16_t(Hx(s) - 1);
       } else if constexpr (op == Op::Tsx) {
-        setHx(s, uint16_t(s.r.sp + 1));
+        SetHx(s, uint16_t(s.r.sp + 1));
       } else if constexpr (op == Op::Tax) {
         s.r.x = s.r.a;
       } else if constexpr (op == Op::Txa) {
@@ -490,19 +490,19 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       } else if constexpr (op == Op::Rsp) {
         s.r.sp = uint16_t(s.r.sp | 0x00FF);
       } else if constexpr (op == Op::Rts) {
-        const uint8_t hi = pull(s);
-        s.r.pc = uint16_t(hi << 8 | pull(s));
+        const uint8_t hi = Pull(s);
+        s.r.pc = uint16_t(hi << 8 | Pull(s));
       } else if constexpr (op == Op::Rti) {
-        s.r.ccr = pull(s);
-        s.r.a = pull(s);
-        s.r.x = pull(s);
-        const uint8_t hi = pull(s);
-        s.r.pc = uint16_t(hi << 8 | pull(s));
+        s.r.ccr = Pull(s);
+        s.r.a = Pull(s);
+        s.r.x = Pull(s);
+        const uint8_t hi = Pull(s);
+        s.r.pc = uint16_t(hi << 8 | Pull(s));
       } else if constexpr (op == Op::Swi) {
-        pushPc(s);
-        push(s, s.r.x);
-        push(s, s.r.a);
-        push(s, s.r.ccr);
+        PushPc(s);
+        Push(s, s.r.x);
+        Push(s, s.r.a);
+        Push(s, s.r.ccr);
         s.r.ccr |= kI;
         s.r.pc = uint16_t(s.mem[0xFFFC] << 8 | s.mem[0xFFFD]);
       } else {
@@ -515,13 +515,13 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   }
 
   // LDHX and STHX: N from bit 15, Z when HX is 0, V cleared.
-  static TARLIN_SIM_INLINE void sixteen(State& s) {
-    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV)) | (s.r.h & 0x80 ? kN : 0) | (hx(s) == 0 ? kZ : 0));
+  static TARLIN_SIM_INLINE void Sixteen(State& s) {
+    s.r.ccr = uint8_t((s.r.ccr & ~(kN | kZ | kV)) | (s.r.h & 0x80 ? kN : 0) | (Hx(s) == 0 ? kZ : 0));
   }
 
   // H:A / X: quotient in A, remainder in H. Division by zero and a quotient that does not
   // fit eight bits leave A and H as they were and set C; by zero Z is set as well.
-  static void divide(State& s) {
+  static void Divide(State& s) {
     const unsigned dividend = unsigned(s.r.h) << 8 | s.r.a;
     if (s.r.x == 0) {
       s.r.ccr |= kC | kZ;
@@ -538,7 +538,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   }
 
   // Decimal adjust from A, C and H; only C is written.
-  static void decimalAdjust(State& s) {
+  static void DecimalAdjust(State& s) {
     const uint8_t a = s.r.a;
     const bool c = s.r.ccr & kC, h = s.r.ccr & kH;
     uint8_t add = 0;

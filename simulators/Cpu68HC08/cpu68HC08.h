@@ -7,15 +7,18 @@
 
 namespace hc08 {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "Cpu68HC08";
 
 class Cpu68HC08 final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit Cpu68HC08(const char* name);
 
-  void PinBeforeRead(unsigned n) override { Core<Host>::pinBeforeRead(St, Env, n); }
-  void PinAfterWrite(unsigned n) override { Core<Host>::pinAfterWrite(St, Env, n); }
-  void HostWrote(unsigned, uint32_t first, uint32_t count) override { Core<Host>::hostWrote(St, Env, first, count); }
+  void PinBeforeRead(unsigned n) override { Core<Host>::PinBeforeRead(St, Env, n); }
+  void PinAfterWrite(unsigned n) override { Core<Host>::PinAfterWrite(St, Env, n); }
+  void HostWrote(unsigned, uint32_t first, uint32_t count) override { Core<Host>::HostWrote(St, Env, first, count); }
 };
 
 }  // namespace hc08

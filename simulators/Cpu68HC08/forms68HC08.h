@@ -62,7 +62,7 @@ enum class Mode : uint8_t {
 };
 
 // Operand bytes of a mode (without opcode and prefix).
-constexpr uint8_t operandBytes(Mode m) {
+constexpr uint8_t OperandBytes(Mode m) {
   switch (m) {
     // clang-format off
     case Mode::Inh: case Mode::Ix: return 0;
@@ -111,7 +111,7 @@ struct Row {
   bool modelled = true;
 };
 
-constexpr uint8_t kindOf(Op op) {
+constexpr uint8_t KindOf(Op op) {
   switch (op) {
     case Op::Bsr:
     case Op::Jsr:
@@ -224,7 +224,7 @@ struct Table {
   std::array<Form, 512> forms{};
 };
 
-constexpr void put(Table& t, uint16_t at, Op op, Mode mode, Reg reg, uint8_t cycles, const char* m, uint8_t aux = 0,
+constexpr void Put(Table& t, uint16_t at, Op op, Mode mode, Reg reg, uint8_t cycles, const char* m, uint8_t aux = 0,
                    bool modelled = true) {
   Form& f = t.forms[at];
   f.op = op;
@@ -232,29 +232,29 @@ constexpr void put(Table& t, uint16_t at, Op op, Mode mode, Reg reg, uint8_t cyc
   f.reg = reg;
   f.prefix = at >= 0x100 ? kPrefix : 0;
   f.code = uint8_t(at);
-  f.len = uint8_t(1 + (at >= 0x100) + operandBytes(mode));
+  f.len = uint8_t(1 + (at >= 0x100) + OperandBytes(mode));
   f.cycles = cycles;
-  f.kind = kindOf(op);
+  f.kind = KindOf(op);
   f.aux = aux;
   f.modelled = modelled;
   f.mnemonic = m;
 }
 
-constexpr Table build() {
+constexpr Table Build() {
   Table t{};
   for (int i = 0; i < 512; ++i) t.forms[i].code = uint8_t(i), t.forms[i].prefix = i >= 256 ? kPrefix : 0;
   // Bit test and branch, bit set and clear: the bit number is (opcode >> 1) & 7.
   for (int n = 0; n < 8; ++n) {
-    put(t, uint16_t(2 * n), Op::Brset, Mode::BitDirRel, Reg::None, 5, "BRSET", uint8_t(n));
-    put(t, uint16_t(2 * n + 1), Op::Brclr, Mode::BitDirRel, Reg::None, 5, "BRCLR", uint8_t(n));
-    put(t, uint16_t(0x10 + 2 * n), Op::Bset, Mode::BitDir, Reg::None, 4, "BSET", uint8_t(n));
-    put(t, uint16_t(0x11 + 2 * n), Op::Bclr, Mode::BitDir, Reg::None, 4, "BCLR", uint8_t(n));
+    Put(t, uint16_t(2 * n), Op::Brset, Mode::BitDirRel, Reg::None, 5, "BRSET", uint8_t(n));
+    Put(t, uint16_t(2 * n + 1), Op::Brclr, Mode::BitDirRel, Reg::None, 5, "BRCLR", uint8_t(n));
+    Put(t, uint16_t(0x10 + 2 * n), Op::Bset, Mode::BitDir, Reg::None, 4, "BSET", uint8_t(n));
+    Put(t, uint16_t(0x11 + 2 * n), Op::Bclr, Mode::BitDir, Reg::None, 4, "BCLR", uint8_t(n));
   }
   // Branches; BIL and BIH exist but never branch (there is no IRQ pin).
   for (int c = 0; c < 16; ++c)
-    put(t, uint16_t(0x20 + c), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
+    Put(t, uint16_t(0x20 + c), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
   for (int c = 16; c < 20; ++c)
-    put(t, uint16_t(0x90 + c - 16), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
+    Put(t, uint16_t(0x90 + c - 16), Op::Branch, Mode::Rel, Reg::None, 3, kBranchNames[c], uint8_t(c));
   // Read-modify-write: direct, A, X, 8-bit index offset, no offset, 8-bit stack offset.
   for (int c = 0; c < 16; ++c) {
     const RmwCol& r = kRmw[c];
@@ -264,30 +264,30 @@ constexpr Table build() {
     const uint8_t dir = tst || clr ? 3 : 4, ix1 = tst || clr ? 3 : 4, ix = tst || clr ? 2 : 3,
                   sp1 = tst || clr ? 4 : 5;
     // clang-format on
-    put(t, uint16_t(0x30 + c), r.op, Mode::Dir, Reg::None, dir, r.mem);
-    put(t, uint16_t(0x40 + c), r.op, Mode::Inh, Reg::A, 1, r.a);
-    put(t, uint16_t(0x50 + c), r.op, Mode::Inh, Reg::X, 1, r.x);
-    put(t, uint16_t(0x60 + c), r.op, Mode::Ix1, Reg::None, ix1, r.mem);
-    put(t, uint16_t(0x70 + c), r.op, Mode::Ix, Reg::None, ix, r.mem);
-    put(t, P(uint8_t(0x60 + c)), r.op, Mode::Sp1, Reg::None, sp1, r.mem);
+    Put(t, uint16_t(0x30 + c), r.op, Mode::Dir, Reg::None, dir, r.mem);
+    Put(t, uint16_t(0x40 + c), r.op, Mode::Inh, Reg::A, 1, r.a);
+    Put(t, uint16_t(0x50 + c), r.op, Mode::Inh, Reg::X, 1, r.x);
+    Put(t, uint16_t(0x60 + c), r.op, Mode::Ix1, Reg::None, ix1, r.mem);
+    Put(t, uint16_t(0x70 + c), r.op, Mode::Ix, Reg::None, ix, r.mem);
+    Put(t, P(uint8_t(0x60 + c)), r.op, Mode::Sp1, Reg::None, sp1, r.mem);
   }
   // Accumulator and index operations in their eight addressing modes.
   for (int c = 0; c < 16; ++c) {
     const AluCol& a = kAlu[c];
     const bool jmp = a.op == Op::Jmp, jsr = a.op == Op::Jsr, st = a.op == Op::St;
-    if (!jmp && !jsr && !st) put(t, uint16_t(0xA0 + c), a.op, Mode::Imm, a.reg, 2, a.mnemonic);
+    if (!jmp && !jsr && !st) Put(t, uint16_t(0xA0 + c), a.op, Mode::Imm, a.reg, 2, a.mnemonic);
     // Stores are counted as this model has always counted them (see docs/processors.md).
-    put(t, uint16_t(0xB0 + c), a.op, Mode::Dir, a.reg, jmp ? 2 : jsr ? 4 : st ? 2 : 3, a.mnemonic);
-    put(t, uint16_t(0xC0 + c), a.op, Mode::Ext, a.reg, jmp ? 3 : jsr ? 5 : st ? 3 : 4, a.mnemonic);
-    put(t, uint16_t(0xD0 + c), a.op, Mode::Ix2, a.reg, jmp ? 4 : jsr ? 6 : 4, a.mnemonic);
-    put(t, uint16_t(0xE0 + c), a.op, Mode::Ix1, a.reg, jmp ? 3 : jsr ? 5 : st ? 5 : 3, a.mnemonic);
-    put(t, uint16_t(0xF0 + c), a.op, Mode::Ix, a.reg, jmp ? 2 : jsr ? 4 : 2, a.mnemonic);
+    Put(t, uint16_t(0xB0 + c), a.op, Mode::Dir, a.reg, jmp ? 2 : jsr ? 4 : st ? 2 : 3, a.mnemonic);
+    Put(t, uint16_t(0xC0 + c), a.op, Mode::Ext, a.reg, jmp ? 3 : jsr ? 5 : st ? 3 : 4, a.mnemonic);
+    Put(t, uint16_t(0xD0 + c), a.op, Mode::Ix2, a.reg, jmp ? 4 : jsr ? 6 : 4, a.mnemonic);
+    Put(t, uint16_t(0xE0 + c), a.op, Mode::Ix1, a.reg, jmp ? 3 : jsr ? 5 : st ? 5 : 3, a.mnemonic);
+    Put(t, uint16_t(0xF0 + c), a.op, Mode::Ix, a.reg, jmp ? 2 : jsr ? 4 : 2, a.mnemonic);
     if (!jmp && !jsr) {
-      put(t, P(uint8_t(0xD0 + c)), a.op, Mode::Sp2, a.reg, st ? 4 : 5, a.mnemonic);
-      put(t, P(uint8_t(0xE0 + c)), a.op, Mode::Sp1, a.reg, 4, a.mnemonic);
+      Put(t, P(uint8_t(0xD0 + c)), a.op, Mode::Sp2, a.reg, st ? 4 : 5, a.mnemonic);
+      Put(t, P(uint8_t(0xE0 + c)), a.op, Mode::Sp1, a.reg, 4, a.mnemonic);
     }
   }
-  for (const Row& r : kOther) put(t, r.at, r.op, r.mode, r.reg, r.cycles, r.mnemonic, r.aux, r.modelled);
+  for (const Row& r : kOther) Put(t, r.at, r.op, r.mode, r.reg, r.cycles, r.mnemonic, r.aux, r.modelled);
   return t;
 }
 
@@ -295,15 +295,15 @@ constexpr Table build() {
 
 // The forms of both pages: index = code on the main page, 256 + the byte after 9Eh on the
 // prefix page. Undefined entries have Op::Undefined.
-inline constexpr std::array<Form, 512> kForms = detail::build().forms;
+inline constexpr std::array<Form, 512> kForms = detail::Build().forms;
 
 // A form that the simulator executes and the disassembler shows.
-constexpr bool executed(const Form& f) { return f.op != Op::Undefined && f.modelled; }
+constexpr bool Executed(const Form& f) { return f.op != Op::Undefined && f.modelled; }
 
-constexpr bool formsComplete() {
+constexpr bool FormsComplete() {
   int main = 0, prefixed = 0, listedOnly = 0;
   for (int i = 0; i < 512; ++i) {
-    if (!executed(kForms[std::size_t(i)])) {
+    if (!Executed(kForms[std::size_t(i)])) {
       listedOnly += kForms[std::size_t(i)].op != Op::Undefined;
       continue;
     }
@@ -312,7 +312,7 @@ constexpr bool formsComplete() {
   // 9Eh itself is the prefix, not a form.
   return main == 241 && prefixed == 40 && listedOnly == 9 && kForms[kPrefix].op == Op::Undefined;
 }
-static_assert(formsComplete(), "241 main-page and 40 prefixed forms executed, nine listed only");
+static_assert(FormsComplete(), "241 main-page and 40 prefixed forms executed, nine listed only");
 
 // ---------------------------------------------------------------- names
 

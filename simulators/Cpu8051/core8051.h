@@ -50,7 +50,7 @@ inline void applyResetValues(State& s) {
 }
 
 // Keeps the host's code-memory record; clears everything else.
-inline void initCore(State& s) {
+inline void InitState(State& s) {
   void* record = s.codeRecord;
   sim::ZeroState(s);
   s.codeRecord = record;
@@ -72,7 +72,7 @@ struct Core {
   // sources are kSources (interrupts8051.h).
   using Units = sim::PeripheralSet<CoreRef<Env>, ExternalInterrupts<Env>, Timers<Env>>;
 
-  static void reset(State& s, Env& env) {
+  static void Reset(State& s, Env& env) {
     s.quiet = kBusy;
     s.blockCounter = 0;
     reloadBank(s, 0);
@@ -113,12 +113,12 @@ struct Core {
 
   // The framework's instruction loop over this core. The undefined opcode ends the run
   // with a message.
-  static void run(State& s, Env& env) {
+  static void Run(State& s, Env& env) {
     // Between runs the host changes the core as its hook may (the store routine makes the
     // core busy for what it writes) or powers it on (which makes it busy): a core quiet at
     // the end of the last run stays so unless the pins or the sinks changed. A processor
     // taking turns one instruction a run thereby skips the steps after its instructions too.
-    hostRan(s, env);
+    HostRan(s, env);
     s.readNotified = 0;
     sim::DriveCore<Core>(s, env);
     catchUpTimers(s);  // the host looks at the timers between runs
@@ -126,7 +126,7 @@ struct Core {
 
   // The steps after an instruction are skipped while they would change nothing
   // (State::quiet); lazily counting timers add the instruction's periods up meanwhile.
-  static TARLIN_SIM_INLINE bool quiet(State& s) {
+  static TARLIN_SIM_INLINE bool Quiet(State& s) {
     if (s.quiet == kQuiet) [[likely]]
       return true;
     if (s.quiet != kLazy) return false;
@@ -136,12 +136,12 @@ struct Core {
     return true;
   }
   // Before the host's hook, which may look at anything: the timers' counts.
-  static TARLIN_SIM_INLINE void beforeHost(State& s) { catchUpTimers(s); }
+  static TARLIN_SIM_INLINE void BeforeHost(State& s) { catchUpTimers(s); }
   // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
   // installed a read sink (what it writes through the resources goes through the store
   // routine). A write sink changes nothing here: every word it is told of is queued by a
   // store, which makes the core busy.
-  static TARLIN_SIM_INLINE void hostRan(State& s, Env& env) {
+  static TARLIN_SIM_INLINE void HostRan(State& s, Env& env) {
     if (s.in[3] != s.quietPins || readSinkInstalled(env)) [[unlikely]] {
       s.quiet = kBusy;
       s.readNotified = 0;
@@ -150,7 +150,7 @@ struct Core {
 
   // Executes the instruction at PC (sim::StepResult); nothing of the undefined opcode is
   // executed or counted and PC stays on it.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     const uint32_t pc = s.pc;
     switch (s.code[pc & kCodeMask]) {
 #define CPU8051_CASE(n) \
@@ -163,7 +163,7 @@ struct Core {
 
   // After the counters: the peripherals (external interrupt edges, timers) and interrupt
   // acceptance; the runner then reports the changed port words.
-  static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
+  static TARLIN_SIM_INLINE void AfterInstruction(State& s, Env& env) {
     catchUpTimers(s);  // the instructions before this one
     CoreRef<Env> c{s, env};
     Units().Advance(c, s.cycles / 12);
@@ -180,7 +180,7 @@ struct Core {
   // step took none: nothing that selects one can change before a store into an SFR, an
   // overflow or the host. A read sink keeps the core busy: every step announces P3 to it.
   // The pins of INT0, INT1, T0 and T1 cannot move meanwhile: only a store into P3 (which
-  // makes the core busy) or the host, whose hook is watched for it (hostRan), changes them.
+  // makes the core busy) or the host, whose hook is watched for it (HostRan), changes them.
   static TARLIN_SIM_INLINE uint32_t nothingPending(State& s, Env& env) {
     if (readSinkInstalled(env)) return kBusy;  // first: with a read sink the core is never quiet
     if (s.cycleEvents.Head != nullptr || s.instructionEvents.Head != nullptr) return kBusy;

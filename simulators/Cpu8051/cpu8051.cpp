@@ -116,7 +116,7 @@ Cpu8051::Cpu8051(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
 
 void Cpu8051::ResetCore() {
   ResetCoreState();
-  Core<Host>::reset(St, Env);
+  Core<Host>::Reset(St, Env);
 }
 
 void Cpu8051::HostWrote(unsigned, uint32_t first, uint32_t count) {

@@ -7,6 +7,13 @@
 
 namespace cpu8051 {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+// The loop calls what the core puts off and catches up around the host's hook.
+static_assert(sim::QuietModel<Core<sim::CProcessorImp::Host>, State> &&
+              sim::BeforeHostModel<Core<sim::CProcessorImp::Host>, State> &&
+              sim::HostRanModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "Cpu8051";
 
 class Cpu8051 final : public sim::CCoreProcessor<State, Core> {

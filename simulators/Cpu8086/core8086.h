@@ -51,7 +51,7 @@ template <class Env>
 struct Core {
   // Power-on: IP, SP, the flags and the counters; memory, ports and the other registers
   // keep their values.
-  static void reset(State& s, Env& env) {
+  static void Reset(State& s, Env& env) {
     s.R[IP] = s.R[SP] = s.R[FL] = 0;
     sim::ResetCounting(s, env);
   }
@@ -59,7 +59,7 @@ struct Core {
   // The framework's instruction loop over this core. An instruction that ends the run
   // (unknown, a division error, an INT whose service says stop) puts IP back and is not
   // counted.
-  static void run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
+  static void Run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
 
   // Executes the instruction at IP with kind set to what the hook hears of it; false when
   // it ends the run (IP is then not yet put back). Out provides the sinks of Env and, for
@@ -68,7 +68,7 @@ struct Core {
   // waiting for IP to come back from memory (a host write of IP is seen all the same); a
   // step that executes leaves there where it put IP.
   template <class Out>
-  static TARLIN_SIM_INLINE bool step(State& s, Out& out, unsigned& kind, std::uint16_t& ip) {
+  static TARLIN_SIM_INLINE bool Step(State& s, Out& out, unsigned& kind, std::uint16_t& ip) {
     if (const std::uint16_t stored = s.R[IP]; stored != ip) [[unlikely]] {
       ip = stored;
       asm volatile("");  // a branch, not a select: the fetch must not wait for the compare
@@ -101,7 +101,7 @@ struct Core {
     TARLIN_SIM_INLINE bool Step() {
       this->kind = cpu::KindPlain;
       this->clocks = 0;
-      if (!step(this->s, this->out, this->kind, this->pc)) [[unlikely]] {
+      if (!Core::Step(this->s, this->out, this->kind, this->pc)) [[unlikely]] {
         this->s.R[IP] = this->pc;
         return false;
       }

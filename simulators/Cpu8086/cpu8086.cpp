@@ -135,7 +135,7 @@ CProcessor::~CProcessor() { CloseConsoleAndFiles(); }
 
 void CProcessor::ResetCore() {
   ResetCoreState();
-  Core<DosHost>::reset(S, Env);
+  Core<DosHost>::Reset(S, Env);
   CloseConsoleAndFiles();
 }
 
@@ -161,7 +161,7 @@ bool CProcessor::HandleOpen(unsigned n) const {
 
 void CProcessor::RunCore() {
   if (ConsoleProvider* c = ConsolePtr.load()) c->Resume();
-  Core<DosHost>::run(S, Env);
+  Core<DosHost>::Run(S, Env);
 }
 
 // ---------------------------------------------------------------- DOS services

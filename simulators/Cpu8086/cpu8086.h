@@ -69,6 +69,8 @@ class CProcessor final : public sim::CProcessorImp {
   struct DosHost : Host {
     bool Int(unsigned number) { return static_cast<CProcessor*>(P)->DosService(number); }
   };
+  // The core runs over the framework's loop (contract.h) through its counting host.
+  static_assert(sim::RunnableModel<Core<DosHost>, State, DosHost>);
   bool DosService(unsigned number);
 
   void Text(unsigned kind, const char* text) {

@@ -30,7 +30,7 @@ namespace x86sim {
 inline constexpr char kUnknownInstruction[] = "Unknown instruction";
 
 // Clears the state and sets the size words of the output contact words.
-inline void initCore(State& s) {
+inline void InitState(State& s) {
   sim::ZeroState(s);
   s.OutA.Size = s.OutD.Size = 2;
   for (sim::OutputWord& w : s.Out) w.Size = 1;
@@ -40,7 +40,7 @@ template <class Env>
 struct Core {
   // Power-on: the input words, RIP, IP, the flags and the counters. The general and
   // segment registers, the memory, the I/O space and the debug registers keep their values.
-  static void reset(State& s, Env& env) {
+  static void Reset(State& s, Env& env) {
     for (std::uint32_t& w : s.In) w = 0xFFFFFFFFu;
     s.InD[0] = s.InD[1] = 0xFFFFFFFFu;
     SetRip(s, 0);
@@ -51,14 +51,14 @@ struct Core {
 
   // The framework's instruction loop over this core. An unknown opcode ends the run with
   // a message, IP still on it.
-  static void run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
+  static void Run(State& s, Env& env) { sim::RunCounting<Runner>(s, env, s.R[IP]); }
 
   // Executes the instruction at IP; false when it does not exist (nothing executed or
   // counted, IP still on it). Out provides SendText. pc is where the last step left IP: it
   // is taken while IP still holds it, so that the next opcode is fetched without waiting
   // for IP to come back from memory; a host write of IP is seen all the same.
   template <class Out>
-  static TARLIN_SIM_INLINE bool step(State& s, Out& out, std::uint16_t& pc) {
+  static TARLIN_SIM_INLINE bool Step(State& s, Out& out, std::uint16_t& pc) {
     std::uint16_t* const r = s.R;
     std::uint16_t ip = pc;
     if (const std::uint16_t stored = r[IP]; stored != ip) [[unlikely]] {
@@ -103,7 +103,7 @@ struct Core {
   template <class Out>
   struct Runner : sim::CountingRunnerBase<State, Out, std::uint16_t> {
     TARLIN_SIM_INLINE bool Step() {
-      if (!step(this->s, this->out, this->pc)) [[unlikely]] {
+      if (!Core::Step(this->s, this->out, this->pc)) [[unlikely]] {
         this->out.SendText(dev::TextError, kUnknownInstruction);
         return false;
       }

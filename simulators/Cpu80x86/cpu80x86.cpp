@@ -2,6 +2,9 @@
 
 namespace x86sim {
 
+// The core runs over the framework's loop (contract.h) through its counting host.
+static_assert(sim::RunnableModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 namespace {
 constexpr std::uint32_t Own = dev::ResourceOwn;
 constexpr std::uint32_t Pin = dev::ResourcePin;
@@ -101,15 +104,15 @@ Cpu80x86::Cpu80x86(const char* name) : CProcessorImp(TypeName, name, 12.0) {
   EndGroup(&CDeviceData::Pins);
 }
 
-void Cpu80x86::InitCore() { initCore(St); }
+void Cpu80x86::InitCore() { InitState(St); }
 
 void Cpu80x86::ResetCore() {
   ResetCoreState();
-  Core<Host>::reset(St, Env);
+  Core<Host>::Reset(St, Env);
 }
 
 // The framework's run loop over the core state, which stays apart from the object so that
 // the core runs (and is tested) without the plug-in around it.
-void Cpu80x86::RunCore() { Core<Host>::run(St, Env); }
+void Cpu80x86::RunCore() { Core<Host>::Run(St, Env); }
 
 }  // namespace x86sim

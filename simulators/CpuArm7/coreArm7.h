@@ -44,33 +44,33 @@ struct State {
 };
 
 // Creation: everything zero but the size word of port A's own word.
-inline void initCore(State& s) {
+inline void InitState(State& s) {
   sim::ZeroState(s);
   s.portOwn.Size = 1;
 }
 
-inline std::uint32_t load32(const State& s, std::uint32_t a) {
+inline std::uint32_t Load32(const State& s, std::uint32_t a) {
   std::uint32_t v;
   std::memcpy(&v, s.mem + a, 4);
   return v;  // the memory is little-endian, as the host is
 }
-inline void store32(State& s, std::uint32_t a, std::uint32_t v) { std::memcpy(s.mem + a, &v, 4); }
+inline void Store32(State& s, std::uint32_t a, std::uint32_t v) { std::memcpy(s.mem + a, &v, 4); }
 
 // Power-on keeps SPSR, the memory and port A's own word; PC comes from the word at 0.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::ReleaseOutside(s.portIn);
   sim::ReleaseOutside(s.reset);
   s.readMarks = 0;
   s.changed.Reset();
   s.r[kCpsr] = 0;
   for (unsigned i = 0; i < 15; ++i) s.r[i] = 0;
-  s.r[kPc] = load32(s, 0);
+  s.r[kPc] = Load32(s, 0);
   sim::ClearLastInstruction(s);
 }
 
 // The host wrote port A's outside word: the input pins reach the data register.
 template <class Env>
-inline void pinAfterWrite(State& s, Env& env) {
+inline void PinAfterWrite(State& s, Env& env) {
   s.readMarks |= 1;
   const std::uint8_t dir = s.mem[kPortDirection];
   s.mem[kPortData] =
@@ -81,14 +81,14 @@ inline void pinAfterWrite(State& s, Env& env) {
 // The host wrote count bytes of the memory from first (count 0: all of it) in place: port A's
 // data register tells the devices, as a store by an instruction does.
 template <class Env>
-inline void hostWrote(State& s, Env& env, std::uint32_t first, std::uint32_t count) {
+inline void HostWrote(State& s, Env& env, std::uint32_t first, std::uint32_t count) {
   if (count == 0 || (kPortData >= first && kPortData - first < count)) s.changed.Queue(0, s.portOwn);
   s.changed.Flush(env);
 }
 
 // The host is about to read port A's own word: outputs drive their latch bit, inputs 1.
 template <class Env>
-inline void pinBeforeRead(State& s, Env& env) {
+inline void PinBeforeRead(State& s, Env& env) {
   sim::RebuildForHost(s.changed, s.readMarks, env, 0, &s.portIn, s.portOwn, [&] {
     const std::uint8_t dir = s.mem[kPortDirection];
     const std::uint32_t v = static_cast<std::uint8_t>((s.mem[kPortData] & dir) | ~dir);
@@ -102,16 +102,16 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   // Executes the instruction at PC (sim::StepResult): one that does not run (unknown, or
   // a fetch or data access outside the memory) changes nothing. No peripherals and no
   // interrupts: only the changed port word is reported after an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const std::uint32_t pc = s.r[kPc];
     if (pc > kMemorySize - 4) [[unlikely]]
       return kFetchOutside;
-    const std::uint32_t w = load32(s, pc);
+    const std::uint32_t w = Load32(s, pc);
     switch (FormOf(w)) {
 // clang-format off
 #define ARM7_CASE(n) \
-  case n: return exec<n>(s, env, w);
+  case n: return Exec<n>(s, env, w);
 #define ARM7_CASE5(n) ARM7_CASE(n) ARM7_CASE(n + 1) ARM7_CASE(n + 2) ARM7_CASE(n + 3) ARM7_CASE(n + 4)
       ARM7_CASE5(0) ARM7_CASE5(5) ARM7_CASE5(10) ARM7_CASE5(15) ARM7_CASE5(20) ARM7_CASE5(25)
       ARM7_CASE5(30) ARM7_CASE5(35) ARM7_CASE5(40) ARM7_CASE5(45) ARM7_CASE5(50)
@@ -125,7 +125,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  private:
   static_assert(kFormCount == 55, "every form has a case");
 
-  static TARLIN_SIM_INLINE bool condition(std::uint32_t cpsr, unsigned cond) {
+  static TARLIN_SIM_INLINE bool Condition(std::uint32_t cpsr, unsigned cond) {
     const bool n = cpsr & kN, z = cpsr & kZ, c = cpsr & kC, v = cpsr & kV;
     switch (cond) {
       case 0: return z;
@@ -148,7 +148,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
   // The second operand of a data-processing instruction; carry receives the last bit
   // shifted out, 0 when nothing was shifted.
-  static TARLIN_SIM_INLINE std::uint32_t operand2(const State& s, std::uint32_t w, std::uint32_t& carry) {
+  static TARLIN_SIM_INLINE std::uint32_t Operand2(const State& s, std::uint32_t w, std::uint32_t& carry) {
     if (w & (1u << 25)) {
       const unsigned n = ((w >> 8) & 15) * 2;
       const std::uint64_t v = std::uint64_t(w & 0xFF) << n;
@@ -198,7 +198,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   }
 
   // x + y + carry with the flags of an addition: C the carry out, V the signed overflow.
-  static TARLIN_SIM_INLINE std::uint32_t addc(std::uint32_t x, std::uint32_t y, std::uint32_t cin,
+  static TARLIN_SIM_INLINE std::uint32_t Addc(std::uint32_t x, std::uint32_t y, std::uint32_t cin,
                                               std::uint32_t& flags) {
     const std::uint64_t sum = std::uint64_t(x) + y + cin;
     const std::uint32_t r = std::uint32_t(sum);
@@ -206,24 +206,24 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
     return r;
   }
 
-  static TARLIN_SIM_INLINE sim::StepResult finish(State& s, unsigned kind) {
+  static TARLIN_SIM_INLINE sim::StepResult Finish(State& s, unsigned kind) {
     s.cycles = 1;
     s.kind = kind;
     return sim::kStepped;
   }
 
   template <unsigned F>
-  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, Env& env, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult Exec(State& s, Env& env, std::uint32_t w) {
     constexpr Form f = kForms[F];
     if constexpr (f.cls == Cls::Unknown) {
       return sim::kUnknownInstruction;
     } else if constexpr (f.cls == Cls::Dp) {
       s.r[kPc] += 4;
-      return dataProcessing<f.op, f.s>(s, w);
+      return DataProcessing<f.op, f.s>(s, w);
     } else if constexpr (f.cls == Cls::Byte) {
-      return byteTransfer<f.load>(s, env, w);
+      return ByteTransfer<f.load>(s, env, w);
     } else if constexpr (f.cls == Cls::Block) {
-      return blockTransfer<f.load, f.pre, f.up>(s, w);
+      return BlockTransfer<f.load, f.pre, f.up>(s, w);
     } else {
       const std::uint32_t next = s.r[kPc] + 4;
       const std::uint32_t target = next + (std::uint32_t(std::int32_t(w << 8) >> 8) << 2);
@@ -231,16 +231,16 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
         s.r[kLr] = next;
         s.r[kPc] = target;
       } else {
-        s.r[kPc] = condition(s.r[kCpsr], f.op) ? target : next;
+        s.r[kPc] = Condition(s.r[kCpsr], f.op) ? target : next;
       }
-      return finish(s, cpu::KindJump);
+      return Finish(s, cpu::KindJump);
     }
   }
 
   template <unsigned Op, bool S>
-  static TARLIN_SIM_INLINE sim::StepResult dataProcessing(State& s, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult DataProcessing(State& s, std::uint32_t w) {
     std::uint32_t shiftCarry = 0;
-    const std::uint32_t b = operand2(s, w, shiftCarry);
+    const std::uint32_t b = Operand2(s, w, shiftCarry);
     const std::uint32_t a = s.r[(w >> 16) & 15];
     const std::uint32_t c = (s.r[kCpsr] >> 29) & 1;
     std::uint32_t& cpsr = s.r[kCpsr];
@@ -256,7 +256,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       // clang-format on
       if constexpr (IsCompare(Op)) {
         // The S bit clear is another instruction of the architecture: here it does nothing.
-        if (!(w & (1u << 20))) return finish(s, cpu::KindPlain);
+        if (!(w & (1u << 20))) return Finish(s, cpu::KindPlain);
       } else {
         s.r[(w >> 12) & 15] = r;
       }
@@ -264,25 +264,25 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
     } else {
       std::uint32_t flags, r;
       // clang-format off
-      if constexpr (Op == kAdd || Op == kCmn) r = addc(a, b, 0, flags);
-      else if constexpr (Op == kAdc) r = addc(a, b, c, flags);
-      else if constexpr (Op == kSub || Op == kCmp) r = addc(a, ~b, 1, flags);
-      else if constexpr (Op == kSbc) r = addc(a, ~b, c, flags);
-      else if constexpr (Op == kRsb) r = addc(b, ~a, 1, flags);
-      else r = addc(b, ~a, c, flags);  // RSC
+      if constexpr (Op == kAdd || Op == kCmn) r = Addc(a, b, 0, flags);
+      else if constexpr (Op == kAdc) r = Addc(a, b, c, flags);
+      else if constexpr (Op == kSub || Op == kCmp) r = Addc(a, ~b, 1, flags);
+      else if constexpr (Op == kSbc) r = Addc(a, ~b, c, flags);
+      else if constexpr (Op == kRsb) r = Addc(b, ~a, 1, flags);
+      else r = Addc(b, ~a, c, flags);  // RSC
       // clang-format on
       if constexpr (IsCompare(Op)) {
-        if (!(w & (1u << 20))) return finish(s, cpu::KindPlain);
+        if (!(w & (1u << 20))) return Finish(s, cpu::KindPlain);
       } else {
         s.r[(w >> 12) & 15] = r;
       }
       if constexpr (S) cpsr = (cpsr & 0x0FFFFFFFu) | flags;
     }
-    return finish(s, cpu::KindPlain);
+    return Finish(s, cpu::KindPlain);
   }
 
   template <bool Load>
-  static TARLIN_SIM_INLINE sim::StepResult byteTransfer(State& s, Env& env, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult ByteTransfer(State& s, Env& env, std::uint32_t w) {
     // Rn as R15 reads as the instruction's address + 4.
     std::uint32_t address = s.r[(w >> 16) & 15] + ((w >> 16 & 15) == kPc ? 4 : 0);
     const std::uint32_t offset = w & 0xFFF;
@@ -299,11 +299,11 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       s.mem[address] = static_cast<std::uint8_t>(s.r[d]);
       if (address == kPortData) s.changed.Queue(0, s.portOwn);
     }
-    return finish(s, cpu::KindPlain);
+    return Finish(s, cpu::KindPlain);
   }
 
   template <bool Load, bool Pre, bool Up>
-  static TARLIN_SIM_INLINE sim::StepResult blockTransfer(State& s, std::uint32_t w) {
+  static TARLIN_SIM_INLINE sim::StepResult BlockTransfer(State& s, std::uint32_t w) {
     const unsigned n = unsigned(__builtin_popcount(w & 0xFFFF));
     const unsigned rn = (w >> 16) & 15;
     const std::uint32_t base = s.r[rn] + (rn == kPc ? 4 : 0);
@@ -316,12 +316,12 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
     std::uint32_t a = lowest;
     if constexpr (Load) {
       if (w & (1u << 21)) s.r[rn] = final;
-      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) s.r[__builtin_ctz(list)] = load32(s, a);
+      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) s.r[__builtin_ctz(list)] = Load32(s, a);
     } else {
-      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) store32(s, a, s.r[__builtin_ctz(list)]);
+      for (std::uint32_t list = w & 0xFFFF; list; list &= list - 1, a += 4) Store32(s, a, s.r[__builtin_ctz(list)]);
       if (w & (1u << 21)) s.r[rn] = final;
     }
-    return finish(s, cpu::KindPlain);
+    return Finish(s, cpu::KindPlain);
   }
 };
 

@@ -7,15 +7,18 @@
 
 namespace arm7 {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "CpuArm7";
 
 class CpuArm7 final : public sim::CCoreProcessor<State, Core> {
  public:
   explicit CpuArm7(const char* name);
 
-  void PinBeforeRead(unsigned) override { pinBeforeRead(St, Env); }
-  void PinAfterWrite(unsigned) override { pinAfterWrite(St, Env); }
-  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override { hostWrote(St, Env, first, count); }
+  void PinBeforeRead(unsigned) override { arm7::PinBeforeRead(St, Env); }
+  void PinAfterWrite(unsigned) override { arm7::PinAfterWrite(St, Env); }
+  void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override { arm7::HostWrote(St, Env, first, count); }
 };
 
 }  // namespace arm7

@@ -55,14 +55,14 @@ inline constexpr unsigned kAlways = 14;
 
 namespace detail {
 
-constexpr Form dp(std::uint8_t op, bool s, const char* m) {
+constexpr Form Dp(std::uint8_t op, bool s, const char* m) {
   return {Cls::Dp, op, s, false, false, false, m, cpu::KindPlain};
 }
-constexpr Form byte(bool load, const char* m) { return {Cls::Byte, 0, false, load, false, false, m, cpu::KindPlain}; }
-constexpr Form block(bool load, bool pre, bool up, const char* m) {
+constexpr Form Byte(bool load, const char* m) { return {Cls::Byte, 0, false, load, false, false, m, cpu::KindPlain}; }
+constexpr Form Block(bool load, bool pre, bool up, const char* m) {
   return {Cls::Block, 0, false, load, pre, up, m, cpu::KindPlain};
 }
-constexpr Form branch(std::uint8_t cond, const char* m) {
+constexpr Form Branch(std::uint8_t cond, const char* m) {
   return {Cls::Branch, cond, false, false, false, false, m, cpu::KindJump};
 }
 
@@ -72,29 +72,29 @@ constexpr Form branch(std::uint8_t cond, const char* m) {
 // clang-format off
 inline constexpr Form kForms[] = {
   {},
-  detail::dp(kAnd, false, "AND"), detail::dp(kAnd, true, "ANDS"),
-  detail::dp(kEor, false, "EOR"), detail::dp(kEor, true, "EORS"),
-  detail::dp(kSub, false, "SUB"), detail::dp(kSub, true, "SUBS"),
-  detail::dp(kRsb, false, "RSB"), detail::dp(kRsb, true, "RSBS"),
-  detail::dp(kAdd, false, "ADD"), detail::dp(kAdd, true, "ADDS"),
-  detail::dp(kAdc, false, "ADC"), detail::dp(kAdc, true, "ADCS"),
-  detail::dp(kSbc, false, "SBC"), detail::dp(kSbc, true, "SBCS"),
-  detail::dp(kRsc, false, "RSC"), detail::dp(kRsc, true, "RSCS"),
-  detail::dp(kTst, true, "TST"), detail::dp(kTeq, true, "TEQ"),
-  detail::dp(kCmp, true, "CMP"), detail::dp(kCmn, true, "CMN"),
-  detail::dp(kOrr, false, "ORR"), detail::dp(kOrr, true, "ORRS"),
-  detail::dp(kMov, false, "MOV"), detail::dp(kMov, true, "MOVS"),
-  detail::dp(kBic, false, "BIC"), detail::dp(kBic, true, "BICS"),
-  detail::dp(kMvn, false, "MVN"), detail::dp(kMvn, true, "MVNS"),
-  detail::byte(true, "LDRB"), detail::byte(false, "STRB"),
-  detail::block(false, false, false, "STMDA"), detail::block(true, false, false, "LDMDA"),
-  detail::block(false, false, true, "STMIA"),  detail::block(true, false, true, "LDMIA"),
-  detail::block(false, true, false, "STMDB"),  detail::block(true, true, false, "LDMDB"),
-  detail::block(false, true, true, "STMIB"),   detail::block(true, true, true, "LDMIB"),
-  detail::branch(0, "BEQ"), detail::branch(1, "BNE"), detail::branch(2, "BCS"), detail::branch(3, "BCC"),
-  detail::branch(4, "BMI"), detail::branch(5, "BPL"), detail::branch(6, "BVS"), detail::branch(7, "BVC"),
-  detail::branch(8, "BHI"), detail::branch(9, "BLS"), detail::branch(10, "BGE"), detail::branch(11, "BLT"),
-  detail::branch(12, "BGT"), detail::branch(13, "BLE"), detail::branch(14, "BAL"),
+  detail::Dp(kAnd, false, "AND"), detail::Dp(kAnd, true, "ANDS"),
+  detail::Dp(kEor, false, "EOR"), detail::Dp(kEor, true, "EORS"),
+  detail::Dp(kSub, false, "SUB"), detail::Dp(kSub, true, "SUBS"),
+  detail::Dp(kRsb, false, "RSB"), detail::Dp(kRsb, true, "RSBS"),
+  detail::Dp(kAdd, false, "ADD"), detail::Dp(kAdd, true, "ADDS"),
+  detail::Dp(kAdc, false, "ADC"), detail::Dp(kAdc, true, "ADCS"),
+  detail::Dp(kSbc, false, "SBC"), detail::Dp(kSbc, true, "SBCS"),
+  detail::Dp(kRsc, false, "RSC"), detail::Dp(kRsc, true, "RSCS"),
+  detail::Dp(kTst, true, "TST"), detail::Dp(kTeq, true, "TEQ"),
+  detail::Dp(kCmp, true, "CMP"), detail::Dp(kCmn, true, "CMN"),
+  detail::Dp(kOrr, false, "ORR"), detail::Dp(kOrr, true, "ORRS"),
+  detail::Dp(kMov, false, "MOV"), detail::Dp(kMov, true, "MOVS"),
+  detail::Dp(kBic, false, "BIC"), detail::Dp(kBic, true, "BICS"),
+  detail::Dp(kMvn, false, "MVN"), detail::Dp(kMvn, true, "MVNS"),
+  detail::Byte(true, "LDRB"), detail::Byte(false, "STRB"),
+  detail::Block(false, false, false, "STMDA"), detail::Block(true, false, false, "LDMDA"),
+  detail::Block(false, false, true, "STMIA"),  detail::Block(true, false, true, "LDMIA"),
+  detail::Block(false, true, false, "STMDB"),  detail::Block(true, true, false, "LDMDB"),
+  detail::Block(false, true, true, "STMIB"),   detail::Block(true, true, true, "LDMIB"),
+  detail::Branch(0, "BEQ"), detail::Branch(1, "BNE"), detail::Branch(2, "BCS"), detail::Branch(3, "BCC"),
+  detail::Branch(4, "BMI"), detail::Branch(5, "BPL"), detail::Branch(6, "BVS"), detail::Branch(7, "BVC"),
+  detail::Branch(8, "BHI"), detail::Branch(9, "BLS"), detail::Branch(10, "BGE"), detail::Branch(11, "BLT"),
+  detail::Branch(12, "BGT"), detail::Branch(13, "BLE"), detail::Branch(14, "BAL"),
   {Cls::Link, 0, false, false, false, false, "BL", cpu::KindJump},
 };
 // clang-format on
@@ -132,14 +132,14 @@ constexpr unsigned FormOfKey(unsigned key) {
 
 namespace detail {
 
-constexpr std::array<std::array<std::uint8_t, 256>, 16> buildDecode() {
+constexpr std::array<std::array<std::uint8_t, 256>, 16> BuildDecode() {
   std::array<std::array<std::uint8_t, 256>, 16> t{};
   for (unsigned low = 0; low < 16; ++low)
     for (unsigned high = 0; high < 256; ++high) t[low][high] = static_cast<std::uint8_t>(FormOfKey(high << 4 | low));
   return t;
 }
 
-constexpr bool formsConsistent() {
+constexpr bool FormsConsistent() {
   for (unsigned op = 0; op < 16; ++op)
     for (bool s : {false, true}) {
       const Form& f = kForms[DpForm(op, s)];
@@ -155,12 +155,12 @@ constexpr bool formsConsistent() {
   for (unsigned k = 0; k < 4096; ++k) unknown += FormOfKey(k) == 0;
   return kForms[ByteForm(true)].load && !kForms[ByteForm(false)].load && unknown == 1552;
 }
-static_assert(formsConsistent(), "the forms and their numbering agree");
+static_assert(FormsConsistent(), "the forms and their numbering agree");
 
 }  // namespace detail
 
 // The decode table: a table of 16 rows by bits 23..20, each of 256 entries by bits 31..24.
-inline constexpr auto kDecode = detail::buildDecode();
+inline constexpr auto kDecode = detail::BuildDecode();
 
 constexpr unsigned FormOf(std::uint32_t word) { return kDecode[(word >> 20) & 15][word >> 24]; }
 

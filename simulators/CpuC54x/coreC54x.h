@@ -39,10 +39,10 @@ struct State {
   unsigned cycles;      // of the last instruction
 };
 
-inline void initCore(State& s) { sim::ZeroState(s); }
+inline void InitState(State& s) { sim::ZeroState(s); }
 
 // Power-on: PC 0 and SP 10h; every other register and the three spaces keep their values.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::ReleaseOutside(s.outside);
   s.cpu[0] = 0;
   s.data[SP] = 0x10;
@@ -54,7 +54,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the instruction at PC (sim::StepResult). No peripherals and no interrupts:
   // nothing follows an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env&) {
     const uint16_t pc = s.cpu[0];
     if (pc >= kProgramWords) [[unlikely]]
       return kOutsideProgram;

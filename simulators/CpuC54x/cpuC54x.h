@@ -7,6 +7,9 @@
 
 namespace cpuc54x {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "CpuC54x";
 
 class CpuC54x final : public sim::CCoreProcessor<State, Core> {

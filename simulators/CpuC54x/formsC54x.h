@@ -85,7 +85,7 @@ inline constexpr uint8_t kNoForm = 0xFF;
 
 namespace detail {
 
-constexpr uint8_t match(unsigned w) {
+constexpr uint8_t Match(unsigned w) {
   for (unsigned i = 0; i < std::size(kForms); ++i)
     if ((w & kForms[i].mask) == kForms[i].bits) return uint8_t(i);
   return kNoForm;
@@ -98,15 +98,15 @@ struct Dispatch {
   std::array<std::array<uint8_t, 256>, 13> low{};
 };
 
-constexpr Dispatch build() {
+constexpr Dispatch Build() {
   Dispatch d{};
-  for (unsigned h = 0; h < 256; ++h) d.high[h] = h >= 0xF0 && h <= 0xFC ? kNoForm : match(h << 8);
+  for (unsigned h = 0; h < 256; ++h) d.high[h] = h >= 0xF0 && h <= 0xFC ? kNoForm : Match(h << 8);
   for (unsigned h = 0; h < 13; ++h)
-    for (unsigned l = 0; l < 256; ++l) d.low[h][l] = match((0xF0 + h) << 8 | l);
+    for (unsigned l = 0; l < 256; ++l) d.low[h][l] = Match((0xF0 + h) << 8 | l);
   return d;
 }
 
-inline constexpr Dispatch kDispatch = build();
+inline constexpr Dispatch kDispatch = Build();
 
 }  // namespace detail
 

@@ -28,11 +28,11 @@ struct State {
 };
 
 // Creation: everything zero.
-inline void initCore(State& s) { sim::ZeroState(s); }
+inline void InitState(State& s) { sim::ZeroState(s); }
 
 // Power-on keeps the memories, the registers in data memory and SP: the loaded program
 // stays and runs from address 0.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::ReleaseOutside(s.reset);
   s.pc = 0;
   sim::ClearLastInstruction(s);
@@ -44,12 +44,12 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the instruction at PC (sim::StepResult). No peripherals, no interrupts and
   // no output words: nothing follows an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env&) {
     const uint8_t pc = s.pc;
     const uint8_t n = s.code[uint8_t(pc + 1)];
     switch (s.code[pc]) {
 #define LUMCPU_CASE(c) \
-  case c: return exec<c>(s, n);
+  case c: return Exec<c>(s, n);
       TARLIN_SIM_CASES256(LUMCPU_CASE, 0)
 #undef LUMCPU_CASE
     }
@@ -58,7 +58,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
 
  private:
   template <Opd K>
-  static TARLIN_SIM_INLINE uint8_t& place(State& s, uint8_t n) {
+  static TARLIN_SIM_INLINE uint8_t& Place(State& s, uint8_t n) {
     // clang-format off
     if constexpr (K == Opd::A) return s.data[kA];
     else if constexpr (K == Opd::B) return s.data[kB];
@@ -72,14 +72,14 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   }
 
   template <Opd K>
-  static TARLIN_SIM_INLINE uint8_t get(State& s, uint8_t n) {
+  static TARLIN_SIM_INLINE uint8_t Get(State& s, uint8_t n) {
     if constexpr (K == Opd::Imm || K == Opd::Label)
       return n;
     else
-      return place<K>(s, n);
+      return Place<K>(s, n);
   }
 
-  static TARLIN_SIM_INLINE uint8_t decimalAdjust(uint8_t v, int sign) {
+  static TARLIN_SIM_INLINE uint8_t DecimalAdjust(uint8_t v, int sign) {
     uint8_t a = v;
     if ((v & 0x0F) > 9) a = uint8_t(a + sign * 6);
     if (v > 0x99) a = uint8_t(a + sign * 0x60);
@@ -87,7 +87,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
   }
 
   template <int OPC>
-  static TARLIN_SIM_INLINE sim::StepResult exec(State& s, uint8_t n) {
+  static TARLIN_SIM_INLINE sim::StepResult Exec(State& s, uint8_t n) {
     constexpr Form f = kForms[OPC];
     if constexpr (f.op == Op::Undefined) {
       return sim::kUnknownInstruction;
@@ -96,13 +96,13 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       // Every source is read before the destination is written: with R1 pointing at
       // itself, pop @r1 writes where R1 pointed before.
       if constexpr (f.op == Op::Mov) {
-        place<f.o1>(s, n) = get<f.o2>(s, n);
+        Place<f.o1>(s, n) = Get<f.o2>(s, n);
       } else if constexpr (f.op == Op::Push) {
-        const uint8_t v = get<f.o1>(s, n);
+        const uint8_t v = Get<f.o1>(s, n);
         s.sp = uint8_t(s.sp + 1);
         s.stack[s.sp] = v;
       } else if constexpr (f.op == Op::Pop) {
-        place<f.o1>(s, n) = s.stack[s.sp];
+        Place<f.o1>(s, n) = s.stack[s.sp];
         s.sp = uint8_t(s.sp - 1);
       } else if constexpr (f.op == Op::Strst) {
         s.sp = 0;
@@ -111,15 +111,15 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
       } else if constexpr (f.op == Op::Jaz) {
         if (s.data[kA] == 0) s.pc = n;
       } else if constexpr (f.op == Op::Add) {
-        uint8_t& d = place<f.o1>(s, n);
-        d = uint8_t(d + get<f.o2>(s, n));
+        uint8_t& d = Place<f.o1>(s, n);
+        d = uint8_t(d + Get<f.o2>(s, n));
       } else if constexpr (f.op == Op::Sub) {
-        uint8_t& d = place<f.o1>(s, n);
-        d = uint8_t(d - get<f.o2>(s, n));
+        uint8_t& d = Place<f.o1>(s, n);
+        d = uint8_t(d - Get<f.o2>(s, n));
       } else if constexpr (f.op == Op::Daa) {
-        s.data[kA] = decimalAdjust(s.data[kA], 1);
+        s.data[kA] = DecimalAdjust(s.data[kA], 1);
       } else if constexpr (f.op == Op::Das) {
-        s.data[kA] = decimalAdjust(s.data[kA], -1);
+        s.data[kA] = DecimalAdjust(s.data[kA], -1);
       } else if constexpr (f.op == Op::And) {
         s.data[kA] &= s.data[kB];
       } else if constexpr (f.op == Op::Or) {

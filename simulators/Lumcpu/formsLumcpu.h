@@ -53,17 +53,17 @@ struct Form {
   const char* mnemonic = nullptr;  // the operation's
 };
 
-constexpr bool takesByte(Opd o) { return o == Opd::Imm || o == Opd::Dir || o == Opd::Label; }
+constexpr bool TakesByte(Opd o) { return o == Opd::Imm || o == Opd::Dir || o == Opd::Label; }
 
 namespace detail {
 
-constexpr Form row(uint8_t opcode, Op op, Opd o1 = Opd::None, Opd o2 = Opd::None) {
+constexpr Form Row(uint8_t opcode, Op op, Opd o1 = Opd::None, Opd o2 = Opd::None) {
   Form f;
   f.opcode = opcode;
   f.op = op;
   f.o1 = o1;
   f.o2 = o2;
-  f.len = uint8_t(1 + (takesByte(o1) || takesByte(o2)));
+  f.len = uint8_t(1 + (TakesByte(o1) || TakesByte(o2)));
   f.kind = op == Op::Jmp || op == Op::Jaz ? cpu::KindJump : cpu::KindPlain;
   f.mnemonic = Mnemonic(op);
   return f;
@@ -74,57 +74,57 @@ constexpr Form row(uint8_t opcode, Op op, Opd o1 = Opd::None, Opd o2 = Opd::None
 using O = Opd;
 // clang-format off
 inline constexpr Form kDefinedForms[] = {
-  detail::row(0x00, Op::Nop),
-  detail::row(0x01, Op::Mov,    O::A,    O::Imm),
-  detail::row(0x02, Op::Mov,    O::R1,   O::Imm),
-  detail::row(0x03, Op::Mov,    O::R2,   O::Imm),
-  detail::row(0x04, Op::Mov,    O::R1,   O::A),
-  detail::row(0x05, Op::Mov,    O::R2,   O::A),
-  detail::row(0x06, Op::Mov,    O::A,    O::R1),
-  detail::row(0x07, Op::Mov,    O::A,    O::R2),
-  detail::row(0x08, Op::Mov,    O::A,    O::Dir),
-  detail::row(0x09, Op::Mov,    O::A,    O::AtR1),
-  detail::row(0x0A, Op::Mov,    O::A,    O::AtR2),
-  detail::row(0x0B, Op::Mov,    O::AtR1, O::A),
-  detail::row(0x0C, Op::Mov,    O::AtR2, O::A),
-  detail::row(0x0D, Op::Mov,    O::B,    O::Imm),
-  detail::row(0x0E, Op::Mov,    O::A,    O::B),
-  detail::row(0x0F, Op::Mov,    O::B,    O::A),
-  detail::row(0x10, Op::Push,   O::A),
-  detail::row(0x11, Op::Pop,    O::A),
-  detail::row(0x12, Op::Push,   O::AtR1),
-  detail::row(0x13, Op::Pop,    O::AtR1),
-  detail::row(0x1F, Op::Strst),
-  detail::row(0x20, Op::Jmp,    O::Label),
-  detail::row(0x21, Op::Jaz,    O::Label),
-  detail::row(0x30, Op::Add,    O::A,    O::Imm),
-  detail::row(0x31, Op::Sub,    O::A,    O::Imm),
-  detail::row(0x32, Op::Add,    O::AtR1, O::Imm),
-  detail::row(0x33, Op::Sub,    O::AtR1, O::Imm),
-  detail::row(0x34, Op::Add,    O::R1,   O::Imm),
-  detail::row(0x35, Op::Sub,    O::R1,   O::Imm),
-  detail::row(0x36, Op::Add,    O::R2,   O::Imm),
-  detail::row(0x37, Op::Sub,    O::R2,   O::Imm),
-  detail::row(0x38, Op::Add,    O::AtR1, O::A),
-  detail::row(0x39, Op::Sub,    O::AtR1, O::A),
-  detail::row(0x3A, Op::Daa),
-  detail::row(0x3B, Op::Das),
-  detail::row(0x40, Op::And,    O::A,    O::B),
-  detail::row(0x41, Op::Or,     O::A,    O::B),
-  detail::row(0x42, Op::Xor,    O::A,    O::B),
-  detail::row(0x43, Op::Not,    O::A),
+  detail::Row(0x00, Op::Nop),
+  detail::Row(0x01, Op::Mov,    O::A,    O::Imm),
+  detail::Row(0x02, Op::Mov,    O::R1,   O::Imm),
+  detail::Row(0x03, Op::Mov,    O::R2,   O::Imm),
+  detail::Row(0x04, Op::Mov,    O::R1,   O::A),
+  detail::Row(0x05, Op::Mov,    O::R2,   O::A),
+  detail::Row(0x06, Op::Mov,    O::A,    O::R1),
+  detail::Row(0x07, Op::Mov,    O::A,    O::R2),
+  detail::Row(0x08, Op::Mov,    O::A,    O::Dir),
+  detail::Row(0x09, Op::Mov,    O::A,    O::AtR1),
+  detail::Row(0x0A, Op::Mov,    O::A,    O::AtR2),
+  detail::Row(0x0B, Op::Mov,    O::AtR1, O::A),
+  detail::Row(0x0C, Op::Mov,    O::AtR2, O::A),
+  detail::Row(0x0D, Op::Mov,    O::B,    O::Imm),
+  detail::Row(0x0E, Op::Mov,    O::A,    O::B),
+  detail::Row(0x0F, Op::Mov,    O::B,    O::A),
+  detail::Row(0x10, Op::Push,   O::A),
+  detail::Row(0x11, Op::Pop,    O::A),
+  detail::Row(0x12, Op::Push,   O::AtR1),
+  detail::Row(0x13, Op::Pop,    O::AtR1),
+  detail::Row(0x1F, Op::Strst),
+  detail::Row(0x20, Op::Jmp,    O::Label),
+  detail::Row(0x21, Op::Jaz,    O::Label),
+  detail::Row(0x30, Op::Add,    O::A,    O::Imm),
+  detail::Row(0x31, Op::Sub,    O::A,    O::Imm),
+  detail::Row(0x32, Op::Add,    O::AtR1, O::Imm),
+  detail::Row(0x33, Op::Sub,    O::AtR1, O::Imm),
+  detail::Row(0x34, Op::Add,    O::R1,   O::Imm),
+  detail::Row(0x35, Op::Sub,    O::R1,   O::Imm),
+  detail::Row(0x36, Op::Add,    O::R2,   O::Imm),
+  detail::Row(0x37, Op::Sub,    O::R2,   O::Imm),
+  detail::Row(0x38, Op::Add,    O::AtR1, O::A),
+  detail::Row(0x39, Op::Sub,    O::AtR1, O::A),
+  detail::Row(0x3A, Op::Daa),
+  detail::Row(0x3B, Op::Das),
+  detail::Row(0x40, Op::And,    O::A,    O::B),
+  detail::Row(0x41, Op::Or,     O::A,    O::B),
+  detail::Row(0x42, Op::Xor,    O::A,    O::B),
+  detail::Row(0x43, Op::Not,    O::A),
 };
 // clang-format on
 
 // The form of every opcode; an undefined opcode has Op::Undefined.
 inline constexpr std::array<Form, 256> kForms = sim::FormsByOpcode(kDefinedForms);
 
-constexpr bool formsComplete() {
+constexpr bool FormsComplete() {
   int defined = 0;
   for (const Form& f : kForms) defined += f.op != Op::Undefined;
   return defined == 39 && std::size(kDefinedForms) == 39;
 }
-static_assert(formsComplete(), "39 opcodes, each listed once");
+static_assert(FormsComplete(), "39 opcodes, each listed once");
 
 // The form an assembler line names, by mnemonic and operand shapes, or nullptr.
 constexpr const Form* FindForm(std::string_view mnemonic, Opd o1 = Opd::None, Opd o2 = Opd::None) {
@@ -166,7 +166,7 @@ inline std::string Text(const Form& f, std::string_view operand = {}) {
   for (int i = 0; i < 2 && shapes[i] != Opd::None; ++i) {
     t += i ? ", " : " ";
     if (shapes[i] == Opd::Dir) t += '#';
-    if (takesByte(shapes[i]))
+    if (TakesByte(shapes[i]))
       t += operand;
     else
       t += OperandText(shapes[i]);

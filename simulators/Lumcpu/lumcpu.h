@@ -7,6 +7,9 @@
 
 namespace lumcpu {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "Lumcpu";
 
 class Lumcpu final : public sim::CCoreProcessor<State, Core> {

@@ -34,10 +34,10 @@ struct State {
 };
 
 // Creation: everything zero.
-inline void initCore(State& s) { sim::ZeroState(s); }
+inline void InitState(State& s) { sim::ZeroState(s); }
 
 // Power-on keeps the registers other than PC and both memories.
-inline void resetCore(State& s) {
+inline void ResetState(State& s) {
   sim::ReleaseOutside(s.reset);
   s.regs[RPC] = 0;
   sim::ClearLastInstruction(s);
@@ -48,7 +48,7 @@ class Core : public sim::DrivenCore<Core<Env>, State, Env> {
  public:
   // Executes the word at PC (sim::StepResult). No peripherals, no interrupts: nothing
   // follows an instruction.
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env&) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env&) {
     const uint16_t pc = s.regs[RPC];
     if (pc >= kCodeWords) [[unlikely]]
       return kOutsideCode;

@@ -64,7 +64,7 @@ struct Dispatch {
   std::array<Op, 256> page0{};  // by the low byte, for high byte 0x00
 };
 
-constexpr Dispatch build() {
+constexpr Dispatch Build() {
   Dispatch d{};
   for (const Form& f : kForms) {
     if (f.op == Op::Unknown) continue;
@@ -76,7 +76,7 @@ constexpr Dispatch build() {
   return d;
 }
 
-inline constexpr Dispatch kDispatch = build();
+inline constexpr Dispatch kDispatch = Build();
 
 }  // namespace detail
 

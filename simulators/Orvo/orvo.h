@@ -7,6 +7,9 @@
 
 namespace orvo {
 
+// The core keeps the run contract of the framework's loop (contract.h).
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
+
 inline constexpr char kTypeName[] = "Orvo";
 
 class Orvo final : public sim::CCoreProcessor<State, Core> {

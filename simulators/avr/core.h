@@ -48,7 +48,7 @@ struct Core {
 
   // Power-on: Tackts grows by 3 ms of cycles, then the model's power-on flag and the
   // start-up (16 ms more, then the registers' reset values).
-  static void reset(S& s, Env& env) {
+  static void Reset(S& s, Env& env) {
     env.Tackts() = 0;
     env.Instructions() = 0;
     s.Parts.Reset(s);
@@ -76,7 +76,7 @@ struct Core {
   // followed by the whole work after it. A run that starts with a hook installed calls
   // out to it before every instruction, which makes that work due every time: it runs
   // without looking at State::Due, its counters kept in place.
-  static void run(S& s, Env& env) {
+  static void Run(S& s, Env& env) {
     s.Kind = cpu::KindRunEntry;
     s.Due = true;
     if (env.HookInstalled()) {
@@ -92,7 +92,7 @@ struct Core {
   // executed or counted and PC stays on it.
   // Lazy: the work around the instruction is done only while due (State::Due).
   template <bool Lazy, class H>
-  static TARLIN_SIM_INLINE bool step(S& s, H& env) {
+  static TARLIN_SIM_INLINE bool Step(S& s, H& env) {
     std::uint8_t* const mem = s.D;
     const unsigned pc = s.Pc[0];
     unsigned op = s.Code[pc & (CodeWords - 1)];
@@ -110,195 +110,195 @@ struct Core {
       case Op::Unknown: return false;
       case Op::Nop:
       case Op::Sleep:
-        advance(s, 1);
-        done<Lazy, Op::Nop, Op::Sleep>(s);
+        Advance(s, 1);
+        Done<Lazy, Op::Nop, Op::Sleep>(s);
         return true;
       case Op::Wdr:
-        advance(s, 1);
+        Advance(s, 1);
         s.WatchdogCount = 0;
-        done<Lazy, Op::Wdr>(s);
+        Done<Lazy, Op::Wdr>(s);
         return true;
       case Op::Add:
       case Op::Adc: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rd()], src = mem[rr()];
         const unsigned r = d + src + (o == Op::Adc ? (mem[SREG] & FC) : 0);
-        addFlags(mem, d, src, r);
+        AddFlags(mem, d, src, r);
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Add, Op::Adc>(s);
+        Done<Lazy, Op::Add, Op::Adc>(s);
         return true;
       }
       case Op::Sub:
       case Op::Cp: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rd()], src = mem[rr()], r = d - src;
-        subFlags(mem, d, src, r, false);
+        SubFlags(mem, d, src, r, false);
         if (o == Op::Sub) mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Sub, Op::Cp>(s);
+        Done<Lazy, Op::Sub, Op::Cp>(s);
         return true;
       }
       case Op::Sbc:
       case Op::Cpc: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rd()], src = mem[rr()], r = d - src - (mem[SREG] & FC);
-        subFlags(mem, d, src, r, true);
+        SubFlags(mem, d, src, r, true);
         if (o == Op::Sbc) mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Sbc, Op::Cpc>(s);
+        Done<Lazy, Op::Sbc, Op::Cpc>(s);
         return true;
       }
       case Op::Subi:
       case Op::Cpi: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rh()], r = d - k8();
-        subFlags(mem, d, k8(), r, false);
+        SubFlags(mem, d, k8(), r, false);
         if (o == Op::Subi) mem[rh()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Subi, Op::Cpi>(s);
+        Done<Lazy, Op::Subi, Op::Cpi>(s);
         return true;
       }
       case Op::Sbci: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rh()], r = d - k8() - (mem[SREG] & FC);
-        subFlags(mem, d, k8(), r, true);
+        SubFlags(mem, d, k8(), r, true);
         mem[rh()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Sbci>(s);
+        Done<Lazy, Op::Sbci>(s);
         return true;
       }
         // clang-format off
-    case Op::And: advance(s, 1); mem[rd()] &= mem[rr()]; logicFlags(mem, mem[rd()]); done<Lazy, Op::And>(s); return true;
-    case Op::Eor: advance(s, 1); mem[rd()] ^= mem[rr()]; logicFlags(mem, mem[rd()]); done<Lazy, Op::Eor>(s); return true;
-    case Op::Or: advance(s, 1); mem[rd()] |= mem[rr()]; logicFlags(mem, mem[rd()]); done<Lazy, Op::Or>(s); return true;
-    case Op::Andi: advance(s, 1); mem[rh()] &= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Lazy, Op::Andi>(s); return true;
-    case Op::Ori: advance(s, 1); mem[rh()] |= static_cast<std::uint8_t>(k8()); logicFlags(mem, mem[rh()]); done<Lazy, Op::Ori>(s); return true;
+    case Op::And: Advance(s, 1); mem[rd()] &= mem[rr()]; LogicFlags(mem, mem[rd()]); Done<Lazy, Op::And>(s); return true;
+    case Op::Eor: Advance(s, 1); mem[rd()] ^= mem[rr()]; LogicFlags(mem, mem[rd()]); Done<Lazy, Op::Eor>(s); return true;
+    case Op::Or: Advance(s, 1); mem[rd()] |= mem[rr()]; LogicFlags(mem, mem[rd()]); Done<Lazy, Op::Or>(s); return true;
+    case Op::Andi: Advance(s, 1); mem[rh()] &= static_cast<std::uint8_t>(k8()); LogicFlags(mem, mem[rh()]); Done<Lazy, Op::Andi>(s); return true;
+    case Op::Ori: Advance(s, 1); mem[rh()] |= static_cast<std::uint8_t>(k8()); LogicFlags(mem, mem[rh()]); Done<Lazy, Op::Ori>(s); return true;
       // clang-format on
       case Op::Adiw:
       case Op::Sbiw: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned low = Get<Field::RdPair>(op);
         const unsigned k = Get<Field::Imm6>(op);
-        const unsigned w = pair(mem, low);
+        const unsigned w = Pair(mem, low);
         const unsigned r = (o == Op::Adiw ? w + k : w - k) & 0xFFFF;
         const unsigned hi7 = (w >> 15) & 1, r15 = (r >> 15) & 1;
         const unsigned v = o == Op::Adiw ? (~hi7 & r15) : (hi7 & ~r15 & 1);
         const unsigned c = o == Op::Adiw ? (~r15 & hi7) : (r15 & ~hi7 & 1);
-        flags(mem, FI | FT | FH,
+        Flags(mem, FI | FT | FH,
               (c ? FC : 0) | (r15 ? FN : 0) | ((v & 1) ? FV : 0) | (((r15 ^ v) & 1) ? FS : 0) | (r == 0 ? FZ : 0));
-        setPair(mem, low, r);
-        done<Lazy, Op::Adiw, Op::Sbiw>(s);
+        SetPair(mem, low, r);
+        Done<Lazy, Op::Adiw, Op::Sbiw>(s);
         return true;
       }
       case Op::Com:
-        advance(s, 1);
+        Advance(s, 1);
         mem[rd()] = static_cast<std::uint8_t>(~mem[rd()]);
-        flags(mem, FI | FT | FH, nzs(mem[rd()], 0) | FC);
-        done<Lazy, Op::Com>(s);
+        Flags(mem, FI | FT | FH, Nzs(mem[rd()], 0) | FC);
+        Done<Lazy, Op::Com>(s);
         return true;
       case Op::Neg: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rd()], r = (0u - d) & 0xFF;
-        flags(mem, FI | FT, nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
+        Flags(mem, FI | FT, Nzs(r, r == 0x80 ? FV : 0) | (((r | d) & 0x08) ? FH : 0) | (r != 0 ? FC : 0));
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Neg>(s);
+        Done<Lazy, Op::Neg>(s);
         return true;
       }
       case Op::Swap:
-        advance(s, 1);
+        Advance(s, 1);
         mem[rd()] = static_cast<std::uint8_t>((mem[rd()] << 4) | (mem[rd()] >> 4));
-        done<Lazy, Op::Swap>(s);
+        Done<Lazy, Op::Swap>(s);
         return true;
       case Op::Inc: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned r = (mem[rd()] + 1u) & 0xFF;
-        flags(mem, FI | FT | FH | FC, nzs(r, r == 0x80 ? FV : 0));
+        Flags(mem, FI | FT | FH | FC, Nzs(r, r == 0x80 ? FV : 0));
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Inc>(s);
+        Done<Lazy, Op::Inc>(s);
         return true;
       }
       case Op::Dec: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned r = (mem[rd()] - 1u) & 0xFF;
-        flags(mem, FI | FT | FH | FC, nzs(r, r == 0x7F ? FV : 0));
+        Flags(mem, FI | FT | FH | FC, Nzs(r, r == 0x7F ? FV : 0));
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Dec>(s);
+        Done<Lazy, Op::Dec>(s);
         return true;
       }
       case Op::Asr:
       case Op::Lsr:
       case Op::Ror: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned d = mem[rd()];
         const unsigned top = o == Op::Asr ? (d & 0x80) : o == Op::Ror ? ((mem[SREG] & FC) << 7) : 0;
         const unsigned r = (d >> 1) | top;
-        shiftFlags(mem, r, d & 1);
+        ShiftFlags(mem, r, d & 1);
         mem[rd()] = static_cast<std::uint8_t>(r);
-        done<Lazy, Op::Asr, Op::Lsr, Op::Ror>(s);
+        Done<Lazy, Op::Asr, Op::Lsr, Op::Ror>(s);
         return true;
       }
         // clang-format off
-    case Op::Ldi: advance(s, 1); mem[rh()] = static_cast<std::uint8_t>(k8()); done<Lazy, Op::Ldi>(s); return true;
-    case Op::Mov: advance(s, 1); mem[rd()] = mem[rr()]; done<Lazy, Op::Mov>(s); return true;
-    case Op::Bset: advance(s, 1); mem[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); if (Get<Field::SregBit>(op) == 7) s.Due = true; done<Lazy, Op::Bset>(s); return true;
-    case Op::Bclr: advance(s, 1); mem[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); done<Lazy, Op::Bclr>(s); return true;
+    case Op::Ldi: Advance(s, 1); mem[rh()] = static_cast<std::uint8_t>(k8()); Done<Lazy, Op::Ldi>(s); return true;
+    case Op::Mov: Advance(s, 1); mem[rd()] = mem[rr()]; Done<Lazy, Op::Mov>(s); return true;
+    case Op::Bset: Advance(s, 1); mem[SREG] |= static_cast<std::uint8_t>(1u << Get<Field::SregBit>(op)); if (Get<Field::SregBit>(op) == 7) s.Due = true; Done<Lazy, Op::Bset>(s); return true;
+    case Op::Bclr: Advance(s, 1); mem[SREG] &= static_cast<std::uint8_t>(~(1u << Get<Field::SregBit>(op))); Done<Lazy, Op::Bclr>(s); return true;
       // clang-format on
       case Op::Bld: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned bit = 1u << Get<Field::Bit>(op);
         mem[rd()] = static_cast<std::uint8_t>((mem[SREG] & FT) ? (mem[rd()] | bit) : (mem[rd()] & ~bit));
-        done<Lazy, Op::Bld>(s);
+        Done<Lazy, Op::Bld>(s);
         return true;
       }
       case Op::Bst:
-        advance(s, 1);
+        Advance(s, 1);
         mem[SREG] =
             static_cast<std::uint8_t>((mem[rd()] >> Get<Field::Bit>(op)) & 1 ? (mem[SREG] | FT) : (mem[SREG] & ~FT));
-        done<Lazy, Op::Bst>(s);
+        Done<Lazy, Op::Bst>(s);
         return true;
       case Op::Cbi:
       case Op::Sbi: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned a = Get<Field::Io5>(op), bit = 1u << Get<Field::Bit>(op);
-        ioRead(s, env, a);
+        IoRead(s, env, a);
         mem[0x20 + a] = static_cast<std::uint8_t>(o == Op::Sbi ? (mem[0x20 + a] | bit) : (mem[0x20 + a] & ~bit));
-        ioWritten(s, env, a);
-        done<Lazy, Op::Cbi, Op::Sbi>(s);
+        IoWritten(s, env, a);
+        Done<Lazy, Op::Cbi, Op::Sbi>(s);
         return true;
       }
       case Op::Mul: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned p = unsigned{mem[rd()]} * mem[rr()];
         mem[0] = static_cast<std::uint8_t>(p);
         mem[1] = static_cast<std::uint8_t>(p >> 8);
-        flags(mem, static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
-        done<Lazy, Op::Mul>(s);
+        Flags(mem, static_cast<std::uint8_t>(~(FC | FZ)), ((p >> 15) & 1 ? FC : 0) | (p == 0 ? FZ : 0));
+        Done<Lazy, Op::Mul>(s);
         return true;
       }
       case Op::Rjmp:
       case Op::Rcall: {
-        advance(s, 1);
+        Advance(s, 1);
         const int k = static_cast<int>(Get<Field::Jump12>(op));
-        if (o == Op::Rcall) pushReturn(s, s.Pc[0]);
+        if (o == Op::Rcall) PushReturn(s, s.Pc[0]);
         s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + k) & 1023);
         if (o == Op::Rcall)
-          done<Lazy, Op::Rcall>(s);
+          Done<Lazy, Op::Rcall>(s);
         else
-          done<Lazy, Op::Rjmp>(s);
+          Done<Lazy, Op::Rjmp>(s);
         return true;
       }
         // clang-format off
-    case Op::Ijmp: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023); done<Lazy, Op::Ijmp>(s); return true;
+    case Op::Ijmp: Advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(Pair(mem, 30) & 1023); Done<Lazy, Op::Ijmp>(s); return true;
       // clang-format on
       case Op::Icall:
-        advance(s, 1);
-        pushReturn(s, s.Pc[0]);
-        s.Pc[0] = static_cast<std::uint16_t>(pair(mem, 30) & 1023);
-        done<Lazy, Op::Icall>(s);
+        Advance(s, 1);
+        PushReturn(s, s.Pc[0]);
+        s.Pc[0] = static_cast<std::uint16_t>(Pair(mem, 30) & 1023);
+        Done<Lazy, Op::Icall>(s);
         return true;
         // clang-format off
-    case Op::Ret: advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem)); done<Lazy, Op::Ret>(s); return true;
+    case Op::Ret: Advance(s, 1); s.Pc[0] = static_cast<std::uint16_t>(PopReturn(mem)); Done<Lazy, Op::Ret>(s); return true;
       // clang-format on
       case Op::Reti: {
-        advance(s, 1);
-        s.Pc[0] = static_cast<std::uint16_t>(popReturn(mem));
-        done<Lazy, Op::Reti>(s);
+        Advance(s, 1);
+        s.Pc[0] = static_cast<std::uint16_t>(PopReturn(mem));
+        Done<Lazy, Op::Reti>(s);
         s.Due = true;
         if (auto* exit = s.Contexts.Top().Exit) exit(s);
         s.CycleEvents.Schedule(s.RetiEvent, 4);
@@ -312,199 +312,199 @@ struct Core {
       }
       case Op::Brbs:
       case Op::Brbc: {
-        advance(s, 1);
+        Advance(s, 1);
         env.NotifyRead(&mem[SREG], 1);
         const bool set = (mem[SREG] >> Get<Field::Bit>(op)) & 1;
         if (set == (o == Op::Brbs)) {
           const int k = static_cast<int>(Get<Field::Branch7>(op));
           s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + k) & 1023);
-          done<Lazy, Op::Brbs, Op::Brbc>(s, 1);
+          Done<Lazy, Op::Brbs, Op::Brbc>(s, 1);
         } else {
-          done<Lazy, Op::Brbs, Op::Brbc>(s);
+          Done<Lazy, Op::Brbs, Op::Brbc>(s);
         }
         return true;
       }
       case Op::Cpse:
-        advance(s, 1);
-        if (mem[rd()] == mem[rr()]) advance(s, 1);
-        done<Lazy, Op::Cpse>(s);
+        Advance(s, 1);
+        if (mem[rd()] == mem[rr()]) Advance(s, 1);
+        Done<Lazy, Op::Cpse>(s);
         return true;
       case Op::Sbrc:
       case Op::Sbrs: {
-        advance(s, 1);
+        Advance(s, 1);
         const bool set = (mem[rd()] >> Get<Field::Bit>(op)) & 1;
         if (set == (o == Op::Sbrs)) {
-          advance(s, 1);
-          done<Lazy, Op::Sbrc, Op::Sbrs>(s, 1);
+          Advance(s, 1);
+          Done<Lazy, Op::Sbrc, Op::Sbrs>(s, 1);
         } else {
-          done<Lazy, Op::Sbrc, Op::Sbrs>(s);
+          Done<Lazy, Op::Sbrc, Op::Sbrs>(s);
         }
         return true;
       }
       case Op::Sbic:
       case Op::Sbis: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned a = Get<Field::Io5>(op);
-        ioRead(s, env, a);
+        IoRead(s, env, a);
         const bool set = (mem[0x20 + a] >> Get<Field::Bit>(op)) & 1;
         if (set == (o == Op::Sbis)) {
-          advance(s, 1);
-          done<Lazy, Op::Sbic, Op::Sbis>(s, 1);
+          Advance(s, 1);
+          Done<Lazy, Op::Sbic, Op::Sbis>(s, 1);
         } else {
-          done<Lazy, Op::Sbic, Op::Sbis>(s);
+          Done<Lazy, Op::Sbic, Op::Sbis>(s);
         }
         return true;
       }
         // clang-format off
-    case Op::LdX: advance(s, 1); mem[rd()] = mem[pair(mem, 26) & 0xFF]; done<Lazy, Op::LdX>(s); return true;
+    case Op::LdX: Advance(s, 1); mem[rd()] = mem[Pair(mem, 26) & 0xFF]; Done<Lazy, Op::LdX>(s); return true;
       // clang-format on
       case Op::LdXInc: {
-        advance(s, 1);
-        const unsigned p = pair(mem, 26);
-        setPair(mem, 26, p + 1);
+        Advance(s, 1);
+        const unsigned p = Pair(mem, 26);
+        SetPair(mem, 26, p + 1);
         mem[rd()] = mem[p & 0xFF];
-        done<Lazy, Op::LdXInc>(s);
+        Done<Lazy, Op::LdXInc>(s);
         return true;
       }
       case Op::LdXDec: {
-        advance(s, 1);
-        const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
-        setPair(mem, 26, p);
+        Advance(s, 1);
+        const unsigned p = (Pair(mem, 26) - 1) & 0xFFFF;
+        SetPair(mem, 26, p);
         mem[rd()] = mem[p & 0xFF];
-        done<Lazy, Op::LdXDec>(s);
+        Done<Lazy, Op::LdXDec>(s);
         return true;
       }
       case Op::LdYInc:
       case Op::LdZInc: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned low = o == Op::LdYInc ? 28 : 30;
-        const unsigned p = pair(mem, low);
-        setPair(mem, low, p + 1);
+        const unsigned p = Pair(mem, low);
+        SetPair(mem, low, p + 1);
         mem[rd()] = mem[p & 0xFF];
-        done<Lazy, Op::LdYInc, Op::LdZInc>(s);
+        Done<Lazy, Op::LdYInc, Op::LdZInc>(s);
         return true;
       }
       case Op::LdYDec:
       case Op::LdZDec: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned low = o == Op::LdYDec ? 28 : 30;
-        const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
-        setPair(mem, low, p);
+        const unsigned p = (Pair(mem, low) - 1) & 0xFFFF;
+        SetPair(mem, low, p);
         mem[rd()] = mem[p & 0xFF];
-        done<Lazy, Op::LdYDec, Op::LdZDec>(s);
+        Done<Lazy, Op::LdYDec, Op::LdZDec>(s);
         return true;
       }
       case Op::LddY:
       case Op::LddZ: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned q = Get<Field::Disp6>(op);
-        mem[rd()] = mem[(pair(mem, o == Op::LddY ? 28 : 30) + q) & 0xFF];
-        done<Lazy, Op::LddY, Op::LddZ>(s);
+        mem[rd()] = mem[(Pair(mem, o == Op::LddY ? 28 : 30) + q) & 0xFF];
+        Done<Lazy, Op::LddY, Op::LddZ>(s);
         return true;
       }
       case Op::Lds: {
         const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
-        advance(s, 2);
+        Advance(s, 2);
         mem[rd()] = mem[address & 0xFF];
-        done<Lazy, Op::Lds>(s);
+        Done<Lazy, Op::Lds>(s);
         return true;
       }
         // clang-format off
-    case Op::StX: advance(s, 1); put(s, pair(mem, 26) & 0xFF, mem[rd()]); done<Lazy, Op::StX>(s); return true;
+    case Op::StX: Advance(s, 1); Put(s, Pair(mem, 26) & 0xFF, mem[rd()]); Done<Lazy, Op::StX>(s); return true;
       // clang-format on
       case Op::StXInc: {
-        advance(s, 1);
-        const unsigned p = pair(mem, 26);
+        Advance(s, 1);
+        const unsigned p = Pair(mem, 26);
         const std::uint8_t v = mem[rd()];
-        setPair(mem, 26, p + 1);
-        put(s, p & 0xFF, v);
-        done<Lazy, Op::StXInc>(s);
+        SetPair(mem, 26, p + 1);
+        Put(s, p & 0xFF, v);
+        Done<Lazy, Op::StXInc>(s);
         return true;
       }
       case Op::StXDec: {
-        advance(s, 1);
+        Advance(s, 1);
         const std::uint8_t v = mem[rd()];
-        const unsigned p = (pair(mem, 26) - 1) & 0xFFFF;
-        setPair(mem, 26, p);
-        put(s, p & 0xFF, v);
-        done<Lazy, Op::StXDec>(s);
+        const unsigned p = (Pair(mem, 26) - 1) & 0xFFFF;
+        SetPair(mem, 26, p);
+        Put(s, p & 0xFF, v);
+        Done<Lazy, Op::StXDec>(s);
         return true;
       }
       case Op::StYInc:
       case Op::StZInc: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned low = o == Op::StYInc ? 28 : 30;
-        const unsigned p = pair(mem, low);
+        const unsigned p = Pair(mem, low);
         const std::uint8_t v = mem[rd()];
-        setPair(mem, low, p + 1);
-        put(s, p & 0xFF, v);
-        done<Lazy, Op::StYInc, Op::StZInc>(s);
+        SetPair(mem, low, p + 1);
+        Put(s, p & 0xFF, v);
+        Done<Lazy, Op::StYInc, Op::StZInc>(s);
         return true;
       }
       case Op::StYDec:
       case Op::StZDec: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned low = o == Op::StYDec ? 28 : 30;
         const std::uint8_t v = mem[rd()];
-        const unsigned p = (pair(mem, low) - 1) & 0xFFFF;
-        setPair(mem, low, p);
-        put(s, p & 0xFF, v);
-        done<Lazy, Op::StYDec, Op::StZDec>(s);
+        const unsigned p = (Pair(mem, low) - 1) & 0xFFFF;
+        SetPair(mem, low, p);
+        Put(s, p & 0xFF, v);
+        Done<Lazy, Op::StYDec, Op::StZDec>(s);
         return true;
       }
       case Op::StdY:
       case Op::StdZ: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned q = Get<Field::Disp6>(op);
-        put(s, (pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF, mem[rd()]);
-        done<Lazy, Op::StdY, Op::StdZ>(s);
+        Put(s, (Pair(mem, o == Op::StdY ? 28 : 30) + q) & 0xFF, mem[rd()]);
+        Done<Lazy, Op::StdY, Op::StdZ>(s);
         return true;
       }
       case Op::Sts: {
         const unsigned address = s.Code[(pc + 1) & (CodeWords - 1)];
-        advance(s, 2);
-        put(s, address & 0xFF, mem[rd()]);
-        done<Lazy, Op::Sts>(s);
+        Advance(s, 2);
+        Put(s, address & 0xFF, mem[rd()]);
+        Done<Lazy, Op::Sts>(s);
         return true;
       }
       case Op::Lpm: {
-        advance(s, 1);
-        const unsigned z = pair(mem, 30);
+        Advance(s, 1);
+        const unsigned z = Pair(mem, 30);
         const unsigned w = s.Code[(z >> 1) & (CodeWords - 1)];
         mem[0] = static_cast<std::uint8_t>((z & 1) ? (w >> 8) : w);
-        done<Lazy, Op::Lpm>(s);
+        Done<Lazy, Op::Lpm>(s);
         return true;
       }
       case Op::Push: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned sp = mem[SPL];
-        put(s, sp, mem[rd()]);
+        Put(s, sp, mem[rd()]);
         mem[SPL] = static_cast<std::uint8_t>(sp - 1);
-        done<Lazy, Op::Push>(s);
+        Done<Lazy, Op::Push>(s);
         return true;
       }
       case Op::Pop: {
-        advance(s, 1);
+        Advance(s, 1);
         std::uint8_t& sp = mem[SPL];
         sp = static_cast<std::uint8_t>(sp + 1);
         mem[rd()] = mem[sp];
-        done<Lazy, Op::Pop>(s);
+        Done<Lazy, Op::Pop>(s);
         return true;
       }
       case Op::In: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned a = Get<Field::Io6>(op);
-        ioRead(s, env, a);
+        IoRead(s, env, a);
         mem[rd()] = mem[0x20 + a];
-        done<Lazy, Op::In>(s);
+        Done<Lazy, Op::In>(s);
         return true;
       }
       case Op::Out: {
-        advance(s, 1);
+        Advance(s, 1);
         const unsigned a = Get<Field::Io6>(op);
         mem[0x20 + a] = mem[rd()];
-        ioWritten(s, env, a);
-        done<Lazy, Op::Out>(s);
+        IoWritten(s, env, a);
+        Done<Lazy, Op::Out>(s);
         return true;
       }
       case Op::Count:
@@ -520,21 +520,21 @@ struct Core {
   // the host) sets Due again. It runs with the host itself,
   // the counters published to it: that keeps a run's counters in registers.
   template <bool Lazy>
-  static TARLIN_SIM_INLINE void afterInstruction(S& s, Env& env) {
-    advanceParts(s.Parts, s, env, s.Cycles);
+  static TARLIN_SIM_INLINE void AfterInstruction(S& s, Env& env) {
+    AdvanceParts(s.Parts, s, env, s.Cycles);
     if ((s.D[SREG] & FI) != 0) {
-      sampleParts(s.Parts, s, env);
-      if (s.AcceptState == -2) env.Tackts() += accept(s);
+      SampleParts(s.Parts, s, env);
+      if (s.AcceptState == -2) env.Tackts() += Accept(s);
     }
     s.Changed.Flush(env);
     if constexpr (Lazy)
       s.Due = s.CycleEvents.Head != nullptr || s.InstructionEvents.Head != nullptr || s.Changed.Members != 0 ||
-              !AllQuiet(s.Parts, s, env) || ((s.D[SREG] & FI) != 0 && s.AcceptState == -2 && wouldAccept(s));
+              !AllQuiet(s.Parts, s, env) || ((s.D[SREG] & FI) != 0 && s.AcceptState == -2 && WouldAccept(s));
   }
 
   // The host reads port n's output word: rebuilt from the latch and the direction
   // register, without reporting the rebuild back to it.
-  static void pinBeforeRead(S& s, Env& env, unsigned n) {
+  static void PinBeforeRead(S& s, Env& env, unsigned n) {
     if (n < 2) {
       const PortMap& p = s.Var.Ports[n];
       s.Changed.Mark(n);
@@ -547,7 +547,7 @@ struct Core {
   }
 
   // The host wrote port n's input word: the input pins of the port take it.
-  static void pinAfterWrite(S& s, Env& env, unsigned n) {
+  static void PinAfterWrite(S& s, Env& env, unsigned n) {
     if (n < 2) {
       const PortMap& p = s.Var.Ports[n];
       s.ReadNotified |= std::uint32_t{1} << n;
@@ -563,7 +563,7 @@ struct Core {
   // The host wrote count data bytes from first (count 0: all of them); they take effect
   // as an instruction's writes would. Only the ports follow: a data register the outside
   // writes (the UART's, from a linked terminal) holds received data and sends nothing.
-  static void hostWrote(S& s, Env& env, std::uint32_t first, std::uint32_t count) {
+  static void HostWrote(S& s, Env& env, std::uint32_t first, std::uint32_t count) {
     if (count == 0) first = 0, count = 256;
     s.Due = true;
     for (std::uint32_t a = first; a < first + count && a < 256; ++a)
@@ -611,21 +611,21 @@ struct Core {
     H& env;
     TARLIN_SIM_INLINE bool Step() {
       s.ReadNotified = 0;
-      if (step<Lazy>(s, env)) [[likely]]
+      if (Core::template Step<Lazy>(s, env)) [[likely]]
         return true;
       env.SendText(2, sim::kUnknownInstruction);
       return false;
     }
     TARLIN_SIM_INLINE void AfterInstruction() {
       if constexpr (!Lazy) {
-        afterInstruction<false>(s, env);
+        Core::template AfterInstruction<false>(s, env);
       } else if (s.Due) [[unlikely]] {
         env.Publish();
         if constexpr (sim::LoopHost<Env>::kHandle) {
           Env outer = env.Outer();
-          afterInstruction<true>(s, outer);
+          Core::template AfterInstruction<true>(s, outer);
         } else {
-          afterInstruction<true>(s, env.Outer());
+          Core::template AfterInstruction<true>(s, env.Outer());
         }
         env.Reload();
       }
@@ -637,11 +637,11 @@ struct Core {
   // The peripherals' hooks in list order, inlined into the loop (as the set's own
   // calls may not be).
   template <class... P, class H>
-  static TARLIN_SIM_INLINE void advanceParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env, unsigned cycles) {
+  static TARLIN_SIM_INLINE void AdvanceParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env, unsigned cycles) {
     (static_cast<P&>(parts).Advance(s, env, cycles), ...);
   }
   template <class... P, class H>
-  static TARLIN_SIM_INLINE void sampleParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env) {
+  static TARLIN_SIM_INLINE void SampleParts(sim::PeripheralSet<State, P...>& parts, S& s, H& env) {
     (static_cast<P&>(parts).SampleRequests(s, env), ...);
   }
 
@@ -656,7 +656,7 @@ struct Core {
   // table; extra: the cycles a taken branch or a skip adds. The other operations a
   // handler serves share O's timing.
   template <bool Lazy, Op O, Op... Same>
-  static TARLIN_SIM_INLINE void done(S& s, unsigned extra = 0) {
+  static TARLIN_SIM_INLINE void Done(S& s, unsigned extra = 0) {
     constexpr const Form& f = FormFor(O);
     static_assert(f.Operation == O, "operation without a form");
     static_assert(((FormFor(Same).Cycles == f.Cycles && FormFor(Same).Kind == f.Kind) && ...),
@@ -671,31 +671,31 @@ struct Core {
   }
 
   // Whether a source requests and is enabled.
-  static bool wouldAccept(const S& s) {
+  static bool WouldAccept(const S& s) {
     std::int32_t level;
     return sim::SelectInterrupt(Model::Sources, s.D, -1, &level) != nullptr;
   }
 
   // Enters the first requesting and enabled source, if any; returns the cycles the entry
   // adds to Tackts.
-  static __attribute__((noinline)) unsigned accept(S& s) {
+  static __attribute__((noinline)) unsigned Accept(S& s) {
     std::int32_t level;
     if (const InterruptSource* src = sim::SelectInterrupt(Model::Sources, s.D, -1, &level))
-      return enterInterrupt(s, src->Vector, src->Entry, src->Exit);
+      return EnterInterrupt(s, src->Vector, src->Entry, src->Exit);
     return 0;
   }
 
   // The interrupt response: 4 cycles into Tackts only (I cleared at their end), the
   // context pushed, the entry action, the return address pushed and the jump to the
   // vector, reported to the host as an interrupt entry.
-  static unsigned enterInterrupt(S& s, int vector, void (*entry)(State&), void (*exit)(State&)) {
+  static unsigned EnterInterrupt(S& s, int vector, void (*entry)(State&), void (*exit)(State&)) {
     s.AcceptState = -1;
     s.CycleEvents.Schedule(s.IClearEvent, 4);
     s.CycleEvents.Advance(s, 4);
     s.Contexts.Push({-1, vector, exit});
     s.InService = vector;
     if (entry != nullptr) entry(s);
-    pushReturn(s, s.Pc[0] & 1023);
+    PushReturn(s, s.Pc[0] & 1023);
     s.Pc[0] = static_cast<std::uint16_t>(vector & 1023);
     s.Kind = cpu::KindInterrupt;
     s.CycleEvents.Advance(s, s.Cycles);
@@ -703,39 +703,39 @@ struct Core {
     return 4;
   }
 
-  static TARLIN_SIM_INLINE void pushReturn(S& s, unsigned address) {
+  static TARLIN_SIM_INLINE void PushReturn(S& s, unsigned address) {
     const unsigned sp = s.D[SPL];
     const auto lo = static_cast<std::uint8_t>(address), hi = static_cast<std::uint8_t>(address >> 8);
-    put(s, sp, Model::Var.ReturnHighFirst ? hi : lo);
-    put(s, (sp - 1) & 0xFF, Model::Var.ReturnHighFirst ? lo : hi);
+    Put(s, sp, Model::Var.ReturnHighFirst ? hi : lo);
+    Put(s, (sp - 1) & 0xFF, Model::Var.ReturnHighFirst ? lo : hi);
     s.D[SPL] = static_cast<std::uint8_t>(sp - 2);
   }
   // A store of an instruction to a computed data address (0..255): one in the I/O space
   // may change what a peripheral or the interrupt logic reads, so the work after the
   // instruction is due. The fixed stores need no such test: the registers r0-r31 and
   // the status flags other than I are no peripheral's, nor is the stack pointer.
-  static TARLIN_SIM_INLINE void put(S& s, unsigned address, std::uint8_t value) {
+  static TARLIN_SIM_INLINE void Put(S& s, unsigned address, std::uint8_t value) {
     s.D[address] = value;
     if (address - 0x20u < 0x40u) [[unlikely]]
       s.Due = true;
   }
-  static TARLIN_SIM_INLINE unsigned popReturn(std::uint8_t* d) {
+  static TARLIN_SIM_INLINE unsigned PopReturn(std::uint8_t* d) {
     const std::uint8_t sp = d[SPL];
     const unsigned first = d[static_cast<std::uint8_t>(sp + 1)];
     const unsigned second = d[static_cast<std::uint8_t>(sp + 2)];
     d[SPL] = static_cast<std::uint8_t>(sp + 2);
     return (Model::Var.ReturnHighFirst ? first | (second << 8) : (first << 8) | second) & 1023;
   }
-  static TARLIN_SIM_INLINE unsigned pair(const std::uint8_t* d, unsigned low) { return d[low] | (d[low + 1] << 8); }
-  static TARLIN_SIM_INLINE void setPair(std::uint8_t* d, unsigned low, unsigned value) {
+  static TARLIN_SIM_INLINE unsigned Pair(const std::uint8_t* d, unsigned low) { return d[low] | (d[low + 1] << 8); }
+  static TARLIN_SIM_INLINE void SetPair(std::uint8_t* d, unsigned low, unsigned value) {
     d[low] = static_cast<std::uint8_t>(value);
     d[low + 1] = static_cast<std::uint8_t>(value >> 8);
   }
-  static TARLIN_SIM_INLINE void advance(S& s, unsigned words) {
+  static TARLIN_SIM_INLINE void Advance(S& s, unsigned words) {
     s.Pc[0] = static_cast<std::uint16_t>((s.Pc[0] + words) & 1023);
   }
   template <class H>
-  static TARLIN_SIM_INLINE void ioRead(S& s, H& env, unsigned a) {
+  static TARLIN_SIM_INLINE void IoRead(S& s, H& env, unsigned a) {
     const unsigned e = s.IoEffect[a];
     if ((e & 0x10) != 0) [[unlikely]]
       NotifyInput(s, env, e & 1);
@@ -744,41 +744,41 @@ struct Core {
   }
   // An I/O register was written by an instruction: the work after it is due.
   template <class H>
-  static TARLIN_SIM_INLINE void ioWritten(S& s, H& env, unsigned a) {
+  static TARLIN_SIM_INLINE void IoWritten(S& s, H& env, unsigned a) {
     s.Due = true;
     const unsigned e = s.IoEffect[a];
     if ((e & 0x20) != 0) s.Changed.Queue(e & 1, s.Out[e & 1]);
     if ((e & 0x40) != 0) [[unlikely]]
       env.NotifyWrite(&s.D[0x20 + a], 1);
   }
-  static TARLIN_SIM_INLINE void flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
+  static TARLIN_SIM_INLINE void Flags(std::uint8_t* d, std::uint8_t keep, unsigned set) {
     d[SREG] = static_cast<std::uint8_t>((d[SREG] & keep) | set);
   }
   // N, Z and S of result r with v, 0 or FV.
-  static TARLIN_SIM_INLINE unsigned nzs(unsigned r, unsigned v) {
+  static TARLIN_SIM_INLINE unsigned Nzs(unsigned r, unsigned v) {
     static_assert(FN << 2 == FS && FV << 1 == FS);
     const unsigned n = (r >> 5) & FN;
     return n | v | ((r & 0xFF) == 0 ? FZ : 0) | (((n << 2) ^ (v << 1)) & FS);
   }
-  static TARLIN_SIM_INLINE void addFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
+  static TARLIN_SIM_INLINE void AddFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r) {
     const unsigned v = (((a ^ r) & (b ^ r)) >> 4) & FV;
-    flags(d, FI | FT, nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC));
+    Flags(d, FI | FT, Nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC));
   }
   // r: the difference a - b - C as an unsigned word, so that bit 4 of a ^ b ^ r is the
   // borrow out of bit 3 (H) and bit 8 of r the borrow out of bit 7 (C). keepZ: SBC, SBCI,
   // CPC leave Z set only when it was set and the result is zero.
-  static TARLIN_SIM_INLINE void subFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r, bool keepZ) {
+  static TARLIN_SIM_INLINE void SubFlags(std::uint8_t* d, unsigned a, unsigned b, unsigned r, bool keepZ) {
     const unsigned v = (((a ^ b) & (a ^ r)) >> 4) & FV;
-    unsigned f = nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC);
+    unsigned f = Nzs(r, v) | (((a ^ b ^ r) << 1) & FH) | ((r >> 8) & FC);
     if (keepZ && (d[SREG] & FZ) == 0) f &= ~unsigned{FZ};
-    flags(d, FI | FT, f);
+    Flags(d, FI | FT, f);
   }
-  static TARLIN_SIM_INLINE void logicFlags(std::uint8_t* d, unsigned r) { flags(d, FI | FT | FH | FC, nzs(r, 0)); }
+  static TARLIN_SIM_INLINE void LogicFlags(std::uint8_t* d, unsigned r) { Flags(d, FI | FT | FH | FC, Nzs(r, 0)); }
   // c: the bit shifted out, 0 or 1. V = N ^ C, so S = N ^ V = C.
-  static TARLIN_SIM_INLINE void shiftFlags(std::uint8_t* d, unsigned r, unsigned c) {
+  static TARLIN_SIM_INLINE void ShiftFlags(std::uint8_t* d, unsigned r, unsigned c) {
     static_assert(FC == 1 && FN == 4 && FV == 8 && FS == 16);
     const unsigned n = (r >> 7) & 1;
-    flags(d, FI | FT | FH, c | (n << 2) | ((n ^ c) << 3) | (c << 4) | ((r & 0xFF) == 0 ? FZ : 0));
+    Flags(d, FI | FT | FH, c | (n << 2) | ((n ^ c) << 3) | (c << 4) | ((r & 0xFF) == 0 ? FZ : 0));
   }
 };
 

@@ -2,9 +2,9 @@
 // one form per instruction class with its encoding pattern and mask, its cycles (taken /
 // skipping variants add theirs in the handler), the kind the core reports to the host's
 // hook, and where its operands lie in the instruction. The decoder table (one entry per
-// 16-bit instruction word) is built from it; each handler of Core::step reads its
+// 16-bit instruction word) is built from it; each handler of Core::Step reads its
 // operands through the layouts and ends its instruction with the cycles and kind of its
-// form (Core::done); the assembler back end places operands through the same layouts
+// form (Core::Done); the assembler back end places operands through the same layouts
 // and the disassembler reads them back; the assembler's grammar takes its opcodes from the
 // forms by their names.
 #pragma once

@@ -59,26 +59,27 @@ template <class Model>
 class AvrPlugin : public AvrProcessor {
  protected:
   using C = Core<Model, Host>;
+  static_assert(sim::RunnableModel<C, StateOf<Model>, Host>);
 
   AvrPlugin(const char* type, const char* name) : AvrProcessor(type, name, Machine) {}
 
   void ResetCore() override {
     ResetCoreState();
-    C::reset(Machine, Env);
+    C::Reset(Machine, Env);
   }
   // The framework's run loop over the core state, which stays apart from the object so
   // that the core runs (and is tested) without the plug-in around it.
-  void RunCore() override { C::run(Machine, Env); }
-  void PinBeforeRead(unsigned n) override { C::pinBeforeRead(Machine, Env, n); }
-  void PinAfterWrite(unsigned n) override { C::pinAfterWrite(Machine, Env, n); }
+  void RunCore() override { C::Run(Machine, Env); }
+  void PinBeforeRead(unsigned n) override { C::PinBeforeRead(Machine, Env, n); }
+  void PinAfterWrite(unsigned n) override { C::PinAfterWrite(Machine, Env, n); }
   // A register or data-memory byte the host wrote takes effect as an instruction's write
   // would: a port latch drives its pins.
   void WriteSFR(std::uint32_t address) override {
     LastWrittenSFR = address;
-    C::hostWrote(Machine, Env, address, 1);
+    C::HostWrote(Machine, Env, address, 1);
   }
   void HostWrote(unsigned, std::uint32_t first, std::uint32_t count) override {
-    C::hostWrote(Machine, Env, first, count);
+    C::HostWrote(Machine, Env, first, count);
   }
 
   StateOf<Model> Machine;

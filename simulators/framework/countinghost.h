@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "plugin/interfaces.h"
+#include "simulators/framework/contract.h"
 #include "simulators/framework/inline.h"
 #include "simulators/framework/runloop.h"
 
@@ -35,7 +36,7 @@ class CountingHost {
   CountingHost(const CountingHost&) = delete;
   CountingHost& operator=(const CountingHost&) = delete;
 
-  // ---- what the run loop asks of a host (runloop.h)
+  // ---- what the run loop asks of a host (RunHost, WindowHost: contract.h)
   TARLIN_SIM_INLINE bool HookInstalled() { return E.HookInstalled(); }
   TARLIN_SIM_INLINE bool StopRequested() {
     Publish();
@@ -47,7 +48,7 @@ class CountingHost {
     Reload();
     return stop;
   }
-  TARLIN_SIM_INLINE int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
+  TARLIN_SIM_INLINE WindowAnswer Window(unsigned kind, unsigned cycles) requires WindowHost<Env>
   { return E.Window(kind, cycles); }
   TARLIN_SIM_INLINE std::uint64_t& Tackts() { return T; }
   TARLIN_SIM_INLINE std::uint64_t& Instructions() { return I; }

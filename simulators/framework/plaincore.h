@@ -14,10 +14,10 @@ namespace sim {
 // The base of a core's class template Core<Env>, giving it the run the processor object
 // calls: the framework's instruction loop over the core's step.
 //   template <class Env>
-//   class Core : public sim::DrivenCore<Core<Env>, State, Env> { ... step ... };
+//   class Core : public sim::DrivenCore<Core<Env>, State, Env> { ... Step ... };
 template <class Core, class State, class Env>
 struct DrivenCore {
-  static void run(State& s, Env& env) { DriveCore<Core>(s, env); }
+  static void Run(State& s, Env& env) { DriveCore<Core>(s, env); }
 };
 
 // A contact word the outside writes, or each of several, as at power-on: released, all

@@ -100,41 +100,42 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       return P->Data.BeforeExecute->BeforeExecute(P->CodeMemory, kind, cycles);
     }
     bool StopRequested() const { return P->CoreStop.load(std::memory_order_relaxed) != 0; }
-    // The host's run window (cpu::CRunWindow): 1, the instruction's time is added here
-    // exactly as the hook would add it (none in an untimed window) and the run goes on
-    // without the hook; 0, the hook is called as usual; -1, a run through the window's
-    // runner ends (its time added).
-    int Window(unsigned kind, unsigned cycles) { return WindowOf<1>(kind, cycles); }
-    // Window, but 2 instead of its 1 for an untimed window without a stop map, which
-    // nothing but Closed and a stop request ends (runloop.h).
-    int WindowOrPlain(unsigned kind, unsigned cycles) { return WindowOf<2>(kind, cycles); }
-    template <int Plain>
-    int WindowOf(unsigned kind, unsigned cycles) {
+    // The host's run window (cpu::CRunWindow): Inside, the instruction's time is added
+    // here exactly as the hook would add it (none in an untimed window) and the run goes
+    // on without the hook; Hook, the hook is called as usual; End, a run through the
+    // window's runner ends (its time added).
+    WindowAnswer Window(unsigned kind, unsigned cycles) { return WindowOf<WindowAnswer::Inside>(kind, cycles); }
+    // Window, but Plain instead of its Inside for an untimed window without a stop map,
+    // which nothing but Closed and a stop request ends (runloop.h).
+    WindowAnswer WindowOrPlain(unsigned kind, unsigned cycles) { return WindowOf<WindowAnswer::Plain>(kind, cycles); }
+    template <WindowAnswer Open>
+    WindowAnswer WindowOf(unsigned kind, unsigned cycles) {
       cpu::CRunWindow& w = P->Window;
       // First: a host that never fills in Time never opens the window, nor sets Untimed,
       // and its hook pays this one test.
       double* const time = w.Time;
-      if (time == nullptr) return 0;
+      if (time == nullptr) return WindowAnswer::Hook;
       if (w.Untimed != 0) {  // open; never in the runner's runs
-        if (kind == cpu::KindRunEntry) return 0;
-        if constexpr (Plain != 1)
-          if (w.StopMap == nullptr) return StayInPlainWindow() ? Plain : 0;
-        if (w.StopMap != nullptr && MayStop(w)) return 0;
-        return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? 1 : 0;
+        if (kind == cpu::KindRunEntry) return WindowAnswer::Hook;
+        if constexpr (Open == WindowAnswer::Plain)
+          if (w.StopMap == nullptr) return StayInPlainWindow() ? Open : WindowAnswer::Hook;
+        if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
+        return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? WindowAnswer::Inside
+                                                                                 : WindowAnswer::Hook;
       }
-      if (kind == cpu::KindRunEntry) return P->WindowRun ? 1 : 0;
+      if (kind == cpu::KindRunEntry) return P->WindowRun ? WindowAnswer::Inside : WindowAnswer::Hook;
       if (!P->WindowRun) {
-        if (!(*time < w.Until)) return 0;  // closed (no sum can be below it): the hook
-        if (w.StopMap != nullptr && MayStop(w)) return 0;
+        if (!(*time < w.Until)) return WindowAnswer::Hook;  // closed (no sum can be below it): the hook
+        if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
       }
       const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
       if (t < w.Until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
         *time = t;
-        return 1;
+        return WindowAnswer::Inside;
       }
-      if (!P->WindowRun) return 0;
+      if (!P->WindowRun) return WindowAnswer::Hook;
       *time = t;
-      return -1;
+      return WindowAnswer::End;
     }
     // What Window looked at that stays as it is while the window is open: the host
     // changes it (and the time) only in its hook, which the window does not call.
@@ -149,26 +150,28 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       const bool timed = w.Untimed == 0;
       return {timed ? w.Time : nullptr, timed ? *w.Time : 0.0, w.Until, !P->WindowRun && w.StopMap != nullptr};
     }
-    // After an instruction inside a window for which WindowOrPlain answered 2, whether it
+    // After an instruction inside a window for which WindowOrPlain answered Plain, whether it
     // stays open (otherwise Window is asked): Closed and the stop request in one branch.
     bool StayInPlainWindow() const {
       return (P->Window.Closed.load(std::memory_order_relaxed) | P->CoreStop.load(std::memory_order_relaxed)) == 0;
     }
-    // Window's answer after an instruction inside the window (runloop.h): 1 and -1 as
-    // Window gives them, with their work done; 0 with nothing changed, Window is asked.
-    int StayInWindow(WindowStay& stay, unsigned cycles) {
+    // Window's answer after an instruction inside the window (runloop.h): Inside and End
+    // as Window gives them, with their work done; Hook with nothing changed, Window is asked.
+    WindowAnswer StayInWindow(WindowStay& stay, unsigned cycles) {
       const cpu::CRunWindow& w = P->Window;
-      if (stay.map && MayStop(w)) return 0;
-      if (stay.time == nullptr) return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? 1 : 0;
+      if (stay.map && MayStop(w)) return WindowAnswer::Hook;
+      if (stay.time == nullptr)
+        return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? WindowAnswer::Inside
+                                                                                 : WindowAnswer::Hook;
       const double t = stay.now + static_cast<double>(cycles) / P->Data.Frequency;
       if (t < stay.until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
         *stay.time = t;
         stay.now = t;
-        return 1;
+        return WindowAnswer::Inside;
       }
-      if (!P->WindowRun) return 0;
+      if (!P->WindowRun) return WindowAnswer::Hook;
       *stay.time = t;
-      return -1;
+      return WindowAnswer::End;
     }
     // Whether the window's stop map marks the next instruction's address.
     static bool MayStop(const cpu::CRunWindow& w) {
@@ -363,23 +366,25 @@ inline void CProcessorImp::RunInstructions() {
 // The processor object of a core kept apart from it (runner.h): the core's state, made with
 // the object (on the heap: a state may hold large memories), and the host binding the core
 // runs with. Core<Env> is the core's class template, whose run drives it. The creation and
-// the power-on call the core's initCore(State&) and resetCore(State&) where it has them; a
+// the power-on call the core's InitState(State&) and ResetState(State&) where it has them; a
 // model whose power-on needs the host overrides ResetCore. The model adds its table of
 // names and passes the host's other entries on to its core.
 template <class State, template <class> class Core>
 class CCoreProcessor : public CProcessorImp {
  public:
+  static_assert(RunnableModel<Core<Host>, State, Host>);
+
   void InitCore() override {
-    if constexpr (requires(State & s) { initCore(s); }) initCore(St);
+    if constexpr (requires(State & s) { InitState(s); }) InitState(St);
   }
 
  protected:
   using CProcessorImp::CProcessorImp;
   void ResetCore() override {
     ResetCoreState();
-    if constexpr (requires(State & s) { resetCore(s); }) resetCore(St);
+    if constexpr (requires(State & s) { ResetState(s); }) ResetState(St);
   }
-  void RunCore() override { Core<Host>::run(St, Env); }
+  void RunCore() override { Core<Host>::Run(St, Env); }
 
   std::unique_ptr<State> Owned = std::make_unique<State>();
   State& St = *Owned;

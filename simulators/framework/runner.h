@@ -1,6 +1,6 @@
-// What every core kept apart from its processor object shares: the mark that inlines the
-// instruction's path, the result of one step, and the runner that drives the core through
-// the framework's loop.
+// What every core kept apart from its processor object shares: the message of an unknown
+// opcode, the host adapter that keeps the counters in registers, and the runner that
+// drives the core through the framework's loop (the contract it keeps: contract.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "plugin/interfaces.h"
+#include "simulators/framework/contract.h"
 #include "simulators/framework/inline.h"
 #include "simulators/framework/runloop.h"
 
@@ -15,13 +16,6 @@ namespace sim {
 
 // The message of an opcode no form defines.
 inline constexpr char kUnknownInstruction[] = "Unknown instruction";
-
-// What a core's step returns: kStepped when the instruction ran; otherwise the message the
-// run ends with, sent to the host as an error (an empty text ends it without a message).
-// An instruction that did not run was neither executed nor counted, and the program
-// counter stays on it.
-using StepResult = const char*;
-inline constexpr StepResult kStepped = nullptr;
 
 // The host as the run loop sees it: the counters through references taken once per run
 // and, for a host that is a plain handle (the plug-in's), the handle copied for the run, so
@@ -42,20 +36,16 @@ struct LoopHost {
   TARLIN_SIM_INLINE bool HookInstalled() { return checks.HookInstalled(); }
   TARLIN_SIM_INLINE bool BeforeExecute(unsigned kind, unsigned cycles) { return checks.BeforeExecute(kind, cycles); }
   TARLIN_SIM_INLINE bool StopRequested() { return checks.StopRequested(); }
-  TARLIN_SIM_INLINE int Window(unsigned kind, unsigned cycles) requires requires(Env& e) { e.Window(0u, 0u); }
+  TARLIN_SIM_INLINE WindowAnswer Window(unsigned kind, unsigned cycles) requires WindowHost<Env>
   { return checks.Window(kind, cycles); }
-  TARLIN_SIM_INLINE auto EnterWindow() requires requires(Env& e) { e.EnterWindow(); }
+  TARLIN_SIM_INLINE auto EnterWindow() requires WindowLoopHost<Env>
   { return checks.EnterWindow(); }
   template <class W>
-  TARLIN_SIM_INLINE int StayInWindow(W& w, unsigned cycles) requires requires(Env& e) {
-    e.EnterWindow();
-  }
+  TARLIN_SIM_INLINE WindowAnswer StayInWindow(W& w, unsigned cycles) requires WindowLoopHost<Env>
   { return checks.StayInWindow(w, cycles); }
-  TARLIN_SIM_INLINE int WindowOrPlain(unsigned kind, unsigned cycles) requires requires(Env& e) {
-    e.WindowOrPlain(0u, 0u);
-  }
+  TARLIN_SIM_INLINE WindowAnswer WindowOrPlain(unsigned kind, unsigned cycles) requires PlainWindowHost<Env>
   { return checks.WindowOrPlain(kind, cycles); }
-  TARLIN_SIM_INLINE bool StayInPlainWindow() requires requires(Env& e) { e.StayInPlainWindow(); }
+  TARLIN_SIM_INLINE bool StayInPlainWindow() requires PlainWindowHost<Env>
   { return checks.StayInPlainWindow(); }
   // The host's checks, as the core's Env (a copy of a handle).
   TARLIN_SIM_INLINE Env& CoreEnv() { return checks; }
@@ -63,23 +53,11 @@ struct LoopHost {
   TARLIN_SIM_INLINE std::uint64_t& Instructions() { return instructions; }
 };
 
-// A core kept apart from its processor object, as the run loop sees it. Core provides
-//   static StepResult step(State&, Env&);          one instruction: sets s.kind and s.cycles
-//                                                   when it ran, leaves them when it did not;
-// and may provide
-//   static void afterInstruction(State&, Env&);    peripherals and interrupt acceptance;
-//   static bool quiet(State&);                     true when the work after an instruction
-//                                                   (afterInstruction and the flush of the
-//                                                   changed words) would change nothing, as
-//                                                   no peripheral runs, no interrupt can be
-//                                                   taken and nothing waits: it is skipped;
-//   static void beforeHost(State&);                the host's hook is called next: what
-//                                                   the core has put off must be done;
-//   static void hostRan(State&, Env&);             the host's hook ran (and may have
-//                                                   changed what the core keeps).
-// State holds `kind` and `cycles` of the last instruction and may hold `changed`, the
-// queue of changed output words (changed.h), which is flushed after every instruction.
+// A core kept apart from its processor object (SteppedModel, contract.h) as the run loop
+// sees it: its step, the message of a step that did not run sent to the host, and the
+// optional functions the core has, offered to the loop as its own optional calls.
 template <class Core, class State, class Env>
+  requires SteppedModel<Core, State, Env>
 struct CoreRunner {
   State& s;
   Env& env;
@@ -89,32 +67,34 @@ struct CoreRunner {
   static constexpr bool kPlainWindowLoop = requires { requires Core::kPlainWindow; };
 
   TARLIN_SIM_INLINE bool Step() {
-    const StepResult result = Core::step(s, env);
+    const StepResult result = Core::Step(s, env);
     if (result == kStepped) [[likely]]
       return true;
     if (*result != 0) env.SendText(dev::TextError, result);
     return false;
   }
   TARLIN_SIM_INLINE void AfterInstruction() {
-    if constexpr (requires { Core::quiet(s); })
-      if (Core::quiet(s)) [[likely]]
+    if constexpr (QuietModel<Core, State>)
+      if (Core::Quiet(s)) [[likely]]
         return;
-    if constexpr (requires { Core::afterInstruction(s, env); }) Core::afterInstruction(s, env);
-    if constexpr (requires { s.changed.Flush(env); }) s.changed.Flush(env);
+    if constexpr (AfterInstructionModel<Core, State, Env>) Core::AfterInstruction(s, env);
+    if constexpr (ChangedWordsState<State, Env>) s.changed.Flush(env);
   }
-  TARLIN_SIM_INLINE void BeforeHost() {
-    if constexpr (requires { Core::beforeHost(s); }) Core::beforeHost(s);
+  TARLIN_SIM_INLINE void BeforeHost()
+    requires BeforeHostModel<Core, State>
+  {
+    Core::BeforeHost(s);
   }
   // With a LoopHost the core is given the handle the loop keeps in a register: its own
   // Env would be read back from memory after the hook's call.
   template <class Host>
-  TARLIN_SIM_INLINE void HostRan(Host& host) {
-    if constexpr (requires { Core::hostRan(s, env); }) {
-      if constexpr (requires { host.CoreEnv(); })
-        Core::hostRan(s, host.CoreEnv());
-      else
-        Core::hostRan(s, env);
-    }
+  TARLIN_SIM_INLINE void HostRan(Host& host)
+    requires HostRanModel<Core, State, Env>
+  {
+    if constexpr (requires { host.CoreEnv(); })
+      Core::HostRan(s, host.CoreEnv());
+    else
+      Core::HostRan(s, env);
   }
   unsigned LastKind() const { return s.kind; }
   unsigned LastCycles() const { return s.cycles; }

@@ -134,13 +134,13 @@ TEST_F(AsmOrvo, ExecutedFormsRoundTripAndRun) {
     EXPECT_EQ(CodeWords(), words) << back;
 
     auto s = std::make_unique<orvo::State>();
-    orvo::initCore(*s);
-    orvo::resetCore(*s);
+    orvo::InitState(*s);
+    orvo::ResetState(*s);
     s->code[0] = words[0];
     s->data[0x1F] = 0x5A;
     simtest::CCoreHost env;
     env.budget = 1;
-    orvo::Core<simtest::CCoreHost>::run(*s, env);
+    orvo::Core<simtest::CCoreHost>::Run(*s, env);
     EXPECT_EQ(s->regs[orvo::RPC], 1);
     EXPECT_EQ(s->data[0x1F], c.after);
     EXPECT_TRUE(env.texts.empty());

@@ -31,8 +31,8 @@ class Core17 : public ::testing::Test {
  protected:
   void SetUp() override {
     host = Host{};
-    initCore(s);
-    resetCore(s);
+    InitState(s);
+    ResetState(s);
   }
   void Load(std::initializer_list<uint16_t> words, unsigned at = 0) {
     for (uint16_t w : words) s.code[at++ & kCodeMask] = w;
@@ -40,9 +40,9 @@ class Core17 : public ::testing::Test {
   // Runs n instructions through the hook (the first call is the run entry).
   void Run(long n) {
     host.budget = n;
-    Core<Host>::run(s, host);
+    Core<Host>::Run(s, host);
   }
-  unsigned Pc() const { return Core<Host>::pc(s); }
+  unsigned Pc() const { return Core<Host>::Pc(s); }
   uint8_t Flags() const { return s.file[ALUSTA] & 0x0F; }
 
   State s{};
@@ -188,7 +188,7 @@ TEST_F(Core17, SkipsAndJumpsTakeOneCycle) {
 TEST_F(Core17, ReturnStack) {
   // STKAV is cleared by the reset and set by nothing.
   s.file[CPUSTA] = 0xFF;
-  resetCore(s);
+  ResetState(s);
   EXPECT_EQ(s.file[CPUSTA] & kSTKAV, 0);
 
   // RETURN with the pointer at 0 takes entry 15 and leaves the pointer there.

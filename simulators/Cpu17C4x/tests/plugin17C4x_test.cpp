@@ -45,7 +45,7 @@ class Plugin17 : public simtest::CPluginTest {
     CPluginTest::TearDown();
   }
   void Program(std::initializer_list<std::uint16_t> words) {
-    auto* code = static_cast<std::uint16_t*>(find("Code memory")->ReadValue);
+    auto* code = static_cast<std::uint16_t*>(Find("Code memory")->ReadValue);
     std::size_t i = 0;
     for (std::uint16_t w : words) code[i++] = w;
   }
@@ -56,17 +56,17 @@ class Plugin17 : public simtest::CPluginTest {
     ASSERT_EQ(cpu->Processor->Run(), S_OK);
     cpu->BeforeExecute = nullptr;
   }
-  std::uint8_t Reg(const char* name) { return *bytes(name); }
-  std::uint8_t* File() { return bytes("General purpose register"); }
+  std::uint8_t Reg(const char* name) { return *Bytes(name); }
+  std::uint8_t* File() { return Bytes("General purpose register"); }
   // The host writes a pin group's outside word, as a link does.
   void DrivePins(const char* name, std::uint32_t word) {
-    dev::CResourceData* r = find(name);
+    dev::CResourceData* r = Find(name);
     *static_cast<std::uint32_t*>(r->WriteValue) = word;
     r->AfterWrite->AfterWrite(0, 1);
   }
   // The host reads the word the processor drives on a pin group.
   std::uint32_t ReadPins(const char* name) {
-    dev::CResourceData* r = find(name);
+    dev::CResourceData* r = Find(name);
     r->BeforeRead->BeforeRead(0, 1);
     return *static_cast<std::uint32_t*>(r->ReadValue);
   }
@@ -99,33 +99,33 @@ TEST_F(Plugin17, HostWritesTakeEffectOnTheNextInstruction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-    std::uint8_t* banks = bytes("Banks");
+    std::uint8_t* banks = Bytes("Banks");
     banks[8] = 0x5A;
     Program(c.Program);
-    hostWrite(c.Resource, c.Value, c.Index);
+    HostWrite(c.Resource, c.Value, c.Index);
     Run(int(c.Program.size()));
     EXPECT_EQ(File()[c.File], c.Expected);
   }
 }
 
 TEST_F(Plugin17, ResourceChain) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RB", "RC", "RD", "RE", "RST"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers),
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RB", "RC", "RD", "RE", "RST"}));
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers),
             (std::vector<std::string>{"Code memory", "General purpose register", "SpecMem", "StackMem", "Banks"}));
-  const std::vector<std::string> regs = group(cpu->Registers, cpu->Flags);
+  const std::vector<std::string> regs = Group(cpu->Registers, cpu->Flags);
   ASSERT_EQ(regs.size(), 61u);
   EXPECT_EQ(regs.front(), "ALUSTA");
   EXPECT_EQ(regs[4], "Capture2");
   EXPECT_EQ(regs.back(), "WREG");
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "DC", "FD0", "FS1", "FS2", "FS3", "OV", "Z"}));
-  const std::vector<std::string> bits = group(cpu->Bits, nullptr);
+  EXPECT_EQ(Group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "DC", "FD0", "FS1", "FS2", "FS3", "OV", "Z"}));
+  const std::vector<std::string> bits = Group(cpu->Bits, nullptr);
   ASSERT_GE(bits.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(bits.begin(), bits.begin() + 5),
             (std::vector<std::string>{"_PD", "_RBPU", "_TO", "CA1/_PR3", "CA1ED0"}));
   EXPECT_EQ(bits.back(), "TXIF");
 
   // name, flags, width, count
-  expectShapes({
+  ExpectShapes({
       // clang-format off
       {"RB", 0x10000003, 8, 1},          {"RE", 0x10000003, 3, 1},        {"RST", 0x10000003, 1, 1},
       {"Code memory", 0x80000003, 16, 2048}, {"General purpose register", 3, 8, 256}, {"SpecMem", 3, 8, 4},
@@ -136,12 +136,12 @@ TEST_F(Plugin17, ResourceChain) {
   });
   // Registers point into the core state: PC is the PCL:PCLATH pair of the file registers,
   // banked registers the bank store, TOS the stack pointer of the special bytes.
-  EXPECT_EQ(find("PC")->ReadValue, File() + 2);
-  EXPECT_EQ(find("PORTB")->ReadValue, bytes("Banks") + 2);
-  EXPECT_EQ(find("PIR")->ReadValue, bytes("Banks") + 14);
-  EXPECT_EQ(find("Timer3")->ReadValue, bytes("Banks") + 22);
-  EXPECT_EQ(find("TOS")->ReadValue, bytes("SpecMem") + 2);
-  EXPECT_EQ(find("TBLAT")->ReadValue, bytes("SpecMem"));
+  EXPECT_EQ(Find("PC")->ReadValue, File() + 2);
+  EXPECT_EQ(Find("PORTB")->ReadValue, Bytes("Banks") + 2);
+  EXPECT_EQ(Find("PIR")->ReadValue, Bytes("Banks") + 14);
+  EXPECT_EQ(Find("Timer3")->ReadValue, Bytes("Banks") + 22);
+  EXPECT_EQ(Find("TOS")->ReadValue, Bytes("SpecMem") + 2);
+  EXPECT_EQ(Find("TBLAT")->ReadValue, Bytes("SpecMem"));
 }
 
 TEST_F(Plugin17, PowerOnValues) {
@@ -162,7 +162,7 @@ TEST_F(Plugin17, StackResources) {
   Program({0xE005, 0, 0, 0, 0, 0xE009});  // CALL 5; CALL 9
   Run(2);
   EXPECT_EQ(Reg("TOS"), 2);
-  const auto* stack = static_cast<const std::uint16_t*>(find("StackMem")->ReadValue);
+  const auto* stack = static_cast<const std::uint16_t*>(Find("StackMem")->ReadValue);
   EXPECT_EQ(stack[0], 1);
   EXPECT_EQ(stack[1], 6);
 }
@@ -171,7 +171,7 @@ TEST_F(Plugin17, MovpfFromAPortAsksTheHostOnce) {
   // The host answers a read notice by driving port B's pins with 3Ch.
   Notes reads;
   reads.Then = [&](const void* a) {
-    if (a == find("RB")->WriteValue) DrivePins("RB", Levels(0x3C));
+    if (a == Find("RB")->WriteValue) DrivePins("RB", Levels(0x3C));
   };
   cpu->ReadNotify = &reads;
   Program({0x5220, 0x0E12, 0x5221});  // MOVPF 12h,20h; ADDWF 12h,0; MOVPF 12h,21h
@@ -203,7 +203,7 @@ TEST_F(Plugin17, WindowFollowsPinsAfterABsrWrite) {
 TEST_F(Plugin17, MovfpToAPortIsReported) {
   Notes writes;
   cpu->WriteNotify = &writes;
-  const void* ownC = find("RC")->ReadValue;
+  const void* ownC = Find("RC")->ReadValue;
   // MOVLB 1; MOVLW 0; MOVWF 10h (DDRC := 0: outputs); MOVLW 5Ah; MOVFP WREG,11h; MOVWF 11h
   Program({0xB801, 0xB000, 0x0110, 0xB05A, 0x710A, 0x0111});
   Run(4);
@@ -220,7 +220,7 @@ TEST_F(Plugin17, MovfpToAPortIsReported) {
 TEST_F(Plugin17, PinsOfInputsAndOutputs) {
   // Inputs (DDR 1) present 1 with nothing driving them; outputs their latch.
   EXPECT_EQ(ReadPins("RB"), Levels(0xFF));
-  std::uint8_t* banks = bytes("Banks");
+  std::uint8_t* banks = Bytes("Banks");
   banks[1] = 0x0F;  // DDRB: low half inputs
   banks[2] = 0x50;  // PORTB latch
   EXPECT_EQ(ReadPins("RB"), Levels(0x5F));

@@ -26,7 +26,7 @@ struct Env : simtest::CCoreHost {
 };
 
 struct Machine : simtest::CoreMachine<State, Core, Env> {
-  void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+  void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) s.mem[at++] = b;
   }
 };
@@ -101,7 +101,7 @@ TEST(Cpu370Core, EveryOpcodeAndItsEffect) {
     m.s.mem[1] = c.b;
     m.s.mem[c.cell] = c.value;
     m.s.cpu.st = uint8_t(c.st | 0x0C);
-    m.run(1);
+    m.Run(1);
     ASSERT_TRUE(m.env.texts.empty()) << m.env.texts[0];
     EXPECT_EQ(m.s.mem[0], c.a2);
     EXPECT_EQ(m.s.mem[1], c.b2);
@@ -115,15 +115,15 @@ TEST(Cpu370Core, EveryOpcodeAndItsEffect) {
 
 TEST(Cpu370Core, CallAndReturn) {
   Machine m;
-  m.load(0x2000, {0x8F, 0x00, 0x10});  // callr 2013h
-  m.load(0x2013, {0xF9});              // rts
-  m.run(1);
+  m.Load(0x2000, {0x8F, 0x00, 0x10});  // callr 2013h
+  m.Load(0x2013, {0xF9});              // rts
+  m.Run(1);
   EXPECT_EQ(m.s.cpu.pc, 0x2013);
   EXPECT_EQ(m.s.mem[2], 0x20);
   EXPECT_EQ(m.s.mem[3], 0x03);
   EXPECT_EQ(m.s.cpu.sp, 3);
   EXPECT_EQ(m.env.tacktsValue, 2u);
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.cpu.pc, 0x2003);
   EXPECT_EQ(m.s.cpu.sp, 1);
   EXPECT_EQ(m.env.tacktsValue, 3u);
@@ -155,7 +155,7 @@ TEST(Cpu370Core, StopsAtTheEdges) {
     for (std::size_t i = 0; i < c.bytes.size(); ++i) m.s.mem[c.pc + i] = c.bytes[i];
     m.s.mem[1] = c.b;
     m.s.cpu.sp = c.sp;
-    m.run(1);
+    m.Run(1);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{c.text}));
     EXPECT_EQ(m.s.cpu.pc, c.pc);
     EXPECT_EQ(m.s.cpu.sp, c.sp);
@@ -163,11 +163,11 @@ TEST(Cpu370Core, StopsAtTheEdges) {
   }
   // The last reachable cases still run: indexed to FFFFh, a call with SP FDh, a return with SP 1.
   Machine m;
-  m.load(0x2000, {0xAA, 0xFF, 0xFE, 0x8F, 0x00, 0x00});
+  m.Load(0x2000, {0xAA, 0xFF, 0xFE, 0x8F, 0x00, 0x00});
   m.s.mem[1] = 1;
   m.s.mem[0xFFFF] = 0x66;
   m.s.cpu.sp = 0xFD;
-  m.run(2);
+  m.Run(2);
   EXPECT_TRUE(m.env.texts.empty());
   EXPECT_EQ(m.s.mem[0], 0x66);
   EXPECT_EQ(m.s.cpu.sp, 0xFF);
@@ -180,16 +180,16 @@ TEST(Cpu370Core, StopsAtTheEdges) {
 TEST(Cpu370Core, PortsAreRefreshedAndReported) {
   Machine m;
   m.s.mem[ADIR] = 0xF0;
-  m.load(0x2000, {0xF7, 0x0F, 0x22, 0xA4, 0x80, 0x22, 0x80, 0x2E, 0xD0, 0x22, 0xFF});
-  m.run(1);
+  m.Load(0x2000, {0xF7, 0x0F, 0x22, 0xA4, 0x80, 0x22, 0x80, 0x2E, 0xD0, 0x22, 0xFF});
+  m.Run(1);
   EXPECT_EQ(m.env.notes, (std::vector<std::string>{"write"}));
   EXPECT_EQ(m.s.own[0].Contact, 0x0F0F00FFu);  // outputs 7..4 drive 0, inputs present 1
   m.env.notes.clear();
-  m.run(1);  // or #80, P022: reads ADATA (refresh) and writes it (report)
+  m.Run(1);  // or #80, P022: reads ADATA (refresh) and writes it (report)
   EXPECT_EQ(m.env.notes, (std::vector<std::string>{"read", "write"}));
   EXPECT_EQ(m.s.own[0].Contact, 0x8F8F00FFu);
   m.env.notes.clear();
-  m.run(2);  // mov P02E, A: one refresh of port D; mov A, r22: none
+  m.Run(2);  // mov P02E, A: one refresh of port D; mov A, r22: none
   EXPECT_EQ(m.env.notes, (std::vector<std::string>{"read"}));
 }
 
@@ -199,47 +199,47 @@ class Cpu370Plugin : public simtest::CPluginTest {
 };
 
 TEST_F(Cpu370Plugin, FactoryAndResources) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PA", "PD", "RST", "XTAL1", "XTAL2"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
-  EXPECT_EQ(group(cpu->Registers, cpu->Flags).size(), 43u);
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "IE1", "IE2", "N", "V", "Z"}));
-  EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"PCMode"}));
-  EXPECT_EQ(find("Global memory")->Flags, 0xC0000003u);
-  EXPECT_EQ(find("CPU")->Count, 17u);
-  EXPECT_EQ(find("PD")->Width, 5u);
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PA", "PD", "RST", "XTAL1", "XTAL2"}));
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
+  EXPECT_EQ(Group(cpu->Registers, cpu->Flags).size(), 43u);
+  EXPECT_EQ(Group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "IE1", "IE2", "N", "V", "Z"}));
+  EXPECT_EQ(Group(cpu->Bits, nullptr), (std::vector<std::string>{"PCMode"}));
+  EXPECT_EQ(Find("Global memory")->Flags, 0xC0000003u);
+  EXPECT_EQ(Find("CPU")->Count, 17u);
+  EXPECT_EQ(Find("PD")->Width, 5u);
 
   // Registers share the memory: T1C is the two bytes at 1042h, PCH the high byte of PC.
-  uint8_t* mem = bytes("Global memory");
+  uint8_t* mem = Bytes("Global memory");
   mem[0x1042] = 0x34;
   mem[0x1043] = 0x12;
-  EXPECT_EQ(*reinterpret_cast<uint16_t*>(bytes("T1C")), 0x1234);
-  *bytes("A") = 0x99;
+  EXPECT_EQ(*reinterpret_cast<uint16_t*>(Bytes("T1C")), 0x1234);
+  *Bytes("A") = 0x99;
   EXPECT_EQ(mem[0], 0x99);
-  *bytes("PCH") = 0x45;
-  EXPECT_EQ(bytes("CPU")[1], 0x45);
+  *Bytes("PCH") = 0x45;
+  EXPECT_EQ(Bytes("CPU")[1], 0x45);
   mem[0x1010] = 1;
-  const dev::CResourceData* mode = find("PCMode");
+  const dev::CResourceData* mode = Find("PCMode");
   EXPECT_EQ(*static_cast<uint8_t*>(mode->ReadValue) >> mode->BitOffset & 1, 1);
 }
 
 TEST_F(Cpu370Plugin, PowerOnAndTheUnknownOpcode) {
-  uint8_t* mem = bytes("Global memory");
+  uint8_t* mem = Bytes("Global memory");
   mem[0x2000] = 0x22;  // mov #80h, a
   mem[0x2001] = 0x80;
   mem[0x2002] = 0x01;
-  *bytes("SP") = 0x40;
-  *bytes("ST") = 0x0C;
+  *Bytes("SP") = 0x40;
+  *Bytes("ST") = 0x0C;
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*reinterpret_cast<uint16_t*>(bytes("PC")), 0x2000);
-  EXPECT_EQ(*bytes("SP"), 1);
-  EXPECT_EQ(*bytes("ST"), 0x0C);
+  EXPECT_EQ(*reinterpret_cast<uint16_t*>(Bytes("PC")), 0x2000);
+  EXPECT_EQ(*Bytes("SP"), 1);
+  EXPECT_EQ(*Bytes("ST"), 0x0C);
   simtest::CTextRecorder texts;
   cpu->SendText = &texts;
   EXPECT_EQ(cpu->Execute->Execute(), 2u);  // the cycles of MOV
   EXPECT_EQ(texts.lines, (std::vector<std::string>{"2:Unknown instruction"}));
-  EXPECT_EQ(*reinterpret_cast<uint16_t*>(bytes("PC")), 0x2002);
-  EXPECT_EQ(*bytes("A"), 0x80);
-  EXPECT_EQ(*bytes("ST"), 0x4C);
+  EXPECT_EQ(*reinterpret_cast<uint16_t*>(Bytes("PC")), 0x2002);
+  EXPECT_EQ(*Bytes("A"), 0x80);
+  EXPECT_EQ(*Bytes("ST"), 0x4C);
   EXPECT_EQ(cpu->Tackts, 2u);
   cpu->SendText = nullptr;
 }
@@ -263,10 +263,10 @@ TEST_F(Cpu370Plugin, HostWritesTakeEffectOnTheNextInstruction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-    uint8_t* mem = bytes("Global memory");
+    uint8_t* mem = Bytes("Global memory");
     std::copy(c.Program.begin(), c.Program.end(), mem + 0x2000);
-    hostWrite(c.Resource, c.Value, c.Index);
-    execute(1);
+    HostWrite(c.Resource, c.Value, c.Index);
+    Execute(1);
     EXPECT_EQ(mem[c.Address], c.Value);
   }
   struct Sink final : CUnknown<dev::IAccessNotify> {
@@ -274,10 +274,10 @@ TEST_F(Cpu370Plugin, HostWritesTakeEffectOnTheNextInstruction) {
     void Notify(const void* address, unsigned) override { seen.push_back(address); }
   } sink;
   cpu->WriteNotify = &sink;
-  dev::CResourceData* pa = find("PA");
-  hostWrite("ADIR", 0xFF);
+  dev::CResourceData* pa = Find("PA");
+  HostWrite("ADIR", 0xFF);
   sink.seen.clear();
-  hostWrite("ADATA", 0x96);
+  HostWrite("ADATA", 0x96);
   EXPECT_EQ(sink.seen, std::vector<const void*>{pa->ReadValue});
   EXPECT_EQ(*static_cast<uint32_t*>(pa->ReadValue), 0x969600FFu);
   cpu->WriteNotify = nullptr;
@@ -285,7 +285,7 @@ TEST_F(Cpu370Plugin, HostWritesTakeEffectOnTheNextInstruction) {
 
 // The host reads port A's pins from ADATA and ADIR, and writes the inputs into ADATA.
 TEST_F(Cpu370Plugin, PortPins) {
-  uint8_t* mem = bytes("Global memory");
+  uint8_t* mem = Bytes("Global memory");
   mem[0x2000] = 0xF7;  // mov #0Fh, P022
   mem[0x2001] = 0x0F;
   mem[0x2002] = 0x22;
@@ -293,7 +293,7 @@ TEST_F(Cpu370Plugin, PortPins) {
   mem[0x1023] = 0x0F;  // pins 3..0 outputs
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
   cpu->Execute->Execute();
-  dev::CResourceData* pa = find("PA");
+  dev::CResourceData* pa = Find("PA");
   ASSERT_NE(pa->BeforeRead, nullptr);
   pa->BeforeRead->BeforeRead(0, 1);
   const uint32_t own = *static_cast<uint32_t*>(pa->ReadValue);

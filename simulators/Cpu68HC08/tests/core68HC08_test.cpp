@@ -195,7 +195,7 @@ TEST(Core68HC08, Instructions) {
     for (auto [a, v] : c.memBefore) m.s.mem[a] = v;
     Registers expect = m.s.r;
     Apply(expect, c.after);
-    m.step();
+    m.Step();
     ASSERT_EQ(m.env.instructionsValue, 1u);
     EXPECT_EQ(m.s.r.a, expect.a);
     EXPECT_EQ(m.s.r.x, expect.x);
@@ -219,8 +219,8 @@ TEST(Core68HC08, ResetVectorAndEmptyMemory) {
   Machine m(0x1234);
   EXPECT_EQ(m.s.r.pc, 0x1234);
   auto empty = std::make_unique<State>();
-  initCore(*empty);
-  resetCore(*empty);
+  InitState(*empty);
+  ResetState(*empty);
   EXPECT_EQ(empty->r.pc, 0);  // the first instruction is the byte at 0000h (port A)
   for (uint32_t w : empty->outside) EXPECT_EQ(w, 0xFFFFFFFFu);
   for (const sim::OutputWord& w : empty->own) EXPECT_EQ(w.Size, 1u);
@@ -235,29 +235,29 @@ TEST(Core68HC08, KindsAndCycles) {
                    0x83,              // 8006 SWI
                    0x81,              // 8007 RTS
                    0x20, 0xFE});      // 8008
-  m.load(0x9000, {0x80});             // RTI
+  m.Load(0x9000, {0x80});             // RTI
   m.s.mem[0xFFFC] = 0x90;
   m.s.mem[0xFFFD] = 0x00;
-  m.step(5);
+  m.Step(5);
   EXPECT_EQ(m.env.kinds, (std::vector<unsigned>{255, 1, 1, 3, 3, 5}));
   EXPECT_EQ(m.env.cycles, (std::vector<unsigned>{0, 4, 9, 7, 4, 3}));
   EXPECT_EQ(m.s.r.pc, kOrg);
   EXPECT_EQ(m.env.tacktsValue, 4u + 9 + 7 + 4 + 3);
   m.env.kinds.clear();
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.env.kinds.front(), 255u);  // a new run starts with 255 again
 }
 
 TEST(Core68HC08, SwiThenRtiRestores) {
   Machine m(kOrg, {0x83, 0x9D});
-  m.load(0x9000, {0xA6, 0x00, 0xAE, 0x00, 0x9B, 0x80});  // LDA #0, LDX #0, SEI, RTI
+  m.Load(0x9000, {0xA6, 0x00, 0xAE, 0x00, 0x9B, 0x80});  // LDA #0, LDX #0, SEI, RTI
   m.s.mem[0xFFFC] = 0x90;
   m.s.mem[0xFFFD] = 0x00;
   m.s.r.a = 0x12;
   m.s.r.x = 0x34;
   m.s.r.ccr = kC | kN;
   m.s.r.sp = 0x200;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.r.ccr, kC | kN | kI);
   EXPECT_EQ(m.s.r.sp, 0x1FB);
   EXPECT_EQ(m.s.mem[0x200], 0x01);  // PC low first
@@ -265,7 +265,7 @@ TEST(Core68HC08, SwiThenRtiRestores) {
   EXPECT_EQ(m.s.mem[0x1FE], 0x34);
   EXPECT_EQ(m.s.mem[0x1FD], 0x12);
   EXPECT_EQ(m.s.mem[0x1FC], kC | kN);
-  m.step(4);
+  m.Step(4);
   EXPECT_EQ(m.s.r.pc, kOrg + 1);
   EXPECT_EQ(m.s.r.a, 0x12);
   EXPECT_EQ(m.s.r.x, 0x34);
@@ -277,7 +277,7 @@ TEST(Core68HC08, StopFlagWithoutHook) {
   Machine m(kOrg, {0x20, 0xFE});
   m.env.hook = false;
   m.env.stop = true;
-  m.step();
+  m.Step();
   EXPECT_EQ(m.env.instructionsValue, 0u);
 }
 
@@ -293,7 +293,7 @@ TEST(Core68HC08, UnknownInstructions) {
     SCOPED_TRACE(int(code[0]));
     Machine m;
     for (size_t i = 0; i < code.size(); ++i) m.s.mem[kOrg + i] = code[i];
-    m.step(3);
+    m.Step(3);
     EXPECT_EQ(m.s.r.pc, kOrg);
     EXPECT_EQ(m.env.instructionsValue, 0u);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{"2:Unknown instruction"}));
@@ -304,7 +304,7 @@ TEST(Core68HC08, AddressesWrapAt64K) {
   // An instruction whose bytes run past FFFFh continues at 0000h.
   Machine m(0xFFFF, {0xA6});
   m.s.mem[0x0000] = 0x5A;
-  m.step();
+  m.Step();
   EXPECT_EQ(m.s.r.a, 0x5A);
   EXPECT_EQ(m.s.r.pc, 0x0001);
 }
@@ -340,7 +340,7 @@ TEST(Core68HC08, PortWatching) {
     m.s.r.h = uint8_t(c.hx >> 8);
     m.s.r.x = uint8_t(c.hx);
     m.s.r.sp = c.sp;
-    m.step();
+    m.Step();
     EXPECT_EQ(m.env.instructionsValue, 1u);
     EXPECT_EQ(m.env.access, c.access);
   }
@@ -352,19 +352,19 @@ TEST(Core68HC08, PinLevels) {
   State& s = m.s;
   s.mem[kDdrB] = 0xF0;  // upper nibble outputs
   s.mem[kPortB] = 0x50;
-  Core<TestEnv>::pinBeforeRead(s, m.env, 1);
+  Core<TestEnv>::PinBeforeRead(s, m.env, 1);
   EXPECT_EQ(s.own[1].Contact, 0x5F5F00FFu);
   s.outside[1] = 0xFFFFFFFFu;
-  Core<TestEnv>::pinAfterWrite(s, m.env, 1);
+  Core<TestEnv>::PinAfterWrite(s, m.env, 1);
   EXPECT_EQ(s.mem[kPortB], 0x5F);
   // The outside drives pins 0 and 7 low: input 0 reads 0, output 7 keeps its latch.
   s.outside[1] = 0xFFFFFFFFu & ~(0x81u << 16) & ~(0x81u << 24);
-  Core<TestEnv>::pinAfterWrite(s, m.env, 1);
+  Core<TestEnv>::PinAfterWrite(s, m.env, 1);
   EXPECT_EQ(s.mem[kPortB], 0x5E);
   // Port A has seven pins.
   s.mem[kDdrA] = 0xFF;
   s.mem[kPortA] = 0xFF;
-  Core<TestEnv>::pinBeforeRead(s, m.env, 0);
+  Core<TestEnv>::PinBeforeRead(s, m.env, 0);
   EXPECT_EQ(s.own[0].Contact, 0x7F7F007Fu);
 }
 

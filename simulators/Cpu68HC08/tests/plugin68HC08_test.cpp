@@ -21,64 +21,64 @@ using Hook = simtest::CBudgetHook;
 class Cpu68HC08Plugin : public simtest::CPluginTest {
  protected:
   Cpu68HC08Plugin() : CPluginTest(kPluginPath, "Cpu68HC08", "U1") {}
-  void load(uint16_t at, std::initializer_list<std::uint8_t> program) {
-    std::uint8_t* mem = bytes("Global memory");
+  void Load(uint16_t at, std::initializer_list<std::uint8_t> program) {
+    std::uint8_t* mem = Bytes("Global memory");
     for (std::uint8_t b : program) mem[at++] = b;
   }
-  void vector(uint16_t reset) {
-    bytes("Global memory")[0xFFFE] = uint8_t(reset >> 8);
-    bytes("Global memory")[0xFFFF] = uint8_t(reset);
+  void Vector(uint16_t reset) {
+    Bytes("Global memory")[0xFFFE] = uint8_t(reset >> 8);
+    Bytes("Global memory")[0xFFFF] = uint8_t(reset);
   }
 };
 
 TEST_F(Cpu68HC08Plugin, ResourceChain) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PTA", "PTB", "PTD", "RST"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"PTA", "PTB", "PTD", "RST"}));
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"CPU", "Global memory"}));
   EXPECT_EQ(
-      group(cpu->Registers, cpu->Flags),
+      Group(cpu->Registers, cpu->Flags),
       (std::vector<std::string>{
           "A",       "ADICLK",  "ADR",     "ADSCR", "AX",    "BFCR", "BRKH",  "BRKL",  "BRKSCR", "BSR",   "CCR",
           "CONFIG1", "CONFIG2", "COPCTRL", "DDRA",  "DDRB",  "DDRD", "FLBPR", "FLCR",  "H",      "HX",    "INT1",
           "INT2",    "INT3",    "INTSCR",  "KBIER", "KBSCR", "PC",   "PCH",   "PCL",   "PDCR",   "PTA",   "PTAPUE",
           "PTB",     "PTD",     "RSR",     "SP",    "SPH",   "SPL",  "SUBAR", "TCH0H", "TCH0L",  "TCH1H", "TCH1L",
           "TCNTH",   "TCNTL",   "TMODH",   "TMODL", "TSC",   "TSC0", "TSC1",  "X"}));
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "H", "I", "N", "V", "Z"}));
-  EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"PTA1"}));
+  EXPECT_EQ(Group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "H", "I", "N", "V", "Z"}));
+  EXPECT_EQ(Group(cpu->Bits, nullptr), (std::vector<std::string>{"PTA1"}));
 
-  const dev::CResourceData* global = find("Global memory");
+  const dev::CResourceData* global = Find("Global memory");
   EXPECT_EQ(global->Flags & 0xC0000000u, 0xC0000000u);
   EXPECT_EQ(global->Count, 65536u);
-  EXPECT_EQ(find("CPU")->Count, 17u);
-  EXPECT_EQ(find("PTA")->Width, 7u);
-  EXPECT_EQ(find("PTB")->Width, 8u);
-  EXPECT_EQ(find("A")->Flags & dev::ResourceOwn, dev::ResourceOwn);
-  EXPECT_EQ(find("PCH")->Flags & dev::ResourceOwn, 0u);
-  EXPECT_EQ(find("HX")->Width, 16u);
+  EXPECT_EQ(Find("CPU")->Count, 17u);
+  EXPECT_EQ(Find("PTA")->Width, 7u);
+  EXPECT_EQ(Find("PTB")->Width, 8u);
+  EXPECT_EQ(Find("A")->Flags & dev::ResourceOwn, dev::ResourceOwn);
+  EXPECT_EQ(Find("PCH")->Flags & dev::ResourceOwn, 0u);
+  EXPECT_EQ(Find("HX")->Width, 16u);
 
   // The register block: CCR, A, X, H, SP and PC little-endian; the pairs AX and HX.
-  std::uint8_t* block = bytes("CPU");
+  std::uint8_t* block = Bytes("CPU");
   block[1] = 0x11;  // A
   block[2] = 0x22;  // X
   block[3] = 0x33;  // H
-  EXPECT_EQ(*static_cast<uint16_t*>(find("AX")->ReadValue), 0x2211);
-  EXPECT_EQ(*static_cast<uint16_t*>(find("HX")->ReadValue), 0x3322);
-  *static_cast<uint16_t*>(find("SP")->ReadValue) = 0x1234;
+  EXPECT_EQ(*static_cast<uint16_t*>(Find("AX")->ReadValue), 0x2211);
+  EXPECT_EQ(*static_cast<uint16_t*>(Find("HX")->ReadValue), 0x3322);
+  *static_cast<uint16_t*>(Find("SP")->ReadValue) = 0x1234;
   EXPECT_EQ(block[4], 0x34);
-  EXPECT_EQ(*bytes("SPH"), 0x12);
+  EXPECT_EQ(*Bytes("SPH"), 0x12);
   // Control registers are memory cells; COPCTRL is the low byte of the reset vector.
-  *bytes("DDRB") = 0x5A;
-  EXPECT_EQ(bytes("Global memory")[0x0005], 0x5A);
-  EXPECT_EQ(bytes("COPCTRL"), bytes("Global memory") + 0xFFFF);
-  *bytes("Global memory") = 0x01;
-  EXPECT_EQ(*bytes("PTA1") & 1, 1);
+  *Bytes("DDRB") = 0x5A;
+  EXPECT_EQ(Bytes("Global memory")[0x0005], 0x5A);
+  EXPECT_EQ(Bytes("COPCTRL"), Bytes("Global memory") + 0xFFFF);
+  *Bytes("Global memory") = 0x01;
+  EXPECT_EQ(*Bytes("PTA1") & 1, 1);
 }
 
 TEST_F(Cpu68HC08Plugin, PowerOnExecuteAndTheHook) {
-  vector(0x1234);
-  load(0x1234, {0xA6, 0x07, 0xAB, 0x01, 0x20, 0xFE});  // LDA #7; ADD #1; BRA *
+  Vector(0x1234);
+  Load(0x1234, {0xA6, 0x07, 0xAB, 0x01, 0x20, 0xFE});  // LDA #7; ADD #1; BRA *
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*static_cast<uint16_t*>(find("PC")->ReadValue), 0x1234);
-  EXPECT_EQ(*static_cast<uint32_t*>(find("RST")->ReadValue), 0xFFFFFFFFu);
+  EXPECT_EQ(*static_cast<uint16_t*>(Find("PC")->ReadValue), 0x1234);
+  EXPECT_EQ(*static_cast<uint32_t*>(Find("RST")->ReadValue), 0xFFFFFFFFu);
   Hook hook;
   cpu->BeforeExecute = &hook;
   hook.budget = 0;
@@ -87,23 +87,23 @@ TEST_F(Cpu68HC08Plugin, PowerOnExecuteAndTheHook) {
   EXPECT_EQ(cpu->Execute->Execute(), 7u);
   EXPECT_EQ(hook.kinds, (std::vector<unsigned>{255, 255, 0, 0, 0}));
   EXPECT_EQ(cpu->Instructions, 3u);
-  EXPECT_EQ(*bytes("A"), 8);
+  EXPECT_EQ(*Bytes("A"), 8);
   cpu->BeforeExecute = nullptr;
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
   EXPECT_EQ(cpu->Tackts, 0u);
-  EXPECT_EQ(*bytes("A"), 8);  // registers survive power-on
+  EXPECT_EQ(*Bytes("A"), 8);  // registers survive power-on
 }
 
 TEST_F(Cpu68HC08Plugin, UnknownInstructionStopsEveryRun) {
-  vector(0x0100);
-  load(0x0100, {0x9D, 0x8C});  // NOP; CLRH, which this model leaves out
+  Vector(0x0100);
+  Load(0x0100, {0x9D, 0x8C});  // NOP; CLRH, which this model leaves out
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
   Texts texts;
   cpu->SendText = &texts;
   EXPECT_EQ(cpu->Execute->Execute(), 1u);
   EXPECT_EQ(cpu->Processor->Run(), S_OK);
   EXPECT_EQ(texts.lines, (std::vector<std::string>(2, "2:Unknown instruction")));
-  EXPECT_EQ(*static_cast<uint16_t*>(find("PC")->ReadValue), 0x0101);
+  EXPECT_EQ(*static_cast<uint16_t*>(Find("PC")->ReadValue), 0x0101);
   cpu->SendText = nullptr;
 }
 
@@ -141,34 +141,34 @@ TEST_F(Cpu68HC08Plugin, HostWritesTakeEffectOnTheNextInstruction) {
       {"C for CLRA; ADC #0", "C", 0, 1, {0x4F, 0xA9, 0x00, 0xB7, 0x80}, 3, 0x01},
       {"a memory cell for LDA 90h", "Global memory", 0x90, 0x77, {0xB6, 0x90, 0xB7, 0x80}, 2, 0x77},
   };
-  vector(0x0100);
+  Vector(0x0100);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-    load(0x0100, c.Program);
-    hostWrite(c.Resource, c.Value, c.Index);
-    execute(c.Instructions);
-    EXPECT_EQ(bytes("Global memory")[0x80], c.Expected);
+    Load(0x0100, c.Program);
+    HostWrite(c.Resource, c.Value, c.Index);
+    Execute(c.Instructions);
+    EXPECT_EQ(Bytes("Global memory")[0x80], c.Expected);
   }
   CPortHost writes;
   cpu->WriteNotify = &writes;
-  const void* ptd = find("PTD")->ReadValue;
+  const void* ptd = Find("PTD")->ReadValue;
   // Port D's data register (at 03h) as a register and as a memory cell.
-  for (dev::CResourceData* r : {findRegister("PTD"), find("Global memory")}) {
+  for (dev::CResourceData* r : {FindRegister("PTD"), Find("Global memory")}) {
     SCOPED_TRACE(r->Name);
     writes.seen.clear();
-    hostWrite(r, 0x5A, r->Count > 1 ? 3 : 0);
+    HostWrite(r, 0x5A, r->Count > 1 ? 3 : 0);
     EXPECT_EQ(writes.seen, std::vector<const void*>{ptd});
   }
   cpu->WriteNotify = nullptr;
 }
 
 TEST_F(Cpu68HC08Plugin, PortsThroughTheHost) {
-  vector(0x0100);
-  load(0x0100, {0xB6, 0x01, 0xB7, 0x03});  // LDA 01h (port B); STA 03h (port D)
+  Vector(0x0100);
+  Load(0x0100, {0xB6, 0x01, 0xB7, 0x03});  // LDA 01h (port B); STA 03h (port D)
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  dev::CResourceData* ptb = find("PTB");
-  dev::CResourceData* ptd = find("PTD");
+  dev::CResourceData* ptb = Find("PTB");
+  dev::CResourceData* ptd = Find("PTD");
   // Port B all inputs: the own word presents the pulled-up code.
   ptb->BeforeRead->BeforeRead(0, 1);
   EXPECT_EQ(*static_cast<std::uint32_t*>(ptb->ReadValue), 0xFFFF00FFu);
@@ -181,13 +181,13 @@ TEST_F(Cpu68HC08Plugin, PortsThroughTheHost) {
   hook.budget = 2;
   cpu->BeforeExecute = &hook;
   EXPECT_EQ(cpu->Execute->Execute(), 3u + 2u);
-  EXPECT_EQ(*bytes("A"), 0xFE);  // input 0 low, the others pulled up
+  EXPECT_EQ(*Bytes("A"), 0xFE);  // input 0 low, the others pulled up
   ASSERT_EQ(reads.seen.size(), 1u);
   EXPECT_EQ(reads.seen[0], ptb->WriteValue);
   ASSERT_EQ(writes.seen.size(), 1u);
   EXPECT_EQ(writes.seen[0], ptd->ReadValue);
   // Port D with DDR all outputs drives the stored latch.
-  *bytes("DDRD") = 0xFF;
+  *Bytes("DDRD") = 0xFF;
   ptd->BeforeRead->BeforeRead(0, 1);
   EXPECT_EQ(*static_cast<std::uint32_t*>(ptd->ReadValue), 0xFEFE00FFu);
   cpu->BeforeExecute = nullptr;

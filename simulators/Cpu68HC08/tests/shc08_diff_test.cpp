@@ -193,7 +193,7 @@ void RunOurs(Stream& s) {
   for (size_t i = 0; m.s.r.pc != end; ++i) {
     const uint16_t pc = m.s.r.pc;
     const unsigned form = m.s.mem[pc] == kPrefix ? 256u + m.s.mem[uint16_t(pc + 1)] : m.s.mem[pc];
-    m.step();
+    m.Step();
     if (m.env.instructionsValue != i + 1) {
       ADD_FAILURE() << s.name << ": the run stopped at " << hex(pc, 4);
       break;
@@ -237,7 +237,7 @@ bool InClass(const Form& f, Class c) {
 
 // Forms random streams may use at all (see the list of differences above).
 bool Streamable(const Form& f) {
-  if (!executed(f)) return false;
+  if (!Executed(f)) return false;
   switch (f.op) {
     // clang-format off
     case Op::Jmp: case Op::Jsr: case Op::Bsr: case Op::Rts: case Op::Rti: case Op::Swi: case Op::Brset:
@@ -272,7 +272,7 @@ class Generator {
     std::copy(s.stack.begin(), s.stack.end(), &m.s.mem[kStack]);
     Load(m, s.code, 0);
     m.s.r.pc = kCode;
-    m.step(6);
+    m.Step(6);
     for (int n = 0; n < length; ++n) {
       std::vector<uint8_t> bytes;
       for (int tries = 0; tries < 200; ++tries) {
@@ -284,9 +284,9 @@ class Generator {
       const size_t at = s.code.size();
       s.code.insert(s.code.end(), bytes.begin(), bytes.end());
       Load(m, s.code, at);
-      m.step();
+      m.Step();
       // A branch not taken runs the two NOPs behind it; a taken one skips them.
-      if (m.s.r.pc != uint16_t(kCode + s.code.size())) m.step(2);
+      if (m.s.r.pc != uint16_t(kCode + s.code.size())) m.Step(2);
     }
     return s;
   }
@@ -406,7 +406,7 @@ class Generator {
 
 struct Tools {
   std::string shc08;
-  static const Tools& get() {
+  static const Tools& Get() {
     static const Tools t{findProgram("shc08")};
     return t;
   }
@@ -415,7 +415,7 @@ struct Tools {
 // Compares a batch of streams; returns the number of instructions compared.
 size_t Compare(std::vector<Stream>& streams) {
   std::string transcript;
-  const std::vector<Theirs> theirs = RunShc08(Tools::get().shc08, streams, &transcript);
+  const std::vector<Theirs> theirs = RunShc08(Tools::Get().shc08, streams, &transcript);
   EXPECT_EQ(theirs.size(), streams.size()) << transcript.substr(0, 4000);
   size_t compared = 0;
   for (size_t k = 0; k < streams.size() && k < theirs.size(); ++k) {
@@ -459,7 +459,7 @@ size_t Compare(std::vector<Stream>& streams) {
 }
 
 #define SKIP_WITHOUT_SHC08() \
-  if (Tools::get().shc08.empty()) GTEST_SKIP() << "shc08 not installed (package sdcc-ucsim)"
+  if (Tools::Get().shc08.empty()) GTEST_SKIP() << "shc08 not installed (package sdcc-ucsim)"
 
 TEST(Shc08Diff, ClassesAndRandomStreams) {
   SKIP_WITHOUT_SHC08();

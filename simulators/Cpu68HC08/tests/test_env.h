@@ -19,13 +19,13 @@ struct TestEnv : simtest::CCoreHost {
   bool writeSink = true;
   std::vector<std::string> access;  // "read A", "write B", ...
 
-  std::string portName(const void* word, const uint32_t* base) const {
+  std::string PortName(const void* word, const uint32_t* base) const {
     const char* names = "ABDR";
     for (int i = 0; i < 4; ++i)
       if (word == &base[i]) return std::string(1, names[i]);
     return "?";
   }
-  void NotifyRead(const void* word, unsigned) { access.push_back("read " + portName(word, state->outside)); }
+  void NotifyRead(const void* word, unsigned) { access.push_back("read " + PortName(word, state->outside)); }
   bool WriteNotifyInstalled() const { return writeSink; }
   void NotifyWrite(const void* word, unsigned size) {
     for (int i = 0; i < 3; ++i)
@@ -41,24 +41,24 @@ struct Machine {
   State& s = *state;
 
   explicit Machine(uint16_t origin = 0x8000) {
-    initCore(s);
+    InitState(s);
     s.mem[0xFFFE] = uint8_t(origin >> 8);
     s.mem[0xFFFF] = uint8_t(origin);
-    resetCore(s);
+    ResetState(s);
     s.r.sp = 0x00FF;
     env.state = &s;
   }
-  Machine(uint16_t origin, std::initializer_list<uint8_t> program) : Machine(origin) { load(origin, program); }
+  Machine(uint16_t origin, std::initializer_list<uint8_t> program) : Machine(origin) { Load(origin, program); }
 
-  void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+  void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) s.mem[at++] = b;
   }
   // Runs at most n instructions (fewer when an unknown opcode ends the run).
-  void step(long n = 1) {
+  void Step(long n = 1) {
     env.budget = n;
-    Core<TestEnv>::run(s, env);
+    Core<TestEnv>::Run(s, env);
   }
-  uint16_t hx() const { return uint16_t(s.r.h << 8 | s.r.x); }
+  uint16_t Hx() const { return uint16_t(s.r.h << 8 | s.r.x); }
 };
 
 }  // namespace hc08::test

@@ -30,7 +30,7 @@ TEST(Cpu8051Core, PowerOnState) {
   m.s.code[5] = 0x77;
   m.s.iram[SBUF] = 0;
   m.s.iram[PCON] = 0xFF;
-  Core<TestEnv>::reset(m.s, m.env);
+  Core<TestEnv>::Reset(m.s, m.env);
   EXPECT_EQ(m.s.iram[SBUF], 0xC3);
   EXPECT_EQ(m.s.iram[0x30], 0x5A);
   EXPECT_EQ(m.s.code[5], 0x77);
@@ -56,7 +56,7 @@ TEST_P(Cpu8051Alu, ResultAndFlags) {
   m.s.iram[B] = c.b;
   m.psw() = uint8_t(c.psw | __builtin_parity(c.a));                 // P as it stands for the given A
   const size_t n = c.code[0] == 0x24 && c.code.size() > 2 ? 2 : 1;  // ADD then DA
-  m.step(long(n));
+  m.Step(long(n));
   EXPECT_EQ(m.a(), c.wantA) << c.what;
   EXPECT_EQ(m.s.iram[B], c.wantB) << c.what;
   EXPECT_EQ(m.psw() & (kCY | kAC | kOV), c.wantFlags) << c.what;
@@ -109,7 +109,7 @@ TEST(Cpu8051Core, MachineCycles) {
   for (const auto& c : cases) {
     Machine m;
     for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
-    m.step(1);
+    m.Step(1);
     ASSERT_EQ(m.env.cycles.size(), 2u);
     EXPECT_EQ(m.env.cycles[1], c.clocks) << std::hex << int(c.code[0]);
     EXPECT_EQ(m.env.tacktsValue, 24u + c.clocks);
@@ -121,7 +121,7 @@ TEST(Cpu8051Core, KindsOfInstructions) {
   // LCALL 0010h; at 0010h: RET; then SJMP $
   Machine m{0x12, 0x00, 0x10, 0x80, 0xFE};
   m.load(0x10, {0x22});
-  m.step(3);
+  m.Step(3);
   ASSERT_EQ(m.env.kinds.size(), 4u);
   EXPECT_EQ(m.env.kinds[0], 255u);
   EXPECT_EQ(m.env.kinds[1], 1u);  // LCALL
@@ -137,7 +137,7 @@ TEST(Cpu8051Core, KindsOfInstructions) {
 TEST(Cpu8051Core, ReadModifyWriteOfAPortReadsThePins) {
   Machine m{0x05, 0x90};   // INC P1
   m.s.in[1] = 0xFEFEFFFF;  // the outside drives P1.0 low
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[P1], 0xFF);  // FEh (pins) + 1
   ASSERT_FALSE(m.env.reads.empty());
   EXPECT_EQ(m.env.reads[0], &m.s.in[1]);
@@ -146,10 +146,10 @@ TEST(Cpu8051Core, ReadModifyWriteOfAPortReadsThePins) {
 TEST(Cpu8051Core, BitChangesWorkOnTheLatch) {
   Machine m{0xC2, 0x90, 0xD2, 0x90};  // CLR P1.0; SETB P1.0
   m.s.in[1] = 0xFEFEFFFF;             // pin held low by the outside
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[P1], 0xFE);
   EXPECT_EQ(m.s.out[1].Contact, portOutWord(1, 0xFE));
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[P1], 0xFF);
   EXPECT_EQ(m.s.out[1].Contact, 0xFFFF00FFu);
 }
@@ -158,12 +158,12 @@ TEST(Cpu8051Core, IndirectSfrAccess) {
   // MOV R0,#90h; MOV A,#5Ah; MOV @R0,A; MOV A,@R0
   Machine m{0x78, 0x90, 0x74, 0x5A, 0xF6, 0xE6};
   m.s.in[1] = 0x00000000;  // outside drives every pin low
-  m.step(3);
+  m.Step(3);
   EXPECT_EQ(m.s.iram[P1], 0x5A);
   EXPECT_EQ(m.s.out[1].Contact, portOutWord(1, 0x5A));
   EXPECT_EQ(m.env.writes.back(), &m.s.out[1].Contact);
   m.a() = 0;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.a(), 0x5A);  // the latch, not the pins
 }
 
@@ -171,7 +171,7 @@ TEST(Cpu8051Core, PushWrapsInsideLowRam) {
   Machine m{0xC0, 0xE0};  // PUSH ACC
   m.s.iram[SP] = 0x7F;
   m.a() = 0x42;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[SP], 0x00);
   EXPECT_EQ(m.s.iram[0x00], 0x42);
   EXPECT_EQ(m.s.bank[0], 0x42);  // that byte is R0 of bank 0
@@ -183,7 +183,7 @@ TEST(Cpu8051Core, MovxThroughP2AndR0) {
   m.s.bank[0] = 0x34;
   m.a() = 0x99;
   m.env.writes.clear();
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.xram[0x1234], 0x99);
   ASSERT_FALSE(m.env.writes.empty());
   EXPECT_EQ(m.env.writes[0], &m.s.xram[0x1234]);
@@ -192,7 +192,7 @@ TEST(Cpu8051Core, MovxThroughP2AndR0) {
 TEST(Cpu8051Core, SbufIsAnnouncedBothWays) {
   Machine m{0xF5, 0x99, 0xE5, 0x99};  // MOV SBUF,A; MOV A,SBUF
   m.env.writes.clear();
-  m.step(2);
+  m.Step(2);
   EXPECT_EQ(m.env.writes.front(), &m.s.iram[SBUF]);
   EXPECT_NE(std::find(m.env.reads.begin(), m.env.reads.end(), &m.s.iram[SBUF]), m.env.reads.end());
 }
@@ -201,13 +201,13 @@ TEST(Cpu8051Core, BankSwitchByInstructionReloadsRegisters) {
   // MOV R3,#11h; SETB RS0; MOV A,R3
   Machine m{0x7B, 0x11, 0xD2, 0xD3, 0xEB};
   m.s.iram[0x0B] = 0x77;  // R3 of bank 1
-  m.step(3);
+  m.Step(3);
   EXPECT_EQ(m.s.iram[0x03], 0x11);
   EXPECT_EQ(m.s.bankBase, 8u);
   EXPECT_EQ(m.a(), 0x77);
   // A write into the selected bank's RAM by an instruction reaches the copy.
   m.load(5, {0x75, 0x0B, 0x66, 0xEB});  // MOV 0Bh,#66h; MOV A,R3
-  m.step(2);
+  m.Step(2);
   EXPECT_EQ(m.a(), 0x66);
 }
 
@@ -236,13 +236,13 @@ TEST(Cpu8051Core, HostWritesOfBankRegisterAndRam) {
 TEST(Cpu8051Core, ParityFollowsA) {
   // MOV A,#01h; MOV PSW,#0; INC A; MOV ACC,#07h
   Machine m{0x74, 0x01, 0x75, 0xD0, 0x00, 0x04, 0x75, 0xE0, 0x07};
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.psw() & kP, kP);
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.psw(), 0);  // recomputed when A changes, not when PSW is written
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.psw() & kP, kP);  // A = 02h
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.psw() & kP, kP);  // A = 07h through its direct address
 }
 
@@ -250,37 +250,37 @@ TEST(Cpu8051Core, JbcOnAPortWritesBackThePinLevel) {
   Machine m{0x10, 0x91, 0x00};  // JBC P1.1,+0
   m.poke(P1, 0xFF);
   m.s.in[1] = 0xFBFBFFFF;  // outside holds P1.2 low
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[P1], 0xF9);  // FBh read from the pins, bit 1 cleared
 }
 
 TEST(Cpu8051Core, AddressesWrapInsideCodeMemory) {
   // LJMP 0800h runs the code at 0000h again; MOVC reaches past 2 KB the same way.
   Machine m{0x02, 0x08, 0x00};
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0800);
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0800);
   Machine c{0x93};  // MOVC A,@A+DPTR
   c.s.code[0x10] = 0xAB;
   c.s.iram[DPH] = 0xFF;
   c.s.iram[DPL] = 0xFF;
   c.a() = 0x11;  // FFFFh + 11h = 10010h
-  c.step(1);
+  c.Step(1);
   EXPECT_EQ(c.a(), 0xAB);
 }
 
 TEST(Cpu8051Core, UnknownOpcodeStopsEveryRun) {
   Machine m{0x00, 0xA5};
   m.env.hook = false;
-  Core<TestEnv>::run(m.s, m.env);
+  Core<TestEnv>::Run(m.s, m.env);
   EXPECT_EQ(m.s.pc, 1);
   EXPECT_EQ(m.env.instructionsValue, 1u);
   ASSERT_EQ(m.env.texts.size(), 1u);
   EXPECT_EQ(m.env.texts[0], "2:Unknown instruction");
   const uint64_t tackts = m.env.tacktsValue;
   m.env.hook = true;
-  m.step(5);
+  m.Step(5);
   EXPECT_EQ(m.s.pc, 1);
   EXPECT_EQ(m.env.tacktsValue, tackts);
   EXPECT_EQ(m.env.texts.size(), 2u);
@@ -290,21 +290,21 @@ TEST(Cpu8051Core, StopWithoutHook) {
   Machine m{0x80, 0xFE};
   m.env.hook = false;
   m.env.stop = true;
-  Core<TestEnv>::run(m.s, m.env);
+  Core<TestEnv>::Run(m.s, m.env);
   EXPECT_EQ(m.env.instructionsValue, 0u);
 }
 
 TEST(Cpu8051Core, OutputWordQueuedOncePerInstruction) {
   Machine m{0x75, 0x90, 0x00};  // MOV P1,#0
-  m.step(1);                    // flushes the power-on words and this one
+  m.Step(1);                    // flushes the power-on words and this one
   m.env.writes.clear();
   m.load(3, {0x63, 0x90, 0xFF});  // XRL P1,#FFh reads and writes P1
-  m.step(1);
+  m.Step(1);
   ASSERT_EQ(m.env.writes.size(), 1u);
   EXPECT_EQ(m.env.writes[0], &m.s.out[1].Contact);
   m.env.writeSink = false;  // without a sink the queue is emptied unreported
   m.load(6, {0x75, 0x80, 0x00});
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.changed.Used, 0u);
 }
 

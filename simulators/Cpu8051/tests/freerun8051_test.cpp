@@ -34,7 +34,7 @@ void everyStep(Machine& m) { m.env.readSink = m.env.writeSink = true; }
 void runFree(Machine& m, long n) {
   m.env.hook = false;
   m.env.freeBudget = n;
-  Core<TestEnv>::run(m.s, m.env);
+  Core<TestEnv>::Run(m.s, m.env);
   m.env.freeBudget = -1;
   m.env.hook = true;
 }
@@ -198,7 +198,7 @@ TEST(Cpu8051FreeRun, ProgramsEndAsStepped) {
       sinks.set(*free);
       everyStep(*stepped);
       runFree(*free, 10000);
-      stepped->step(10000);
+      stepped->Step(10000);
       EXPECT_EQ(free->s.code[free->s.pc & kCodeMask], 0xA5) << p.what << ", " << sinks.what;
       EXPECT_EQ(differences(*free, *stepped), "") << p.what << ", " << sinks.what;
       EXPECT_EQ(free->s.iram[p.address], p.want) << p.what << ", " << sinks.what;
@@ -250,7 +250,7 @@ TEST(Cpu8051FreeRun, RandomStreamsEndAsStepped) {
     everyStep(*stepped);
     if (k % 2) writeSinkOnly(*free), writeSinkOnly(*pieces);
     runFree(*free, 3000);
-    stepped->step(3000);
+    stepped->Step(3000);
     const std::string diff = differences(*free, *stepped);
     if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << "stream " << k << ":" << diff;
     // The same instructions in free runs of one to four, as a processor taking turns runs:
@@ -289,7 +289,7 @@ TEST(Cpu8051FreeRun, PinsChangedByTheHookAreSampled) {
   m.env.atHook = [&] {
     if (++calls == 4) m.s.in[3] = kInt0Low;
   };
-  m.step(4);  // one run: the fourth instruction follows the change
+  m.Step(4);  // one run: the fourth instruction follows the change
   EXPECT_EQ(m.s.pc, 5);
   EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
 }
@@ -310,8 +310,8 @@ TEST(Cpu8051FreeRun, TheHostSeesTheTimersCounted) {
   reference.env.atHook = [&] {
     seen[1].push_back(reference.s.iram[TL0] | reference.s.iram[TH0] << 8 | reference.s.iram[TL1] << 16);
   };
-  lazy.step(10);
-  reference.step(10);
+  lazy.Step(10);
+  reference.Step(10);
   EXPECT_EQ(seen[0], seen[1]);
   for (int run = 0; run < 3; ++run) {
     runFree(lazy, 1 + run);

@@ -43,7 +43,7 @@ TEST_P(Cpu8051Operation, LeavesTheArchitecturesResult) {
   const OperationCase& c = GetParam();
   Machine m;
   for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
-  m.step(c.steps);
+  m.Step(c.steps);
   EXPECT_EQ(m.env.instructionsValue, unsigned(c.steps));
   for (const auto& [at, value] : c.want) EXPECT_EQ(Location(m, at), value) << "location " << std::hex << at;
   EXPECT_EQ(m.psw() & kP, __builtin_parity(m.a()));

@@ -30,7 +30,7 @@ TEST_P(Cpu8051Timer0, OneInstruction) {
   m.s.iram[TH0] = c.th;
   m.s.iram[TL0] = c.tl;
   m.s.iram[TCON] = kTR0;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[TH0], c.wantTh) << c.what;
   EXPECT_EQ(m.s.iram[TL0], c.wantTl) << c.what;
   EXPECT_EQ((m.s.iram[TCON] & kTF0) != 0, c.wantTf) << c.what;
@@ -56,7 +56,7 @@ TEST(Cpu8051Timers, OverflowEntersTheServiceRoutine) {
   m.s.iram[TL0] = 0xFF;
   m.s.iram[TCON] = kTR0;
   m.s.iram[IE] = kEA | kET0;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindInterrupt));
   EXPECT_EQ(m.s.pc, 0x000B);
   EXPECT_EQ(m.s.iram[TCON] & kTF0, 0);
@@ -71,11 +71,11 @@ TEST(Cpu8051Timers, GateLooksAtTheLatch) {
   m.s.iram[TMOD] = 0x09;  // GATE0, mode 1
   m.s.iram[TCON] = kTR0;
   m.poke(P3, 0xFB);  // latch bit 2 low: stopped whatever the pin does
-  m.step(3);
+  m.Step(3);
   EXPECT_EQ(m.s.iram[TL0], 0);
   m.poke(P3, 0xFF);
   m.s.in[3] = p3Low(2);  // the outside holds INT0 low: still running
-  m.step(2);
+  m.Step(2);
   EXPECT_EQ(m.s.iram[TL0], 2);
 }
 
@@ -84,15 +84,15 @@ TEST(Cpu8051Timers, CounterCountsRisesOnly) {
   m.s.iram[TMOD] = 0x05;  // counter, mode 1
   m.s.iram[TCON] = kTR0;
   m.s.in[3] = p3Low(4);
-  m.step(2);
+  m.Step(2);
   EXPECT_EQ(m.s.iram[TL0], 0);
   m.s.in[3] = 0xFFFFFFFF;  // rise
-  m.step(3);               // held high: one count
+  m.Step(3);               // held high: one count
   EXPECT_EQ(m.s.iram[TL0], 1);
   m.s.in[3] = p3Low(4);
-  m.step(1);
+  m.Step(1);
   m.s.in[3] = 0xFFFFFFFF;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[TL0], 2);
 }
 
@@ -101,16 +101,16 @@ TEST(Cpu8051Timers, Mode3LendsTh0ToTimer1) {
   m.s.iram[TMOD] = 0x03;
   m.s.iram[TCON] = kTR1;  // TH0 runs under TR1
   m.s.iram[TH0] = 0xFF;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[TH0], 0x00);
   EXPECT_NE(m.s.iram[TCON] & kTF1, 0);
   EXPECT_EQ(m.s.iram[TL1], 0x00);
   // Leaving mode 3 keeps the slot until timer 1's own mode changes.
   m.s.iram[TMOD] = 0x00;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[TH0], 0x01);
   m.s.iram[TMOD] = 0x10;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[TH0], 0x01);
   EXPECT_EQ(m.s.iram[TL1], 0x01);
 }
@@ -118,9 +118,9 @@ TEST(Cpu8051Timers, Mode3LendsTh0ToTimer1) {
 TEST(Cpu8051Interrupts, EdgeSetsRequestEvenWithInterruptsOff) {
   Machine m;
   m.s.iram[TCON] = kIT0;
-  m.step(1);
+  m.Step(1);
   m.s.in[3] = p3Low(2);
-  m.step(1);
+  m.Step(1);
   EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
   EXPECT_EQ(m.s.pc, 2);
 }
@@ -128,10 +128,10 @@ TEST(Cpu8051Interrupts, EdgeSetsRequestEvenWithInterruptsOff) {
 TEST(Cpu8051Interrupts, LevelRequestOnlyWhileEnabledAndStaysAfterAcceptance) {
   Machine m;
   m.s.in[3] = p3Low(2);
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[TCON] & kIE0, 0);  // EA = 0: not polled
   m.s.iram[IE] = kEA | kEX0;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0003);
   EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
 }
@@ -140,7 +140,7 @@ TEST(Cpu8051Interrupts, EqualPriorityFollowsTheFixedOrder) {
   Machine m;
   m.s.iram[TCON] = kIE0 | kTF0 | kIT0;
   m.s.iram[IE] = kEA | kEX0 | kET0;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0003);
   EXPECT_EQ(m.s.iram[TCON] & kIE0, 0);
   EXPECT_NE(m.s.iram[TCON] & kTF0, 0);
@@ -153,20 +153,20 @@ TEST(Cpu8051Interrupts, HighPriorityNestsLowWaitsForRetiAndOneMore) {
   m.s.iram[IE] = kEA | kET0 | kEX1 | kEX0;
   m.s.iram[IP] = 0x04;  // PX1
   m.s.iram[TCON] = kTF0 | kIT1 | kIT0;
-  m.step(1);  // NOP at 0, then timer 0 accepted
+  m.Step(1);  // NOP at 0, then timer 0 accepted
   ASSERT_EQ(m.s.pc, 0x000B);
   m.s.iram[TCON] |= kIE1;  // high priority request inside the low routine
   m.s.iram[TCON] |= kIE0;  // low priority request waits
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0013);
   EXPECT_EQ(m.s.contexts.TopIndex, 2u);
-  m.step(1);  // RETI of INT1: back into the timer routine, polling blocked
+  m.Step(1);  // RETI of INT1: back into the timer routine, polling blocked
   EXPECT_EQ(m.s.pc, 0x000C);
-  m.step(1);  // NOP: IE0 is low priority and the timer routine is in service
+  m.Step(1);  // NOP: IE0 is low priority and the timer routine is in service
   EXPECT_EQ(m.s.pc, 0x000D);
-  m.step(1);  // RETI to 0001h
+  m.Step(1);  // RETI to 0001h
   EXPECT_EQ(m.s.pc, 0x0001);
-  m.step(1);  // one more instruction, then IE0 is taken
+  m.Step(1);  // one more instruction, then IE0 is taken
   EXPECT_EQ(m.s.pc, 0x0003);
   EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindInterrupt));
 }
@@ -175,7 +175,7 @@ TEST(Cpu8051Interrupts, SerialRequestStaysSet) {
   Machine m;
   m.s.iram[IE] = kEA | kES;
   m.s.iram[SCON] = kTI;  // a device finished sending
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0023);
   EXPECT_NE(m.s.iram[SCON] & kTI, 0);
 }
@@ -185,7 +185,7 @@ TEST(Cpu8051Interrupts, RetiWithNothingInServiceKeepsTheBottomEntry) {
   m.s.iram[SP] = 0x09;
   m.s.iram[0x08] = 0x00;
   m.s.iram[0x09] = 0x01;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.pc, 0x0100);
   EXPECT_FALSE(m.s.contexts.InService());
   EXPECT_EQ(m.s.contexts.Top().State, -2);
@@ -197,7 +197,7 @@ TEST(Cpu8051Interrupts, AcceptanceLeavesIdleMode) {
   m.s.iram[PCON] = 0x01;
   m.s.iram[IE] = kEA | kEX0;
   m.s.iram[TCON] = kIE0 | kIT0;
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.s.iram[PCON] & 1, 0);
 }
 

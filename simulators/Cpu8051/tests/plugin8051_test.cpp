@@ -25,30 +25,30 @@ class Cpu8051Plugin : public simtest::CPluginTest {
     CPluginTest::SetUp();
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
   }
-  std::uint8_t* byteOf(const char* name) { return bytes(name); }
-  std::uint8_t* memory(const char* name) { return bytes(name); }
-  void load(std::initializer_list<std::uint8_t> program) { CPluginTest::load("Code Memory", program); }
+  std::uint8_t* byteOf(const char* name) { return Bytes(name); }
+  std::uint8_t* memory(const char* name) { return Bytes(name); }
+  void Load(std::initializer_list<std::uint8_t> program) { CPluginTest::Load("Code Memory", program); }
 };
 
 TEST_F(Cpu8051Plugin, ResourceChainInOrder) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"P0", "P1", "P2", "P3", "T0", "T1", "RD", "WR",
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"P0", "P1", "P2", "P3", "T0", "T1", "RD", "WR",
                                                                        "TXD", "RST", "RXD", "INT0", "INT1"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers),
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers),
             (std::vector<std::string>{"Internal Data Memory", "Code Memory", "External Data Memory"}));
-  EXPECT_EQ(group(cpu->Registers, cpu->Flags),
+  EXPECT_EQ(Group(cpu->Registers, cpu->Flags),
             (std::vector<std::string>{"A",  "ACC",  "B",   "DPH", "DPL",  "DPTR",   "IE",     "IP",   "P0",
                                       "P1", "P2",   "P3",  "PC",  "PCON", "PSW",    "R0",     "R1",   "R2",
                                       "R3", "R4",   "R5",  "R6",  "R7",   "RCAP2H", "RCAP2L", "SBUF", "SCON",
                                       "SP", "TCON", "TH0", "TH1", "TH2",  "TL0",    "TL1",    "TL2",  "TMOD"}));
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"AC", "CY", "F0", "OV", "P", "RS0", "RS1"}));
-  std::vector<std::string> bits = group(cpu->Bits, nullptr);
+  EXPECT_EQ(Group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"AC", "CY", "F0", "OV", "P", "RS0", "RS1"}));
+  std::vector<std::string> bits = Group(cpu->Bits, nullptr);
   EXPECT_EQ(bits.size(), 50u);
   EXPECT_TRUE(std::is_sorted(bits.begin(), bits.end()));
 
-  dev::CResourceData* internal = find("Internal Data Memory");
+  dev::CResourceData* internal = Find("Internal Data Memory");
   EXPECT_EQ(internal->Flags & 0xC0000000u, 0x40000000u);
   EXPECT_EQ(internal->Count, 256u);
-  dev::CResourceData* code = find("Code Memory");
+  dev::CResourceData* code = Find("Code Memory");
   EXPECT_EQ(code->Flags & 0xC0000000u, 0x80000000u);
   EXPECT_EQ(code->Count, 2048u);
   void* mem = nullptr;
@@ -56,14 +56,14 @@ TEST_F(Cpu8051Plugin, ResourceChainInOrder) {
   EXPECT_STREQ(static_cast<cpu::CMemoryData*>(mem)->Pointer->Name, "PC");
   static_cast<cpu::CMemoryData*>(mem)->Memory->Release();
 
-  dev::CResourceData* rst = find("RST");
+  dev::CResourceData* rst = Find("RST");
   EXPECT_EQ(rst->Flags & 3u, 2u);  // written by the outside only
-  dev::CResourceData* t1 = find("T1");
+  dev::CResourceData* t1 = Find("T1");
   EXPECT_EQ(t1->BitOffset, 5u);
   EXPECT_EQ(t1->Flags & 0x10000003u, 0x10000003u);
-  EXPECT_EQ(find("DPTR")->Width, 16u);
-  EXPECT_EQ(find("DPTR")->Flags & 0x20000000u, 0x20000000u);
-  EXPECT_EQ(find("ACC")->Flags & 0x20000000u, 0u);
+  EXPECT_EQ(Find("DPTR")->Width, 16u);
+  EXPECT_EQ(Find("DPTR")->Flags & 0x20000000u, 0x20000000u);
+  EXPECT_EQ(Find("ACC")->Flags & 0x20000000u, 0u);
 }
 
 TEST_F(Cpu8051Plugin, PowerOnAndExecute) {
@@ -71,9 +71,9 @@ TEST_F(Cpu8051Plugin, PowerOnAndExecute) {
   EXPECT_EQ(cpu->Instructions, 0u);
   EXPECT_EQ(*byteOf("SP"), 0x07);
   EXPECT_EQ(*byteOf("SBUF"), 0xC3);
-  EXPECT_EQ(*static_cast<uint32_t*>(find("P0")->ReadValue), 0xFFFF0000u);
+  EXPECT_EQ(*static_cast<uint32_t*>(Find("P0")->ReadValue), 0xFFFF0000u);
 
-  load({0x00, 0xA4});  // NOP; MUL AB
+  Load({0x00, 0xA4});  // NOP; MUL AB
   Hook hook;
   cpu->BeforeExecute = &hook;
   hook.budget = 1;
@@ -86,7 +86,7 @@ TEST_F(Cpu8051Plugin, PowerOnAndExecute) {
 }
 
 TEST_F(Cpu8051Plugin, UnknownOpcodeSendsOneMessagePerRun) {
-  load({0xA5});
+  Load({0xA5});
   Texts texts;
   cpu->SendText = &texts;
   Hook hook;
@@ -95,7 +95,7 @@ TEST_F(Cpu8051Plugin, UnknownOpcodeSendsOneMessagePerRun) {
   EXPECT_EQ(cpu->Processor->Trace(), S_OK);
   EXPECT_EQ(cpu->Processor->Run(), S_OK);
   EXPECT_EQ(texts.lines, (std::vector<std::string>{"2:Unknown instruction", "2:Unknown instruction"}));
-  EXPECT_EQ(*static_cast<uint16_t*>(find("PC")->ReadValue), 0);
+  EXPECT_EQ(*static_cast<uint16_t*>(Find("PC")->ReadValue), 0);
   EXPECT_EQ(cpu->Instructions, 0u);
   cpu->BeforeExecute = nullptr;
   cpu->SendText = nullptr;
@@ -131,24 +131,24 @@ TEST_F(Cpu8051Plugin, HostWritesTakeEffectOnTheNextInstruction) {
     ram[0x20] = 0xFF;
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
     std::memset(memory("Code Memory"), 0, 16);
-    load(c.Program);
-    hostWrite(c.Resource, c.Value, c.Index);
+    Load(c.Program);
+    HostWrite(c.Resource, c.Value, c.Index);
     // MOV bit,C: the second instruction of the bit case stores the carry the first read.
-    execute(c.Program.size() == 4 ? 2 : 1);
+    Execute(c.Program.size() == 4 ? 2 : 1);
     EXPECT_EQ(ram[c.Address], c.Expected);
   }
   // A write of R7 in bank 2 is shown in the bank's RAM byte and back in R7.
-  hostWrite("PSW", 0x10);
-  hostWrite("R7", 0x66);
+  HostWrite("PSW", 0x10);
+  HostWrite("R7", 0x66);
   EXPECT_EQ(memory("Internal Data Memory")[0x17], 0x66);
-  EXPECT_EQ(valueOf("R7"), 0x66u);
+  EXPECT_EQ(ValueOf("R7"), 0x66u);
 }
 
 // The core skips its steps after an instruction while nothing can act (no timer running,
 // interrupts off); a read sink the host installs in its hook meanwhile still hears every
 // read of a port from the next instruction on.
 TEST_F(Cpu8051Plugin, ASinkInstalledByTheHookHearsEveryPortRead) {
-  load({0xE5, 0x90, 0x80, 0xFC});  // MOV A,P1; SJMP back
+  Load({0xE5, 0x90, 0x80, 0xFC});  // MOV A,P1; SJMP back
   struct Reads final : CUnknown<dev::IAccessNotify> {
     std::vector<const void*> seen;
     void Notify(const void* address, unsigned) override { seen.push_back(address); }
@@ -170,17 +170,17 @@ TEST_F(Cpu8051Plugin, ASinkInstalledByTheHookHearsEveryPortRead) {
   cpu->ReadNotify = nullptr;
   EXPECT_EQ(cpu->Instructions, 20u);
   // Instructions 9, 11, ..., 19 read P1 (the steps after them, no longer skipped, read P3).
-  EXPECT_EQ(std::count(reads.seen.begin(), reads.seen.end(), find("P1")->WriteValue), 6);
+  EXPECT_EQ(std::count(reads.seen.begin(), reads.seen.end(), Find("P1")->WriteValue), 6);
 }
 
 TEST_F(Cpu8051Plugin, StopEndsAFreeRunFromAnotherThread) {
-  load({0x80, 0xFE});  // SJMP $
-  runThenStop();
+  Load({0x80, 0xFE});  // SJMP $
+  RunThenStop();
   EXPECT_GT(cpu->Instructions, 0u);
 }
 
 TEST_F(Cpu8051Plugin, TwoProcessorsKeepTheirOwnState) {
-  load({0x80, 0xFE});
+  Load({0x80, 0xFE});
   dev::CDeviceData* d = nullptr;
   ASSERT_EQ(devices->Devices->CreateDevice("U2", "Cpu8051", &d), S_OK);
   auto* other = reinterpret_cast<cpu::CProcessorData*>(d);

@@ -165,7 +165,7 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
   unsigned interrupts = 0;
   auto atEnd = [&] { return m.s.code[m.s.pc & kCodeMask] == 0x80 && m.s.code[(m.s.pc + 1) & kCodeMask] == 0xFE; };
   for (; steps < 2000000 && !atEnd(); ++steps) {
-    m.step(1);
+    m.Step(1);
     if (m.env.kinds.back() == cpu::KindInterrupt) ++interrupts;
   }
   ASSERT_LT(steps, 2000000) << name << " does not end";
@@ -179,7 +179,7 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
   free.env.readSink = free.env.writeSink = false;
   free.env.hook = false;
   free.env.freeBudget = steps;
-  Core<TestEnv>::run(free.s, free.env);
+  Core<TestEnv>::Run(free.s, free.env);
   EXPECT_EQ(differences(snapshotOf(free, blocks), ours, 0), "") << name << " run freely (free/stepped)";
 
   UcsimJob job;
@@ -378,7 +378,7 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
         Machine m;
         prepare(m, st, code.data());
         while (n < kMaxSteps && !entersKnownDifference(m.s)) {
-          m.step(1);
+          m.Step(1);
           if (m.env.kinds.back() == cpu::KindInterrupt || leftKnownDifference(m.s, n == 0)) break;
           ++n;
         }
@@ -386,7 +386,7 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
       // Second run: exactly n instructions.
       Machine m;
       prepare(m, st, code.data());
-      if (n > 0) m.step(n);
+      if (n > 0) m.Step(n);
       if (only >= 0) {
         std::cout << "this model: " << m.env.instructionsValue << " instructions, " << m.env.tacktsValue << " clocks, "
                   << m.env.texts.size() << " messages\n";
@@ -394,7 +394,7 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
         prepare(d, st, code.data());
         for (long i = 0; i < n; ++i) {
           const unsigned pc = d.s.pc;
-          d.step(1);
+          d.Step(1);
           if (i + 5 >= n)
             std::cout << "  " << hex(pc, 4) << " " << kForms[d.s.code[pc]].name << " " << hex(d.s.code[pc]) << " "
                       << hex(d.s.code[(pc + 1) & kCodeMask]) << " " << hex(d.s.code[(pc + 2) & kCodeMask]) << " -> P3 "

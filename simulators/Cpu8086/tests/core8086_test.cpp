@@ -64,7 +64,7 @@ TEST(Cpu8086Core, CallAndReturnKindsAndTheCounters) {
   // CALL 0006h; INT 21h; (0006h) RET
   Machine m({0xE8, 0x03, 0x00, 0xCD, 0x21, 0x90, 0xC3});
   m.s.R[SP] = 0x200;
-  m.run(2);
+  m.Run(2);
   EXPECT_EQ(m.env.kinds, (std::vector<unsigned>{cpu::KindRunEntry, cpu::KindCall, cpu::KindReturn}));
   EXPECT_EQ(m.env.cycles, (std::vector<unsigned>{0, 1, 1}));
   EXPECT_EQ(m.s.R[IP], 3);
@@ -75,13 +75,13 @@ TEST(Cpu8086Core, CallAndReturnKindsAndTheCounters) {
 TEST(Cpu8086Core, AnIntWhoseServiceSaysStopIsNotCounted) {
   Machine m({0xCD, 0x21, 0x40});  // INT 21h; INC AX
   m.env.goOn = false;
-  m.run(5);
+  m.Run(5);
   EXPECT_EQ(m.env.interrupts, (std::vector<unsigned>{0x21}));
   EXPECT_EQ(m.s.R[IP], 0);
   EXPECT_EQ(m.env.instructionsValue, 0u);
   // The next run's first call hears cycles 0: the last step ended a run.
   m.env.goOn = true;
-  m.run(2);
+  m.Run(2);
   EXPECT_EQ(m.env.cycles[1], 0u);
   EXPECT_EQ(m.s.R[AX], 1);
   EXPECT_EQ(m.env.instructionsValue, 2u);
@@ -90,7 +90,7 @@ TEST(Cpu8086Core, AnIntWhoseServiceSaysStopIsNotCounted) {
 TEST(Cpu8086Core, OperandAccessesAreAnnouncedInOrder) {
   Machine m({0x01, 0xD8, 0xFE, 0x07});  // ADD AX,BX; INC BYTE [BX]
   m.s.R[BX] = 0x100;
-  m.run(2);
+  m.Run(2);
   const void* ax = &m.s.R[AX];
   const void* bx = &m.s.R[BX];
   const void* cell = &m.s.Mem[0x100];
@@ -124,7 +124,7 @@ TEST(Cpu8086Core, TheHostsWriteOfIpIsWhereTheNextInstructionStarts) {
     m.env.ip = &m.s.R[IP];
     m.env.redirectTo = 0x20;
     m.env.redirectOn = c.on;
-    m.run(2);
+    m.Run(2);
     EXPECT_EQ(m.env.redirectOn, 0) << "the host was not called";
     EXPECT_EQ(m.s.R[DX], 1);
     EXPECT_EQ(m.s.R[CX], 0);
@@ -134,7 +134,7 @@ TEST(Cpu8086Core, TheHostsWriteOfIpIsWhereTheNextInstructionStarts) {
 
 TEST(Cpu8086Core, AnUnknownFormStopsWithItsMessage) {
   Machine m({0x40, 0xF6, 0xC8});  // INC AX; F6h with reg field 1
-  m.run(5);
+  m.Run(5);
   EXPECT_EQ(m.s.R[IP], 1);
   EXPECT_EQ(m.env.instructionsValue, 1u);
   EXPECT_EQ(m.env.texts, (std::vector<std::string>{"2:Unknown instruction"}));

@@ -31,7 +31,7 @@ TEST(Cpu80x86Core, RunProtocolUpToAnUnknownOpcode) {
   // MOV AX,1234h; PUSH AX; POP BX; HLT (not in this instruction set)
   Machine m({0xB8, 0x34, 0x12, 0x50, 0x5B, 0xF4});
   m.s.R[SP] = 0x100;
-  m.run(100);
+  m.Run(100);
   EXPECT_EQ(m.s.R[BX], 0x1234);
   EXPECT_EQ(m.s.R[SP], 0x100);
   EXPECT_EQ(m.s.R[IP], 5);  // still on the HLT
@@ -43,7 +43,7 @@ TEST(Cpu80x86Core, RunProtocolUpToAnUnknownOpcode) {
 
   // The next run starts with the run-entry kind and the clocks of the last instruction run.
   m.s.Mem[5] = 0x90;
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.env.kinds.back(), 0u);
   EXPECT_EQ(m.env.kinds[m.env.kinds.size() - 2], cpu::KindRunEntry);
   EXPECT_EQ(m.env.cycles[m.env.cycles.size() - 2], 1u);
@@ -54,7 +54,7 @@ TEST(Cpu80x86Core, WithoutAHookTheStopFlagEndsTheRunBeforeAnything) {
   Machine m({0x40});  // INC AX
   m.env.hook = false;
   m.env.stop = true;
-  m.run(0);
+  m.Run(0);
   EXPECT_EQ(m.s.R[AX], 0);
   EXPECT_EQ(m.env.instructionsValue, 0u);
 }
@@ -65,14 +65,14 @@ TEST(Cpu80x86Core, EachInstructionPrefetchesAtRipAndClearsTheSegments) {
   m.s.Mem[0x10] = 0x8A;
   m.s.Mem[0x11] = 0x07;
   m.s.R[DS] = 0x55;
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.R[CS], 0x1234);  // loaded by the far jump, cleared before the next instruction
   EXPECT_EQ(m.s.R[DS], 0);
   EXPECT_EQ(Rip(m.s), 0x10);
   EXPECT_EQ(m.s.Prefetch[0], 0xEA);
   // The prefetch of the next instruction reads at CS * 16 + RIP, masked into the memory.
   m.s.Mem[(0x12340 + 0x10) & 0xFFFF] = 0x8B;
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.Prefetch[0], 0x8B);
   EXPECT_EQ(m.s.R[CS], 0);
   EXPECT_EQ(m.s.R[IP], 0x12);
@@ -96,13 +96,13 @@ struct CountingHost : simtest::CCoreHost {
 TEST(Cpu80x86Core, HookAndMessagesSeeTheCountersOfTheRun) {
   const auto owner = std::make_unique<State>();
   State& s = *owner;
-  initCore(s);
+  InitState(s);
   CountingHost env;
-  Core<CountingHost>::reset(s, env);
+  Core<CountingHost>::Reset(s, env);
   const std::uint8_t program[] = {0x40, 0x40, 0x40, 0xF6, 0xF3};  // INC AX x3; DIV BL (BL = 0)
   std::copy(std::begin(program), std::end(program), s.Mem);
   env.budget = 4;
-  Core<CountingHost>::run(s, env);
+  Core<CountingHost>::Run(s, env);
   EXPECT_EQ(env.seen, (std::vector<std::uint64_t>{0, 1, 2, 101, 101, 102}));
   EXPECT_EQ(env.texts, (std::vector<std::string>{"2:Division by zero"}));
   EXPECT_EQ(env.instructionsValue, 102u);

@@ -86,17 +86,17 @@ const Case kCases[] = {
 TEST(CpuArm7Core, InstructionTable) {
   for (const Case& c : kCases) {
     Machine m({c.word});
-    for (const Reg& r : c.before) m.r(r.n) = r.value;
+    for (const Reg& r : c.before) m.R(r.n) = r.value;
     m.s.r[kCpsr] = std::uint32_t(c.flagsBefore) << 28 | 0xD3;  // mode bits stay as they are
-    m.step(1);
+    m.Step(1);
     EXPECT_EQ(m.env.instructionsValue, 1u) << c.name;
-    for (const Reg& r : c.after) EXPECT_EQ(m.r(r.n), r.value) << c.name << ": R" << r.n;
-    EXPECT_EQ(m.flags(), c.flagsAfter) << c.name;
+    for (const Reg& r : c.after) EXPECT_EQ(m.R(r.n), r.value) << c.name << ": R" << r.n;
+    EXPECT_EQ(m.Flags(), c.flagsAfter) << c.name;
     EXPECT_EQ(m.s.r[kCpsr] & 0xFF, 0xD3u) << c.name;
     bool pcNamed = false;
     for (const Reg& r : c.after) pcNamed |= r.n == 15;
     if (!pcNamed) {
-      EXPECT_EQ(m.r(15), 0x104u) << c.name;
+      EXPECT_EQ(m.R(15), 0x104u) << c.name;
     }
   }
 }
@@ -114,32 +114,32 @@ TEST(CpuArm7Core, BranchesTestTheirCondition) {
   for (const B& b : cases) {
     Machine m({b.cond << 28 | 0x0A000003});  // +12 bytes
     m.s.r[kCpsr] = b.flags << 28;
-    m.step(1);
-    EXPECT_EQ(m.r(15), b.taken ? 0x100u + 4 + 12 : 0x104u) << "condition " << b.cond << " flags " << b.flags;
+    m.Step(1);
+    EXPECT_EQ(m.R(15), b.taken ? 0x100u + 4 + 12 : 0x104u) << "condition " << b.cond << " flags " << b.flags;
   }
   // CMP 5, 3 makes BHI and BCS go.
   Machine m({0xE1510002, 0x8A000000, 0x00000000, 0x2A000000});
-  m.r(1) = 5;
-  m.r(2) = 3;
-  m.step(2);
-  EXPECT_EQ(m.r(15), 0x108u);
+  m.R(1) = 5;
+  m.R(2) = 3;
+  m.Step(2);
+  EXPECT_EQ(m.R(15), 0x108u);
 }
 
 TEST(CpuArm7Core, BranchTargetsAndKinds) {
   Machine self({0xEAFFFFFF});  // BAL -1: to itself
-  self.step(3);
-  EXPECT_EQ(self.r(15), 0x100u);
+  self.Step(3);
+  EXPECT_EQ(self.R(15), 0x100u);
   EXPECT_EQ(self.env.kinds, (std::vector<unsigned>{255, 5, 5, 5}));
 
   Machine notTaken({0x0A000010, 0xE3A00001});  // BEQ with Z clear falls through
-  notTaken.step(2);
-  EXPECT_EQ(notTaken.r(0), 1u);
+  notTaken.Step(2);
+  EXPECT_EQ(notTaken.R(0), 1u);
   EXPECT_EQ(notTaken.env.kinds, (std::vector<unsigned>{255, 5, 0}));
 
   Machine link({0xFB000010}, 0x200);  // BL with condition 15 still links
-  link.step(1);
-  EXPECT_EQ(link.r(14), 0x204u);
-  EXPECT_EQ(link.r(15), 0x204u + 64);
+  link.Step(1);
+  EXPECT_EQ(link.R(14), 0x204u);
+  EXPECT_EQ(link.R(15), 0x204u + 64);
   EXPECT_EQ(link.env.cycles.back(), 1u);
 }
 
@@ -149,19 +149,19 @@ TEST(CpuArm7Core, ByteTransfers) {
              0xE5524001,    // LDRB R4, [R2, #-1]
              0xE7D25006,    // LDRB R5, [R2, R6]: a register offset uses the base
              0xE5E27001});  // STRB R7, [R2, #1]! : no write back either
-  m.r(2) = 0x10;
-  m.r(6) = 0x100;
-  m.r(7) = 0x1234;
+  m.R(2) = 0x10;
+  m.R(6) = 0x100;
+  m.R(7) = 0x1234;
   m.s.mem[0x13] = 0xAB;
   m.s.mem[0x10] = 0xCD;
   m.s.mem[0x0F] = 0xEF;
-  m.step(5);
-  EXPECT_EQ(m.r(1), 0xABu);
-  EXPECT_EQ(m.r(3), 0xCDu);
-  EXPECT_EQ(m.r(4), 0xEFu);
-  EXPECT_EQ(m.r(5), 0xCDu);
+  m.Step(5);
+  EXPECT_EQ(m.R(1), 0xABu);
+  EXPECT_EQ(m.R(3), 0xCDu);
+  EXPECT_EQ(m.R(4), 0xEFu);
+  EXPECT_EQ(m.R(5), 0xCDu);
   EXPECT_EQ(m.s.mem[0x11], 0x34);
-  EXPECT_EQ(m.r(2), 0x10u);
+  EXPECT_EQ(m.R(2), 0x10u);
 }
 
 TEST(CpuArm7Core, BlockTransfers) {
@@ -170,40 +170,40 @@ TEST(CpuArm7Core, BlockTransfers) {
              0xE99D000C,    // LDMIB R13, {R2, R3}
              0xE81D0030,    // LDMDA R13, {R4, R5}
              0xE88D8000});  // STMIA R13, {R15}: the address + 4
-  m.r(13) = 0x100 - 0x80;
-  m.r(0) = 0x11223344;
-  m.r(1) = 0x55667788;
-  m.step(1);
-  EXPECT_EQ(m.r(13), 0x88u);
-  EXPECT_EQ(load32(m.s, 0x80), 0x11223344u);
-  EXPECT_EQ(load32(m.s, 0x84), 0x55667788u);
-  m.r(13) = 0x100 - 0x80 + 0x80;  // 0x100
-  m.step(1);
-  EXPECT_EQ(m.r(13), 0xF8u);
-  EXPECT_EQ(load32(m.s, 0xF8), 0x11223344u);
-  EXPECT_EQ(load32(m.s, 0xFC), 0x55667788u);
-  m.step(1);  // from 0xFC and 0x100
-  EXPECT_EQ(m.r(2), 0x55667788u);
-  EXPECT_EQ(m.r(3), load32(m.s, 0x100));
-  m.step(1);  // from 0xF4 and 0xF8
-  EXPECT_EQ(m.r(5), 0x11223344u);
-  EXPECT_EQ(m.r(13), 0xF8u);
-  m.step(1);
-  EXPECT_EQ(load32(m.s, 0xF8), 0x110u + 4);
+  m.R(13) = 0x100 - 0x80;
+  m.R(0) = 0x11223344;
+  m.R(1) = 0x55667788;
+  m.Step(1);
+  EXPECT_EQ(m.R(13), 0x88u);
+  EXPECT_EQ(Load32(m.s, 0x80), 0x11223344u);
+  EXPECT_EQ(Load32(m.s, 0x84), 0x55667788u);
+  m.R(13) = 0x100 - 0x80 + 0x80;  // 0x100
+  m.Step(1);
+  EXPECT_EQ(m.R(13), 0xF8u);
+  EXPECT_EQ(Load32(m.s, 0xF8), 0x11223344u);
+  EXPECT_EQ(Load32(m.s, 0xFC), 0x55667788u);
+  m.Step(1);  // from 0xFC and 0x100
+  EXPECT_EQ(m.R(2), 0x55667788u);
+  EXPECT_EQ(m.R(3), Load32(m.s, 0x100));
+  m.Step(1);  // from 0xF4 and 0xF8
+  EXPECT_EQ(m.R(5), 0x11223344u);
+  EXPECT_EQ(m.R(13), 0xF8u);
+  m.Step(1);
+  EXPECT_EQ(Load32(m.s, 0xF8), 0x110u + 4);
 
   Machine jump({0xE8BD8000});  // LDMIA R13!, {R15}: a jump of kind 0
-  jump.r(13) = 0x40;
-  store32(jump.s, 0x40, 0x300);
-  jump.step(1);
-  EXPECT_EQ(jump.r(15), 0x300u);
-  EXPECT_EQ(jump.r(13), 0x44u);
+  jump.R(13) = 0x40;
+  Store32(jump.s, 0x40, 0x300);
+  jump.Step(1);
+  EXPECT_EQ(jump.R(15), 0x300u);
+  EXPECT_EQ(jump.R(13), 0x44u);
   EXPECT_EQ(jump.env.kinds.back(), 0u);
 
   Machine unaligned({0xE8910001});  // LDMIA R1, {R0} at an odd address
-  unaligned.r(1) = 0x21;
-  store32(unaligned.s, 0x21, 0xA1B2C3D4);
-  unaligned.step(1);
-  EXPECT_EQ(unaligned.r(0), 0xA1B2C3D4u);
+  unaligned.R(1) = 0x21;
+  Store32(unaligned.s, 0x21, 0xA1B2C3D4);
+  unaligned.Step(1);
+  EXPECT_EQ(unaligned.R(0), 0xA1B2C3D4u);
 }
 
 // Every stop leaves PC on the instruction, changes nothing, counts nothing and says why.
@@ -227,35 +227,35 @@ TEST(CpuArm7Core, StopsWithAMessage) {
   };
   for (const Stop& s : stops) {
     Machine m;
-    if (s.pc <= 2044) store32(m.s, s.pc, s.word);
-    m.r(15) = s.pc;
-    m.r(2) = s.r2;
-    m.r(1) = 0x5A;
+    if (s.pc <= 2044) Store32(m.s, s.pc, s.word);
+    m.R(15) = s.pc;
+    m.R(2) = s.r2;
+    m.R(1) = 0x5A;
     const State before = m.s;
-    m.step(5);
+    m.Step(5);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{s.text})) << s.name;
     EXPECT_EQ(m.env.instructionsValue, 0u) << s.name;
     EXPECT_EQ(std::memcmp(m.s.r, before.r, sizeof before.r), 0) << s.name;
     EXPECT_EQ(std::memcmp(m.s.mem, before.mem, sizeof before.mem), 0) << s.name;
   }
   Machine last({0xE3A00001}, 2044);  // the last whole word runs
-  last.step(1);
-  EXPECT_EQ(last.r(0), 1u);
+  last.Step(1);
+  EXPECT_EQ(last.R(0), 1u);
   Machine top({0xE5C21000});  // STRB R1, [R2] at the last byte
-  top.r(1) = 0x77;
-  top.r(2) = 2047;
-  top.step(1);
+  top.R(1) = 0x77;
+  top.R(2) = 2047;
+  top.Step(1);
   EXPECT_EQ(top.s.mem[2047], 0x77);
 }
 
 TEST(CpuArm7Core, PowerOn) {
   Machine m;
-  store32(m.s, 0, 0x00000100);
+  Store32(m.s, 0, 0x00000100);
   for (unsigned i = 0; i < 18; ++i) m.s.r[i] = 0x1111 * (i + 1);
   m.s.mem[0x300] = 0x42;
-  resetCore(m.s);
-  EXPECT_EQ(m.r(15), 0x100u);
-  for (unsigned i = 0; i < 15; ++i) EXPECT_EQ(m.r(i), 0u);
+  ResetState(m.s);
+  EXPECT_EQ(m.R(15), 0x100u);
+  for (unsigned i = 0; i < 15; ++i) EXPECT_EQ(m.R(i), 0u);
   EXPECT_EQ(m.s.r[kCpsr], 0u);
   EXPECT_EQ(m.s.r[kSpsr], 0x1111u * 17);
   EXPECT_EQ(m.s.mem[0x300], 0x42);
@@ -272,33 +272,33 @@ TEST(CpuArm7Core, PortA) {
              0xE8900002});         // LDMIA R0, {R1}: block transfers do not watch the port
   m.s.mem[kPortDirection] = 0x00;  // all inputs
   m.s.mem[kPortData] = 0xFF;
-  m.step(2);
+  m.Step(2);
   EXPECT_EQ(m.env.reads, 2);
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.env.reads, 2);
-  m.r(2) = 0x0F;
-  m.step(1);
+  m.R(2) = 0x0F;
+  m.Step(1);
   EXPECT_EQ(m.env.writes, (std::vector<const void*>{&m.s.portOwn.Contact}));
-  m.step(1);
+  m.Step(1);
   EXPECT_EQ(m.env.reads, 2);
   EXPECT_EQ(m.env.writes.size(), 1u);
 
   // Outputs: the latch on the pins.
   Machine out({0xE5C02004});
   out.s.mem[kPortDirection] = 0xFF;
-  out.r(2) = 0x0F;
-  out.step(1);
-  pinBeforeRead(out.s, out.env);
+  out.R(2) = 0x0F;
+  out.Step(1);
+  PinBeforeRead(out.s, out.env);
   EXPECT_EQ(out.s.portOwn.Contact, 0x0F0F00FFu);
 
   // Inputs: pin 3 driven low from outside; the others read 1.
   Machine in({0xE5D01004});
   in.s.mem[kPortDirection] = 0x00;
-  pinBeforeRead(in.s, in.env);
+  PinBeforeRead(in.s, in.env);
   in.s.portIn = 0xF7F700FF;
-  pinAfterWrite(in.s, in.env);
-  in.step(1);
-  EXPECT_EQ(in.r(1), 0xF7u);
+  PinAfterWrite(in.s, in.env);
+  in.Step(1);
+  EXPECT_EQ(in.R(1), 0xF7u);
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
   Machine() = default;
   // The words from address `at`, PC on the first.
   explicit Machine(std::initializer_list<std::uint32_t> words, std::uint32_t at = 0x100) {
-    load(at, words);
+    Load(at, words);
     s.r[kPc] = at;
   }
-  void load(std::uint32_t at, std::initializer_list<std::uint32_t> words) {
+  void Load(std::uint32_t at, std::initializer_list<std::uint32_t> words) {
     for (std::uint32_t w : words) {
-      store32(s, at, w);
+      Store32(s, at, w);
       at += 4;
     }
   }
-  std::uint32_t& r(unsigned n) { return s.r[n]; }
-  std::uint32_t flags() const { return s.r[kCpsr] >> 28; }  // N Z C V
+  std::uint32_t& R(unsigned n) { return s.r[n]; }
+  std::uint32_t Flags() const { return s.r[kCpsr] >> 28; }  // N Z C V
 };
 
 }  // namespace arm7::test

@@ -163,15 +163,15 @@ std::string Ours(const Program& p) {
   const std::vector<std::uint8_t> image = Image(p, p.ours);
   std::memcpy(m.s.mem, image.data(), kMemorySize);
   // The end is a software interrupt: the run stops there.
-  store32(m.s, std::uint32_t(4 * p.ours.size()), 0xEF000000);
-  for (unsigned i = 0; i < 15; ++i) m.r(i) = p.regs[i];
-  m.r(15) = 0;
+  Store32(m.s, std::uint32_t(4 * p.ours.size()), 0xEF000000);
+  for (unsigned i = 0; i < 15; ++i) m.R(i) = p.regs[i];
+  m.R(15) = 0;
   m.s.r[kCpsr] = std::uint32_t(p.flags) << 28;
-  m.step(long(p.ours.size()) + 1);
-  if (m.r(15) != 4 * p.ours.size()) return "stopped at " + Hex(m.r(15));
+  m.Step(long(p.ours.size()) + 1);
+  if (m.R(15) != 4 * p.ours.size()) return "stopped at " + Hex(m.R(15));
   std::string out;
-  for (unsigned i = 0; i < 15; ++i) out += Hex(m.r(i)) + " ";
-  out += Hex(m.flags(), 1) + " ";
+  for (unsigned i = 0; i < 15; ++i) out += Hex(m.R(i)) + " ";
+  out += Hex(m.Flags(), 1) + " ";
   for (std::uint32_t a = 0; a < kMemorySize; ++a) out += Hex(m.s.mem[a], 2);
   return out;
 }

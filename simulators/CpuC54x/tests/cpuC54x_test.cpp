@@ -17,7 +17,7 @@ namespace {
 using namespace cpuc54x;
 
 struct Machine : simtest::CoreMachine<State, Core, simtest::CCoreHost> {
-  void load(uint16_t at, std::initializer_list<uint16_t> words) {
+  void Load(uint16_t at, std::initializer_list<uint16_t> words) {
     for (uint16_t w : words) s.program[at++] = w;
   }
 };
@@ -73,7 +73,7 @@ TEST(CpuC54xCore, EveryFormAndItsEffect) {
     for (const Word& w : c.before) m.s.data[w.address] = w.value;
     std::vector<uint16_t> expect(m.s.data, m.s.data + 0x100);
     for (const Word& w : c.after) expect[w.address] = w.value;
-    m.run(1);
+    m.Run(1);
     ASSERT_TRUE(m.env.texts.empty()) << m.env.texts[0];
     EXPECT_EQ(std::vector<uint16_t>(m.s.data, m.s.data + 0x100), expect);
     EXPECT_EQ(m.s.data[ST0] & 0x0E00, 0x0E00);
@@ -89,15 +89,15 @@ TEST(CpuC54xCore, EveryFormAndItsEffect) {
 TEST(CpuC54xCore, PowerOnCallAndCompareBranch) {
   Machine m;
   // 0: call 10h; 2: nop; 10h: st #1234h, 60h; cmpm 60h, #1234h; bc 0, tc
-  m.load(0, {0xF074, 0x0010, 0xF495});
-  m.load(0x10, {0x7660, 0x1234, 0x6060, 0x1234, 0xF834, 0x0002});
+  m.Load(0, {0xF074, 0x0010, 0xF495});
+  m.Load(0x10, {0x7660, 0x1234, 0x6060, 0x1234, 0xF834, 0x0002});
   m.s.data[SP] = 0x5555;
-  resetCore(m.s);
+  ResetState(m.s);
   EXPECT_EQ(m.s.data[SP], 0x10);
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.data[TRN], 2);
   EXPECT_EQ(m.s.data[SP], 0x0F);
-  m.run(3);
+  m.Run(3);
   EXPECT_EQ(m.s.cpu[0], 2);
   EXPECT_EQ(m.env.tacktsValue, 8u);
 }
@@ -120,7 +120,7 @@ TEST(CpuC54xCore, StopsOutsideTheModel) {
     Machine m;
     m.s.cpu[0] = c.pc;
     if (c.pc < kProgramWords) m.s.program[c.pc] = c.word;
-    m.run(1);
+    m.Run(1);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{c.text}));
     EXPECT_EQ(m.s.cpu[0], c.pc);
     EXPECT_EQ(m.env.instructionsValue, 0u);
@@ -130,45 +130,45 @@ TEST(CpuC54xCore, StopsOutsideTheModel) {
 class CpuC54xPlugin : public simtest::CPluginTest {
  protected:
   CpuC54xPlugin() : CPluginTest(TARLIN_DIST_DIR "/Devices/CpuC54x.so", "CpuC54x", "CPU") {}
-  uint16_t* words(const char* name) { return reinterpret_cast<uint16_t*>(bytes(name)); }
+  uint16_t* Words(const char* name) { return reinterpret_cast<uint16_t*>(Bytes(name)); }
 };
 
 TEST_F(CpuC54xPlugin, FactoryResourcesAndPowerOn) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST", "XTAL1", "XTAL2"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers),
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST", "XTAL1", "XTAL2"}));
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers),
             (std::vector<std::string>{"Data memory", "Program memory", "I/O memory", "CPU memory"}));
-  EXPECT_EQ(group(cpu->Registers, cpu->Flags).size(), 30u);
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "OVA", "OVB", "TC"}));
-  EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"PCMode"}));
-  EXPECT_EQ(find("Data memory")->Flags, 0x40000003u);
-  EXPECT_EQ(find("Program memory")->Count, 2048u);
-  EXPECT_EQ(find("A")->Width, 48u);
+  EXPECT_EQ(Group(cpu->Registers, cpu->Flags).size(), 30u);
+  EXPECT_EQ(Group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"C", "OVA", "OVB", "TC"}));
+  EXPECT_EQ(Group(cpu->Bits, nullptr), (std::vector<std::string>{"PCMode"}));
+  EXPECT_EQ(Find("Data memory")->Flags, 0x40000003u);
+  EXPECT_EQ(Find("Program memory")->Count, 2048u);
+  EXPECT_EQ(Find("A")->Width, 48u);
 
   // A is AL, AH and AG as one value; the registers are data words.
-  uint16_t* data = words("Data memory");
+  uint16_t* data = Words("Data memory");
   data[AL] = 0x3333;
   data[AH] = 0x2222;
   data[AG] = 0x0011;
   uint64_t a = 0;
-  std::memcpy(&a, bytes("A"), 6);
+  std::memcpy(&a, Bytes("A"), 6);
   EXPECT_EQ(a, 0x001122223333u);
-  *words("AR3") = 0x77;
+  *Words("AR3") = 0x77;
   EXPECT_EQ(data[0x13], 0x77);
 
-  words("Program memory")[0] = 0xF495;
-  words("Program memory")[1] = 0xF073;
-  *words("PC") = 0x55;
+  Words("Program memory")[0] = 0xF495;
+  Words("Program memory")[1] = 0xF073;
+  *Words("PC") = 0x55;
   data[SP] = 0x1234;
   data[T] = 0x4321;
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*words("PC"), 0);
+  EXPECT_EQ(*Words("PC"), 0);
   EXPECT_EQ(data[SP], 0x10);
   EXPECT_EQ(data[T], 0x4321);
   simtest::CTextRecorder texts;
   cpu->SendText = &texts;
   EXPECT_EQ(cpu->Execute->Execute(), 1u);
   EXPECT_EQ(texts.lines, (std::vector<std::string>{"2:Unknown instruction"}));
-  EXPECT_EQ(words("CPU memory")[0], 1);
+  EXPECT_EQ(Words("CPU memory")[0], 1);
   cpu->SendText = nullptr;
 }
 

@@ -93,18 +93,18 @@ TEST(LumcpuCore, EveryOpcodeHasItsEffect) {
     Machine m;
     uint8_t at = 0;
     for (uint8_t byte : c.program) m.s.code[at++] = byte;
-    m.a() = c.before.a;
-    m.b() = c.before.b;
-    m.r1() = c.before.r1;
-    m.r2() = c.before.r2;
+    m.A() = c.before.a;
+    m.B() = c.before.b;
+    m.R1() = c.before.r1;
+    m.R2() = c.before.r2;
     m.s.sp = c.before.sp;
     for (const Byte& b : c.set) (b.space == D ? m.s.data : m.s.stack)[b.address] = b.value;
-    m.step(c.steps);
+    m.Step(c.steps);
     EXPECT_EQ(m.env.instructionsValue, uint64_t(c.steps));
-    EXPECT_EQ(m.a(), c.after.a);
-    EXPECT_EQ(m.b(), c.after.b);
-    EXPECT_EQ(m.r1(), c.after.r1);
-    EXPECT_EQ(m.r2(), c.after.r2);
+    EXPECT_EQ(m.A(), c.after.a);
+    EXPECT_EQ(m.B(), c.after.b);
+    EXPECT_EQ(m.R1(), c.after.r1);
+    EXPECT_EQ(m.R2(), c.after.r2);
     EXPECT_EQ(m.s.sp, c.after.sp);
     EXPECT_EQ(m.s.pc, c.pc);
     for (const Byte& b : c.expect)
@@ -156,7 +156,7 @@ TEST(LumcpuCore, ProgramsLeaveTheirResults) {
     uint8_t at = 0;
     for (uint8_t byte : p.code) m.s.code[at++] = byte;
     for (const Byte& b : p.set) (b.space == D ? m.s.data : m.s.stack)[b.address] = b.value;
-    m.step(1000);
+    m.Step(1000);
     EXPECT_EQ(m.env.instructionsValue, p.instructions);
     EXPECT_EQ(m.env.texts.size(), 1u);
     for (const Byte& b : p.expect)
@@ -175,9 +175,9 @@ TEST(LumcpuCore, DecimalAdjust) {
   };
   for (const Adjust& c : cases) {
     Machine m({c.opcode});
-    m.a() = c.before;
-    m.step();
-    EXPECT_EQ(m.a(), c.after) << std::hex << int(c.opcode) << " on " << int(c.before);
+    m.A() = c.before;
+    m.Step();
+    EXPECT_EQ(m.A(), c.after) << std::hex << int(c.opcode) << " on " << int(c.before);
   }
 }
 
@@ -187,13 +187,13 @@ TEST(LumcpuCore, AddressesWrap) {
   m.s.code[0xFF] = 0x01;
   m.s.code[0x00] = 0x5A;
   m.s.pc = 0xFF;
-  m.step();
-  EXPECT_EQ(m.a(), 0x5A);
+  m.Step();
+  EXPECT_EQ(m.A(), 0x5A);
   EXPECT_EQ(m.s.pc, 0x01);
 
   // An empty code memory is nop all round: PC wraps from FF to 0.
   Machine empty;
-  empty.step(257);
+  empty.Step(257);
   EXPECT_EQ(empty.s.pc, 0x01);
   EXPECT_EQ(empty.env.instructionsValue, 257u);
 }
@@ -201,7 +201,7 @@ TEST(LumcpuCore, AddressesWrap) {
 TEST(LumcpuCore, HookSeesRunEntryThenKindAndOneCycle) {
   // jaz not taken is a jump all the same.
   Machine m({0x01, 0x01, 0x21, 0x00, 0x20, 0x00});
-  m.step(3);
+  m.Step(3);
   EXPECT_EQ(m.env.kinds, (std::vector<unsigned>{255, 0, 5, 5}));
   EXPECT_EQ(m.env.cycles, (std::vector<unsigned>{0, 1, 1, 1}));
   EXPECT_EQ(m.env.tacktsValue, 3u);
@@ -213,13 +213,13 @@ TEST(LumcpuCore, UndefinedOpcodesStopWithAMessage) {
     if (kForms[op].op != Op::Undefined) continue;
     SCOPED_TRACE(op);
     Machine m({0x01, 0x33, uint8_t(op), 0x01, 0x44});
-    m.step(5);
+    m.Step(5);
     EXPECT_EQ(m.s.pc, 0x02);
-    EXPECT_EQ(m.a(), 0x33);
+    EXPECT_EQ(m.A(), 0x33);
     EXPECT_EQ(m.env.instructionsValue, 1u);
     EXPECT_EQ(m.env.texts, (std::vector<std::string>{"2:Unknown instruction"}));
     // Running again stops again, before anything is executed.
-    m.step(5);
+    m.Step(5);
     EXPECT_EQ(m.s.pc, 0x02);
     EXPECT_EQ(m.env.instructionsValue, 1u);
     EXPECT_EQ(m.env.texts.size(), 2u);

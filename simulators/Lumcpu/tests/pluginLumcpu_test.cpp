@@ -26,7 +26,7 @@ using Hook = simtest::CBudgetHook;
 class LumcpuPlugin : public simtest::CPluginTest {
  protected:
   LumcpuPlugin() : CPluginTest(kPluginPath, "Lumcpu", "CPU") {}
-  void load(std::initializer_list<std::uint8_t> program) { CPluginTest::load("Code", program); }
+  void Load(std::initializer_list<std::uint8_t> program) { CPluginTest::Load("Code", program); }
 };
 
 // A write by the host takes effect as the same write by the program would: each case writes
@@ -45,17 +45,17 @@ TEST_F(LumcpuPlugin, HostWritesTakeEffectOnTheNextInstruction) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-    load({c.Program});
-    hostWrite(c.Resource, 0x5A, c.Index);
-    execute(1);
-    EXPECT_EQ(valueOf("A"), 0x5Au);
+    Load({c.Program});
+    HostWrite(c.Resource, 0x5A, c.Index);
+    Execute(1);
+    EXPECT_EQ(ValueOf("A"), 0x5Au);
   }
 }
 
 TEST_F(LumcpuPlugin, ResourcesShareTheCoreState) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data", "Code", "Hidden", "Stack"}));
-  EXPECT_EQ(group(cpu->Registers, cpu->Flags), (std::vector<std::string>{"A", "B", "PC", "R1", "R2", "SP"}));
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data", "Code", "Hidden", "Stack"}));
+  EXPECT_EQ(Group(cpu->Registers, cpu->Flags), (std::vector<std::string>{"A", "B", "PC", "R1", "R2", "SP"}));
   EXPECT_EQ(cpu->Flags, nullptr);
   EXPECT_EQ(cpu->Bits, nullptr);
 
@@ -72,7 +72,7 @@ TEST_F(LumcpuPlugin, ResourcesShareTheCoreState) {
   };
   for (const Expect& e : kExpect) {
     SCOPED_TRACE(e.name);
-    dev::CResourceData* r = find(e.name);
+    dev::CResourceData* r = Find(e.name);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Flags, e.flags);
     EXPECT_EQ(r->Count, e.count);
@@ -92,25 +92,25 @@ TEST_F(LumcpuPlugin, ResourcesShareTheCoreState) {
   }
 
   // The registers are data bytes 0 to 3 and the two bytes of "Hidden", both ways.
-  uint8_t* data = bytes("Data");
-  *bytes("A") = 0x11;
+  uint8_t* data = Bytes("Data");
+  *Bytes("A") = 0x11;
   EXPECT_EQ(data[0], 0x11);
   data[1] = 0x22;
   data[2] = 0x33;
   data[3] = 0x44;
-  EXPECT_EQ(*bytes("B"), 0x22);
-  EXPECT_EQ(*bytes("R1"), 0x33);
-  EXPECT_EQ(*bytes("R2"), 0x44);
-  bytes("Hidden")[1] = 0x55;
-  EXPECT_EQ(*bytes("SP"), 0x55);
-  *bytes("PC") = 0x66;
-  EXPECT_EQ(bytes("Hidden")[0], 0x66);
+  EXPECT_EQ(*Bytes("B"), 0x22);
+  EXPECT_EQ(*Bytes("R1"), 0x33);
+  EXPECT_EQ(*Bytes("R2"), 0x44);
+  Bytes("Hidden")[1] = 0x55;
+  EXPECT_EQ(*Bytes("SP"), 0x55);
+  *Bytes("PC") = 0x66;
+  EXPECT_EQ(Bytes("Hidden")[0], 0x66);
 }
 
 TEST_F(LumcpuPlugin, PowerOnExecuteAndTheHook) {
-  load({0x01, 0x07, 0x10, 0x0D, 0x03, 0x20, 0x05});  // mov a, 7; push a; mov b, 3; jmp 5 (itself)
+  Load({0x01, 0x07, 0x10, 0x0D, 0x03, 0x20, 0x05});  // mov a, 7; push a; mov b, 3; jmp 5 (itself)
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*static_cast<uint32_t*>(find("RST")->ReadValue), 0xFFFFFFFFu);
+  EXPECT_EQ(*static_cast<uint32_t*>(Find("RST")->ReadValue), 0xFFFFFFFFu);
   EXPECT_EQ(cpu->Tackts, 0u);
   Hook hook;
   cpu->BeforeExecute = &hook;
@@ -121,48 +121,48 @@ TEST_F(LumcpuPlugin, PowerOnExecuteAndTheHook) {
   EXPECT_EQ(hook.kinds, (std::vector<unsigned>{255, 0, 255, 0, 0, 5}));
   EXPECT_EQ(hook.cycles[1], 1u);
   void* codeRecord = nullptr;
-  ASSERT_EQ(find("Code")->Resource->QueryData(&IID_MemoryData, &codeRecord), S_OK);
+  ASSERT_EQ(Find("Code")->Resource->QueryData(&IID_MemoryData, &codeRecord), S_OK);
   EXPECT_EQ(hook.code, codeRecord);
   static_cast<cpu::CMemoryData*>(codeRecord)->Memory->Release();
   EXPECT_EQ(cpu->Tackts, 4u);
   EXPECT_EQ(cpu->Instructions, 4u);
-  EXPECT_EQ(*bytes("PC"), 0x05);
+  EXPECT_EQ(*Bytes("PC"), 0x05);
 
   // Power-on again: PC to 0, the counters cleared, everything else kept.
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*bytes("PC"), 0);
-  EXPECT_EQ(*bytes("SP"), 1);
-  EXPECT_EQ(*bytes("A"), 7);
-  EXPECT_EQ(*bytes("B"), 3);
-  EXPECT_EQ(bytes("Stack")[1], 7);
-  EXPECT_EQ(bytes("Code")[0], 0x01);
+  EXPECT_EQ(*Bytes("PC"), 0);
+  EXPECT_EQ(*Bytes("SP"), 1);
+  EXPECT_EQ(*Bytes("A"), 7);
+  EXPECT_EQ(*Bytes("B"), 3);
+  EXPECT_EQ(Bytes("Stack")[1], 7);
+  EXPECT_EQ(Bytes("Code")[0], 0x01);
   EXPECT_EQ(cpu->Tackts, 0u);
   EXPECT_EQ(cpu->Instructions, 0u);
   cpu->BeforeExecute = nullptr;
 }
 
 TEST_F(LumcpuPlugin, UndefinedOpcodeStopsEveryRun) {
-  load({0x00, 0x00, 0x14});
+  Load({0x00, 0x00, 0x14});
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
   // Without a hook and without a message sink the run still ends on it.
   EXPECT_EQ(cpu->Execute->Execute(), 2u);
-  EXPECT_EQ(*bytes("PC"), 2);
+  EXPECT_EQ(*Bytes("PC"), 2);
   Texts texts;
   cpu->SendText = &texts;
   EXPECT_EQ(cpu->Processor->Run(), S_OK);
   EXPECT_EQ(cpu->Processor->Trace(), S_OK);
   EXPECT_EQ(cpu->Execute->Execute(), 0u);
   EXPECT_EQ(texts.lines, (std::vector<std::string>(3, "2:Unknown instruction")));
-  EXPECT_EQ(*bytes("PC"), 2);
+  EXPECT_EQ(*Bytes("PC"), 2);
   EXPECT_EQ(cpu->Instructions, 2u);
   cpu->SendText = nullptr;
 }
 
 TEST_F(LumcpuPlugin, StopEndsAFreeRunFromAnotherThread) {
-  load({0x20, 0x00});  // jmp 0: the end of a program
+  Load({0x20, 0x00});  // jmp 0: the end of a program
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  runThenStop();
-  EXPECT_EQ(*bytes("PC"), 0);
+  RunThenStop();
+  EXPECT_EQ(*Bytes("PC"), 0);
 }
 
 using testsupport::MergedRun;

@@ -19,15 +19,15 @@ struct TestEnv : simtest::CCoreHost {};
 // One core with its host, powered on, with a program at address 0.
 struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
   Machine() = default;
-  explicit Machine(std::initializer_list<uint8_t> program) { load(0, program); }
+  explicit Machine(std::initializer_list<uint8_t> program) { Load(0, program); }
 
-  void load(uint8_t at, std::initializer_list<uint8_t> bytes) {
+  void Load(uint8_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) s.code[at++] = b;
   }
-  uint8_t& a() { return s.data[kA]; }
-  uint8_t& b() { return s.data[kB]; }
-  uint8_t& r1() { return s.data[kR1]; }
-  uint8_t& r2() { return s.data[kR2]; }
+  uint8_t& A() { return s.data[kA]; }
+  uint8_t& B() { return s.data[kB]; }
+  uint8_t& R1() { return s.data[kR1]; }
+  uint8_t& R2() { return s.data[kR2]; }
 };
 
 }  // namespace lumcpu::test

@@ -23,7 +23,7 @@ using Machine = simtest::CoreMachine<State, Core, simtest::CCoreHost>;
 TEST(OrvoCore, EmptyCodeMemoryRunsNops) {
   Machine m;
   m.s.regs[RPSW] = 0x1234;
-  m.run(5);
+  m.Run(5);
   EXPECT_EQ(m.s.regs[RPC], 5);
   EXPECT_EQ(m.env.instructionsValue, 5u);
   EXPECT_EQ(m.env.tacktsValue, 5u);
@@ -46,7 +46,7 @@ TEST(OrvoCore, ExecutedWords) {
     m.s.code[0] = c.word;
     m.s.data[0x10] = c.before;
     m.s.regs[RPSW] = 0x01FF;
-    m.run(1);
+    m.Run(1);
     EXPECT_EQ(m.s.data[0x10], c.after);
     EXPECT_EQ(m.s.data[0x11], c.word == 0xF011 ? 0xFF : 0x00);
     EXPECT_EQ(m.s.regs[RPC], 1);
@@ -66,7 +66,7 @@ TEST(OrvoCore, EveryOtherWordIsAnUnknownInstruction) {
     m.s.regs[RPC] = 0;
     m.env.texts.clear();
     m.env.instructionsValue = 0;
-    m.run(1);
+    m.Run(1);
     const bool runs = w == 0 || (w >> 8) == 0xF0 || (w >> 8) == 0xF1;
     executed += runs;
     ASSERT_EQ(m.s.regs[RPC], runs ? 1 : 0) << std::hex << w;
@@ -81,12 +81,12 @@ TEST(OrvoCore, EveryOtherWordIsAnUnknownInstruction) {
 TEST(OrvoCore, FetchPastTheCodeMemoryStops) {
   Machine m;
   m.s.regs[RPC] = 0x7FFF;
-  m.run(3);
+  m.Run(3);
   EXPECT_EQ(m.s.regs[RPC], 0x8000);
   EXPECT_EQ(m.env.instructionsValue, 1u);
   EXPECT_EQ(m.env.texts, (std::vector<std::string>{"2:Program counter outside the code memory"}));
   m.s.regs[RPC] = 0xFFFF;
-  m.run(1);
+  m.Run(1);
   EXPECT_EQ(m.s.regs[RPC], 0xFFFF);
   EXPECT_EQ(m.env.instructionsValue, 1u);
 }
@@ -94,19 +94,19 @@ TEST(OrvoCore, FetchPastTheCodeMemoryStops) {
 class OrvoPlugin : public simtest::CPluginTest {
  protected:
   OrvoPlugin() : CPluginTest(TARLIN_DIST_DIR "/Devices/Orvo.so", "Orvo", "CPU") {}
-  uint16_t& word(const char* name, unsigned index = 0) { return reinterpret_cast<uint16_t*>(bytes(name))[index]; }
+  uint16_t& Word(const char* name, unsigned index = 0) { return reinterpret_cast<uint16_t*>(Bytes(name))[index]; }
 };
 
 TEST_F(OrvoPlugin, ResourcesShareTheCoreState) {
-  EXPECT_EQ(group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
-  EXPECT_EQ(group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data memory", "Code memory", "CPU"}));
-  EXPECT_EQ(group(cpu->Registers, cpu->Flags),
+  EXPECT_EQ(Group(cpu->Pins, cpu->Memories), (std::vector<std::string>{"RST"}));
+  EXPECT_EQ(Group(cpu->Memories, cpu->Registers), (std::vector<std::string>{"Data memory", "Code memory", "CPU"}));
+  EXPECT_EQ(Group(cpu->Registers, cpu->Flags),
             (std::vector<std::string>{"A", "AH", "AL", "B", "BH", "BL", "CPSW", "DI", "PC", "PG0", "PG1", "PSW", "RP",
                                       "SI", "SP", "SPSW"}));
-  EXPECT_EQ(group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"AC", "C", "I", "P", "R", "S", "V", "Z"}));
-  EXPECT_EQ(group(cpu->Bits, nullptr), (std::vector<std::string>{"LEFT_BIT"}));
+  EXPECT_EQ(Group(cpu->Flags, cpu->Bits), (std::vector<std::string>{"AC", "C", "I", "P", "R", "S", "V", "Z"}));
+  EXPECT_EQ(Group(cpu->Bits, nullptr), (std::vector<std::string>{"LEFT_BIT"}));
 
-  expectShapes({
+  ExpectShapes({
       {"RST", 0x10000002, 1, 1},
       {"Data memory", 3, 8, 256},
       {"Code memory", 0x80000003, 16, 0x8000},
@@ -118,46 +118,46 @@ TEST_F(OrvoPlugin, ResourcesShareTheCoreState) {
       {"LEFT_BIT", 3, 1, 1},
   });
   void* mem = nullptr;
-  ASSERT_EQ(find("Code memory")->Resource->QueryData(&IID_MemoryData, &mem), S_OK);
+  ASSERT_EQ(Find("Code memory")->Resource->QueryData(&IID_MemoryData, &mem), S_OK);
   EXPECT_STREQ(static_cast<cpu::CMemoryData*>(mem)->Pointer->Name, "PC");
   static_cast<cpu::CMemoryData*>(mem)->Memory->Release();
 
   // Writing AL through the host changes the low byte of A and element 0 of CPU.
-  word("A") = 0x1234;
-  *bytes("AL") = 0x99;
-  EXPECT_EQ(word("A"), 0x1299);
-  EXPECT_EQ(bytes("CPU")[0], 0x99);
-  EXPECT_EQ(bytes("CPU")[1], 0x12);
+  Word("A") = 0x1234;
+  *Bytes("AL") = 0x99;
+  EXPECT_EQ(Word("A"), 0x1299);
+  EXPECT_EQ(Bytes("CPU")[0], 0x99);
+  EXPECT_EQ(Bytes("CPU")[1], 0x12);
   // The CPU memory ends with PC; flags and LEFT_BIT are bits of PSW.
-  word("PC") = 0x4321;
-  EXPECT_EQ(bytes("CPU")[16], 0x21);
-  EXPECT_EQ(bytes("CPU")[17], 0x43);
-  word("PSW") = 0x0140;
-  const dev::CResourceData* z = find("Z");
+  Word("PC") = 0x4321;
+  EXPECT_EQ(Bytes("CPU")[16], 0x21);
+  EXPECT_EQ(Bytes("CPU")[17], 0x43);
+  Word("PSW") = 0x0140;
+  const dev::CResourceData* z = Find("Z");
   EXPECT_EQ(*static_cast<uint8_t*>(z->ReadValue) >> z->BitOffset & 1, 1);
-  const dev::CResourceData* left = find("LEFT_BIT");
+  const dev::CResourceData* left = Find("LEFT_BIT");
   EXPECT_EQ(*static_cast<uint8_t*>(left->ReadValue) >> left->BitOffset & 1, 1);
-  EXPECT_EQ(*bytes("SPSW"), 0x01);
-  EXPECT_EQ(*bytes("CPSW"), 0x40);
+  EXPECT_EQ(*Bytes("SPSW"), 0x01);
+  EXPECT_EQ(*Bytes("CPSW"), 0x40);
 }
 
 TEST_F(OrvoPlugin, PowerOnKeepsTheStateAndStopsOnAnUnknownWord) {
-  word("Code memory", 0) = 0xF005;
-  word("Code memory", 1) = 0x0000;
-  word("Code memory", 2) = 0x0001;
-  bytes("Data memory")[5] = 0x0F;
-  word("B") = 0xBEEF;
-  word("PC") = 0x0100;
+  Word("Code memory", 0) = 0xF005;
+  Word("Code memory", 1) = 0x0000;
+  Word("Code memory", 2) = 0x0001;
+  Bytes("Data memory")[5] = 0x0F;
+  Word("B") = 0xBEEF;
+  Word("PC") = 0x0100;
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*static_cast<uint32_t*>(find("RST")->WriteValue), 0xFFFFFFFFu);
-  EXPECT_EQ(word("PC"), 0);
-  EXPECT_EQ(word("B"), 0xBEEF);
+  EXPECT_EQ(*static_cast<uint32_t*>(Find("RST")->WriteValue), 0xFFFFFFFFu);
+  EXPECT_EQ(Word("PC"), 0);
+  EXPECT_EQ(Word("B"), 0xBEEF);
   simtest::CTextRecorder texts;
   cpu->SendText = &texts;
   EXPECT_EQ(cpu->Execute->Execute(), 2u);
   EXPECT_EQ(texts.lines, (std::vector<std::string>{"2:Unknown instruction"}));
-  EXPECT_EQ(word("PC"), 2);
-  EXPECT_EQ(bytes("Data memory")[5], 0xF0);
+  EXPECT_EQ(Word("PC"), 2);
+  EXPECT_EQ(Bytes("Data memory")[5], 0xF0);
   EXPECT_EQ(cpu->Instructions, 2u);
   EXPECT_EQ(cpu->Tackts, 2u);
   cpu->SendText = nullptr;

@@ -31,7 +31,7 @@ TYPED_TEST(AvrAlone, PowerOnTakesNineteenMillisecondsAndQueuesThePortWords) {
   EXPECT_GE(m.s.Changed.Used, 2u);             // reported with the first instruction
   // At a clock of 1 MHz the same start-up is 19000 cycles.
   m.env.frequency = 1.0;
-  Machine<TypeParam>::C::reset(m.s, m.env);
+  Machine<TypeParam>::C::Reset(m.s, m.env);
   EXPECT_EQ(m.env.tacktsValue, 19000u);
 }
 

@@ -35,14 +35,14 @@ struct Machine {
   CoreEnv env;
 
   explicit Machine(std::initializer_list<std::uint16_t> program = {}) {
-    C::reset(s, env);
+    C::Reset(s, env);
     unsigned at = 0;
     for (std::uint16_t w : program) s.Code[at++] = w;
   }
   // Runs exactly n instructions (fewer when an unknown instruction ends the run).
   void Run(long n) {
     env.budget = n;
-    C::run(s, env);
+    C::Run(s, env);
   }
 };
 

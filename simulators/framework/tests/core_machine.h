@@ -8,8 +8,8 @@
 namespace simtest {
 
 // State is the core's state, Core<Env> its core, Env the host it is tested with (usually
-// a CCoreHost or one derived from it). The creation calls the core's initCore(State&) where
-// it has one; the power-on its resetCore(State&), or Core<Env>::reset(State&, Env&) where
+// a CCoreHost or one derived from it). The creation calls the core's InitState(State&) where
+// it has one; the power-on its ResetState(State&), or Core<Env>::Reset(State&, Env&) where
 // the power-on needs the host.
 template <class State, template <class> class Core, class Env>
 struct CoreMachine {
@@ -18,22 +18,22 @@ struct CoreMachine {
   State& s = *state;
 
   CoreMachine() {
-    if constexpr (requires(State & st) { initCore(st); }) initCore(s);
-    if constexpr (requires(State & st) { resetCore(st); })
-      resetCore(s);
+    if constexpr (requires(State & st) { InitState(st); }) InitState(s);
+    if constexpr (requires(State & st) { ResetState(st); })
+      ResetState(s);
     else
-      Core<Env>::reset(s, env);
+      Core<Env>::Reset(s, env);
   }
   CoreMachine(const CoreMachine&) = delete;
   CoreMachine& operator=(const CoreMachine&) = delete;
 
   // Lets at most n instructions through the host's hook (fewer when the run ends on its
   // own: an unknown instruction, a message).
-  void run(long n) {
+  void Run(long n) {
     env.budget = n;
-    Core<Env>::run(s, env);
+    Core<Env>::Run(s, env);
   }
-  void step(long n = 1) { run(n); }
+  void Step(long n = 1) { Run(n); }
 };
 
 }  // namespace simtest

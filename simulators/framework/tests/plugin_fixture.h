@@ -61,42 +61,42 @@ class CPluginTest : public ::testing::Test {
     if (lib) dlclose(lib);
   }
 
-  dev::CResourceData* find(const char* name) {
+  dev::CResourceData* Find(const char* name) {
     for (dev::CResourceData* r = cpu->Pins; r; r = r->Next)
       if (std::strcmp(r->Name, name) == 0) return r;
     return nullptr;
   }
   // A register of that name (a pin group may have the same one).
-  dev::CResourceData* findRegister(const char* name) {
+  dev::CResourceData* FindRegister(const char* name) {
     for (dev::CResourceData* r = cpu->Registers; r && r != cpu->Flags; r = r->Next)
       if (std::strcmp(r->Name, name) == 0) return r;
     return nullptr;
   }
-  std::uint8_t* bytes(const char* name) { return static_cast<std::uint8_t*>(find(name)->ReadValue); }
+  std::uint8_t* Bytes(const char* name) { return static_cast<std::uint8_t*>(Find(name)->ReadValue); }
   // A resource as the host's tables of it see it.
   struct Shape {
     const char* name;
     std::uint32_t flags, width, count;
   };
   // Each resource is there, with its flags, width and count.
-  void expectShapes(std::initializer_list<Shape> shapes) {
+  void ExpectShapes(std::initializer_list<Shape> shapes) {
     for (const Shape& e : shapes) {
       SCOPED_TRACE(e.name);
-      dev::CResourceData* r = find(e.name);
+      dev::CResourceData* r = Find(e.name);
       ASSERT_NE(r, nullptr);
       EXPECT_EQ(r->Flags, e.flags);
       EXPECT_EQ(r->Width, e.width);
       EXPECT_EQ(r->Count, e.count);
     }
   }
-  std::vector<std::string> group(dev::CResourceData* from, dev::CResourceData* to) {
+  std::vector<std::string> Group(dev::CResourceData* from, dev::CResourceData* to) {
     std::vector<std::string> names;
     for (dev::CResourceData* r = from; r != to; r = r->Next) names.push_back(r->Name);
     return names;
   }
   // Writes a program at the start of the named memory.
-  void load(const char* memory, std::initializer_list<std::uint8_t> program) {
-    std::uint8_t* code = bytes(memory);
+  void Load(const char* memory, std::initializer_list<std::uint8_t> program) {
+    std::uint8_t* code = Bytes(memory);
     std::size_t i = 0;
     for (std::uint8_t b : program) code[i++] = b;
   }
@@ -104,15 +104,15 @@ class CPluginTest : public ::testing::Test {
   // Writes value into the named register, flag, bit or memory element in place and runs
   // its write hook, as the host's views and dialogs do (index: the element's address).
   // A pin group of the same name as a register is taken only when nothing else has it.
-  void hostWrite(const char* name, std::uint64_t value, std::uint32_t index = 0) {
+  void HostWrite(const char* name, std::uint64_t value, std::uint32_t index = 0) {
     dev::CResourceData* r = nullptr;
     for (dev::CResourceData* c = cpu->Memories; c && !r; c = c->Next)
       if (std::strcmp(c->Name, name) == 0) r = c;
-    if (!r) r = find(name);
+    if (!r) r = Find(name);
     ASSERT_NE(r, nullptr) << name;
-    hostWrite(r, value, index);
+    HostWrite(r, value, index);
   }
-  void hostWrite(dev::CResourceData* r, std::uint64_t value, std::uint32_t index = 0) {
+  void HostWrite(dev::CResourceData* r, std::uint64_t value, std::uint32_t index = 0) {
     ASSERT_NE(r, nullptr);
     ASSERT_LE(r->Width + r->BitOffset, 64u);
     ASSERT_GE(index, r->BaseIndex);
@@ -128,8 +128,8 @@ class CPluginTest : public ::testing::Test {
     if (r->AfterWrite) r->AfterWrite->AfterWrite(index, 1);
   }
   // The value of the named register, flag or bit (or memory element at index).
-  std::uint64_t valueOf(const char* name, std::uint32_t index = 0) {
-    dev::CResourceData* r = find(name);
+  std::uint64_t ValueOf(const char* name, std::uint32_t index = 0) {
+    dev::CResourceData* r = Find(name);
     if (!r) return ~std::uint64_t{0};
     if (r->BeforeRead) r->BeforeRead->BeforeRead(index, 1);
     const std::uint32_t bytes = (r->Width + r->BitOffset + 7) / 8;
@@ -141,7 +141,7 @@ class CPluginTest : public ::testing::Test {
     return r->Width >= 64 ? word : word & ((std::uint64_t{1} << r->Width) - 1);
   }
   // A free run on another thread, stopped from this one once its loop is seen running.
-  void runThenStop() {
+  void RunThenStop() {
     std::thread runner([&] { cpu->Processor->Run(); });
     // Run clears the stop flag as it starts, so stop only once the loop is seen running.
     const volatile auto& executed = cpu->Instructions;
@@ -152,7 +152,7 @@ class CPluginTest : public ::testing::Test {
     runner.join();
   }
   // Executes count instructions through the host's hook.
-  void execute(int count) {
+  void Execute(int count) {
     CBudgetHook hook;
     hook.budget = count;
     cpu->BeforeExecute = &hook;

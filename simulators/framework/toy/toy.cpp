@@ -52,7 +52,7 @@ class Core {
  public:
   static constexpr bool kLoopHost = true;
 
-  static void reset(State& s, Env& env) {
+  static void Reset(State& s, Env& env) {
     s.pc = 0;
     s.a = s.b = 0;
     s.sp = 0xFF;
@@ -82,9 +82,9 @@ class Core {
     }
   }
 
-  static void run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
+  static void Run(State& s, Env& env) { sim::DriveCore<Core>(s, env); }
 
-  static TARLIN_SIM_INLINE sim::StepResult step(State& s, Env& env) {
+  static TARLIN_SIM_INLINE sim::StepResult Step(State& s, Env& env) {
     s.readMarks = 0;
     const std::uint8_t op = s.code[s.pc];
     const std::uint8_t n = s.code[static_cast<std::uint8_t>(s.pc + 1)];
@@ -98,16 +98,16 @@ class Core {
       case 0x01: s.a = n; break;
       case 0x02: ++s.a; break;
       case 0x03: s.pc = n; cycles = 2; kind = cpu::KindJump; break;
-      case 0x04: writeLatch(s, n & 1, s.a); break;
-      case 0x05: s.a = readPort(s, env, n & 1); break;
-      case 0x06: push(s, s.pc); s.pc = n; cycles = 3; kind = cpu::KindCall; break;
-      case 0x07: s.pc = pop(s); cycles = 3; kind = cpu::KindReturn; break;
+      case 0x04: WriteLatch(s, n & 1, s.a); break;
+      case 0x05: s.a = ReadPort(s, env, n & 1); break;
+      case 0x06: Push(s, s.pc); s.pc = n; cycles = 3; kind = cpu::KindCall; break;
+      case 0x07: s.pc = Pop(s); cycles = 3; kind = cpu::KindReturn; break;
       case 0x08: s.cycleEvents.Schedule(s.timerEvent, n); break;
-      case 0x09: s.pc = pop(s); cycles = 3; kind = cpu::KindReturnInterrupt; break;
+      case 0x09: s.pc = Pop(s); cycles = 3; kind = cpu::KindReturnInterrupt; break;
       case 0x0A: cycles = static_cast<unsigned>(n) << 24; break;
       case 0x0B: if (--s.a != 0) s.pc = n; cycles = 2; kind = cpu::KindJump; break;
-      case 0x0C: writeLatch(s, n & 1, s.a); writeLatch(s, n & 1, s.a ^ 1); break;
-      case 0x0D: s.a = readPort(s, env, n & 1); s.a = readPort(s, env, n & 1); break;
+      case 0x0C: WriteLatch(s, n & 1, s.a); WriteLatch(s, n & 1, s.a ^ 1); break;
+      case 0x0D: s.a = ReadPort(s, env, n & 1); s.a = ReadPort(s, env, n & 1); break;
       case 0x0F: if (--s.b != 0) s.pc = n; cycles = 2; kind = cpu::KindJump; break;
       case 0x10: s.b = n; break;
       case 0x11: s.ram[n] = s.a; env.NotifyWrite(&s.ram[n], 1); break;
@@ -122,44 +122,46 @@ class Core {
   }
 
   // Interrupt acceptance: the response cycles go into the host's count only.
-  static TARLIN_SIM_INLINE void afterInstruction(State& s, Env& env) {
+  static TARLIN_SIM_INLINE void AfterInstruction(State& s, Env& env) {
     if (s.pending && s.accept == -2) {
       s.pending = 0;
       s.accept = -1;
       s.contexts.Push({-1, 0x80, nullptr});
       env.Tackts() += 4;
-      push(s, s.pc);
+      Push(s, s.pc);
       s.pc = 0x80;
       s.kind = cpu::KindInterrupt;
     }
   }
 
   // The host is about to read output word n: rebuilt, and not reported back.
-  static void pinBeforeRead(State& s, Env& env, unsigned n) {
+  static void PinBeforeRead(State& s, Env& env, unsigned n) {
     s.changed.Mark(n);
     s.out[n].Contact = Driven(s.latch[n]);
     s.changed.Flush(env);
   }
 
   // The host wrote input word n: taken over without announcing it again.
-  static void pinAfterWrite(State& s, Env& env, unsigned n) {
+  static void PinAfterWrite(State& s, Env& env, unsigned n) {
     s.readMarks |= 1u << n;
     s.portInput[n] = dev::ContactToVal(s.in[n] & Driven(s.latch[n]));
     s.changed.Flush(env);
   }
 
  private:
-  static void writeLatch(State& s, unsigned n, std::uint8_t value) {
+  static void WriteLatch(State& s, unsigned n, std::uint8_t value) {
     s.latch[n] = value;
     s.changed.Queue(n, s.out[n]);
   }
-  static std::uint8_t readPort(State& s, Env& env, unsigned n) {
+  static std::uint8_t ReadPort(State& s, Env& env, unsigned n) {
     if (sim::MarkInput(s.readMarks, n)) env.NotifyRead(&s.in[n], 1);
     return dev::ContactToVal(s.in[n] & Driven(s.latch[n]));
   }
-  static void push(State& s, std::uint8_t v) { s.ram[s.sp--] = v; }
-  static std::uint8_t pop(State& s) { return s.ram[++s.sp]; }
+  static void Push(State& s, std::uint8_t v) { s.ram[s.sp--] = v; }
+  static std::uint8_t Pop(State& s) { return s.ram[++s.sp]; }
 };
+
+static_assert(sim::SteppedModel<Core<sim::CProcessorImp::Host>, State, sim::CProcessorImp::Host>);
 
 class Toy final : public sim::CCoreProcessor<State, Core> {
  public:
@@ -190,10 +192,10 @@ class Toy final : public sim::CCoreProcessor<State, Core> {
  protected:
   void ResetCore() override {
     ResetCoreState();
-    Core<Host>::reset(St, Env);
+    Core<Host>::Reset(St, Env);
   }
-  void PinBeforeRead(unsigned n) override { Core<Host>::pinBeforeRead(St, Env, n); }
-  void PinAfterWrite(unsigned n) override { Core<Host>::pinAfterWrite(St, Env, n); }
+  void PinBeforeRead(unsigned n) override { Core<Host>::PinBeforeRead(St, Env, n); }
+  void PinAfterWrite(unsigned n) override { Core<Host>::PinAfterWrite(St, Env, n); }
   // A host write of CTL reports the words changed meanwhile.
   void WriteSFR(std::uint32_t) override { St.changed.Flush(Env); }
 };
