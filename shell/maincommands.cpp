@@ -179,6 +179,13 @@ consteval bool BarsTileButtons() {
 }
 static_assert(BarsTileButtons(), "the button bars hand out every button once, in order");
 
+constexpr CTopMenu kTopMenus[] = {
+    {"FileTopMenu", "&File"},       {"ViewTopMenu", "&View"},   {"DebugTopMenu", "&Debug"},
+    {"DevicesTopMenu", "De&vices"}, {"ProjectTopMenu", "&Project"}, {"TestsTopMenu", "&Tests"},
+    {"DesktopTopMenu", "Des&ktop"}, {"HelpTopMenu", "&Help"},
+};
+static_assert(std::size(kTopMenus) == mHelp + 1, "one top menu for each EMainMenu");
+
 // The index trees' popup menus: item name (which keys the caption), English caption, shortcut
 // and, for the views sub-menu, the view class it opens.
 constexpr CIndexMenuItem kProcessorsMenu[] = {
@@ -240,6 +247,7 @@ int ButtonCount() { return kButtonCount; }
 
 std::span<const CButtonBar> ButtonBars() { return kButtonBars; }
 
+std::span<const CTopMenu> TopMenus() { return kTopMenus; }
 std::span<const CIndexMenuItem> ProcessorsMenuItems() { return kProcessorsMenu; }
 std::span<const CIndexMenuItem> ViewsMenuItems() { return kViewsMenu; }
 std::span<const CIndexMenuItem> DevicesMenuItems() { return kDevicesMenu; }

@@ -310,7 +310,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
     LoadLanguage(current);
   }
   if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->Register(this, "TMainForm");
-  RetextMenu();
+  FollowCaptions();
   Env.DebugCommand("ReadyStatus");
   DesktopLoaded = true;
   BindStatusBar();

@@ -127,10 +127,6 @@ std::vector<std::string> SplitWords(const std::string& line) {
   return words;
 }
 
-// The menus of the window, in their order; the language file replaces the names.
-const char* const DefaultMenuNames[] = {"&File",    "&View",  "&Debug",   "De&vices",
-                                        "&Project", "&Tests", "Des&ktop", "&Help"};
-
 }  // namespace
 
 CShellPaths CShellPaths::FromExe(const std::string& exePath) {
@@ -167,7 +163,6 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   FArea->setBackground(palette().brush(QPalette::Dark));
   FDockSite->SetArea(FArea);
   KeepNewWindowsInView(FArea);
-  for (const char* name : DefaultMenuNames) MenuNames.Add(name);
   for (const char* caption : {"Project", "Processors", "Devices", "Documents", "Description"})
     IndexPageCaptions.Add(caption);
   IndexPageCaptions.OnChange = [this](CStrings&) { RetextIndexPages(); };
@@ -188,7 +183,6 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   });
   BuildMenu();
   // The language engine writes the tables in place.
-  MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
   SetDesktopEnvironment(&Env);
   Env.DesktopFileName = Context.Shell.DesktopFileName;
   Env.OnStatus = [this](const std::string& s) {
@@ -248,7 +242,10 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildMenu() {
   const std::vector<CMenuCommand>& commands = MenuCommands();
-  for (int m = 0; m < MenuNames.Count(); ++m) FMenus.push_back(FMenuBar->addMenu(QString::fromStdString(MenuNames[m])));
+  for (const CTopMenu& top : TopMenus()) {
+    FMenus.push_back(FMenuBar->addMenu(QString::fromUtf8(top.Title)));
+    FMenus.back()->setObjectName(QString::fromLatin1(top.Name));
+  }
   for (size_t i = 0; i < commands.size(); ++i) {
     const CMenuCommand& c = commands[i];
     QAction* a = FMenus[size_t(c.Menu)]->addAction(QString::fromUtf8(c.Caption));
@@ -280,18 +277,10 @@ void TMainForm::BuildMenu() {
 
 // The language engine gives the items their captions by name; what shows a command's caption
 // elsewhere follows.
-void TMainForm::RetextMenu() {
-  for (size_t m = 0; m < FMenus.size() && int(m) < MenuNames.Count(); ++m)
-    FMenus[m]->setTitle(QString::fromStdString(MenuNames[int(m)]));
+void TMainForm::FollowCaptions() {
   RetitleMessages();
   HintButtonBars();
 }
-
-void TMainForm::SetMenuNames(CStrings* v) {
-  if (v && v != &MenuNames) MenuNames.Assign(*v);
-  RetextMenu();
-}
-
 
 QAction* TMainForm::CommandAction(const std::string& handler) const {
   auto it = FActions.find(handler);
@@ -1086,7 +1075,7 @@ void TMainForm::LoadLanguage(const std::string& name) {
       CurrentLanguage = name;
       gui::SetToolkitLanguage(name);
       ApplyTexts();
-      RetextMenu();
+      FollowCaptions();
       FollowLanguage(before);
       // The status shown now ("Ready") in the new language.
       if (CDebuggerState* d = DebuggerComponent(); d && !d->StatusText().empty())

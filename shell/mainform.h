@@ -62,6 +62,13 @@ struct CShellPaths {
 
 // The top menus of the window, in their order.
 enum EMainMenu : int { mFile, mView, mDebug, mDevices, mProject, mTests, mDesktop, mHelp };
+// Each top menu is named, and the language files give its title under that name
+// ("FileTopMenu.title = '&File'"); in EMainMenu order.
+struct CTopMenu {
+  const char* Name;
+  const char* Title;  // the English title
+};
+std::span<const CTopMenu> TopMenus();
 
 // One command of the menus and tool buttons. A row is written as
 // Row(handler, log name, menu, shortcut, caption) and what it adds: .Opens(view class),
@@ -159,7 +166,7 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   Q_PROPERTY(bool CloseMessages MEMBER CloseMessages)
   Q_PROPERTY(bool ShowSaveConfirm MEMBER ShowSaveConfirm STORED false)
   Q_PROPERTY(bool ExitSaveDesktop MEMBER ExitSaveDesktop STORED false)
-  Q_PROPERTY(core::CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
+  Q_PROPERTY(core::CStrings* MenuNames READ GetOldCaptions WRITE DropOldCaptions STORED false)
   // Desktops written while the captions were lists matched by position carry them: they are
   // read and dropped, the language file gives each item its caption by name.
   Q_PROPERTY(core::CStrings* MenuCaptions READ GetOldCaptions WRITE DropOldCaptions STORED false)
@@ -204,12 +211,9 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   // The view windows a desktop asks for by class name ("CRegView cpu"), kept while the
   // class is not there.
   core::CStringList OpenViews;
-  core::CStringList MenuNames;
 
   QString GetSaveLanguage() const { return QString::fromStdString(CurrentLanguage); }
   void SetSaveLanguage(const QString& v) { DesktopLanguage = v.toStdString(); }
-  core::CStrings* GetMenuNames() { return &MenuNames; }
-  void SetMenuNames(core::CStrings* v);
   core::CStrings* GetOldCaptions() { return &OldCaptions; }
   void DropOldCaptions(core::CStrings*) {}
   core::CStrings* GetOpenViews() { return &OpenViews; }
@@ -456,7 +460,7 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   // Runs one step of a teardown; a failure is logged and reported, and the teardown goes on.
   void TearDownStep(const char* step, const std::function<void()>& body);
   void BuildMenu();
-  void RetextMenu();
+  void FollowCaptions();
   void RetitleMessages();
   void StartLoadedViews();
   void NameViewWindows();

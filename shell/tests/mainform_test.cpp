@@ -420,10 +420,15 @@ TEST_F(MainFormTest, EveryItemHasItsCaptionByNameInEveryLanguage) {
       items.emplace_back(a, item.Caption);
     }
   };
+  for (const CTopMenu& top : TopMenus()) {
+    auto* menu = Form->Menu()->findChild<QMenu*>(QString::fromLatin1(top.Name));
+    ASSERT_TRUE(menu) << top.Name;
+    items.emplace_back(menu->menuAction(), top.Title);
+  }
   popup(processors, ProcessorsMenuItems());
   popup(processors, ViewsMenuItems());
   popup(devices, DevicesMenuItems());
-  ASSERT_EQ(items.size(), MenuCommands().size() + 7 + 6 + 1);
+  ASSERT_EQ(items.size(), TopMenus().size() + MenuCommands().size() + 7 + 6 + 1);
   for (const char* language : {"Russian", "English"}) {
     SCOPED_TRACE(language);
     for (auto& [a, caption] : items) a->setText(QString());
