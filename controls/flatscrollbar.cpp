@@ -375,8 +375,7 @@ void CFlatScrollBar::EndPress() {
   update();
 }
 
-void CFlatScrollBar::mouseReleaseEvent(QMouseEvent* event) {
-  CFlatSunken::mouseReleaseEvent(event);
+void CFlatScrollBar::MouseReleased(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   EndPress();
 }

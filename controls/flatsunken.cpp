@@ -90,6 +90,7 @@ void CTransparentControl::resizeEvent(QResizeEvent* event) {
 
 void CTransparentControl::mouseReleaseEvent(QMouseEvent* event) {
   CWidget::mouseReleaseEvent(event);
+  MouseReleased(event);
   if (OnMouseUp.IsAssigned())
     CallEvent(OnMouseUp, static_cast<QObject*>(this), event->button(), int(event->modifiers().toInt()),
               int(event->position().x()), int(event->position().y()));

@@ -46,7 +46,10 @@ class CTransparentControl : public gui::CWidget, public core::IStreamedComponent
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // Lets the control handle the release first (MouseReleased), then reports it (OnMouseUp):
+  // a handler sees the state the click made.
+  void mouseReleaseEvent(QMouseEvent* event) final;
+  virtual void MouseReleased(QMouseEvent*) {}
 
  private:
   void ApplyOpaque();

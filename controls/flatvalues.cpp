@@ -458,8 +458,7 @@ void CFlatValues::mouseMoveEvent(QMouseEvent* event) {
   if (MouseInside) Hover(event->globalPosition().toPoint());
 }
 
-void CFlatValues::mouseReleaseEvent(QMouseEvent* event) {
-  CFlatSunken::mouseReleaseEvent(event);
+void CFlatValues::MouseReleased(QMouseEvent* event) {
   if (OnValueMouseUp)
     OnValueMouseUp(this, FModel.HotIndex, event->button(), event->modifiers(), int(event->position().x()),
                    int(event->position().y()));

@@ -172,7 +172,7 @@ class CFlatValues : public CFlatSunken {
   void PaintClient(QPainter& p) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void MouseReleased(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

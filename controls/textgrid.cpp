@@ -1250,8 +1250,7 @@ void CFlatText::mousePressEvent(QMouseEvent* event) {
   TrackMouse(event->position().toPoint(), event->globalPosition().toPoint());
 }
 
-void CFlatText::mouseReleaseEvent(QMouseEvent* event) {
-  CFlatSunken::mouseReleaseEvent(event);
+void CFlatText::MouseReleased(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (FAfterDoubleClick) {
     FAfterDoubleClick = false;

@@ -19,6 +19,10 @@ class ITesterTarget;
 class QObject;
 class QWidget;
 
+// Intel HEX and ESI files are programs: they go into a processor, not into an editor, and a
+// project makes them rather than reads them.
+bool IsProgramFile(const std::string& file);
+
 // What a desktop keeps of the engine.
 struct CEngineState {
   std::string DevicesRoot = "Devices", DisAssemblersRoot = "DisAssemblers", PlatformsDir = "Platforms";

@@ -142,17 +142,18 @@ void CEnvironment::SetPlatform(const std::string& name) {
 }
 std::string CEnvironment::Platform() { return P->Current() ? P->Current()->GetPlatform() : std::string(); }
 
-namespace {
-bool IsProgram(const std::string& file) {
+bool IsProgramFile(const std::string& file) {
   const std::string ext = UpperCase(GetExt(file));
   return ext == "ESI" || ext == "HEX";
 }
+
+namespace {
 
 // A source the project did not take is reported: a project without tools is told where to
 // choose its platform, another one that no translator reads the file. A program file is
 // the project's output, no source.
 bool ReportIfNotAdded(CEnvironment::CProjectsSide& side, CProject& p, const std::string& file, bool added) {
-  if (added || IsProgram(file)) return added;
+  if (added || IsProgramFile(file)) return added;
   const CProjectTexts& t = side.Projects.Texts();
   const std::string processor = side.Shell.Env.CurrentProcessor();
   // The line names no file: a file with messages counts as one the project refers to, and
@@ -171,7 +172,7 @@ void CEnvironment::SetProject(const std::string& file) {
   if (!p) return;
   p->Empty();
   // A program file names the project itself; a source names the program it becomes.
-  p->SetName(IsProgram(file) ? file : ChangeExt(file, "esi"));
+  p->SetName(IsProgramFile(file) ? file : ChangeExt(file, "esi"));
   ReportIfNotAdded(*P, *p, file, p->AddFile(file, false));
 }
 

@@ -38,80 +38,81 @@ using mainform::UnknownException;
 namespace {
 
 // The commands of the menus, in menu order: handler, log name, menu, shortcut, English caption
-// (the language file's MenuCaptions replace them by position), the class of the processor view
-// the command opens, and whether its item carries a check mark.
+// (a language file gives its own under the item's name, "NewMI.text = ..."), the class of the
+// processor view the command opens, whether its item carries a check mark, and its place and
+// picture on the button bars.
 // clang-format off
 constexpr CMenuCommand kCommands[] = {
-    {"NewMIClick", "New", mFile, "Ctrl+N", "&New..."},
-    {"LoadMIClick", "Load", mFile, "Ctrl+O", "&Load..."},
-    {"OpenAsProjectMIClick", "OpenAsProject", mFile, "", "Open as project..."},
-    {"SaveMIClick", "Save", mFile, "Ctrl+S", "&Save"},
-    {"SaveAllMIClick", "SaveAll", mFile, "", "Save all"},
-    {"ExportHEXMIClick", "ExportHEX", mFile, "", "Export HEX..."},
-    {"ExitMIClick", "Exit", mFile, "Alt+X", "E&xit"},
-    {"MainButtonsMIClick", "MainButtons", mView, "", "Main buttons", nullptr, true},
-    {"DebugButtonsMIClick", "DebugButtons", mView, "", "Debug buttons", nullptr, true},
-    {"ObjectButtonsMIClick", "ObjectButtons", mView, "", "Object buttons", nullptr, true},
-    {"StatusBarMIClick", "StatusBar", mView, "", "Status bar", nullptr, true},
-    {"MessagesMIClick", "Messages", mView, "", "Messages", nullptr, true},
-    {"FullWindowMIClick", "FullWindow", mView, "F11", "Full window", nullptr, true},
-    {"ShowMessagesMIClick", "ShowMessages", mView, "", "Confirmations..."},
-    {"DumpMIClick", "Dump", mView, "", "Memory", "CMemView"},
-    {"RegisterMIClick", "Register", mView, "", "Registers", "CRegView"},
-    {"BitMIClick", "Bit", mView, "", "Bits", "CBitView"},
-    {"StackMIClick", "Stack", mView, "", "Stack", "CStackView"},
-    {"PinMIClick", "Pin", mView, "", "Pins", "CPinView"},
-    {"DisAsmMIClick", "DisAsm", mView, "", "Disassembly", "CDisAsmView"},
-    {"VariableMIClick", "Variable", mView, "", "Variable", "CValView"},
-    {"VariablesMIClick", "Variables", mView, "", "Variables", "CVarView"},
-    {"WatchMIClick", "Watch", mView, "", "Watch", "CWatchView"},
-    {"StatisticsMIClick", "Statistics", mView, "", "Statistics", "CStatsView"},
-    {"NumSystemsMIClick", "NumSystems", mView, "", "Number systems"},
-    {"DeviceMIClick", "Device", mView, "", "Device library window"},
-    {"WindowsListMIClick", "WindowsList", mView, "", "Windows list..."},
-    {"SelectPlatformMIClick", "SelectPlatform", mProject, "", "Select platform..."},
-    {"LoadDesktopMIClick", "LoadDesktop", mDesktop, "", "&Load desktop..."},
-    {"SaveDesktopMIClick", "SaveDesktop", mDesktop, "", "&Save desktop"},
-    {"SaveAsDesktopMIClick", "SaveAsDesktop", mDesktop, "", "Save desktop &as..."},
-    {"ResetDesktopMIClick", "ResetDesktop", mDesktop, "", "&Reset desktop"},
-    {"PrepareDesktopMIClick", "PrepareDesktop", mDesktop, "", "&Prepare desktop"},
-    {"TraceMIClick", "Trace", mDebug, "F7", "Trace"},
-    {"TraceIntoMIClick", "TraceInto", mDebug, "Shift+F7", "Trace into"},
-    {"TraceOverMIClick", "TraceOver", mDebug, "F8", "Trace over"},
-    {"TraceUntilReturnMIClick", "TraceUntilReturn", mDebug, "", "Trace until return"},
-    {"RunToMIClick", "RunTo", mDebug, "F4", "Run to cursor"},
-    {"NewPCMIClick", "NewPC", mDebug, "", "New PC"},
-    {"AnimateTraceMIClick", "AnimateTrace", mDebug, "", "Animate trace"},
-    {"AnimateTraceOverMIClick", "AnimateTraceOver", mDebug, "", "Animate trace over"},
-    {"RunMIClick", "Run", mDebug, "F9", "Run"},
-    {"StopMIClick", "Stop", mDebug, "Ctrl+F2", "Stop"},
-    {"ReLoadMIClick", "ReLoad", mDebug, "", "Reload"},
-    {"ResetMIClick", "Reset", mDebug, "", "Reset"},
-    {"SwitchBreakpointMIClick", "SwitchBreakpoint", mDebug, "F5", "Breakpoint"},
-    {"BreaksEditMIClick", "BreaksEdit", mDebug, "", "Breakpoints..."},
-    {"DebugOptionsMIClick", "DebugOptions", mDebug, "", "Debug options..."},
-    {"ProcessorParametersEditMIClick", "ProcessorParametersEdit", mDebug, "", "Processor parameters..."},
-    {"FileOperationsMIClick", "FileOperations", mDevices, "", "File operations..."},
-    {"DeviceManagerMIClick", "DeviceManager", mDevices, "", "Device manager..."},
-    {"DevicesListMIClick", "DevicesList", mDevices, "", "Devices list"},
-    {"LinksEditMIClick", "LinksEdit", mDevices, "", "Links..."},
-    {"DevicesOptionsMIClick", "DevicesOptions", mDevices, "", "Devices options..."},
-    {"NewProjectMIClick", "NewProject", mProject, "", "New project"},
-    {"SaveProjectMIClick", "SaveProject", mProject, "", "Save project list..."},
-    {"LoadProjectMIClick", "LoadProject", mProject, "", "Load project list..."},
-    {"MakeMIClick", "Make", mProject, "Ctrl+F9", "Make"},
-    {"BuildMIClick", "Build", mProject, "", "Build"},
-    {"CleanMIClick", "Clean", mProject, "", "Clean"},
-    {"ProjectFilesMIClick", "ProjectFiles", mProject, "", "Project files"},
-    {"ProjectDocsMIClick", "ProjectDocs", mProject, "", "Project documents"},
-    {"TarlinDescribeMIClick", "TarlinDescribe", mHelp, "", "Description"},
-    {"ProjectOptionsMIClick", "ProjectOptions", mProject, "", "Project options..."},
-    {"TestsEditMIClick", "TestsEdit", mTests, "", "Tests..."},
-    {"VerifyMIClick", "Verify", mTests, "", "Verify"},
-    {"PacketTestingMIClick", "PacketTesting", mTests, "", "Packet testing..."},
-    {"VerifyFilesMIClick", "VerifyFiles", mTests, "", "Verify files..."},
-    {"ShowReportMIClick", "ShowReport", mTests, "", "Show report"},
-    {"AboutMIClick", "About", mHelp, "", "About..."},
+    Row("NewMIClick", "New", mFile, "Ctrl+N", "&New...").OnButton(0, QStyle::SP_FileIcon),
+    Row("LoadMIClick", "Load", mFile, "Ctrl+O", "&Load...").OnButton(1, QStyle::SP_DialogOpenButton),
+    Row("OpenAsProjectMIClick", "OpenAsProject", mFile, "", "Open as project..."),
+    Row("SaveMIClick", "Save", mFile, "Ctrl+S", "&Save").OnButton(2, QStyle::SP_DialogSaveButton),
+    Row("SaveAllMIClick", "SaveAll", mFile, "", "Save all").OnButton(3, QStyle::SP_DriveFDIcon),
+    Row("ExportHEXMIClick", "ExportHEX", mFile, "", "Export HEX..."),
+    Row("ExitMIClick", "Exit", mFile, "Alt+X", "E&xit"),
+    Row("MainButtonsMIClick", "MainButtons", mView, "", "Main buttons").Checked(),
+    Row("DebugButtonsMIClick", "DebugButtons", mView, "", "Debug buttons").Checked(),
+    Row("ObjectButtonsMIClick", "ObjectButtons", mView, "", "Object buttons").Checked(),
+    Row("StatusBarMIClick", "StatusBar", mView, "", "Status bar").Checked(),
+    Row("MessagesMIClick", "Messages", mView, "", "Messages").Checked(),
+    Row("FullWindowMIClick", "FullWindow", mView, "F11", "Full window").Checked().OnButton(4, QStyle::SP_TitleBarMaxButton),
+    Row("ShowMessagesMIClick", "ShowMessages", mView, "", "Confirmations..."),
+    Row("DumpMIClick", "Dump", mView, "", "Memory").Opens("CMemView").OnButton(15, QStyle::SP_FileDialogDetailedView),
+    Row("RegisterMIClick", "Register", mView, "", "Registers").Opens("CRegView").OnButton(16, QStyle::SP_FileDialogListView),
+    Row("BitMIClick", "Bit", mView, "", "Bits").Opens("CBitView").OnButton(17, QStyle::SP_DialogApplyButton),
+    Row("StackMIClick", "Stack", mView, "", "Stack").Opens("CStackView").OnButton(19, QStyle::SP_ToolBarVerticalExtensionButton),
+    Row("PinMIClick", "Pin", mView, "", "Pins").Opens("CPinView"),
+    Row("DisAsmMIClick", "DisAsm", mView, "", "Disassembly").Opens("CDisAsmView").OnButton(20, QStyle::SP_FileDialogContentsView),
+    Row("VariableMIClick", "Variable", mView, "", "Variable").Opens("CValView"),
+    Row("VariablesMIClick", "Variables", mView, "", "Variables").Opens("CVarView").OnButton(18, QStyle::SP_FileDialogInfoView),
+    Row("WatchMIClick", "Watch", mView, "", "Watch").Opens("CWatchView"),
+    Row("StatisticsMIClick", "Statistics", mView, "", "Statistics").Opens("CStatsView"),
+    Row("NumSystemsMIClick", "NumSystems", mView, "", "Number systems"),
+    Row("DeviceMIClick", "Device", mView, "", "Device library window"),
+    Row("WindowsListMIClick", "WindowsList", mView, "", "Windows list..."),
+    Row("SelectPlatformMIClick", "SelectPlatform", mProject, "", "Select platform..."),
+    Row("LoadDesktopMIClick", "LoadDesktop", mDesktop, "", "&Load desktop..."),
+    Row("SaveDesktopMIClick", "SaveDesktop", mDesktop, "", "&Save desktop"),
+    Row("SaveAsDesktopMIClick", "SaveAsDesktop", mDesktop, "", "Save desktop &as..."),
+    Row("ResetDesktopMIClick", "ResetDesktop", mDesktop, "", "&Reset desktop"),
+    Row("PrepareDesktopMIClick", "PrepareDesktop", mDesktop, "", "&Prepare desktop"),
+    Row("TraceMIClick", "Trace", mDebug, "F7", "Trace").OnButton(7, QStyle::SP_ArrowRight),
+    Row("TraceIntoMIClick", "TraceInto", mDebug, "Shift+F7", "Trace into"),
+    Row("TraceOverMIClick", "TraceOver", mDebug, "F8", "Trace over").OnButton(8, QStyle::SP_ArrowForward),
+    Row("TraceUntilReturnMIClick", "TraceUntilReturn", mDebug, "", "Trace until return").OnButton(9, QStyle::SP_ArrowUp),
+    Row("RunToMIClick", "RunTo", mDebug, "F4", "Run to cursor").OnButton(10, QStyle::SP_MediaSeekForward),
+    Row("NewPCMIClick", "NewPC", mDebug, "", "New PC"),
+    Row("AnimateTraceMIClick", "AnimateTrace", mDebug, "", "Animate trace"),
+    Row("AnimateTraceOverMIClick", "AnimateTraceOver", mDebug, "", "Animate trace over"),
+    Row("RunMIClick", "Run", mDebug, "F9", "Run").OnButton(11, QStyle::SP_MediaPlay),
+    Row("StopMIClick", "Stop", mDebug, "Ctrl+F2", "Stop").OnButton(12, QStyle::SP_MediaStop),
+    Row("ReLoadMIClick", "ReLoad", mDebug, "", "Reload").OnButton(13, QStyle::SP_MediaSkipBackward),
+    Row("ResetMIClick", "Reset", mDebug, "", "Reset").OnButton(14, QStyle::SP_MediaSkipForward),
+    Row("SwitchBreakpointMIClick", "SwitchBreakpoint", mDebug, "F5", "Breakpoint"),
+    Row("BreaksEditMIClick", "BreaksEdit", mDebug, "", "Breakpoints..."),
+    Row("DebugOptionsMIClick", "DebugOptions", mDebug, "", "Debug options..."),
+    Row("ProcessorParametersEditMIClick", "ProcessorParametersEdit", mDebug, "", "Processor parameters..."),
+    Row("FileOperationsMIClick", "FileOperations", mDevices, "", "File operations..."),
+    Row("DeviceManagerMIClick", "DeviceManager", mDevices, "", "Device manager..."),
+    Row("DevicesListMIClick", "DevicesList", mDevices, "", "Devices list"),
+    Row("LinksEditMIClick", "LinksEdit", mDevices, "", "Links..."),
+    Row("DevicesOptionsMIClick", "DevicesOptions", mDevices, "", "Devices options..."),
+    Row("NewProjectMIClick", "NewProject", mProject, "", "New project"),
+    Row("SaveProjectMIClick", "SaveProject", mProject, "", "Save project list..."),
+    Row("LoadProjectMIClick", "LoadProject", mProject, "", "Load project list..."),
+    Row("MakeMIClick", "Make", mProject, "Ctrl+F9", "Make").OnButton(5, QStyle::SP_CommandLink),
+    Row("BuildMIClick", "Build", mProject, "", "Build").OnButton(6, QStyle::SP_BrowserReload),
+    Row("CleanMIClick", "Clean", mProject, "", "Clean"),
+    Row("ProjectFilesMIClick", "ProjectFiles", mProject, "", "Project files"),
+    Row("ProjectDocsMIClick", "ProjectDocs", mProject, "", "Project documents"),
+    Row("TarlinDescribeMIClick", "TarlinDescribe", mHelp, "", "Description"),
+    Row("ProjectOptionsMIClick", "ProjectOptions", mProject, "", "Project options..."),
+    Row("TestsEditMIClick", "TestsEdit", mTests, "", "Tests..."),
+    Row("VerifyMIClick", "Verify", mTests, "", "Verify"),
+    Row("PacketTestingMIClick", "PacketTesting", mTests, "", "Packet testing..."),
+    Row("VerifyFilesMIClick", "VerifyFiles", mTests, "", "Verify files..."),
+    Row("ShowReportMIClick", "ShowReport", mTests, "", "Show report"),
+    Row("AboutMIClick", "About", mHelp, "", "About..."),
 };
 // clang-format on
 
@@ -121,15 +122,23 @@ constexpr bool SameText(const char* a, const char* b) {
 }
 
 // A row is whole when its handler is its log name followed by "MIClick" and it has a menu, a
-// shortcut text (maybe empty) and a caption.
+// shortcut text (maybe empty) and a caption; a button has its picture.
 constexpr bool CommandComplete(const CMenuCommand& c) {
   if (!c.Handler || !c.Action || !c.Shortcut || !c.Caption || !*c.Action || !*c.Caption) return false;
   if (c.Menu < mFile || c.Menu > mHelp) return false;
+  if (c.Button >= 0 && c.Glyph == QStyle::SP_CustomBase) return false;
   const char* h = c.Handler;
   for (const char* a = c.Action; *a; ++a, ++h)
     if (*h != *a) return false;
   return SameText(h, "MIClick") && (!c.View || *c.View == 'C');
 }
+
+consteval int CountButtons() {
+  int n = 0;
+  for (const CMenuCommand& c : kCommands) n += c.Button >= 0;
+  return n;
+}
+constexpr int kButtonCount = CountButtons();
 
 consteval bool CommandsComplete() {
   for (const CMenuCommand& c : kCommands)
@@ -141,6 +150,84 @@ consteval bool CommandsComplete() {
 }
 static_assert(CommandsComplete(), "every command needs its handler, log name, menu and caption, once");
 
+// The button indices are 0 to the number of buttons - 1, each once: the bars hand out ranges
+// of them.
+consteval bool ButtonsNumbered() {
+  for (int index = 0; index < kButtonCount; ++index) {
+    int rows = 0;
+    for (const CMenuCommand& c : kCommands) rows += c.Button == index;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(ButtonsNumbered(), "every button index from 0 belongs to one command");
+
+constexpr CButtonBar kButtonBars[] = {{"MainButtons", "MainButtonsMIClick", 0, 7},
+                                     {"DebugButtons", "DebugButtonsMIClick", 7, 8},
+                                     {"ObjectButtons", "ObjectButtonsMIClick", 15, 6}};
+// The bars share the buttons out in order, none left over, each shown by a command of the table.
+consteval bool BarsTileButtons() {
+  int next = 0;
+  for (const CButtonBar& b : kButtonBars) {
+    if (b.First != next || b.Count <= 0) return false;
+    next += b.Count;
+    int rows = 0;
+    for (const CMenuCommand& c : kCommands) rows += SameText(c.Handler, b.Handler) && c.Checkable;
+    if (rows != 1) return false;
+  }
+  return next == kButtonCount;
+}
+static_assert(BarsTileButtons(), "the button bars hand out every button once, in order");
+
+constexpr CTopMenu kTopMenus[] = {
+    {"FileTopMenu", "&File"},       {"ViewTopMenu", "&View"},   {"DebugTopMenu", "&Debug"},
+    {"DevicesTopMenu", "De&vices"}, {"ProjectTopMenu", "&Project"}, {"TestsTopMenu", "&Tests"},
+    {"DesktopTopMenu", "Des&ktop"}, {"HelpTopMenu", "&Help"},
+};
+static_assert(std::size(kTopMenus) == mHelp + 1, "one top menu for each EMainMenu");
+
+// The index trees' popup menus: item name (which keys the caption), English caption, shortcut
+// and, for the views sub-menu, the view class it opens.
+constexpr CIndexMenuItem kProcessorsMenu[] = {
+    {"MakeCurrentPI", "Make current", "Enter"},
+    {"PlatformPI", "Platform...", ""},
+    {"DeletePI", "Delete", "Del"},
+    {"ViewsPI", "Views", ""},
+    {"ParametersPI", "Parameters...", ""},
+    {"ProjectOptionsPI", "Project options...", ""},
+    {"PropertiesPI", "Properties...", ""},
+};
+constexpr CIndexMenuItem kViewsMenu[] = {
+    {"PinViewPI", "Pins", "", "CPinView"},       {"MemViewPI", "Memory", "", "CMemView"},
+    {"RegViewPI", "Registers", "", "CRegView"},  {"BitViewPI", "Bits", "", "CBitView"},
+    {"StackViewPI", "Stack", "", "CStackView"}, {"CustomViewPI", "Device view", "", "CCustomView"},
+};
+constexpr CIndexMenuItem kDevicesMenu[] = {
+    {"AddDevicePI", "Add device...", "Ins"},
+};
+
+// An item is whole with its name ending in "PI", its caption and its shortcut text; the views
+// sub-menu's items open a view class each.
+template <std::size_t N>
+consteval bool IndexMenuComplete(const CIndexMenuItem (&items)[N], bool views) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const CIndexMenuItem& item = items[i];
+    if (!item.Name || !item.Caption || !item.Shortcut || !*item.Caption) return false;
+    const char* end = item.Name;
+    while (*end) ++end;
+    if (end - item.Name < 3 || !SameText(end - 2, "PI")) return false;
+    if (views != (item.View && *item.View == 'C')) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameText(items[j].Name, item.Name)) return false;
+  }
+  return true;
+}
+static_assert(IndexMenuComplete(kProcessorsMenu, false) && std::size(kProcessorsMenu) == 7);
+static_assert(IndexMenuComplete(kViewsMenu, true) && std::size(kViewsMenu) == 6);
+static_assert(IndexMenuComplete(kDevicesMenu, false));
+static_assert(std::size(CProcessorsMenuState{}.Enabled) == std::size(kProcessorsMenu) &&
+              std::size(CProcessorsMenuState{}.Views) == std::size(kViewsMenu));
+
 }  // namespace
 
 const std::vector<CMenuCommand>& MenuCommands() {
@@ -148,15 +235,22 @@ const std::vector<CMenuCommand>& MenuCommands() {
   return commands;
 }
 
+std::string CommandItemName(const CMenuCommand& command) { return std::string(command.Action) + "MI"; }
+
 const char* ButtonCommand(int index) {
-  static const char* const buttons[] = {
-      "NewMIClick",   "LoadMIClick",     "SaveMIClick",  "SaveAllMIClick",   "FullWindowMIClick",
-      "MakeMIClick",  "BuildMIClick",    "TraceMIClick", "TraceOverMIClick", "TraceUntilReturnMIClick",
-      "RunToMIClick", "RunMIClick",      "StopMIClick",  "ReLoadMIClick",    "ResetMIClick",
-      "DumpMIClick",  "RegisterMIClick", "BitMIClick",   "VariablesMIClick", "StackMIClick",
-      "DisAsmMIClick"};
-  return index >= 0 && index < int(sizeof(buttons) / sizeof(buttons[0])) ? buttons[index] : nullptr;
+  for (const CMenuCommand& c : kCommands)
+    if (index >= 0 && c.Button == index) return c.Handler;
+  return nullptr;
 }
+
+int ButtonCount() { return kButtonCount; }
+
+std::span<const CButtonBar> ButtonBars() { return kButtonBars; }
+
+std::span<const CTopMenu> TopMenus() { return kTopMenus; }
+std::span<const CIndexMenuItem> ProcessorsMenuItems() { return kProcessorsMenu; }
+std::span<const CIndexMenuItem> ViewsMenuItems() { return kViewsMenu; }
+std::span<const CIndexMenuItem> DevicesMenuItems() { return kDevicesMenu; }
 
 CProcessorsMenuState ProcessorsMenuState(const std::string& selected, bool isProcessor, bool isCurrent,
                                          const CEnvironment::CDeviceFeatures& device) {

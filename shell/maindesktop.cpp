@@ -93,7 +93,7 @@ void TMainForm::EnsureDesktopComponents() {
   if (!DebuggerComponent()) (new CDebuggerState(this))->setObjectName("Debugger");
   if (!findChild<CMessagesManagerState*>("MessagesManager", Qt::FindDirectChildrenOnly))
     (new CMessagesManagerState(this))->setObjectName("MessagesManager");
-  if (!findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly))
+  if (!TesterComponent())
     (new CTesterState(this))->setObjectName("Tester");
   EnsureDocks();
 }
@@ -118,7 +118,7 @@ void TMainForm::CollectEngineState() {
   d->ExecutePriority = devices->State.ExecutePriority;
   d->OpenOnlyCurrent = devices->State.OpenOnlyCurrent;
   d->OpenSources = devices->State.OpenSources;
-  auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  CTesterState* tester = TesterComponent();
   tester->Tests.Clear();
   tester->Tests.AddStrings(TestsDescribe);
   tester->Packet = Packet;
@@ -174,7 +174,7 @@ void TMainForm::ApplyEngineState() {
   Env.Load(s);
   // A desktop without the tester's component (an older one) gets the defaults, not what the
   // desktop before it held.
-  const auto* tester = findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+  const CTesterState* tester = TesterComponent();
   TestsDescribe = tester->Tests.ToVector();
   Packet = tester->Packet;
 }
@@ -310,6 +310,7 @@ void TMainForm::ReadDesktop(const std::string& file) {
     LoadLanguage(current);
   }
   if (Context.App.GlobalLanguage) Context.App.GlobalLanguage->Register(this, "TMainForm");
+  FollowCaptions();
   Env.DebugCommand("ReadyStatus");
   DesktopLoaded = true;
   BindStatusBar();

@@ -127,10 +127,6 @@ std::vector<std::string> SplitWords(const std::string& line) {
   return words;
 }
 
-// The menus of the window, in their order; the language file replaces the names.
-const char* const DefaultMenuNames[] = {"&File",    "&View",  "&Debug",   "De&vices",
-                                        "&Project", "&Tests", "Des&ktop", "&Help"};
-
 }  // namespace
 
 CShellPaths CShellPaths::FromExe(const std::string& exePath) {
@@ -167,14 +163,6 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   FArea->setBackground(palette().brush(QPalette::Dark));
   FDockSite->SetArea(FArea);
   KeepNewWindowsInView(FArea);
-  for (const char* name : DefaultMenuNames) MenuNames.Add(name);
-  for (const CMenuCommand& c : MenuCommands()) MenuCaptions.Add(c.Caption);
-  for (const char* caption : {"Make current", "Platform...", "Delete", "Views", "Parameters...", "Project options...",
-                              "Properties...", "Pins", "Memory", "Registers", "Bits", "Stack", "Device view"})
-    ProcessorsMenuCaptions.Add(caption);
-  DevicesMenuCaptions.Add("Add device...");
-  ProcessorsMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
-  DevicesMenuCaptions.OnChange = [this](CStrings&) { RetextIndexMenus(); };
   for (const char* caption : {"Project", "Processors", "Devices", "Documents", "Description"})
     IndexPageCaptions.Add(caption);
   IndexPageCaptions.OnChange = [this](CStrings&) { RetextIndexPages(); };
@@ -195,8 +183,6 @@ TMainForm::TMainForm(const CContexts& contexts, QWidget* owner)
   });
   BuildMenu();
   // The language engine writes the tables in place.
-  MenuNames.OnChange = [this](CStrings&) { RetextMenu(); };
-  MenuCaptions.OnChange = [this](CStrings&) { RetextMenu(); };
   SetDesktopEnvironment(&Env);
   Env.DesktopFileName = Context.Shell.DesktopFileName;
   Env.OnStatus = [this](const std::string& s) {
@@ -256,10 +242,14 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildMenu() {
   const std::vector<CMenuCommand>& commands = MenuCommands();
-  for (int m = 0; m < MenuNames.Count(); ++m) FMenus.push_back(FMenuBar->addMenu(QString::fromStdString(MenuNames[m])));
+  for (const CTopMenu& top : TopMenus()) {
+    FMenus.push_back(FMenuBar->addMenu(QString::fromUtf8(top.Title)));
+    FMenus.back()->setObjectName(QString::fromLatin1(top.Name));
+  }
   for (size_t i = 0; i < commands.size(); ++i) {
     const CMenuCommand& c = commands[i];
-    QAction* a = FMenus[size_t(c.Menu)]->addAction(QString::fromStdString(MenuCaptions[int(i)]));
+    QAction* a = FMenus[size_t(c.Menu)]->addAction(QString::fromUtf8(c.Caption));
+    a->setObjectName(QString::fromStdString(CommandItemName(c)));
     if (*c.Shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(c.Shortcut)));
     a->setCheckable(c.Checkable);
     const std::string handler = c.Handler;
@@ -285,34 +275,11 @@ void TMainForm::BuildMenu() {
   });
 }
 
-void TMainForm::RetextMenu() {
-  for (size_t m = 0; m < FMenus.size() && int(m) < MenuNames.Count(); ++m)
-    FMenus[m]->setTitle(QString::fromStdString(MenuNames[int(m)]));
-  const std::vector<CMenuCommand>& commands = MenuCommands();
-  for (size_t i = 0; i < commands.size() && int(i) < MenuCaptions.Count(); ++i)
-    FActions[commands[i].Handler]->setText(QString::fromStdString(MenuCaptions[int(i)]));
+// The language engine gives the items their captions by name; what shows a command's caption
+// elsewhere follows.
+void TMainForm::FollowCaptions() {
   RetitleMessages();
   HintButtonBars();
-}
-
-void TMainForm::SetProcessorsMenuCaptions(CStrings* v) {
-  if (v && v != &ProcessorsMenuCaptions) ProcessorsMenuCaptions.Assign(*v);
-  RetextIndexMenus();
-}
-
-void TMainForm::SetDevicesMenuCaptions(CStrings* v) {
-  if (v && v != &DevicesMenuCaptions) DevicesMenuCaptions.Assign(*v);
-  RetextIndexMenus();
-}
-
-void TMainForm::SetMenuNames(CStrings* v) {
-  if (v && v != &MenuNames) MenuNames.Assign(*v);
-  RetextMenu();
-}
-
-void TMainForm::SetMenuCaptions(CStrings* v) {
-  if (v && v != &MenuCaptions) MenuCaptions.Assign(*v);
-  RetextMenu();
 }
 
 QAction* TMainForm::CommandAction(const std::string& handler) const {
@@ -627,6 +594,10 @@ CDebuggerState* TMainForm::DebuggerComponent() const {
   return findChild<CDebuggerState*>("Debugger", Qt::FindDirectChildrenOnly);
 }
 
+CTesterState* TMainForm::TesterComponent() const {
+  return findChild<CTesterState*>("Tester", Qt::FindDirectChildrenOnly);
+}
+
 void TMainForm::BindStatusBar() {
   if (FStatus) {
     FLayout->addWidget(FStatus);
@@ -655,37 +626,18 @@ void TMainForm::ToggleStatusBar() {
 }
 
 namespace {
-// The three button bars: name, menu command, first command index, number of buttons.
-struct CButtonBar {
-  const char* Name;
-  const char* Handler;
-  int First, Count;
-};
-const CButtonBar ButtonBars[3] = {{"MainButtons", "MainButtonsMIClick", 0, 7},
-                                  {"DebugButtons", "DebugButtonsMIClick", 7, 8},
-                                  {"ObjectButtons", "ObjectButtonsMIClick", 15, 6}};
-
 // One glyph per command index of the button bars.
 std::vector<QIcon> ButtonImages(const QStyle* style) {
-  // clang-format off
-  static const QStyle::StandardPixmap pixmaps[21] = {
-      QStyle::SP_FileIcon,           QStyle::SP_DialogOpenButton,   QStyle::SP_DialogSaveButton,
-      QStyle::SP_DriveFDIcon,        QStyle::SP_TitleBarMaxButton,  QStyle::SP_CommandLink,
-      QStyle::SP_BrowserReload,      QStyle::SP_ArrowRight,         QStyle::SP_ArrowForward,
-      QStyle::SP_ArrowUp,            QStyle::SP_MediaSeekForward,   QStyle::SP_MediaPlay,
-      QStyle::SP_MediaStop,          QStyle::SP_MediaSkipBackward,  QStyle::SP_MediaSkipForward,
-      QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView, QStyle::SP_DialogApplyButton,
-      QStyle::SP_FileDialogInfoView, QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileDialogContentsView};
-  // clang-format on
-  std::vector<QIcon> icons;
-  for (QStyle::StandardPixmap p : pixmaps) icons.push_back(style->standardIcon(p));
+  std::vector<QIcon> icons(static_cast<size_t>(ButtonCount()));
+  for (const CMenuCommand& c : MenuCommands())
+    if (c.Button >= 0) icons[size_t(c.Button)] = style->standardIcon(c.Glyph);
   return icons;
 }
 }  // namespace
 
 CFlatButtons* TMainForm::ButtonBar(int bar) const {
   if (bar < 0 || bar > 2) return nullptr;
-  return findChild<CFlatButtons*>(ButtonBars[bar].Name, Qt::FindDirectChildrenOnly);
+  return findChild<CFlatButtons*>(ButtonBars()[size_t(bar)].Name, Qt::FindDirectChildrenOnly);
 }
 
 void TMainForm::ToggleButtonBar(int bar) {
@@ -695,11 +647,11 @@ void TMainForm::ToggleButtonBar(int bar) {
     return;
   }
   auto* buttons = new CFlatButtons(this);
-  buttons->setObjectName(ButtonBars[bar].Name);
-  buttons->SetFirstIndex(ButtonBars[bar].First);
-  buttons->SetButtonsCount(ButtonBars[bar].Count);
+  buttons->setObjectName(ButtonBars()[size_t(bar)].Name);
+  buttons->SetFirstIndex(ButtonBars()[size_t(bar)].First);
+  buttons->SetButtonsCount(ButtonBars()[size_t(bar)].Count);
   // The bar's template, when the resources folder has one, gives its buttons.
-  if (const std::string templ = Paths.Template(std::string(ButtonBars[bar].Name) + ".Res"); IsFileExists(templ)) {
+  if (const std::string templ = Paths.Template(std::string(ButtonBars()[size_t(bar)].Name) + ".Res"); IsFileExists(templ)) {
     QObject* component = buttons;
     LoadFromFile(templ, component, DesktopSignature, 0, nullptr);
   }
@@ -709,7 +661,7 @@ void TMainForm::ToggleButtonBar(int bar) {
 void TMainForm::AttachButtonBars() {
   const std::vector<QIcon> images = ButtonImages(style());
   int position = 0;
-  for (const CButtonBar& b : ButtonBars) {
+  for (const CButtonBar& b : ButtonBars()) {
     auto* bar = findChild<CFlatButtons*>(b.Name, Qt::FindDirectChildrenOnly);
     if (QAction* a = CommandAction(b.Handler)) a->setChecked(bar != nullptr);
     if (!bar) continue;
@@ -734,19 +686,15 @@ void TMainForm::AttachButtonBars() {
 }
 
 void TMainForm::HintButtonBars() {
-  const std::vector<CMenuCommand>& commands = MenuCommands();
-  for (const CButtonBar& b : ButtonBars) {
+  for (const CButtonBar& b : ButtonBars()) {
     auto* bar = findChild<CFlatButtons*>(b.Name, Qt::FindDirectChildrenOnly);
     if (!bar) continue;
     // The hints are the commands' menu captions without their accelerator marks.
     CStringList hints;
     for (int i = 0; i < bar->GetButtonsCount(); ++i) {
       const char* handler = ButtonCommand(bar->GetFirstIndex() + i);
-      QString caption;
-      for (size_t c = 0; handler && c < commands.size(); ++c)
-        if (std::string(commands[c].Handler) == handler && int(c) < MenuCaptions.Count())
-          caption = QString::fromStdString(MenuCaptions[int(c)]).remove('&');
-      hints.Add(caption.toStdString());
+      QAction* a = handler ? CommandAction(handler) : nullptr;
+      hints.Add(a ? a->text().remove('&').toStdString() : std::string());
     }
     bar->SetButtonsHints(&hints);
   }
@@ -873,8 +821,23 @@ void TMainForm::ShowIndexWindow(int page) {
 }
 
 namespace {
-// The menu item that opens a view of the selected device, by the order of the view items.
-const char* const MenuViewClasses[6] = {"CPinView", "CMemView", "CRegView", "CBitView", "CStackView", "CCustomView"};
+// A popup menu's item of the table: named, so that the language file reaches its caption.
+QAction* IndexMenuItem(const CIndexMenuItem& item, std::function<void()> onClick, QMenu* menu) {
+  QAction* a = MenuI(std::move(onClick), QString::fromUtf8(item.Caption), QString::fromLatin1(item.Shortcut), menu);
+  a->setObjectName(QString::fromLatin1(item.Name));
+  menu->addAction(a);
+  return a;
+}
+
+// The menu takes its captions from its block of the language file, now and at every change of
+// language, for as long as it lives.
+void RegisterMenuTexts(QMenu* menu, const char* section, core::CConfiguration* language) {
+  if (!language) return;
+  language->Register(menu, section);
+  QObject::connect(menu, &QObject::destroyed, [watched = QPointer<core::CConfiguration>(language)](QObject* gone) {
+    if (watched) watched->UnRegister(gone);
+  });
+}
 }  // namespace
 
 void TMainForm::BindDeviceTrees() {
@@ -892,28 +855,35 @@ void TMainForm::BindDeviceTrees() {
     FProcessorsMenu->setObjectName("PopupMenu");
     auto name = [this] { return FProcessorsName; };
     auto processor = [this] { return FProcessorName; };
-    FProcessorsMenu->addAction(
-        MenuI([this, processor] { Env.SetCurrentProcessor(processor()); }, {}, "Enter", FProcessorsMenu));
-    FProcessorsMenu->addAction(
-        MenuI([this, processor] { Env.DeviceCommand("SelectPlatform", processor()); }, {}, {}, FProcessorsMenu));
-    FProcessorsMenu->addAction(
-        MenuI([this, name] { Env.DeviceCommand("Delete", name()); }, {}, "Del", FProcessorsMenu));
-    QMenu* views = FProcessorsMenu->addMenu(QString());
-    views->setObjectName("ViewsMenu");
-    for (const char* cls : MenuViewClasses)
-      views->addAction(MenuI([this, name, cls] { Guarded("View", [&] { OpenView(cls, name()); }); }, {}, {}, views));
-    FProcessorsMenu->addAction(
-        MenuI([this, name] { Env.DeviceCommand("Parameters", name()); }, {}, {}, FProcessorsMenu));
-    FProcessorsMenu->addAction(MenuI(
+    // What each item of the table does, by its place.
+    const std::function<void()> actions[] = {
+        [this, processor] { Env.SetCurrentProcessor(processor()); },
+        [this, processor] { Env.DeviceCommand("SelectPlatform", processor()); },
+        [this, name] { Env.DeviceCommand("Delete", name()); },
+        nullptr,  // the views sub-menu
+        [this, name] { Env.DeviceCommand("Parameters", name()); },
         [this, processor] {
           if (!processor().empty()) Env.DeviceCommand("ProjectOptions", processor());
         },
-        {}, {}, FProcessorsMenu));
-    FProcessorsMenu->addAction(MenuI(
         [this, name] {
           if (!name().empty()) Env.DeviceCommand("Properties", name());
-        },
-        {}, {}, FProcessorsMenu));
+        }};
+    static_assert(std::size(actions) == std::size(CProcessorsMenuState{}.Enabled));
+    const std::span<const CIndexMenuItem> items = ProcessorsMenuItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (actions[i]) {
+        IndexMenuItem(items[i], actions[i], FProcessorsMenu);
+        continue;
+      }
+      FViewsMenu = FProcessorsMenu->addMenu(QString::fromUtf8(items[i].Caption));
+      FViewsMenu->setObjectName("ViewsMenu");
+      FViewsMenu->menuAction()->setObjectName(QString::fromLatin1(items[i].Name));
+      for (const CIndexMenuItem& view : ViewsMenuItems()) {
+        const char* cls = view.View;
+        IndexMenuItem(view, [this, name, cls] { Guarded("View", [&] { OpenView(cls, name()); }); }, FViewsMenu);
+      }
+    }
+    RegisterMenuTexts(FProcessorsMenu, ProcessorsMenuSection, Context.App.GlobalLanguage);
     CFlatTree* tree = processors->Tree();
     if (tree)
       QObject::connect(tree, &QWidget::customContextMenuRequested, FProcessorsMenu, [this, tree](const QPoint& p) {
@@ -929,10 +899,10 @@ void TMainForm::BindDeviceTrees() {
     };
     FDevicesMenu = new QMenu(types);
     FDevicesMenu->setObjectName("PopupMenu");
-    QAction* add =
-        MenuI([this] { DoAddDevice(this, QString::fromStdString(FDevicesName), false); }, {}, "Ins", FDevicesMenu);
-    FDevicesMenu->addAction(add);
+    QAction* add = IndexMenuItem(
+        DevicesMenuItems()[0], [this] { DoAddDevice(this, QString::fromStdString(FDevicesName), false); }, FDevicesMenu);
     FDevicesMenu->setDefaultAction(add);
+    RegisterMenuTexts(FDevicesMenu, DevicesMenuSection, Context.App.GlobalLanguage);
     CFlatTree* tree = types->Tree();
     if (tree)
       QObject::connect(tree, &QWidget::customContextMenuRequested, FDevicesMenu, [this, tree](const QPoint& p) {
@@ -940,23 +910,6 @@ void TMainForm::BindDeviceTrees() {
         if (QMenu* menu = PrepareDevicesMenu()) menu->popup(tree->viewport()->mapToGlobal(p));
       });
   }
-  RetextIndexMenus();
-}
-
-void TMainForm::RetextIndexMenus() {
-  auto caption = [](const CStrings& list, int i) {
-    return i < list.Count() ? QString::fromStdString(list[i]) : QString();
-  };
-  if (FProcessorsMenu) {
-    const QList<QAction*> items = FProcessorsMenu->actions();
-    for (int i = 0; i < items.size() && i < 7; ++i) items[i]->setText(caption(ProcessorsMenuCaptions, i));
-    if (QMenu* views = FProcessorsMenu->findChild<QMenu*>("ViewsMenu")) {
-      const QList<QAction*> viewItems = views->actions();
-      for (int i = 0; i < viewItems.size(); ++i) viewItems[i]->setText(caption(ProcessorsMenuCaptions, 7 + i));
-    }
-  }
-  if (FDevicesMenu && !FDevicesMenu->actions().isEmpty())
-    FDevicesMenu->actions().front()->setText(caption(DevicesMenuCaptions, 0));
 }
 
 QMenu* TMainForm::PrepareProcessorsMenu() {
@@ -972,8 +925,8 @@ QMenu* TMainForm::PrepareProcessorsMenu() {
   for (int i = 0; i < items.size() && i < 7; ++i) items[i]->setEnabled(state.Enabled[i]);
   FProcessorsMenu->setDefaultAction(state.Default >= 0 && state.Default < items.size() ? items[state.Default]
                                                                                        : nullptr);
-  if (QMenu* views = FProcessorsMenu->findChild<QMenu*>("ViewsMenu")) {
-    const QList<QAction*> viewItems = views->actions();
+  if (FViewsMenu) {
+    const QList<QAction*> viewItems = FViewsMenu->actions();
     for (int i = 0; i < viewItems.size() && i < 6; ++i) viewItems[i]->setEnabled(state.Views[i]);
   }
   return FProcessorsMenu;
@@ -1122,6 +1075,7 @@ void TMainForm::LoadLanguage(const std::string& name) {
       CurrentLanguage = name;
       gui::SetToolkitLanguage(name);
       ApplyTexts();
+      FollowCaptions();
       FollowLanguage(before);
       // The status shown now ("Ready") in the new language.
       if (CDebuggerState* d = DebuggerComponent(); d && !d->StatusText().empty())
@@ -1225,14 +1179,6 @@ void TMainForm::WriteConfig() {
 }
 
 // ------------------------------------------------------------------ files and the start folder
-
-namespace {
-// Intel HEX and ESI files are programs: they go into a processor, not into an editor.
-bool IsProgramFile(const std::string& file) {
-  const std::string ext = UpperCase(GetExt(file));
-  return ext == "HEX" || ext == "ESI";
-}
-}  // namespace
 
 void TMainForm::OpenFileCommand(const std::string& action) {
   if (!Env.CheckProcessors()) return;

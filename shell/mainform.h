@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStyle>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ class CFlatDock;
 class CDockSite;
 class CDevicesState;
 class CDebuggerState;
+class CTesterState;
 class CMessagesManagerState;
 class CTester;
 
@@ -59,24 +62,84 @@ struct CShellPaths {
 
 // The top menus of the window, in their order.
 enum EMainMenu : int { mFile, mView, mDebug, mDevices, mProject, mTests, mDesktop, mHelp };
+// Each top menu is named, and the language files give its title under that name
+// ("FileTopMenu.title = '&File'"); in EMainMenu order.
+struct CTopMenu {
+  const char* Name;
+  const char* Title;  // the English title
+};
+std::span<const CTopMenu> TopMenus();
 
-// One command of the menus and tool buttons.
+// One command of the menus and tool buttons. A row is written as
+// Row(handler, log name, menu, shortcut, caption) and what it adds: .Opens(view class),
+// .Checked(), .OnButton(index, glyph).
 struct CMenuCommand {
   const char* Handler;  // the published handler's name ("RunMIClick")
-  const char* Action;   // the name in the log line ("Run")
+  const char* Action;   // the name in the log line ("Run"); its item is named Action + "MI",
+                        // which keys its caption in the language files ("RunMI.text = ...")
   int Menu;             // the top menu (EMainMenu)
   const char* Shortcut;
   const char* Caption;         // the English caption
   const char* View = nullptr;  // the class of the processor view it opens
   bool Checkable = false;      // its item carries a check mark
-};
-const std::vector<CMenuCommand>& MenuCommands();
-// The commands of the button bars by button index (-1: none).
-const char* ButtonCommand(int index);
+  int Button = -1;             // its index on the button bars (-1: no button)
+  QStyle::StandardPixmap Glyph = QStyle::SP_CustomBase;  // the button's picture
 
-// The popup menu of the processors tree: items 0 make current, 1 platform, 2 delete, 3 the
-// views (pins, memory, registers, bits, stack, the device's own view), 4 parameters,
-// 5 project options, 6 properties.
+  constexpr CMenuCommand Opens(const char* view) const {
+    CMenuCommand c = *this;
+    c.View = view;
+    return c;
+  }
+  constexpr CMenuCommand Checked() const {
+    CMenuCommand c = *this;
+    c.Checkable = true;
+    return c;
+  }
+  constexpr CMenuCommand OnButton(int index, QStyle::StandardPixmap glyph) const {
+    CMenuCommand c = *this;
+    c.Button = index;
+    c.Glyph = glyph;
+    return c;
+  }
+};
+constexpr CMenuCommand Row(const char* handler, const char* action, int menu, const char* shortcut,
+                           const char* caption) {
+  return {handler, action, menu, shortcut, caption};
+}
+const std::vector<CMenuCommand>& MenuCommands();
+// The menu item's name of a command, which keys its caption: "RunMI".
+std::string CommandItemName(const CMenuCommand& command);
+// The commands of the button bars by button index (null: none).
+const char* ButtonCommand(int index);
+// The number of buttons on the three bars together.
+int ButtonCount();
+// The three button bars: name, the menu command that shows it, its first button index and
+// its number of buttons.
+struct CButtonBar {
+  const char* Name;
+  const char* Handler;
+  int First, Count;
+};
+std::span<const CButtonBar> ButtonBars();
+
+// The popup menus of the index trees. Each item is named, and the language files key its
+// caption by that name in the menu's own block ("TProcessorsMenu", "TDevicesMenu").
+struct CIndexMenuItem {
+  const char* Name;     // "MakeCurrentPI"
+  const char* Caption;  // the English caption
+  const char* Shortcut;
+  const char* View = nullptr;  // the view class an item of the views sub-menu opens
+};
+// The processors tree's menu, items 0 make current, 1 platform, 2 delete, 3 the views,
+// 4 parameters, 5 project options, 6 properties; the views sub-menu's items (pins, memory,
+// registers, bits, stack, the device's own view); the devices tree's menu.
+std::span<const CIndexMenuItem> ProcessorsMenuItems();
+std::span<const CIndexMenuItem> ViewsMenuItems();
+std::span<const CIndexMenuItem> DevicesMenuItems();
+inline constexpr const char* ProcessorsMenuSection = "TProcessorsMenu";
+inline constexpr const char* DevicesMenuSection = "TDevicesMenu";
+
+// The popup menu of the processors tree, by the item numbers of ProcessorsMenuItems.
 struct CProcessorsMenuState {
   bool Enabled[7] = {};
   bool Views[6] = {};
@@ -103,11 +166,13 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   Q_PROPERTY(bool CloseMessages MEMBER CloseMessages)
   Q_PROPERTY(bool ShowSaveConfirm MEMBER ShowSaveConfirm STORED false)
   Q_PROPERTY(bool ExitSaveDesktop MEMBER ExitSaveDesktop STORED false)
-  Q_PROPERTY(core::CStrings* MenuNames READ GetMenuNames WRITE SetMenuNames)
-  Q_PROPERTY(core::CStrings* MenuCaptions READ GetMenuCaptions WRITE SetMenuCaptions)
+  Q_PROPERTY(core::CStrings* MenuNames READ GetOldCaptions WRITE DropOldCaptions STORED false)
+  // Desktops written while the captions were lists matched by position carry them: they are
+  // read and dropped, the language file gives each item its caption by name.
+  Q_PROPERTY(core::CStrings* MenuCaptions READ GetOldCaptions WRITE DropOldCaptions STORED false)
   Q_PROPERTY(core::CStrings* OpenViews READ GetOpenViews WRITE SetOpenViews)
-  Q_PROPERTY(core::CStrings* ProcessorsMenuCaptions READ GetProcessorsMenuCaptions WRITE SetProcessorsMenuCaptions)
-  Q_PROPERTY(core::CStrings* DevicesMenuCaptions READ GetDevicesMenuCaptions WRITE SetDevicesMenuCaptions)
+  Q_PROPERTY(core::CStrings* ProcessorsMenuCaptions READ GetOldCaptions WRITE DropOldCaptions STORED false)
+  Q_PROPERTY(core::CStrings* DevicesMenuCaptions READ GetOldCaptions WRITE DropOldCaptions STORED false)
   Q_PROPERTY(core::CStrings* IndexPageCaptions READ GetIndexPageCaptions WRITE SetIndexPageCaptions)
   Q_PROPERTY(QString IndexCaption READ GetIndexCaption WRITE SetIndexCaption)
   Q_PROPERTY(core::CStrings* ProjectMenuCaptions READ GetProjectMenuCaptions WRITE SetProjectMenuCaptions)
@@ -146,21 +211,11 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   // The view windows a desktop asks for by class name ("CRegView cpu"), kept while the
   // class is not there.
   core::CStringList OpenViews;
-  core::CStringList MenuNames, MenuCaptions;
 
   QString GetSaveLanguage() const { return QString::fromStdString(CurrentLanguage); }
   void SetSaveLanguage(const QString& v) { DesktopLanguage = v.toStdString(); }
-  core::CStrings* GetMenuNames() { return &MenuNames; }
-  void SetMenuNames(core::CStrings* v);
-  core::CStrings* GetMenuCaptions() { return &MenuCaptions; }
-  void SetMenuCaptions(core::CStrings* v);
-  // The captions of the index trees' popup menus: the processors menu's seven items and its
-  // six view items; the devices menu's one item.
-  core::CStringList ProcessorsMenuCaptions, DevicesMenuCaptions;
-  core::CStrings* GetProcessorsMenuCaptions() { return &ProcessorsMenuCaptions; }
-  void SetProcessorsMenuCaptions(core::CStrings* v);
-  core::CStrings* GetDevicesMenuCaptions() { return &DevicesMenuCaptions; }
-  void SetDevicesMenuCaptions(core::CStrings* v);
+  core::CStrings* GetOldCaptions() { return &OldCaptions; }
+  void DropOldCaptions(core::CStrings*) {}
   core::CStrings* GetOpenViews() { return &OpenViews; }
   void SetOpenViews(core::CStrings* v) {
     if (v && v != &OpenViews) OpenViews.Assign(*v);
@@ -171,6 +226,7 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   controls::CForm* MessagesWindow() const { return FMessagesWindow; }
   CMessages* MessagesPane() const;
   CDebuggerState* DebuggerComponent() const;
+  CTesterState* TesterComponent() const;
   QMdiArea* Area() const { return FArea; }
   QMenuBar* Menu() const { return FMenuBar; }
   std::vector<controls::CForm*> ViewWindows() const;
@@ -404,7 +460,7 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   // Runs one step of a teardown; a failure is logged and reported, and the teardown goes on.
   void TearDownStep(const char* step, const std::function<void()>& body);
   void BuildMenu();
-  void RetextMenu();
+  void FollowCaptions();
   void RetitleMessages();
   void StartLoadedViews();
   void NameViewWindows();
@@ -433,11 +489,11 @@ class TMainForm : public controls::CForm, public core::IComponentContainer {
   QPointer<controls::CForm> FMessagesWindow;
   QPointer<controls::CForm> FHelp;
   QPointer<controls::CForm> FIndexes;
-  QPointer<QMenu> FProcessorsMenu, FDevicesMenu;
+  QPointer<QMenu> FProcessorsMenu, FDevicesMenu, FViewsMenu;
+  core::CStringList OldCaptions;
   std::string FProcessorsName, FProcessorName, FDevicesName;
   bool FRefreshingTrees = false;  // the trees' own selection changes are not echoed
   void BindDeviceTrees();
-  void RetextIndexMenus();
   QPointer<QSystemTrayIcon> FTray;
   std::vector<QMenu*> FMenus;
   std::map<std::string, QAction*> FActions;

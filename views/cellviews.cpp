@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include "controls/forms.h"
@@ -71,7 +72,9 @@ void CCellsView::InstallValueMouseUp() {
 
 void CCellsView::ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
   dev::CResourceData* resource = index < 0 ? nullptr : CellResource(index);
-  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), resource, button, int(shift.toInt()), x, y);
+  // The view is the sender: the point is the view's, wherever the scroll bar has moved the grid.
+  const QPoint at = FCells->mapTo(this, QPoint(x, y));
+  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), resource, button, int(shift.toInt()), at.x(), at.y());
 }
 
 void CCellsView::ShowCells(CCellsModel& model, int columns) {
@@ -183,7 +186,8 @@ void CCellsView::DoSize(QSize& size) {
     };
     fitColumns(offered.width());
     if (FCells->height() > offered.height()) {
-      QSize narrower(offered.width() - QScrollBar(Qt::Vertical).sizeHint().width(), offered.height());
+      QSize narrower(offered.width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
+                     offered.height());
       FCells->DoSize(narrower);
       fitColumns(narrower.width());
     }

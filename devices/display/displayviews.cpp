@@ -55,12 +55,11 @@ void CDisplayWindow::PaintUpdate() {
   const std::uint32_t changes = model.ChangeCount();
   // During a run the host refreshes at its own pace, so one copy may serve many changes:
   // the last byte's rectangles are enough only when that byte is all that changed.
-  if (FCopied && model.LastChangeOneByte() && changes - FCopiedChanges <= 1) {
+  if (!FFirstUpdate && model.LastChangeOneByte() && changes - FCopiedChanges <= 1) {
     for (const QRect& r : model.LastRects()) update(r);
   } else {
     update();
   }
-  FCopied = true;
   FCopiedChanges = changes;
 }
 

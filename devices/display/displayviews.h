@@ -37,20 +37,19 @@ class CDisplayWindow final : public bp::CViewWindow {
   void UpdateFromDevice(int flags) override;
   // The picture's size, whatever the proposal; the host hears of it.
   void AdjustSize(QSize& size) override;
-  // Copies the last changed byte when it is the one change since the last copy, else the
-  // whole picture.
-  void PaintUpdate();
   bool FirstUpdate() const { return FFirstUpdate; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Copies the last changed byte when it is the one change since the last copy, else the
+  // whole picture (always at the first update, which is the first copy).
+  void PaintUpdate();
+
   CDisplayBase& FDevice;
   bool FFirstUpdate = true;
-  // The model's change count at the last copy; none before the first.
-  bool FCopied = false;
-  std::uint32_t FCopiedChanges = 0;
+  std::uint32_t FCopiedChanges = 0;  // the model's change count at the last copy
 };
 
 HRESULT CreateDisplayView(CDisplayBase& device, const char* type, HWND parent, win::CDeviceViewData** view);

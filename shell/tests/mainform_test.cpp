@@ -390,8 +390,63 @@ TEST_F(MainFormTest, ButtonIndicesMapToCommands) {
   EXPECT_STREQ(ButtonCommand(0), "NewMIClick");
   EXPECT_STREQ(ButtonCommand(11), "RunMIClick");
   EXPECT_STREQ(ButtonCommand(20), "DisAsmMIClick");
+  EXPECT_EQ(ButtonCount(), 21);
   EXPECT_EQ(ButtonCommand(21), nullptr);
   EXPECT_EQ(ButtonCommand(-1), nullptr);
+}
+
+// Every menu item and popup item takes its caption from each language file by its name: a
+// language without a caption for one leaves it blank here, a caption for a name no item has
+// stops the rest of its block. English gives the table's own captions.
+TEST_F(MainFormTest, EveryItemHasItsCaptionByNameInEveryLanguage) {
+  Open("counter8051.TKD");
+  Form->RunCommand("DevicesListMIClick");
+  ASSERT_TRUE(Form->IndexWindow());
+  QMenu* processors = Form->PrepareProcessorsMenu();
+  QMenu* devices = Form->PrepareDevicesMenu();
+  ASSERT_TRUE(processors && devices);
+  // name -> English caption, for every item
+  std::vector<std::pair<QAction*, std::string>> items;
+  for (const CMenuCommand& c : MenuCommands()) {
+    QAction* a = Form->CommandAction(c.Handler);
+    ASSERT_TRUE(a) << c.Handler;
+    EXPECT_EQ(a->objectName().toStdString(), CommandItemName(c));
+    items.emplace_back(a, c.Caption);
+  }
+  auto popup = [&](QMenu* menu, std::span<const CIndexMenuItem> table) {
+    for (const CIndexMenuItem& item : table) {
+      auto* a = menu->findChild<QAction*>(QString::fromLatin1(item.Name));
+      ASSERT_TRUE(a) << item.Name;
+      items.emplace_back(a, item.Caption);
+    }
+  };
+  for (const CTopMenu& top : TopMenus()) {
+    auto* menu = Form->Menu()->findChild<QMenu*>(QString::fromLatin1(top.Name));
+    ASSERT_TRUE(menu) << top.Name;
+    items.emplace_back(menu->menuAction(), top.Title);
+  }
+  popup(processors, ProcessorsMenuItems());
+  popup(processors, ViewsMenuItems());
+  popup(devices, DevicesMenuItems());
+  ASSERT_EQ(items.size(), TopMenus().size() + MenuCommands().size() + 7 + 6 + 1);
+  for (const char* language : {"Russian", "English"}) {
+    SCOPED_TRACE(language);
+    for (auto& [a, caption] : items) a->setText(QString());
+    Form->LoadLanguage(language);
+    ASSERT_EQ(Form->CurrentLanguage, language);
+    for (auto& [a, caption] : items) {
+      EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+      if (std::string(language) == "English") {
+        EXPECT_EQ(a->text().toStdString(), caption);
+      }
+    }
+  }
+  // The tool buttons' hints are the captions of their commands.
+  Form->LoadLanguage("Russian");
+  if (!Form->ButtonBar(0)) Form->RunCommand("MainButtonsMIClick");
+  CFlatButtons* bar = Form->ButtonBar(0);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->GetButtonsHints()->Get(0), QString::fromUtf8("Новый...").toStdString());
 }
 
 TEST_F(MainFormTest, AddFileModes) {

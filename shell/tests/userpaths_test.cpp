@@ -606,8 +606,9 @@ TEST_F(UserPathsTest, ViewWindowsComeFromTheirTemplatesReadyToUse) {
     EXPECT_TRUE(fs::exists(ProgramFolder() + "/Resources/" + bar)) << bar;
 }
 
-// Every command of the table that opens a view names a registered view class, and every view
-// class has its window template in the shipped folder.
+// Every command of the table and every item of the processors tree's views sub-menu that opens
+// a view names a registered view class, and every view class has its window template in the
+// shipped folder.
 TEST_F(UserPathsTest, EveryViewCommandNamesARegisteredClassWithATemplate) {
   std::set<std::string> registered;
   for (const CViewClass& view : ViewClasses()) {
@@ -624,6 +625,7 @@ TEST_F(UserPathsTest, EveryViewCommandNamesARegisteredClassWithATemplate) {
     EXPECT_TRUE(registered.count(c.View)) << c.Handler << " " << c.View;
   }
   EXPECT_GT(views, 0);
+  for (const CIndexMenuItem& item : ViewsMenuItems()) EXPECT_TRUE(registered.count(item.View)) << item.Name;
 }
 
 // ---------------------------------------------------------------- docks

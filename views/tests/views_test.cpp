@@ -4,10 +4,14 @@
 // and toggles breakpoints and scrolls, watch expressions go through the evaluator, and a
 // hidden view is not drawn.
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "controls/forms.h"
 #include "core/stringlist.h"
 #include "desktop.h"
 #include "views/cellviews.h"
@@ -160,13 +164,15 @@ class CMouseUpSink : public QObject {
     Calls.push_back(std::string(view ? view->metaObject()->className() : "?") + " " +
                     (resource ? resource->Name : "null") + " " + std::to_string(int(button)) + " " +
                     std::to_string(int(shift)));
-    (void)x;
-    (void)y;
+    Points.emplace_back(x, y);
   }
   Q_INVOKABLE void GridUp(QObject* sender, Qt::MouseButton button, int, int, int) {
     Calls.push_back(std::string(sender ? sender->metaObject()->className() : "?") + " " + std::to_string(int(button)));
+    if (OnGridUp) OnGridUp();
   }
   std::vector<std::string> Calls;
+  std::vector<QPoint> Points;
+  std::function<void()> OnGridUp;
 };
 
 // The register and bit views publish the release of a mouse button over their cells, with
@@ -208,6 +214,32 @@ TEST_F(Cpu8051Views, ValueViewsPublishTheMouseUpOverTheirCells) {
   EXPECT_EQ(sink.Calls.size(), want.size());
 }
 
+// A register view in a window too low for its cells scrolls them: the published point is the
+// view's own, not the scrolled grid's.
+TEST_F(Cpu8051Views, AScrolledValueViewPublishesTheMouseUpInItsOwnPlace) {
+  controls::CForm window;
+  window.resize(260, 60);
+  window.show();
+  auto* regs = Open<CRegView>(window, d, "cpu");
+  ASSERT_TRUE(regs && regs->GetReady());
+  QSize offered(260, 60);
+  regs->DoSize(offered);
+  auto* bar = regs->findChild<QScrollBar*>();
+  ASSERT_TRUE(bar && bar->isVisible()) << "the cells are taller than the window";
+  bar->setValue(bar->maximum());
+  ASSERT_GT(bar->value(), 0);
+  CMouseUpSink sink;
+  ASSERT_TRUE(regs->setProperty("OnValueMouseUp", QVariant::fromValue(core::BindMethod(&sink, "Up"))));
+  CFlatValues* cells = regs->Cells();
+  const int last = cells->Model().Values().Count() - 1;
+  const QPoint at = cells->Model().CalcRect(last).center();  // in sight at the bottom
+  QTest::mouseMove(cells, at);
+  QTest::mouseClick(cells, Qt::LeftButton, {}, at);
+  ASSERT_EQ(sink.Points.size(), 1u);
+  EXPECT_EQ(sink.Points[0], cells->mapTo(regs, at));
+  EXPECT_EQ(sink.Points[0].y(), at.y() - bar->value());
+}
+
 // The memory views publish OnMouseUp: their grid text's event, kept for a grid made later.
 TEST_F(Cpu8051Views, MemoryViewsPublishTheirGridsMouseUp) {
   CMouseUpSink sink;
@@ -224,6 +256,27 @@ TEST_F(Cpu8051Views, MemoryViewsPublishTheirGridsMouseUp) {
   ASSERT_TRUE(stack->setProperty("OnMouseUp", QVariant::fromValue(up)));
   EXPECT_EQ(stack->property("OnMouseUp").value<core::CMethodRef>(), up);
   delete stack;
+}
+
+// A handler of the grid's mouse-up sees what the click did: the grid focused, the cursor on the
+// clicked word.
+TEST_F(Cpu8051Views, AGridsMouseUpComesAfterTheClickMovedTheCursor) {
+  auto* mem = Open<CMemView>(host, d, "cpu");
+  ASSERT_TRUE(mem && mem->GetReady());
+  CFlatText* text = mem->Box()->Text();
+  CTextGrid& g = mem->Box()->Grid();
+  CMouseUpSink sink;
+  std::vector<std::string> seen;
+  sink.OnGridUp = [&] { seen.push_back(std::to_string(g.Focused()) + " " + std::to_string(g.CursorX())); };
+  ASSERT_TRUE(mem->setProperty("OnMouseUp", QVariant::fromValue(core::BindMethod(&sink, "GridUp"))));
+  ASSERT_FALSE(g.Focused());
+  const int col = mem->Model().WordColumn(2);
+  const QPoint at((2 * col + 1) * g.CharWidth / 2 + text->ClientRect().left(),
+                  g.CharHeight / 2 + text->ClientRect().top());
+  QTest::mouseMove(text, at);
+  QTest::mouseClick(text, Qt::LeftButton, {}, at);
+  ASSERT_TRUE(g.Focused());
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 " + std::to_string(g.CursorX())}));
 }
 
 TEST_F(Cpu8051Views, EditingAMemoryCellWritesTheWord) {

@@ -30,23 +30,23 @@ void CLineList::Clear() {
   viewport()->update();
 }
 
-void CLineList::Widen(const QString& text) {
-  if (text.size() <= FWidest) return;
+bool CLineList::Widen(const QString& text) {
+  if (text.size() <= FWidest) return false;
   FWidest = int(text.size());
-  UpdateScrollBars();
+  return true;
 }
 
 void CLineList::Append(const QString& text) {
   FLines.push_back(text);
   Widen(text);
-  UpdateScrollBars();
+  UpdateScrollBars();  // a line more, maybe wider: both bars at once
   UpdateRow(Count() - 1);
 }
 
 void CLineList::SetText(int row, const QString& text) {
   if (row < 0 || row >= Count()) return;
   FLines[std::size_t(row)] = text;
-  Widen(text);
+  if (Widen(text)) UpdateScrollBars();
   UpdateRow(row);
 }
 

@@ -43,7 +43,8 @@ class CLineList : public QAbstractScrollArea {
  private:
   int RowHeight() const;
   int RowsInSight() const;
-  void Widen(const QString& text);
+  // Notes a line's width; true when it is the widest so far.
+  bool Widen(const QString& text);
   void UpdateScrollBars();
   void UpdateRow(int row);
 
