@@ -15,7 +15,6 @@ using core::RegisterStartPathHandler;
 using core::UnRegisterStartPathHandler;
 
 namespace {
-const std::vector<std::string> kStatusName = {"", "Ready", "Running", "Loading"};
 const std::vector<std::string> kDebuggerMessages = {
     "",
     "Loading %s",
@@ -163,7 +162,7 @@ std::string CProcessorCompanion::GetDesktopFileName() { return FDebugger.Desktop
 // ---------------------------------------------------------------- debugger
 
 CDebugger::CDebugger(IRunProjects* projects, IRunMessages* messages)
-    : StatusName(kStatusName),
+    : StatusName(CProjectTexts::StatusNamesIn(false)),
       DebuggerMessages(kDebuggerMessages),
       DebugLoaderMessages(kDebugLoaderMessages),
       ApplicationMessages(kApplicationMessages),

@@ -85,6 +85,21 @@ enum EDebuggerMessage : int {
   dmNoWordsToWrite = 16,
 };
 
+// The lines of the DebugLoaderMessages table by name: the HEX reader's line errors (1 to 5
+// and 10, by the fault found), then the file's own faults.
+enum EDebugLoaderMessage : int {
+  dlLineTooShort = 1,
+  dlNoColon = 2,
+  dlBadHexDigit = 3,
+  dlLengthMismatch = 4,
+  dlChecksum = 5,
+  dlCantRead = 6,
+  dlLinesRejected = 7,
+  dlNotObjectFile = 8,
+  dlObjectFileNotFound = 9,
+  dlBadExtendedAddress = 10,
+};
+
 // The debugger as the simulation thread and the processor hosts use it.
 class IEngineDebugger : public IDebugger {
  public:

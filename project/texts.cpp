@@ -1,5 +1,30 @@
 #include "project/texts.h"
 
+#include "core/texttable.h"
+
+namespace {
+
+// One row per status: its code, English text, Russian text; code 0 shows nothing.
+// clang-format off
+constexpr core::CTextRow kStatusNames[] = {
+    core::NoTextRow(0),
+    {CProjectTexts::snReady, "Ready", "Готов"},
+    {CProjectTexts::snRunning, "Running", "Выполнение"},
+    {CProjectTexts::snLoading, "Loading", "Загрузка"},
+    core::NoTextRow(CProjectTexts::snSavingSource),
+    {CProjectTexts::snSaving, "Saving", "Сохранение"},
+    {CProjectTexts::snMaking, "Making", "Сборка"},
+    {CProjectTexts::snBuilding, "Building", "Пересборка"},
+    {CProjectTexts::snExporting, "Exporting to HEX", "Экспорт в HEX"},
+};
+// clang-format on
+static_assert(core::TextRowsComplete(kStatusNames, CProjectTexts::snCount),
+              "every status needs one row with its English and Russian text, in code order");
+
+}  // namespace
+
+std::vector<std::string> CProjectTexts::StatusNamesIn(bool russian) { return core::TextColumn(kStatusNames, russian); }
+
 CProjectTexts::CProjectTexts() {
   ProjectMessages = {
       "",                                                  // 0
@@ -35,6 +60,6 @@ CProjectTexts::CProjectTexts() {
       "Can't write the file %s",             // 11
       // clang-format on
   };
-  StatusName = {"", "Ready", "", "", "", "Saving", "Making", "Building", "Exporting to HEX"};
+  StatusName = StatusNamesIn(false);
   EmptyProject = {"16<0>" + SourcesName, "16<0>" + IncludesName, "16<0>" + DependenceName};
 }
