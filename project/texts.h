@@ -21,6 +21,8 @@ class CProjectTexts {
   // texts in texts.cpp) and one language's column, from which the language files' StatusName
   // lists are written.
   static std::vector<std::string> StatusNamesIn(bool russian);
+  // Likewise the ProjectMessages table (the labels of the message kinds, 8 to 10, among them).
+  static std::vector<std::string> ProjectMessagesIn(bool russian);
 
   core::CTextList ProjectMessages;
   core::CTextList ApplicationMessages;
@@ -54,6 +56,7 @@ class CProjectTexts {
     pmStopped = 21,
     pmCantCopy = 22,
     pmNoPlatform = 23,
+    pmCount
   };
 
   // Entries of StatusName: the debugger's and the projects' status texts.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "debugger/engine.h"
 #include "devicehost/hosttexts.h"
 #include "project/tester/packet.h"
 #include "project/tester/testertexts.h"
@@ -14,6 +15,9 @@ constexpr const char* kMark = " = @table";
 const std::vector<CLanguageTable>& LanguageTables() {
   static const std::vector<CLanguageTable> tables = {
       {"StatusName", &CProjectTexts::StatusNamesIn},
+      {"ProjectMessages", &CProjectTexts::ProjectMessagesIn},
+      {"DebuggerMessages", &DebuggerMessagesIn},
+      {"DebugLoaderMessages", &DebugLoaderMessagesIn},
       {"TestMessages", &TestMessagesIn},
       {"PacketReports", &PacketReportsIn},
       {"ProgressMessages", &ProgressMessagesIn},
