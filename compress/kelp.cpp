@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -584,6 +585,8 @@ struct Decoder {
   uint32_t range = 0xFFFFFFFFu;
   uint32_t offset = 0;  // the code register minus low, the only form in which it is used
   bool bad = false;
+  KelpGrowProc grow = nullptr;  // asked for more output room (bounded only); none: the output is fixed
+  void* context = nullptr;
 
   uint8_t Next() {
     if constexpr (Bounded) {
@@ -706,28 +709,20 @@ struct Decoder {
     }
   }
 
-  // The length the stream unpacks to, without writing it: -1 when it is corrupt, ends early,
-  // has bytes left over or would unpack to more than limit bytes. The symbols never depend
-  // on the bytes unpacked, only on the positions, so no output is needed to follow them.
-  int Measure(int limit) {
-    for (int i = 0; i < 4; ++i) offset = (offset << 8) | Next();
-    int pos = 0;
-    while (!bad && offset != 0) {
-      const unsigned s = Decode<true>(control);  // the literal flag or a length
-      if (s == 0) {
-        Decode(bytes);
-        if (bad || pos >= limit) return -1;
-        ++pos;
-        continue;
-      }
-      const int len = int(s) + 3;
-      const unsigned lo = Decode(bytes);
-      const unsigned hi = Decode(control);
-      const int dist = int(hi * 256 + lo + 1);
-      if (bad || dist > pos || len > limit - pos) return -1;
-      pos += len;
-    }
-    return bad || in != inEnd ? -1 : pos;
+  struct Room {
+    uint8_t* out;
+    int size;
+  };
+
+  // A larger output holding the first used bytes of the old one, with room for at least
+  // extra more bytes; a null buffer when there is none. (The buffer comes back as a value:
+  // with its address taken, every byte stored through it could change it, as far as the
+  // compiler knows, and the loop would reload it after each one.)
+  [[gnu::noinline, gnu::cold]] Room MoreRoom(int used, int extra) const {
+    int size = 0;
+    void* more = grow && used <= INT_MAX - extra ? grow(context, used, used + extra, &size) : nullptr;
+    if (!more || size < used + extra) return {nullptr, 0};
+    return {static_cast<uint8_t*>(more), size};
   }
 
   // Result: bytes written, or -1 (bounded only).
@@ -740,7 +735,13 @@ struct Decoder {
       if (s == 0) {
         const unsigned b = Decode(bytes);
         if constexpr (Bounded) {
-          if (bad || pos >= outSize) return -1;
+          if (bad) return -1;
+          if (pos >= outSize) [[unlikely]] {
+            const Room room = MoreRoom(pos, 1);
+            if (!room.out) return -1;
+            out = room.out;
+            outSize = room.size;
+          }
         }
         out[pos++] = uint8_t(b);
         continue;
@@ -750,7 +751,13 @@ struct Decoder {
       const unsigned hi = Decode(control);
       const int dist = int(hi * 256 + lo + 1);
       if constexpr (Bounded) {
-        if (bad || dist > pos || len > outSize - pos) return -1;
+        if (bad || dist > pos) return -1;
+        if (len > outSize - pos) [[unlikely]] {
+          const Room room = MoreRoom(pos, len);
+          if (!room.out) return -1;
+          out = room.out;
+          outSize = room.size;
+        }
       }
       uint8_t* dst = out + pos;
       const uint8_t* src = dst - dist;
@@ -790,16 +797,11 @@ struct Decoder {
 // The decoder compiled for 256-bit vectors, with the model's search and update inlined.
 template <bool Bounded>
 [[KELP_WIDE_TARGET, gnu::flatten]] int RunWide(Model& control, Model& bytes, const uint8_t* in, const uint8_t* inEnd,
-                                               uint8_t* out, int outSize) {
+                                               uint8_t* out, int outSize, KelpGrowProc grow, void* context) {
   Decoder<Bounded, true> dec{control, bytes, in, inEnd};
+  dec.grow = grow;
+  dec.context = context;
   return dec.Run(out, outSize);
-}
-
-// The length a stream unpacks to, measured with the same decoder.
-[[KELP_WIDE_TARGET, gnu::flatten]] int MeasureWide(Model& control, Model& bytes, const uint8_t* in,
-                                                   const uint8_t* inEnd, int limit) {
-  Decoder<true, true> dec{control, bytes, in, inEnd};
-  return dec.Measure(limit);
 }
 
 const bool gWide = [] {
@@ -814,11 +816,14 @@ const bool gWide = [] {
 #endif
 
 template <bool Bounded>
-int Unpack(State& st, const uint8_t* in, const uint8_t* inEnd, uint8_t* out, int outSize) {
+int Unpack(State& st, const uint8_t* in, const uint8_t* inEnd, uint8_t* out, int outSize, KelpGrowProc grow = nullptr,
+           void* context = nullptr) {
 #if KELP_WIDE
-  if (gWide) return RunWide<Bounded>(st.control, st.bytes, in, inEnd, out, outSize);
+  if (gWide) return RunWide<Bounded>(st.control, st.bytes, in, inEnd, out, outSize, grow, context);
 #endif
   Decoder<Bounded> dec{st.control, st.bytes, in, inEnd};
+  dec.grow = grow;
+  dec.context = context;
   return dec.Run(out, outSize);
 }
 
@@ -855,19 +860,6 @@ TARLIN_EXTERN_C void KelpDeCompressData(const void* packed, void* out) {
   Unpack<false>(st, static_cast<const uint8_t*>(packed), nullptr, static_cast<uint8_t*>(out), 0);
 }
 
-TARLIN_EXTERN_C int KelpUnpackedSize(const void* packed, int packedSize, int limit) {
-  if (!packed || packedSize < 4 || limit < 0) return -1;
-  std::lock_guard<std::mutex> hold(gStateLock);
-  State& st = gState;
-  st.Start();
-  const auto* in = static_cast<const uint8_t*>(packed);
-#if KELP_WIDE
-  if (gWide) return MeasureWide(st.control, st.bytes, in, in + packedSize, limit);
-#endif
-  Decoder<true> dec{st.control, st.bytes, in, in + packedSize};
-  return dec.Measure(limit);
-}
-
 TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize) {
   if (!packed || packedSize < 4 || outSize < 0 || (!out && outSize > 0)) return -1;
   std::lock_guard<std::mutex> hold(gStateLock);
@@ -875,4 +867,13 @@ TARLIN_EXTERN_C int KelpDeCompressBounded(const void* packed, int packedSize, vo
   st.Start();
   const auto* in = static_cast<const uint8_t*>(packed);
   return Unpack<true>(st, in, in + packedSize, static_cast<uint8_t*>(out), outSize);
+}
+
+TARLIN_EXTERN_C int KelpDeCompressGrowing(const void* packed, int packedSize, KelpGrowProc grow, void* context) {
+  if (!packed || packedSize < 4 || !grow) return -1;
+  std::lock_guard<std::mutex> hold(gStateLock);
+  State& st = gState;
+  st.Start();
+  const auto* in = static_cast<const uint8_t*>(packed);
+  return Unpack<true>(st, in, in + packedSize, nullptr, 0, grow, context);
 }

@@ -32,9 +32,14 @@ void KelpDeCompressData(const void* packed, void* out);
 // unpacked ones (and all of out after a failure) hold no meaningful content.
 int KelpDeCompressBounded(const void* packed, int packedSize, void* out, int outSize);
 
-// The number of bytes a stream of exactly packedSize bytes unpacks to, found without
-// unpacking it into memory; -1 when the stream is corrupt, ends early, has bytes left over
-// or would unpack to more than limit bytes. A reader checks a stored length with it before
-// it sets memory aside for that length.
-int KelpUnpackedSize(const void* packed, int packedSize, int limit);
+// Gives an unpacking more room: returns a buffer of at least needed bytes whose first used
+// bytes are the ones unpacked so far, and stores its size in *size; or returns null to refuse,
+// which ends the unpacking with -1.
+typedef void* (*KelpGrowProc)(void* context, int used, int needed, int* size);
+
+// Unpacks a stream of exactly packedSize bytes into a buffer that grow provides, first asked
+// for when the first byte is unpacked and then whenever the output outgrows it, so that the
+// memory set aside follows what the stream holds rather than a length stored beside it.
+// Result: as KelpDeCompressBounded (a refusal by grow gives -1).
+int KelpDeCompressGrowing(const void* packed, int packedSize, KelpGrowProc grow, void* context);
 }

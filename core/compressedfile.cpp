@@ -1,5 +1,6 @@
 #include "core/compressedfile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -32,6 +33,33 @@ void PutU32(unsigned char* p, uint32_t v) {
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// The output of an unpacking, grown as the stream fills it up to the length the header
+// announced: first to a size most bodies fit in, then by doubling.
+struct CGrowth {
+  std::vector<uint8_t>& data;
+  size_t limit;
+  size_t first;
+  bool noMemory;
+};
+
+// Stored bodies seldom pack to less than a sixteenth of their size.
+size_t FirstGuess(size_t packedSize) { return 16 * packedSize + 65536; }
+
+void* Grow(void* context, int /*used*/, int needed, int* size) {
+  auto& growth = *static_cast<CGrowth*>(context);
+  if (needed < 0 || static_cast<size_t>(needed) > growth.limit) return nullptr;
+  const size_t next =
+      std::min(growth.limit, std::max({static_cast<size_t>(needed), growth.first, 2 * growth.data.size()}));
+  try {
+    growth.data.resize(next);  // keeps the bytes unpacked so far
+  } catch (const std::bad_alloc&) {
+    growth.noMemory = true;
+    return nullptr;
+  }
+  *size = static_cast<int>(next);
+  return growth.data.data();
+}
 
 }  // namespace
 
@@ -134,24 +162,20 @@ void CCompressedFile::Read(std::vector<uint8_t>& data) {
   }
   if (!file.Seek(12, CSeekMode::smFromBeginning) || (FPackedSize > 0 && !file.Read(packed.data(), FPackedSize)))
     throw EReadError("Cannot read file " + Quoted(FFileName));
-  static uint8_t none;
   // The header's length is believed only when the body unpacks to exactly that many bytes,
-  // so a damaged header cannot make the reader set aside memory the body never fills.
-  if (KelpUnpackedSize(FPackedSize ? packed.data() : &none, static_cast<int>(FPackedSize),
-                       static_cast<int>(FUnpackedSize)) != static_cast<int>(FUnpackedSize))
-    throw EReadError("Damaged contents of file " + Quoted(FFileName));
-  try {
-    data.resize(FUnpackedSize);
-  } catch (const std::bad_alloc&) {
-    data.clear();
-    throw EReadError("Wrong contents of file " + Quoted(FFileName) + ": the stored length is too large");
-  }
-  int got = KelpDeCompressBounded(FPackedSize ? packed.data() : &none, static_cast<int>(FPackedSize),
-                                  FUnpackedSize ? data.data() : &none, static_cast<int>(FUnpackedSize));
+  // and memory is set aside as the body fills it, so a damaged header cannot make the reader
+  // hold memory the body never fills.
+  CGrowth growth{data, FUnpackedSize, std::min<size_t>(FUnpackedSize, FirstGuess(FPackedSize)), false};
+  static uint8_t none;
+  const int got =
+      KelpDeCompressGrowing(FPackedSize ? packed.data() : &none, static_cast<int>(FPackedSize), Grow, &growth);
   if (got != static_cast<int>(FUnpackedSize)) {
     data.clear();
+    if (growth.noMemory)
+      throw EReadError("Wrong contents of file " + Quoted(FFileName) + ": the stored length is too large");
     throw EReadError("Damaged contents of file " + Quoted(FFileName));
   }
+  data.resize(FUnpackedSize);
 }
 
 void CCompressedFile::ReadExtra(void* data) {

@@ -357,9 +357,9 @@ void CTracer::FreeBreakInfo(dbg::CLineInfo** line) {
 }
 
 void CTracer::NotifyChangeSourceBreak(dbg::CLineInfo** line, int kind) {
-  auto listeners = FBreakListeners;
-  for (auto& l : listeners)
+  NotifyListeners(FBreakListeners, [this, line, kind](const auto& l) {
     if (l.Handler) l.Handler(*this, line, kind);
+  });
   if (kind == cbExtraRemoved && FLoader) FLoader->DelLineInfo(line);
 }
 

@@ -35,6 +35,7 @@ void RemoveOwner(L& list, const void* owner) {
   auto i = std::find_if(list.begin(), list.end(), [&](const auto& l) { return l.Owner == owner; });
   if (i != list.end()) list.erase(i);
 }
+
 }  // namespace
 
 void CTracer::Bind(CProcessor* processor, IRunMessages* messages, IRunProject* project, CDebugLoader* loader) {
@@ -50,7 +51,7 @@ std::string CTracer::Msg(EDebuggerMessage line) const {
 }
 
 // A message of the memory checks: added and shown at once.
-void CTracer::AddMessage(EDebuggerMessage, const std::string& text) {
+void CTracer::AddMessage(const std::string& text) {
   if (!FMessages) return;
   FMessages->AddFor(FProcessor ? FProcessor->GetNickname() : std::string(), std::string(), rmError, text);
   FMessages->Apply();
@@ -101,23 +102,23 @@ bool CTracer::WriteMemoryWords(const std::string& memory, std::uint32_t, std::ui
   int index = -1;
   dev::CResourceData* m = FProcessor ? FProcessor->GetMemory(memory, &index) : nullptr;
   if (!m) {
-    AddMessage(dmNoMemory, FormatText(Msg(dmNoMemory), {memory}));
+    AddMessage(FormatText(Msg(dmNoMemory), {memory}));
     return false;
   }
   const std::string name = m->Name ? m->Name : "";
   if (!count) {
-    AddMessage(dmNoWordsToWrite, FormatText(Msg(dmNoWordsToWrite), {name}));
+    AddMessage(FormatText(Msg(dmNoWordsToWrite), {name}));
     return false;
   }
   const std::uint64_t first = m->BaseIndex;
   const std::uint64_t end = first + m->Count;
   if (address < first || address >= end) {
-    AddMessage(dmOutsideMemory, FormatText(Msg(dmOutsideMemory), {Hex(address), name}));
+    AddMessage(FormatText(Msg(dmOutsideMemory), {Hex(address), name}));
     return false;
   }
   // 64-bit sums: a hostile count cannot wrap past the end.
   if (std::uint64_t{address} + count > end) {
-    AddMessage(dmPastMemoryEnd, FormatText(Msg(dmPastMemoryEnd), {std::to_string(count), name}));
+    AddMessage(FormatText(Msg(dmPastMemoryEnd), {std::to_string(count), name}));
     return false;
   }
   const std::uint64_t bytesPerWord = (m->Width + 7) / 8;
@@ -133,23 +134,21 @@ bool CTracer::WriteMemoryBytes(const std::string& memory, std::uint32_t number, 
                                const std::uint8_t* bytes, std::uint32_t count) {
   dev::CResourceData* m = FProcessor ? FProcessor->GetMemory(memory, nullptr) : nullptr;
   if (!m) {
-    AddMessage(dmNoMemory, FormatText(Msg(dmNoMemory), {memory}));
+    AddMessage(FormatText(Msg(dmNoMemory), {memory}));
     return false;
   }
   const std::string name = m->Name ? m->Name : "";
   if (!count) {
-    AddMessage(dmNoWordsToWrite, FormatText(Msg(dmNoWordsToWrite), {name}));
+    AddMessage(FormatText(Msg(dmNoWordsToWrite), {name}));
     return false;
   }
   const std::uint32_t b = (m->Width + 7) / 8;
   if (address % b) {
-    AddMessage(dmNotOnWordBoundary,
-               FormatText(Msg(dmNotOnWordBoundary), {Hex(address), std::to_string(m->Width), name}));
+    AddMessage(FormatText(Msg(dmNotOnWordBoundary), {Hex(address), std::to_string(m->Width), name}));
     return false;
   }
   if (count % b) {
-    AddMessage(dmNotWholeWords,
-               FormatText(Msg(dmNotWholeWords), {std::to_string(count), std::to_string(m->Width), name}));
+    AddMessage(FormatText(Msg(dmNotWholeWords), {std::to_string(count), std::to_string(m->Width), name}));
     return false;
   }
   return WriteMemoryWords(memory, number, address / b, bytes, count / b);
@@ -158,13 +157,13 @@ bool CTracer::WriteMemoryBytes(const std::string& memory, std::uint32_t number, 
 bool CTracer::SetPointer(const std::string& memory, std::uint32_t, std::uint32_t value) {
   cpu::CMemoryData* m = FProcessor ? FProcessor->GetMemoryWithOfs(memory) : nullptr;
   if (!m) {
-    AddMessage(dmNoMemory, FormatText(Msg(dmNoMemory), {memory}));
+    AddMessage(FormatText(Msg(dmNoMemory), {memory}));
     return false;
   }
   m->Memory->Release();
   dev::CResourceData* p = m->Pointer;
   if (!p || !p->WriteValue) {
-    AddMessage(dmNoPointerRegister, Msg(dmNoPointerRegister));
+    AddMessage(Msg(dmNoPointerRegister));
     return false;
   }
   std::uint8_t word[4] = {0, 0, 0, 0};
@@ -182,35 +181,35 @@ bool CTracer::SetPointer(const std::string& memory, std::uint32_t, std::uint32_t
 // ---------------------------------------------------------------- listeners
 
 void CTracer::AddToDebugList(const void* owner, CDebugHandler before, CDebugHandler after) {
-  FDebugListeners.insert(FDebugListeners.begin(), {owner, after, before});
+  FDebugListeners.insert(FDebugListeners.begin(), {owner, after, before, ++FListenerSerial});
   if (after) after(*this);
 }
 void CTracer::RemoveFromDebugList(const void* owner) { RemoveOwner(FDebugListeners, owner); }
 void CTracer::AddToAreaList(const void* owner, CAreaHandler handler) {
-  FAreaListeners.insert(FAreaListeners.begin(), {owner, handler, {}});
+  FAreaListeners.insert(FAreaListeners.begin(), {owner, handler, {}, ++FListenerSerial});
   if (handler) handler(*this, FCurrentArea);
 }
 void CTracer::RemoveFromAreaList(const void* owner) { RemoveOwner(FAreaListeners, owner); }
 void CTracer::AddToBreakList(const void* owner, CBreakHandler handler) {
-  FBreakListeners.insert(FBreakListeners.begin(), {owner, handler, {}});
+  FBreakListeners.insert(FBreakListeners.begin(), {owner, handler, {}, ++FListenerSerial});
 }
 void CTracer::RemoveFromBreakList(const void* owner) { RemoveOwner(FBreakListeners, owner); }
 void CTracer::AddToSwitchList(const void* owner, CSwitchHandler handler) {
-  FSwitchListeners.insert(FSwitchListeners.begin(), {owner, handler, {}});
+  FSwitchListeners.insert(FSwitchListeners.begin(), {owner, handler, {}, ++FListenerSerial});
 }
 void CTracer::RemoveFromSwitchList(const void* owner) { RemoveOwner(FSwitchListeners, owner); }
 
 void CTracer::BeforeDebugInfoChanged() {
   ReSetSourceBreaks(false);
-  auto listeners = FDebugListeners;
-  for (auto& l : listeners)
+  NotifyListeners(FDebugListeners, [this](const auto& l) {
     if (l.Before) l.Before(*this);
+  });
 }
 
 void CTracer::AfterDebugInfoChanged() {
-  auto listeners = FDebugListeners;
-  for (auto& l : listeners)
+  NotifyListeners(FDebugListeners, [this](const auto& l) {
     if (l.Handler) l.Handler(*this);
+  });
   SetCurrentAreaInfo(nullptr);
   SetSourceBreaks();
 }
@@ -218,9 +217,9 @@ void CTracer::AfterDebugInfoChanged() {
 void CTracer::SetCurrentAreaInfo(const dbg::CAreaInfo* area) {
   if (area == FCurrentArea) return;
   FCurrentArea = area;
-  auto listeners = FAreaListeners;
-  for (auto& l : listeners)
+  NotifyListeners(FAreaListeners, [this, area](const auto& l) {
     if (l.Handler) l.Handler(*this, area);
+  });
 }
 
 void CTracer::IPChanged(dev::CResourceData*) {
@@ -276,7 +275,9 @@ void CTracer::SwitchBreakpoint() {
   IHostedView* view = FProcessor ? FProcessor->GetActiveView() : nullptr;
   for (auto& l : FSwitchListeners)
     if (l.Owner == view && l.Handler) {
-      l.Handler(*this);
+      // The handler may remove its listener: it runs on a copy.
+      const CSwitchHandler handler = l.Handler;
+      handler(*this);
       return;
     }
 }

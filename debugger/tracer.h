@@ -8,6 +8,7 @@
 // Main thread only, while the simulation worker is stopped or paused.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -116,7 +117,7 @@ class CTracer {
                                    std::uint32_t count);
   bool ParseCompare(const std::string& text, const dbg::CAreaInfo* area, int& state, dbg::CValueInfo*& value,
                     std::uint8_t*& data, std::uint32_t& size, core::CCompareType& compare, bool& isSigned);
-  void AddMessage(EDebuggerMessage line, const std::string& text);
+  void AddMessage(const std::string& text);
   std::string Msg(EDebuggerMessage line) const;
 
   template <class H>
@@ -124,7 +125,23 @@ class CTracer {
     const void* Owner;
     H Handler;
     CDebugHandler Before;
+    std::uint64_t Serial;  // of its registration: a listener removed and added again is another
   };
+  // Calls every listener of the list as it stands when the notice begins, except one removed
+  // by an earlier call meanwhile (its owner may be gone). A handler may remove itself or
+  // others, or add listeners (those wait for the next notice): each call runs on a copy of
+  // the listener, and the next is looked up again by its registration.
+  template <class L, class Call>
+  static void NotifyListeners(const std::vector<L>& list, Call&& call) {
+    std::vector<std::uint64_t> serials;
+    serials.reserve(list.size());
+    for (const L& l : list) serials.push_back(l.Serial);
+    for (const std::uint64_t serial : serials) {
+      const auto i = std::find_if(list.begin(), list.end(), [&](const L& l) { return l.Serial == serial; });
+      if (i != list.end()) call(L(*i));
+    }
+  }
+  std::uint64_t FListenerSerial = 0;
   std::vector<CListener<CDebugHandler>> FDebugListeners;
   std::vector<CListener<CAreaHandler>> FAreaListeners;
   std::vector<CListener<CBreakHandler>> FBreakListeners;

@@ -1,11 +1,8 @@
 // The writer of the ESI container: sections gather caller-owned native records, the save
 // follows their pointers and writes the 32-bit file layout, plain or packed.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -23,6 +20,7 @@
 #include "objfile/esi_fileparts.h"
 #include "objfile/esi_layout.h"
 #include "objfile/kelp_binding.h"
+#include "platform/runfiles.h"
 
 namespace esi::detail {
 namespace {
@@ -788,8 +786,6 @@ void FileImpl::LogOffsets(int position) {
 
 namespace {
 
-std::atomic<unsigned> g_tempCounter{0};
-
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
@@ -807,28 +803,14 @@ template <class Write>
 bool FileImpl::WriteFile(const char* name, Write&& write) {
   // Written beside the target and renamed over it: a failed save leaves the old file. A
   // link standing at the target is replaced, never written through: it may lead anywhere.
-  // An existing file keeps its permissions.
-  std::string target = name;
-  struct stat st {};
-  const bool exists = ::lstat(name, &st) == 0 && S_ISREG(st.st_mode);
-  const char* file = target.c_str();
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(getpid()), g_tempCounter.fetch_add(1));
-    temp = std::string(file) + suffix;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return Fail("cannot create %s: %s", temp.c_str(), std::strerror(errno));
-  if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-
-  bool ok = write(fd, temp);
-  if (::close(fd) != 0 && ok) ok = Fail("cannot write %s: %s", temp.c_str(), std::strerror(errno));
-  if (ok && std::rename(temp.c_str(), file) != 0) ok = Fail("cannot replace %s: %s", file, std::strerror(errno));
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  // An existing file keeps its permissions. Like every build output it is not forced to
+  // the disk: the next build makes it again.
+  CReplacingFile out(false);
+  if (!out.Open(name)) return Fail("cannot create a file beside %s: %s", name, std::strerror(errno));
+  const std::string temp = out.TempName();
+  if (!write(out.Descriptor(), temp)) return false;
+  if (!out.Commit()) return Fail("cannot replace %s: %s", name, std::strerror(errno));
+  return true;
 }
 
 bool FileImpl::SaveToFile(const char* file, bool addAll, bool packed) {

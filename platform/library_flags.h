@@ -10,3 +10,8 @@ inline constexpr int kLibraryLoadFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 #else
 inline constexpr int kLibraryLoadFlags = RTLD_NOW | RTLD_LOCAL;
 #endif
+
+// The exit statuses of the program "loadprobe": the library loaded, or the loader refused it.
+// Distinct from the 0 and 1 a library's own code would end the process with while it loads.
+inline constexpr int kProbeLoaded = 96;
+inline constexpr int kProbeRefused = 97;

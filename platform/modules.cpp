@@ -1,6 +1,7 @@
 #include "platform/modules.h"
 
 #include "platform/library_flags.h"
+#include "platform/runfiles.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -138,23 +139,9 @@ std::string CachePath(const std::string& program) { return FolderOfFile(program)
 void ReadProbeCache(CProbeState& s) {
   if (s.CacheRead) return;
   s.CacheRead = true;
-  const std::string file = CachePath(s.Program);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxProbeCache) {
-    text.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
-  }
-  ::close(fd);
+  // A cache too large to read is left out; it is begun afresh at the next addition.
+  if (!ReadRegularFile(CachePath(s.Program), text, MaxProbeCache)) return;
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t end = text.find('\n', from);
@@ -182,9 +169,9 @@ void AddToProbeCache(const CProbeState& s, const std::string& line) {
   ::close(fd);
 }
 
-// Runs the probe on the file; empty when it loaded there (or the loader refused it there,
-// which the load here reports in its own words), else what happened to the child.
-std::optional<std::string> RunProbe(const std::string& program, const std::string& path) {
+}  // namespace
+
+std::optional<std::string> RunLoadProbe(const std::string& program, const std::string& path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -215,11 +202,12 @@ std::optional<std::string> RunProbe(const std::string& program, const std::strin
   if (WIFSIGNALED(status))
     return std::string("loading it ended a test process with signal ") + std::to_string(WTERMSIG(status)) + " (" +
            ::strsignal(WTERMSIG(status)) + ")";
-  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1)) return std::string();
+  // Only the probe's own answers count: a library may end the process from its
+  // initialisation with any status, the ordinary 0 and 1 among them.
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == kProbeLoaded || WEXITSTATUS(status) == kProbeRefused))
+    return std::string();
   return "loading it ended a test process with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
-
-}  // namespace
 
 std::string ProbeLibrary(const std::string& path) {
   CProbeState& s = Probe();
@@ -238,7 +226,7 @@ std::string ProbeLibrary(const std::string& path) {
   if (s.Passed.count(stamp)) return std::string();
   // Only a child that answered vouches for the library: without an answer it is loaded as
   // without a probe, and nothing is remembered.
-  const std::optional<std::string> problem = RunProbe(s.Program, path);
+  const std::optional<std::string> problem = RunLoadProbe(s.Program, path);
   if (!problem) return std::string();
   if (problem->empty()) {
     s.Passed.insert(stamp);

@@ -4,6 +4,7 @@
 // the platform answers those questions lives in one place.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Absolute path of the running program's file; empty when the platform cannot tell.
@@ -56,6 +57,12 @@ class CSharedLibrary {
 // load directly.
 // Empty when the probe loaded the library, or no probe is used; otherwise the reason.
 std::string ProbeLibrary(const std::string& path);
+
+// Runs the probe program on the library in a child process: empty when the child answered
+// that the library loaded there, or that the loader refused it (the load in this program
+// then gives the loader's own reason); otherwise what became of the child, which vouches for
+// nothing. No value when no child could be started or waited for.
+std::optional<std::string> RunLoadProbe(const std::string& probe, const std::string& library);
 
 // Empty when path names a regular ELF file of this machine's word size whose program headers
 // and loaded segments lie within the file; otherwise the reason. Never blocks on a FIFO.

@@ -1,10 +1,13 @@
 #include "platform/runfiles.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,32 +87,40 @@ const std::string* ReplacedInput(const std::string& output, const std::vector<st
   return nullptr;
 }
 
-bool CReplacingFile::Open(const std::string& target) {
+int CreateUniqueFile(int folder, const std::string& target, std::string& temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()), counter.fetch_add(1));
+    temp = target + suffix;
+    // The kernel applies the umask (and a folder's default permissions) to 0666, as for any
+    // new file; O_EXCL never opens what another put at the name, nor follows a link there.
+    const int fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  const int err = errno;
+  temp.clear();
+  errno = err;
+  return -1;
+}
+
+bool CReplacingFile::Open(const std::string& target, int folder) {
   Abort();
+  FFolder = folder;
   FTarget = target;
-  FTemp = target + ".XXXXXX";
-  int fd = mkstemp(FTemp.data());
-  if (fd < 0) {
-    FTemp.clear();
-    return false;
-  }
-  // Keep the permissions of the file being replaced; a new file gets the usual ones. The
-  // rename replaces a link standing at the target, so a link lends no permissions.
+  const int fd = CreateUniqueFile(folder, target, FTemp);
+  if (fd < 0) return false;
+  // The file being replaced keeps its permissions; a new one has the usual ones. The rename
+  // replaces a link standing at the target, so a link lends none.
   struct stat st {};
-  mode_t mode = 0666;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
-  }
-  fchmod(fd, mode);
-  FFile = fdopen(fd, "wb");
+  if (::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    (void)::fchmod(fd, st.st_mode & 07777);
+  FFile = ::fdopen(fd, "wb");
   if (!FFile) {
-    int err = errno;
-    close(fd);
-    unlink(FTemp.c_str());
+    const int err = errno;
+    ::close(fd);
+    ::unlinkat(folder, FTemp.c_str(), 0);
     FTemp.clear();
     errno = err;
     return false;
@@ -117,16 +128,26 @@ bool CReplacingFile::Open(const std::string& target) {
   return true;
 }
 
-bool CReplacingFile::Commit() {
+bool CReplacingFile::Commit(bool replace) {
   if (!FFile) return false;
   bool ok = std::fflush(FFile) == 0 && !std::ferror(FFile);
-  if (ok) ok = fsync(fileno(FFile)) == 0;
+  if (ok && FSync) ok = ::fsync(fileno(FFile)) == 0;
   ok = (std::fclose(FFile) == 0) && ok;
   FFile = nullptr;
-  if (ok) ok = std::rename(FTemp.c_str(), FTarget.c_str()) == 0;
+  if (ok && replace) {
+    ok = ::renameat(FFolder, FTemp.c_str(), FFolder, FTarget.c_str()) == 0;
+  } else if (ok) {
+    // Fails when the name is taken, whatever stands there. A file system without that
+    // kind of rename gets a hard link, which fails the same way.
+    ok = ::renameat2(FFolder, FTemp.c_str(), FFolder, FTarget.c_str(), RENAME_NOREPLACE) == 0;
+    if (!ok && (errno == EINVAL || errno == ENOSYS)) {
+      ok = ::linkat(FFolder, FTemp.c_str(), FFolder, FTarget.c_str(), 0) == 0;
+      if (ok) ::unlinkat(FFolder, FTemp.c_str(), 0);
+    }
+  }
   if (!ok) {
-    int err = errno;
-    unlink(FTemp.c_str());
+    const int err = errno;
+    ::unlinkat(FFolder, FTemp.c_str(), 0);
     errno = err;
   }
   FTemp.clear();
@@ -139,7 +160,7 @@ void CReplacingFile::Abort() {
     FFile = nullptr;
   }
   if (!FTemp.empty()) {
-    unlink(FTemp.c_str());
+    ::unlinkat(FFolder, FTemp.c_str(), 0);
     FTemp.clear();
   }
 }
@@ -152,14 +173,11 @@ bool WriteReplacingFile(const std::string& path, std::string_view data) {
 }
 
 std::FILE* CreateFreshFile(const std::string& path) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  std::string temp;
+  const int fd = CreateUniqueFile(AT_FDCWD, path, temp);
   if (fd < 0) return nullptr;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   // Opened before it replaces anything, so a failure leaves the old file where it was.
-  std::FILE* file = fdopen(fd, "wb");
+  std::FILE* file = ::fdopen(fd, "wb");
   if (!file || std::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     if (file)
@@ -172,3 +190,42 @@ std::FILE* CreateFreshFile(const std::string& path) {
   }
   return file;
 }
+
+bool COpenFolder::OpenAt(int folder, const std::string& name) {
+  Close();
+  FFd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return FFd >= 0;
+}
+
+void COpenFolder::Close() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
+std::vector<std::string> COpenFolder::Entries() const {
+  std::vector<std::string> names;
+  const int fd = FFd >= 0 ? ::openat(FFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return names;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    struct stat st {};
+    if (name != "." && name != ".." && ::fstatat(FFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool COpenFolder::Identity(const std::string& name, std::pair<std::uint64_t, std::uint64_t>& id) const {
+  struct stat st {};
+  if (FFd < 0 || ::fstatat(FFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+  return true;
+}
+
+bool COpenFolder::Remove(const std::string& name) const { return FFd >= 0 && ::unlinkat(FFd, name.c_str(), 0) == 0; }

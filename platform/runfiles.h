@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
 
 // Empty when path names a regular file that can be opened for reading; otherwise the reason.
 std::string RegularFileProblem(const std::string& path);
@@ -30,26 +33,44 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // The first of the inputs that writing output would replace; nullptr when none.
 const std::string* ReplacedInput(const std::string& output, const std::vector<std::string>& inputs);
 
+// Creates a new file for writing under a name not taken yet beside target (target and a
+// suffix; both relative to the folder descriptor, or to the current folder for AT_FDCWD),
+// with the permissions the umask gives a new file; its name in temp. -1 (errno set) when
+// none can be made.
+int CreateUniqueFile(int folder, const std::string& target, std::string& temp);
+
 // A file written under a temporary name beside the target and renamed over it when every
 // write succeeded.
 class CReplacingFile {
  public:
-  CReplacingFile() = default;
+  // Unless sync is false, Commit waits until the content is on the disk before the rename,
+  // so that a crash leaves the old file or the new one whole. A build output, made again by
+  // the next build, need not wait.
+  explicit CReplacingFile(bool sync = true) : FSync(sync) {}
   CReplacingFile(const CReplacingFile&) = delete;
   CReplacingFile& operator=(const CReplacingFile&) = delete;
   ~CReplacingFile() { Abort(); }
 
-  // Creates the temporary file beside target; false (with errno set) when it cannot.
-  bool Open(const std::string& target);
+  // Creates the temporary file beside target (relative to the folder descriptor when one is
+  // given, so that a link swapped in for a folder of the path cannot lead it elsewhere);
+  // false (with errno set) when it cannot.
+  bool Open(const std::string& target, int folder = AT_FDCWD);
   std::FILE* Handle() const { return FFile; }
+  // The temporary file's descriptor, for writers that do not go through Handle().
+  int Descriptor() const { return FFile ? fileno(FFile) : -1; }
+  // The name the content is written under until Commit (relative as the target was given).
+  const std::string& TempName() const { return FTemp; }
   bool IsOpen() const { return FFile != nullptr; }
   // Flushes, closes and renames the temporary file over the target; false when any step
-  // failed (the temporary file is removed then and the target is unchanged).
-  bool Commit();
+  // failed (the temporary file is removed then and the target is unchanged). Without
+  // replace, anything standing at the target's name makes it fail (errno EEXIST).
+  bool Commit(bool replace = true);
   // Drops the temporary file; the target is unchanged.
   void Abort();
 
  private:
+  bool FSync = true;
+  int FFolder = AT_FDCWD;
   std::string FTarget;
   std::string FTemp;
   std::FILE* FFile = nullptr;
@@ -63,3 +84,34 @@ bool WriteReplacingFile(const std::string& path, std::string_view data);
 // at once, so a link or a FIFO standing there is replaced, never written through or waited on.
 // nullptr (errno set) when it cannot be made.
 std::FILE* CreateFreshFile(const std::string& path);
+
+// A folder held open by a descriptor: names inside it are used relative to it, so a link
+// swapped in later for the folder or for one above it cannot lead a delete or a write
+// elsewhere.
+class COpenFolder {
+ public:
+  COpenFolder() = default;
+  COpenFolder(const COpenFolder&) = delete;
+  COpenFolder& operator=(const COpenFolder&) = delete;
+  ~COpenFolder() { Close(); }
+
+  // Opens the folder at path, or the folder name inside parent; false when it is no folder
+  // or is a link (a link in the last place is not followed).
+  bool Open(const std::string& path) { return OpenAt(AT_FDCWD, path); }
+  bool OpenIn(const COpenFolder& parent, const std::string& name) {
+    return parent.IsOpen() && OpenAt(parent.FFd, name);
+  }
+  void Close();
+  bool IsOpen() const { return FFd >= 0; }
+  int Fd() const { return FFd; }
+  // The names of the entries that are no folders (links among them, not followed), sorted.
+  std::vector<std::string> Entries() const;
+  // The device and inode of the entry itself (a link is not followed); false when none.
+  bool Identity(const std::string& name, std::pair<std::uint64_t, std::uint64_t>& id) const;
+  // Deletes the entry (a link itself, never what it leads to); false when it could not.
+  bool Remove(const std::string& name) const;
+
+ private:
+  bool OpenAt(int folder, const std::string& name);
+  int FFd = -1;
+};

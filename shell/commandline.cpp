@@ -27,9 +27,10 @@ struct CRunDepth {
 
 // The commands that take a value; the interpreter stops at one given without it.
 bool NeedsValue(const std::string& name) {
-  static const char* const names[] = {"load",         "platforms", "devices",     "disassemblers", "processor",
-                                      "platform",     "language",  "set project", "project name",  "save project",
-                                      "load project", "get tests", "set tests",   "get packet",    "set packet"};
+  static const char* const names[] = {"load",         "platforms",    "devices",      "disassemblers",
+                                      "processor",    "platform",     "language",     "set project",
+                                      "project name", "save project", "load project", "get tests",
+                                      "set tests",    "get packet",   "set packet",   "packet testing"};
   for (const char* n : names)
     if (name == n) return true;
   return false;
@@ -88,6 +89,8 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     if (NeedsValue(name) && values.empty()) {
       // The command's value would otherwise be the next command's header: stop here.
       host.ReportMissingValue(name);
+      // A packet run without its list tests nothing: it must not pass for a tested packet.
+      if (name == "packet testing") result = false;
       next = false;
       break;
     }
@@ -154,13 +157,8 @@ bool ExecuteCommandLine(ICommandHost& host, const std::vector<std::string>& args
     } else if (name == "packet testing") {
       result = false;
       std::vector<std::string> lines;
-      // Without a list, or with one that names nothing, nothing would be tested: the run
-      // must not pass for a tested packet.
-      if (values.empty()) {
-        host.ReportMissingValue(name);
-        next = false;
-        break;
-      }
+      // With a list that cannot be read nothing would be tested: the run must not pass for a
+      // tested packet.
       if (!host.ReadLines(value, lines)) {
         host.SetFailed();
         next = false;

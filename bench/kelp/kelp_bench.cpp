@@ -7,6 +7,9 @@
 // "mixed": the three one after the other, as a folder of sources, programs and libraries
 // packed whole gives them, and generated shapes: a 4-byte pattern every 5 bytes, random
 // bytes, zeros, counters.
+//
+// "open" rows read a compressed container file as a program opens one (a packed desktop, and
+// the mixed input packed into a container): header checks, the body read and unpacked.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 #include <zlib.h>
@@ -22,8 +25,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/common/report_bench.h"
 #include "compress/kelp.h"
+#include "core/compressedfile.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -163,6 +169,39 @@ struct Input {
 
 std::vector<Input> gInputs;
 
+// Container files the "open" rows read, in a folder of this run removed at the end.
+fs::path gFolder;
+
+void OpenRow(const std::string& name, const fs::path& file, uint32_t extraSize) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return;
+  benchmark::RegisterBenchmark(("open/" + name).c_str(),
+                               [file, extraSize](benchmark::State& st) {
+                                 std::vector<uint8_t> body;
+                                 for (auto _ : st) {
+                                   core::CCompressedFile container(file.string(), 0, extraSize);
+                                   if (!container.IsCompressed()) std::abort();
+                                   container.Read(body);
+                                   benchmark::DoNotOptimize(body.data());
+                                 }
+                                 st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(body.size()));
+                                 st.counters["size"] = double(body.size());
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.3);
+}
+
+void RegisterOpen(const Bytes& mixed) {
+  gFolder = fs::temp_directory_path() / ("kelp_bench_" + std::to_string(getpid()));
+  std::error_code ec;
+  fs::create_directories(gFolder, ec);
+  const fs::path packed = gFolder / "mixed.bin";
+  core::CCompressedFile(packed.string(), 0, 0).Write(mixed);
+  // A desktop file keeps a one-byte extra block after its body.
+  OpenRow("counter8051.TKD", fs::path(TARLIN_SOURCE_DIR) / "examples" / "counter8051.TKD", 1);
+  OpenRow("mixed", packed, 0);
+}
+
 void Register() {
   const char* text = std::getenv("KELP_BENCH_TEXT");
   const char* bins = std::getenv("KELP_BENCH_BINARIES");
@@ -175,6 +214,7 @@ void Register() {
                                          IsSharedLibrary)});
   Bytes mixed;
   for (const Input& in : gInputs) mixed.insert(mixed.end(), in.data.begin(), in.data.end());
+  RegisterOpen(mixed);
   gInputs.push_back({"mixed", std::move(mixed)});
   gInputs.push_back({"pattern5", PatternEveryFive(2u << 20)});
   gInputs.push_back({"random", Random(2u << 20)});
@@ -229,7 +269,7 @@ double Rate(const std::string& name) {
 // (above 1: kelp is faster), from the bytes per second of the runs (the mean row when
 // repeated).
 int main(int argc, char** argv) {
-  return pbench::RunWithSummary(
+  const int result = pbench::RunWithSummary(
       argc, argv,
       [](const pbench::Run& r) {
         const auto it = r.counters.find("bytes_per_second");
@@ -246,4 +286,7 @@ int main(int argc, char** argv) {
         }
       },
       Register);
+  std::error_code ec;
+  if (!gFolder.empty()) fs::remove_all(gFolder, ec);
+  return result;
 }

@@ -16,6 +16,21 @@ int Collect(const void* block, int length) {
   return 0;
 }
 
+// The growing reader's buffer: grown to exactly what is asked for, up to a limit.
+struct Growth {
+  std::vector<uint8_t> buffer;
+  int limit;
+};
+
+void* Grow(void* context, int used, int needed, int* size) {
+  auto& g = *static_cast<Growth*>(context);
+  if (used < 0 || size_t(used) > g.buffer.size() || needed <= used) std::abort();
+  if (needed > g.limit) return nullptr;
+  g.buffer.resize(size_t(needed));
+  *size = needed;
+  return g.buffer.data();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> out(size_t(cap) + 1);
     const int n = KelpDeCompressBounded(data + 1, int(size - 1), out.data(), cap);
     if (n < -1 || n > cap) std::abort();
+    // The growing reader reads the same.
+    Growth growth{{}, cap};
+    if (KelpDeCompressGrowing(data + 1, int(size - 1), Grow, &growth) != n) std::abort();
+    if (n > 0 && std::memcmp(growth.buffer.data(), out.data(), size_t(n)) != 0) std::abort();
   }
   // Arbitrary bytes as input: they must come back unchanged.
   gStream.clear();

@@ -33,7 +33,9 @@ Bytes Pack(const Bytes& input) {
 }
 
 void ExpectUnpacks(const Bytes& expected, const Bytes& stream) {
-  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), int(expected.size())), int(expected.size()));
+  Bytes grown;
+  EXPECT_EQ(kelptest::UnpackGrowing(stream, int(expected.size()), grown), int(expected.size()));
+  EXPECT_EQ(grown, expected);
   Bytes out(expected.size() + 1, 0xEE);
   ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())),
             int(expected.size()));

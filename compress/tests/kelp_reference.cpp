@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "compress/kelp.h"
+
 namespace kelptest {
 namespace {
 
@@ -213,6 +215,41 @@ std::vector<Command> ReadCommands(const Bytes& stream) {
     }
   }
   return cmds;
+}
+
+namespace {
+
+struct Growth {
+  Bytes buffer;
+  int limit;
+  int grows;
+  bool keptTheBytes;
+};
+
+void* Grow(void* context, int used, int needed, int* size) {
+  auto& g = *static_cast<Growth*>(context);
+  ++g.grows;
+  g.keptTheBytes = g.keptTheBytes && used >= 0 && size_t(used) <= g.buffer.size() && needed > used;
+  if (needed > g.limit || !g.keptTheBytes) return nullptr;
+  // A quarter more than asked for (or exactly the limit), so that lengths just filling the
+  // buffer come up as well as ones that outgrow it.
+  Bytes next(size_t(std::min(g.limit, needed + needed / 4)), 0xEE);
+  std::copy_n(g.buffer.begin(), used, next.begin());
+  g.buffer.swap(next);
+  *size = int(g.buffer.size());
+  return g.buffer.data();
+}
+
+}  // namespace
+
+int UnpackGrowing(const Bytes& stream, int limit, Bytes& out, int* grows) {
+  Growth g{{}, limit, 0, true};
+  const int n = KelpDeCompressGrowing(stream.data(), int(stream.size()), &Grow, &g);
+  if (!g.keptTheBytes) return -2;  // the library asked for something no caller can give
+  g.buffer.resize(size_t(std::max(n, 0)));
+  out.swap(g.buffer);
+  if (grows) *grows = g.grows;
+  return n;
 }
 
 }  // namespace kelptest

@@ -39,4 +39,9 @@ inline Bytes ReferenceCompress(const Bytes& input) { return EncodeCommands(Refer
 // The commands coded in a stream (stops at the stream's end).
 std::vector<Command> ReadCommands(const Bytes& stream);
 
+// Unpacks with the library's growing reader, whose buffer moves to a new place at every
+// growth (the old one freed) and is never grown beyond limit bytes. Result: the library's
+// (out holds the bytes unpacked); grows counts the buffer's growths.
+int UnpackGrowing(const Bytes& stream, int limit, Bytes& out, int* grows = nullptr);
+
 }  // namespace kelptest

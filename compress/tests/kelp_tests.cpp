@@ -82,8 +82,12 @@ Bytes SourceText() {
 
 void ExpectRoundTrip(const Bytes& input, const Bytes& stream) {
   const int size = int(input.size());
-  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), size), size);
-  EXPECT_EQ(KelpUnpackedSize(stream.data(), int(stream.size()), size - 1), -1);
+  Bytes grown;
+  EXPECT_EQ(kelptest::UnpackGrowing(stream, size, grown), size);
+  EXPECT_EQ(grown, input);
+  if (size > 0) {
+    EXPECT_EQ(kelptest::UnpackGrowing(stream, size - 1, grown), -1);
+  }
   Bytes out(input.size() + 1, 0xEE);
   ASSERT_EQ(KelpDeCompressBounded(stream.data(), int(stream.size()), out.data(), int(out.size())), int(input.size()));
   EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
@@ -292,6 +296,41 @@ TEST(KelpBounded, RejectsCorruptCommands) {
   EXPECT_EQ(KelpDeCompressBounded(nullptr, 0, out.data(), 1000), -1);
 }
 
+// The growing reader reads what the fixed-size one reads, sound or damaged, from a buffer
+// that starts empty and moves at every growth, and ends with -1 where the output outgrows
+// the limit or the buffer cannot grow.
+TEST(KelpGrowing, ReadsWhatTheFixedReaderReads) {
+  const Bytes input = Concat({SourceText(), Random(3000, 16), Bytes(5000, 'q')});
+  const Bytes stream = Compress(input);
+  Bytes grown;
+  int grows = 0;
+  ASSERT_EQ(kelptest::UnpackGrowing(stream, int(input.size()), grown, &grows), int(input.size()));
+  EXPECT_EQ(grown, input);
+  EXPECT_GT(grows, 20);
+  EXPECT_EQ(kelptest::UnpackGrowing(stream, int(input.size()) - 1, grown), -1);
+  EXPECT_EQ(kelptest::UnpackGrowing(stream, 0, grown, &grows), -1);
+  EXPECT_EQ(grows, 1);
+  EXPECT_EQ(KelpDeCompressGrowing(stream.data(), int(stream.size()), nullptr, nullptr), -1);
+  // The empty stream asks for no room at all.
+  EXPECT_EQ(kelptest::UnpackGrowing(Compress({}), 0, grown, &grows), 0);
+  EXPECT_EQ(grows, 0);
+
+  std::mt19937 rng(17);
+  Bytes fixed(input.size());
+  for (int i = 0; i < 300; ++i) {
+    Bytes damaged = stream;
+    if (i % 10 == 0)
+      damaged.resize(rng() % damaged.size());
+    else
+      damaged[rng() % damaged.size()] ^= uint8_t(1 + rng() % 255);
+    const int n = KelpDeCompressBounded(damaged.data(), int(damaged.size()), fixed.data(), int(fixed.size()));
+    ASSERT_EQ(kelptest::UnpackGrowing(damaged, int(input.size()), grown), n) << i;
+    if (n > 0) {
+      ASSERT_TRUE(std::equal(grown.begin(), grown.end(), fixed.begin())) << i;
+    }
+  }
+}
+
 TEST(KelpBounded, DamagedStreamsStayInBounds) {
   Bytes input = SourceText();
   Bytes stream = Compress(input);
@@ -493,7 +532,7 @@ TEST(KelpLibrary, ThreadsTakeTurns) {
 TEST(KelpLibrary, ExportsItsFunctionsByName) {
   void* lib = dlopen(TARLIN_DIST_DIR "/Kelp.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name : {"KelpCompressData", "KelpDeCompressData", "KelpDeCompressBounded"})
+  for (const char* name : {"KelpCompressData", "KelpDeCompressData", "KelpDeCompressBounded", "KelpDeCompressGrowing"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   dlclose(lib);
 }

@@ -144,7 +144,7 @@ TEST(CompressedFile, AnnouncedLengthIsBoundedByTheBody) {
   const std::string good = dir.Read("s.bin");
   struct rusage before {};
   getrusage(RUSAGE_SELF, &before);
-  for (const uint32_t announced : {0x7FFFFFFFu, 0x40000000u, 3001u, 2999u}) {
+  for (const uint32_t announced : {0x7FFFFFFFu, 0x40000000u, 8u << 20, 3001u, 2999u}) {
     std::string bytes = good;
     for (int i = 0; i < 4; ++i) bytes[8 + size_t(i)] = char(announced >> (8 * i));
     dir.Write("big.bin", bytes);

@@ -310,4 +310,38 @@ TEST_F(Run, FirstRunStartsWithNoisyRegistersAndStopClearsTheFirstSteps) {
   EXPECT_FALSE(D.Debugger.GetFirstDebug());
 }
 
+// A listener may remove itself or another while a notice goes round: one removed meanwhile is
+// not called any more (its owner may be gone), the others are called once each.
+TEST(TracerListeners, OneRemovedDuringANoticeIsNotCalled) {
+  CTracer tracer;
+  std::vector<std::string> calls;
+  bool armed = false;
+  int first = 0, second = 0, third = 0;  // the owners
+  // Listeners are called newest first.
+  tracer.AddToAreaList(&third, [&](CTracer&, const dbg::CAreaInfo*) { calls.push_back("area third"); });
+  tracer.AddToAreaList(&second, [&](CTracer& t, const dbg::CAreaInfo*) {
+    calls.push_back("area second");
+    if (!armed) return;
+    t.RemoveFromAreaList(&second);
+    t.RemoveFromAreaList(&third);
+  });
+  tracer.AddToAreaList(&first, [&](CTracer&, const dbg::CAreaInfo*) { calls.push_back("area first"); });
+  tracer.AddToBreakList(&third, [&](CTracer&, dbg::CLineInfo**, int) { calls.push_back("break third"); });
+  tracer.AddToBreakList(&second, [&](CTracer& t, dbg::CLineInfo**, int) {
+    calls.push_back("break second");
+    t.RemoveFromBreakList(&second);
+    t.RemoveFromBreakList(&third);
+  });
+  calls.clear();
+  armed = true;
+  dbg::CAreaInfo area{};
+  tracer.SetCurrentAreaInfo(&area);
+  tracer.NotifyChangeSourceBreak(nullptr, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"area first", "area second", "break second"}));
+  calls.clear();
+  tracer.SetCurrentAreaInfo(nullptr);
+  tracer.NotifyChangeSourceBreak(nullptr, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"area first"}));
+}
+
 }  // namespace

@@ -100,6 +100,26 @@ TEST(SharedLibrary, CutFilesAndFifosAreRefusedBeforeLoading) {
   std::filesystem::remove_all(folder);
 }
 
+// The probe child's statuses that answer are its own: a library that ends the child from its
+// initialisation with the ordinary 0 or 1 answers nothing, and is not taken to have loaded.
+TEST(SharedLibrary, OnlyTheProbesOwnStatusesAnswer) {
+  const struct {
+    std::string library, problem;
+  } cases[] = {
+      {TARLIN_DIST_DIR "/Kelp.so", ""},
+      // The loader refused it: the load in the program gives the loader's reason.
+      {TARLIN_SOURCE_DIR "/CMakeLists.txt", ""},
+      {PROBE_FIXTURE_DIR "/ExitOnLoad0.so", "loading it ended a test process with status 0"},
+      {PROBE_FIXTURE_DIR "/ExitOnLoad1.so", "loading it ended a test process with status 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    const std::optional<std::string> problem = RunLoadProbe(LOADPROBE, c.library);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, c.problem);
+  }
+}
+
 TEST(SharedLibrary, ReopeningReleasesTheFirstAndClearsTheError) {
   CSharedLibrary library;
   EXPECT_FALSE(library.Open(TARLIN_BINARY_DIR "/tests/NoSuchLibrary.so"));

@@ -74,6 +74,18 @@ TEST_F(RunFiles, WritersReplaceLinksAndFifosInsteadOfWritingThroughThem) {
   struct stat st {};
   ASSERT_EQ(stat(Path("victim").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A new file has the permissions the umask leaves of the usual ones.
+  const mode_t mask = umask(027);
+  EXPECT_TRUE(WriteReplacingFile(Path("new"), "n"));
+  std::FILE* fresh = CreateFreshFile(Path("fresh"));
+  umask(mask);
+  ASSERT_NE(fresh, nullptr);
+  std::fclose(fresh);
+  for (const char* f : {"new", "fresh"}) {
+    ASSERT_EQ(stat(Path(f).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << f;
+    fs::remove(Dir / f);
+  }
   CReplacingFile file;
   ASSERT_TRUE(file.Open(Path("victim")));
   std::fputs("half", file.Handle());

@@ -75,49 +75,24 @@ std::vector<std::string> FoldersOf(const std::string& folder) {
   return names;
 }
 
-// The identity of a folder entry itself (a link is not followed); false when there is none.
-bool EntryIdentity(const std::string& path, std::pair<std::uint64_t, std::uint64_t>& id) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-  return true;
-}
+using CFileId = std::pair<std::uint64_t, std::uint64_t>;
 
-// Copies a regular file into a work or result folder. Whatever stands at the target (a
-// file, a link, even a dangling one) is replaced by a new file, never followed: a link
-// could lead out of the folder. A file that cannot be copied is left out.
-void CopyFile(const std::string& from, const std::string& to) {
-  const int in = OpenRegularFile(from);
-  if (in < 0) return;
-  struct stat target {};
-  if (::lstat(to.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) ::unlink(to.c_str());
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out >= 0) {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += w;
-      }
+CFileId IdOf(const struct stat& st) { return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)}; }
+
+// Copies all of one open file into another; false when a read or a write failed.
+bool CopyData(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
     }
-    ::close(out);
   }
-  ::close(in);
-}
-
-// A folder made inside a result folder; a link in its place is replaced, not followed.
-bool MakeOwnFolder(const std::string& folder) {
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    ::unlink(folder.c_str());
-  }
-  return ::mkdir(folder.c_str(), 0755) == 0;
 }
 
 // The folder is the source folder or holds it.
@@ -179,6 +154,7 @@ constexpr core::CTextRow kPacketReports[] = {
     {pktmsg::HoldsInput, "The folder %s holds the file %s that the packet reads", "Каталог %s содержит файл %s, который читает пакет"},
     {pktmsg::ReportOverInput, "The report %s would replace the file %s that the packet reads", "Отчет %s заменил бы файл %s, который читает пакет"},
     {pktmsg::ReportNotAFile, "The report %s is not written: something other than a file stands at its name", "Отчет %s не записан: на его месте стоит не обычный файл"},
+    {pktmsg::WorkFileInTheWay, "The work folder %s holds its own %s, which the copy of a program would replace", "Временный каталог %s содержит свой файл %s, который заменила бы копия программы"},
 };
 // clang-format on
 static_assert(core::TextRowsComplete(kPacketReports, pktmsg::Count),
@@ -329,6 +305,7 @@ void CPacketTester::BeginVerify(int count) {
   PacketReport[0] = "[" + Now() + "]";
   CountPassed = CountNotCompiled = CountNotLoaded = CountNotExecuted = 0;
   PacketRefused = ReportRefused = false;
+  Written.clear();
   Target.SetBatchMode(true);
   Progress(1, count, "");
   StartTime = Clock();
@@ -440,18 +417,6 @@ void CPacketTester::DoVerify() {
   SourceExt = "." + SourceExt;
   Target.SetTranslatorTimeout(std::max(0, Settings.CompileDelay) * 1000);
   ExecuteTimeout = unsigned(std::max(0, Settings.ExecuteDelay)) * 1000u;
-  // Results of an earlier packet go: the copies of programs it made there, nothing else.
-  if (!currentProject)
-    for (const std::string& folder : resultFolders) {
-      std::error_code ec;
-      for (const std::string& name : FilesOf(folder))
-        if (IsMatchWildCard(pattern, name)) fs::remove(fs::path(folder) / name, ec);
-    }
-  KeptWorkFiles.clear();
-  if (!currentProject)
-    for (const std::string& name : FilesOf(WorkDir))
-      if (std::pair<std::uint64_t, std::uint64_t> id; EntryIdentity(WorkDir + name, id)) KeptWorkFiles.push_back(id);
-
   if (currentProject) {
     Progress(2, Settings.PassCount, "");
     const std::string file = GetFileName(Target.ProjectName());
@@ -460,17 +425,59 @@ void CPacketTester::DoVerify() {
     VerifyCurrentProjectN(GetName(file));
     return;
   }
+  // From here on the work and result folders are used through descriptors of the folders
+  // that were checked, never again by their names.
+  std::string vanished;
+  auto hold = [&](COpenFolder& held, const std::string& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (vanished.empty() && (ec || !held.Open(real.string()))) vanished = folder;
+  };
+  hold(WorkFolder, work);
+  for (int i = 0; i < 3; ++i) hold(ResultFolders[i], resultFolders[i]);
+  if (!vanished.empty()) {
+    ReleaseFolders();
+    return refuse(FormatTableText(FolderMissing, {vanished}));
+  }
   std::vector<std::string> files;
   for (const std::string& f : FilesOf(SourceDir))
     if (IsMatchWildCard(pattern, f)) files.push_back(GetName(f));
   const std::vector<std::string> folders = FoldersOf(SourceDir);
+  std::vector<std::vector<std::string>> folderFiles;
+  for (const std::string& folder : folders) folderFiles.push_back(FilesOf(SourceDir + folder));
+  // What the work folder held before the packet stays there, so it must not stand where a
+  // program's copy goes: that program would be built from it.
+  std::set<std::string> copies;
+  for (const std::string& name : files) copies.insert(name + SourceExt);
+  for (const std::vector<std::string>& names : folderFiles) copies.insert(names.begin(), names.end());
+  KeptWorkFiles.clear();
+  for (const std::string& name : WorkFolder.Entries()) {
+    if (copies.count(name)) {
+      ReleaseFolders();
+      return refuse(FormatTableText(Text(pktmsg::WorkFileInTheWay), {work, name}));
+    }
+    if (CFileId id; WorkFolder.Identity(name, id)) KeptWorkFiles.push_back(id);
+  }
+  // Results of an earlier packet go: the copies of programs it made there (files of the mask,
+  // and in a program's folder the names of that program's files), nothing else.
+  for (const COpenFolder& result : ResultFolders) {
+    for (const std::string& name : result.Entries())
+      if (IsMatchWildCard(pattern, name)) RemoveOwn(result, name);
+    for (size_t i = 0; i < folders.size(); ++i) {
+      COpenFolder copies;
+      if (!copies.OpenIn(result, folders[i])) continue;
+      for (const std::string& name : copies.Entries())
+        if (std::binary_search(folderFiles[i].begin(), folderFiles[i].end(), name)) RemoveOwn(copies, name);
+    }
+  }
+
   Progress(2, int(files.size() + folders.size()) * Settings.PassCount, "");
 
   ResultCopyMode = 2;
   for (const std::string& name : files) {
     Progress(4, 0, name + SourceExt);
     ClearWorkDir();
-    CopyFile(SourceDir + name + SourceExt, WorkDir + name + SourceExt);
+    CopyInto(SourceDir + name + SourceExt, WorkFolder, name + SourceExt);
     Target.NewProject(ChangeExt(WorkDir + name + SourceExt, "esi"));
     Target.AddProjectFile(WorkDir + name + SourceExt);
     VerifyCurrentProjectN(name);
@@ -505,23 +512,51 @@ void CPacketTester::DoVerify() {
     } else {
       project = all;
     }
-    for (const std::string& f : all) CopyFile(from + f, WorkDir + f);
+    for (const std::string& f : all) CopyInto(from + f, WorkFolder, f);
     for (const std::string& f : project) Target.AddProjectFile(WorkDir + f);
     VerifyCurrentProjectN(folder);
   }
   ClearWorkDir();
+  ReleaseFolders();
+}
+
+void CPacketTester::ReleaseFolders() {
+  WorkFolder.Close();
+  for (COpenFolder& folder : ResultFolders) folder.Close();
 }
 
 // Deletes what the packet put into the work folder (copies and what the builds made of
 // them); files that were there before the packet began stay.
 void CPacketTester::ClearWorkDir() {
-  std::error_code ec;
-  for (const std::string& name : FilesOf(WorkDir)) {
-    std::pair<std::uint64_t, std::uint64_t> id;
-    if (EntryIdentity(WorkDir + name, id) &&
+  for (const std::string& name : WorkFolder.Entries()) {
+    CFileId id;
+    if (WorkFolder.Identity(name, id) &&
         std::find(KeptWorkFiles.begin(), KeptWorkFiles.end(), id) == KeptWorkFiles.end())
-      fs::remove(fs::path(WorkDir) / name, ec);
+      RemoveOwn(WorkFolder, name);
   }
+}
+
+// Deletes a file the packet made (in this run or an earlier one); its inode may come back
+// for someone else's file, which is then no file of the packet's.
+void CPacketTester::RemoveOwn(const COpenFolder& folder, const std::string& name) {
+  CFileId id;
+  if (folder.Identity(name, id) && folder.Remove(name)) Written.erase(id);
+}
+
+// Copies a regular file into a held work or result folder. What stands at the name is
+// replaced, by a new file and never through a link, only when the packet itself wrote it
+// in this run: anything else there (a user's file, a link, a folder) stays, and the copy is
+// left out, as any copy that fails.
+void CPacketTester::CopyInto(const std::string& from, const COpenFolder& folder, const std::string& name) {
+  const int in = OpenRegularFile(from);
+  if (in < 0) return;
+  struct stat st {};
+  const bool taken = ::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  CReplacingFile out(false);
+  if (folder.IsOpen() && (!taken || Written.count(IdOf(st))) && out.Open(name, folder.Fd()) &&
+      CopyData(in, out.Descriptor()) && ::fstat(out.Descriptor(), &st) == 0 && out.Commit(taken))
+    Written.insert(IdOf(st));
+  ::close(in);
 }
 
 // A work or result folder the packet may not use: empty when it may, else the report line.
@@ -581,24 +616,24 @@ void CPacketTester::VerifyCurrentProjectN(const std::string& name) {
 
 void CPacketTester::AddFileReport(const std::string& name, CReportType type, int code) {
   static const char* const letters[4] = {"+", "C", "L", "E"};
-  static const char* const folders[4] = {"", "NotCompiled", "NotLoaded", "NotExecuted"};
   int* const counters[4] = {&CountPassed, &CountNotCompiled, &CountNotLoaded, &CountNotExecuted};
   ++*counters[type];
-  if (type != Passed) CopyFiles(folders[type], name);
+  if (type != Passed) CopyFiles(ResultFolders[type - 1], name);
   std::vector<std::string> values(5);
   values[0] = name;
   values[size_t(type) + 1] = type == Passed ? std::string(letters[0]) : letters[type] + std::to_string(code);
   PacketReport.push_back(FormatTableText(Text(pktmsg::Line), values));
 }
 
-void CPacketTester::CopyFiles(const std::string& subfolder, const std::string& name) {
-  const std::string target = WithSlash(Absolute(Settings.ResultDir)) + subfolder + "/";
+void CPacketTester::CopyFiles(const COpenFolder& target, const std::string& name) {
   if (ResultCopyMode == 2) {
-    CopyFile(SourceDir + name + SourceExt, target + name + SourceExt);
+    CopyInto(SourceDir + name + SourceExt, target, name + SourceExt);
   } else if (ResultCopyMode == 3) {
-    if (!MakeOwnFolder(target + name)) return;
-    for (const std::string& f : FilesOf(SourceDir + name))
-      CopyFile(SourceDir + name + "/" + f, target + name + "/" + f);
+    // The program's folder is made there; anything else standing at its name stays.
+    COpenFolder copies;
+    if (::mkdirat(target.Fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return;
+    if (!copies.OpenIn(target, name)) return;
+    for (const std::string& f : FilesOf(SourceDir + name)) CopyInto(SourceDir + name + "/" + f, copies, f);
   }
 }
 

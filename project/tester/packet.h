@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/runfiles.h"
 
 struct CPacketSettings {
   std::string FilesMask, TempDir, ResultDir, ReportName;
@@ -90,14 +93,15 @@ enum : int {
   FailedSources = 18,
   ReportEnd = 19,
   NoWorkFolder = 20,
-  NoPasses = 21,        // a pass count below 1
-  Overlapping = 22,     // a folder that is, holds or lies in the source folder: that folder, the source folder
-  ReportInFolder = 23,  // the report file, the source, work or result folder it would lie in
-  NoReportName = 24,    // the settings name no report file
-  Outside = 25,         // a folder or the report out of the packet's folder: its name, the packet's folder
-  HoldsInput = 26,      // a work or result folder holding a file the packet reads: the folder, the file
-  ReportOverInput = 27,  // the report would replace a file the packet reads: the report, the file
-  ReportNotAFile = 28,   // something other than a regular file stands at the report's name
+  NoPasses = 21,          // a pass count below 1
+  Overlapping = 22,       // a folder that is, holds or lies in the source folder: that folder, the source folder
+  ReportInFolder = 23,    // the report file, the source, work or result folder it would lie in
+  NoReportName = 24,      // the settings name no report file
+  Outside = 25,           // a folder or the report out of the packet's folder: its name, the packet's folder
+  HoldsInput = 26,        // a work or result folder holding a file the packet reads: the folder, the file
+  ReportOverInput = 27,   // the report would replace a file the packet reads: the report, the file
+  ReportNotAFile = 28,    // something other than a regular file stands at the report's name
+  WorkFileInTheWay = 29,  // the work folder holds a file the copy of a program would replace: the folder, the name
   Count
 };
 }  // namespace pktmsg
@@ -164,8 +168,11 @@ class CPacketTester {
   bool VerifyCurrentProject(const std::string& name);
   void VerifyCurrentProjectN(const std::string& name);
   void AddFileReport(const std::string& name, CReportType type, int code);
-  void CopyFiles(const std::string& subfolder, const std::string& name);
+  void CopyFiles(const COpenFolder& target, const std::string& name);
+  void CopyInto(const std::string& from, const COpenFolder& folder, const std::string& name);
+  void RemoveOwn(const COpenFolder& folder, const std::string& name);
   void ClearWorkDir();
+  void ReleaseFolders();
   std::string RefusedFolder(const std::string& folder) const;
   std::string PacketBase() const { return PacketFolder.empty() ? Absolute("") : PacketFolder; }
   bool CheckFileDisagrees(const std::string& name);
@@ -177,6 +184,13 @@ class CPacketTester {
   // What the work folder held before the packet began (device and inode of each regular
   // file): emptying it between programs deletes only what the packet put there.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> KeptWorkFiles;
+  // The files the packet wrote since BeginVerify (device and inode): a copy replaces only
+  // these.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> Written;
+  // The work folder and the three result folders of the packet under way, held open from
+  // their checks to the end of DoVerify.
+  COpenFolder WorkFolder;
+  COpenFolder ResultFolders[3];
   unsigned ExecuteTimeout = 0;
   int ResultCopyMode = 1;
 };

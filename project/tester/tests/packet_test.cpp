@@ -316,14 +316,15 @@ TEST_F(Packet, AReportAmongTheFilesOfThePacketIsRefusedAndNotWritten) {
   }
 }
 
-// A link left in the work folder or a result folder is replaced by the copy, never
-// followed: nothing is written outside the packet's folders.
+// A link left in the work folder or a result folder is never followed, nor taken for a copy
+// of the packet's: it stays, nothing is written outside the packet's folders, and the copy
+// it stands in the way of is left out.
 TEST_F(Packet, CopiesNeverFollowLinksOutOfTheirFolders) {
   Program("sum.asm", "good", Outcome::Pass);
   Program("broken.asm", "broken", Outcome::BuildError);
   WriteFile(Dir / "src/lab/main.asm", "broken\n");
   fs::create_directories(Dir / "outside");
-  fs::create_symlink("../outside/created.asm", Dir / "work/sum.asm");
+  fs::create_symlink("../outside/created.asm", Dir / "work/other.asm");
   fs::create_symlink("../../outside/broken.asm", Dir / "res/NotCompiled/broken.asm");
   fs::create_symlink("../../outside", Dir / "res/NotCompiled/lab");
   // The result folders are emptied first; links made while the packet runs are met too.
@@ -334,10 +335,49 @@ TEST_F(Packet, CopiesNeverFollowLinksOutOfTheirFolders) {
   };
   Run();
   EXPECT_TRUE(fs::is_empty(Dir / "outside"));
-  EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled/broken.asm"), "broken\n");
-  EXPECT_FALSE(fs::is_symlink(Dir / "res/NotCompiled/broken.asm"));
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(Dir / "res/NotCompiled/lab")));
-  EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled/lab/main.asm"), "broken\n");
+  for (const char* link : {"work/other.asm", "res/NotCompiled/broken.asm", "res/NotCompiled/lab"})
+    EXPECT_TRUE(fs::is_symlink(Dir / link)) << link;
+}
+
+// The work and result folders hold the packet's copies beside files of the user's: a copy
+// replaces only what the packet wrote itself, a user's file where a program's copy would go
+// refuses the packet, and every delete and copy goes to the folders that were checked, even
+// when a link takes the place of one while the packet runs.
+TEST_F(Packet, CopiesReplaceOnlyThePacketsOwnFilesInTheFoldersItChecked) {
+  Program("sum.asm", "broken", Outcome::BuildError);
+  WriteFile(Dir / "src/lab/main.asm", "broken\n");
+  WriteFile(Dir / "res/NotCompiled/lab", "mine too\n");
+  WriteFile(Dir / "outside/keep.asm", "precious\n");
+  for (const char* mine : {"sum.asm", "main.asm"}) {
+    WriteFile(Dir / "work" / mine, "mine\n");
+    Tester.BeginVerify(1);
+    Tester.DoVerify();
+    const std::vector<std::string> lines = Tester.PacketReport;
+    Tester.EndVerify();
+    EXPECT_EQ(lines.back(), "The work folder " + (Dir / "work").string() + " holds its own " + mine +
+                                ", which the copy of a program would replace");
+    EXPECT_TRUE(Cpu.Builds.empty());
+    EXPECT_EQ(ReadWhole(Dir / "work" / mine), "mine\n");
+    fs::rename(Dir / "work" / mine, Dir / "work/mine.txt");
+  }
+  // After the swap the builds read their sources through the link and find none: they fail.
+  Cpu.Programs[""] = Outcome::BuildError;
+  bool swapped = false;
+  Cpu.OnBuild = [&] {
+    if (std::exchange(swapped, true)) return;
+    for (const char* folder : {"work", "res/NotCompiled"}) {
+      fs::rename(Dir / folder, Dir / (std::string(folder) + ".moved"));
+      fs::create_symlink(Dir / "outside", Dir / folder);
+    }
+  };
+  Run();
+  EXPECT_EQ(Cpu.Builds, (std::vector<std::string>{"sum.esi", "lab.esi"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "outside"), {}), 1);
+  EXPECT_EQ(ReadWhole(Dir / "outside/keep.asm"), "precious\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "work.moved"), {}), 1);
+  EXPECT_EQ(ReadWhole(Dir / "work.moved/mine.txt"), "mine\n");
+  EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled.moved/sum.asm"), "broken\n");
+  EXPECT_EQ(ReadWhole(Dir / "res/NotCompiled.moved/lab"), "mine too\n");
 }
 
 // The work and result folders are the packet's own: one out of the packet's folder, by its
