@@ -23,7 +23,6 @@
 #include "gui/messageboxes.h"
 
 using core::AddLogLine;
-using core::AppContext;
 using core::CallEvent;
 using core::ComponentClassName;
 using core::ComponentName;
@@ -128,7 +127,7 @@ CFlatSystemObject::CFlatSystemObject(QObject* owner) : QObject(owner) {
   MessageCaption.Put(4, "Confirmation");
   // The language engine may also change the lines in place.
   WindowMenu.OnChange = [this](CStrings&) { SetWindowMenu(&WindowMenu); };
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CFlatSystemObject");
+  core::RegisterTexts(this, "CFlatSystemObject");
 }
 
 void CFlatSystemObject::SetWindowMenu(CStrings* s) {
@@ -150,7 +149,7 @@ void CFlatSystemObject::RetextWindowMenu(QMdiSubWindow* window) const {
 }
 
 CFlatSystemObject::~CFlatSystemObject() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   if (ControlsContext().FlatSystemObject == this) {
     ControlsContext().FlatSystemObject = nullptr;
     if (qApp) QObject::disconnect(qApp, nullptr, this, nullptr);

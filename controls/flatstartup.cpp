@@ -96,7 +96,8 @@ void FlatStartup() {
   // The boxes of the component model with the load-error dialog; the parameters dialog edits
   // parameter lists.
   ComponentBoxes = NewDialogComponentUI();
-  CParamList::SetEditor(&EditParametersExecute);
+  CParamList::SetEditor(
+      [](const std::string& caption, CParamList& list) { return EditParametersExecute(AppContext(), caption, list); });
   SetComponentUI(ComponentBoxes.get());
   AddShutdownStep("~system object", [] {
     SetComponentUI(nullptr);

@@ -15,7 +15,6 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
-using core::AppContext;
 using core::CallEvent;
 using core::IsLoading;
 
@@ -28,9 +27,7 @@ CForm::CForm(QWidget* owner) : CWidget(owner) {
   WatchPlacementWindow();
 }
 
-CForm::~CForm() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CForm::~CForm() { core::UnRegisterTexts(this); }
 
 void CForm::SetFontName(const QString& name) {
   QFont f = font();
@@ -52,7 +49,7 @@ void CForm::SetTransparent(bool transparent) {
 void CForm::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
+  core::RegisterTexts(this, language.toStdString());
 }
 
 QWidget* CForm::PlacementWindow() const {

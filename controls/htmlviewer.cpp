@@ -11,7 +11,6 @@
 #include "core/textforms.h"
 #include "htmlview/htmlviewapi.h"
 
-using core::AppContext;
 using core::CallEvent;
 using core::CBaseDir;
 using core::CStrings;
@@ -33,8 +32,7 @@ CCreateHTMLViewer Entry = &Binder;
 
 int32_t Binder(IHTMLViewer** viewer) {
   void* lib = GetDynamicLib(ControlsContext().HTMLViewerLibrary);
-  auto create =
-      lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(AppContext().CurrentLib, "CreateHTMLViewer")) : nullptr;
+  auto create = lib ? reinterpret_cast<CCreateHTMLViewer>(::dlsym(lib, "CreateHTMLViewer")) : nullptr;
   // Without the library the next control tries again.
   if (!create) return htmlview::E_Fail;
   Entry = create;
@@ -76,7 +74,7 @@ CHTMLViewer::CHTMLViewer(QWidget* owner) : CTransparentControl(owner) {
 }
 
 CHTMLViewer::~CHTMLViewer() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   if (FViewer) FViewer->SetEventHandler(nullptr);
   if (FHandler) {
     FHandler->FHost = nullptr;
@@ -88,7 +86,7 @@ CHTMLViewer::~CHTMLViewer() {
 void CHTMLViewer::SetLanguage(const QString& name) {
   if (name == FLanguage) return;
   FLanguage = name;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, name.toStdString());
+  core::RegisterTexts(this, name.toStdString());
 }
 
 void CHTMLViewer::resizeEvent(QResizeEvent* event) {

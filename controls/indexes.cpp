@@ -15,7 +15,6 @@
 #include "core/textforms.h"
 #include "core/treelist.h"
 
-using core::AppContext;
 using core::CallEvent;
 using core::CBaseDir;
 using core::CompareStrings;
@@ -114,7 +113,7 @@ CTreeIndex::CTreeIndex(QWidget* owner) : CTransparentControl(owner) {
 }
 
 CTreeIndex::~CTreeIndex() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   DetachIndex();
   // The view goes first, while this control is whole: its last signals reach nothing here.
   if (FView) {
@@ -285,7 +284,7 @@ std::string CTreeIndex::GetBoldedItem() const {
 void CTreeIndex::SetLanguage(const QString& name) {
   if (name == FLanguage) return;
   FLanguage = name;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, name.toStdString());
+  core::RegisterTexts(this, name.toStdString());
 }
 
 void CTreeIndex::OpenItem(QTreeWidgetItem* node) {

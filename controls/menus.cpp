@@ -5,8 +5,6 @@
 #include "controls/flatinit.h"
 #include "core/components/language.h"
 
-using core::AppContext;
-
 namespace controls {
 
 CMainMenu::CMainMenu(QWidget* owner) : QMenuBar(owner) {
@@ -75,14 +73,12 @@ QMenu& operator>>(QMenu& menu, QAction* item) {
 
 CIndexView::CIndexView(QWidget* owner) : CPageControl(owner) { AssignNameIfNeed(this); }
 
-CIndexView::~CIndexView() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CIndexView::~CIndexView() { core::UnRegisterTexts(this); }
 
 void CIndexView::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
+  core::RegisterTexts(this, language.toStdString());
 }
 
 }  // namespace controls

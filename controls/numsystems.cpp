@@ -14,7 +14,6 @@
 #include "core/formats.h"
 #include "gui/canvas.h"
 
-using core::AppContext;
 using core::AttrLetter;
 using core::BitsToSyms;
 using core::CanConvert;
@@ -233,12 +232,10 @@ CNumSystems::CNumSystems(QWidget* owner) : CFlatValues(owner), FNum(Model()) {
   properties->setObjectName("PropertiesMI");
   *FPopup << properties;
   SetPopupEnabled(true);
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CNumSystems");
+  core::RegisterTexts(this, "CNumSystems");
 }
 
-CNumSystems::~CNumSystems() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CNumSystems::~CNumSystems() { core::UnRegisterTexts(this); }
 
 void CNumSystems::SetPopupEnabled(bool on) {
   // The flag is kept: the menu opens on a right click exactly while it is set.

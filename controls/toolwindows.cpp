@@ -15,7 +15,6 @@
 #include "core/components/language.h"
 #include "gui/mousehook.h"
 
-using core::AppContext;
 using core::CallEvent;
 using core::FindMethodIndex;
 
@@ -297,7 +296,7 @@ CFlatToolWindow::~CFlatToolWindow() {
     raise();
     RemoveFromDock(dock);
   }
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   UnregisterFlatControl(this);
 }
 
@@ -331,7 +330,7 @@ void CFlatToolWindow::SetDockCaption(bool on) {
 void CFlatToolWindow::SetLanguage(const QString& language) {
   if (language == FLanguage) return;
   FLanguage = language;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, language.toStdString());
+  core::RegisterTexts(this, language.toStdString());
 }
 
 void CFlatToolWindow::SetTransparent(bool transparent) {

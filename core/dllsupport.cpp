@@ -38,9 +38,10 @@ std::string RealPath(const std::string& path) {
   return s;
 }
 
+// Empty for a file without a folder: no folder is known, which is not the root folder.
 std::string FolderWithSeparator(std::string file) {
   std::string folder = GetFilePathName(file);
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
 }
 

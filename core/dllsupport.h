@@ -28,7 +28,7 @@ class TLdll {
 };
 
 // Folder of the file of the module (program or shared library) that holds this code,
-// with a trailing separator.
+// with a trailing separator; empty when the module's file cannot be told.
 std::string GetModulePath();
 
 using CLoadCheck = std::function<bool(void* handle)>;

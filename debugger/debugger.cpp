@@ -67,7 +67,7 @@ std::vector<std::string> DebugLoaderMessagesIn(bool russian) {
 // ---------------------------------------------------------------- companion
 
 CProcessorCompanion::CProcessorCompanion(CDebugger& debugger, CProcessor& processor)
-    : Processor(processor), FDebugger(debugger) {
+    : Tracer(debugger.App()), Loader(debugger.App()), Processor(processor), FDebugger(debugger) {
   Loader.Bind(&processor, &Tracer, nullptr, debugger.GetMessages());
   Tracer.Bind(&processor, debugger.GetMessages(), nullptr, &Loader);
   if (debugger.GetProjects()) Project = debugger.GetProjects()->CreateProject(processor, this);
@@ -177,11 +177,12 @@ std::string CProcessorCompanion::GetDesktopFileName() { return FDebugger.Desktop
 
 // ---------------------------------------------------------------- debugger
 
-CDebugger::CDebugger(IRunProjects* projects, IRunMessages* messages)
+CDebugger::CDebugger(core::CAppContext& app, IRunProjects* projects, IRunMessages* messages)
     : StatusName(CProjectTexts::StatusNamesIn(false)),
       DebuggerMessages(DebuggerMessagesIn(false)),
       DebugLoaderMessages(DebugLoaderMessagesIn(false)),
       ApplicationMessages(kApplicationMessages),
+      FApp(app),
       FProjects(projects),
       FMessages(messages) {
   FTree = std::make_unique<CDevicesTree>(this);

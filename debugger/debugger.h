@@ -85,7 +85,7 @@ class CProcessorCompanion final : public IProcessorCompanion, public IProjectHos
 
 class CDebugger final : public IEngineDebugger {
  public:
-  CDebugger(IRunProjects* projects, IRunMessages* messages);
+  CDebugger(core::CAppContext& app, IRunProjects* projects, IRunMessages* messages);
   ~CDebugger();
   CDebugger(const CDebugger&) = delete;
   CDebugger& operator=(const CDebugger&) = delete;
@@ -126,6 +126,7 @@ class CDebugger final : public IEngineDebugger {
   // Set before the processors are made: their loaders and projects take them then.
   void SetProjects(IRunProjects* projects) { FProjects = projects; }
   void SetMessages(IRunMessages* messages) { FMessages = messages; }
+  core::CAppContext& App() const { return FApp; }
   IRunMessages* GetMessages() const { return FMessages; }
   IRunProjects* GetProjects() const { return FProjects; }
   CDevicesTree& Tree() { return *FTree; }
@@ -203,6 +204,7 @@ class CDebugger final : public IEngineDebugger {
   int FMainPriority = 0, FExecutePriority = 0;
   bool FFirstDebug = false;
   CDevicesManager* FManager = nullptr;
+  core::CAppContext& FApp;
   IRunProjects* FProjects;
   IRunMessages* FMessages;
 };

@@ -12,7 +12,6 @@
 #include "debugger/tracer.h"
 #include "project/texts.h"
 
-using core::AppContext;
 using core::BeginRelativeOperation;
 using core::ChangeStartPathBase;
 using core::CIniList;
@@ -48,7 +47,7 @@ bool SameExt(const std::string& file, const char* ext) { return CStrings::SameIC
 
 }  // namespace
 
-CDebugLoader::CDebugLoader() {
+CDebugLoader::CDebugLoader(core::CAppContext& app) : FApp(app) {
   SentinelLine.Area = &SentinelArea;
   FEsi = esi::CreateFileObject(false);
 }
@@ -106,7 +105,7 @@ bool CDebugLoader::LoadDebugInfo(const std::string& file) {
 bool CDebugLoader::LoadIfNeed(const std::string& file) {
   if (!FEsi) return false;
   if (FEsi->IsLoaded()) return FEsiValid;
-  BeginRelativeOperation(AppContext().StartPath);
+  BeginRelativeOperation(FApp.StartPath);
   const std::string path = ExpandFileName(file);
   EndRelativeOperation();
   bool ok = FEsi->LoadFromFile(path.c_str());

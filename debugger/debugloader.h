@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/inilist.h"
 #include "core/stringlist.h"
 #include "debugger/runservices.h"
@@ -63,7 +64,7 @@ struct CLineBreakEdit {
 
 class CDebugLoader {
  public:
-  CDebugLoader();
+  explicit CDebugLoader(core::CAppContext& app);
   ~CDebugLoader();
   CDebugLoader(const CDebugLoader&) = delete;
   CDebugLoader& operator=(const CDebugLoader&) = delete;
@@ -225,6 +226,7 @@ class CDebugLoader {
   std::unique_ptr<dbg::CAreaInfo> FHexArea;  // the one scope of such a table
   std::string FHexAreaName;
   CTracer* FTracer = nullptr;
+  core::CAppContext& FApp;
   IRunProject* FProject = nullptr;
   CProcessor* FProcessor = nullptr;
   IRunMessages* FMessages = nullptr;

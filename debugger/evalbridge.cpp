@@ -8,11 +8,11 @@
 #include "core/paths.h"
 #include "debugger/debugger.h"
 #include "debugger/processor.h"
+#include "devicehost/manager.h"
 #include "eval/expression.h"
 #include "platform/modules.h"
 #include "plugin/unknown.h"
 
-using core::AppContext;
 using core::GetDynamicLib;
 using core::IsFileExists;
 
@@ -20,9 +20,11 @@ namespace {
 
 CreateExpressionFactoryProc Factory = nullptr;
 
-HRESULT BindFactory(IExpressionFactory** factory) {
+// The evaluator lies beside the program that hosts the processor.
+HRESULT BindFactory(CProcessor* processor, IExpressionFactory** factory) {
   if (!Factory) {
-    const std::string path = AppContext().ExePath + "/" + kEvalFolder + "/" + kEvalLibrary;
+    if (!processor || !processor->GetManager()) return E_FAIL;
+    const std::string path = processor->GetManager()->App().ExePath + "/" + kEvalFolder + "/" + kEvalLibrary;
     if (!IsFileExists(path)) return E_FAIL;
     void* handle = GetDynamicLib(path);
     if (!handle) return E_FAIL;
@@ -104,7 +106,7 @@ class CExpressionHandlers final : public CUnknown<IExpressionHandlers> {
 
 std::string CalcExpression(const std::string& text, bool binary, CProcessor* processor, const dbg::CAreaInfo* scope) {
   IExpressionFactory* factory = nullptr;
-  if (BindFactory(&factory) != S_OK || !factory) return {};
+  if (BindFactory(processor, &factory) != S_OK || !factory) return {};
   CExpressionHandlers handlers(processor, scope);
   factory->SetHandlers(&handlers);
   factory->SetLineBreak("\n");
@@ -136,7 +138,7 @@ struct CWatchEvaluator::CState {
 };
 
 CWatchEvaluator::CWatchEvaluator(CProcessor* processor) : F(std::make_unique<CState>(processor)) {
-  if (BindFactory(&F->Factory) != S_OK) F->Factory = nullptr;
+  if (BindFactory(processor, &F->Factory) != S_OK) F->Factory = nullptr;
   if (!F->Factory) return;
   F->Factory->SetHandlers(&F->Handlers);
   F->Factory->SetBinary(false);

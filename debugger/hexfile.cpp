@@ -11,7 +11,6 @@
 #include "debugger/textformat.h"
 #include "debugger/tracer.h"
 
-using core::AppContext;
 using core::BeginRelativeOperation;
 using core::ChangeExt;
 using core::EndRelativeOperation;
@@ -68,7 +67,7 @@ class CHexLine {
 }  // namespace
 
 bool CDebugLoader::LoadHexCode(const std::string& file) {
-  BeginRelativeOperation(AppContext().StartPath);
+  BeginRelativeOperation(FApp.StartPath);
   const std::string path = ExpandFileName(file);
   EndRelativeOperation();
   const std::string processor = FProcessor ? FProcessor->GetNickname() : std::string();
@@ -138,7 +137,7 @@ bool CDebugLoader::LoadHexDebugInfo(const std::string& file) {
   FOwnsTable = true;
   if (FTracer) FTracer->BeforeDebugInfoChanged();
   if (FLines) LineInfoToBreaks();
-  BeginRelativeOperation(AppContext().StartPath);
+  BeginRelativeOperation(FApp.StartPath);
   const std::string path = ExpandFileName(ChangeExt(file, "dbg"));
   EndRelativeOperation();
   std::string bytes;
@@ -181,7 +180,7 @@ bool CDebugLoader::CreateHEXFile(const std::string& file) {
     std::remove(FHexTemp.c_str());
     FHex = nullptr;
   }
-  BeginRelativeOperation(AppContext().StartPath);
+  BeginRelativeOperation(FApp.StartPath);
   FHexFile = ExpandFileName(file);
   EndRelativeOperation();
   // Written beside the target and renamed over it when closed.

@@ -12,7 +12,6 @@
 #include "debugger/processor.h"
 #include "debugger/textformat.h"
 
-using core::AppContext;
 using core::BeginRelativeOperation;
 using core::CStrings;
 using core::EndRelativeOperation;
@@ -69,7 +68,7 @@ bool CTracer::LoadProgram(const std::string& file, bool refreshViews) {
   const std::uint64_t start = TickCount();
   FProgramLoaded = false;
   FStatistics.assign(FProcessor ? std::size_t(FProcessor->GetResourceCount(1)) : 0, 0);
-  BeginRelativeOperation(AppContext().StartPath);
+  BeginRelativeOperation(FApp.StartPath);
   if (FLoader && FLoader->LoadIncludesIfNeed(file) && FLoader->LoadCode(file)) {
     FProgramLoaded = true;
     FProcessor->PowerOn();

@@ -32,7 +32,7 @@ class CTracer {
   using CBreakHandler = std::function<void(CTracer&, dbg::CLineInfo**, int kind)>;
   using CSwitchHandler = std::function<void(CTracer&)>;
 
-  CTracer() = default;
+  explicit CTracer(core::CAppContext& app) : FApp(app) {}
   CTracer(const CTracer&) = delete;
   CTracer& operator=(const CTracer&) = delete;
 
@@ -152,6 +152,7 @@ class CTracer {
   bool FProgramLoaded = false;
   CProcessor* FProcessor = nullptr;
   IRunMessages* FMessages = nullptr;
+  core::CAppContext& FApp;
   IRunProject* FProject = nullptr;
   CDebugLoader* FLoader = nullptr;
   const dbg::CAreaInfo* FCurrentArea = nullptr;

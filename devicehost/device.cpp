@@ -11,7 +11,6 @@
 #include "core/strconv.h"
 #include "devicehost/manager.h"
 
-using core::AppContext;
 using core::CAppContext;
 using core::CBaseDir;
 using core::CParamList;
@@ -434,7 +433,8 @@ CParamList* CDevice::GetParams() {
   if (!FParams) return nullptr;
   CParamList& l = *FParams;
   l.Clear();
-  const CAppContext::CDeviceTexts& texts = AppContext().DeviceTexts;
+  const CAppContext::CDeviceTexts defaults;
+  const CAppContext::CDeviceTexts& texts = FManager ? FManager->App().DeviceTexts : defaults;
   l.AddParam("Frequency", texts.FrequencyDescribe, static_cast<long double>(FData->Frequency));
   l.AddParam("UpdateAfterExecute", texts.UpdateAfterExecuteDescribe, FUpdateAfterExecute);
   for (dev::CParameterData* d = FData->Params; d; d = d->Next) {

@@ -9,7 +9,6 @@
 
 using core::AddFileStamp;
 using core::AddLogLine;
-using core::AppContext;
 using core::CFindData;
 using core::CStringList;
 using core::CStrings;
@@ -29,7 +28,7 @@ void CDisAssemblers::SetRoot(const std::string& folder) {
   if (folder == FRoot) return;
   FRoot = folder;
   FNames.clear();
-  const std::string root = GetAbsolutePath(AppContext().ExePath, folder);
+  const std::string root = GetAbsolutePath(FApp.ExePath, folder);
   const std::string cacheFile = root + "/DisAssemblers.lst";
   try {
     FCache.LoadFromFile(cacheFile);
@@ -70,7 +69,7 @@ bool CDisAssemblers::ScanFile(const std::string& path, const CFindData& entry, i
     }
   }
   const CStrings& names = *FCache.GetSectionData(section);
-  const std::string library = GetRelativePath(AppContext().ExePath, file);
+  const std::string library = GetRelativePath(FApp.ExePath, file);
   for (int i = 4; i < names.Count(); ++i) FNames.insert(FNames.begin(), CTypeInfo{library, names.Get(i)});
   return true;
 }
@@ -86,7 +85,7 @@ dis::CDisAssemblerData* CDisAssemblers::GetDisAssembler(const std::string& name)
     auto info = std::make_unique<CLibraryInfo>();
     info->Key = key;
     if (!type.Library.empty()) {
-      info->Module = std::make_unique<CPluginLibrary>(GetAbsolutePath(AppContext().ExePath, type.Library));
+      info->Module = std::make_unique<CPluginLibrary>(GetAbsolutePath(FApp.ExePath, type.Library));
       if (!info->Module->IsLoaded()) AddLogLine("%s", info->Module->GetError().c_str());
       if (auto create = reinterpret_cast<CreateDisAssemblersProc>(info->Module->GetProc(CreateDisAssemblersName)))
         create(&info->Data);

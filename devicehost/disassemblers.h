@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/filescan.h"
 #include "core/sectionslist.h"
 #include "devicehost/library.h"
@@ -15,7 +16,7 @@
 
 class CDisAssemblers : public CUnknown<dis::IDisAssemblerDestroy> {
  public:
-  CDisAssemblers() = default;
+  explicit CDisAssemblers(core::CAppContext& app) : FApp(app) {}
   ~CDisAssemblers() override;
 
   // Rescans when the folder text differs from the current root.
@@ -46,6 +47,7 @@ class CDisAssemblers : public CUnknown<dis::IDisAssemblerDestroy> {
   bool ScanFile(const std::string& path, const core::CFindData& entry, int level);
   void FreeLibrary(CLibraryInfo& info);
 
+  core::CAppContext& FApp;
   std::string FRoot;
   core::CSectionsList FCache;
   std::vector<CTypeInfo> FNames;                          // newest first

@@ -6,7 +6,8 @@ using core::CStrings;
 
 // ---------------------------------------------------------------- life
 
-CDevicesManager::CDevicesManager(IHostApplication* application) : FApplication(application) {
+CDevicesManager::CDevicesManager(core::CAppContext& app, IHostApplication* application)
+    : FApp(app), FApplication(application) {
   Links.OnChange = [this](CStrings&) { DoLinksChanged(); };
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/inilist.h"
 #include "core/sectionslist.h"
 #include "core/stringlist.h"
@@ -22,12 +23,13 @@
 
 class CDevicesManager {
  public:
-  explicit CDevicesManager(IHostApplication* application = nullptr);
+  explicit CDevicesManager(core::CAppContext& app, IHostApplication* application = nullptr);
   virtual ~CDevicesManager();
   CDevicesManager(const CDevicesManager&) = delete;
   CDevicesManager& operator=(const CDevicesManager&) = delete;
 
   // ---- collaborators
+  core::CAppContext& App() const { return FApp; }
   IHostApplication* GetApplication() const { return FApplication; }
   IMessagesManager* GetMessagesManager() const { return FMessagesManager; }
   void SetMessagesManager(IMessagesManager* value) { FMessagesManager = value; }
@@ -180,6 +182,7 @@ class CDevicesManager {
   void DoLinksChanged();
   void UpdateLinkLine(const std::string& line, std::vector<struct CPendingLink>& pending);
 
+  core::CAppContext& FApp;
   IHostApplication* FApplication;
   IMessagesManager* FMessagesManager = nullptr;
   IDebugger* FDebugger = nullptr;

@@ -14,7 +14,6 @@
 #include "plugin/exports.h"
 
 using core::AddLogLine;
-using core::AppContext;
 using core::CIniList;
 using core::CParamList;
 using core::CSectionsList;
@@ -117,7 +116,7 @@ void CDevicesManager::LoadDevices(const std::string& library) {
   CLibraryInfo& info = *FLibraries.front();
   info.Data = nullptr;
   if (library.empty()) return;
-  const std::string path = GetAbsolutePath(AppContext().ExePath, library);
+  const std::string path = GetAbsolutePath(FApp.ExePath, library);
   for (;;) {
     info.Module = std::make_unique<CPluginLibrary>(path);
     if (info.Module->IsLoaded()) break;
@@ -132,7 +131,7 @@ void CDevicesManager::LoadDevices(const std::string& library) {
   if (info.Data && info.Data->Devices) {
     info.Data->Devices->SetMainWindowHWND(FApplication ? FApplication->GetMainWindow() : nullptr);
     info.Data->Devices->SetLanguage(FLanguage.c_str());
-    info.Data->Devices->SetStartPath(AppContext().StartPath.c_str());
+    info.Data->Devices->SetStartPath(FApp.StartPath.c_str());
   }
 }
 
@@ -156,7 +155,7 @@ bool CDevicesManager::LoadDevice(const std::string& name, const std::string& typ
   dev::CDeviceData* data = nullptr;
   if (!library->Data || !library->Data->Devices || FindInstance(FDevices, name) || GetProcessor(name) ||
       library->Data->Devices->CreateDevice(name.c_str(), type.c_str(), &data) != S_OK || !data || !data->Device) {
-    FNotCreated.push_back({GetAbsolutePath(AppContext().ExePath, libraryPath), nickname, type});
+    FNotCreated.push_back({GetAbsolutePath(FApp.ExePath, libraryPath), nickname, type});
     return false;
   }
 
@@ -451,7 +450,9 @@ IHostedView* CDevicesManager::CreateView(const std::string& name) {
   return view;
 }
 
-std::unique_ptr<CDisAssemblers> CDevicesManager::CreateDisAssemblers() { return std::make_unique<CDisAssemblers>(); }
+std::unique_ptr<CDisAssemblers> CDevicesManager::CreateDisAssemblers() {
+  return std::make_unique<CDisAssemblers>(FApp);
+}
 
 dis::CDisAssemblerData* CDevicesManager::GetDisAssembler(const std::string& processor) {
   return FDisAssemblers ? FDisAssemblers->GetDisAssembler(processor) : nullptr;

@@ -15,7 +15,6 @@
 
 using core::AddFileStamp;
 using core::AddLogLine;
-using core::AppContext;
 using core::CFindData;
 using core::CIniList;
 using core::CStdStream;
@@ -62,7 +61,7 @@ std::string TypeNamePart(const std::string& type) {
 
 void CDevicesManager::BuildDevicesList() {
   FTypes.clear();
-  FAbsRoot = GetAbsolutePath(AppContext().ExePath, FRoot);
+  FAbsRoot = GetAbsolutePath(FApp.ExePath, FRoot);
   const std::string cache = GetAbsolutePath(FAbsRoot, "Devices.lst");
   try {
     FDevicesCache.LoadFromFile(cache);
@@ -95,7 +94,7 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
       AddLogLine("Priority of %s is not a number: %s", folder.c_str(), priorityLine.c_str());
     }
     const std::uint32_t top = static_cast<std::uint32_t>(priority + 1) & 0xFF;
-    std::string file = GetRelativePath(AppContext().ExePath, folder);
+    std::string file = GetRelativePath(FApp.ExePath, folder);
     if (file.empty() || file.back() != '/') file += '/';
     Tree.AddNode(caption, file, level, (top << 24) | 2049);
     return true;
@@ -126,7 +125,7 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
     }
   }
   const CStrings& types = *FDevicesCache.GetSectionData(section);
-  const std::string library = GetRelativePath(AppContext().ExePath, full);
+  const std::string library = GetRelativePath(FApp.ExePath, full);
   for (int i = 4; i < types.Count(); ++i) {
     const std::string type = types.Get(i);
     FTypes.insert(FTypes.begin(), CTypeInfo{library, {}, type});
@@ -138,8 +137,7 @@ bool CDevicesManager::DoAddFile(const std::string& path, const CFindData& entry,
 // The language folder of the platforms: a language without platform folders of its own
 // uses the English ones, which every start folder has.
 std::string CDevicesManager::PlatformsLanguage() const {
-  if (FLanguage == "English" ||
-      IsPathExists(GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(FPlatformsDir, FLanguage))))
+  if (FLanguage == "English" || IsPathExists(GetAbsolutePath(FApp.ExePath, GetAbsolutePath(FPlatformsDir, FLanguage))))
     return FLanguage;
   return "English";
 }
@@ -147,7 +145,7 @@ std::string CDevicesManager::PlatformsLanguage() const {
 void CDevicesManager::BuildPlatformsList() {
   for (CTypeInfo& t : FTypes) t.Platforms.clear();
   if (FPlatformsDir.empty()) return;
-  FAbsPlatformsRoot = GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(FPlatformsDir, PlatformsLanguage()));
+  FAbsPlatformsRoot = GetAbsolutePath(FApp.ExePath, GetAbsolutePath(FPlatformsDir, PlatformsLanguage()));
   const std::string cache = GetAbsolutePath(FAbsPlatformsRoot, "Platforms.lst");
   try {
     FPlatformsCache.LoadFromFile(cache);
@@ -215,8 +213,7 @@ bool CDevicesManager::DoAddPlatform(const std::string& path, const CFindData& en
 
 bool CDevicesManager::DoChangeName(CTreeList::CNodeInfo* node) {
   std::string caption;
-  if (ReadFirstLine(GetAbsolutePath(AppContext().ExePath, node->File + FLanguage + ".dsc"), caption))
-    node->Name = caption;
+  if (ReadFirstLine(GetAbsolutePath(FApp.ExePath, node->File + FLanguage + ".dsc"), caption)) node->Name = caption;
   return true;
 }
 

@@ -9,7 +9,8 @@ using core::FormatText;
 
 CTextList CommandNames();
 
-CProjectsManager::CProjectsManager(IProjectsShell* shell) : FShell(shell), FParamsCmds(CommandNames()) {
+CProjectsManager::CProjectsManager(core::CAppContext& app, IProjectsShell* shell)
+    : FApp(app), FShell(shell), FParamsCmds(CommandNames()) {
   TickCount = [] {
     return int64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -54,7 +55,7 @@ void CProjectsManager::CurrentChanged(CMessagesManager& m) {
 }
 
 CProject* CProjectsManager::Create() {
-  CProject* p = new CProject(this);
+  CProject* p = new CProject(FApp, this);
   FProjects.insert(FProjects.begin(), p);
   return p;
 }

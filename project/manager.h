@@ -17,13 +17,14 @@
 
 class CProjectsManager {
  public:
-  explicit CProjectsManager(IProjectsShell* shell = nullptr);
+  explicit CProjectsManager(core::CAppContext& app, IProjectsShell* shell = nullptr);
   ~CProjectsManager();
   CProjectsManager(const CProjectsManager&) = delete;
   CProjectsManager& operator=(const CProjectsManager&) = delete;
 
   void SetShell(IProjectsShell* shell) { FShell = shell; }
   IProjectsShell* GetShell() const { return FShell; }
+  core::CAppContext& App() const { return FApp; }
   void SetMessagesManager(CMessagesManager* messages);
   CMessagesManager* GetMessagesManager() const { return FMessages; }
   CProjectTexts& Texts() { return FTexts; }
@@ -81,6 +82,7 @@ class CProjectsManager {
   bool MakeAll(CMakeMode mode);
   void CurrentChanged(CMessagesManager& m);
 
+  core::CAppContext& FApp;
   IProjectsShell* FShell;
   CMessagesManager* FMessages = nullptr;
   CProjectTexts FTexts;

@@ -19,7 +19,6 @@
 #include "project/manager.h"
 #include "toolmsg/tool_message.h"
 
-using core::AppContext;
 using core::BeginRelativeOperation;
 using core::CBaseDir;
 using core::CCurrentDir;
@@ -74,8 +73,6 @@ bool GetWriteTime(const std::string& file, timespec& t) {
 bool Older(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
-
-std::string Abs(const std::string& name) { return GetAbsolutePath(AppContext().StartPath, name); }
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -138,8 +135,8 @@ const char* const kCmdNames[] = {
 // The names of the command language, in their fixed order.
 CTextList CommandNames() { return CTextList(std::begin(kCmdNames), std::end(kCmdNames)); }
 
-CProject::CProject(CProjectsManager* manager)
-    : Tree(), Translators(CBaseDir::bdExePath, std::string(), ".src", true), FManager(manager) {
+CProject::CProject(core::CAppContext& app, CProjectsManager* manager)
+    : Tree(), Translators(CBaseDir::bdExePath, std::string(), ".src", true), FApp(app), FManager(manager) {
   Tree.OnChange = [this](CStrings&) { TreeChanged(); };
   Files.OnChange = [this](CStrings&) { FilesChanged(); };
   Translators.OnChange = [this](CStrings&) { TranslatorsChanged(); };
@@ -523,8 +520,7 @@ void CProject::LoadPlatform(const std::string& name) {
 }
 
 void CProject::ReadPlatformIni(CIniList& ini) {
-  const std::string file =
-      GetAbsolutePath(AppContext().ExePath, GetAbsolutePath(Translators.IncludeDir, "platform.ini"));
+  const std::string file = GetAbsolutePath(FApp.ExePath, GetAbsolutePath(Translators.IncludeDir, "platform.ini"));
   try {
     if (!Translators.IncludeDir.empty()) ini.LoadFromFile(file);
   } catch (const std::exception&) {
@@ -594,6 +590,8 @@ bool CProject::SelectPlatform() {
 
 // Every value quoted here is a file or folder name. A relative one that begins with '-' gets
 // "./" in front, so the translator cannot read it as one of its options.
+std::string CProject::Abs(const std::string& name) const { return GetAbsolutePath(FApp.StartPath, name); }
+
 std::string CProject::Quote(const std::string& text) const {
   const std::string name = !text.empty() && text[0] == '-' ? "./" + text : text;
   return FShellMode ? ShellEscape(name) : QuoteArgument(name);
@@ -635,7 +633,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
     return ListToString(items, sep);
   };
   switch (index) {
-    case 0: return Quote(AppContext().StartPath);
+    case 0: return Quote(FApp.StartPath);
     case 1: return Quote(GetFileName(src));
     case 2: return Quote(core::GetName(GetFileName(src)));
     case 3: return Quote(src);
@@ -662,7 +660,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
     case 17: case 18: case 19: case 20: return list(false, index - 17);
     case 21: case 22: case 23: case 24: return list(true, index - 21);
     // clang-format on
-    case 25: return args ? Quote(GetAbsolutePath(AppContext().ExePath, arg(0))) : std::string();
+    case 25: return args ? Quote(GetAbsolutePath(FApp.ExePath, arg(0))) : std::string();
     case 26: return args ? Quote(GetAbsolutePath(GetFilePath(Abs(src)), arg(0))) : std::string();
     case 27: {
       if (!args || args->empty()) return std::string();
@@ -718,7 +716,7 @@ bool CProject::BeginMakeIfNeed() {
 bool CProject::ExecuteCmds(const CStrings& lines) {
   CTextList expanded;
   for (int i = 0; i < lines.Count(); ++i) expanded.push_back(Expand(lines[i], true));
-  ExecuteBatch(Control(), expanded, AppContext().StartPath);
+  ExecuteBatch(Control(), expanded, FApp.StartPath);
   return true;
 }
 
@@ -731,10 +729,10 @@ std::string CProject::FindProgram(const std::string& name, const std::string& pa
     return IsExecutableFile(full) && (SameText(GetExt(full), "sh") || access(full.c_str(), X_OK) == 0);
   };
   if (name.find('/') != std::string::npos) {
-    const std::string full = GetAbsolutePath(AppContext().StartPath, name);
+    const std::string full = GetAbsolutePath(FApp.StartPath, name);
     return usable(full) ? full : std::string();
   }
-  CTextList dirs{AppContext().ExePath};
+  CTextList dirs{FApp.ExePath};
   std::string own = pathFolders;
   for (char& c : own)
     if (c == ';') c = ':';
@@ -754,7 +752,7 @@ void CProject::DeleteByMasks(const CTextList& masks) {
     if (mask.empty()) {
       continue;
     }
-    BeginRelativeOperation(AppContext().StartPath);
+    BeginRelativeOperation(FApp.StartPath);
     DeleteFiles(mask);
     EndRelativeOperation();
   }
@@ -796,7 +794,7 @@ bool CProject::ExecuteTranslator(const CTranslatorInfo& translator) {
   std::string folder;
   switch (translator.ExecuteDir) {
     case CCurrentDir::cdTranslator: folder = GetFilePath(program); break;
-    case CCurrentDir::cdProject: folder = AppContext().StartPath; break;
+    case CCurrentDir::cdProject: folder = FApp.StartPath; break;
     case CCurrentDir::cdSource: folder = GetFilePath(Abs(FCurSource)); break;
     default: break;
   }

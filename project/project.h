@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/inilist.h"
 #include "core/stringlist.h"
 #include "core/treelist.h"
@@ -54,7 +55,7 @@ class CProject {
     std::string SourceName;
   };
 
-  explicit CProject(CProjectsManager* manager);
+  CProject(core::CAppContext& app, CProjectsManager* manager);
   ~CProject();
   CProject(const CProject&) = delete;
   CProject& operator=(const CProject&) = delete;
@@ -189,6 +190,8 @@ class CProject {
   void StartPathChanged();
   std::string Filters(bool sourcesOnly) const;
   std::string Quote(const std::string& text) const;
+  // A name taken against the start folder.
+  std::string Abs(const std::string& name) const;
   std::string ProcessorName() const;
   const CProjectTexts& Texts() const;
   CRunControl& Control() const;
@@ -203,6 +206,7 @@ class CProject {
   void NotifyModified(const std::string& name, int depth);
   void ReadPlatformIni(core::CIniList& ini);
 
+  core::CAppContext& FApp;
   CProjectsManager* FManager;
   IProjectHost* FHost = nullptr;
   CMessagesManager* FMessages = nullptr;

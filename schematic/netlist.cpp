@@ -209,17 +209,27 @@ class CWriter {
     }
   }
 
-  std::string NetName(int root) {
-    auto it = names_.find(root);
-    if (it != names_.end()) return it->second;
+  // The name a net bit has in the highest scheme that has it.
+  std::string RawName(int root) {
     const COrigin& o = origin_[size_t(root)];
     std::string base = (o.scheme->path.empty() ? "" : o.scheme->path + "/") + o.name;
     if (o.scheme->width[o.name] > 1) base += "[" + std::to_string(o.bit) + "]";
+    return base;
+  }
+
+  // A new wire named `base`, or `base#2`, `base#3` ... when that is taken.
+  std::string FreshWire(const std::string& base) {
     std::string name = base;
     for (int n = 2; used_.count(name); n++) name = base + "#" + std::to_string(n);
     used_.insert(name);
     wires_.push_back(name);
-    return names_[root] = VerilogName(name);
+    return VerilogName(name);
+  }
+
+  std::string NetName(int root) {
+    auto it = names_.find(root);
+    if (it != names_.end()) return it->second;
+    return names_[root] = FreshWire(RawName(root));
   }
 
   std::string Unconnected() {
@@ -242,6 +252,9 @@ class CWriter {
     const CSchContact* contact;
     std::string port;
     int direction, width;
+    // A tri-state output given as two ports: the bits it drives high and the bits it drives low.
+    std::string high, low;
+    bool Split() const { return !high.empty(); }
   };
 
   std::string ElementModule(const CSchCorpus& e, const std::vector<CPin>& pins);
@@ -292,12 +305,47 @@ class CWriter {
           out_.warnings.push_back("element \"" + inst.element->libraryPath + "\" has two contacts \"" + k->name + "\"");
           continue;
         }
-        pins.push_back({k.get(), port, k->direction, k->width});
+        pins.push_back({k.get(), port, k->direction, k->width, {}, {}});
       }
+      // A buffer's output does not drive its net itself: the nets that buffers drive get one driver
+      // each, below, so that several buffers on one bus are one driver to every tool that reads the netlist.
+      const CSchElement* def = FindElement(inst.element->project.c_str(), inst.element->libraryPath.c_str());
+      if (def && def->kind == EElementKind::Buffer)
+        for (CPin& p : pins) {
+          if (p.contact->name != "Y") continue;
+          auto unique = [&](std::string name) {
+            while (seen.count(name)) name += "_";
+            seen.insert(name);
+            return name;
+          };
+          p.high = unique(p.port + "_1");
+          p.low = unique(p.port + "_0");
+        }
       std::string module = ElementModule(*inst.element, pins);
       std::ostringstream conn;
       for (size_t p = 0; p < pins.size(); p++) {
         std::vector<int> bits = Bits(s, *pins[p].contact);
+        if (pins[p].Split()) {
+          std::string highs, lows;
+          for (size_t i = bits.size(); i-- > 0;) {
+            std::string high, low;
+            if (bits[i] >= 0) {
+              int root = Find(bits[i]);
+              drives_.insert(root);
+              std::string net = RawName(root);
+              high = FreshWire(net + "$drives1");
+              low = FreshWire(net + "$drives0");
+              tristate_[root].push_back({high, low});
+            } else {
+              high = Unconnected(), low = Unconnected();
+            }
+            highs += (highs.empty() ? "" : ", ") + high;
+            lows += (lows.empty() ? "" : ", ") + low;
+          }
+          conn << (p ? ",\n    ." : "\n    .") << pins[p].high << "({" << highs << "}),\n    ." << pins[p].low << "({"
+               << lows << "})";
+          continue;
+        }
         std::string list;
         for (size_t i = bits.size(); i-- > 0;) {
           std::string bit;
@@ -321,6 +369,19 @@ class CWriter {
       body << "  // " << inst.element->libraryPath << " in " << (s.path.empty() ? "the top scheme" : s.path) << "\n";
       body << "  " << module << " " << VerilogName("e" + std::to_string(++number) + "$" + label) << " (" << conn.str()
            << ");\n";
+    }
+    // A net that buffers drive: floating while none drives it, the value they drive, unknown when one
+    // drives a 1 and another a 0 (as strong drivers on one wire resolve).
+    if (!tristate_.empty()) body << "  // Nets driven by tri-state buffers\n";
+    for (auto& [root, drivers] : tristate_) {
+      std::string high, low;
+      for (auto& [h, l] : drivers) {
+        high += (high.empty() ? "" : ", ") + h;
+        low += (low.empty() ? "" : ", ") + l;
+      }
+      if (drivers.size() > 1) high = "|{" + high + "}", low = "|{" + low + "}";
+      body << "  assign " << BitExpr(root) << " = (" << high << " | " << low << ") ? ((" << high << " & " << low
+           << ") ? 1'bx : " << high << ") : 1'bz;\n";
     }
     for (auto& [name, bits] : outputs)
       for (size_t i = 0; i < bits.size(); i++) {
@@ -351,6 +412,7 @@ class CWriter {
   std::set<std::string> used_;
   std::vector<std::string> wires_;
   std::set<int> reads_, drives_;
+  std::map<int, std::vector<std::pair<std::string, std::string>>> tristate_;  // net bit -> its buffers' (high, low)
   int unconnected_ = 0;
   std::map<std::string, std::string> signatures_;  // element signature -> module name
   std::map<std::string, int> moduleCount_;
@@ -422,7 +484,9 @@ std::string CWriter::ElementModule(const CSchCorpus& e, const std::vector<CPin>&
   const CSchElement* def = FindElement(e.project.c_str(), e.libraryPath.c_str());
   std::ostringstream sig;
   sig << e.libraryPath;
-  for (auto& p : pins) sig << '|' << p.port << ':' << p.direction << ':' << p.width << ':' << p.contact->signalType;
+  for (auto& p : pins)
+    sig << '|' << p.port << ':' << p.direction << ':' << p.width << ':' << p.contact->signalType << ':' << p.high << ':'
+        << p.low;
   auto prop = e.properties.find(1);
   bool powerOnClear = prop != e.properties.end() && prop->second == 1;
   sig << "|p" << powerOnClear;
@@ -443,19 +507,26 @@ std::string CWriter::ElementModule(const CSchCorpus& e, const std::vector<CPin>&
     case EElementKind::Zero: b.Out("O1", Zeros(outWidth("O1", 1))); break;
     case EElementKind::One: b.Out("O1", Ones(outWidth("O1", 1))); break;
     case EElementKind::Buffer: {
-      // One tri-state driver per bit: buffers that drive overlapping parts of one bus then meet bit by
-      // bit, as yosys's tribuf pass can merge them.
-      int w = outWidth("Y", 1);
-      if (!b.Has("Y")) break;
-      const bool invertY = IsInverted(*b.pin.at("Y"));
+      // While enabled, each bit drives its value high or low; the netlist joins the buffers of one net.
+      const CPin* y = nullptr;
+      for (auto& p : pins)
+        if (p.Split()) y = &p;
+      if (!y) break;
+      const bool invertY = IsInverted(*y->contact);
       const std::string enable = b.In("OE", "1'b1");
-      for (int i = 0; i < w; i++) {
-        std::string x = "1'b0";
-        if (b.Has("X") && i < b.Width("X", 0))
-          x = std::string(IsInverted(*b.pin.at("X")) != invertY ? "~" : "") + "X[" + std::to_string(i) + "]";
-        else if (invertY)
-          x = "1'b1";
-        b.text << "  assign Y[" << i << "] = " << enable << " ? " << x << " : 1'bz;\n";
+      for (int i = 0; i < y->width; i++) {
+        std::string one = "1'b0", zero = "1'b1";
+        if (b.Has("X") && i < b.Width("X", 0)) {
+          std::string x = "X[" + std::to_string(i) + "]";
+          bool inverted = IsInverted(*b.pin.at("X")) != invertY;
+          one = inverted ? "~" + x : x;
+          zero = inverted ? x : "~" + x;
+        } else if (invertY) {
+          std::swap(one, zero);
+        }
+        std::string bit = "[" + std::to_string(i) + "]";
+        b.text << "  assign " << y->high << bit << " = " << enable << " & " << one << ";\n";
+        b.text << "  assign " << y->low << bit << " = " << enable << " & " << zero << ";\n";
       }
       break;
     }
@@ -555,10 +626,15 @@ std::string CWriter::ElementModule(const CSchCorpus& e, const std::vector<CPin>&
   }
   modules_ << "\n// " << (def ? def->path : e.libraryPath) << "\nmodule " << name << " (";
   // clang-format off
-  for(size_t i = 0; i < pins.size(); i++)
-    modules_ << (i ? ", " : "") << (pins[i].direction == 1 ? "output" : pins[i].direction == 2 ? "inout" : "input")
-             // clang-format on
-             << " [" << pins[i].width - 1 << ":0] " << pins[i].port;
+  for(size_t i = 0; i < pins.size(); i++) {
+    std::string range = " [" + std::to_string(pins[i].width - 1) + ":0] ";
+    if (pins[i].Split())
+      modules_ << (i ? ", " : "") << "output" << range << pins[i].high << ", output" << range << pins[i].low;
+    else
+      modules_ << (i ? ", " : "") << (pins[i].direction == 1 ? "output" : pins[i].direction == 2 ? "inout" : "input")
+               << range << pins[i].port;
+  }
+  // clang-format on
   modules_ << ");\n" << b.text.str() << "endmodule\n";
   return name;
 }

@@ -1,7 +1,8 @@
 // A structural Verilog netlist of a whole scheme: one top module whose ports are the contacts of the
 // designer's corpus, the corpora below flattened into it, and one instance per library element. Every
 // element instance uses a module written beside it that gives the element's behaviour for exactly the
-// contacts, widths and signal types of that instance.
+// contacts, widths and signal types of that instance. The tri-state buffers that drive one net are
+// joined into one driver of it.
 #pragma once
 
 #include "schematic/scheme.h"

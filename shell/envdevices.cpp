@@ -62,7 +62,7 @@ class CHostApplication final : public IHostApplication {
   // The device host's own dialogs.
   bool EnterDeviceName(std::string& name) override { return EnterDeviceNameExecute(Manager, &name); }
   bool DevicesOptions(std::string& root, std::string& disAssemblersRoot, std::string& platformsDir) override {
-    return DevicesOptionsExecute(&root, &disAssemblersRoot, &platformsDir);
+    return DevicesOptionsExecute(Env.App, &root, &disAssemblersRoot, &platformsDir);
   }
   void LinksEdit(CDevicesManager& manager) override { LinksEditExecute(&manager); }
   bool DeviceProperties(CDevice& device, CDevicesManager& manager) override {
@@ -71,7 +71,7 @@ class CHostApplication final : public IHostApplication {
   bool EditParameters(CStrings& list, const std::string& caption) override {
     CParamList params;
     params.Assign(list);
-    if (!EditParametersExecute(caption, params)) return false;
+    if (!EditParametersExecute(Env.App, caption, params)) return false;
     list.Assign(params);
     return true;
   }
@@ -258,7 +258,10 @@ class CEnvTesterTarget final : public ITesterTarget, public IPacketTarget {
 
 struct CEnvironment::CDevicesSide {
   CDevicesSide(CEnvironment& env, CProjectsSide& projects)
-      : Host(env), Messages(projects), Debugger(&RunProjectsOf(projects), &RunMessagesOf(projects)), Manager(&Host) {
+      : Host(env),
+        Messages(projects),
+        Debugger(env.App, &RunProjectsOf(projects), &RunMessagesOf(projects)),
+        Manager(env.App, &Host) {
     Debugger.OnStatus = [&env, this](const std::string& s) {
       if (Debugger.GetRunning() && !RunRefresh.isActive()) RunRefresh.start();
       if (env.OnStatus) env.OnStatus(s);
@@ -339,8 +342,8 @@ struct CEnvironment::CDevicesSide {
   CDebugger Debugger;
   CDevicesManager Manager;
   // The libraries of the plain-C device interface, with their windows and dialogs.
-  CQtOutsideHostUi OutsideUi;
-  CDeviceManager Outside{&Manager, &OutsideUi};
+  CQtOutsideHostUi OutsideUi{Manager.App()};
+  CDeviceManager Outside{Manager.App(), &Manager, &OutsideUi};
   CEnvTesterTarget Tester{Host.Env, Messages.Projects, Host, Debugger, Manager};
   // Device views (terminals, indicators) follow a run 20 times a second; the register,
   // memory and code views of the processors 5 times, a pace a person can read.

@@ -65,7 +65,7 @@ class CProjectsShell final : public IProjectsShell {
 }  // namespace
 
 struct CEnvironment::CProjectsSide {
-  explicit CProjectsSide(CEnvironment& env) : Shell(env), Projects(&Shell) {
+  explicit CProjectsSide(CEnvironment& env) : Shell(env), Projects(env.App, &Shell) {
     Projects.SetMessagesManager(&MessagesList);
     MessagesList.GetBatchMode = [&env] { return env.Testing; };
     // The projects show the current line in their source views; the window hears of it after.

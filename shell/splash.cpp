@@ -10,7 +10,6 @@
 #include "core/paths.h"
 #include "gui/messageboxes.h"
 
-using core::AppContext;
 using core::CStrings;
 using core::ShowDocument;
 
@@ -87,7 +86,7 @@ TSplashScreen::TSplashScreen(QWidget* owner) : CForm(owner) {
   Labels.Add("https://tarlin.example.org");
   FillGrid();
   Labels.OnChange = [this](CStrings&) { FillGrid(); };
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "TSplashScreen");
+  core::RegisterTexts(this, "TSplashScreen");
 }
 
 TSplashScreen::~TSplashScreen() {

@@ -11,7 +11,6 @@
 #include "views/editor/srctexts.h"
 
 using controls::ControlsContext;
-using core::AppContext;
 using core::CCompressedFile;
 using core::CStrings;
 
@@ -39,11 +38,11 @@ CTarlinSystemObject::CTarlinSystemObject(QObject* owner) : QObject(owner) {
   StatusName.Put(1, "Ready");
   FillTo(ApplicationMessages, CProjectTexts::amCantLoad + 1);
   ApplicationMessages.Put(CProjectTexts::amCantLoad, "Can't load \"%s\"");
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CTarlinSystemObject");
+  core::RegisterTexts(this, "CTarlinSystemObject");
 }
 
 CTarlinSystemObject::~CTarlinSystemObject() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   if (ShellContext().TarlinSystemObject == this) ShellContext().TarlinSystemObject = nullptr;
 }
 

@@ -13,7 +13,6 @@
 #include "views/viewtexts.h"
 
 using controls::CTransparentControl;
-using core::AppContext;
 using core::CStrings;
 
 using gui::CSysColor;
@@ -87,8 +86,10 @@ void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
   if (!FReady) return;
   UpdateCaptionIfNeed();
   // The language file's block of the view's class retexts it now and after a switch.
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, GetClassName());
+  core::RegisterTexts(this, GetClassName());
 }
+
+core::CAppContext& CDeviceView::App() const { return FDevice->GetManager()->App(); }
 
 bool CDeviceView::InitView() {
   FReady = true;
@@ -124,7 +125,7 @@ void CDeviceView::showEvent(QShowEvent* event) {
 
 void CDeviceView::DoDone() {
   if (!FReady) return;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   const bool drawing = FDrawing;
   FDrawing = true;
   ResetView();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/flatsunken.h"
+#include "core/appcontext.h"
 #include "devicehost/services.h"
 #include "views/cellmodels.h"
 #include "views/viewtexts.h"
@@ -48,6 +49,8 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   std::function<void(CDeviceView*)> OnDelete;
 
   CDevice* Device() const { return FDevice; }
+  // The program's context, reached through the bound device's manager.
+  core::CAppContext& App() const;
   CProcessor* Processor() const { return FProcessor; }
   bool CheckChanges() const { return FCheckChanges; }
   void DisableCheckChanges() { FCheckChanges = false; }

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "controls/dialogs/dialogsupport.h"
+#include "core/appcontext.h"
 #include "views/selectmodels.h"
 #include "views/settings.h"
 
@@ -25,6 +26,8 @@ void ToStrings(const CNames& names, core::CStrings& list);
 void ListsToSettings(CViewSettings& s, const std::string& caption, int columns, const CNames& first,
                      const CNames& second);
 // A dialog's settings file, chosen relative to the start folder; failures are reported.
-bool SaveSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& s);
-bool LoadSettings(QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog, CViewSettings& current);
+bool SaveSettings(const core::CAppContext& app, QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog,
+                  CViewSettings& s);
+bool LoadSettings(const core::CAppContext& app, QWidget* owner, CSettingsKind kind, controls::CQtFileDialog& dialog,
+                  CViewSettings& current);
 }  // namespace views::dlg

@@ -128,14 +128,14 @@ TSelectVars::TSelectVars(QWidget*)
     Collect();
     CViewSettings s;
     ListsToSettings(s, Model.Caption, Model.Columns, Model.Window, Model.User);
-    SaveSettings(this, CSettingsKind::Vars, SaveDialog, s);
+    SaveSettings(*App, this, CSettingsKind::Vars, SaveDialog, s);
   });
   connect(Load, &QPushButton::clicked, this, [this] {
     Collect();
     CViewSettings s;
     s.WindowCaption = QString::fromStdString(Model.Caption);
     s.Columns = Model.Columns;
-    if (!LoadSettings(this, CSettingsKind::Vars, LoadDialog, s)) return;
+    if (!LoadSettings(*App, this, CSettingsKind::Vars, LoadDialog, s)) return;
     CNames visible = Model.Model;
     visible.insert(visible.end(), Model.Window.begin(), Model.Window.end());
     Model.Start(visible, s.FirstList.ToVector(), s.SecondList.ToVector(), s.WindowCaption.toStdString(), "", s.Columns);
@@ -228,10 +228,11 @@ bool TSelectVars::eventFilter(QObject* watched, QEvent* event) {
   return CDialogForm::eventFilter(watched, event);
 }
 
-bool SelectVarsExecute(CProcessor* processor, const CNames& visible, QString& caption, int& columns, CStrings& dbgs,
-                       CStrings& vars) {
+bool SelectVarsExecute(core::CAppContext& app, CProcessor* processor, const CNames& visible, QString& caption,
+                       int& columns, CStrings& dbgs, CStrings& vars) {
   if (views::InJobMode()) return JobModeAnswer("Variables", caption.toStdString(), false);
   auto* f = CachedForm<TSelectVars>();
+  f->App = &app;
   CSelectVarsModel model;
   model.Start(visible, dbgs.ToVector(), vars.ToVector(), caption.toStdString(),
               CViewTexts::Get().VarsName.toStdString(), columns);

@@ -181,7 +181,8 @@ bool CVarView::InitView() {
 
 bool CVarView::Select() {
   QString caption = GetWindowCaptionQ();
-  if (!SelectVarsExecute(Processor(), VisibleVariables(Processor()), caption, CountVarCols, FListDbgs, FListVars))
+  if (!SelectVarsExecute(App(), Processor(), VisibleVariables(Processor()), caption, CountVarCols, FListDbgs,
+                         FListVars))
     return false;
   SetWindowCaption(caption);
   return true;

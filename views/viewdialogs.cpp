@@ -24,8 +24,8 @@ using controls::MoveSelItems;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
 using controls::UpItem;
-using core::AppContext;
 using core::BeginRelativeOperation;
+using core::CAppContext;
 using core::CStrings;
 using core::CUpdateGuard;
 using core::EndRelativeOperation;
@@ -106,14 +106,14 @@ void ListsToSettings(CViewSettings& s, const std::string& caption, int columns, 
 // Save and load of a dialog's settings file: the chosen name relative to the start
 // folder, which is the current folder meanwhile.
 struct CRelative {
-  CRelative() { BeginRelativeOperation(AppContext().StartPath); }
+  explicit CRelative(const std::string& startFolder) { BeginRelativeOperation(startFolder); }
   ~CRelative() { EndRelativeOperation(); }
 };
 
-bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& s) {
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
-  CRelative relative;
-  if (SaveViewSettings(kind, s, GetAbsolutePath(AppContext().StartPath, dialog.FileName))) return true;
+bool SaveSettings(const CAppContext& app, QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& s) {
+  if (!OpenSaveFile(dialog, app.StartPath)) return false;
+  CRelative relative(app.StartPath);
+  if (SaveViewSettings(kind, s, GetAbsolutePath(app.StartPath, dialog.FileName))) return true;
   ShowMessageBox(owner, "Cannot write \"" + dialog.FileName + "\".", owner->windowTitle().toStdString(),
                  CBoxIcon::biError, CBoxButtons::bbOk);
   return false;
@@ -121,14 +121,14 @@ bool SaveSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CVi
 
 // Reads a settings file over current (its fields that the file lacks keep their values); a
 // file that cannot be read changes nothing and is reported.
-bool LoadSettings(QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog, CViewSettings& current) {
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
-  CRelative relative;
+bool LoadSettings(const CAppContext& app, QWidget* owner, CSettingsKind kind, CQtFileDialog& dialog,
+                  CViewSettings& current) {
+  if (!OpenSaveFile(dialog, app.StartPath)) return false;
+  CRelative relative(app.StartPath);
   CViewSettings defaults;
   defaults.Assign(current);
   std::string message;
-  if (LoadViewSettings(kind, current, defaults, GetAbsolutePath(AppContext().StartPath, dialog.FileName), message))
-    return true;
+  if (LoadViewSettings(kind, current, defaults, GetAbsolutePath(app.StartPath, dialog.FileName), message)) return true;
   ShowSettingsError(owner, message);
   return false;
 }
@@ -291,14 +291,14 @@ void CSelectResourcesForm::DoSave() {
   Collect(Model);
   CViewSettings s;
   ListsToSettings(s, Model.Caption, Model.Columns, Model.Shown[0], Model.Shown[1]);
-  SaveSettings(this, SettingsKindOf(Kind), SaveDialog, s);
+  SaveSettings(*App, this, SettingsKindOf(Kind), SaveDialog, s);
 }
 
 void CSelectResourcesForm::DoLoad() {
   Collect(Model);
   CViewSettings s;
   ListsToSettings(s, Model.Caption, Model.Columns, Model.Shown[0], Model.Shown[1]);
-  if (!LoadSettings(this, SettingsKindOf(Kind), LoadDialog, s)) return;
+  if (!LoadSettings(*App, this, SettingsKindOf(Kind), LoadDialog, s)) return;
   Model.Caption = s.WindowCaption.toStdString();
   Model.Columns = s.Columns;
   Model.Shown[0] = s.FirstList.ToVector();
@@ -307,12 +307,13 @@ void CSelectResourcesForm::DoLoad() {
   Setup(Model);
 }
 
-bool SelectResourcesExecute(CSelectKind kind, CDevice* device, QString& caption, int& columns, CStrings& first,
-                            CStrings* second) {
+bool SelectResourcesExecute(CAppContext& app, CSelectKind kind, CDevice* device, QString& caption, int& columns,
+                            CStrings& first, CStrings* second) {
   if (JobMode()) return JobModeAnswer("Select", caption.toStdString(), false);
   CSelectResourcesForm* f = kind == CSelectKind::Bits   ? static_cast<CSelectResourcesForm*>(CachedForm<TSelectBits>())
                             : kind == CSelectKind::Pins ? static_cast<CSelectResourcesForm*>(CachedForm<TSelectPins>())
                                                         : static_cast<CSelectResourcesForm*>(CachedForm<TSelectRegs>());
+  f->App = &app;
   const CViewTexts& texts = CViewTexts::Get();
   const QString& name = kind == CSelectKind::Bits   ? texts.BitsName
                         : kind == CSelectKind::Pins ? texts.PinsName
@@ -395,7 +396,7 @@ TMemoryProperties::TMemoryProperties(QWidget*)
     s.MemoryName = Model.Index >= 0 && Model.Index < int(Model.Memories.size())
                        ? QString::fromStdString(Model.Memories[std::size_t(Model.Index)])
                        : QString();
-    SaveSettings(this, CSettingsKind::Mem, SaveDialog, s);
+    SaveSettings(*App, this, CSettingsKind::Mem, SaveDialog, s);
   });
   connect(Load, &QPushButton::clicked, this, [this] {
     Collect();
@@ -403,7 +404,7 @@ TMemoryProperties::TMemoryProperties(QWidget*)
     s.WindowCaption = Edit1->text();
     s.Columns = UpDown1->value();
     s.Lines = UpDown2->value();
-    if (!LoadSettings(this, CSettingsKind::Mem, LoadDialog, s)) return;
+    if (!LoadSettings(*App, this, CSettingsKind::Mem, LoadDialog, s)) return;
     Model.Caption = s.WindowCaption.toStdString();
     Model.Spinner = s.Columns;
     Model.Lines = s.Lines;
@@ -434,10 +435,11 @@ void TMemoryProperties::Collect() {
   Model.Index = ListBox1->currentRow();
 }
 
-bool MemoryPropertiesExecute(const QString& prefix, int step, QString& caption, int& columns, int& lines, int& index,
-                             const CNames& memories, bool withSizes) {
+bool MemoryPropertiesExecute(CAppContext& app, const QString& prefix, int step, QString& caption, int& columns,
+                             int& lines, int& index, const CNames& memories, bool withSizes) {
   if (JobMode()) return JobModeAnswer("Memory", caption.toStdString(), false);
   auto* f = CachedForm<TMemoryProperties>();
+  f->App = &app;
   CMemoryPropsModel model;
   model.Start(prefix.toStdString(), step, caption.toStdString(), columns, lines, index, memories);
   f->Setup(model);
@@ -508,12 +510,12 @@ TWatchProperties::TWatchProperties(QWidget*)
   connect(Save, &QPushButton::clicked, this, [this] {
     CViewSettings s;
     ToSettings(s);
-    SaveSettings(this, CSettingsKind::Exps, SaveDialog, s);
+    SaveSettings(*App, this, CSettingsKind::Exps, SaveDialog, s);
   });
   connect(Load, &QPushButton::clicked, this, [this] {
     CViewSettings s;
     ToSettings(s);
-    if (LoadSettings(this, CSettingsKind::Exps, LoadDialog, s)) FromSettings(s);
+    if (LoadSettings(*App, this, CSettingsKind::Exps, LoadDialog, s)) FromSettings(s);
   });
   new CFileDialogTexts(this, "SaveDialog", SaveDialog);
   new CFileDialogTexts(this, "LoadDialog", LoadDialog);
@@ -534,9 +536,10 @@ void TWatchProperties::FromSettings(const CViewSettings& s) {
   UpDown3->setValue(s.Separator);
 }
 
-bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameWidth) {
+bool WatchPropertiesExecute(CAppContext& app, QString& caption, int& width, int& lines, int& nameWidth) {
   if (JobMode()) return JobModeAnswer("Watches", caption.toStdString(), false);
   auto* f = CachedForm<TWatchProperties>();
+  f->App = &app;
   CViewSettings s;
   s.WindowCaption = caption.isEmpty() ? CViewTexts::Get().ExpsName : caption;
   s.Width = std::clamp(width, 1, 32767);
@@ -585,12 +588,12 @@ TCustomProperties::TCustomProperties(QWidget*)
     s.WindowCaption = Edit1->text();
     s.ViewType = Model.Index >= 0 ? QString::fromStdString(Model.Types[std::size_t(Model.Index)]) : QString();
     if (View) s.FirstList.Assign(*View->GetConfig());
-    SaveSettings(this, CSettingsKind::Win, SaveDialog, s);
+    SaveSettings(*App, this, CSettingsKind::Win, SaveDialog, s);
   });
   connect(Load, &QPushButton::clicked, this, [this] {
     CViewSettings s;
     s.WindowCaption = Edit1->text();
-    if (!LoadSettings(this, CSettingsKind::Win, LoadDialog, s)) return;
+    if (!LoadSettings(*App, this, CSettingsKind::Win, LoadDialog, s)) return;
     if (Model.Load(s.WindowCaption.toStdString(), s.ViewType.toStdString()) && View) View->SetConfig(&s.FirstList);
     Show();
   });
@@ -616,9 +619,10 @@ void TCustomProperties::Show() {
   Edit1->setText(QString::fromStdString(Model.Caption));
 }
 
-bool CustomPropertiesExecute(QString& caption, int& index, const CNames& types, CCustomView* view) {
+bool CustomPropertiesExecute(CAppContext& app, QString& caption, int& index, const CNames& types, CCustomView* view) {
   if (JobMode()) return JobModeAnswer("Device view", caption.toStdString(), false);
   auto* f = CachedForm<TCustomProperties>();
+  f->App = &app;
   CCustomPropsModel model;
   model.Start(caption.toStdString(), index, types);
   f->Setup(model, view);

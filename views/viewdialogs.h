@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "controls/dialogs/dialogsupport.h"
+#include "core/appcontext.h"
 #include "views/selectmodels.h"
 #include "views/settings.h"
 
@@ -27,6 +28,8 @@ class CSelectResourcesForm : public controls::CDialogForm {
   Q_OBJECT
  public:
   CSelectResourcesForm(const char* languageName, views::CSelectKind kind);
+  // The program's context while the dialog runs: settings files are named against its start folder.
+  core::CAppContext* App = nullptr;
   void Setup(const views::CSelectResourcesModel& model);
   // The form's state into the model (caption, columns, both lists of each page).
   void Collect(views::CSelectResourcesModel& model) const;
@@ -89,6 +92,8 @@ class TMemoryProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TMemoryProperties(QWidget* owner = nullptr);
+  // The program's context while the dialog runs: settings files are named against its start folder.
+  core::CAppContext* App = nullptr;
   void Setup(const views::CMemoryPropsModel& model);
   views::CMemoryPropsModel Model;
   QLabel *Label1, *Label2, *Label3, *Label4;
@@ -116,6 +121,8 @@ class TWatchProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TWatchProperties(QWidget* owner = nullptr);
+  // The program's context while the dialog runs: settings files are named against its start folder.
+  core::CAppContext* App = nullptr;
   QLabel *Label1, *Label2, *Label3, *Label4;
   QLineEdit* Edit1;
   QSpinBox *UpDown1, *UpDown2, *UpDown3;
@@ -129,6 +136,8 @@ class TCustomProperties : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TCustomProperties(QWidget* owner = nullptr);
+  // The program's context while the dialog runs: settings files are named against its start folder.
+  core::CAppContext* App = nullptr;
   void Setup(const views::CCustomPropsModel& model, CCustomView* view);
   views::CCustomPropsModel Model;
   CCustomView* View = nullptr;
@@ -148,6 +157,8 @@ class TSelectVars : public controls::CDialogForm {
   Q_OBJECT
  public:
   explicit TSelectVars(QWidget* owner = nullptr);
+  // The program's context while the dialog runs: settings files are named against its start folder.
+  core::CAppContext* App = nullptr;
   void Setup(const views::CSelectVarsModel& model, CProcessor* processor);
   void Collect();
   views::CSelectVarsModel Model;
@@ -208,19 +219,20 @@ class TSelectVar : public controls::CDialogForm {
 
 // The execute functions: true on OK, with the results written back; false (nothing
 // changed) on Cancel and in job mode.
-bool SelectResourcesExecute(views::CSelectKind kind, CDevice* device, QString& caption, int& columns,
-                            core::CStrings& first, core::CStrings* second);
+bool SelectResourcesExecute(core::CAppContext& app, views::CSelectKind kind, CDevice* device, QString& caption,
+                            int& columns, core::CStrings& first, core::CStrings* second);
 bool EditNameExecute(const std::string& name, std::string& label);
 // Without sizes (the disassembly, whose rows follow its window) only the caption and the
 // memory are offered.
-bool MemoryPropertiesExecute(const QString& prefix, int step, QString& caption, int& columns, int& lines, int& index,
-                             const views::CNames& memories, bool withSizes = true);
+bool MemoryPropertiesExecute(core::CAppContext& app, const QString& prefix, int step, QString& caption, int& columns,
+                             int& lines, int& index, const views::CNames& memories, bool withSizes = true);
 bool StatsPropertiesExecute(QString& caption, int& columns);
-bool WatchPropertiesExecute(QString& caption, int& width, int& lines, int& nameWidth);
-bool CustomPropertiesExecute(QString& caption, int& index, const views::CNames& types, CCustomView* view);
+bool WatchPropertiesExecute(core::CAppContext& app, QString& caption, int& width, int& lines, int& nameWidth);
+bool CustomPropertiesExecute(core::CAppContext& app, QString& caption, int& index, const views::CNames& types,
+                             CCustomView* view);
 // visible: the program's variables at the current line.
-bool SelectVarsExecute(CProcessor* processor, const views::CNames& visible, QString& caption, int& columns,
-                       core::CStrings& dbgs, core::CStrings& vars);
+bool SelectVarsExecute(core::CAppContext& app, CProcessor* processor, const views::CNames& visible, QString& caption,
+                       int& columns, core::CStrings& dbgs, core::CStrings& vars);
 // The value view's variable text: a name in the name/caption form, or "$" and a user
 // variable's text.
 bool SelectVarExecute(CProcessor* processor, const views::CNames& visible, QString& variable);

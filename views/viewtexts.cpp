@@ -8,7 +8,6 @@
 #include "core/components/language.h"
 
 using controls::AddShutdownStep;
-using core::AppContext;
 
 CViewTexts& CViewTexts::Get() {
   static CViewTexts* texts = nullptr;
@@ -20,8 +19,8 @@ CViewTexts& CViewTexts::Get() {
       texts = nullptr;
     });
   }
-  if (!texts->FRegistered && AppContext().GlobalLanguage) {
-    AppContext().GlobalLanguage->Register(texts, "CViewTexts");
+  if (!texts->FRegistered && core::ModuleLanguage()) {
+    core::RegisterTexts(texts, "CViewTexts");
     texts->FRegistered = true;
   }
   return *texts;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "core/paramlist.h"
 #include "core/paths.h"
 #include "core/stringlist.h"
@@ -86,6 +87,8 @@ class CEditParametersModel {
   std::vector<CRow> Rows;
   core::CParamList Work;
   const core::CParamList* Caller = nullptr;
+  // The program's context: files are named against its start folder.
+  const core::CAppContext* App = nullptr;
   std::string Description(int row) const;
   // A double click flips "true"/"false" in any letter case.
   void Toggle(int row);
@@ -100,7 +103,7 @@ class CEditParametersModel {
 // The window caption: alone for an empty caption, else before followed by the caption.
 std::string ParametersCaption(const std::string& caption, const std::string& alone = "Параметры",
                               const std::string& before = "Параметры ");
-bool EditParametersExecute(const std::string& caption, core::CParamList& list);
+bool EditParametersExecute(const core::CAppContext& app, const std::string& caption, core::CParamList& list);
 
 // ---- Desktop selection at start-up ----
 using CLanguageMethod = std::function<std::string(const std::string& language)>;

@@ -19,7 +19,6 @@
 #include "gui/messageboxes.h"
 
 using core::AddLogLine;
-using core::AppContext;
 using core::CStrings;
 
 namespace controls {
@@ -129,22 +128,19 @@ void RegisterDialogTexts(QWidget* form, const char* languageName) {
     }, titles);
     // clang-format on
   }
-  if (!AppContext().GlobalLanguage || !languageName || !*languageName) return;
-  AppContext().GlobalLanguage->UnRegister(form);
-  AppContext().GlobalLanguage->Register(form, languageName);
+  if (!core::ModuleLanguage() || !languageName || !*languageName) return;
+  core::UnRegisterTexts(form);
+  core::RegisterTexts(form, languageName);
 }
 
 CDialogForm::CDialogForm(const char* languageName, int clientWidth, int clientHeight)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setFixedSize(clientWidth, clientHeight);
   setObjectName(languageName);
-  if (AppContext().GlobalLanguage && languageName && *languageName)
-    AppContext().GlobalLanguage->Register(this, languageName);
+  if (languageName && *languageName) core::RegisterTexts(this, languageName);
 }
 
-CDialogForm::~CDialogForm() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CDialogForm::~CDialogForm() { core::UnRegisterTexts(this); }
 
 QPushButton* CDialogForm::AddButton(const QString& caption, int x, int y, int w, int h) {
   auto* b = new QPushButton(caption, this);
@@ -154,9 +150,9 @@ QPushButton* CDialogForm::AddButton(const QString& caption, int x, int y, int w,
 }
 
 void CDialogForm::ApplyLanguage() {
-  if (!AppContext().GlobalLanguage || objectName().isEmpty()) return;
-  AppContext().GlobalLanguage->UnRegister(this);
-  AppContext().GlobalLanguage->Register(this, objectName().toStdString());
+  if (!core::ModuleLanguage() || objectName().isEmpty()) return;
+  core::UnRegisterTexts(this);
+  core::RegisterTexts(this, objectName().toStdString());
 }
 
 CDialogPage::CDialogPage(QTabWidget* pages, const char* name, const QString& caption) : QWidget(pages), FPages(pages) {

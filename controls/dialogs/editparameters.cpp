@@ -12,7 +12,6 @@
 #include "gui/messageboxes.h"
 
 using core::AddDotIfNeed;
-using core::AppContext;
 using core::CBaseDir;
 using core::CParamList;
 using core::CStrings;
@@ -62,12 +61,12 @@ void CEditParametersModel::Parse() {
 
 void CEditParametersModel::Save(const std::string& file) {
   Parse();
-  Work.SaveToFile(GetAbsolutePath(AppContext().StartPath, file));
+  Work.SaveToFile(GetAbsolutePath(App->StartPath, file));
 }
 
 void CEditParametersModel::Load(const std::string& file) {
   CParamList loaded;
-  loaded.LoadFromFile(GetAbsolutePath(AppContext().StartPath, file));
+  loaded.LoadFromFile(GetAbsolutePath(App->StartPath, file));
   const CParamList* caller = Caller;
   Open(loaded);
   Caller = caller;
@@ -78,7 +77,7 @@ std::string CEditParametersModel::BasePathFor(int row) const {
     if (const CParamList::CParamInfo* p = Caller->GetParam(Rows[size_t(row)].Name);
         p && p->Format == CValueFormat::vfStr)
       return GetBasePath(CBaseDir(p->Attributes & 3));
-  return AppContext().StartPath;
+  return App->StartPath;
 }
 
 void CEditParametersModel::Accept(CParamList& list) {
@@ -146,7 +145,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     if (QTreeWidgetItem* item = Table->currentItem()) item->setText(1, text);
   });
   connect(Save, &QPushButton::clicked, this, [this] {
-    if (!OpenSaveFile(SaveDialog, AppContext().StartPath)) return;
+    if (!OpenSaveFile(SaveDialog, Model.App->StartPath)) return;
     ReadTable();
     try {
       Model.Save(SaveDialog.FileName);
@@ -155,7 +154,7 @@ TEditParameters::TEditParameters(QWidget* owner) : CDialogForm("TEditParameters"
     }
   });
   connect(Load, &QPushButton::clicked, this, [this] {
-    if (!OpenSaveFile(LoadDialog, AppContext().StartPath)) return;
+    if (!OpenSaveFile(LoadDialog, Model.App->StartPath)) return;
     try {
       Model.Load(LoadDialog.FileName);
     } catch (const std::exception& e) {
@@ -253,9 +252,10 @@ void TEditParameters::Setup(const std::string& caption, const CParamList& list) 
   Table->setFocus();
 }
 
-bool EditParametersExecute(const std::string& caption, CParamList& list) {
+bool EditParametersExecute(const core::CAppContext& app, const std::string& caption, CParamList& list) {
   if (JobMode()) return JobModeAnswer("Parameters", caption, false);
   auto* f = CachedForm<TEditParameters>();
+  f->Model.App = &app;
   f->Setup(caption, list);
   if (RunDialog(f) != QDialog::Accepted) return false;
   f->ReadTable();

@@ -410,6 +410,7 @@ TEST(EditParametersModel, RowsEditsAndFiles) {
   CParamList list;
   SampleParams(list);
   CEditParametersModel m;
+  m.App = &AppContext();
   m.Open(list);
   ASSERT_EQ(m.Rows.size(), 3u);
   EXPECT_EQ(m.Rows[0].Name, "Folder");  // by name

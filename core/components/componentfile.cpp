@@ -30,17 +30,18 @@ void ForEachStreamed(QObject* component, void (IStreamedComponent::*hook)()) {
 class CLanguageLoad {
  public:
   explicit CLanguageLoad(QObject* component) {
-    if (AppContext().GlobalLanguage && !AppContext().GlobalLanguage->LoadingComponent() && component) {
-      AppContext().GlobalLanguage->SetLoadingComponent(component);
+    CConfiguration* engine = ModuleLanguage();
+    if (engine && !engine->LoadingComponent() && component) {
+      engine->SetLoadingComponent(component);
       FComponent = component;
     }
   }
   void Done(QObject* component) {
-    if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->RegisterSkipped(component);
+    if (CConfiguration* engine = ModuleLanguage()) engine->RegisterSkipped(component);
     FComponent = nullptr;
   }
   ~CLanguageLoad() {
-    if (FComponent && AppContext().GlobalLanguage) AppContext().GlobalLanguage->ClearSkipped(FComponent);
+    if (CConfiguration* engine = ModuleLanguage(); FComponent && engine) engine->ClearSkipped(FComponent);
   }
 
  private:

@@ -296,4 +296,21 @@ bool CConfiguration::LoadFromFile(const std::string& file, bool applyNow) {
   return FIsLoaded;
 }
 
+std::string LanguageFilePath(const std::string& folder, const std::string& language) {
+  if (folder.empty() || language.empty() || language.find('/') != std::string::npos || language == "." ||
+      language == "..")
+    return std::string();
+  return folder + (folder.back() == '/' ? "" : "/") + language + ".Lng";
+}
+
+CConfiguration* ModuleLanguage() { return AppContext().GlobalLanguage; }
+
+void RegisterTexts(QObject* object, const std::string& className) {
+  if (CConfiguration* engine = ModuleLanguage()) engine->Register(object, className);
+}
+
+void UnRegisterTexts(QObject* object) {
+  if (CConfiguration* engine = ModuleLanguage()) engine->UnRegister(object);
+}
+
 }  // namespace core

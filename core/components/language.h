@@ -96,4 +96,20 @@ class CConfiguration : public QObject {
   bool FApplying = false;
 };
 
+// The language file "<folder>/<language>.Lng" of a module's folder (with or without its closing
+// separator). Empty when the folder is not known (empty) or the language is no plain file name (empty,
+// ".", "..", or holding a "/"), so that a language never names a file outside the folder.
+std::string LanguageFilePath(const std::string& folder, const std::string& language);
+
+// The language engine of the module this code is linked into (the program or one device
+// library), or null before its start-up and after its shutdown. Widgets register with it
+// from their constructors, destructors and Language property, and the component reader
+// marks the component it is loading: the component factory, the form cache and the property
+// setters the reader calls hand a widget nothing but its owner, so no caller can pass it down.
+CConfiguration* ModuleLanguage();
+// Registers the object with the module's language engine under a class name, when there is
+// an engine; UnRegisterTexts takes it off again.
+void RegisterTexts(QObject* object, const std::string& className);
+void UnRegisterTexts(QObject* object);
+
 }  // namespace core

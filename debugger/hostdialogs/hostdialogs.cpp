@@ -26,7 +26,7 @@ using controls::RunDialog;
 using controls::SelectDirExecute;
 using controls::SelectStringExecute;
 using core::AddLogLine;
-using core::AppContext;
+using core::CAppContext;
 using core::CStringList;
 using core::CStrings;
 using core::FormatText;
@@ -83,11 +83,11 @@ std::vector<std::string> ListLines(const QListWidget* list) {
 }
 
 // The file dialogs of this unit start in the start folder and answer an absolute name.
-bool PickFile(CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const char* ext, bool mustExist,
-              std::string& path) {
+bool PickFile(const CAppContext& app, CQtFileDialog::CKind kind, const CFileDialogTexts* texts, const char* ext,
+              bool mustExist, std::string& path) {
   CQtFileDialog dialog(kind, S(texts->GetTitle()), S(texts->GetFilter()), ext, mustExist);
-  if (!OpenSaveFile(dialog, AppContext().StartPath)) return false;
-  path = GetAbsolutePath(AppContext().StartPath, dialog.FileName);
+  if (!OpenSaveFile(dialog, app.StartPath)) return false;
+  path = GetAbsolutePath(app.StartPath, dialog.FileName);
   return true;
 }
 
@@ -282,7 +282,7 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   connect(Later, &QPushButton::clicked, this, [act] { act(&CLinksListModel::Down); });
   connect(Save, &QPushButton::clicked, this, [this, save] {
     std::string path;
-    if (!PickFile(CQtFileDialog::CKind::fdSave, save, "bnd", false, path)) return;
+    if (!FManager || !PickFile(FManager->App(), CQtFileDialog::CKind::fdSave, save, "bnd", false, path)) return;
     try {
       Model.Save(path);
     } catch (const std::exception& e) {
@@ -291,7 +291,7 @@ TLinksEdit::TLinksEdit(QWidget*) : CDialogForm("TLinksEdit", 520, 300) {
   });
   connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!PickFile(CQtFileDialog::CKind::fdOpen, open, "bnd", true, path)) return;
+    if (!FManager || !PickFile(FManager->App(), CQtFileDialog::CKind::fdOpen, open, "bnd", true, path)) return;
     Model.Current = List->currentRow();
     try {
       Model.Load(path);
@@ -477,7 +477,7 @@ TDeviceManager::TDeviceManager(QWidget*) : CDialogForm("TDeviceManager", 420, 24
 void TDeviceManager::DoAdd() {
   std::string file, nick;
   if (QListWidgetItem* i = List->currentItem()) nick = StringToName(S(i->text()), file);
-  if (!EnterLibraryExecute(file, nick)) return;
+  if (!EnterLibraryExecute(*App, file, nick)) return;
   List->addItem(Q(NameToString(file, nick)));
   List->setCurrentRow(List->count() - 1);
 }
@@ -487,7 +487,7 @@ void TDeviceManager::DoEdit() {
   if (!i) return;
   std::string file;
   std::string nick = StringToName(S(i->text()), file);
-  if (EnterLibraryExecute(file, nick)) i->setText(Q(NameToString(file, nick)));
+  if (EnterLibraryExecute(*App, file, nick)) i->setText(Q(NameToString(file, nick)));
 }
 
 bool TDeviceManager::eventFilter(QObject* watched, QEvent* event) {
@@ -499,9 +499,10 @@ bool TDeviceManager::eventFilter(QObject* watched, QEvent* event) {
   return CDialogForm::eventFilter(watched, event);
 }
 
-bool DeviceManagerExecute(std::vector<std::string>& entries) {
+bool DeviceManagerExecute(CAppContext& app, std::vector<std::string>& entries) {
   if (JobMode()) return JobModeAnswer("DeviceManager", "", false);
   auto* f = CachedForm<TDeviceManager>();
+  f->App = &app;
   FillList(f->List, entries, entries.empty() ? -1 : 0);
   f->List->setFocus();
   if (RunDialog(f) != QDialog::Accepted) return false;
@@ -524,7 +525,7 @@ TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) 
   auto* open = FileTexts(this, "OpenDialog1", "Выбор DLL модели", "DLL модель|*.so");
   connect(Browse, &QPushButton::clicked, this, [this, open] {
     CQtFileDialog d(CQtFileDialog::CKind::fdOpen, S(open->GetTitle()), S(open->GetFilter()), "", true);
-    if (!OpenSaveFile(d, AppContext().ExePath, S(Path->text()))) return;
+    if (!OpenSaveFile(d, App->ExePath, S(Path->text()))) return;
     Path->setText(Q(d.FileName));
     Nick->setText(Q(GetName(GetFileName(d.FileName))));
   });
@@ -533,9 +534,10 @@ TEnterLibrary::TEnterLibrary(QWidget*) : CDialogForm("TEnterLibrary", 380, 110) 
   ApplyLanguage();
 }
 
-bool EnterLibraryExecute(std::string& file, std::string& nick) {
+bool EnterLibraryExecute(CAppContext& app, std::string& file, std::string& nick) {
   if (JobMode()) return JobModeAnswer("EnterLibrary", file, false);
   auto* f = CachedForm<TEnterLibrary>();
+  f->App = &app;
   f->Path->setText(Q(file));
   f->Nick->setText(Q(nick));
   if (RunDialog(f) != QDialog::Accepted) return false;
@@ -557,7 +559,7 @@ TEnterDeviceName::TEnterDeviceName(QWidget*) : CDialogForm("TEnterDeviceName", 2
   connect(Ok, &QPushButton::clicked, this, [this] {
     const std::string name = S(Name->text());
     if (Manager && Manager->GetDevice(name)) {
-      const std::string text = FormatText(AppContext().DeviceTexts.NameExists, {name});
+      const std::string text = FormatText(Manager->App().DeviceTexts.NameExists, {name});
       Warnings.push_back(text);
       if (ShowWarning) ShowWarning(text);
       return;
@@ -590,16 +592,17 @@ TEnterNick::TEnterNick(QWidget*) : CDialogForm("TEnterNick", 260, 80) {
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!PickFile(CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
+    if (!PickFile(*App, CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
     StateFile = path;
     accept();
   });
   ApplyLanguage();
 }
 
-bool EnterNickExecute(std::string* nick, std::string* stateFile) {
+bool EnterNickExecute(CAppContext& app, std::string* nick, std::string* stateFile) {
   if (JobMode()) return JobModeAnswer("EnterNick", *nick, false);
   auto* f = CachedForm<TEnterNick>();
+  f->App = &app;
   f->StateFile.clear();
   f->Nick->setText(Q(*nick));
   f->Nick->selectAll();
@@ -663,9 +666,9 @@ TDevicesOptions::TDevicesOptions(QWidget*) : CDialogForm("TDevicesOptions", 380,
     (*edits[i])->setGeometry(6, y + 18, 336, 21);
     QPushButton* browse = Named(AddButton(QStringLiteral("..."), 348, y + 17, 26, 23), buttonNames[i]);
     QLineEdit* edit = *edits[i];
-    connect(browse, &QPushButton::clicked, this, [edit, label] {
+    connect(browse, &QPushButton::clicked, this, [this, edit, label] {
       std::string folder = S(edit->text());
-      if (SelectDirExecute(nullptr, S(label->text()), AppContext().ExePath, folder)) edit->setText(Q(folder));
+      if (SelectDirExecute(nullptr, S(label->text()), App->ExePath, folder)) edit->setText(Q(folder));
     });
   }
   Ok = Named(AddButton(QStringLiteral("Ok"), 218, 131), "Button4");
@@ -678,9 +681,10 @@ TDevicesOptions::TDevicesOptions(QWidget*) : CDialogForm("TDevicesOptions", 380,
   ApplyLanguage();
 }
 
-bool DevicesOptionsExecute(std::string* devices, std::string* disAssemblers, std::string* platforms) {
+bool DevicesOptionsExecute(CAppContext& app, std::string* devices, std::string* disAssemblers, std::string* platforms) {
   if (JobMode()) return JobModeAnswer("DevicesOptions", "", false);
   auto* f = CachedForm<TDevicesOptions>();
+  f->App = &app;
   f->Devices->setText(Q(*devices));
   f->DisAssemblers->setText(Q(*disAssemblers));
   f->Platforms->setText(Q(*platforms));
@@ -709,7 +713,7 @@ TSaveLoadDevice::TSaveLoadDevice(QWidget*) : CDialogForm("TSaveLoadDevice", 420,
     CDeviceWindow* w = Selected();
     if (!w) return;
     std::string path;
-    if (!PickFile(CQtFileDialog::CKind::fdSave, save, "dev", false, path)) return;
+    if (!PickFile(FManager->App(), CQtFileDialog::CKind::fdSave, save, "dev", false, path)) return;
     try {
       SaveDeviceState(*w, path);
     } catch (const std::exception& e) {
@@ -720,7 +724,7 @@ TSaveLoadDevice::TSaveLoadDevice(QWidget*) : CDialogForm("TSaveLoadDevice", 420,
     CDeviceWindow* w = Selected();
     if (!w) return;
     std::string path;
-    if (!PickFile(CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
+    if (!PickFile(FManager->App(), CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
     try {
       LoadDeviceState(*w, path);
     } catch (const std::exception& e) {
@@ -784,7 +788,8 @@ TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties"
   });
   connect(Save, &QPushButton::clicked, this, [this, save] {
     std::string path;
-    if (!FDevice || !PickFile(CQtFileDialog::CKind::fdSave, save, "dev", false, path)) return;
+    if (!FDevice || !FManager || !PickFile(FManager->App(), CQtFileDialog::CKind::fdSave, save, "dev", false, path))
+      return;
     try {
       SaveDeviceSettings(*FDevice, path);
     } catch (const std::exception& e) {
@@ -793,7 +798,8 @@ TDeviceProperties::TDeviceProperties(QWidget*) : CDialogForm("TDeviceProperties"
   });
   connect(Load, &QPushButton::clicked, this, [this, open] {
     std::string path;
-    if (!FDevice || !PickFile(CQtFileDialog::CKind::fdOpen, open, "dev", true, path)) return;
+    if (!FDevice || !FManager || !PickFile(FManager->App(), CQtFileDialog::CKind::fdOpen, open, "dev", true, path))
+      return;
     try {
       if (LoadDeviceSettings(*FDevice, path, FManager)) FillViews();
     } catch (const std::exception& e) {

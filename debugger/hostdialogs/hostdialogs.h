@@ -116,6 +116,8 @@ class TDeviceManager : public controls::CDialogForm {
   explicit TDeviceManager(QWidget* owner = nullptr);
   QListWidget* List;
   QPushButton *Add, *Delete, *DeleteAll, *Ok, *Cancel;
+  // The program's context while the dialog runs, handed on to the library entry.
+  core::CAppContext* App = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,7 +126,7 @@ class TDeviceManager : public controls::CDialogForm {
   void DoAdd();
   void DoEdit();
 };
-bool DeviceManagerExecute(std::vector<std::string>& entries);
+bool DeviceManagerExecute(core::CAppContext& app, std::vector<std::string>& entries);
 
 class TEnterLibrary : public controls::CDialogForm {
   Q_OBJECT
@@ -132,8 +134,10 @@ class TEnterLibrary : public controls::CDialogForm {
   explicit TEnterLibrary(QWidget* owner = nullptr);
   QLineEdit *Path, *Nick;
   QPushButton *Browse, *Ok, *Cancel;
+  // The program's context while the dialog runs: its folder is where the browse starts.
+  core::CAppContext* App = nullptr;
 };
-bool EnterLibraryExecute(std::string& file, std::string& nick);
+bool EnterLibraryExecute(core::CAppContext& app, std::string& file, std::string& nick);
 
 class TEnterDeviceName : public controls::CDialogForm {
   Q_OBJECT
@@ -155,8 +159,10 @@ class TEnterNick : public controls::CDialogForm {
   QLineEdit* Nick;
   QPushButton *Ok, *Load;
   std::string StateFile;
+  // The program's context while the dialog runs: its start folder is where the load starts.
+  core::CAppContext* App = nullptr;
 };
-bool EnterNickExecute(std::string* nick, std::string* stateFile);
+bool EnterNickExecute(core::CAppContext& app, std::string* nick, std::string* stateFile);
 
 class TSelectDev : public controls::CDialogForm {
   Q_OBJECT
@@ -177,8 +183,11 @@ class TDevicesOptions : public controls::CDialogForm {
   explicit TDevicesOptions(QWidget* owner = nullptr);
   QLineEdit *Devices, *DisAssemblers, *Platforms;  // Edit2, Edit1, Edit3
   QPushButton *Ok, *Cancel;
+  // The program's context while the dialog runs: its folder is where the browse starts.
+  core::CAppContext* App = nullptr;
 };
-bool DevicesOptionsExecute(std::string* devices, std::string* disAssemblers, std::string* platforms);
+bool DevicesOptionsExecute(core::CAppContext& app, std::string* devices, std::string* disAssemblers,
+                           std::string* platforms);
 
 class TSaveLoadDevice : public controls::CDialogForm {
   Q_OBJECT
@@ -219,14 +228,22 @@ bool DevicePropertiesExecute(CDevice* device, CDevicesManager* manager);
 // The window layer's answer to the outside-library host.
 class CQtOutsideHostUi final : public IOutsideHostUi {
  public:
+  explicit CQtOutsideHostUi(core::CAppContext& app) : FApp(app) {}
   void Fatal(const std::string& text) override;
   void NeedFunc(const std::string& path, const std::vector<std::string>& names) override {
     NeedFuncExecute(path, names);
   }
   int SelectDev(CDevices& devices) override { return SelectDevExecute(&devices); }
-  bool EnterNick(std::string& nick, std::string& stateFile) override { return EnterNickExecute(&nick, &stateFile); }
+  bool EnterNick(std::string& nick, std::string& stateFile) override {
+    return EnterNickExecute(FApp, &nick, &stateFile);
+  }
   int SelectString(const std::string& caption, const std::vector<std::string>& lines) override;
-  bool DeviceManagerExecute(std::vector<std::string>& entries) override { return ::DeviceManagerExecute(entries); }
+  bool DeviceManagerExecute(std::vector<std::string>& entries) override {
+    return ::DeviceManagerExecute(FApp, entries);
+  }
   bool SaveLoadDevice(CDeviceManager& manager) override { return SaveLoadDeviceExecute(&manager); }
   void Report(const std::string& text) override;
+
+ private:
+  core::CAppContext& FApp;
 };

@@ -9,7 +9,6 @@
 #include "core/textforms.h"
 #include "devicehost/manager.h"
 
-using core::AppContext;
 using core::CStringList;
 using core::GetAbsolutePath;
 using core::GetFilePath;
@@ -20,8 +19,8 @@ namespace {
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 }  // namespace
 
-CDeviceManager::CDeviceManager(CDevicesManager* devicesManager, IOutsideHostUi* ui)
-    : FDevicesManager(devicesManager), FUi(ui) {}
+CDeviceManager::CDeviceManager(core::CAppContext& app, CDevicesManager* devicesManager, IOutsideHostUi* ui)
+    : FApp(app), FDevicesManager(devicesManager), FUi(ui) {}
 
 CDeviceManager::~CDeviceManager() {
   if (FDevicesManager && FDevicesManager->GetDeviceManager() == this) FDevicesManager->SetDeviceManager(nullptr);
@@ -42,7 +41,7 @@ void CDeviceManager::DestroyDevices(CDevices* devices) {
 }
 
 CDevices* CDeviceManager::LoadDevices(const std::string& file, const std::string& nick) {
-  auto d = std::make_unique<CDevices>(FDevicesManager, FUi);
+  auto d = std::make_unique<CDevices>(FApp, FDevicesManager, FUi);
   d->DevicesNick = nick;
   d->SetNameDLL(file);
   if (!d->GetReady()) return nullptr;
@@ -123,7 +122,7 @@ void CDeviceManager::GetHelpIndexes(std::vector<std::string>& list) {
   for (CDevices* d : FList) {
     std::string text;
     if (d->GetReady() && d->GetHelpIndex(text))
-      list.push_back(GetAbsolutePath(GetFilePath(GetAbsolutePath(AppContext().ExePath, d->GetNameDLL())), text));
+      list.push_back(GetAbsolutePath(GetFilePath(GetAbsolutePath(FApp.ExePath, d->GetNameDLL())), text));
   }
 }
 

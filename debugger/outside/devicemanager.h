@@ -12,10 +12,11 @@
 
 class CDeviceManager final : public IOutsideDeviceManager {
  public:
-  CDeviceManager(CDevicesManager* devicesManager, IOutsideHostUi* ui);
+  CDeviceManager(core::CAppContext& app, CDevicesManager* devicesManager, IOutsideHostUi* ui);
   CDeviceManager(const CDeviceManager&) = delete;
   CDeviceManager& operator=(const CDeviceManager&) = delete;
   ~CDeviceManager();
+  core::CAppContext& App() const { return FApp; }
 
   void RegisterDevices(CDevices* devices);
   void UnRegisterDevices(CDevices* devices);
@@ -49,6 +50,7 @@ class CDeviceManager final : public IOutsideDeviceManager {
 
  private:
   IDevicesTree* Tree() const;
+  core::CAppContext& FApp;
   CDevicesManager* FDevicesManager;
   IOutsideHostUi* FUi;
   std::vector<CDevices*> FList;                   // newest first

@@ -22,7 +22,6 @@
 #include "devicehost/resourcetext.h"
 #include "platform/workfolder.h"
 
-using core::AppContext;
 using core::BeginRelativeOperation;
 using core::CBaseDir;
 using core::ContactToVal;
@@ -98,7 +97,8 @@ void CopyBits(const void* src, unsigned srcBit, unsigned srcWidth, void* dst, un
 
 // ---------------------------------------------------------------- construction
 
-CDevices::CDevices(CDevicesManager* devicesManager, IOutsideHostUi* ui) : FDevicesManager(devicesManager), FUi(ui) {
+CDevices::CDevices(core::CAppContext& app, CDevicesManager* devicesManager, IOutsideHostUi* ui)
+    : FApp(app), FDevicesManager(devicesManager), FUi(ui) {
   FHandle = 0;
   for (std::size_t i = 0; i < kMaxHosts; ++i) {
     CDevices* expected = nullptr;
@@ -152,7 +152,7 @@ void CDevices::Load() {
   // A relative library name is taken against the program folder; the library's own folder
   // is current for the rest of the loading (and for its start-up calls, below).
   BeginRelativeOperation(CBaseDir::bdExePath);
-  const std::string path = GetAbsolutePath(AppContext().ExePath, FNameDLL);
+  const std::string path = GetAbsolutePath(FApp.ExePath, FNameDLL);
   BeginRelativeOperation(GetFilePath(path));
   struct CRestore {
     ~CRestore() {
@@ -242,7 +242,7 @@ void CDevices::Load() {
                                         reinterpret_cast<CModelEvent>(&DoResourceListChanged));
     if (FReady)
       FReady = FEntries.SetEventHandler(FHandle, EventChangeSize, reinterpret_cast<CModelEvent>(&DoChangeSize));
-    if (FReady) FReady = FEntries.SetStartPath(AppContext().StartPath.c_str()) != 0;
+    if (FReady) FReady = FEntries.SetStartPath(FApp.StartPath.c_str()) != 0;
     if (FReady) FReady = FEntries.SetMainWindowHWND(mainWindow) != 0;
     if (FReady && !FLanguageName.empty()) FReady = FEntries.SetLanguage(FLanguageName.c_str()) != 0;
   });
@@ -387,7 +387,7 @@ void CDevices::SetLanguageName(const std::string& name) {
 }
 
 void CDevices::DoStartPathChanged() {
-  if (FEntries.SetStartPath) FEntries.SetStartPath(AppContext().StartPath.c_str());
+  if (FEntries.SetStartPath) FEntries.SetStartPath(FApp.StartPath.c_str());
 }
 
 // ---------------------------------------------------------------- windows

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/appcontext.h"
 #include "debugger/outside/devicemodel.h"
 #include "debugger/processor.h"
 #include "platform/modules.h"
@@ -71,7 +72,7 @@ struct CLinkGroup {
 
 class CDevices final : public IOutsideLibrary {
  public:
-  explicit CDevices(CDevicesManager* devicesManager, IOutsideHostUi* ui);
+  CDevices(core::CAppContext& app, CDevicesManager* devicesManager, IOutsideHostUi* ui);
   CDevices(const CDevices&) = delete;
   CDevices& operator=(const CDevices&) = delete;
   ~CDevices();
@@ -207,6 +208,7 @@ class CDevices final : public IOutsideLibrary {
 
   std::string FNameDLL, FLanguageName;
   bool FReady = false;
+  core::CAppContext& FApp;
   CDevicesManager* FDevicesManager;
   IOutsideHostUi* FUi;
   CDeviceManager* FDeviceManager = nullptr;

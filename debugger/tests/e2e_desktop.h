@@ -56,7 +56,7 @@ inline std::string ReadText(const std::string& path) {
 // One processor on a desktop with the real projects engine and messages list.
 class Desktop {
  public:
-  Desktop() : Debugger(&Env.Projects(), &Env.Messages()) {
+  Desktop() : Debugger(core::AppContext(), &Env.Projects(), &Env.Messages()) {
     // A space in the start folder's name: the names of the build commands are quoted.
     Folder = enginetest::ScratchFolder("e2e startXXXXXX");
     SavedExe = core::AppContext().ExePath;

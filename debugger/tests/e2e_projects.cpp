@@ -7,7 +7,7 @@
 
 struct E2EProjects::CImpl {
   CMessagesManager Messages;
-  CProjectsManager Projects;
+  CProjectsManager Projects{core::AppContext()};
   CRunMessages RunMessages{Messages};
   CRunProjects RunProjects{Projects};
   CImpl() { Projects.SetMessagesManager(&Messages); }

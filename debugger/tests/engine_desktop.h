@@ -59,7 +59,7 @@ inline void RemoveFolder(const std::string& folder) {
 // A manager loading the libraries of the program folder's "Devices" for the debugger, its
 // processors engine hosts; in `language` when one is given.
 inline std::unique_ptr<CDevicesManager> EngineManager(IEngineDebugger& debugger, const char* language = "English") {
-  auto manager = std::make_unique<CDevicesManager>();
+  auto manager = std::make_unique<CDevicesManager>(core::AppContext());
   CProcessor::Install(*manager);
   manager->SetDebugger(&debugger);
   manager->Loading = true;

@@ -7,7 +7,7 @@
 
 struct ProjectsEnv::CImpl {
   CMessagesManager Messages;
-  CProjectsManager Projects;
+  CProjectsManager Projects{core::AppContext()};
   CRunMessages RunMessages{Messages};
   CRunProjects RunProjects{Projects};
   CImpl() { Projects.SetMessagesManager(&Messages); }

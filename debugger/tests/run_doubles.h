@@ -93,7 +93,7 @@ class FakeProjects final : public IRunProjects {
 
 class RunDesktop {
  public:
-  RunDesktop() : Debugger(&Projects, &Messages) {
+  RunDesktop() : Debugger(core::AppContext(), &Projects, &Messages) {
     Folder = enginetest::ScratchFolder("rundeskXXXXXX");
     SavedExe = core::AppContext().ExePath;
     SavedStart = core::AppContext().StartPath;

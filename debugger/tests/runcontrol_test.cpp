@@ -313,7 +313,8 @@ TEST_F(Run, FirstRunStartsWithNoisyRegistersAndStopClearsTheFirstSteps) {
 // A listener may remove itself or another while a notice goes round: one removed meanwhile is
 // not called any more (its owner may be gone), the others are called once each.
 TEST(TracerListeners, OneRemovedDuringANoticeIsNotCalled) {
-  CTracer tracer;
+  core::CAppContext context;
+  CTracer tracer{context};
   std::vector<std::string> calls;
   bool armed = false;
   int first = 0, second = 0, third = 0;  // the owners

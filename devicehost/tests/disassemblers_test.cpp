@@ -19,7 +19,7 @@ TEST(DisAssemblers, CachesScansAndCreatesOnce) {
   folder.CopyFixture("FixtureDis.so", "Dis/Two/Same.so");
   folder.CopyFixture("FixtureEmpty.so", "Dis/Empty.so");
   folder.Touch("Dis/Two/Same.so", 10);  // the two copies differ in their stamps
-  CDisAssemblers host;
+  CDisAssemblers host{core::AppContext()};
   int loads = CPluginLibrary::LoadCount();
   host.SetRoot("Dis");
   EXPECT_EQ(CPluginLibrary::LoadCount() - loads, 3);
@@ -60,7 +60,7 @@ TEST(DisAssemblers, RescanLoadsOnlyTouchedLibraries) {
   TempProgramFolder folder;
   folder.CopyFixture("FixtureDis.so", "Dis/A.so");
   folder.CopyFixture("FixtureEmpty.so", "Dis/Empty.so");
-  CDisAssemblers first;
+  CDisAssemblers first{core::AppContext()};
   first.SetRoot("Dis");
   CFindData a, e;
   ASSERT_TRUE(GetFindData(folder.File("Dis/A.so"), a));
@@ -71,15 +71,36 @@ TEST(DisAssemblers, RescanLoadsOnlyTouchedLibraries) {
   EXPECT_EQ(folder.Read("Dis/DisAssemblers.lst"), "2\r\nA.so\r\n7\r\n12\r\nEmpty.so\r\n13\r\n16\r\n" +
                                                       stampA.GetText() + "TestCpu\r\nOtherCpu\r\n" + stampE.GetText());
   int loads = CPluginLibrary::LoadCount();
-  CDisAssemblers second;
+  CDisAssemblers second{core::AppContext()};
   second.SetRoot("Dis");
   EXPECT_EQ(CPluginLibrary::LoadCount(), loads);
   EXPECT_NE(second.GetDisAssembler("OtherCpu"), nullptr);
   loads = CPluginLibrary::LoadCount();
   folder.Touch("Dis/Empty.so", 50);
-  CDisAssemblers third;
+  CDisAssemblers third{core::AppContext()};
   third.SetRoot("Dis");
   EXPECT_EQ(CPluginLibrary::LoadCount() - loads, 1);
+}
+
+// Two contexts side by side: each host scans and caches the plug-ins beside its own program.
+TEST(DisAssemblers, TwoContextsScanTheirOwnFolders) {
+  TempProgramFolder a, b;
+  a.CopyFixture("FixtureDis.so", "Dis/A.so");
+  b.CopyFixture("FixtureEmpty.so", "Dis/Empty.so");
+  core::CAppContext one, two;
+  one.ExePath = a.Path;
+  two.ExePath = b.Path;
+  CDisAssemblers first{one}, second{two};
+  first.SetRoot("Dis");
+  second.SetRoot("Dis");
+  dis::CDisAssemblerData* found = first.GetDisAssembler("TestCpu");
+  ASSERT_NE(found, nullptr);
+  found->DisAssembler->Release();
+  EXPECT_EQ(second.GetDisAssembler("TestCpu"), nullptr);
+  EXPECT_NE(a.Read("Dis/DisAssemblers.lst").find("A.so"), std::string::npos);
+  EXPECT_EQ(a.Read("Dis/DisAssemblers.lst").find("Empty.so"), std::string::npos);
+  EXPECT_NE(b.Read("Dis/DisAssemblers.lst").find("Empty.so"), std::string::npos);
+  EXPECT_EQ(b.Read("Dis/DisAssemblers.lst").find("A.so"), std::string::npos);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Discovery : ::testing::Test {
   std::unique_ptr<CDevicesManager> Manager;
 
   void Build(const std::string& language = "English") {
-    Manager = std::make_unique<CDevicesManager>(&App);
+    Manager = std::make_unique<CDevicesManager>(core::AppContext(), &App);
     Manager->Loading = true;
     Manager->SetRoot("Devices");
     Manager->SetLanguage(language);

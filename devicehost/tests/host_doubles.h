@@ -172,7 +172,7 @@ struct ManagerFixture {
 
   explicit ManagerFixture(const std::string& library = "FixtureDevices.so") {
     Folder.CopyFixture(library, "Devices/" + library);
-    Manager = std::make_unique<CDevicesManager>(&App);
+    Manager = std::make_unique<CDevicesManager>(core::AppContext(), &App);
     Manager->SetMessagesManager(&Messages);
     Manager->SetDebugger(&Debugger);
     Manager->Loading = true;

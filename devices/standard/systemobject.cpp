@@ -19,12 +19,8 @@ int Starts = 0;
 bool OwnEngine = false;
 
 // A language is a plain file name in the library's folder: a name that is empty or
-// reaches into another folder names no language of this library.
-bool IsLanguageName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-std::string LanguageFile(const std::string& language) { return Library().Folder + "/" + language + LanguageExtension; }
+// reaches into another folder names no language of this library (the file is empty then).
+std::string LanguageFile(const std::string& language) { return core::LanguageFilePath(Library().Folder, language); }
 
 // The engine tells the person about a missing or foreign file itself; its read error
 // stays here.
@@ -40,11 +36,11 @@ bool TryLoad(CConfiguration& engine, const std::string& file) {
 
 CDevicesSystemObject::CDevicesSystemObject(QObject* owner) : QObject(owner) {
   Library().SystemObject = this;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, SystemObjectClass);
+  core::RegisterTexts(this, SystemObjectClass);
 }
 
 CDevicesSystemObject::~CDevicesSystemObject() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   if (Library().SystemObject == this) Library().SystemObject = nullptr;
 }
 
@@ -90,8 +86,9 @@ HRESULT SetLibraryLanguage(const char* language) {
     CLibraryState& lib = Library();
     const std::string name = language ? language : "";
     if (name == lib.Language) return !lib.Language.empty() && engine->IsLoaded() ? S_OK : E_FAIL;
-    if (!IsLanguageName(name)) return E_FAIL;
-    if (TryLoad(*engine, LanguageFile(name))) {
+    const std::string file = LanguageFile(name);
+    if (file.empty()) return E_FAIL;
+    if (TryLoad(*engine, file)) {
       lib.Language = name;
       return S_OK;
     }

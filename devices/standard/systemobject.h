@@ -18,9 +18,6 @@
 
 namespace bp {
 
-// Extension of the library's language files: "<library folder>/<language>.Lng".
-inline constexpr const char* LanguageExtension = ".Lng";
-
 class CDevicesSystemObject : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString MonitorName MEMBER MonitorName)

@@ -27,7 +27,7 @@ TEST(DisasmHost, FindsEachPluginByProcessorName) {
   for (const char* file : {"Cpu8051(da).so", "Cpu2313(da).so", "CpuDazaze(da).so"})
     fs::copy_file(PluginPath(file), program.File(std::string("Dis/") + file));
   {
-    CDisAssemblers host;
+    CDisAssemblers host{core::AppContext()};
     host.SetRoot("Dis");
     CSectionsList cache;
     cache.LoadFromFile(program.File("Dis/DisAssemblers.lst"));

@@ -29,7 +29,6 @@ using controls::JobModeAnswer;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
 using controls::SelectStringExecute;
-using core::AppContext;
 using core::CBaseDir;
 using core::CCurrentDir;
 using core::CStringList;
@@ -103,9 +102,7 @@ void Register(QDialog* d, const char* className, std::initializer_list<std::pair
 
 // ---------------------------------------------------------------- command line
 
-TCommandLine::~TCommandLine() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TCommandLine::~TCommandLine() { core::UnRegisterTexts(this); }
 
 TCommandLine::TCommandLine() {
   setWindowTitle(QString::fromUtf8("Командная строка"));
@@ -166,9 +163,7 @@ bool CommandLineExecute(std::string& text, const CTextList& descriptions, const 
 
 // ---------------------------------------------------------------- translator
 
-TEditTranslator::~TEditTranslator() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TEditTranslator::~TEditTranslator() { core::UnRegisterTexts(this); }
 
 TEditTranslator::TEditTranslator() {
   setWindowTitle(QString::fromUtf8("Настройка транслятора"));
@@ -292,9 +287,7 @@ bool EditTranslatorExecute(std::string& name, CTextList& lines, const CTextList*
 
 // ---------------------------------------------------------------- project options
 
-TProjectOptions::~TProjectOptions() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TProjectOptions::~TProjectOptions() { core::UnRegisterTexts(this); }
 
 TProjectOptions::TProjectOptions() {
   setWindowTitle(QString::fromUtf8("Настройка проекта"));
@@ -508,9 +501,7 @@ bool ProjectOptionsExecute(CProjectOptionsData& data) {
 
 // ---------------------------------------------------------------- HEX export
 
-TExportHEX::~TExportHEX() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TExportHEX::~TExportHEX() { core::UnRegisterTexts(this); }
 
 TExportHEX::TExportHEX() {
   setWindowTitle(QString::fromUtf8("Экспортировать в HEX"));

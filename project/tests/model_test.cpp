@@ -232,5 +232,26 @@ TEST_F(ModelTest, IncludeChangesAndTheDependenceTree) {
   EXPECT_EQ(Project->Files.GetText("|"), "a.asm|b.asm|");
 }
 
+// Two contexts side by side: each projects manager names files against its own folders,
+// and moving one start folder leaves the other and the program's own where they were.
+TEST(ProjectContexts, TwoContextsKeepTheirOwnFolders) {
+  core::CAppContext one, two;
+  one.ExePath = "/opt/one";
+  one.StartPath = "/work/one";
+  two.ExePath = "/opt/two";
+  two.StartPath = "/work/two";
+  const std::string programStart = AppContext().StartPath;
+  CProjectsManager first(one), second(two);
+  CProject* a = first.Create();
+  CProject* b = second.Create();
+  const std::string text = "$BaseDir $ExeRelative(tool)";
+  EXPECT_EQ(a->Expand(text), "/work/one /opt/one/tool");
+  EXPECT_EQ(b->Expand(text), "/work/two /opt/two/tool");
+  one.StartPath = "/work/three";
+  EXPECT_EQ(a->Expand(text), "/work/three /opt/one/tool");
+  EXPECT_EQ(b->Expand(text), "/work/two /opt/two/tool");
+  EXPECT_EQ(AppContext().StartPath, programStart);
+}
+
 }  // namespace
 }  // namespace ptest

@@ -178,7 +178,7 @@ class ProjectEnv : public ::testing::Test {
   FakeHost Host;
   FakeShell Shell;
   CMessagesManager Messages;
-  CProjectsManager Manager{&Shell};
+  CProjectsManager Manager{core::AppContext(), &Shell};
   CProject* Project = nullptr;
 };
 

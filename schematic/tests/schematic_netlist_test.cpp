@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 namespace schematic {
 namespace {
@@ -168,6 +169,58 @@ endmodule
   std::string dir = TempDir("open"), warnings, output;
   ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
   EXPECT_NE(output.find("Y=x0 Z=z"), std::string::npos) << output;
+}
+
+// Tri-state buffers that share a bus, one of them on part of it and with an inverted input: the bus
+// floats where none drives it, takes the value of the one that does, stays known where two agree and
+// is unknown where they differ, as drivers on one wire resolve. yosys sees one driver per bus bit.
+TEST(SchematicNetlist, BuffersOnOneBusBecomeOneDriverThatResolvesLikeAWire) {
+  CSchDocument doc;
+  ICorpus* top = &doc.Top();
+  top->SetName("bus");
+  IScheme* s = nullptr;
+  top->GetScheme(&s);
+  for (auto [name, dir, width] : {std::tuple{"E1", 0, 1}, {"E2", 0, 1}, {"A", 0, 4}, {"B", 0, 2}, {"Y", 1, 4}}) {
+    test::AddPin(top, name, dir, width);
+    test::AddPort(s, name, dir, width);
+  }
+  ICorpus* whole = test::Place(s, "Constants\\BF8");
+  test::Net(whole, "OE", "E1", 1);
+  test::Net(whole, "X", "A", 4);
+  test::Net(whole, "Y", "Y", 4);
+  ICorpus* high = test::Place(s, "Constants\\BF8", 0, 5);
+  test::Net(high, "OE", "E2", 1);
+  test::Net(high, "X", "B", 2, 5);  // inverted
+  test::Net(high, "Y", "Y[3-2]", 2);
+  whole->Release();
+  high->Release();
+  s->Release();
+  CNetlist n = WriteVerilog(doc);
+  EXPECT_TRUE(n.errors.empty()) << n.errors[0];
+  if (!test::HaveTool("iverilog") || !test::HaveTool("vvp")) GTEST_SKIP() << "iverilog not installed";
+  const char* bench = R"(module bench;
+  reg e1, e2;
+  reg [3:0] a;
+  reg [1:0] b;
+  wire [3:0] y;
+  bus dut(.E1(e1), .E2(e2), .A(a), .B(b), .Y(y));
+  initial begin
+    e1 = 0; e2 = 0; a = 4'b1010; b = 2'b01; #1 $display("none=%b", y);
+    e1 = 1; #1 $display("whole=%b", y);
+    e1 = 0; e2 = 1; #1 $display("high=%b", y);
+    e1 = 1; #1 $display("both=%b", y);
+    a = 4'b0010; #1 $display("differ=%b", y);
+    $finish;
+  end
+endmodule
+)";
+  std::string dir = TempDir("bus"), warnings, output;
+  ASSERT_TRUE(test::Simulate(dir, n.text, bench, warnings, output)) << warnings << n.text;
+  EXPECT_EQ(warnings, "");
+  EXPECT_NE(output.find("none=zzzz\nwhole=1010\nhigh=10zz\nboth=1010\ndiffer=x010"), std::string::npos)
+      << output << n.text;
+  if (!test::HaveTool("yosys")) GTEST_SKIP() << "yosys not installed";
+  EXPECT_EQ(test::YosysProblems(dir, n.text, n.topModule), "") << n.text;
 }
 
 TEST(SchematicNetlist, KeywordsAndOddNamesBecomeLegalIdentifiers) {

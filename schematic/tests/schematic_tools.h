@@ -43,9 +43,8 @@ inline bool Simulate(const std::string& dir, const std::string& netlist, const s
   return status == 0;
 }
 
-// yosys over the netlist: the problems its check reports (empty when there are none). Several
-// tri-state buffers on one bus are how the schemes are built, so a "conflicting drivers" report whose
-// drivers are all tri-state buffers is no problem; every other report is, nets without a driver first.
+// yosys over the netlist: the problems its check reports (empty when there are none). The netlist
+// gives every net one driver, tri-state buses included, so two drivers on one net are a problem too.
 inline std::string YosysProblems(const std::string& dir, const std::string& netlist, const std::string& top) {
   WriteText(dir + "/net.v", netlist);
   int status = 0;
@@ -53,31 +52,16 @@ inline std::string YosysProblems(const std::string& dir, const std::string& netl
       {"yosys", "-q", "-p", "read_verilog " + dir + "/net.v; hierarchy -top " + top + "; proc; flatten; tribuf; check"},
       status);
   if (status != 0) return "yosys failed: " + out;
-  std::string problems, block;
-  bool onlyTristate = true;
-  auto flush = [&] {
-    if (!block.empty() && !onlyTristate) problems += block;
-    block.clear();
-    onlyTristate = true;
-  };
+  std::string problems;
+  bool skipping = false;
   size_t at = 0;
   while (at < out.size()) {
     size_t end = out.find('\n', at);
     std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
     at = end == std::string::npos ? out.size() : end + 1;
-    if (line.rfind("Warning:", 0) == 0) {
-      flush();
-      if (line.find("limited support for tri-state") != std::string::npos) continue;
-      block = line;
-      onlyTristate = line.find("multiple conflicting drivers") != std::string::npos;
-    } else if (!block.empty()) {
-      block += line;
-      if (line.find("port ") != std::string::npos && line.find("($tribuf)") == std::string::npos) onlyTristate = false;
-    } else if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
-      problems += line;
-    }
+    if (line.rfind("Warning:", 0) == 0) skipping = line.find("limited support for tri-state") != std::string::npos;
+    if (!skipping && line.find_first_not_of(" \t\r\n") != std::string::npos) problems += line;
   }
-  flush();
   return problems;
 }
 

@@ -400,7 +400,7 @@ CResult RunProgram(const CProgram& p, const std::string& dir, bool yosys) {
   if (yosys) {
     std::string check = test::Capture(
         {"yosys", "-q", "-p",
-         "read_verilog " + dir + "/prog.v; hierarchy -top " + top + "; proc; flatten; tribuf -merge; check -assert"},
+         "read_verilog " + dir + "/prog.v; hierarchy -top " + top + "; proc; flatten; tribuf; check -assert"},
         status);
     if (status != 0) r.failure = "yosys check: " + check;
   }

@@ -12,8 +12,6 @@
 
 #include "core/components/language.h"
 
-using core::AppContext;
-
 namespace schematic {
 
 namespace {
@@ -122,13 +120,9 @@ void CSchemeCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
   }
 }
 
-CSchemeStart::CSchemeStart() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSchemeStart");
-}
+CSchemeStart::CSchemeStart() { core::RegisterTexts(this, "CSchemeStart"); }
 
-CSchemeStart::~CSchemeStart() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CSchemeStart::~CSchemeStart() { core::UnRegisterTexts(this); }
 
 CSchemeWindow::CSchemeWindow(CSchDocument& doc, QWidget* parent) : QMainWindow(parent), doc_(doc) {
   QToolBar* bar = addToolBar("Scheme");
@@ -153,12 +147,10 @@ CSchemeWindow::CSchemeWindow(CSchDocument& doc, QWidget* parent) : QMainWindow(p
   connect(canvas_, &CSchemeCanvas::Open, this, &CSchemeWindow::Open);
   resize(900, 620);
   Reload();
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSchemeWindow");
+  core::RegisterTexts(this, "CSchemeWindow");
 }
 
-CSchemeWindow::~CSchemeWindow() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CSchemeWindow::~CSchemeWindow() { core::UnRegisterTexts(this); }
 
 CSchemeWindow::CFileCommands CSchemeWindow::FileMenu() {
   if (file_.Save) return file_;
@@ -174,9 +166,9 @@ CSchemeWindow::CFileCommands CSchemeWindow::FileMenu() {
   file_.WriteNetlist->setObjectName("WriteNetlist");
   file_.Quit->setObjectName("Quit");
   // Registered again, so that the window's block reaches the new commands.
-  if (AppContext().GlobalLanguage) {
-    AppContext().GlobalLanguage->UnRegister(this);
-    AppContext().GlobalLanguage->Register(this, "CSchemeWindow");
+  if (core::ModuleLanguage()) {
+    core::UnRegisterTexts(this);
+    core::RegisterTexts(this, "CSchemeWindow");
   }
   return file_;
 }

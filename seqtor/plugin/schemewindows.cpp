@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 
 #include "core/appcontext.h"
 #include "core/components/componentfile.h"
@@ -13,21 +12,22 @@
 
 using core::AppContext;
 using core::CConfiguration;
+using core::RegisterTexts;
+using core::UnRegisterTexts;
 
 namespace seqtor::scheme {
 namespace {
 
-// The plug-in's own language engine, made on the first language asked for.
-std::unique_ptr<CConfiguration>& Engine() {
-  static std::unique_ptr<CConfiguration> engine;
+// The plug-in's own language engine, made on the first language asked for. Like the texts object it
+// re-texts, it lives as long as the plug-in's code and is never destroyed: no destructor of it runs
+// while the process exits after the application has gone, or while the library is finalised, and the
+// context's pointer to it never dangles.
+CConfiguration* Engine() {
+  static CConfiguration* engine = [] {
+    core::RegisterComponentFileClasses();
+    return new CConfiguration(nullptr);
+  }();
   return engine;
-}
-
-void RegisterTexts(QObject* object, const char* name) {
-  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->Register(object, name);
-}
-void UnRegisterTexts(QObject* object) {
-  if (CConfiguration* engine = AppContext().GlobalLanguage) engine->UnRegister(object);
 }
 
 QFont Font(int pixels) {
@@ -55,15 +55,12 @@ TSchemeTexts& TSchemeTexts::Get() {
 }
 
 bool SetSchemeLanguage(const std::string& folder, const std::string& language) {
-  if (language.empty() || language.find('/') != std::string::npos || language == "." || language == "..") return false;
   // A language without a file changes nothing (and puts no box in front of the editor).
-  const std::string file = folder + "/" + language + ".Lng";
+  const std::string file = core::LanguageFilePath(folder, language);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return false;
+  if (file.empty() || !std::filesystem::is_regular_file(file, error)) return false;
   if (!AppContext().GlobalLanguage) {
-    core::RegisterComponentFileClasses();
-    Engine() = std::make_unique<CConfiguration>(nullptr);
-    AppContext().GlobalLanguage = Engine().get();
+    AppContext().GlobalLanguage = Engine();
     RegisterTexts(&TSchemeTexts::Get(), "TSchemeTexts");
   }
   try {

@@ -25,7 +25,8 @@ class TSchemeTexts : public QObject {
 
 // Loads the plug-in's texts for a language from "<folder>/<language>.Lng" (the devices
 // folder's language file, which carries the plug-in's blocks): the windows made from then on,
-// and those open, speak it. False when the file cannot be read; the texts stay as they were.
+// and those open, speak it. False when the file cannot be read, the folder is not known (empty)
+// or the language is no plain file name; the texts stay as they were.
 bool SetSchemeLanguage(const std::string& folder, const std::string& language);
 
 class TGUIshow : public QWidget {

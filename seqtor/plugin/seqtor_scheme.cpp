@@ -6,8 +6,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/dllsupport.h"
 #include "platform/export.h"
-#include "platform/modules.h"
 #include "seqtor/plugin/schemeexports.h"
 #include "seqtor/plugin/schemewindows.h"
 #include "seqtor/scheme/schemegen.h"
@@ -149,12 +149,7 @@ TARLIN_EXTERN_C void Seqtor_Editor(IDesigner* designer) {
 // and boxes take their texts from the language file of the folder it lies in. 0 when loaded.
 TARLIN_EXTERN_C uint32_t Seqtor_SetLanguage(const char* language) {
   return Guarded(
-      [&] {
-        std::string folder = ModuleFileOf(reinterpret_cast<const void*>(&Seqtor_SetLanguage));
-        folder = folder.substr(0, folder.find_last_of('/'));
-        return seqtor::scheme::SetSchemeLanguage(folder, language ? language : "") ? 0u : 1u;
-      },
-      1u);
+      [&] { return seqtor::scheme::SetSchemeLanguage(core::GetModulePath(), language ? language : "") ? 0u : 1u; }, 1u);
 }
 
 // The exports keep the types their hosts look them up with.

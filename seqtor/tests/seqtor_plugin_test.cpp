@@ -186,7 +186,7 @@ TEST(SeqtorDisassembler, TheHostFindsTheLibraryInBothFolders) {
   std::string saved = AppContext().ExePath;
   AppContext().ExePath = program.string();
   {
-    CDisAssemblers host;
+    CDisAssemblers host{core::AppContext()};
     host.SetRoot("DisAssemblers");
     for (const char* type : {"Seqtor", "SeqtorOld"}) {
       SCOPED_TRACE(type);

@@ -154,6 +154,7 @@ TEST(SeqtorSchemeWindows, TextsFollowTheEditorsLanguage) {
   };
   EXPECT_FALSE(SetSchemeLanguage(devices, "Klingon"));
   EXPECT_FALSE(SetSchemeLanguage(devices, "../Russian"));
+  EXPECT_FALSE(SetSchemeLanguage("", "Russian"));  // a folder not known is not the root folder
   ASSERT_TRUE(SetSchemeLanguage(devices, "Russian"));
   CTexts russian = shown();
   EXPECT_EQ(russian.Title, QString::fromUtf8("Редактор Seqtor"));
@@ -186,7 +187,8 @@ TEST(SeqtorSchemeWindows, TextsFollowTheEditorsLanguage) {
   ASSERT_NE(setLanguage, nullptr);
   EXPECT_EQ(setLanguage("Russian"), 0u);
   EXPECT_EQ(setLanguage("English"), 0u);
-  EXPECT_NE(setLanguage("Klingon"), 0u);
+  for (const char* bad : {"Klingon", "", ".", "..", "../Languages/Russian", "/Russian"})
+    EXPECT_NE(setLanguage(bad), 0u) << bad;
   EXPECT_NE(setLanguage(nullptr), 0u);
 }
 

@@ -6,7 +6,6 @@
 #include "core/components/language.h"
 
 using controls::AddShutdownStep;
-using core::AppContext;
 using core::CStrings;
 
 CSrcTexts::CSrcTexts() {
@@ -26,8 +25,8 @@ CSrcTexts& CSrcTexts::Get() {
       texts = nullptr;
     });
   }
-  if (!texts->FRegistered && AppContext().GlobalLanguage) {
-    AppContext().GlobalLanguage->Register(texts, "CSrcTexts");
+  if (!texts->FRegistered && core::ModuleLanguage()) {
+    core::RegisterTexts(texts, "CSrcTexts");
     texts->FRegistered = true;
   }
   return *texts;

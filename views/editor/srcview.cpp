@@ -48,7 +48,6 @@
 using controls::CForm;
 using controls::ControlsContext;
 using core::AddLogLine;
-using core::AppContext;
 using core::CallEvent;
 using core::CBaseDir;
 using core::ChangeStartPathBase;
@@ -171,7 +170,7 @@ bool CSrcView::InitView(CProcessor* processor) {
       FTracer = &companion->Tracer;
       FProject = CRunProjects::GetProject(companion->Project);
     }
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CSrcView");
+  core::RegisterTexts(this, "CSrcView");
   FEditor = new QsciScintilla(this);
   FEditor->setObjectName("SynMemo");
   FEditor->setUtf8(true);
@@ -289,7 +288,7 @@ bool CSrcView::InitView(CProcessor* processor) {
 
 void CSrcView::ResetView() {
   if (!FEditor) return;
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
+  core::UnRegisterTexts(this);
   UnRegisterStartPathHandler(this);
   {
     // The panes go with the editor; a view started again opens them again.

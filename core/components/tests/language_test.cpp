@@ -69,6 +69,27 @@ const CTextList English = {
     "}",
 };
 
+// A module's language file lies in the module's folder: an unknown folder or a name that leaves it
+// names no file (an unknown folder is not the root folder).
+TEST(LanguageFilePath, NamesOnlyAFileInTheKnownFolder) {
+  struct {
+    const char *folder, *language, *file;
+  } const cases[] = {
+      {"/opt/t/Devices", "Russian", "/opt/t/Devices/Russian.Lng"},
+      {"/opt/t/Devices/", "Russian", "/opt/t/Devices/Russian.Lng"},
+      {"/", "English", "/English.Lng"},
+      {"", "Russian", ""},
+      {"/opt/t", "", ""},
+      {"/opt/t", ".", ""},
+      {"/opt/t", "..", ""},
+      {"/opt/t", "../Languages/Russian", ""},
+      {"/opt/t", "/etc/Russian", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(core::LanguageFilePath(c.folder, c.language), c.file)
+        << "\"" << c.folder << "\" \"" << c.language << "\"";
+}
+
 TEST_F(CLanguageFixture, ScriptAppliedThenSecondLanguageReplacesWords) {
   SetScript(English);
   auto form = MakeForm();

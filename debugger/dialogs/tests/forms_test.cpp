@@ -379,7 +379,7 @@ TEST_F(Forms, ListKeysAddEditAndDeleteRows) {
 }
 
 TEST_F(Forms, CommandsWithoutAProcessorReportItAndShowNoDialog) {
-  CDebugger debugger(nullptr, nullptr);
+  CDebugger debugger(core::AppContext(), nullptr, nullptr);
   std::vector<std::string> fatal;
   debugger.OnFatal = [&](const std::string& text) { fatal.push_back(text); };
   EXPECT_FALSE(DebuggerBreaksEdit(debugger));

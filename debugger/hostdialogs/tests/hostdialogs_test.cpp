@@ -78,7 +78,7 @@ struct Host : ::testing::Test {
 
   void SetUp() override {
     D.Load({{"A", "Toy"}}, "A");
-    M = std::make_unique<CDeviceManager>(D.Manager.get(), &Ui);
+    M = std::make_unique<CDeviceManager>(D.Manager->App(), D.Manager.get(), &Ui);
     D.Manager->SetDeviceManager(M.get());
     Lib = M->LoadDevices(ProbePath("ProbeModel"), "probe");
     ASSERT_NE(Lib, nullptr);
@@ -716,7 +716,7 @@ TEST_F(Host, SelectionDialogs) {
     QTest::mouseClick(f->Load, Qt::LeftButton);
   });
   std::string nick = "proposed", state;
-  EXPECT_TRUE(EnterNickExecute(&nick, &state));
+  EXPECT_TRUE(EnterNickExecute(core::AppContext(), &nick, &state));
   EXPECT_EQ(nick, "typed");
   EXPECT_EQ(state, "/tmp/state.dev");
 
@@ -746,7 +746,7 @@ TEST_F(Host, LibrariesDialogCancelAndEdit) {
     QTest::mouseClick(f->Delete, Qt::LeftButton);
     f->reject();
   });
-  EXPECT_FALSE(DeviceManagerExecute(entries));
+  EXPECT_FALSE(DeviceManagerExecute(core::AppContext(), entries));
   EXPECT_EQ(entries, before);
   Drive<QDialog>([](QDialog* d) {
     if (auto* lib = qobject_cast<TEnterLibrary*>(d)) {
@@ -758,7 +758,7 @@ TEST_F(Host, LibrariesDialogCancelAndEdit) {
     emit f->List->itemDoubleClicked(f->List->item(1));
     f->accept();
   });
-  EXPECT_TRUE(DeviceManagerExecute(entries));
+  EXPECT_TRUE(DeviceManagerExecute(core::AppContext(), entries));
   EXPECT_EQ(entries, (std::vector<std::string>{"a.so \"one\"", "b.so \"two\""}));
 }
 
@@ -770,13 +770,13 @@ TEST_F(Host, OptionsAndFailureLists) {
     EXPECT_TRUE(f->isVisible()) << "an empty devices folder keeps it open";
     QTest::mouseClick(f->Cancel, Qt::LeftButton);
   });
-  EXPECT_FALSE(DevicesOptionsExecute(&devices, &dis, &platforms));
+  EXPECT_FALSE(DevicesOptionsExecute(core::AppContext(), &devices, &dis, &platforms));
   EXPECT_EQ(devices, "Devices");
   Drive<TDevicesOptions>([](TDevicesOptions* f) {
     f->Platforms->setText("Other");
     QTest::mouseClick(f->Ok, Qt::LeftButton);
   });
-  EXPECT_TRUE(DevicesOptionsExecute(&devices, &dis, &platforms));
+  EXPECT_TRUE(DevicesOptionsExecute(core::AppContext(), &devices, &dis, &platforms));
   EXPECT_EQ(platforms, "Other");
 
   Drive<TNotCreatedDevices>([](TNotCreatedDevices* f) {

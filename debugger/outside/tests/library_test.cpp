@@ -15,7 +15,7 @@ namespace {
 struct Library : ::testing::Test {
   FakeOutsideUi Ui;
   Probe P{ProbePath("ProbeModel")};
-  std::unique_ptr<CDevices> D = std::make_unique<CDevices>(nullptr, &Ui);
+  std::unique_ptr<CDevices> D = std::make_unique<CDevices>(core::AppContext(), nullptr, &Ui);
 
   void SetUp() override {
     P.ClearLog();
@@ -73,7 +73,7 @@ TEST(LibraryFolder, StartUpCallsFindFilesBesideTheLibrary) {
   const fs::path before = fs::current_path();
   FakeOutsideUi ui;
   {
-    CDevices d(nullptr, &ui);
+    CDevices d(core::AppContext(), nullptr, &ui);
     d.SetNameDLL((folder / "ProbeModel.so").string());
     ASSERT_TRUE(d.GetReady());
     Probe p((folder / "ProbeModel.so").string());
@@ -207,7 +207,7 @@ TEST(OutsideLibrary, MissingExportsAreListedInTableOrderAndTheModelIsNeverEnded)
     Probe p(ProbePath(c.File));
     p.ClearLog();
     {
-      CDevices d(nullptr, &ui);
+      CDevices d(core::AppContext(), nullptr, &ui);
       d.SetNameDLL(ProbePath(c.File));
       EXPECT_FALSE(d.GetReady());
       EXPECT_EQ(ui.NeedPath, ProbePath(c.File));
@@ -219,7 +219,7 @@ TEST(OutsideLibrary, MissingExportsAreListedInTableOrderAndTheModelIsNeverEnded)
 
 TEST(OutsideLibrary, AFileThatDoesNotLoadIsReported) {
   FakeOutsideUi ui;
-  CDevices d(nullptr, &ui);
+  CDevices d(core::AppContext(), nullptr, &ui);
   d.SetNameDLL(ProbePath("NoSuchModel"));
   EXPECT_FALSE(d.GetReady());
   ASSERT_EQ(ui.Fatals.size(), 1u);
@@ -229,7 +229,7 @@ TEST(OutsideLibrary, AFileThatDoesNotLoadIsReported) {
 TEST(OutsideLibrary, CallbacksWithAnUnknownHostHandleDoNothing) {
   FakeOutsideUi ui;
   Probe p(ProbePath("ProbeModel"));
-  CDevices d(nullptr, &ui);
+  CDevices d(core::AppContext(), nullptr, &ui);
   d.SetNameDLL(ProbePath("ProbeModel"));
   std::uint8_t b = 0;
   EXPECT_FALSE(p.Read(d.GetHostHandle() + 500, 1, 10, 0, &b, 1));

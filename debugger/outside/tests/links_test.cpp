@@ -27,7 +27,7 @@ struct Links : ::testing::Test {
 
   void SetUp() override {
     D.Load({{"A", "Toy"}}, "A");
-    M = std::make_unique<CDeviceManager>(D.Manager.get(), &Ui);
+    M = std::make_unique<CDeviceManager>(D.Manager->App(), D.Manager.get(), &Ui);
     D.Manager->SetDeviceManager(M.get());
     Lib = M->LoadDevices(ProbePath("ProbeModel"), "probe");
     ASSERT_NE(Lib, nullptr);
@@ -169,7 +169,7 @@ TEST(SamplePanel, LedBarFollowsTheProgramAndKeysReachTheProcessor) {
   fs::copy_file(CPU8051_PLUGIN, d.Folder + "/Devices/Cpu8051.so");
   d.Load({{"CPU", "Cpu8051"}}, "CPU");
   FakeOutsideUi ui;
-  CDeviceManager m(d.Manager.get(), &ui);
+  CDeviceManager m(d.Manager->App(), d.Manager.get(), &ui);
   d.Manager->SetDeviceManager(&m);
   CDevices* lib = m.LoadDevices(LEDPANEL, "panel");
   ASSERT_NE(lib, nullptr);

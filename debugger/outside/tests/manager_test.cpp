@@ -13,7 +13,7 @@ namespace {
 
 struct Manager : ::testing::Test {
   FakeOutsideUi Ui;
-  CDeviceManager M{nullptr, &Ui};
+  CDeviceManager M{core::AppContext(), nullptr, &Ui};
 
   CDeviceWindow* Window(CDevices* lib, const std::string& name, const std::string& nick) {
     auto* w = new CDeviceWindow;

@@ -806,7 +806,7 @@ void RegisterDialog(QWidget* form, const char* className) {
   QWidget* main = static_cast<QWidget*>(Library().MainWindow);
   if (main) form->setParent(main, form->windowFlags());
   // Registered once the form holds its built-in texts, so the language's texts win.
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(form, name);
+  core::RegisterTexts(form, name);
 }
 
 }  // namespace bp

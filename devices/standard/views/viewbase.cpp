@@ -131,13 +131,11 @@ CViewWindow::CViewWindow(QWidget* parent, CViewBase* view, unsigned menuFlags)
   add(mfCommand2, 4);
   add(mfCommand3, 5);
   add(mfProperties, 2);
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(this, "CViewBase::CBase");
+  core::RegisterTexts(this, "CViewBase::CBase");
   show();
 }
 
-CViewWindow::~CViewWindow() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+CViewWindow::~CViewWindow() { core::UnRegisterTexts(this); }
 
 void CViewWindow::AfterLanguageChanged() {
   CDevicesSystemObject* system = SystemObject();

@@ -23,7 +23,6 @@
 
 using controls::JobModeAnswer;
 using controls::RunDialog;
-using core::AppContext;
 using core::ReadWholeFile;
 
 using gui::CopyToClipboard;
@@ -40,7 +39,7 @@ QFont ListFont() {
 
 void Register(QDialog* d, const char* className, std::initializer_list<std::pair<QObject*, const char*>> names) {
   testerwin::NameControls(d, className, names);
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->Register(d, className);
+  core::RegisterTexts(d, className);
 }
 }  // namespace
 
@@ -90,9 +89,7 @@ TShowReport::TShowReport() {
   // clang-format on
 }
 
-TShowReport::~TShowReport() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TShowReport::~TShowReport() { core::UnRegisterTexts(this); }
 
 void TShowReport::Clear() {
   OkList.Clear();
@@ -159,9 +156,7 @@ TShowFile::TShowFile() {
   Register(this, "TShowFile", {{Memo1, "Memo1"}});
 }
 
-TShowFile::~TShowFile() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TShowFile::~TShowFile() { core::UnRegisterTexts(this); }
 
 namespace {
 std::unique_ptr<TShowReport> ReportInstance;

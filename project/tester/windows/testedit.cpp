@@ -28,7 +28,6 @@ using controls::CQtFileDialog;
 using controls::JobModeAnswer;
 using controls::RegisterDialogTexts;
 using controls::RunDialog;
-using core::AppContext;
 using core::CAppContext;
 using core::CStringList;
 using core::GetAbsolutePath;
@@ -180,9 +179,7 @@ TTestEdit::TTestEdit() {
   // clang-format on
 }
 
-TTestEdit::~TTestEdit() {
-  if (AppContext().GlobalLanguage) AppContext().GlobalLanguage->UnRegister(this);
-}
+TTestEdit::~TTestEdit() { core::UnRegisterTexts(this); }
 
 void TTestEdit::EnableFields() {
   Edit1->setEnabled(CheckBox1->isChecked());

@@ -211,6 +211,11 @@ void ScanFile(const std::string& rel, const std::string& src, bool declarations,
     int open = 0;
     for (size_t m = statement; m < i; ++m) open += toks[m].Text == "(" ? 1 : toks[m].Text == ")" ? -1 : 0;
     if (open > 0) continue;
+    // The loader calls a function marked __attribute__((constructor)) or ((destructor)).
+    bool loaderCalls = false;
+    for (size_t m = statement; m < i; ++m)
+      loaderCalls = loaderCalls || toks[m].Text == "constructor" || toks[m].Text == "destructor";
+    if (loaderCalls) continue;
     // Past the parameters: an override of a virtual function declared elsewhere?
     int depth = 0;
     size_t j = i + 1;

@@ -32,7 +32,8 @@ std::vector<std::string> Findings(const fs::path& root, const std::set<std::stri
 
 // Names declared and defined but never called are found, each once at its first place (by
 // path and line); every kind of use keeps a name off the list, and an override of a virtual
-// function declared outside the tree (a library's event handler) is left alone.
+// function declared outside the tree (a library's event handler) and a function the loader
+// runs are left alone.
 TEST(UnusedCheck, FindsNamesNothingUses) {
   const fs::path root = Tree("kinds", {
       {"a/widget.h",
@@ -68,6 +69,7 @@ TEST(UnusedCheck, FindsNamesNothingUses) {
        "int main() { Widget* w = nullptr; auto p = &Widget::Draw; (void)p;\n"
        "  return w->Height() + w->Tally() + Local(1); }\n"
        "const char* kLookup = \"Name\";\n"
+       "__attribute__((constructor)) void AtLoad() {}\n"      // called by the loader
        "}  // namespace a\n"},
       {"build/gen.h", "int Generated() { return 0; }\n"},
       {".hidden/x.h", "int Hidden() { return 0; }\n"},
