@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/paths.h"
+#include "core/texttable.h"
 #include "debugger/processor.h"
 #include "devicehost/manager.h"
 #include "project/texts.h"
@@ -15,39 +16,53 @@ using core::RegisterStartPathHandler;
 using core::UnRegisterStartPathHandler;
 
 namespace {
-const std::vector<std::string> kStatusName = {"", "Ready", "Running", "Loading"};
-const std::vector<std::string> kDebuggerMessages = {
-    "",
-    "Loading %s",
-    "Program loaded in %s s",
-    "Program not loaded (%s s)",
-    "Byte address %s is not on a word boundary of the %s-bit memory %s",
-    "Byte count %s is not a whole number of words of the %s-bit memory %s",
-    "Address %s lies outside the memory %s",
-    "%s words would leave the memory %s",
-    "",
-    "No memory %s",
-    "The memory has no pointer register",
-    "%s: %s words",
-    "No program file is set for the processor %s",
-    "The processor %s has no code memory",
-    "The processor %s has no instruction pointer in its code memory %s",
-    "Loading the programs",
-    "No words to write into the memory %s"};
-const std::vector<std::string> kDebugLoaderMessages = {"",
-                                                       "Line is too short",
-                                                       "Line does not begin with \":\"",
-                                                       "Bad hexadecimal digit",
-                                                       "Line length does not match its byte count",
-                                                       "Checksum error",
-                                                       "Cannot read the file",
-                                                       "%s lines rejected",
-                                                       "Not a valid object file",
-                                                       "Object file %s not found",
-                                                       "Bad extended address record"};
+// One row per line: its name, English text, Russian text; line 0 and 8 show nothing.
+// clang-format off
+constexpr core::CTextRow kDebuggerMessages[] = {
+    core::NoTextRow(0),
+    {dmLoading, "Loading %s", "Загрузка %s"},
+    {dmProgramLoaded, "Program loaded in %s s", "Программа загружена за %s с"},
+    {dmProgramNotLoaded, "Program not loaded (%s s)", "Программа не загружена (%s с)"},
+    {dmNotOnWordBoundary, "Byte address %s is not on a word boundary of the %s-bit memory %s", "Адрес байта %s не на границе слова %s-битной памяти %s"},
+    {dmNotWholeWords, "Byte count %s is not a whole number of words of the %s-bit memory %s", "Число байтов %s не кратно слову %s-битной памяти %s"},
+    {dmOutsideMemory, "Address %s lies outside the memory %s", "Адрес %s вне памяти %s"},
+    {dmPastMemoryEnd, "%s words would leave the memory %s", "%s слов выходят за пределы памяти %s"},
+    core::NoTextRow(8),
+    {dmNoMemory, "No memory %s", "Нет памяти %s"},
+    {dmNoPointerRegister, "The memory has no pointer register", "У памяти нет регистра-указателя"},
+    {dmMemoryWords, "%s: %s words", "%s: %s слов"},
+    {dmNoProgramFile, "No program file is set for the processor %s", "Для процессора %s не задан файл программы"},
+    {dmNoCodeMemory, "The processor %s has no code memory", "У процессора %s нет памяти программ"},
+    {dmNoInstructionPointer, "The processor %s has no instruction pointer in its code memory %s", "У процессора %s нет указателя команд в памяти программ %s"},
+    {dmLoadingPrograms, "Loading the programs", "Загрузка программ"},
+    {dmNoWordsToWrite, "No words to write into the memory %s", "Нет слов для записи в память %s"},
+};
+constexpr core::CTextRow kDebugLoaderMessages[] = {
+    core::NoTextRow(0),
+    {dlLineTooShort, "Line is too short", "Строка слишком короткая"},
+    {dlNoColon, "Line does not begin with \":\"", "Строка не начинается с \":\""},
+    {dlBadHexDigit, "Bad hexadecimal digit", "Неверная шестнадцатеричная цифра"},
+    {dlLengthMismatch, "Line length does not match its byte count", "Длина строки не соответствует числу байтов"},
+    {dlChecksum, "Checksum error", "Ошибка контрольной суммы"},
+    {dlCantRead, "Cannot read the file", "Не удаётся прочитать файл"},
+    {dlLinesRejected, "%s lines rejected", "Отброшено строк: %s"},
+    {dlNotObjectFile, "Not a valid object file", "Файл не является объектным"},
+    {dlObjectFileNotFound, "Object file %s not found", "Объектный файл %s не найден"},
+    {dlBadExtendedAddress, "Bad extended address record", "Неверная запись расширенного адреса"},
+};
+// clang-format on
+static_assert(core::TextRowsComplete(kDebuggerMessages, dmCount),
+              "every debugger message needs one row with its English and Russian text, in line order");
+static_assert(core::TextRowsComplete(kDebugLoaderMessages, dlCount),
+              "every debug loader message needs one row with its English and Russian text, in line order");
 const std::vector<std::string> kApplicationMessages = {"", "No processor is loaded", "", "No debug information",
                                                        "Verification failed"};
 }  // namespace
+
+std::vector<std::string> DebuggerMessagesIn(bool russian) { return core::TextColumn(kDebuggerMessages, russian); }
+std::vector<std::string> DebugLoaderMessagesIn(bool russian) {
+  return core::TextColumn(kDebugLoaderMessages, russian);
+}
 
 // ---------------------------------------------------------------- companion
 
@@ -163,9 +178,9 @@ std::string CProcessorCompanion::GetDesktopFileName() { return FDebugger.Desktop
 // ---------------------------------------------------------------- debugger
 
 CDebugger::CDebugger(core::CAppContext& app, IRunProjects* projects, IRunMessages* messages)
-    : StatusName(kStatusName),
-      DebuggerMessages(kDebuggerMessages),
-      DebugLoaderMessages(kDebugLoaderMessages),
+    : StatusName(CProjectTexts::StatusNamesIn(false)),
+      DebuggerMessages(DebuggerMessagesIn(false)),
+      DebugLoaderMessages(DebugLoaderMessagesIn(false)),
       ApplicationMessages(kApplicationMessages),
       FApp(app),
       FProjects(projects),

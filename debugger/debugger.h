@@ -20,6 +20,7 @@
 #include "debugger/taskqueue.h"
 #include "debugger/tracer.h"
 #include "project/services.h"
+#include "project/texts.h"
 
 class CDebugger;
 
@@ -134,9 +135,9 @@ class CDebugger final : public IEngineDebugger {
   const std::string& GetStatus() const { return FStatus; }
   void SetStatus(const std::string& text);
   void SetPredStatus() { SetStatus(FPredStatus); }
-  void SetReadyStatus() override { SetStatus(Table(StatusName, 1)); }
-  void SetRunStatus() override { SetStatus(Table(StatusName, 2)); }
-  void SetLoadStatus() { SetStatus(Table(StatusName, 3)); }
+  void SetReadyStatus() override { SetStatus(Table(StatusName, CProjectTexts::snReady)); }
+  void SetRunStatus() override { SetStatus(Table(StatusName, CProjectTexts::snRunning)); }
+  void SetLoadStatus() { SetStatus(Table(StatusName, CProjectTexts::snLoading)); }
 
   // ---- tracers
   const std::vector<CProcessorCompanion*>& GetCompanions() const { return FCompanions; }

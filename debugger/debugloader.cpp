@@ -10,6 +10,7 @@
 #include "debugger/processor.h"
 #include "debugger/textformat.h"
 #include "debugger/tracer.h"
+#include "project/texts.h"
 
 using core::BeginRelativeOperation;
 using core::ChangeStartPathBase;
@@ -117,7 +118,7 @@ bool CDebugLoader::LoadIfNeed(const std::string& file) {
   if (!ok) {
     FEsi->Clear();
     // A missing file is said to be missing; a damaged one to be no object file.
-    Message(file, rmError, IsFileExists(path) ? Text(8) : FormatText(Text(9), {file}));
+    Message(file, rmError, IsFileExists(path) ? Text(dlNotObjectFile) : FormatText(Text(dlObjectFileNotFound), {file}));
   }
   return ok;
 }
@@ -166,7 +167,7 @@ bool CDebugLoader::LoadESIFile(const std::string& file) {
           const std::uint64_t bytes = std::uint64_t{c.Size} * (m ? (m->Width + 7) / 8 : 1);
           const std::uint8_t* p = c.Data;
           if (m && (!p || p < dataBegin || std::uint64_t(p - dataBegin) + bytes > dataSize)) {
-            Message(file, rmError, Text(8));
+            Message(file, rmError, Text(dlNotObjectFile));
             return false;
           }
         }
@@ -246,7 +247,7 @@ void CDebugLoader::FreeDebugInfo() {
 bool CDebugLoader::CheckDebugInfo() {
   if (GetDebugInfo()) return true;
   CDevicesTree* engine = FProcessor ? FProcessor->GetEngine() : nullptr;
-  if (engine) engine->GetDebugger()->ShowWarning(engine->GetDebugger()->GetMessage(emApplication, 3));
+  if (engine) engine->GetDebugger()->ShowWarning(engine->GetDebugger()->GetMessage(emApplication, CProjectTexts::amNoDebugInfo));
   return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "devicehost/services.h"
 #include "objfile/esi.h"
@@ -65,8 +66,7 @@ enum CEngineMessages : int { emDebugger = 0, emApplication = 1 };
 inline constexpr CEngineMessages emDebugLoader = static_cast<CEngineMessages>(2);
 inline constexpr CEngineMessages emStatus = static_cast<CEngineMessages>(3);
 
-// The lines of the DebuggerMessages table by name; the language file holds their texts in both
-// languages, line by line (line 8 is unused).
+// The lines of the DebuggerMessages table by name (line 8 is unused).
 enum EDebuggerMessage : int {
   dmLoading = 1,
   dmProgramLoaded = 2,
@@ -83,7 +83,29 @@ enum EDebuggerMessage : int {
   dmNoInstructionPointer = 14,
   dmLoadingPrograms = 15,
   dmNoWordsToWrite = 16,
+  dmCount
 };
+
+// The lines of the DebugLoaderMessages table by name: the HEX reader's line errors (1 to 5
+// and 10, by the fault found), then the file's own faults.
+enum EDebugLoaderMessage : int {
+  dlLineTooShort = 1,
+  dlNoColon = 2,
+  dlBadHexDigit = 3,
+  dlLengthMismatch = 4,
+  dlChecksum = 5,
+  dlCantRead = 6,
+  dlLinesRejected = 7,
+  dlNotObjectFile = 8,
+  dlObjectFileNotFound = 9,
+  dlBadExtendedAddress = 10,
+  dlCount
+};
+
+// The two tables' columns of one language (rows of English and Russian text in debugger.cpp,
+// from which the language files' lists are written); the English ones are built in.
+std::vector<std::string> DebuggerMessagesIn(bool russian);
+std::vector<std::string> DebugLoaderMessagesIn(bool russian);
 
 // The debugger as the simulation thread and the processor hosts use it.
 class IEngineDebugger : public IDebugger {

@@ -73,7 +73,7 @@ bool CDebugLoader::LoadHexCode(const std::string& file) {
   const std::string processor = FProcessor ? FProcessor->GetNickname() : std::string();
   std::vector<std::string> lines;
   if (!ReadLines(path, lines)) {
-    if (FMessages) FMessages->AddFor(processor, file, rmNone, Text(6));
+    if (FMessages) FMessages->AddFor(processor, file, rmNone, Text(dlCantRead));
     return false;
   }
   int rejected = 0;
@@ -84,28 +84,28 @@ bool CDebugLoader::LoadHexCode(const std::string& file) {
     int error = 0;
     bool end = false;
     if (line.size() < 11) {
-      error = 1;
+      error = dlLineTooShort;
     } else if (line[0] != ':') {
-      error = 2;
+      error = dlNoColon;
     } else {
       CHexLine h(line);
       h.Skip(1);
       const unsigned count = h.Byte();
       if (h.Error) {
-        error = 3;
+        error = dlBadHexDigit;
       } else if (2 * count + 11 != line.size()) {
-        error = 4;
+        error = dlLengthMismatch;
       } else {
         const unsigned offset = h.Byte() << 8 | h.Byte();
         const unsigned type = h.Byte();
         for (unsigned i = 0; i < count; ++i) data[i] = static_cast<std::uint8_t>(h.Byte());
         h.Byte();
         if (h.Error)
-          error = 3;
+          error = dlBadHexDigit;
         else if (h.Sum & 0xFF)
-          error = 5;
+          error = dlChecksum;
         else if ((type == 2 || type == 4) && count != 2)
-          error = 10;
+          error = dlBadExtendedAddress;
         else if (type == 1)
           end = true;
         else if (type == 2)
@@ -127,7 +127,7 @@ bool CDebugLoader::LoadHexCode(const std::string& file) {
     if (end) break;
   }
   if (rejected) {
-    if (FMessages) FMessages->AddFor(processor, file, rmNone, FormatText(Text(7), {std::to_string(rejected)}));
+    if (FMessages) FMessages->AddFor(processor, file, rmNone, FormatText(Text(dlLinesRejected), {std::to_string(rejected)}));
     return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include "debugger/runservices.h"
 #include "debugger/taskqueue.h"
 #include "devicehost/manager.h"
+#include "project/texts.h"
 
 using core::CCompareType;
 using core::CParamList;
@@ -728,7 +729,7 @@ void CProcessor::BadVerify() {
     d->SetVerifyFailed();
     return;
   }
-  const std::string text = d->GetMessage(emApplication, 4);
+  const std::string text = d->GetMessage(emApplication, CProjectTexts::amCheckPointFailed);
   d->GetMainQueue().Call([d, text] { d->ShowWarning(text); });
 }
 

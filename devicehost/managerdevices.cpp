@@ -1,6 +1,7 @@
 // The devices manager's devices: loading the libraries, creating, wrapping and destroying
 // the instances, the notices of devices loaded later, the errors of a loading pass and the
 // lists the desktop stores.
+#include "devicehost/hosttexts.h"
 #include "devicehost/manager.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void CDevicesManager::Init() {
         decided = true;
         if (i != count - 1 && (i == 0 || elapsed * (count - i) / i > 1000)) {
           shown = true;
-          FApplication->ShowProgress(0, count - 1, FApplication->GetProgressMessage(1));
+          FApplication->ShowProgress(0, count - 1, FApplication->GetProgressMessage(pgLoadingDevices));
         }
       }
       if (shown) FApplication->SetProgress(i, count > 1 ? i * 100 / (count - 1) : 100);

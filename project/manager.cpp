@@ -131,7 +131,7 @@ bool CProjectsManager::BeginMakeIfNeed(CProject& project) {
     if (FShell) FShell->ProcessMessages();
     FRebuildRefused = false;
     if (FMessages) FMessages->Clear();
-    if (FShell) FShell->SetStatus(FTexts.Status(project.GetMakeMode() == mmBuild ? 7 : 6));
+    if (FShell) FShell->SetStatus(FTexts.Status(project.GetMakeMode() == mmBuild ? CProjectTexts::snBuilding : CProjectTexts::snMaking));
     FStartTick = TickCount();
   }
   const std::string processor = project.GetHost() ? project.GetHost()->GetProcessorName() : std::string();
@@ -216,7 +216,7 @@ bool CProjectsManager::Save() {
 
 void CProjectsManager::SaveAll() {
   if (FShell && !FShell->CheckProcessors()) return;
-  if (FShell) FShell->SetStatus(FTexts.Status(5));
+  if (FShell) FShell->SetStatus(FTexts.Status(CProjectTexts::snSaving));
   for (CProject* p : FProjects) p->SaveAll();
   if (FShell) FShell->SetPredStatus();
 }

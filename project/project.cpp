@@ -1055,7 +1055,7 @@ bool CProject::WriteHEX() {
   IProjectsShell* shell = FManager ? FManager->GetShell() : nullptr;
   CCodeMemory memory;
   if (!FHost || !FHost->GetCodeMemory(memory) || !memory.Data) return false;
-  if (shell) shell->SetStatus(Texts().Status(8));
+  if (shell) shell->SetStatus(Texts().Status(CProjectTexts::snExporting));
   const uint32_t bytesPerWord = uint32_t(memory.WordBits + 7) / 8;
   CIntelHexWriter hex;
   bool ok = hex.Create(Abs(HexFile));

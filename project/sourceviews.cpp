@@ -55,7 +55,7 @@ bool CProject::Save() {
     if (shell) shell->Information("Нет активного окна", "Tarlin");
     return false;
   }
-  if (shell) shell->SetStatus(Texts().Status(4));
+  if (shell) shell->SetStatus(Texts().Status(CProjectTexts::snSavingSource));
   if (t->Save) t->Save();
   if (shell) shell->SetPredStatus();
   return true;

@@ -17,6 +17,12 @@ class CProjectTexts {
   std::string ProjectMessage(int i) const { return At(ProjectMessages, i); }
   std::string ApplicationMessage(int i) const { return At(ApplicationMessages, i); }
   std::string Status(int i) const { return At(StatusName, i); }
+  // The built-in status texts (the English column of the table of codes, English and Russian
+  // texts in texts.cpp) and one language's column, from which the language files' StatusName
+  // lists are written.
+  static std::vector<std::string> StatusNamesIn(bool russian);
+  // Likewise the ProjectMessages table (the labels of the message kinds, 8 to 10, among them).
+  static std::vector<std::string> ProjectMessagesIn(bool russian);
 
   core::CTextList ProjectMessages;
   core::CTextList ApplicationMessages;
@@ -50,11 +56,28 @@ class CProjectTexts {
     pmStopped = 21,
     pmCantCopy = 22,
     pmNoPlatform = 23,
+    pmCount
+  };
+
+  // Entries of StatusName: the debugger's and the projects' status texts.
+  enum {
+    snReady = 1,
+    snRunning = 2,
+    snLoading = 3,
+    snSavingSource = 4,  // saving one source: no text in either language
+    snSaving = 5,
+    snMaking = 6,
+    snBuilding = 7,
+    snExporting = 8,
+    snCount
   };
 
   // Entries of ApplicationMessages that the environment uses.
   enum {
     amNoProcessor = 1,
+    amNoFlatLibrary = 2,
+    amNoDebugInfo = 3,
+    amCheckPointFailed = 4,
     amRebuildLoaded = 5,
     amNoLineInfo = 6,
     amNoCodeOnLine = 7,

@@ -20,6 +20,7 @@
 #include "debugger/outside/devicemanager.h"
 #include "debugger/processor.h"
 #include "debugger/tracer.h"
+#include "devicehost/hosttexts.h"
 #include "devicehost/manager.h"
 #include "gui/messageboxes.h"
 #include "project/tester/packet.h"
@@ -426,12 +427,13 @@ void CEnvironment::ApplyTables() {
   if (!D) return;
   // The plain-C device host's load error, its "no library" error and its choice caption.
   IOutsideHostUi::CTexts& outside = D->OutsideUi.Texts;
-  for (auto [text, index] : {std::pair{&outside.LoadError, 10}, {&outside.NoLibraries, 2}})
+  for (auto [text, index] : {std::pair{&outside.LoadError, int(CProjectTexts::amCantLoad)}, {&outside.NoLibraries, int(CProjectTexts::amNoFlatLibrary)}})
     if (ApplicationMessages.size() > size_t(index) && !ApplicationMessages[size_t(index)].empty())
       *text = ApplicationMessages[size_t(index)];
   if (!DevicesLibraryName.empty()) outside.LibrariesCaption = DevicesLibraryName;
   for (auto [text, index] :
-       {std::pair{&App.DeviceTexts.FrequencyDescribe, 0}, {&App.DeviceTexts.UpdateAfterExecuteDescribe, 1}})
+       {std::pair{&App.DeviceTexts.FrequencyDescribe, int(dpFrequency)},
+        {&App.DeviceTexts.UpdateAfterExecuteDescribe, int(dpUpdateAfterExecute)}})
     if (DeviceParamsDescribe.size() > size_t(index) && !DeviceParamsDescribe[size_t(index)].empty())
       *text = DeviceParamsDescribe[size_t(index)];
   // The device libraries speak the user's language too.

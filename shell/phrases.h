@@ -1,5 +1,6 @@
-// The source editor's texts by phrase number (4097 to 4310), one table per language; a
-// number outside the range gives the empty text.
+// The source editor's texts by phrase id (the numbers of EPhrase, 4097 to 4310), one table
+// per language; the editor calls them through its phrase handler. An id outside the range
+// gives the empty text.
 #pragma once
 
 const char* EngPhrase(int id);

@@ -160,15 +160,12 @@ void CAsmParser::OnError(int kind, int line, int column, const char*, const char
       column == afterWordColumn_) {
     // The first word of the line was taken for a label without its colon because it is no
     // instruction or directive: name the word (a misspelt mnemonic, mostly).
-    message = CString(RussianMessagesSelected() ? "Неизвестная инструкция или директива '"
-                                                : "Unknown instruction or directive '") +
-              lineWord_.c_str() + "'";
+    message = CString(GetMessageText(Msg::UnknownInstructionOrDirective)) + " '" + lineWord_.c_str() + "'";
     line = lineWordLine_;
     column = lineWordColumn_;
   } else if (b.Revision == EngineRevision::kCpu8086 && kind == 1 && detail == b.LabelErrorDetail &&
              detail != b.DirectiveErrorDetail && detail != b.InstructionErrorDetail) {
-    message = RussianMessagesSelected() ? "Неверная инструкция или неверное описание метки"
-                                        : "Invalid instruction or label declaration error";
+    message = GetMessageText(Msg::InvalidInstructionOrLabel);
   } else if (b.Revision == EngineRevision::kCpu8086 && kind == 2 && text &&
              (static_cast<unsigned char>(text[0]) & 0x80)) {
     // The whole character (a UTF-8 sequence) is named.
@@ -176,7 +173,8 @@ void CAsmParser::OnError(int kind, int line, int column, const char*, const char
     while (text[len] && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) ++len;
     message = CString(GetMessageText(Msg::InvalidSymbol)) + " '";
     message.Append(text, len);
-    message.Append("' - russian letter");
+    message.Append("' - ");
+    message.Append(GetMessageText(Msg::RussianLetter));
   } else if (kind == kOmnilexCannotOpen && text) {
     const CString name(ShortName(job_, text));
     message = ComposeAnalyserError(kind, detail, name.c_str(), b.DirectiveErrorDetail, b.InstructionErrorDetail,

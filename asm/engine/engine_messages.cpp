@@ -48,6 +48,10 @@ constexpr MessageRow kMessages[] = {
     {Msg::UndefinedExternal, "undefined external symbol", "внещний символ не определен"},
     {Msg::IncludeLoop, "include loop (the file is already being read)", "файл уже читается (include по кругу)"},
     {Msg::IncludeTooDeep, "include files nested too deeply", "слишком глубокая вложенность include"},
+    {Msg::UnknownInstructionOrDirective, "Unknown instruction or directive", "Неизвестная инструкция или директива"},
+    {Msg::InvalidInstructionOrLabel, "Invalid instruction or label declaration error",
+     "Неверная инструкция или неверное описание метки"},
+    {Msg::RussianLetter, "russian letter", "russian letter"},
 };
 
 // Every code from the first to the last has its row in its place and both its texts.

@@ -44,7 +44,14 @@ enum class Msg : int {
   // Why an include file that exists was not read.
   IncludeLoop,
   IncludeTooDeep,
-  Last = IncludeTooDeep,
+  // The analyser's errors the engine words itself: a line's first word that is no
+  // instruction or directive (the word follows in quotes), the 8086 grammar's label error,
+  // and what follows a non-ASCII character the 8086 grammar refuses (the same words in
+  // both languages).
+  UnknownInstructionOrDirective,
+  InvalidInstructionOrLabel,
+  RussianLetter,
+  Last = RussianLetter,
 };
 
 // Message kinds of the callback.

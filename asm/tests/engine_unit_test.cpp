@@ -426,6 +426,15 @@ TEST_F(RevisionTest, Cpu8086MessageTexts) {
   EXPECT_EQ(g_messages[3].text, "Invalid symbol '\xC3\xA4' - russian letter");
   EXPECT_EQ(g_messages[4].text, "Invalid symbol '#'(35)");
   EXPECT_EQ(a->ErrorCount(), 5);
+  // The engine's own wordings follow the message language; what follows the refused
+  // character reads the same in both.
+  SelectMessageLanguage("Russian");
+  a->OnError(1, 6, 4, "", "x", 1);
+  a->OnError(2, 7, 5, "", "\xC3\xA4rger", 0);
+  SelectMessageLanguage("English");
+  ASSERT_EQ(g_messages.size(), 7u);
+  EXPECT_EQ(g_messages[5].text, "Неверная инструкция или неверное описание метки");
+  EXPECT_EQ(g_messages[6].text, "Неверный символ '\xC3\xA4' - russian letter");
   a->Release();
 }
 

@@ -19,6 +19,7 @@
 #include "core/strconv.h"
 #include "core/stringlist.h"
 #include "core/textforms.h"
+#include "core/texttable.h"
 #include "platform/runfiles.h"
 
 using core::AssignToString;
@@ -119,41 +120,54 @@ bool ReadNumber(const std::string& text, long& value) {
 }
 }  // namespace
 
+namespace {
+
+// One row per code: its name, English text, Russian text; code 0 shows nothing.
+// clang-format off
+constexpr core::CTextRow kPacketReports[] = {
+    core::NoTextRow(0),
+    {pktmsg::Line, "%-24s %-4s %-4s %-4s %-4s", "%-24s %-4s %-4s %-4s %-4s"},
+    {pktmsg::Processor, "Processor: %s", "Процессор: %s"},
+    {pktmsg::Translator, "Translator: %s", "Транслятор: %s"},
+    {pktmsg::SourceFolder, "Source folder: %s", "Каталог исходных файлов: %s"},
+    {pktmsg::SourceExt, "Source extension: %s", "Расширение исходных файлов: %s"},
+    {pktmsg::Heading, "Program                  Pass Comp Load Run", "Программа                Прош Трн  Загр Исп"},
+    {pktmsg::Rule, "------------------------ ---- ---- ---- ----", "------------------------ ---- ---- ---- ----"},
+    {pktmsg::Passed, "Passed: %d", "Пройдено: %d"},
+    {pktmsg::NotCompiled, "Not compiled: %d", "Не транслировано: %d"},
+    {pktmsg::NotLoaded, "Not loaded: %d", "Не загружено: %d"},
+    {pktmsg::NotExecuted, "Not executed: %d", "Не выполнено: %d"},
+    {pktmsg::Elapsed, "Elapsed: %d min %d s %d ms", "Время: %d мин %d с %d мс"},
+    {pktmsg::Legend, "Codes:", "Коды:"},
+    {pktmsg::LegendPassed, "  +   the program passed every pass", "  +   программа прошла все проходы"},
+    {pktmsg::LegendBuild, "  C1  the build reported errors;  C2  a translator was stopped on its time-out", "  C1  сборка сообщила об ошибках;  C2  транслятор остановлен по времени"},
+    {pktmsg::LegendLoad, "  L1  no program was loaded;  L3  not exactly one stop point, or the check file disagrees", "  L1  программа не загружена;  L3  точка останова не одна или файл проверки не совпал"},
+    {pktmsg::LegendRun, "  E1  a check point failed or a device reported an error;  E2  the program did not stop in time", "  E1  не выполнена точка проверки или устройство сообщило об ошибке;  E2  программа не остановилась вовремя"},
+    {pktmsg::FailedSources, "The sources of the failed programs are in NotCompiled, NotLoaded and NotExecuted of the result folder.", "Исходные файлы непрошедших программ лежат в NotCompiled, NotLoaded и NotExecuted каталога результатов."},
+    {pktmsg::ReportEnd, "End of the packet report.", "Конец отчета пакета."},
+    {pktmsg::NoWorkFolder, "No work folder is given", "Не задан временный каталог"},
+    {pktmsg::NoPasses, "The pass count must be at least 1", "Количество проходов должно быть не меньше 1"},
+    {pktmsg::Overlapping, "The folder %s is, holds or lies in the source folder %s", "Каталог %s совпадает с каталогом исходных файлов %s, содержит его или лежит в нем"},
+    {pktmsg::ReportInFolder, "The report %s would lie in the folder %s, whose files the packet takes or replaces", "Отчет %s оказался бы в каталоге %s, файлы которого пакет берет или заменяет"},
+    {pktmsg::NoReportName, "No report file is set in the packet testing settings", "В настройке пакетного тестирования не задан файл отчета"},
+    {pktmsg::Outside, "%s lies outside the packet's folder %s", "%s лежит вне каталога пакета %s"},
+    {pktmsg::HoldsInput, "The folder %s holds the file %s that the packet reads", "Каталог %s содержит файл %s, который читает пакет"},
+    {pktmsg::ReportOverInput, "The report %s would replace the file %s that the packet reads", "Отчет %s заменил бы файл %s, который читает пакет"},
+    {pktmsg::ReportNotAFile, "The report %s is not written: something other than a file stands at its name", "Отчет %s не записан: на его месте стоит не обычный файл"},
+    {pktmsg::WorkFileInTheWay, "The work folder %s holds its own %s, which the copy of a program would replace", "Временный каталог %s содержит свой файл %s, который заменила бы копия программы"},
+};
+// clang-format on
+static_assert(core::TextRowsComplete(kPacketReports, pktmsg::Count),
+              "every packet report text needs one row with its English and Russian text, in code order");
+
+}  // namespace
+
 const std::vector<std::string>& DefaultPacketReports() {
-  static const std::vector<std::string> table = {
-      "",
-      "%-24s %-4s %-4s %-4s %-4s",
-      "Processor: %s",
-      "Translator: %s",
-      "Source folder: %s",
-      "Source extension: %s",
-      "Program                  Pass Comp Load Run",
-      "------------------------ ---- ---- ---- ----",
-      "Passed: %d",
-      "Not compiled: %d",
-      "Not loaded: %d",
-      "Not executed: %d",
-      "Elapsed: %d min %d s %d ms",
-      "Codes:",
-      "  +   the program passed every pass",
-      "  C1  the build reported errors;  C2  a translator was stopped on its time-out",
-      "  L1  no program was loaded;  L3  not exactly one stop point, or the check file disagrees",
-      "  E1  a check point failed or a device reported an error;  E2  the program did not stop in time",
-      "The sources of the failed programs are in NotCompiled, NotLoaded and NotExecuted of the result folder.",
-      "End of the packet report.",
-      "No work folder is given",
-      "The pass count must be at least 1",
-      "The folder %s is, holds or lies in the source folder %s",
-      "The report %s would lie in the folder %s, whose files the packet takes or replaces",
-      "No report file is set in the packet testing settings",
-      "%s lies outside the packet's folder %s",
-      "The folder %s holds the file %s that the packet reads",
-      "The report %s would replace the file %s that the packet reads",
-      "The report %s is not written: something other than a file stands at its name",
-      "The work folder %s holds its own %s, which the copy of a program would replace",
-  };
+  static const std::vector<std::string> table = core::TextColumn(kPacketReports, false);
   return table;
 }
+
+std::vector<std::string> PacketReportsIn(bool russian) { return core::TextColumn(kPacketReports, russian); }
 
 std::string FormatTableText(const std::string& format, const std::vector<std::string>& values) {
   std::string out;
@@ -635,7 +649,10 @@ void CPacketTester::EndVerify() {
   r[4] = FormatTableText(Text(pktmsg::NotLoaded), {std::to_string(CountNotLoaded)});
   r[5] = FormatTableText(Text(pktmsg::NotExecuted), {std::to_string(CountNotExecuted)});
   r[6] = ElapsedText(elapsed);
-  for (int entry : {0, 13, 14, 0, 15, 16, 17, 0, 18, 19}) r.push_back(entry ? Text(entry) : std::string());
+  for (int entry : {0, int(pktmsg::Legend), int(pktmsg::LegendPassed), 0, int(pktmsg::LegendBuild),
+                    int(pktmsg::LegendLoad), int(pktmsg::LegendRun), 0, int(pktmsg::FailedSources),
+                    int(pktmsg::ReportEnd)})
+    r.push_back(entry ? Text(entry) : std::string());
   if (!ReportPath.empty() && !ReportRefused) {
     // Written whole under a new name and renamed into place; appending keeps what a regular
     // file there held. Something else standing there now (it was checked at the start) is

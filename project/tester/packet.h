@@ -83,7 +83,15 @@ enum : int {
   NotLoaded = 10,
   NotExecuted = 11,
   Elapsed = 12,  // minutes, seconds, milliseconds
-  Legend = 13,   // 13 to 19: the closing block
+  // The closing block: the codes' heading and their lines, where the failed sources lie,
+  // the end line.
+  Legend = 13,
+  LegendPassed = 14,
+  LegendBuild = 15,
+  LegendLoad = 16,
+  LegendRun = 17,
+  FailedSources = 18,
+  ReportEnd = 19,
   NoWorkFolder = 20,
   NoPasses = 21,          // a pass count below 1
   Overlapping = 22,       // a folder that is, holds or lies in the source folder: that folder, the source folder
@@ -97,7 +105,11 @@ enum : int {
   Count
 };
 }  // namespace pktmsg
+// The built-in texts: the English column of the table of codes, English and Russian texts
+// (packet.cpp), from which the language files' PacketReports lists are written.
 const std::vector<std::string>& DefaultPacketReports();
+// The table's column of one language, as the language file lists it.
+std::vector<std::string> PacketReportsIn(bool russian);
 // Entry index of the language's table, or the built-in English one when the table lacks it.
 std::string PacketReportText(const std::vector<std::string>& reports, int index);
 

@@ -1,5 +1,6 @@
 // The texts of the batch tester: the application's TestMessages table, line 1 at index 1.
-// English is built in; the language file replaces the whole table (Russian ships too).
+// One row per code of English and Russian text (testertexts.cpp); the English column is
+// built in, and the language files' TestMessages lists are written from the table.
 #pragma once
 
 #include <string>
@@ -40,5 +41,7 @@ enum : int {
 }  // namespace testmsg
 
 const std::vector<std::string>& DefaultTestMessages();
+// The table's column of one language, as the language file lists it.
+std::vector<std::string> TestMessagesIn(bool russian);
 // Entry index of the table, or the built-in English one when the table lacks it.
 std::string TestMessage(const std::vector<std::string>& table, int index);

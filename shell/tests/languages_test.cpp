@@ -29,6 +29,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@
 #include "controls/numsystems.h"
 #include "gui/messageboxes.h"
 #include "schematic/view/schemeview.h"
+#include "shell/langtables.h"
 #include "shell/splash.h"
+#include "shell/systemobject.h"
 #include "shell/tests/formfixture.h"
 #include "toolsetup/forms.h"
 #include "views/cellviews.h"
@@ -449,6 +452,35 @@ TEST_F(LanguagesTest, StoredCaptionsFollowTheLanguageUnlessTyped) {
   EXPECT_EQ(captions(), (std::vector<std::string>{"Registers", "Disassembly: Code Memory", "Counter's memory"}));
   EXPECT_EQ(labels(), "Ticks|Instructions");
   EXPECT_EQ(status->Text(), "Ready");
+}
+
+// The lists the language files take from the tables of code, English and Russian text reach
+// the application-wide object as the tables hold them, in each language.
+TEST_F(LanguagesTest, ListsWrittenFromTheTextTablesReachTheProgram) {
+  for (const char* language : {"Russian", "English"}) {
+    Form->SetLanguage(language);
+    ASSERT_EQ(Form->CurrentLanguage, language);
+    for (const CLanguageTable& table : LanguageTables()) {
+      auto* list = ShellContext().TarlinSystemObject->property(table.name).value<core::CStrings*>();
+      ASSERT_NE(list, nullptr) << table.name;
+      std::vector<std::string> shown;
+      for (int i = 0; i < list->Count(); ++i) shown.push_back((*list)[i]);
+      EXPECT_EQ(shown, table.column(std::string(language) == "Russian")) << language << " " << table.name;
+    }
+  }
+}
+
+// The script's marked lines become the lists, each quote doubled; other lines stay as they
+// are, and a mark naming no table is refused.
+TEST(LanguageTables, MarkedLinesBecomeTheTablesLists) {
+  const std::vector<std::string> script = {"CTarlinSystemObject {", "  ProgressMessages = @table",
+                                           "  X = '@table'", "}"};
+  const std::vector<std::string> filled = FillLanguageTables(script, true);
+  ASSERT_EQ(filled.size(), script.size());
+  EXPECT_EQ(filled[1], "  ProgressMessages = ('', 'Загрузка устройств...', 'Сборка...', 'Тестирование...')");
+  EXPECT_EQ(filled[2], script[2]);
+  EXPECT_EQ(LanguageTableLine("L", {"Can't", ""}), "  L = ('Can''t', '')");
+  EXPECT_THROW(FillLanguageTables({"  Unknown = @table"}, false), std::runtime_error);
 }
 
 }  // namespace

@@ -51,48 +51,50 @@ CPhraseHandler PhraseHandler() { return Phrases; }
 
 namespace {
 
-struct PhraseRow {
+// The phrases the editor shows and has an own text for: the text it keeps while the
+// application supplies none.
+struct OwnText {
   EPhrase phrase;
-  int number;
   QString CSrcTexts::*own;
 };
 
-constexpr PhraseRow kPhrases[] = {
-    {EPhrase::ChangedOnDisk, 4104, &CSrcTexts::ChangedOnDisk},
-    {EPhrase::ReloadQuestion, 4105, &CSrcTexts::ReloadQuestion},
-    {EPhrase::KeyConflict, 4109, &CSrcTexts::KeyConflict},
-    {EPhrase::FindNextButton, 4155, &CSrcTexts::FindNextButton},
-    {EPhrase::KeysCaption, 4217, &CSrcTexts::KeysCaption},
-    {EPhrase::CommandsLabel, 4218, &CSrcTexts::CommandsLabel},
-    {EPhrase::AssignedKeysLabel, 4219, &CSrcTexts::AssignedKeysLabel},
-    {EPhrase::FindCaption, 4223, &CSrcTexts::FindCaption},
-    {EPhrase::TextToFind, 4224, &CSrcTexts::TextToFind},
-    {EPhrase::CaseSensitive, 4227, &CSrcTexts::CaseSensitive},
-    {EPhrase::WholeWords, 4228, &CSrcTexts::WholeWords},
-    {EPhrase::ReplaceCaption, 4231, &CSrcTexts::ReplaceCaption},
-    {EPhrase::ReplaceWith, 4232, &CSrcTexts::ReplaceWith},
-    {EPhrase::ReplaceAllButton, 4234, &CSrcTexts::ReplaceAllButton},
-    {EPhrase::FileChanged, 4241, &CSrcTexts::FileChanged},
-    {EPhrase::SaveChanges, 4242, &CSrcTexts::SaveChanges},
-    {EPhrase::OkButton, 4287, &CSrcTexts::OkButton},
-    {EPhrase::CancelButton, 4288, &CSrcTexts::CancelButton},
+constexpr OwnText kOwnTexts[] = {
+    {EPhrase::ChangedOnDisk, &CSrcTexts::ChangedOnDisk},
+    {EPhrase::ReloadQuestion, &CSrcTexts::ReloadQuestion},
+    {EPhrase::KeyConflict, &CSrcTexts::KeyConflict},
+    {EPhrase::FindNextButton, &CSrcTexts::FindNextButton},
+    {EPhrase::KeysCaption, &CSrcTexts::KeysCaption},
+    {EPhrase::CommandsLabel, &CSrcTexts::CommandsLabel},
+    {EPhrase::AssignedKeysLabel, &CSrcTexts::AssignedKeysLabel},
+    {EPhrase::FindCaption, &CSrcTexts::FindCaption},
+    {EPhrase::TextToFind, &CSrcTexts::TextToFind},
+    {EPhrase::CaseSensitive, &CSrcTexts::CaseSensitive},
+    {EPhrase::WholeWords, &CSrcTexts::WholeWords},
+    {EPhrase::ReplaceCaption, &CSrcTexts::ReplaceCaption},
+    {EPhrase::ReplaceWith, &CSrcTexts::ReplaceWith},
+    {EPhrase::ReplaceAllButton, &CSrcTexts::ReplaceAllButton},
+    {EPhrase::FileChanged, &CSrcTexts::FileChanged},
+    {EPhrase::SaveChanges, &CSrcTexts::SaveChanges},
+    {EPhrase::OkButton, &CSrcTexts::OkButton},
+    {EPhrase::CancelButton, &CSrcTexts::CancelButton},
 };
 
-consteval bool PhrasesComplete() {
-  if (std::size(kPhrases) != static_cast<std::size_t>(EPhrase::Count)) return false;
-  for (std::size_t i = 0; i < std::size(kPhrases); ++i) {
-    const PhraseRow& row = kPhrases[i];
-    if (static_cast<std::size_t>(row.phrase) != i || row.number < 4097 || row.number > 4310 || !row.own) return false;
+consteval bool OwnTextsSound() {
+  for (std::size_t i = 0; i < std::size(kOwnTexts); ++i) {
+    if (!kOwnTexts[i].own || kOwnTexts[i].phrase == EPhrase::End) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kOwnTexts[j].phrase == kOwnTexts[i].phrase) return false;
   }
   return true;
 }
-static_assert(PhrasesComplete(),
-              "every editor phrase needs one row with its number and own text, in the order of the names");
+static_assert(OwnTextsSound(), "an own text of the editor names its phrase once and its property");
 
 }  // namespace
 
 QString SrcPhrase(EPhrase phrase) {
-  const PhraseRow& row = kPhrases[static_cast<std::size_t>(phrase)];
-  const char* text = Phrases ? Phrases(row.number) : nullptr;
-  return text && *text ? QString::fromUtf8(text) : SrcTexts().*row.own;
+  const char* text = Phrases ? Phrases(static_cast<int>(phrase)) : nullptr;
+  if (text && *text) return QString::fromUtf8(text);
+  for (const OwnText& row : kOwnTexts)
+    if (row.phrase == phrase) return SrcTexts().*row.own;
+  return {};
 }

@@ -8,6 +8,7 @@
 
 #include "core/components/componentmodel.h"
 #include "core/stringlist.h"
+#include "views/editor/phraseids.h"
 
 class CSrcTexts : public QObject {
   Q_OBJECT
@@ -121,37 +122,13 @@ class CSrcTexts : public QObject {
 // Shorthand for the one object.
 inline CSrcTexts& SrcTexts() { return CSrcTexts::Get(); }
 
-// The editor's texts the application can supply by phrase number, by name. Each has one row
-// of its phrase number and the own text it falls back to; a name without its row fails the
-// build.
-enum class EPhrase : int {
-  ChangedOnDisk,
-  ReloadQuestion,
-  KeyConflict,
-  FindNextButton,
-  KeysCaption,
-  CommandsLabel,
-  AssignedKeysLabel,
-  FindCaption,
-  TextToFind,
-  CaseSensitive,
-  WholeWords,
-  ReplaceCaption,
-  ReplaceWith,
-  ReplaceAllButton,
-  FileChanged,
-  SaveChanges,
-  OkButton,
-  CancelButton,
-  Count
-};
-
 // The application can supply the editor's texts by phrase number (4097 to 4310: boxes,
 // dialogs, key commands), one table per language. Until it installs a handler, the editor
 // keeps its own texts.
 using CPhraseHandler = const char* (*)(int id);
 void SetPhraseHandler(CPhraseHandler handler);
 CPhraseHandler PhraseHandler();
-// The text of a phrase from the installed handler; the editor's own when none is installed
-// or its text is empty.
+// The text of a phrase from the installed handler; when none is installed or its text is
+// empty, the editor's own (a property of CSrcTexts), or the empty text for a phrase the
+// editor has no own text for.
 QString SrcPhrase(EPhrase phrase);

@@ -1,35 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "project/tester/packet.h"
 #include "project/tester/testertexts.h"
 
 namespace {
-// The quoted entries of the TestMessages line of a language script.
-std::vector<std::string> ScriptTable(const std::string& file) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.find("  TestMessages = (") == 0) break;
-  std::vector<std::string> table;
-  for (size_t i = line.find('('); i < line.size(); ++i) {
-    if (line[i] != '\'') continue;
-    std::string text;
-    for (++i; i < line.size(); ++i) {
-      if (line[i] == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
-        text += '\'';
-        ++i;
-      } else if (line[i] == '\'') {
-        break;
-      } else {
-        text += line[i];
-      }
-    }
-    table.push_back(text);
-  }
-  return table;
-}
 
 std::string Conversions(const std::string& text) {
   std::string out;
@@ -43,19 +17,23 @@ std::string Conversions(const std::string& text) {
   return out;
 }
 
-// Every language gives every entry, with the same values to format as the built-in text, so
-// a translation cannot make a message read arguments it does not get.
-TEST(TesterTexts, LanguageTablesMatchTheBuiltInOne) {
-  const auto& builtIn = DefaultTestMessages();
-  ASSERT_EQ(int(builtIn.size()), int(testmsg::Count));
-  for (const char* language : {"English", "Russian"}) {
-    const auto table = ScriptTable(std::string(TARLIN_SOURCE_DIR) + "/shell/Languages/" + language + ".Lng.txt");
-    ASSERT_EQ(table.size(), builtIn.size()) << language;
-    for (size_t i = 0; i < table.size(); ++i) {
-      EXPECT_EQ(table[i].empty(), builtIn[i].empty()) << language << " " << i;
-      EXPECT_EQ(Conversions(table[i]), Conversions(builtIn[i])) << language << " " << i;
-    }
+// The Russian text of every line formats the same values as the English one, so a translation
+// cannot make a message read arguments it does not get; the built-in table is the English one.
+TEST(TesterTexts, RussianLinesFormatTheValuesOfTheEnglishOnes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> (*column)(bool russian);
+    const std::vector<std::string>& builtIn;
+    int count;
+  } tables[] = {{"TestMessages", &TestMessagesIn, DefaultTestMessages(), testmsg::Count},
+                {"PacketReports", &PacketReportsIn, DefaultPacketReports(), pktmsg::Count}};
+  for (const auto& t : tables) {
+    const std::vector<std::string> english = t.column(false), russian = t.column(true);
+    EXPECT_EQ(english, t.builtIn) << t.name;
+    ASSERT_EQ(int(english.size()), t.count) << t.name;
+    ASSERT_EQ(russian.size(), english.size()) << t.name;
+    for (size_t i = 0; i < english.size(); ++i)
+      EXPECT_EQ(Conversions(russian[i]), Conversions(english[i])) << t.name << " " << i;
   }
-  EXPECT_EQ(ScriptTable(std::string(TARLIN_SOURCE_DIR) + "/shell/Languages/English.Lng.txt"), builtIn);
 }
 }  // namespace
