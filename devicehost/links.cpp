@@ -153,8 +153,7 @@ void CConnectsBase::CallHandler(const CConnectsData& d, const void* address, uns
              static_cast<std::int32_t>(bit), static_cast<std::int32_t>(bits));
 }
 
-void CWriteConnects::Notify(const void* address, unsigned size) {
-  if (size == 0) return;
+void CWriteConnects::Watched(const void* address, unsigned size) {
   const CRangeAddress a = AddressKey(address);
   FIndex.ForEachMatch(a, a + size - 1, [&](CConnectsData& d) {
     if (d.Kind == CConnectsData::KindLink) {
@@ -167,8 +166,7 @@ void CWriteConnects::Notify(const void* address, unsigned size) {
   });
 }
 
-void CReadConnects::Notify(const void* address, unsigned size) {
-  if (size == 0) return;
+void CReadConnects::Watched(const void* address, unsigned size) {
   const CRangeAddress a = AddressKey(address);
   FIndex.ForEachMatch(a, a + size - 1, [&](CConnectsData& d) {
     if (d.Kind == CConnectsData::KindLink) {

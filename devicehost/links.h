@@ -211,6 +211,9 @@ class CLinks {
 
 // ---------------------------------------------------------------- sinks
 
+// Storage addresses as keys of the index.
+inline CRangeAddress AddressKey(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }
+
 // A notification sink of a device: its index maps byte ranges of plug-in storage to the
 // links and handlers concerned. Counted, but deleted directly by its wrapper.
 class CConnectsBase : public CUnknown<dev::IAccessNotify> {
@@ -230,16 +233,30 @@ class CConnectsBase : public CUnknown<dev::IAccessNotify> {
 };
 
 // Written ranges: links whose source was written become changed, immediate ones copy at once.
+// A plug-in reports every write it makes: one that nothing watches returns at the index's
+// quick test, before anything else of the call is set up.
 class CWriteConnects final : public CConnectsBase {
  public:
-  void Notify(const void* address, unsigned size) override;
+  void Notify(const void* address, unsigned size) override {
+    const CRangeAddress a = AddressKey(address);
+    if (size != 0 && FIndex.MayMatch(a, a + size - 1)) [[unlikely]]
+      Watched(address, size);
+  }
+
+ private:
+  void Watched(const void* address, unsigned size);
 };
 
 // Read ranges: changed links whose destination is about to be read copy now.
 class CReadConnects final : public CConnectsBase {
  public:
-  void Notify(const void* address, unsigned size) override;
+  void Notify(const void* address, unsigned size) override {
+    const CRangeAddress a = AddressKey(address);
+    if (size != 0 && FIndex.MayMatch(a, a + size - 1)) [[unlikely]]
+      Watched(address, size);
+  }
+
+ private:
+  void Watched(const void* address, unsigned size);
 };
 
-// Storage addresses as keys of the index.
-inline CRangeAddress AddressKey(const void* p) noexcept { return reinterpret_cast<std::uintptr_t>(p); }

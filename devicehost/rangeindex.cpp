@@ -50,6 +50,22 @@ void CSortedRangeIndex::RebuildMaxFrom(std::size_t from) const {
     m = std::max(m, Keys[i].Last);
     MaxLast[i] = m;
   }
+  RebuildFilter();
+}
+
+void CSortedRangeIndex::RebuildFilter() const {
+  Filter.fill(0);
+  for (const CConnectsIndex& k : Keys) {
+    const CRangeAddress first = k.First >> kPageShift, last = k.Last >> kPageShift;
+    if (last - first >= kFilterBits - 1) {  // every folded page
+      Filter.fill(~std::uint64_t(0));
+      return;
+    }
+    for (CRangeAddress p = first;; ++p) {
+      Filter[(p / 64) % Filter.size()] |= std::uint64_t(1) << (p % 64);
+      if (p == last) break;
+    }
+  }
 }
 
 template <class P>
@@ -89,6 +105,7 @@ void CSortedRangeIndex::Clear() {
   Keys.clear();
   Entries.clear();
   MaxLast.clear();
+  Filter.fill(0);
   CursorPos = static_cast<std::size_t>(-1);
 }
 

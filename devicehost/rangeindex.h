@@ -12,9 +12,15 @@
 // Insertions wait in a list of their own and are merged into the sorted keys in one pass at
 // the next lookup or access, so that the many links a desktop sets up at once cost
 // n log n, not a shift of the whole array per link.
+//
+// Most accesses a plug-in reports touch nothing watched (a program's stores into its data
+// memory while only a port is linked): a bit per 64-byte page of the address space, folded
+// into 4096 bits, says whether any key may reach the page, and an access on pages whose
+// bits are clear ends before the search.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -80,12 +86,20 @@ class CSortedRangeIndex {
   // reference stays valid until the next insertion or removal.
   CConnectsData& Insert(CRangeAddress first, CRangeAddress last);
 
+  // False when no entry's range can share an address with [first, last] (a quick test
+  // for callers that do more than the lookup before it).
+  bool MayMatch(CRangeAddress first, CRangeAddress last) const {
+    return !PendingKeys.empty() || MayBeWatched(first, last);
+  }
+
   // Calls f(CConnectsData&) for every entry whose range shares an address with
   // [first, last], in key order. f must not insert or remove entries.
   template <class F>
   void ForEachMatch(CRangeAddress first, CRangeAddress last, F&& f) {
     if (!PendingKeys.empty()) [[unlikely]]
       Settle();
+    if (!MayBeWatched(first, last)) [[likely]]
+      return;
     const std::size_t n = Keys.size();
     if (n == 0) return;
     // First position whose running maximum reaches the access (a halving without
@@ -115,6 +129,17 @@ class CSortedRangeIndex {
   }
 
  private:
+  static constexpr unsigned kPageShift = 6;
+  static constexpr std::size_t kFilterBits = 4096;
+  // Whether a key may share an address with [first, last]: false only when none does.
+  bool MayBeWatched(CRangeAddress first, CRangeAddress last) const {
+    auto bit = [this](CRangeAddress page) { return (Filter[(page / 64) % (kFilterBits / 64)] >> (page % 64) & 1) != 0; };
+    const CRangeAddress p = first >> kPageShift, q = last >> kPageShift;
+    if (p != q) [[unlikely]]
+      return q - p > 1 || bit(p) || bit(q);
+    return bit(p);
+  }
+  void RebuildFilter() const;
   void RebuildMaxFrom(std::size_t from) const;
   void Merge() const;
   template <class P>
@@ -125,6 +150,8 @@ class CSortedRangeIndex {
   mutable std::vector<CConnectsIndex> Keys;
   mutable std::vector<CConnectsData> Entries;
   mutable std::vector<CRangeAddress> MaxLast;
+  // The pages the keys reach, folded (MayBeWatched).
+  mutable std::array<std::uint64_t, kFilterBits / 64> Filter{};
   // Insertions not merged yet, in the order they came.
   mutable std::vector<CConnectsIndex> PendingKeys;
   mutable std::vector<CConnectsData> PendingEntries;

@@ -74,10 +74,13 @@ TEST(RangeIndex, RemovingLinkEntriesKeepsHandlersAndCursor) {
   EXPECT_EQ(list.Count(), 4u);
 }
 
-// Random ranges and lookups against a brute-force model that checks every entry.
+// Random ranges and lookups against a brute-force model that checks every entry: small
+// and wide address spans at storage-like addresses, ranges and accesses across the 64-byte
+// pages the index's quick test folds, and now and then a range over more pages than it folds.
 TEST(RangeIndex, MatchesBruteForceModel) {
   std::mt19937 rng(12345);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 60; ++round) {
+    const CRangeAddress base = round % 4 == 3 ? 0x7F3A12345000u + rng() % 64 : 0;
     CSortedRangeIndex index;
     struct Entry {
       CRangeAddress First, Last;
@@ -88,7 +91,8 @@ TEST(RangeIndex, MatchesBruteForceModel) {
     const int n = 1 + int(rng() % 300);
     const CRangeAddress span = round % 2 ? 200 : 100000;
     for (int i = 0; i < n; ++i) {
-      const CRangeAddress a = rng() % span, len = rng() % (round % 3 == 0 ? 64 : 4);
+      const CRangeAddress a = base + rng() % span,
+                          len = round % 5 == 4 && i % 50 == 0 ? 64 * 4096 + rng() % 100 : rng() % (round % 3 == 0 ? 150 : 4);
       const bool link = rng() % 2;
       Add(index, a, a + len, i, link);
       model.push_back({a, a + len, i, link});
@@ -98,7 +102,7 @@ TEST(RangeIndex, MatchesBruteForceModel) {
       }
     }
     for (int q = 0; q < 200; ++q) {
-      const CRangeAddress a = rng() % (span + 70), b = a + rng() % 16;
+      const CRangeAddress a = base + rng() % (span + 70), b = a + rng() % (q % 4 == 0 ? 130 : 16);
       std::vector<int> got = Visit(index, a, b), want;
       for (const Entry& e : model)
         if (e.First <= b && e.Last >= a) want.push_back(e.Id);

@@ -381,9 +381,11 @@ struct Core {
           *acc = s.xram[addr];
         } else {
           s.xram[addr] = *acc;
-          catchUpTimers(s);  // the host's sink may look at anything
-          env.NotifyWrite(&s.xram[addr], 1);
-          if (s.in[3] != s.quietPins) s.quiet = kBusy;  // or pull a pin while the core is quiet
+          if (env.WriteNotifyInstalled()) {
+            catchUpTimers(s);  // the host's sink may look at anything
+            env.NotifyWrite(&s.xram[addr], 1);
+            if (s.in[3] != s.quietPins) s.quiet = kBusy;  // or pull a pin while the core is quiet
+          }
         }
       } else if constexpr (f.op == Op::Push) {
         // SP moves first, so PUSH SP stores the incremented pointer.

@@ -108,14 +108,16 @@ inline uint32_t periodsToOverflow(const State& s, const TimerSlot& t) {
 
 // Brings the counts of the instructions run lazily (State::lag) into the running timers.
 // Nothing overflows on the way: the lazy stretch ends at the instruction that would.
-inline void catchUpTimers(State& s) {
-  if (s.lag == 0) [[likely]]
-    return;
+[[gnu::noinline]] inline void addLagToTimers(State& s) {
   const uint32_t n = s.lag / 12u;
   s.lagLimit -= s.lag;
   s.lag = 0;
   for (TimerSlot* t : {&s.timer0, &s.timer1})
     if (t->source == Source::Cycles && timerRunning(s, *t)) writeCount(s, *t, readCount(s, *t) + n);
+}
+TARLIN_SIM_INLINE void catchUpTimers(State& s) {
+  if (s.lag != 0) [[unlikely]]
+    addLagToTimers(s);
 }
 
 // One timer's step after an instruction. tf is the TCON flag its overflow sets.
