@@ -253,8 +253,16 @@ CProject::CSourceInfo* CProject::GetSource(const std::string& name) {
 
 bool CProject::IsBelong(const std::string& name) const {
   if (CStrings::SameIC(name, FName)) return true;
+  if (std::any_of(FSources.begin(), FSources.end(), [&](const auto& s) { return CStrings::SameIC(s->SourceName, name); }))
+    return true;
+  // The same file by another name: the tools are given the sources by their names relative
+  // to the start folder (and the debug information keeps those), while a project named by
+  // full names keeps full names.
+  if (name.empty()) return false;
+  const std::string full = Abs(name);
+  if (CStrings::SameIC(full, Abs(FName))) return true;
   return std::any_of(FSources.begin(), FSources.end(),
-                     [&](const auto& s) { return CStrings::SameIC(s->SourceName, name); });
+                     [&](const auto& s) { return CStrings::SameIC(Abs(s->SourceName), full); });
 }
 
 std::string CProject::FindSource(const std::string& name) const {

@@ -14,8 +14,8 @@
 // for its own assembler, loads it and runs a test description to the loop's end, with and
 // without 100 breakpoints the program never reaches. Their rate is the difference of a long
 // and a short run (start-up, build and load cancel out). "simrun --free" is the plug-in's
-// free run of the image Tarlin built, as the outside tool runs it; the rows are also given
-// as a fraction of it. The in-process rows above them are the old ones.
+// free run of the same loop as Tarlin built it (made endless), as the outside tool runs it;
+// the rows are also given as a fraction of it. The in-process rows above them are the old ones.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -210,15 +210,19 @@ void BM_TarlinJobCounter8051100Breakpoints(benchmark::State& state) {
   MeasureTarlin(state, "Tarlin job, counter8051 100 bp", kCounter8051, 100);
 }
 
-// The plug-in's free run of the image Tarlin built (the long loop), by simrun --free.
+// The plug-in's free run, by simrun --free, of the loop as Tarlin builds it, made endless:
+// a run of a set time then executes the loop's instructions only, as the Tarlin rows count
+// them (the long loop would end on its last instruction, a jump to itself, and spend the
+// rest of the time there).
 void BM_SimrunFree(benchmark::State& state) {
-  if (User().Job(kProcessorOnly, UserSources(0).second) < 0) {
+  WriteFile(User().Root / "endless.asm", pbench::UserLoop(kLong, 0, true));
+  if (User().Job(kProcessorOnly, "endless.asm") < 0) {
     state.SkipWithError("Tarlin did not build the program");
     return;
   }
   double seconds = 0, total = 0;
   for (auto _ : state) {
-    const std::string out = User().Simrun({"long0.esi", "-q", "--no-dump", "--free", "1"});
+    const std::string out = User().Simrun({"endless.esi", "-q", "--no-dump", "--free", "1"});
     unsigned long long n = 0;
     double t = 0;
     const std::size_t at = out.find("free run: ");

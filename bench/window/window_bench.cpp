@@ -110,15 +110,8 @@ std::unique_ptr<TMainForm> OpenBuiltAndLoaded(const std::string& start, const st
   form->resize(1000, 680);
   form->show();
   form->Env.Build();
-  form->RunCommand("ReLoadMIClick");
-  bool stopped = WaitStopped(*form);
-  if (!stopped && !project.empty()) {
-    // The run to the program's first line that follows a load goes on in a program that
-    // never leaves its loop: stopped as a user would.
-    form->RunCommand("StopMIClick");
-    stopped = WaitStopped(*form);
-  }
-  if (!stopped || !form->Env.TesterTarget().IsLoaded()) return nullptr;
+  form->RunCommand("ReLoadMIClick");  // loads and stops at the program's first line
+  if (!WaitStopped(*form) || !form->Env.TesterTarget().IsLoaded()) return nullptr;
   return form;
 }
 

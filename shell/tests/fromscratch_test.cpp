@@ -221,6 +221,33 @@ TEST_F(FromScratchTest, FromAnEmptyDesktopToARunningProgram) {
   }
 }
 
+// A project named by its full name (`Tarlin --set-project /home/.../endless.asm`, or a
+// desktop that stores full names): its tools are given the source by its name relative to
+// the start folder, and the debug information names it so. Reload in the window still stops
+// at the program's first line (the 8051 platform skips the start-up code of other files, so
+// only the project's own lines are stop points) before anything ran; Trace steps on from it.
+TEST_F(FromScratchTest, ReloadOfAProjectNamedByItsFullNameStopsAtTheFirstLine) {
+  fs::create_directories(Folder.File("work"));
+  const std::string source = Folder.File("work/endless.asm");
+  WriteFile(source,
+            "        cseg  at 0\n        ljmp  start\n        org   30h\nstart:  mov   r7, #0\n"
+            "again:  inc   r7\n        sjmp  again\n        end\n");
+  CShellCommands commands(*Form);
+  ExecuteCommandLine(commands, {"--load", Folder.File("counter8051.TKD"), "--set-project", source});
+  ASSERT_FALSE(commands.Failed);
+  Show();
+  ITesterTarget& cpu = Form->Env.TesterTarget();
+  Menu("ReLoadMIClick");
+  const bool stopped = QTest::qWaitFor([&] { return !Form->Env.IsRunning(); }, 20000);
+  if (!stopped) Menu("StopMIClick");
+  ASSERT_TRUE(stopped) << "the run to the first line went on";
+  ASSERT_TRUE(cpu.IsLoaded()) << MessagesText();
+  EXPECT_EQ(cpu.Instructions(), 0u);
+  Menu("TraceMIClick");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Env.IsRunning(); }, 20000));
+  EXPECT_EQ(cpu.Instructions(), 1u) << "Trace steps to the next line, mov r7 at 30h";
+}
+
 // Every window a command opens lies wholly inside what the document area shows, on the
 // example desktop whose windows fill the area already.
 TEST_F(FromScratchTest, NewWindowsOpenInsideTheVisibleArea) {
