@@ -218,6 +218,13 @@ inline CRangeAddress AddressKey(const void* p) noexcept { return reinterpret_cas
 // links and handlers concerned. Counted, but deleted directly by its wrapper.
 class CConnectsBase : public CUnknown<dev::IAccessNotify> {
  public:
+  // A plug-in reports every access it makes: one that nothing watches returns at the
+  // index's quick test, before anything else of the call is set up.
+  void Notify(const void* address, unsigned size) final {
+    const CRangeAddress a = AddressKey(address);
+    if (size != 0 && FIndex.MayMatch(a, a + size - 1)) [[unlikely]]
+      Watched(address, size);
+  }
   CLinksList& Index() { return FIndex; }
   // A link entry covering size bytes at address.
   void AddLink(CLinks::CLink* link, const void* address, std::uint32_t size);
@@ -229,34 +236,20 @@ class CConnectsBase : public CUnknown<dev::IAccessNotify> {
  protected:
   CConnectsBase() = default;
   static void CallHandler(const CConnectsData& d, const void* address, unsigned size);
+  // The entries that watch some of the size bytes at address.
+  virtual void Watched(const void* address, unsigned size) = 0;
   CLinksList FIndex;
 };
 
 // Written ranges: links whose source was written become changed, immediate ones copy at once.
-// A plug-in reports every write it makes: one that nothing watches returns at the index's
-// quick test, before anything else of the call is set up.
 class CWriteConnects final : public CConnectsBase {
- public:
-  void Notify(const void* address, unsigned size) override {
-    const CRangeAddress a = AddressKey(address);
-    if (size != 0 && FIndex.MayMatch(a, a + size - 1)) [[unlikely]]
-      Watched(address, size);
-  }
-
  private:
-  void Watched(const void* address, unsigned size);
+  void Watched(const void* address, unsigned size) override;
 };
 
 // Read ranges: changed links whose destination is about to be read copy now.
 class CReadConnects final : public CConnectsBase {
- public:
-  void Notify(const void* address, unsigned size) override {
-    const CRangeAddress a = AddressKey(address);
-    if (size != 0 && FIndex.MayMatch(a, a + size - 1)) [[unlikely]]
-      Watched(address, size);
-  }
-
  private:
-  void Watched(const void* address, unsigned size);
+  void Watched(const void* address, unsigned size) override;
 };
 
