@@ -120,8 +120,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
         if constexpr (Open == WindowAnswer::Plain)
           if (w.StopMap == nullptr) return StayInPlainWindow() ? Open : WindowAnswer::Hook;
         if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
-        return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? WindowAnswer::Inside
-                                                                                 : WindowAnswer::Hook;
+        return StayInPlainWindow() ? WindowAnswer::Inside : WindowAnswer::Hook;
       }
       if (kind == cpu::KindRunEntry) return P->WindowRun ? WindowAnswer::Inside : WindowAnswer::Hook;
       if (!P->WindowRun) {
@@ -129,7 +128,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
         if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
       }
       const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
-      if (t < w.Until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
+      if (t < w.Until && StayInPlainWindow()) {
         *time = t;
         return WindowAnswer::Inside;
       }
@@ -137,18 +136,32 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       *time = t;
       return WindowAnswer::End;
     }
-    // What Window looked at that stays as it is while the window is open: the host
-    // changes it (and the time) only in its hook, which the window does not call.
+    // What Window looked at that stays as it is while the window is open, copied into the
+    // loop's registers when it enters the window: the host changes it (and the time) only
+    // in its hook, which the window does not call, and a new breakpoint closes the window
+    // before the host rewrites its stop map.
     struct WindowStay {
       double* time;  // nullptr: an untimed window
       double now;    // *time
       double until;
-      bool map;  // the stop map is looked at
+      double frequency;
+      const std::uint64_t* map;  // nullptr: the stop map is not looked at
+      const void* address;       // where the instruction pointer is read
+      std::uint32_t mask;
+      bool wide;
     };
     WindowStay EnterWindow() const {
       const cpu::CRunWindow& w = P->Window;
       const bool timed = w.Untimed == 0;
-      return {timed ? w.Time : nullptr, timed ? *w.Time : 0.0, w.Until, !P->WindowRun && w.StopMap != nullptr};
+      const bool map = !P->WindowRun && w.StopMap != nullptr;
+      return {timed ? w.Time : nullptr,
+              timed ? *w.Time : 0.0,
+              w.Until,
+              P->Data.Frequency,
+              map ? w.StopMap : nullptr,
+              w.StopAddress,
+              w.StopMask,
+              w.StopWide != 0};
     }
     // After an instruction inside a window for which WindowOrPlain answered Plain, whether it
     // stays open (otherwise Window is asked): Closed and the stop request in one branch.
@@ -158,13 +171,10 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     // Window's answer after an instruction inside the window (runloop.h): Inside and End
     // as Window gives them, with their work done; Hook with nothing changed, Window is asked.
     WindowAnswer StayInWindow(WindowStay& stay, unsigned cycles) {
-      const cpu::CRunWindow& w = P->Window;
-      if (stay.map && MayStop(w)) return WindowAnswer::Hook;
-      if (stay.time == nullptr)
-        return w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested() ? WindowAnswer::Inside
-                                                                                 : WindowAnswer::Hook;
-      const double t = stay.now + static_cast<double>(cycles) / P->Data.Frequency;
-      if (t < stay.until && w.Closed.load(std::memory_order_relaxed) == 0 && !StopRequested()) {
+      if (stay.map != nullptr && MayStop(stay.map, stay.address, stay.mask, stay.wide)) return WindowAnswer::Hook;
+      if (stay.time == nullptr) return StayInPlainWindow() ? WindowAnswer::Inside : WindowAnswer::Hook;
+      const double t = stay.now + static_cast<double>(cycles) / stay.frequency;
+      if (t < stay.until && StayInPlainWindow()) {
         *stay.time = t;
         stay.now = t;
         return WindowAnswer::Inside;
@@ -174,17 +184,18 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       return WindowAnswer::End;
     }
     // Whether the window's stop map marks the next instruction's address.
-    static bool MayStop(const cpu::CRunWindow& w) {
+    static bool MayStop(const cpu::CRunWindow& w) { return MayStop(w.StopMap, w.StopAddress, w.StopMask, w.StopWide != 0); }
+    static bool MayStop(const std::uint64_t* map, const void* address, std::uint32_t mask, bool wide) {
       std::uint32_t ip;
-      if (w.StopWide != 0) {
+      if (wide) {
         std::uint16_t h;
-        std::memcpy(&h, w.StopAddress, 2);
+        std::memcpy(&h, address, 2);
         ip = h;
       } else {
-        ip = *static_cast<const std::uint8_t*>(w.StopAddress);
+        ip = *static_cast<const std::uint8_t*>(address);
       }
-      ip &= w.StopMask;
-      return ((w.StopMap[ip >> 6] >> (ip & 63)) & 1) != 0;
+      ip &= mask;
+      return ((map[ip >> 6] >> (ip & 63)) & 1) != 0;
     }
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
