@@ -39,7 +39,7 @@ class CRegWriteBankReg : public sim::CRegisterImp {
 
 Cpu8051::Cpu8051(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
   State& s = St;
-  uint8_t* const ram = s.iram;
+  uint8_t* const ram = s.Iram;
 
   // Bits and flags, alphabetical in the chain.
   auto bitsOf = [&](uint32_t flags) {
@@ -73,8 +73,8 @@ Cpu8051::Cpu8051(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
       case RegKind::Dptr:
         Add<sim::CRegHostWrite>(kOwn, r.name, this, kInternal, DPL, 16, &ram[DPL]);
         break;  // DPL, DPH: a pair
-      case RegKind::Pc: pc = Add<sim::CRegisterImp>(0, r.name, 16, &s.pc); break;
-      case RegKind::Bank: Add<CRegWriteBankReg>(kOwn, r.name, this, r.index, &s.bank[r.index]); break;
+      case RegKind::Pc: pc = Add<sim::CRegisterImp>(0, r.name, 16, &s.Pc); break;
+      case RegKind::Bank: Add<CRegWriteBankReg>(kOwn, r.name, this, r.index, &s.Bank[r.index]); break;
       case RegKind::Sfr:
         // clang-format off
         if (r.index == SP) sp = Add<sim::CRegHostWrite>(kOwn, r.name, this, kInternal, SP, 8, &ram[SP]);
@@ -87,21 +87,21 @@ Cpu8051::Cpu8051(const char* name) : CCoreProcessor(kTypeName, name, 12.0) {
   EndGroup(&dev::CDeviceData::Registers);
 
   // Memories: internal data, code, external data in the chain.
-  Add<sim::CMemoryImp>(0, "External Data Memory", nullptr, 8, kXramSize, 0, s.xram);
-  auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code Memory", &pc->Data, 8, kCodeSize, 0, s.code);
+  Add<sim::CMemoryImp>(0, "External Data Memory", nullptr, 8, kXramSize, 0, s.Xram);
+  auto* code = Add<sim::CMemoryImp>(dev::ResourceCodeMemory, "Code Memory", &pc->Data, 8, kCodeSize, 0, s.Code);
   Add<sim::CMemHostWrite>(dev::ResourceStackMemory, "Internal Data Memory", &sp->Data, this, kInternal, 8, 256, 0, ram);
   EndGroup(&dev::CDeviceData::Memories);
   CodeMemory = &code->Data;
-  s.codeRecord = CodeMemory;
+  s.CodeRecord = CodeMemory;
 
   // Pins: the port groups and the named pins of P3, and RST which only the outside drives.
   auto pin = [&](const char* n, uint32_t width, uint32_t bit, int port) {
-    Add<sim::CPinImp>(0, n, width, bit, &s.out[port].Contact, &s.in[port]);
+    Add<sim::CPinImp>(0, n, width, bit, &s.Out[port].Contact, &s.In[port]);
   };
   pin("INT1", 1, 3, 3);
   pin("INT0", 1, 2, 3);
   pin("RXD", 1, 0, 3);
-  Add<sim::CPinImp>(0, "RST", 1, 0, nullptr, &s.in[4]);
+  Add<sim::CPinImp>(0, "RST", 1, 0, nullptr, &s.In[4]);
   pin("TXD", 1, 1, 3);
   pin("WR", 1, 6, 3);
   pin("RD", 1, 7, 3);
@@ -120,10 +120,10 @@ void Cpu8051::ResetCore() {
 }
 
 void Cpu8051::HostWrote(unsigned, uint32_t first, uint32_t count) {
-  Core<Host>::hostWroteInternal(St, Env, first, count);
+  Core<Host>::HostWroteInternal(St, Env, first, count);
 }
 
-void Cpu8051::HostWroteBankReg(int n) { Core<Host>::hostWroteBankReg(St, Env, n); }
+void Cpu8051::HostWroteBankReg(int n) { Core<Host>::HostWroteBankReg(St, Env, n); }
 
 namespace {
 sim::CProcessorImp* CreateCpu8051(const char* name) { return new Cpu8051(name); }

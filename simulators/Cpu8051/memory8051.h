@@ -10,60 +10,60 @@
 
 namespace cpu8051 {
 
-constexpr uint8_t parityOf(uint8_t v) { return uint8_t(__builtin_parity(v)); }
+constexpr uint8_t ParityOf(uint8_t v) { return uint8_t(__builtin_parity(v)); }
 
-inline void reloadBank(State& s, uint32_t base) {
-  s.bankBase = base;
-  for (int i = 0; i < 8; ++i) s.bank[i] = s.iram[base + i];
+inline void ReloadBank(State& s, uint32_t base) {
+  s.BankBase = base;
+  for (int i = 0; i < 8; ++i) s.Bank[i] = s.Iram[base + i];
 }
 
 template <class Env>
-inline uint8_t readDirect(State& s, Env& env, uint8_t a) {
-  if (a < 0x80) return s.iram[a];
+inline uint8_t ReadDirect(State& s, Env& env, uint8_t a) {
+  if (a < 0x80) return s.Iram[a];
   switch (a) {
-    case P0: return readPortPins(s, env, 0);
-    case P1: return readPortPins(s, env, 1);
-    case P2: return readPortPins(s, env, 2);
-    case P3: return readPortPins(s, env, 3);
-    case SBUF: env.NotifyRead(&s.iram[SBUF], 1); return s.iram[SBUF];
+    case P0: return ReadPortPins(s, env, 0);
+    case P1: return ReadPortPins(s, env, 1);
+    case P2: return ReadPortPins(s, env, 2);
+    case P3: return ReadPortPins(s, env, 3);
+    case SBUF: env.NotifyRead(&s.Iram[SBUF], 1); return s.Iram[SBUF];
     case TL0:
     case TL1:
     case TH0:
-    case TH1: catchUpTimers(s); return s.iram[a];
-    default: return s.iram[a];
+    case TH1: CatchUpTimers(s); return s.Iram[a];
+    default: return s.Iram[a];
   }
 }
 
 // A byte read by address from an Ri: above 7Fh it is the SFR's byte, which a lazily
 // counting timer brings up to date first.
-inline uint8_t readIndirect(State& s, uint8_t a) {
+inline uint8_t ReadIndirect(State& s, uint8_t a) {
   if (uint8_t(a - TL0) < 4) [[unlikely]]
-    catchUpTimers(s);
-  return s.iram[a];
+    CatchUpTimers(s);
+  return s.Iram[a];
 }
 
 // A store into the register banks or an SFR: the byte and what its write does. The timers
 // count the instructions before it first, as the store may change them or how they run.
 template <class Env>
 __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8_t v) {
-  if (a >= 0x80) catchUpTimers(s);
-  s.iram[a] = v;
+  if (a >= 0x80) CatchUpTimers(s);
+  s.Iram[a] = v;
   if (a < 0x20) {
-    if ((a & 0x18) == (s.iram[PSW] & 0x18)) s.bank[a & 7] = v;
+    if ((a & 0x18) == (s.Iram[PSW] & 0x18)) s.Bank[a & 7] = v;
     return;
   }
   if (a < 0x80) return;
-  s.quiet = kBusy;  // a timer, the interrupt system or a port may start to act
+  s.Quiet = kBusy;  // a timer, the interrupt system or a port may start to act
   switch (a) {
-    case P0: latchWritten(s, 0); break;
-    case P1: latchWritten(s, 1); break;
-    case P2: latchWritten(s, 2); break;
-    case P3: latchWritten(s, 3); break;
-    case SBUF: env.NotifyWrite(&s.iram[SBUF], 1); break;
+    case P0: LatchWritten(s, 0); break;
+    case P1: LatchWritten(s, 1); break;
+    case P2: LatchWritten(s, 2); break;
+    case P3: LatchWritten(s, 3); break;
+    case SBUF: env.NotifyWrite(&s.Iram[SBUF], 1); break;
     case PSW:
-      if ((v & 0x18u) != s.bankBase) reloadBank(s, v & 0x18u);
+      if ((v & 0x18u) != s.BankBase) ReloadBank(s, v & 0x18u);
       break;
-    case ACC: s.iram[PSW] = uint8_t((s.iram[PSW] & ~kP) | parityOf(v)); break;
+    case ACC: s.Iram[PSW] = uint8_t((s.Iram[PSW] & ~kP) | ParityOf(v)); break;
     default: break;
   }
 }
@@ -71,11 +71,11 @@ __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8
 // The store routine: a byte of the plain RAM above the register banks is only stored; the
 // banks and the SFRs also do what their write does.
 template <class Env>
-TARLIN_SIM_INLINE void store(State& s, Env& env, uint8_t a, uint8_t v) {
+TARLIN_SIM_INLINE void Store(State& s, Env& env, uint8_t a, uint8_t v) {
   if (uint8_t(a - 0x20) >= 0x60) [[unlikely]]
     storeSpecial(s, env, a, v);
   else
-    s.iram[a] = v;
+    s.Iram[a] = v;
 }
 
 // The host wrote byte a of the internal data memory in place (through a register, a flag,
@@ -83,45 +83,45 @@ TARLIN_SIM_INLINE void store(State& s, Env& env, uint8_t a, uint8_t v) {
 // copy, the bank base, the port words and the parity agree with the byte. SBUF is the one
 // exception: a byte the outside puts there is received data, not a transmission.
 template <class Env>
-inline void hostStored(State& s, Env& env, uint8_t a) {
-  if (a != SBUF) store(s, env, a, s.iram[a]);
+inline void HostStored(State& s, Env& env, uint8_t a) {
+  if (a != SBUF) Store(s, env, a, s.Iram[a]);
 }
 
 // Register Rn of the selected bank: the copy and the memory byte change together.
-inline void writeReg(State& s, int n, uint8_t v) {
-  s.bank[n] = v;
-  s.iram[s.bankBase + n] = v;
+inline void WriteReg(State& s, int n, uint8_t v) {
+  s.Bank[n] = v;
+  s.Iram[s.BankBase + n] = v;
 }
 
-constexpr uint8_t bitByte(uint8_t b) { return b < 0x80 ? uint8_t(0x20 + (b >> 3)) : uint8_t(b & 0xF8); }
-constexpr uint8_t bitMask(uint8_t b) { return uint8_t(1u << (b & 7)); }
+constexpr uint8_t BitByte(uint8_t b) { return b < 0x80 ? uint8_t(0x20 + (b >> 3)) : uint8_t(b & 0xF8); }
+constexpr uint8_t BitMask(uint8_t b) { return uint8_t(1u << (b & 7)); }
 
 // Bit test: reads the byte as a direct operand (ports give their pins).
 template <class Env>
-inline bool testBit(State& s, Env& env, uint8_t b) {
-  return (readDirect(s, env, bitByte(b)) & bitMask(b)) != 0;
+inline bool TestBit(State& s, Env& env, uint8_t b) {
+  return (ReadDirect(s, env, BitByte(b)) & BitMask(b)) != 0;
 }
 
 // Bit change: works on the stored byte (the latch for ports).
 template <class Env>
-inline void writeBit(State& s, Env& env, uint8_t b, bool on) {
-  uint8_t a = bitByte(b);
-  uint8_t v = s.iram[a];
-  v = on ? uint8_t(v | bitMask(b)) : uint8_t(v & ~bitMask(b));
-  store(s, env, a, v);
+inline void WriteBit(State& s, Env& env, uint8_t b, bool on) {
+  uint8_t a = BitByte(b);
+  uint8_t v = s.Iram[a];
+  v = on ? uint8_t(v | BitMask(b)) : uint8_t(v & ~BitMask(b));
+  Store(s, env, a, v);
 }
 
 template <class Env>
-inline void push(State& s, Env& env, uint8_t v) {
-  uint8_t sp = uint8_t((s.iram[SP] + 1) & 0x7F);
-  s.iram[SP] = sp;
-  store(s, env, sp, v);
+inline void Push(State& s, Env& env, uint8_t v) {
+  uint8_t sp = uint8_t((s.Iram[SP] + 1) & 0x7F);
+  s.Iram[SP] = sp;
+  Store(s, env, sp, v);
 }
 
-inline uint8_t pop(State& s) {
-  uint8_t sp = s.iram[SP] & 0x7F;
-  uint8_t v = s.iram[sp];
-  s.iram[SP] = uint8_t((sp - 1) & 0x7F);
+inline uint8_t Pop(State& s) {
+  uint8_t sp = s.Iram[SP] & 0x7F;
+  uint8_t v = s.Iram[sp];
+  s.Iram[SP] = uint8_t((sp - 1) & 0x7F);
   return v;
 }
 

@@ -15,7 +15,7 @@ namespace cpu8051 {
 constexpr uint8_t kPortAddr[4] = {P0, P1, P2, P3};
 
 // Output contact word for latch value v: P0 is open drain, P1-P3 have pull-ups.
-constexpr uint32_t portOutWord(int port, uint8_t v) {
+constexpr uint32_t PortOutWord(int port, uint8_t v) {
   if (port == 0) {
     uint32_t nv = uint8_t(~v);
     return nv | (nv << 8) | (uint32_t(v) << 16) | (uint32_t(v) << 24);
@@ -24,13 +24,13 @@ constexpr uint32_t portOutWord(int port, uint8_t v) {
 }
 
 // Level byte of a contact word.
-constexpr uint8_t contactLevel(uint32_t w) {
+constexpr uint8_t ContactLevel(uint32_t w) {
   uint8_t b1 = uint8_t(w >> 8), b2 = uint8_t(w >> 16), b3 = uint8_t(w >> 24);
   return uint8_t((~b1 & b2) | b3);
 }
 
 // Level byte in the low byte, undriven marks in the high byte.
-constexpr uint16_t contactPin(uint32_t w) {
+constexpr uint16_t ContactPin(uint32_t w) {
   uint8_t b0 = uint8_t(w), b1 = uint8_t(w >> 8), b2 = uint8_t(w >> 16), b3 = uint8_t(w >> 24);
   uint8_t level = uint8_t((~b1 & b2) | b3);
   uint8_t undriven = uint8_t(~((b1 ^ b3) | (b0 ^ b2)));
@@ -38,27 +38,27 @@ constexpr uint16_t contactPin(uint32_t w) {
 }
 
 // Sample of pin n: level in bit 0, undriven mark in bit 8.
-constexpr uint32_t pinSample(uint32_t effective, int n) { return (contactPin(effective) >> n) & 0x101u; }
+constexpr uint32_t PinSample(uint32_t effective, int n) { return (ContactPin(effective) >> n) & 0x101u; }
 
-inline uint32_t effectivePins(const State& s, int port) { return s.in[port] & s.out[port].Contact; }
+inline uint32_t EffectivePins(const State& s, int port) { return s.In[port] & s.Out[port].Contact; }
 
 // An instruction wrote a latch: rebuild its output word and queue it.
-inline void latchWritten(State& s, int port) {
-  s.out[port].Contact = portOutWord(port, s.iram[kPortAddr[port]]);
-  s.changed.Queue(unsigned(port), s.out[port]);
+inline void LatchWritten(State& s, int port) {
+  s.Out[port].Contact = PortOutWord(port, s.Iram[kPortAddr[port]]);
+  s.changed.Queue(unsigned(port), s.Out[port]);
 }
 
 // Lets the host bring port n's input word up to date, once per instruction.
 template <class Env>
-inline void announcePort(State& s, Env& env, int port) {
-  if (sim::MarkInput(s.readNotified, unsigned(port))) env.NotifyRead(&s.in[port], 1);
+inline void AnnouncePort(State& s, Env& env, int port) {
+  if (sim::MarkInput(s.ReadNotified, unsigned(port))) env.NotifyRead(&s.In[port], 1);
 }
 
 // Pin level byte of a port as an instruction reads it.
 template <class Env>
-inline uint8_t readPortPins(State& s, Env& env, int port) {
-  announcePort(s, env, port);
-  return contactLevel(effectivePins(s, port));
+inline uint8_t ReadPortPins(State& s, Env& env, int port) {
+  AnnouncePort(s, env, port);
+  return ContactLevel(EffectivePins(s, port));
 }
 
 }  // namespace cpu8051

@@ -50,52 +50,52 @@ enum class Source : uint8_t { Cycles, PinT0, PinT1 };
 enum class RunIf : uint8_t { Timer0, Timer1, Tr1Only };
 
 struct TimerSlot {
-  uint32_t modulus;
-  RunIf run;
-  Source source;
-  Count count;
-  uint8_t th, tl;  // SFR addresses of the count registers
+  uint32_t Modulus;
+  RunIf Run;
+  Source CountSource;
+  Count CountForm;
+  uint8_t Th, Tl;  // SFR addresses of the count registers
 };
 
 // An output contact word preceded by its size word (1), as the framework keeps them.
 using PortOut = sim::OutputWord;
 
 struct State {
-  uint16_t pc;
-  uint8_t code[kCodeSize];
-  uint8_t bank[8];  // R0..R7 of the selected bank
-  uint8_t xram[kXramSize];
-  uint8_t iram[256];  // 00h-7Fh RAM, 80h-FFh the SFR bytes
+  uint16_t Pc;
+  uint8_t Code[kCodeSize];
+  uint8_t Bank[8];  // R0..R7 of the selected bank
+  uint8_t Xram[kXramSize];
+  uint8_t Iram[256];  // 00h-7Fh RAM, 80h-FFh the SFR bytes
 
-  uint32_t in[5];         // input contact words P0..P3, RST (written by the outside)
-  uint32_t readNotified;  // bit n: port n's input word was announced in this instruction
+  uint32_t In[5];         // input contact words P0..P3, RST (written by the outside)
+  uint32_t ReadNotified;  // bit n: port n's input word was announced in this instruction
                           // (cleared by the step after it; nothing listens while quiet)
-  PortOut out[4];         // output contact words P0..P3 (driven by the processor)
+  PortOut Out[4];         // output contact words P0..P3 (driven by the processor)
 
   sim::ChangedWords<4> changed;  // changed output words, reported after each instruction
 
-  CoreEvent blockEvent;  // instruction-list node that ends the block after RETI
-  CoreEvent resetEvent;  // cycle-list node that applies the reset values
+  CoreEvent BlockEvent;  // instruction-list node that ends the block after RETI
+  CoreEvent ResetEvent;  // cycle-list node that applies the reset values
 
-  uint32_t prevSample[4];  // T0, T1, INT0, INT1
-  uint32_t p3Seen;         // P3 pins (input AND output word) as last sampled for INT0/INT1
-  uint32_t p3SeenValid;
-  uint32_t tmodSeen;       // TMOD as last looked at by the timer reconfiguration
-  uint32_t timerCache[4];  // C/T0, C/T1, timer 0 mode, timer 1 mode
+  uint32_t PrevSample[4];  // T0, T1, INT0, INT1
+  uint32_t P3Seen;         // P3 pins (input AND output word) as last sampled for INT0/INT1
+  uint32_t P3SeenValid;
+  uint32_t TmodSeen;       // TMOD as last looked at by the timer reconfiguration
+  uint32_t TimerCache[4];  // C/T0, C/T1, timer 0 mode, timer 1 mode
 
-  ContextStack contexts;
-  TimerSlot timer1;
-  TimerSlot timer0;
-  uint32_t timerIncrement;
-  int32_t blockCounter;
-  uint32_t bankBase;
-  uint32_t resetSeed;
-  int32_t selectedVector, currentLevel, vectorInService;
-  EventList cycleEvents;
-  EventList instructionEvents;
-  void (*entryCallback)(State&);
-  void (*exitCallback)(State&);
-  void* codeRecord;  // the host's record of the code memory, first argument of its hook
+  ContextStack Contexts;
+  TimerSlot Timer1;
+  TimerSlot Timer0;
+  uint32_t TimerIncrement;
+  int32_t BlockCounter;
+  uint32_t BankBase;
+  uint32_t ResetSeed;
+  int32_t SelectedVector, CurrentLevel, VectorInService;
+  EventList CycleEvents;
+  EventList InstructionEvents;
+  void (*EntryCallback)(State&);
+  void (*ExitCallback)(State&);
+  void* CodeRecord;  // the host's record of the code memory, first argument of its hook
   uint32_t kind;     // of the last instruction, as the host's hook receives it
   uint32_t cycles;   // of the last instruction: oscillator periods, what the host counts
   // kQuiet after an instruction whose peripheral step left nothing that could change
@@ -107,13 +107,13 @@ struct State {
   // internal data memory take effect through the store routine, so they make it kBusy too.
   //
   // kLazy when only timers counting machine cycles would change anything, or interrupts are
-  // on but nothing can request one: the counts are then added up in `lag` and brought into
-  // TL and TH (catchUpTimers) before anything can look at them, and the full step runs
-  // again at the instruction that overflows a timer (`lagLimit`).
-  uint32_t quiet;
-  uint32_t quietPins;  // the P3 input word when the core became quiet
-  uint32_t lag;        // oscillator periods not yet counted by the running timers (kLazy)
-  uint32_t lagLimit;   // the lag at which the first running timer overflows (kLazy)
+  // on but nothing can request one: the counts are then added up in `Lag` and brought into
+  // TL and TH (CatchUpTimers) before anything can look at them, and the full step runs
+  // again at the instruction that overflows a timer (`LagLimit`).
+  uint32_t Quiet;
+  uint32_t QuietPins;  // the P3 input word when the core became quiet
+  uint32_t Lag;        // oscillator periods not yet counted by the running timers (kLazy)
+  uint32_t LagLimit;   // the lag at which the first running timer overflows (kLazy)
 };
 
 enum : uint32_t { kBusy = 0, kQuiet = 1, kLazy = 2 };

@@ -11,30 +11,30 @@ namespace {
 
 TEST(Cpu8051Core, PowerOnState) {
   Machine m;
-  EXPECT_EQ(m.s.pc, 0);
-  EXPECT_EQ(m.s.iram[SP], 0x07);
-  for (uint8_t p : {P0, P1, P2, P3}) EXPECT_EQ(m.s.iram[p], 0xFF);
+  EXPECT_EQ(m.s.Pc, 0);
+  EXPECT_EQ(m.s.Iram[SP], 0x07);
+  for (uint8_t p : {P0, P1, P2, P3}) EXPECT_EQ(m.s.Iram[p], 0xFF);
   EXPECT_EQ(m.env.tacktsValue, 24u);
   EXPECT_EQ(m.env.instructionsValue, 0u);
-  EXPECT_EQ(m.s.iram[SBUF], 0xC3);
-  EXPECT_EQ(m.s.out[0].Contact, 0xFFFF0000u);
-  for (int p = 1; p < 4; ++p) EXPECT_EQ(m.s.out[p].Contact, 0xFFFF00FFu);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(m.s.in[i], 0xFFFFFFFFu);
+  EXPECT_EQ(m.s.Iram[SBUF], 0xC3);
+  EXPECT_EQ(m.s.Out[0].Contact, 0xFFFF0000u);
+  for (int p = 1; p < 4; ++p) EXPECT_EQ(m.s.Out[p].Contact, 0xFFFF00FFu);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(m.s.In[i], 0xFFFFFFFFu);
   EXPECT_EQ(m.s.changed.Used, 4u);  // all four port words wait for the next flush
-  EXPECT_FALSE(m.s.contexts.InService());
-  EXPECT_EQ(m.s.contexts.Top().State, -2);
-  EXPECT_EQ(m.s.contexts.Top().Vector, -1);
+  EXPECT_FALSE(m.s.Contexts.InService());
+  EXPECT_EQ(m.s.Contexts.Top().State, -2);
+  EXPECT_EQ(m.s.Contexts.Top().Vector, -1);
 
   // A second power-on restarts the reset generator and keeps RAM and code.
-  m.s.iram[0x30] = 0x5A;
-  m.s.code[5] = 0x77;
-  m.s.iram[SBUF] = 0;
-  m.s.iram[PCON] = 0xFF;
+  m.s.Iram[0x30] = 0x5A;
+  m.s.Code[5] = 0x77;
+  m.s.Iram[SBUF] = 0;
+  m.s.Iram[PCON] = 0xFF;
   Core<TestEnv>::Reset(m.s, m.env);
-  EXPECT_EQ(m.s.iram[SBUF], 0xC3);
-  EXPECT_EQ(m.s.iram[0x30], 0x5A);
-  EXPECT_EQ(m.s.code[5], 0x77);
-  EXPECT_EQ(m.s.iram[PCON], 0x3D);  // bits 7, 6 and 1 cleared, the others kept
+  EXPECT_EQ(m.s.Iram[SBUF], 0xC3);
+  EXPECT_EQ(m.s.Iram[0x30], 0x5A);
+  EXPECT_EQ(m.s.Code[5], 0x77);
+  EXPECT_EQ(m.s.Iram[PCON], 0x3D);  // bits 7, 6 and 1 cleared, the others kept
 }
 
 // One instruction on a given A, B and PSW: results and flags.
@@ -51,14 +51,14 @@ class Cpu8051Alu : public ::testing::TestWithParam<AluCase> {};
 TEST_P(Cpu8051Alu, ResultAndFlags) {
   const AluCase& c = GetParam();
   Machine m;
-  for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
+  for (size_t i = 0; i < c.code.size(); ++i) m.s.Code[i] = c.code[i];
   m.a() = c.a;
-  m.s.iram[B] = c.b;
+  m.s.Iram[B] = c.b;
   m.psw() = uint8_t(c.psw | __builtin_parity(c.a));                 // P as it stands for the given A
   const size_t n = c.code[0] == 0x24 && c.code.size() > 2 ? 2 : 1;  // ADD then DA
   m.Step(long(n));
   EXPECT_EQ(m.a(), c.wantA) << c.what;
-  EXPECT_EQ(m.s.iram[B], c.wantB) << c.what;
+  EXPECT_EQ(m.s.Iram[B], c.wantB) << c.what;
   EXPECT_EQ(m.psw() & (kCY | kAC | kOV), c.wantFlags) << c.what;
   EXPECT_EQ(m.psw() & kP, __builtin_parity(m.a())) << c.what;
   EXPECT_EQ(m.env.cycles.back(), c.clocks) << c.what;
@@ -108,12 +108,12 @@ TEST(Cpu8051Core, MachineCycles) {
   };
   for (const auto& c : cases) {
     Machine m;
-    for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
+    for (size_t i = 0; i < c.code.size(); ++i) m.s.Code[i] = c.code[i];
     m.Step(1);
     ASSERT_EQ(m.env.cycles.size(), 2u);
     EXPECT_EQ(m.env.cycles[1], c.clocks) << std::hex << int(c.code[0]);
     EXPECT_EQ(m.env.tacktsValue, 24u + c.clocks);
-    EXPECT_EQ(m.s.pc, c.code.size());
+    EXPECT_EQ(m.s.Pc, c.code.size());
   }
 }
 
@@ -128,40 +128,40 @@ TEST(Cpu8051Core, KindsOfInstructions) {
   EXPECT_EQ(m.env.kinds[2], 3u);  // RET
   EXPECT_EQ(m.env.kinds[3], 5u);  // SJMP
   EXPECT_EQ(m.env.cycles[0], 0u);
-  EXPECT_EQ(m.s.pc, 3);
-  EXPECT_EQ(m.s.iram[SP], 0x07);
-  EXPECT_EQ(m.s.iram[0x08], 0x03);  // low byte of the return address pushed first
-  EXPECT_EQ(m.s.iram[0x09], 0x00);
+  EXPECT_EQ(m.s.Pc, 3);
+  EXPECT_EQ(m.s.Iram[SP], 0x07);
+  EXPECT_EQ(m.s.Iram[0x08], 0x03);  // low byte of the return address pushed first
+  EXPECT_EQ(m.s.Iram[0x09], 0x00);
 }
 
 TEST(Cpu8051Core, ReadModifyWriteOfAPortReadsThePins) {
   Machine m{0x05, 0x90};   // INC P1
-  m.s.in[1] = 0xFEFEFFFF;  // the outside drives P1.0 low
+  m.s.In[1] = 0xFEFEFFFF;  // the outside drives P1.0 low
   m.Step(1);
-  EXPECT_EQ(m.s.iram[P1], 0xFF);  // FEh (pins) + 1
+  EXPECT_EQ(m.s.Iram[P1], 0xFF);  // FEh (pins) + 1
   ASSERT_FALSE(m.env.reads.empty());
-  EXPECT_EQ(m.env.reads[0], &m.s.in[1]);
+  EXPECT_EQ(m.env.reads[0], &m.s.In[1]);
 }
 
 TEST(Cpu8051Core, BitChangesWorkOnTheLatch) {
   Machine m{0xC2, 0x90, 0xD2, 0x90};  // CLR P1.0; SETB P1.0
-  m.s.in[1] = 0xFEFEFFFF;             // pin held low by the outside
+  m.s.In[1] = 0xFEFEFFFF;             // pin held low by the outside
   m.Step(1);
-  EXPECT_EQ(m.s.iram[P1], 0xFE);
-  EXPECT_EQ(m.s.out[1].Contact, portOutWord(1, 0xFE));
+  EXPECT_EQ(m.s.Iram[P1], 0xFE);
+  EXPECT_EQ(m.s.Out[1].Contact, PortOutWord(1, 0xFE));
   m.Step(1);
-  EXPECT_EQ(m.s.iram[P1], 0xFF);
-  EXPECT_EQ(m.s.out[1].Contact, 0xFFFF00FFu);
+  EXPECT_EQ(m.s.Iram[P1], 0xFF);
+  EXPECT_EQ(m.s.Out[1].Contact, 0xFFFF00FFu);
 }
 
 TEST(Cpu8051Core, IndirectSfrAccess) {
   // MOV R0,#90h; MOV A,#5Ah; MOV @R0,A; MOV A,@R0
   Machine m{0x78, 0x90, 0x74, 0x5A, 0xF6, 0xE6};
-  m.s.in[1] = 0x00000000;  // outside drives every pin low
+  m.s.In[1] = 0x00000000;  // outside drives every pin low
   m.Step(3);
-  EXPECT_EQ(m.s.iram[P1], 0x5A);
-  EXPECT_EQ(m.s.out[1].Contact, portOutWord(1, 0x5A));
-  EXPECT_EQ(m.env.writes.back(), &m.s.out[1].Contact);
+  EXPECT_EQ(m.s.Iram[P1], 0x5A);
+  EXPECT_EQ(m.s.Out[1].Contact, PortOutWord(1, 0x5A));
+  EXPECT_EQ(m.env.writes.back(), &m.s.Out[1].Contact);
   m.a() = 0;
   m.Step(1);
   EXPECT_EQ(m.a(), 0x5A);  // the latch, not the pins
@@ -169,41 +169,41 @@ TEST(Cpu8051Core, IndirectSfrAccess) {
 
 TEST(Cpu8051Core, PushWrapsInsideLowRam) {
   Machine m{0xC0, 0xE0};  // PUSH ACC
-  m.s.iram[SP] = 0x7F;
+  m.s.Iram[SP] = 0x7F;
   m.a() = 0x42;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[SP], 0x00);
-  EXPECT_EQ(m.s.iram[0x00], 0x42);
-  EXPECT_EQ(m.s.bank[0], 0x42);  // that byte is R0 of bank 0
+  EXPECT_EQ(m.s.Iram[SP], 0x00);
+  EXPECT_EQ(m.s.Iram[0x00], 0x42);
+  EXPECT_EQ(m.s.Bank[0], 0x42);  // that byte is R0 of bank 0
 }
 
 TEST(Cpu8051Core, MovxThroughP2AndR0) {
   Machine m{0xF2};  // MOVX @R0,A
   m.poke(P2, 0x12);
-  m.s.bank[0] = 0x34;
+  m.s.Bank[0] = 0x34;
   m.a() = 0x99;
   m.env.writes.clear();
   m.Step(1);
-  EXPECT_EQ(m.s.xram[0x1234], 0x99);
+  EXPECT_EQ(m.s.Xram[0x1234], 0x99);
   ASSERT_FALSE(m.env.writes.empty());
-  EXPECT_EQ(m.env.writes[0], &m.s.xram[0x1234]);
+  EXPECT_EQ(m.env.writes[0], &m.s.Xram[0x1234]);
 }
 
 TEST(Cpu8051Core, SbufIsAnnouncedBothWays) {
   Machine m{0xF5, 0x99, 0xE5, 0x99};  // MOV SBUF,A; MOV A,SBUF
   m.env.writes.clear();
   m.Step(2);
-  EXPECT_EQ(m.env.writes.front(), &m.s.iram[SBUF]);
-  EXPECT_NE(std::find(m.env.reads.begin(), m.env.reads.end(), &m.s.iram[SBUF]), m.env.reads.end());
+  EXPECT_EQ(m.env.writes.front(), &m.s.Iram[SBUF]);
+  EXPECT_NE(std::find(m.env.reads.begin(), m.env.reads.end(), &m.s.Iram[SBUF]), m.env.reads.end());
 }
 
 TEST(Cpu8051Core, BankSwitchByInstructionReloadsRegisters) {
   // MOV R3,#11h; SETB RS0; MOV A,R3
   Machine m{0x7B, 0x11, 0xD2, 0xD3, 0xEB};
-  m.s.iram[0x0B] = 0x77;  // R3 of bank 1
+  m.s.Iram[0x0B] = 0x77;  // R3 of bank 1
   m.Step(3);
-  EXPECT_EQ(m.s.iram[0x03], 0x11);
-  EXPECT_EQ(m.s.bankBase, 8u);
+  EXPECT_EQ(m.s.Iram[0x03], 0x11);
+  EXPECT_EQ(m.s.BankBase, 8u);
   EXPECT_EQ(m.a(), 0x77);
   // A write into the selected bank's RAM by an instruction reaches the copy.
   m.load(5, {0x75, 0x0B, 0x66, 0xEB});  // MOV 0Bh,#66h; MOV A,R3
@@ -213,24 +213,24 @@ TEST(Cpu8051Core, BankSwitchByInstructionReloadsRegisters) {
 
 TEST(Cpu8051Core, HostWritesOfBankRegisterAndRam) {
   Machine m;
-  m.s.bank[3] = 0x5C;  // the host wrote R3 through its resource
-  Core<TestEnv>::hostWroteBankReg(m.s, m.env, 3);
-  EXPECT_EQ(m.s.iram[3], 0x5C);
-  m.s.iram[3] = 0x01;  // the host wrote RAM through the memory resource
-  Core<TestEnv>::hostWroteInternal(m.s, m.env, 3, 1);
-  EXPECT_EQ(m.s.bank[3], 0x01);
+  m.s.Bank[3] = 0x5C;  // the host wrote R3 through its resource
+  Core<TestEnv>::HostWroteBankReg(m.s, m.env, 3);
+  EXPECT_EQ(m.s.Iram[3], 0x5C);
+  m.s.Iram[3] = 0x01;  // the host wrote RAM through the memory resource
+  Core<TestEnv>::HostWroteInternal(m.s, m.env, 3, 1);
+  EXPECT_EQ(m.s.Bank[3], 0x01);
   // The host switching banks through PSW reloads R0..R7 as MOV PSW,#08h would.
-  m.s.iram[0x0B] = 0x77;
+  m.s.Iram[0x0B] = 0x77;
   m.psw() = kRS0;
-  Core<TestEnv>::hostWroteInternal(m.s, m.env, PSW, 1);
-  EXPECT_EQ(m.s.bankBase, 8u);
-  EXPECT_EQ(m.s.bank[3], 0x77);
+  Core<TestEnv>::HostWroteInternal(m.s, m.env, PSW, 1);
+  EXPECT_EQ(m.s.BankBase, 8u);
+  EXPECT_EQ(m.s.Bank[3], 0x77);
   // SBUF written by the outside is received data: nothing is sent.
-  m.s.iram[SBUF] = 0x41;
+  m.s.Iram[SBUF] = 0x41;
   m.env.writes.clear();
-  Core<TestEnv>::hostWroteInternal(m.s, m.env, 0, 0);
-  EXPECT_EQ(m.s.bank[3], 0x77);
-  EXPECT_EQ(std::count(m.env.writes.begin(), m.env.writes.end(), &m.s.iram[SBUF]), 0);
+  Core<TestEnv>::HostWroteInternal(m.s, m.env, 0, 0);
+  EXPECT_EQ(m.s.Bank[3], 0x77);
+  EXPECT_EQ(std::count(m.env.writes.begin(), m.env.writes.end(), &m.s.Iram[SBUF]), 0);
 }
 
 TEST(Cpu8051Core, ParityFollowsA) {
@@ -249,22 +249,22 @@ TEST(Cpu8051Core, ParityFollowsA) {
 TEST(Cpu8051Core, JbcOnAPortWritesBackThePinLevel) {
   Machine m{0x10, 0x91, 0x00};  // JBC P1.1,+0
   m.poke(P1, 0xFF);
-  m.s.in[1] = 0xFBFBFFFF;  // outside holds P1.2 low
+  m.s.In[1] = 0xFBFBFFFF;  // outside holds P1.2 low
   m.Step(1);
-  EXPECT_EQ(m.s.iram[P1], 0xF9);  // FBh read from the pins, bit 1 cleared
+  EXPECT_EQ(m.s.Iram[P1], 0xF9);  // FBh read from the pins, bit 1 cleared
 }
 
 TEST(Cpu8051Core, AddressesWrapInsideCodeMemory) {
   // LJMP 0800h runs the code at 0000h again; MOVC reaches past 2 KB the same way.
   Machine m{0x02, 0x08, 0x00};
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0800);
+  EXPECT_EQ(m.s.Pc, 0x0800);
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0800);
+  EXPECT_EQ(m.s.Pc, 0x0800);
   Machine c{0x93};  // MOVC A,@A+DPTR
-  c.s.code[0x10] = 0xAB;
-  c.s.iram[DPH] = 0xFF;
-  c.s.iram[DPL] = 0xFF;
+  c.s.Code[0x10] = 0xAB;
+  c.s.Iram[DPH] = 0xFF;
+  c.s.Iram[DPL] = 0xFF;
   c.a() = 0x11;  // FFFFh + 11h = 10010h
   c.Step(1);
   EXPECT_EQ(c.a(), 0xAB);
@@ -274,14 +274,14 @@ TEST(Cpu8051Core, UnknownOpcodeStopsEveryRun) {
   Machine m{0x00, 0xA5};
   m.env.hook = false;
   Core<TestEnv>::Run(m.s, m.env);
-  EXPECT_EQ(m.s.pc, 1);
+  EXPECT_EQ(m.s.Pc, 1);
   EXPECT_EQ(m.env.instructionsValue, 1u);
   ASSERT_EQ(m.env.texts.size(), 1u);
   EXPECT_EQ(m.env.texts[0], "2:Unknown instruction");
   const uint64_t tackts = m.env.tacktsValue;
   m.env.hook = true;
   m.Step(5);
-  EXPECT_EQ(m.s.pc, 1);
+  EXPECT_EQ(m.s.Pc, 1);
   EXPECT_EQ(m.env.tacktsValue, tackts);
   EXPECT_EQ(m.env.texts.size(), 2u);
 }
@@ -301,7 +301,7 @@ TEST(Cpu8051Core, OutputWordQueuedOncePerInstruction) {
   m.load(3, {0x63, 0x90, 0xFF});  // XRL P1,#FFh reads and writes P1
   m.Step(1);
   ASSERT_EQ(m.env.writes.size(), 1u);
-  EXPECT_EQ(m.env.writes[0], &m.s.out[1].Contact);
+  EXPECT_EQ(m.env.writes[0], &m.s.Out[1].Contact);
   m.env.writeSink = false;  // without a sink the queue is emptied unreported
   m.load(6, {0x75, 0x80, 0x00});
   m.Step(1);

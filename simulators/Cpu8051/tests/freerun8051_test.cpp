@@ -44,16 +44,16 @@ std::string differences(Machine& a, Machine& b) {
   std::ostringstream d;
   const State &x = a.s, &y = b.s;
   for (int i = 0; i < 256; ++i)
-    if (x.iram[i] != y.iram[i]) d << " iram[" << i << "] " << int(x.iram[i]) << "/" << int(y.iram[i]);
-  if (std::memcmp(x.xram, y.xram, kXramSize) != 0) d << " xram";
-  if (std::memcmp(x.bank, y.bank, sizeof x.bank) != 0) d << " bank";
-  if (x.pc != y.pc) d << " pc " << x.pc << "/" << y.pc;
+    if (x.Iram[i] != y.Iram[i]) d << " iram[" << i << "] " << int(x.Iram[i]) << "/" << int(y.Iram[i]);
+  if (std::memcmp(x.Xram, y.Xram, kXramSize) != 0) d << " xram";
+  if (std::memcmp(x.Bank, y.Bank, sizeof x.Bank) != 0) d << " bank";
+  if (x.Pc != y.Pc) d << " pc " << x.Pc << "/" << y.Pc;
   for (int p = 0; p < 4; ++p)
-    if (x.out[p].Contact != y.out[p].Contact) d << " out" << p;
-  if (std::memcmp(x.prevSample, y.prevSample, sizeof x.prevSample) != 0) d << " samples";
-  if (x.contexts.TopIndex != y.contexts.TopIndex) d << " contexts";
-  if (x.blockCounter != y.blockCounter) d << " block";
-  if (x.currentLevel != y.currentLevel || x.vectorInService != y.vectorInService) d << " service";
+    if (x.Out[p].Contact != y.Out[p].Contact) d << " out" << p;
+  if (std::memcmp(x.PrevSample, y.PrevSample, sizeof x.PrevSample) != 0) d << " samples";
+  if (x.Contexts.TopIndex != y.Contexts.TopIndex) d << " contexts";
+  if (x.BlockCounter != y.BlockCounter) d << " block";
+  if (x.CurrentLevel != y.CurrentLevel || x.VectorInService != y.VectorInService) d << " service";
   if (a.env.instructionsValue != b.env.instructionsValue)
     d << " instructions " << a.env.instructionsValue << "/" << b.env.instructionsValue;
   if (a.env.tacktsValue != b.env.tacktsValue) d << " clocks " << a.env.tacktsValue << "/" << b.env.tacktsValue;
@@ -176,10 +176,10 @@ const Program kPrograms[] = {
 
 std::unique_ptr<Machine> loaded(const Program& p) {
   auto m = std::make_unique<Machine>();
-  std::copy(p.code.begin(), p.code.end(), m->s.code);
-  std::copy(p.routine.begin(), p.routine.end(), m->s.code + p.vector);
-  std::copy(p.moreCode.begin(), p.moreCode.end(), m->s.code + p.more);
-  m->s.in[3] = p.p3In;
+  std::copy(p.code.begin(), p.code.end(), m->s.Code);
+  std::copy(p.routine.begin(), p.routine.end(), m->s.Code + p.vector);
+  std::copy(p.moreCode.begin(), p.moreCode.end(), m->s.Code + p.more);
+  m->s.In[3] = p.p3In;
   noSinks(*m);
   return m;
 }
@@ -199,9 +199,9 @@ TEST(Cpu8051FreeRun, ProgramsEndAsStepped) {
       everyStep(*stepped);
       runFree(*free, 10000);
       stepped->Step(10000);
-      EXPECT_EQ(free->s.code[free->s.pc & kCodeMask], 0xA5) << p.what << ", " << sinks.what;
+      EXPECT_EQ(free->s.Code[free->s.Pc & kCodeMask], 0xA5) << p.what << ", " << sinks.what;
       EXPECT_EQ(differences(*free, *stepped), "") << p.what << ", " << sinks.what;
-      EXPECT_EQ(free->s.iram[p.address], p.want) << p.what << ", " << sinks.what;
+      EXPECT_EQ(free->s.Iram[p.address], p.want) << p.what << ", " << sinks.what;
     }
 }
 
@@ -209,11 +209,11 @@ TEST(Cpu8051FreeRun, ProgramsEndAsStepped) {
 TEST(Cpu8051FreeRun, TimerReadsAroundTheOverflow) {
   std::unique_ptr<Machine> m = loaded(kPrograms[0]);
   runFree(*m, 10000);
-  EXPECT_EQ(m->s.iram[ACC], 0xFE);
+  EXPECT_EQ(m->s.Iram[ACC], 0xFE);
   // R2..R4 (two cycles each): after R2 the overflow reloads TL0 from TH0.
   const uint8_t want[] = {0xFF, 0x10, 0x12};
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m->s.bank[2 + i], want[i]) << "R" << 2 + i;
-  EXPECT_EQ(m->s.bank[5], 0x14);  // nothing counted under CLR TR0
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m->s.Bank[2 + i], want[i]) << "R" << 2 + i;
+  EXPECT_EQ(m->s.Bank[5], 0x14);  // nothing counted under CLR TR0
 }
 
 // Random programs on random timer, interrupt and port settings: wherever a timer starts, an
@@ -238,11 +238,11 @@ TEST(Cpu8051FreeRun, RandomStreamsEndAsStepped) {
     const uint32_t p3In = byte(rng) & 1 ? 0xFFFFFFFFu : 0xFFFFu | low << 16 | low << 24;
     auto make = [&] {
       auto m = std::make_unique<Machine>();
-      std::copy(code.begin(), code.end(), m->s.code);
-      for (int i = 0; i < 128; ++i) m->s.iram[i] = ram[size_t(i)];
-      reloadBank(m->s, 0);
+      std::copy(code.begin(), code.end(), m->s.Code);
+      for (int i = 0; i < 128; ++i) m->s.Iram[i] = ram[size_t(i)];
+      ReloadBank(m->s, 0);
       for (size_t i = 0; i < std::size(sfrs); ++i) m->poke(sfrs[i], values[i]);
-      m->s.in[3] = p3In;
+      m->s.In[3] = p3In;
       noSinks(*m);
       return m;
     };
@@ -272,12 +272,12 @@ TEST(Cpu8051FreeRun, PinsChangedBetweenRunsAreSampled) {
   Machine m{0xD2, 0x88, 0x00, 0x00, 0xA5, 0x00, 0xA5};  // SETB IT0; NOP; NOP; A5; NOP; A5
   noSinks(m);
   runFree(m, 100);
-  ASSERT_EQ(m.s.pc, 4);
-  m.s.in[3] = kInt0Low;  // INT0 pulled low
-  m.s.code[4] = 0x00;
+  ASSERT_EQ(m.s.Pc, 4);
+  m.s.In[3] = kInt0Low;  // INT0 pulled low
+  m.s.Code[4] = 0x00;
   runFree(m, 100);
-  EXPECT_EQ(m.s.pc, 6);
-  EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
+  EXPECT_EQ(m.s.Pc, 6);
+  EXPECT_NE(m.s.Iram[TCON] & kIE0, 0);
 }
 
 // The host pulls INT0 low from its hook while the program runs quietly: the edge is seen
@@ -287,11 +287,11 @@ TEST(Cpu8051FreeRun, PinsChangedByTheHookAreSampled) {
   noSinks(m);
   int calls = 0;
   m.env.atHook = [&] {
-    if (++calls == 4) m.s.in[3] = kInt0Low;
+    if (++calls == 4) m.s.In[3] = kInt0Low;
   };
   m.Step(4);  // one run: the fourth instruction follows the change
-  EXPECT_EQ(m.s.pc, 5);
-  EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
+  EXPECT_EQ(m.s.Pc, 5);
+  EXPECT_NE(m.s.Iram[TCON] & kIE0, 0);
 }
 
 // A timer runs while nothing else acts: the host's hook, between any two instructions, and
@@ -306,9 +306,9 @@ TEST(Cpu8051FreeRun, TheHostSeesTheTimersCounted) {
   noSinks(lazy);
   everyStep(reference);
   std::vector<int> seen[2];
-  lazy.env.atHook = [&] { seen[0].push_back(lazy.s.iram[TL0] | lazy.s.iram[TH0] << 8 | lazy.s.iram[TL1] << 16); };
+  lazy.env.atHook = [&] { seen[0].push_back(lazy.s.Iram[TL0] | lazy.s.Iram[TH0] << 8 | lazy.s.Iram[TL1] << 16); };
   reference.env.atHook = [&] {
-    seen[1].push_back(reference.s.iram[TL0] | reference.s.iram[TH0] << 8 | reference.s.iram[TL1] << 16);
+    seen[1].push_back(reference.s.Iram[TL0] | reference.s.Iram[TH0] << 8 | reference.s.Iram[TL1] << 16);
   };
   lazy.Step(10);
   reference.Step(10);

@@ -29,12 +29,12 @@ struct OperationCase {
 void PrintTo(const OperationCase& c, std::ostream* out) { *out << c.what; }
 
 int Location(Machine& m, int at) {
-  if (at == kPc) return m.s.pc;
+  if (at == kPc) return m.s.Pc;
   if (at == kFlags) return m.psw() & (kCY | kAC | kOV);
-  if (at >= kXram) return m.s.xram[at - kXram];
+  if (at >= kXram) return m.s.Xram[at - kXram];
   // The selected bank's registers live in the core's copy while the bank is selected.
-  if (uint32_t(at) >= m.s.bankBase && uint32_t(at) < m.s.bankBase + 8) return m.s.bank[at - int(m.s.bankBase)];
-  return m.s.iram[at];
+  if (uint32_t(at) >= m.s.BankBase && uint32_t(at) < m.s.BankBase + 8) return m.s.Bank[at - int(m.s.BankBase)];
+  return m.s.Iram[at];
 }
 
 class Cpu8051Operation : public ::testing::TestWithParam<OperationCase> {};
@@ -42,7 +42,7 @@ class Cpu8051Operation : public ::testing::TestWithParam<OperationCase> {};
 TEST_P(Cpu8051Operation, LeavesTheArchitecturesResult) {
   const OperationCase& c = GetParam();
   Machine m;
-  for (size_t i = 0; i < c.code.size(); ++i) m.s.code[i] = c.code[i];
+  for (size_t i = 0; i < c.code.size(); ++i) m.s.Code[i] = c.code[i];
   m.Step(c.steps);
   EXPECT_EQ(m.env.instructionsValue, unsigned(c.steps));
   for (const auto& [at, value] : c.want) EXPECT_EQ(Location(m, at), value) << "location " << std::hex << at;

@@ -25,15 +25,15 @@ class Cpu8051Timer0 : public ::testing::TestWithParam<TimerCase> {};
 TEST_P(Cpu8051Timer0, OneInstruction) {
   const TimerCase& c = GetParam();
   Machine m;
-  m.s.code[0] = c.opcode;
-  m.s.iram[TMOD] = c.tmod;
-  m.s.iram[TH0] = c.th;
-  m.s.iram[TL0] = c.tl;
-  m.s.iram[TCON] = kTR0;
+  m.s.Code[0] = c.opcode;
+  m.s.Iram[TMOD] = c.tmod;
+  m.s.Iram[TH0] = c.th;
+  m.s.Iram[TL0] = c.tl;
+  m.s.Iram[TCON] = kTR0;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[TH0], c.wantTh) << c.what;
-  EXPECT_EQ(m.s.iram[TL0], c.wantTl) << c.what;
-  EXPECT_EQ((m.s.iram[TCON] & kTF0) != 0, c.wantTf) << c.what;
+  EXPECT_EQ(m.s.Iram[TH0], c.wantTh) << c.what;
+  EXPECT_EQ(m.s.Iram[TL0], c.wantTl) << c.what;
+  EXPECT_EQ((m.s.Iram[TCON] & kTF0) != 0, c.wantTf) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,154 +51,154 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cpu8051Timers, OverflowEntersTheServiceRoutine) {
   Machine m;  // NOPs everywhere
-  m.s.iram[TMOD] = 0x01;
-  m.s.iram[TH0] = 0xFF;
-  m.s.iram[TL0] = 0xFF;
-  m.s.iram[TCON] = kTR0;
-  m.s.iram[IE] = kEA | kET0;
+  m.s.Iram[TMOD] = 0x01;
+  m.s.Iram[TH0] = 0xFF;
+  m.s.Iram[TL0] = 0xFF;
+  m.s.Iram[TCON] = kTR0;
+  m.s.Iram[IE] = kEA | kET0;
   m.Step(1);
   EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindInterrupt));
-  EXPECT_EQ(m.s.pc, 0x000B);
-  EXPECT_EQ(m.s.iram[TCON] & kTF0, 0);
-  EXPECT_EQ(m.s.iram[SP], 0x09);
-  EXPECT_EQ(m.s.iram[0x08], 0x01);      // return address 0001h, low byte first
+  EXPECT_EQ(m.s.Pc, 0x000B);
+  EXPECT_EQ(m.s.Iram[TCON] & kTF0, 0);
+  EXPECT_EQ(m.s.Iram[SP], 0x09);
+  EXPECT_EQ(m.s.Iram[0x08], 0x01);      // return address 0001h, low byte first
   EXPECT_EQ(m.env.cycles.back(), 12u);  // acceptance adds no cycles
   EXPECT_EQ(m.env.tacktsValue, 24u + 12u);
 }
 
 TEST(Cpu8051Timers, GateLooksAtTheLatch) {
   Machine m;
-  m.s.iram[TMOD] = 0x09;  // GATE0, mode 1
-  m.s.iram[TCON] = kTR0;
+  m.s.Iram[TMOD] = 0x09;  // GATE0, mode 1
+  m.s.Iram[TCON] = kTR0;
   m.poke(P3, 0xFB);  // latch bit 2 low: stopped whatever the pin does
   m.Step(3);
-  EXPECT_EQ(m.s.iram[TL0], 0);
+  EXPECT_EQ(m.s.Iram[TL0], 0);
   m.poke(P3, 0xFF);
-  m.s.in[3] = p3Low(2);  // the outside holds INT0 low: still running
+  m.s.In[3] = p3Low(2);  // the outside holds INT0 low: still running
   m.Step(2);
-  EXPECT_EQ(m.s.iram[TL0], 2);
+  EXPECT_EQ(m.s.Iram[TL0], 2);
 }
 
 TEST(Cpu8051Timers, CounterCountsRisesOnly) {
   Machine m;
-  m.s.iram[TMOD] = 0x05;  // counter, mode 1
-  m.s.iram[TCON] = kTR0;
-  m.s.in[3] = p3Low(4);
+  m.s.Iram[TMOD] = 0x05;  // counter, mode 1
+  m.s.Iram[TCON] = kTR0;
+  m.s.In[3] = p3Low(4);
   m.Step(2);
-  EXPECT_EQ(m.s.iram[TL0], 0);
-  m.s.in[3] = 0xFFFFFFFF;  // rise
+  EXPECT_EQ(m.s.Iram[TL0], 0);
+  m.s.In[3] = 0xFFFFFFFF;  // rise
   m.Step(3);               // held high: one count
-  EXPECT_EQ(m.s.iram[TL0], 1);
-  m.s.in[3] = p3Low(4);
+  EXPECT_EQ(m.s.Iram[TL0], 1);
+  m.s.In[3] = p3Low(4);
   m.Step(1);
-  m.s.in[3] = 0xFFFFFFFF;
+  m.s.In[3] = 0xFFFFFFFF;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[TL0], 2);
+  EXPECT_EQ(m.s.Iram[TL0], 2);
 }
 
 TEST(Cpu8051Timers, Mode3LendsTh0ToTimer1) {
   Machine m;
-  m.s.iram[TMOD] = 0x03;
-  m.s.iram[TCON] = kTR1;  // TH0 runs under TR1
-  m.s.iram[TH0] = 0xFF;
+  m.s.Iram[TMOD] = 0x03;
+  m.s.Iram[TCON] = kTR1;  // TH0 runs under TR1
+  m.s.Iram[TH0] = 0xFF;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[TH0], 0x00);
-  EXPECT_NE(m.s.iram[TCON] & kTF1, 0);
-  EXPECT_EQ(m.s.iram[TL1], 0x00);
+  EXPECT_EQ(m.s.Iram[TH0], 0x00);
+  EXPECT_NE(m.s.Iram[TCON] & kTF1, 0);
+  EXPECT_EQ(m.s.Iram[TL1], 0x00);
   // Leaving mode 3 keeps the slot until timer 1's own mode changes.
-  m.s.iram[TMOD] = 0x00;
+  m.s.Iram[TMOD] = 0x00;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[TH0], 0x01);
-  m.s.iram[TMOD] = 0x10;
+  EXPECT_EQ(m.s.Iram[TH0], 0x01);
+  m.s.Iram[TMOD] = 0x10;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[TH0], 0x01);
-  EXPECT_EQ(m.s.iram[TL1], 0x01);
+  EXPECT_EQ(m.s.Iram[TH0], 0x01);
+  EXPECT_EQ(m.s.Iram[TL1], 0x01);
 }
 
 TEST(Cpu8051Interrupts, EdgeSetsRequestEvenWithInterruptsOff) {
   Machine m;
-  m.s.iram[TCON] = kIT0;
+  m.s.Iram[TCON] = kIT0;
   m.Step(1);
-  m.s.in[3] = p3Low(2);
+  m.s.In[3] = p3Low(2);
   m.Step(1);
-  EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
-  EXPECT_EQ(m.s.pc, 2);
+  EXPECT_NE(m.s.Iram[TCON] & kIE0, 0);
+  EXPECT_EQ(m.s.Pc, 2);
 }
 
 TEST(Cpu8051Interrupts, LevelRequestOnlyWhileEnabledAndStaysAfterAcceptance) {
   Machine m;
-  m.s.in[3] = p3Low(2);
+  m.s.In[3] = p3Low(2);
   m.Step(1);
-  EXPECT_EQ(m.s.iram[TCON] & kIE0, 0);  // EA = 0: not polled
-  m.s.iram[IE] = kEA | kEX0;
+  EXPECT_EQ(m.s.Iram[TCON] & kIE0, 0);  // EA = 0: not polled
+  m.s.Iram[IE] = kEA | kEX0;
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0003);
-  EXPECT_NE(m.s.iram[TCON] & kIE0, 0);
+  EXPECT_EQ(m.s.Pc, 0x0003);
+  EXPECT_NE(m.s.Iram[TCON] & kIE0, 0);
 }
 
 TEST(Cpu8051Interrupts, EqualPriorityFollowsTheFixedOrder) {
   Machine m;
-  m.s.iram[TCON] = kIE0 | kTF0 | kIT0;
-  m.s.iram[IE] = kEA | kEX0 | kET0;
+  m.s.Iram[TCON] = kIE0 | kTF0 | kIT0;
+  m.s.Iram[IE] = kEA | kEX0 | kET0;
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0003);
-  EXPECT_EQ(m.s.iram[TCON] & kIE0, 0);
-  EXPECT_NE(m.s.iram[TCON] & kTF0, 0);
+  EXPECT_EQ(m.s.Pc, 0x0003);
+  EXPECT_EQ(m.s.Iram[TCON] & kIE0, 0);
+  EXPECT_NE(m.s.Iram[TCON] & kTF0, 0);
 }
 
 TEST(Cpu8051Interrupts, HighPriorityNestsLowWaitsForRetiAndOneMore) {
   Machine m;
   m.load(0x0B, {0x00, 0x00, 0x32});  // timer 0 routine: NOP; NOP; RETI
   m.load(0x13, {0x32});              // INT1 routine: RETI
-  m.s.iram[IE] = kEA | kET0 | kEX1 | kEX0;
-  m.s.iram[IP] = 0x04;  // PX1
-  m.s.iram[TCON] = kTF0 | kIT1 | kIT0;
+  m.s.Iram[IE] = kEA | kET0 | kEX1 | kEX0;
+  m.s.Iram[IP] = 0x04;  // PX1
+  m.s.Iram[TCON] = kTF0 | kIT1 | kIT0;
   m.Step(1);  // NOP at 0, then timer 0 accepted
-  ASSERT_EQ(m.s.pc, 0x000B);
-  m.s.iram[TCON] |= kIE1;  // high priority request inside the low routine
-  m.s.iram[TCON] |= kIE0;  // low priority request waits
+  ASSERT_EQ(m.s.Pc, 0x000B);
+  m.s.Iram[TCON] |= kIE1;  // high priority request inside the low routine
+  m.s.Iram[TCON] |= kIE0;  // low priority request waits
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0013);
-  EXPECT_EQ(m.s.contexts.TopIndex, 2u);
+  EXPECT_EQ(m.s.Pc, 0x0013);
+  EXPECT_EQ(m.s.Contexts.TopIndex, 2u);
   m.Step(1);  // RETI of INT1: back into the timer routine, polling blocked
-  EXPECT_EQ(m.s.pc, 0x000C);
+  EXPECT_EQ(m.s.Pc, 0x000C);
   m.Step(1);  // NOP: IE0 is low priority and the timer routine is in service
-  EXPECT_EQ(m.s.pc, 0x000D);
+  EXPECT_EQ(m.s.Pc, 0x000D);
   m.Step(1);  // RETI to 0001h
-  EXPECT_EQ(m.s.pc, 0x0001);
+  EXPECT_EQ(m.s.Pc, 0x0001);
   m.Step(1);  // one more instruction, then IE0 is taken
-  EXPECT_EQ(m.s.pc, 0x0003);
+  EXPECT_EQ(m.s.Pc, 0x0003);
   EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindInterrupt));
 }
 
 TEST(Cpu8051Interrupts, SerialRequestStaysSet) {
   Machine m;
-  m.s.iram[IE] = kEA | kES;
-  m.s.iram[SCON] = kTI;  // a device finished sending
+  m.s.Iram[IE] = kEA | kES;
+  m.s.Iram[SCON] = kTI;  // a device finished sending
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0023);
-  EXPECT_NE(m.s.iram[SCON] & kTI, 0);
+  EXPECT_EQ(m.s.Pc, 0x0023);
+  EXPECT_NE(m.s.Iram[SCON] & kTI, 0);
 }
 
 TEST(Cpu8051Interrupts, RetiWithNothingInServiceKeepsTheBottomEntry) {
   Machine m{0x32};
-  m.s.iram[SP] = 0x09;
-  m.s.iram[0x08] = 0x00;
-  m.s.iram[0x09] = 0x01;
+  m.s.Iram[SP] = 0x09;
+  m.s.Iram[0x08] = 0x00;
+  m.s.Iram[0x09] = 0x01;
   m.Step(1);
-  EXPECT_EQ(m.s.pc, 0x0100);
-  EXPECT_FALSE(m.s.contexts.InService());
-  EXPECT_EQ(m.s.contexts.Top().State, -2);
+  EXPECT_EQ(m.s.Pc, 0x0100);
+  EXPECT_FALSE(m.s.Contexts.InService());
+  EXPECT_EQ(m.s.Contexts.Top().State, -2);
   EXPECT_EQ(m.env.kinds.back(), unsigned(cpu::KindReturnInterrupt));
 }
 
 TEST(Cpu8051Interrupts, AcceptanceLeavesIdleMode) {
   Machine m;
-  m.s.iram[PCON] = 0x01;
-  m.s.iram[IE] = kEA | kEX0;
-  m.s.iram[TCON] = kIE0 | kIT0;
+  m.s.Iram[PCON] = 0x01;
+  m.s.Iram[IE] = kEA | kEX0;
+  m.s.Iram[TCON] = kIE0 | kIT0;
   m.Step(1);
-  EXPECT_EQ(m.s.iram[PCON] & 1, 0);
+  EXPECT_EQ(m.s.Iram[PCON] & 1, 0);
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ struct Machine : simtest::CoreMachine<State, Core, TestEnv> {
   explicit Machine(std::initializer_list<uint8_t> program) { load(0, program); }
 
   void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) s.code[at++ & kCodeMask] = b;
+    for (uint8_t b : bytes) s.Code[at++ & kCodeMask] = b;
   }
-  uint8_t& a() { return s.iram[ACC]; }
-  uint8_t& psw() { return s.iram[PSW]; }
+  uint8_t& a() { return s.Iram[ACC]; }
+  uint8_t& psw() { return s.Iram[PSW]; }
   // Writes an SFR or RAM byte as a program would, with its side effects.
-  void poke(uint8_t addr, uint8_t v) { store(s, env, addr, v); }
+  void poke(uint8_t addr, uint8_t v) { Store(s, env, addr, v); }
 };
 
 }  // namespace cpu8051::test

@@ -84,12 +84,12 @@ std::string workDir() {
 Snapshot snapshotOf(Machine& m, const std::vector<unsigned>& xramBlocks) {
   Snapshot s;
   for (int i = 0; i < 128; ++i) {
-    s.iram[i] = m.s.iram[i];
-    s.sfr[i] = m.s.iram[128 + i];
+    s.iram[i] = m.s.Iram[i];
+    s.sfr[i] = m.s.Iram[128 + i];
   }
   for (unsigned b : xramBlocks)
-    for (unsigned i = 0; i < 16; ++i) s.xram[b + i] = m.s.xram[(b + i) & 0xFFFF];
-  s.pc = m.s.pc;
+    for (unsigned i = 0; i < 16; ++i) s.xram[b + i] = m.s.Xram[(b + i) & 0xFFFF];
+  s.pc = m.s.Pc;
   s.clocks = m.env.tacktsValue - 24;
   s.valid = true;
   return s;
@@ -99,7 +99,7 @@ std::vector<unsigned> writtenXramBlocks(const State& s) {
   std::vector<unsigned> blocks;
   for (unsigned b = 0; b < kXramSize; b += 16)
     for (unsigned i = 0; i < 16; ++i)
-      if (s.xram[b + i] != 0) {
+      if (s.Xram[b + i] != 0) {
         blocks.push_back(b);
         break;
       }
@@ -160,10 +160,10 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
 
   // This model: run until the program reaches its final SJMP $.
   Machine m;
-  std::copy(image.begin(), image.begin() + kCodeSize, m.s.code);
+  std::copy(image.begin(), image.begin() + kCodeSize, m.s.Code);
   long steps = 0;
   unsigned interrupts = 0;
-  auto atEnd = [&] { return m.s.code[m.s.pc & kCodeMask] == 0x80 && m.s.code[(m.s.pc + 1) & kCodeMask] == 0xFE; };
+  auto atEnd = [&] { return m.s.Code[m.s.Pc & kCodeMask] == 0x80 && m.s.Code[(m.s.Pc + 1) & kCodeMask] == 0xFE; };
   for (; steps < 2000000 && !atEnd(); ++steps) {
     m.Step(1);
     if (m.env.kinds.back() == cpu::KindInterrupt) ++interrupts;
@@ -175,7 +175,7 @@ TEST_P(Cpu8051VersusUcsim, ProgramEndsInTheSameState) {
   // The same program run freely, without a hook or sinks (the core then skips the step
   // after an instruction while nothing can act there), stops in the same state.
   Machine free;
-  std::copy(image.begin(), image.begin() + kCodeSize, free.s.code);
+  std::copy(image.begin(), image.begin() + kCodeSize, free.s.Code);
   free.env.readSink = free.env.writeSink = false;
   free.env.hook = false;
   free.env.freeBudget = steps;
@@ -226,21 +226,21 @@ bool usesDirect(const Form& f, uint8_t b1, uint8_t b2, uint8_t addr) {
   const uint8_t p[3] = {f.p1, f.p2, f.p3};
   for (int i = 0; i < 3; ++i) {
     if (o[i] == Opd::Dir && (p[i] == 1 ? b1 : b2) == addr) return true;
-    if ((o[i] == Opd::Bit || o[i] == Opd::NBit) && p[i] == 1 && bitByte(b1) == addr) return true;
+    if ((o[i] == Opd::Bit || o[i] == Opd::NBit) && p[i] == 1 && BitByte(b1) == addr) return true;
   }
   return false;
 }
 
 // True when the next instruction would enter a place listed at the top of this file.
 bool entersKnownDifference(const State& s) {
-  if (s.pc >= kCodeSize) return true;
-  const uint8_t op = s.code[s.pc];
+  if (s.Pc >= kCodeSize) return true;
+  const uint8_t op = s.Code[s.Pc];
   if (op == 0xA5) return true;  // reached through a jump into operand bytes: nothing to compare
-  if (s.pc + kForms[op].len > kCodeSize) return true;
-  const uint8_t b1 = s.code[(s.pc + 1) & kCodeMask], b2 = s.code[(s.pc + 2) & kCodeMask];
+  if (s.Pc + kForms[op].len > kCodeSize) return true;
+  const uint8_t b1 = s.Code[(s.Pc + 1) & kCodeMask], b2 = s.Code[(s.Pc + 2) & kCodeMask];
   const Form& f = kForms[op];
-  if ((f.o1 == Opd::IR || f.o2 == Opd::IR) && s.bank[op & 1] >= 0x80) return true;
-  const uint8_t sp = s.iram[SP];
+  if ((f.o1 == Opd::IR || f.o2 == Opd::IR) && s.Bank[op & 1] >= 0x80) return true;
+  const uint8_t sp = s.Iram[SP];
   switch (f.op) {
     case Op::Push:
     case Op::Acall:
@@ -253,8 +253,8 @@ bool entersKnownDifference(const State& s) {
       if (sp < 0x02 || sp >= 0x80) return true;
       break;
     case Op::Movc: {
-      const unsigned base = f.o2 == Opd::AtAPc ? unsigned(s.pc + 1) : unsigned(s.iram[DPH] << 8 | s.iram[DPL]);
-      if (base + s.iram[ACC] >= kCodeSize) return true;
+      const unsigned base = f.o2 == Opd::AtAPc ? unsigned(s.Pc + 1) : unsigned(s.Iram[DPH] << 8 | s.Iram[DPL]);
+      if (base + s.Iram[ACC] >= kCodeSize) return true;
       break;
     }
     default: break;
@@ -264,7 +264,7 @@ bool entersKnownDifference(const State& s) {
     // clang-format off
     case Op::SetbBit: case Op::ClrBit: case Op::CplBit: case Op::MovBitC: case Op::Jbc:
       // clang-format on
-      if (bitByte(b1) == PSW) return true;
+      if (BitByte(b1) == PSW) return true;
       break;
     default: break;
   }
@@ -273,11 +273,11 @@ bool entersKnownDifference(const State& s) {
 
 // True when the state after an instruction lies in a place listed at the top.
 bool leftKnownDifference(const State& s, bool first) {
-  const uint8_t tcon = s.iram[TCON];
-  if (first && (s.iram[P3] & 0x0C) != 0x0C) return true;    // INT0/INT1 low from the start
+  const uint8_t tcon = s.Iram[TCON];
+  if (first && (s.Iram[P3] & 0x0C) != 0x0C) return true;    // INT0/INT1 low from the start
   if (tcon & (kTR0 | kTR1)) return true;                    // a timer runs
-  if (!(tcon & kIT0) && !(s.iram[P3] & 0x04)) return true;  // level input low
-  if (!(tcon & kIT1) && !(s.iram[P3] & 0x08)) return true;
+  if (!(tcon & kIT0) && !(s.Iram[P3] & 0x04)) return true;  // level input low
+  if (!(tcon & kIT1) && !(s.Iram[P3] & 0x08)) return true;
   return false;
 }
 
@@ -287,17 +287,17 @@ struct Stream {
 };
 
 void prepare(Machine& m, const Stream& st, const uint8_t* code) {
-  std::copy(code, code + kCodeSize, m.s.code);
-  for (int i = 0; i < 128; ++i) m.s.iram[i] = st.ram[size_t(i)];
-  reloadBank(m.s, 0);
-  m.s.iram[ACC] = st.acc;
-  m.s.iram[B] = st.b;
-  m.s.iram[DPL] = st.dpl;
-  m.s.iram[DPH] = st.dph;
-  m.s.iram[SP] = st.sp;
-  m.s.iram[TCON] = kIT0 | kIT1;  // edge-triggered inputs: P3 writes of the program only make edges
+  std::copy(code, code + kCodeSize, m.s.Code);
+  for (int i = 0; i < 128; ++i) m.s.Iram[i] = st.ram[size_t(i)];
+  ReloadBank(m.s, 0);
+  m.s.Iram[ACC] = st.acc;
+  m.s.Iram[B] = st.b;
+  m.s.Iram[DPL] = st.dpl;
+  m.s.Iram[DPH] = st.dph;
+  m.s.Iram[SP] = st.sp;
+  m.s.Iram[TCON] = kIT0 | kIT1;  // edge-triggered inputs: P3 writes of the program only make edges
   m.poke(PSW, st.psw);
-  m.s.iram[PSW] = uint8_t((st.psw & ~kP) | __builtin_parity(st.acc));
+  m.s.Iram[PSW] = uint8_t((st.psw & ~kP) | __builtin_parity(st.acc));
 }
 
 // The code as an Intel HEX image of 16-byte records: s51 loads it with its file command,
@@ -393,12 +393,12 @@ TEST(Cpu8051VersusUcsimRandom, RandomStreamsAgree) {
         Machine d;
         prepare(d, st, code.data());
         for (long i = 0; i < n; ++i) {
-          const unsigned pc = d.s.pc;
+          const unsigned pc = d.s.Pc;
           d.Step(1);
           if (i + 5 >= n)
-            std::cout << "  " << hex(pc, 4) << " " << kForms[d.s.code[pc]].name << " " << hex(d.s.code[pc]) << " "
-                      << hex(d.s.code[(pc + 1) & kCodeMask]) << " " << hex(d.s.code[(pc + 2) & kCodeMask]) << " -> P3 "
-                      << hex(d.s.iram[P3]) << " TCON " << hex(d.s.iram[TCON]) << "\n";
+            std::cout << "  " << hex(pc, 4) << " " << kForms[d.s.Code[pc]].name << " " << hex(d.s.Code[pc]) << " "
+                      << hex(d.s.Code[(pc + 1) & kCodeMask]) << " " << hex(d.s.Code[(pc + 2) & kCodeMask]) << " -> P3 "
+                      << hex(d.s.Iram[P3]) << " TCON " << hex(d.s.Iram[TCON]) << "\n";
         }
       }
       const std::vector<unsigned> blocks = writtenXramBlocks(m.s);
