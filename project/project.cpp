@@ -180,6 +180,7 @@ std::string CProject::ProcessorName() const { return FHost ? FHost->GetProcessor
 void CProject::SetName(const std::string& name) {
   if (name == FName) return;
   FName = name;
+  ++FNamesGeneration;
   const std::string ext = GetExt(name);
   FTargetKind = name.empty()           ? tkOther
                 : SameText(ext, "hex") ? tkHex
@@ -223,6 +224,7 @@ void CProject::TreeChanged() {
 void CProject::FilesChanged() {
   std::vector<std::unique_ptr<CSourceInfo>> old = std::move(FSources);
   FSources.clear();
+  ++FNamesGeneration;
   for (int i = 0; i < Files.Count(); ++i) {
     const std::string name = Files[i];
     auto it =
@@ -259,10 +261,15 @@ bool CProject::IsBelong(const std::string& name) const {
   // to the start folder (and the debug information keeps those), while a project named by
   // full names keeps full names.
   if (name.empty()) return false;
+  CBelongMemo& memo = FBelongMemo;
+  if (memo.Generation == FNamesGeneration && memo.Name == name && memo.Start == FApp.StartPath) return memo.Belongs;
   const std::string full = Abs(name);
-  if (CStrings::SameIC(full, Abs(FName))) return true;
-  return std::any_of(FSources.begin(), FSources.end(),
-                     [&](const auto& s) { return CStrings::SameIC(Abs(s->SourceName), full); });
+  const bool belongs =
+      (!FName.empty() && CStrings::SameIC(full, Abs(FName))) ||
+      std::any_of(FSources.begin(), FSources.end(),
+                  [&](const auto& s) { return CStrings::SameIC(Abs(s->SourceName), full); });
+  memo = {name, FApp.StartPath, FNamesGeneration, belongs};
+  return belongs;
 }
 
 std::string CProject::FindSource(const std::string& name) const {
@@ -364,6 +371,7 @@ void CProject::AfterLanguageChanged(const CTextList& oldTexts) {
 // A new start folder: names relative to the old one are rebased. Nothing is deleted (the
 // files named may be the user's own); every source is translated and the output linked again.
 void CProject::StartPathChanged() {
+  ++FNamesGeneration;
   for (auto& s : FSources) {
     s->SourceName = ChangeStartPathBase(s->SourceName);
     s->ObjectName = ChangeStartPathBase(s->ObjectName);

@@ -214,6 +214,16 @@ class CProject {
   CTargetKind FTargetKind = tkOther;
   std::string FPlatform;
   std::vector<std::unique_ptr<CSourceInfo>> FSources;
+  // Bumped whenever the project's own name or a source's name changes: the debugger asks
+  // IsBelong at every line start while stepping by project lines, so the answer for a name
+  // that only matches as the same file (full names resolved) is kept until then.
+  unsigned FNamesGeneration = 0;
+  struct CBelongMemo {
+    std::string Name, Start;
+    unsigned Generation = ~0u;
+    bool Belongs = false;
+  };
+  mutable CBelongMemo FBelongMemo;
   std::vector<std::unique_ptr<CTranslatorInfo>> FTranslatorInfos;
   CTranslatorInfo* FLinker = nullptr;
   bool FInTranslatorsChange = false;
