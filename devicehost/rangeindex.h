@@ -83,7 +83,8 @@ class CSortedRangeIndex {
   }
 
   // A new entry for the range [first, last] (first <= last); the caller fills it. The
-  // reference stays valid until the next insertion or removal.
+  // reference stays valid until the next insertion or removal, or until anything reads the
+  // index (Settle moves the waiting entries into the sorted ones).
   CConnectsData& Insert(CRangeAddress first, CRangeAddress last);
 
   // False when no entry's range can share an address with [first, last] (a quick test

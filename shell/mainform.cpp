@@ -636,22 +636,23 @@ std::vector<QIcon> ButtonImages(const QStyle* style) {
 }  // namespace
 
 CFlatButtons* TMainForm::ButtonBar(int bar) const {
-  if (bar < 0 || bar > 2) return nullptr;
+  if (bar < 0 || size_t(bar) >= ButtonBars().size()) return nullptr;
   return findChild<CFlatButtons*>(ButtonBars()[size_t(bar)].Name, Qt::FindDirectChildrenOnly);
 }
 
 void TMainForm::ToggleButtonBar(int bar) {
-  if (bar < 0 || bar > 2) return;
+  if (bar < 0 || size_t(bar) >= ButtonBars().size()) return;
   if (CFlatButtons* existing = ButtonBar(bar)) {
     delete existing;
     return;
   }
+  const CButtonBar& b = ButtonBars()[size_t(bar)];
   auto* buttons = new CFlatButtons(this);
-  buttons->setObjectName(ButtonBars()[size_t(bar)].Name);
-  buttons->SetFirstIndex(ButtonBars()[size_t(bar)].First);
-  buttons->SetButtonsCount(ButtonBars()[size_t(bar)].Count);
+  buttons->setObjectName(b.Name);
+  buttons->SetFirstIndex(b.First);
+  buttons->SetButtonsCount(b.Count);
   // The bar's template, when the resources folder has one, gives its buttons.
-  if (const std::string templ = Paths.Template(std::string(ButtonBars()[size_t(bar)].Name) + ".Res"); IsFileExists(templ)) {
+  if (const std::string templ = Paths.Template(std::string(b.Name) + ".Res"); IsFileExists(templ)) {
     QObject* component = buttons;
     LoadFromFile(templ, component, DesktopSignature, 0, nullptr);
   }

@@ -7,7 +7,10 @@
 // follow on lines the program never reaches.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include "tools/dev/testsupport/childprocess.h"
 
 namespace pbench {
 
@@ -42,6 +45,23 @@ inline std::string UserLoop(unsigned outer, unsigned breakpoints, bool endless =
   text += endless ? "done:   sjmp  again\n" : "done:   sjmp  done\n";
   for (unsigned i = 0; i < breakpoints; ++i) text += "        nop\n        $break $reg r7 $type32 = 1\n";
   return text + "        end\n";
+}
+
+// The plug-in's free run of an image by simrun --free for a second (library: the Cpu8051
+// plug-in of the start folder; folder: where simrun runs, empty for the caller's own):
+// the instructions it ran and the seconds it took, or false when it printed no rate.
+inline bool SimrunFree(const std::string& library, const std::string& esi, const std::string& folder,
+                       unsigned long long& instructions, double& seconds) {
+  testsupport::ChildOptions options;
+  options.Folder = folder;
+  const std::string out = testsupport::RunChild({std::string(TARLIN_DIST_DIR) + "/../devbin/simrun", library, esi,
+                                                 "-q", "--no-dump", "--free", "1"},
+                                                options)
+                              .Out;
+  const std::size_t at = out.find("free run: ");
+  return at != std::string::npos &&
+         std::sscanf(out.c_str() + at, "free run: %llu instructions in %lf", &instructions, &seconds) == 2 &&
+         seconds > 0;
 }
 
 }  // namespace pbench

@@ -222,12 +222,10 @@ void BM_SimrunFree(benchmark::State& state) {
   }
   double seconds = 0, total = 0;
   for (auto _ : state) {
-    const std::string out = User().Simrun({"endless.esi", "-q", "--no-dump", "--free", "1"});
     unsigned long long n = 0;
     double t = 0;
-    const std::size_t at = out.find("free run: ");
-    if (at == std::string::npos || std::sscanf(out.c_str() + at, "free run: %llu instructions in %lf", &n, &t) != 2 ||
-        t <= 0) {
+    if (!pbench::SimrunFree((User().Program / "Devices/Cpu8051.so").string(), "endless.esi", User().Root.string(), n,
+                            t)) {
       state.SkipWithError("simrun printed no rate");
       return;
     }

@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,7 +36,6 @@
 #include "shell/mainform.h"
 #include "shell/systemobject.h"
 #include "tools/dev/scratch.h"
-#include "tools/dev/testsupport/childprocess.h"
 
 using controls::CApplication;
 using controls::CForm;
@@ -148,19 +146,9 @@ void Desktop(benchmark::State& state, const std::string& desktop) {
 // The plug-in's free run of an image by simrun --free for a second: instructions per second
 // (0 when it printed none).
 double FreeRate(const std::string& esi) {
-  testsupport::ChildOptions options;
-  const std::string out = testsupport::RunChild({std::string(TARLIN_DIST_DIR) + "/../devbin/simrun",
-                                                 ProgramFolder() + "/Devices/Cpu8051.so", esi, "-q", "--no-dump",
-                                                 "--free", "1"},
-                                                options)
-                              .Out;
   unsigned long long n = 0;
   double t = 0;
-  const std::size_t at = out.find("free run: ");
-  if (at == std::string::npos || std::sscanf(out.c_str() + at, "free run: %llu instructions in %lf", &n, &t) != 2 ||
-      t <= 0)
-    return 0;
-  return double(n) / t;
+  return pbench::SimrunFree(ProgramFolder() + "/Devices/Cpu8051.so", esi, {}, n, t) ? double(n) / t : 0;
 }
 
 // The loop in the window: desktop is a desktop file of examples/, or empty for the default

@@ -464,10 +464,10 @@ void CPacketTester::DoVerify() {
     for (const std::string& name : result.Entries())
       if (IsMatchWildCard(pattern, name)) RemoveOwn(result, name);
     for (size_t i = 0; i < folders.size(); ++i) {
-      COpenFolder copies;
-      if (!copies.OpenIn(result, folders[i])) continue;
-      for (const std::string& name : copies.Entries())
-        if (std::binary_search(folderFiles[i].begin(), folderFiles[i].end(), name)) RemoveOwn(copies, name);
+      COpenFolder program;
+      if (!program.OpenIn(result, folders[i])) continue;
+      for (const std::string& name : program.Entries())
+        if (std::binary_search(folderFiles[i].begin(), folderFiles[i].end(), name)) RemoveOwn(program, name);
     }
   }
 
