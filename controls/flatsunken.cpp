@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -90,8 +91,9 @@ void CTransparentControl::resizeEvent(QResizeEvent* event) {
 
 void CTransparentControl::mouseReleaseEvent(QMouseEvent* event) {
   CWidget::mouseReleaseEvent(event);
-  MouseReleased(event);
-  if (OnMouseUp.IsAssigned())
+  const QPointer<CTransparentControl> alive(this);
+  MouseReleased(event);  // a click handler may close the form that owns this control
+  if (alive && OnMouseUp.IsAssigned())
     CallEvent(OnMouseUp, static_cast<QObject*>(this), event->button(), int(event->modifiers().toInt()),
               int(event->position().x()), int(event->position().y()));
 }

@@ -72,10 +72,11 @@ void CCellsView::InstallValueMouseUp() {
 
 void CCellsView::ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
   dev::CResourceData* resource = index < 0 ? nullptr : CellResource(index);
-  // The view is the sender: the point is the view's, wherever the scroll bar has moved the grid.
-  const QPoint at = FCells->mapTo(this, QPoint(x, y));
+  const QPoint at = GridPointInView(x, y);  // the view is the sender
   core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), resource, button, int(shift.toInt()), at.x(), at.y());
 }
+
+QPoint CCellsView::GridPointInView(int x, int y) const { return FCells->mapTo(this, QPoint(x, y)); }
 
 void CCellsView::ShowCells(CCellsModel& model, int columns) {
   FRebuilding = true;

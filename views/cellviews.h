@@ -56,6 +56,8 @@ class CCellsView : public CDeviceView {
   // Calls the mouse-up event for a release over cell index (below 0: over no cell).
   virtual void ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void InstallValueMouseUp();
+  // A point of the grid in the view's own coordinates, wherever the scroll bar has moved the grid.
+  QPoint GridPointInView(int x, int y) const;
   controls::CFlatValues* FCells = nullptr;
   QScrollBar* FBar = nullptr;
   core::CMethodRef FOnValueMouseUp;

@@ -140,7 +140,8 @@ CVarView::~CVarView() { DoDone(); }
 
 void CVarView::ValueMouseUp(int index, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
   auto* value = const_cast<dbg::CValueInfo*>(index < 0 ? nullptr : FModel.Value(index));
-  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), value, button, int(shift.toInt()), x, y);
+  const QPoint at = GridPointInView(x, y);
+  core::CallEvent(FOnValueMouseUp, static_cast<QObject*>(this), value, button, int(shift.toInt()), at.x(), at.y());
 }
 
 dbg::CValueInfo* CVarView::Lookup(const std::string& name) {

@@ -45,7 +45,7 @@ inline uint8_t ReadIndirect(State& s, uint8_t a) {
 // A store into the register banks or an SFR: the byte and what its write does. The timers
 // count the instructions before it first, as the store may change them or how they run.
 template <class Env>
-__attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8_t v) {
+__attribute__((noinline)) void StoreSpecial(State& s, Env& env, uint8_t a, uint8_t v) {
   if (a >= 0x80) CatchUpTimers(s);
   s.Iram[a] = v;
   if (a < 0x20) {
@@ -73,7 +73,7 @@ __attribute__((noinline)) void storeSpecial(State& s, Env& env, uint8_t a, uint8
 template <class Env>
 TARLIN_SIM_INLINE void Store(State& s, Env& env, uint8_t a, uint8_t v) {
   if (uint8_t(a - 0x20) >= 0x60) [[unlikely]]
-    storeSpecial(s, env, a, v);
+    StoreSpecial(s, env, a, v);
   else
     s.Iram[a] = v;
 }
