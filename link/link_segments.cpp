@@ -146,12 +146,13 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
       const esi::CRelocationInfo& r = section->Relocations[k];
       esi::CValueInfo* value = r.Value;
       const esi::CExpressionInfo* tree = value->Expression;
-      auto fail = [&](const std::string& text) {
+      // A message of this field: where it stands, then the text.
+      auto located = [&](const std::string& text) {
         const char* symbol = NameOf(value, tree);
-        const std::string message = std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() + " : " +
-                                    (symbol ? symbol : "expression") + " : " + text;
-        throw CStrException(message.c_str());
+        return std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() + " : " +
+               (symbol ? symbol : "expression") + " : " + text;
       };
+      auto fail = [&](const std::string& text) { throw CStrException(located(text).c_str()); };
       // The evaluation folds the tree: its operator is taken first.
       const std::uint32_t op = tree ? tree->Node & ~0xFu : 0;
       CEvalFailure failure;
@@ -204,10 +205,7 @@ void CLinkSegment::Relocate(CLinkEvaluator& evaluator) {
           // assembler, folding them, places the field's bits with a warning, and so does the
           // link, so that a label's low byte is the same whether it is known early or late.
           if (op != kOpCodeWholeLow && op != kOpCodeSignedHigh) fail(text);
-          const char* symbol = NameOf(value, tree);
-          const std::string warning = std::string(s.module->Name().c_str()) + " : " + s.origin->Name().c_str() +
-                                      " : " + (symbol ? symbol : "expression") + " : " + text;
-          ReportLinkWarning(warning.c_str());
+          ReportLinkWarning(located(text).c_str());
         }
         w |= (v & Mask(width)) << pos;
       }

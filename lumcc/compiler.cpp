@@ -338,7 +338,7 @@ int Compile(const std::string& source, const std::string& esiName, const COption
   try {
     // A FIFO would hold the parser's open, and a device never ends: only a regular file is
     // a source.
-    if (!toolmsg::RegularFileProblem(source).empty()) throw CCalculatorException{0, 0, source, Msg(kCannotOpenSource)};
+    if (!RegularFileProblem(source).empty()) throw CCalculatorException{0, 0, source, Msg(kCannotOpenSource)};
     CompileSteps(source, esiName, options, console, output);
     return 0;
   } catch (const CCalculatorException& e) {

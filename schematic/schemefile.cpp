@@ -58,16 +58,18 @@ void WriteCorpus(std::ostringstream& o, const CSchCorpus& c, int depth) {
   o << in << "end\n";
 }
 
-// Splits one line into words and quoted texts.
 // The most words a record has (a contact); a line with more is damaged, and keeping its words
 // would take many times its size.
 constexpr size_t MaxWords = 16;
 
+// Splits one line into words and quoted texts.
 bool Tokens(const std::string& line, std::vector<std::string>& out, std::string& why) {
   out.clear();
   size_t i = 0;
   while (i < line.size()) {
-    if (out.size() == MaxWords && line.find_first_not_of(" \t\r", i) != std::string::npos) {
+    if (out.size() == MaxWords) {
+      // Looked at once: the blanks after the last word end the line.
+      if (line.find_first_not_of(" \t\r", i) == std::string::npos) break;
       why = "more words than any record has";
       return false;
     }

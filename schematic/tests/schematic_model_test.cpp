@@ -242,6 +242,10 @@ TEST(SchematicFile, BrokenFilesAreRefusedWithTheirLine) {
       // No record has as many words: a long line of them is refused, not kept word by word.
       {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\n  text" + words + "\nend\n",
        "line 3: more words than any record has"},
+      // Blanks after as many words as a record has are passed over once, not once per blank.
+      {"TARLIN-SCHEME 1\ncorpus \"a\" 0 0 0 1 1 0 \"\" \"\"\nwire" + words.substr(0, 30) +
+           std::string(size_t(1) << 20, ' ') + "\nend\n",
+       "line 3: unknown record"},
   };
   for (auto& c : cases) {
     CSchDocument doc;

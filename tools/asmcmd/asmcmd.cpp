@@ -13,6 +13,7 @@
 #include "asm/engine/tolm_exception.h"
 #include "asm/engine/tolm_path.h"
 #include "platform/big_block.h"
+#include "platform/runfiles.h"
 #include "toolmsg/tool_message.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/driver_files.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
     if (!assemble) throw Tolm::CStrException(("Can't find 'Assemble' in " + pluginPath).c_str());
     bool readable = true;
     for (const auto& file : sourceFiles) {
-      const std::string problem = toolmsg::RegularFileProblem(file);
+      const std::string problem = RegularFileProblem(file);
       if (problem.empty()) continue;
       // A missing file keeps its short message; any other refusal says why.
       const std::string reason = problem == std::strerror(ENOENT) ? std::string() : " : " + problem;

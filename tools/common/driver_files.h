@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runfiles.h"
-
 namespace toolmsg {
 
 // The arguments after the program name, split once. An argument that begins with '-' is an
@@ -29,10 +27,6 @@ int PrintUsage(const CDriverArguments& args, const char* usage);
 // The name under which an input reaches a tool library: a name that begins with '-' gets
 // "./" in front, so the library cannot take it for an option.
 std::string LibraryInputName(const std::string& input);
-
-// Whether a file may be read, and whether an output would replace an input, are the rules of
-// every run (platform/runfiles.h).
-using ::RegularFileProblem;
 
 // The path's extension without its '.', "" when the file name has none.
 std::string_view ExtensionOf(std::string_view path);

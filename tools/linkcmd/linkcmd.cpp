@@ -18,6 +18,7 @@
 #include "link/link_api.h"
 #include "platform/big_block.h"
 #include "platform/modules.h"
+#include "platform/runfiles.h"
 #include "toolmsg/tool_message.h"
 #include "tools/common/driver_args.h"
 #include "tools/common/driver_files.h"
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
       throw Tolm::CStrException("Too many options and object files (at most 256)");
     for (const auto& arg : args.inputs) {
       const std::string file = toolmsg::UnquoteArgument(arg);
-      const std::string problem = toolmsg::RegularFileProblem(file);
+      const std::string problem = RegularFileProblem(file);
       if (!problem.empty()) throw Tolm::CStrException(("Can't open object file " + file + " : " + problem).c_str());
     }
     library.Load(Tolm::CString(libraryPath.c_str()), exact);
