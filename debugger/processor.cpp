@@ -155,7 +155,7 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
   if (FWindowStops) {
     FWindow->Untimed = 0;
     FWindow->StopMap = nullptr;
-    FStopMap.assign(StopMapBits / 64, 0);
+    FStopMap.assign(StopMapSize, 0);
   }
 }
 
@@ -552,8 +552,8 @@ bool CProcessor::WindowMayOpen(CDevicesTree* tree, bool target) {
   return PrepareStops(target);
 }
 
-// The window's stop map: null while the hook has no address to look at; otherwise one bit
-// for each breakpoint's and the target's address (their low bits: a bit shared with
+// The window's stop map: null while the hook has no address to look at; otherwise a byte
+// set for each breakpoint's and the target's address (their low bits: a byte shared with
 // another address only costs a hook call there). False when there are such addresses but
 // the model cannot look at them.
 bool CProcessor::PrepareStops(bool target) {
@@ -570,10 +570,7 @@ bool CProcessor::PrepareStops(bool target) {
   const std::int64_t stopTarget = target ? std::int64_t{FTargetAddress} : -1;
   if (generation != FStopGeneration || stopTarget != FStopTarget || mask != FStopMask) {
     std::fill(FStopMap.begin(), FStopMap.end(), 0);
-    const auto mark = [this, mask](std::uint32_t address) {
-      address &= mask;
-      FStopMap[address >> 6] |= std::uint64_t{1} << (address & 63);
-    };
+    const auto mark = [this, mask](std::uint32_t address) { FStopMap[address & mask] = 1; };
     FBreaks.ForEach(mark);
     if (target) mark(FTargetAddress);
     FStopGeneration = generation;

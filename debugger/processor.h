@@ -383,11 +383,11 @@ class CProcessor : public CProcessorBase {
   bool WindowMayOpen(CDevicesTree* tree, bool target);
   // The model also honours the window's stop map and untimed windows (IID_RunWindowStops).
   bool FWindowStops = false;
-  // One bit per value of the instruction pointer's low bits (StopMask) where the hook has
-  // work inside a window: the breakpoints and the run-to target. Built on the worker when
-  // the table or the target changed since (FStopGeneration, FStopTarget).
-  static constexpr std::uint32_t StopMapBits = 0x10000;
-  std::vector<std::uint64_t> FStopMap;
+  // One byte per value of the instruction pointer's low bits (StopMask), 1 where the hook
+  // has work inside a window: the breakpoints and the run-to target. Built on the worker
+  // when the table or the target changed since (FStopGeneration, FStopTarget).
+  static constexpr std::uint32_t StopMapSize = 0x10000;
+  std::vector<std::uint8_t> FStopMap;
   std::uint32_t FStopGeneration = ~0u;
   std::int64_t FStopTarget = -1;  // the target address marked, -1 none
   std::uint32_t FStopMask = 0;

@@ -141,11 +141,12 @@ struct CProcessorData : dev::CDeviceData {
 // A processor that also answers IID_RunWindowStops honours the fields after Closed, which
 // the host writes on the simulation thread whenever it opens the window (a processor
 // without them is never asked about them):
-// - StopMap: null, or one bit per value of (instruction pointer AND StopMask), 64 to a
-//   word: before an instruction whose bit is set the hook is called even inside the
-//   window, since a breakpoint or a run-to target may stop it there (a bit may be set for
-//   an address where nothing stops: the hook decides). The instruction pointer is read
-//   from StopAddress as the host reads it, two bytes when StopWide is 1, else one.
+// - StopMap: null, or one byte per value of (instruction pointer AND StopMask): before an
+//   instruction whose byte is not 0 the hook is called even inside the window, since a
+//   breakpoint or a run-to target may stop it there (a byte may be set for an address
+//   where nothing stops: the hook decides). The instruction pointer is read from
+//   StopAddress as the host reads it, two bytes when StopWide is 1, else one. (A byte, not
+//   a bit: the test after every instruction is then one compare.)
 // - Untimed 1: an open window whose time nobody follows: the processor adds nothing to
 //   *Time and goes on while Untimed stays 1 (the host clears it at its next hook call),
 //   Closed is 0 and no stop was asked.
@@ -159,7 +160,7 @@ struct CRunWindow {
   std::uint8_t StopWide;
   std::uint32_t StopMask;
   const void* StopAddress;
-  const std::uint64_t* StopMap;
+  const std::uint8_t* StopMap;
 };
 
 struct CMemoryData : dev::CResourceData {

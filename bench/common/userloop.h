@@ -1,10 +1,13 @@
 // The compute-bound 8051 loop of bench/cpu8051/loop.asm as a user writes it for Tarlin's own
 // assembler, for the benchmarks that run Tarlin itself: arithmetic with flags, internal and
 // external memory, a code table and branches, `outer` turns of the outer loop (0: 256) of
-// 256 x 256 inner turns. Interrupts are turned off first: the debugger fills the registers
-// with noise before a run, so timers may run, but nothing leaves the loop. The program then
-// stops at done (kUserLoopDone), or, endless, starts again. `breakpoints` check points
-// follow on lines the program never reaches.
+// 256 x 256 inner turns. Interrupts and both timers are turned off first: the debugger fills
+// the registers with noise before a run, and a timer the noise left running would be work of
+// the simulated machine that a free run from power-on (the rows' reference) does not do, in
+// a measure that depends on the noise (the plug-in's own free run loses 6 to 30 % with both
+// timers counting machine cycles). The program then stops at done (kUserLoopDone), or,
+// endless, starts again. `breakpoints` check points follow on lines the program never
+// reaches.
 #pragma once
 
 #include <cstdio>
@@ -14,12 +17,14 @@
 
 namespace pbench {
 
-constexpr unsigned kUserLoopDone = 0x25;  // the address of done
+constexpr unsigned kUserLoopDone = 0x2B;  // the address of done
 
 inline std::string UserLoop(unsigned outer, unsigned breakpoints, bool endless = false) {
   std::string text =
       "        cseg  at 0\n"
       "        mov   ie, #0\n"
+      "        mov   tcon, #0\n"
+      "        mov   tmod, #0\n"
       "        mov   sp, #60h\n"
       "again:  mov   r7, #" +
       std::to_string(outer) +

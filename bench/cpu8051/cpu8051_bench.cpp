@@ -15,14 +15,19 @@
 // without 100 breakpoints the program never reaches. Their rate is the difference of a long
 // and a short run (start-up, build and load cancel out). "simrun --free" is the plug-in's
 // free run of the same loop as Tarlin built it (made endless), as the outside tool runs it;
-// the rows are also given as a fraction of it. The in-process rows above them are the old ones.
+// the rows are also given as a fraction of it. Each round of a Tarlin row also runs that free
+// run, and the rounds' own ratios are printed last (min / median / max): the machine's
+// speed, which moves with its other load, then changes both sides of a ratio alike. The
+// in-process rows above them are the old ones.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,15 +181,43 @@ std::pair<std::string, std::string> UserSources(unsigned breakpoints) {
 const std::vector<std::string> kProcessorOnly = {"--default", "--processor", "Cpu8051", "--platform", "8051"};
 const std::vector<std::string> kCounter8051 = {"--load", "counter8051.TKD"};
 
+// The loop as Tarlin builds it, made endless (the long loop would end on its last
+// instruction, a jump to itself, and a run of a set time would spend the rest of it there):
+// the reference's image, built once; empty when Tarlin did not build it.
+const std::string& EndlessImage() {
+  static const std::string image = [] {
+    WriteFile(User().Root / "endless.asm", pbench::UserLoop(kLong, 0, true));
+    return User().Job(kProcessorOnly, "endless.asm") < 0 ? std::string() : std::string("endless.esi");
+  }();
+  return image;
+}
+
+// The plug-in's free run of the endless loop by simrun --free: instructions per second, or 0.
+double FreeRate() {
+  unsigned long long n = 0;
+  double t = 0;
+  if (EndlessImage().empty() ||
+      !pbench::SimrunFree((User().Program / "Devices/Cpu8051.so").string(), EndlessImage(), User().Root.string(), n, t))
+    return 0;
+  return double(n) / t;
+}
+
+// Each Tarlin row's rounds: its rate over the free run's in the same round.
+std::map<std::string, std::vector<double>>& RoundRatios() {
+  static std::map<std::string, std::vector<double>> ratios;
+  return ratios;
+}
+
 void MeasureTarlin(benchmark::State& state, const std::string& name, const std::vector<std::string>& desktop,
                    unsigned breakpoints) {
   const auto [shortName, longName] = UserSources(breakpoints);
   double seconds = 0;
   std::uint64_t total = 0;
   for (auto _ : state) {
+    const double free = FreeRate();
     const double a = User().Job(desktop, shortName), b = User().Job(desktop, longName);
-    if (a < 0 || b < 0) {
-      state.SkipWithError("the test did not pass");
+    if (a < 0 || b < 0 || free <= 0) {
+      state.SkipWithError(free <= 0 ? "simrun printed no rate" : "the test did not pass");
       return;
     }
     auto esi = [](const std::string& source) { return source.substr(0, source.size() - 4) + ".esi"; };
@@ -192,6 +225,7 @@ void MeasureTarlin(benchmark::State& state, const std::string& name, const std::
     state.SetIterationTime(b - a);
     seconds += b - a;
     total += n;
+    RoundRatios()[name].push_back(double(n) / (b - a) / free);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(total));
   pbench::Rates()[name] = double(total) / seconds;
@@ -212,11 +246,9 @@ void BM_TarlinJobCounter8051100Breakpoints(benchmark::State& state) {
 
 // The plug-in's free run, by simrun --free, of the loop as Tarlin builds it, made endless:
 // a run of a set time then executes the loop's instructions only, as the Tarlin rows count
-// them (the long loop would end on its last instruction, a jump to itself, and spend the
-// rest of the time there).
+// them.
 void BM_SimrunFree(benchmark::State& state) {
-  WriteFile(User().Root / "endless.asm", pbench::UserLoop(kLong, 0, true));
-  if (User().Job(kProcessorOnly, "endless.asm") < 0) {
+  if (EndlessImage().empty()) {
     state.SkipWithError("Tarlin did not build the program");
     return;
   }
@@ -224,7 +256,7 @@ void BM_SimrunFree(benchmark::State& state) {
   for (auto _ : state) {
     unsigned long long n = 0;
     double t = 0;
-    if (!pbench::SimrunFree((User().Program / "Devices/Cpu8051.so").string(), "endless.esi", User().Root.string(), n,
+    if (!pbench::SimrunFree((User().Program / "Devices/Cpu8051.so").string(), EndlessImage(), User().Root.string(), n,
                             t)) {
       state.SkipWithError("simrun printed no rate");
       return;
@@ -243,11 +275,20 @@ BENCHMARK(BM_Cpu8051Debugger)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 BENCHMARK(BM_Cpu8051Debugger100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_S51)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_SimrunFree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_TarlinJobProcessorOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_TarlinJobProcessorOnly100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_TarlinJobCounter8051)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_TarlinJobCounter8051100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TarlinJobProcessorOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_TarlinJobProcessorOnly100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_TarlinJobCounter8051)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_TarlinJobCounter8051100Breakpoints)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return pbench::Main(argc, argv, std::vector<std::string>{"s51", "simrun --free"}); }
+int main(int argc, char** argv) {
+  const int result = pbench::Main(argc, argv, std::vector<std::string>{"s51", "simrun --free"});
+  if (!RoundRatios().empty()) std::printf("\nEach round over the free run of the same round (min / median / max):\n");
+  for (auto& [name, ratios] : RoundRatios()) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-32s %5.2f / %5.2f / %5.2f x simrun --free (%zu rounds)\n", name.c_str(), ratios.front(),
+                ratios[ratios.size() / 2], ratios.back(), ratios.size());
+  }
+  return result;
+}

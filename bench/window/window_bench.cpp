@@ -13,7 +13,8 @@
 // project set to the loop, built, loaded and run from the Run command, with and without 100
 // breakpoints the program never reaches. Beside the window's rate ("window") they give the
 // plug-in's free run of the image the window built, as `simrun --free` runs it ("free"),
-// and the ratio ("of_free").
+// and the ratio ("of_free"): three rounds of a run in the window and a free run each, the
+// counters those of the median round, with the lowest and highest ratio beside it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,12 +22,14 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/common/userloop.h"
 #include "controls/flatstartup.h"
@@ -163,14 +166,21 @@ void Loop(benchmark::State& state, const std::string& desktop, unsigned breakpoi
     state.SkipWithError("the loop did not load");
     return;
   }
-  double window = 0, free = 0;
+  struct Round {
+    double window, free, ratio;
+  };
+  std::vector<Round> rounds;
   for (auto _ : state) {
-    window = RunRate(*form);
-    free = FreeRate(start + "/loop.esi");
+    const double window = RunRate(*form), free = FreeRate(start + "/loop.esi");
+    rounds.push_back({window, free, free > 0 ? window / free : 0});
   }
-  state.counters["window"] = window;
-  state.counters["free"] = free;
-  state.counters["of_free"] = free > 0 ? window / free : 0;
+  std::sort(rounds.begin(), rounds.end(), [](const Round& a, const Round& b) { return a.ratio < b.ratio; });
+  const Round& median = rounds[rounds.size() / 2];
+  state.counters["window"] = median.window;
+  state.counters["free"] = median.free;
+  state.counters["of_free"] = median.ratio;
+  state.counters["of_free_min"] = rounds.front().ratio;
+  state.counters["of_free_max"] = rounds.back().ratio;
   form.reset();
   ShellContext().DesktopFileName.clear();
 }
@@ -198,7 +208,7 @@ int main(int argc, char** argv) {
                            LoopRow{"loop, counter8051.TKD", "counter8051.TKD", 0},
                            LoopRow{"loop, counter8051.TKD 100 bp", "counter8051.TKD", 100}})
     benchmark::RegisterBenchmark(r.name, [r](benchmark::State& s) { Loop(s, r.desktop, r.breakpoints); })
-        ->Iterations(1)
+        ->Iterations(3)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
   benchmark::Initialize(&argc, argv);

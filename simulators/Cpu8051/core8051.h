@@ -135,6 +135,8 @@ struct Core {
     s.Lag = lag;
     return true;
   }
+  // The next instruction's address, as the host reads the PC register (its storage).
+  static TARLIN_SIM_INLINE uint32_t NextAddress(const State& s) { return s.Pc; }
   // Before the host's hook, which may look at anything: the timers' counts.
   static TARLIN_SIM_INLINE void BeforeHost(State& s) { CatchUpTimers(s); }
   // After the host's hook: the core stays quiet unless the hook moved the P3 pins or
@@ -174,11 +176,11 @@ struct Core {
  private:
   // kQuiet when the steps after the next instructions would change nothing as long as only
   // the program's stores outside the SFRs happen: the timers stand still in timer mode, EA
-  // is off and no event waits. kLazy when, besides, only timers counting machine cycles
-  // act (their counts are caught up before anything reads them, the full step comes back
-  // at an overflow), counters see pins that stand still, and interrupts are on but this
-  // step took none: nothing that selects one can change before a store into an SFR, an
-  // overflow or the host. A read sink keeps the core busy: every step announces P3 to it.
+  // is off and no event waits; and also when, besides, counters see pins that stand still
+  // and interrupts are on but this step took none: nothing that selects one can change
+  // before a store into an SFR or the host. kLazy when, in that state, timers counting
+  // machine cycles run too: their counts are caught up before anything reads them, and the
+  // full step comes back at an overflow. A read sink keeps the core busy: every step announces P3 to it.
   // The pins of INT0, INT1, T0 and T1 cannot move meanwhile: only a store into P3 (which
   // makes the core busy) or the host, whose hook is watched for it (HostRan), changes them.
   static TARLIN_SIM_INLINE uint32_t NothingPending(State& s, Env& env) {
@@ -190,7 +192,9 @@ struct Core {
     if (!(s.Iram[IE] & kEA) && ((s.Iram[TCON] & (kTR0 | kTR1)) | (tmod & 0x44)) == 0) return kQuiet;
     s.Lag = 0;
     s.LagLimit = std::min(PeriodsToOverflow(s, s.Timer0), PeriodsToOverflow(s, s.Timer1));
-    return kLazy;
+    // No running timer counts machine cycles (the others count pins that stand still): there
+    // is nothing to add up, and the core is as quiet as without timers.
+    return s.LagLimit == UINT32_MAX ? kQuiet : kLazy;
   }
   static TARLIN_SIM_INLINE bool ReadSinkInstalled(Env& env) {
     if constexpr (requires { env.ReadNotifyInstalled(); })

@@ -26,8 +26,8 @@ enum class WindowAnswer : int {
   Hook = 0,    // no window: the hook is called as usual (after an instruction inside the
                // window: nothing was done, the window is asked again)
   Inside = 1,  // the window took the last instruction's time: the run goes on, no hook call
-  Plain = 2,   // Inside, in a window nothing but its Closed flag and the stop request can
-               // end (no time to add, no stop map): a core that asks for it runs it in
+  Plain = 2,   // Inside, in a window nothing but its Closed flag, the stop request and its
+               // stop map can end (no time to add): a core that asks for it runs it in
                // RunPlainWindow
 };
 
@@ -67,14 +67,26 @@ concept WindowLoopHost = WindowHost<H> && requires(H& h) { h.EnterWindow(); } &&
   { h.StayInWindow(w, cycles) } -> std::same_as<WindowAnswer>;
 };
 
+// The addresses a plain window stops at, as PlainWindowStops gives them: false when there
+// are none; otherwise Marks tells after an instruction whether the next one's address is
+// among them, and MarksAt the same of the address the core gives (AddressedCore).
+template <class S>
+concept WindowStops = std::copy_constructible<S> && requires(const S& s, std::uint32_t address) {
+  { static_cast<bool>(s) };
+  { s.Marks() } -> std::convertible_to<bool>;
+  { s.MarksAt(address) } -> std::convertible_to<bool>;
+};
+
 // A window-loop host that tells a plain window apart: WindowOrPlain is Window answering
 // Plain where its Inside is a plain window; StayInPlainWindow whether such a window stays
-// open after an instruction (false: Window is asked, as after StayInWindow's Hook).
-// RunPlainWindow takes such a host by value: a handle, whose copies share the counters.
+// open after an instruction, and PlainWindowStops the addresses it ends before (at either,
+// Window is asked, as after StayInWindow's Hook). RunPlainWindow takes such a host by
+// value: a handle, whose copies share the counters.
 template <class H>
 concept PlainWindowHost = WindowLoopHost<H> && requires(H& h, unsigned kind, unsigned cycles) {
   { h.WindowOrPlain(kind, cycles) } -> std::same_as<WindowAnswer>;
   { h.StayInPlainWindow() } -> std::convertible_to<bool>;
+  { h.PlainWindowStops() } -> WindowStops;
 };
 
 // ---- the core, as the loop sees it: a small handle (references to the state), taken by
@@ -105,6 +117,14 @@ concept HostRanCore = requires(C& c, H& h) { c.HostRan(h); };
 template <class C>
 concept PlainWindowCore = requires { requires C::kPlainWindowLoop; };
 
+// Optional: the address of the next instruction, exactly as the host reads the instruction
+// pointer: a plain window with a stop map then looks it up without reading it back from
+// the core's state.
+template <class C>
+concept AddressedCore = requires(const C& c) {
+  { c.NextAddress() } -> std::convertible_to<std::uint32_t>;
+};
+
 // ---- a core kept apart from its processor object (runner.h): Core<Env> is a class of
 // static functions over the state
 
@@ -129,6 +149,8 @@ template <class Core>
 concept NamesBeforeHost = requires { &Core::BeforeHost; };
 template <class Core>
 concept NamesHostRan = requires { &Core::HostRan; };
+template <class Core>
+concept NamesNextAddress = requires { &Core::NextAddress; };
 
 // Optional: the work after an instruction (peripherals, interrupt acceptance).
 template <class Core, class State, class Env>
@@ -146,6 +168,12 @@ concept BeforeHostModel = requires(State& s) { Core::BeforeHost(s); };
 // Optional: the host's hook ran (and may have changed what the core keeps).
 template <class Core, class State, class Env>
 concept HostRanModel = requires(State& s, Env& env) { Core::HostRan(s, env); };
+// Optional: the address of the next instruction as the host reads the instruction pointer
+// (AddressedCore).
+template <class Core, class State>
+concept NextAddressModel = requires(const State& s) {
+  { Core::NextAddress(s) } -> std::convertible_to<std::uint32_t>;
+};
 // Optional: the queue of changed output words (changed.h), flushed after every instruction.
 template <class State, class Env>
 concept ChangedWordsState = requires(State& s, Env& env) { s.changed.Flush(env); };
@@ -159,7 +187,8 @@ concept SteppedModel = LastInstructionState<State> && requires(State& s, Env& en
   { Core::Step(s, env) } -> std::same_as<StepResult>;
 } && (!NamesAfterInstruction<Core> || AfterInstructionModel<Core, State, Env>) &&
     (!NamesQuiet<Core> || QuietModel<Core, State>) && (!NamesBeforeHost<Core> || BeforeHostModel<Core, State>) &&
-    (!NamesHostRan<Core> || HostRanModel<Core, State, Env>);
+    (!NamesHostRan<Core> || HostRanModel<Core, State, Env>) &&
+    (!NamesNextAddress<Core> || NextAddressModel<Core, State>);
 
 // What a processor object (CCoreProcessor) and a test's machine ask of any core: its run
 // over the framework's loop, whatever runner and host adapter it drives it with.

@@ -105,8 +105,8 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     // on without the hook; Hook, the hook is called as usual; End, a run through the
     // window's runner ends (its time added).
     WindowAnswer Window(unsigned kind, unsigned cycles) { return WindowOf<WindowAnswer::Inside>(kind, cycles); }
-    // Window, but Plain instead of its Inside for an untimed window without a stop map,
-    // which nothing but Closed and a stop request ends (runloop.h).
+    // Window, but Plain instead of its Inside for an untimed window, which nothing but
+    // Closed, a stop request and the stop map ends (runloop.h).
     WindowAnswer WindowOrPlain(unsigned kind, unsigned cycles) { return WindowOf<WindowAnswer::Plain>(kind, cycles); }
     template <WindowAnswer Open>
     WindowAnswer WindowOf(unsigned kind, unsigned cycles) {
@@ -117,10 +117,8 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       if (time == nullptr) return WindowAnswer::Hook;
       if (w.Untimed != 0) {  // open; never in the runner's runs
         if (kind == cpu::KindRunEntry) return WindowAnswer::Hook;
-        if constexpr (Open == WindowAnswer::Plain)
-          if (w.StopMap == nullptr) return StayInPlainWindow() ? Open : WindowAnswer::Hook;
         if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
-        return StayInPlainWindow() ? WindowAnswer::Inside : WindowAnswer::Hook;
+        return StayInPlainWindow() ? Open : WindowAnswer::Hook;
       }
       if (kind == cpu::KindRunEntry) return P->WindowRun ? WindowAnswer::Inside : WindowAnswer::Hook;
       if (!P->WindowRun) {
@@ -145,7 +143,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       double now;    // *time
       double until;
       double frequency;
-      const std::uint64_t* map;  // nullptr: the stop map is not looked at
+      const std::uint8_t* map;  // nullptr: the stop map is not looked at
       const void* address;       // where the instruction pointer is read
       std::uint32_t mask;
       bool wide;
@@ -168,6 +166,22 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     bool StayInPlainWindow() const {
       return (P->Window.Closed.load(std::memory_order_relaxed) | P->CoreStop.load(std::memory_order_relaxed)) == 0;
     }
+    // The stop map of a plain window, as the window has it while open (the host rewrites
+    // it only after a new breakpoint has closed the window).
+    struct PlainStops {
+      const std::uint8_t* map;  // nullptr: none
+      const void* address;
+      std::uint32_t mask;
+      bool wide;
+      explicit operator bool() const { return map != nullptr; }
+      bool Marks() const { return MayStop(map, address, mask, wide); }
+      // Given the instruction pointer the host would read at address.
+      bool MarksAt(std::uint32_t ip) const { return map[ip & mask] != 0; }
+    };
+    PlainStops PlainWindowStops() const {
+      const cpu::CRunWindow& w = P->Window;
+      return {w.StopMap, w.StopAddress, w.StopMask, w.StopWide != 0};
+    }
     // Window's answer after an instruction inside the window (runloop.h): Inside and End
     // as Window gives them, with their work done; Hook with nothing changed, Window is asked.
     WindowAnswer StayInWindow(WindowStay& stay, unsigned cycles) {
@@ -185,7 +199,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
     }
     // Whether the window's stop map marks the next instruction's address.
     static bool MayStop(const cpu::CRunWindow& w) { return MayStop(w.StopMap, w.StopAddress, w.StopMask, w.StopWide != 0); }
-    static bool MayStop(const std::uint64_t* map, const void* address, std::uint32_t mask, bool wide) {
+    static bool MayStop(const std::uint8_t* map, const void* address, std::uint32_t mask, bool wide) {
       std::uint32_t ip;
       if (wide) {
         std::uint16_t h;
@@ -194,8 +208,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       } else {
         ip = *static_cast<const std::uint8_t*>(address);
       }
-      ip &= mask;
-      return ((map[ip >> 6] >> (ip & 63)) & 1) != 0;
+      return map[ip & mask] != 0;
     }
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }

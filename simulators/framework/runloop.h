@@ -22,20 +22,35 @@ struct LoopPolicy {
   static constexpr bool kPlainWindow = PlainWindowCore<Core> && PlainWindowHost<Host>;
 };
 
+// The stops of a plain window that has none.
+struct NoWindowStops {
+  explicit operator bool() const { return false; }
+  bool Marks() const { return false; }
+  bool MarksAt(std::uint32_t) const { return false; }
+};
+
 // A plain window (WindowOrPlain answered Plain): the loop of a free run with the window's
-// Closed flag looked at together with the stop request. False when an instruction did not
-// run. A function of its own, which takes the core's and the host's handles in registers
-// (the host is a handle, PlainWindowHost): inlined, its copy of the instruction's code
-// would move the code of RunLoop's other loops around, which the runs of processors taking
-// turns lose by.
-template <LoopCore Core, PlainWindowHost Host>
-[[gnu::noinline]] bool RunPlainWindow(Core core, Host host) {
+// Closed flag looked at together with the stop request and, where the window has a stop
+// map, the next instruction's address looked up in it. False when an instruction did not
+// run. A function of its own for each kind of stops, which takes the core's and the host's
+// handles in registers (the host is a handle, PlainWindowHost): inlined, its copy of the
+// instruction's code would move the code of RunLoop's other loops around, which the runs of
+// processors taking turns lose by.
+template <LoopCore Core, PlainWindowHost Host, WindowStops Stops>
+[[gnu::noinline]] bool RunPlainWindow(Core core, Host host, Stops stops) {
   do {
     if (!core.Step()) [[unlikely]]
       return false;
     host.Instructions() += 1;
     host.Tackts() += core.LastCycles();
     core.AfterInstruction();
+    bool marked;
+    if constexpr (AddressedCore<Core>)
+      marked = stops.MarksAt(core.NextAddress());
+    else
+      marked = stops.Marks();
+    if (marked) [[unlikely]]
+      break;  // the window asks the hook there
   } while (host.StayInPlainWindow());
   return true;
 }
@@ -69,7 +84,8 @@ TARLIN_SIM_INLINE void RunLoop(Core core, Host& host) {
       } else if constexpr (Policy::kWindowLoop) {
         if constexpr (Policy::kPlainWindow) {
           if (answer > WindowAnswer::Inside) [[unlikely]] {  // Plain
-            if (!RunPlainWindow(core, host)) return;
+            const auto stops = host.PlainWindowStops();
+            if (!(stops ? RunPlainWindow(core, host, stops) : RunPlainWindow(core, host, NoWindowStops{}))) return;
             continue;
           }
         }

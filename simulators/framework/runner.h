@@ -47,6 +47,8 @@ struct LoopHost {
   { return checks.WindowOrPlain(kind, cycles); }
   TARLIN_SIM_INLINE bool StayInPlainWindow() requires PlainWindowHost<Env>
   { return checks.StayInPlainWindow(); }
+  TARLIN_SIM_INLINE auto PlainWindowStops() requires PlainWindowHost<Env>
+  { return checks.PlainWindowStops(); }
   // The host's checks, as the core's Env (a copy of a handle).
   TARLIN_SIM_INLINE Env& CoreEnv() { return checks; }
   TARLIN_SIM_INLINE std::uint64_t& Tackts() { return tackts; }
@@ -95,6 +97,11 @@ struct CoreRunner {
       Core::HostRan(s, host.CoreEnv());
     else
       Core::HostRan(s, env);
+  }
+  TARLIN_SIM_INLINE std::uint32_t NextAddress() const
+    requires NextAddressModel<Core, State>
+  {
+    return Core::NextAddress(s);
   }
   unsigned LastKind() const { return s.kind; }
   unsigned LastCycles() const { return s.cycles; }

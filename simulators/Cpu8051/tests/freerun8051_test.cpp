@@ -320,5 +320,32 @@ TEST(Cpu8051FreeRun, TheHostSeesTheTimersCounted) {
   }
 }
 
+// A running counter whose pin stands still leaves the core quiet, interrupts on or not; a
+// pulse the host makes on T0 from its hook is counted after the same instructions as when
+// every step runs.
+TEST(Cpu8051FreeRun, APulseOnAQuietCountersPinIsCounted) {
+  constexpr uint32_t kT0Low = 0xEFEFFFFFu;
+  for (const uint8_t ie : {0x00, 0x80}) {
+    // MOV TMOD,#05h (counter 0, 16 bits); MOV IE,#ie; SETB TR0; NOPs.
+    const std::initializer_list<uint8_t> code = {0x75, 0x89, 0x05, 0x75, 0xA8, ie, 0xD2, 0x8C};
+    Machine quiet(code), reference(code);
+    noSinks(quiet);
+    everyStep(reference);
+    for (Machine* m : {&quiet, &reference}) {
+      m->env.atHook = [m, calls = 0]() mutable {
+        if (++calls == 8) m->s.In[3] = kT0Low;
+        if (calls == 12) m->s.In[3] = 0xFFFFFFFFu;
+      };
+    }
+    quiet.Step(6);
+    EXPECT_EQ(quiet.s.Quiet, kQuiet) << "IE " << int(ie);
+    reference.Step(6);
+    quiet.Step(14);
+    reference.Step(14);
+    EXPECT_EQ(differences(quiet, reference), "") << "IE " << int(ie);
+    EXPECT_EQ(quiet.s.Iram[TL0], 1) << "IE " << int(ie);
+  }
+}
+
 }  // namespace
 }  // namespace cpu8051::test

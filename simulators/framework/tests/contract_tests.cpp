@@ -70,10 +70,22 @@ struct Script {
   unsigned inside = 0;
   WindowAnswer after = WindowAnswer::Hook;
   unsigned plainLeft = 0;  // instructions a plain window stays open for after the first
+  unsigned plainMark = 0;  // 0: no stop map; otherwise the plain window's instruction before
+                           // whose successor the map marks an address
+  unsigned plainRan = 0;
   long budget = 0;         // instructions the hook lets through
   std::uint64_t tackts = 0, instructions = 0;
   std::vector<char> log;  // W a window question, H a hook call, S an instruction
 };
+// The stop map of the scripted plain window.
+struct ScriptedStops {
+  Script* s;
+  explicit operator bool() const { return s->plainMark != 0; }
+  bool Marks() const { return ++s->plainRan == s->plainMark; }
+  bool MarksAt(std::uint32_t) const { return Marks(); }
+};
+static_assert(sim::WindowStops<ScriptedStops>);
+
 struct ScriptedHost {
   Script* s;
   bool HookInstalled() const { return true; }
@@ -101,6 +113,7 @@ struct ScriptedHost {
     --s->plainLeft;
     return true;
   }
+  ScriptedStops PlainWindowStops() const { return {s}; }
 };
 static_assert(sim::PlainWindowHost<ScriptedHost>);
 
@@ -126,6 +139,7 @@ TEST(RunContract, EachWindowAnswerLeadsWhereTheContractSays) {
     WindowAnswer after;
     long budget;
     const char* log;
+    unsigned mark = 0;
   };
   const Case cases[] = {
       // Hook: the hook decides (a budget of 1 lets one instruction through).
@@ -138,12 +152,18 @@ TEST(RunContract, EachWindowAnswerLeadsWhereTheContractSays) {
       {"inside then end", {WindowAnswer::Inside}, 2, 0, WindowAnswer::End, 0, "WSSS"},
       // Plain: the plain window's loop, then the window is asked again.
       {"plain", {WindowAnswer::Plain}, 0, 2, WindowAnswer::Hook, 0, "WSSSWH"},
+      // Plain with a stop map: it ends before the marked address although it would stay
+      // open, and the window is asked there.
+      {"plain to a mark", {WindowAnswer::Plain}, 0, 5, WindowAnswer::Hook, 0, "WSSWH", 2},
+      // A mark the window would close before anyway.
+      {"plain closed before a mark", {WindowAnswer::Plain}, 0, 1, WindowAnswer::Hook, 0, "WSSWH", 9},
   };
   for (const Case& c : cases) {
     Script script;
     script.answers = c.script;
     script.inside = c.inside;
     script.plainLeft = c.plain;
+    script.plainMark = c.mark;
     script.after = c.after;
     script.budget = c.budget;
     ScriptedHost host{&script};
