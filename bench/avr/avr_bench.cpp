@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/pin.h"
 #include "tools/dev/simrun/plugin_host.h"
 
 extern "C" {
@@ -189,6 +190,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pbench::PinToOneProcessor();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

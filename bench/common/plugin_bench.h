@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/pin.h"
 #include "tools/dev/simrun/plugin_host.h"
 
 namespace pbench {
@@ -115,6 +116,7 @@ inline void Measure(benchmark::State& state, PluginCpu& cpu, const std::string& 
 // Runs the registered benchmarks and prints the rates; with peers' names, also each rate
 // as a multiple of each peer's.
 inline int Main(int argc, char** argv, const std::vector<std::string>& peers = {}) {
+  PinToOneProcessor();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

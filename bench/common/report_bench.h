@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/pin.h"
+
 namespace pbench {
 
 using Run = benchmark::BenchmarkReporter::Run;
@@ -44,6 +46,7 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
 // then the summary.
 inline int RunWithSummary(int argc, char** argv, std::function<void(const Run&)> note, std::function<void()> summary,
                           const std::function<void()>& addMore = {}) {
+  PinToOneProcessor();
   benchmark::Initialize(&argc, argv);
   if (addMore) addMore();
   SummaryReporter reporter(std::move(note), std::move(summary));

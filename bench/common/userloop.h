@@ -5,9 +5,9 @@
 // the registers with noise before a run, and a timer the noise left running would be work of
 // the simulated machine that a free run from power-on (the rows' reference) does not do, in
 // a measure that depends on the noise (the plug-in's own free run loses 6 to 30 % with both
-// timers counting machine cycles). The program then stops at done (kUserLoopDone), or,
-// endless, starts again. `breakpoints` check points follow on lines the program never
-// reaches.
+// timers counting machine cycles). The whole runs `passes` times (0: 256); the program then
+// stops at done (kUserLoopDone), or, endless, starts again. `breakpoints` check points
+// follow on lines the program never reaches.
 #pragma once
 
 #include <cstdio>
@@ -17,15 +17,18 @@
 
 namespace pbench {
 
-constexpr unsigned kUserLoopDone = 0x2B;  // the address of done
+constexpr unsigned kUserLoopDone = 0x2F;  // the address of done
 
-inline std::string UserLoop(unsigned outer, unsigned breakpoints, bool endless = false) {
+inline std::string UserLoop(unsigned outer, unsigned breakpoints, bool endless = false, unsigned passes = 1) {
   std::string text =
       "        cseg  at 0\n"
       "        mov   ie, #0\n"
       "        mov   tcon, #0\n"
       "        mov   tmod, #0\n"
       "        mov   sp, #60h\n"
+      "        mov   r1, #" +
+      std::to_string(passes) +
+      "\n"
       "again:  mov   r7, #" +
       std::to_string(outer) +
       "\n"
@@ -46,7 +49,8 @@ inline std::string UserLoop(unsigned outer, unsigned breakpoints, bool endless =
       "        inc   31h\n"
       "skip:   djnz  r5, inner\n"
       "        djnz  r6, mid\n"
-      "        djnz  r7, outer\n";
+      "        djnz  r7, outer\n"
+      "        djnz  r1, again\n";
   text += endless ? "done:   sjmp  again\n" : "done:   sjmp  done\n";
   for (unsigned i = 0; i < breakpoints; ++i) text += "        nop\n        $break $reg r7 $type32 = 1\n";
   return text + "        end\n";

@@ -151,12 +151,16 @@ struct UserFolder {
     if (!Tarlin(desktop)) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  // Instructions from power-on to done of a built image, as simrun counts them.
+  // Instructions from power-on to done of a built image, as simrun counts them (counted once
+  // per image: every round builds the same).
   std::uint64_t Instructions(const std::string& esi) const {
+    static std::map<std::string, std::uint64_t> counted;
+    if (const auto it = counted.find(esi); it != counted.end()) return it->second;
     const std::string out = Simrun({esi, "-q", "--no-dump", "-n", "100000000000", "-u", std::to_string(pbench::kUserLoopDone)});
     unsigned long long n = 0;
     const std::size_t at = out.find("end: instructions ");
     if (at != std::string::npos) std::sscanf(out.c_str() + at, "end: instructions %llu", &n);
+    if (n != 0) counted[esi] = n;
     return n;
   }
 };
@@ -166,14 +170,16 @@ const UserFolder& User() {
   return folder;
 }
 
-constexpr unsigned kShort = 8, kLong = 0;  // outer turns: 8 and 256
+// Outer turns (8 and 256) and passes of the short and the long run: the long one takes a few
+// seconds, so that the jitter of a start (a few hundred milliseconds) weighs little.
+constexpr unsigned kShort = 8, kLong = 0, kLongPasses = 4;
 
 // Writes the short and the long program with `breakpoints` check points; their names.
 std::pair<std::string, std::string> UserSources(unsigned breakpoints) {
   const std::string tag = std::to_string(breakpoints);
   const std::string shortName = "short" + tag + ".asm", longName = "long" + tag + ".asm";
   WriteFile(User().Root / shortName, pbench::UserLoop(kShort, breakpoints));
-  WriteFile(User().Root / longName, pbench::UserLoop(kLong, breakpoints));
+  WriteFile(User().Root / longName, pbench::UserLoop(kLong, breakpoints, false, kLongPasses));
   return {shortName, longName};
 }
 

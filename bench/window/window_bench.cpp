@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/pin.h"
 #include "bench/common/userloop.h"
 #include "controls/flatstartup.h"
 #include "core/paths.h"
@@ -188,6 +189,7 @@ void Loop(benchmark::State& state, const std::string& desktop, unsigned breakpoi
 }  // namespace
 
 int main(int argc, char** argv) {
+  pbench::PinToOneProcessor();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   CApplication app(argc, argv);
   FlatStartup();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/pin.h"
 #include "plugin/unknown.h"
 #include "simulators/Cpu8086/cpu8086.h"
 #include "simulators/Cpu80x86/cpu80x86.h"
@@ -155,6 +156,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pbench::PinToOneProcessor();
   for (const Case& c : Cases) benchmark::RegisterBenchmark(c.Name, c.Body)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -143,7 +143,7 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       double now;    // *time
       double until;
       double frequency;
-      const std::uint8_t* map;  // nullptr: the stop map is not looked at
+      const std::uint8_t* map;   // nullptr: the stop map is not looked at
       const void* address;       // where the instruction pointer is read
       std::uint32_t mask;
       bool wide;
