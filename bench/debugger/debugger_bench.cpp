@@ -4,7 +4,14 @@
 // as the running code), the ratios of those to the free run measured side by side
 // (HookCostRatios, with 10, 100 and 1000 breakpoints), and with a second processor and a
 // stepping device linked to the first on the schedule. Processors: the 8051 model (NOP loop) and the toy core (NOPs of
-// one cycle, the cheapest instruction there is, so the hook's cost shows most).
+// one cycle, the cheapest instruction there is, so the hook's cost shows most). All of them
+// run on the engine's own test desktop.
+//
+// The rows named "Tarlin job, ..." run the debugger as a user gets it: Tarlin itself in job
+// mode on a desktop file runs the 8051 loop of bench/common/userloop.h to its end under the
+// debugger's hook, with the test's stop point and with 100 breakpoints more, against the
+// plug-in's free run of the same image (bench/common/tarlinjob.h); each round's own ratio is
+// printed last.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +22,8 @@
 #include <vector>
 
 #include "bench/common/debugger_desktop.h"
+#include "bench/common/pin.h"
+#include "bench/common/tarlinjob.h"
 
 namespace {
 
@@ -235,4 +244,30 @@ SWITCH_BENCH(TwoProcessorsAndLinkedDevice, Toy);
 SWITCH_BENCH(OneProcessorThreeLinkedDevices, Toy);
 SWITCH_BENCH(TwoProcessorsOfDifferentClocks, Toy);
 ENGINE_BENCH(CoSimulationRatios, Toy);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  pbench::PinToOneProcessor();
+#ifdef CPU8051_PLUGIN
+  struct TarlinRow {
+    const char* name;
+    const std::vector<std::string>* desktop;
+    unsigned breakpoints;
+  };
+  for (const TarlinRow& r : {TarlinRow{"Tarlin job, processor only", &pbench::tarlinjob::kProcessorOnly, 0},
+                             TarlinRow{"Tarlin job, processor only 100 bp", &pbench::tarlinjob::kProcessorOnly, 100},
+                             TarlinRow{"Tarlin job, counter8051 100 bp", &pbench::tarlinjob::kCounter8051, 100}})
+    benchmark::RegisterBenchmark(r.name,
+                                 [r](benchmark::State& s) {
+                                   pbench::tarlinjob::MeasureTarlin(s, r.name, *r.desktop, r.breakpoints);
+                                 })
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  pbench::tarlinjob::PrintRoundRatios();
+  return 0;
+}
