@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -161,8 +162,7 @@ std::string OutputName(const std::string& source, const std::string& folder, con
 std::string OverwrittenFile(const std::string& source, const std::vector<std::string>& outputs, bool withFirst) {
   for (std::size_t i = withFirst ? 0 : 1; i < outputs.size(); ++i) {
     if (IsSameFile(outputs[i], source)) return outputs[i];
-    for (std::size_t k = i + 1; k < outputs.size(); ++k)
-      if (IsSameFile(outputs[i], outputs[k])) return outputs[k];
+    if (const std::string* later = ReplacedInput(outputs[i], std::span(outputs).subspan(i + 1))) return *later;
   }
   return std::string();
 }

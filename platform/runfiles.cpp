@@ -81,7 +81,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return pa == pb;
 }
 
-const std::string* ReplacedInput(const std::string& output, const std::vector<std::string>& inputs) {
+const std::string* ReplacedInput(const std::string& output, std::span<const std::string> inputs) {
   for (const std::string& input : inputs)
     if (!input.empty() && IsSameFile(output, input)) return &input;
   return nullptr;

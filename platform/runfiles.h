@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,8 +31,9 @@ bool ReadRegularFile(const std::string& path, std::string& data, std::size_t lim
 // True when both names lead to the same file: the same file when both exist (links
 // followed), otherwise the same absolute path after "." and ".." are resolved.
 bool IsSameFile(const std::string& a, const std::string& b);
-// The first of the inputs that writing output would replace; nullptr when none.
-const std::string* ReplacedInput(const std::string& output, const std::vector<std::string>& inputs);
+// The first of the inputs that writing output would replace (an element of inputs, so a
+// caller can tell its place); nullptr when none. An empty name is no input.
+const std::string* ReplacedInput(const std::string& output, std::span<const std::string> inputs);
 
 // Creates a new file for writing under a name not taken yet beside target (target and a
 // suffix; both relative to the folder descriptor, or to the current folder for AT_FDCWD),

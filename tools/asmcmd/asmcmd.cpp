@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,9 @@ std::string OverwrittenSource(const std::vector<std::string>& sources, const std
   std::vector<std::string> outputs{messageFile};
   for (const auto& source : sources) outputs.push_back(ObjectFileOf(source, outputFolder, extension));
   for (const auto& output : outputs)
-    for (const auto& source : sources)
-      if (IsSameFile(output, source)) return output;
-  for (std::size_t i = 1; i < outputs.size(); ++i)
-    if (IsSameFile(outputs[i], messageFile)) return outputs[i];
+    if (ReplacedInput(output, sources)) return output;
+  // An object file that is the message file: the first such object file is named.
+  if (const std::string* object = ReplacedInput(messageFile, std::span(outputs).subspan(1))) return *object;
   return std::string();
 }
 

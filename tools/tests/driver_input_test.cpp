@@ -71,6 +71,16 @@ TEST_F(DriverInput, OutputsThatWouldReplaceAnInputAreRefusedBeforeAnythingIsWrit
   }
 }
 
+// Two outputs of one run that are one file: an object file named as the message file.
+TEST_F(DriverInput, AnObjectFileThatIsTheMessageFileIsRefused) {
+  WriteFile(dir_ / "prog.asm", "msg 1 1 1 must not be reached\n");
+  const RunResult r = Run("asmcmd", {"-L" + Stub("StubAssembler.so"), "-X.err", "prog.asm", "-Rcall.txt"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("Error : prog.err : an output of this run would replace a source"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "call.txt"));  // the library was never called
+  EXPECT_FALSE(fs::exists(dir_ / "prog.err"));
+}
+
 TEST_F(DriverInput, FifosAreRefusedWithoutWaitingForAWriter) {
   ASSERT_EQ(mkfifo((dir_ / "pipe.asm").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir_ / "pipe.obj").c_str(), 0600), 0);
