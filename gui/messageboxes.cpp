@@ -117,11 +117,18 @@ bool CWidgetComponentUI::Continue(const std::string& text) {
          CBoxAnswer::bxYes;
 }
 
+namespace {
+// What a load error says, in the box and in the log: the class, the object's name when it
+// has one, and the reader's message.
+std::string LoadErrorText(const std::string& className, const std::string& name, const std::string& message) {
+  return "Error reading " + className + (name.empty() ? "" : " \"" + name + "\"") + ": " + message;
+}
+}  // namespace
+
 CLoadErrorAnswer CWidgetComponentUI::Damaged(const std::string& className, const std::string& name,
                                              const std::string& message, bool canDelete) {
   if (Job || !qApp) {
-    AddLogLine("Error reading %s%s: %s (damaged)", className.c_str(), name.empty() ? "" : (" \"" + name + "\"").c_str(),
-               message.c_str());
+    AddLogLine("%s (damaged)", LoadErrorText(className, name, message).c_str());
     return CLoadErrorAnswer::Abort;
   }
   return LoadError(className, name, message, canDelete);
@@ -129,7 +136,7 @@ CLoadErrorAnswer CWidgetComponentUI::Damaged(const std::string& className, const
 
 CLoadErrorAnswer CWidgetComponentUI::LoadError(const std::string& className, const std::string& name,
                                                const std::string& message, bool canDelete) {
-  std::string text = "Error reading " + className + (name.empty() ? "" : " \"" + name + "\"") + ": " + message;
+  const std::string text = LoadErrorText(className, name, message);
   if (Job || !qApp) {
     AddLogLine("%s (ignored)", text.c_str());
     return CLoadErrorAnswer::Ignore;

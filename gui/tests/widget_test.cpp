@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "core/logsupport.h"
@@ -163,6 +164,35 @@ TEST(MessageBoxes, JobModeAnswersTheDefaultAndLogs) {
   std::string text(buffer, n);
   EXPECT_NE(text.find("Confirmation: Overwrite? (No)"), std::string::npos) << text;
   EXPECT_NE(text.find("Error: Disk full (Cancel)"), std::string::npos) << text;
+  std::remove(log.c_str());
+}
+
+// A load error in job mode is logged with the answer it got: a damaged object aborts the
+// reading, any other error is ignored; the object's name is quoted when it has one.
+TEST(MessageBoxes, JobModeLogsLoadErrorsWithTheirAnswer) {
+  const std::string log = std::string(TARLIN_BINARY_DIR) + "/tests/gui_loaderrors.log";
+  std::remove(log.c_str());
+  const std::string previous = GetLogFileName();
+  SetLogFileName(log);
+  gui::CWidgetComponentUI ui;
+  EXPECT_EQ(ui.LoadError("TForm", "Main", "bad property", true), core::CLoadErrorAnswer::Ignore);
+  EXPECT_EQ(ui.LoadError("TForm", "", "bad property", false), core::CLoadErrorAnswer::Ignore);
+  EXPECT_EQ(ui.Damaged("TButton", "Ok", "stream ends", true), core::CLoadErrorAnswer::Abort);
+  EXPECT_EQ(ui.Damaged("TButton", "", "stream ends", false), core::CLoadErrorAnswer::Abort);
+  SetLogFileName(previous);
+  std::ifstream in(log, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    // Each line: "[date time] " and the text, ended by CR LF.
+    const size_t text = line.find("] ");
+    ASSERT_NE(text, std::string::npos) << line;
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << line;
+    lines.push_back(line.substr(text + 2, line.size() - text - 3));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Error reading TForm \"Main\": bad property (ignored)",
+                                             "Error reading TForm: bad property (ignored)",
+                                             "Error reading TButton \"Ok\": stream ends (damaged)",
+                                             "Error reading TButton: stream ends (damaged)"}));
   std::remove(log.c_str());
 }
 
