@@ -55,7 +55,7 @@ CEditVarModel UserModel(CProcessor* processor, const CUserVariable& v) {
 // ---- variables
 
 TSelectVars::TSelectVars(QWidget*)
-    : CDialogForm("TSelectVars", 520, 392),
+    : CViewSettingsForm("TSelectVars", 520, 392),
       SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна переменных",
                  "Настройки окна переменных (*.vars)|*.vars", "vars", false),
       LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна переменных",

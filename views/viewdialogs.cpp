@@ -148,7 +148,7 @@ void views::ShowSettingsError(QWidget* owner, const std::string& message) {
 // ---- bits, pins, registers and flags
 
 CSelectResourcesForm::CSelectResourcesForm(const char* languageName, CSelectKind kind)
-    : CDialogForm(languageName, 520, 392),
+    : CViewSettingsForm(languageName, 520, 392),
       Kind(kind),
       SaveDialog(CQtFileDialog::CKind::fdSave, "", "", "", false),
       LoadDialog(CQtFileDialog::CKind::fdOpen, "", "", "", true) {
@@ -358,7 +358,7 @@ bool EditNameExecute(const std::string& name, std::string& label) {
 // ---- memory properties
 
 TMemoryProperties::TMemoryProperties(QWidget*)
-    : CDialogForm("TMemoryProperties", 330, 262),
+    : CViewSettingsForm("TMemoryProperties", 330, 262),
       SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem",
                  "mem", false),
       LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна памяти", "Настройки окна памяти (*.mem)|*.mem",
@@ -484,7 +484,7 @@ bool StatsPropertiesExecute(QString& caption, int& columns) {
 // ---- watch properties
 
 TWatchProperties::TWatchProperties(QWidget*)
-    : CDialogForm("TWatchProperties", 300, 196),
+    : CViewSettingsForm("TWatchProperties", 300, 196),
       SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна выражений",
                  "Настройки окна выражений (*.exps)|*.exps", "exps", false),
       LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна выражений",
@@ -559,7 +559,7 @@ bool WatchPropertiesExecute(CAppContext& app, QString& caption, int& width, int&
 // ---- properties of a device plug-in's view
 
 TCustomProperties::TCustomProperties(QWidget*)
-    : CDialogForm("TCustomProperties", 300, 262),
+    : CViewSettingsForm("TCustomProperties", 300, 262),
       SaveDialog(CQtFileDialog::CKind::fdSave, "Сохранить настройки окна устройства",
                  "Настройки окна устройства (*.win)|*.win", "win", false),
       LoadDialog(CQtFileDialog::CKind::fdOpen, "Загрузить настройки окна устройства",

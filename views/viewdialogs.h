@@ -22,14 +22,20 @@ namespace views {
 struct CUserVariable;
 }
 
+// A dialog whose settings can be saved to a file and loaded from one.
+class CViewSettingsForm : public controls::CDialogForm {
+ public:
+  using controls::CDialogForm::CDialogForm;
+  // The program's context while the dialog runs: settings files are named against its start folder.
+  core::CAppContext* App = nullptr;
+};
+
 // Bits, pins, or registers and flags: per page a list of the device's resources ("В модели")
 // and the shown ones ("В окне"), moved between them and ordered; labels edited in place.
-class CSelectResourcesForm : public controls::CDialogForm {
+class CSelectResourcesForm : public CViewSettingsForm {
   Q_OBJECT
  public:
   CSelectResourcesForm(const char* languageName, views::CSelectKind kind);
-  // The program's context while the dialog runs: settings files are named against its start folder.
-  core::CAppContext* App = nullptr;
   void Setup(const views::CSelectResourcesModel& model);
   // The form's state into the model (caption, columns, both lists of each page).
   void Collect(views::CSelectResourcesModel& model) const;
@@ -88,12 +94,10 @@ class TEditName : public controls::CDialogForm {
   QPushButton* Ok;
 };
 
-class TMemoryProperties : public controls::CDialogForm {
+class TMemoryProperties : public CViewSettingsForm {
   Q_OBJECT
  public:
   explicit TMemoryProperties(QWidget* owner = nullptr);
-  // The program's context while the dialog runs: settings files are named against its start folder.
-  core::CAppContext* App = nullptr;
   void Setup(const views::CMemoryPropsModel& model);
   views::CMemoryPropsModel Model;
   QLabel *Label1, *Label2, *Label3, *Label4;
@@ -117,12 +121,10 @@ class TStatsProperties : public controls::CDialogForm {
   QPushButton *Ok, *Cancel;
 };
 
-class TWatchProperties : public controls::CDialogForm {
+class TWatchProperties : public CViewSettingsForm {
   Q_OBJECT
  public:
   explicit TWatchProperties(QWidget* owner = nullptr);
-  // The program's context while the dialog runs: settings files are named against its start folder.
-  core::CAppContext* App = nullptr;
   QLabel *Label1, *Label2, *Label3, *Label4;
   QLineEdit* Edit1;
   QSpinBox *UpDown1, *UpDown2, *UpDown3;
@@ -132,12 +134,10 @@ class TWatchProperties : public controls::CDialogForm {
   void FromSettings(const views::CViewSettings& s);
 };
 
-class TCustomProperties : public controls::CDialogForm {
+class TCustomProperties : public CViewSettingsForm {
   Q_OBJECT
  public:
   explicit TCustomProperties(QWidget* owner = nullptr);
-  // The program's context while the dialog runs: settings files are named against its start folder.
-  core::CAppContext* App = nullptr;
   void Setup(const views::CCustomPropsModel& model, CCustomView* view);
   views::CCustomPropsModel Model;
   CCustomView* View = nullptr;
@@ -153,12 +153,10 @@ class TCustomProperties : public controls::CDialogForm {
 
 // The variables of a variables view: the program's variables (page 1) and user variables
 // (page 2), the latter defined with TEditVar.
-class TSelectVars : public controls::CDialogForm {
+class TSelectVars : public CViewSettingsForm {
   Q_OBJECT
  public:
   explicit TSelectVars(QWidget* owner = nullptr);
-  // The program's context while the dialog runs: settings files are named against its start folder.
-  core::CAppContext* App = nullptr;
   void Setup(const views::CSelectVarsModel& model, CProcessor* processor);
   void Collect();
   views::CSelectVarsModel Model;
