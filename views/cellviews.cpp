@@ -214,7 +214,7 @@ void CCellsView::ResetView() {
 
 bool CCellsView::SelectResources(CSelectKind kind, int& columns, CStrings& first, CStrings* second) {
   QString caption = GetWindowCaptionQ();
-  if (!SelectResourcesExecute(App(), kind, Device(), caption, columns, first, second)) return false;
+  if (!App() || !SelectResourcesExecute(*App(), kind, Device(), caption, columns, first, second)) return false;
   SetWindowCaption(caption);
   return true;
 }

@@ -89,7 +89,10 @@ void CDeviceView::DoInit(CDevice* device, CProcessor* processor) {
   core::RegisterTexts(this, GetClassName());
 }
 
-core::CAppContext& CDeviceView::App() const { return FDevice->GetManager()->App(); }
+core::CAppContext* CDeviceView::App() const {
+  CDevicesManager* manager = FDevice ? FDevice->GetManager() : nullptr;
+  return manager ? &manager->App() : nullptr;
+}
 
 bool CDeviceView::InitView() {
   FReady = true;

@@ -49,8 +49,10 @@ class CDeviceView : public controls::CTransparentControl, public IHostedView, pu
   std::function<void(CDeviceView*)> OnDelete;
 
   CDevice* Device() const { return FDevice; }
-  // The program's context, reached through the bound device's manager.
-  core::CAppContext& App() const;
+  // The program's context, reached through the bound device's manager; null while no device
+  // is bound (never bound, or gone), when the view's dialogs have no start folder to name
+  // their settings files against and are not shown.
+  core::CAppContext* App() const;
   CProcessor* Processor() const { return FProcessor; }
   bool CheckChanges() const { return FCheckChanges; }
   void DisableCheckChanges() { FCheckChanges = false; }

@@ -168,7 +168,8 @@ bool CGridMemoryView::AskMemory(const QString& prefix, int step, std::uint32_t w
   if (memories.empty()) return true;  // nothing to choose from: the default memory, if any
   QString caption = GetWindowCaptionQ();
   int index = -1;
-  if (!MemoryPropertiesExecute(App(), prefix, step, caption, lineSize, countLines, index, memories) || index < 0)
+  if (!App() || !MemoryPropertiesExecute(*App(), prefix, step, caption, lineSize, countLines, index, memories) ||
+      index < 0)
     return false;
   SetWindowCaption(caption);
   FMemoryName = QString::fromStdString(memories[std::size_t(index)]);
@@ -188,7 +189,8 @@ bool CGridMemoryView::RunProperties(const QString& prefix, int step, std::uint32
   const CNames memories = MemoryNames(Device(), wanted);
   QString caption = GetWindowCaptionQ();
   int index = IndexOf(memories, FMemoryName);
-  if (!MemoryPropertiesExecute(App(), prefix, step, caption, lineSize, countLines, index, memories, withSizes) ||
+  if (!App() ||
+      !MemoryPropertiesExecute(*App(), prefix, step, caption, lineSize, countLines, index, memories, withSizes) ||
       index < 0)
     return false;
   ApplyProperties(caption, QString::fromStdString(memories[std::size_t(index)]), lineSize, countLines);

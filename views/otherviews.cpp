@@ -45,7 +45,7 @@ bool CWatchView::InitView() {
     if (!views::InJobMode()) {
       caption.clear();
       int w = std::max(width(), 240), lines = LinesCount, nameWidth = NameWidth;
-      if (!WatchPropertiesExecute(App(), caption, w, lines, nameWidth)) return false;
+      if (!App() || !WatchPropertiesExecute(*App(), caption, w, lines, nameWidth)) return false;
       resize(w, height());
       LinesCount = lines;
       NameWidth = nameWidth;
@@ -120,7 +120,7 @@ bool CWatchView::Properties() {
   if (!GetReady() || !FList) return false;
   QString caption = GetWindowCaptionQ();
   int w = width(), lines = LinesCount, nameWidth = NameWidth;
-  if (!WatchPropertiesExecute(App(), caption, w, lines, nameWidth)) return false;
+  if (!App() || !WatchPropertiesExecute(*App(), caption, w, lines, nameWidth)) return false;
   SetWindowCaption(caption);
   UpdateCaptionIfNeed();
   LinesCount = lines;
@@ -202,7 +202,7 @@ bool CCustomView::InitView() {
       if (!views::InJobMode()) {
         QString caption = GetWindowCaptionQ();
         int index = -1;
-        if (CustomPropertiesExecute(App(), caption, index, types.ToVector(), this) && index >= 0) {
+        if (App() && CustomPropertiesExecute(*App(), caption, index, types.ToVector(), this) && index >= 0) {
           SetWindowCaption(caption);
           FView = d->CreateView(types.Get(index), parent);
         }
@@ -235,7 +235,7 @@ bool CCustomView::Properties() {
   int index = it == names.end() ? -1 : int(it - names.begin());
   QString caption = GetWindowCaptionQ();
   // The type of an existing plug-in view stays: only the caption is applied.
-  if (!CustomPropertiesExecute(App(), caption, index, names, this)) return false;
+  if (!App() || !CustomPropertiesExecute(*App(), caption, index, names, this)) return false;
   SetWindowCaption(caption);
   UpdateCaptionIfNeed();
   return true;

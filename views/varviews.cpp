@@ -182,8 +182,8 @@ bool CVarView::InitView() {
 
 bool CVarView::Select() {
   QString caption = GetWindowCaptionQ();
-  if (!SelectVarsExecute(App(), Processor(), VisibleVariables(Processor()), caption, CountVarCols, FListDbgs,
-                         FListVars))
+  if (!App() || !SelectVarsExecute(*App(), Processor(), VisibleVariables(Processor()), caption, CountVarCols, FListDbgs,
+                                   FListVars))
     return false;
   SetWindowCaption(caption);
   return true;

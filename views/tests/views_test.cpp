@@ -534,6 +534,41 @@ TEST(DeviceView, SettingsLinesAndTheUpdateBracket) {
   EXPECT_EQ(regs->DrawCount(), draws + 1);
 }
 
+// A register view whose selection dialog the test can ask for, as its Properties does.
+class CSelectingRegView : public CRegView {
+ public:
+  using CRegView::CRegView;
+  using CRegView::Select;
+};
+
+// The program's context comes through the bound device's manager: a view never bound, or
+// whose device went away, has none, and its settings dialog answers as cancelled instead of
+// reaching through the missing device.
+TEST(DeviceView, AViewWithoutItsDeviceHasNoContextAndShowsNoDialog) {
+  ViewsDesktop d;
+  d.Load({{"cpu", "Cpu8051"}});
+  QWidget host;
+  host.show();
+  CSelectingRegView loose(&host);
+  EXPECT_EQ(loose.App(), nullptr);
+  EXPECT_FALSE(loose.Select());
+
+  auto* regs = new CSelectingRegView(&host);
+  regs->SetManager(d.Manager.get());
+  regs->SetDeviceName("cpu");
+  regs->Init();
+  ASSERT_TRUE(regs->GetReady());
+  EXPECT_EQ(regs->App(), &d.Manager->App());
+  // The device's window closes the view; its owner keeps it until the window goes.
+  regs->OnDelete = [](CDeviceView*) {};
+  regs->Done();
+  EXPECT_EQ(regs->Device(), nullptr);
+  EXPECT_EQ(regs->App(), nullptr);
+  EXPECT_FALSE(regs->Select());
+  EXPECT_FALSE(regs->Properties());
+  delete regs;
+}
+
 TEST(CustomView, APluginViewIsCreatedByTypeAndSavesItsSettings) {
   ViewsDesktop d;
   d.Load({{"cpu", "Cpu8051"}, {"port", "TestPort"}, {"plain", "TestPlain"}});
