@@ -104,7 +104,9 @@ class CExpressionHandlers final : public CUnknown<IExpressionHandlers> {
 
 }  // namespace
 
-std::string CalcExpression(const std::string& text, bool binary, CProcessor* processor, const dbg::CAreaInfo* scope) {
+std::string CalcExpression(const std::string& text, bool binary, CProcessor* processor, const dbg::CAreaInfo* scope,
+                           bool* error) {
+  if (error) *error = false;
   IExpressionFactory* factory = nullptr;
   if (BindFactory(processor, &factory) != S_OK || !factory) return {};
   CExpressionHandlers handlers(processor, scope);
@@ -122,6 +124,7 @@ std::string CalcExpression(const std::string& text, bool binary, CProcessor* pro
       answer += '\r';
     }
     answer += value ? value : "";
+    if (error && value) *error = std::strncmp(value, kEvalErrorMark, sizeof kEvalErrorMark - 1) == 0;
     result->Release();
   }
   factory->SetHandlers(nullptr);

@@ -10,9 +10,11 @@
 class CProcessor;
 
 // The value of the expression in that scope of that processor, or the evaluator's error
-// text; empty when the evaluator cannot be bound (it lies beside the program that hosts
-// the processor, so there is none without one) or fails (no box is shown).
-std::string CalcExpression(const std::string& text, bool binary, CProcessor* processor, const dbg::CAreaInfo* scope);
+// text (then *error, when given, is set); empty when the evaluator cannot be bound (it lies
+// beside the program that hosts the processor, so there is none without one) or fails (no
+// box is shown).
+std::string CalcExpression(const std::string& text, bool binary, CProcessor* processor, const dbg::CAreaInfo* scope,
+                           bool* error = nullptr);
 
 // Forgets the bound evaluator, so that the next use binds it again.
 void UnbindExpressionEvaluator();

@@ -379,7 +379,7 @@ CResultText Format(CParser& p, const CVal& v, bool binary) {
 
 CResultText ErrorText(const std::exception& e) {
   CResultText r;
-  r.Value = std::string("error: ") + e.what();
+  r.Value = std::string(kEvalErrorMark) + e.what();
   return r;
 }
 
@@ -466,7 +466,7 @@ CNodeInfo Describe(const std::string& text, IExpressionHandlers* handlers, bool 
 }
 
 std::string Assign(const std::string& text, const std::string& valueText, IExpressionHandlers* handlers) {
-  if (!handlers) return "error: no values";
+  if (!handlers) return std::string(kEvalErrorMark) + "no values";
   try {
     CParser target(text, handlers);
     CVal place = target.Parse();
@@ -480,7 +480,7 @@ std::string Assign(const std::string& text, const std::string& valueText, IExpre
     dbg::CValueInfo info = place.Info;
     if (!handlers->WriteValue(&info, data)) throw CError("the value cannot be written");
   } catch (const std::exception& e) {
-    return std::string("error: ") + e.what();
+    return std::string(kEvalErrorMark) + e.what();
   }
   return {};
 }

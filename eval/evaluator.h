@@ -16,7 +16,7 @@ struct CResultText {
   std::string Value;
 };
 
-// Never throws: errors come back as the value text "error: ...".
+// Never throws: errors come back as a value text that begins with kEvalErrorMark.
 CResultText Evaluate(const std::string& text, IExpressionHandlers* handlers, bool binary);
 
 // A line of a watch list: the value of an expression, what its in-place editor offers, and

@@ -67,6 +67,10 @@ extern "C" {
 typedef HRESULT (*CreateExpressionFactoryProc)(IExpressionFactory** factory);
 }
 
+// The value text of an expression the evaluator refuses begins with this mark and goes on
+// with the reason; such a result has no prefix text.
+inline constexpr const char kEvalErrorMark[] = "error: ";
+
 inline constexpr const char kEvalFolder[] = "Eval";
 inline constexpr const char kEvalLibrary[] = "Eval.so";
 inline constexpr const char kCreateExpressionFactoryName[] = "CreateExpressionFactory";

@@ -222,7 +222,9 @@ TEST_F(Run, ExpressionsOverVariablesAndRegisters) {
   D.Debugger.Testing = false;
   D.Debugger.OnWarning = [&](const std::string&) { ++boxes; };
   D.Debugger.OnFatal = [&](const std::string&) { ++boxes; };
-  EXPECT_EQ(CalcExpression("count + A", false, &D.Cpu(), D.Loader().GetGlobalArea()), "");
+  bool error = true;
+  EXPECT_EQ(CalcExpression("count + A", false, &D.Cpu(), D.Loader().GetGlobalArea(), &error), "");
+  EXPECT_FALSE(error) << "no evaluator is no refusal";
   EXPECT_EQ(boxes, 0);
 
   fs::create_directories(D.Folder + "/Eval");
@@ -232,20 +234,25 @@ TEST_F(Run, ExpressionsOverVariablesAndRegisters) {
     const char* Text;
     bool Binary;
     const char* Value;
+    bool Error;  // the evaluator refused the expression
   } cases[] = {
-      {"count + A", false, "15 (0x0000000F)"},
-      {"count == 9 && A > 5", false, "1 (0x00000001)"},
-      {"(unsigned char)(A - 7)", false, "255 (0xFF)"},
-      {"(signed char)(A - 7)", false, "-1 (0xFF)"},
-      {"A", true, "6 (0x06) (0b00000110)"},
-      {"Code[2] * 0x10 + Code[3]", false, "32 (0x00000020)"},
-      {"count ? PC : -1", false, "4 (0x04)"},
-      {"Code[300]", false, "error: index 300 out of range"},
-      {"nothing + 1", false, "error: unknown name \"nothing\""},
-      {"A / (count - 9)", false, "error: division by zero"},
-      {"(A", false, "error: \")\" expected"},
+      {"count + A", false, "15 (0x0000000F)", false},
+      {"count == 9 && A > 5", false, "1 (0x00000001)", false},
+      {"(unsigned char)(A - 7)", false, "255 (0xFF)", false},
+      {"(signed char)(A - 7)", false, "-1 (0xFF)", false},
+      {"A", true, "6 (0x06) (0b00000110)", false},
+      {"Code[2] * 0x10 + Code[3]", false, "32 (0x00000020)", false},
+      {"count ? PC : -1", false, "4 (0x04)", false},
+      {"Code[300]", false, "error: index 300 out of range", true},
+      {"nothing + 1", false, "error: unknown name \"nothing\"", true},
+      {"A / (count - 9)", false, "error: division by zero", true},
+      {"(A", false, "error: \")\" expected", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(CalcExpression(c.Text, c.Binary, &D.Cpu(), scope), c.Value) << c.Text;
+  for (const auto& c : cases) {
+    error = !c.Error;
+    EXPECT_EQ(CalcExpression(c.Text, c.Binary, &D.Cpu(), scope, &error), c.Value) << c.Text;
+    EXPECT_EQ(error, c.Error) << c.Text;
+  }
   EXPECT_EQ(boxes, 0);
 }
 

@@ -479,7 +479,7 @@ TEST_F(MainWindowPathsTest, AClickPicksAMessageLineAndItsColourTellsItsKind) {
 }
 
 // A hint names a value only where the evaluator takes the word: nothing over the words of a
-// comment, whether or not they look like names.
+// comment, whether or not they look like names, nor over a word it refuses (a mnemonic).
 TEST_F(MainWindowPathsTest, HintsOnlyForNamesOutsideComments) {
   OpenShown("counter8051.TKD");
   CSrcView* view = SourceView("counter8051.asm");
@@ -491,7 +491,7 @@ TEST_F(MainWindowPathsTest, HintsOnlyForNamesOutsideComments) {
     int Line;
     const char* Word;
     bool Hint;
-  } cases[] = {{14, "Waits", false}, {14, "R6", false}, {1, "counter", false}, {11, "r7", true}};
+  } cases[] = {{14, "Waits", false}, {14, "R6", false}, {1, "counter", false}, {11, "inc", false}, {11, "r7", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Word);
     QToolTip::hideText();

@@ -364,9 +364,10 @@ void CSrcView::BindEditor() {
     if (word.isEmpty()) return QToolTip::hideText();
     const dbg::CAreaInfo* scope = FTracer->GetCurrentAreaInfo();
     if (!scope) scope = FTracer->GetGlobalAreaInfo();
-    std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope);
+    bool refused = false;
+    std::string value = CalcExpression(word.toStdString(), BinHint, FProcessor, scope, &refused);
     // Only a word the evaluator takes gets a hint; its refusal is no hint.
-    if (value.empty() || value.rfind("error: ", 0) == 0) return QToolTip::hideText();
+    if (value.empty() || refused) return QToolTip::hideText();
     if (FullHint) {
       // The value's description: a program variable of the scope, else a resource.
       CDebugLoader* loader = FTracer->GetLoader();
