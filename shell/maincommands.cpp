@@ -433,6 +433,8 @@ bool TMainForm::RunCommand(const std::string& handler) {
           // Runs while an error of the run may be on its way out: its own errors are logged,
           // never thrown from here.
           ~CProjectKeeper() {
+            // Without a current project the run changed none: the tester's project steps act on the
+            // current project alone, and one is current whenever the desktop has a processor.
             if (!Had) return;
             try {
               Env.SetProjectSources(Sources);  // empties the project first: the program is unloaded

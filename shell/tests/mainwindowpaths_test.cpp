@@ -29,6 +29,7 @@
 #include "controls/flatlists.h"
 #include "controls/htmlviewer.h"
 #include "core/logsupport.h"
+#include "core/stringlist.h"
 #include "gui/messageboxes.h"
 #include "project/messages.h"
 #include "project/tester/windows/packettesting.h"
@@ -658,6 +659,33 @@ TEST_F(MainWindowPathsTest, TheExamplePacketRunsFromTheWindowAndLeavesTheProject
   EXPECT_EQ(Form->Env.ProjectName(), project);
   EXPECT_EQ(Form->Env.ProjectSources(), sources);
   EXPECT_FALSE(Form->Env.PacketTarget().IsLoaded()) << "the last tested program is not left in the processor";
+}
+
+// A user without a project (Project > New project emptied it) has none after packet testing
+// from the menu either: no name, no sources, the tree of an empty project, the platform kept
+// and no program left in the processor.
+TEST_F(MainWindowPathsTest, PacketTestingLeavesNoProjectWhenThereWasNone) {
+  OpenShown("counter8051.TKD");
+  for (const char* f : {"progs", "work", "res/NotCompiled", "res/NotLoaded", "res/NotExecuted"})
+    fs::create_directories(Folder.File(f));
+  fs::copy_file(std::string(TARLIN_SOURCE_DIR) + "/examples/testing/programs/sum.asm", Folder.File("progs/one.asm"));
+  Form->Packet = {"progs/*.asm", "work", "res", "packet.txt", false, 30, 10, 1};
+  Form->CommandAction("NewProjectMIClick")->trigger();
+  ASSERT_EQ(Form->Env.ProjectName(), "");
+  ASSERT_TRUE(Form->Env.ProjectSources().empty());
+  core::CStringList tree;
+  Form->Env.GetProjectTree(tree);
+  const std::vector<std::string> emptyTree = tree.ToVector();
+  const std::string platform = Form->Env.Platform();
+  Form->CommandAction("VerifyFilesMIClick")->trigger();
+  const std::string report = ReadFile(Folder.File("packet.txt"));
+  ASSERT_NE(report.find("Passed: 1\r\n"), std::string::npos) << report;
+  EXPECT_EQ(Form->Env.ProjectName(), "");
+  EXPECT_TRUE(Form->Env.ProjectSources().empty());
+  Form->Env.GetProjectTree(tree);
+  EXPECT_EQ(tree.ToVector(), emptyTree);
+  EXPECT_EQ(Form->Env.Platform(), platform);
+  EXPECT_FALSE(Form->Env.PacketTarget().IsLoaded()) << "the tested program is not left in the processor";
 }
 
 // The index window is wide enough for all its tabs, in either language.
