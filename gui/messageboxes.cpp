@@ -36,7 +36,8 @@ void ApplyBoxButtonTexts(QMessageBox& box) {
   if (!ButtonTexts) return;
   // clang-format off
   for (auto [button, answer] : {std::pair{QMessageBox::Ok, CBoxAnswer::bxOk}, {QMessageBox::Retry, CBoxAnswer::bxRetry},
-                                {QMessageBox::Cancel, CBoxAnswer::bxCancel}, {QMessageBox::Yes, CBoxAnswer::bxYes}, {QMessageBox::No, CBoxAnswer::bxNo}})
+                                {QMessageBox::Cancel, CBoxAnswer::bxCancel}, {QMessageBox::Yes, CBoxAnswer::bxYes},
+                                {QMessageBox::No, CBoxAnswer::bxNo}})
     // clang-format on
     if (QAbstractButton* b = box.button(button))
       if (const std::string text = ButtonTexts(answer); !text.empty()) b->setText(QString::fromStdString(text));

@@ -427,7 +427,9 @@ void CEnvironment::ApplyTables() {
   if (!D) return;
   // The plain-C device host's load error, its "no library" error and its choice caption.
   IOutsideHostUi::CTexts& outside = D->OutsideUi.Texts;
-  for (auto [text, index] : {std::pair{&outside.LoadError, int(CProjectTexts::amCantLoad)}, {&outside.NoLibraries, int(CProjectTexts::amNoFlatLibrary)}})
+  for (auto [text, index] :
+       {std::pair{&outside.LoadError, int(CProjectTexts::amCantLoad)},
+        {&outside.NoLibraries, int(CProjectTexts::amNoFlatLibrary)}})
     if (ApplicationMessages.size() > size_t(index) && !ApplicationMessages[size_t(index)].empty())
       *text = ApplicationMessages[size_t(index)];
   if (!DevicesLibraryName.empty()) outside.LibrariesCaption = DevicesLibraryName;

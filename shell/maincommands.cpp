@@ -55,16 +55,21 @@ constexpr CMenuCommand kCommands[] = {
     Row("ObjectButtonsMIClick", "ObjectButtons", mView, "", "Object buttons").Checked(),
     Row("StatusBarMIClick", "StatusBar", mView, "", "Status bar").Checked(),
     Row("MessagesMIClick", "Messages", mView, "", "Messages").Checked(),
-    Row("FullWindowMIClick", "FullWindow", mView, "F11", "Full window").Checked().OnButton(4, QStyle::SP_TitleBarMaxButton),
+    Row("FullWindowMIClick", "FullWindow", mView, "F11", "Full window").Checked()
+        .OnButton(4, QStyle::SP_TitleBarMaxButton),
     Row("ShowMessagesMIClick", "ShowMessages", mView, "", "Confirmations..."),
     Row("DumpMIClick", "Dump", mView, "", "Memory").Opens("CMemView").OnButton(15, QStyle::SP_FileDialogDetailedView),
-    Row("RegisterMIClick", "Register", mView, "", "Registers").Opens("CRegView").OnButton(16, QStyle::SP_FileDialogListView),
+    Row("RegisterMIClick", "Register", mView, "", "Registers").Opens("CRegView")
+        .OnButton(16, QStyle::SP_FileDialogListView),
     Row("BitMIClick", "Bit", mView, "", "Bits").Opens("CBitView").OnButton(17, QStyle::SP_DialogApplyButton),
-    Row("StackMIClick", "Stack", mView, "", "Stack").Opens("CStackView").OnButton(19, QStyle::SP_ToolBarVerticalExtensionButton),
+    Row("StackMIClick", "Stack", mView, "", "Stack").Opens("CStackView")
+        .OnButton(19, QStyle::SP_ToolBarVerticalExtensionButton),
     Row("PinMIClick", "Pin", mView, "", "Pins").Opens("CPinView"),
-    Row("DisAsmMIClick", "DisAsm", mView, "", "Disassembly").Opens("CDisAsmView").OnButton(20, QStyle::SP_FileDialogContentsView),
+    Row("DisAsmMIClick", "DisAsm", mView, "", "Disassembly").Opens("CDisAsmView")
+        .OnButton(20, QStyle::SP_FileDialogContentsView),
     Row("VariableMIClick", "Variable", mView, "", "Variable").Opens("CValView"),
-    Row("VariablesMIClick", "Variables", mView, "", "Variables").Opens("CVarView").OnButton(18, QStyle::SP_FileDialogInfoView),
+    Row("VariablesMIClick", "Variables", mView, "", "Variables").Opens("CVarView")
+        .OnButton(18, QStyle::SP_FileDialogInfoView),
     Row("WatchMIClick", "Watch", mView, "", "Watch").Opens("CWatchView"),
     Row("StatisticsMIClick", "Statistics", mView, "", "Statistics").Opens("CStatsView"),
     Row("NumSystemsMIClick", "NumSystems", mView, "", "Number systems"),
@@ -79,7 +84,8 @@ constexpr CMenuCommand kCommands[] = {
     Row("TraceMIClick", "Trace", mDebug, "F7", "Trace").OnButton(7, QStyle::SP_ArrowRight),
     Row("TraceIntoMIClick", "TraceInto", mDebug, "Shift+F7", "Trace into"),
     Row("TraceOverMIClick", "TraceOver", mDebug, "F8", "Trace over").OnButton(8, QStyle::SP_ArrowForward),
-    Row("TraceUntilReturnMIClick", "TraceUntilReturn", mDebug, "", "Trace until return").OnButton(9, QStyle::SP_ArrowUp),
+    Row("TraceUntilReturnMIClick", "TraceUntilReturn", mDebug, "", "Trace until return")
+        .OnButton(9, QStyle::SP_ArrowUp),
     Row("RunToMIClick", "RunTo", mDebug, "F4", "Run to cursor").OnButton(10, QStyle::SP_MediaSeekForward),
     Row("NewPCMIClick", "NewPC", mDebug, "", "New PC"),
     Row("AnimateTraceMIClick", "AnimateTrace", mDebug, "", "Animate trace"),

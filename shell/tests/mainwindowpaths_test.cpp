@@ -122,7 +122,8 @@ class MainWindowPathsTest : public MainFormFixture {
     const std::string source = ReadFile(Folder.File("counter8051.asm"));
     const size_t inc = source.find("        inc   r7");
     ASSERT_NE(inc, std::string::npos);
-    WriteFile(Folder.File("counter8051.asm"), source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
+    WriteFile(Folder.File("counter8051.asm"),
+              source.substr(0, inc) + "        inc   r7, ,\n" + source.substr(inc + 17));
   }
   std::vector<CDisAsmView*> DisAsmWindows() {
     std::vector<CDisAsmView*> views;
@@ -573,8 +574,9 @@ TEST_F(MainWindowPathsTest, LinksBetweenHelpPagesStayInTheHelpWindow) {
 // with them brings them back, and one without them does not keep another's.
 TEST_F(MainWindowPathsTest, TestsAndPacketSettingsAreKeptWithTheDesktop) {
   OpenShown("counter8051.TKD");
-  const std::vector<std::string> tests = {"Report = r.txt", "", "[first]", "Cycles = 5", "CheckCycles = false",
-                                          "Segment = 0",    "Offset = 0x37", "", "", "", "$cpu.Register.R7 hex: 00", ""};
+  const std::vector<std::string> tests = {
+      "Report = r.txt", "", "[first]", "Cycles = 5", "CheckCycles = false",      "Segment = 0",
+      "Offset = 0x37",  "", "",        "",           "$cpu.Register.R7 hex: 00", ""};
   Form->TestsDescribe = tests;
   Form->Packet = {"progs/*.asm", "work", "res", "packet.txt", true, 7, 3, 2};
   Form->CommandAction("SaveDesktopMIClick")->trigger();
@@ -582,7 +584,8 @@ TEST_F(MainWindowPathsTest, TestsAndPacketSettingsAreKeptWithTheDesktop) {
   Form->Packet = CPacketSettings();
   Open("counter8051.TKD");
   EXPECT_EQ(Form->TestsDescribe, tests);
-  EXPECT_EQ(WritePacketSettings(Form->Packet), WritePacketSettings({"progs/*.asm", "work", "res", "packet.txt", true, 7, 3, 2}));
+  EXPECT_EQ(WritePacketSettings(Form->Packet),
+            WritePacketSettings({"progs/*.asm", "work", "res", "packet.txt", true, 7, 3, 2}));
   // Another desktop (written before the tester was kept) starts from the defaults.
   Open("display8051.TKD");
   EXPECT_TRUE(Form->TestsDescribe.empty());

@@ -356,7 +356,8 @@ void CSrcView::BindEditor() {
   connect(FEditor, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
     if (position < 0 || !FTracer || !FProcessor || !FTracer->GetProgramLoaded()) return;
     // Words of comments and quoted texts are no names of the program.
-    const int style = int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+    const int style =
+        int(FEditor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
     if (FLexer && FLexer->Script() && FLexer->Script()->IsCommentOrString(style)) return QToolTip::hideText();
     const QString word = FEditor->wordAtLineIndex(
         int(FEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position))),
