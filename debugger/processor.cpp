@@ -155,7 +155,6 @@ CProcessor::CProcessor(const std::string& nickname, cpu::CProcessorData* data, s
   if (FWindowStops) {
     FWindow->Untimed = 0;
     FWindow->StopMap = nullptr;
-    FStopMap.assign(StopMapSize, 0);
   }
 }
 
@@ -569,7 +568,9 @@ bool CProcessor::PrepareStops(bool target) {
   const std::uint32_t generation = FBreaks.Generation();  // before the walk: a later change is seen next time
   const std::int64_t stopTarget = target ? std::int64_t{FTargetAddress} : -1;
   if (generation != FStopGeneration || stopTarget != FStopTarget || mask != FStopMask) {
-    std::fill(FStopMap.begin(), FStopMap.end(), 0);
+    // Made when first needed: a desktop of many processors, most without breakpoints,
+    // would otherwise hold one for each.
+    FStopMap.assign(StopMapSize, 0);
     const auto mark = [this, mask](std::uint32_t address) { FStopMap[address & mask] = 1; };
     FBreaks.ForEach(mark);
     if (target) mark(FTargetAddress);

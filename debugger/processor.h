@@ -385,7 +385,8 @@ class CProcessor : public CProcessorBase {
   bool FWindowStops = false;
   // One byte per value of the instruction pointer's low bits (StopMask), 1 where the hook
   // has work inside a window: the breakpoints and the run-to target. Built on the worker
-  // when the table or the target changed since (FStopGeneration, FStopTarget).
+  // when the table or the target changed since (FStopGeneration, FStopTarget); empty until
+  // the first.
   static constexpr std::uint32_t StopMapSize = 0x10000;
   std::vector<std::uint8_t> FStopMap;
   std::uint32_t FStopGeneration = ~0u;

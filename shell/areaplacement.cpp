@@ -33,13 +33,15 @@ constexpr const char* ShownKey = "TarlinShownInArea";
 
 class CAreaPlacer final : public QObject {
  public:
-  explicit CAreaPlacer(QMdiArea* area) : QObject(area), Area(area) {
-    area->viewport()->installEventFilter(this);
+  explicit CAreaPlacer(QMdiArea* area) : QObject(area), Area(area), Viewport(area->viewport()) {
+    Viewport->installEventFilter(this);
     for (QMdiSubWindow* sub : area->subWindowList()) Watch(sub);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == Area->viewport()) {
+    // Compared with the viewport kept: the area, whose child this is, may be half destroyed
+    // when its children's last events arrive, and no longer answers for its viewport.
+    if (watched == Viewport) {
       // A child is polished before it is first shown, when it is whole (not when added).
       if (event->type() == QEvent::ChildPolished)
         if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child())) Watch(sub);
@@ -77,6 +79,7 @@ class CAreaPlacer final : public QObject {
   }
 
   QMdiArea* Area;
+  QWidget* const Viewport;  // the area's, which it keeps for its life
 };
 
 }  // namespace

@@ -115,7 +115,7 @@ concept HostRanCore = requires(C& c, H& h) { c.HostRan(h); };
 // Optional: a plain window runs in RunPlainWindow, one more copy of the instruction's code
 // (worth it where the core's benchmark shows it).
 template <class C>
-concept PlainWindowCore = requires { requires C::kPlainWindowLoop; };
+concept PlainWindowCore = requires { requires C::kPlainWindow; };
 
 // Optional: the address of the next instruction, exactly as the host reads the instruction
 // pointer: a plain window with a stop map then looks it up without reading it back from

@@ -66,7 +66,7 @@ struct CoreRunner {
 
   // A core that declares kPlainWindow = true runs a plain window in a loop of its own
   // (runloop.h): its benchmark shows where that gains.
-  static constexpr bool kPlainWindowLoop = requires { requires Core::kPlainWindow; };
+  static constexpr bool kPlainWindow = requires { requires Core::kPlainWindow; };
 
   TARLIN_SIM_INLINE bool Step() {
     const StepResult result = Core::Step(s, env);

@@ -120,7 +120,7 @@ static_assert(sim::PlainWindowHost<ScriptedHost>);
 // A core handle that logs its instructions and asks for the plain window.
 struct LoggingCore {
   Script* s;
-  static constexpr bool kPlainWindowLoop = true;
+  static constexpr bool kPlainWindow = true;
   bool Step() {
     s->log.push_back('S');
     return true;
