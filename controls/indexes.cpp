@@ -823,7 +823,11 @@ bool CFolderIndex::DoKeyDown(int key) {
 bool CFolderIndex::eventFilter(QObject* watched, QEvent* event) {
   if (Tree() && watched == Tree() && event->type() == QEvent::KeyPress)
     if (DoKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-  if (Tree() && watched == Tree()->viewport()) {
+  // Only the drag events are the viewport's here, and they are looked at first: while the tree
+  // is torn down its last events still come here, and it no longer answers for its viewport.
+  const QEvent::Type type = event->type();
+  const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+  if (drag && Tree() && watched == Tree()->viewport()) {
     CFlatTree* tree = Tree();
     switch (event->type()) {
       case QEvent::DragEnter:

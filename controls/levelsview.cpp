@@ -644,7 +644,10 @@ void CFlatLevelsView::MouseMove(const QPoint& p) {
 
 bool CFlatLevelsView::eventFilter(QObject* watched, QEvent* event) {
   CFlatSimpleList* list = List();
-  if (watched == list->viewport()) {
+  // The event's type first: while the list is torn down its last events still come here, and
+  // it no longer answers for its viewport then.
+  const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove;
+  if (mouse && watched == list->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(event);
       if (m->button() == Qt::LeftButton) MouseDown(m->position().toPoint());

@@ -21,7 +21,10 @@ const CProjectTexts& DefaultTexts() {
 
 CMessagesManager::CMessagesManager(const CProjectTexts* texts) : FTexts(texts) {}
 
-CMessagesManager::~CMessagesManager() = default;
+// A pane still registered would unregister from a destroyed manager later.
+CMessagesManager::~CMessagesManager() {
+  for (IMessagesPane* pane : FPanes) pane->ManagerGone();
+}
 
 std::string CMessagesManager::Label(uint8_t tmpl) const {
   return (FTexts ? *FTexts : DefaultTexts()).ProjectMessage(tmpl);

@@ -23,6 +23,8 @@ class IMessagesPane {
   virtual void Refill() = 0;
   // Selects the line at that position (-1: none).
   virtual void SelectPosition(int position) = 0;
+  // The manager is being destroyed: the pane forgets it (what it shows stays).
+  virtual void ManagerGone() = 0;
 
  protected:
   ~IMessagesPane() = default;

@@ -155,7 +155,8 @@ void TSplashScreen::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool TSplashScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FGrid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+  // The event's type first: while the grid is torn down its last events still come here.
+  if (event->type() == QEvent::MouseButtonRelease && watched == FGrid->viewport()) {
     const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
     Clicked(FGrid->columnAt(p.x()), FGrid->rowAt(p.y()));
     return true;

@@ -752,6 +752,22 @@ TEST(MessagesPane, ListIsMadeAtTheFirstBindingWithTheLinesAndTheCurrentOne) {
   EXPECT_EQ(list->GetItems()->Count(), 0);
 }
 
+// A manager destroyed before its pane: the pane forgets it (its own end then reaches nothing
+// destroyed) and keeps what it shows.
+TEST(MessagesPane, AManagerDestroyedFirstIsForgotten) {
+  CMessages pane;
+  {
+    CMessagesManager m;
+    m.DoAdd("line");
+    m.Apply();
+    pane.SetMessagesManager(&m);
+    ASSERT_EQ(pane.Manager(), &m);
+  }
+  EXPECT_EQ(pane.Manager(), nullptr);
+  ASSERT_TRUE(pane.ListBox());
+  EXPECT_EQ(pane.ListBox()->GetItems()->Count(), 1);
+}
+
 }  // namespace
 
 namespace {

@@ -492,7 +492,9 @@ void CSrcView::SetOnMouseUp(const core::CMethodRef& event) {
 }
 
 bool CSrcView::eventFilter(QObject* watched, QEvent* event) {
-  if (FEditor && watched == FEditor->viewport() && event->type() == QEvent::MouseButtonRelease &&
+  // The event's type first: while the editor is torn down its last events still come here,
+  // and it no longer answers for its viewport then.
+  if (event->type() == QEvent::MouseButtonRelease && FEditor && watched == FEditor->viewport() &&
       FOnMouseUp.IsAssigned()) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     CallEvent(FOnMouseUp, static_cast<QObject*>(FEditor), mouse->button(), int(mouse->modifiers().toInt()),

@@ -51,6 +51,7 @@ class CMessages : public controls::CTransparentControl, public IMessagesPane {
   // IMessagesPane
   void Refill() override;
   void SelectPosition(int position) override;
+  void ManagerGone() override { FManager = nullptr; }
 
   int CountLines = 8;
   // The background of the current line: dark red for an error, brown for a warning, dark
