@@ -4,8 +4,8 @@
 #include <iostream>
 #include <new>
 
-#include "core/atomicfile.h"
 #include "core/dllsupport.h"
+#include "platform/runfiles.h"
 
 using core::GetModulePath;
 using core::TLdll;
@@ -30,7 +30,7 @@ IESIFile* CEsiLibrary::NewFile() const {
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
   // The core's reader refuses a FIFO or device without waiting for a writer.
   std::string data;
-  if (!core::ReadWholeFile(path, data)) return false;
+  if (!ReadRegularFile(path, data)) return false;
   out.assign(data.begin(), data.end());
   return true;
 }

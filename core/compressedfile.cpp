@@ -6,8 +6,8 @@
 #include <new>
 
 #include "compress/kelp.h"
-#include "core/atomicfile.h"
 #include "core/paths.h"
+#include "platform/runfiles.h"
 
 namespace core {
 
@@ -69,7 +69,7 @@ CCompressedFile::CCompressedFile(const std::string& fileName, uint32_t signature
 void CCompressedFile::Write(const void* data, size_t size, const void* extra) {
   if (size > static_cast<size_t>(INT_MAX))
     throw EWriteError("Cannot write file " + Quoted(FFileName) + ": the contents are too large");
-  CAtomicFile file;
+  CReplacingFile file;
   if (!file.Open(ExpandFileName(FFileName)))
     throw EFCreateError("Cannot create file " + Quoted(FFileName) + ": " + std::strerror(errno));
   std::FILE* f = file.Handle();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/atomicfile.h"
 #include "core/paths.h"
+#include "platform/runfiles.h"
 
 namespace core {
 
@@ -176,13 +176,13 @@ void CStrings::SetText(std::string_view text) { LoadLines(text, "line"); }
 
 void CStrings::LoadFromFile(const std::string& fileName) {
   std::string data;
-  if (!ReadWholeFile(ExpandFileName(fileName), data))
+  if (!ReadRegularFile(ExpandFileName(fileName), data))
     throw EStringListError("Cannot open file \"" + fileName + "\": " + std::strerror(errno));
   LoadLines(data, fileName);
 }
 
 void CStrings::SaveToFile(const std::string& fileName) const {
-  if (!WriteFileAtomic(ExpandFileName(fileName), GetText("\r\n")))
+  if (!WriteReplacingFile(ExpandFileName(fileName), GetText("\r\n")))
     throw EStringListError("Cannot write file \"" + fileName + "\": " + std::strerror(errno));
 }
 

@@ -4,26 +4,25 @@
 #include <cstdio>
 #include <sstream>
 
-#include "core/atomicfile.h"
 #include "core/paths.h"
 #include "debugger/debugloader.h"
 #include "debugger/processor.h"
 #include "debugger/textformat.h"
 #include "debugger/tracer.h"
+#include "platform/runfiles.h"
 
 using core::BeginRelativeOperation;
 using core::ChangeExt;
 using core::EndRelativeOperation;
 using core::ExpandFileName;
 using core::FormatText;
-using core::ReadWholeFile;
 
 namespace {
 
 // Reads the text lines of a file; false when it cannot be read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  if (!ReadRegularFile(path, bytes)) return false;
   std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
@@ -141,7 +140,7 @@ bool CDebugLoader::LoadHexDebugInfo(const std::string& file) {
   const std::string path = ExpandFileName(ChangeExt(file, "dbg"));
   EndRelativeOperation();
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (!ReadRegularFile(path, bytes)) {
     // Nothing changed: the index is built again over the table as it was.
     AfterDebugInfoChanged();
     return false;

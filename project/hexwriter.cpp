@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/atomicfile.h"
+#include "platform/runfiles.h"
 
-using core::WriteFileAtomic;
 
 CIntelHexWriter::~CIntelHexWriter() = default;
 
@@ -56,5 +55,5 @@ bool CIntelHexWriter::Close() {
   if (!FOpen) return false;
   FText += ":00000001FF\r\n";
   FOpen = false;
-  return WriteFileAtomic(FFile, FText);
+  return WriteReplacingFile(FFile, FText);
 }

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/atomicfile.h"
 #include "core/listsupport.h"
 #include "core/paths.h"
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "core/textforms.h"
 #include "core/tokens.h"
+#include "platform/runfiles.h"
 #include "project/hexwriter.h"
 #include "project/manager.h"
 #include "toolmsg/tool_message.h"
@@ -46,7 +46,6 @@ using core::IndexOfIC;
 using core::IsFileExists;
 using core::ListToString;
 using core::ParseCommands;
-using core::ReadWholeFile;
 using core::RegisterStartPathHandler;
 using core::RemoveQuotesIfNeed;
 using core::SameText;
@@ -58,7 +57,6 @@ using core::StrToInt64;
 using core::Trim;
 using core::TryStrToInt;
 using core::UnRegisterStartPathHandler;
-using core::WriteFileAtomic;
 
 namespace {
 
@@ -683,7 +681,7 @@ std::string CProject::DoGetCmdValue(const std::string& name, const CTextList* ar
       const std::string file = Abs(arg(0));
       std::string data;
       for (size_t i = 1; i < args->size(); ++i) data += (*args)[i] + "\n";
-      if (!WriteFileAtomic(file, data)) {
+      if (!WriteReplacingFile(file, data)) {
         if (FMessages) {
           FMessages->DoAdd(ProcessorName(), mtError, FormatText(Texts().ApplicationMessage(CProjectTexts::amCantWrite), {file}));
           FMessages->Apply();
@@ -1009,7 +1007,7 @@ bool CProject::ProcessExternalMessages(const std::string& file) {
   bool error = false;
   std::string bytes;
   bool truncated = false;
-  if (ReadWholeFile(errName, bytes)) {
+  if (ReadRegularFile(errName, bytes)) {
     for (const auto& r : toolmsg::ParseRecords(bytes, &truncated))
       if (!DoAddMessage(file, r.line, r.column, r.kind, r.text)) error = true;
   } else {

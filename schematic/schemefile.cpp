@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "core/atomicfile.h"
+#include "platform/runfiles.h"
 #include "schematic/nets.h"
 
-using core::WriteFileAtomic;
 
 namespace schematic {
 
@@ -276,7 +275,7 @@ bool SchemeFromText(const std::string& text, CSchDocument& doc, std::string& err
 }
 
 bool SaveScheme(const CSchDocument& doc, const std::string& path, std::string& error) {
-  if (WriteFileAtomic(path, SchemeToText(doc))) return true;
+  if (WriteReplacingFile(path, SchemeToText(doc))) return true;
   error = "cannot write " + path;
   return false;
 }

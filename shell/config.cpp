@@ -1,11 +1,9 @@
 #include "shell/config.h"
 
-#include "core/atomicfile.h"
 #include "core/stringlist.h"
+#include "platform/runfiles.h"
 
 using core::CStringList;
-using core::ReadWholeFile;
-using core::WriteFileAtomic;
 
 std::string ConfigValue(const std::string& line) {
   size_t p = line.find(" = ");
@@ -17,7 +15,7 @@ bool CConfigFile::Read(const std::string& file) {
   LastDesktop.clear();
   Language.clear();
   std::string data;
-  if (!ReadWholeFile(file, data)) return false;
+  if (!ReadRegularFile(file, data)) return false;
   CStringList lines;
   lines.SetText(data);
   if (lines.Count() < 2) return false;
@@ -32,5 +30,5 @@ bool CConfigFile::Read(const std::string& file) {
 void CConfigFile::Write(const std::string& file, const std::string& desktop, const std::string& language) const {
   std::string text = "Desktop = " + desktop + "\r\nLanguage = " + language + "\r\n";
   for (const std::string& line : EditorLines) text += line + "\r\n";
-  WriteFileAtomic(file, text);
+  WriteReplacingFile(file, text);
 }

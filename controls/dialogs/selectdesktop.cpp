@@ -11,9 +11,9 @@
 #include "controls/dialogs/dialogforms.h"
 #include "controls/flatinit.h"
 #include "controls/forms.h"
-#include "core/atomicfile.h"
 #include "core/textforms.h"
 #include "gui/messageboxes.h"
+#include "platform/runfiles.h"
 
 using core::BeginRelativeOperation;
 using core::ChangeExt;
@@ -33,8 +33,6 @@ using core::IsFileExists;
 using core::MakeFileList;
 using core::MoveFileA;
 using core::OpenSaveFile;
-using core::ReadWholeFile;
-using core::WriteFileAtomic;
 
 namespace controls {
 
@@ -95,7 +93,7 @@ int CSelectDesktopModel::Copy(int row, const std::string& target) {
   const std::string source = GetAbsolutePath(Folder, FileOf(row));
   const std::string to = GetAbsolutePath(Folder, target);
   const std::string from = Entries[size_t(row)];
-  if (!ReadWholeFile(source, data) || !WriteFileAtomic(to, data)) return row;
+  if (!ReadRegularFile(source, data) || !WriteReplacingFile(to, data)) return row;
   Fill(Folder, Ext);
   for (const std::string& name : {GetName(GetFileName(to)), from}) {
     auto it = std::find(Entries.begin(), Entries.end(), name);

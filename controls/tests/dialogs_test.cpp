@@ -17,12 +17,12 @@
 #include "controls/flatinit.h"
 #include "controls/forms.h"
 #include "controls/numsystems.h"
-#include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
 #include "core/formats.h"
 #include "core/paramlist.h"
 #include "gui/messageboxes.h"
+#include "platform/runfiles.h"
 
 using controls::AddMDIChild;
 using controls::BoolListEditExecute;

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/atomicfile.h"
 #include "core/components/componentmodel.h"
 #include "core/components/language.h"
 #include "core/components/propertypath.h"
 #include "core/compressedfile.h"
 #include "core/paths.h"
 #include "core/stdstream.h"
+#include "platform/runfiles.h"
 
 namespace core {
 
@@ -100,9 +100,9 @@ void SaveToFile(const std::string& file, QObject* component, uint32_t signature,
   if (IsFileExists(file)) {
     std::string previous;
     const std::string backup = GetBackupName(file);
-    if (ReadWholeFile(file, previous)) {
+    if (ReadRegularFile(file, previous)) {
       std::remove(backup.c_str());
-      WriteFileAtomic(backup, previous);
+      WriteReplacingFile(backup, previous);
     }
   }
   SafeWriteComponentResFile(file, component, signature, extraSize, extra);

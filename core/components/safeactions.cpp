@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 
-#include "core/atomicfile.h"
 #include "core/strconst.h"
 #include "core/textforms.h"
+#include "platform/runfiles.h"
 
 namespace core {
 
@@ -117,7 +117,7 @@ bool CPropertyIO::Save(const std::string& file) const {
   try {
     std::string text;
     for (const CEntry& e : FEntries) text += e.Key + strConst::SES + GetPropertyString(e.Value) + strConst::CRNL;
-    return WriteFileAtomic(file, text);
+    return WriteReplacingFile(file, text);
   } catch (const std::exception&) {
     return false;
   }
@@ -127,7 +127,7 @@ bool CPropertyIO::Load(const std::string& file) {
   if (FEntries.empty()) return false;
   try {
     std::string text;
-    if (!ReadWholeFile(file, text)) return false;
+    if (!ReadRegularFile(file, text)) return false;
     size_t from = 0;
     while (from < text.size()) {
       size_t end = text.find('\n', from);

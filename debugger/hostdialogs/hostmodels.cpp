@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/atomicfile.h"
 #include "core/keywords.h"
 #include "core/listsupport.h"
 #include "core/logsupport.h"
@@ -14,6 +13,7 @@
 #include "devicehost/device.h"
 #include "devicehost/manager.h"
 #include "devicehost/resourcetext.h"
+#include "platform/runfiles.h"
 
 using core::AddLogLine;
 using core::CLinkType;
@@ -23,13 +23,11 @@ using core::CStringList;
 using core::CStrings;
 using core::LinkToString;
 using core::MatchIndex;
-using core::ReadWholeFile;
 using core::StringToLink;
-using core::WriteFileAtomic;
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) throw std::runtime_error("Can't read \"" + path + "\"");
+  if (!ReadRegularFile(path, text)) throw std::runtime_error("Can't read \"" + path + "\"");
   CStringList lines;
   lines.SetText(text);
   return lines.ToVector();
@@ -38,7 +36,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& s : lines) text += s + "\r\n";
-  if (!WriteFileAtomic(path, text)) throw std::runtime_error("Can't write \"" + path + "\"");
+  if (!WriteReplacingFile(path, text)) throw std::runtime_error("Can't write \"" + path + "\"");
 }
 
 // ---------------------------------------------------------------- links list

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/atomicfile.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
 #include "core/stdstream.h"
 #include "core/strconv.h"
 #include "devices/standard/views/deviceviews.h"
+#include "platform/runfiles.h"
 
 using core::AddLogLine;
 using core::BeginRelativeOperation;
@@ -21,7 +21,6 @@ using core::ExpandFileName;
 using core::RegisterStartPathHandler;
 using core::UnRegisterStartPathHandler;
 using core::UpperCase;
-using core::WriteFileAtomic;
 
 namespace bp {
 
@@ -267,7 +266,7 @@ void CFlash::Save() {
   BeginRelativeOperation(CBaseDir::bdStartPath);
   const std::string path = ExpandFileName(CorrectFilePath(FileName));
   EndRelativeOperation();
-  if (WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(Memory->Bytes()), Memory->Data.Size)))
+  if (WriteReplacingFile(path, std::string_view(reinterpret_cast<const char*>(Memory->Bytes()), Memory->Data.Size)))
     return;
   const std::string text = "The EEPROM memory cannot be written to \"" + path + "\"";
   if (FReleasing)

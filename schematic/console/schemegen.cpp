@@ -13,14 +13,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/atomicfile.h"
 #include "platform/runfiles.h"
 #include "schematic/generator.h"
 #include "schematic/netlist.h"
 #include "schematic/scheme.h"
 #include "schematic/schemefile.h"
 
-using core::WriteFileAtomic;
 
 namespace {
 
@@ -113,7 +111,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "schemegen: the scheme is incomplete; no netlist written\n");
     return noNetlist();
   }
-  if (!WriteFileAtomic(netlistPath, netlist.text)) {
+  if (!WriteReplacingFile(netlistPath, netlist.text)) {
     std::fprintf(stderr, "schemegen: cannot write %s\n", netlistPath.c_str());
     return 1;
   }

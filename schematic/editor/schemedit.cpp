@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
+#include "platform/runfiles.h"
 #include "schematic/generator.h"
 #include "schematic/netlist.h"
 #include "schematic/schemefile.h"
@@ -22,7 +22,6 @@
 using core::AppContext;
 using core::CConfiguration;
 using core::RegisterComponentFileClasses;
-using core::WriteFileAtomic;
 
 using namespace schematic;
 namespace fs = std::filesystem;
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
   QObject::connect(menu.WriteNetlist, &QAction::triggered, [&] {
     std::string path = fs::path(schemePath.empty() ? "scheme.v" : schemePath).replace_extension(".v").string();
     CNetlist n = WriteVerilog(doc);
-    const bool written = WriteFileAtomic(path, n.text);
+    const bool written = WriteReplacingFile(path, n.text);
     if (!written) error = "cannot write " + path;
     std::string notes;
     if (!n.errors.empty()) notes = std::to_string(n.errors.size()) + " errors, the first: " + n.errors[0];

@@ -1,7 +1,7 @@
+#include "platform/runfiles.h"
 #include "schematic/library.h"
 #include "schematic/nets.h"
 #include "schematic/scheme.h"
-#include "core/atomicfile.h"
 #include "schematic/schemefile.h"
 #include "schematic_fixture.h"
 
@@ -201,10 +201,10 @@ TEST(SchematicFile, RoundTripKeepsEverything) {
   const std::string big = std::string(TARLIN_BINARY_DIR) + "/schematic_big.tsc";
   std::string padded = SchemeToText(doc);
   padded += std::string(MaxSchemeFileBytes - padded.size(), '\n');
-  ASSERT_TRUE(core::WriteFileAtomic(big, padded));
+  ASSERT_TRUE(WriteReplacingFile(big, padded));
   CSchDocument fromBig;
   EXPECT_TRUE(LoadScheme(big, fromBig, error)) << error;
-  ASSERT_TRUE(core::WriteFileAtomic(big, padded + "\n"));
+  ASSERT_TRUE(WriteReplacingFile(big, padded + "\n"));
   EXPECT_FALSE(LoadScheme(big, fromBig, error));
   EXPECT_NE(error.find("larger than a scheme file can be"), std::string::npos) << error;
   std::remove(big.c_str());

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "core/atomicfile.h"
 #include "core/paths.h"
+#include "platform/runfiles.h"
 
 using core::CBaseDir;
 using core::GetAbsolutePath;
 using core::IsFileExists;
-using core::ReadWholeFile;
 
 CParserCache& CParserCache::Instance() {
   static CParserCache cache;
@@ -41,7 +40,7 @@ CHighlightScript* CParserCache::Acquire(std::string& name, CScriptFamily family)
       std::vector<uint8_t> stored;
       if (FLoader) FLoader(file, stored);
       if (!stored.empty()) text.assign(stored.begin(), stored.end());
-      if (stored.empty() && !ReadWholeFile(file, text)) {
+      if (stored.empty() && !ReadRegularFile(file, text)) {
         error = "cannot be read";
       } else {
         try {

@@ -22,7 +22,6 @@
 
 #include "controls/flatinit.h"
 #include "controls/forms.h"
-#include "core/atomicfile.h"
 #include "core/components/language.h"
 #include "core/logsupport.h"
 #include "core/paths.h"
@@ -34,6 +33,7 @@
 #include "debugger/processor.h"
 #include "debugger/projectsbridge.h"
 #include "debugger/tracer.h"
+#include "platform/runfiles.h"
 #include "project/manager.h"
 #include "project/project.h"
 #include "views/editor/findreplace.h"
@@ -57,12 +57,10 @@ using core::GetBackupName;
 using core::GetFilePath;
 using core::GetRelativePath;
 using core::IsFileExists;
-using core::ReadWholeFile;
 using core::RegisterComponentClass;
 using core::RegisterStartPathHandler;
 using core::Trim;
 using core::UnRegisterStartPathHandler;
-using core::WriteFileAtomic;
 
 namespace {
 
@@ -908,7 +906,7 @@ void CSrcView::RememberFileStamp() {
 bool CSrcView::LoadFile() {
   std::string text;
   const std::string file = AbsFileName();
-  const bool ok = !FFileName.isEmpty() && IsFileExists(file) && ReadWholeFile(file, text);
+  const bool ok = !FFileName.isEmpty() && IsFileExists(file) && ReadRegularFile(file, text);
   FEditor->setText(ok ? QString::fromUtf8(text.data(), qsizetype(text.size())) : QString());
   FEditor->setModified(false);
   RememberFileStamp();
@@ -925,7 +923,7 @@ bool CSrcView::DoSave() {
     std::remove(backup.c_str());
     ok = std::rename(file.c_str(), backup.c_str()) == 0;
   }
-  if (ok) ok = WriteFileAtomic(file, FEditor->text().toStdString());
+  if (ok) ok = WriteReplacingFile(file, FEditor->text().toStdString());
   if (ok) {
     FEditor->setModified(false);
     RememberFileStamp();

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/componentstream.h"
 #include "core/components/propertypath.h"
@@ -12,6 +11,7 @@
 #include "core/components/tests/testui.h"
 #include "core/compressedfile.h"
 #include "core/paths.h"
+#include "platform/runfiles.h"
 
 using core::BindMethod;
 using core::CallEvent;
@@ -29,13 +29,11 @@ using core::IsFileExists;
 using core::IsFullLoaded;
 using core::IsLoading;
 using core::LoadFromFile;
-using core::ReadWholeFile;
 using core::SafeReadComponentResFile;
 using core::SafeWriteComponentResFile;
 using core::SafeWriteExtraResFile;
 using core::SaveToFile;
 using core::WriteComponentStream;
-using core::WriteFileAtomic;
 
 namespace {
 
@@ -187,8 +185,8 @@ TEST(ComponentFile, MissingMalformedAndWrongVersionFiles) {
   const uint8_t flag = 1;
   SafeWriteComponentResFile(file, form.get(), 4, 1, &flag);
   std::string bytes;
-  ASSERT_TRUE(ReadWholeFile(file, bytes));
-  ASSERT_TRUE(WriteFileAtomic(file, bytes.substr(0, bytes.size() / 2)));
+  ASSERT_TRUE(ReadRegularFile(file, bytes));
+  ASSERT_TRUE(WriteReplacingFile(file, bytes.substr(0, bytes.size() / 2)));
   EXPECT_THROW(SafeReadComponentResFile(file, root, 4, 1, nullptr), EReadError);
   ASSERT_EQ(ui.Fatals.size(), 2u);
   EXPECT_EQ(ui.Fatals[1], "Wrong contents of file \"" + file + "\".");
@@ -458,12 +456,12 @@ TEST(ComponentFile, SaveKeepsBackupAndExtraRewriteChecksTheFile) {
   SaveToFile(file, form.get(), 4, 1, &one);
   EXPECT_FALSE(IsFileExists(dir.File("x.~TK")));
   std::string first;
-  ASSERT_TRUE(ReadWholeFile(file, first));
+  ASSERT_TRUE(ReadRegularFile(file, first));
 
   form->Caption = "second";
   SaveToFile(file, form.get(), 4, 1, &two);
   std::string backup;
-  ASSERT_TRUE(ReadWholeFile(dir.File("x.~TK"), backup));
+  ASSERT_TRUE(ReadRegularFile(dir.File("x.~TK"), backup));
   EXPECT_EQ(backup, first);
   QObject* read = nullptr;
   uint8_t extra = 0;
@@ -475,10 +473,10 @@ TEST(ComponentFile, SaveKeepsBackupAndExtraRewriteChecksTheFile) {
   // The extra block alone: rewritten for the right signature, untouched for another.
   const uint8_t seven = 7;
   std::string before;
-  ASSERT_TRUE(ReadWholeFile(file, before));
+  ASSERT_TRUE(ReadRegularFile(file, before));
   SafeWriteExtraResFile(file, 5, 1, &seven);
   std::string after;
-  ASSERT_TRUE(ReadWholeFile(file, after));
+  ASSERT_TRUE(ReadRegularFile(file, after));
   EXPECT_EQ(before, after);
   SafeWriteExtraResFile(file, 4, 1, &seven);
   CCompressedFile container(file, 4, 1);

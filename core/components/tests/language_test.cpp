@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "core/atomicfile.h"
 #include "core/components/componentfile.h"
 #include "core/components/language.h"
 #include "core/components/tests/testcomponents.h"
 #include "core/components/tests/testui.h"
 #include "core/stdstream.h"
+#include "platform/runfiles.h"
 
 using core::AppContext;
 using core::CConfiguration;
@@ -17,7 +17,6 @@ using core::EReadError;
 using core::FindComponent;
 using core::LoadFromFile;
 using core::SafeWriteComponentResFile;
-using core::WriteFileAtomic;
 
 namespace {
 
@@ -228,7 +227,7 @@ TEST_F(CLanguageFixture, ControlsLoadedWithTheirFormAreConfiguredAfterTheFile) {
 
   // A failed load drops the deferred registrations.
   const std::string broken = dir.File("broken.frm");
-  ASSERT_TRUE(WriteFileAtomic(broken, "not a container"));
+  ASSERT_TRUE(WriteReplacingFile(broken, "not a container"));
   CTestForm other;
   QObject* otherRoot = &other;
   EXPECT_THROW(LoadFromFile(broken, otherRoot, 4, 0, nullptr), EReadError);

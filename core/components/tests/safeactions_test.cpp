@@ -5,19 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "core/atomicfile.h"
 #include "core/components/safeactions.h"
 #include "core/components/tests/testcomponents.h"
 #include "core/components/tests/testui.h"
 #include "core/paths.h"
+#include "platform/runfiles.h"
 
 using core::CPropertyIO;
 using core::CSafeActions;
 using core::CSafeMethod;
 using core::IsFileExists;
-using core::ReadWholeFile;
 using core::SafeMethod;
-using core::WriteFileAtomic;
 
 namespace {
 
@@ -113,11 +111,11 @@ TEST(PropertyIO, SaveAndLoadChosenProperties) {
     ASSERT_TRUE(io.Save(file));
   }
   std::string text;
-  ASSERT_TRUE(ReadWholeFile(file, text));
+  ASSERT_TRUE(ReadRegularFile(file, text));
   EXPECT_EQ(text, "FilesMask = *.asm\r\nTempDir = /tmp/work\r\nAlign = alTop\r\n");
 
   // Swapped lines, a dash line, an unknown key and LF line ends load just as well.
-  ASSERT_TRUE(WriteFileAtomic(file, "TempDir = /home\nUnknown = 1\nFilesMask - *.c\nAlign = alClient\n"));
+  ASSERT_TRUE(WriteReplacingFile(file, "TempDir = /home\nUnknown = 1\nFilesMask - *.c\nAlign = alClient\n"));
   CPropertyIO io(&form, "Edit1.Caption \"FilesMask\", Caption \"TempDir\", Align", false);
   ASSERT_TRUE(io.Load(file));
   EXPECT_EQ(edit->Caption, "*.c");
@@ -128,7 +126,7 @@ TEST(PropertyIO, SaveAndLoadChosenProperties) {
   CPropertyIO quoted(&form, "Edit1.Caption 'Mask, of files'", true);
   ASSERT_EQ(quoted.Count(), 1);
   ASSERT_TRUE(quoted.Save(file));
-  ASSERT_TRUE(ReadWholeFile(file, text));
+  ASSERT_TRUE(ReadRegularFile(file, text));
   EXPECT_EQ(text, "Mask, of files = *.c\r\n");
 
   // One path that does not resolve: nothing is saved or loaded.
@@ -138,7 +136,7 @@ TEST(PropertyIO, SaveAndLoadChosenProperties) {
   EXPECT_FALSE(broken.Load(file));
   EXPECT_FALSE(IsFileExists(dir.File("other.txt")));
   // A bad number makes the load fail without throwing.
-  ASSERT_TRUE(WriteFileAtomic(file, "Tag = many\n"));
+  ASSERT_TRUE(WriteReplacingFile(file, "Tag = many\n"));
   CPropertyIO tag(&form, "Tag", false);
   EXPECT_FALSE(tag.Load(file));
   // A missing file.

@@ -15,15 +15,14 @@
 #include <stdexcept>
 
 #include "controls/dialogs/dialogsupport.h"
-#include "core/atomicfile.h"
 #include "core/components/language.h"
 #include "gui/clipboard.h"
 #include "gui/messageboxes.h"
+#include "platform/runfiles.h"
 #include "project/tester/windows/formsupport.h"
 
 using controls::JobModeAnswer;
 using controls::RunDialog;
-using core::ReadWholeFile;
 
 using gui::CopyToClipboard;
 using gui::JobMode;
@@ -179,7 +178,7 @@ TShowReport& ShowReportWindow() {
 TShowFile& ShowFileWindow(const std::string& file) {
   // Only a regular file is shown: a FIFO would hold the window's thread, a device never end.
   std::string lines;
-  if (!ReadWholeFile(file, lines)) throw std::runtime_error("Can't read the file " + file);
+  if (!ReadRegularFile(file, lines)) throw std::runtime_error("Can't read the file " + file);
   if (!FileInstance && !ReportInstance) qAddPostRoutine(ReleaseReportWindows);
   if (!FileInstance) FileInstance = std::make_unique<TShowFile>();
   FileInstance->setWindowTitle(Q(file));
