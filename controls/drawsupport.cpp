@@ -164,10 +164,18 @@ std::string WrapText(const QFont& font, const std::string& text, int width, cons
 QString ShortenText(const QFontMetrics& fm, const QString& text, int maxWidth) {
   if (maxWidth < 0) return QString();
   if (fm.horizontalAdvance(text) <= maxWidth) return text;
-  int dots = fm.horizontalAdvance(QStringLiteral("..."));
-  int n = FitCount(fm, text, maxWidth - dots);
-  if (n <= 0) return QString();
-  return text.left(n) + QStringLiteral("...");
+  // The shortened text is measured whole: with fractional advances the rounded widths of a
+  // head and of the dots need not add up to the width of the two drawn together.
+  const QString dots = QStringLiteral("...");
+  int lo = 0, hi = int(text.size()) - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (fm.horizontalAdvance(text.left(mid) + dots) <= maxWidth)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo > 0 ? text.left(lo) + dots : QString();
 }
 
 }  // namespace controls

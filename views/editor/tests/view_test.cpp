@@ -410,7 +410,11 @@ TEST_F(SourceViewTest, PanesOpenByHandByTheProjectAndByTheInstructionPointer) {
   EXPECT_TRUE(items[0]->isChecked());
   EXPECT_LE(view->Editor()->geometry().bottom(), pane->geometry().top());
   EXPECT_GT(pane->height(), 0);
-  EXPECT_LE(pane->height(), view->height() / 4);
+  // Whole rows of the quarter; the grid's frame comes on top of them (only the text margins
+  // are taken off the height offered), so how much is left over depends on the font.
+  const controls::CTextGrid& grid = pane->Box()->Grid();
+  EXPECT_LE(pane->height(), view->height() / 4 + grid.FrameHeight);
+  EXPECT_GT(pane->height() + grid.CharHeight, view->height() / 4);
   // Dragging the bar above the listing 60 pixels up gives it that much more of the height.
   QWidget* bar = nullptr;
   for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
