@@ -25,6 +25,14 @@ class Cpu68HC08Plugin : public simtest::CPluginTest {
     std::uint8_t* mem = Bytes("Global memory");
     for (std::uint8_t b : program) mem[at++] = b;
   }
+  // The 16-bit registers sit at odd offsets of the register block: read and written byte
+  // by byte, as the host does.
+  uint16_t Word(const char* name) {
+    uint16_t v;
+    std::memcpy(&v, Find(name)->ReadValue, sizeof v);
+    return v;
+  }
+  void SetWord(const char* name, uint16_t v) { std::memcpy(Find(name)->ReadValue, &v, sizeof v); }
   void Vector(uint16_t reset) {
     Bytes("Global memory")[0xFFFE] = uint8_t(reset >> 8);
     Bytes("Global memory")[0xFFFF] = uint8_t(reset);
@@ -60,9 +68,9 @@ TEST_F(Cpu68HC08Plugin, ResourceChain) {
   block[1] = 0x11;  // A
   block[2] = 0x22;  // X
   block[3] = 0x33;  // H
-  EXPECT_EQ(*static_cast<uint16_t*>(Find("AX")->ReadValue), 0x2211);
-  EXPECT_EQ(*static_cast<uint16_t*>(Find("HX")->ReadValue), 0x3322);
-  *static_cast<uint16_t*>(Find("SP")->ReadValue) = 0x1234;
+  EXPECT_EQ(Word("AX"), 0x2211);
+  EXPECT_EQ(Word("HX"), 0x3322);
+  SetWord("SP", 0x1234);
   EXPECT_EQ(block[4], 0x34);
   EXPECT_EQ(*Bytes("SPH"), 0x12);
   // Control registers are memory cells; COPCTRL is the low byte of the reset vector.
@@ -77,7 +85,7 @@ TEST_F(Cpu68HC08Plugin, PowerOnExecuteAndTheHook) {
   Vector(0x1234);
   Load(0x1234, {0xA6, 0x07, 0xAB, 0x01, 0x20, 0xFE});  // LDA #7; ADD #1; BRA *
   ASSERT_EQ(cpu->Processor->PowerOn(), S_OK);
-  EXPECT_EQ(*static_cast<uint16_t*>(Find("PC")->ReadValue), 0x1234);
+  EXPECT_EQ(Word("PC"), 0x1234);
   EXPECT_EQ(*static_cast<uint32_t*>(Find("RST")->ReadValue), 0xFFFFFFFFu);
   Hook hook;
   cpu->BeforeExecute = &hook;
@@ -103,7 +111,7 @@ TEST_F(Cpu68HC08Plugin, UnknownInstructionStopsEveryRun) {
   EXPECT_EQ(cpu->Execute->Execute(), 1u);
   EXPECT_EQ(cpu->Processor->Run(), S_OK);
   EXPECT_EQ(texts.lines, (std::vector<std::string>(2, "2:Unknown instruction")));
-  EXPECT_EQ(*static_cast<uint16_t*>(Find("PC")->ReadValue), 0x0101);
+  EXPECT_EQ(Word("PC"), 0x0101);
   cpu->SendText = nullptr;
 }
 
