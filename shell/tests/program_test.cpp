@@ -24,10 +24,17 @@ struct CRun {
   std::string Out;
 };
 
-CRun Tarlin(const StartFolder& folder, const QStringList& args, int waitMs = 300000) {
+// crashWanted: a child of the program is meant to crash and the test looks for the signal.
+CRun Tarlin(const StartFolder& folder, const QStringList& args, int waitMs = 300000, bool crashWanted = false) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer would catch that crash and end the child with a status instead.
+  if (crashWanted) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":handle_segv=0");
+#else
+  (void)crashWanted;
+#endif
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(folder.Path));
   p.setProcessChannelMode(QProcess::MergedChannels);
@@ -176,7 +183,7 @@ TEST(Program, ALibraryThatCrashesTheLoaderIsReportedNotLoaded) {
   WriteFile(library, damaged);
   fs::permissions(library, fs::perms::owner_all);
   fs::remove(ProgramFolder() + "/Tarlin.log");
-  const CRun r = Tarlin(folder, {"--job", "--load", "ledpanel8051.TKD", "--build"}, 120000);
+  const CRun r = Tarlin(folder, {"--job", "--load", "ledpanel8051.TKD", "--build"}, 120000, true);
   EXPECT_EQ(r.Code, 0) << r.Out;
   const std::string log = ReadFile(ProgramFolder() + "/Tarlin.log");
   EXPECT_NE(log.find("Can't load \"" + library + "\""), std::string::npos) << log;
