@@ -117,13 +117,13 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       if (time == nullptr) return WindowAnswer::Hook;
       if (w.Untimed != 0) {  // open; never in the runner's runs
         if (kind == cpu::KindRunEntry) return WindowAnswer::Hook;
-        if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
+        if (w.StopMap != nullptr && PlainWindowStops().Marks()) return WindowAnswer::Hook;
         return StayInPlainWindow() ? Open : WindowAnswer::Hook;
       }
       if (kind == cpu::KindRunEntry) return P->WindowRun ? WindowAnswer::Inside : WindowAnswer::Hook;
       if (!P->WindowRun) {
         if (!(*time < w.Until)) return WindowAnswer::Hook;  // closed (no sum can be below it): the hook
-        if (w.StopMap != nullptr && MayStop(w)) return WindowAnswer::Hook;
+        if (w.StopMap != nullptr && PlainWindowStops().Marks()) return WindowAnswer::Hook;
       }
       const double t = *time + static_cast<double>(cycles) / P->Data.Frequency;
       if (t < w.Until && StayInPlainWindow()) {
@@ -134,19 +134,42 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       *time = t;
       return WindowAnswer::End;
     }
+    // The window's stop map, as it stays while the window is open (the host rewrites it only
+    // after a new breakpoint has closed the window).
+    struct WindowStopMap {
+      const std::uint8_t* map;  // nullptr: none is looked at
+      const void* address;      // where the instruction pointer is read
+      std::uint32_t mask;
+      bool wide;
+      explicit operator bool() const { return map != nullptr; }
+      // Whether the map marks the next instruction's address, read as the host reads it.
+      bool Marks() const {
+        std::uint32_t ip;
+        if (wide) {
+          std::uint16_t h;
+          std::memcpy(&h, address, 2);
+          ip = h;
+        } else {
+          ip = *static_cast<const std::uint8_t*>(address);
+        }
+        return MarksAt(ip);
+      }
+      // Given the instruction pointer the host would read at address.
+      bool MarksAt(std::uint32_t ip) const { return map[ip & mask] != 0; }
+    };
+    WindowStopMap PlainWindowStops() const {
+      const cpu::CRunWindow& w = P->Window;
+      return {w.StopMap, w.StopAddress, w.StopMask, w.StopWide != 0};
+    }
     // What Window looked at that stays as it is while the window is open, copied into the
     // loop's registers when it enters the window: the host changes it (and the time) only
-    // in its hook, which the window does not call, and a new breakpoint closes the window
-    // before the host rewrites its stop map.
+    // in its hook, which the window does not call.
     struct WindowStay {
       double* time;  // nullptr: an untimed window
       double now;    // *time
       double until;
       double frequency;
-      const std::uint8_t* map;   // nullptr: the stop map is not looked at
-      const void* address;       // where the instruction pointer is read
-      std::uint32_t mask;
-      bool wide;
+      WindowStopMap stops;  // none in a window's runner's run
     };
     WindowStay EnterWindow() const {
       const cpu::CRunWindow& w = P->Window;
@@ -156,36 +179,17 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
               timed ? *w.Time : 0.0,
               w.Until,
               P->Data.Frequency,
-              map ? w.StopMap : nullptr,
-              w.StopAddress,
-              w.StopMask,
-              w.StopWide != 0};
+              {map ? w.StopMap : nullptr, w.StopAddress, w.StopMask, w.StopWide != 0}};
     }
     // After an instruction inside a window for which WindowOrPlain answered Plain, whether it
     // stays open (otherwise Window is asked): Closed and the stop request in one branch.
     bool StayInPlainWindow() const {
       return (P->Window.Closed.load(std::memory_order_relaxed) | P->CoreStop.load(std::memory_order_relaxed)) == 0;
     }
-    // The stop map of a plain window, as the window has it while open (the host rewrites
-    // it only after a new breakpoint has closed the window).
-    struct PlainStops {
-      const std::uint8_t* map;  // nullptr: none
-      const void* address;
-      std::uint32_t mask;
-      bool wide;
-      explicit operator bool() const { return map != nullptr; }
-      bool Marks() const { return MayStop(map, address, mask, wide); }
-      // Given the instruction pointer the host would read at address.
-      bool MarksAt(std::uint32_t ip) const { return map[ip & mask] != 0; }
-    };
-    PlainStops PlainWindowStops() const {
-      const cpu::CRunWindow& w = P->Window;
-      return {w.StopMap, w.StopAddress, w.StopMask, w.StopWide != 0};
-    }
     // Window's answer after an instruction inside the window (runloop.h): Inside and End
     // as Window gives them, with their work done; Hook with nothing changed, Window is asked.
     WindowAnswer StayInWindow(WindowStay& stay, unsigned cycles) {
-      if (stay.map != nullptr && MayStop(stay.map, stay.address, stay.mask, stay.wide)) return WindowAnswer::Hook;
+      if (stay.stops && stay.stops.Marks()) return WindowAnswer::Hook;
       if (stay.time == nullptr) return StayInPlainWindow() ? WindowAnswer::Inside : WindowAnswer::Hook;
       const double t = stay.now + static_cast<double>(cycles) / stay.frequency;
       if (t < stay.until && StayInPlainWindow()) {
@@ -196,19 +200,6 @@ class CProcessorImp : public CUnknownData<IProcessorBase> {
       if (!P->WindowRun) return WindowAnswer::Hook;
       *stay.time = t;
       return WindowAnswer::End;
-    }
-    // Whether the window's stop map marks the next instruction's address.
-    static bool MayStop(const cpu::CRunWindow& w) { return MayStop(w.StopMap, w.StopAddress, w.StopMask, w.StopWide != 0); }
-    static bool MayStop(const std::uint8_t* map, const void* address, std::uint32_t mask, bool wide) {
-      std::uint32_t ip;
-      if (wide) {
-        std::uint16_t h;
-        std::memcpy(&h, address, 2);
-        ip = h;
-      } else {
-        ip = *static_cast<const std::uint8_t*>(address);
-      }
-      return map[ip & mask] != 0;
     }
     void NotifyRead(const void* address, unsigned size) { P->NotifyRead(address, size); }
     void NotifyWrite(const void* address, unsigned size) { P->NotifyWrite(address, size); }
